@@ -1,0 +1,41 @@
+#pragma once
+// How to reach a database: the parameter lines both data stacks write
+// ("Database=...", "User_Name=...", ...), read into one value.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orv::fb {
+
+struct ConnectionParams {
+  // Either "host/port:file" (a server over TCP) or a local file path (embedded engine).
+  std::string database;
+  std::string user = "SYSDBA";
+  std::string password;
+  std::string charset = "WIN1252";
+  int dialect = 1;
+  // Optional client library named by the driver settings; informational here,
+  // as the client library is linked.
+  std::string clientLibrary;
+  // Seconds to wait for a server to answer, and for a row lock held by another
+  // transaction; a hung peer gives an error, never a hang.
+  int connectTimeoutSeconds = 15;
+  int lockTimeoutSeconds = 10;
+
+  // Reads "Name=Value" lines. Names are case-insensitive: Database, Server, Port,
+  // User_Name, Password, ServerCharSet / CharacterSet / lc_ctype, SQLDialect;
+  // DriverID and unknown names are ignored. Server and Port, when given, are put
+  // in front of a Database that has no server part.
+  static ConnectionParams fromLines(const std::vector<std::string>& lines);
+
+  // "Database=...", "User_Name=...", ... in the order the table layer uses.
+  std::vector<std::string> toLines() const;
+
+  // True when the database names a server ("host:file" or "host/port:file").
+  bool isRemote() const;
+};
+
+// The parameter list with the password replaced by "*****", for messages.
+std::string describeForLog(const ConnectionParams& params);
+
+}  // namespace orv::fb

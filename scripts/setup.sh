@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Installs what the project needs (only what is missing), builds, and runs a task.
+#   scripts/setup.sh test    install, build, run every test
+#   scripts/setup.sh build   install and build only
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+task=${1:-test}
+build_dir=${ORV_BUILD_DIR:-$root/build}
+jobs=$(nproc)
+
+as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+
+install_packages() {
+  local missing=()
+  while read -r pkg; do
+    [[ -z "$pkg" || "$pkg" == \#* ]] && continue
+    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$pkg")
+    fi
+  done < "$root/scripts/packages.txt"
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    as_root apt-get update -qq
+    # The packaged services are not wanted running: tests start what they need.
+    as_root env DEBIAN_FRONTEND=noninteractive RUNLEVEL=1 apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  fi
+}
+
+build() {
+  cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="${ORV_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
+  cmake --build "$build_dir" -j "$jobs"
+}
+
+run_tests() {
+  # shellcheck source=scripts/fbserver.sh
+  source "$root/scripts/fbserver.sh"
+  fbserver_start
+  trap fbserver_stop EXIT
+  (cd "$build_dir" && ctest --output-on-failure -j "$jobs" --timeout 600)
+}
+
+install_packages
+case "$task" in
+  build) build ;;
+  test) build; run_tests ;;
+  *) echo "usage: $0 [test|build]" >&2; exit 2 ;;
+esac

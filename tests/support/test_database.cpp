@@ -1,0 +1,153 @@
+#include "tests/support/test_database.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <stdexcept>
+
+namespace orv::test {
+namespace fs = std::filesystem;
+
+TempDir::TempDir(std::string_view prefix) {
+  static std::atomic<int> counter{0};
+  std::random_device rd;
+  const auto base = fs::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = std::string(prefix) + "-" + std::to_string(::getpid()) + "-" +
+                             std::to_string(counter++) + "-" + std::to_string(rd() % 1000000);
+    const auto p = base / name;
+    std::error_code ec;
+    if (fs::create_directory(p, ec)) {
+      path_ = p.string();
+      // the Firebird server runs as another user and must create files here
+      ::chmod(path_.c_str(), 0777);
+      return;
+    }
+  }
+  throw std::runtime_error("cannot create a temporary folder");
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+std::string TempDir::file(std::string_view name) const { return path_ + "/" + std::string(name); }
+
+std::vector<std::string> splitScript(std::string_view script) {
+  std::vector<std::string> out;
+  std::string term = ";";
+  std::string cur;
+  std::size_t i = 0;
+  auto flush = [&] {
+    auto b = cur.find_first_not_of(" \t\r\n");
+    if (b != std::string::npos) {
+      auto e = cur.find_last_not_of(" \t\r\n");
+      std::string stmt = cur.substr(b, e - b + 1);
+      // SET TERM changes the terminator and is no statement of its own
+      std::string upper;
+      for (char c : stmt.substr(0, 9)) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      if (upper.rfind("SET TERM ", 0) == 0) {
+        std::string t = stmt.substr(9);
+        auto tb = t.find_first_not_of(" \t");
+        t = t.substr(tb);
+        term = t.substr(0, t.find_first_of(" \t\r\n"));
+      } else {
+        out.push_back(stmt);
+      }
+    }
+    cur.clear();
+  };
+  bool inString = false;
+  while (i < script.size()) {
+    const char c = script[i];
+    if (!inString && c == '-' && i + 1 < script.size() && script[i + 1] == '-') {
+      while (i < script.size() && script[i] != '\n') ++i;
+      continue;
+    }
+    if (!inString && c == '/' && i + 1 < script.size() && script[i + 1] == '*') {
+      auto e = script.find("*/", i + 2);
+      i = e == std::string_view::npos ? script.size() : e + 2;
+      continue;
+    }
+    if (c == '\'') inString = !inString;
+    if (!inString && script.substr(i, term.size()) == term) {
+      flush();
+      i += term.size();
+      continue;
+    }
+    // "SET TERM x ;" ends with the old terminator only when it is ';'
+    cur += c;
+    ++i;
+  }
+  flush();
+  return out;
+}
+
+namespace {
+
+void runScript(const fb::ConnectionParams& params, std::string_view script) {
+  const auto statements = splitScript(script);
+  if (statements.empty()) return;
+  fb::Connection conn(params);
+  for (const auto& s : statements) {
+    // DDL runs in a transaction of its own so later statements see it
+    auto tx = conn.begin();
+    tx->execute(s);
+    tx->commit();
+  }
+}
+
+}  // namespace
+
+TestDatabase::TestDatabase(std::string_view script) : dir_(std::make_unique<TempDir>("orvdb")) {
+  file_ = dir_->file("test.fdb");
+  params_.database = file_;
+  params_.user = "SYSDBA";
+  params_.charset = "WIN1252";
+  params_.dialect = 1;
+  fb::Connection::createDatabase(params_, /*forcedWrites=*/false);
+  run(script);
+}
+
+TestDatabase::TestDatabase(const fb::ConnectionParams& server, std::string_view script)
+    : dir_(std::make_unique<TempDir>("orvsrv")) {
+  file_ = dir_->file("test.fdb");
+  params_ = server;
+  params_.database = server.database + ":" + file_;
+  fb::Connection::createDatabase(params_, /*forcedWrites=*/false);
+  run(script);
+}
+
+TestDatabase::~TestDatabase() {
+  try {
+    fb::Connection::dropDatabase(params_);
+  } catch (...) {
+    // the folder goes anyway
+  }
+}
+
+void TestDatabase::run(std::string_view script) const { runScript(params_, script); }
+
+std::unique_ptr<fb::Connection> TestDatabase::connect() const { return fb::ConnectionFactory::open(params_); }
+
+std::optional<fb::ConnectionParams> serverParams() {
+  const char* server = std::getenv("ORV_TEST_FB_SERVER");
+  const char* password = std::getenv("ORV_TEST_FB_PASSWORD");
+  if (!server || !*server) return std::nullopt;
+  fb::ConnectionParams p;
+  p.database = server;
+  p.user = "SYSDBA";
+  p.password = password ? password : "";
+  p.charset = "WIN1252";
+  p.dialect = 1;
+  return p;
+}
+
+}  // namespace orv::test
