@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <stdexcept>
 
@@ -106,14 +107,38 @@ void runScript(const fb::ConnectionParams& params, std::string_view script) {
 
 }  // namespace
 
+namespace {
+
+// Creating a database costs far more than copying one: each distinct script is
+// built once into a template file, and tests get copies of it.
+std::string templateFor(std::string_view script, const fb::ConnectionParams& base) {
+  const auto dir = fs::temp_directory_path() / "orv-test-templates";
+  fs::create_directories(dir);
+  const std::size_t h = std::hash<std::string_view>{}(script);
+  const auto path = dir / ("t" + std::to_string(h) + "-" + std::to_string(script.size()) + ".fdb");
+  if (fs::exists(path)) return path.string();
+  // build under a private name, then publish atomically
+  TempDir work("orvtpl");
+  fb::ConnectionParams p = base;
+  p.database = work.file("tpl.fdb");
+  fb::Connection::createDatabase(p, /*forcedWrites=*/false);
+  runScript(p, script);
+  const auto staged = dir / (path.filename().string() + "." + std::to_string(::getpid()) + ".tmp");
+  fs::copy_file(p.database, staged, fs::copy_options::overwrite_existing);
+  fs::rename(staged, path);
+  return path.string();
+}
+
+}  // namespace
+
 TestDatabase::TestDatabase(std::string_view script) : dir_(std::make_unique<TempDir>("orvdb")) {
   file_ = dir_->file("test.fdb");
   params_.database = file_;
   params_.user = "SYSDBA";
   params_.charset = "WIN1252";
   params_.dialect = 1;
-  fb::Connection::createDatabase(params_, /*forcedWrites=*/false);
-  run(script);
+  fs::copy_file(templateFor(script, params_), file_);
+  ::chmod(file_.c_str(), 0666);
 }
 
 TestDatabase::TestDatabase(const fb::ConnectionParams& server, std::string_view script)

@@ -1,0 +1,31 @@
+#include <gtest/gtest.h>
+
+#include "platform/text/codepage.h"
+
+namespace orv::text {
+namespace {
+
+TEST(Codepage, Win1252BothWays) {
+  const struct { const char* utf8; std::string bytes; } cases[] = {
+      {"São Paulo", "S\xE3o Paulo"}, {"Ç€", "\xC7\x80"}, {"“x”", "\x93x\x94"}, {"plain", "plain"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(utf8ToWin1252(c.utf8), c.bytes) << c.utf8;
+    EXPECT_EQ(win1252ToUtf8(c.bytes), c.utf8) << c.utf8;
+  }
+}
+
+TEST(Codepage, UnmappableAndInvalidBecomeQuestionMarks) {
+  EXPECT_EQ(utf8ToWin1252("a日b"), "a?b");
+  EXPECT_EQ(utf8ToWin1252("a\xFF" "b"), "a?b");
+  EXPECT_EQ(utf8ToWin1252("😀"), "?");
+  EXPECT_EQ(utf8ToLatin1("€é"), "?\xE9");
+}
+
+TEST(Codepage, LengthAndCutCountCharacters) {
+  EXPECT_EQ(utf8Length("ação"), 4u);
+  EXPECT_EQ(utf8Left("ação", 3), "açã");
+  EXPECT_EQ(utf8Left("ab", 5), "ab");
+}
+
+}  // namespace
+}  // namespace orv::text

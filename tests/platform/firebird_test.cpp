@@ -1,0 +1,344 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/firebird/fb_connection.h"
+#include "tests/support/test_database.h"
+
+namespace orv::fb {
+namespace {
+
+using orv::test::TestDatabase;
+
+constexpr const char* kTypesDdl = R"(
+create table TIPOS_TESTE (
+  ID integer not null primary key,
+  C_SMALL smallint,
+  C_INT integer,
+  C_NUM9 numeric(9,2),
+  C_NUM15 numeric(15,4),
+  C_DOUBLE double precision,
+  C_FLOAT float,
+  C_DATE date,
+  C_VARCHAR varchar(60),
+  C_CHAR char(10),
+  C_TEXTBLOB blob sub_type 1,
+  C_BINBLOB blob sub_type 0,
+  C_BOOL boolean
+);
+)";
+
+// One row through every column type, written and read back.
+TEST(FirebirdTypes, EveryColumnTypeRoundTrips) {
+  TestDatabase db(kTypesDdl);
+  auto conn = db.connect();
+  const double when = 45322.4305555556;  // 31/01/2024 10:20:00
+  const std::string binary("\x00\x01\xFF\x80zz", 6);
+  {
+    auto tx = conn->begin();
+    Statement ins(*tx, "insert into TIPOS_TESTE values (?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    ASSERT_EQ(ins.paramCount(), 13u);
+    ins.setInt(0, 1);
+    ins.setInt(1, -32768);
+    ins.setInt(2, 2147483647);
+    ins.setDecimal(3, "1234567.89");
+    ins.setDecimal(4, "-98765.4321");
+    ins.setDouble(5, 3.141592653589793);
+    ins.setDouble(6, 2.5);
+    ins.setDateTime(7, when);
+    ins.setString(8, "ação");
+    ins.setString(9, "AB");
+    ins.setString(10, std::string(70000, 'x'));
+    ins.setBytes(11, binary);
+    ins.setBool(12, true);
+    EXPECT_EQ(ins.execute(), 1);
+    tx->commit();
+  }
+  auto tx = conn->begin();
+  Statement sel(*tx, "select * from TIPOS_TESTE where ID = ?");
+  sel.setInt(0, 1);
+  auto rs = sel.open();
+  ASSERT_TRUE(rs->next());
+  EXPECT_EQ(rs->getInt32("C_SMALL"), -32768);
+  EXPECT_EQ(rs->getInt64("C_INT"), 2147483647);
+  EXPECT_EQ(rs->getDecimalText(rs->indexOf("C_NUM9")), "1234567.89");
+  EXPECT_DOUBLE_EQ(rs->getDouble("C_NUM9"), 1234567.89);
+  EXPECT_DOUBLE_EQ(rs->getDouble("C_NUM15"), -98765.4321);  // double precision in dialect 1
+  EXPECT_DOUBLE_EQ(rs->getDouble("C_DOUBLE"), 3.141592653589793);
+  EXPECT_FLOAT_EQ(static_cast<float>(rs->getDouble("C_FLOAT")), 2.5f);
+  EXPECT_NEAR(rs->getDateTime("C_DATE"), when, 1e-8);  // date means timestamp in dialect 1
+  EXPECT_EQ(rs->getString("C_VARCHAR"), "ação");
+  EXPECT_EQ(rs->getString("C_CHAR"), "AB");  // CHAR padding dropped
+  EXPECT_EQ(rs->getString("C_TEXTBLOB"), std::string(70000, 'x'));
+  EXPECT_EQ(rs->getBytes("C_BINBLOB"), binary);
+  EXPECT_TRUE(rs->getBool("C_BOOL"));
+  EXPECT_FALSE(rs->next());
+}
+
+TEST(FirebirdTypes, NullIsNotAnEmptyBlob) {
+  TestDatabase db("create table B (ID integer not null primary key, DADO blob sub_type 0);");
+  auto conn = db.connect();
+  auto tx = conn->begin();
+  {
+    Statement ins(*tx, "insert into B values (?, ?)");
+    ins.setInt(0, 1);
+    ins.setNull(1);
+    ins.execute();
+    ins.setInt(0, 2);
+    ins.setBytes(1, "");
+    ins.execute();
+  }
+  Statement sel(*tx, "select ID, DADO from B order by ID");
+  auto rs = sel.open();
+  ASSERT_TRUE(rs->next());
+  EXPECT_TRUE(rs->isNull(1));
+  ASSERT_TRUE(rs->next());
+  EXPECT_FALSE(rs->isNull(1));
+  EXPECT_EQ(rs->getBytes(1), "");
+}
+
+TEST(FirebirdText, AccentedTextRoundTripsThroughWin1252) {
+  TestDatabase db("create table T (ID integer not null, NOME varchar(20), OBS blob sub_type 1);");
+  auto conn = db.connect();
+  auto tx = conn->begin();
+  const char* texts[] = {"São Paulo", "ação", "Ç", "€ çãõéü", "日本"};
+  int id = 0;
+  for (const char* t : texts) {
+    Statement ins(*tx, "insert into T values (?, ?, ?)");
+    ins.setInt(0, ++id);
+    ins.setString(1, t);
+    ins.setString(2, t);
+    ins.execute();
+  }
+  // literals in the statement text are converted too
+  tx->execute("insert into T values (99, 'Ação literal', null)");
+  Statement sel(*tx, "select NOME, OBS, octet_length(NOME) from T where ID = ?");
+  const struct { int id; const char* expected; int bytes; } cases[] = {
+      {1, "São Paulo", 9}, {2, "ação", 4}, {3, "Ç", 1}, {4, "€ çãõéü", 7}, {5, "??", 2}, {99, "Ação literal", 12}};
+  for (const auto& c : cases) {
+    sel.setInt(0, c.id);
+    auto rs = sel.open();
+    ASSERT_TRUE(rs->next()) << c.id;
+    EXPECT_EQ(rs->getString(0), c.expected) << c.id;
+    if (c.id != 99) {
+      EXPECT_EQ(rs->getString(1), c.expected) << c.id;
+    }
+    EXPECT_EQ(rs->getInt32(2), c.bytes) << c.id;  // one byte a character in the database
+  }
+}
+
+// A value is converted to the type the server describes for its parameter.
+TEST(FirebirdParams, ValuesConvertToTheDescribedType) {
+  TestDatabase db(
+      "create table P (ID integer not null, S smallint, V varchar(20), B blob sub_type 1, N numeric(9,3), "
+      "D date, F double precision);");
+  auto conn = db.connect();
+  auto tx = conn->begin();
+  Statement ins(*tx, "insert into P values (?,?,?,?,?,?,?)");
+  ins.setString(0, "7");        // text into INTEGER
+  ins.setInt(1, 12);            // integer into SMALLINT
+  ins.setInt(2, 345);           // integer into VARCHAR
+  ins.setString(3, "texto");    // text into BLOB
+  ins.setDouble(4, 2.0005);     // double into NUMERIC(9,3), rounded
+  ins.setDateTime(5, 0.5);      // 30/12/1899 12:00
+  ins.setDecimal(6, "1.25");    // decimal into DOUBLE
+  ins.execute();
+  Statement sel(*tx, "select ID, S, V, B, N, D, F from P");
+  auto rs = sel.open();
+  ASSERT_TRUE(rs->next());
+  EXPECT_EQ(rs->getInt32(0), 7);
+  EXPECT_EQ(rs->getInt32(1), 12);
+  EXPECT_EQ(rs->getString(2), "345");
+  EXPECT_EQ(rs->getString(3), "texto");
+  EXPECT_EQ(rs->getDecimalText(4), "2.001");
+  EXPECT_DOUBLE_EQ(rs->getDateTime(5), 0.5);
+  EXPECT_DOUBLE_EQ(rs->getDouble(6), 1.25);
+
+  Statement bad(*tx, "insert into P (ID, S) values (?, ?)");
+  bad.setInt(0, 8);
+  bad.setInt(1, 70000);  // does not fit a SMALLINT
+  EXPECT_THROW(bad.execute(), FbError);
+  Statement badText(*tx, "insert into P (ID) values (?)");
+  badText.setString(0, "doze");
+  EXPECT_THROW(badText.execute(), FbError);
+}
+
+TEST(FirebirdStatements, ReturningAndRowsAffected) {
+  TestDatabase db(
+      "create table R (ID integer not null primary key, NOME varchar(10));"
+      "create generator GEN_R;");
+  auto conn = db.connect();
+  auto tx = conn->begin();
+  Statement ins(*tx, "insert into R (ID, NOME) values (gen_id(GEN_R, 1), ?) returning ID");
+  ins.setString(0, "a");
+  ins.execute();
+  ASSERT_TRUE(ins.hasReturning());
+  EXPECT_EQ(ins.getInt32(0), 1);
+  ins.setString(0, "b");
+  ins.execute();
+  EXPECT_EQ(ins.getInt32("ID"), 2);
+  EXPECT_EQ(tx->execute("update R set NOME = 'x'"), 2);
+  EXPECT_EQ(tx->execute("delete from R where ID = 5"), 0);
+}
+
+TEST(FirebirdStatements, GeneratorInDialectOne) {
+  TestDatabase db("create generator GEN_PEDIDO; set generator GEN_PEDIDO to 41;");
+  auto conn = db.connect();
+  auto tx = conn->begin();
+  Statement sel(*tx,
+                "select\r\ngen_id(GEN_PEDIDO, 1) as GEN_PEDIDO\r\n"
+                "from rdb$generators where rdb$generator_name = 'GEN_PEDIDO'\r\n");
+  auto rs = sel.open();
+  ASSERT_TRUE(rs->next());
+  EXPECT_EQ(rs->getInt64(0), 42);
+  Statement dialect(*tx, "select mon$sql_dialect from mon$database");
+  auto d = dialect.open();
+  ASSERT_TRUE(d->next());
+  EXPECT_EQ(d->getInt32(0), 1);
+}
+
+TEST(FirebirdErrors, ConstraintViolationsHaveKindAndName) {
+  TestDatabase db(R"(
+    create table PAI (ID integer not null, constraint PK_PAI primary key (ID));
+    create table FILHO (ID integer not null, PAI integer, QTD integer, NOME varchar(10) not null,
+      constraint PK_FILHO primary key (ID),
+      constraint FK_FILHO_PAI foreign key (PAI) references PAI (ID),
+      constraint CK_FILHO_QTD check (QTD >= 0));
+    insert into PAI values (1);
+    insert into FILHO values (1, 1, 1, 'a');
+  )");
+  auto conn = db.connect();
+  const struct { const char* sql; ErrorKind kind; const char* name; } cases[] = {
+      {"insert into PAI values (1)", ErrorKind::UniqueKey, "PK_PAI"},
+      {"insert into FILHO values (2, 9, 1, 'b')", ErrorKind::ForeignKey, "FK_FILHO_PAI"},
+      {"insert into FILHO values (3, 1, -1, 'c')", ErrorKind::Check, "CK_FILHO_QTD"},
+      {"insert into FILHO (ID) values (4)", ErrorKind::NotNull, "NOME"},
+      {"delete from PAI", ErrorKind::ForeignKey, "FK_FILHO_PAI"},
+      {"select X from NAO_EXISTE", ErrorKind::NotFound, "NAO_EXISTE"},
+  };
+  for (const auto& c : cases) {
+    auto tx = conn->begin();
+    try {
+      tx->execute(c.sql);
+      ADD_FAILURE() << c.sql << " did not fail";
+    } catch (const FbError& e) {
+      EXPECT_EQ(e.kind(), c.kind) << c.sql << ": " << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.name), std::string::npos) << e.what();
+      EXPECT_FALSE(e.codes().empty());
+    }
+  }
+  // the foreign-key text carries the constraint name intact, in quotes
+  auto tx = conn->begin();
+  try {
+    tx->execute("insert into FILHO values (5, 9, 1, 'e')");
+  } catch (const FbError& e) {
+    EXPECT_NE(std::string(e.what()).find("violation of FOREIGN KEY constraint \"FK_FILHO_PAI\""), std::string::npos)
+        << e.what();
+  }
+}
+
+TEST(FirebirdErrors, LockConflictIsReportedNotHung) {
+  TestDatabase db("create table L (ID integer not null primary key, V integer); insert into L values (1, 0);");
+  ConnectionParams p = db.params();
+  p.lockTimeoutSeconds = 1;
+  Connection a(p), b(p);
+  auto ta = a.begin();
+  ta->execute("update L set V = 1 where ID = 1");
+  auto tb = b.begin();
+  try {
+    tb->execute("update L set V = 2 where ID = 1");
+    ADD_FAILURE() << "no conflict";
+  } catch (const FbError& e) {
+    EXPECT_EQ(e.kind(), ErrorKind::LockConflict) << e.what();
+  }
+}
+
+TEST(FirebirdConnections, BadTargetsGiveConnectionErrors) {
+  orv::test::TempDir dir;
+  ConnectionParams missing;
+  missing.database = dir.file("nao_existe.fdb");
+  ConnectionParams garbage;
+  garbage.database = dir.file("lixo.fdb");
+  {
+    FILE* f = std::fopen(garbage.database.c_str(), "w");
+    std::fputs("this is not a database", f);
+    std::fclose(f);
+  }
+  ConnectionParams closedPort;
+  closedPort.database = "127.0.0.1/1:" + dir.file("x.fdb");
+  closedPort.password = "x";
+  for (const auto& p : {missing, garbage, closedPort}) {
+    Connection c(p);
+    try {
+      c.open();
+      ADD_FAILURE() << p.database << " opened";
+    } catch (const FbError& e) {
+      EXPECT_EQ(e.kind(), ErrorKind::Connection) << p.database << ": " << e.what();
+      EXPECT_NE(std::string(e.what()), "");
+    }
+    EXPECT_FALSE(c.isOpen());
+  }
+}
+
+TEST(FirebirdConnections, ReopensAfterCloseAndRollsBackWhatIsLeftOpen) {
+  TestDatabase db("create table C (ID integer);");
+  Connection c(db.params());
+  auto tx = c.begin();  // opens on demand
+  tx->execute("insert into C values (1)");
+  c.close();            // the pending insert is rolled back
+  EXPECT_FALSE(tx->isActive());
+  auto tx2 = c.begin();
+  Statement sel(*tx2, "select count(*) from C");
+  auto rs = sel.open();
+  ASSERT_TRUE(rs->next());
+  EXPECT_EQ(rs->getInt32(0), 0);
+}
+
+TEST(FirebirdServer, TcpPathAgainstTheRealServer) {
+  auto server = orv::test::serverParams();
+  if (!server) GTEST_SKIP() << "no Firebird server on loopback";
+  TestDatabase db(*server, "create table T (ID integer not null primary key, NOME varchar(20));");
+  EXPECT_TRUE(db.params().isRemote());
+  auto conn = db.connect();
+  auto tx = conn->begin();
+  Statement ins(*tx, "insert into T values (?, ?)");
+  ins.setInt(0, 1);
+  ins.setString(1, "São Paulo");
+  ins.execute();
+  tx->commit();
+  auto tx2 = conn->begin();
+  Statement sel(*tx2, "select NOME from T where ID = 1");
+  auto rs = sel.open();
+  ASSERT_TRUE(rs->next());
+  EXPECT_EQ(rs->getString(0), "São Paulo");
+
+  ConnectionParams wrong = db.params();
+  wrong.password = "senha-errada";
+  try {
+    Connection c(wrong);
+    c.open();
+    ADD_FAILURE() << "wrong password accepted";
+  } catch (const FbError& e) {
+    EXPECT_EQ(e.kind(), ErrorKind::Connection) << e.what();
+    EXPECT_EQ(std::string(e.what()).find("senha-errada"), std::string::npos);
+  }
+}
+
+TEST(FirebirdParamsLines, ReadsBothStacksLines) {
+  auto p = ConnectionParams::fromLines({"Database=127.0.0.1/3050:/dados/ERP.FDB", "User_Name=SYSDBA",
+                                        "Password=segredo", "ServerCharSet=WIN1252", "SQLDialect=1"});
+  EXPECT_EQ(p.database, "127.0.0.1/3050:/dados/ERP.FDB");
+  EXPECT_TRUE(p.isRemote());
+  EXPECT_EQ(p.password, "segredo");
+  auto q = ConnectionParams::fromLines(
+      {"DriverID=FB", "Server=srv", "Port=3051", "database=/dados/ERP.FDB", "CharacterSet=UTF8", "garbage"});
+  EXPECT_EQ(q.database, "srv/3051:/dados/ERP.FDB");
+  EXPECT_EQ(q.charset, "UTF8");
+  auto local = ConnectionParams::fromLines({"Database=/tmp/x.fdb"});
+  EXPECT_FALSE(local.isRemote());
+  EXPECT_EQ(describeForLog(p).find("segredo"), std::string::npos);
+  EXPECT_EQ(p.toLines()[0], "Database=127.0.0.1/3050:/dados/ERP.FDB");
+}
+
+}  // namespace
+}  // namespace orv::fb
