@@ -1,0 +1,136 @@
+#include "foundation/dmd_conexao.h"
+
+#include <atomic>
+#include <filesystem>
+#include <stdexcept>
+
+#include "foundation/app_paths.h"
+#include "foundation/ini_file.h"
+#include "foundation/srv_dba_database_default.h"
+
+namespace orv {
+
+const char* const kArquivoConfiguracao = "OrvaneAdministrativoServer.ini";
+
+namespace {
+
+std::atomic<const TDmdConexao*> g_instance{nullptr};
+
+std::string trim(std::string_view s) {
+  const auto b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string_view::npos) return {};
+  const auto e = s.find_last_not_of(" \t\r\n");
+  return std::string(s.substr(b, e - b + 1));
+}
+
+struct Default {
+  const char* section;
+  const char* key;
+  const char* value;
+};
+
+// Keys added to an existing file when missing, in this order ([Banco_Dados]
+// never: an existing file keeps its database keys as they are).
+constexpr Default kKeysToComplete[] = {
+    {"uMovMe", "Habilitar", "0"},     {"uMovMe", "ImportarTodos", "0"}, {"uMovMe", "ContasReceber", "0"},
+    {"HttpJson", "Porta", "8099"},    {"HttpJson", "IdUsuario", "0"},   {"Email", "PedidoVenda", "0"},
+    {"Magento", "Habilitar", "0"},    {"Magento", "LogFile", ""},       {"Magento", "Estoque", "1"},
+    {"OrvaneADM", "FilialPadrao", "1"}, {"OrvaneADM", "Aplicacao", "orvadm"},
+};
+
+bool readSwitch(const TIniFile& ini, const char* section, const char* key) {
+  return trim(ini.ReadString(section, key, "")) == "1";
+}
+
+int readInt(const TIniFile& ini, const char* section, const char* key, int fallback) {
+  const auto v = ini.Read(section, key);
+  if (!v) return fallback;
+  return ParseIniInteger(*v).value_or(fallback);
+}
+
+}  // namespace
+
+TDmdConexao::TDmdConexao(std::string pathApp) : FPathApp(pathApp.empty() ? AppFolder() : std::move(pathApp)) {
+  if (FPathApp.back() != '/') FPathApp += '/';
+  CarregarArquivoConfiguracao();
+  ConfigurarConexao();
+  g_instance.store(this);
+}
+
+TDmdConexao::~TDmdConexao() {
+  const TDmdConexao* self = this;
+  g_instance.compare_exchange_strong(self, nullptr);
+}
+
+void TDmdConexao::CarregarArquivoConfiguracao() {
+  TIniFile ini(FPathApp + kArquivoConfiguracao);
+  FCfgArqIni = TCfgArqIni{};
+  FCfgArqIni.BancoDados.Porta = 300;
+
+  if (ini.FileExists()) {
+    bool changed = false;
+    for (const auto& d : kKeysToComplete) {
+      if (!ini.ValueExists(d.section, d.key)) {
+        ini.WriteString(d.section, d.key, d.value);
+        changed = true;
+      }
+    }
+    if (!ini.ValueExists("OrvaneADM", "RegistraLog")) {
+      ini.WriteString("OrvaneADM", "RegistraLog", "0");
+      changed = true;
+    }
+    if (changed) ini.UpdateFile();
+  } else {
+    ini.WriteString("Banco_Dados", "Servidor", "127.0.0.1");
+    ini.WriteString("Banco_Dados", "Arquivo", "");
+    ini.WriteString("Banco_Dados", "Porta", std::to_string(FCfgArqIni.BancoDados.Porta));
+    for (const auto& d : kKeysToComplete) ini.WriteString(d.section, d.key, d.value);
+    ini.WriteString("OrvaneADM", "RegistraLog", "0");
+    ini.UpdateFile();
+  }
+
+  auto& c = FCfgArqIni;
+  c.BancoDados.Servidor = trim(ini.ReadString("Banco_Dados", "Servidor", ""));
+  c.BancoDados.Arquivo = trim(ini.ReadString("Banco_Dados", "Arquivo", ""));
+  c.BancoDados.Porta = readInt(ini, "Banco_Dados", "Porta", 0);
+  if (auto user = ini.Read("Banco_Dados", "Usuario"); user && !trim(*user).empty()) c.BancoDados.Usuario = trim(*user);
+  if (auto pass = ini.Read("Banco_Dados", "Senha")) c.BancoDados.Senha = *pass;
+  c.uMovMe.Habilitar = readSwitch(ini, "uMovMe", "Habilitar");
+  c.uMovMe.ImportarTodos = readSwitch(ini, "uMovMe", "ImportarTodos");
+  c.uMovMe.ContasReceber = readSwitch(ini, "uMovMe", "ContasReceber");
+  c.HttpJson.Porta = readInt(ini, "HttpJson", "Porta", 0);
+  c.HttpJson.Usuario = readInt(ini, "HttpJson", "IdUsuario", 0);
+  c.Email.PedidoVenda = readSwitch(ini, "Email", "PedidoVenda");
+  c.Magento.Habilitar = readSwitch(ini, "Magento", "Habilitar");
+  c.Magento.LogFile = trim(ini.ReadString("Magento", "LogFile", ""));
+  c.Magento.Estoque = readSwitch(ini, "Magento", "Estoque");
+  c.OrvaneADM.FilialPadrao = readInt(ini, "OrvaneADM", "FilialPadrao", 1);
+  c.OrvaneADM.Aplicacao = ini.ReadString("OrvaneADM", "Aplicacao", "orvadm");
+  c.OrvaneADM.RegistraLog = readInt(ini, "OrvaneADM", "RegistraLog", 0) != 0;
+
+  if (!c.Magento.LogFile.empty()) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(c.Magento.LogFile, ec)) {
+      std::filesystem::create_directories(c.Magento.LogFile, ec);
+      if (ec) throw std::runtime_error("Não foi possível criar a pasta \"" + c.Magento.LogFile + "\": " + ec.message());
+    }
+  }
+}
+
+std::vector<std::string> TDmdConexao::ParametrosConexao() const {
+  const auto& b = FCfgArqIni.BancoDados;
+  // No server means the embedded engine: the database is the file alone.
+  const std::string database =
+      b.Servidor.empty() ? b.Arquivo : b.Servidor + "/" + std::to_string(b.Porta) + ":" + b.Arquivo;
+  return {"Database=" + database, "User_Name=" + b.Usuario, "Password=" + b.Senha, "ServerCharSet=WIN1252",
+          "SQLDialect=1"};
+}
+
+void TDmdConexao::ConfigurarConexao() { TOrvSrvDbaDatabaseDefault::SetParams(ParametrosConexao()); }
+
+TCfgArqIni GetCfg() {
+  const TDmdConexao* m = g_instance.load();
+  return m ? m->GetCfg() : TCfgArqIni{};
+}
+
+}  // namespace orv
