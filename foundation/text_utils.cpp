@@ -102,4 +102,25 @@ std::string StripAccents(std::string_view text) {
   });
 }
 
+std::string AsciiFold(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      out += text[i++];
+      continue;
+    }
+    const std::size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    char folded = '?';
+    if (c == kLatinLead && i + 1 < text.size()) {
+      const auto second = static_cast<unsigned char>(text[i + 1]);
+      if (second >= 0x80 && second <= 0xBF) folded = kPlain[static_cast<std::size_t>(second - 0x80)];
+    }
+    out += folded;
+    i += len;
+    while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;  // stray continuation bytes
+  }
+  return out;
+}
+
 }  // namespace orv

@@ -20,4 +20,8 @@ std::string LowerCase(std::string_view text);
 // replaced by their plain letters; everything else unchanged.
 std::string StripAccents(std::string_view text);
 
+// Each character to US-ASCII: the letters of Latin-1 lose their accents,
+// anything else outside ASCII (and invalid UTF-8) becomes '?'.
+std::string AsciiFold(std::string_view text);
+
 }  // namespace orv
