@@ -496,6 +496,17 @@ bool scanTime(std::string_view s, std::size_t& pos, TDateTime& out, const TForma
   return true;
 }
 
+// The whole text, blanks around it aside, read by one scanner.
+template <typename Scanner>
+bool readWhole(std::string_view text, TDateTime& out, const TFormatSettings& fs, Scanner scan) {
+  const auto s = trimmed(text);
+  std::size_t pos = 0;
+  TDateTime v;
+  if (!scan(s, pos, v, fs) || pos != s.size()) return false;
+  out = v;
+  return true;
+}
+
 }  // namespace
 
 const TFormatSettings& BrazilianFormat() {
@@ -585,21 +596,11 @@ bool TryStrToFloat(std::string_view text, long double& out, const TFormatSetting
 }
 
 bool TryStrToDate(std::string_view text, TDateTime& out, const TFormatSettings& fs) {
-  const auto s = trimmed(text);
-  std::size_t pos = 0;
-  TDateTime v;
-  if (!scanDate(s, pos, v, fs) || pos != s.size()) return false;
-  out = v;
-  return true;
+  return readWhole(text, out, fs, scanDate);
 }
 
 bool TryStrToTime(std::string_view text, TDateTime& out, const TFormatSettings& fs) {
-  const auto s = trimmed(text);
-  std::size_t pos = 0;
-  TDateTime v;
-  if (!scanTime(s, pos, v, fs) || pos != s.size()) return false;
-  out = v;
-  return true;
+  return readWhole(text, out, fs, scanTime);
 }
 
 bool TryStrToDateTime(std::string_view text, TDateTime& out, const TFormatSettings& fs) {

@@ -7,6 +7,25 @@
 namespace orv {
 namespace {
 
+// A reader's answer to each text: whether it reads it, and what.
+template <typename T>
+struct ReadCase {
+  const char* text;
+  bool ok;
+  T expected;
+};
+
+template <typename T, typename Reader>
+void expectReads(std::initializer_list<ReadCase<T>> cases, Reader read, double tolerance = 0) {
+  for (const auto& c : cases) {
+    T out{};
+    EXPECT_EQ(read(c.text, out), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_NEAR(static_cast<double>(out), static_cast<double>(c.expected), tolerance) << c.text;
+    }
+  }
+}
+
 struct FloatCase {
   const char* mask;
   long double value;
@@ -105,11 +124,7 @@ TEST_F(DateFormats, FormatDateTime) {
 }
 
 TEST_F(DateFormats, ReadsDates) {
-  const struct {
-    const char* text;
-    bool ok;
-    TDateTime expected;
-  } cases[] = {
+  expectReads<TDateTime>({
       {"05/03/2024", true, EncodeDate(2024, 3, 5)},
       {" 5/3/2024 ", true, EncodeDate(2024, 3, 5)},
       {"05/03/24", true, EncodeDate(2024, 3, 5)},
@@ -122,90 +137,44 @@ TEST_F(DateFormats, ReadsDates) {
       {"05/03/2024x", false, 0},
       {"", false, 0},
       {"abc", false, 0},
-  };
-  for (const auto& c : cases) {
-    TDateTime out = -99;
-    EXPECT_EQ(TryStrToDate(c.text, out), c.ok) << c.text;
-    if (c.ok) {
-      EXPECT_DOUBLE_EQ(out, c.expected) << c.text;
-    }
-  }
+      },
+      [](const char* t, TDateTime& o) { return TryStrToDate(t, o); });
 }
 
 TEST_F(DateFormats, ReadsTimesAndDateTimes) {
-  const struct {
-    const char* text;
-    bool ok;
-    TDateTime expected;
-  } times[] = {
+  expectReads<TDateTime>({
       {"14:30", true, EncodeTime(14, 30, 0)},     {"14:30:15", true, EncodeTime(14, 30, 15)},
       {"2:30 PM", true, EncodeTime(14, 30, 0)},   {"12:00 am", true, 0},
       {"25:00", false, 0},                        {"14:60", false, 0},
       {"abc", false, 0},                          {"14:", false, 0},
-  };
-  for (const auto& c : times) {
-    TDateTime out = -99;
-    EXPECT_EQ(TryStrToTime(c.text, out), c.ok) << c.text;
-    if (c.ok) {
-      EXPECT_NEAR(out, c.expected, 1e-9) << c.text;
-    }
-  }
-  const struct {
-    const char* text;
-    bool ok;
-    TDateTime expected;
-  } dateTimes[] = {
+      },
+      [](const char* t, TDateTime& o) { return TryStrToTime(t, o); }, 1e-9);
+  expectReads<TDateTime>({
       {"05/03/2024 14:30:15", true, EncodeDateTime(2024, 3, 5, 14, 30, 15)},
       {"05/03/2024", true, EncodeDate(2024, 3, 5)},
       {"14:30", true, EncodeTime(14, 30, 0)},
       {"05/03/2024 99:00", false, 0},
       {"05/03/2024 14:30 x", false, 0},
-  };
-  for (const auto& c : dateTimes) {
-    TDateTime out = -99;
-    EXPECT_EQ(TryStrToDateTime(c.text, out), c.ok) << c.text;
-    if (c.ok) {
-      EXPECT_NEAR(out, c.expected, 1e-9) << c.text;
-    }
-  }
+      },
+      [](const char* t, TDateTime& o) { return TryStrToDateTime(t, o); }, 1e-9);
 }
 
 TEST(NumberReaders, Floats) {
-  const struct {
-    const char* text;
-    bool ok;
-    long double expected;
-  } cases[] = {
+  expectReads<long double>({
       {"1,5", true, 1.5L},   {" 2,5 ", true, 2.5L}, {"-1,5E3", true, -1500}, {"+3", true, 3},  {",5", true, 0.5L},
       {"1.5", false, 0},     {"abc", false, 0},     {"", false, 0},          {",", false, 0}, {"1e", false, 0},
       {"1,5,3", false, 0},   {"inf", false, 0},     {"1e99999", false, 0},
-  };
-  for (const auto& c : cases) {
-    long double out = -99;
-    EXPECT_EQ(TryStrToFloat(c.text, out), c.ok) << c.text;
-    if (c.ok) {
-      EXPECT_EQ(out, c.expected) << c.text;
-    }
-  }
+      },
+      [](const char* t, long double& o) { return TryStrToFloat(t, o); });
 }
 
 TEST(NumberReaders, WholeNumbersOnlyInDecimal) {
-  const struct {
-    const char* text;
-    bool ok;
-    std::int32_t expected;
-  } cases[] = {
+  expectReads<std::int32_t>({
       {"12", true, 12},  {" 12 ", true, 12},       {"+5", true, 5},           {"-5", true, -5},
       {"12a", false, 0}, {"2147483648", false, 0}, {"-2147483648", true, INT32_MIN},
       {"0x10", false, 0}, {"$10", false, 0},        {"", false, 0},            {"+", false, 0}, {"+-1", false, 0},
-  };
-  for (const auto& c : cases) {
-    std::int32_t out = -99;
-    EXPECT_EQ(TryStrToInt(c.text, out), c.ok) << c.text;
-    if (c.ok) {
-      EXPECT_EQ(out, c.expected) << c.text;
-    }
-  }
+      },
+      [](const char* t, std::int32_t& o) { return TryStrToInt(t, o); });
   std::int64_t big = 0;
   EXPECT_TRUE(TryStrToInt64("9223372036854775807", big));
   EXPECT_EQ(big, INT64_MAX);
