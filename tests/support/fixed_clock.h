@@ -23,7 +23,9 @@ class FixedClock : public Clock {
   FixedClock(const FixedClock&) = delete;
   FixedClock& operator=(const FixedClock&) = delete;
 
-  void set(TDateTime local) { now_ = std::chrono::system_clock::time_point(std::chrono::milliseconds(ToUnixMillis(LocalToUtc(local)))); }
+  void set(TDateTime local) {
+    now_ = std::chrono::system_clock::time_point(std::chrono::milliseconds(ToUnixMillis(LocalToUtc(local))));
+  }
   std::chrono::system_clock::time_point now() const override { return now_; }
   void sleepFor(std::chrono::milliseconds d) const override { now_ += d; }
 
