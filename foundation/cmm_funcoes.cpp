@@ -54,15 +54,18 @@ bool allDigits(std::string_view s) {
   return true;
 }
 
-constexpr std::array<const char*, 10> kUnits = {"", "UM", "DOIS", "TRÊS", "QUATRO", "CINCO", "SEIS", "SETE", "OITO", "NOVE"};
+constexpr std::array<const char*, 10> kUnits = {"",      "UM",   "DOIS", "TRÊS", "QUATRO",
+                                                "CINCO", "SEIS", "SETE", "OITO", "NOVE"};
 constexpr std::array<const char*, 10> kTeens = {"",       "ONZE",      "DOZE",      "TREZE",   "QUATORZE",
                                                 "QUINZE", "DEZESSEIS", "DEZESSETE", "DEZOITO", "DEZENOVE"};
 constexpr std::array<const char*, 10> kTens = {"",          "DEZ",      "VINTE",   "TRINTA",  "QUARENTA",
                                                "CINQUENTA", "SESSENTA", "SETENTA", "OITENTA", "NOVENTA"};
-constexpr std::array<const char*, 10> kHundreds = {"",           "CENTO",     "DUZENTOS",   "TREZENTOS",  "QUATROCENTOS",
-                                                   "QUINHENTOS", "SEISCENTOS", "SETECENTOS", "OITOCENTOS", "NOVECENTOS"};
-constexpr std::array<const char*, 12> kMonthNames = {"Janeiro", "Fevereiro", "Março",    "Abril",   "Maio",     "Junho",
-                                                     "Julho",   "Agosto",    "Setembro", "Outubro", "Novembro", "Dezembro"};
+constexpr std::array<const char*, 10> kHundreds = {
+    "",           "CENTO",      "DUZENTOS",   "TREZENTOS",  "QUATROCENTOS",
+    "QUINHENTOS", "SEISCENTOS", "SETECENTOS", "OITOCENTOS", "NOVECENTOS"};
+constexpr std::array<const char*, 12> kMonthNames = {"Janeiro",  "Fevereiro", "Março",    "Abril",
+                                                     "Maio",     "Junho",     "Julho",    "Agosto",
+                                                     "Setembro", "Outubro",   "Novembro", "Dezembro"};
 
 // Three digits in words; "000" gives empty text.
 std::string extensoGrupo(char c, char d, char u) {
@@ -195,7 +198,9 @@ std::string Cmm::ToBooleanStr(bool value) { return value ? "1" : "0"; }
 std::string Cmm::ToStreamString(const TStream& stream) { return stream ? text::win1252ToUtf8(*stream) : ""; }
 
 int Cmm::GetIndexTipoAuditoria(TOrvTipoAuditoria kind) { return static_cast<int>(kind); }
-std::string Cmm::GetIndexTipoAuditoriaStr(TOrvTipoAuditoria kind) { return std::to_string(GetIndexTipoAuditoria(kind)); }
+std::string Cmm::GetIndexTipoAuditoriaStr(TOrvTipoAuditoria kind) {
+  return std::to_string(GetIndexTipoAuditoria(kind));
+}
 
 // ---------------------------------------------------------------- SQL literals
 
@@ -233,10 +238,8 @@ std::string Cmm::ToSqlDateTime(TDateTime value, TTypeDate kind) {
   }
 }
 
-std::string Cmm::GetWhere(TOrvSqlWhere kind, std::string_view fieldName, std::string_view value,
-                          TFieldType fieldType) {
-  if (!isIdentifier(fieldName))
-    throw std::invalid_argument("nome de campo inválido: " + std::string(fieldName));
+std::string Cmm::GetWhere(TOrvSqlWhere kind, std::string_view fieldName, std::string_view value, TFieldType fieldType) {
+  if (!isIdentifier(fieldName)) throw std::invalid_argument("nome de campo inválido: " + std::string(fieldName));
   const std::string field(fieldName);
   switch (kind) {
     case swIntervalo:
@@ -435,7 +438,7 @@ std::string Cmm::GetPathDBFmt(std::string_view localAddress, std::string_view lo
   // being case-sensitive.
   std::string out(path);
   for (const std::string& prefix : {std::string("127.0.0.1:"), std::string("localhost:"),
-                                   std::string(localAddress) + ":", std::string(localName) + ":"}) {
+                                    std::string(localAddress) + ":", std::string(localName) + ":"}) {
     if (prefix.size() > 1) out = ReplaceAllNoCase(out, prefix, "");
   }
   return out;
@@ -448,8 +451,8 @@ std::string Cmm::IsStrValid(std::string_view text, std::string_view alternative)
 std::string Cmm::ClearXml(std::string_view text) {
   std::string s(text);
   for (const char* gone : {">", "<", "\r", "\n", "´", "`", "ª", "Ø", ";", "^", "~"}) s = ReplaceAll(s, gone, "");
-  for (const char* blank : {"#13", "#10", "§", "£", "¢", "¬", "º", "!", "?", ":", "_", "#", "%", "¨", "*", "$", "'",
-                            "°", "\""})
+  for (const char* blank :
+       {"#13", "#10", "§", "£", "¢", "¬", "º", "!", "?", ":", "_", "#", "%", "¨", "*", "$", "'", "°", "\""})
     s = ReplaceAll(s, blank, " ");
   s = ReplaceAll(s, "&", "E");
   return std::string(Trim(s));

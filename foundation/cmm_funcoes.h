@@ -65,8 +65,8 @@ class TOrvLibCmmFuncoes {
   static TDateTime ToDateXml(std::string_view text);   // yyyy-mm-dd
   static bool ToBoolean(std::string_view text);        // exactly "1"
   static bool ToBoolean(const char* text) { return ToBoolean(std::string_view(text)); }
-  static bool ToBoolean(std::int16_t value);           // exactly 1
-  static bool ToBooleanS(std::string_view text);       // exactly "S"
+  static bool ToBoolean(std::int16_t value);      // exactly 1
+  static bool ToBooleanS(std::string_view text);  // exactly "S"
   static std::int16_t ToBoolSToSml(std::string_view text);
   // The text in WIN1252, untrimmed; blank text gives no stream.
   static TStream ToStream(std::string_view utf8Text);
@@ -106,10 +106,10 @@ class TOrvLibCmmFuncoes {
   static std::string GetWhereValue(std::string_view value, TFieldType fieldType);
 
   // ---- Brazilian documents
-  static std::string ToCpf(std::string_view text);       // ddd.ddd.ddd-dd
-  static std::string ToCnpj(std::string_view text);      // dd.ddd.ddd/dddd-dd
-  static std::string ToCpfCnpj(std::string_view text);   // "XX.XXX.XXX/XXXX-XX" without digits
-  static std::string ToCep(std::int32_t value);          // dd.ddd-ddd
+  static std::string ToCpf(std::string_view text);      // ddd.ddd.ddd-dd
+  static std::string ToCnpj(std::string_view text);     // dd.ddd.ddd/dddd-dd
+  static std::string ToCpfCnpj(std::string_view text);  // "XX.XXX.XXX/XXXX-XX" without digits
+  static std::string ToCep(std::int32_t value);         // dd.ddd-ddd
   static std::string ToCep(std::string_view text);
   static std::string ToCep(const char* text) { return ToCep(std::string_view(text)); }
   static bool IsCpfValid(std::string_view text);

@@ -177,7 +177,8 @@ std::string renderSection(std::string_view sec, const MaskLayout& m, const Decim
   } else {
     intStr = integerDigits(d);
     fracStr = fractionDigits(d, m.maxDec);
-    if (static_cast<int>(intStr.size()) < m.minInt) intStr.insert(0, static_cast<std::size_t>(m.minInt) - intStr.size(), '0');
+    if (static_cast<int>(intStr.size()) < m.minInt)
+      intStr.insert(0, static_cast<std::size_t>(m.minInt) - intStr.size(), '0');
   }
   while (static_cast<int>(fracStr.size()) > m.minDec && fracStr.back() == '0') fracStr.pop_back();
 
@@ -268,9 +269,9 @@ constexpr std::array<const char*, 7> kLongDayNames = {"domingo",      "segunda-f
                                                       "quinta-feira", "sexta-feira",   "sábado"};
 constexpr std::array<const char*, 12> kShortMonthNames = {"jan", "fev", "mar", "abr", "mai", "jun",
                                                           "jul", "ago", "set", "out", "nov", "dez"};
-constexpr std::array<const char*, 12> kLongMonthNames = {"janeiro", "fevereiro", "março",    "abril",
-                                                         "maio",    "junho",     "julho",    "agosto",
-                                                         "setembro", "outubro",  "novembro", "dezembro"};
+constexpr std::array<const char*, 12> kLongMonthNames = {"janeiro",  "fevereiro", "março",    "abril",
+                                                         "maio",     "junho",     "julho",    "agosto",
+                                                         "setembro", "outubro",   "novembro", "dezembro"};
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }

@@ -166,8 +166,8 @@ std::int64_t Sys::ToOnlyNumberInt64(std::string_view value, std::int32_t none) {
 long double Sys::ToExtended(std::string_view value, int decimals) {
   long double v;
   if (!TryStrToFloat(value, v)) return 0;
-  const std::string text = decimals > 0 ? FormatFloat("0." + std::string(static_cast<std::size_t>(decimals), '0'), v)
-                                        : FloatToStr(v);
+  const std::string text =
+      decimals > 0 ? FormatFloat("0." + std::string(static_cast<std::size_t>(decimals), '0'), v) : FloatToStr(v);
   return TryStrToFloat(text, v) ? v : 0;
 }
 
@@ -180,9 +180,7 @@ std::string Sys::ToCpfCnpj(std::int64_t value) {
 
 std::string Sys::ToCpfCnpj(std::string_view value) { return ToCpfCnpj(ToOnlyNumberInt64(value, 0)); }
 
-std::string Sys::ToZipCode(std::int32_t value) {
-  return ReplaceAll(FormatFloat("00'.'000'-'000", value), " ", "");
-}
+std::string Sys::ToZipCode(std::int32_t value) { return ReplaceAll(FormatFloat("00'.'000'-'000", value), " ", ""); }
 
 std::string Sys::ToZipCode(std::string_view value) { return ToZipCode(ToOnlyNumberInt(value, 0)); }
 

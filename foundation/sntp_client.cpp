@@ -43,7 +43,8 @@ std::int64_t readTimestamp(const Packet& p, std::size_t at) {
 }
 
 bool sameStamp(const Packet& a, std::size_t atA, const Packet& b, std::size_t atB) {
-  return std::equal(a.begin() + static_cast<long>(atA), a.begin() + static_cast<long>(atA + 8), b.begin() + static_cast<long>(atB));
+  return std::equal(a.begin() + static_cast<long>(atA), a.begin() + static_cast<long>(atA + 8),
+                    b.begin() + static_cast<long>(atB));
 }
 
 }  // namespace
@@ -95,12 +96,13 @@ TDateTime SntpQueryUtc(const SntpServer& server) {
                              failure = connectError.message();
                              return;
                            }
-                           socket.async_send(net::buffer(request), [&](const boost::system::error_code& sendError, std::size_t) {
-                             if (sendError)
-                               failure = sendError.message();
-                             else
-                               receive();
-                           });
+                           socket.async_send(net::buffer(request),
+                                             [&](const boost::system::error_code& sendError, std::size_t) {
+                                               if (sendError)
+                                                 failure = sendError.message();
+                                               else
+                                                 receive();
+                                             });
                          });
   io.run_for(server.timeout);
   if (!result) throw SntpError(failure);

@@ -10,11 +10,14 @@ char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32
 
 // Every U+00C0..U+00FF is written C3 80..C3 BF in UTF-8.
 constexpr unsigned char kLatinLead = 0xC3;
-bool isLatinLetter(unsigned char second) { return second >= 0x80 && second <= 0xBF && second != 0x97 && second != 0xB7; }
+bool isLatinLetter(unsigned char second) {
+  return second >= 0x80 && second <= 0xBF && second != 0x97 && second != 0xB7;
+}
 
 // The plain letters of U+00C0..U+00FF for StripAccents, 0 where none applies.
-constexpr std::string_view kAccented = "\xC0\xC1\xC2\xC3\xC7\xC8\xC9\xCA\xCC\xCD\xCE\xD2\xD3\xD4\xD5\xD9\xDA\xDB\xDC"
-                                       "\xE0\xE1\xE2\xE3\xE7\xE8\xE9\xEA\xEC\xED\xEE\xF2\xF3\xF4\xF5\xF9\xFA\xFB\xFC";
+constexpr std::string_view kAccented =
+    "\xC0\xC1\xC2\xC3\xC7\xC8\xC9\xCA\xCC\xCD\xCE\xD2\xD3\xD4\xD5\xD9\xDA\xDB\xDC"
+    "\xE0\xE1\xE2\xE3\xE7\xE8\xE9\xEA\xEC\xED\xEE\xF2\xF3\xF4\xF5\xF9\xFA\xFB\xFC";
 constexpr std::string_view kPlain = "AAAAAA?CEEEEIIIIDNOOOOO?OUUUUY??aaaaaa?ceeeeiiiidnooooo?ouuuuy?y";
 
 template <typename Map>

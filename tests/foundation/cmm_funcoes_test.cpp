@@ -47,8 +47,8 @@ TEST(CmmConversions, DecimalNumbersDropThousandsSeparators) {
     const char* text;
     double expected;
   } cases[] = {
-      {"1.234,56", 1234.56}, {"1.234,5", 1234.5}, {"1.5", 15}, {"1,5", 1.5}, {"abc", 0},
-      {"", 0},               {"-2,5", -2.5},      {"12a", 0},  {"1,2,3", 0},
+      {"1.234,56", 1234.56}, {"1.234,5", 1234.5}, {"1.5", 15},  {"1,5", 1.5}, {"abc", 0}, {"", 0},
+      {"-2,5", -2.5},        {"12a", 0},          {"1,2,3", 0},
   };
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(F::ToDouble(c.text), c.expected) << c.text;
   EXPECT_EQ(F::ToExtended("1.234,5"), 1234.5L);
@@ -66,7 +66,7 @@ TEST(CmmConversions, EveryColumnKindRoundTrips) {
   EXPECT_EQ(FormatDateTime("dd/mm/yyyy hh:nn:ss", 0), "30/12/1899 00:00:00");  // DateTime
   const TDateTime moment = EncodeDateTime(2024, 3, 5, 14, 30, 15);
   EXPECT_NEAR(F::ToDateTime(F::ToDateTimeStr(moment)), moment, 1e-9);
-  EXPECT_EQ(F::ToSmallInt(std::to_string(-32768)), -32768);  // SmallInt
+  EXPECT_EQ(F::ToSmallInt(std::to_string(-32768)), -32768);       // SmallInt
   EXPECT_EQ(F::ToInteger(std::to_string(INT32_MIN)), INT32_MIN);  // Integer
   EXPECT_EQ(F::ToStreamString(F::ToStream("Ação ✓")), "Ação ?");  // Blob, in WIN1252
 }
@@ -303,7 +303,8 @@ TEST(CmmWords, TextHelpers) {
   EXPECT_EQ(F::GetPathDBFmt("192.168.0.5", "SERVIDOR", "servidor:/d/x.fdb"), "/d/x.fdb");
   EXPECT_EQ(F::GetPathDBFmt("192.168.0.5", "SERVIDOR", "192.168.0.5:/d/x.fdb"), "/d/x.fdb");
   EXPECT_EQ(F::GetPathDBFmt("192.168.0.5", "SERVIDOR", "outro:/d/x.fdb"), "outro:/d/x.fdb");
-  EXPECT_EQ(F::ToDate(EncodeDateTime(2024, 3, 5, 14, 30, 10)), ((44 << 9 | 3 << 5 | 5) << 16) | (14 << 11 | 30 << 5 | 5));
+  EXPECT_EQ(F::ToDate(EncodeDateTime(2024, 3, 5, 14, 30, 10)),
+            ((44 << 9 | 3 << 5 | 5) << 16) | (14 << 11 | 30 << 5 | 5));
   EXPECT_EQ(F::ToDate(EncodeDate(1979, 12, 31)), 0);
 }
 

@@ -64,16 +64,26 @@ TEST(FormatFloat, MasksOfTheSystem) {
       {"0", 123456789012345678.0L, "123456789012345678"},
       {"0", -7, "-7"},
   };
-  for (const auto& c : cases) EXPECT_EQ(FormatFloat(c.mask, c.value), c.expected) << c.mask << " " << static_cast<double>(c.value);
+  for (const auto& c : cases)
+    EXPECT_EQ(FormatFloat(c.mask, c.value), c.expected) << c.mask << " " << static_cast<double>(c.value);
 }
 
 TEST(FormatFloat, RoundsHalfAwayFromZeroOnTheDecimalValue) {
   const FloatCase cases[] = {
-      {"0.00", 2.675, "2,68"},   {"0.00", -2.675, "-2,68"}, {"0.00", 0.125, "0,13"}, {"0.00", 1.005, "1,01"},
-      {"0.00", 2.675L, "2,68"},  {"0.00", 9.995, "10,00"},  {"0", 2.5, "3"},         {"0", -2.5, "-3"},
-      {"0.00", 1.0049999, "1,00"}, {"0.0", 0.05, "0,1"},    {"0.000000", 0.1 + 0.2, "0,300000"},
+      {"0.00", 2.675, "2,68"},
+      {"0.00", -2.675, "-2,68"},
+      {"0.00", 0.125, "0,13"},
+      {"0.00", 1.005, "1,01"},
+      {"0.00", 2.675L, "2,68"},
+      {"0.00", 9.995, "10,00"},
+      {"0", 2.5, "3"},
+      {"0", -2.5, "-3"},
+      {"0.00", 1.0049999, "1,00"},
+      {"0.0", 0.05, "0,1"},
+      {"0.000000", 0.1 + 0.2, "0,300000"},
   };
-  for (const auto& c : cases) EXPECT_EQ(FormatFloat(c.mask, c.value), c.expected) << c.mask << " " << static_cast<double>(c.value);
+  for (const auto& c : cases)
+    EXPECT_EQ(FormatFloat(c.mask, c.value), c.expected) << c.mask << " " << static_cast<double>(c.value);
 }
 
 TEST(FormatFloat, OtherSettingsAndGeneralForm) {
@@ -86,9 +96,15 @@ TEST(FormatFloat, OtherSettingsAndGeneralForm) {
   const struct {
     long double value;
     const char* expected;
-  } general[] = {{1234.5, "1234,5"},  {0, "0"},          {0.1 + 0.2, "0,3"},          {-0.5, "-0,5"},
-                 {1e20, "1E20"},      {1.5e-7, "1,5E-7"}, {123456789012345678.0L, "1,23456789012346E17"},
-                 {0.00001, "0,00001"}, {1.0 / 3, "0,333333333333333"}};
+  } general[] = {{1234.5, "1234,5"},
+                 {0, "0"},
+                 {0.1 + 0.2, "0,3"},
+                 {-0.5, "-0,5"},
+                 {1e20, "1E20"},
+                 {1.5e-7, "1,5E-7"},
+                 {123456789012345678.0L, "1,23456789012346E17"},
+                 {0.00001, "0,00001"},
+                 {1.0 / 3, "0,333333333333333"}};
   for (const auto& g : general) EXPECT_EQ(FloatToStr(g.value), g.expected);
 }
 
@@ -124,55 +140,83 @@ TEST_F(DateFormats, FormatDateTime) {
 }
 
 TEST_F(DateFormats, ReadsDates) {
-  expectReads<TDateTime>({
-      {"05/03/2024", true, EncodeDate(2024, 3, 5)},
-      {" 5/3/2024 ", true, EncodeDate(2024, 3, 5)},
-      {"05/03/24", true, EncodeDate(2024, 3, 5)},
-      {"05/03/80", true, EncodeDate(1980, 3, 5)},
-      {"05/03", true, EncodeDate(2025, 3, 5)},
-      {"2024/03/05", true, EncodeDate(2024, 3, 5)},
-      {"31/12/1899", true, 1},
-      {"31/02/2024", false, 0},
-      {"05-03-2024", false, 0},
-      {"05/03/2024x", false, 0},
-      {"", false, 0},
-      {"abc", false, 0},
+  expectReads<TDateTime>(
+      {
+          {"05/03/2024", true, EncodeDate(2024, 3, 5)},
+          {" 5/3/2024 ", true, EncodeDate(2024, 3, 5)},
+          {"05/03/24", true, EncodeDate(2024, 3, 5)},
+          {"05/03/80", true, EncodeDate(1980, 3, 5)},
+          {"05/03", true, EncodeDate(2025, 3, 5)},
+          {"2024/03/05", true, EncodeDate(2024, 3, 5)},
+          {"31/12/1899", true, 1},
+          {"31/02/2024", false, 0},
+          {"05-03-2024", false, 0},
+          {"05/03/2024x", false, 0},
+          {"", false, 0},
+          {"abc", false, 0},
       },
       [](const char* t, TDateTime& o) { return TryStrToDate(t, o); });
 }
 
 TEST_F(DateFormats, ReadsTimesAndDateTimes) {
-  expectReads<TDateTime>({
-      {"14:30", true, EncodeTime(14, 30, 0)},     {"14:30:15", true, EncodeTime(14, 30, 15)},
-      {"2:30 PM", true, EncodeTime(14, 30, 0)},   {"12:00 am", true, 0},
-      {"25:00", false, 0},                        {"14:60", false, 0},
-      {"abc", false, 0},                          {"14:", false, 0},
+  expectReads<TDateTime>(
+      {
+          {"14:30", true, EncodeTime(14, 30, 0)},
+          {"14:30:15", true, EncodeTime(14, 30, 15)},
+          {"2:30 PM", true, EncodeTime(14, 30, 0)},
+          {"12:00 am", true, 0},
+          {"25:00", false, 0},
+          {"14:60", false, 0},
+          {"abc", false, 0},
+          {"14:", false, 0},
       },
       [](const char* t, TDateTime& o) { return TryStrToTime(t, o); }, 1e-9);
-  expectReads<TDateTime>({
-      {"05/03/2024 14:30:15", true, EncodeDateTime(2024, 3, 5, 14, 30, 15)},
-      {"05/03/2024", true, EncodeDate(2024, 3, 5)},
-      {"14:30", true, EncodeTime(14, 30, 0)},
-      {"05/03/2024 99:00", false, 0},
-      {"05/03/2024 14:30 x", false, 0},
+  expectReads<TDateTime>(
+      {
+          {"05/03/2024 14:30:15", true, EncodeDateTime(2024, 3, 5, 14, 30, 15)},
+          {"05/03/2024", true, EncodeDate(2024, 3, 5)},
+          {"14:30", true, EncodeTime(14, 30, 0)},
+          {"05/03/2024 99:00", false, 0},
+          {"05/03/2024 14:30 x", false, 0},
       },
       [](const char* t, TDateTime& o) { return TryStrToDateTime(t, o); }, 1e-9);
 }
 
 TEST(NumberReaders, Floats) {
-  expectReads<long double>({
-      {"1,5", true, 1.5L},   {" 2,5 ", true, 2.5L}, {"-1,5E3", true, -1500}, {"+3", true, 3},  {",5", true, 0.5L},
-      {"1.5", false, 0},     {"abc", false, 0},     {"", false, 0},          {",", false, 0}, {"1e", false, 0},
-      {"1,5,3", false, 0},   {"inf", false, 0},     {"1e99999", false, 0},
+  expectReads<long double>(
+      {
+          {"1,5", true, 1.5L},
+          {" 2,5 ", true, 2.5L},
+          {"-1,5E3", true, -1500},
+          {"+3", true, 3},
+          {",5", true, 0.5L},
+          {"1.5", false, 0},
+          {"abc", false, 0},
+          {"", false, 0},
+          {",", false, 0},
+          {"1e", false, 0},
+          {"1,5,3", false, 0},
+          {"inf", false, 0},
+          {"1e99999", false, 0},
       },
       [](const char* t, long double& o) { return TryStrToFloat(t, o); });
 }
 
 TEST(NumberReaders, WholeNumbersOnlyInDecimal) {
-  expectReads<std::int32_t>({
-      {"12", true, 12},  {" 12 ", true, 12},       {"+5", true, 5},           {"-5", true, -5},
-      {"12a", false, 0}, {"2147483648", false, 0}, {"-2147483648", true, INT32_MIN},
-      {"0x10", false, 0}, {"$10", false, 0},        {"", false, 0},            {"+", false, 0}, {"+-1", false, 0},
+  expectReads<std::int32_t>(
+      {
+          {"12", true, 12},
+          {" 12 ", true, 12},
+          {"+5", true, 5},
+          {"-5", true, -5},
+          {"12a", false, 0},
+          {"2147483648", false, 0},
+          {"-2147483648", true, INT32_MIN},
+          {"0x10", false, 0},
+          {"$10", false, 0},
+          {"", false, 0},
+          {"+", false, 0},
+          {"+-1", false, 0},
       },
       [](const char* t, std::int32_t& o) { return TryStrToInt(t, o); });
   std::int64_t big = 0;

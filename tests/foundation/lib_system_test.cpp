@@ -68,7 +68,8 @@ TEST_F(SystemLibrary, Dates) {
   EXPECT_EQ(S::ToISO8601(0), "");
 
   const TDynArrDate months = S::MonthsBetween(EncodeDate(2025, 1, 15), EncodeDate(2025, 3, 10));
-  const TDynArrDate expected = {EncodeDateTime(2025, 1, 31, 23, 59, 59, 999), EncodeDateTime(2025, 2, 28, 23, 59, 59, 999),
+  const TDynArrDate expected = {EncodeDateTime(2025, 1, 31, 23, 59, 59, 999),
+                                EncodeDateTime(2025, 2, 28, 23, 59, 59, 999),
                                 EncodeDateTime(2025, 3, 28, 23, 59, 59, 999)};
   ASSERT_EQ(months.size(), expected.size());
   for (std::size_t i = 0; i < months.size(); ++i) EXPECT_NEAR(months[i], expected[i], 1e-9) << i;
