@@ -93,14 +93,21 @@ std::string WriteCatalogue(std::vector<std::unique_ptr<TBenchItem>>& items) {
   return json::Write(TOrvLibJSON::ToList(static_cast<std::int64_t>(items.size()), std::move(data)));
 }
 
-void UseSaoPaulo() {
-  setenv("TZ", "America/Sao_Paulo", 1);
-  tzset();
-}
+// The catalogue in Brasília time, and its JSON text.
+struct CataloguePage {
+  CataloguePage() {
+    setenv("TZ", "America/Sao_Paulo", 1);
+    tzset();
+    items = MakeCatalogue();
+    text = WriteCatalogue(items);
+  }
+  std::vector<std::unique_ptr<TBenchItem>> items;
+  std::string text;
+};
 
 void BM_SerialiseCatalogue(benchmark::State& state) {
-  UseSaoPaulo();
-  auto items = MakeCatalogue();
+  CataloguePage page;
+  auto& items = page.items;
   std::size_t bytes = 0;
   for (auto _ : state) {
     std::string text = WriteCatalogue(items);
@@ -114,9 +121,8 @@ void BM_SerialiseCatalogue(benchmark::State& state) {
 BENCHMARK(BM_SerialiseCatalogue)->Unit(benchmark::kMillisecond);
 
 void BM_ParseCatalogueText(benchmark::State& state) {
-  UseSaoPaulo();
-  auto items = MakeCatalogue();
-  const std::string text = WriteCatalogue(items);
+  const CataloguePage page;
+  const std::string& text = page.text;
   for (auto _ : state) {
     json::Value v = json::Parse(text);
     benchmark::DoNotOptimize(v);
@@ -127,9 +133,8 @@ void BM_ParseCatalogueText(benchmark::State& state) {
 BENCHMARK(BM_ParseCatalogueText)->Unit(benchmark::kMillisecond);
 
 void BM_ParseCatalogueToModels(benchmark::State& state) {
-  UseSaoPaulo();
-  auto items = MakeCatalogue();
-  const std::string text = WriteCatalogue(items);
+  const CataloguePage page;
+  const std::string& text = page.text;
   for (auto _ : state) {
     const json::Value v = json::Parse(text);
     std::vector<std::unique_ptr<TBenchItem>> models;

@@ -224,9 +224,6 @@ void AppendQuoted(std::string& out, std::string_view s) {
   out += '"';
 }
 
-void WriteTo(std::string& out, const Value& value) { WriteValue(out, value, false); }
-void WriteTo(std::string& out, const Object& object) { WriteObject(out, object, false); }
-
 std::string Write(const Value& value) {
   std::string out;
   WriteValue(out, value, false);
@@ -236,12 +233,6 @@ std::string Write(const Value& value) {
 std::string Write(const Object& object) {
   std::string out;
   WriteObject(out, object, false);
-  return out;
-}
-
-std::string Write(const Array& array) {
-  std::string out;
-  WriteArray(out, array, false);
   return out;
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 // JSON text in and out.
 //
-// Reading is strict JSON (RFC 8259, no comments or trailing commas), into the
-// document model of json_value.h: repeated names and numbers as written are
-// kept. Bytes that are not valid UTF-8 inside strings are let through as they
-// are, the way a peer's text was always taken.
+// Reading is strict JSON (RFC 8259, no comments, no trailing commas, nothing
+// after the value), into the document model of json_value.h: repeated names
+// and numbers as written are kept. A string that is not valid UTF-8 is taken
+// as it is rather than refused, so one odd byte from a peer does not lose the
+// whole reply; the writer turns such bytes into \uFFFD.
 //
 // Writing is compact and escapes more than JSON requires, so that the text is
 // plain ASCII for every peer: inside strings backspace, tab, line feed, form
@@ -42,9 +43,6 @@ bool TryParse(std::string_view text, Value& out, std::string* error = nullptr);
 // Compact text.
 std::string Write(const Value& value);
 std::string Write(const Object& object);
-std::string Write(const Array& array);
-void WriteTo(std::string& out, const Value& value);
-void WriteTo(std::string& out, const Object& object);
 
 // One member or element per line, no indentation.
 std::string WriteFormatted(const Value& value);

@@ -46,6 +46,8 @@ TEST(JsonTextTest, DecodesEscapesAndWritesThemOurWay) {
   EXPECT_EQ(a[1].AsString(), "\xF0\x9F\x98\x80");
   EXPECT_EQ(a[2].AsString(), "tab\there");
   EXPECT_EQ(Write(v), R"(["S\u00E3o\/Paulo","\uD83D\uDE00","tab\there"])");
+  // a byte that is not UTF-8 is taken, not refused
+  EXPECT_EQ(Parse("\"a\xFFz\"").AsString(), "a\xFFz");
 }
 
 TEST(JsonTextTest, MalformedTextIsAClearFailure) {
