@@ -291,7 +291,7 @@ class TOrvModelBaseObject {
 // Lists a model's fields; see the header comment. Leaves access public.
 #define ORV_MODEL(Self, Base, ...)                                            \
  public:                                                                      \
-  static constexpr std::size_t JsonFieldCount() {                             \
+  static constexpr ::std::size_t JsonFieldCount() {                           \
     return Base::JsonFieldCount() ORV_PP_FOR_EACH(ORV_MODEL_COUNT_, __VA_ARGS__); \
   }                                                                           \
   ~Self() override { BeforeDestruction(); }                                   \
