@@ -155,4 +155,6 @@ bool isValidUtf8(std::string_view text) {
   return true;
 }
 
+long nextCodePoint(std::string_view utf8, std::size_t& pos) { return decodeUtf8(utf8, pos); }
+
 }  // namespace orv::text

@@ -27,4 +27,8 @@ std::string utf8Left(std::string_view utf8, std::size_t n);
 // True when every byte sequence is valid UTF-8.
 bool isValidUtf8(std::string_view text);
 
+// The code point that starts at utf8[pos] (pos < utf8.size()), moving pos past
+// it; a byte that starts no valid sequence gives -1 and moves pos by one.
+long nextCodePoint(std::string_view utf8, std::size_t& pos);
+
 }  // namespace orv::text
