@@ -1,5 +1,6 @@
 #include "foundation/date_time.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <ctime>
@@ -110,8 +111,9 @@ TDateTime FromUnixMillis(std::int64_t millis) { return kUnixEpoch + static_cast<
 std::int64_t ToUnixMillis(TDateTime utc) { return std::llround((utc - kUnixEpoch) * kMsPerDay); }
 
 int LocalUtcOffsetMinutes(TDateTime local) {
-  // treat the local value as if it were UTC, then ask what offset applies there
-  const std::time_t t = static_cast<std::time_t>(ToUnixMillis(local) / 1000);
+  // Before 1970 the zone data gives local mean times (-03:06 for São Paulo in
+  // 1899); dates that old are empty or nominal here, so they take the 1970 offset.
+  const std::time_t t = std::max<std::time_t>(0, static_cast<std::time_t>(ToUnixMillis(local) / 1000));
   std::tm tmLocal{};
   localtime_r(&t, &tmLocal);
   const std::time_t guess = t - tmLocal.tm_gmtoff;
@@ -122,7 +124,7 @@ int LocalUtcOffsetMinutes(TDateTime local) {
 TDateTime LocalToUtc(TDateTime local) { return local - LocalUtcOffsetMinutes(local) / 1440.0; }
 
 TDateTime UtcToLocal(TDateTime utc) {
-  const std::time_t t = static_cast<std::time_t>(ToUnixMillis(utc) / 1000);
+  const std::time_t t = std::max<std::time_t>(0, static_cast<std::time_t>(ToUnixMillis(utc) / 1000));
   std::tm tmLocal{};
   localtime_r(&t, &tmLocal);
   return utc + static_cast<double>(tmLocal.tm_gmtoff) / 86400.0;

@@ -15,6 +15,8 @@ TEST_F(JsonDateTimeTest, WritesLocalTimeWithTheOffsetOfThatInstant) {
   EXPECT_EQ(DateToISO8601(summer2025, true), "2025-01-31T10:20:30.400Z");
   // daylight saving time of 2018/2019
   EXPECT_EQ(DateToISO8601(EncodeDateTime(2018, 12, 1, 12, 0, 0), false), "2018-12-01T12:00:00.000-02:00");
+  // the empty date takes the zone's 1970 offset, not a local mean time of 1899
+  EXPECT_EQ(DateToISO8601(0, false), "1899-12-30T00:00:00.000-03:00");
 }
 
 TEST_F(JsonDateTimeTest, ReadsIso8601) {
