@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "foundation/format_settings.h"
 #include "foundation/json/json_text.h"
 #include "foundation/model_base_object.h"
 
@@ -81,6 +82,12 @@ TOrvJSONObject& TOrvJSONObject::AddAttr(std::string_view field, const char* valu
 TOrvJSONObject& TOrvJSONObject::AddAttr(std::string_view field, double value) {
   if (!field.empty()) Target().Add(std::string(field), json::Value(value));
   return *this;
+}
+
+TOrvJSONObject& TOrvJSONObject::AddAttrFmt(std::string_view field, double value, std::string_view mask) {
+  long double back = 0;
+  if (!TryStrToFloat(FormatFloat(mask, value), back)) back = 0;
+  return AddAttr(field, static_cast<double>(back));
 }
 
 TOrvJSONObject& TOrvJSONObject::AddAttr(std::string_view field, std::int32_t value) {

@@ -57,6 +57,9 @@ class TOrvJSONObject {
   TOrvJSONObject& AddAttr(std::string_view field, std::string_view value);
   TOrvJSONObject& AddAttr(std::string_view field, const char* value);
   TOrvJSONObject& AddAttr(std::string_view field, double value);
+  // The value formatted with the mask and read back (so rounded as the mask
+  // rounds); 0 when the formatted text does not read back as a number.
+  TOrvJSONObject& AddAttrFmt(std::string_view field, double value, std::string_view mask);
   TOrvJSONObject& AddAttr(std::string_view field, std::int32_t value);
   TOrvJSONObject& AddAttr(std::string_view field, std::int64_t value);
   // "yyyy-mm-ddThh:nn:ss.zzzZ" from the value unchanged (no zone is applied).

@@ -86,6 +86,12 @@ TEST_F(TOrvJSONObjectWriteTest, AddAttrChainsAndKeepsRepeatedNames) {
   EXPECT_EQ(o.GetJSON(), "{}");
 }
 
+TEST(TOrvJSONObjectTest, AddAttrFmtRoundsAsTheMaskRounds) {
+  TOrvJSONObject o;
+  o.AddAttrFmt("a", 2.346, "0.00").AddAttrFmt("b", 1234.5, "#,##0.00");  // grouped text does not read back
+  EXPECT_EQ(o.GetJSON(), R"({"a":2.35,"b":0})");
+}
+
 TEST(TOrvJSONObjectTest, MalformedTextLeavesNoObjectAndReadsAnswerDefaults) {
   TOrvJSONObject o = TOrvJSONObject::ParseJson(R"({"a": 1,)");
   EXPECT_EQ(o.GetObject(), nullptr);
