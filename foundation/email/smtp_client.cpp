@@ -217,7 +217,7 @@ SmtpResult SmtpClient::Send(const SmtpMessage& message) {
   result.status = impl_->transactionStarted ? SmtpResult::Status::SendFailed : SmtpResult::Status::ConnectionFailed;
   std::string error = impl_->errorBuffer[0] ? impl_->errorBuffer : curl_easy_strerror(code);
   if (!impl_->lastRefusal.empty() && error.find(impl_->lastRefusal) == std::string::npos)
-    error += "\r\n" + impl_->lastRefusal;
+    error += " - " + impl_->lastRefusal;
   result.error = impl_->Redact(std::move(error));
   return result;
 }

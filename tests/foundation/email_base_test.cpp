@@ -18,6 +18,8 @@ struct SetterCase {
   const char* line;
 };
 
+void PrintTo(const SetterCase& c, std::ostream* os) { *os << c.name; }
+
 const TOrvEmailBase& Conta(const TOrvEmailSmtpBase& s) { return s.Usuario(); }
 const TOrvEmailBase& Servidor(const TOrvEmailSmtpBase& s) { return s; }
 

@@ -1,4 +1,8 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -86,17 +90,6 @@ Mail ParseMail(const std::string& data) {
   return mail;
 }
 
-std::string DecodeWords(const std::string& header) {
-  std::string out;
-  std::size_t pos = 0;
-  while ((pos = header.find("=?UTF-8?B?", pos)) != std::string::npos) {
-    const auto end = header.find("?=", pos + 10);
-    out += test::DecodeBase64(header.substr(pos + 10, end - pos - 10));
-    pos = end + 2;
-  }
-  return out;
-}
-
 bool SawCommand(const test::SmtpTestServer& server, std::string_view verb, bool onlyInClear) {
   for (const auto& c : server.commands())
     if (Lower(c.line).rfind(Lower(std::string(verb)), 0) == 0 && (!onlyInClear || !c.tls)) return true;
@@ -161,6 +154,8 @@ struct InvalidSettingsCase {
   const char* line;
 };
 
+void PrintTo(const InvalidSettingsCase& c, std::ostream* os) { *os << c.name; }
+
 class EnviarEmailInvalidSettingsTest : public EnviarEmailTest,
                                        public ::testing::WithParamInterface<InvalidSettingsCase> {};
 
@@ -183,13 +178,6 @@ INSTANTIATE_TEST_SUITE_P(
         InvalidSettingsCase{"ServerWithoutHost", [](auto& s) { s.SetServerSmtp(""); },
                             "* Servidor Smtp não informado(a)"}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(EnviarEmailTest, AccountMessageOnItsOwnIsTheOneOfTheIssue) {
-  TOrvEmailUsuarioBase conta;
-  conta.SetLogin("");
-  EXPECT_EQ(conta.GetMensagemErro(),
-            "Encontrado(s) \"1\" erro(s) de validação:\r\r* Login do Usuário não informado(a)\r\n");
-}
 
 // --- the message
 
@@ -221,7 +209,7 @@ TEST_F(EnviarEmailTest, MessageWithCcAndAttachmentArrivesAsMultipartMixed) {
   EXPECT_EQ(Header(mail.headers, "Date"), email::FormatMailDate(NowUtc()));
   const std::string subject = Header(mail.headers, "Subject").value_or("");
   EXPECT_EQ(subject.rfind("=?UTF-8?B?", 0), 0u);
-  EXPECT_EQ(DecodeWords(subject), "Pedido nº 123 – confirmação");
+  EXPECT_EQ(test::DecodeHeaderWords(subject), "Pedido nº 123 – confirmação");
 
   ASSERT_EQ(mail.parts.size(), 2u);
   const MimePart& body = mail.parts[0];
@@ -371,6 +359,8 @@ struct TlsFailureCase {
   std::vector<std::string> certificateNames;  // host names in the server's certificate
 };
 
+void PrintTo(const TlsFailureCase& c, std::ostream* os) { *os << c.name; }
+
 class EnviarEmailTlsFailureTest : public EnviarEmailTlsTest, public ::testing::WithParamInterface<TlsFailureCase> {};
 
 TEST_P(EnviarEmailTlsFailureTest, NoFallbackToPlainTextAndNoLoginInClear) {
@@ -434,17 +424,22 @@ TEST_F(EnviarEmailTest, RefusedLoginIsAConnectionErrorWithoutThePassword) {
 }
 
 TEST_F(EnviarEmailTest, NobodyListeningIsAConnectionError) {
-  std::uint16_t port;
-  {
-    test::SmtpTestServer closed;
-    port = closed.port();
-  }
-  auto sender = Sender(port);
+  // a port that is bound but not listening refuses connections
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+  auto sender = Sender(ntohs(addr.sin_port));
   sender->AddEmailItem(Item("cliente@example.com"));
 
   EXPECT_FALSE(sender->EnviarEmail());
   EXPECT_EQ(sender->GetMensagemErro().rfind(Cabecalho(1) + "Erro de Conexão SMTP\r\r", 0), 0u);
   EXPECT_EQ(sender->GetTotalErros(), 1);
+  ::close(fd);
 }
 
 }  // namespace

@@ -9,18 +9,6 @@
 namespace orv::email {
 namespace {
 
-// The words of an encoded header, decoded and joined.
-std::string DecodeWords(const std::string& header) {
-  std::string out;
-  std::size_t pos = 0;
-  while ((pos = header.find("=?UTF-8?B?", pos)) != std::string::npos) {
-    const auto end = header.find("?=", pos + 10);
-    out += test::DecodeBase64(header.substr(pos + 10, end - pos - 10));
-    pos = end + 2;
-  }
-  return out;
-}
-
 TEST(MailFormatTest, HeaderTextIsEncodedOnlyWhenItNeedsMoreThanAscii) {
   EXPECT_EQ(EncodeHeaderText("Pedido 123"), "Pedido 123");
   EXPECT_EQ(EncodeHeaderText("Pedido\r\nBcc: x@y.com"), "PedidoBcc: x@y.com");
@@ -39,14 +27,14 @@ TEST(MailFormatTest, LongTextIsCutIntoWordsOfAtMost75CharactersOnCharacterBounda
     EXPECT_LE(word.size(), 75u);
     ASSERT_EQ(word.rfind("=?UTF-8?B?", 0), 0u) << word;
     // each word holds whole characters
-    const std::string decoded = DecodeWords(word);
+    const std::string decoded = test::DecodeHeaderWords(word);
     EXPECT_NE(static_cast<unsigned char>(decoded.back()) & 0xC0, 0xC0u);
     ++words;
     if (end == std::string::npos) break;
     start = end + 3;
   }
   EXPECT_GT(words, 1);
-  EXPECT_EQ(DecodeWords(encoded), subject);
+  EXPECT_EQ(test::DecodeHeaderWords(encoded), subject);
 }
 
 TEST(MailFormatTest, AddressListSplitsOnSemicolonAndCommaOutsideQuotes) {

@@ -72,6 +72,19 @@ std::string DecodeQuotedPrintable(std::string_view text) {
   return out;
 }
 
+std::string DecodeHeaderWords(std::string_view value) {
+  constexpr std::string_view kStart = "=?UTF-8?B?";
+  std::string out;
+  std::size_t pos = 0;
+  while ((pos = value.find(kStart, pos)) != std::string_view::npos) {
+    const auto end = value.find("?=", pos + kStart.size());
+    if (end == std::string_view::npos) break;
+    out += DecodeBase64(value.substr(pos + kStart.size(), end - pos - kStart.size()));
+    pos = end + 2;
+  }
+  return out;
+}
+
 struct SmtpTestServer::Impl {
   SmtpServerOptions options;
   ssl::context tls{ssl::context::tls_server};

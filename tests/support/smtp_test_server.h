@@ -65,5 +65,7 @@ class SmtpTestServer {
 // Decoders for reading what the server recorded.
 std::string DecodeBase64(std::string_view text);  // ignores line breaks
 std::string DecodeQuotedPrintable(std::string_view text);
+// The RFC 2047 words "=?UTF-8?B?...?=" of a header value, decoded and joined.
+std::string DecodeHeaderWords(std::string_view value);
 
 }  // namespace orv::test
