@@ -93,7 +93,12 @@ void SmtpClient::Impl::Configure() {
   curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
   curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, &Impl::OnDebug);
   curl_easy_setopt(h, CURLOPT_DEBUGDATA, this);
+  // a refused recipient does not stop the others
+#if LIBCURL_VERSION_NUM >= 0x080200
+  curl_easy_setopt(h, CURLOPT_MAIL_RCPT_ALLOWFAILS, 1L);
+#else
   curl_easy_setopt(h, CURLOPT_MAIL_RCPT_ALLLOWFAILS, 1L);
+#endif
 
   if (settings.security != SmtpSecurity::None) {
     curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));

@@ -345,6 +345,7 @@ TEST_F(EnviarEmailTlsTest, EncryptionAndLoginAsTheSettingsSay) {
     }
     EXPECT_EQ(server.connections(), 1);  // one session for both e-mails
     if (c.tls) {
+      EXPECT_FALSE(SawCommand(server, "AUTH", true));
       EXPECT_FALSE(SawCommand(server, "MAIL", true));
     }
   }
