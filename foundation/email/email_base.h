@@ -1,0 +1,142 @@
+#pragma once
+// Settings and items of e-mail sending. Each object checks its values as they
+// are set and collects Portuguese validation messages; a sender refuses to
+// connect while any of them holds an error.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orv {
+
+// Holds the validation errors counted on an object and their message lines.
+class TOrvEmailBase {
+ public:
+  TOrvEmailBase() = default;
+  virtual ~TOrvEmailBase() = default;
+
+  // Back to the defaults; here, no errors.
+  virtual void SetDefault();
+
+  // 'Encontrado(s) "N" erro(s) de validação:' + CR CR + the lines when errors
+  // were counted and lines appended; otherwise the lines alone.
+  std::string GetMensagemErro() const;
+  // Appends one line (trimmed, ended by CR LF).
+  void SetMensagemErro(std::string_view line);
+
+  bool IsValidar() const { return FTotalErros == 0; }
+  void LimparMensagemErro();
+  std::int32_t GetTotalErros() const { return FTotalErros; }
+
+ protected:
+  // Counts one error and appends its line.
+  void AddErro(std::string_view line);
+  // Stores the trimmed value; an empty one is an error with this message.
+  void SetObrigatorio(std::string& field, std::string_view value, std::string_view mensagem);
+
+ private:
+  std::int32_t FTotalErros = 0;
+  std::string FMensagemErro;
+};
+
+// The mail account: sender address and name, SMTP login and password. The
+// password is handed only to the SMTP client; it never goes into a message.
+class TOrvEmailUsuarioBase : public TOrvEmailBase {
+ public:
+  void SetDefault() override;
+
+  void SetEmail(std::string_view value);
+  void SetLogin(std::string_view value);
+  void SetNome(std::string_view value);
+  void SetSenha(std::string_view value);
+  const std::string& GetEmail() const { return FEmail; }
+  const std::string& GetLogin() const { return FLogin; }
+  const std::string& GetNome() const { return FNome; }
+  const std::string& GetSenha() const { return FSenha; }
+
+ private:
+  std::string FEmail;
+  std::string FLogin;
+  std::string FNome;
+  std::string FSenha;
+};
+
+// Stored by ordinal in CFGEMAILS.CRIPTOGRAFIA. ecSSL is TLS from the first
+// byte (port 465); the ecTLS modes start in clear and switch with STARTTLS.
+// Every mode asks for TLS 1.2 or later.
+enum class TOrvSmtpEncryption : std::int32_t { ecNone = 0, ecSSL = 1, ecTLSv1 = 2, ecTLSv1_1 = 3, ecTLSv1_2 = 4 };
+
+class TOrvEmailSmtpBase : public TOrvEmailBase {
+ public:
+  // Host empty, no authentication, port 25, account defaults; the encryption
+  // and the CA file keep their values.
+  void SetDefault() override;
+
+  void SetServerSmtp(std::string_view value);
+  void SetAutenticado(bool value) { FAutenticado = value; }
+  void SetAutenticado(std::int16_t value) { FAutenticado = value == 1; }
+  void SetPorta(std::int32_t value);
+  void SetCriptografia(TOrvSmtpEncryption value) { FCriptografia = value; }
+  // A PEM file of certificate authorities trusted besides the system's own.
+  void SetArquivoCA(std::string_view value) { FArquivoCA = value; }
+
+  const std::string& GetServerSmtp() const { return FServerSmtp; }
+  bool GetAutenticado() const { return FAutenticado; }
+  std::int32_t GetPorta() const { return FPorta; }
+  TOrvSmtpEncryption GetCriptografia() const { return FCriptografia; }
+  const std::string& GetArquivoCA() const { return FArquivoCA; }
+  TOrvEmailUsuarioBase& Usuario() { return FUsuario; }
+  const TOrvEmailUsuarioBase& Usuario() const { return FUsuario; }
+
+  // The usual encryption of two public webmail providers, by host name.
+  TOrvSmtpEncryption GetCriptografiaServerSmtp() const;
+
+ private:
+  std::string FServerSmtp;
+  bool FAutenticado = false;
+  std::int32_t FPorta = 25;
+  TOrvEmailUsuarioBase FUsuario;
+  TOrvSmtpEncryption FCriptografia = TOrvSmtpEncryption::ecNone;
+  std::string FArquivoCA;
+};
+
+using TOrvEmailAnexos = std::vector<std::string>;
+
+// One e-mail. Recipients are addresses separated by ';' or ','; the body is HTML.
+class TOrvEmailItem {
+ public:
+  std::string DestinoPara;
+  std::string DestinoCc;
+  std::string Assunto;
+  std::string Corpo;
+  TOrvEmailAnexos Anexos;
+
+  void Clear() { *this = TOrvEmailItem(); }
+  void AddAnexo(std::string fileName) { Anexos.push_back(std::move(fileName)); }
+};
+
+using TOrvEmailItemList = std::vector<std::unique_ptr<TOrvEmailItem>>;
+
+// A sender: the server settings and the e-mails it owns and sends.
+class TOrvEnviarEmailBase : public TOrvEmailBase {
+ public:
+  void SetDefault() override;
+
+  void AddEmailItem(std::unique_ptr<TOrvEmailItem> value) { FEmailItemList.push_back(std::move(value)); }
+  const TOrvEmailItemList& GetEmailItemList() const { return FEmailItemList; }
+  TOrvEmailSmtpBase& ServerSmtp() { return FServerSmtp; }
+  const TOrvEmailSmtpBase& ServerSmtp() const { return FServerSmtp; }
+  void SetEnviarEmailAgrupado(bool value) { FEnviarEmailAgrupado = value; }
+  bool GetEnviarEmailAgrupado() const { return FEnviarEmailAgrupado; }
+
+  // True when at least one e-mail was handed to the server.
+  virtual bool EnviarEmail() = 0;
+
+ private:
+  TOrvEmailItemList FEmailItemList;
+  bool FEnviarEmailAgrupado = false;
+  TOrvEmailSmtpBase FServerSmtp;
+};
+
+}  // namespace orv

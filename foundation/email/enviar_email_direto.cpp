@@ -1,0 +1,201 @@
+#include "foundation/email/enviar_email_direto.h"
+
+#include <filesystem>
+#include <vector>
+
+#include "foundation/date_time.h"
+#include "foundation/email/mail_format.h"
+#include "foundation/email/smtp_client.h"
+#include "platform/text/codepage.h"
+
+namespace orv {
+namespace {
+
+constexpr int kContentTypeTextHtml = 1;
+
+std::string ErroEnvio(std::string_view destino, std::string_view erro) {
+  return "Erro ao enviar e-mail para \"" + std::string(destino) + "\"\r\r" + std::string(erro);
+}
+
+email::SmtpSecurity Seguranca(TOrvSmtpEncryption criptografia) {
+  switch (criptografia) {
+    case TOrvSmtpEncryption::ecSSL:
+      return email::SmtpSecurity::ImplicitTls;
+    case TOrvSmtpEncryption::ecTLSv1:
+    case TOrvSmtpEncryption::ecTLSv1_1:
+    case TOrvSmtpEncryption::ecTLSv1_2:
+      return email::SmtpSecurity::StartTls;
+    default:
+      return email::SmtpSecurity::None;
+  }
+}
+
+email::SmtpClientSettings ConfiguracaoCliente(const TOrvEmailSmtpBase& smtp) {
+  email::SmtpClientSettings s;
+  s.host = smtp.GetServerSmtp();
+  s.port = smtp.GetPorta();
+  // TLS follows the encryption setting even without login: mail asked to go
+  // encrypted never goes in clear.
+  s.security = Seguranca(smtp.GetCriptografia());
+  s.authenticate = smtp.GetAutenticado();
+  s.user = smtp.Usuario().GetLogin();
+  s.password = smtp.Usuario().GetSenha();
+  s.caFile = smtp.GetArquivoCA();
+  return s;
+}
+
+// Line ends as CR LF, then the single-byte code page of the body.
+std::string CorpoLatin1(std::string_view html) {
+  std::string crlf;
+  crlf.reserve(html.size());
+  for (std::size_t i = 0; i < html.size(); ++i) {
+    if (html[i] == '\r' || html[i] == '\n') {
+      crlf += "\r\n";
+      if (html[i] == '\r' && i + 1 < html.size() && html[i + 1] == '\n') ++i;
+    } else {
+      crlf += html[i];
+    }
+  }
+  return text::utf8ToLatin1(crlf);
+}
+
+// One e-mail as it goes to the client (its root is multipart/mixed, kind 28), and the lines of what was left out.
+struct MensagemMontada {
+  email::SmtpMessage mensagem;
+  std::vector<std::string> erros;
+};
+
+class MontadorMensagem {
+ public:
+  explicit MontadorMensagem(const TOrvEmailUsuarioBase& conta) : conta_(conta) {}
+
+  MensagemMontada Montar(const TOrvEmailItem& item) const {
+    MensagemMontada m;
+    auto& msg = m.mensagem;
+    msg.mailFrom = conta_.GetEmail();
+    msg.headers.push_back("Date: " + email::FormatMailDate(NowUtc()));
+    msg.headers.push_back("From: " + email::FormatMailbox({conta_.GetNome(), conta_.GetEmail()}));
+    AddDestinatarios(m, "To", item.DestinoPara);
+    AddDestinatarios(m, "Cc", item.DestinoCc);
+    msg.headers.push_back("Subject: " + email::EncodeHeaderText(item.Assunto));
+    msg.body = CorpoLatin1(item.Corpo);
+    msg.bodyContentType = TOrvEnviarEmailDireto::GetContentType(kContentTypeTextHtml) + "; charset=ISO-8859-1";
+    for (const auto& anexo : item.Anexos) {
+      std::error_code ec;
+      if (!std::filesystem::is_regular_file(anexo, ec)) {
+        m.erros.push_back("* Anexo \"" + anexo + "\" não encontrado");
+        continue;
+      }
+      const std::string nome = std::filesystem::path(anexo).filename().string();
+      msg.attachments.push_back({anexo, email::EncodeHeaderText(nome, " "), email::ContentTypeForFile(nome)});
+    }
+    return m;
+  }
+
+ private:
+  static void AddDestinatarios(MensagemMontada& m, std::string_view campo, std::string_view lista) {
+    std::string header;
+    for (const auto& mailbox : email::ParseAddressList(lista)) {
+      if (!email::IsValidAddress(mailbox.address)) {
+        m.erros.push_back(ErroEnvio(email::StripLineBreaks(mailbox.address), "Endereço de e-mail inválido"));
+        continue;
+      }
+      header += (header.empty() ? std::string(campo) + ": " : ",\r\n ") + email::FormatMailbox(mailbox);
+      m.mensagem.recipients.push_back(mailbox.address);
+    }
+    if (!header.empty()) m.mensagem.headers.push_back(header);
+  }
+
+  const TOrvEmailUsuarioBase& conta_;
+};
+
+}  // namespace
+
+std::string TOrvEnviarEmailDireto::GetContentType(int kind) {
+  static constexpr const char* kTypes[] = {
+      "text/plain",
+      "text/html",
+      "text/richtext",
+      "text/x-aiff",
+      "audio/basic",
+      "audio/wav",
+      "image/gif",
+      "image/jpeg",
+      "image/pjpeg",
+      "image/tiff",
+      "image/x-png",
+      "image/x-xbitmap",
+      "image/bmp",
+      "image/x-jg",
+      "image/x-emf",
+      "image/x-wmf",
+      "video/avi",
+      "video/mpeg",
+      "application/postscript",
+      "application/base64",
+      "application/macbinhex40",
+      "application/pdf",
+      "application/x-compressed",
+      "application/x-zip-compressed",
+      "application/x-gzip-compressed",
+      "application/java",
+      "application/x-msdownload",
+      "application/octet-stream",
+      "multipart/mixed",
+      "multipart/relative",
+      "multipart/digest",
+      "multipart/alternative",
+      "multipart/related",
+      "multipart/report",
+      "multipart/signed",
+      "multipart/encrypted",
+  };
+  if (kind < 0 || kind >= static_cast<int>(std::size(kTypes))) return {};
+  return kTypes[kind];
+}
+
+bool TOrvEnviarEmailDireto::EnviarEmail() {
+  FErros.clear();
+  if (!IsValidar()) return false;
+  const auto& smtp = ServerSmtp();
+  const auto& conta = smtp.Usuario();
+  if (!conta.IsValidar()) {
+    AddErro(conta.GetMensagemErro());
+    return false;
+  }
+  if (!smtp.IsValidar()) {
+    AddErro(smtp.GetMensagemErro());
+    return false;
+  }
+
+  BeforeSend();
+
+  bool result = false;
+  email::SmtpClient cliente(ConfiguracaoCliente(smtp));
+  const MontadorMensagem montador(conta);
+  for (const auto& item : GetEmailItemList()) {
+    MensagemMontada m = montador.Montar(*item);
+    if (!email::IsValidAddress(conta.GetEmail())) {
+      m.erros.push_back(ErroEnvio(item->DestinoPara, "Endereço de e-mail do remetente inválido"));
+    } else if (m.mensagem.recipients.empty()) {
+      m.erros.push_back(ErroEnvio(item->DestinoPara, "Nenhum destinatário válido"));
+    } else {
+      const auto r = cliente.Send(m.mensagem);
+      if (r.status == email::SmtpResult::Status::ConnectionFailed) {
+        AddErro("Erro de Conexão SMTP\r\r" + r.error);
+        FErros += email::Trim(GetMensagemErro()) + "\r\n";
+        break;
+      }
+      if (r.status == email::SmtpResult::Status::Sent) {
+        result = true;
+        for (const auto& recusa : r.refused) m.erros.push_back(ErroEnvio(recusa.address, recusa.reply));
+      } else {
+        m.erros.push_back(ErroEnvio(item->DestinoPara, r.error));
+      }
+    }
+    for (const auto& linha : m.erros) AddErro(linha);
+  }
+  return result;
+}
+
+}  // namespace orv

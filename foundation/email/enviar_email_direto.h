@@ -1,0 +1,33 @@
+#pragma once
+// The SMTP sender: checks its settings, connects once (TLS and login as the
+// settings say) and sends every e-mail of its list as multipart/mixed with an
+// HTML body in ISO-8859-1 and the attachments that exist. Failures of one
+// e-mail or one recipient are recorded in MensagemErro and the rest still go.
+#include <string>
+
+#include "foundation/email/email_base.h"
+
+namespace orv {
+
+class TOrvEnviarEmailDireto : public TOrvEnviarEmailBase {
+ public:
+  // True when at least one e-mail was accepted by the server. Nothing is
+  // sent while the sender, the account or the server settings hold errors.
+  bool EnviarEmail() override;
+
+  // The messages of a failed connection.
+  const std::string& GetErros() const { return FErros; }
+
+  // MIME type of a content kind (0 "text/plain", 1 "text/html", ...,
+  // 28 "multipart/mixed", ... 35); empty for an unknown kind.
+  static std::string GetContentType(int kind);
+
+ protected:
+  // Runs after validation, before the connection is made.
+  virtual void BeforeSend() {}
+
+ private:
+  std::string FErros;
+};
+
+}  // namespace orv

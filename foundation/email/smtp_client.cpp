@@ -1,0 +1,230 @@
+#include "foundation/email/smtp_client.h"
+
+#include <curl/curl.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <cctype>
+#include <string_view>
+
+namespace orv::email {
+namespace {
+
+template <class T, void (*Free)(T*)>
+struct Deleter {
+  void operator()(T* p) const { Free(p); }
+};
+using CurlHandle = std::unique_ptr<CURL, Deleter<CURL, curl_easy_cleanup>>;
+using CurlList = std::unique_ptr<curl_slist, Deleter<curl_slist, curl_slist_free_all>>;
+using CurlMime = std::unique_ptr<curl_mime, Deleter<curl_mime, curl_mime_free>>;
+using CurlUrl = std::unique_ptr<CURLU, Deleter<CURLU, curl_url_cleanup>>;
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+  return true;
+}
+
+std::string WithoutLineEnd(std::string_view line) {
+  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+  return std::string(line);
+}
+
+void Append(CurlList& list, const std::string& item) {
+  curl_slist* grown = curl_slist_append(list.get(), item.c_str());
+  if (!grown) throw std::bad_alloc();
+  (void)list.release();
+  list.reset(grown);
+}
+
+}  // namespace
+
+struct SmtpClient::Impl {
+  SmtpClientSettings settings;
+  CurlHandle curl;
+  std::string urlError;  // the host or port cannot make a URL
+  char errorBuffer[CURL_ERROR_SIZE] = {};
+
+  // What the current transfer has shown so far, from the protocol transcript.
+  bool transactionStarted = false;
+  std::string pendingRecipient;
+  std::string lastRefusal;
+  std::vector<SmtpResult::Refusal> refused;
+
+  explicit Impl(SmtpClientSettings s);
+  void Configure();
+  std::string Redact(std::string text) const;
+  void OnCommand(std::string_view line);
+  void OnReply(std::string_view text);
+
+  static int OnDebug(CURL*, curl_infotype type, char* data, std::size_t size, void* self);
+  static CURLcode OnSslContext(CURL*, void* sslContext, void* self);
+};
+
+SmtpClient::Impl::Impl(SmtpClientSettings s) : settings(std::move(s)), curl(curl_easy_init()) {
+  if (!curl) throw std::runtime_error("curl_easy_init failed");
+  Configure();
+}
+
+void SmtpClient::Impl::Configure() {
+  CURL* h = curl.get();
+  CurlUrl url(curl_url());
+  const char* scheme = settings.security == SmtpSecurity::ImplicitTls ? "smtps" : "smtp";
+  const std::string port = std::to_string(settings.port);
+  char* text = nullptr;
+  CURLUcode uc = curl_url_set(url.get(), CURLUPART_SCHEME, scheme, 0);
+  if (!uc) uc = curl_url_set(url.get(), CURLUPART_HOST, settings.host.c_str(), 0);
+  if (!uc) uc = curl_url_set(url.get(), CURLUPART_PORT, port.c_str(), 0);
+  if (!uc) uc = curl_url_get(url.get(), CURLUPART_URL, &text, 0);
+  if (uc) {
+    urlError = std::string(curl_url_strerror(uc)) + " (" + settings.host + ":" + port + ")";
+    return;
+  }
+  curl_easy_setopt(h, CURLOPT_URL, text);
+  curl_free(text);
+
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connectTimeout.count()));
+  // The transcript tells which recipients were refused and whether the mail
+  // transaction had begun; nothing of it is kept or written anywhere.
+  curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
+  curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, &Impl::OnDebug);
+  curl_easy_setopt(h, CURLOPT_DEBUGDATA, this);
+  // a refused recipient does not stop the others
+#if LIBCURL_VERSION_NUM >= 0x080200
+  curl_easy_setopt(h, CURLOPT_MAIL_RCPT_ALLOWFAILS, 1L);
+#else
+  curl_easy_setopt(h, CURLOPT_MAIL_RCPT_ALLLOWFAILS, 1L);
+#endif
+
+  if (settings.security != SmtpSecurity::None) {
+    curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+    curl_easy_setopt(h, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!settings.caFile.empty()) {
+      curl_easy_setopt(h, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+      curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, &Impl::OnSslContext);
+      curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, this);
+    }
+  }
+  if (settings.authenticate) {
+    curl_easy_setopt(h, CURLOPT_USERNAME, settings.user.c_str());
+    curl_easy_setopt(h, CURLOPT_PASSWORD, settings.password.c_str());
+  }
+}
+
+int SmtpClient::Impl::OnDebug(CURL*, curl_infotype type, char* data, std::size_t size, void* self) {
+  auto* impl = static_cast<Impl*>(self);
+  const std::string_view text(data, size);
+  if (type == CURLINFO_HEADER_OUT) impl->OnCommand(text);
+  if (type == CURLINFO_HEADER_IN) impl->OnReply(text);
+  return 0;
+}
+
+void SmtpClient::Impl::OnCommand(std::string_view line) {
+  // Only the verb is looked at: AUTH lines carry credentials.
+  pendingRecipient.clear();
+  if (StartsWithNoCase(line, "MAIL FROM:")) transactionStarted = true;
+  if (StartsWithNoCase(line, "RCPT TO:")) {
+    const auto lt = line.find('<');
+    const auto gt = line.rfind('>');
+    if (lt != std::string_view::npos && gt != std::string_view::npos && gt > lt)
+      pendingRecipient = std::string(line.substr(lt + 1, gt - lt - 1));
+  }
+}
+
+void SmtpClient::Impl::OnReply(std::string_view text) {
+  while (!text.empty()) {
+    const auto nl = text.find('\n');
+    const std::string line = WithoutLineEnd(text.substr(0, nl));
+    text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
+    // the last line of a reply: three digits, then a blank or nothing
+    const bool last = line.size() >= 3 && std::isdigit(static_cast<unsigned char>(line[0])) &&
+                      (line.size() == 3 || line[3] == ' ');
+    if (!last) continue;
+    const bool negative = line[0] == '4' || line[0] == '5';
+    if (negative) lastRefusal = line;
+    if (!pendingRecipient.empty() && negative) refused.push_back({pendingRecipient, line});
+    pendingRecipient.clear();
+  }
+}
+
+CURLcode SmtpClient::Impl::OnSslContext(CURL*, void* sslContext, void* self) {
+  auto* impl = static_cast<Impl*>(self);
+  X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
+  const int ok = X509_STORE_load_file(store, impl->settings.caFile.c_str());
+  ERR_clear_error();
+  return ok == 1 ? CURLE_OK : CURLE_SSL_CACERT_BADFILE;
+}
+
+std::string SmtpClient::Impl::Redact(std::string text) const {
+  const std::string& secret = settings.password;
+  if (secret.empty()) return text;
+  for (auto pos = text.find(secret); pos != std::string::npos; pos = text.find(secret, pos + 3))
+    text.replace(pos, secret.size(), "***");
+  return text;
+}
+
+SmtpClient::SmtpClient(SmtpClientSettings settings) : impl_(std::make_unique<Impl>(std::move(settings))) {}
+
+SmtpClient::~SmtpClient() = default;
+
+SmtpResult SmtpClient::Send(const SmtpMessage& message) {
+  SmtpResult result;
+  if (!impl_->urlError.empty()) {
+    result.status = SmtpResult::Status::ConnectionFailed;
+    result.error = impl_->urlError;
+    return result;
+  }
+  CURL* h = impl_->curl.get();
+
+  CurlMime mime(curl_mime_init(h));
+  curl_mimepart* body = curl_mime_addpart(mime.get());
+  curl_mime_data(body, message.body.data(), message.body.size());
+  curl_mime_type(body, message.bodyContentType.c_str());
+  curl_mime_encoder(body, "quoted-printable");
+  for (const auto& a : message.attachments) {
+    curl_mimepart* part = curl_mime_addpart(mime.get());
+    curl_mime_filedata(part, a.path.c_str());
+    curl_mime_filename(part, a.headerFileName.c_str());
+    curl_mime_type(part, a.contentType.c_str());
+    curl_mime_encoder(part, "base64");
+  }
+  CurlList headers, recipients;
+  for (const auto& line : message.headers) Append(headers, line);
+  for (const auto& r : message.recipients) Append(recipients, "<" + r + ">");
+  const std::string from = "<" + message.mailFrom + ">";
+
+  curl_easy_setopt(h, CURLOPT_MAIL_FROM, from.c_str());
+  curl_easy_setopt(h, CURLOPT_MAIL_RCPT, recipients.get());
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+  curl_easy_setopt(h, CURLOPT_MIMEPOST, mime.get());
+
+  impl_->transactionStarted = false;
+  impl_->pendingRecipient.clear();
+  impl_->lastRefusal.clear();
+  impl_->refused.clear();
+  impl_->errorBuffer[0] = '\0';
+  const CURLcode code = curl_easy_perform(h);
+
+  curl_easy_setopt(h, CURLOPT_MIMEPOST, nullptr);
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
+  curl_easy_setopt(h, CURLOPT_MAIL_RCPT, nullptr);
+
+  if (code == CURLE_OK) {
+    for (auto& r : impl_->refused) result.refused.push_back({r.address, impl_->Redact(r.reply)});
+    return result;
+  }
+  result.status = impl_->transactionStarted ? SmtpResult::Status::SendFailed : SmtpResult::Status::ConnectionFailed;
+  std::string error = impl_->errorBuffer[0] ? impl_->errorBuffer : curl_easy_strerror(code);
+  if (!impl_->lastRefusal.empty() && error.find(impl_->lastRefusal) == std::string::npos)
+    error += " - " + impl_->lastRefusal;
+  result.error = impl_->Redact(std::move(error));
+  return result;
+}
+
+}  // namespace orv::email

@@ -1,0 +1,74 @@
+#pragma once
+// One SMTP session over libcurl. The connection (TLS and login included) is
+// made by the first Send and kept for the next ones. When TLS was asked for,
+// nothing goes out unless TLS 1.2 or later is up with a verified certificate
+// and host name; there is no fallback to a plain connection.
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace orv::email {
+
+enum class SmtpSecurity {
+  None,         // plain SMTP
+  StartTls,     // plain first, STARTTLS required before anything else
+  ImplicitTls,  // TLS from the first byte
+};
+
+struct SmtpClientSettings {
+  std::string host;
+  int port = 25;
+  SmtpSecurity security = SmtpSecurity::None;
+  bool authenticate = false;  // AUTH with user and password
+  std::string user;
+  std::string password;
+  std::string caFile;  // extra trusted authorities (PEM), besides the system's
+  std::chrono::milliseconds connectTimeout{900000};
+};
+
+struct SmtpMessage {
+  std::string mailFrom;                 // envelope sender
+  std::vector<std::string> recipients;  // envelope recipients (To and Cc)
+  std::vector<std::string> headers;     // "Name: value" lines, already safe
+  std::string body;                     // the single body part, bytes as sent
+  std::string bodyContentType;          // with its charset
+  struct Attachment {
+    std::string path;
+    std::string headerFileName;  // the name as it goes into the part header
+    std::string contentType;
+  };
+  std::vector<Attachment> attachments;
+};
+
+struct SmtpResult {
+  enum class Status { Sent, ConnectionFailed, SendFailed };
+  Status status = Status::Sent;
+  // Why it failed: the client's text and the server's refusal, if any.
+  std::string error;
+  // Sent, but these recipients were refused: address and the server's reply.
+  struct Refusal {
+    std::string address;
+    std::string reply;
+  };
+  std::vector<Refusal> refused;
+};
+
+class SmtpClient {
+ public:
+  explicit SmtpClient(SmtpClientSettings settings);
+  ~SmtpClient();
+  SmtpClient(const SmtpClient&) = delete;
+  SmtpClient& operator=(const SmtpClient&) = delete;
+
+  // Connects when no connection is open, then sends one message. A failure
+  // before the mail transaction began (connection, TLS, login) is
+  // ConnectionFailed. Error texts never hold the password.
+  SmtpResult Send(const SmtpMessage& message);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace orv::email

@@ -1,0 +1,345 @@
+#include "tests/support/smtp_test_server.h"
+
+#include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <mutex>
+#include <thread>
+
+namespace orv::test {
+namespace asio = boost::asio;
+namespace ssl = boost::asio::ssl;
+using asio::awaitable;
+using asio::use_awaitable;
+using asio::ip::tcp;
+
+namespace {
+
+std::string Upper(std::string_view s) {
+  std::string out(s);
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::toupper(c); });
+  return out;
+}
+
+// "<a@b>" in "MAIL FROM:<a@b> SIZE=10"
+std::string PathOf(std::string_view line) {
+  const auto lt = line.find('<');
+  const auto gt = line.find('>', lt == std::string_view::npos ? 0 : lt);
+  if (lt == std::string_view::npos || gt == std::string_view::npos) return {};
+  return std::string(line.substr(lt + 1, gt - lt - 1));
+}
+
+}  // namespace
+
+std::string DecodeBase64(std::string_view text) {
+  std::string out;
+  unsigned buffer = 0;
+  int bits = 0;
+  for (char c : text) {
+    int v;
+    if (c >= 'A' && c <= 'Z') v = c - 'A';
+    else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
+    else if (c >= '0' && c <= '9') v = c - '0' + 52;
+    else if (c == '+') v = 62;
+    else if (c == '/') v = 63;
+    else continue;  // padding, line breaks
+    buffer = (buffer << 6) | static_cast<unsigned>(v);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out += static_cast<char>((buffer >> bits) & 0xFF);
+    }
+  }
+  return out;
+}
+
+std::string DecodeQuotedPrintable(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '=') {
+      out += text[i];
+    } else if (i + 1 < text.size() && text[i + 1] == '\r') {
+      i += 2;  // soft line break "=\r\n"
+    } else if (i + 1 < text.size() && text[i + 1] == '\n') {
+      i += 1;
+    } else if (i + 2 < text.size()) {
+      out += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
+      i += 2;
+    }
+  }
+  return out;
+}
+
+std::string DecodeHeaderWords(std::string_view value) {
+  constexpr std::string_view kStart = "=?UTF-8?B?";
+  std::string out;
+  std::size_t pos = 0;
+  while ((pos = value.find(kStart, pos)) != std::string_view::npos) {
+    const auto end = value.find("?=", pos + kStart.size());
+    if (end == std::string_view::npos) break;
+    out += DecodeBase64(value.substr(pos + kStart.size(), end - pos - kStart.size()));
+    pos = end + 2;
+  }
+  return out;
+}
+
+struct SmtpTestServer::Impl {
+  SmtpServerOptions options;
+  ssl::context tls{ssl::context::tls_server};
+  asio::io_context io;
+  tcp::acceptor acceptor{io};
+  std::uint16_t port = 0;
+  std::thread thread;
+
+  mutable std::mutex mutex;
+  std::vector<SmtpCommand> commands;
+  std::vector<SmtpReceivedMessage> messages;
+  int connections = 0;
+
+  explicit Impl(SmtpServerOptions o);
+  awaitable<void> Accept();
+};
+
+namespace {
+
+class Session {
+ public:
+  Session(SmtpTestServer::Impl& server, tcp::socket socket)
+      : server_(server), options_(server.options), stream_(std::move(socket), server.tls) {}
+
+  awaitable<void> Run() {
+    try {
+      if (options_.security == SmtpServerOptions::Security::ImplicitTls) {
+        co_await stream_.async_handshake(ssl::stream_base::server, use_awaitable);
+        tls_ = true;
+      }
+      co_await Write("220 localhost ESMTP test server\r\n");
+      while (co_await Handle(co_await ReadLine())) {
+      }
+    } catch (const std::exception&) {
+      // the client went away or the handshake failed; the test looks at what was recorded
+    }
+  }
+
+ private:
+  awaitable<std::string> ReadLine() {
+    const std::size_t n =
+        tls_ ? co_await asio::async_read_until(stream_, asio::dynamic_buffer(buffer_), "\r\n", use_awaitable)
+             : co_await asio::async_read_until(stream_.next_layer(), asio::dynamic_buffer(buffer_), "\r\n",
+                                               use_awaitable);
+    std::string line = buffer_.substr(0, n - 2);
+    buffer_.erase(0, n);
+    co_return line;
+  }
+
+  awaitable<void> Write(std::string text) {
+    if (tls_)
+      co_await asio::async_write(stream_, asio::buffer(text), use_awaitable);
+    else
+      co_await asio::async_write(stream_.next_layer(), asio::buffer(text), use_awaitable);
+  }
+
+  // False when the session ends.
+  awaitable<bool> Handle(std::string line) {
+    {
+      std::lock_guard lock(server_.mutex);
+      server_.commands.push_back({line, tls_});
+    }
+    const std::string upper = Upper(line);
+    const std::string verb = upper.substr(0, upper.find(' '));
+    if (verb == "EHLO" || verb == "HELO") {
+      std::string reply = "250-localhost\r\n";
+      if (options_.security == SmtpServerOptions::Security::StartTls && !tls_) reply += "250-STARTTLS\r\n";
+      if (!options_.authMechanisms.empty()) {
+        reply += "250-AUTH";
+        for (const auto& m : options_.authMechanisms) reply += " " + m;
+        reply += "\r\n";
+      }
+      co_await Write(reply + "250 8BITMIME\r\n");
+    } else if (verb == "STARTTLS") {
+      if (options_.security != SmtpServerOptions::Security::StartTls || tls_) {
+        co_await Write("502 5.5.1 STARTTLS not offered\r\n");
+      } else if (options_.refuseStartTls) {
+        co_await Write("454 4.7.0 TLS not available\r\n");
+      } else {
+        co_await Write("220 2.0.0 Ready to start TLS\r\n");
+        buffer_.clear();  // nothing sent before the handshake counts
+        co_await stream_.async_handshake(ssl::stream_base::server, use_awaitable);
+        tls_ = true;
+        Reset();
+        authUser_.clear();
+        authMechanism_.clear();
+      }
+    } else if (verb == "AUTH") {
+      co_await Authenticate(line);
+    } else if (verb == "MAIL") {
+      if (options_.requireAuth && authUser_.empty()) {
+        co_await Write("530 5.7.0 Authentication required\r\n");
+      } else {
+        Reset();
+        mailFrom_ = PathOf(line);
+        co_await Write("250 2.1.0 OK\r\n");
+      }
+    } else if (verb == "RCPT") {
+      const std::string to = PathOf(line);
+      const auto& refused = options_.refusedRecipients;
+      if (std::find(refused.begin(), refused.end(), to) != refused.end()) {
+        co_await Write("550 5.1.1 <" + to + ">: Recipient address rejected\r\n");
+      } else {
+        recipients_.push_back(to);
+        co_await Write("250 2.1.5 OK\r\n");
+      }
+    } else if (verb == "DATA") {
+      if (recipients_.empty()) {
+        co_await Write("554 5.5.1 No valid recipients\r\n");
+      } else {
+        co_await Write("354 End data with <CR><LF>.<CR><LF>\r\n");
+        co_await ReceiveData();
+        co_await Write("250 2.0.0 OK queued\r\n");
+      }
+    } else if (verb == "RSET") {
+      Reset();
+      co_await Write("250 2.0.0 OK\r\n");
+    } else if (verb == "NOOP") {
+      co_await Write("250 2.0.0 OK\r\n");
+    } else if (verb == "QUIT") {
+      co_await Write("221 2.0.0 Bye\r\n");
+      co_return false;
+    } else {
+      co_await Write("502 5.5.2 Command not recognized\r\n");
+    }
+    co_return true;
+  }
+
+  awaitable<void> Authenticate(const std::string& line) {
+    std::string mechanism, initial;
+    {
+      const std::string args = line.size() > 5 ? line.substr(5) : std::string();
+      const auto blank = args.find(' ');
+      mechanism = Upper(args.substr(0, blank));
+      if (blank != std::string::npos) initial = args.substr(blank + 1);
+    }
+    const auto& offered = options_.authMechanisms;
+    if (std::find(offered.begin(), offered.end(), mechanism) == offered.end()) {
+      co_await Write("504 5.5.4 Unrecognized authentication type\r\n");
+      co_return;
+    }
+    std::string user, password;
+    if (mechanism == "PLAIN") {
+      if (initial.empty() || initial == "=") {
+        co_await Write("334 \r\n");
+        initial = co_await ReadLine();
+      }
+      const std::string decoded = DecodeBase64(initial);  // authzid \0 user \0 password
+      const auto first = decoded.find('\0');
+      const auto second = decoded.find('\0', first == std::string::npos ? 0 : first + 1);
+      if (first != std::string::npos && second != std::string::npos) {
+        user = decoded.substr(first + 1, second - first - 1);
+        password = decoded.substr(second + 1);
+      }
+    } else {  // LOGIN
+      if (initial.empty()) {
+        co_await Write("334 VXNlcm5hbWU6\r\n");
+        initial = co_await ReadLine();
+      }
+      user = DecodeBase64(initial);
+      co_await Write("334 UGFzc3dvcmQ6\r\n");
+      password = DecodeBase64(co_await ReadLine());
+    }
+    if (user == options_.user && password == options_.password) {
+      authUser_ = user;
+      authMechanism_ = mechanism;
+      co_await Write("235 2.7.0 Authentication successful\r\n");
+    } else {
+      co_await Write(options_.authFailureReply + "\r\n");
+    }
+  }
+
+  awaitable<void> ReceiveData() {
+    std::string data;
+    for (;;) {
+      std::string line = co_await ReadLine();
+      if (line == ".") break;
+      if (!line.empty() && line[0] == '.') line.erase(0, 1);
+      data += line + "\r\n";
+    }
+    std::lock_guard lock(server_.mutex);
+    server_.messages.push_back({mailFrom_, recipients_, std::move(data), tls_, authUser_, authMechanism_});
+  }
+
+  void Reset() {
+    mailFrom_.clear();
+    recipients_.clear();
+  }
+
+  SmtpTestServer::Impl& server_;
+  const SmtpServerOptions& options_;
+  ssl::stream<tcp::socket> stream_;
+  bool tls_ = false;
+  std::string buffer_;
+  std::string authUser_, authMechanism_;
+  std::string mailFrom_;
+  std::vector<std::string> recipients_;
+};
+
+awaitable<void> RunSession(SmtpTestServer::Impl& server, tcp::socket socket) {
+  Session session(server, std::move(socket));
+  co_await session.Run();
+}
+
+}  // namespace
+
+SmtpTestServer::Impl::Impl(SmtpServerOptions o) : options(std::move(o)) {
+  if (!options.certFile.empty()) {
+    tls.set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3);
+    tls.use_certificate_chain_file(options.certFile);
+    tls.use_private_key_file(options.keyFile, ssl::context::pem);
+  }
+  const tcp::endpoint loopback(asio::ip::make_address("127.0.0.1"), 0);
+  acceptor.open(loopback.protocol());
+  acceptor.bind(loopback);
+  acceptor.listen();
+  port = acceptor.local_endpoint().port();
+}
+
+awaitable<void> SmtpTestServer::Impl::Accept() {
+  for (;;) {
+    tcp::socket socket = co_await acceptor.async_accept(use_awaitable);
+    {
+      std::lock_guard lock(mutex);
+      ++connections;
+    }
+    asio::co_spawn(io, RunSession(*this, std::move(socket)), asio::detached);
+  }
+}
+
+SmtpTestServer::SmtpTestServer(SmtpServerOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {
+  asio::co_spawn(impl_->io, impl_->Accept(), asio::detached);
+  impl_->thread = std::thread([this] { impl_->io.run(); });
+}
+
+SmtpTestServer::~SmtpTestServer() {
+  impl_->io.stop();
+  impl_->thread.join();
+}
+
+std::uint16_t SmtpTestServer::port() const { return impl_->port; }
+
+std::vector<SmtpCommand> SmtpTestServer::commands() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->commands;
+}
+
+std::vector<SmtpReceivedMessage> SmtpTestServer::messages() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->messages;
+}
+
+int SmtpTestServer::connections() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->connections;
+}
+
+}  // namespace orv::test

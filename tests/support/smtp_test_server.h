@@ -1,0 +1,71 @@
+#pragma once
+// A small SMTP server for tests, on 127.0.0.1 and a port the system picks.
+// It speaks plain SMTP, STARTTLS or implicit TLS, accepts AUTH PLAIN and
+// LOGIN for one account, can refuse chosen recipients, and records every
+// command line and every message it accepts. It runs on a thread of its own
+// from construction to destruction.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orv::test {
+
+struct SmtpServerOptions {
+  enum class Security {
+    Plain,        // no TLS offered
+    StartTls,     // STARTTLS offered after EHLO
+    ImplicitTls,  // TLS from the first byte
+  };
+  Security security = Security::Plain;
+  bool refuseStartTls = false;              // offers STARTTLS, then answers 454
+  std::vector<std::string> authMechanisms;  // offered after EHLO, e.g. {"PLAIN", "LOGIN"}
+  bool requireAuth = false;                 // MAIL is refused before a successful AUTH
+  std::string user;                         // the one account AUTH accepts
+  std::string password;
+  std::string authFailureReply = "535 5.7.8 Authentication credentials invalid";
+  std::vector<std::string> refusedRecipients;  // answered 550 at RCPT
+  std::string certFile;                        // PEM, for the TLS modes
+  std::string keyFile;
+};
+
+struct SmtpCommand {
+  std::string line;
+  bool tls = false;  // arrived encrypted
+};
+
+struct SmtpReceivedMessage {
+  std::string mailFrom;
+  std::vector<std::string> recipients;  // those accepted at RCPT
+  std::string data;                     // the raw message, dot-unstuffed, without the final "."
+  bool tls = false;
+  std::string authUser;  // empty when the session did not log in
+  std::string authMechanism;
+};
+
+class SmtpTestServer {
+ public:
+  explicit SmtpTestServer(SmtpServerOptions options = {});
+  ~SmtpTestServer();
+  SmtpTestServer(const SmtpTestServer&) = delete;
+  SmtpTestServer& operator=(const SmtpTestServer&) = delete;
+
+  std::uint16_t port() const;
+  std::vector<SmtpCommand> commands() const;
+  std::vector<SmtpReceivedMessage> messages() const;
+  int connections() const;
+
+  struct Impl;  // defined in the source file
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// Decoders for reading what the server recorded.
+std::string DecodeBase64(std::string_view text);  // ignores line breaks
+std::string DecodeQuotedPrintable(std::string_view text);
+// The RFC 2047 words "=?UTF-8?B?...?=" of a header value, decoded and joined.
+std::string DecodeHeaderWords(std::string_view value);
+
+}  // namespace orv::test
