@@ -57,9 +57,10 @@ void TOrvDBQueryBase::SetCursorKind(int kind) {
   TOrvFetchOptions& o = FQuery->FetchOptions();
   auto cacheAll = [&](bool on) { o.CacheBlobs = o.CacheDetails = o.CacheMetadata = on; };
   switch (kind) {
-    case 0:
+    case 0:  // on demand
+    case 4:  // all rows at once
       o.CursorKind = TOrvCursorKind::ckAutomatic;
-      o.Mode = TOrvFetchMode::fmOnDemand;
+      o.Mode = kind == 0 ? TOrvFetchMode::fmOnDemand : TOrvFetchMode::fmAll;
       o.RowsetSize = 50;
       cacheAll(true);
       o.Unidirectional = false;
@@ -80,13 +81,6 @@ void TOrvDBQueryBase::SetCursorKind(int kind) {
       o.RowsetSize = 0;
       o.Unidirectional = true;
       SetRecsMax(20);
-      break;
-    case 4:
-      o.CursorKind = TOrvCursorKind::ckAutomatic;
-      o.Mode = TOrvFetchMode::fmAll;
-      o.RowsetSize = 50;
-      cacheAll(true);
-      o.Unidirectional = false;
       break;
     default: break;
   }
