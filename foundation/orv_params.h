@@ -28,13 +28,31 @@ class TOrvParam {
   bool IsNull() const { return kind_ == Kind::Null; }
 
   void Clear() { kind_ = Kind::Null; }
-  void SetAsLargeInt(std::int64_t v) { kind_ = Kind::Integer, int_ = v; }
-  void SetAsFloat(double v) { kind_ = Kind::Float, float_ = v; }
-  void SetAsString(std::string v) { kind_ = Kind::Text, text_ = std::move(v); }
+  void SetAsLargeInt(std::int64_t v) {
+    kind_ = Kind::Integer;
+    int_ = v;
+  }
+  void SetAsFloat(double v) {
+    kind_ = Kind::Float;
+    float_ = v;
+  }
+  void SetAsString(std::string v) {
+    kind_ = Kind::Text;
+    text_ = std::move(v);
+  }
   // Bytes written as they stand, into a BLOB.
-  void SetAsBlob(std::string bytes) { kind_ = Kind::Blob, text_ = std::move(bytes); }
-  void SetAsDateTime(TDateTime v) { kind_ = Kind::DateTime, float_ = v; }
-  void SetAsBoolean(bool v) { kind_ = Kind::Boolean, int_ = v ? 1 : 0; }
+  void SetAsBlob(std::string bytes) {
+    kind_ = Kind::Blob;
+    text_ = std::move(bytes);
+  }
+  void SetAsDateTime(TDateTime v) {
+    kind_ = Kind::DateTime;
+    float_ = v;
+  }
+  void SetAsBoolean(bool v) {
+    kind_ = Kind::Boolean;
+    int_ = v ? 1 : 0;
+  }
 
   // Reads; a null reads as 0 or the empty text.
   std::int64_t AsLargeInt() const;
