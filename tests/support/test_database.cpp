@@ -122,6 +122,10 @@ std::string templateFor(std::string_view script, const fb::ConnectionParams& bas
   fb::ConnectionParams p = base;
   p.database = work.file("tpl.fdb");
   fb::Connection::createDatabase(p, /*forcedWrites=*/false);
+  // Keep the database open for a while after the last connection closes: the
+  // code under test opens a connection per statement, and opening the file
+  // anew each time costs more than the statement.
+  runScript(p, "alter database set linger to 60;");
   runScript(p, script);
   const auto staged = dir / (path.filename().string() + "." + std::to_string(::getpid()) + ".tmp");
   fs::copy_file(p.database, staged, fs::copy_options::overwrite_existing);
