@@ -9,6 +9,7 @@
 
 #include "foundation/app_paths.h"
 #include "foundation/background_runner.h"
+#include "foundation/dao_users.h"
 #include "foundation/orv_command.h"
 #include "foundation/sql_text.h"
 
@@ -118,6 +119,28 @@ std::unique_ptr<TOrvConnection> TDmdManagerConn::CreateConnection(const std::str
   fb::ConnectionParams params = fb::ConnectionParams::fromLines(readLines(GetConfigDBMain()));
   if (params.clientLibrary.empty()) params.clientLibrary = FClientLibrary;
   return std::make_unique<TOrvConnection>(params);
+}
+
+void TDmdManagerConn::SetUserDefault() const {
+  std::string password = kDefaultAdminPassword;
+  for (const auto& line : FParamsMain) {
+    const auto eq = line.find('=');
+    if (eq == std::string::npos || !sameText(TrimText(line.substr(0, eq)), "DefaultAdminPassword")) continue;
+    const std::string value = TrimText(line.substr(eq + 1));
+    if (!value.empty()) password = value;
+  }
+  TOrvModelUser user;
+  user.SetId(1);
+  user.SetName("ADMIN");
+  user.SetLogin("ADMIN");
+  user.SetPws(std::move(password));
+  user.SetActive(true);
+  TOrvDAOUsers dao;
+  if (!dao.Select(user)) {
+    user.SetId(-1);
+    dao.Save(user);
+  }
+  user.Clear();  // the clear password goes no further
 }
 
 std::unique_ptr<TOrvConnection> TDmdManagerConn::AcquireConnMain() const { return CreateConnection(ConnDefMainName); }

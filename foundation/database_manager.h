@@ -42,6 +42,13 @@ class TDmdManagerConn {
   bool IsActiveConnectionUsers() const { return FIsActiveConnectionUsers; }
   const std::string& LoadError() const { return FLoadError; }
 
+  // Makes sure the default administrator exists (USERS id 1, "ADMIN"); a new
+  // one gets the password named DefaultAdminPassword in OrvMainDB.cfg as read
+  // at start (kDefaultAdminPassword when the file has none), stored only as its
+  // hash. Whether the save worked is not looked at; nothing at start calls it.
+  void SetUserDefault() const;
+  static constexpr const char* kDefaultAdminPassword = "QORTH";
+
   static std::string GetConfigDBMain();
   static std::string GetConfigDBUsers();
   static std::string GetConfigDBDrivers();

@@ -31,6 +31,212 @@ create table USERS (
 );
 )";
 
+const std::string_view kUsuarios = R"(
+create table USUARIOS (
+  CODIGO integer not null primary key,
+  NOME varchar(60),
+  USUARIO varchar(20),
+  EMAIL varchar(100),
+  TABELAS blob sub_type text,
+  DESC01 double precision,
+  DESC02 double precision,
+  VENDEDOR integer,
+  VISUALIZAR_OUTROS char(1)
+);
+)";
+
+const std::string_view kVendedor = R"(
+create table VENDEDOR (
+  CODIGO integer not null primary key,
+  NOME varchar(30),
+  COMPLETO varchar(60),
+  CPF varchar(18),
+  RG varchar(20),
+  TIPO integer,
+  ATIVO varchar(3),
+  ENDERECO varchar(60),
+  NUMERO varchar(10),
+  BAIRRO varchar(40),
+  CEP varchar(10),
+  COD_CIDADE integer,
+  DDD_FONE varchar(4),
+  FONE varchar(15),
+  DDD_FAX varchar(4),
+  FAX varchar(15),
+  EMAIL varchar(100)
+);
+)";
+
+const std::string_view kCep = R"(
+create table CEP (
+  CODIGO integer not null primary key,
+  CIDADE varchar(60),
+  UF varchar(2),
+  COD_UF integer,
+  ESTADO varchar(40),
+  COD_PAIS integer
+);
+)";
+
+const std::string_view kPaises = R"(
+create table PAISES (
+  CODIGO_PAIS integer not null primary key,
+  CODIGO_PAIS_BACEN integer,
+  NOME_PAIS varchar(60),
+  DDI integer
+);
+)";
+
+const std::string_view kClientes = R"(
+create table CLIENTES (
+  CODIGO integer not null primary key,
+  CADASTRO date
+);
+)";
+
+const std::string_view kAuditoria = R"(
+create table AUDITORIA (
+  CODIGO integer,
+  EMISSAO date,
+  HORA date,
+  USUARIO varchar(60),
+  ACAO varchar(60),
+  FORMULARIO varchar(120),
+  CONTROLE varchar(60),
+  DETALHES blob sub_type text
+);
+)";
+
+const std::string_view kPedido = R"(
+create table PEDIDO (
+  CODIGO integer not null primary key,
+  NUM_OC integer
+);
+)";
+
+const std::string_view kProducao = R"(
+create table PRODUCAO (
+  CODIGO integer not null primary key,
+  NUM_PE integer,
+  LOTE integer
+);
+)";
+
+const std::string_view kPedCorpExpedicao = R"(
+create table PED_CORP_EXPEDICAO (
+  PED_CORP varchar(30) not null,
+  PEDIDO integer not null,
+  STATUS_ITEM integer,
+  OBSERVACOES varchar(200),
+  primary key (PED_CORP, PEDIDO)
+);
+)";
+
+const std::string_view kExpedicaoEmpenho = R"(
+create table EXPEDICAO_EMPENHO (
+  EXPEDICAO_EMPEN_ID integer not null primary key,
+  CODIGO_PEDIDO integer,
+  CODIGO_BARRAS varchar(40),
+  REGISTRADO integer
+);
+)";
+
+const std::string_view kProduto = R"(
+create table PRODUTO (
+  CODIGO varchar(20) not null primary key,
+  GRADE integer
+);
+)";
+
+const std::string_view kGrade = R"(
+create table GRADE (
+  CODIGO integer not null primary key,
+  GRADE01 varchar(10), GRADE02 varchar(10), GRADE03 varchar(10), GRADE04 varchar(10), GRADE05 varchar(10)
+);
+)";
+
+const std::string_view kProdutoGrade = R"(
+create table PRODUTO_GRADE (
+  PRODUTO varchar(20) not null primary key,
+  GRADE01 char(1), GRADE02 char(1), GRADE03 char(1), GRADE04 char(1), GRADE05 char(1)
+);
+)";
+
+const std::string_view kProdutoPosGradeSku = R"(
+set term ^ ;
+create procedure P_PRODUTO_POSGRADE_SKU (PRODUTO varchar(20), SKU varchar(40))
+returns (HABILITADA char(1), TAMANHO varchar(10), POSICAO_GRADE integer)
+as
+declare variable COLUNA varchar(7);
+begin
+  POSICAO_GRADE = 1;
+  while (POSICAO_GRADE <= 5) do
+  begin
+    COLUNA = 'GRADE' || lpad(cast(POSICAO_GRADE as varchar(2)), 2, '0');
+    HABILITADA = null;
+    TAMANHO = null;
+    execute statement ('select PG.' || COLUNA || ', GD.' || COLUNA || ' from PRODUTO_GRADE PG'
+      || ' join PRODUTO PR on (PR.CODIGO = PG.PRODUTO) join GRADE GD on (GD.CODIGO = PR.GRADE)'
+      || ' where PG.PRODUTO = ?') (PRODUTO)
+      into HABILITADA, TAMANHO;
+    if (PRODUTO || TAMANHO = SKU) then
+    begin
+      suspend;
+      exit;
+    end
+    POSICAO_GRADE = POSICAO_GRADE + 1;
+  end
+end^
+set term ; ^
+)";
+
+const std::string_view kLivre = R"(
+create table LIVRE (
+  CODIGO varchar(20) not null,
+  FORM varchar(3),
+  EMP integer,
+  DESCRICAO varchar(120),
+  DESCRICAO1 varchar(120),
+  DESCRICAO2 blob sub_type text,
+  DESCRICAO3 varchar(3),
+  FILIAL integer not null,
+  primary key (CODIGO, FILIAL)
+);
+)";
+
+const std::string_view kCfgEmails = R"(
+create table CFGEMAILS (
+  IDEMAIL integer not null primary key,
+  EMAIL varchar(100),
+  LOGIN varchar(100),
+  PASSWRD varchar(100),
+  SERVERSMTP varchar(100),
+  AUTENTICADO smallint,
+  PORTA_ENVIO integer,
+  TIPO_CONTA smallint,
+  CRIPTOGRAFIA smallint,
+  EMAIL_CC varchar(100)
+);
+)";
+
+const std::string_view kCfgEmailsFilial = R"(
+create table CFGEMAILSFILIAL (
+  IDFILIAL integer not null,
+  IDORIGEM integer not null,
+  IDUSUARIO integer not null,
+  IDEMAIL integer not null,
+  DOCBAS_ID integer,
+  primary key (IDFILIAL, IDORIGEM, IDUSUARIO, IDEMAIL)
+);
+)";
+
+const std::string_view kDocumentosBase = R"(
+create table DOCUMENTOS_BASE (
+  DOCBAS_ID integer not null primary key,
+  DOCBAS_CONTEUDO blob sub_type binary
+);
+)";
+
 std::string Script(std::initializer_list<std::string_view> tables) {
   std::string out;
   for (auto t : tables) out += t;

@@ -15,6 +15,33 @@ extern const std::string_view kMessagesTranslation;
 // The system's own accounts; the key comes from an identity when not given.
 extern const std::string_view kUsers;
 
+// The ERP's users and the salesmen, their cities and countries.
+extern const std::string_view kUsuarios;
+extern const std::string_view kVendedor;
+extern const std::string_view kCep;
+extern const std::string_view kPaises;
+extern const std::string_view kClientes;
+// Audit rows (no key).
+extern const std::string_view kAuditoria;
+// Orders, their production orders and the shipping of their items.
+extern const std::string_view kPedido;
+extern const std::string_view kProducao;
+extern const std::string_view kPedCorpExpedicao;
+extern const std::string_view kExpedicaoEmpenho;
+// Products, their size grids (positions 01 to 05 here) and the grid position
+// of a SKU (the procedure takes the SKU as the product code plus the size).
+extern const std::string_view kProduto;
+extern const std::string_view kGrade;
+extern const std::string_view kProdutoGrade;
+extern const std::string_view kProdutoPosGradeSku;
+// Coded settings, key CODIGO + FILIAL.
+extern const std::string_view kLivre;
+// Mail accounts, their links to branch, mail origin and user, and the base
+// documents of the e-mails.
+extern const std::string_view kCfgEmails;
+extern const std::string_view kCfgEmailsFilial;
+extern const std::string_view kDocumentosBase;
+
 // The tables joined into one script.
 std::string Script(std::initializer_list<std::string_view> tables);
 
