@@ -5,10 +5,8 @@ namespace orv {
 void TOrvQryDocsBaseEmail::BuildSQL() {
   SQL() = {"select DB.DOCBAS_CONTEUDO",
            "from CFGEMAILSFILIAL EF",
-           "inner join DOCUMENTOS_BASE DB on (DB.DOCBAS_ID = EF.DOCBAS_ID)",
-           "where EF.IDFILIAL = " + SqlInteger(FCODIGO_FILIAL),
-           "and EF.IDORIGEM = " + SqlInteger(FCODIGO_ORIGEM),
-           "and EF.IDUSUARIO = " + SqlInteger(FCODIGO_USUARIO)};
+           "inner join DOCUMENTOS_BASE DB on (DB.DOCBAS_ID = EF.DOCBAS_ID)"};
+  AddMailLinkWhere(SQL());
 }
 
 }  // namespace orv
