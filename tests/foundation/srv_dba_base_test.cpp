@@ -6,6 +6,7 @@
 
 #include "foundation/ds_session.h"
 #include "tests/support/default_params.h"
+#include "tests/support/raw_query.h"
 #include "tests/support/test_database.h"
 
 namespace orv {
@@ -41,14 +42,6 @@ class Server : public TOrvSrvBaseServer {
   std::string message() const { return FMensagem; }
   void setMessage(std::string m) { FMensagem = std::move(m); }
 };
-
-std::int64_t count(const test::TestDatabase& db, const std::string& sql) {
-  auto c = db.connect();
-  auto tx = c->begin();
-  fb::Statement s(*tx, sql);
-  auto rs = s.open();
-  return rs->next() ? rs->getInt64(0) : -1;
-}
 
 class SrvDbaBaseTest : public ::testing::Test {
  protected:
@@ -92,7 +85,7 @@ TEST(SrvDbaBaseConnectionTest, ASuccessAfterTheFailureKeepsTheMessageUntilDefaul
     EXPECT_EQ(p.GetMensagem(), "");
   }
   // ExecuteSql does not commit; the destructor does
-  EXPECT_EQ(count(db, "select count(*) from T"), 1);
+  EXPECT_EQ(test::QueryInt(db, "select count(*) from T"), 1);
 }
 
 TEST_F(SrvDbaBaseTest, NextSequenceFromAGeneratorAt41) {
@@ -103,7 +96,7 @@ TEST_F(SrvDbaBaseTest, NextSequenceFromAGeneratorAt41) {
   for (const auto& c : cases) {
     db.run("SET GENERATOR GEN_T TO 41;");
     EXPECT_EQ(p.NextSequence("GEN_T", c.inc), c.result) << "Inc " << c.inc;
-    EXPECT_EQ(count(db, "select gen_id(GEN_T, 0) from rdb$database"), c.after) << "Inc " << c.inc;
+    EXPECT_EQ(test::QueryInt(db, "select gen_id(GEN_T, 0) from rdb$database"), c.after) << "Inc " << c.inc;
     EXPECT_FALSE(p.pending());
   }
   EXPECT_EQ(p.sql(),
@@ -173,7 +166,7 @@ TEST_F(SrvDbaBaseTest, APreparationFailureRollsBackWhatItBeganAndReachesTheCalle
   // the statement left open is committed when the next one begins
   EXPECT_THROW(p.ExecuteSql("insert into NOWHERE values (1)"), fb::FbError);
   EXPECT_FALSE(p.pending());
-  EXPECT_EQ(count(db, "select count(*) from T where A = 7"), 1);
+  EXPECT_EQ(test::QueryInt(db, "select count(*) from T where A = 7"), 1);
 }
 
 TEST_F(SrvDbaBaseTest, OpenQueryLeavesTheTransactionToItsCaller) {
