@@ -308,9 +308,10 @@ def check_table(tab):
         props.add(c.prop)
         if c.kind == "Blob":
             qualified = tab.name + "." + c.name
-            if (c.blob_read == "bytes") != (qualified in BYTE_BLOBS):
-                err("%s is read as %s; the byte-read columns are a fixed list" %
-                    (qualified, "text" if qualified in BYTE_BLOBS else "bytes"))
+            if c.blob_read == "bytes" and qualified not in BYTE_BLOBS:
+                err("%s must be read as text: only the listed columns are read as bytes" % qualified)
+            if c.blob_read == "text" and qualified in BYTE_BLOBS:
+                err("%s must be read as bytes: it is one of the listed byte columns" % qualified)
     for k in tab.keys:
         if tab.column(k) is None:
             err("key column %s is not a column" % k)
