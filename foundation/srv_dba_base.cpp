@@ -4,6 +4,7 @@
 
 #include "foundation/ds_session.h"
 #include "foundation/srv_dba_database_default.h"
+#include "platform/firebird/fb_connection.h"
 
 namespace orv {
 namespace {

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "foundation/format_settings.h"
+#include "platform/firebird/fb_connection.h"
 #include "platform/text/codepage.h"
 
 namespace orv {
@@ -51,6 +52,9 @@ TOrvSrvDbaTable::TOrvSrvDbaTable(const TableDef& def) : def_(def) {
   // connection failure's message; the columns follow here
   resetColumns();
 }
+
+// Out of line, so that the generated classes do not each carry the row's destruction.
+TOrvSrvDbaTable::~TOrvSrvDbaTable() = default;
 
 void TOrvSrvDbaTable::Default() {
   TOrvSrvDbaBasePersist::Default();
