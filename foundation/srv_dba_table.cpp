@@ -5,19 +5,12 @@
 #include <stdexcept>
 
 #include "foundation/format_settings.h"
+#include "foundation/text_utils.h"
 #include "platform/firebird/fb_connection.h"
 #include "platform/text/codepage.h"
 
 namespace orv {
 namespace {
-
-bool isBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-std::string_view trimmed(std::string_view s) {
-  while (!s.empty() && isBlankOrControl(s.front())) s.remove_prefix(1);
-  while (!s.empty() && isBlankOrControl(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 // An Extended goes to the database as an exact decimal made from its double
 // value with at most 15 significant digits.
@@ -76,7 +69,7 @@ void TOrvSrvDbaTable::resetColumns() {
 
 void TOrvSrvDbaTable::setTextAt(std::size_t i, std::string_view value) {
   const ColumnDef& c = def_.columns[i];
-  value = trimmed(value);
+  value = Trim(value);
   if (c.kind != ColumnKind::String) {
     values_[i] = std::string(value);
     return;
