@@ -1,0 +1,13 @@
+#include "tests/support/default_params.h"
+
+#include "foundation/srv_dba_database_default.h"
+
+namespace orv::test {
+
+DefaultParamsScope::DefaultParamsScope(const fb::ConnectionParams& params) {
+  TOrvSrvDbaDatabaseDefault::SetParams(params.toLines());
+}
+
+DefaultParamsScope::~DefaultParamsScope() { TOrvSrvDbaDatabaseDefault::ReleaseInstance(); }
+
+}  // namespace orv::test

@@ -1,0 +1,93 @@
+"""The table generator's checks of a definition, run on definitions made here."""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+TABLEGEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tables", "tablegen.py")
+
+GOOD = """table GRUPOS_CLIENTES
+form 169
+key GRUPO_CLIENTE
+
+columns
+  GRUPO_CLIENTE  Integer
+  GRUPO_NOME     String(60)
+
+constraints
+  PK_GRUPOS_CLIENTES  primary
+"""
+
+
+def customers():
+    # the customer table's make-up: 90 String, 7 Text, 17 Integer, 4 Single, 5 Extended, 7 DateTime
+    kinds = ["String(10)"] * 90 + ["Text"] * 7 + ["Integer"] * 16 + ["Single"] * 4 + ["Extended"] * 5 + ["DateTime"] * 7
+    cols = "\n".join("  C%03d  %s" % (i, k) for i, k in enumerate(kinds))
+    return ("table CLIENTES\nform 164\nkey CODIGO\n\ncolumns\n  CODIGO  Integer\n%s\n\n"
+            "expect columns 130\nexpect String 90\nexpect Integer 17\nexpect own 332\nexpect remote 325\n" % cols)
+
+
+class TableGenTest(unittest.TestCase):
+    def run_check(self, files):
+        with tempfile.TemporaryDirectory() as src:
+            for path, text in files.items():
+                os.makedirs(os.path.join(src, os.path.dirname(path)), exist_ok=True)
+                with open(os.path.join(src, path), "w", encoding="utf-8") as f:
+                    f.write(text)
+            r = subprocess.run([sys.executable, TABLEGEN, "--check", "--source", src, "--out", src, "system", "sales"],
+                               capture_output=True, text=True)
+            return r.returncode, r.stderr
+
+    def assert_rejected(self, files, fragment):
+        code, err = self.run_check(files)
+        self.assertNotEqual(code, 0)
+        self.assertIn(fragment, err)
+
+    def test_a_good_definition_passes(self):
+        self.assertEqual(self.run_check({"sales/grupos_clientes.table": GOOD}), (0, ""))
+
+    def test_the_customer_table_offers_325_remote_methods(self):
+        self.assertEqual(self.run_check({"sales/clientes.table": customers()}), (0, ""))
+
+    def test_a_count_that_differs_is_reported(self):
+        self.assert_rejected({"sales/grupos_clientes.table": GOOD + "expect remote 20\n"},
+                             "expected remote 20, the definition gives 15")
+
+    def test_definition_errors(self):
+        cases = [
+            (GOOD.replace("Integer", "Int32"), "unknown kind"),
+            (GOOD.replace("key GRUPO_CLIENTE", "key GRUPO"), "key column GRUPO is not a column"),
+            (GOOD.replace("String(60)", "String(0)"), "String(N) needs"),
+            (GOOD.replace("key GRUPO_CLIENTE", "key"), "write 'key none'"),
+            (GOOD.replace("primary", "primary \"x\""), "primary tests have none"),
+            (GOOD.replace("primary", "index"), "a test is"),
+            (GOOD.replace("columns", "colunas"), "unexpected line"),
+            (GOOD.replace("GRUPO_NOME     String(60)", "GRUPO_NOME String(60)\n  GRUPO_NOME Text"), "column GRUPO_NOME twice"),
+            (GOOD.replace("GRUPO_NOME     String(60)", "GRUPO_NOME String(60) = 3"), "must be a quoted text"),
+            (GOOD.replace("GRUPO_NOME     String(60)", "FOTO Blob"), "needs 'bytes' or 'text'"),
+            (GOOD.replace("GRUPO_NOME     String(60)", "FOTO Blob bytes"), "GRUPOS_CLIENTES.FOTO must be read as text"),
+            (GOOD.replace("GRUPO_NOME     String(60)", "member Extra Blob text"), "a member cannot be a Blob"),
+        ]
+        for text, fragment in cases:
+            with self.subTest(fragment=fragment):
+                self.assert_rejected({"sales/grupos_clientes.table": text}, fragment)
+
+    def test_a_byte_column_of_the_list_must_be_read_as_bytes(self):
+        text = "table CONFIGGERAL\nform 213\nkey CDCONFIGGERAL\n\ncolumns\n  CDCONFIGGERAL Integer\n  VLBLOB Blob text\n"
+        self.assert_rejected({"system/configgeral.table": text}, "CONFIGGERAL.VLBLOB must be read as bytes")
+
+    def test_the_file_is_named_after_the_table(self):
+        self.assert_rejected({"sales/grupos.table": GOOD}, "must be named grupos_clientes.table")
+
+    def test_a_form_number_serves_at_most_two_tables(self):
+        files = {"sales/%s.table" % n.lower(): GOOD.replace("GRUPOS_CLIENTES", n) for n in ("A_X", "B_X", "C_X")}
+        self.assert_rejected(files, "a form number serves at most two tables")
+
+    def test_one_class_per_name(self):
+        files = {"sales/grupos_clientes.table": GOOD, "system/grupos_clientes.table": GOOD}
+        self.assert_rejected(files, "class TOrvSrvDbaGruposClientes also defined")
+
+
+if __name__ == "__main__":
+    unittest.main()
