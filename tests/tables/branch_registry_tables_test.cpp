@@ -5,18 +5,12 @@
 #include "tables/register_tables.h"
 #include "tables/system/filial.h"
 #include "tables/system/mensagem.h"
-#include "tables/test_schema.h"
 #include "tests/support/default_params.h"
 #include "tests/support/raw_query.h"
+#include "tests/tables/table_test_support.h"
 
 namespace orv {
 namespace {
-
-class Probe : public TOrvSrvDbaTable {
- public:
-  using TOrvSrvDbaTable::HandleError;
-  using TOrvSrvDbaTable::TOrvSrvDbaTable;
-};
 
 TEST(BranchTableClassTest, NewBranchIssuesNoInvoicesAndIsOfRegimeThree) {
   TOrvSrvDbaFilial f;
@@ -28,7 +22,7 @@ TEST(BranchTableClassTest, NewBranchIssuesNoInvoicesAndIsOfRegimeThree) {
 }
 
 TEST(BranchTableClassTest, TheLastConstraintNamedWins) {
-  Probe p(TOrvSrvDbaFilial::Definition());
+  test::TableProbe p(TOrvSrvDbaFilial::Definition());
   const std::string pk = "violation of PRIMARY or UNIQUE KEY constraint \"FILIALPRIMARYKEY1\" on table \"FILIAL\"";
   const std::string fk = "violation of FOREIGN KEY constraint \"FK_PLANCMODEL_FILIAL\" on table \"FILIAL\"";
   const std::string check = "Operation violates CHECK constraint INTEG_754 on view or table FILIAL";
@@ -60,13 +54,7 @@ TEST(BranchTableClassTest, TextsAreCutToTheirWidths) {
 
 class BranchRegistryTablesTest : public ::testing::Test {
  protected:
-  static std::string schema() {
-    std::string script;
-    for (const auto t : {"FILIAL", "MENSAGEM", "TERMINAL", "RELATORIOS", "TIPOS", "USU_CORP"})
-      script += test::FindTableSchema(t)->ddl;
-    return script;
-  }
-  test::TestDatabase db{schema()};
+  test::TestDatabase db{test::SchemaOf({"FILIAL", "MENSAGEM", "TERMINAL", "RELATORIOS", "TIPOS", "USU_CORP"})};
   test::DefaultParamsScope defaults{db.params()};
 };
 

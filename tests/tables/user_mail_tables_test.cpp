@@ -7,26 +7,14 @@
 #include "tables/system/emails.h"
 #include "tables/system/usuario_filial.h"
 #include "tables/system/usuarios.h"
-#include "tables/test_schema.h"
 #include "tests/support/default_params.h"
 #include "tests/support/raw_query.h"
+#include "tests/tables/table_test_support.h"
 
 namespace orv {
 namespace {
 
 constexpr std::string_view kNaoCadastrado = "\"\" não cadastrado(a) e/ou informado(a)!";
-
-std::string schemaOf(std::initializer_list<std::string_view> tables) {
-  std::string script;
-  for (const auto t : tables) script += test::FindTableSchema(t)->ddl;
-  return script;
-}
-
-class Probe : public TOrvSrvDbaTable {
- public:
-  using TOrvSrvDbaTable::HandleError;
-  using TOrvSrvDbaTable::TOrvSrvDbaTable;
-};
 
 TEST(UserMailTableClassesTest, NewObjectsHoldTheirDefaults) {
   TOrvSrvDbaUsuarios u;
@@ -59,7 +47,7 @@ TEST(UserMailTableClassesTest, OnlyTheClassesHoldingPasswordsAreKeptFromRemoteCl
 }
 
 TEST(UserMailTableClassesTest, AnErrorNamingTheRecipientsKeyMatchesTheMailLogsKey) {
-  Probe p(TOrvSrvDbaEmails::Definition());
+  test::TableProbe p(TOrvSrvDbaEmails::Definition());
   p.HandleError("violation of PRIMARY or UNIQUE KEY constraint \"PK_EMAILS_PARA\" on table \"EMAILS_PARA\"\n"
                 "-Problematic key value is (\"EMAIL_PARA\" = 1)");
   EXPECT_EQ(p.GetMensagem(), "Registro já cadastrado(a)!");
@@ -68,7 +56,7 @@ TEST(UserMailTableClassesTest, AnErrorNamingTheRecipientsKeyMatchesTheMailLogsKe
 // The tables with the foreign keys their constraint tests name.
 class UserMailTablesTest : public ::testing::Test {
  protected:
-  test::TestDatabase db{schemaOf({"FILIAL", "USUARIOS", "USUARIO_FILIAL", "CFGEMAILS", "CFGEMAILSFILIAL", "EMAILS"}) +
+  test::TestDatabase db{test::SchemaOf({"FILIAL", "USUARIOS", "USUARIO_FILIAL", "CFGEMAILS", "CFGEMAILSFILIAL", "EMAILS"}) +
                         "ALTER TABLE USUARIO_FILIAL ADD CONSTRAINT FK_USUARIOS_USUARIO_FILIAL"
                         " FOREIGN KEY (CODIGO_USUARIO) REFERENCES USUARIOS (CODIGO);"
                         "ALTER TABLE USUARIO_FILIAL ADD CONSTRAINT FK_FILIAL_USUARIO_FILIAL"
