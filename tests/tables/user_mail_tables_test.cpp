@@ -54,15 +54,19 @@ TEST(UserMailTableClassesTest, AnErrorNamingTheRecipientsKeyMatchesTheMailLogsKe
 }
 
 // The tables with the foreign keys their constraint tests name.
+constexpr std::string_view kForeignKeys =
+    "ALTER TABLE USUARIO_FILIAL ADD CONSTRAINT FK_USUARIOS_USUARIO_FILIAL"
+    " FOREIGN KEY (CODIGO_USUARIO) REFERENCES USUARIOS (CODIGO);"
+    "ALTER TABLE USUARIO_FILIAL ADD CONSTRAINT FK_FILIAL_USUARIO_FILIAL"
+    " FOREIGN KEY (CODIGO_FILIAL) REFERENCES FILIAL (CODIGO);"
+    "ALTER TABLE EMAILS ADD CONSTRAINT FK_EMAILS_CFGEMAILS"
+    " FOREIGN KEY (ENVIADO_DE) REFERENCES CFGEMAILS (IDEMAIL);";
+
 class UserMailTablesTest : public ::testing::Test {
  protected:
-  test::TestDatabase db{test::SchemaOf({"FILIAL", "USUARIOS", "USUARIO_FILIAL", "CFGEMAILS", "CFGEMAILSFILIAL", "EMAILS"}) +
-                        "ALTER TABLE USUARIO_FILIAL ADD CONSTRAINT FK_USUARIOS_USUARIO_FILIAL"
-                        " FOREIGN KEY (CODIGO_USUARIO) REFERENCES USUARIOS (CODIGO);"
-                        "ALTER TABLE USUARIO_FILIAL ADD CONSTRAINT FK_FILIAL_USUARIO_FILIAL"
-                        " FOREIGN KEY (CODIGO_FILIAL) REFERENCES FILIAL (CODIGO);"
-                        "ALTER TABLE EMAILS ADD CONSTRAINT FK_EMAILS_CFGEMAILS"
-                        " FOREIGN KEY (ENVIADO_DE) REFERENCES CFGEMAILS (IDEMAIL);"};
+  test::TestDatabase db{
+      test::SchemaOf({"FILIAL", "USUARIOS", "USUARIO_FILIAL", "CFGEMAILS", "CFGEMAILSFILIAL", "EMAILS"}) +
+      std::string(kForeignKeys)};
   test::DefaultParamsScope defaults{db.params()};
 };
 
