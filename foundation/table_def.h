@@ -61,6 +61,9 @@ struct TableDef {
   std::span<const std::uint16_t> keys;     // positions in columns, in key order
   std::span<const ConstraintTest> tests;   // in the order they run
   std::span<const RemoteMethod> remoteMethods;
+  // False for a class that holds a secret in clear: the server container never
+  // offers it to remote clients, whatever its switch.
+  bool remote = true;
 
   bool isKey(std::size_t column) const;
   // Positions of the columns that the statements carry, in column order.

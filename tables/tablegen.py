@@ -8,6 +8,8 @@ A definition file (one per table, named after the table in lower case):
     table CONFIGGERAL
     form 213
     key CDCONFIGGERAL CDEMPRESA          (key columns in key order; "key none")
+    remote off                           (never offered to remote clients, whatever its
+                                          switch: for a class that holds a secret in clear)
 
     columns                              (statement order)
       CDCONFIGGERAL  Integer
@@ -90,6 +92,7 @@ class Table:
         self.columns = []
         self.tests = []
         self.expects = {}
+        self.remote = True
 
     @property
     def class_name(self):
@@ -256,6 +259,10 @@ def read_definition(path, subsystem):
                     tab.keys = [] if toks[1:] == ["none"] else toks[1:]
                     if not tab.keys and toks[1:] != ["none"]:
                         raise DefinitionError("write 'key none' for a table without a key")
+                elif head == "remote" and section is None:
+                    if toks[1:] != ["off"]:
+                        raise DefinitionError("write 'remote off' for a class never offered to remote clients")
+                    tab.remote = False
                 elif head == "expect":
                     tab.expects[toks[1]] = int(toks[2])
                 elif section == "columns":
@@ -460,9 +467,9 @@ def table_data(tab):
     for name, arg, res in tab.remote_methods():
         out.append("    {%s, RemoteType::%s, RemoteType::%s},\n" % (cpp_string(name), arg, res))
     out.append("};\n")
-    out.append("constexpr TableDef %s{%s, %s, %s, %d, {%sColumns, %d}, %s, %s, {%sRemote, %d}};\n\n" % (
+    out.append("constexpr TableDef %s{%s, %s, %s, %d, {%sColumns, %d}, %s, %s, {%sRemote, %d}%s};\n\n" % (
         k, cpp_string(tab.name), cpp_string(tab.class_name), cpp_string(tab.generator), tab.form, k, len(tab.columns),
-        keys, tests, k, len(tab.remote_methods())))
+        keys, tests, k, len(tab.remote_methods()), "" if tab.remote else ", false"))
     return "".join(out)
 
 

@@ -47,6 +47,10 @@ class TableGenTest(unittest.TestCase):
     def test_a_good_definition_passes(self):
         self.assertEqual(self.run_check({"sales/grupos_clientes.table": GOOD}), (0, ""))
 
+    def test_a_class_can_be_kept_from_remote_clients(self):
+        text = GOOD.replace("key GRUPO_CLIENTE", "key GRUPO_CLIENTE\nremote off")
+        self.assertEqual(self.run_check({"sales/grupos_clientes.table": text}), (0, ""))
+
     def test_the_customer_table_offers_325_remote_methods(self):
         self.assertEqual(self.run_check({"sales/clientes.table": customers()}), (0, ""))
 
@@ -68,6 +72,7 @@ class TableGenTest(unittest.TestCase):
             (GOOD.replace("GRUPO_NOME     String(60)", "FOTO Blob"), "needs 'bytes' or 'text'"),
             (GOOD.replace("GRUPO_NOME     String(60)", "FOTO Blob bytes"), "GRUPOS_CLIENTES.FOTO must be read as text"),
             (GOOD.replace("GRUPO_NOME     String(60)", "member Extra Blob text"), "a member cannot be a Blob"),
+            (GOOD.replace("key GRUPO_CLIENTE", "key GRUPO_CLIENTE\nremote on"), "write 'remote off'"),
         ]
         for text, fragment in cases:
             with self.subTest(fragment=fragment):
