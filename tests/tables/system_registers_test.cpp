@@ -240,7 +240,7 @@ TEST_F(UmovmeGeocoordenadasTest, ANumericKeyIsWrittenAndSelectedBackExactly) {
     const char* text;
   } cases[] = {
       {"1234567890123", 1234567890123.0L, "1234567890123,000000"},
-      {"98765,4321", static_cast<long double>(98765.4321), "98765,432100"},
+      {"98765,4321", 98765.4321L, "98765,432100"},
       {"-5", -5.0L, "-5,000000"},
   };
   for (const auto& c : cases) {
@@ -260,7 +260,7 @@ TEST_F(UmovmeGeocoordenadasTest, ANumericKeyIsWrittenAndSelectedBackExactly) {
     ASSERT_TRUE(r.Select(true)) << r.GetMensagem();
     EXPECT_EQ(r.GetIdentificacao(), c.key);
     EXPECT_EQ(r.GetIdentificacaoStr(), c.text);
-    EXPECT_EQ(r.GetLatitude(), static_cast<long double>(-23.55));
+    EXPECT_EQ(r.GetLatitude(), -23.55L);
     EXPECT_EQ(r.GetGps(), 1);
     ASSERT_TRUE(r.Delete()) << r.GetMensagem();
   }
