@@ -129,7 +129,8 @@ const ForeignKeyCase kForeignKeys[] = {
      kNaoCadastrado},
     {"GeocoordCidadesCity",
      {"CEP", "GEOCOORD_CIDADES"},
-     "ALTER TABLE GEOCOORD_CIDADES ADD CONSTRAINT FK_GEOCOORD_CIDADES_CIDADE FOREIGN KEY (CODIGO_CIDADE) REFERENCES CEP;",
+     "ALTER TABLE GEOCOORD_CIDADES ADD CONSTRAINT FK_GEOCOORD_CIDADES_CIDADE"
+     " FOREIGN KEY (CODIGO_CIDADE) REFERENCES CEP;",
      "TOrvSrvDbaGeocoordCidades",
      {{"CODIGO_CIDADE", "4314902"}, {"GEOCOORDENADA", "8"}},
      false,
@@ -185,11 +186,12 @@ TEST(SystemRegistersTest, ConstraintNamesAreSearchedAsWritten) {
 class PaisesTest : public ::testing::Test {
  protected:
   // INTEG_411 is a name the database gave; the column it covers is taken here to be the name
-  test::TestDatabase db{schema({"PAISES"},
-                               "ALTER TABLE PAISES ADD CONSTRAINT UN_PAISES_CODIGO_PAIS_BACEN UNIQUE (CODIGO_PAIS_BACEN);"
-                               "ALTER TABLE PAISES ADD CONSTRAINT INTEG_411 UNIQUE (NOME_PAIS);"
-                               "INSERT INTO PAISES (CODIGO_PAIS, NOME_PAIS, DDI, CODIGO_PAIS_BACEN)"
-                               " VALUES (1, 'BRASIL', 55, 1058);")};
+  test::TestDatabase db{
+      schema({"PAISES"},
+             "ALTER TABLE PAISES ADD CONSTRAINT UN_PAISES_CODIGO_PAIS_BACEN UNIQUE (CODIGO_PAIS_BACEN);"
+             "ALTER TABLE PAISES ADD CONSTRAINT INTEG_411 UNIQUE (NOME_PAIS);"
+             "INSERT INTO PAISES (CODIGO_PAIS, NOME_PAIS, DDI, CODIGO_PAIS_BACEN)"
+             " VALUES (1, 'BRASIL', 55, 1058);")};
   test::DefaultParamsScope defaults{db.params()};
 };
 
