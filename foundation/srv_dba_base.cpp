@@ -1,20 +1,15 @@
 #include "foundation/srv_dba_base.h"
 
-#include <algorithm>
+#include <stdexcept>
+
 
 #include "foundation/ds_session.h"
 #include "foundation/srv_dba_database_default.h"
+#include "foundation/text_utils.h"
+#include "platform/firebird/fb_connection.h"
 
 namespace orv {
 namespace {
-
-bool isBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-std::string trimmed(std::string_view s) {
-  while (!s.empty() && isBlankOrControl(s.front())) s.remove_prefix(1);
-  while (!s.empty() && isBlankOrControl(s.back())) s.remove_suffix(1);
-  return std::string(s);
-}
 
 std::string upperAscii(std::string s) {
   for (auto& c : s)
@@ -82,7 +77,7 @@ void TOrvSrvDbaBase::Default() {
 void TOrvSrvDbaBase::ClearDetalhesAuditoria() { FDetalhesAuditoria.clear(); }
 
 void TOrvSrvDbaBase::HandleError(const std::string& message) {
-  FMensagem = upperAscii(trimmed(message));
+  FMensagem = upperAscii(std::string(Trim(message)));
   if (FMensagem.find("FOREIGN KEY") != std::string::npos) {
     // never shown with an unfilled placeholder
     const std::string name = LinkedRecordName(message);
@@ -119,6 +114,7 @@ void TOrvSrvDbaBase::PrepareCommand(std::string_view sql) {
 }
 
 bool TOrvSrvDbaBase::ExecuteCommand(int kind) {
+  if (!ExecComm) throw std::logic_error("ExecuteCommand without a prepared command");
   try {
     ExecComm->execute();
     CommitTransaction();

@@ -11,9 +11,15 @@
 #include <string>
 #include <string_view>
 
-#include "platform/firebird/fb_connection.h"
-
 namespace orv {
+
+namespace fb {
+class Connection;
+class Transaction;
+class Statement;
+class ResultSet;
+class Row;
+}  // namespace fb
 
 // Messages of the table layer.
 inline constexpr std::string_view kMsgFalhaConexao = "Falha na Conexão do Banco de Dados!";

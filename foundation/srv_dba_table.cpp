@@ -5,18 +5,12 @@
 #include <stdexcept>
 
 #include "foundation/format_settings.h"
+#include "foundation/text_utils.h"
+#include "platform/firebird/fb_connection.h"
 #include "platform/text/codepage.h"
 
 namespace orv {
 namespace {
-
-bool isBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-std::string_view trimmed(std::string_view s) {
-  while (!s.empty() && isBlankOrControl(s.front())) s.remove_prefix(1);
-  while (!s.empty() && isBlankOrControl(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 // An Extended goes to the database as an exact decimal made from its double
 // value with at most 15 significant digits.
@@ -53,6 +47,9 @@ TOrvSrvDbaTable::TOrvSrvDbaTable(const TableDef& def) : def_(def) {
   resetColumns();
 }
 
+// Out of line, so that the generated classes do not each carry the row's destruction.
+TOrvSrvDbaTable::~TOrvSrvDbaTable() = default;
+
 void TOrvSrvDbaTable::Default() {
   TOrvSrvDbaBasePersist::Default();
   resetColumns();
@@ -73,7 +70,7 @@ void TOrvSrvDbaTable::resetColumns() {
 
 void TOrvSrvDbaTable::setTextAt(std::size_t i, std::string_view value) {
   const ColumnDef& c = def_.columns[i];
-  value = trimmed(value);
+  value = Trim(value);
   if (c.kind != ColumnKind::String) {
     values_[i] = std::string(value);
     return;

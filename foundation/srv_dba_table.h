@@ -25,6 +25,7 @@ namespace orv {
 class TOrvSrvDbaTable : public TOrvSrvDbaBasePersist {
  public:
   explicit TOrvSrvDbaTable(const TableDef& def);
+  ~TOrvSrvDbaTable() override;
 
   const TableDef& definition() const { return def_; }
 

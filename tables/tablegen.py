@@ -449,7 +449,7 @@ def table_data(tab):
     keys = "{}"
     if tab.keys:
         out.append("constexpr std::uint16_t %sKeys[] = {%s};\n" % (k, ", ".join(map(str, tab.key_indices()))))
-        keys = k + "Keys"
+        keys = "{%sKeys, %d}" % (k, len(tab.keys))
     tests = "{}"
     if tab.tests:
         out.append("constexpr ConstraintTest %sTests[] = {\n" % k)
@@ -457,13 +457,14 @@ def table_data(tab):
             lab = ", %s" % cpp_string(label) if label else ""
             out.append("    {%s, ConstraintKind::%s%s},\n" % (cpp_string(name), kind, lab))
         out.append("};\n")
-        tests = k + "Tests"
+        tests = "{%sTests, %d}" % (k, len(tab.tests))
     out.append("constexpr RemoteMethod %sRemote[] = {\n" % k)
     for name, arg, res in tab.remote_methods():
         out.append("    {%s, RemoteType::%s, RemoteType::%s},\n" % (cpp_string(name), arg, res))
     out.append("};\n")
-    out.append("constexpr TableDef %s{%s, %s, %s, %d, %sColumns, %s, %s, %sRemote};\n\n" % (
-        k, cpp_string(tab.name), cpp_string(tab.class_name), cpp_string(tab.generator), tab.form, k, keys, tests, k))
+    out.append("constexpr TableDef %s{%s, %s, %s, %d, {%sColumns, %d}, %s, %s, {%sRemote, %d}};\n\n" % (
+        k, cpp_string(tab.name), cpp_string(tab.class_name), cpp_string(tab.generator), tab.form, k, len(tab.columns),
+        keys, tests, k, len(tab.remote_methods())))
     return "".join(out)
 
 
@@ -473,16 +474,20 @@ def register_name(subsystem):
 
 def subsystem_files(subsystem, tables):
     fn = register_name(subsystem)
-    header = ("#pragma once\n" + GENERATED % ("tables/" + subsystem) + '#include "foundation/table_classes.h"\n\n'
-              "namespace orv {\n\n// Registers the table classes of tables/%s by their class names.\n"
+    header = ("#pragma once\n" + GENERATED % ("tables/" + subsystem) +
+              "namespace orv {\n\nclass TableClassRegistry;\n\n// Registers the table classes of tables/%s by their class names.\n"
               "void %s(TableClassRegistry& registry);\n\n}  // namespace orv\n" % (subsystem, fn))
     out = [GENERATED % ("tables/" + subsystem), '#include "tables/%s/%s_tables.h"\n\n' % (subsystem, subsystem)]
+    if tables:
+        out.append('#include "foundation/table_classes.h"\n')
     out += ['#include "tables/%s/%s"\n' % (subsystem, t.header) for t in tables]
     out.append("\nnamespace orv {\n")
     if tables:
         out.append("namespace {\n\n")
         out += [table_data(t) for t in tables]
-        out.append("template <class T>\nstd::unique_ptr<TOrvSrvDbaTable> make() {\n  return std::make_unique<T>();\n}\n\n")
+        # one unique_ptr type for every class keeps this file quick to compile
+        out.append("template <class T>\nstd::unique_ptr<TOrvSrvDbaTable> make() {\n"
+                   "  return std::unique_ptr<TOrvSrvDbaTable>(new T);\n}\n\n")
         out.append("}  // namespace\n\n")
         for t in tables:
             out.append("%s::%s() : TOrvSrvDbaTable(%s) {}\n" % (t.class_name, t.class_name, t.ident))

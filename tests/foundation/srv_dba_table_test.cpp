@@ -7,9 +7,12 @@
 
 #include "tests/support/default_params.h"
 #include "tests/support/raw_query.h"
+#include "tests/support/table_probe.h"
 
 namespace orv {
 namespace {
+
+using test::TableProbe;
 
 // One column of every kind, a member that is no column, and a two-column key.
 constexpr ColumnDef kColumns[] = {
@@ -58,18 +61,11 @@ std::string script() {
          "CREATE GENERATOR GEN_ENGINE_T;\n";
 }
 
-class Probe : public TOrvSrvDbaTable {
- public:
-  using TOrvSrvDbaTable::HandleError;
-  using TOrvSrvDbaTable::TOrvSrvDbaTable;
-  bool pending() const { return FTransaction != nullptr; }
-  std::int32_t form() const { return FFormulario; }
-};
 
 // The accessors alone: no database needed.
 class TableValuesTest : public ::testing::Test {
  protected:
-  Probe t{kEngine};
+  TableProbe t{kEngine};
 };
 
 TEST_F(TableValuesTest, DefaultGivesEveryColumnItsDefault) {
@@ -179,7 +175,7 @@ TEST_F(TableValuesTest, ConstraintTestsRunInOrderAndTheLastMatchWins) {
 
 class TableEngineTest : public ::testing::Test {
  protected:
-  void fill(Probe& p, std::int32_t id) {
+  void fill(TableProbe& p, std::int32_t id) {
     p.setIntegerAt(ID, id);
     p.setSmallIntAt(NUM, -12);
     p.setExtendedAt(VALOR, 1.0L / 3);
@@ -198,12 +194,12 @@ class TableEngineTest : public ::testing::Test {
 };
 
 TEST_F(TableEngineTest, InsertThenSelectCopiesEveryColumnBack) {
-  Probe p(kEngine);
+  TableProbe p(kEngine);
   fill(p, 1);
   ASSERT_TRUE(p.Insert()) << p.GetMensagem();
   EXPECT_FALSE(p.pending());
 
-  Probe q(kEngine);
+  TableProbe q(kEngine);
   q.setIntegerAt(ID, 1);
   q.setIntegerAt(FILIAL, 2);
   ASSERT_TRUE(q.Select(true)) << q.GetMensagem();
@@ -221,7 +217,7 @@ TEST_F(TableEngineTest, InsertThenSelectCopiesEveryColumnBack) {
 }
 
 TEST_F(TableEngineTest, NoStreamIsWrittenAsNullAndAnEmptyStreamAsAnEmptyBlob) {
-  Probe p(kEngine);
+  TableProbe p(kEngine);
   fill(p, 1);
   p.setStreamAt(FOTO, std::nullopt);
   p.setStreamAt(HIST, std::string());
@@ -248,7 +244,7 @@ TEST_F(TableEngineTest, NoStreamIsWrittenAsNullAndAnEmptyStreamAsAnEmptyBlob) {
 
 TEST_F(TableEngineTest, NullColumnsReadAsZeroEmptyTextAndNoStream) {
   db.run("INSERT INTO ENGINE_T (ID, FILIAL) VALUES (5, 1);");
-  Probe p(kEngine);
+  TableProbe p(kEngine);
   fill(p, 5);
   p.setIntegerAt(FILIAL, 1);
   ASSERT_TRUE(p.Select(true)) << p.GetMensagem();
@@ -264,7 +260,7 @@ TEST_F(TableEngineTest, NullColumnsReadAsZeroEmptyTextAndNoStream) {
 
 TEST_F(TableEngineTest, SelectWithoutSetObjectOnlyTestsTheKey) {
   db.run("INSERT INTO ENGINE_T (ID, NUM, FILIAL) VALUES (5, 77, 2);");
-  Probe p(kEngine);
+  TableProbe p(kEngine);
   fill(p, 5);
   EXPECT_TRUE(p.Select(false));
   EXPECT_EQ(p.smallIntAt(NUM), -12);
@@ -272,7 +268,7 @@ TEST_F(TableEngineTest, SelectWithoutSetObjectOnlyTestsTheKey) {
 }
 
 TEST_F(TableEngineTest, AMissingRowLeavesTheValuesAndAMessageThatOutlivesSuccess) {
-  Probe p(kEngine);
+  TableProbe p(kEngine);
   fill(p, 9);
   EXPECT_FALSE(p.Select(true));
   EXPECT_EQ(p.GetMensagem(), "Registro não encontrado!");
@@ -286,7 +282,7 @@ TEST_F(TableEngineTest, AMissingRowLeavesTheValuesAndAMessageThatOutlivesSuccess
 }
 
 TEST_F(TableEngineTest, UpdateAndDeleteOfAMissingKeySucceed) {
-  Probe p(kEngine);
+  TableProbe p(kEngine);
   fill(p, 9);
   EXPECT_TRUE(p.Update());
   EXPECT_TRUE(p.Delete());
@@ -294,7 +290,7 @@ TEST_F(TableEngineTest, UpdateAndDeleteOfAMissingKeySucceed) {
 }
 
 TEST_F(TableEngineTest, UpdateWritesEveryColumnAndDeleteRemovesTheRow) {
-  Probe p(kEngine);
+  TableProbe p(kEngine);
   fill(p, 1);
   ASSERT_TRUE(p.Insert());
   p.Default();
@@ -312,7 +308,7 @@ TEST_F(TableEngineTest, UpdateWritesEveryColumnAndDeleteRemovesTheRow) {
 }
 
 TEST_F(TableEngineTest, ARealKeyViolationIsMapped) {
-  Probe p(kEngine);
+  TableProbe p(kEngine);
   fill(p, 1);
   ASSERT_TRUE(p.Insert());
   EXPECT_FALSE(p.Insert());
@@ -323,14 +319,14 @@ TEST_F(TableEngineTest, ARealKeyViolationIsMapped) {
 TEST_F(TableEngineTest, SeveralRowsWithTheKeyLeaveTheLastOne) {
   db.run("INSERT INTO ENGINE_L (ID, NUM, FILIAL) VALUES (1, 10, 1);"
          "INSERT INTO ENGINE_L (ID, NUM, FILIAL) VALUES (1, 20, 1);");
-  Probe p(kLoose);
+  TableProbe p(kLoose);
   p.setIntegerAt(ID, 1);
   ASSERT_TRUE(p.Select(true));
   EXPECT_EQ(p.smallIntAt(NUM), 20);
 }
 
 TEST_F(TableEngineTest, AValueWithoutADecimalFormFailsBeforeExecutionAndRollsBack) {
-  Probe p(kEngine);
+  TableProbe p(kEngine);
   fill(p, 1);
   p.setExtendedAt(VALOR, std::numeric_limits<Extended>::infinity());
   EXPECT_THROW(p.Insert(), std::domain_error);
@@ -339,7 +335,7 @@ TEST_F(TableEngineTest, AValueWithoutADecimalFormFailsBeforeExecutionAndRollsBac
 }
 
 TEST_F(TableEngineTest, ASequenceComesFromTheTablesGenerator) {
-  Probe p(kEngine);
+  TableProbe p(kEngine);
   EXPECT_EQ(p.Sequence(1), 1);
   EXPECT_EQ(p.SequenceStr(0), "2");
   EXPECT_EQ(p.Sequence(1), 2);
@@ -347,7 +343,7 @@ TEST_F(TableEngineTest, ASequenceComesFromTheTablesGenerator) {
 
 TEST_F(TableEngineTest, WithoutAKeyNothingButInsertIsSent) {
   db.run("INSERT INTO ENGINE_K VALUES (1, 1);");
-  Probe p(kNoKey);
+  TableProbe p(kNoKey);
   p.setIntegerAt(0, 2);
   const std::string refused = "Operação não permitida: a tabela ENGINE_K não possui chave primária.";
   EXPECT_FALSE(p.Update());
@@ -365,7 +361,7 @@ TEST_F(TableEngineTest, WithoutAKeyNothingButInsertIsSent) {
 
 TEST_F(TableEngineTest, WhenEveryColumnIsAKeyUpdateIsRefused) {
   db.run("INSERT INTO ENGINE_A VALUES (1, 2);");
-  Probe p(kAllKey);
+  TableProbe p(kAllKey);
   p.setIntegerAt(0, 1);
   p.setIntegerAt(1, 2);
   EXPECT_FALSE(p.Update());
@@ -377,7 +373,7 @@ TEST_F(TableEngineTest, WhenEveryColumnIsAKeyUpdateIsRefused) {
 }
 
 TEST(TableEngineConnectionTest, WithoutADatabaseAStatementFailsAsAnError) {
-  Probe p(kEngine);
+  TableProbe p(kEngine);
   EXPECT_EQ(p.GetMensagem().rfind(std::string(kMsgFalhaConexao), 0), 0u);
   EXPECT_EQ(p.integerAt(FILIAL), 1);  // the columns were reset all the same
   EXPECT_THROW(p.Insert(), fb::FbError);

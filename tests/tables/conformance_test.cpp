@@ -12,9 +12,12 @@
 #include "tables/test_schema.h"
 #include "tests/support/default_params.h"
 #include "tests/support/raw_query.h"
+#include "tests/support/table_probe.h"
 
 namespace orv {
 namespace {
+
+using test::TableProbe;
 
 std::vector<const TableDef*> definitions() {
   RegisterTableClasses();
@@ -23,13 +26,6 @@ std::vector<const TableDef*> definitions() {
   return out;
 }
 
-// The engine with a class's definition, opened up for the checks.
-class Probe : public TOrvSrvDbaTable {
- public:
-  using TOrvSrvDbaTable::HandleError;
-  using TOrvSrvDbaTable::TOrvSrvDbaTable;
-  std::int32_t form() const { return FFormulario; }
-};
 
 // A value per column, different for every column and every variant.
 struct Sample {
@@ -162,7 +158,7 @@ TEST_P(ConformanceTest, ANewObjectHoldsTheDefaults) {
     const ColumnDef& c = def().columns[j];
     expectHolds(*t, j, {.number = c.number, .text = std::string(c.text), .stream = c.noStream ? TStream() : TStream("")});
   }
-  Probe p(def());
+  TableProbe p(def());
   EXPECT_EQ(p.form(), def().form);
 }
 
@@ -289,7 +285,7 @@ TEST_P(ConformanceTest, ARealKeyViolationGivesTheMappedMessage) {
 }
 
 TEST_P(ConformanceTest, EachConstraintTestMapsItsName) {
-  Probe p(def());
+  TableProbe p(def());
   for (const auto& test : def().tests) {
     const std::string text = "violation of constraint \"" + std::string(test.name) + "\" on table \"" +
                              std::string(def().table) + "\"";
@@ -303,58 +299,41 @@ TEST_P(ConformanceTest, EachConstraintTestMapsItsName) {
 }
 
 TEST_P(ConformanceTest, TextAccessorsOfEveryColumn) {
-  Probe p(def());
+  // a text given to Set<Prop>Str and what Get<Prop>Str then gives
+  const struct {
+    ColumnKind kind;
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {ColumnKind::Integer, "-7", "-7"},
+      {ColumnKind::Integer, "12a", "0"},
+      {ColumnKind::Integer, "2147483647", "2147483647"},
+      {ColumnKind::SmallInt, "-32768", "-32768"},
+      {ColumnKind::SmallInt, "40000", "0"},
+      {ColumnKind::Extended, "1.234,5", "1234,500000"},
+      {ColumnKind::Extended, "1234.5", "12345,000000"},
+      {ColumnKind::Extended, "abc", "0,000000"},
+      {ColumnKind::Single, "2,5", "2,50"},
+      {ColumnKind::Single, "12.5", "125,00"},
+      {ColumnKind::DateTime, "31/12/2020 14:05:09", "31/12/2020 14:05:09"},
+      {ColumnKind::DateTime, "31/02/2020", "30/12/1899 00:00:00"},
+      {ColumnKind::Blob, " Olá ", " Olá "},
+      {ColumnKind::Blob, " \t ", ""},
+  };
+  TableProbe p(def());
   for (std::size_t j = 0; j < def().columns.size(); ++j) {
     const ColumnDef& c = def().columns[j];
     if (!c.hasTextAccessors()) continue;
-    SCOPED_TRACE(std::string(c.prop));
-    switch (c.kind) {
-      case ColumnKind::Integer:
-        p.setIntegerAt(j, -7);
-        EXPECT_EQ(p.strAt(j), "-7");
-        p.setStrAt(j, "12a");
-        EXPECT_EQ(p.integerAt(j), 0);
-        p.setStrAt(j, "2147483647");
-        EXPECT_EQ(p.integerAt(j), 2147483647);
-        break;
-      case ColumnKind::SmallInt:
-        p.setStrAt(j, "-32768");
-        EXPECT_EQ(p.strAt(j), "-32768");
-        p.setStrAt(j, "40000");
-        EXPECT_EQ(p.smallIntAt(j), 0);
-        break;
-      case ColumnKind::Extended:
-        p.setStrAt(j, "1.234,5");
-        EXPECT_EQ(p.extendedAt(j), 1234.5L);
-        EXPECT_EQ(p.strAt(j), "1234,500000");
-        p.setStrAt(j, "abc");
-        EXPECT_EQ(p.strAt(j), "0,000000");
-        break;
-      case ColumnKind::Single:
-        p.setStrAt(j, "2,5");
-        EXPECT_EQ(p.singleAt(j), 2.5f);
-        EXPECT_EQ(p.strAt(j), "2,50");
-        p.setStrAt(j, "12.5");
-        EXPECT_EQ(p.singleAt(j), 125.0f);
-        break;
-      case ColumnKind::DateTime:
-        p.setDateTimeAt(j, 0);
-        EXPECT_EQ(p.strAt(j), "30/12/1899 00:00:00");
-        p.setStrAt(j, "31/12/2020 14:05:09");
-        EXPECT_EQ(p.strAt(j), "31/12/2020 14:05:09");
-        p.setStrAt(j, "31/02/2020");
-        EXPECT_EQ(p.dateTimeAt(j), 0);
-        break;
-      case ColumnKind::Blob:
-        p.setStrAt(j, " \t ");
-        EXPECT_EQ(p.streamAt(j), std::nullopt);
-        EXPECT_EQ(p.strAt(j), "");
-        p.setStrAt(j, " Olá ");
-        EXPECT_EQ(p.streamAt(j), TStream(" Ol\xe1 "));
-        EXPECT_EQ(p.strAt(j), " Olá ");
-        EXPECT_EQ(p.strAt(j), " Olá ");
-        break;
-      default: break;
+    for (const auto& k : cases) {
+      if (k.kind != c.kind) continue;
+      p.setStrAt(j, k.in);
+      EXPECT_EQ(p.strAt(j), k.out) << c.prop << " given \"" << k.in << '"';
+    }
+    if (c.kind == ColumnKind::Blob) {
+      // the last text was blank: no stream, not an empty one
+      EXPECT_EQ(p.streamAt(j), std::nullopt) << c.prop;
+      p.setStrAt(j, "Olá");
+      EXPECT_EQ(p.streamAt(j), TStream("Ol\xe1")) << c.prop;
     }
   }
 }

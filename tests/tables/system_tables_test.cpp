@@ -15,9 +15,12 @@
 #include "tables/test_schema.h"
 #include "tests/support/default_params.h"
 #include "tests/support/raw_query.h"
+#include "tests/support/table_probe.h"
 
 namespace orv {
 namespace {
+
+using test::TableProbe;
 
 std::string schemaOf(std::initializer_list<std::string_view> tables) {
   std::string script;
@@ -25,12 +28,6 @@ std::string schemaOf(std::initializer_list<std::string_view> tables) {
   return script;
 }
 
-class Probe : public TOrvSrvDbaTable {
- public:
-  using TOrvSrvDbaTable::HandleError;
-  using TOrvSrvDbaTable::TOrvSrvDbaTable;
-  std::int32_t form() const { return FFormulario; }
-};
 
 class SystemTablesTest : public ::testing::Test {
  protected:
@@ -66,7 +63,7 @@ TEST(SystemTableClassesTest, ConfiggeralStatementsAreTheWorkedExample) {
 }
 
 TEST(SystemTableClassesTest, ConfiggeralConstraintMessages) {
-  Probe p(TOrvSrvDbaConfiggeral::Definition());
+  TableProbe p(TOrvSrvDbaConfiggeral::Definition());
   const struct {
     const char* text;
     const char* message;
@@ -128,18 +125,13 @@ TEST_F(SystemTablesTest, ConfiggeralStartsWithCompanyOneAndAnEmptyStreamThatIsWr
   EXPECT_EQ(raw.row().getInt32(1), 1);
 }
 
-TEST_F(SystemTablesTest, SequenceFromAGeneratorAt41) {
-  const struct {
-    std::int64_t inc, result, after;
-  } cases[] = {{0, 42, 41}, {1, 42, 42}, {5, 46, 46}};
-  TOrvSrvDbaConfiggeral c;
-  for (const auto& k : cases) {
-    db.run("SET GENERATOR GEN_CONFIGGERAL TO 41;");
-    EXPECT_EQ(c.Sequence(k.inc), k.result) << "Inc " << k.inc;
-    EXPECT_EQ(test::QueryInt(db, "select gen_id(GEN_CONFIGGERAL, 0) from rdb$database"), k.after) << "Inc " << k.inc;
-  }
+TEST_F(SystemTablesTest, SequenceDrawsFromTheTablesGenerator) {
   db.run("SET GENERATOR GEN_CONFIGGERAL TO 41;");
-  EXPECT_EQ(c.SequenceStr(1), "42");
+  TOrvSrvDbaConfiggeral c;
+  EXPECT_EQ(c.Sequence(0), 42);
+  EXPECT_EQ(c.Sequence(5), 46);
+  EXPECT_EQ(c.SequenceStr(1), "47");
+  EXPECT_EQ(test::QueryInt(db, "select gen_id(GEN_CONFIGGERAL, 0) from rdb$database"), 47);
 }
 
 TEST_F(SystemTablesTest, LivreReadsTheSettingOfBranchOneByDefault) {
@@ -221,7 +213,7 @@ TEST(SystemTableClassesTest, FormNumbers) {
                {TOrvSrvDbaConfigImpressoras::Definition(), 209}, {TOrvSrvDbaAtualiza::Definition(), 136},
                {TOrvSrvDbaAtualizaScripts::Definition(), 223},   {TOrvSrvDbaAuditoria::Definition(), 137},
                {TOrvSrvDbaAuditoriaForms::Definition(), 277}};
-  for (const auto& c : cases) EXPECT_EQ(Probe(c.def).form(), c.form) << c.def.table;
+  for (const auto& c : cases) EXPECT_EQ(TableProbe(c.def).form(), c.form) << c.def.table;
 }
 
 }  // namespace
