@@ -15,6 +15,7 @@
 #include "tables/test_schema.h"
 #include "tests/support/default_params.h"
 #include "tests/support/raw_query.h"
+#include "tests/support/table_probe.h"
 
 namespace orv {
 namespace {
@@ -148,12 +149,6 @@ const ForeignKeyCase kForeignKeys[] = {
 INSTANTIATE_TEST_SUITE_P(Tables, ForeignKeyTest, ::testing::ValuesIn(kForeignKeys),
                          [](const auto& info) { return std::string(info.param.name); });
 
-class ErrorProbe : public TOrvSrvDbaTable {
- public:
-  using TOrvSrvDbaTable::HandleError;
-  using TOrvSrvDbaTable::TOrvSrvDbaTable;
-};
-
 TEST(SystemRegistersTest, ConstraintNamesAreSearchedAsWritten) {
   const struct {
     const TableDef& def;
@@ -177,7 +172,7 @@ TEST(SystemRegistersTest, ConstraintNamesAreSearchedAsWritten) {
        "VIOLATION OF PRIMARY OR UNIQUE KEY CONSTRAINT \"UN_PAISES_CODIGO_PAIS_BACEN\" ON TABLE \"T\""},
   };
   for (const auto& c : cases) {
-    ErrorProbe p(c.def);
+    test::TableProbe p(c.def);
     p.HandleError("violation of PRIMARY or UNIQUE KEY constraint \"" + std::string(c.constraint) + "\" on table \"T\"");
     EXPECT_EQ(p.GetMensagem(), c.message) << c.def.table << " " << c.constraint;
   }
