@@ -22,9 +22,10 @@ std::string decimalText(Extended value) {
   return std::string(buf, r.ptr);
 }
 
-// ...and comes back through the decimal's text, as a double.
+// ...and comes back as the Extended nearest the decimal, so that a value
+// written from its text (a key above all) reads back equal.
 Extended fromDecimalText(const std::string& text) {
-  double d = 0;
+  long double d = 0;
   std::from_chars(text.data(), text.data() + text.size(), d);
   return d;
 }

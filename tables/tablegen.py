@@ -336,7 +336,9 @@ def check_table(tab):
     for name, _, _ in tab.tests:
         if not IDENT.match(name):
             err("bad constraint name %r" % name)
-    for n in (tab.name,) + tuple(c.name for c in tab.statement_columns()):
+    # constraint names too: the database reports them cut to this length, and
+    # a test is a plain search for the name as written
+    for n in (tab.name,) + tuple(c.name for c in tab.statement_columns()) + tuple(t[0] for t in tab.tests):
         if len(n) > MAX_IDENTIFIER:
             err("%s is longer than %d characters" % (n, MAX_IDENTIFIER))
     if not errors:

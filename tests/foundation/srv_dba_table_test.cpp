@@ -205,7 +205,7 @@ TEST_F(TableEngineTest, InsertThenSelectCopiesEveryColumnBack) {
   ASSERT_TRUE(q.Select(true)) << q.GetMensagem();
   EXPECT_EQ(q.smallIntAt(NUM), -12);
   // an Extended travels as a decimal of 15 significant digits
-  EXPECT_EQ(q.extendedAt(VALOR), static_cast<Extended>(0.333333333333333));
+  EXPECT_EQ(q.extendedAt(VALOR), 0.333333333333333L);
   EXPECT_EQ(q.singleAt(PESO), 2.5f);
   EXPECT_EQ(q.strAt(DATA), "05/03/2024 14:07:09");
   EXPECT_EQ(q.textAt(NOME), "Ção");

@@ -73,6 +73,8 @@ class TableGenTest(unittest.TestCase):
             (GOOD.replace("GRUPO_NOME     String(60)", "FOTO Blob bytes"), "GRUPOS_CLIENTES.FOTO must be read as text"),
             (GOOD.replace("GRUPO_NOME     String(60)", "member Extra Blob text"), "a member cannot be a Blob"),
             (GOOD.replace("key GRUPO_CLIENTE", "key GRUPO_CLIENTE\nremote on"), "write 'remote off'"),
+            (GOOD.replace("PK_GRUPOS_CLIENTES", "FK_GRUPOS_CLIENTES_GRUPO_CLIENTE"),
+             "FK_GRUPOS_CLIENTES_GRUPO_CLIENTE is longer than 31 characters"),
         ]
         for text, fragment in cases:
             with self.subTest(fragment=fragment):
