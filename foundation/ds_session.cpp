@@ -1,6 +1,6 @@
 #include "foundation/ds_session.h"
 
-#include <charconv>
+#include "foundation/format_settings.h"
 
 namespace orv {
 namespace {
@@ -55,11 +55,7 @@ std::int64_t TORVSession::GetUserID() {
   const auto text = session->GetData(kUserId);
   if (!text) return -1;
   std::int64_t value = 0;
-  const char* first = text->data();
-  const char* last = first + text->size();
-  const auto [end, ec] = std::from_chars(first, last, value);
-  if (ec != std::errc() || end != last || first == last) return -1;
-  return value;
+  return TryStrToInt64(*text, value) ? value : -1;
 }
 
 void TORVSession::SetUserID(std::int64_t value) {

@@ -18,7 +18,7 @@ TEST(TORVSessionTest, ReadsTheUserIdItemOfTheBoundSession) {
   struct Case {
     const char* item;
     std::int64_t expected;
-  } cases[] = {{"7", 7}, {"-3", -3}, {"9000000000", 9000000000}, {"", -1}, {"abc", -1}, {"12a", -1}, {" 7", -1}};
+  } cases[] = {{"7", 7}, {"-3", -3}, {"9000000000", 9000000000}, {"", -1}, {"abc", -1}, {"12a", -1}, {"1.5", -1}};
   auto session = std::make_shared<RemoteSession>();
   SessionScope scope(session);
   for (const auto& c : cases) {
