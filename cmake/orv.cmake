@@ -24,8 +24,16 @@ function(orv_library name)
 endfunction()
 
 # orv_test(<name> <folder under tests/> [DEPS <targets>...])
-# One GoogleTest program per subsystem; each test case becomes a CTest test,
-# so CTest runs them in parallel.
+# One GoogleTest program per subsystem, registered as ORV_TEST_SHARDS CTest
+# tests that each run one shard of its cases: CTest runs the shards in
+# parallel, and each process pays the database engine's start-up once for
+# many cases instead of once per case.
+cmake_host_system_information(RESULT ORV_CORES QUERY NUMBER_OF_LOGICAL_CORES)
+if(ORV_CORES LESS 2)
+  set(ORV_CORES 2)
+endif()
+set(ORV_TEST_SHARDS ${ORV_CORES} CACHE STRING "Shards each test program is split into")
+
 function(orv_test name dir)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${dir}/*.cpp)
@@ -34,6 +42,10 @@ function(orv_test name dir)
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} orv_test_support GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "ORV_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  math(EXPR last "${ORV_TEST_SHARDS} - 1")
+  foreach(i RANGE ${last})
+    add_test(NAME ${name}.shard${i} COMMAND ${name})
+    set_tests_properties(${name}.shard${i} PROPERTIES ENVIRONMENT
+      "GTEST_TOTAL_SHARDS=${ORV_TEST_SHARDS};GTEST_SHARD_INDEX=${i};ORV_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  endforeach()
 endfunction()
