@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-
+#include "foundation/dmd_conexao.h"
 #include "foundation/ds_session.h"
 #include "foundation/srv_dba_database_default.h"
 #include "foundation/text_utils.h"
@@ -35,11 +35,6 @@ std::string quoted(std::string_view s) {
 std::int32_t sessionUser() { return static_cast<std::int32_t>(TORVSession::GetUserID()); }
 
 }  // namespace
-
-std::int32_t ConfiguredFilialPadrao() {
-  // The configuration's default until the service configuration is read here.
-  return 1;
-}
 
 TOrvSrvDbaBase::TOrvSrvDbaBase() {
   FUsuarioLogado = sessionUser();
@@ -211,7 +206,7 @@ bool TOrvSrvDbaBase::GetVisualizarOutros(std::int32_t user) {
   }
 }
 
-std::int32_t TOrvSrvDbaBase::GetFilialPadrao() const { return ConfiguredFilialPadrao(); }
+std::int32_t TOrvSrvDbaBase::GetFilialPadrao() const { return GetCfg().OrvaneADM.FilialPadrao; }
 
 void TOrvSrvDbaBase::SaveSqlLog(std::string_view, std::string_view) {}
 

@@ -30,9 +30,6 @@ inline constexpr std::string_view kMsgJaCadastrado = "\"%s\" já cadastrado(a)!"
 inline constexpr std::string_view kMsgInvalido = "\"%s\" inválido(a)!";
 inline constexpr std::string_view kMsgRegistroVinculado = "%s. Registro Vinculado(a).";
 
-// FilialPadrao of the service configuration.
-std::int32_t ConfiguredFilialPadrao();
-
 class TOrvSrvDbaBase {
  public:
   // Opens the connection; when that fails the instance still exists, holds

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
+#include "foundation/dmd_conexao.h"
 #include "foundation/ds_session.h"
 #include "tests/support/default_params.h"
 #include "tests/support/raw_query.h"
@@ -25,6 +27,7 @@ INSERT INTO USUARIOS VALUES (3, 's');
 class Probe : public TOrvSrvDbaBaseData {
  public:
   using TOrvSrvDbaBase::ExecuteSql;
+  using TOrvSrvDbaBase::GetFilialPadrao;
   using TOrvSrvDbaBase::GetIsWhere;
   using TOrvSrvDbaBase::GetVisualizarOutros;
   using TOrvSrvDbaBase::HandleError;
@@ -133,6 +136,18 @@ TEST_F(SrvDbaBaseTest, WhereOrAndLooksForWhereInAnyCase) {
   EXPECT_EQ(p.WhereOrAnd(), "and ");
   p.setSql("select A from T");
   EXPECT_EQ(p.WhereOrAnd(), "where ");
+}
+
+TEST_F(SrvDbaBaseTest, GetFilialPadraoIsTheConfiguredDefaultBranch) {
+  EXPECT_EQ(Probe().GetFilialPadrao(), 1);  // no configuration loaded
+  test::TempDir dir;
+  {
+    std::ofstream(dir.file("OrvaneAdministrativoServer.ini")) << "[OrvaneADM]\nFilialPadrao=7\n";
+    TDmdConexao cfg(dir.path());
+    test::DefaultParamsScope back(db.params());  // the configuration replaced the defaults
+    EXPECT_EQ(Probe().GetFilialPadrao(), 7);
+  }
+  EXPECT_EQ(Probe().GetFilialPadrao(), 1);
 }
 
 TEST_F(SrvDbaBaseTest, GetVisualizarOutrosIsTrueOnlyForExactlyS) {
