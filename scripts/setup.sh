@@ -27,22 +27,33 @@ install_packages() {
   fi
 }
 
+# build <folder> [cmake options...]
 build() {
-  cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="${ORV_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
-  cmake --build "$build_dir" -j "$jobs"
+  local dir=$1
+  shift
+  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="${ORV_BUILD_TYPE:-RelWithDebInfo}" "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
 }
 
+# The tests run on a build with AddressSanitizer and UndefinedBehaviorSanitizer.
 run_tests() {
+  local dir=$1
   # shellcheck source=scripts/fbserver.sh
   source "$root/scripts/fbserver.sh"
   fbserver_start
   trap fbserver_stop EXIT
-  (cd "$build_dir" && ctest --output-on-failure -j "$jobs" --timeout 600)
+  (cd "$dir" &&
+    LSAN_OPTIONS="suppressions=$root/tests/lsan.supp" UBSAN_OPTIONS="print_stacktrace=1" \
+      ctest --output-on-failure -j "$jobs" --timeout 900)
 }
 
 install_packages
 case "$task" in
-  build) build ;;
-  test) build; run_tests ;;
+  build) build "$build_dir" ;;
+  test)
+    test_dir=${ORV_TEST_BUILD_DIR:-$root/build-test}
+    build "$test_dir" -DORV_SANITIZE=ON
+    run_tests "$test_dir"
+    ;;
   *) echo "usage: $0 [test|build]" >&2; exit 2 ;;
 esac
