@@ -1,5 +1,7 @@
 #include "foundation/background_runner.h"
 
+#include <system_error>
+
 namespace orv {
 
 BackgroundRunner::BackgroundRunner(std::size_t workers, std::size_t capacity)
@@ -14,12 +16,22 @@ BackgroundRunner& BackgroundRunner::Instance() {
 
 bool BackgroundRunner::Post(std::function<void()> task) {
   if (!task) return false;
+  std::function<void()> refused;  // declared first: dies after the lock is released
   std::lock_guard lock(mutex_);
   if (closing_ || queue_.size() >= capacity_) return false;
   queue_.push_back(std::move(task));
   // workers start with the first task, so loading the code starts no thread
   if (threads_.size() < workers_ && threads_.size() < queue_.size() + running_) {
-    threads_.emplace_back([this] { work(); });
+    try {
+      threads_.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+      // the workers there are take it; with none, it would wait forever
+      if (threads_.empty()) {
+        refused = std::move(queue_.back());
+        queue_.pop_back();
+        return false;
+      }
+    }
   }
   wake_.notify_one();
   return true;

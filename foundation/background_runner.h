@@ -30,8 +30,9 @@ class BackgroundRunner {
   // The process-wide runner.
   static BackgroundRunner& Instance();
 
-  // Queues a task; false (and the task is dropped) when the queue is full or the
-  // runner is shutting down. Whatever a task throws is swallowed.
+  // Queues a task; false (and the task is dropped) when the queue is full, the
+  // runner is shutting down or no worker thread can be started. Never throws
+  // for want of threads. Whatever a task throws is swallowed.
   bool Post(std::function<void()> task);
 
   // Waits until nothing is queued or running, at most `limit`; true when idle.

@@ -21,14 +21,16 @@ class TOrvDMLAuditoriaValues : public TOrvDMLValuesBase {
   const std::string& CONTROLE() const { return FCONTROLE; }
   const std::string& DETALHES() const { return FDETALHES; }
 
-  // The texts are cut to their columns' widths; DETALHES is only trimmed.
+  // The texts are cut to their columns' widths; the caption and the control
+  // text are trimmed after the cut, DETALHES is only trimmed. USUARIO keeps
+  // its blanks, so a user without a login reads "<id> - ".
   void SetCODIGO(std::int32_t value) { FCODIGO = value; }
   void SetEMISSAO(TDateTime value) { FEMISSAO = value; }
   void SetHORA(TDateTime value) { FHORA = value; }
   void SetUSUARIO(std::string_view value) { FUSUARIO = CutText(value, 60); }
   void SetACAO(std::string_view value) { FACAO = CutText(value, 60); }
-  void SetFORMULARIO(std::string_view value) { FFORMULARIO = CutText(value, 120); }
-  void SetCONTROLE(std::string_view value) { FCONTROLE = CutText(value, 60); }
+  void SetFORMULARIO(std::string_view value) { FFORMULARIO = TruncateText(value, 120); }
+  void SetCONTROLE(std::string_view value) { FCONTROLE = TruncateText(value, 60); }
   void SetDETALHES(std::string_view value);
 
  private:

@@ -121,6 +121,15 @@ TEST_F(DAOBaseTest, AuditRowsAreWrittenInTheBackgroundAfterTheObjectIsGone) {
   }
 }
 
+TEST_F(DAOBaseTest, AuditCaptionAndControlAreTrimmedAfterTheCut) {
+  dao.Log(std::string(59, 'K') + " X", TLogAction::laInsert, "d", std::string(119, 'F') + " TAIL", 7);
+  DomainTestEnv::drainBackground();
+
+  const std::string where = " from AUDITORIA where USUARIO = '7 - '";
+  EXPECT_EQ(DomainTestEnv::queryText(env.main(), "select FORMULARIO" + where), std::string(119, 'F'));
+  EXPECT_EQ(DomainTestEnv::queryText(env.main(), "select CONTROLE" + where), std::string(59, 'K'));
+}
+
 TEST_F(DAOBaseTest, GeneratorsAdvanceByTheIncrementAndAMissingOneGivesMinusOne) {
   EXPECT_EQ(dao.NextGeneratorValue("GEN_CLIENTES", 1), 11);
   EXPECT_EQ(dao.NextGeneratorValue("GEN_CLIENTES", 0), 11);
