@@ -100,6 +100,8 @@ std::string dateLiteral(TDateTime value, std::string_view format) {
 }
 
 std::string floatLiteral(long double value) {
+  // "NAN" or "INF" would read as a column name
+  if (!std::isfinite(value)) return "null";
   std::string s = FloatToStr(value);
   for (char& c : s)
     if (c == ',') c = '.';

@@ -135,7 +135,8 @@ std::optional<int> ParseIniInteger(std::string_view text) {
     base = 16;
     text.remove_prefix(1);
   }
-  if (text.empty()) return std::nullopt;
+  // one sign at most, before any "0x" or "$"
+  if (text.empty() || text[0] == '-' || text[0] == '+') return std::nullopt;
   long long v = 0;
   auto r = std::from_chars(text.data(), text.data() + text.size(), v, base);
   if (r.ec != std::errc() || r.ptr != text.data() + text.size()) return std::nullopt;

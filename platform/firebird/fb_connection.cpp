@@ -83,6 +83,8 @@ constexpr double kTicksPerDay = 864000000.0;  // ISC_TIME ticks (1/10000 s) in a
 constexpr unsigned kCharsetNone = 0, kCharsetOctets = 1;
 
 void toIsc(double days, ISC_DATE& date, ISC_TIME& time) {
+  // 01/01/0001 to 31/12/9999, the server's range
+  if (!(days > -693594.0 && days < 2958466.0)) fail("value exceeds the range for valid timestamps");
   double whole = std::trunc(days);
   double frac = std::fabs(days - whole);
   auto ticks = static_cast<long long>(std::llround(frac * kTicksPerDay));
@@ -123,9 +125,12 @@ bool parseScaled(std::string_view text, int scale, std::int64_t& out) {
     if (c == '.') { if (dot) return false; dot = true; continue; }
     if (c == 'e' || c == 'E') {
       double d;
-      auto r = std::from_chars(s.data(), s.data() + s.size(), d);
-      if (r.ec != std::errc()) return false;
-      out = static_cast<std::int64_t>(std::nearbyint(d * static_cast<double>(pow10(decimals))));
+      const char* from = s.data() + (s[0] == '+' ? 1 : 0);
+      auto r = std::from_chars(from, s.data() + s.size(), d);
+      if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return false;
+      const double scaled = std::nearbyint(d * static_cast<double>(pow10(decimals)));
+      if (!(std::fabs(scaled) < 9.2e18)) return false;
+      out = static_cast<std::int64_t>(scaled);
       return true;
     }
     if (c < '0' || c > '9') return false;
@@ -515,12 +520,19 @@ std::int64_t Row::getInt64(std::size_t i) const {
     if (f.scale > 0) return v * pow10(f.scale);
     return static_cast<std::int64_t>(std::nearbyint(static_cast<double>(v) / static_cast<double>(pow10(-f.scale))));
   };
+  // NaN, infinities and magnitudes beyond 2^63 have no 64-bit value
+  auto rounded = [&](double d) -> std::int64_t {
+    const double r = std::nearbyint(d);
+    if (!(r >= -9223372036854775808.0 && r < 9223372036854775808.0))
+      fail("arithmetic exception, numeric overflow in column " + f.name);
+    return static_cast<std::int64_t>(r);
+  };
   switch (f.type) {
     case SqlType::SmallInt: return unscale(load<short>(p));
     case SqlType::Integer: return unscale(load<int>(p));
     case SqlType::BigInt: return unscale(load<std::int64_t>(p));
-    case SqlType::Float: return static_cast<std::int64_t>(std::nearbyint(load<float>(p)));
-    case SqlType::Double: return static_cast<std::int64_t>(std::nearbyint(load<double>(p)));
+    case SqlType::Float: return rounded(load<float>(p));
+    case SqlType::Double: return rounded(load<double>(p));
     case SqlType::Boolean: return *p ? 1 : 0;
     case SqlType::Timestamp: case SqlType::Date: case SqlType::Time:
       return static_cast<std::int64_t>(std::trunc(getDateTime(i)));
@@ -884,7 +896,9 @@ void Statement::bindInto(std::vector<unsigned char>& buf, IMessageMetadata*& met
             double d = 0;
             std::string s = v->s;
             for (auto& c : s) if (c == ',') c = '.';
-            if (std::from_chars(s.data(), s.data() + s.size(), d).ec != std::errc())
+            const char* from = s.data() + (!s.empty() && s[0] == '+' ? 1 : 0);
+            const auto r = std::from_chars(from, s.data() + s.size(), d);
+            if (r.ec != std::errc() || r.ptr != s.data() + s.size() || !std::isfinite(d))
               fail("conversion error from string \"" + v->s + "\"");
             return d;
           }

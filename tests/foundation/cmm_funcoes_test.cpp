@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "foundation/format_settings.h"
@@ -138,6 +140,9 @@ TEST(CmmSqlLiterals, ValuesCannotChangeTheStatement) {
   EXPECT_EQ(F::ToSql(-0.25), "-0.25");
   EXPECT_EQ(F::ToSql(1e20), "1E20");
   EXPECT_EQ(F::ToSql(Extended(1234.5)), "1234.5");
+  EXPECT_EQ(F::ToSql(std::nan("")), "null");
+  EXPECT_EQ(F::ToSql(-std::numeric_limits<double>::infinity()), "null");
+  EXPECT_EQ(F::ToSql(std::numeric_limits<Extended>::infinity()), "null");
   EXPECT_EQ(F::ToSql(std::int16_t{-5}), "-5");
   EXPECT_EQ(F::ToSql(std::int32_t{42}), "42");
   EXPECT_EQ(F::ToSql(std::int64_t{9000000000}), "9000000000");

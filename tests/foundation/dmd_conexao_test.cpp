@@ -136,7 +136,8 @@ TEST_F(DmdConexaoTest, UnwritableFileRaisesAnErrorNamingIt) {
 TEST(IniInteger, DecimalAndHex) {
   const struct { const char* text; std::optional<int> value; } cases[] = {
       {"42", 42}, {" 42 ", 42}, {"-7", -7}, {"0x1A", 26}, {"$ff", 255}, {"12a", std::nullopt},
-      {"", std::nullopt}, {"0x", std::nullopt}, {"2147483648", std::nullopt}};
+      {"", std::nullopt}, {"0x", std::nullopt}, {"2147483648", std::nullopt},
+      {"--5", std::nullopt}, {"$-5", std::nullopt}, {"0x-1", std::nullopt}, {"-$10", -16}};
   for (const auto& c : cases) EXPECT_EQ(ParseIniInteger(c.text), c.value) << c.text;
 }
 

@@ -163,6 +163,40 @@ TEST(FirebirdParams, ValuesConvertToTheDescribedType) {
   EXPECT_THROW(badText.execute(), FbError);
 }
 
+// Values without a counterpart in the target type are errors, not wrapped numbers.
+TEST(FirebirdParams, OutOfRangeNumbersAndDatesAreErrors) {
+  TestDatabase db("create table Q (ID integer not null, N numeric(9,2), F double precision, D date);");
+  auto conn = db.connect();
+  auto tx = conn->begin();
+  struct Case {
+    const char* what;
+    void (*bind)(Statement&);
+  };
+  const Case cases[] = {
+      {"decimal text with an exponent beyond 64 bits", [](Statement& s) { s.setDecimal(0, "1e300"); }},
+      {"decimal text with trailing garbage", [](Statement& s) { s.setDecimal(0, "1e5x"); }},
+      {"decimal text with trailing garbage into a double", [](Statement& s) { s.setDecimal(1, "2.5x"); }},
+      {"date that is not a number", [](Statement& s) { s.setDateTime(2, std::nan("")); }},
+      {"date beyond the year 9999", [](Statement& s) { s.setDateTime(2, 1e12); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Statement ins(*tx, "insert into Q (ID, N, F, D) values (1, ?, ?, ?)");
+    ins.setNull(0);
+    ins.setNull(1);
+    ins.setNull(2);
+    c.bind(ins);
+    EXPECT_THROW(ins.execute(), FbError);
+  }
+
+  tx->execute("insert into Q (ID, F) values (2, 1e300)");
+  Statement sel(*tx, "select F from Q where ID = 2");
+  auto rs = sel.open();
+  ASSERT_TRUE(rs->next());
+  EXPECT_THROW(rs->getInt64(0), FbError);
+  EXPECT_DOUBLE_EQ(rs->getDouble(0), 1e300);
+}
+
 TEST(FirebirdStatements, ReturningAndRowsAffected) {
   TestDatabase db(
       "create table R (ID integer not null primary key, NOME varchar(10));"
