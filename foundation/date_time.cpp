@@ -86,6 +86,8 @@ TDateTime EncodeTime(int h, int mi, int s, int ms) {
 }
 
 DateTimeParts DecodeDateTime(TDateTime value) {
+  // 01/01/0001 .. 31/12/9999; anything else (NaN included) is no date at all
+  if (!(value > -693594.0 && value < 2958466.0)) throw std::out_of_range("invalid date-time value");
   double whole = std::trunc(value);
   std::int64_t ms = std::llround(std::fabs(value - whole) * kMsPerDay);
   if (ms >= kMsPerDay) {

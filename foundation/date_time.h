@@ -28,7 +28,8 @@ TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int
 // False instead of throwing.
 bool TryEncodeDateTime(int year, int month, int day, int hour, int minute, int second, int millisecond, TDateTime& out);
 
-// Rounds to the nearest millisecond before splitting.
+// Rounds to the nearest millisecond before splitting. Throws std::out_of_range
+// for a value outside 01/01/0001..31/12/9999 (NaN included).
 DateTimeParts DecodeDateTime(TDateTime value);
 
 // Whole days and the time of day alone.
