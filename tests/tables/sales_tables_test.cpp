@@ -26,16 +26,12 @@
 #include "tables/test_schema.h"
 #include "tests/support/default_params.h"
 #include "tests/support/raw_query.h"
+#include "tests/tables/table_test_support.h"
 
 namespace orv {
 namespace {
 
-class Probe : public TOrvSrvDbaTable {
- public:
-  using TOrvSrvDbaTable::HandleError;
-  using TOrvSrvDbaTable::TOrvSrvDbaTable;
-  std::int32_t form() const { return FFormulario; }
-};
+using Probe = test::TableProbe;
 
 const std::string kPrimary = "Registro já cadastrado(a)!";
 const std::string kForeign = "\"\" não cadastrado(a) e/ou informado(a)!";
@@ -412,15 +408,11 @@ TEST(SalesTableClassesTest, TextColumnsAreTrimmedAndCutToTheirWidths) {
   for (const auto& c : cases) EXPECT_EQ(c.roundTrip(c.given), c.kept) << c.column;
 }
 
-std::string schemaOf(std::initializer_list<std::string_view> tables) {
-  std::string script;
-  for (const auto t : tables) script += test::FindTableSchema(t)->ddl;
-  return script;
-}
+using test::SchemaOf;
 
 class SalesTablesTest : public ::testing::Test {
  protected:
-  test::TestDatabase db{schemaOf({"CLIENTES", "CLIENTES_VENDEDOR_FILIAL"}) +
+  test::TestDatabase db{SchemaOf({"CLIENTES", "CLIENTES_VENDEDOR_FILIAL"}) +
                         "CREATE TABLE PAISES (CODIGO INTEGER NOT NULL PRIMARY KEY);"
                         "INSERT INTO PAISES VALUES (23);"
                         "ALTER TABLE CLIENTES ADD CONSTRAINT FK_PAISES_CLIENTES"

@@ -13,6 +13,7 @@
 #include "tables/system/paises.h"
 #include "tables/system/umovme_geocoordenadas.h"
 #include "tables/test_schema.h"
+#include "tests/tables/table_test_support.h"
 #include "tests/support/default_params.h"
 #include "tests/support/raw_query.h"
 #include "tests/support/table_probe.h"
@@ -26,9 +27,7 @@ constexpr const char* kRegistroJaCadastrado = "Registro já cadastrado(a)!";
 
 // The tables' DDL followed by whatever else a test needs.
 std::string schema(const std::vector<std::string_view>& tables, std::string_view extra = {}) {
-  std::string script;
-  for (const auto t : tables) script += test::FindTableSchema(t)->ddl;
-  return script + std::string(extra);
+  return test::SchemaOf(tables) + std::string(extra);
 }
 
 // Sets a column by its name through its text form.

@@ -15,23 +15,19 @@
 #include "tables/test_schema.h"
 #include "tests/support/default_params.h"
 #include "tests/support/raw_query.h"
-#include "tests/support/table_probe.h"
+#include "tests/tables/table_test_support.h"
 
 namespace orv {
 namespace {
 
 using test::TableProbe;
 
-std::string schemaOf(std::initializer_list<std::string_view> tables) {
-  std::string script;
-  for (const auto t : tables) script += test::FindTableSchema(t)->ddl;
-  return script;
-}
+using test::SchemaOf;
 
 
 class SystemTablesTest : public ::testing::Test {
  protected:
-  test::TestDatabase db{schemaOf({"LIVRE", "CONFIGGERAL", "AUDITORIA", "AUDITORIA_FORMS"})};
+  test::TestDatabase db{SchemaOf({"LIVRE", "CONFIGGERAL", "AUDITORIA", "AUDITORIA_FORMS"})};
   test::DefaultParamsScope defaults{db.params()};
 };
 
