@@ -791,6 +791,11 @@ void Statement::bindInto(std::vector<unsigned char>& buf, IMessageMetadata*& met
         Wire w{p.rawType, p.length, p.scale, p.subType, p.charSet, {}};
         const Bound::Kind k = v ? v->kind : Bound::Null;
         auto asText = [&](std::string t) {
+          // a VARCHAR message field holds at most 32765 bytes; a longer text
+          // must never be sent with a wrapped length
+          if (t.size() > 32765)
+            fail("arithmetic exception, numeric overflow, or string truncation: text of " + std::to_string(t.size()) +
+                 " bytes for parameter " + std::to_string(i));
           w.type = SQL_VARYING;
           w.text = std::move(t);
           w.length = static_cast<unsigned>(std::max<std::size_t>(w.text.size(), 1));

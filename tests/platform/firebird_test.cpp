@@ -161,6 +161,14 @@ TEST(FirebirdParams, ValuesConvertToTheDescribedType) {
   Statement badText(*tx, "insert into P (ID) values (?)");
   badText.setString(0, "doze");
   EXPECT_THROW(badText.execute(), FbError);
+  // a text longer than any VARCHAR is refused, never cut by a wrapped length
+  Statement tooLong(*tx, "insert into P (ID, V) values (9, ?)");
+  tooLong.setString(0, std::string(65536 + 10, 'a'));  // would wrap to 10 bytes
+  EXPECT_THROW(tooLong.execute(), FbError);
+  Statement count(*tx, "select count(*) from P where ID = 9");
+  auto none = count.open();
+  ASSERT_TRUE(none->next());
+  EXPECT_EQ(none->getInt32(0), 0);
 }
 
 // Values without a counterpart in the target type are errors, not wrapped numbers.
