@@ -7,6 +7,7 @@
 #include "foundation/app_paths.h"
 #include "foundation/ini_file.h"
 #include "foundation/srv_dba_database_default.h"
+#include "foundation/text_utils.h"
 
 namespace orv {
 
@@ -14,14 +15,9 @@ const char* const kArquivoConfiguracao = "OrvaneAdministrativoServer.ini";
 
 namespace {
 
-std::atomic<const TDmdConexao*> g_instance{nullptr};
+std::string trimmed(std::string_view s) { return std::string(Trim(s)); }
 
-std::string trim(std::string_view s) {
-  const auto b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string_view::npos) return {};
-  const auto e = s.find_last_not_of(" \t\r\n");
-  return std::string(s.substr(b, e - b + 1));
-}
+std::atomic<const TDmdConexao*> g_instance{nullptr};
 
 struct Default {
   const char* section;
@@ -39,7 +35,7 @@ constexpr Default kKeysToComplete[] = {
 };
 
 bool readSwitch(const TIniFile& ini, const char* section, const char* key) {
-  return trim(ini.ReadString(section, key, "")) == "1";
+  return trimmed(ini.ReadString(section, key, "")) == "1";
 }
 
 int readInt(const TIniFile& ini, const char* section, const char* key, int fallback) {
@@ -90,10 +86,10 @@ void TDmdConexao::CarregarArquivoConfiguracao() {
   }
 
   auto& c = FCfgArqIni;
-  c.BancoDados.Servidor = trim(ini.ReadString("Banco_Dados", "Servidor", ""));
-  c.BancoDados.Arquivo = trim(ini.ReadString("Banco_Dados", "Arquivo", ""));
+  c.BancoDados.Servidor = trimmed(ini.ReadString("Banco_Dados", "Servidor", ""));
+  c.BancoDados.Arquivo = trimmed(ini.ReadString("Banco_Dados", "Arquivo", ""));
   c.BancoDados.Porta = readInt(ini, "Banco_Dados", "Porta", 0);
-  if (auto user = ini.Read("Banco_Dados", "Usuario"); user && !trim(*user).empty()) c.BancoDados.Usuario = trim(*user);
+  if (auto user = ini.Read("Banco_Dados", "Usuario"); user && !trimmed(*user).empty()) c.BancoDados.Usuario = trimmed(*user);
   if (auto pass = ini.Read("Banco_Dados", "Senha")) c.BancoDados.Senha = *pass;
   c.uMovMe.Habilitar = readSwitch(ini, "uMovMe", "Habilitar");
   c.uMovMe.ImportarTodos = readSwitch(ini, "uMovMe", "ImportarTodos");
@@ -102,7 +98,7 @@ void TDmdConexao::CarregarArquivoConfiguracao() {
   c.HttpJson.Usuario = readInt(ini, "HttpJson", "IdUsuario", 0);
   c.Email.PedidoVenda = readSwitch(ini, "Email", "PedidoVenda");
   c.Magento.Habilitar = readSwitch(ini, "Magento", "Habilitar");
-  c.Magento.LogFile = trim(ini.ReadString("Magento", "LogFile", ""));
+  c.Magento.LogFile = trimmed(ini.ReadString("Magento", "LogFile", ""));
   c.Magento.Estoque = readSwitch(ini, "Magento", "Estoque");
   c.OrvaneADM.FilialPadrao = readInt(ini, "OrvaneADM", "FilialPadrao", 1);
   c.OrvaneADM.Aplicacao = ini.ReadString("OrvaneADM", "Aplicacao", "orvadm");

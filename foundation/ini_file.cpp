@@ -8,14 +8,10 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "foundation/text_utils.h"
+
 namespace orv {
 namespace {
-
-std::string_view trimView(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-  return s;
-}
 
 bool sameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -27,11 +23,11 @@ bool sameName(std::string_view a, std::string_view b) {
 
 // "[Name]" gives Name.
 std::optional<std::string_view> sectionName(std::string_view line) {
-  line = trimView(line);
+  line = Trim(line);
   if (line.size() < 2 || line.front() != '[') return std::nullopt;
   const auto close = line.find(']');
   if (close == std::string_view::npos) return std::nullopt;
-  return trimView(line.substr(1, close - 1));
+  return Trim(line.substr(1, close - 1));
 }
 
 }  // namespace
@@ -60,7 +56,7 @@ std::optional<std::size_t> TIniFile::findKey(std::size_t sectionLine, std::strin
     if (sectionName(lines_[i])) break;
     const auto eq = lines_[i].find('=');
     if (eq == std::string::npos) continue;
-    if (sameName(trimView(std::string_view(lines_[i]).substr(0, eq)), key)) return i;
+    if (sameName(Trim(std::string_view(lines_[i]).substr(0, eq)), key)) return i;
   }
   return std::nullopt;
 }
@@ -96,7 +92,7 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
   std::size_t end = *s + 1;
   while (end < lines_.size() && !sectionName(lines_[end])) ++end;
   std::size_t at = end;
-  while (at > *s + 1 && trimView(lines_[at - 1]).empty()) --at;
+  while (at > *s + 1 && Trim(lines_[at - 1]).empty()) --at;
   lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), line);
 }
 
@@ -121,7 +117,7 @@ void TIniFile::UpdateFile() {
 }
 
 std::optional<int> ParseIniInteger(std::string_view text) {
-  text = trimView(text);
+  text = Trim(text);
   bool neg = false;
   if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
     neg = text[0] == '-';
