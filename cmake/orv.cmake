@@ -23,7 +23,7 @@ function(orv_library name)
   endif()
 endfunction()
 
-# orv_test(<name> <folder under tests/> [DEPS <targets>...])
+# orv_test(<name> <folder under tests/> [DEPS <targets>...] [EXCLUDE <subfolders>...])
 # One GoogleTest program per subsystem, registered as ORV_TEST_SHARDS CTest
 # tests that each run one shard of its cases: CTest runs the shards in
 # parallel, and each process pays the database engine's start-up once for
@@ -35,8 +35,11 @@ endif()
 set(ORV_TEST_SHARDS ${ORV_CORES} CACHE STRING "Shards each test program is split into")
 
 function(orv_test name dir)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${dir}/*.cpp)
+  foreach(sub ${ARG_EXCLUDE})  # subfolders with a test program of their own
+    list(FILTER srcs EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/tests/${dir}/${sub}/")
+  endforeach()
   if(NOT srcs)
     return()
   endif()
