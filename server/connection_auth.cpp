@@ -1,4 +1,4 @@
-#include "server/connection_auth.h"
+#include "connection_auth.h"
 
 #include <fcntl.h>
 #include <openssl/crypto.h>

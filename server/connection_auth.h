@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/secret_text.h"
+#include "secret_text.h"
 #include "remote_server.h"
 
 namespace orv {

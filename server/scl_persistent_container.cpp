@@ -1,10 +1,10 @@
-#include "server/scl_persistent_container.h"
+#include "scl_persistent_container.h"
 
 #include <stdexcept>
 #include <string>
 
-#include "foundation/table_classes.h"
-#include "server/table_remote_class.h"
+#include "table_classes.h"
+#include "table_remote_class.h"
 
 namespace orv {
 

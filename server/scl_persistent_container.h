@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "remote_server.h"
-#include "server/srv_server_class.h"
+#include "srv_server_class.h"
 #include "tables/persistent_tables.h"
 
 namespace orv {

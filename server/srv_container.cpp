@@ -1,12 +1,12 @@
-#include "server/srv_container.h"
+#include "srv_container.h"
 
 #include <stdexcept>
 
-#include "foundation/app_paths.h"
-#include "foundation/ini_file.h"
+#include "app_paths.h"
+#include "ini_file.h"
 #include "http_transport.h"
 #include "log_file.h"
-#include "server/connection_auth.h"
+#include "connection_auth.h"
 #include "tables/register_tables.h"
 #include "tcp_transport.h"
 

@@ -17,9 +17,9 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/dmd_conexao.h"
+#include "dmd_conexao.h"
 #include "remote_server.h"
-#include "server/scl_persistent_container.h"
+#include "scl_persistent_container.h"
 
 namespace orv {
 

@@ -1,4 +1,4 @@
-#include "server/srv_server_class.h"
+#include "srv_server_class.h"
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-#include "server/table_remote_class.h"
+#include "table_remote_class.h"
 
 #include <map>
 #include <stdexcept>

@@ -4,7 +4,7 @@
 // remoteMethods), so no table class lists its methods by hand. One adapter
 // serves every table: each listed name is resolved once, when the class is
 // bound, to the engine operation and column it stands for.
-#include "foundation/table_classes.h"
+#include "table_classes.h"
 #include "remote_class.h"
 
 namespace orv {

@@ -77,3 +77,15 @@ InvocationMetadata& GetInvocationMetadata();
 std::optional<InvocationMetadata> TakeInvocationMetadata();
 
 }  // namespace orv::remote
+
+namespace orv {
+
+// The names the table layer knows the session by.
+using RemoteSession = remote::Session;
+using remote::CurrentSession;
+using remote::GetInvocationMetadata;
+using remote::InvocationMetadata;
+using remote::SessionScope;
+using remote::TakeInvocationMetadata;
+
+}  // namespace orv

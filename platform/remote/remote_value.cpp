@@ -11,7 +11,7 @@
 #include <limits>
 
 #include "ascii.h"
-#include "platform/text/codepage.h"
+#include "codepage.h"
 
 namespace orv::remote {
 namespace {

@@ -8,16 +8,16 @@
 
 #include <fstream>
 
-#include "foundation/table_classes.h"
+#include "table_classes.h"
 #include "remote_class.h"
-#include "server/connection_auth.h"
-#include "server/scl_persistent_container.h"
-#include "server/srv_container.h"
+#include "connection_auth.h"
+#include "scl_persistent_container.h"
+#include "srv_container.h"
 #include "tables/register_tables.h"
 #include "tables/test_schema.h"
-#include "tests/support/default_params.h"
-#include "tests/support/remote_client.h"
-#include "tests/support/test_database.h"
+#include "default_params.h"
+#include "remote_client.h"
+#include "test_database.h"
 
 namespace orv {
 namespace {

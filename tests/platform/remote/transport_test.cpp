@@ -12,8 +12,8 @@
 #include "log_file.h"
 #include "remote_server.h"
 #include "tcp_transport.h"
-#include "tests/support/remote_client.h"
-#include "tests/support/test_database.h"
+#include "remote_client.h"
+#include "test_database.h"
 
 namespace orv::remote {
 namespace {
