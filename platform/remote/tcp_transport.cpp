@@ -117,6 +117,8 @@ std::string TcpTransport::Impl::Answer(const std::shared_ptr<Session>& session, 
 asio::awaitable<void> TcpTransport::Impl::Serve(beast::tcp_stream stream) {
   std::shared_ptr<Session> session;
   try {
+    // A peer that vanished without closing is noticed even between calls.
+    stream.socket().set_option(tcp::socket::keep_alive(true));
     std::string frame;
     switch (co_await ReadFrame(stream, frame, settings.readTimeout)) {
       case FrameRead::Closed: co_return;
