@@ -61,7 +61,8 @@ struct TcpTransport::Impl {
   asio::awaitable<void> Serve(beast::tcp_stream stream);
   asio::awaitable<FrameRead> ReadFrame(beast::tcp_stream& stream, std::string& out, std::chrono::milliseconds wait);
   asio::awaitable<bool> WriteFrame(beast::tcp_stream& stream, const std::string& payload);
-  std::string Answer(const std::shared_ptr<Session>& session, const std::string& frame);
+  // The answer frame; `ended` when the session is gone (expired meanwhile).
+  std::string Answer(const std::shared_ptr<Session>& session, const std::string& frame, bool& ended);
 
   RemoteServer& server;
   const TcpSettings settings;
@@ -90,7 +91,8 @@ asio::awaitable<bool> TcpTransport::Impl::WriteFrame(beast::tcp_stream& stream, 
   co_return !ec;
 }
 
-std::string TcpTransport::Impl::Answer(const std::shared_ptr<Session>& session, const std::string& frame) {
+std::string TcpTransport::Impl::Answer(const std::shared_ptr<Session>& session, const std::string& frame,
+                                      bool& ended) {
   boost::system::error_code ec;
   const auto json = boost::json::parse(frame, ec);
   const auto* call = ec ? nullptr : json.if_object();
@@ -106,6 +108,7 @@ std::string TcpTransport::Impl::Answer(const std::shared_ptr<Session>& session, 
     for (const auto& a : args->get_array()) arguments.emplace_back(a);
   }
   auto result = server.Call(session, *cls, *method, std::move(arguments));
+  ended = result.status == CallStatus::Unauthorized || result.status == CallStatus::Unavailable;
   if (result.status != CallStatus::Ok) {
     return ErrorFrame(static_cast<unsigned>(HttpStatus(result.status)), result.error);
   }
@@ -153,7 +156,9 @@ asio::awaitable<void> TcpTransport::Impl::Serve(beast::tcp_stream stream) {
           co_await WriteFrame(stream, ErrorFrame(413, kTooLarge));
           break;
         }
-        if (!co_await WriteFrame(stream, Answer(session, frame))) break;
+        bool ended = false;
+        const auto answer = Answer(session, frame, ended);
+        if (!co_await WriteFrame(stream, answer) || ended) break;
       }
     }
   } catch (const std::exception& e) {

@@ -208,6 +208,7 @@ TEST_F(TransportTest, HttpErrorsHaveTheirStatusAndALine) {
       {"GET", "/orvane/adm/TNada/Add/1", auth, "", 404, "Classe \"TNada\" não encontrada"},
       {"GET", "/orvane/adm/TNotas/Sub", auth, "", 404, "Método \"TNotas.Sub\" não encontrado"},
       {"GET", "/outro/TNotas/Add/1", auth, "", 404, "Caminho não encontrado: /outro/TNotas/Add/1"},
+      {"GET", "/orvane/adm/TNotas/Add/%zz", auth, "", 400, "Caminho inválido"},
       {"GET", "/orvane/adm/TNotas/Add", auth, "", 400, "Método \"TNotas.Add\" espera 1 argumento(s) e recebeu 0"},
       {"GET", "/orvane/adm/TNotas/Add/um", auth, "", 400,
        "Argumento 1 de \"TNotas.Add\": \"um\" não é um valor Integer"},
