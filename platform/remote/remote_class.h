@@ -37,7 +37,7 @@ namespace orv::remote {
 // How long an instance of a bound class lives.
 enum class LifeCycle : std::uint8_t {
   Server,      // one instance while the server runs; its calls run one at a time
-  Session,     // one per client session, freed with it; a session's calls run one at a time
+  Session,     // one per client session, freed with it; the session's calls of such classes run one at a time
   Invocation,  // a new instance for every call
 };
 

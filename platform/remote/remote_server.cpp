@@ -322,7 +322,9 @@ CallResult RemoteServer::Call(const std::shared_ptr<Session>& session, std::stri
 CallResult RemoteServer::Run(Binding& binding, const MethodInfo& method, const std::shared_ptr<Session>& session,
                              std::vector<Value>& args) {
   CallResult out;
-  std::lock_guard callLock(session->callMutex_);
+  // The calls that reach the session's own instances run one at a time.
+  std::unique_lock<std::mutex> sessionLock;
+  if (binding.lifeCycle == LifeCycle::Session) sessionLock = std::unique_lock(session->callMutex_);
   SessionScope scope(session);
   TakeInvocationMetadata();  // nothing left over from an earlier call of the thread
   try {

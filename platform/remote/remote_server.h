@@ -18,7 +18,8 @@
 //
 // Locks: bindings_ under bindMutex_ (shared for calls); sessions under
 // sessionMutex_; each session's calls under its own call lock, taken without
-// holding sessionMutex_; a Server instance's calls under its binding's lock.
+// holding sessionMutex_, for calls of classes bound "Session"; a Server
+// instance's calls under its binding's lock; Invocation calls under none.
 // Instances are freed outside sessionMutex_, since freeing one may take time
 // (a table class closes its database connection).
 #include <boost/json/value.hpp>

@@ -40,8 +40,9 @@ class Session {
   mutable std::mutex dataMutex_;
   std::map<std::string, std::string, std::less<>> items_;
 
-  // Kept by the server. callMutex_ serialises the session's calls and guards
-  // instances_; the rest is guarded by the server's session lock.
+  // Kept by the server. callMutex_ serialises the session's calls of classes
+  // bound "Session" and guards instances_; the rest is guarded by the server's
+  // session lock.
   std::mutex callMutex_;
   std::map<const void*, Instance> instances_;  // by binding
   std::chrono::steady_clock::time_point lastUse_{};
