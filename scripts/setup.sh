@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs what the project needs (only what is missing), builds, and runs a task.
+#   scripts/setup.sh run     install, build, run the service on a demo database
 #   scripts/setup.sh test    install, build, run every test
 #   scripts/setup.sh build   install and build only
 set -euo pipefail
@@ -27,12 +28,12 @@ install_packages() {
   fi
 }
 
-# build <folder> [cmake options...]
+# build <folder> [cmake options...]; ORV_BUILD_TARGET names one target to build.
 build() {
   local dir=$1
   shift
   cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="${ORV_BUILD_TYPE:-RelWithDebInfo}" "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
+  cmake --build "$dir" -j "$jobs" ${ORV_BUILD_TARGET:+--target "$ORV_BUILD_TARGET"}
 }
 
 # The tests run on a build with AddressSanitizer and UndefinedBehaviorSanitizer.
@@ -52,10 +53,16 @@ run_tests() {
 install_packages
 case "$task" in
   build) build "$build_dir" ;;
+  run)
+    ORV_BUILD_TARGET=OrvAdmServerService build "$build_dir"
+    # shellcheck source=scripts/demo.sh
+    source "$root/scripts/demo.sh"
+    run_demo "$build_dir" "${ORV_DEMO_DIR:-$root/demo}"
+    ;;
   test)
     test_dir=${ORV_TEST_BUILD_DIR:-$root/build-test}
     build "$test_dir" -DORV_SANITIZE=ON
     run_tests "$test_dir"
     ;;
-  *) echo "usage: $0 [test|build]" >&2; exit 2 ;;
+  *) echo "usage: $0 [run|test|build]" >&2; exit 2 ;;
 esac
