@@ -5,6 +5,7 @@
 #include "foundation/dmd_conexao.h"
 #include "foundation/ds_session.h"
 #include "foundation/srv_dba_database_default.h"
+#include "foundation/sql_text.h"
 #include "foundation/text_utils.h"
 #include "platform/firebird/fb_connection.h"
 
@@ -54,7 +55,8 @@ TOrvSrvDbaBase::TOrvSrvDbaBase() {
 
 TOrvSrvDbaBase::~TOrvSrvDbaBase() {
   try {
-    CommitTransaction();
+    if (std::uncaught_exceptions() > FUncaughtAtCreation) RollbackTransaction();
+    else CommitTransaction();
   } catch (...) {
     // nothing to report to from a destructor; the transaction was rolled back
   }
@@ -175,6 +177,7 @@ void TOrvSrvDbaBase::FreeCommand() { ExecComm.reset(); }
 void TOrvSrvDbaBase::AfterExecute(int) {}
 
 std::int64_t TOrvSrvDbaBase::NextSequence(std::string_view generator, std::int64_t Inc) {
+  CheckSqlName(std::string(generator));  // pasted into the statement
   FSql = "select\r\n";
   FSql += "gen_id(" + std::string(generator) + ", " + std::to_string(Inc) + ") as " + std::string(generator) + "\r\n";
   FSql += "from rdb$generators where rdb$generator_name = " + quoted(generator) + "\r\n";
