@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/email/smtp_client.h"
+#include "smtp_client.h"
 
 namespace orv {
 

@@ -1,4 +1,4 @@
-#include "tests/support/tcp_test_listener.h"
+#include "tcp_test_listener.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
