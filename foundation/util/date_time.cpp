@@ -11,8 +11,6 @@ namespace orv {
 namespace {
 
 constexpr std::int64_t kMsPerDay = 86400000;
-// Days from 0001-01-01 (proleptic Gregorian) to 1899-12-30.
-constexpr std::int64_t kDelta1899 = 693594;
 // Unix epoch 1970-01-01 as a TDateTime.
 constexpr double kUnixEpoch = 25569.0;
 
