@@ -63,7 +63,7 @@ void TDmdManagerConn::CreateInstance() {
 
 void TDmdManagerConn::ReleaseInstance() {
   // background tasks connect through the module: they end first
-  BackgroundRunner::Instance().Shutdown(BackgroundRunner::kShutdownLimit);
+  BackgroundRunner::Instance().Shutdown();
   std::lock_guard lock(g_mutex);
   g_instance.reset();
 }

@@ -32,7 +32,7 @@ ConnectionParams ConnectionParams::fromLines(const std::vector<std::string>& lin
     else if (name == "server" || name == "hostname") server = value;
     else if (name == "port") port = value;
     else if (name == "user_name" || name == "username" || name == "user") p.user = value;
-    else if (name == "password") p.password = value;
+    else if (name == "password") p.password = raw.substr(eq + 1);  // blanks may be part of a password
     else if (name == "servercharset" || name == "characterset" || name == "charset" || name == "lc_ctype") {
       if (!value.empty()) p.charset = value;
     } else if (name == "sqldialect") {

@@ -25,7 +25,8 @@ struct ConnectionParams {
   // Reads "Name=Value" lines. Names are case-insensitive: Database, Server, Port,
   // User_Name, Password, ServerCharSet / CharacterSet / lc_ctype, SQLDialect;
   // DriverID and unknown names are ignored. Server and Port, when given, are put
-  // in front of a Database that has no server part.
+  // in front of a Database that has no server part. Values are trimmed, except
+  // the password, which is kept exactly as written.
   static ConnectionParams fromLines(const std::vector<std::string>& lines);
 
   // "Database=...", "User_Name=...", ... in the order the table layer uses.

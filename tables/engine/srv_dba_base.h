@@ -7,6 +7,7 @@
 // result. Errors before execution (reaching the database, preparing the
 // statement) reach the caller as exceptions.
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -36,7 +37,9 @@ class TOrvSrvDbaBase {
   // "Falha na Conexão do Banco de Dados!", CR CR and the error's text, and its
   // next statement tries to connect again.
   TOrvSrvDbaBase();
-  // Commits a statement left open (ExecuteSql), frees the command, closes the connection.
+  // Commits a statement left open (ExecuteSql), frees the command, closes the
+  // connection. Destroyed by an exception leaving the scope that made it, the
+  // open work is rolled back instead: it was never finished.
   virtual ~TOrvSrvDbaBase();
   TOrvSrvDbaBase(const TOrvSrvDbaBase&) = delete;
   TOrvSrvDbaBase& operator=(const TOrvSrvDbaBase&) = delete;
@@ -102,6 +105,10 @@ class TOrvSrvDbaBase {
   bool FIsWhere = false;
   bool FIsLocalConnection = false;
   std::string FDetalhesAuditoria;
+
+ private:
+  // Exceptions in flight when the object was made; more at its end means unwinding.
+  const int FUncaughtAtCreation = std::uncaught_exceptions();
 };
 
 class TOrvSrvBaseServer : public TOrvSrvDbaBase {

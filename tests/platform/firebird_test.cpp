@@ -382,5 +382,14 @@ TEST(FirebirdParamsLines, ReadsBothStacksLines) {
   EXPECT_EQ(p.toLines()[0], "Database=127.0.0.1/3050:/dados/ERP.FDB");
 }
 
+TEST(FirebirdParamsLines, APasswordIsKeptExactlyAsWritten) {
+  for (const std::string password : {"  com brancos  ", "\tx\t", " ", "a=b ", "segredo"}) {
+    const auto p = ConnectionParams::fromLines({" Password = anterior", "Password=" + password, "User_Name= ORV "});
+    EXPECT_EQ(p.password, password) << "[" << password << "]";
+    EXPECT_EQ(p.user, "ORV");
+    EXPECT_EQ(ConnectionParams::fromLines(p.toLines()).password, password);
+  }
+}
+
 }  // namespace
 }  // namespace orv::fb

@@ -122,6 +122,14 @@ TEST_F(DmdConexaoTest, EmptyServerMeansTheEmbeddedEngineAndLoginIsASetting) {
   EXPECT_EQ(readIni().find("\nUsuario="), std::string::npos);
 }
 
+TEST_F(DmdConexaoTest, APasswordWithBlanksReachesTheConnectionAsWritten) {
+  writeIni("[Banco_Dados]\r\nServidor=\r\nArquivo=/dados/ERP.FDB\r\nSenha=  duas palavras \r\n");
+  TDmdConexao m(dir.path());
+  const auto params = TOrvSrvDbaDatabaseDefault::GetParams();
+  ASSERT_TRUE(params);
+  EXPECT_EQ(fb::ConnectionParams::fromLines(*params).password, "  duas palavras ");
+}
+
 TEST_F(DmdConexaoTest, UnwritableFileRaisesAnErrorNamingIt) {
   const std::string missingFolder = dir.file("nao/existe");
   try {

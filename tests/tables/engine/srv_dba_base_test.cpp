@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 #include "dmd_conexao.h"
 #include "ds_session.h"
@@ -106,6 +107,17 @@ TEST_F(SrvDbaBaseTest, NextSequenceFromAGeneratorAt41) {
             "select\r\ngen_id(GEN_T, 5) as GEN_T\r\nfrom rdb$generators where rdb$generator_name = 'GEN_T'\r\n");
 }
 
+TEST_F(SrvDbaBaseTest, NextSequenceTakesOnlyAPlainGeneratorName) {
+  Probe p;
+  for (const char* name : {"GEN_T, 0) from rdb$database union select gen_id(GEN_T", "GEN_T'", "\"GEN_T\"", "",
+                           "GEN T", "1GEN"}) {
+    db.run("SET GENERATOR GEN_T TO 41;");
+    EXPECT_THROW(p.NextSequence(name, 1), std::invalid_argument) << name;
+    EXPECT_EQ(test::QueryInt(db, "select gen_id(GEN_T, 0) from rdb$database"), 41) << name;
+    EXPECT_FALSE(p.pending());
+  }
+}
+
 TEST_F(SrvDbaBaseTest, NextSequenceOfAMissingGeneratorReachesTheCaller) {
   Probe p;
   EXPECT_THROW(p.NextSequence("GEN_NONE", 1), fb::FbError);
@@ -182,6 +194,34 @@ TEST_F(SrvDbaBaseTest, APreparationFailureRollsBackWhatItBeganAndReachesTheCalle
   EXPECT_THROW(p.ExecuteSql("insert into NOWHERE values (1)"), fb::FbError);
   EXPECT_FALSE(p.pending());
   EXPECT_EQ(test::QueryInt(db, "select count(*) from T where A = 7"), 1);
+}
+
+TEST_F(SrvDbaBaseTest, WorkLeftOpenIsCommittedAtTheEndButRolledBackWhenAnExceptionEndsIt) {
+  {
+    Probe p;
+    ASSERT_TRUE(p.ExecuteSql("insert into T (A, B) values (1, 'kept')"));
+  }
+  try {
+    Probe p;
+    ASSERT_TRUE(p.ExecuteSql("insert into T (A, B) values (2, 'unwound')"));
+    throw std::runtime_error("the caller failed half-way");
+  } catch (const std::runtime_error&) {
+  }
+  // an object made and ended while another exception unwinds still commits its own work
+  struct Cleanup {
+    ~Cleanup() {
+      Probe p;
+      EXPECT_TRUE(p.ExecuteSql("insert into T (A, B) values (3, 'cleanup')"));
+    }
+  };
+  try {
+    Cleanup c;
+    throw std::runtime_error("unwinding");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_EQ(test::QueryInt(db, "select count(*) from T where A = 1"), 1);
+  EXPECT_EQ(test::QueryInt(db, "select count(*) from T where A = 2"), 0);
+  EXPECT_EQ(test::QueryInt(db, "select count(*) from T where A = 3"), 1);
 }
 
 TEST_F(SrvDbaBaseTest, OpenQueryLeavesTheTransactionToItsCaller) {
