@@ -12,15 +12,8 @@
 #include <vector>
 
 #include "platform/firebird/fb_error.h"
+#include "platform/firebird/fb_handle.h"
 #include "platform/firebird/fb_params.h"
-
-namespace Firebird {
-class IAttachment;
-class ITransaction;
-class IStatement;
-class IResultSet;
-class IMessageMetadata;
-}  // namespace Firebird
 
 namespace orv::fb {
 
@@ -75,9 +68,9 @@ class Transaction {
   friend class Connection;
   friend class Statement;
   friend class ResultSet;
-  Transaction(std::shared_ptr<AttachmentState> state, Firebird::ITransaction* handle);
+  Transaction(std::shared_ptr<AttachmentState> state, client::Handle<Firebird::ITransaction> handle);
   std::shared_ptr<AttachmentState> state_;
-  Firebird::ITransaction* handle_;
+  client::Handle<Firebird::ITransaction> handle_;
 };
 
 // Column and parameter types as the server describes them.
@@ -156,8 +149,8 @@ class ResultSet : public Row {
  private:
   friend class Statement;
   ResultSet() = default;
-  Firebird::IResultSet* cursor_ = nullptr;
-  Firebird::IMessageMetadata* meta_ = nullptr;
+  client::Handle<Firebird::IResultSet> cursor_;
+  client::Handle<Firebird::IMessageMetadata> meta_;
 };
 
 // A prepared statement with '?' parameters bound by position, from 0.
@@ -197,12 +190,14 @@ class Statement : public Row {
 
  private:
   struct Bound;
-  void bindInto(std::vector<unsigned char>& buf, Firebird::IMessageMetadata*& meta);
+  // The input message of the bound values and its metadata (none without parameters).
+  client::Handle<Firebird::IMessageMetadata> bindInto(std::vector<unsigned char>& buf);
+  void bind(std::size_t i, Bound value);
   Transaction& tx_;
-  Firebird::IStatement* stmt_ = nullptr;
-  Firebird::IMessageMetadata* outMeta_ = nullptr;
+  client::Handle<Firebird::IStatement> stmt_;
+  client::Handle<Firebird::IMessageMetadata> outMeta_;
   std::vector<FieldInfo> params_;
-  std::vector<std::unique_ptr<Bound>> values_;
+  std::vector<Bound> values_;
   unsigned type_ = 0;
   bool hasReturning_ = false;
 };
