@@ -90,7 +90,8 @@ std::vector<FieldInfo> describeMeta(IMessageMetadata* meta) {
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// Attachment state shared by a connection and its transactions.
+// Attachment and transaction state, shared by a connection, its transactions,
+// their statements and result sets.
 
 struct AttachmentState {
   Handle<IAttachment> att;
@@ -98,7 +99,7 @@ struct AttachmentState {
   int lockTimeout = 10;
   bool singleByte = true;  // connection character set is WIN1252 (or another one-byte set)
   bool latin1 = false;
-  std::set<Transaction*> open;
+  std::set<TransactionState*> open;
 
   std::string toDb(std::string_view utf8) const {
     if (!singleByte) return std::string(utf8);
@@ -110,6 +111,40 @@ struct AttachmentState {
   }
   void detach();
   ~AttachmentState() { detach(); }
+};
+
+struct TransactionState {
+  TransactionState(std::shared_ptr<AttachmentState> a, Handle<ITransaction> h)
+      : attachment(std::move(a)), handle(std::move(h)) {
+    attachment->open.insert(this);
+  }
+  ~TransactionState() {
+    handle.reset();  // rolls back when still active
+    attachment->open.erase(this);
+  }
+  TransactionState(const TransactionState&) = delete;
+  TransactionState& operator=(const TransactionState&) = delete;
+
+  // The client's transaction, for a call that needs it active.
+  ITransaction* active() const {
+    if (!handle) fail("transaction is not active");
+    return handle.get();
+  }
+  void commit() {
+    active();
+    guarded([&] { finish(handle, [](ITransaction* h, ThrowStatusWrapper* st) { h->commit(st); }); });
+    attachment->open.erase(this);
+  }
+  void rollback() {
+    if (!handle) return;
+    attachment->open.erase(this);
+    // ended either way: after a failed rollback only the release is left
+    Handle<ITransaction> h = std::move(handle);
+    guarded([&] { finish(h, [](ITransaction* t, ThrowStatusWrapper* st) { t->rollback(st); }); });
+  }
+
+  std::shared_ptr<AttachmentState> attachment;
+  Handle<ITransaction> handle;
 };
 
 // ---------------------------------------------------------------------------
@@ -172,7 +207,7 @@ void Connection::open() {
 void AttachmentState::detach() {
   // Roll back what callers left open, then leave the database.
   auto pending = open;
-  for (Transaction* t : pending) {
+  for (TransactionState* t : pending) {
     try {
       t->rollback();
     } catch (const FbError&) {
@@ -197,7 +232,8 @@ void Connection::close() {
 std::unique_ptr<Transaction> Connection::begin() {
   open();
   auto handle = guarded([&] { return startTransaction(state_->att.get(), state_->lockTimeout); });
-  return std::unique_ptr<Transaction>(new Transaction(state_, std::move(handle)));
+  return std::unique_ptr<Transaction>(
+      new Transaction(std::make_shared<TransactionState>(state_, std::move(handle))));
 }
 
 void Connection::createDatabase(const ConnectionParams& params, bool forcedWrites) {
@@ -220,31 +256,21 @@ void Connection::dropDatabase(const ConnectionParams& params) {
 // ---------------------------------------------------------------------------
 // Transaction
 
-Transaction::Transaction(std::shared_ptr<AttachmentState> state, Handle<ITransaction> handle)
-    : state_(std::move(state)), handle_(std::move(handle)) {
-  state_->open.insert(this);
-}
+Transaction::Transaction(std::shared_ptr<TransactionState> state) : state_(std::move(state)) {}
 
 Transaction::~Transaction() {
-  handle_.reset();  // rolls back when still active
-  state_->open.erase(this);
+  try {
+    state_->rollback();
+  } catch (const FbError&) {
+    // nothing to report to from a destructor; the transaction is gone either way
+  }
 }
 
-bool Transaction::isActive() const { return handle_ != nullptr; }
+bool Transaction::isActive() const { return state_->handle != nullptr; }
 
-void Transaction::commit() {
-  if (!handle_) fail("transaction is not active");
-  guarded([&] { finish(handle_, [](ITransaction* t, ThrowStatusWrapper* st) { t->commit(st); }); });
-  state_->open.erase(this);
-}
+void Transaction::commit() { state_->commit(); }
 
-void Transaction::rollback() {
-  if (!handle_) return;
-  state_->open.erase(this);
-  // ended either way: a failed rollback leaves only the release to do
-  Handle<ITransaction> h = std::move(handle_);
-  guarded([&] { finish(h, [](ITransaction* t, ThrowStatusWrapper* st) { t->rollback(st); }); });
-}
+void Transaction::rollback() { state_->rollback(); }
 
 std::int64_t Transaction::execute(std::string_view sql) {
   Statement s(*this, sql);
@@ -314,11 +340,11 @@ std::string rawText(const FieldInfo& f, const unsigned char* p) {
 }  // namespace
 
 std::string Row::readBlob(std::size_t i) const {
-  if (!state_ || !state_->att) fail("connection is closed", ErrorKind::Connection);
+  ITransaction* tra = tx_->active();
   ISC_QUAD id = load<ISC_QUAD>(data(i));
   return guarded([&] {
     Status st;
-    Handle<IBlob> blob(state_->att->openBlob(&st, tra_, &id, 0, nullptr));
+    Handle<IBlob> blob(tx_->attachment->att->openBlob(&st, tra, &id, 0, nullptr));
     std::string out;
     char chunk[32768];
     for (;;) {
@@ -427,11 +453,11 @@ std::string Row::getString(std::size_t i) const {
   switch (f.type) {
     case SqlType::Text: case SqlType::VarText: {
       std::string raw = rawText(f, p);
-      return f.charSet == kCharsetOctets ? raw : state_->fromDb(raw);
+      return f.charSet == kCharsetOctets ? raw : tx_->attachment->fromDb(raw);
     }
     case SqlType::Blob: {
       std::string raw = readBlob(i);
-      return f.subType == 1 && f.charSet != kCharsetOctets ? state_->fromDb(raw) : raw;
+      return f.subType == 1 && f.charSet != kCharsetOctets ? tx_->attachment->fromDb(raw) : raw;
     }
     case SqlType::SmallInt: case SqlType::Integer: case SqlType::BigInt: case SqlType::Float: case SqlType::Double:
       return getDecimalText(i);
@@ -484,6 +510,7 @@ ResultSet::~ResultSet() { close(); }
 
 bool ResultSet::next() {
   if (!cursor_) return false;
+  tx_->active();
   return guarded([&] {
     Status st;
     return cursor_->fetchNext(&st, buffer_.data()) == IStatus::RESULT_OK;
@@ -504,15 +531,15 @@ struct Statement::Bound {
   encoder::Value value;
 };
 
-Statement::Statement(Transaction& tx, std::string_view sql) : tx_(tx) {
-  if (!tx.handle_) fail("transaction is not active");
-  state_ = tx.state_;
-  tra_ = tx.handle_.get();
-  const std::string text = state_->toDb(sql);
+Statement::Statement(Transaction& tx, std::string_view sql) {
+  tx_ = tx.state_;
+  ITransaction* tra = tx_->active();
+  const AttachmentState& att = *tx_->attachment;
+  const std::string text = att.toDb(sql);
   guarded([&] {
     Status st;
-    stmt_.reset(state_->att->prepare(&st, tra_, static_cast<unsigned>(text.size()), text.c_str(),
-                                     static_cast<unsigned>(state_->dialect), IStatement::PREPARE_PREFETCH_METADATA));
+    stmt_.reset(att.att->prepare(&st, tra, static_cast<unsigned>(text.size()), text.c_str(),
+                                 static_cast<unsigned>(att.dialect), IStatement::PREPARE_PREFETCH_METADATA));
     type_ = stmt_->getType(&st);
     params_ = describeMeta(Handle<IMessageMetadata>(stmt_->getInputMetadata(&st)).get());
     outMeta_.reset(stmt_->getOutputMetadata(&st));
@@ -558,7 +585,8 @@ Handle<IMessageMetadata> Statement::bindInto(std::vector<unsigned char>& buf) {
     // the wire of each value, then a message laid out for them
     std::vector<encoder::Wire> wires;
     wires.reserve(params_.size());
-    const auto toDb = [&](std::string_view utf8) { return state_->toDb(utf8); };
+    const AttachmentState& att = *tx_->attachment;
+    const auto toDb = [&](std::string_view utf8) { return att.toDb(utf8); };
     for (std::size_t i = 0; i < params_.size(); ++i) wires.push_back(encoder::wireFor(params_[i], values_[i].value, toDb, i));
     Handle<IMetadataBuilder> builder(Handle<IMessageMetadata>(stmt_->getInputMetadata(&st))->getBuilder(&st));
     for (std::size_t i = 0; i < wires.size(); ++i) {
@@ -573,7 +601,7 @@ Handle<IMessageMetadata> Statement::bindInto(std::vector<unsigned char>& buf) {
 
     const auto writeBlob = [&](const std::string& bytes) {
       ISC_QUAD id{};
-      Handle<IBlob> blob(state_->att->createBlob(&st, tra_, &id, 0, nullptr));
+      Handle<IBlob> blob(att.att->createBlob(&st, tx_->active(), &id, 0, nullptr));
       for (std::size_t off = 0; off < bytes.size();) {
         const unsigned n = static_cast<unsigned>(std::min<std::size_t>(32768, bytes.size() - off));
         blob->putSegment(&st, n, bytes.data() + off);
@@ -595,7 +623,7 @@ Handle<IMessageMetadata> Statement::bindInto(std::vector<unsigned char>& buf) {
 }
 
 std::int64_t Statement::execute() {
-  if (!tx_.handle_) fail("transaction is not active");
+  tx_->active();
   if (isSelect()) {
     auto rs = open();
     rs->close();
@@ -606,7 +634,7 @@ std::int64_t Statement::execute() {
   const bool returning = !fields_.empty();
   return guarded([&] {
     Status st;
-    stmt_->execute(&st, tra_, inMeta.get(), in.empty() ? nullptr : in.data(), returning ? outMeta_.get() : nullptr,
+    stmt_->execute(&st, tx_->active(), inMeta.get(), in.empty() ? nullptr : in.data(), returning ? outMeta_.get() : nullptr,
                    returning ? buffer_.data() : nullptr);
     hasReturning_ = returning;
     return static_cast<std::int64_t>(stmt_->getAffectedRecords(&st));
@@ -614,18 +642,17 @@ std::int64_t Statement::execute() {
 }
 
 std::unique_ptr<ResultSet> Statement::open() {
-  if (!tx_.handle_) fail("transaction is not active");
+  tx_->active();
   std::vector<unsigned char> in;
   const auto inMeta = bindInto(in);
   std::unique_ptr<ResultSet> rs(new ResultSet());
   guarded([&] {
     Status st;
-    rs->state_ = state_;
-    rs->tra_ = tra_;
+    rs->tx_ = tx_;
     rs->meta_.reset(stmt_->getOutputMetadata(&st));
     rs->describe(rs->meta_.get());
     rs->cursor_.reset(
-        stmt_->openCursor(&st, tra_, inMeta.get(), in.empty() ? nullptr : in.data(), rs->meta_.get(), 0));
+        stmt_->openCursor(&st, tx_->active(), inMeta.get(), in.empty() ? nullptr : in.data(), rs->meta_.get(), 0));
   });
   return rs;
 }

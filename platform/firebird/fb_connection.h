@@ -20,6 +20,7 @@ namespace orv::fb {
 class Transaction;
 class Statement;
 struct AttachmentState;
+struct TransactionState;
 
 class Connection {
  public:
@@ -51,6 +52,9 @@ class Connection {
   std::shared_ptr<AttachmentState> state_;
 };
 
+// Statements and result sets made in a transaction share its state: once it
+// has ended (commit, rollback, its connection closed) they fail with
+// "transaction is not active" and never reach what it held.
 class Transaction {
  public:
   ~Transaction();  // rolls back when still active
@@ -68,9 +72,8 @@ class Transaction {
   friend class Connection;
   friend class Statement;
   friend class ResultSet;
-  Transaction(std::shared_ptr<AttachmentState> state, client::Handle<Firebird::ITransaction> handle);
-  std::shared_ptr<AttachmentState> state_;
-  client::Handle<Firebird::ITransaction> handle_;
+  explicit Transaction(std::shared_ptr<TransactionState> state);
+  std::shared_ptr<TransactionState> state_;
 };
 
 // Column and parameter types as the server describes them.
@@ -127,8 +130,8 @@ class Row {
  protected:
   Row() = default;
   void describe(Firebird::IMessageMetadata* meta);
-  std::shared_ptr<AttachmentState> state_;
-  Firebird::ITransaction* tra_ = nullptr;
+  // the transaction the row was read in; blobs are read through it
+  std::shared_ptr<TransactionState> tx_;
   std::vector<FieldInfo> fields_;
   std::vector<unsigned char> buffer_;
 
@@ -193,7 +196,6 @@ class Statement : public Row {
   // The input message of the bound values and its metadata (none without parameters).
   client::Handle<Firebird::IMessageMetadata> bindInto(std::vector<unsigned char>& buf);
   void bind(std::size_t i, Bound value);
-  Transaction& tx_;
   client::Handle<Firebird::IStatement> stmt_;
   client::Handle<Firebird::IMessageMetadata> outMeta_;
   std::vector<FieldInfo> params_;
