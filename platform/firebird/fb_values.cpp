@@ -1,6 +1,5 @@
 #include "platform/firebird/fb_values.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -11,6 +10,49 @@ namespace orv::fb::values {
 namespace {
 
 constexpr double kTicksPerDay = 864000000.0;  // ISC_TIME ticks (1/10000 s) in a day
+constexpr int kMaxExponent = 400;               // beyond it nothing fits 64 bits, or all is dropped
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The parts of a decimal text: its digits, how many of them stand before the
+// point once the exponent is applied, and the sign.
+struct Decimal {
+  bool negative = false;
+  std::string digits;
+  long long pointAt = 0;
+};
+
+bool splitDecimal(std::string_view text, Decimal& d) {
+  std::string s;
+  for (char c : text)
+    if (c != ' ') s += (c == ',' ? '.' : c);
+  std::size_t i = 0;
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) d.negative = s[i++] == '-';
+  bool dot = false;
+  for (; i < s.size() && (isDigit(s[i]) || s[i] == '.'); ++i) {
+    if (s[i] == '.') {
+      if (dot) return false;
+      dot = true;
+      continue;
+    }
+    d.digits += s[i];
+    if (!dot) ++d.pointAt;
+  }
+  if (d.digits.empty()) return false;
+  if (i == s.size()) return true;
+  if (s[i] != 'e' && s[i] != 'E') return false;
+  ++i;
+  bool negExp = false;
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) negExp = s[i++] == '-';
+  if (i == s.size()) return false;
+  long long exp = 0;
+  for (; i < s.size(); ++i) {
+    if (!isDigit(s[i])) return false;
+    if (exp < kMaxExponent) exp = exp * 10 + (s[i] - '0');
+  }
+  d.pointAt += negExp ? -exp : exp;
+  return true;
+}
 
 }  // namespace
 
@@ -21,43 +63,21 @@ std::int64_t pow10(int n) {
 }
 
 bool parseScaled(std::string_view text, int scale, std::int64_t& out) {
-  std::string s;
-  for (char c : text) if (c != ' ') s += (c == ',' ? '.' : c);
-  if (s.empty()) return false;
-  bool neg = false;
-  std::size_t i = 0;
-  if (s[0] == '-' || s[0] == '+') { neg = s[0] == '-'; i = 1; }
-  const int decimals = -scale;
+  Decimal d;
+  if (!splitDecimal(text, d)) return false;
+  // digits kept: those before the point and -scale after it
+  const long long keep = d.pointAt - scale;
   __int128 v = 0;
-  int fracDigits = 0;
-  bool dot = false, any = false, roundUp = false;
-  for (; i < s.size(); ++i) {
-    char c = s[i];
-    if (c == '.') { if (dot) return false; dot = true; continue; }
-    if (c == 'e' || c == 'E') {
-      double d;
-      const char* from = s.data() + (s[0] == '+' ? 1 : 0);
-      auto r = std::from_chars(from, s.data() + s.size(), d);
-      if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return false;
-      const double scaled = std::nearbyint(d * static_cast<double>(pow10(decimals)));
-      if (!(std::fabs(scaled) < 9.2e18)) return false;
-      out = static_cast<std::int64_t>(scaled);
-      return true;
-    }
-    if (c < '0' || c > '9') return false;
-    any = true;
-    if (dot) {
-      if (fracDigits == decimals) { if (fracDigits == decimals && !roundUp) roundUp = c >= '5'; continue; }
-      ++fracDigits;
-    }
-    v = v * 10 + (c - '0');
-    if (v > static_cast<__int128>(std::numeric_limits<std::int64_t>::max())) return false;
+  for (long long k = 0; k < keep; ++k) {
+    const int digit = k < static_cast<long long>(d.digits.size()) ? d.digits[k] - '0' : 0;
+    v = v * 10 + digit;
+    if (v > std::numeric_limits<std::int64_t>::max()) return false;
   }
-  if (!any) return false;
-  while (fracDigits < decimals) { v *= 10; ++fracDigits; }
-  if (roundUp) v += 1;
-  if (v > static_cast<__int128>(std::numeric_limits<std::int64_t>::max())) return false;
-  out = static_cast<std::int64_t>(neg ? -v : v);
+  // the first dropped digit alone decides
+  const bool up = keep >= 0 && keep < static_cast<long long>(d.digits.size()) && d.digits[keep] >= '5';
+  if (up) v += 1;
+  if (v > std::numeric_limits<std::int64_t>::max()) return false;
+  out = static_cast<std::int64_t>(d.negative ? -v : v);
   return true;
 }
 

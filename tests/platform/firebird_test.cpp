@@ -205,6 +205,54 @@ TEST(FirebirdParams, OutOfRangeNumbersAndDatesAreErrors) {
   EXPECT_DOUBLE_EQ(rs->getDouble(0), 1e300);
 }
 
+// Decimal text bound into a scaled NUMERIC is rounded as the server rounds
+// the same text: on the first dropped digit only, half away from zero.
+TEST(FirebirdParams, DecimalTextRoundsAsTheServerDoes) {
+  TestDatabase db("create table DEC_TESTE (ID integer not null, N numeric(9,2), S numeric(4,1));");
+  auto conn = db.connect();
+  auto tx = conn->begin();
+  const struct {
+    const char* text;
+    const char* n92;  // into NUMERIC(9,2)
+    const char* n41;  // into NUMERIC(4,1), a SMALLINT underneath
+  } cases[] = {
+      {"1.2347", "1.23", "1.2"},    {"10.3446", "10.34", "10.3"}, {"0.0049", "0.00", "0.0"},
+      {"1.235", "1.24", "1.2"},     {"1.2350001", "1.24", "1.2"}, {"-1.2347", "-1.23", "-1.2"},
+      {"-1.235", "-1.24", "-1.2"},  {"-0.0049", "0.00", "0.0"},   {"0.005", "0.01", "0.0"},
+      {"99.995", "100.00", "100.0"}, {"1.25", "1.25", "1.3"},     {"-1.25", "-1.25", "-1.3"},
+      {"12", "12.00", "12.0"},      {"+7.1", "7.10", "7.1"},      {".5", "0.50", "0.5"},
+      {"1.2347e1", "12.35", "12.3"}, {"1.2344e1", "12.34", "12.3"}, {"125e-3", "0.13", "0.1"},
+      {"-2.675E0", "-2.68", "-2.7"}, {"0.00449e1", "0.04", "0.0"},
+  };
+  Statement ins(*tx, "insert into DEC_TESTE (ID, N, S) values (?, ?, ?)");
+  int id = 0;
+  for (const auto& c : cases) {
+    ins.setInt(0, ++id);
+    ins.setDecimal(1, c.text);
+    ins.setDecimal(2, c.text);
+    ins.execute();
+    // the server's own conversion of the same text
+    tx->execute("insert into DEC_TESTE (ID, N, S) values (" + std::to_string(1000 + id) + ", cast('" +
+                std::string(c.text) + "' as numeric(9,2)), cast('" + c.text + "' as numeric(4,1)))");
+  }
+  Statement sel(*tx, "select N, S from DEC_TESTE where ID = ?");
+  id = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    sel.setInt(0, 1000 + ++id);
+    auto server = sel.open();
+    ASSERT_TRUE(server->next());
+    EXPECT_EQ(server->getDecimalText(0), c.n92) << "the server rounds otherwise";
+    EXPECT_EQ(server->getDecimalText(1), c.n41) << "the server rounds otherwise";
+    server.reset();
+    sel.setInt(0, id);
+    auto ours = sel.open();
+    ASSERT_TRUE(ours->next());
+    EXPECT_EQ(ours->getDecimalText(0), c.n92);
+    EXPECT_EQ(ours->getDecimalText(1), c.n41);
+  }
+}
+
 TEST(FirebirdStatements, ReturningAndRowsAffected) {
   TestDatabase db(
       "create table R (ID integer not null primary key, NOME varchar(10));"
