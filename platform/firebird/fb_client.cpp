@@ -1,10 +1,10 @@
-#include "platform/firebird/fb_client.h"
+#include "fb_client.h"
 
 #include <ibase.h>
 
 #include <vector>
 
-#include "platform/text/codepage.h"
+#include "codepage.h"
 
 using namespace Firebird;
 

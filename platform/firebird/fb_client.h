@@ -12,8 +12,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/firebird/fb_error.h"
-#include "platform/firebird/fb_handle.h"
+#include "fb_error.h"
+#include "fb_handle.h"
 
 namespace orv::fb::client {
 

@@ -1,4 +1,4 @@
-#include "platform/firebird/fb_connection.h"
+#include "fb_connection.h"
 
 #include <firebird/Interface.h>
 #include <ibase.h>
@@ -11,10 +11,10 @@
 #include <limits>
 #include <set>
 
-#include "platform/firebird/fb_client.h"
-#include "platform/firebird/fb_param_encoder.h"
-#include "platform/firebird/fb_values.h"
-#include "platform/text/codepage.h"
+#include "fb_client.h"
+#include "fb_param_encoder.h"
+#include "fb_values.h"
+#include "codepage.h"
 
 using namespace Firebird;
 

@@ -11,9 +11,9 @@
 #include <variant>
 #include <vector>
 
-#include "platform/firebird/fb_error.h"
-#include "platform/firebird/fb_handle.h"
-#include "platform/firebird/fb_params.h"
+#include "fb_error.h"
+#include "fb_handle.h"
+#include "fb_params.h"
 
 namespace orv::fb {
 

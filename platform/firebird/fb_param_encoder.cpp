@@ -1,4 +1,4 @@
-#include "platform/firebird/fb_param_encoder.h"
+#include "fb_param_encoder.h"
 
 #include <algorithm>
 #include <charconv>
@@ -6,8 +6,8 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/firebird/fb_client.h"
-#include "platform/firebird/fb_values.h"
+#include "fb_client.h"
+#include "fb_values.h"
 
 namespace orv::fb::encoder {
 namespace {

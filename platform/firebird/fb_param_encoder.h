@@ -12,7 +12,7 @@
 #include <string_view>
 #include <variant>
 
-#include "platform/firebird/fb_connection.h"
+#include "fb_connection.h"
 
 namespace orv::fb::encoder {
 

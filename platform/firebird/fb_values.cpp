@@ -1,10 +1,10 @@
-#include "platform/firebird/fb_values.h"
+#include "fb_values.h"
 
 #include <cmath>
 #include <cstdio>
 #include <limits>
 
-#include "platform/firebird/fb_client.h"
+#include "fb_client.h"
 
 namespace orv::fb::values {
 namespace {
