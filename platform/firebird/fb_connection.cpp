@@ -14,6 +14,7 @@
 #include "fb_client.h"
 #include "fb_param_encoder.h"
 #include "fb_values.h"
+#include "fb_watchdog.h"
 #include "codepage.h"
 
 using namespace Firebird;
@@ -97,6 +98,7 @@ struct AttachmentState {
   Handle<IAttachment> att;
   int dialect = 1;
   int lockTimeout = 10;
+  std::chrono::milliseconds statementTimeout{0};
   bool singleByte = true;  // connection character set is WIN1252 (or another one-byte set)
   bool latin1 = false;
   std::set<TransactionState*> open;
@@ -111,6 +113,27 @@ struct AttachmentState {
   }
   void detach();
   ~AttachmentState() { detach(); }
+
+  // Runs a call on the attachment, cancelled when it runs past the statement
+  // time-out; the client's errors come out as FbError.
+  template <class F>
+  auto call(F&& f) -> decltype(f()) {
+    StatementWatchdog::Guard guard(att.get(), statementTimeout);
+    try {
+      return f();
+    } catch (const FbException& e) {
+      FbError error = client::toError(e.getStatus());
+      if (guard.fired() && error.hasCode(isc_cancelled)) throw timedOut(error);
+      throw error;
+    }
+  }
+
+  FbError timedOut(const FbError& error) const {
+    const auto ms = statementTimeout.count();
+    const std::string limit = ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+    return FbError(std::string(error.what()) + "\n-the call ran past its time limit of " + limit, error.codes(),
+                   error.sqlCode(), error.kind());
+  }
 };
 
 struct TransactionState {
@@ -132,7 +155,7 @@ struct TransactionState {
   }
   void commit() {
     active();
-    guarded([&] { finish(handle, [](ITransaction* h, ThrowStatusWrapper* st) { h->commit(st); }); });
+    attachment->call([&] { finish(handle, [](ITransaction* h, ThrowStatusWrapper* st) { h->commit(st); }); });
     attachment->open.erase(this);
   }
   void rollback() {
@@ -140,7 +163,7 @@ struct TransactionState {
     attachment->open.erase(this);
     // ended either way: after a failed rollback only the release is left
     Handle<ITransaction> h = std::move(handle);
-    guarded([&] { finish(h, [](ITransaction* t, ThrowStatusWrapper* st) { t->rollback(st); }); });
+    attachment->call([&] { finish(h, [](ITransaction* t, ThrowStatusWrapper* st) { t->rollback(st); }); });
   }
 
   std::shared_ptr<AttachmentState> attachment;
@@ -192,6 +215,7 @@ void Connection::open() {
   auto state = std::make_shared<AttachmentState>();
   state->dialect = params_.dialect;
   state->lockTimeout = params_.lockTimeoutSeconds;
+  state->statementTimeout = params_.statementTimeout;
   const std::string cs = upper(params_.charset);
   state->singleByte = !(cs == "UTF8" || cs == "UNICODE_FSS" || cs == "NONE" || cs.empty());
   state->latin1 = cs == "ISO8859_1";
@@ -231,7 +255,7 @@ void Connection::close() {
 
 std::unique_ptr<Transaction> Connection::begin() {
   open();
-  auto handle = guarded([&] { return startTransaction(state_->att.get(), state_->lockTimeout); });
+  auto handle = state_->call([&] { return startTransaction(state_->att.get(), state_->lockTimeout); });
   return std::unique_ptr<Transaction>(
       new Transaction(std::make_shared<TransactionState>(state_, std::move(handle))));
 }
@@ -342,7 +366,7 @@ std::string rawText(const FieldInfo& f, const unsigned char* p) {
 std::string Row::readBlob(std::size_t i) const {
   ITransaction* tra = tx_->active();
   ISC_QUAD id = load<ISC_QUAD>(data(i));
-  return guarded([&] {
+  return tx_->attachment->call([&] {
     Status st;
     Handle<IBlob> blob(tx_->attachment->att->openBlob(&st, tra, &id, 0, nullptr));
     std::string out;
@@ -511,7 +535,7 @@ ResultSet::~ResultSet() { close(); }
 bool ResultSet::next() {
   if (!cursor_) return false;
   tx_->active();
-  return guarded([&] {
+  return tx_->attachment->call([&] {
     Status st;
     return cursor_->fetchNext(&st, buffer_.data()) == IStatus::RESULT_OK;
   });
@@ -536,7 +560,7 @@ Statement::Statement(Transaction& tx, std::string_view sql) {
   ITransaction* tra = tx_->active();
   const AttachmentState& att = *tx_->attachment;
   const std::string text = att.toDb(sql);
-  guarded([&] {
+  tx_->attachment->call([&] {
     Status st;
     stmt_.reset(att.att->prepare(&st, tra, static_cast<unsigned>(text.size()), text.c_str(),
                                  static_cast<unsigned>(att.dialect), IStatement::PREPARE_PREFETCH_METADATA));
@@ -580,7 +604,7 @@ bool Statement::isSelect() const {
 
 Handle<IMessageMetadata> Statement::bindInto(std::vector<unsigned char>& buf) {
   if (params_.empty()) return nullptr;
-  return guarded([&] {
+  return tx_->attachment->call([&] {
     Status st;
     // the wire of each value, then a message laid out for them
     std::vector<encoder::Wire> wires;
@@ -632,7 +656,7 @@ std::int64_t Statement::execute() {
   std::vector<unsigned char> in;
   const auto inMeta = bindInto(in);
   const bool returning = !fields_.empty();
-  return guarded([&] {
+  return tx_->attachment->call([&] {
     Status st;
     stmt_->execute(&st, tx_->active(), inMeta.get(), in.empty() ? nullptr : in.data(), returning ? outMeta_.get() : nullptr,
                    returning ? buffer_.data() : nullptr);
@@ -646,7 +670,7 @@ std::unique_ptr<ResultSet> Statement::open() {
   std::vector<unsigned char> in;
   const auto inMeta = bindInto(in);
   std::unique_ptr<ResultSet> rs(new ResultSet());
-  guarded([&] {
+  tx_->attachment->call([&] {
     Status st;
     rs->tx_ = tx_;
     rs->meta_.reset(stmt_->getOutputMetadata(&st));

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <ibase.h>
+
+#include <chrono>
 #include <cmath>
 
 #include "fb_connection.h"
@@ -343,6 +346,43 @@ TEST(FirebirdErrors, LockConflictIsReportedNotHung) {
   }
 }
 
+// Firebird 3 has no statement time-out: a statement waiting on a row lock
+// would wait as long as the lock is held. The watchdog cancels it at its limit,
+// embedded and over TCP.
+void expectCancelledAtItsLimit(const TestDatabase& db) {
+  ConnectionParams p = db.params();
+  p.lockTimeoutSeconds = 60;  // only the statement's limit can end the wait sooner
+  p.statementTimeout = std::chrono::milliseconds(200);
+  Connection holder(db.params()), waiter(p);
+  auto held = holder.begin();
+  held->execute("update L set V = 1 where ID = 1");
+  auto tx = waiter.begin();
+  try {
+    tx->execute("update L set V = 2 where ID = 1");
+    ADD_FAILURE() << "not cancelled";
+  } catch (const FbError& e) {
+    EXPECT_TRUE(e.hasCode(isc_cancelled)) << e.what();
+    EXPECT_NE(std::string(e.what()).find("time limit of 200 ms"), std::string::npos) << e.what();
+  }
+  // the connection and its transaction go on
+  held->rollback();
+  EXPECT_EQ(tx->execute("update L set V = 2 where ID = 1"), 1);
+  tx->commit();
+}
+
+constexpr const char* kLockedRow =
+    "create table L (ID integer not null primary key, V integer); insert into L values (1, 0);";
+
+TEST(FirebirdTimeLimits, AStatementWaitingOnALockIsCancelledAtItsLimit) {
+  expectCancelledAtItsLimit(TestDatabase(kLockedRow));
+}
+
+TEST(FirebirdTimeLimits, AStatementWaitingOnALockIsCancelledAtItsLimitOverTcp) {
+  auto server = orv::test::serverParams();
+  if (!server) GTEST_SKIP() << "no Firebird server on loopback";
+  expectCancelledAtItsLimit(TestDatabase(*server, kLockedRow));
+}
+
 TEST(FirebirdConnections, BadTargetsGiveConnectionErrors) {
   orv::test::TempDir dir;
   ConnectionParams missing;
@@ -428,6 +468,21 @@ TEST(FirebirdParamsLines, ReadsBothStacksLines) {
   EXPECT_FALSE(local.isRemote());
   EXPECT_EQ(describeForLog(p).find("segredo"), std::string::npos);
   EXPECT_EQ(p.toLines()[0], "Database=127.0.0.1/3050:/dados/ERP.FDB");
+
+  // limits: whole seconds above zero, else the default stays
+  const ConnectionParams defaults;
+  const struct {
+    const char* line;
+    std::chrono::milliseconds statement;
+  } limits[] = {
+      {"StatementTimeout=30", std::chrono::seconds(30)}, {"statementtimeout = 7", std::chrono::seconds(7)},
+      {"StatementTimeout=0", defaults.statementTimeout}, {"StatementTimeout=-5", defaults.statementTimeout},
+      {"StatementTimeout=1.5", defaults.statementTimeout}, {"StatementTimeout=", defaults.statementTimeout},
+  };
+  for (const auto& c : limits) {
+    EXPECT_EQ(ConnectionParams::fromLines({c.line}).statementTimeout, c.statement) << c.line;
+  }
+  EXPECT_EQ(ConnectionParams::fromLines(q.toLines()), q);
 }
 
 }  // namespace
