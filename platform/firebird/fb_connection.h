@@ -12,21 +12,15 @@
 #include <vector>
 
 #include "fb_error.h"
+#include "fb_handle.h"
 #include "fb_params.h"
-
-namespace Firebird {
-class IAttachment;
-class ITransaction;
-class IStatement;
-class IResultSet;
-class IMessageMetadata;
-}  // namespace Firebird
 
 namespace orv::fb {
 
 class Transaction;
 class Statement;
 struct AttachmentState;
+struct TransactionState;
 
 class Connection {
  public:
@@ -58,6 +52,9 @@ class Connection {
   std::shared_ptr<AttachmentState> state_;
 };
 
+// Statements and result sets made in a transaction share its state: once it
+// has ended (commit, rollback, its connection closed) they fail with
+// "transaction is not active" and never reach what it held.
 class Transaction {
  public:
   ~Transaction();  // rolls back when still active
@@ -75,9 +72,8 @@ class Transaction {
   friend class Connection;
   friend class Statement;
   friend class ResultSet;
-  Transaction(std::shared_ptr<AttachmentState> state, Firebird::ITransaction* handle);
-  std::shared_ptr<AttachmentState> state_;
-  Firebird::ITransaction* handle_;
+  explicit Transaction(std::shared_ptr<TransactionState> state);
+  std::shared_ptr<TransactionState> state_;
 };
 
 // Column and parameter types as the server describes them.
@@ -134,8 +130,8 @@ class Row {
  protected:
   Row() = default;
   void describe(Firebird::IMessageMetadata* meta);
-  std::shared_ptr<AttachmentState> state_;
-  Firebird::ITransaction* tra_ = nullptr;
+  // the transaction the row was read in; blobs are read through it
+  std::shared_ptr<TransactionState> tx_;
   std::vector<FieldInfo> fields_;
   std::vector<unsigned char> buffer_;
 
@@ -156,8 +152,8 @@ class ResultSet : public Row {
  private:
   friend class Statement;
   ResultSet() = default;
-  Firebird::IResultSet* cursor_ = nullptr;
-  Firebird::IMessageMetadata* meta_ = nullptr;
+  client::Handle<Firebird::IResultSet> cursor_;
+  client::Handle<Firebird::IMessageMetadata> meta_;
 };
 
 // A prepared statement with '?' parameters bound by position, from 0.
@@ -197,12 +193,13 @@ class Statement : public Row {
 
  private:
   struct Bound;
-  void bindInto(std::vector<unsigned char>& buf, Firebird::IMessageMetadata*& meta);
-  Transaction& tx_;
-  Firebird::IStatement* stmt_ = nullptr;
-  Firebird::IMessageMetadata* outMeta_ = nullptr;
+  // The input message of the bound values and its metadata (none without parameters).
+  client::Handle<Firebird::IMessageMetadata> bindInto(std::vector<unsigned char>& buf);
+  void bind(std::size_t i, Bound value);
+  client::Handle<Firebird::IStatement> stmt_;
+  client::Handle<Firebird::IMessageMetadata> outMeta_;
   std::vector<FieldInfo> params_;
-  std::vector<std::unique_ptr<Bound>> values_;
+  std::vector<Bound> values_;
   unsigned type_ = 0;
   bool hasReturning_ = false;
 };

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <optional>
 
 namespace orv::fb {
 namespace {
@@ -11,6 +13,14 @@ std::string trim(std::string_view s) {
   if (b == std::string_view::npos) return {};
   auto e = s.find_last_not_of(" \t\r\n");
   return std::string(s.substr(b, e - b + 1));
+}
+
+// A whole number above zero, or nothing.
+std::optional<long long> positive(const std::string& s) {
+  long long v = 0;
+  const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (r.ec != std::errc() || r.ptr != s.data() + s.size() || v <= 0) return std::nullopt;
+  return v;
 }
 
 std::string lower(std::string s) {
@@ -37,6 +47,8 @@ ConnectionParams ConnectionParams::fromLines(const std::vector<std::string>& lin
       if (!value.empty()) p.charset = value;
     } else if (name == "sqldialect") {
       try { p.dialect = std::stoi(value); } catch (...) { p.dialect = 1; }
+    } else if (name == "statementtimeout") {
+      if (const auto v = positive(value); v && *v <= 24 * 3600) p.statementTimeout = std::chrono::seconds(*v);
     } else if (name == "vendorlib" || name == "clientlibrary") {
       p.clientLibrary = value;
     }
@@ -48,8 +60,10 @@ ConnectionParams ConnectionParams::fromLines(const std::vector<std::string>& lin
 }
 
 std::vector<std::string> ConnectionParams::toLines() const {
-  return {"Database=" + database, "User_Name=" + user, "Password=" + password, "ServerCharSet=" + charset,
-          "SQLDialect=" + std::to_string(dialect)};
+  const auto seconds = [](auto d) { return std::to_string(std::chrono::ceil<std::chrono::seconds>(d).count()); };
+  return {"Database=" + database,         "User_Name=" + user,
+          "Password=" + password,         "ServerCharSet=" + charset,
+          "SQLDialect=" + std::to_string(dialect), "StatementTimeout=" + seconds(statementTimeout)};
 }
 
 bool ConnectionParams::isRemote() const {

@@ -1,6 +1,7 @@
 #pragma once
 // How to reach a database: the parameter lines both data stacks write
 // ("Database=...", "User_Name=...", ...), read into one value.
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,15 +22,23 @@ struct ConnectionParams {
   // transaction; a hung peer gives an error, never a hang.
   int connectTimeoutSeconds = 15;
   int lockTimeoutSeconds = 10;
+  // Longest a call on the connection (a statement, a fetch, a commit) may run
+  // before it is cancelled with "operation was cancelled". Line
+  // StatementTimeout, in seconds; never unlimited.
+  std::chrono::milliseconds statementTimeout = std::chrono::minutes(5);
+
+  bool operator==(const ConnectionParams&) const = default;
 
   // Reads "Name=Value" lines. Names are case-insensitive: Database, Server, Port,
-  // User_Name, Password, ServerCharSet / CharacterSet / lc_ctype, SQLDialect;
-  // DriverID and unknown names are ignored. Server and Port, when given, are put
-  // in front of a Database that has no server part. Values are trimmed, except
-  // the password, which is kept exactly as written.
+  // User_Name, Password, ServerCharSet / CharacterSet / lc_ctype, SQLDialect,
+  // StatementTimeout; DriverID and unknown names are ignored, and so is a
+  // time-out that is not a whole number of seconds above zero. Server and Port,
+  // when given, are put in front of a Database that has no server part. Values
+  // are trimmed, except the password, which is kept exactly as written.
   static ConnectionParams fromLines(const std::vector<std::string>& lines);
 
-  // "Database=...", "User_Name=...", ... in the order the table layer uses.
+  // "Database=...", "User_Name=...", ... in the order the table layer uses,
+  // then the time-out.
   std::vector<std::string> toLines() const;
 
   // True when the database names a server ("host:file" or "host/port:file").

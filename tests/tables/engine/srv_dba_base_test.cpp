@@ -34,6 +34,10 @@ class Probe : public TOrvSrvDbaBaseData {
   using TOrvSrvDbaBase::HandleError;
   using TOrvSrvDbaBase::NextSequence;
   using TOrvSrvDbaBase::OpenQuery;
+  using TOrvSrvDbaBase::CommitTransaction;
+  using TOrvSrvDbaBase::ExecuteCommand;
+  using TOrvSrvDbaBase::PrepareCommand;
+  fb::Statement& command() { return *ExecComm; }
   using TOrvSrvDbaBase::WhereOrAnd;
   bool pending() const { return FTransaction != nullptr; }
   const std::string& sql() const { return FSql; }
@@ -231,6 +235,26 @@ TEST_F(SrvDbaBaseTest, OpenQueryLeavesTheTransactionToItsCaller) {
   ASSERT_TRUE(reader->next());
   EXPECT_EQ(reader->getInt32(0), 1);
   EXPECT_TRUE(p.pending());
+}
+
+// The command stays after its commit, until the next statement; running it
+// again must find its transaction ended, never read the freed one.
+TEST_F(SrvDbaBaseTest, ACommandKeptAfterItsCommitDoesNotRunOnAFreedTransaction) {
+  Probe p;
+  p.PrepareCommand("insert into T (A, B) values (?, 'x')");
+  p.command().setInt(0, 1);
+  ASSERT_TRUE(p.ExecuteCommand(1)) << p.GetMensagem();
+  EXPECT_FALSE(p.pending());
+  p.command().setInt(0, 2);
+  EXPECT_FALSE(p.ExecuteCommand(1));
+  EXPECT_EQ(p.GetMensagem(), "TRANSACTION IS NOT ACTIVE");
+  EXPECT_EQ(test::QueryInt(db, "select count(*) from T"), 1);
+  // a reader kept past the commit of its query cannot read through it either
+  auto reader = p.OpenQuery("select CODIGO from USUARIOS order by CODIGO");
+  ASSERT_NE(reader, nullptr);
+  p.CommitTransaction();
+  EXPECT_THROW(reader->next(), fb::FbError);
+  EXPECT_TRUE(p.ExecuteSql("insert into T (A, B) values (3, 'y')"));
 }
 
 TEST_F(SrvDbaBaseTest, DefaultResetsTheMessageTheFilterAndTheSessionUser) {
