@@ -51,18 +51,18 @@ void ClearField(T& field) {
 
 }  // namespace model_clear
 
-#define ORV_DOMAIN_MODEL(Self, Base, ...)                                                 \
-  ORV_MODEL(Self, Base __VA_OPT__(, ) __VA_ARGS__)                                        \
-                                                                                          \
- protected:                                                                               \
-  void ClearOwnFields() { ORV_PP_FOR_EACH(ORV_DOMAIN_MODEL_CLEAR_, __VA_ARGS__) }         \
-  template <class... Kept>                                                                \
-  void ClearOwnFieldsExcept(Kept&... kept) {                                              \
-    std::tuple<Kept...> saved(kept...);                                                   \
-    ClearOwnFields();                                                                     \
-    std::tie(kept...) = std::move(saved);                                                 \
-  }                                                                                       \
-                                                                                          \
+#define ORV_DOMAIN_MODEL(Self, Base, ...)                                         \
+  ORV_MODEL(Self, Base __VA_OPT__(, ) __VA_ARGS__)                                \
+                                                                                  \
+ protected:                                                                       \
+  void ClearOwnFields() { ORV_PP_FOR_EACH(ORV_DOMAIN_MODEL_CLEAR_, __VA_ARGS__) } \
+  template <class... Kept>                                                        \
+  void ClearOwnFieldsExcept(Kept&... kept) {                                      \
+    std::tuple<Kept...> saved(kept...);                                           \
+    ClearOwnFields();                                                             \
+    std::tie(kept...) = std::move(saved);                                         \
+  }                                                                               \
+                                                                                  \
  public:
 #define ORV_DOMAIN_MODEL_CLEAR_(field) ::orv::model_clear::ClearField(field);
 

@@ -11,9 +11,9 @@ namespace orv {
 
 class TOrvModelCountry : public TOrvModelBaseObject {
  public:
-  std::int32_t Id = 0;       // the CEP row's country code
+  std::int32_t Id = 0;  // the CEP row's country code
   std::string Description;
-  std::int16_t Ddi = 0;      // international dialling code
+  std::int16_t Ddi = 0;  // international dialling code
 
   // Id -1, Ddi 55 (Brazil), no name.
   void Clear() override;
@@ -22,8 +22,8 @@ class TOrvModelCountry : public TOrvModelBaseObject {
 
 class TOrvModelState : public TOrvModelBaseObject {
  public:
-  std::int32_t Id = 0;       // CEP.COD_UF
-  std::string Initials;      // two-letter state (UF)
+  std::int32_t Id = 0;   // CEP.COD_UF
+  std::string Initials;  // two-letter state (UF)
   std::string Description;
   std::unique_ptr<TOrvModelCountry> Country = std::make_unique<TOrvModelCountry>();
 
@@ -33,7 +33,7 @@ class TOrvModelState : public TOrvModelBaseObject {
 
 class TOrvModelCity : public TOrvModelBaseObject {
  public:
-  std::int32_t Id = 0;       // CEP.CODIGO
+  std::int32_t Id = 0;  // CEP.CODIGO
   // The code stored with a customer (COD_IBGE); 0 or less has the customer
   // saving look it up by city name and state.
   std::int32_t Code = 0;

@@ -16,7 +16,7 @@ class TOrvModelCustomer : public TOrvBaseObjectIntegration {
   std::int16_t Situation = 0;
   std::unique_ptr<TOrvModelPriceList> PriceListDef = std::make_unique<TOrvModelPriceList>();
   TOrvModelBasicPersonList SalesMan;  // first and second salesman
-  bool Deleted = false;  // no longer belongs to the salesman who asked
+  bool Deleted = false;               // no longer belongs to the salesman who asked
 
   TOrvModelBasicPerson& AddSalesMan() { return AddNew(SalesMan); }
   void ClearSalesMan() { SalesMan.clear(); }
@@ -27,8 +27,7 @@ class TOrvModelCustomer : public TOrvBaseObjectIntegration {
   // No integration id, Id -1, situation 1, the person and the price table
   // cleared, no salesmen, not deleted.
   void Clear() override;
-  ORV_DOMAIN_MODEL(TOrvModelCustomer, TOrvBaseObjectIntegration, Id, People, Situation, PriceListDef, SalesMan,
-                   Deleted)
+  ORV_DOMAIN_MODEL(TOrvModelCustomer, TOrvBaseObjectIntegration, Id, People, Situation, PriceListDef, SalesMan, Deleted)
 };
 
 }  // namespace orv

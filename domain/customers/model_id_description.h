@@ -24,11 +24,11 @@ class TOrvModelIdDescription : public TOrvModelBaseObject {
 };
 
 // Ids in use: 1 main address, 2 billing address, 3 delivery address.
-class TOrvModelAddressType final : public TOrvModelIdDescription<1> {};
+class TOrvModelAddressType : public TOrvModelIdDescription<1> {};
 // Ids in use: 1 telephone, 2 fax, 3 mobile.
-class TOrvModelPhoneType final : public TOrvModelIdDescription<-1> {};
+class TOrvModelPhoneType : public TOrvModelIdDescription<-1> {};
 // Id in use: 1, the person's site.
-class TOrvModelWebType final : public TOrvModelIdDescription<-1> {};
-class TOrvModelItemBrand final : public TOrvModelIdDescription<-1> {};
+class TOrvModelWebType : public TOrvModelIdDescription<-1> {};
+class TOrvModelItemBrand : public TOrvModelIdDescription<-1> {};
 
 }  // namespace orv

@@ -37,7 +37,7 @@ class TOrvModelItem : public TOrvModelBaseObject {
   TOrvModelImageItemList Images;
   bool IsImages = false;
   TOrvModelPriceItemAdditionList Addition;  // grid-position values
-  std::string SKUCode;   // SKU code given by a platform
+  std::string SKUCode;                      // SKU code given by a platform
 
   // The new price item comes with its own price list (UpdatePrice true).
   TOrvModelPriceItem& AddPrice() { return AddNew(Prices); }

@@ -51,7 +51,7 @@ class TOrvModelItemType : public TOrvModelBaseObject {
 // A product group the item belongs to.
 class TOrvModelItemCategory : public TOrvModelBaseObject {
  public:
-  std::int32_t Id = 0;          // PRODUTO.GRUPO
+  std::int32_t Id = 0;  // PRODUTO.GRUPO
   std::string Description;
   bool Active = false;
   std::int32_t CategoryId = 0;  // the GRUPO column of the group row
@@ -62,19 +62,19 @@ class TOrvModelItemCategory : public TOrvModelBaseObject {
   // Id and CategoryId -1, no name, active; the group code and the parent
   // keep their values.
   void Clear() override;
-  ORV_DOMAIN_MODEL(TOrvModelItemCategory, TOrvModelBaseObject, Id, Description, Active, CategoryId, GroupCode,
-                   ParentID, ParentDescription)
+  ORV_DOMAIN_MODEL(TOrvModelItemCategory, TOrvModelBaseObject, Id, Description, Active, CategoryId, GroupCode, ParentID,
+                   ParentDescription)
 };
 
 // One size of the item's grid. Clear leaves it as it is.
 class TOrvModelItemAttributeValue : public TOrvModelBaseObject {
  public:
-  std::string MainCode;         // product code
-  std::string BarCode;          // bar code of the size
-  std::string IntegrationCode;  // the size's SKU code at the platforms
-  std::int32_t AttributeID = 0; // 1 when stock is kept per grid position
-  std::int32_t Order = 0;       // grid position, 1 to 30
-  std::string AttributeValue;   // size label
+  std::string MainCode;          // product code
+  std::string BarCode;           // bar code of the size
+  std::string IntegrationCode;   // the size's SKU code at the platforms
+  std::int32_t AttributeID = 0;  // 1 when stock is kept per grid position
+  std::int32_t Order = 0;        // grid position, 1 to 30
+  std::string AttributeValue;    // size label
 
   ORV_DOMAIN_MODEL(TOrvModelItemAttributeValue, TOrvModelBaseObject, MainCode, BarCode, IntegrationCode, AttributeID,
                    Order, AttributeValue)
@@ -86,9 +86,9 @@ using TOrvModelItemAttributeValueList = TOrvOwnedList<TOrvModelItemAttributeValu
 
 class TOrvModelItemBase : public TOrvModelBaseObject {
  public:
-  std::int64_t Id = 0;       // the catalogue sends -1
+  std::int64_t Id = 0;  // the catalogue sends -1
   std::string Description;
-  std::string MainCode;      // PRODUTO.CODIGO
+  std::string MainCode;  // PRODUTO.CODIGO
   bool Active = false;
   std::unique_ptr<TOrvModelItemType> ItemType = std::make_unique<TOrvModelItemType>();
   TOrvModelItemCategoryList Categories;

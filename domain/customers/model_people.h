@@ -31,15 +31,15 @@ using TOrvModelBasicPersonList = TOrvOwnedList<TOrvModelBasicPerson>;
 
 class TOrvModelPeople : public TOrvModelBaseObject {
  public:
-  std::int64_t Id = 0;            // customer, branch or salesman code
-  std::string NickName;           // trade name or short name
-  std::string FullName;           // legal name or full name
-  std::int64_t FedCode = 0;       // the digits of the CPF or CNPJ
-  std::string FedUnit;            // state registration (IE), "ISENTO", or a person's RG
-  std::string RegMun;             // municipal registration (IM)
-  std::int16_t KindPerson = 0;    // 1 natural person, 2 legal entity
-  std::int16_t Nationality = 0;   // 1 Brazilian, 2 foreign
-  JsonDateTime DateOfBirth;       // or the foundation date of a company
+  std::int64_t Id = 0;           // customer, branch or salesman code
+  std::string NickName;          // trade name or short name
+  std::string FullName;          // legal name or full name
+  std::int64_t FedCode = 0;      // the digits of the CPF or CNPJ
+  std::string FedUnit;           // state registration (IE), "ISENTO", or a person's RG
+  std::string RegMun;            // municipal registration (IM)
+  std::int16_t KindPerson = 0;   // 1 natural person, 2 legal entity
+  std::int16_t Nationality = 0;  // 1 Brazilian, 2 foreign
+  JsonDateTime DateOfBirth;      // or the foundation date of a company
   bool Active = false;
   TOrvModelPeopleAddressList Address;
   TOrvModelPeoplePhoneList Phones;
@@ -49,8 +49,8 @@ class TOrvModelPeople : public TOrvModelBaseObject {
   TOrvModelPeopleContactsList Contacts;
   TOrvModelBasicPersonList Companies;  // the branches; the first is the customer's
   std::string Suframa;
-  std::int16_t IndicadorIE = 0;   // indicator of the state registration; 0 not given
-  std::int32_t Segment = 0;       // customer segment (class) code
+  std::int16_t IndicadorIE = 0;  // indicator of the state registration; 0 not given
+  std::int32_t Segment = 0;      // customer segment (class) code
   bool OptanteSimplesNacional = false;
 
   // Each appends a new item, not cleared (OrderBy 0, an address's type 0),
@@ -70,9 +70,9 @@ class TOrvModelPeople : public TOrvModelBaseObject {
   // Id -1, a Brazilian natural person, active, every list emptied, the rest
   // zero or empty; OptanteSimplesNacional keeps its value.
   void Clear() override;
-  ORV_DOMAIN_MODEL(TOrvModelPeople, TOrvModelBaseObject, Id, NickName, FullName, FedCode, FedUnit, RegMun,
-                   KindPerson, Nationality, DateOfBirth, Active, Address, Phones, Emails, Web, Notes, Contacts,
-                   Companies, Suframa, IndicadorIE, Segment, OptanteSimplesNacional)
+  ORV_DOMAIN_MODEL(TOrvModelPeople, TOrvModelBaseObject, Id, NickName, FullName, FedCode, FedUnit, RegMun, KindPerson,
+                   Nationality, DateOfBirth, Active, Address, Phones, Emails, Web, Notes, Contacts, Companies, Suframa,
+                   IndicadorIE, Segment, OptanteSimplesNacional)
 };
 
 }  // namespace orv

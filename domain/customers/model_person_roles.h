@@ -18,8 +18,8 @@ class TOrvModelPersonRole : public TOrvBaseObjectIntegration {
   ORV_DOMAIN_MODEL(TOrvModelPersonRole, TOrvBaseObjectIntegration, Id, People)
 };
 
-class TOrvModelCompany final : public TOrvModelPersonRole {};
-class TOrvModelSalesMan final : public TOrvModelPersonRole {};
+class TOrvModelCompany : public TOrvModelPersonRole {};
+class TOrvModelSalesMan : public TOrvModelPersonRole {};
 
 using TOrvSalesManList = TOrvOwnedList<TOrvModelSalesMan>;
 

@@ -33,9 +33,9 @@ class TOrvModelPriceItem : public TOrvModelBaseObject {
 class TOrvModelPriceItemAddition : public TOrvModelBaseObject {
  public:
   std::int32_t PriceListId = 0;
-  std::int32_t Position = 0;   // grid position
-  double PriceAddition = 0;    // unit value of that position
-  std::string SKU;             // product code, "-" and the size label
+  std::int32_t Position = 0;  // grid position
+  double PriceAddition = 0;   // unit value of that position
+  std::string SKU;            // product code, "-" and the size label
 
   ORV_DOMAIN_MODEL(TOrvModelPriceItemAddition, TOrvModelBaseObject, PriceListId, Position, PriceAddition, SKU)
 };

@@ -12,10 +12,10 @@ class TOrvModelFormatValue : public TOrvModelBaseObject {
  public:
   std::int32_t Id = 0;
   std::string Description;
-  std::string Mask;           // display mask, e.g. "0.###"
-  std::int32_t Decimal = 0;   // decimal places
-  double ValueMin = 0;        // -1: no limit
-  double ValueMax = 0;        // -1: no limit
+  std::string Mask;          // display mask, e.g. "0.###"
+  std::int32_t Decimal = 0;  // decimal places
+  double ValueMin = 0;       // -1: no limit
+  double ValueMax = 0;       // -1: no limit
   std::string Prefix;
   std::string Sufix;
 
@@ -27,9 +27,9 @@ class TOrvModelFormatValue : public TOrvModelBaseObject {
 
 class TOrvModelUnitMeasure : public TOrvModelBaseObject {
  public:
-  std::int32_t Id = 0;        // the catalogue sends -1
-  std::string Initials;       // UNIDADES_MEDIDAS.CODIGO_UNI_MED
-  std::string Description;    // DESCRICAO_UNI_MED
+  std::int32_t Id = 0;      // the catalogue sends -1
+  std::string Initials;     // UNIDADES_MEDIDAS.CODIGO_UNI_MED
+  std::string Description;  // DESCRICAO_UNI_MED
   std::unique_ptr<TOrvModelFormatValue> FormatValue = std::make_unique<TOrvModelFormatValue>();
 
   void Clear() override;

@@ -20,12 +20,12 @@ class TOrvModelSalesOrderItem : public TOrvModelBaseObject {
   std::int64_t SalesOrderID = 0;  // the quote, set when the item is saved
   std::int32_t Sequence = 0;      // position in the order
   std::unique_ptr<TOrvModelItem> Item = std::make_unique<TOrvModelItem>();
-  double Amount = 0;              // quantity
-  double UnitatyValue = 0;        // unit price
-  double TotalItem = 0;           // before discount
+  double Amount = 0;        // quantity
+  double UnitatyValue = 0;  // unit price
+  double TotalItem = 0;     // before discount
   double PercDiscount = 0;
-  double ValueUnitSales = 0;      // unit price after discount
-  double TotalSalesValue = 0;     // after discount
+  double ValueUnitSales = 0;   // unit price after discount
+  double TotalSalesValue = 0;  // after discount
 
   // SalesOrderID -1, Sequence 1, the item cleared, values 0.
   void Clear() override;
@@ -76,22 +76,22 @@ class TOrvModelSalesOrder : public TOrvModelBaseObject {
   double TotalItemValue = 0;
   double PercDiscount = 0;
   double ItemsNumber = 0;
-  double AmountTotal = 0;               // total quantity
-  TOrvSalesManList SalesMan;            // the salesman, then the attendant
+  double AmountTotal = 0;     // total quantity
+  TOrvSalesManList SalesMan;  // the salesman, then the attendant
   TOrvModelSalesOrderNoteList Notes;
   TOrvModelSalesOrderPaymentsList Payments;  // the first gives the quote's payment condition
   TOrvModelSalesOrderItemList Items;
   // Its Id, and whether prices are to be taken from it.
   std::unique_ptr<TOrvModelPriceList> PriceList = std::make_unique<TOrvModelPriceList>();
-  std::string IntegrationID;            // the order's id at the outside platform
+  std::string IntegrationID;  // the order's id at the outside platform
   double ShippingTotal = 0;
   double Taxes = 0;
-  std::string FormPaymentCode;          // code of the charge type
-  double Commission01 = 0;              // salesman's commission percentage
-  std::int32_t DeliveryType = 0;        // TIPOS_ENTREGAS
+  std::string FormPaymentCode;    // code of the charge type
+  double Commission01 = 0;        // salesman's commission percentage
+  std::int32_t DeliveryType = 0;  // TIPOS_ENTREGAS
   bool SyncOrder = false;
-  std::string SaleCode;                 // the sale's number as the platform shows it
-  std::string StatusID;                 // status at the platform
+  std::string SaleCode;  // the sale's number as the platform shows it
+  std::string StatusID;  // status at the platform
   std::string StatusDescription;
 
   // Each appends a new element (an item with its own catalogue item, a payment
