@@ -21,6 +21,7 @@
 // then leaves it nil.
 #include <memory>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "foundation/model_base_object.h"

@@ -9,10 +9,10 @@
 
 namespace orv {
 
-// A set of the members of an enumeration of up to 8 ordinals, held in one
-// byte. It may hold ordinals above the enumeration's last member (Last): a
-// filter read from JSON keeps what the app sent, and Members, like the SQL
-// lists built from it, names only the real members.
+// A set of members of an enumeration, held in one byte: ordinals 0 to 7. It
+// may hold ordinals past the enumeration's last member (Last), as an app's
+// filter may send them; Members, and so the SQL lists, name only the real
+// members.
 template <class E, E Last>
 class TOrvSet {
  public:
@@ -27,10 +27,6 @@ class TOrvSet {
   constexpr void Include(E e) {
     const int ordinal = static_cast<int>(e);
     if (ordinal >= 0 && ordinal < 8) bits_ = static_cast<std::uint8_t>(bits_ | (1u << ordinal));
-  }
-  constexpr void Exclude(E e) {
-    const int ordinal = static_cast<int>(e);
-    if (ordinal >= 0 && ordinal < 8) bits_ = static_cast<std::uint8_t>(bits_ & ~(1u << ordinal));
   }
   constexpr bool Contains(E e) const {
     const int ordinal = static_cast<int>(e);
