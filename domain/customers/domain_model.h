@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/model_base_object.h"
+#include "model_base_object.h"
 
 namespace orv {
 

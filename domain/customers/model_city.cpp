@@ -1,4 +1,4 @@
-#include "domain/customers/model_city.h"
+#include "model_city.h"
 
 namespace orv {
 

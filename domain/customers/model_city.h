@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "domain/customers/domain_model.h"
+#include "domain_model.h"
 
 namespace orv {
 

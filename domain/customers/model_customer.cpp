@@ -1,4 +1,4 @@
-#include "domain/customers/model_customer.h"
+#include "model_customer.h"
 
 namespace orv {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "domain/customers/model_people.h"
-#include "domain/customers/model_price_list.h"
+#include "model_people.h"
+#include "model_price_list.h"
 
 namespace orv {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "domain/customers/domain_model.h"
+#include "domain_model.h"
 
 namespace orv {
 

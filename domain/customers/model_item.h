@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "domain/customers/model_item_base.h"
-#include "domain/customers/model_price_list.h"
+#include "model_item_base.h"
+#include "model_price_list.h"
 
 namespace orv {
 

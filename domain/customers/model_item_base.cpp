@@ -1,4 +1,4 @@
-#include "domain/customers/model_item_base.h"
+#include "model_item_base.h"
 
 namespace orv {
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "domain/customers/model_id_description.h"
-#include "domain/customers/model_unit_measure.h"
+#include "model_id_description.h"
+#include "model_unit_measure.h"
 
 namespace orv {
 

@@ -1,4 +1,4 @@
-#include "domain/customers/model_people.h"
+#include "model_people.h"
 
 namespace orv {
 

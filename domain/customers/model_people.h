@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "domain/customers/model_people_details.h"
+#include "model_people_details.h"
 
 namespace orv {
 

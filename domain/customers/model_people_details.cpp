@@ -1,6 +1,6 @@
-#include "domain/customers/model_people_details.h"
+#include "model_people_details.h"
 
-#include "foundation/text_utils.h"
+#include "text_utils.h"
 
 namespace orv {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "domain/customers/model_city.h"
-#include "domain/customers/model_id_description.h"
+#include "model_city.h"
+#include "model_id_description.h"
 
 namespace orv {
 

@@ -1,4 +1,4 @@
-#include "domain/customers/model_person_roles.h"
+#include "model_person_roles.h"
 
 namespace orv {
 

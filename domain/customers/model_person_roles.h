@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "domain/customers/model_people.h"
+#include "model_people.h"
 
 namespace orv {
 

@@ -1,4 +1,4 @@
-#include "domain/customers/model_price_list.h"
+#include "model_price_list.h"
 
 namespace orv {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "domain/customers/domain_model.h"
+#include "domain_model.h"
 
 namespace orv {
 

@@ -1,4 +1,4 @@
-#include "domain/customers/model_unit_measure.h"
+#include "model_unit_measure.h"
 
 namespace orv {
 

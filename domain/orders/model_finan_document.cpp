@@ -1,4 +1,4 @@
-#include "domain/orders/model_finan_document.h"
+#include "model_finan_document.h"
 
 namespace orv {
 

@@ -1,4 +1,4 @@
-#include "domain/orders/model_payment_conditions.h"
+#include "model_payment_conditions.h"
 
 namespace orv {
 

@@ -1,6 +1,6 @@
-#include "domain/orders/model_sales_order.h"
+#include "model_sales_order.h"
 
-#include "foundation/date_time.h"
+#include "date_time.h"
 
 namespace orv {
 

@@ -6,12 +6,12 @@
 #include <memory>
 #include <string>
 
-#include "domain/customers/model_item.h"
-#include "domain/customers/model_people.h"
-#include "domain/customers/model_person_roles.h"
-#include "domain/customers/model_price_list.h"
-#include "domain/orders/model_finan_document.h"
-#include "domain/orders/model_payment_conditions.h"
+#include "model_item.h"
+#include "model_people.h"
+#include "model_person_roles.h"
+#include "model_price_list.h"
+#include "model_finan_document.h"
+#include "model_payment_conditions.h"
 
 namespace orv {
 

@@ -1,4 +1,4 @@
-#include "domain/customers/model_item.h"
+#include "model_item.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "domain/customers/model_people.h"
+#include "model_people.h"
 
 #include <gtest/gtest.h>
 
-#include "domain/customers/model_customer.h"
-#include "domain/customers/model_person_roles.h"
+#include "model_customer.h"
+#include "model_person_roles.h"
 
 namespace orv {
 namespace {

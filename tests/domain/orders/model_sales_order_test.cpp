@@ -1,9 +1,9 @@
-#include "domain/orders/model_sales_order.h"
+#include "model_sales_order.h"
 
 #include <gtest/gtest.h>
 
-#include "foundation/date_time.h"
-#include "tests/support/fixed_clock.h"
+#include "date_time.h"
+#include "fixed_clock.h"
 
 namespace orv {
 namespace {

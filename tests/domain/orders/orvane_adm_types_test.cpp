@@ -1,4 +1,4 @@
-#include "domain/orders/orvane_adm_types.h"
+#include "orvane_adm_types.h"
 
 #include <gtest/gtest.h>
 
