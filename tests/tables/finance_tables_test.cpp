@@ -21,9 +21,9 @@
 #include "tables/finance/moedas_cotacoes.h"
 #include "tables/finance/tipo_recto.h"
 #include "tables/register_tables.h"
-#include "tests/support/default_params.h"
-#include "tests/support/raw_query.h"
-#include "tests/tables/table_test_support.h"
+#include "default_params.h"
+#include "raw_query.h"
+#include "table_test_support.h"
 
 namespace orv {
 namespace {

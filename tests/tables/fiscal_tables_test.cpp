@@ -38,9 +38,9 @@
 #include "tables/fiscal/nfe_excluidas.h"
 #include "tables/fiscal/nfe_inutiliza.h"
 #include "tables/register_tables.h"
-#include "tests/support/default_params.h"
-#include "tests/support/raw_query.h"
-#include "tests/tables/table_test_support.h"
+#include "default_params.h"
+#include "raw_query.h"
+#include "table_test_support.h"
 
 namespace orv {
 namespace {

@@ -4,7 +4,6 @@
 
 #include <functional>
 
-#include "platform/text/codepage.h"
 #include "tables/fiscal/nfse_sigiss.h"
 #include "tables/fiscal/nfse_web_service.h"
 #include "tables/fiscal/pessoa_funrural.h"
@@ -19,10 +18,11 @@
 #include "tables/fiscal/sped_participantes.h"
 #include "tables/fiscal/sped_totais.h"
 #include "tables/fiscal/sped_ws.h"
+#include "codepage.h"
 #include "tables/register_tables.h"
-#include "tests/support/default_params.h"
-#include "tests/support/raw_query.h"
-#include "tests/tables/table_test_support.h"
+#include "default_params.h"
+#include "raw_query.h"
+#include "table_test_support.h"
 
 namespace orv {
 namespace {
