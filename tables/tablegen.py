@@ -15,7 +15,8 @@ A definition file (one per table, named after the table in lower case):
       CDCONFIGGERAL  Integer
       DSCONFIGGERAL  String(100)
       VLBLOB         Blob bytes          (Blob bytes | Blob text: how Select reads it)
-      CDEMPRESA      Integer   = 1       (default: a number, "text", none = no stream)
+      CDEMPRESA      Integer   = 1       (default: a number, "text", none = no stream,
+                                          "dd/mm/yyyy" for a DateTime)
       PESO_X         Single    as PesoX  (property name where it breaks the rule)
       member TipoEntrega Integer         (a member that is no column: Set/Get only)
 
@@ -31,6 +32,7 @@ Outputs (under --out): <subsystem>/<table>.h per class, <subsystem>/<subsystem>_
 and schema.sql. Files are written only when their text changes.
 """
 import argparse
+import datetime
 import os
 import re
 import sys
@@ -229,6 +231,8 @@ def parse_default(kind, tok, name):
         if tok != "none":
             raise DefinitionError("a Blob default can only be none (no stream)")
         return "none"
+    if kind == "DateTime" and text is not None:
+        return date_default(text, name)
     try:
         value = float(tok)
     except ValueError:
@@ -236,6 +240,18 @@ def parse_default(kind, tok, name):
     if kind in ("Integer", "SmallInt") and value != int(value):
         raise DefinitionError("default of %s must be whole" % name)
     return tok
+
+
+def date_default(text, name):
+    """A DateTime default written as "dd/mm/yyyy": its count of days since 30/12/1899."""
+    m = re.match(r"^(\d{2})/(\d{2})/(\d{4})$", text)
+    try:
+        day = datetime.date(int(m.group(3)), int(m.group(2)), int(m.group(1))) if m else None
+    except ValueError:
+        day = None
+    if day is None:
+        raise DefinitionError("default of %s must be a number or a date \"dd/mm/yyyy\"" % name)
+    return str((day - datetime.date(1899, 12, 30)).days)
 
 
 def read_definition(path, subsystem):

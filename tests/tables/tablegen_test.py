@@ -29,13 +29,14 @@ def customers():
 
 
 class TableGenTest(unittest.TestCase):
-    def run_check(self, files):
+    def run_check(self, files, generate_into=None):
         with tempfile.TemporaryDirectory() as src:
             for path, text in files.items():
                 os.makedirs(os.path.join(src, os.path.dirname(path)), exist_ok=True)
                 with open(os.path.join(src, path), "w", encoding="utf-8") as f:
                     f.write(text)
-            r = subprocess.run([sys.executable, TABLEGEN, "--check", "--source", src, "--out", src, "system", "sales"],
+            mode = ["--out", generate_into] if generate_into else ["--check", "--out", src]
+            r = subprocess.run([sys.executable, TABLEGEN, "--source", src] + mode + ["system", "sales"],
                                capture_output=True, text=True)
             return r.returncode, r.stderr
 
@@ -69,6 +70,8 @@ class TableGenTest(unittest.TestCase):
             (GOOD.replace("columns", "colunas"), "unexpected line"),
             (GOOD.replace("GRUPO_NOME     String(60)", "GRUPO_NOME String(60)\n  GRUPO_NOME Text"), "column GRUPO_NOME twice"),
             (GOOD.replace("GRUPO_NOME     String(60)", "GRUPO_NOME String(60) = 3"), "must be a quoted text"),
+            (GOOD.replace("GRUPO_NOME     String(60)", 'DATA DateTime = "31/02/2006"'), 'or a date "dd/mm/yyyy"'),
+            (GOOD.replace("GRUPO_NOME     String(60)", 'DATA DateTime = "2006-06-07"'), "or a date"),
             (GOOD.replace("GRUPO_NOME     String(60)", "FOTO Blob"), "needs 'bytes' or 'text'"),
             (GOOD.replace("GRUPO_NOME     String(60)", "FOTO Blob bytes"), "GRUPOS_CLIENTES.FOTO must be read as text"),
             (GOOD.replace("GRUPO_NOME     String(60)", "member Extra Blob text"), "a member cannot be a Blob"),
@@ -79,6 +82,15 @@ class TableGenTest(unittest.TestCase):
         for text, fragment in cases:
             with self.subTest(fragment=fragment):
                 self.assert_rejected({"sales/grupos_clientes.table": text}, fragment)
+
+    def test_a_date_time_default_is_written_as_its_day_count(self):
+        text = GOOD.replace("GRUPO_NOME     String(60)", 'DATA_COTACAO DateTime = "07/06/2006"')
+        with tempfile.TemporaryDirectory() as out:
+            code, err = self.run_check({"sales/grupos_clientes.table": text}, generate_into=out)
+            self.assertEqual((code, err), (0, ""))
+            with open(os.path.join(out, "sales", "sales_tables.cpp"), encoding="utf-8") as f:
+                self.assertIn('{.name = "DATA_COTACAO", .prop = "DataCotacao", .kind = ColumnKind::DateTime, .number = 38875}',
+                              f.read())
 
     def test_a_byte_column_of_the_list_must_be_read_as_bytes(self):
         text = "table CONFIGGERAL\nform 213\nkey CDCONFIGGERAL\n\ncolumns\n  CDCONFIGGERAL Integer\n  VLBLOB Blob text\n"

@@ -36,12 +36,14 @@ TEST(UserMailTableClassesTest, NewObjectsHoldTheirDefaults) {
   EXPECT_EQ(c.GetIdemail(), 0);
 }
 
-// The ERP keeps the user's password and the SMTP password in clear.
-TEST(UserMailTableClassesTest, OnlyTheClassesHoldingPasswordsAreKeptFromRemoteClients) {
+// The ERP keeps the user's password, the SMTP password and the branch's NFC-e
+// security code in clear.
+TEST(UserMailTableClassesTest, OnlyTheClassesHoldingSecretsAreKeptFromRemoteClients) {
   RegisterTableClasses();
   for (const auto& info : TableClasses().All()) {
     const bool secret = info.definition->className == "TOrvSrvDbaUsuarios" ||
-                        info.definition->className == "TOrvSrvDbaCfgemails";
+                        info.definition->className == "TOrvSrvDbaCfgemails" ||
+                        info.definition->className == "TOrvSrvDbaFilialCsc";
     EXPECT_EQ(info.definition->remote, !secret) << info.definition->className;
   }
 }
