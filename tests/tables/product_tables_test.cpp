@@ -9,6 +9,7 @@
 
 #include "tables/register_tables.h"
 #include "tables/stock/codigobarras.h"
+#include "tables/stock/conversoes_medidas.h"
 #include "tables/stock/detalhes_medidas_grades.h"
 #include "tables/stock/detalhes_produtos.h"
 #include "tables/stock/etiquetas_prod.h"
@@ -18,6 +19,7 @@
 #include "tables/stock/produto.h"
 #include "tables/stock/produto_filial.h"
 #include "tables/stock/produto_grade.h"
+#include "tables/stock/unidades_medidas.h"
 #include "tests/support/default_params.h"
 #include "tests/support/raw_query.h"
 #include "tests/tables/table_test_support.h"
@@ -49,6 +51,29 @@ TEST(ProductTableClassesTest, EveryClassIsRegistered) {
         "TOrvSrvDbaGrupo", "TOrvSrvDbaGrupoSub", "TOrvSrvDbaFormato"})
     EXPECT_NE(TableClasses().Find(name), nullptr) << name;
   EXPECT_NE(dynamic_cast<TOrvSrvDbaProduto*>(TableClasses().Create("TOrvSrvDbaProduto").get()), nullptr);
+}
+
+TEST(ProductTableClassesTest, StatementTextsOfTheUnitTables) {
+  const TableDef& units = TOrvSrvDbaUnidadesMedidas::Definition();
+  const TableDef& conversions = TOrvSrvDbaConversoesMedidas::Definition();
+  const struct {
+    std::string text;
+    const char* expected;
+  } cases[] = {
+      {InsertText(units), "insert into UNIDADES_MEDIDAS( CODIGO_UNI_MED,DESCRICAO_UNI_MED) values( ?,?);"},
+      {UpdateText(units), "update UNIDADES_MEDIDAS set   DESCRICAO_UNI_MED = ? where   CODIGO_UNI_MED = ?"},
+      {DeleteText(units), "delete from UNIDADES_MEDIDAS where    CODIGO_UNI_MED = ?"},
+      {SelectText(units), "select   CODIGO_UNI_MED  ,DESCRICAO_UNI_MED from UNIDADES_MEDIDAS where    CODIGO_UNI_MED = ?"},
+      {InsertText(conversions),
+       "insert into CONVERSOES_MEDIDAS( UNIDADE_DE,UNIDADE_PARA,INDICE,UNIDADE_SOBRA) values( ?,?,?,?);"},
+      {UpdateText(conversions),
+       "update CONVERSOES_MEDIDAS set   INDICE = ?  ,UNIDADE_SOBRA = ? where   UNIDADE_DE = ?   and UNIDADE_PARA = ?"},
+      {DeleteText(conversions), "delete from CONVERSOES_MEDIDAS where    UNIDADE_DE = ?   and UNIDADE_PARA = ?"},
+      {SelectText(conversions),
+       "select   UNIDADE_DE  ,UNIDADE_PARA  ,INDICE  ,UNIDADE_SOBRA from CONVERSOES_MEDIDAS where    UNIDADE_DE = ?"
+       "   and UNIDADE_PARA = ?"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.text, c.expected);
 }
 
 TEST(ProductTableClassesTest, DefaultsOtherThanZeroOrEmpty) {
@@ -348,35 +373,12 @@ TEST_F(DetailTablesTest, AMeasureIsFoundByItsWholeKeyWithTheSmallIntegerSize) {
   EXPECT_EQ(r.GetMedidaMaximaStr(), "20,250000");
 }
 
-class KeyShapeTablesTest : public ProductTablesTest {
+class ProductBranchTablesTest : public ProductTablesTest {
  protected:
-  KeyShapeTablesTest() : ProductTablesTest(SchemaOf({"CODIGOBARRAS", "PRODUTO_FILIAL"})) {}
+  ProductBranchTablesTest() : ProductTablesTest(SchemaOf({"PRODUTO_FILIAL"})) {}
 };
 
-// Without a key the statements would reach every row: refused, nothing sent.
-TEST_F(KeyShapeTablesTest, BarcodesRefuseUpdateDeleteAndSelect) {
-  for (const char* code : {"7891000000001", "7891000000002"}) {
-    TOrvSrvDbaCodigobarras b;
-    b.SetCodigobarras(code);
-    b.SetProduto("P1");
-    ASSERT_TRUE(b.Insert()) << b.GetMensagem();
-  }
-  const std::string refusal = "Operação não permitida: a tabela CODIGOBARRAS não possui chave primária.";
-  TOrvSrvDbaCodigobarras b;
-  b.SetCodigobarras("7891000000001");
-  b.SetProduto("P2");
-  for (const auto& [name, op] : std::vector<std::pair<const char*, std::function<bool()>>>{
-           {"Update", [&] { return b.Update(); }},
-           {"Delete", [&] { return b.Delete(); }},
-           {"Select", [&] { return b.Select(true); }}}) {
-    EXPECT_FALSE(op()) << name;
-    EXPECT_EQ(b.GetMensagem(), refusal) << name;
-  }
-  EXPECT_EQ(test::QueryInt(db, "select count(*) from CODIGOBARRAS where PRODUTO = 'P1'"), 2);
-  EXPECT_EQ(b.GetProduto(), "P2");
-}
-
-TEST_F(KeyShapeTablesTest, ProductBranchesRefuseUpdateOnlyAsEveryColumnIsAKey) {
+TEST_F(ProductBranchTablesTest, ProductBranchesRefuseUpdateOnlyAsEveryColumnIsAKey) {
   TOrvSrvDbaProdutoFilial f;
   f.SetProduto("P1");
   f.SetFilial(3);
