@@ -439,7 +439,7 @@ def cpp_string(s):
 
 
 def class_header(tab, rel):
-    out = ["#pragma once\n", GENERATED % rel, '#include "foundation/srv_dba_table.h"\n\n', "namespace orv {\n\n",
+    out = ["#pragma once\n", GENERATED % rel, '#include "srv_dba_table.h"\n\n', "namespace orv {\n\n",
            "class %s : public TOrvSrvDbaTable {\n public:\n" % tab.class_name,
            "  %s();\n" % tab.class_name, "  static const TableDef& Definition();\n"]
     for i, c in enumerate(tab.columns):
@@ -519,7 +519,7 @@ def subsystem_files(subsystem, tables):
               "// Registers them by their class names.\n"
               "void %s(TableClassRegistry& registry);\n\n}  // namespace orv\n" % (subsystem, classes, fn))
     out = [GENERATED % ("tables/" + subsystem), '#include "tables/%s/%s_tables.h"\n\n' % (subsystem, subsystem),
-           '#include "foundation/table_classes.h"\n']
+           '#include "table_classes.h"\n']
     out += ['#include "tables/%s/%s"\n' % (subsystem, t.header) for t in tables]
     out.append("\nnamespace orv {\n")
     if tables:
@@ -543,7 +543,7 @@ def subsystem_files(subsystem, tables):
 
 
 def register_files(subsystems, tables):
-    header = ("#pragma once\n" + GENERATED % "tables/*" + '#include "foundation/table_classes.h"\n\n'
+    header = ("#pragma once\n" + GENERATED % "tables/*" + '#include "table_classes.h"\n\n'
               "namespace orv {\n\n// Registers every table class of every subsystem (start-up), in the\n"
               "// start-up order: by table name, then the classes registered last.\n"
               "void RegisterTableClasses(TableClassRegistry& registry = TableClasses());\n\n}  // namespace orv\n")

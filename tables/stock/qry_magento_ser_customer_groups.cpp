@@ -1,4 +1,4 @@
-#include "tables/stock/qry_magento_ser_customer_groups.h"
+#include "qry_magento_ser_customer_groups.h"
 
 namespace orv {
 

@@ -3,7 +3,7 @@
 // (MAGENTO_GRUPOS_CLIENTES), by group.
 #include <cstdint>
 
-#include "foundation/db_query_base.h"
+#include "db_query_base.h"
 
 namespace orv {
 

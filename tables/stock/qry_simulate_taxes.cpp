@@ -1,4 +1,4 @@
-#include "tables/stock/qry_simulate_taxes.h"
+#include "qry_simulate_taxes.h"
 
 namespace orv {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/db_query_base.h"
+#include "db_query_base.h"
 
 namespace orv {
 

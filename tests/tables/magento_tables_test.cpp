@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/database_manager.h"
+#include "database_manager.h"
 #include "tables/register_tables.h"
 #include "tables/stock/integracao_produto_category.h"
 #include "tables/stock/magento_imagens.h"
@@ -18,12 +18,12 @@
 #include "tables/stock/produto_ecommerce.h"
 #include "tables/stock/produto_ecommerce_imagens.h"
 #include "tables/stock/produto_integracao_grade.h"
-#include "tables/stock/qry_magento_ser_customer_groups.h"
-#include "tables/stock/qry_simulate_taxes.h"
-#include "tests/support/default_params.h"
-#include "tests/support/domain_test_env.h"
-#include "tests/support/raw_query.h"
-#include "tests/tables/table_test_support.h"
+#include "qry_magento_ser_customer_groups.h"
+#include "qry_simulate_taxes.h"
+#include "default_params.h"
+#include "domain_test_env.h"
+#include "raw_query.h"
+#include "table_test_support.h"
 
 namespace orv {
 namespace {

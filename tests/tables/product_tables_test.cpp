@@ -20,9 +20,9 @@
 #include "tables/stock/produto_filial.h"
 #include "tables/stock/produto_grade.h"
 #include "tables/stock/unidades_medidas.h"
-#include "tests/support/default_params.h"
-#include "tests/support/raw_query.h"
-#include "tests/tables/table_test_support.h"
+#include "default_params.h"
+#include "raw_query.h"
+#include "table_test_support.h"
 
 namespace orv {
 namespace {

@@ -16,9 +16,9 @@
 #include "tables/stock/prod_est_grade.h"
 #include "tables/stock/serial_estoque.h"
 #include "tables/stock/stock_tables.h"
-#include "tests/support/default_params.h"
-#include "tests/support/raw_query.h"
-#include "tests/tables/table_test_support.h"
+#include "default_params.h"
+#include "raw_query.h"
+#include "table_test_support.h"
 
 namespace orv {
 namespace {
