@@ -9,7 +9,10 @@ A definition file (one per table, named after the table in lower case):
     form 213
     key CDCONFIGGERAL CDEMPRESA          (key columns in key order; "key none")
     remote off                           (never offered to remote clients, whatever its
-                                          switch: for a class that holds a secret in clear)
+                                          switch: for a class that holds a secret in clear,
+                                          or one the server container has no switch for)
+    register last 2                      (registered after every other class, second of
+                                          those; the others go by table name)
 
     columns                              (statement order)
       CDCONFIGGERAL  Integer
@@ -28,8 +31,9 @@ A definition file (one per table, named after the table in lower case):
                                           tests, and per kind: Integer String ...)
 
 Outputs (under --out): <subsystem>/<table>.h per class, <subsystem>/<subsystem>_tables.{h,cpp}
-(definitions, constructors, registration), register_tables.{h,cpp}, test_schema.{h,cpp}
-and schema.sql. Files are written only when their text changes.
+(definitions, constructors, registration), register_tables.{h,cpp} (every class in the
+start-up order: by table name, character codes compared, then the "register last" ones),
+test_schema.{h,cpp} and schema.sql. Files are written only when their text changes.
 """
 import argparse
 import datetime
@@ -95,6 +99,7 @@ class Table:
         self.tests = []
         self.expects = {}
         self.remote = True
+        self.register_last = None
 
     @property
     def class_name(self):
@@ -279,6 +284,10 @@ def read_definition(path, subsystem):
                     if toks[1:] != ["off"]:
                         raise DefinitionError("write 'remote off' for a class never offered to remote clients")
                     tab.remote = False
+                elif head == "register" and section is None:
+                    if len(toks) != 3 or toks[1] != "last" or not toks[2].isdigit() or int(toks[2]) < 1:
+                        raise DefinitionError("write 'register last N' (N from 1) for a class registered after the others")
+                    tab.register_last = int(toks[2])
                 elif head == "expect":
                     tab.expects[toks[1]] = int(toks[2])
                 elif section == "columns":
@@ -409,7 +418,21 @@ def check_all(tables):
     for f, names in forms.items():
         if len(names) > 2:
             errors.append("form %d serves %s; a form number serves at most two tables" % (f, ", ".join(names)))
+    last = {}
+    for t in tables:
+        if t.register_last is not None:
+            if t.register_last in last:
+                errors.append("%s: 'register last %d' is also given by %s" % (t.path, t.register_last,
+                                                                            last[t.register_last].path))
+            last[t.register_last] = t
     return errors
+
+
+def registration_order(tables):
+    """The start-up order: by table name (character codes, so "_" after the
+    letters and digits), then the classes registered last, by their number."""
+    return sorted(tables, key=lambda t: (0, t.name.encode(), 0) if t.register_last is None
+                  else (1, b"", t.register_last))
 
 
 # ---------------------------------------------------------------------------
@@ -491,18 +514,28 @@ def table_data(tab):
     return "".join(out)
 
 
+def camel_subsystem(subsystem):
+    return subsystem[:1].upper() + subsystem[1:]
+
+
 def register_name(subsystem):
-    return "Register" + subsystem[:1].upper() + subsystem[1:] + "Tables"
+    return "Register" + camel_subsystem(subsystem) + "Tables"
+
+
+def classes_name(subsystem):
+    return camel_subsystem(subsystem) + "TableClasses"
 
 
 def subsystem_files(subsystem, tables):
-    fn = register_name(subsystem)
-    header = ("#pragma once\n" + GENERATED % ("tables/" + subsystem) +
-              "namespace orv {\n\nclass TableClassRegistry;\n\n// Registers the table classes of tables/%s by their class names.\n"
-              "void %s(TableClassRegistry& registry);\n\n}  // namespace orv\n" % (subsystem, fn))
-    out = [GENERATED % ("tables/" + subsystem), '#include "tables/%s/%s_tables.h"\n\n' % (subsystem, subsystem)]
-    if tables:
-        out.append('#include "table_classes.h"\n')
+    fn, classes = register_name(subsystem), classes_name(subsystem)
+    header = ("#pragma once\n" + GENERATED % ("tables/" + subsystem) + "#include <span>\n\n"
+              "namespace orv {\n\nstruct TableClassInfo;\nclass TableClassRegistry;\n\n"
+              "// The table classes of tables/%s, in the order of their files.\n"
+              "std::span<const TableClassInfo> %s();\n"
+              "// Registers them by their class names.\n"
+              "void %s(TableClassRegistry& registry);\n\n}  // namespace orv\n" % (subsystem, classes, fn))
+    out = [GENERATED % ("tables/" + subsystem), '#include "tables/%s/%s_tables.h"\n\n' % (subsystem, subsystem),
+           '#include "table_classes.h"\n']
     out += ['#include "tables/%s/%s"\n' % (subsystem, t.header) for t in tables]
     out.append("\nnamespace orv {\n")
     if tables:
@@ -515,20 +548,34 @@ def subsystem_files(subsystem, tables):
         for t in tables:
             out.append("%s::%s() : TOrvSrvDbaTable(%s) {}\n" % (t.class_name, t.class_name, t.ident))
             out.append("const TableDef& %s::Definition() { return %s; }\n\n" % (t.class_name, t.ident))
-    out.append("void %s(TableClassRegistry& %s) {\n" % (fn, "registry" if tables else ""))
-    out += ["  registry.Register({&%s, &make<%s>});\n" % (t.ident, t.class_name) for t in tables]
-    out.append("}\n\n}  // namespace orv\n")
+        out.append("std::span<const TableClassInfo> %s() {\n  static constexpr TableClassInfo classes[] = {\n" % classes)
+        out += ["      {&%s, &make<%s>},\n" % (t.ident, t.class_name) for t in tables]
+        out.append("  };\n  return classes;\n}\n\n")
+    else:
+        out.append("\nstd::span<const TableClassInfo> %s() { return {}; }\n\n" % classes)
+    out.append("void %s(TableClassRegistry& registry) {\n"
+               "  for (const auto& c : %s()) registry.Register(c);\n}\n\n}  // namespace orv\n" % (fn, classes))
     return header, "".join(out)
 
 
-def register_files(subsystems):
+def register_files(subsystems, tables):
     header = ("#pragma once\n" + GENERATED % "tables/*" + '#include "table_classes.h"\n\n'
-              "namespace orv {\n\n// Registers every table class of every subsystem (start-up).\n"
+              "namespace orv {\n\n// Registers every table class of every subsystem (start-up), in the\n"
+              "// start-up order: by table name, then the classes registered last.\n"
               "void RegisterTableClasses(TableClassRegistry& registry = TableClasses());\n\n}  // namespace orv\n")
-    out = [GENERATED % "tables/*", '#include "tables/register_tables.h"\n\n']
+    out = [GENERATED % "tables/*", '#include "tables/register_tables.h"\n\n#include <cstdint>\n#include <span>\n\n']
     out += ['#include "tables/%s/%s_tables.h"\n' % (s, s) for s in subsystems]
     out.append("\nnamespace orv {\n\nvoid RegisterTableClasses(TableClassRegistry& registry) {\n")
-    out += ["  %s(registry);\n" % register_name(s) for s in subsystems]
+    where = {id(t): (i, j) for i, s in enumerate(subsystems) for j, t in enumerate(tables[s])}
+    every = [t for s in subsystems for t in tables[s]]
+    if every:
+        out.append("  const std::span<const TableClassInfo> subsystems[] = {\n")
+        out += ["      %s(),\n" % classes_name(s) for s in subsystems]
+        out.append("  };\n  // {subsystem, class}\n  static constexpr std::uint16_t order[][2] = {\n")
+        out += ["      {%d, %d},  // %s\n" % (where[id(t)] + (t.name,)) for t in registration_order(every)]
+        out.append("  };\n  for (const auto& [s, c] : order) registry.Register(subsystems[s][c]);\n")
+    else:
+        out.append("  static_cast<void>(registry);\n")
     out.append("}\n\n}  // namespace orv\n")
     return header, "".join(out)
 
@@ -633,7 +680,7 @@ def main():
         h, cpp = subsystem_files(sub, tables[sub])
         write_if_changed(os.path.join(args.out, sub, sub + "_tables.h"), h)
         write_if_changed(os.path.join(args.out, sub, sub + "_tables.cpp"), cpp)
-    h, cpp = register_files(args.subsystems)
+    h, cpp = register_files(args.subsystems, tables)
     write_if_changed(os.path.join(args.out, "register_tables.h"), h)
     write_if_changed(os.path.join(args.out, "register_tables.cpp"), cpp)
     h, cpp, sql = schema_files(every)

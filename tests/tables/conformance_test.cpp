@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "table_classes.h"
 #include "codepage.h"
@@ -340,14 +342,20 @@ TEST_P(ConformanceTest, TextAccessorsOfEveryColumn) {
 
 TEST_P(ConformanceTest, RemoteMethodsAreTheClassesOwnLessExtendedAccessorsAndTheBasesThree) {
   const auto& methods = def().remoteMethods;
-  std::size_t expected = 6 + 3;
-  for (const auto& c : def().columns) expected += (c.kind == ColumnKind::Extended ? 0 : 2) + (c.hasTextAccessors() ? 2 : 0);
-  ASSERT_EQ(methods.size(), expected);
+  std::vector<std::string> own;
+  for (const auto& c : def().columns) {
+    if (c.kind != ColumnKind::Extended) own.insert(own.end(), {"Set" + std::string(c.prop), "Get" + std::string(c.prop)});
+    if (c.hasTextAccessors()) own.insert(own.end(), {"Set" + std::string(c.prop) + "Str", "Get" + std::string(c.prop) + "Str"});
+  }
+  // the base's three, less those an accessor of the same name hides (MAGENTO_LOGS.MENSAGEM)
+  std::vector<std::string> inherited;
+  for (const char* m : {"Close", "GetMensagem", "SequenceStr"})
+    if (std::find(own.begin(), own.end(), m) == own.end()) inherited.push_back(m);
+  ASSERT_EQ(methods.size(), 6 + own.size() + inherited.size());
   const char* head[] = {"Default", "Insert", "Update", "Delete", "Select", "Sequence"};
   for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(methods[i].name, head[i]);
-  EXPECT_EQ(methods[methods.size() - 3].name, "Close");
-  EXPECT_EQ(methods[methods.size() - 2].name, "GetMensagem");
-  EXPECT_EQ(methods[methods.size() - 1].name, "SequenceStr");
+  for (std::size_t i = 0; i < inherited.size(); ++i)
+    EXPECT_EQ(methods[methods.size() - inherited.size() + i].name, inherited[i]);
   for (const auto& c : def().columns) {
     const std::string getter = "Get" + std::string(c.prop);
     const bool listed = std::any_of(methods.begin(), methods.end(), [&](const RemoteMethod& m) { return m.name == getter; });

@@ -76,6 +76,8 @@ class TableGenTest(unittest.TestCase):
             (GOOD.replace("GRUPO_NOME     String(60)", "FOTO Blob bytes"), "GRUPOS_CLIENTES.FOTO must be read as text"),
             (GOOD.replace("GRUPO_NOME     String(60)", "member Extra Blob text"), "a member cannot be a Blob"),
             (GOOD.replace("key GRUPO_CLIENTE", "key GRUPO_CLIENTE\nremote on"), "write 'remote off'"),
+            (GOOD.replace("key GRUPO_CLIENTE", "key GRUPO_CLIENTE\nregister last 0"), "write 'register last N'"),
+            (GOOD.replace("key GRUPO_CLIENTE", "key GRUPO_CLIENTE\nregister first 1"), "write 'register last N'"),
             (GOOD.replace("PK_GRUPOS_CLIENTES", "FK_GRUPOS_CLIENTES_GRUPO_CLIENTE"),
              "FK_GRUPOS_CLIENTES_GRUPO_CLIENTE is longer than 31 characters"),
         ]
@@ -102,6 +104,31 @@ class TableGenTest(unittest.TestCase):
     def test_a_form_number_serves_at_most_two_tables(self):
         files = {"sales/%s.table" % n.lower(): GOOD.replace("GRUPOS_CLIENTES", n) for n in ("A_X", "B_X", "C_X")}
         self.assert_rejected(files, "a form number serves at most two tables")
+
+    def test_a_place_among_the_last_is_given_once(self):
+        files = {"sales/%s.table" % n.lower(): GOOD.replace("GRUPOS_CLIENTES", n).replace(
+            "key GRUPO_CLIENTE", "key GRUPO_CLIENTE\nregister last 1") for n in ("A_X", "B_X")}
+        self.assert_rejected(files, "'register last 1' is also given by")
+
+    def test_classes_register_by_table_name_then_the_last_ones(self):
+        names = {"ORC_CORP": "", "ORCAMENTO": "", "MAGENTO_B": "register last 2", "MAGENTO_A": "register last 1",
+                 "BOLETOS1": "", "BOLETOS": ""}
+        files = {"%s/%s.table" % ("system" if n.startswith("B") else "sales", n.lower()):
+                 GOOD.replace("GRUPOS_CLIENTES", n).replace("form 169", "form %d" % (100 + i)).replace(
+                     "key GRUPO_CLIENTE", "key GRUPO_CLIENTE\n" + extra)
+                 for i, (n, extra) in enumerate(names.items())}
+        with tempfile.TemporaryDirectory() as src:
+            for path, text in files.items():
+                os.makedirs(os.path.join(src, os.path.dirname(path)), exist_ok=True)
+                with open(os.path.join(src, path), "w", encoding="utf-8") as f:
+                    f.write(text)
+            out = os.path.join(src, "out")
+            r = subprocess.run([sys.executable, TABLEGEN, "--source", src, "--out", out, "system", "sales"],
+                               capture_output=True, text=True)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            with open(os.path.join(out, "register_tables.cpp"), encoding="utf-8") as f:
+                order = [line.split("// ")[1].strip() for line in f if line.strip().startswith("{") and "// " in line]
+        self.assertEqual(order, ["BOLETOS", "BOLETOS1", "ORCAMENTO", "ORC_CORP", "MAGENTO_A", "MAGENTO_B"])
 
     def test_one_class_per_name(self):
         files = {"sales/grupos_clientes.table": GOOD, "system/grupos_clientes.table": GOOD}
