@@ -17,8 +17,8 @@
 namespace orv {
 namespace {
 
-// The Magento and e-commerce table classes, registered with the Magento units
-// after the others.
+// The Magento and e-commerce table classes (defined "register last"), registered
+// with the Magento units after the domain's classes.
 const char* const kMagentoTables[] = {
     "TOrvSrvDbaMagentoLogs",          "TOrvSrvDbaProdutoEcommerce",          "TOrvSrvDbaMagentoAtributos",
     "TOrvSrvDbaProdutoIntegracaoGrade", "TOrvSrvDbaProdutoEcommerceImagens", "TOrvSrvDbaMagentoImagens",
@@ -42,14 +42,10 @@ void registerCommand(ClassRegistry& r, const char* name) {
 
 void registerQuery(ClassRegistry& r, const char* name) { r.Register(name, ClassKind::Query); }
 
-// The table classes of the schema, by ascending table name (character codes,
-// so "_" sorts after letters and digits).
+// The table classes of the schema in their start-up order (by table name,
+// character codes compared), the Magento units' classes apart.
 void registerTables(ClassRegistry& r) {
-  auto all = TableClasses().All();
-  std::sort(all.begin(), all.end(), [](const TableClassInfo& a, const TableClassInfo& b) {
-    return std::string_view(a.definition->table) < std::string_view(b.definition->table);
-  });
-  for (const auto& info : all)
+  for (const auto& info : TableClasses().All())
     if (!isMagentoTable(std::string(info.definition->className))) registerTable(r, info);
 }
 
