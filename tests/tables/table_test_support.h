@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "tables/test_schema.h"
-#include "tests/support/table_probe.h"
+#include "table_probe.h"
 
 namespace orv::test {
 
