@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "foundation/date_time.h"
+#include "date_time.h"
 #include "tables/orders/orc_corp.h"
 #include "tables/orders/orcamento.h"
 #include "tables/orders/orcamento_fechamento.h"
@@ -18,9 +18,9 @@
 #include "tables/orders/pedido.h"
 #include "tables/orders/pedido_entrega.h"
 #include "tables/register_tables.h"
-#include "tests/support/default_params.h"
-#include "tests/support/raw_query.h"
-#include "tests/tables/table_test_support.h"
+#include "default_params.h"
+#include "raw_query.h"
+#include "table_test_support.h"
 
 namespace orv {
 namespace {

@@ -26,9 +26,9 @@
 #include "tables/sales/vend_reg.h"
 #include "tables/sales/vendedor.h"
 #include "tables/sales/vendedor_filial.h"
-#include "tests/support/default_params.h"
-#include "tests/support/raw_query.h"
-#include "tests/tables/table_test_support.h"
+#include "default_params.h"
+#include "raw_query.h"
+#include "table_test_support.h"
 
 namespace orv {
 namespace {
