@@ -19,9 +19,13 @@ A definition file (one per table, named after the table in lower case):
       DSCONFIGGERAL  String(100)
       VLBLOB         Blob bytes          (Blob bytes | Blob text: how Select reads it)
       CDEMPRESA      Integer   = 1       (default: a number, "text", none = no stream,
-                                          "dd/mm/yyyy" for a DateTime)
+                                          "dd/mm/yyyy" or dd/mm/yyyy for a DateTime)
       PESO_X         Single    as PesoX  (property name where it breaks the rule)
       member TipoEntrega Integer         (a member that is no column: Set/Get only)
+      PRIORIDADE     SmallInt  notext insert 0 last
+                                         (notext: no Set/Get<Prop>Str; insert N: Insert
+                                          binds N whatever the column holds; last: its
+                                          accessors come after every other column's)
 
     constraints                          (tests in the order they run)
       PK_CONFIGGERAL  primary
@@ -83,10 +87,11 @@ class Column:
     def __init__(self, name, prop, kind, size=0, blob_read=None, default=None, member=False):
         self.name, self.prop, self.kind, self.size = name, prop, kind, size
         self.blob_read, self.default, self.member = blob_read, default, member
+        self.notext, self.insert, self.last = False, None, False
 
     @property
     def has_text_accessors(self):
-        return not self.member and self.kind not in ("String", "Text")
+        return not self.member and not self.notext and self.kind not in ("String", "Text")
 
 
 class Table:
@@ -123,6 +128,11 @@ class Table:
     def key_indices(self):
         return [self.columns.index(self.column(k)) for k in self.keys]
 
+    def accessor_order(self):
+        """Columns and members in the order of their accessors: as defined, less
+        those marked last, which follow in their own order."""
+        return [c for c in self.columns if not c.last] + [c for c in self.columns if c.last]
+
     def column(self, name):
         for c in self.columns:
             if not c.member and c.name == name:
@@ -135,7 +145,7 @@ class Table:
         calls cannot carry) and those of its base that it does not hide."""
         own = [("Default", "None", "None"), ("Insert", "None", "Boolean"), ("Update", "None", "Boolean"),
                ("Delete", "None", "Boolean"), ("Select", "Boolean", "Boolean"), ("Sequence", "Int64", "Int64")]
-        for c in self.columns:
+        for c in self.accessor_order():
             if c.kind != "Extended":
                 t = remote_type(c.kind)
                 own += [("Set" + c.prop, t, "None"), ("Get" + c.prop, "None", t)]
@@ -217,10 +227,22 @@ def parse_column(tab, toks):
         elif rest[0] == "as" and len(rest) >= 2:
             col.prop = rest[1]
             rest = rest[2:]
+        elif rest[0] == "notext":
+            col.notext, rest = True, rest[1:]
+        elif rest[0] == "insert" and len(rest) >= 2:
+            if kind not in ("Integer", "SmallInt") or member:
+                raise DefinitionError("only an Integer or SmallInt column can insert a fixed value")
+            if not re.match(r"^-?\d+$", rest[1]):
+                raise DefinitionError("insert takes a whole number (%s)" % rest[1])
+            col.insert, rest = rest[1], rest[2:]
+        elif rest[0] == "last":
+            col.last, rest = True, rest[1:]
         else:
             raise DefinitionError("unexpected %r in column %s" % (rest[0], name or prop))
     if member and kind in ("Blob",):
         raise DefinitionError("a member cannot be a Blob")
+    if col.notext and (member or kind in ("String", "Text")):
+        raise DefinitionError("notext is for a column that has text accessors (%s)" % (name or prop))
     if not PROP.match(col.prop):
         raise DefinitionError("bad property name %r" % col.prop)
     tab.columns.append(col)
@@ -236,8 +258,8 @@ def parse_default(kind, tok, name):
         if tok != "none":
             raise DefinitionError("a Blob default can only be none (no stream)")
         return "none"
-    if kind == "DateTime" and text is not None:
-        return date_default(text, name)
+    if kind == "DateTime" and (text is not None or "/" in tok):
+        return date_default(text if text is not None else tok, name)
     try:
         value = float(tok)
     except ValueError:
@@ -349,6 +371,9 @@ def check_table(tab):
             err("key column %s is not a column" % k)
     if len(set(tab.keys)) != len(tab.keys):
         err("a key column is named twice")
+    for k in tab.keys:
+        if tab.column(k) is not None and tab.column(k).insert is not None:
+            err("key column %s cannot insert a fixed value: the row would not be found by its key" % k)
     accessors = set()
     for c in tab.columns:
         names = ["Set" + c.prop, "Get" + c.prop]
@@ -458,7 +483,8 @@ def class_header(tab, rel):
     out = ["#pragma once\n", GENERATED % rel, '#include "srv_dba_table.h"\n\n', "namespace orv {\n\n",
            "class %s : public TOrvSrvDbaTable {\n public:\n" % tab.class_name,
            "  %s();\n" % tab.class_name, "  static const TableDef& Definition();\n"]
-    for i, c in enumerate(tab.columns):
+    for c in tab.accessor_order():
+        i = tab.columns.index(c)
         arg, ret, get, set_ = CPP_TYPES[c.kind]
         value = "std::move(Value)" if c.kind == "Blob" else "Value"
         out.append("\n  void Set%s(%s Value) { %s(%d, %s); }\n" % (c.prop, arg, set_, i, value))
@@ -484,6 +510,10 @@ def column_init(c):
             fields.append(".number = %sL" % c.default if "." in c.default else ".number = %s" % c.default)
         else:
             fields.append(".text = %s" % cpp_string(c.default))
+    if c.notext:
+        fields.append(".noText = true")
+    if c.insert is not None:
+        fields.append(".insertFixed = true, .insertNumber = %s" % c.insert)
     return "{" + ", ".join(fields) + "}"
 
 

@@ -54,6 +54,13 @@ Sample sample(const ColumnDef& c, std::size_t j, int variant) {
   return {};
 }
 
+// What a column holds once a statement wrote the row from the values of a
+// variant: Insert writes a column's fixed insert value where it has one.
+Sample written(const ColumnDef& c, std::size_t j, int variant, bool byInsert) {
+  if (byInsert && c.insertFixed) return {.number = c.insertNumber};
+  return sample(c, j, variant);
+}
+
 void apply(TOrvSrvDbaTable& t, std::size_t j, const Sample& s) {
   switch (t.definition().columns[j].kind) {
     case ColumnKind::Integer: t.setIntegerAt(j, static_cast<std::int32_t>(s.number)); break;
@@ -209,12 +216,13 @@ TEST_P(ConformanceTest, RoundTripsOnTheDatabase) {
   test::TestDatabase db(schema->ddl);
   test::DefaultParamsScope defaults(db.params());
   const auto columns = def().statementColumns();
-  auto expectRow = [&](int variant, int keyVariant) {
+  auto expectRow = [&](int variant, int keyVariant, bool byInsert) {
     test::RawQuery raw(db, selectAll(def()));
     ASSERT_TRUE(raw.next());
     for (std::size_t p = 0; p < columns.size(); ++p) {
       const std::size_t j = columns[p];
-      expectStored(raw.row(), p, def().columns[j], sample(def().columns[j], j, def().isKey(j) ? keyVariant : variant));
+      const ColumnDef& c = def().columns[j];
+      expectStored(raw.row(), p, c, written(c, j, def().isKey(j) ? keyVariant : variant, byInsert));
     }
     EXPECT_FALSE(raw.next());
   };
@@ -223,7 +231,7 @@ TEST_P(ConformanceTest, RoundTripsOnTheDatabase) {
   ASSERT_EQ(t->GetMensagem(), "");
   applyAll(*t, 1);
   ASSERT_TRUE(t->Insert()) << t->GetMensagem();
-  expectRow(1, 1);
+  expectRow(1, 1, true);
 
   if (def().keys.empty()) {
     for (const auto& op : {+[](TOrvSrvDbaTable& x) { return x.Update(); },
@@ -233,7 +241,7 @@ TEST_P(ConformanceTest, RoundTripsOnTheDatabase) {
       EXPECT_FALSE(op(*t));
       EXPECT_NE(t->GetMensagem(), "");
     }
-    expectRow(1, 1);
+    expectRow(1, 1, true);
     return;
   }
 
@@ -246,7 +254,7 @@ TEST_P(ConformanceTest, RoundTripsOnTheDatabase) {
   for (std::size_t j = 0; j < def().columns.size(); ++j)
     expectHolds(*u, j, sample(def().columns[j], j, def().isKey(j) ? 1 : 2));
   ASSERT_TRUE(u->Select(true)) << u->GetMensagem();
-  for (const auto j : columns) expectHolds(*u, j, sample(def().columns[j], j, 1));
+  for (const auto j : columns) expectHolds(*u, j, written(def().columns[j], j, 1, true));
   EXPECT_EQ(u->GetMensagem(), "");
 
   applyAll(*u, 2, /*keysToo=*/false);
@@ -255,7 +263,7 @@ TEST_P(ConformanceTest, RoundTripsOnTheDatabase) {
     EXPECT_NE(u->GetMensagem(), "");
   } else {
     ASSERT_TRUE(u->Update()) << u->GetMensagem();
-    expectRow(2, 1);
+    expectRow(2, 1, false);
   }
 
   ASSERT_TRUE(u->Delete()) << u->GetMensagem();

@@ -1,9 +1,12 @@
 #pragma once
 // Helpers of the table tests: a table's engine opened up for the checks, and the
 // test database's DDL of a few defined tables.
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "tables/test_schema.h"
 #include "table_probe.h"
@@ -14,6 +17,14 @@ inline std::string SchemaOf(const std::vector<std::string_view>& tables) {
   std::string script;
   for (const auto t : tables) script += FindTableSchema(t)->ddl;
   return script;
+}
+
+// Sets a column, found by its name, through its text form.
+inline void SetColumnText(TOrvSrvDbaTable& t, std::string_view column, std::string_view text) {
+  const auto& columns = t.definition().columns;
+  const auto it = std::find_if(columns.begin(), columns.end(), [&](const ColumnDef& c) { return c.name == column; });
+  ASSERT_NE(it, columns.end()) << column;
+  t.setStrAt(static_cast<std::size_t>(it - columns.begin()), text);
 }
 
 }  // namespace orv::test

@@ -1,5 +1,6 @@
 """The table generator's checks of a definition, run on definitions made here."""
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -37,6 +38,16 @@ class TableGenTest(unittest.TestCase):
                     f.write(text)
             mode = ["--out", generate_into] if generate_into else ["--check", "--out", src]
             r = subprocess.run([sys.executable, TABLEGEN, "--source", src] + mode + ["system", "sales"],
+                               capture_output=True, text=True)
+            return r.returncode, r.stderr
+
+    def run_generate(self, files, out):
+        with tempfile.TemporaryDirectory() as src:
+            for path, text in files.items():
+                os.makedirs(os.path.join(src, os.path.dirname(path)), exist_ok=True)
+                with open(os.path.join(src, path), "w", encoding="utf-8") as f:
+                    f.write(text)
+            r = subprocess.run([sys.executable, TABLEGEN, "--source", src, "--out", out, "system", "sales"],
                                capture_output=True, text=True)
             return r.returncode, r.stderr
 
@@ -93,6 +104,43 @@ class TableGenTest(unittest.TestCase):
             with open(os.path.join(out, "sales", "sales_tables.cpp"), encoding="utf-8") as f:
                 self.assertIn('{.name = "DATA_COTACAO", .prop = "DataCotacao", .kind = ColumnKind::DateTime, .number = 38875}',
                               f.read())
+
+    def test_column_options(self):
+        # a date default, and a column without text accessors whose Insert binds a
+        # fixed value and whose accessors come last: 6 + 4 + 2 + 4 + 2 own, and the three inherited
+        text = GOOD.replace("GRUPO_NOME     String(60)",
+                            "GRUPO_NOME String(60)\n  PRIORIDADE SmallInt notext insert 0 last\n"
+                            "  DATA_COTACAO DateTime = 07/06/2006") + "expect own 18\nexpect remote 21\n"
+        with tempfile.TemporaryDirectory() as out:
+            code, err = self.run_generate({"sales/grupos_clientes.table": text}, out)
+            self.assertEqual((code, err), (0, ""))
+            with open(os.path.join(out, "sales", "sales_tables.cpp"), encoding="utf-8") as f:
+                cpp = f.read()
+            with open(os.path.join(out, "sales", "grupos_clientes.h"), encoding="utf-8") as f:
+                header = f.read()
+        self.assertIn('.name = "DATA_COTACAO", .prop = "DataCotacao", .kind = ColumnKind::DateTime, .number = 38875}', cpp)
+        self.assertIn('.kind = ColumnKind::SmallInt, .noText = true, .insertFixed = true, .insertNumber = 0}', cpp)
+        remote = re.findall(r'\{"(\w+)", RemoteType', cpp)
+        self.assertEqual(remote[6:], ["SetGrupoCliente", "GetGrupoCliente", "SetGrupoClienteStr", "GetGrupoClienteStr",
+                                      "SetGrupoNome", "GetGrupoNome", "SetDataCotacao", "GetDataCotacao",
+                                      "SetDataCotacaoStr", "GetDataCotacaoStr", "SetPrioridade", "GetPrioridade",
+                                      "Close", "GetMensagem", "SequenceStr"])
+        self.assertNotIn("PrioridadeStr", header)
+        self.assertLess(header.index("GetDataCotacaoStr"), header.index("SetPrioridade"))
+
+    def test_column_option_errors(self):
+        col = "GRUPO_NOME     String(60)"
+        cases = [
+            (GOOD.replace(col, "GRUPO_NOME String(60) notext"), "notext is for a column that has text accessors"),
+            (GOOD.replace(col, "GRUPO_NOME String(60) insert 0"), "only an Integer or SmallInt column"),
+            (GOOD.replace(col, "N SmallInt insert x"), "insert takes a whole number"),
+            (GOOD.replace("GRUPO_CLIENTE  Integer", "GRUPO_CLIENTE Integer insert 0"), "cannot insert a fixed value"),
+            (GOOD.replace(col, "D DateTime = 7/6/2006"), "must be a number or a date"),
+            (GOOD.replace(col, "D DateTime = 31/02/2006"), "must be a number or a date"),
+        ]
+        for text, fragment in cases:
+            with self.subTest(fragment=fragment):
+                self.assert_rejected({"sales/grupos_clientes.table": text}, fragment)
 
     def test_a_byte_column_of_the_list_must_be_read_as_bytes(self):
         text = "table CONFIGGERAL\nform 213\nkey CDCONFIGGERAL\n\ncolumns\n  CDCONFIGGERAL Integer\n  VLBLOB Blob text\n"
