@@ -261,6 +261,55 @@ TEST(FinanceTableClassesTest, ConstraintMessagesAndTheirLabels) {
   }
 }
 
+// Tests that a later one always overrides still carry their own labels.
+TEST(FinanceTableClassesTest, RepeatedTestsKeepTheirOrderAndLabels) {
+  RegisterTableClasses();
+  using K = ConstraintKind;
+  const struct {
+    const char* className;
+    std::vector<ConstraintTest> tests;
+  } cases[] = {
+      {"TOrvSrvDbaLotecontab",
+       {{"PK_LOTECONTAB", K::PrimaryKey},
+        {"INTEG_407", K::Check, "Código do Lote Contábil"},
+        {"FK_FILIAL_LOTECONTAB", K::ForeignKey, "Código da Empresa"},
+        {"INTEG_407", K::Check, "Código da Empresa"},
+        {"INTEG_407", K::Check, "Descrição do Lote Contábil"},
+        {"INTEG_407", K::Check, "Tipo de Lote Contábil"},
+        {"INTEG_407", K::Check, "Data Inicial para Lançamentos do Lote"},
+        {"INTEG_407", K::Check, "Data Final para Lançamentos do Lote"},
+        {"INTEG_407", K::Check, "Define se o Lote está Fechado ou não"},
+        {"INTEG_407", K::Check, "Data do Fechamento do Lote"},
+        {"INTEG_407", K::Check, "Valor Total do Lote"}}},
+      {"TOrvSrvDbaLancpartida",
+       {{"PK_LANCPARTIDA", K::PrimaryKey},
+        {"PK_LANCPARTIDA", K::PrimaryKey},
+        {"FK_LANCCONTAB_LANCPARTIDA", K::ForeignKey, "Número do Lançamento Contábil"},
+        {"PK_LANCPARTIDA", K::PrimaryKey},
+        {"FK_PLANOCONTA_LANCPARTIDA", K::ForeignKey, "Código Reduzido do Plano Contábil"},
+        {"PK_LANCPARTIDA", K::PrimaryKey},
+        {"FK_PLANOCONTA_LANCPARTIDA", K::ForeignKey, "Código do Modelo Contábil"},
+        {"PK_LANCPARTIDA", K::PrimaryKey},
+        {"FK_PLANOCONTA_LANCPARTIDA", K::ForeignKey, "Ano da Competência"}}},
+      {"TOrvSrvDbaPlanoOrcamento",
+       {{"PK_PLANO_ORCAMENTO", K::PrimaryKey},
+        {"FK_PLANO_ORCAMENTO_FILIAL", K::ForeignKey},
+        {"PK_PLANO_ORCAMENTO", K::PrimaryKey},
+        {"PK_PLANO_ORCAMENTO", K::PrimaryKey},
+        {"PK_PLANO_ORCAMENTO", K::PrimaryKey},
+        {"FK_PLANO_ORCAMENTO_PLANO", K::ForeignKey}}},
+  };
+  for (const auto& c : cases) {
+    const auto& tests = TableClasses().Find(c.className)->definition->tests;
+    ASSERT_EQ(tests.size(), c.tests.size()) << c.className;
+    for (std::size_t i = 0; i < tests.size(); ++i) {
+      EXPECT_EQ(tests[i].name, c.tests[i].name) << c.className << " test " << i;
+      EXPECT_EQ(tests[i].kind, c.tests[i].kind) << c.className << " test " << i;
+      EXPECT_EQ(tests[i].label, c.tests[i].label) << c.className << " test " << i;
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // On the database
 
