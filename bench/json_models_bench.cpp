@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "foundation/json/json_text.h"
-#include "foundation/json/lib_json.h"
-#include "foundation/model_base_object.h"
+#include "json_text.h"
+#include "lib_json.h"
+#include "model_base_object.h"
 
 namespace orv {
 namespace {

@@ -10,10 +10,10 @@
 #include <memory>
 #include <string>
 
-#include "foundation/srv_dba_database_default.h"
+#include "srv_dba_database_default.h"
 #include "tables/system/configgeral.h"
 #include "tables/test_schema.h"
-#include "tests/support/test_database.h"
+#include "test_database.h"
 
 namespace {
 

@@ -1,30 +1,29 @@
-# orv_library(<name> [DEPS <targets>...])
-# One static library from every .cpp below the calling folder; an interface
-# target while the folder has no sources yet, so dependents link either way.
+# orv_library(<name> [DIR <folder>] [DEPS <targets>...])
+# One static library from the .cpp files of one component folder (the calling
+# folder, or DIR below it). The folder is the library's only include root, so a
+# target sees the headers of the libraries it links and nothing else: an
+# include of a component it does not link fails the build. An interface target
+# while the folder has no sources yet, so dependents link either way.
 function(orv_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;DIRS" ${ARGN})
-  if(ARG_DIRS)
-    set(globs)
-    foreach(d ${ARG_DIRS})
-      list(APPEND globs ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp)
-    endforeach()
-  else()
-    set(globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "" "DIR" "DEPS" ${ARGN})
+  set(dir ${CMAKE_CURRENT_SOURCE_DIR})
+  if(ARG_DIR)
+    set(dir ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIR})
   endif()
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${globs})
+  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
   if(srcs)
     add_library(${name} STATIC ${srcs})
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+    target_include_directories(${name} PUBLIC ${dir})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   else()
     add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+    target_include_directories(${name} INTERFACE ${dir})
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
   endif()
 endfunction()
 
-# orv_test(<name> <folder under tests/> [DEPS <targets>...])
-# One GoogleTest program per subsystem, registered as ORV_TEST_SHARDS CTest
+# orv_test(<name> <folder under tests/> [SHARDS <n>] [DEPS <targets>...])
+# One GoogleTest program per component (the .cpp files of one folder), registered as ORV_TEST_SHARDS CTest
 # tests that each run one shard of its cases: CTest runs the shards in
 # parallel, and each process pays the database engine's start-up once for
 # many cases instead of once per case.
@@ -35,17 +34,21 @@ endif()
 set(ORV_TEST_SHARDS ${ORV_CORES} CACHE STRING "Shards each test program is split into")
 
 function(orv_test name dir)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${dir}/*.cpp)
+  cmake_parse_arguments(ARG "" "SHARDS" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${dir}/*.cpp)
   if(NOT srcs)
     return()
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} orv_test_support GTest::gtest GTest::gmock GTest::gtest_main)
-  math(EXPR last "${ORV_TEST_SHARDS} - 1")
+  set(shards ${ORV_TEST_SHARDS})
+  if(ARG_SHARDS AND ARG_SHARDS LESS shards)
+    set(shards ${ARG_SHARDS})
+  endif()
+  math(EXPR last "${shards} - 1")
   foreach(i RANGE ${last})
     add_test(NAME ${name}.shard${i} COMMAND ${name})
     set_tests_properties(${name}.shard${i} PROPERTIES ENVIRONMENT
-      "GTEST_TOTAL_SHARDS=${ORV_TEST_SHARDS};GTEST_SHARD_INDEX=${i};ORV_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+      "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i};ORV_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
   endforeach()
 endfunction()

@@ -443,7 +443,7 @@ def cpp_string(s):
 
 
 def class_header(tab, rel):
-    out = ["#pragma once\n", GENERATED % rel, '#include "foundation/srv_dba_table.h"\n\n', "namespace orv {\n\n",
+    out = ["#pragma once\n", GENERATED % rel, '#include "srv_dba_table.h"\n\n', "namespace orv {\n\n",
            "class %s : public TOrvSrvDbaTable {\n public:\n" % tab.class_name,
            "  %s();\n" % tab.class_name, "  static const TableDef& Definition();\n"]
     for i, c in enumerate(tab.columns):
@@ -513,7 +513,7 @@ def subsystem_files(subsystem, tables):
               "void %s(TableClassRegistry& registry);\n\n}  // namespace orv\n" % (subsystem, fn))
     out = [GENERATED % ("tables/" + subsystem), '#include "tables/%s/%s_tables.h"\n\n' % (subsystem, subsystem)]
     if tables:
-        out.append('#include "foundation/table_classes.h"\n')
+        out.append('#include "table_classes.h"\n')
     out += ['#include "tables/%s/%s"\n' % (subsystem, t.header) for t in tables]
     out.append("\nnamespace orv {\n")
     if tables:
@@ -533,7 +533,7 @@ def subsystem_files(subsystem, tables):
 
 
 def register_files(subsystems):
-    header = ("#pragma once\n" + GENERATED % "tables/*" + '#include "foundation/table_classes.h"\n\n'
+    header = ("#pragma once\n" + GENERATED % "tables/*" + '#include "table_classes.h"\n\n'
               "namespace orv {\n\n// Registers every table class of every subsystem (start-up).\n"
               "void RegisterTableClasses(TableClassRegistry& registry = TableClasses());\n\n}  // namespace orv\n")
     out = [GENERATED % "tables/*", '#include "tables/register_tables.h"\n\n']

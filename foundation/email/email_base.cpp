@@ -1,9 +1,10 @@
-#include "foundation/email/email_base.h"
+#include "email_base.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "foundation/email/mail_format.h"
+#include "mail_format.h"
+#include "text_utils.h"
 
 namespace orv {
 namespace {
@@ -15,14 +16,6 @@ std::string MensagemCampoUsuario(std::string_view campo) {
   return "* " + std::string(campo) + " " + std::string(kDoUsuario) + " " + std::string(kNaoInformado);
 }
 
-bool Contains(std::string_view text, std::string_view part) {
-  auto lower = [](std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-    return out;
-  };
-  return lower(text).find(lower(part)) != std::string::npos;
-}
 
 }  // namespace
 
@@ -88,8 +81,8 @@ void TOrvEmailSmtpBase::SetPorta(std::int32_t value) {
 }
 
 TOrvSmtpEncryption TOrvEmailSmtpBase::GetCriptografiaServerSmtp() const {
-  if (Contains(FServerSmtp, "gmail.com")) return TOrvSmtpEncryption::ecSSL;
-  if (Contains(FServerSmtp, "office365.com")) return TOrvSmtpEncryption::ecTLSv1_2;
+  if (ContainsText(FServerSmtp, "gmail.com")) return TOrvSmtpEncryption::ecSSL;
+  if (ContainsText(FServerSmtp, "office365.com")) return TOrvSmtpEncryption::ecTLSv1_2;
   return TOrvSmtpEncryption::ecNone;
 }
 

@@ -1,12 +1,12 @@
-#include "foundation/email/enviar_email_direto.h"
+#include "enviar_email_direto.h"
 
 #include <filesystem>
 #include <vector>
 
-#include "foundation/date_time.h"
-#include "foundation/email/mail_format.h"
-#include "foundation/email/smtp_client.h"
-#include "platform/text/codepage.h"
+#include "date_time.h"
+#include "mail_format.h"
+#include "smtp_client.h"
+#include "codepage.h"
 
 namespace orv {
 namespace {

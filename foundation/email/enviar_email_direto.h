@@ -5,7 +5,7 @@
 // e-mail or one recipient are recorded in MensagemErro and the rest still go.
 #include <string>
 
-#include "foundation/email/email_base.h"
+#include "email_base.h"
 
 namespace orv {
 

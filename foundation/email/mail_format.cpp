@@ -1,4 +1,6 @@
-#include "foundation/email/mail_format.h"
+#include "mail_format.h"
+
+#include "text_utils.h"
 
 #include <algorithm>
 #include <cctype>
@@ -196,8 +198,7 @@ std::string ContentTypeForFile(std::string_view fileName) {
   const auto dot = fileName.rfind('.');
   const auto slash = fileName.find_last_of("/\\");
   if (dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash)) {
-    std::string ext;
-    for (char c : fileName.substr(dot + 1)) ext += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string ext = AsciiLowerCase(fileName.substr(dot + 1));
     for (const auto& e : kTypes)
       if (e.ext == ext) return std::string(e.type);
   }

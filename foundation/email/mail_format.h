@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/date_time.h"
+#include "date_time.h"
 
 namespace orv::email {
 

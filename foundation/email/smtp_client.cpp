@@ -1,4 +1,6 @@
-#include "foundation/email/smtp_client.h"
+#include "smtp_client.h"
+
+#include "text_utils.h"
 
 #include <curl/curl.h>
 #include <openssl/err.h>
@@ -19,13 +21,6 @@ using CurlHandle = std::unique_ptr<CURL, Deleter<CURL, curl_easy_cleanup>>;
 using CurlList = std::unique_ptr<curl_slist, Deleter<curl_slist, curl_slist_free_all>>;
 using CurlMime = std::unique_ptr<curl_mime, Deleter<curl_mime, curl_mime_free>>;
 using CurlUrl = std::unique_ptr<CURLU, Deleter<CURLU, curl_url_cleanup>>;
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
-  return true;
-}
 
 std::string WithoutLineEnd(std::string_view line) {
   while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
@@ -128,8 +123,8 @@ int SmtpClient::Impl::OnDebug(CURL*, curl_infotype type, char* data, std::size_t
 void SmtpClient::Impl::OnCommand(std::string_view line) {
   // Only the verb is looked at: AUTH lines carry credentials.
   pendingRecipient.clear();
-  if (StartsWithNoCase(line, "MAIL FROM:")) transactionStarted = true;
-  if (StartsWithNoCase(line, "RCPT TO:")) {
+  if (StartsWithText(line, "MAIL FROM:")) transactionStarted = true;
+  if (StartsWithText(line, "RCPT TO:")) {
     const auto lt = line.find('<');
     const auto gt = line.rfind('>');
     if (lt != std::string_view::npos && gt != std::string_view::npos && gt > lt)

@@ -1,4 +1,4 @@
-#include "foundation/json/json_date_time.h"
+#include "json_date_time.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/date_time.h"
+#include "date_time.h"
 
 namespace orv {
 

@@ -1,11 +1,11 @@
-#include "foundation/json/json_text.h"
+#include "json_text.h"
 
 #include <boost/json/basic_parser_impl.hpp>
 
 #include <utility>
 #include <vector>
 
-#include "platform/text/codepage.h"
+#include "codepage.h"
 
 namespace orv::json {
 namespace {
@@ -240,13 +240,6 @@ std::string WriteFormatted(const Value& value) {
   std::string out;
   WriteValue(out, value, true);
   return out;
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-  std::size_t b = 0, e = text.size();
-  while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ') --e;
-  return text.substr(b, e - b);
 }
 
 }  // namespace orv::json

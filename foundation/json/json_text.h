@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/json/json_value.h"
+#include "json_value.h"
 
 namespace orv::json {
 
@@ -50,8 +50,5 @@ std::string WriteFormatted(const Value& value);
 // Appends `text` as a quoted, escaped JSON string. A byte that is not valid
 // UTF-8 is written as \uFFFD.
 void AppendQuoted(std::string& out, std::string_view text);
-
-// `text` without leading and trailing blanks (every character up to the space).
-std::string_view TrimBlanks(std::string_view text);
 
 }  // namespace orv::json

@@ -1,4 +1,4 @@
-#include "foundation/json/json_value.h"
+#include "json_value.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,12 +1,13 @@
-#include "foundation/json/lib_json.h"
+#include "lib_json.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 
-#include "foundation/format_settings.h"
-#include "foundation/json/json_text.h"
-#include "foundation/model_base_object.h"
+#include "format_settings.h"
+#include "json_text.h"
+#include "model_base_object.h"
+#include "text_utils.h"
 
 namespace orv {
 namespace {
@@ -14,7 +15,7 @@ namespace {
 // Reads the whole text as an integer of type T (an optional sign, then digits).
 template <class T>
 bool ReadInteger(std::string_view text, T& out) {
-  text = json::TrimBlanks(text);
+  text = Trim(text);
   if (text.size() > 1 && text[0] == '+' && text[1] != '-') text.remove_prefix(1);
   const auto r = std::from_chars(text.data(), text.data() + text.size(), out);
   return !text.empty() && r.ec == std::errc() && r.ptr == text.data() + text.size();
@@ -22,7 +23,7 @@ bool ReadInteger(std::string_view text, T& out) {
 
 // A decimal number with "," or "." as its one decimal mark.
 bool ReadDecimal(std::string_view text, double& out) {
-  std::string t(json::TrimBlanks(text));
+  std::string t(Trim(text));
   std::replace(t.begin(), t.end(), ',', '.');
   if (std::count(t.begin(), t.end(), '.') > 1) return false;
   std::string_view s = t;
@@ -40,7 +41,7 @@ TOrvJSONObject::TOrvJSONObject() : FJSONObject(std::make_unique<json::Object>())
 
 TOrvJSONObject TOrvJSONObject::ParseJson(std::string_view value) {
   TOrvJSONObject result;
-  if (json::TrimBlanks(value).empty()) return result;
+  if (Trim(value).empty()) return result;
   json::Value parsed;
   if (!json::TryParse(value, parsed)) {
     result.FJSONObject.reset();
@@ -62,7 +63,7 @@ std::string TOrvJSONObject::GetJSON() const { return FJSONObject ? json::Write(*
 
 std::string TOrvJSONObject::GetFormatJSON() const {
   if (!FJSONObject) return {};
-  return std::string(json::TrimBlanks(json::WriteFormatted(json::Value(*FJSONObject))));
+  return std::string(Trim(json::WriteFormatted(json::Value(*FJSONObject))));
 }
 
 json::Object& TOrvJSONObject::Target() {
@@ -188,7 +189,7 @@ void TOrvJSONObject::ParseArray(const json::Array* value, std::string& list, std
   list.clear();
   if (!value) return;
   for (const json::Value& e : *value) {
-    const std::string_view t = json::TrimBlanks(TextOf(e));
+    const std::string_view t = Trim(TextOf(e));
     if (t.empty()) continue;
     if (!list.empty()) list += separ;
     list += t;

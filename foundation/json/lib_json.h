@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/json/json_date_time.h"
-#include "foundation/json/json_value.h"
+#include "json_date_time.h"
+#include "json_value.h"
 
 namespace orv {
 

@@ -1,4 +1,4 @@
-#include "platform/firebird/fb_connection.h"
+#include "fb_connection.h"
 
 #include <firebird/Interface.h>
 #include <ibase.h>
@@ -12,7 +12,7 @@
 #include <limits>
 #include <set>
 
-#include "platform/text/codepage.h"
+#include "codepage.h"
 
 using namespace Firebird;
 

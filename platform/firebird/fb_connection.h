@@ -11,8 +11,8 @@
 #include <variant>
 #include <vector>
 
-#include "platform/firebird/fb_error.h"
-#include "platform/firebird/fb_params.h"
+#include "fb_error.h"
+#include "fb_params.h"
 
 namespace Firebird {
 class IAttachment;

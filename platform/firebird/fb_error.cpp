@@ -1,4 +1,4 @@
-#include "platform/firebird/fb_error.h"
+#include "fb_error.h"
 
 #include <algorithm>
 #include <ibase.h>

@@ -1,4 +1,4 @@
-#include "platform/firebird/fb_params.h"
+#include "fb_params.h"
 
 #include <algorithm>
 #include <cctype>

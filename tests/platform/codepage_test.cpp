@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/text/codepage.h"
+#include "codepage.h"
 
 namespace orv::text {
 namespace {

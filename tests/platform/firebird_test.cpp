@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "platform/firebird/fb_connection.h"
-#include "tests/support/test_database.h"
+#include "fb_connection.h"
+#include "test_database.h"
 
 namespace orv::fb {
 namespace {

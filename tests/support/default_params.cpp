@@ -1,6 +1,6 @@
-#include "tests/support/default_params.h"
+#include "default_params.h"
 
-#include "foundation/srv_dba_database_default.h"
+#include "srv_dba_database_default.h"
 
 namespace orv::test {
 

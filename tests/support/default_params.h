@@ -1,7 +1,7 @@
 #pragma once
 // Points the table layer's default connection parameters at a test database
 // for the guard's lifetime, so table objects made meanwhile connect to it.
-#include "platform/firebird/fb_params.h"
+#include "fb_params.h"
 
 namespace orv::test {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "foundation/date_time.h"
+#include "date_time.h"
 
 namespace orv::test {
 

@@ -1,4 +1,4 @@
-#include "tests/support/fixture_tables.h"
+#include "fixture_tables.h"
 
 namespace orv::test::ddl {
 

@@ -1,4 +1,4 @@
-#include "tests/support/raw_query.h"
+#include "raw_query.h"
 
 namespace orv::test {
 

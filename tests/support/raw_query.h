@@ -4,7 +4,7 @@
 #include <memory>
 #include <string_view>
 
-#include "tests/support/test_database.h"
+#include "test_database.h"
 
 namespace orv::test {
 

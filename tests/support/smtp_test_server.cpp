@@ -1,4 +1,4 @@
-#include "tests/support/smtp_test_server.h"
+#include "smtp_test_server.h"
 
 #include <boost/asio.hpp>
 #include <boost/asio/ssl.hpp>

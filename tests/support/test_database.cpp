@@ -1,4 +1,4 @@
-#include "tests/support/test_database.h"
+#include "test_database.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

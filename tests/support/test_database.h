@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/firebird/fb_connection.h"
+#include "fb_connection.h"
 
 namespace orv::test {
 

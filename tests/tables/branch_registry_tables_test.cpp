@@ -5,9 +5,9 @@
 #include "tables/register_tables.h"
 #include "tables/system/filial.h"
 #include "tables/system/mensagem.h"
-#include "tests/support/default_params.h"
-#include "tests/support/raw_query.h"
-#include "tests/tables/table_test_support.h"
+#include "default_params.h"
+#include "raw_query.h"
+#include "table_test_support.h"
 
 namespace orv {
 namespace {

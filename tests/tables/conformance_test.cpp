@@ -6,13 +6,13 @@
 
 #include <algorithm>
 
-#include "foundation/table_classes.h"
-#include "platform/text/codepage.h"
+#include "table_classes.h"
+#include "codepage.h"
 #include "tables/register_tables.h"
 #include "tables/test_schema.h"
-#include "tests/support/default_params.h"
-#include "tests/support/raw_query.h"
-#include "tests/support/table_probe.h"
+#include "default_params.h"
+#include "raw_query.h"
+#include "table_probe.h"
 
 namespace orv {
 namespace {

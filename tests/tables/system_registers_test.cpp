@@ -13,10 +13,10 @@
 #include "tables/system/paises.h"
 #include "tables/system/umovme_geocoordenadas.h"
 #include "tables/test_schema.h"
-#include "tests/tables/table_test_support.h"
-#include "tests/support/default_params.h"
-#include "tests/support/raw_query.h"
-#include "tests/support/table_probe.h"
+#include "table_test_support.h"
+#include "default_params.h"
+#include "raw_query.h"
+#include "table_probe.h"
 
 namespace orv {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tables/test_schema.h"
-#include "tests/support/table_probe.h"
+#include "table_probe.h"
 
 namespace orv::test {
 

@@ -7,9 +7,9 @@
 #include "tables/system/emails.h"
 #include "tables/system/usuario_filial.h"
 #include "tables/system/usuarios.h"
-#include "tests/support/default_params.h"
-#include "tests/support/raw_query.h"
-#include "tests/tables/table_test_support.h"
+#include "default_params.h"
+#include "raw_query.h"
+#include "table_test_support.h"
 
 namespace orv {
 namespace {

@@ -1,0 +1,149 @@
+#include "dmd_conexao.h"
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+
+#include "app_paths.h"
+#include "ini_file.h"
+#include "srv_dba_database_default.h"
+#include "text_utils.h"
+
+namespace orv {
+
+const char* const kArquivoConfiguracao = "OrvaneAdministrativoServer.ini";
+
+namespace {
+
+std::string trimmed(std::string_view s) { return std::string(Trim(s)); }
+
+// The configuration of the module alive, shared: a reader keeps its copy even
+// while another thread destroys the module.
+std::mutex g_mutex;
+const TDmdConexao* g_owner = nullptr;
+std::shared_ptr<const TCfgArqIni> g_cfg;
+
+struct Default {
+  const char* section;
+  const char* key;
+  const char* value;
+};
+
+// Keys added to an existing file when missing, in this order ([Banco_Dados]
+// never: an existing file keeps its database keys as they are).
+constexpr Default kKeysToComplete[] = {
+    {"uMovMe", "Habilitar", "0"},     {"uMovMe", "ImportarTodos", "0"}, {"uMovMe", "ContasReceber", "0"},
+    {"HttpJson", "Porta", "8099"},    {"HttpJson", "IdUsuario", "0"},   {"Email", "PedidoVenda", "0"},
+    {"Magento", "Habilitar", "0"},    {"Magento", "LogFile", ""},       {"Magento", "Estoque", "1"},
+    {"OrvaneADM", "FilialPadrao", "1"}, {"OrvaneADM", "Aplicacao", "orvadm"},
+};
+
+bool readSwitch(const TIniFile& ini, const char* section, const char* key) {
+  return trimmed(ini.ReadString(section, key, "")) == "1";
+}
+
+int readInt(const TIniFile& ini, const char* section, const char* key, int fallback) {
+  const auto v = ini.Read(section, key);
+  if (!v) return fallback;
+  return ParseIniInteger(*v).value_or(fallback);
+}
+
+}  // namespace
+
+TDmdConexao::TDmdConexao(std::string pathApp) : FPathApp(pathApp.empty() ? AppFolder() : std::move(pathApp)) {
+  if (FPathApp.back() != '/') FPathApp += '/';
+  CarregarArquivoConfiguracao();
+  ConfigurarConexao();
+  auto cfg = std::make_shared<const TCfgArqIni>(FCfgArqIni);
+  std::lock_guard lock(g_mutex);
+  g_owner = this;
+  g_cfg = std::move(cfg);
+}
+
+TDmdConexao::~TDmdConexao() {
+  std::lock_guard lock(g_mutex);
+  if (g_owner != this) return;
+  g_owner = nullptr;
+  g_cfg.reset();
+}
+
+void TDmdConexao::CarregarArquivoConfiguracao() {
+  TIniFile ini(FPathApp + kArquivoConfiguracao);
+  FCfgArqIni = TCfgArqIni{};
+  FCfgArqIni.BancoDados.Porta = 300;
+
+  if (ini.FileExists()) {
+    bool changed = false;
+    for (const auto& d : kKeysToComplete) {
+      if (!ini.ValueExists(d.section, d.key)) {
+        ini.WriteString(d.section, d.key, d.value);
+        changed = true;
+      }
+    }
+    if (!ini.ValueExists("OrvaneADM", "RegistraLog")) {
+      ini.WriteString("OrvaneADM", "RegistraLog", "0");
+      changed = true;
+    }
+    if (changed) ini.UpdateFile();
+  } else {
+    ini.WriteString("Banco_Dados", "Servidor", "127.0.0.1");
+    ini.WriteString("Banco_Dados", "Arquivo", "");
+    ini.WriteString("Banco_Dados", "Porta", std::to_string(FCfgArqIni.BancoDados.Porta));
+    for (const auto& d : kKeysToComplete) ini.WriteString(d.section, d.key, d.value);
+    ini.WriteString("OrvaneADM", "RegistraLog", "0");
+    ini.UpdateFile();
+  }
+
+  auto& c = FCfgArqIni;
+  c.BancoDados.Servidor = trimmed(ini.ReadString("Banco_Dados", "Servidor", ""));
+  c.BancoDados.Arquivo = trimmed(ini.ReadString("Banco_Dados", "Arquivo", ""));
+  c.BancoDados.Porta = readInt(ini, "Banco_Dados", "Porta", 0);
+  if (auto user = ini.Read("Banco_Dados", "Usuario"); user && !trimmed(*user).empty()) c.BancoDados.Usuario = trimmed(*user);
+  if (auto pass = ini.Read("Banco_Dados", "Senha")) c.BancoDados.Senha = *pass;
+  c.uMovMe.Habilitar = readSwitch(ini, "uMovMe", "Habilitar");
+  c.uMovMe.ImportarTodos = readSwitch(ini, "uMovMe", "ImportarTodos");
+  c.uMovMe.ContasReceber = readSwitch(ini, "uMovMe", "ContasReceber");
+  c.HttpJson.Porta = readInt(ini, "HttpJson", "Porta", 0);
+  c.HttpJson.Usuario = readInt(ini, "HttpJson", "IdUsuario", 0);
+  c.Email.PedidoVenda = readSwitch(ini, "Email", "PedidoVenda");
+  c.Magento.Habilitar = readSwitch(ini, "Magento", "Habilitar");
+  c.Magento.LogFile = trimmed(ini.ReadString("Magento", "LogFile", ""));
+  c.Magento.Estoque = readSwitch(ini, "Magento", "Estoque");
+  c.OrvaneADM.FilialPadrao = readInt(ini, "OrvaneADM", "FilialPadrao", 1);
+  c.OrvaneADM.Aplicacao = ini.ReadString("OrvaneADM", "Aplicacao", "orvadm");
+  c.OrvaneADM.RegistraLog = readInt(ini, "OrvaneADM", "RegistraLog", 0) != 0;
+
+  if (!c.Magento.LogFile.empty()) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(c.Magento.LogFile, ec)) {
+      std::filesystem::create_directories(c.Magento.LogFile, ec);
+      if (ec) throw std::runtime_error("Não foi possível criar a pasta \"" + c.Magento.LogFile + "\": " + ec.message());
+    }
+  }
+}
+
+std::vector<std::string> TDmdConexao::ParametrosConexao() const {
+  const auto& b = FCfgArqIni.BancoDados;
+  // No server means the embedded engine: the database is the file alone.
+  const std::string database =
+      b.Servidor.empty() ? b.Arquivo : b.Servidor + "/" + std::to_string(b.Porta) + ":" + b.Arquivo;
+  return {"Database=" + database, "User_Name=" + b.Usuario, "Password=" + b.Senha, "ServerCharSet=WIN1252",
+          "SQLDialect=1"};
+}
+
+void TDmdConexao::ConfigurarConexao() {
+  TOrvSrvDbaDatabaseDefault::SetParams(ParametrosConexao());
+  TOrvSrvDbaDatabaseDefault::SetFilialPadrao(FCfgArqIni.OrvaneADM.FilialPadrao);
+}
+
+TCfgArqIni GetCfg() {
+  std::shared_ptr<const TCfgArqIni> cfg;
+  {
+    std::lock_guard lock(g_mutex);
+    cfg = g_cfg;
+  }
+  return cfg ? *cfg : TCfgArqIni{};
+}
+
+}  // namespace orv

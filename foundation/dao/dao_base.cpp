@@ -1,0 +1,236 @@
+#include "dao_base.h"
+
+#include <fstream>
+#include <utility>
+
+#include "background_runner.h"
+#include "database_manager.h"
+#include "db_command_base.h"
+#include "db_query_base.h"
+#include "dml_auditoria.h"
+#include "format_settings.h"
+#include "qry_metadata_generators.h"
+#include "qry_user.h"
+#include "sql_text.h"
+
+namespace orv {
+namespace {
+
+std::string ActionText(TLogAction action) {
+  switch (action) {
+    case TLogAction::laInsert: return "Incluir";
+    case TLogAction::laUpdate: return "Alterar";
+    case TLogAction::laDelete: return "Excluir";
+  }
+  return {};
+}
+
+// The login (USUARIO) of an ERP user; empty when there is none.
+std::string UserLogin(std::int64_t userID) {
+  // a filter of 32 bits: an id beyond it cannot be a user, and must not wrap onto one
+  if (!std::in_range<std::int32_t>(userID)) return {};
+  auto conn = TOrvDatabaseManager::NewConnectionMain();
+  auto qry = TOrvDBQueryBase::Create<TOrvQryUser>(*conn);
+  qry->SetUSR_ID(static_cast<std::int32_t>(userID));
+  return qry->Open() ? qry->GetUSR_LOGIN() : std::string();
+}
+
+void WriteAuditRow(const std::string& controlID, TLogAction action, const std::string& detail,
+                   const std::string& formCaption, std::int64_t userID) {
+  TOrvDMLAuditoriaValues values;
+  values.SetCODIGO(-1);
+  values.SetEMISSAO(Now());
+  values.SetHORA(Now());
+  values.SetUSUARIO(std::to_string(userID) + " - " + UserLogin(userID));
+  values.SetACAO(ActionText(action));
+  values.SetFORMULARIO(TrimText(formCaption));
+  values.SetCONTROLE(TrimText(controlID));
+  values.SetDETALHES(detail);
+  TOrvDMLAuditoria dml;
+  dml.Insert(values, false);
+}
+
+}  // namespace
+
+TOrvDAOBase::TOrvDAOBase() : FConnection(TOrvDatabaseManager::NewConnectionMain()) {}
+
+TOrvDAOBase::~TOrvDAOBase() = default;
+
+TOrvConnection& TOrvDAOBase::ConnectionUsers() {
+  if (!FConnectionUsers) FConnectionUsers = TOrvDatabaseManager::NewConnectionUsers();
+  return *FConnectionUsers;
+}
+
+void TOrvDAOBase::Log(const std::string& AControlID, TLogAction AAction, const std::string& ADetail,
+                      const std::string& AFormCaption, std::int64_t AUserID) {
+  BackgroundRunner::Instance().Post([AControlID, AAction, ADetail, AFormCaption, AUserID] {
+    try {
+      WriteAuditRow(AControlID, AAction, ADetail, AFormCaption, AUserID);
+    } catch (...) {
+      // the audit never disturbs the work it records
+    }
+  });
+}
+
+bool TOrvDAOBase::ExecSQL(const std::string& sql) {
+  TOrvDBCommandBase cmd(*FConnection);
+  cmd.SetCommandType(TOrvDBCommandType::ctUnknown);
+  cmd.SQL() = {TrimText(sql)};
+  const bool result = cmd.ExecuteCmd();
+  SetMessageResult(cmd.MessageResult());
+  return result;
+}
+
+template <class Read>
+void TOrvDAOBase::SelectFirstRow(const std::string& sql, Read&& read) {
+  auto qry = TOrvDBQueryBase::Create(*FConnection);
+  qry->SQL() = {sql};
+  qry->Open();
+  // Open answers False for no row as for a failure; only a failure leaves it closed
+  if (!qry->DataSet().Active()) throw EOrvSelectError(qry->MessageResult());
+  read(qry->DataSet());
+}
+
+TDateTime TOrvDAOBase::SelectDateTime(const std::string& sql) {
+  TDateTime result = 0;
+  if (TrimText(sql).empty()) return result;
+  SelectFirstRow(sql, [&](TOrvQuery& q) { result = q.Fields(0).AsDateTime(); });
+  return result;
+}
+
+std::int32_t TOrvDAOBase::SelectInteger(const std::string& sql) {
+  std::int32_t result = 0;
+  if (TrimText(sql).empty()) return result;
+  SelectFirstRow(sql, [&](TOrvQuery& q) { result = q.Fields(0).AsInteger(); });
+  return result;
+}
+
+std::string TOrvDAOBase::SelectString(const std::string& sql) {
+  std::string result;
+  if (TrimText(sql).empty()) return result;
+  SelectFirstRow(sql, [&](TOrvQuery& q) { result = TrimText(q.Fields(0).AsString()); });
+  return result;
+}
+
+std::string TOrvDAOBase::SqlDate(TDateTime value) { return SqlQuoted(FormatDateTime("dd.mm.yyyy", value)); }
+
+std::string TOrvDAOBase::SqlNow() { return SqlQuoted(FormatDateTime("dd.mm.yyyy hh:nn:ss", Now())); }
+
+std::int64_t TOrvDAOBase::NextGeneratorValue(const std::string& AGenerator, std::int32_t AIncrement) {
+  auto qry = TOrvDBQueryBase::Create<TOrvQryMetaDataGenerators>(*FConnection);
+  qry->SetGENERATOR(AGenerator);
+  qry->SetINCREMENT(AIncrement);
+  return qry->Open() ? qry->GetID() : -1;
+}
+
+std::string TOrvDAOBase::CurrentUserLabel() {
+  if (FUserCurrentID <= 0) return "0 - Sistema";
+  return std::to_string(FUserCurrentID) + " - " +
+         SelectString("select NOME from USUARIOS where CODIGO = " + TOrvDatabase::SqlInt64(FUserCurrentID));
+}
+
+TDateTime TOrvDAOBase::CustomerRegisteredDate(std::int64_t ACustomerID) {
+  if (ACustomerID <= 0) return Now();
+  return SelectDateTime("select CADASTRO from CLIENTES where CODIGO = " + TOrvDatabase::SqlInt64(ACustomerID));
+}
+
+std::int32_t TOrvDAOBase::CityCodeByName(const std::string& ACityName, const std::string& AUF) {
+  if (TrimText(ACityName).empty() || TrimText(AUF).empty()) return 0;
+  return SelectInteger("select CEP.CODIGO from CEP where CEP.CIDADE = " + TOrvDatabase::SqlString(ACityName) +
+                       " and CEP.UF = " + TOrvDatabase::SqlString(AUF) + " order by CEP.CIDADE, CEP.UF");
+}
+
+std::int64_t TOrvDAOBase::ShippingReservationID(const std::string& ABarCode, std::int64_t AOrderID) {
+  if (AOrderID <= 0 || TrimText(ABarCode).empty()) return 0;
+  return SelectInteger(
+      "select EE.EXPEDICAO_EMPEN_ID from EXPEDICAO_EMPENHO EE where EE.CODIGO_PEDIDO = " +
+      TOrvDatabase::SqlInt64(AOrderID) + " and EE.CODIGO_BARRAS = " + TOrvDatabase::SqlString(ABarCode) +
+      " order by EE.EXPEDICAO_EMPEN_ID, EE.CODIGO_PEDIDO, EE.CODIGO_BARRAS");
+}
+
+bool TOrvDAOBase::RegisterShippingReservation(const std::string& ABarCode, std::int64_t AOrderID) {
+  if (AOrderID <= 0 || TrimText(ABarCode).empty()) return false;
+  const std::int64_t id = ShippingReservationID(ABarCode, AOrderID);
+  if (id <= 0) return false;
+  return ExecSQL("update EXPEDICAO_EMPENHO set REGISTRADO = 1  where EXPEDICAO_EMPEN_ID = " +
+                 TOrvDatabase::SqlInt64(id));
+}
+
+bool TOrvDAOBase::OrderProductionInfo(std::int64_t AOrderID, std::int64_t& ABudgetID,
+                                      std::int64_t& AProductionOrderID, std::int64_t& ALotID) {
+  std::int64_t order = 0;
+  SelectFirstRow(JoinSqlLines({"select", "  PE.CODIGO as CODIGO_PEDIDO,", "  PE.NUM_OC as CODIGO_ORCAMENTO,",
+                               "  OP.CODIGO as CODIGO_OP,", "  OP.LOTE as LOTE_OP", "from PEDIDO PE",
+                               "left join PRODUCAO OP on (PE.CODIGO = OP.NUM_PE)",
+                               "where PE.CODIGO = " + TOrvDatabase::SqlInt64(AOrderID), "order by PE.CODIGO"}),
+                 [&](TOrvQuery& q) {
+                   order = q.Fields(0).AsLargeInt();
+                   ABudgetID = q.Fields(1).AsLargeInt();
+                   AProductionOrderID = q.Fields(2).AsLargeInt();
+                   ALotID = q.Fields(3).AsLargeInt();
+                 });
+  return order > 0;
+}
+
+bool TOrvDAOBase::CheckOrderShippingStatus(const std::string& AOrderItemKey, std::int64_t AOrderID,
+                                           std::string& AMessage) {
+  AMessage.clear();
+  if (AOrderID <= 0 || TrimText(AOrderItemKey).empty()) return true;
+  auto qry = NewQuery(*FConnection);
+  qry->SQL() = {"select PCE.STATUS_ITEM, PCE.OBSERVACOES", "from PED_CORP_EXPEDICAO PCE",
+                "where PCE.PED_CORP = " + TOrvDatabase::SqlString(AOrderItemKey),
+                "and PCE.PEDIDO = " + TOrvDatabase::SqlInt64(AOrderID)};
+  qry->Open();
+  const std::int32_t status = qry->Fields(0).AsInteger();
+  const std::string notes = TrimText(qry->Fields(1).AsString());
+  if (status != 0) {
+    const std::string statusText = status == 1 ? "Não Enviar" : "";
+    AMessage = "Operação Inválida!\rStatus: " + statusText + "\rObservações: " + notes;
+  }
+  return status == 0;
+}
+
+bool TOrvDAOBase::IsProductGridPositionEnabled(const std::string& AProductCode, std::int32_t APosition,
+                                               std::string& ASize) {
+  ASize.clear();
+  if (TrimText(AProductCode).empty() || APosition <= 0) return false;
+  const std::string column = CheckSqlName("GRADE" + FormatFloat("00", APosition));
+  auto qry = NewQuery(*FConnection);
+  qry->SQL() = {"select", "  PG." + column + " as ATIVO,", "  GD." + column + " as TAMANHO",
+                "from PRODUTO_GRADE PG", "left join PRODUTO PR on (PG.PRODUTO = PR.CODIGO)",
+                "left join GRADE GD on (PR.GRADE = GD.CODIGO)",
+                "where PG.PRODUTO = " + TOrvDatabase::SqlString(TrimText(AProductCode))};
+  qry->Open();
+  ASize = TrimText(qry->Fields(1).AsString());
+  return TrimText(qry->Fields(0).AsString()) == "S";
+}
+
+bool TOrvDAOBase::IsSkuGridPositionEnabled(const std::string& AProductCode, const std::string& ASku,
+                                           std::string& ASize) {
+  ASize.clear();
+  if (TrimText(AProductCode).empty() || TrimText(ASku).empty()) return true;
+  auto qry = NewQuery(*FConnection);
+  qry->SQL() = {"select HABILITADA, TAMANHO, POSICAO_GRADE",
+                "from P_PRODUTO_POSGRADE_SKU (" + TOrvDatabase::SqlString(TrimText(AProductCode)) + ", " +
+                    TOrvDatabase::SqlString(TrimText(ASku)) + ")"};
+  qry->Open();
+  ASize = TrimText(qry->Fields(1).AsString());
+  return TrimText(qry->Fields(0).AsString()) == "S";
+}
+
+void TOrvDAOBase::SaveTextToFile(const std::string& AFileName, const std::string& AText) {
+  std::ofstream out(AFileName, std::ios::binary | std::ios::trunc);
+  if (out) out << "\xEF\xBB\xBF" << TrimText(AText);
+  if (!out) throw std::runtime_error("Cannot write file \"" + AFileName + "\"");
+}
+
+std::unique_ptr<TOrvQuery> NewQuery(TOrvConnection& AConnection) {
+  auto qry = std::make_unique<TOrvQuery>(AConnection);
+  auto& fetch = qry->FetchOptions();
+  fetch.CacheBlobs = true;
+  fetch.CacheDetails = true;
+  fetch.CacheMetadata = false;
+  return qry;
+}
+
+}  // namespace orv

@@ -1,0 +1,120 @@
+#pragma once
+// Base of the data-access objects. Each object owns one main connection for
+// its whole life and lends it to the queries and commands it makes; a users
+// connection is made on first use. Failures come back through MessageResult;
+// a single-value select whose statement fails throws EOrvSelectError.
+// Log queues one AUDITORIA row on the background runner and returns at once.
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "date_time.h"
+#include "orv_connection.h"
+#include "orv_query.h"
+
+namespace orv {
+
+enum class TLogAction { laInsert, laUpdate, laDelete };
+
+// A select of a data-access object could not run; the text is the message
+// the failure left (translated, or the fixed text of its kind).
+class EOrvSelectError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class TOrvDAOBase {
+ public:
+  // Throws std::runtime_error when no connection can be made (no parameter file).
+  TOrvDAOBase();
+  virtual ~TOrvDAOBase();
+  TOrvDAOBase(const TOrvDAOBase&) = delete;
+  TOrvDAOBase& operator=(const TOrvDAOBase&) = delete;
+
+  const std::string& MessageResult() const { return FMessageResult; }
+  // The logged-in user's id; -1 for none.
+  std::int64_t UserCurrentID() const { return FUserCurrentID; }
+  void SetUserCurrentID(std::int64_t value) { FUserCurrentID = value; }
+
+  // Queues the audit row of an insert, update or delete; nothing waits for it
+  // and its failures are silent. The object may be freed before it runs.
+  void Log(const std::string& AControlID, TLogAction AAction, const std::string& ADetail,
+           const std::string& AFormCaption, std::int64_t AUserID);
+
+ protected:
+  TOrvConnection& Connection() { return *FConnection; }
+  TOrvConnection& ConnectionUsers();
+  void SetMessageResult(std::string value) { FMessageResult = std::move(value); }
+
+  // Runs the trimmed statement once, committed at once; MessageResult is the
+  // command's. False when it changed no row or the database refused it.
+  bool ExecSQL(const std::string& sql);
+
+  // Column 0 of the first row; the empty value for a blank statement and for
+  // no row. A statement that fails throws EOrvSelectError.
+  TDateTime SelectDateTime(const std::string& sql);
+  std::int32_t SelectInteger(const std::string& sql);
+  std::string SelectString(const std::string& sql);  // trimmed
+
+  // 'dd.mm.yyyy' (0 is a date too, never null) and now as 'dd.mm.yyyy hh:nn:ss'.
+  static std::string SqlDate(TDateTime value);
+  static std::string SqlNow();
+
+  // The generator's value after adding the increment (0 reads it unchanged);
+  // -1 when there is no such generator. Names come from the program and must
+  // be plain identifiers (std::invalid_argument otherwise).
+  std::int64_t NextGeneratorValue(const std::string& AGenerator, std::int32_t AIncrement);
+
+  // "0 - Sistema" without a user, else "<id> - <NOME of USUARIOS>".
+  std::string CurrentUserLabel();
+  // CADASTRO of the customer; now for an id of 0 or less.
+  TDateTime CustomerRegisteredDate(std::int64_t ACustomerID);
+  // CEP code of a city and state, compared as given; 0 when either is blank.
+  std::int32_t CityCodeByName(const std::string& ACityName, const std::string& AUF);
+
+  // The shipping reservation of a bar code on an order (0 when none), and its
+  // marking as registered.
+  std::int64_t ShippingReservationID(const std::string& ABarCode, std::int64_t AOrderID);
+  bool RegisterShippingReservation(const std::string& ABarCode, std::int64_t AOrderID);
+
+  // Quote, production order and lot of an order; True when the order exists.
+  bool OrderProductionInfo(std::int64_t AOrderID, std::int64_t& ABudgetID, std::int64_t& AProductionOrderID,
+                           std::int64_t& ALotID);
+
+  // These three read through NewQuery: a failing statement reaches the caller
+  // as fb::FbError.
+  // True when the order item's shipping status is active (0); otherwise the
+  // three-line message "Operação Inválida!" / "Status: ..." / "Observações: ...".
+  bool CheckOrderShippingStatus(const std::string& AOrderItemKey, std::int64_t AOrderID, std::string& AMessage);
+  // Whether a grid position of a product is enabled ("S"), with its size label.
+  // Blank code or a position below 1 gives False.
+  bool IsProductGridPositionEnabled(const std::string& AProductCode, std::int32_t APosition, std::string& ASize);
+  // The same by SKU; blank code or SKU gives True.
+  bool IsSkuGridPositionEnabled(const std::string& AProductCode, const std::string& ASku, std::string& ASize);
+
+  static std::int32_t StoreID() { return 1; }
+
+  // The trimmed text in UTF-8 with its byte-order mark, replacing the file.
+  // Throws std::runtime_error when the file cannot be written.
+  static void SaveTextToFile(const std::string& AFileName, const std::string& AText);
+
+  std::string FLogDetails;
+
+ private:
+  // Opens a plain query on the object's connection and hands the open query
+  // (on its first row, or on none) to read; a failure throws EOrvSelectError.
+  template <class Read>
+  void SelectFirstRow(const std::string& sql, Read&& read);
+
+  std::unique_ptr<TOrvConnection> FConnection;
+  std::unique_ptr<TOrvConnection> FConnectionUsers;
+  std::string FMessageResult;
+  std::int64_t FUserCurrentID = -1;
+};
+
+// A bare query on the connection for the lookups above (blobs and details
+// fetched with the rows); the caller owns it. Its errors are not caught.
+std::unique_ptr<TOrvQuery> NewQuery(TOrvConnection& AConnection);
+
+}  // namespace orv

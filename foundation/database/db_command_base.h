@@ -1,0 +1,43 @@
+#pragma once
+// One command on a borrowed connection, for the single statements of the
+// data-access objects and the writes of the table-write classes.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "orv_command.h"
+#include "orv_database.h"
+
+namespace orv {
+
+enum class TOrvDBCommandType { ctUnknown, ctDelete, ctInsert, ctUpdate, ctUpdateInsert };
+
+class TOrvDBCommandBase : public TOrvDatabase {
+ public:
+  explicit TOrvDBCommandBase(TOrvConnection& connection);
+
+  std::vector<std::string>& SQL() { return FCmd.CommandText(); }
+  TOrvParams& Params() { return FCmd.Params(); }
+
+  TOrvDBCommandType CommandType() const { return FCommandType; }
+  void SetCommandType(TOrvDBCommandType value);
+  // The key returned by the last insert; -1 when none.
+  std::int64_t Sequence() const { return FSequence; }
+  void SetSequence(std::int64_t value) { FSequence = value; }
+
+  // Runs the command once; True when it changed at least one row, with the
+  // success text of its kind in MessageResult. A statement the database
+  // refuses gives False and leaves MessageResult as it was; its text goes to
+  // the "LogDB_" file only.
+  bool ExecuteCmd();
+
+ protected:
+  virtual void BeforeExecute() {}
+
+ private:
+  TOrvCommand FCmd;
+  TOrvDBCommandType FCommandType = TOrvDBCommandType::ctUnknown;
+  std::int64_t FSequence = -1;
+};
+
+}  // namespace orv

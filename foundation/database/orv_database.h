@@ -1,0 +1,125 @@
+#pragma once
+// Root of the domain layer's database objects: the last result message, the
+// turning of a database failure into a Portuguese message (translated through
+// MESSAGES and MESSAGES_TRANSLATION, or a fixed text per error kind) with a
+// "LogDB_" file, and the helpers that write values as SQL literals. Values
+// reach statement texts only through these helpers.
+#include <cstdint>
+#include <exception>
+#include <istream>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "date_time.h"
+#include "orv_connection.h"
+#include "orv_params.h"
+#include "orv_query.h"
+
+namespace orv {
+
+// Kinds of database failure, each with its fixed message.
+enum class TOrvErrorKind {
+  ekOther,
+  ekNoDataFound,
+  ekTooManyRows,
+  ekRecordLocked,
+  ekUKViolated,
+  ekFKViolated,
+  ekObjNotExists,
+  ekUserPwdInvalid,
+  ekUserPwdExpired,
+  ekUserPwdWillExpire,
+  ekCmdAborted,
+  ekServerGone,
+  ekServerOutput,
+  ekArrExecMalfunc,
+  ekInvalidParams,
+};
+
+// One line of the database's error text with the code it stands for; the
+// level is the line's place (0 for the main error, then its details).
+struct TOrvErrorItem {
+  std::string Message;
+  std::int32_t ErrorCode = 0;
+  std::int32_t Level = 0;
+};
+
+TOrvErrorKind ErrorKindOf(const fb::FbError& e);
+std::vector<TOrvErrorItem> ErrorItemsOf(const fb::FbError& e);
+// The fixed message of a kind ("Registro Duplicado", ...); empty for too many rows.
+std::string ErrorKindMessage(TOrvErrorKind kind);
+// The key of a text in MESSAGES: its SHA-256 as 64 upper-case hex digits.
+std::string MessageCodeOf(std::string_view text);
+
+class TOrvDatabase {
+ public:
+  TOrvDatabase() = default;
+  virtual ~TOrvDatabase() = default;
+
+  const std::string& MessageResult() const { return FMessageResult; }
+  void SetMessageResult(std::string value) { FMessageResult = std::move(value); }
+
+  // SQL literals. Empty (after trimming) texts and dates not above 0 are null.
+  static std::string SqlString(std::string_view value);  // quotes doubled, not trimmed
+  static std::string SqlInteger(std::int32_t value);
+  static std::string SqlSmallInt(std::int16_t value);
+  static std::string SqlInt64(std::int64_t value);
+  // Rounded to `decimals` (0 means 2) with "." and no grouping; a value that is
+  // not a finite number is null.
+  static std::string SqlFloat(int decimals, double value);
+  static std::string SqlFloat6(double value);
+  static std::string SqlBoolean(bool value);
+  // 'dd.mm.yyyy', 'dd.mm.yyyy hh:mm:ss' and 'dd.mm.yyyy 23:59:59'; a date past
+  // the year 9999 throws std::invalid_argument.
+  static std::string SqlDate(TDateTime value);
+  static std::string SqlDateTime(TDateTime value);
+  static std::string SqlDateEndOfDay(TDateTime value);
+
+  // Appends a BLOB input parameter (with no list, nothing); its value is the
+  // whole stream, or null without one.
+  static void AddBlobParam(TOrvParams* params, const std::string& name, std::istream* stream);
+  // Writes the bytes at the start of the stream, leaving what lies beyond.
+  static void BytesToStream(std::string_view bytes, std::ostream& stream);
+
+ protected:
+  // The one way a failure becomes a message: the translation of the database's
+  // text, or the fixed text of its kind ("Erro não informado" for a failure that
+  // is not the database's), and the text in a "LogDB_" file. Never throws.
+  void HandleException(std::exception_ptr e);
+
+  // Steps of HandleException.
+  std::string TranslateErrors(const fb::FbError& e);
+  std::string GetTranslatedMessage(const std::string& messageCode, std::int32_t messageType);
+  // Records an untranslated text in the users database, in the background.
+  void InsertMessage(const std::string& messageCode, std::int32_t codeError, const std::string& MessageDescrition,
+                     std::int32_t level);
+  // Appends the trimmed text to the "Logs/LogDB_yyyymmdd_hhnnss.txt" of the
+  // moment (readable by the owner only); failures are ignored.
+  void SaveErrorLog(const std::string& text);
+
+ private:
+  std::string FMessageResult;
+};
+
+// The translation lookup: a users connection and a query on it, made only when
+// the users database is active.
+class TOrvMessages {
+ public:
+  TOrvMessages();
+  ~TOrvMessages();
+  TOrvMessages(const TOrvMessages&) = delete;
+  TOrvMessages& operator=(const TOrvMessages&) = delete;
+
+  // The language-1 translation of a text, trimmed; empty when there is none or
+  // the users database is not active.
+  std::string GetMessage(const std::string& messageCode, std::int32_t messageType);
+
+ private:
+  std::unique_ptr<TOrvConnection> FConnectionUsers;
+  std::unique_ptr<TOrvQuery> FQry;
+};
+
+}  // namespace orv

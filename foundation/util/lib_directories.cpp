@@ -1,0 +1,18 @@
+#include "lib_directories.h"
+
+#include <filesystem>
+#include <string>
+
+#include "app_paths.h"
+
+namespace orv {
+
+void TORVLibDirectories::Init() {
+  const std::string app = AppFolder();
+  for (const char* name : {"ConfigDB", "images", "images/stores", "Logs", "email"}) {
+    std::error_code ec;
+    std::filesystem::create_directories(app + name, ec);
+  }
+}
+
+}  // namespace orv

@@ -1,0 +1,156 @@
+#include "text_utils.h"
+
+#include <string_view>
+
+namespace orv {
+namespace {
+
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+// Every U+00C0..U+00FF is written C3 80..C3 BF in UTF-8.
+constexpr unsigned char kLatinLead = 0xC3;
+bool isLatinLetter(unsigned char second) {
+  return second >= 0x80 && second <= 0xBF && second != 0x97 && second != 0xB7;
+}
+
+// The plain letters of U+00C0..U+00FF for StripAccents, 0 where none applies.
+constexpr std::string_view kAccented =
+    "\xC0\xC1\xC2\xC3\xC7\xC8\xC9\xCA\xCC\xCD\xCE\xD2\xD3\xD4\xD5\xD9\xDA\xDB\xDC"
+    "\xE0\xE1\xE2\xE3\xE7\xE8\xE9\xEA\xEC\xED\xEE\xF2\xF3\xF4\xF5\xF9\xFA\xFB\xFC";
+constexpr std::string_view kPlain = "AAAAAA?CEEEEIIIIDNOOOOO?OUUUUY??aaaaaa?ceeeeiiiidnooooo?ouuuuy?y";
+
+template <typename Map>
+std::string mapLatin(std::string_view text, Map map) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == kLatinLead && i + 1 < text.size()) {
+      const auto second = static_cast<unsigned char>(text[i + 1]);
+      if (map(out, second)) {
+        ++i;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
+  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
+  return text;
+}
+
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
+  if (from.empty()) return std::string(text);
+  std::string out;
+  std::size_t pos = 0;
+  for (auto hit = text.find(from); hit != std::string_view::npos; hit = text.find(from, pos)) {
+    out.append(text.substr(pos, hit - pos)).append(to);
+    pos = hit + from.size();
+  }
+  return out.append(text.substr(pos));
+}
+
+std::string ReplaceAllNoCase(std::string_view text, std::string_view from, std::string_view to) {
+  if (from.empty()) return std::string(text);
+  std::string out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    bool match = i + from.size() <= text.size();
+    for (std::size_t k = 0; match && k < from.size(); ++k) match = asciiLower(text[i + k]) == asciiLower(from[k]);
+    if (match) {
+      out.append(to);
+      i += from.size();
+    } else {
+      out += text[i++];
+    }
+  }
+  return out;
+}
+
+std::string AsciiUpperCase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = asciiUpper(c);
+  return out;
+}
+
+std::string AsciiLowerCase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = asciiLower(c);
+  return out;
+}
+
+bool SameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (asciiLower(a[i]) != asciiLower(b[i])) return false;
+  return true;
+}
+
+bool StartsWithText(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && SameText(text.substr(0, prefix.size()), prefix);
+}
+
+bool ContainsText(std::string_view text, std::string_view part) {
+  return AsciiLowerCase(text).find(AsciiLowerCase(part)) != std::string::npos;
+}
+
+std::string UpperCase(std::string_view text) {
+  std::string out = mapLatin(text, [](std::string& o, unsigned char second) {
+    if (!isLatinLetter(second) || second < 0xA0 || second == 0xBF) return false;
+    o += static_cast<char>(kLatinLead);
+    o += static_cast<char>(second - 0x20);
+    return true;
+  });
+  for (char& c : out) c = asciiUpper(c);
+  return out;
+}
+
+std::string LowerCase(std::string_view text) {
+  std::string out = mapLatin(text, [](std::string& o, unsigned char second) {
+    if (!isLatinLetter(second) || second >= 0x9F) return false;
+    o += static_cast<char>(kLatinLead);
+    o += static_cast<char>(second + 0x20);
+    return true;
+  });
+  for (char& c : out) c = asciiLower(c);
+  return out;
+}
+
+std::string StripAccents(std::string_view text) {
+  return mapLatin(text, [](std::string& o, unsigned char second) {
+    const auto cp = static_cast<char>(second + 0x40);  // the code point's low byte
+    if (second < 0x80 || second > 0xBF || kAccented.find(cp) == std::string_view::npos) return false;
+    o += kPlain[static_cast<std::size_t>(second - 0x80)];
+    return true;
+  });
+}
+
+std::string AsciiFold(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      out += text[i++];
+      continue;
+    }
+    const std::size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    char folded = '?';
+    if (c == kLatinLead && i + 1 < text.size()) {
+      const auto second = static_cast<unsigned char>(text[i + 1]);
+      if (second >= 0x80 && second <= 0xBF) folded = kPlain[static_cast<std::size_t>(second - 0x80)];
+    }
+    out += folded;
+    i += len;
+    while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;  // stray continuation bytes
+  }
+  return out;
+}
+
+}  // namespace orv

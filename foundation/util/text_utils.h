@@ -1,0 +1,37 @@
+#pragma once
+// Small UTF-8 text helpers shared by the utility classes.
+#include <string>
+#include <string_view>
+
+namespace orv {
+
+// Without the leading and trailing characters up to the blank (controls included).
+std::string_view Trim(std::string_view text);
+
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);
+// Matches `from` regardless of the case of its ASCII letters.
+std::string ReplaceAllNoCase(std::string_view text, std::string_view from, std::string_view to);
+
+// Case of the ASCII letters only (names, keys, database texts); other bytes unchanged.
+std::string AsciiUpperCase(std::string_view text);
+std::string AsciiLowerCase(std::string_view text);
+// Equal regardless of the case of ASCII letters.
+bool SameText(std::string_view a, std::string_view b);
+// `text` begins with `prefix`, regardless of the case of ASCII letters.
+bool StartsWithText(std::string_view text, std::string_view prefix);
+// `part` occurs in `text`, regardless of the case of ASCII letters.
+bool ContainsText(std::string_view text, std::string_view part);
+
+// Upper and lower case of ASCII and the accented Latin letters (José <-> JOSÉ).
+std::string UpperCase(std::string_view text);
+std::string LowerCase(std::string_view text);
+
+// Accented Latin letters (acute, grave, circumflex, tilde, diaeresis, cedilla)
+// replaced by their plain letters; everything else unchanged.
+std::string StripAccents(std::string_view text);
+
+// Each character to US-ASCII: the letters of Latin-1 lose their accents,
+// anything else outside ASCII (and invalid UTF-8) becomes '?'.
+std::string AsciiFold(std::string_view text);
+
+}  // namespace orv

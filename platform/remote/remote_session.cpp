@@ -1,0 +1,48 @@
+#include "remote_session.h"
+
+namespace orv {
+namespace {
+
+thread_local std::shared_ptr<RemoteSession> t_session;
+thread_local std::optional<InvocationMetadata> t_invocation;
+
+}  // namespace
+
+std::optional<std::string> RemoteSession::GetData(std::string_view name) const {
+  std::lock_guard lock(mutex_);
+  const auto it = items_.find(name);
+  if (it == items_.end()) return std::nullopt;
+  return it->second;
+}
+
+void RemoteSession::PutData(std::string_view name, std::string value) {
+  std::lock_guard lock(mutex_);
+  items_.insert_or_assign(std::string(name), std::move(value));
+}
+
+void RemoteSession::RemoveData(std::string_view name) {
+  std::lock_guard lock(mutex_);
+  const auto it = items_.find(name);
+  if (it != items_.end()) items_.erase(it);
+}
+
+SessionScope::SessionScope(std::shared_ptr<RemoteSession> session) : previous_(std::move(t_session)) {
+  t_session = std::move(session);
+}
+
+SessionScope::~SessionScope() { t_session = std::move(previous_); }
+
+std::shared_ptr<RemoteSession> CurrentSession() { return t_session; }
+
+InvocationMetadata& GetInvocationMetadata() {
+  if (!t_invocation) t_invocation.emplace();
+  return *t_invocation;
+}
+
+std::optional<InvocationMetadata> TakeInvocationMetadata() {
+  std::optional<InvocationMetadata> out = std::move(t_invocation);
+  t_invocation.reset();
+  return out;
+}
+
+}  // namespace orv

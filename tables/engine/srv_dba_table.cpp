@@ -1,0 +1,219 @@
+#include "srv_dba_table.h"
+
+#include <charconv>
+#include <cmath>
+#include <stdexcept>
+
+#include "format_settings.h"
+#include "text_utils.h"
+#include "fb_connection.h"
+#include "codepage.h"
+
+namespace orv {
+namespace {
+
+// An Extended goes to the database as an exact decimal made from its double
+// value with at most 15 significant digits.
+std::string decimalText(Extended value) {
+  const double d = static_cast<double>(value);
+  if (!std::isfinite(d)) throw std::domain_error("invalid decimal value");
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::general, 15);
+  return std::string(buf, r.ptr);
+}
+
+// ...and comes back as the Extended nearest the decimal, so that a value
+// written from its text (a key above all) reads back equal.
+Extended fromDecimalText(const std::string& text) {
+  long double d = 0;
+  std::from_chars(text.data(), text.data() + text.size(), d);
+  return d;
+}
+
+std::string refusalNoKey(std::string_view table) {
+  return "Operação não permitida: a tabela " + std::string(table) + " não possui chave primária.";
+}
+
+std::string refusalAllKey(std::string_view table) {
+  return "Operação não permitida: todas as colunas da tabela " + std::string(table) + " fazem parte da chave primária.";
+}
+
+}  // namespace
+
+TOrvSrvDbaTable::TOrvSrvDbaTable(const TableDef& def) : def_(def) {
+  values_.resize(def_.columns.size());
+  // the base part of Default ran in the base's constructor and kept a
+  // connection failure's message; the columns follow here
+  resetColumns();
+}
+
+// Out of line, so that the generated classes do not each carry the row's destruction.
+TOrvSrvDbaTable::~TOrvSrvDbaTable() = default;
+
+void TOrvSrvDbaTable::Default() {
+  TOrvSrvDbaBasePersist::Default();
+  resetColumns();
+}
+
+void TOrvSrvDbaTable::resetColumns() {
+  FFormulario = def_.form;
+  for (std::size_t i = 0; i < def_.columns.size(); ++i) {
+    const ColumnDef& c = def_.columns[i];
+    switch (c.kind) {
+      case ColumnKind::String:
+      case ColumnKind::Text: values_[i] = std::string(c.text); break;
+      case ColumnKind::Blob: values_[i] = c.noStream ? TStream() : TStream(std::string()); break;
+      default: values_[i] = c.number; break;
+    }
+  }
+}
+
+void TOrvSrvDbaTable::setTextAt(std::size_t i, std::string_view value) {
+  const ColumnDef& c = def_.columns[i];
+  value = Trim(value);
+  if (c.kind != ColumnKind::String) {
+    values_[i] = std::string(value);
+    return;
+  }
+  // cut as single-byte characters, as the column holds them
+  std::string bytes = text::utf8ToWin1252(value);
+  if (bytes.size() > c.size) bytes.resize(c.size);
+  values_[i] = text::win1252ToUtf8(bytes);
+}
+
+std::string TOrvSrvDbaTable::strAt(std::size_t i) const {
+  switch (def_.columns[i].kind) {
+    case ColumnKind::Integer: return std::to_string(integerAt(i));
+    case ColumnKind::SmallInt: return std::to_string(smallIntAt(i));
+    case ColumnKind::Extended: return FormatFloat("0.000000", extendedAt(i));
+    case ColumnKind::Single: return FormatFloat("0.00", singleAt(i));
+    case ColumnKind::DateTime: return FormatDateTime("dd/mm/yyyy hh:nn:ss", dateTimeAt(i));
+    case ColumnKind::Blob: return TOrvLibCmmFuncoes::ToStreamString(streamAt(i));
+    case ColumnKind::String:
+    case ColumnKind::Text: return textAt(i);
+  }
+  return {};
+}
+
+void TOrvSrvDbaTable::setStrAt(std::size_t i, std::string_view text) {
+  switch (def_.columns[i].kind) {
+    case ColumnKind::Integer: setIntegerAt(i, TOrvLibCmmFuncoes::ToInteger(text)); break;
+    case ColumnKind::SmallInt: setSmallIntAt(i, TOrvLibCmmFuncoes::ToSmallInt(text)); break;
+    case ColumnKind::Extended: setExtendedAt(i, TOrvLibCmmFuncoes::ToExtended(text)); break;
+    case ColumnKind::Single: setSingleAt(i, static_cast<float>(TOrvLibCmmFuncoes::ToDouble(text))); break;
+    case ColumnKind::DateTime: setDateTimeAt(i, TOrvLibCmmFuncoes::ToDateTime(text)); break;
+    case ColumnKind::Blob: setStreamAt(i, TOrvLibCmmFuncoes::ToStream(text)); break;
+    case ColumnKind::String:
+    case ColumnKind::Text: setTextAt(i, text); break;
+  }
+}
+
+bool TOrvSrvDbaTable::refuse(std::string message) {
+  FMensagem = std::move(message);
+  return false;
+}
+
+void TOrvSrvDbaTable::bind(std::size_t param, std::size_t column) {
+  fb::Statement& s = *ExecComm;
+  switch (def_.columns[column].kind) {
+    case ColumnKind::Integer: s.setInt(param, integerAt(column)); break;
+    case ColumnKind::SmallInt: s.setInt(param, smallIntAt(column)); break;
+    case ColumnKind::Extended: s.setDecimal(param, decimalText(extendedAt(column))); break;
+    case ColumnKind::Single: s.setDouble(param, singleAt(column)); break;
+    case ColumnKind::DateTime: s.setDateTime(param, dateTimeAt(column)); break;
+    case ColumnKind::String:
+    case ColumnKind::Text: s.setString(param, textAt(column)); break;
+    case ColumnKind::Blob: {
+      const TStream& stream = streamAt(column);
+      if (stream) s.setBytes(param, *stream);
+      else s.setNull(param);
+      break;
+    }
+  }
+}
+
+void TOrvSrvDbaTable::prepareAndBind(const std::vector<std::size_t>& columns) {
+  PrepareCommand(FSql);
+  try {
+    for (std::size_t p = 0; p < columns.size(); ++p) bind(p, columns[p]);
+  } catch (...) {
+    RollbackTransaction();
+    throw;
+  }
+}
+
+void TOrvSrvDbaTable::read(const fb::Row& row, std::size_t position, std::size_t column) {
+  const ColumnDef& c = def_.columns[column];
+  // a NULL reads as 0, empty text or no stream
+  switch (c.kind) {
+    case ColumnKind::Integer: setIntegerAt(column, row.getInt32(position)); break;
+    case ColumnKind::SmallInt: setSmallIntAt(column, static_cast<std::int16_t>(row.getInt64(position))); break;
+    case ColumnKind::Extended: setExtendedAt(column, fromDecimalText(row.getDecimalText(position))); break;
+    case ColumnKind::Single: setSingleAt(column, static_cast<float>(row.getDouble(position))); break;
+    case ColumnKind::DateTime: setDateTimeAt(column, row.getDateTime(position)); break;
+    case ColumnKind::String:
+    case ColumnKind::Text: setTextAt(column, row.getString(position)); break;
+    case ColumnKind::Blob:
+      if (c.blobRead == BlobRead::Text) setStrAt(column, row.getString(position));
+      else setStreamAt(column, row.isNull(position) ? TStream() : TStream(row.getBytes(position)));
+      break;
+  }
+}
+
+bool TOrvSrvDbaTable::Insert() {
+  FSql = InsertText(def_);
+  prepareAndBind(def_.statementColumns());
+  return ExecuteCommand(kInsert);
+}
+
+bool TOrvSrvDbaTable::Update() {
+  if (def_.keys.empty()) return refuse(refusalNoKey(def_.table));
+  auto columns = def_.nonKeyColumns();
+  if (columns.empty()) return refuse(refusalAllKey(def_.table));
+  columns.insert(columns.end(), def_.keys.begin(), def_.keys.end());
+  FSql = UpdateText(def_);
+  prepareAndBind(columns);
+  return ExecuteCommand(kUpdate);
+}
+
+bool TOrvSrvDbaTable::Delete() {
+  if (def_.keys.empty()) return refuse(refusalNoKey(def_.table));
+  FSql = DeleteText(def_);
+  prepareAndBind({def_.keys.begin(), def_.keys.end()});
+  return ExecuteCommand(kDelete);
+}
+
+bool TOrvSrvDbaTable::Select(bool SetObject) {
+  if (def_.keys.empty()) return refuse(refusalNoKey(def_.table));
+  FSql = SelectText(def_);
+  prepareAndBind({def_.keys.begin(), def_.keys.end()});
+  bool found = false;
+  try {
+    const auto columns = def_.statementColumns();
+    auto reader = ExecComm->open();
+    while (reader->next()) {
+      found = true;
+      if (!SetObject) continue;
+      for (std::size_t p = 0; p < columns.size(); ++p) read(*reader, p, columns[p]);
+    }
+    if (!found) FMensagem = kMsgRegistroNaoEncontrado;
+    reader.reset();
+    CommitTransaction();
+  } catch (const fb::FbError& e) {
+    RollbackTransaction();
+    HandleError(e.what());
+  }
+  return found;
+}
+
+std::int64_t TOrvSrvDbaTable::Sequence(std::int64_t Inc) { return NextSequence(def_.generator, Inc); }
+
+void TOrvSrvDbaTable::HandleError(const std::string& message) {
+  TOrvSrvDbaBasePersist::HandleError(message);
+  for (const ConstraintTest& test : def_.tests)
+    if (message.find(test.name) != std::string::npos) FMensagem = ConstraintMessage(test);
+}
+
+std::string TOrvSrvDbaTable::LinkedRecordName(const std::string&) const { return std::string(def_.table); }
+
+}  // namespace orv

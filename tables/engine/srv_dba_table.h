@@ -1,0 +1,85 @@
+#pragma once
+// The one engine behind every generated table class. It holds one row of the
+// table (a value per column of its definition), builds the four statements,
+// binds them by position, reads a row back and maps constraint errors to the
+// table's messages. A generated class adds nothing but typed accessors with the
+// column's names (SetCdconfiggeral, GetVldoubleStr, ...) over the *At methods.
+//
+// Values: numbers as their kind holds them; String(N) cut to N single-byte
+// (WIN1252) characters after trimming, Text trimmed; a Blob is a stream value,
+// either bytes as stored or no stream (NULL). A stream is always written whole,
+// and "no stream" and an empty stream stay distinct.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "cmm_funcoes.h"
+#include "date_time.h"
+#include "srv_dba_base.h"
+#include "table_def.h"
+
+namespace orv {
+
+class TOrvSrvDbaTable : public TOrvSrvDbaBasePersist {
+ public:
+  explicit TOrvSrvDbaTable(const TableDef& def);
+  ~TOrvSrvDbaTable() override;
+
+  const TableDef& definition() const { return def_; }
+
+  // Resets the message and the session user, sets the form number and gives
+  // every column its default.
+  void Default() override;
+  bool Insert() override;
+  // Tables without a key refuse Update, Delete and Select, and a table whose
+  // every column is a key refuses Update: False and a message, nothing sent
+  // (their statements would change or read every row, or are not valid SQL).
+  bool Update() override;
+  bool Delete() override;
+  // True when a row has the key's values; with SetObject the row is copied in.
+  bool Select(bool SetObject) override;
+  std::int64_t Sequence(std::int64_t Inc) override;
+
+  // Column values by position in the definition; each for its column's kind.
+  std::int32_t integerAt(std::size_t i) const { return static_cast<std::int32_t>(number(i)); }
+  void setIntegerAt(std::size_t i, std::int32_t value) { number(i) = value; }
+  std::int16_t smallIntAt(std::size_t i) const { return static_cast<std::int16_t>(number(i)); }
+  void setSmallIntAt(std::size_t i, std::int16_t value) { number(i) = value; }
+  Extended extendedAt(std::size_t i) const { return number(i); }
+  void setExtendedAt(std::size_t i, Extended value) { number(i) = value; }
+  float singleAt(std::size_t i) const { return static_cast<float>(number(i)); }
+  void setSingleAt(std::size_t i, float value) { number(i) = value; }
+  TDateTime dateTimeAt(std::size_t i) const { return static_cast<TDateTime>(number(i)); }
+  void setDateTimeAt(std::size_t i, TDateTime value) { number(i) = value; }
+  // String(N) and Text.
+  const std::string& textAt(std::size_t i) const { return std::get<std::string>(values_[i]); }
+  void setTextAt(std::size_t i, std::string_view value);
+  const TStream& streamAt(std::size_t i) const { return std::get<TStream>(values_[i]); }
+  void setStreamAt(std::size_t i, TStream value) { values_[i] = std::move(value); }
+  // The text form of a column (Get<Prop>Str, Set<Prop>Str); a setter never fails.
+  std::string strAt(std::size_t i) const;
+  void setStrAt(std::size_t i, std::string_view text);
+
+ protected:
+  void HandleError(const std::string& message) override;
+  std::string LinkedRecordName(const std::string& message) const override;
+
+ private:
+  using Value = std::variant<long double, std::string, TStream>;
+
+  long double number(std::size_t i) const { return std::get<long double>(values_[i]); }
+  long double& number(std::size_t i) { return std::get<long double>(values_[i]); }
+  void resetColumns();
+  bool refuse(std::string message);
+  // Prepares FSql and binds the columns given; a failure rolls back and goes on.
+  void prepareAndBind(const std::vector<std::size_t>& columns);
+  void bind(std::size_t param, std::size_t column);
+  void read(const fb::Row& row, std::size_t position, std::size_t column);
+
+  const TableDef& def_;
+  std::vector<Value> values_;
+};
+
+}  // namespace orv

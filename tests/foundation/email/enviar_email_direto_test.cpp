@@ -1,0 +1,447 @@
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+
+#include "date_time.h"
+#include "enviar_email_direto.h"
+#include "mail_format.h"
+#include "codepage.h"
+#include "smtp_test_server.h"
+#include "test_certificate.h"
+#include "test_database.h"
+
+namespace orv {
+namespace {
+
+using test::SmtpServerOptions;
+using Security = SmtpServerOptions::Security;
+
+constexpr const char* kConta = "vendas@orvane.com.br";
+constexpr const char* kSenha = "Segredo#1";
+
+std::string Cabecalho(int erros) {
+  return "Encontrado(s) \"" + std::to_string(erros) + "\" erro(s) de validação:\r\r";
+}
+
+// --- reading a recorded message
+
+std::string Lower(std::string s) {
+  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The unfolded value of a header, or nothing.
+std::optional<std::string> Header(const std::string& headers, const std::string& name) {
+  const std::string key = "\r\n" + Lower(name) + ":";
+  const std::string lower = "\r\n" + Lower(headers);
+  const auto pos = lower.find(key);
+  if (pos == std::string::npos) return std::nullopt;
+  std::string value;
+  std::size_t i = pos + key.size() - 2;  // index in headers
+  while (i < headers.size()) {
+    const auto eol = headers.find("\r\n", i);
+    value += headers.substr(i, eol - i);
+    i = eol + 2;
+    if (i >= headers.size() || (headers[i] != ' ' && headers[i] != '\t')) break;
+  }
+  const auto b = value.find_first_not_of(' ');
+  return b == std::string::npos ? std::string() : value.substr(b);
+}
+
+struct MimePart {
+  std::string headers;  // each line ended by CR LF
+  std::string body;
+};
+
+MimePart SplitPart(const std::string& text) {
+  const auto split = text.find("\r\n\r\n");
+  return {text.substr(0, split + 2), text.substr(split + 4)};
+}
+
+struct Mail {
+  std::string headers;
+  std::vector<MimePart> parts;
+};
+
+Mail ParseMail(const std::string& data) {
+  const MimePart top = SplitPart(data);
+  Mail mail{top.headers, {}};
+  const std::string type = Header(top.headers, "Content-Type").value_or("");
+  auto b = type.find("boundary=");
+  if (b == std::string::npos) return mail;
+  std::string boundary = type.substr(b + 9);
+  if (!boundary.empty() && boundary.front() == '"') boundary = boundary.substr(1, boundary.find('"', 1) - 1);
+  const std::string delimiter = "--" + boundary;
+  auto pos = top.body.find(delimiter);
+  while (pos != std::string::npos) {
+    const auto start = pos + delimiter.size();
+    if (top.body.compare(start, 2, "--") == 0) break;
+    const auto next = top.body.find("\r\n" + delimiter, start);
+    mail.parts.push_back(SplitPart(top.body.substr(start + 2, next - start - 2)));
+    pos = next == std::string::npos ? next : next + 2;
+  }
+  return mail;
+}
+
+bool SawCommand(const test::SmtpTestServer& server, std::string_view verb, bool onlyInClear) {
+  for (const auto& c : server.commands())
+    if (Lower(c.line).rfind(Lower(std::string(verb)), 0) == 0 && (!onlyInClear || !c.tls)) return true;
+  return false;
+}
+
+class FixedClock : public Clock {
+ public:
+  std::chrono::system_clock::time_point now() const override {
+    return std::chrono::system_clock::time_point(std::chrono::seconds(1751421909));  // 2025-07-02 02:05:09 UTC
+  }
+  void sleepFor(std::chrono::milliseconds) const override {}
+};
+
+class EnviarEmailTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SetClock(&clock); }
+  void TearDown() override { SetClock(nullptr); }
+
+  // A sender for the test server on loopback, with a complete account.
+  std::unique_ptr<TOrvEnviarEmailDireto> Sender(std::uint16_t port,
+                                                TOrvSmtpEncryption criptografia = TOrvSmtpEncryption::ecNone,
+                                                bool autenticado = false, const std::string& arquivoCA = {}) {
+    auto sender = std::make_unique<TOrvEnviarEmailDireto>();
+    auto& smtp = sender->ServerSmtp();
+    smtp.SetServerSmtp("127.0.0.1");
+    smtp.SetPorta(port);
+    smtp.SetAutenticado(autenticado);
+    smtp.SetCriptografia(criptografia);
+    smtp.SetArquivoCA(arquivoCA);
+    smtp.Usuario().SetEmail(kConta);
+    smtp.Usuario().SetLogin(kConta);
+    smtp.Usuario().SetNome("Vendas Orvane");
+    smtp.Usuario().SetSenha(kSenha);
+    return sender;
+  }
+
+  static std::unique_ptr<TOrvEmailItem> Item(std::string para, std::string cc = {}) {
+    auto item = std::make_unique<TOrvEmailItem>();
+    item->DestinoPara = std::move(para);
+    item->DestinoCc = std::move(cc);
+    item->Assunto = "Pedido 123";
+    item->Corpo = "<p>Pedido 123</p>";
+    return item;
+  }
+
+  std::string WriteFile(const std::string& name, const std::string& bytes) const {
+    const std::string path = dir.file(name);
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+
+  FixedClock clock;
+  test::TempDir dir;
+};
+
+// --- validation
+
+struct InvalidSettingsCase {
+  const char* name;
+  std::function<void(TOrvEmailSmtpBase&)> spoil;
+  const char* line;
+};
+
+void PrintTo(const InvalidSettingsCase& c, std::ostream* os) { *os << c.name; }
+
+class EnviarEmailInvalidSettingsTest : public EnviarEmailTest,
+                                       public ::testing::WithParamInterface<InvalidSettingsCase> {};
+
+TEST_P(EnviarEmailInvalidSettingsTest, SendsNothingAndNestsTheSettingsMessage) {
+  test::SmtpTestServer server;
+  auto sender = Sender(server.port());
+  GetParam().spoil(sender->ServerSmtp());
+  sender->AddEmailItem(Item("cliente@example.com"));
+
+  EXPECT_FALSE(sender->EnviarEmail());
+  EXPECT_EQ(sender->GetMensagemErro(), Cabecalho(1) + Cabecalho(1) + GetParam().line + "\r\n");
+  EXPECT_EQ(server.connections(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Configuracao, EnviarEmailInvalidSettingsTest,
+    ::testing::Values(
+        InvalidSettingsCase{"AccountWithoutLogin", [](auto& s) { s.Usuario().SetLogin(""); },
+                            "* Login do Usuário não informado(a)"},
+        InvalidSettingsCase{"ServerWithoutHost", [](auto& s) { s.SetServerSmtp(""); },
+                            "* Servidor Smtp não informado(a)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- the message
+
+TEST_F(EnviarEmailTest, MessageWithCcAndAttachmentArrivesAsMultipartMixed) {
+  test::SmtpTestServer server;
+  auto sender = Sender(server.port());
+  std::string pdf;
+  for (int i = 0; i < 600; ++i) pdf += static_cast<char>(i % 256);
+  const std::string anexo = WriteFile("pedido 123.pdf", pdf);
+  auto item = Item("cliente@example.com", "copia@example.com; Gerente <gerente@example.com>");
+  item->Assunto = "Pedido nº 123 – confirmação";
+  item->Corpo = "<p>Olá, João</p>\n<p>Preço: R$ 10,00 — à vista</p>";
+  item->AddAnexo(anexo);
+  sender->AddEmailItem(std::move(item));
+
+  ASSERT_TRUE(sender->EnviarEmail()) << sender->GetMensagemErro();
+  EXPECT_EQ(sender->GetMensagemErro(), "");
+  const auto messages = server.messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].mailFrom, kConta);
+  EXPECT_EQ(messages[0].recipients,
+            (std::vector<std::string>{"cliente@example.com", "copia@example.com", "gerente@example.com"}));
+
+  const Mail mail = ParseMail(messages[0].data);
+  EXPECT_EQ(Header(mail.headers, "Content-Type").value_or("").rfind("multipart/mixed;", 0), 0u);
+  EXPECT_EQ(Header(mail.headers, "From"), "\"Vendas Orvane\" <vendas@orvane.com.br>");
+  EXPECT_EQ(Header(mail.headers, "To"), "cliente@example.com");
+  EXPECT_EQ(Header(mail.headers, "Cc"), "copia@example.com, \"Gerente\" <gerente@example.com>");
+  EXPECT_EQ(Header(mail.headers, "Date"), email::FormatMailDate(NowUtc()));
+  const std::string subject = Header(mail.headers, "Subject").value_or("");
+  EXPECT_EQ(subject.rfind("=?UTF-8?B?", 0), 0u);
+  EXPECT_EQ(test::DecodeHeaderWords(subject), "Pedido nº 123 – confirmação");
+
+  ASSERT_EQ(mail.parts.size(), 2u);
+  const MimePart& body = mail.parts[0];
+  EXPECT_EQ(Header(body.headers, "Content-Type"), "text/html; charset=ISO-8859-1");
+  EXPECT_EQ(Header(body.headers, "Content-Transfer-Encoding"), "quoted-printable");
+  // "—" has no place in ISO-8859-1
+  EXPECT_EQ(test::DecodeQuotedPrintable(body.body),
+            text::utf8ToLatin1("<p>Olá, João</p>\r\n<p>Preço: R$ 10,00 ? à vista</p>"));
+
+  const MimePart& attachment = mail.parts[1];
+  EXPECT_EQ(Header(attachment.headers, "Content-Type"), "application/pdf");
+  EXPECT_EQ(Header(attachment.headers, "Content-Disposition"), "attachment; filename=\"pedido 123.pdf\"");
+  EXPECT_EQ(Header(attachment.headers, "Content-Transfer-Encoding"), "base64");
+  EXPECT_EQ(test::DecodeBase64(attachment.body), pdf);
+}
+
+TEST_F(EnviarEmailTest, MissingAttachmentIsReportedAndTheRestStillGoes) {
+  test::SmtpTestServer server;
+  auto sender = Sender(server.port());
+  auto item = Item("cliente@example.com");
+  item->AddAnexo(WriteFile("boleto.pdf", "%PDF"));
+  const std::string faltando = dir.file("nota.xml");
+  item->AddAnexo(faltando);
+  sender->AddEmailItem(std::move(item));
+
+  EXPECT_TRUE(sender->EnviarEmail());
+  EXPECT_EQ(sender->GetMensagemErro(), Cabecalho(1) + "* Anexo \"" + faltando + "\" não encontrado\r\n");
+  const auto messages = server.messages();
+  ASSERT_EQ(messages.size(), 1u);
+  const Mail mail = ParseMail(messages[0].data);
+  ASSERT_EQ(mail.parts.size(), 2u);
+  EXPECT_EQ(Header(mail.parts[1].headers, "Content-Disposition"), "attachment; filename=\"boleto.pdf\"");
+}
+
+TEST_F(EnviarEmailTest, RefusedRecipientDoesNotStopTheOthers) {
+  SmtpServerOptions options;
+  options.refusedRecipients = {"recusado@example.com"};
+  test::SmtpTestServer server(options);
+  auto sender = Sender(server.port());
+  sender->AddEmailItem(Item("cliente@example.com; recusado@example.com", "copia@example.com"));
+  sender->AddEmailItem(Item("recusado@example.com"));  // nobody left: this e-mail fails
+  sender->AddEmailItem(Item("outro@example.com"));
+
+  EXPECT_TRUE(sender->EnviarEmail());
+  const auto messages = server.messages();
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0].recipients, (std::vector<std::string>{"cliente@example.com", "copia@example.com"}));
+  EXPECT_EQ(messages[1].recipients, (std::vector<std::string>{"outro@example.com"}));
+
+  EXPECT_EQ(sender->GetTotalErros(), 2);
+  const std::string mensagem = sender->GetMensagemErro();
+  const std::string recusa = "550 5.1.1 <recusado@example.com>: Recipient address rejected";
+  const std::string primeiro = "Erro ao enviar e-mail para \"recusado@example.com\"\r\r" + recusa + "\r\n";
+  EXPECT_EQ(mensagem.substr(0, Cabecalho(2).size() + primeiro.size()), Cabecalho(2) + primeiro);
+  // the second e-mail as a whole, under its own recipients
+  const std::string segundo = mensagem.substr(Cabecalho(2).size() + primeiro.size());
+  EXPECT_EQ(segundo.rfind("Erro ao enviar e-mail para \"recusado@example.com\"\r\r", 0), 0u) << segundo;
+  EXPECT_NE(segundo.find(recusa), std::string::npos) << segundo;
+  EXPECT_EQ(sender->GetErros(), "");
+}
+
+TEST_F(EnviarEmailTest, HeaderValuesCannotAddHeaders) {
+  test::SmtpTestServer server;
+  auto sender = Sender(server.port());
+  sender->ServerSmtp().Usuario().SetNome("Vendas\r\nBcc: intruso@example.com");
+  auto item = Item("cliente@example.com; x@y.com\r\nBcc: intruso@example.com");
+  item->Assunto = "Oi\r\nBcc: intruso@example.com";
+  sender->AddEmailItem(std::move(item));
+
+  EXPECT_TRUE(sender->EnviarEmail());
+  EXPECT_EQ(sender->GetMensagemErro(), Cabecalho(1) +
+                                           "Erro ao enviar e-mail para \"x@y.comBcc: intruso@example.com\"\r\r"
+                                           "Endereço de e-mail inválido\r\n");
+  const auto messages = server.messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].recipients, (std::vector<std::string>{"cliente@example.com"}));
+  const Mail mail = ParseMail(messages[0].data);
+  EXPECT_FALSE(Header(mail.headers, "Bcc"));
+  EXPECT_EQ(Header(mail.headers, "Subject"), "OiBcc: intruso@example.com");
+  EXPECT_EQ(Header(mail.headers, "From"), "\"VendasBcc: intruso@example.com\" <vendas@orvane.com.br>");
+}
+
+// --- connection security
+
+class EnviarEmailTlsTest : public EnviarEmailTest {
+ protected:
+  test::TestCertificates certificates = test::MakeTestCertificates(dir.path());
+
+  SmtpServerOptions Options(Security security, std::vector<std::string> mechanisms = {"PLAIN", "LOGIN"}) const {
+    SmtpServerOptions o;
+    o.security = security;
+    o.authMechanisms = std::move(mechanisms);
+    o.user = kConta;
+    o.password = kSenha;
+    o.certFile = certificates.certFile;
+    o.keyFile = certificates.keyFile;
+    return o;
+  }
+};
+
+TEST_F(EnviarEmailTlsTest, EncryptionAndLoginAsTheSettingsSay) {
+  struct Case {
+    const char* name;
+    Security server;
+    std::vector<std::string> mechanisms;
+    TOrvSmtpEncryption criptografia;
+    bool autenticado;
+    bool tls;
+  } cases[] = {
+      {"plain with AUTH PLAIN", Security::Plain, {"PLAIN"}, TOrvSmtpEncryption::ecNone, true, false},
+      {"STARTTLS with AUTH LOGIN", Security::StartTls, {"LOGIN"}, TOrvSmtpEncryption::ecTLSv1_2, true, true},
+      {"STARTTLS for ecTLSv1", Security::StartTls, {"PLAIN"}, TOrvSmtpEncryption::ecTLSv1, true, true},
+      {"implicit TLS with AUTH PLAIN", Security::ImplicitTls, {"PLAIN"}, TOrvSmtpEncryption::ecSSL, true, true},
+      {"implicit TLS with AUTH LOGIN", Security::ImplicitTls, {"LOGIN"}, TOrvSmtpEncryption::ecSSL, true, true},
+      // without login the mail still goes encrypted when encryption is set
+      {"STARTTLS without login", Security::StartTls, {}, TOrvSmtpEncryption::ecTLSv1_2, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::SmtpTestServer server(Options(c.server, c.mechanisms));
+    auto sender = Sender(server.port(), c.criptografia, c.autenticado, certificates.caFile);
+    sender->AddEmailItem(Item("cliente@example.com"));
+    sender->AddEmailItem(Item("outro@example.com"));
+
+    EXPECT_TRUE(sender->EnviarEmail()) << sender->GetMensagemErro();
+    EXPECT_EQ(sender->GetMensagemErro(), "");
+    const auto messages = server.messages();
+    ASSERT_EQ(messages.size(), 2u);
+    for (const auto& m : messages) {
+      EXPECT_EQ(m.tls, c.tls);
+      EXPECT_EQ(m.authUser, c.autenticado ? kConta : "");
+      EXPECT_EQ(m.authMechanism, c.autenticado ? c.mechanisms[0] : "");
+    }
+    EXPECT_EQ(server.connections(), 1);  // one session for both e-mails
+    if (c.tls) {
+      EXPECT_FALSE(SawCommand(server, "AUTH", true));
+      EXPECT_FALSE(SawCommand(server, "MAIL", true));
+    }
+  }
+}
+
+struct TlsFailureCase {
+  const char* name;
+  Security server;
+  bool refuseStartTls;
+  TOrvSmtpEncryption criptografia;
+  bool trustTestCa;
+  std::vector<std::string> certificateNames;  // host names in the server's certificate
+};
+
+void PrintTo(const TlsFailureCase& c, std::ostream* os) { *os << c.name; }
+
+class EnviarEmailTlsFailureTest : public EnviarEmailTlsTest, public ::testing::WithParamInterface<TlsFailureCase> {};
+
+TEST_P(EnviarEmailTlsFailureTest, NoFallbackToPlainTextAndNoLoginInClear) {
+  const auto& c = GetParam();
+  auto o = Options(c.server);
+  o.refuseStartTls = c.refuseStartTls;
+  auto certs = certificates;
+  if (!c.certificateNames.empty()) {
+    std::filesystem::create_directory(dir.file("outro"));
+    certs = test::MakeTestCertificates(dir.file("outro"), c.certificateNames, {});
+  }
+  o.certFile = certs.certFile;
+  o.keyFile = certs.keyFile;
+  test::SmtpTestServer server(o);
+  auto sender = Sender(server.port(), c.criptografia, true, c.trustTestCa ? certs.caFile : "");
+  sender->AddEmailItem(Item("cliente@example.com"));
+  sender->AddEmailItem(Item("outro@example.com"));
+
+  EXPECT_FALSE(sender->EnviarEmail());
+  const std::string mensagem = sender->GetMensagemErro();
+  const std::string inicio = Cabecalho(1) + "Erro de Conexão SMTP\r\r";
+  EXPECT_EQ(mensagem.substr(0, inicio.size()), inicio) << mensagem;
+  EXPECT_GT(mensagem.size(), inicio.size() + 2);  // the error's own text follows
+  EXPECT_EQ(sender->GetErros(), email::Trim(mensagem) + "\r\n");
+  EXPECT_TRUE(server.messages().empty());
+  EXPECT_FALSE(SawCommand(server, "AUTH", true));
+  EXPECT_FALSE(SawCommand(server, "MAIL", true));
+  EXPECT_EQ(server.connections(), 1);  // the second e-mail is not tried
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Falhas, EnviarEmailTlsFailureTest,
+    ::testing::Values(
+        TlsFailureCase{"StartTlsRefused", Security::StartTls, true, TOrvSmtpEncryption::ecTLSv1_2, true, {}},
+        TlsFailureCase{"StartTlsNotOffered", Security::Plain, false, TOrvSmtpEncryption::ecTLSv1_2, true, {}},
+        TlsFailureCase{"StartTlsUntrustedCertificate", Security::StartTls, false, TOrvSmtpEncryption::ecTLSv1_2,
+                       false, {}},
+        TlsFailureCase{"ImplicitUntrustedCertificate", Security::ImplicitTls, false, TOrvSmtpEncryption::ecSSL,
+                       false, {}},
+        TlsFailureCase{"ImplicitWrongHostName", Security::ImplicitTls, false, TOrvSmtpEncryption::ecSSL, true,
+                       {"mail.example.invalid"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EnviarEmailTest, RefusedLoginIsAConnectionErrorWithoutThePassword) {
+  SmtpServerOptions o;
+  o.authMechanisms = {"PLAIN"};
+  o.user = kConta;
+  o.password = "outra";
+  o.authFailureReply = std::string("535 5.7.8 senha ") + kSenha + " incorreta";
+  test::SmtpTestServer server(o);
+  auto sender = Sender(server.port(), TOrvSmtpEncryption::ecNone, true);
+  sender->AddEmailItem(Item("cliente@example.com"));
+
+  EXPECT_FALSE(sender->EnviarEmail());
+  const std::string mensagem = sender->GetMensagemErro();
+  EXPECT_EQ(mensagem.rfind(Cabecalho(1) + "Erro de Conexão SMTP\r\r", 0), 0u) << mensagem;
+  EXPECT_NE(mensagem.find("535 5.7.8 senha *** incorreta"), std::string::npos) << mensagem;
+  EXPECT_EQ(mensagem.find(kSenha), std::string::npos);
+  EXPECT_EQ(sender->GetErros().find(kSenha), std::string::npos);
+  EXPECT_TRUE(server.messages().empty());
+}
+
+TEST_F(EnviarEmailTest, NobodyListeningIsAConnectionError) {
+  // a port that is bound but not listening refuses connections
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+  auto sender = Sender(ntohs(addr.sin_port));
+  sender->AddEmailItem(Item("cliente@example.com"));
+
+  EXPECT_FALSE(sender->EnviarEmail());
+  EXPECT_EQ(sender->GetMensagemErro().rfind(Cabecalho(1) + "Erro de Conexão SMTP\r\r", 0), 0u);
+  EXPECT_EQ(sender->GetTotalErros(), 1);
+  ::close(fd);
+}
+
+}  // namespace
+}  // namespace orv

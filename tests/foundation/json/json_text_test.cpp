@@ -1,0 +1,94 @@
+#include "json_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace orv::json {
+namespace {
+
+TEST(JsonTextTest, EscapesBeyondWhatJsonRequires) {
+  struct Case {
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {"São/Paulo", R"("S\u00E3o\/Paulo")"},
+      {"a\"b\\c", R"("a\"b\\c")"},
+      {"\b\t\n\f\r", R"("\b\t\n\f\r")"},
+      {std::string("\x00\x01\x1F", 3), R"("\u0000\u0001\u001F")"},
+      {"\x7F~ ", "\"\x7F~ \""},                 // 127 and below stay
+      {"\xC2\x80", R"("\u0080")"},               // 128 is escaped
+      {"R$ 10 \xE2\x82\xAC", R"("R$ 10 \u20AC")"},  // euro sign
+      {"\xF0\x9F\x98\x80", R"("\uD83D\uDE00")"},  // beyond U+FFFF: a surrogate pair, upper case
+      {"a\xFFz", R"("a\uFFFDz")"},               // not UTF-8
+      {"", R"("")"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Write(Value(c.in)), c.out) << c.in;
+}
+
+TEST(JsonTextTest, KeepsRepeatedNamesAndNumbersAsWritten) {
+  const std::string text =
+      R"({"a":1.50,"a":-0,"b":1E5,"c":123456789012345678901234567890,"d":[true,false,null],"e":{},"f":[]})";
+  const Value v = Parse(text);
+  EXPECT_EQ(Write(v), text);
+  const Object& o = v.AsObject();
+  EXPECT_EQ(o.size(), 7u);
+  EXPECT_EQ(o.Find("a")->Text(), "1.50");  // the first of the two
+  EXPECT_EQ(o.Find("c")->NumberText(), "123456789012345678901234567890");
+  EXPECT_EQ(o.Find("A"), nullptr);  // names are matched exactly
+}
+
+TEST(JsonTextTest, DecodesEscapesAndWritesThemOurWay) {
+  const Value v = Parse(R"(["S\u00e3o\/Paulo", "\ud83d\ude00", "tab\there"])");
+  const Array& a = v.AsArray();
+  EXPECT_EQ(a[0].AsString(), "São/Paulo");
+  EXPECT_EQ(a[1].AsString(), "\xF0\x9F\x98\x80");
+  EXPECT_EQ(a[2].AsString(), "tab\there");
+  EXPECT_EQ(Write(v), R"(["S\u00E3o\/Paulo","\uD83D\uDE00","tab\there"])");
+  // a byte that is not UTF-8 is taken, not refused
+  EXPECT_EQ(Parse("\"a\xFFz\"").AsString(), "a\xFFz");
+}
+
+TEST(JsonTextTest, MalformedTextIsAClearFailure) {
+  const std::string deep(kMaxDepth + 1, '[');
+  const std::string cases[] = {"",        "   ",    "{",          R"({"a":})", "[1,]",         "{'a':1}",
+                               "nul",     "{} x",   R"("\x")",    "01",      R"({"a" 1})",   "[1 2]",
+                               "\"open",  deep};
+  for (const std::string& text : cases) {
+    try {
+      Parse(text);
+      ADD_FAILURE() << "parsed: " << text.substr(0, 20);
+    } catch (const ParseError& e) {
+      EXPECT_NE(std::string(e.what()).find("invalid JSON at offset"), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(JsonTextTest, TryParseLeavesTheTargetAloneOnFailure) {
+  Value out("before");
+  std::string error;
+  EXPECT_FALSE(TryParse("{\"a\":", out, &error));
+  EXPECT_EQ(out, Value("before"));
+  EXPECT_FALSE(error.empty());
+  EXPECT_TRUE(TryParse(" {\"a\": 1} ", out));
+  EXPECT_EQ(Write(out), R"({"a":1})");
+}
+
+TEST(JsonTextTest, NumbersFromDoublesUseFifteenDigits) {
+  struct Case {
+    double in;
+    std::string out;
+  };
+  const Case cases[] = {{1.5, "1.5"}, {0.1 + 0.2, "0.3"}, {2.0, "2"}, {-19.9 * 3, "-59.7"}, {1e20, "1e+20"},
+                        {NAN, "null"}, {INFINITY, "null"}};
+  for (const Case& c : cases) EXPECT_EQ(Write(Value(c.in)), c.out) << c.in;
+}
+
+TEST(JsonTextTest, FormattedTextPutsOneMemberPerLine) {
+  const Value v = Parse(R"({"a":[1,{}],"b":"x"})");
+  EXPECT_EQ(WriteFormatted(v), "{\n\"a\": [\n1,\n{}\n],\n\"b\": \"x\"\n}");
+}
+
+}  // namespace
+}  // namespace orv::json

@@ -1,0 +1,233 @@
+#include "srv_dba_base.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "dmd_conexao.h"
+#include "ds_session.h"
+#include "default_params.h"
+#include "raw_query.h"
+#include "test_database.h"
+
+namespace orv {
+namespace {
+
+constexpr const char* kScript = R"(
+CREATE TABLE T (A INTEGER NOT NULL, B VARCHAR(20), CONSTRAINT PK_T PRIMARY KEY (A));
+CREATE GENERATOR GEN_T;
+CREATE TABLE USUARIOS (CODIGO INTEGER NOT NULL, VISUALIZAR_OUTROS VARCHAR(1));
+INSERT INTO USUARIOS VALUES (1, 'S');
+INSERT INTO USUARIOS VALUES (2, 'N');
+INSERT INTO USUARIOS VALUES (3, 's');
+)";
+
+// Opens the framework's protected operations to the tests.
+class Probe : public TOrvSrvDbaBaseData {
+ public:
+  using TOrvSrvDbaBase::ExecuteSql;
+  using TOrvSrvDbaBase::GetFilialPadrao;
+  using TOrvSrvDbaBase::GetIsWhere;
+  using TOrvSrvDbaBase::GetVisualizarOutros;
+  using TOrvSrvDbaBase::HandleError;
+  using TOrvSrvDbaBase::NextSequence;
+  using TOrvSrvDbaBase::OpenQuery;
+  using TOrvSrvDbaBase::WhereOrAnd;
+  bool pending() const { return FTransaction != nullptr; }
+  const std::string& sql() const { return FSql; }
+  void setSql(std::string sql) { FSql = std::move(sql); }
+};
+
+class Server : public TOrvSrvBaseServer {
+ public:
+  std::int64_t Sequence(std::int64_t) override { return 0; }
+  std::string message() const { return FMensagem; }
+  void setMessage(std::string m) { FMensagem = std::move(m); }
+};
+
+class SrvDbaBaseTest : public ::testing::Test {
+ protected:
+  test::TestDatabase db{kScript};
+  test::DefaultParamsScope defaults{db.params()};
+};
+
+TEST(SrvDbaBaseConnectionTest, FailureAtConstructionLeavesTheMessageAndTheNextStatementRetries) {
+  test::TempDir dir;
+  fb::ConnectionParams params;
+  params.database = dir.file("missing.fdb");
+  test::DefaultParamsScope defaults(params);
+  Probe p;
+  const std::string prefix = std::string(kMsgFalhaConexao) + "\r\r";
+  const std::string message = p.GetMensagem();
+  ASSERT_EQ(message.substr(0, prefix.size()), prefix);
+  EXPECT_NE(message.find("missing.fdb"), std::string::npos) << message;
+  // the retry fails too, and that failure reaches the caller
+  EXPECT_THROW(p.ExecuteSql("delete from T"), fb::FbError);
+  EXPECT_FALSE(p.pending());
+}
+
+TEST(SrvDbaBaseConnectionTest, WithoutDefaultParametersTheInstanceStillExists) {
+  Probe p;
+  EXPECT_EQ(p.GetMensagem().rfind(std::string(kMsgFalhaConexao) + "\r\r", 0), 0u) << p.GetMensagem();
+}
+
+TEST(SrvDbaBaseConnectionTest, ASuccessAfterTheFailureKeepsTheMessageUntilDefault) {
+  test::TestDatabase db(kScript);
+  test::DefaultParamsScope defaults(db.params());
+  const std::string away = db.file() + ".away";
+  {
+    std::filesystem::rename(db.file(), away);
+    Probe p;
+    std::filesystem::rename(away, db.file());
+    const std::string failure = p.GetMensagem();
+    ASSERT_EQ(failure.rfind(std::string(kMsgFalhaConexao), 0), 0u);
+    EXPECT_TRUE(p.ExecuteSql("insert into T (A, B) values (1, 'x')"));
+    EXPECT_EQ(p.GetMensagem(), failure);
+    p.Default();
+    EXPECT_EQ(p.GetMensagem(), "");
+  }
+  // ExecuteSql does not commit; the destructor does
+  EXPECT_EQ(test::QueryInt(db, "select count(*) from T"), 1);
+}
+
+TEST_F(SrvDbaBaseTest, NextSequenceFromAGeneratorAt41) {
+  struct Case {
+    std::int64_t inc, result, after;
+  } cases[] = {{0, 42, 41}, {1, 42, 42}, {5, 46, 46}};
+  Probe p;
+  for (const auto& c : cases) {
+    db.run("SET GENERATOR GEN_T TO 41;");
+    EXPECT_EQ(p.NextSequence("GEN_T", c.inc), c.result) << "Inc " << c.inc;
+    EXPECT_EQ(test::QueryInt(db, "select gen_id(GEN_T, 0) from rdb$database"), c.after) << "Inc " << c.inc;
+    EXPECT_FALSE(p.pending());
+  }
+  EXPECT_EQ(p.sql(),
+            "select\r\ngen_id(GEN_T, 5) as GEN_T\r\nfrom rdb$generators where rdb$generator_name = 'GEN_T'\r\n");
+}
+
+TEST_F(SrvDbaBaseTest, NextSequenceOfAMissingGeneratorReachesTheCaller) {
+  Probe p;
+  EXPECT_THROW(p.NextSequence("GEN_NONE", 1), fb::FbError);
+  EXPECT_FALSE(p.pending());
+  EXPECT_EQ(p.GetMensagem(), "");
+}
+
+TEST_F(SrvDbaBaseTest, HandleErrorUpperCasesTrimsAndNamesTheLinkedRecord) {
+  struct Case {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"  lock conflict on no wait transaction\r\n", "LOCK CONFLICT ON NO WAIT TRANSACTION"},
+      {"ação inválida", "AçãO INVáLIDA"},
+      {"violation of Foreign Key constraint \"FK_A\" on table \"CHILD\"", "CHILD. Registro Vinculado(a)."},
+      {"foreign key missing", "Registro Vinculado(a)."},
+  };
+  Probe p;
+  for (const auto& c : cases) {
+    p.HandleError(c.text);
+    EXPECT_EQ(p.GetMensagem(), c.message) << c.text;
+  }
+}
+
+TEST_F(SrvDbaBaseTest, WhereOrAndLooksForWhereInAnyCase) {
+  Probe p;
+  p.setSql("select A from T WHERE A = 1");
+  EXPECT_EQ(p.WhereOrAnd(), "and ");
+  p.setSql("select A from T");
+  EXPECT_EQ(p.WhereOrAnd(), "where ");
+}
+
+TEST_F(SrvDbaBaseTest, GetFilialPadraoIsTheConfiguredDefaultBranch) {
+  EXPECT_EQ(Probe().GetFilialPadrao(), 1);  // no configuration loaded
+  test::TempDir dir;
+  {
+    std::ofstream(dir.file("OrvaneAdministrativoServer.ini")) << "[OrvaneADM]\nFilialPadrao=7\n";
+    TDmdConexao cfg(dir.path());
+    test::DefaultParamsScope back(db.params());  // the configuration replaced the defaults
+    EXPECT_EQ(Probe().GetFilialPadrao(), 7);
+  }
+  EXPECT_EQ(Probe().GetFilialPadrao(), 1);
+}
+
+TEST_F(SrvDbaBaseTest, GetVisualizarOutrosIsTrueOnlyForExactlyS) {
+  Probe p;
+  EXPECT_TRUE(p.GetVisualizarOutros(1));
+  EXPECT_FALSE(p.GetVisualizarOutros(2));
+  EXPECT_FALSE(p.GetVisualizarOutros(3));
+  EXPECT_FALSE(p.GetVisualizarOutros(4));
+}
+
+TEST(SrvDbaBaseQueryTest, GetVisualizarOutrosIsFalseWhenTheQueryFails) {
+  test::TestDatabase db("CREATE TABLE T (A INTEGER);");
+  test::DefaultParamsScope defaults(db.params());
+  Probe p;
+  EXPECT_FALSE(p.GetVisualizarOutros(1));
+}
+
+TEST_F(SrvDbaBaseTest, ExecuteSqlErrorRollsBackAndSetsTheMessage) {
+  db.run("INSERT INTO T VALUES (1, 'a');");
+  Probe p;
+  EXPECT_FALSE(p.ExecuteSql("insert into T (A, B) values (1, 'b')"));
+  EXPECT_NE(p.GetMensagem().find("VIOLATION OF PRIMARY OR UNIQUE KEY CONSTRAINT \"PK_T\""), std::string::npos)
+      << p.GetMensagem();
+  EXPECT_FALSE(p.pending());
+}
+
+TEST_F(SrvDbaBaseTest, APreparationFailureRollsBackWhatItBeganAndReachesTheCaller) {
+  Probe p;
+  EXPECT_TRUE(p.ExecuteSql("insert into T (A, B) values (7, 'kept')"));
+  EXPECT_TRUE(p.pending());
+  // the statement left open is committed when the next one begins
+  EXPECT_THROW(p.ExecuteSql("insert into NOWHERE values (1)"), fb::FbError);
+  EXPECT_FALSE(p.pending());
+  EXPECT_EQ(test::QueryInt(db, "select count(*) from T where A = 7"), 1);
+}
+
+TEST_F(SrvDbaBaseTest, OpenQueryLeavesTheTransactionToItsCaller) {
+  Probe p;
+  auto reader = p.OpenQuery("select CODIGO from USUARIOS order by CODIGO");
+  ASSERT_NE(reader, nullptr);
+  ASSERT_TRUE(reader->next());
+  EXPECT_EQ(reader->getInt32(0), 1);
+  EXPECT_TRUE(p.pending());
+}
+
+TEST_F(SrvDbaBaseTest, DefaultResetsTheMessageTheFilterAndTheSessionUser) {
+  auto session = std::make_shared<RemoteSession>();
+  session->PutData("UserID", "4294967297");  // only the low 32 bits are kept
+  Probe p;
+  EXPECT_EQ(p.GetUsuarioLogado(), -1);
+  SessionScope scope(session);
+  p.SetWhere(true);
+  p.HandleError("x");
+  p.Default();
+  EXPECT_FALSE(p.GetIsWhere());
+  EXPECT_EQ(p.GetMensagem(), "");
+  EXPECT_EQ(p.GetUsuarioLogado(), 1);
+  Probe q;
+  EXPECT_EQ(q.GetUsuarioLogado(), 1);
+}
+
+TEST_F(SrvDbaBaseTest, TheBaseServerOperationsChangeNothing) {
+  Server s;
+  s.setMessage("old");
+  EXPECT_FALSE(s.Insert());
+  EXPECT_EQ(s.message(), "");
+  s.setMessage("old");
+  EXPECT_FALSE(s.Update());
+  EXPECT_FALSE(s.Delete());
+  EXPECT_FALSE(s.Select(true));
+  EXPECT_EQ(s.message(), "");
+}
+
+TEST(SrvDbaBaseJsonTest, SetResponseContentGoesToTheInvocation) {
+  TOrvSrvDbaBaseJson json;
+  json.SetResponseContent("[1,2]");
+  auto metadata = TakeInvocationMetadata();
+  ASSERT_TRUE(metadata.has_value());
+  EXPECT_EQ(metadata->ResponseContent, "[1,2]");
+}
+
+}  // namespace
+}  // namespace orv

@@ -1,0 +1,384 @@
+#include "srv_dba_table.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "default_params.h"
+#include "raw_query.h"
+#include "table_probe.h"
+
+namespace orv {
+namespace {
+
+using test::TableProbe;
+
+// One column of every kind, a member that is no column, and a two-column key.
+constexpr ColumnDef kColumns[] = {
+    {.name = "ID", .prop = "Id", .kind = ColumnKind::Integer},
+    {.name = "NUM", .prop = "Num", .kind = ColumnKind::SmallInt},
+    {.name = "VALOR", .prop = "Valor", .kind = ColumnKind::Extended},
+    {.name = "PESO", .prop = "Peso", .kind = ColumnKind::Single},
+    {.name = "DATA", .prop = "Data", .kind = ColumnKind::DateTime},
+    {.name = "NOME", .prop = "Nome", .kind = ColumnKind::String, .size = 3},
+    {.name = "OBS", .prop = "Obs", .kind = ColumnKind::Text},
+    {.name = "FOTO", .prop = "Foto", .kind = ColumnKind::Blob, .blobRead = BlobRead::Bytes},
+    {.name = "HIST", .prop = "Hist", .kind = ColumnKind::Blob, .blobRead = BlobRead::Text},
+    {.name = "", .prop = "TipoEntrega", .kind = ColumnKind::Integer},
+    {.name = "FILIAL", .prop = "Filial", .kind = ColumnKind::Integer, .number = 1},
+};
+enum : std::size_t { ID, NUM, VALOR, PESO, DATA, NOME, OBS, FOTO, HIST, TIPO_ENTREGA, FILIAL };
+constexpr std::uint16_t kKeys[] = {ID, FILIAL};
+constexpr ConstraintTest kTests[] = {
+    {"PK_ENGINE_T", ConstraintKind::PrimaryKey},
+    {"FK_ENGINE_T_FILIAL", ConstraintKind::ForeignKey},
+    {"FK_ENGINE_T", ConstraintKind::ForeignKey, "Agenda"},
+    {"CK_ENGINE_T", ConstraintKind::Check},
+};
+constexpr TableDef kEngine{"ENGINE_T", "TOrvSrvDbaEngineT", "GEN_ENGINE_T", 321, kColumns, kKeys, kTests, {}};
+// The same columns over a table whose key the database does not enforce.
+constexpr TableDef kLoose{"ENGINE_L", "TOrvSrvDbaEngineL", "GEN_ENGINE_L", 322, kColumns, kKeys, {}, {}};
+
+constexpr ColumnDef kPairColumns[] = {
+    {.name = "A", .prop = "A", .kind = ColumnKind::Integer},
+    {.name = "B", .prop = "B", .kind = ColumnKind::Integer},
+};
+constexpr std::uint16_t kPairKeys[] = {0, 1};
+constexpr TableDef kNoKey{"ENGINE_K", "TOrvSrvDbaEngineK", "GEN_ENGINE_K", 323, kPairColumns, {}, {}, {}};
+constexpr TableDef kAllKey{"ENGINE_A", "TOrvSrvDbaEngineA", "GEN_ENGINE_A", 324, kPairColumns, kPairKeys, {}, {}};
+
+constexpr const char* kColumnsDdl =
+    "ID INTEGER NOT NULL, NUM SMALLINT, VALOR DOUBLE PRECISION, PESO FLOAT, DATA TIMESTAMP, NOME VARCHAR(3), "
+    "OBS BLOB SUB_TYPE 1, FOTO BLOB SUB_TYPE 0, HIST BLOB SUB_TYPE 1, FILIAL INTEGER NOT NULL";
+
+std::string script() {
+  return std::string("CREATE TABLE ENGINE_T (") + kColumnsDdl +
+         ", CONSTRAINT PK_ENGINE_T PRIMARY KEY (ID, FILIAL));\n"
+         "CREATE TABLE ENGINE_L (" + kColumnsDdl + ");\n"
+         "CREATE TABLE ENGINE_K (A INTEGER, B INTEGER);\n"
+         "CREATE TABLE ENGINE_A (A INTEGER NOT NULL, B INTEGER NOT NULL, CONSTRAINT PK_ENGINE_A PRIMARY KEY (A, B));\n"
+         "CREATE GENERATOR GEN_ENGINE_T;\n";
+}
+
+
+// The accessors alone: no database needed.
+class TableValuesTest : public ::testing::Test {
+ protected:
+  TableProbe t{kEngine};
+};
+
+TEST_F(TableValuesTest, DefaultGivesEveryColumnItsDefault) {
+  t.setIntegerAt(FILIAL, 9);
+  t.setStreamAt(FOTO, std::nullopt);
+  t.setIntegerAt(TIPO_ENTREGA, 3);
+  t.Default();
+  EXPECT_EQ(t.form(), 321);
+  EXPECT_EQ(t.GetMensagem(), "");
+  EXPECT_EQ(t.integerAt(FILIAL), 1);
+  EXPECT_EQ(t.integerAt(TIPO_ENTREGA), 0);
+  EXPECT_EQ(t.streamAt(FOTO), TStream(""));
+  EXPECT_EQ(t.streamAt(HIST), TStream(""));
+  EXPECT_EQ(t.textAt(NOME), "");
+  EXPECT_EQ(t.extendedAt(VALOR), 0);
+}
+
+TEST_F(TableValuesTest, TextsAreTrimmedAndStringsCutAsSingleByteCharacters) {
+  const struct {
+    std::size_t column;
+    const char* in;
+    const char* stored;
+  } cases[] = {
+      {NOME, "  ABCDE ", "ABC"},
+      {NOME, "  A ", "A"},
+      {NOME, "\t\r\nçãoX", "ção"},
+      {NOME, "€uro", "€ur"},
+      {NOME, "日本語", "???"},  // not in the code page
+      {NOME, "   ", ""},
+      {OBS, "  Observação final \r\n", "Observação final"},
+      {OBS, "日本", "日本"},
+  };
+  for (const auto& c : cases) {
+    t.setTextAt(c.column, c.in);
+    EXPECT_EQ(t.textAt(c.column), c.stored) << c.in;
+  }
+}
+
+TEST_F(TableValuesTest, TextFormsOfTheKinds) {
+  t.setIntegerAt(ID, -7);
+  t.setSmallIntAt(NUM, 12);
+  t.setExtendedAt(VALOR, 1234.5L);
+  t.setSingleAt(PESO, 2.5f);
+  t.setDateTimeAt(DATA, 0);
+  EXPECT_EQ(t.strAt(ID), "-7");
+  EXPECT_EQ(t.strAt(NUM), "12");
+  EXPECT_EQ(t.strAt(VALOR), "1234,500000");
+  EXPECT_EQ(t.strAt(PESO), "2,50");
+  EXPECT_EQ(t.strAt(DATA), "30/12/1899 00:00:00");
+  EXPECT_EQ(t.strAt(FOTO), "");
+}
+
+TEST_F(TableValuesTest, TextSettersParseAndGiveZeroForWhatDoesNotParse) {
+  t.setStrAt(ID, "12a");
+  EXPECT_EQ(t.integerAt(ID), 0);
+  t.setStrAt(ID, "-42");
+  EXPECT_EQ(t.integerAt(ID), -42);
+  t.setStrAt(NUM, "40000");
+  EXPECT_EQ(t.smallIntAt(NUM), 0);
+  t.setStrAt(VALOR, "1.234,5");
+  EXPECT_EQ(t.extendedAt(VALOR), 1234.5L);
+  t.setStrAt(VALOR, "1234.5");
+  EXPECT_EQ(t.extendedAt(VALOR), 12345);
+  t.setStrAt(PESO, "1.234,5");
+  EXPECT_EQ(t.singleAt(PESO), 1234.5f);
+  t.setStrAt(DATA, "31/12/2020 14:05:09");
+  EXPECT_EQ(t.strAt(DATA), "31/12/2020 14:05:09");
+  t.setStrAt(DATA, "not a date");
+  EXPECT_EQ(t.dateTimeAt(DATA), 0);
+}
+
+TEST_F(TableValuesTest, StreamsAreValuesAndNoStreamIsNotAnEmptyStream) {
+  t.setStrAt(FOTO, "  ");
+  EXPECT_EQ(t.streamAt(FOTO), std::nullopt);
+  EXPECT_EQ(t.strAt(FOTO), "");
+  t.setStrAt(FOTO, "Olá");
+  EXPECT_EQ(t.streamAt(FOTO), TStream("Ol\xe1"));  // held as WIN1252 bytes
+  // reading never consumes the stream
+  EXPECT_EQ(t.strAt(FOTO), "Olá");
+  EXPECT_EQ(t.strAt(FOTO), "Olá");
+  TStream given = std::string("\x01\x02", 2);
+  t.setStreamAt(FOTO, given);
+  given->append("more");
+  EXPECT_EQ(t.streamAt(FOTO), TStream(std::string("\x01\x02", 2)));
+}
+
+TEST_F(TableValuesTest, ConstraintTestsRunInOrderAndTheLastMatchWins) {
+  const struct {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"violation of PRIMARY or UNIQUE KEY constraint \"PK_ENGINE_T\" on table \"ENGINE_T\"",
+       "Registro já cadastrado(a)!"},
+      // FK_ENGINE_T lies inside the longer name and is tested after it
+      {"violation of FOREIGN KEY constraint \"FK_ENGINE_T_FILIAL\" on table \"ENGINE_T\"",
+       "\"Agenda\" não cadastrado(a) e/ou informado(a)!"},
+      {"PK_ENGINE_T and CK_ENGINE_T", "\"\" inválido(a)!"},
+      // case-sensitive: the upper-cased text is not what the tests look at
+      {"  constraint ck_engine_t failed ", "CONSTRAINT CK_ENGINE_T FAILED"},
+      {"violation of FOREIGN KEY constraint \"FK_OTHER\" on table \"CHILD\"", "ENGINE_T. Registro Vinculado(a)."},
+  };
+  for (const auto& c : cases) {
+    t.HandleError(c.text);
+    EXPECT_EQ(t.GetMensagem(), c.message) << c.text;
+  }
+}
+
+class TableEngineTest : public ::testing::Test {
+ protected:
+  void fill(TableProbe& p, std::int32_t id) {
+    p.setIntegerAt(ID, id);
+    p.setSmallIntAt(NUM, -12);
+    p.setExtendedAt(VALOR, 1.0L / 3);
+    p.setSingleAt(PESO, 2.5f);
+    p.setDateTimeAt(DATA, EncodeDateTime(2024, 3, 5, 14, 7, 9));
+    p.setTextAt(NOME, "Ção");
+    p.setTextAt(OBS, "Observação");
+    p.setStreamAt(FOTO, std::string("\0\xff", 2));
+    p.setStreamAt(HIST, std::string("Hist\xf3rico"));
+    p.setIntegerAt(TIPO_ENTREGA, 3);
+    p.setIntegerAt(FILIAL, 2);
+  }
+
+  test::TestDatabase db{script()};
+  test::DefaultParamsScope defaults{db.params()};
+};
+
+TEST_F(TableEngineTest, InsertThenSelectCopiesEveryColumnBack) {
+  TableProbe p(kEngine);
+  fill(p, 1);
+  ASSERT_TRUE(p.Insert()) << p.GetMensagem();
+  EXPECT_FALSE(p.pending());
+
+  TableProbe q(kEngine);
+  q.setIntegerAt(ID, 1);
+  q.setIntegerAt(FILIAL, 2);
+  ASSERT_TRUE(q.Select(true)) << q.GetMensagem();
+  EXPECT_EQ(q.smallIntAt(NUM), -12);
+  // an Extended travels as a decimal of 15 significant digits
+  EXPECT_EQ(q.extendedAt(VALOR), 0.333333333333333L);
+  EXPECT_EQ(q.singleAt(PESO), 2.5f);
+  EXPECT_EQ(q.strAt(DATA), "05/03/2024 14:07:09");
+  EXPECT_EQ(q.textAt(NOME), "Ção");
+  EXPECT_EQ(q.textAt(OBS), "Observação");
+  EXPECT_EQ(q.streamAt(FOTO), TStream(std::string("\0\xff", 2)));
+  EXPECT_EQ(q.streamAt(HIST), TStream("Hist\xf3rico"));
+  EXPECT_EQ(q.integerAt(TIPO_ENTREGA), 0);  // a member is never read or written
+  EXPECT_EQ(q.GetMensagem(), "");
+}
+
+TEST_F(TableEngineTest, NoStreamIsWrittenAsNullAndAnEmptyStreamAsAnEmptyBlob) {
+  TableProbe p(kEngine);
+  fill(p, 1);
+  p.setStreamAt(FOTO, std::nullopt);
+  p.setStreamAt(HIST, std::string());
+  ASSERT_TRUE(p.Insert()) << p.GetMensagem();
+  test::RawQuery raw(db, "select FOTO, HIST from ENGINE_T");
+  ASSERT_TRUE(raw.next());
+  EXPECT_TRUE(raw.row().isNull(0));
+  EXPECT_FALSE(raw.row().isNull(1));
+  EXPECT_EQ(raw.row().getBytes(1), "");
+
+  // read back: a byte column keeps the difference; a text column reads a
+  // blank text as no stream
+  p.setStreamAt(FOTO, std::string());
+  p.setStreamAt(HIST, std::nullopt);
+  ASSERT_TRUE(p.Select(true));
+  EXPECT_EQ(p.streamAt(FOTO), std::nullopt);
+  EXPECT_EQ(p.streamAt(HIST), std::nullopt);
+  p.setStreamAt(FOTO, std::string());
+  ASSERT_TRUE(p.Update());
+  p.setStreamAt(FOTO, std::nullopt);
+  ASSERT_TRUE(p.Select(true));
+  EXPECT_EQ(p.streamAt(FOTO), TStream(""));
+}
+
+TEST_F(TableEngineTest, NullColumnsReadAsZeroEmptyTextAndNoStream) {
+  db.run("INSERT INTO ENGINE_T (ID, FILIAL) VALUES (5, 1);");
+  TableProbe p(kEngine);
+  fill(p, 5);
+  p.setIntegerAt(FILIAL, 1);
+  ASSERT_TRUE(p.Select(true)) << p.GetMensagem();
+  EXPECT_EQ(p.smallIntAt(NUM), 0);
+  EXPECT_EQ(p.extendedAt(VALOR), 0);
+  EXPECT_EQ(p.singleAt(PESO), 0);
+  EXPECT_EQ(p.dateTimeAt(DATA), 0);
+  EXPECT_EQ(p.textAt(NOME), "");
+  EXPECT_EQ(p.textAt(OBS), "");
+  EXPECT_EQ(p.streamAt(FOTO), std::nullopt);
+  EXPECT_EQ(p.streamAt(HIST), std::nullopt);
+}
+
+TEST_F(TableEngineTest, SelectWithoutSetObjectOnlyTestsTheKey) {
+  db.run("INSERT INTO ENGINE_T (ID, NUM, FILIAL) VALUES (5, 77, 2);");
+  TableProbe p(kEngine);
+  fill(p, 5);
+  EXPECT_TRUE(p.Select(false));
+  EXPECT_EQ(p.smallIntAt(NUM), -12);
+  EXPECT_EQ(p.GetMensagem(), "");
+}
+
+TEST_F(TableEngineTest, AMissingRowLeavesTheValuesAndAMessageThatOutlivesSuccess) {
+  TableProbe p(kEngine);
+  fill(p, 9);
+  EXPECT_FALSE(p.Select(true));
+  EXPECT_EQ(p.GetMensagem(), "Registro não encontrado!");
+  EXPECT_EQ(p.textAt(NOME), "Ção");
+  EXPECT_FALSE(p.pending());
+  ASSERT_TRUE(p.Insert());
+  EXPECT_TRUE(p.Select(true));
+  EXPECT_EQ(p.GetMensagem(), "Registro não encontrado!");
+  p.Default();
+  EXPECT_EQ(p.GetMensagem(), "");
+}
+
+TEST_F(TableEngineTest, UpdateAndDeleteOfAMissingKeySucceed) {
+  TableProbe p(kEngine);
+  fill(p, 9);
+  EXPECT_TRUE(p.Update());
+  EXPECT_TRUE(p.Delete());
+  EXPECT_EQ(p.GetMensagem(), "");
+}
+
+TEST_F(TableEngineTest, UpdateWritesEveryColumnAndDeleteRemovesTheRow) {
+  TableProbe p(kEngine);
+  fill(p, 1);
+  ASSERT_TRUE(p.Insert());
+  p.Default();
+  p.setIntegerAt(ID, 1);
+  p.setIntegerAt(FILIAL, 2);
+  p.setTextAt(NOME, "Z");
+  ASSERT_TRUE(p.Update()) << p.GetMensagem();
+  test::RawQuery raw(db, "select NOME, NUM, FOTO from ENGINE_T where ID = 1 and FILIAL = 2");
+  ASSERT_TRUE(raw.next());
+  EXPECT_EQ(raw.row().getString(0), "Z");
+  EXPECT_EQ(raw.row().getInt32(1), 0);
+  EXPECT_EQ(raw.row().getBytes(2), "");
+  ASSERT_TRUE(p.Delete());
+  EXPECT_EQ(test::QueryInt(db, "select count(*) from ENGINE_T"), 0);
+}
+
+TEST_F(TableEngineTest, ARealKeyViolationIsMapped) {
+  TableProbe p(kEngine);
+  fill(p, 1);
+  ASSERT_TRUE(p.Insert());
+  EXPECT_FALSE(p.Insert());
+  EXPECT_EQ(p.GetMensagem(), "Registro já cadastrado(a)!");
+  EXPECT_FALSE(p.pending());
+}
+
+TEST_F(TableEngineTest, SeveralRowsWithTheKeyLeaveTheLastOne) {
+  db.run("INSERT INTO ENGINE_L (ID, NUM, FILIAL) VALUES (1, 10, 1);"
+         "INSERT INTO ENGINE_L (ID, NUM, FILIAL) VALUES (1, 20, 1);");
+  TableProbe p(kLoose);
+  p.setIntegerAt(ID, 1);
+  ASSERT_TRUE(p.Select(true));
+  EXPECT_EQ(p.smallIntAt(NUM), 20);
+}
+
+TEST_F(TableEngineTest, AValueWithoutADecimalFormFailsBeforeExecutionAndRollsBack) {
+  TableProbe p(kEngine);
+  fill(p, 1);
+  p.setExtendedAt(VALOR, std::numeric_limits<Extended>::infinity());
+  EXPECT_THROW(p.Insert(), std::domain_error);
+  EXPECT_FALSE(p.pending());
+  EXPECT_EQ(test::QueryInt(db, "select count(*) from ENGINE_T"), 0);
+}
+
+TEST_F(TableEngineTest, ASequenceComesFromTheTablesGenerator) {
+  TableProbe p(kEngine);
+  EXPECT_EQ(p.Sequence(1), 1);
+  EXPECT_EQ(p.SequenceStr(0), "2");
+  EXPECT_EQ(p.Sequence(1), 2);
+}
+
+TEST_F(TableEngineTest, WithoutAKeyNothingButInsertIsSent) {
+  db.run("INSERT INTO ENGINE_K VALUES (1, 1);");
+  TableProbe p(kNoKey);
+  p.setIntegerAt(0, 2);
+  const std::string refused = "Operação não permitida: a tabela ENGINE_K não possui chave primária.";
+  EXPECT_FALSE(p.Update());
+  EXPECT_EQ(p.GetMensagem(), refused);
+  p.Default();
+  EXPECT_FALSE(p.Delete());
+  EXPECT_EQ(p.GetMensagem(), refused);
+  p.Default();
+  EXPECT_FALSE(p.Select(true));
+  EXPECT_EQ(p.GetMensagem(), refused);
+  EXPECT_TRUE(p.Insert());
+  EXPECT_EQ(test::QueryInt(db, "select count(*) from ENGINE_K where A = 1 and B = 1"), 1);
+  EXPECT_EQ(test::QueryInt(db, "select count(*) from ENGINE_K"), 2);
+}
+
+TEST_F(TableEngineTest, WhenEveryColumnIsAKeyUpdateIsRefused) {
+  db.run("INSERT INTO ENGINE_A VALUES (1, 2);");
+  TableProbe p(kAllKey);
+  p.setIntegerAt(0, 1);
+  p.setIntegerAt(1, 2);
+  EXPECT_FALSE(p.Update());
+  EXPECT_EQ(p.GetMensagem(),
+            "Operação não permitida: todas as colunas da tabela ENGINE_A fazem parte da chave primária.");
+  EXPECT_TRUE(p.Select(false));
+  EXPECT_TRUE(p.Delete());
+  EXPECT_EQ(test::QueryInt(db, "select count(*) from ENGINE_A"), 0);
+}
+
+TEST(TableEngineConnectionTest, WithoutADatabaseAStatementFailsAsAnError) {
+  TableProbe p(kEngine);
+  EXPECT_EQ(p.GetMensagem().rfind(std::string(kMsgFalhaConexao), 0), 0u);
+  EXPECT_EQ(p.integerAt(FILIAL), 1);  // the columns were reset all the same
+  EXPECT_THROW(p.Insert(), fb::FbError);
+  EXPECT_FALSE(p.pending());
+}
+
+}  // namespace
+}  // namespace orv
