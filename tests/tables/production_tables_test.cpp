@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "foundation/format_settings.h"
+#include "format_settings.h"
 #include "tables/production/lote.h"
 #include "tables/production/lote_gerado.h"
 #include "tables/production/pcp.h"
@@ -13,9 +13,9 @@
 #include "tables/production/pcp_ma.h"
 #include "tables/production/producao.h"
 #include "tables/register_tables.h"
-#include "tests/support/default_params.h"
-#include "tests/support/raw_query.h"
-#include "tests/tables/table_test_support.h"
+#include "default_params.h"
+#include "raw_query.h"
+#include "table_test_support.h"
 
 namespace orv {
 namespace {

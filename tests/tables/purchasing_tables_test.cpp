@@ -13,9 +13,9 @@
 #include "tables/purchasing/req_corp.h"
 #include "tables/purchasing/requisicao.h"
 #include "tables/register_tables.h"
-#include "tests/support/default_params.h"
-#include "tests/support/raw_query.h"
-#include "tests/tables/table_test_support.h"
+#include "default_params.h"
+#include "raw_query.h"
+#include "table_test_support.h"
 
 namespace orv {
 namespace {
