@@ -26,6 +26,8 @@ A definition file (one per table, named after the table in lower case):
                                          (notext: no Set/Get<Prop>Str; insert N: Insert
                                           binds N whatever the column holds; last: its
                                           accessors come after every other column's)
+      TGR01..30      Extended interleaved  (a family of numbered columns: TGR01 to TGR30, in
+                                          slot order, or interleaved: 01, 16, 02, 17 ... 15, 30)
 
     constraints                          (tests in the order they run)
       PK_CONFIGGERAL  primary
@@ -49,6 +51,7 @@ KINDS = ("Integer", "SmallInt", "Extended", "Single", "DateTime", "String", "Tex
 NUMBER_KINDS = ("Integer", "SmallInt", "Extended", "Single", "DateTime")
 CONSTRAINT_KINDS = {"primary": "PrimaryKey", "foreign": "ForeignKey", "unique": "UniqueKey", "check": "Check"}
 IDENT = re.compile(r"^[A-Z][A-Z0-9_$]*$")
+SLOTS = re.compile(r"^([A-Z][A-Z0-9_$]*?)(\d+)\.\.(\d+)$")
 PROP = re.compile(r"^[A-Z][A-Za-z0-9]*$")
 
 # Blob columns that Select reads as the bytes stored; every other Blob column is
@@ -194,13 +197,15 @@ def unquote(tok):
 
 def parse_column(tab, toks):
     member = toks[0] == "member"
+    slots = None
     if member:
         toks = toks[1:]
         if len(toks) < 2:
             raise DefinitionError("member needs a name and a kind")
         name, prop = "", toks[0]
     else:
-        name = toks[0]
+        slots = SLOTS.match(toks[0])
+        name = slots.group(1) + slots.group(2) if slots else toks[0]
         if not IDENT.match(name):
             raise DefinitionError("bad column name %r" % name)
         prop = prop_name(name)
@@ -216,6 +221,7 @@ def parse_column(tab, toks):
         raise DefinitionError("only String takes a size (%s)" % toks[1])
     col = Column(name, prop, kind, size, member=member)
     rest = toks[2:]
+    interleaved = False
     if kind == "Blob":
         if not rest or rest[0] not in ("bytes", "text"):
             raise DefinitionError("Blob column %s needs 'bytes' or 'text'" % name)
@@ -224,7 +230,7 @@ def parse_column(tab, toks):
         if rest[0] == "=" and len(rest) >= 2:
             col.default = parse_default(kind, rest[1], name)
             rest = rest[2:]
-        elif rest[0] == "as" and len(rest) >= 2:
+        elif rest[0] == "as" and len(rest) >= 2 and not slots:
             col.prop = rest[1]
             rest = rest[2:]
         elif rest[0] == "notext":
@@ -237,6 +243,8 @@ def parse_column(tab, toks):
             col.insert, rest = rest[1], rest[2:]
         elif rest[0] == "last":
             col.last, rest = True, rest[1:]
+        elif rest[0] == "interleaved" and slots:
+            interleaved, rest = True, rest[1:]
         else:
             raise DefinitionError("unexpected %r in column %s" % (rest[0], name or prop))
     if member and kind in ("Blob",):
@@ -245,7 +253,26 @@ def parse_column(tab, toks):
         raise DefinitionError("notext is for a column that has text accessors (%s)" % (name or prop))
     if not PROP.match(col.prop):
         raise DefinitionError("bad property name %r" % col.prop)
-    tab.columns.append(col)
+    if not slots:
+        tab.columns.append(col)
+        return
+    for n in slot_names(slots.group(1), slots.group(2), slots.group(3), interleaved):
+        tab.columns.append(Column(n, prop_name(n), kind, size, col.blob_read, col.default))
+
+
+def slot_names(prefix, first, last, interleaved):
+    """The columns of a family, prefix and slot number written with the width of
+    the first: in slot order, or interleaved (slot k, then slot k + half)."""
+    lo, hi, width = int(first), int(last), len(first)
+    if hi <= lo:
+        raise DefinitionError("the family %s%s..%s ends before it starts" % (prefix, first, last))
+    slots = list(range(lo, hi + 1))
+    if interleaved:
+        if len(slots) % 2:
+            raise DefinitionError("an interleaved family needs an even number of slots")
+        half = len(slots) // 2
+        slots = [s for pair in zip(slots[:half], slots[half:]) for s in pair]
+    return [prefix + str(s).zfill(width) for s in slots]
 
 
 def parse_default(kind, tok, name):

@@ -30,26 +30,20 @@ def customers():
 
 
 class TableGenTest(unittest.TestCase):
-    def run_check(self, files, generate_into=None):
+    def run_check(self, files, out=None):
+        """Checks the definitions; with out, also generates into that folder."""
         with tempfile.TemporaryDirectory() as src:
             for path, text in files.items():
                 os.makedirs(os.path.join(src, os.path.dirname(path)), exist_ok=True)
                 with open(os.path.join(src, path), "w", encoding="utf-8") as f:
                     f.write(text)
-            mode = ["--out", generate_into] if generate_into else ["--check", "--out", src]
-            r = subprocess.run([sys.executable, TABLEGEN, "--source", src] + mode + ["system", "sales"],
+            args = ["--out", out] if out else ["--check", "--out", src]
+            r = subprocess.run([sys.executable, TABLEGEN, "--source", src] + args + ["system", "sales"],
                                capture_output=True, text=True)
             return r.returncode, r.stderr
 
     def run_generate(self, files, out):
-        with tempfile.TemporaryDirectory() as src:
-            for path, text in files.items():
-                os.makedirs(os.path.join(src, os.path.dirname(path)), exist_ok=True)
-                with open(os.path.join(src, path), "w", encoding="utf-8") as f:
-                    f.write(text)
-            r = subprocess.run([sys.executable, TABLEGEN, "--source", src, "--out", out, "system", "sales"],
-                               capture_output=True, text=True)
-            return r.returncode, r.stderr
+        return self.run_check(files, out)
 
     def assert_rejected(self, files, fragment):
         code, err = self.run_check(files)
@@ -99,7 +93,7 @@ class TableGenTest(unittest.TestCase):
     def test_a_date_time_default_is_written_as_its_day_count(self):
         text = GOOD.replace("GRUPO_NOME     String(60)", 'DATA_COTACAO DateTime = "07/06/2006"')
         with tempfile.TemporaryDirectory() as out:
-            code, err = self.run_check({"sales/grupos_clientes.table": text}, generate_into=out)
+            code, err = self.run_check({"sales/grupos_clientes.table": text}, out=out)
             self.assertEqual((code, err), (0, ""))
             with open(os.path.join(out, "sales", "sales_tables.cpp"), encoding="utf-8") as f:
                 self.assertIn('{.name = "DATA_COTACAO", .prop = "DataCotacao", .kind = ColumnKind::DateTime, .number = 38875}',
@@ -145,6 +139,36 @@ class TableGenTest(unittest.TestCase):
     def test_a_byte_column_of_the_list_must_be_read_as_bytes(self):
         text = "table CONFIGGERAL\nform 213\nkey CDCONFIGGERAL\n\ncolumns\n  CDCONFIGGERAL Integer\n  VLBLOB Blob text\n"
         self.assert_rejected({"system/configgeral.table": text}, "CONFIGGERAL.VLBLOB must be read as bytes")
+
+    def test_a_family_declares_its_numbered_columns_in_order(self):
+        text = GOOD.replace("GRUPO_NOME     String(60)",
+                            "GD01..04  Extended  interleaved\n  POS1..3  Integer = 2\n  TOTAL  Extended")
+        text += "expect columns 9\nexpect Extended 5\nexpect Integer 4\n"
+        with tempfile.TemporaryDirectory() as out:
+            self.assertEqual(self.run_check({"sales/grupos_clientes.table": text}, out=out), (0, ""))
+            with open(os.path.join(out, "schema.sql"), encoding="utf-8") as f:
+                ddl = f.read()
+            with open(os.path.join(out, "sales", "grupos_clientes.h"), encoding="utf-8") as f:
+                header = f.read()
+            with open(os.path.join(out, "sales", "sales_tables.cpp"), encoding="utf-8") as f:
+                data = f.read()
+        names = [line.split()[0] for line in ddl.splitlines() if line.startswith("  ") and "CONSTRAINT" not in line]
+        self.assertEqual(names, ["GRUPO_CLIENTE", "GD01", "GD03", "GD02", "GD04", "POS1", "POS2", "POS3", "TOTAL"])
+        self.assertIn("void SetGd03Str(", header)
+        # every slot gets the family's kind and default
+        self.assertIn('{.name = "POS3", .prop = "Pos3", .kind = ColumnKind::Integer, .number = 2}', data)
+
+    def test_family_errors(self):
+        cases = [
+            ("GD01..03 Extended interleaved", "an interleaved family needs an even number of slots"),
+            ("GD05..01 Extended", "ends before it starts"),
+            ("GD01..04 Extended as Grade", "unexpected 'as'"),
+            ("GRUPO_NOME String(60) interleaved", "unexpected 'interleaved'"),
+        ]
+        for line, fragment in cases:
+            with self.subTest(fragment=fragment):
+                self.assert_rejected({"sales/grupos_clientes.table": GOOD.replace("GRUPO_NOME     String(60)", line)},
+                                     fragment)
 
     def test_the_file_is_named_after_the_table(self):
         self.assert_rejected({"sales/grupos.table": GOOD}, "must be named grupos_clientes.table")
