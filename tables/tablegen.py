@@ -39,7 +39,8 @@ A definition file (one per table, named after the table in lower case):
 Outputs (under --out): <subsystem>/<table>.h per class, <subsystem>/<subsystem>_tables.{h,cpp}
 (definitions, constructors, registration), register_tables.{h,cpp} (every class in the
 start-up order: by table name, character codes compared, then the "register last" ones),
-test_schema.{h,cpp} and schema.sql. Files are written only when their text changes.
+test_schema.{h,cpp}, schema.sql and persistent_tables.h (the server container's
+switches). Files are written only when their text changes.
 """
 import argparse
 import datetime
@@ -687,6 +688,43 @@ def schema_files(tables):
     return header, "".join(out), "".join(ddl(t) for t in tables)
 
 
+# ---------------------------------------------------------------------------
+# The server container's switches: one per table it can publish, in ascending
+# order of the table names (compared by character code, so "_" sorts after the
+# letters and digits). The e-commerce and Magento log classes of the Magento
+# synchronisation have no switch.
+
+NO_SWITCH = {"TOrvSrvDbaMagentoLogs", "TOrvSrvDbaProdutoEcommerce", "TOrvSrvDbaMagentoAtributos",
+             "TOrvSrvDbaProdutoIntegracaoGrade", "TOrvSrvDbaProdutoEcommerceImagens", "TOrvSrvDbaMagentoImagens",
+             "TOrvSrvDbaMagentoProdutos", "TOrvSrvDbaIntegracaoCategories", "TOrvSrvDbaIntegracaoProdutoCategory"}
+TOTAL_SWITCHES = 431
+
+
+def switch_tables(tables):
+    return sorted((t for t in tables if t.class_name not in NO_SWITCH), key=lambda t: t.name)
+
+
+def switches_header(tables):
+    switched = switch_tables(tables)
+    if len(switched) > TOTAL_SWITCHES:
+        raise DefinitionError("%d tables have a container switch; the schema has %d" % (len(switched), TOTAL_SWITCHES))
+    out = ["#pragma once\n", GENERATED % "tables/*",
+           "#include <array>\n#include <cstddef>\n#include <string_view>\n\nnamespace orv {\n\n"
+           "// A table the server container can publish: its name and its class's name.\n"
+           "struct SwitchedTable {\n  std::string_view table;\n  std::string_view className;\n};\n\n"
+           "// Every such table, in load order (ascending table name).\n"
+           "inline constexpr std::array<SwitchedTable, %d> kSwitchedTables{{\n" % len(switched)]
+    out += ["    {%s, %s},\n" % (cpp_string(t.name), cpp_string(t.class_name)) for t in switched]
+    out.append("}};\n\n// One switch per table of kSwitchedTables, Is<Name> and SetIs<Name>.\n"
+               "class TableSwitches {\n public:\n  explicit TableSwitches(bool value) { FIs.fill(value); }\n")
+    for i, t in enumerate(switched):
+        part = prop_name(t.name)
+        out.append("  bool Is%s() const { return FIs[%d]; }\n  void SetIs%s(bool Value) { FIs[%d] = Value; }\n"
+                   % (part, i, part, i))
+    out.append("\n protected:\n  std::array<bool, %d> FIs{};\n};\n\n}  // namespace orv\n" % len(switched))
+    return "".join(out)
+
+
 def write_if_changed(path, text):
     try:
         with open(path, encoding="utf-8") as f:
@@ -723,6 +761,11 @@ def main():
     every = [t for sub in args.subsystems for t in tables[sub]]
     if not errors:
         errors += check_all(every)
+    if not errors:
+        try:
+            switches = switches_header(every)
+        except DefinitionError as e:
+            errors.append(str(e))
     if errors:
         for e in errors:
             print("tablegen: " + e, file=sys.stderr)
@@ -744,6 +787,7 @@ def main():
     write_if_changed(os.path.join(args.out, "test_schema.h"), h)
     write_if_changed(os.path.join(args.out, "test_schema.cpp"), cpp)
     write_if_changed(os.path.join(args.out, "schema.sql"), sql)
+    write_if_changed(os.path.join(args.out, "persistent_tables.h"), switches)
     if args.stamp:
         with open(args.stamp, "w") as f:
             f.write("")

@@ -1,38 +1,38 @@
 #include "remote_session.h"
 
-namespace orv {
+namespace orv::remote {
 namespace {
 
-thread_local std::shared_ptr<RemoteSession> t_session;
+thread_local std::shared_ptr<Session> t_session;
 thread_local std::optional<InvocationMetadata> t_invocation;
 
 }  // namespace
 
-std::optional<std::string> RemoteSession::GetData(std::string_view name) const {
-  std::lock_guard lock(mutex_);
+std::optional<std::string> Session::GetData(std::string_view name) const {
+  std::lock_guard lock(dataMutex_);
   const auto it = items_.find(name);
   if (it == items_.end()) return std::nullopt;
   return it->second;
 }
 
-void RemoteSession::PutData(std::string_view name, std::string value) {
-  std::lock_guard lock(mutex_);
+void Session::PutData(std::string_view name, std::string value) {
+  std::lock_guard lock(dataMutex_);
   items_.insert_or_assign(std::string(name), std::move(value));
 }
 
-void RemoteSession::RemoveData(std::string_view name) {
-  std::lock_guard lock(mutex_);
+void Session::RemoveData(std::string_view name) {
+  std::lock_guard lock(dataMutex_);
   const auto it = items_.find(name);
   if (it != items_.end()) items_.erase(it);
 }
 
-SessionScope::SessionScope(std::shared_ptr<RemoteSession> session) : previous_(std::move(t_session)) {
+SessionScope::SessionScope(std::shared_ptr<Session> session) : previous_(std::move(t_session)) {
   t_session = std::move(session);
 }
 
 SessionScope::~SessionScope() { t_session = std::move(previous_); }
 
-std::shared_ptr<RemoteSession> CurrentSession() { return t_session; }
+std::shared_ptr<Session> CurrentSession() { return t_session; }
 
 InvocationMetadata& GetInvocationMetadata() {
   if (!t_invocation) t_invocation.emplace();
@@ -45,4 +45,4 @@ std::optional<InvocationMetadata> TakeInvocationMetadata() {
   return out;
 }
 
-}  // namespace orv
+}  // namespace orv::remote

@@ -1,8 +1,12 @@
 #pragma once
-// The remote-call session: named text items of the client's session (the
-// remote-method server binds the session of each call to the thread that
-// serves it) and the metadata of the invocation in progress.
-#include <cstdint>
+// A client session and what a call sees of it.
+//
+// A session carries named text items (the table layer keeps the logged-in
+// user under "UserID") and, inside the server, the instances of the classes
+// bound with life cycle "Session". While a call runs, its session is bound to
+// the thread that serves it (CurrentSession), and the method may leave a raw
+// reply body in the thread's invocation metadata.
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -10,38 +14,58 @@
 #include <string>
 #include <string_view>
 
-namespace orv {
+#include "remote_class.h"
 
-// Data items of one client session. A session may be served by several
-// threads in turn, so the items are guarded.
-class RemoteSession {
+namespace orv::remote {
+
+class Session {
  public:
+  // A session with no id, outside any server (tests, code run in-process).
+  Session() = default;
+  explicit Session(std::string id) : id_(std::move(id)) {}
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // The id callers quote to come back to the session; empty outside a server.
+  const std::string& Id() const { return id_; }
+
   std::optional<std::string> GetData(std::string_view name) const;
   void PutData(std::string_view name, std::string value);
   void RemoveData(std::string_view name);
 
  private:
-  mutable std::mutex mutex_;
+  friend class RemoteServer;
+
+  const std::string id_;
+  mutable std::mutex dataMutex_;
   std::map<std::string, std::string, std::less<>> items_;
+
+  // Kept by the server. callMutex_ serialises the session's calls and guards
+  // instances_; the rest is guarded by the server's session lock.
+  std::mutex callMutex_;
+  std::map<const void*, Instance> instances_;  // by binding
+  std::chrono::steady_clock::time_point lastUse_{};
+  int activeCalls_ = 0;
+  bool ended_ = false;
 };
 
 // Binds a session to the current thread for the guard's lifetime; the binding
 // that was there before comes back when the guard ends.
 class SessionScope {
  public:
-  explicit SessionScope(std::shared_ptr<RemoteSession> session);
+  explicit SessionScope(std::shared_ptr<Session> session);
   ~SessionScope();
   SessionScope(const SessionScope&) = delete;
   SessionScope& operator=(const SessionScope&) = delete;
 
  private:
-  std::shared_ptr<RemoteSession> previous_;
+  std::shared_ptr<Session> previous_;
 };
 
 // The session bound to the current thread, or none.
-std::shared_ptr<RemoteSession> CurrentSession();
+std::shared_ptr<Session> CurrentSession();
 
-// What an invocation hands back besides its result: a raw response body that
+// What an invocation hands back besides its result: a raw reply body that
 // replaces the serialised result of the REST call in progress.
 struct InvocationMetadata {
   std::optional<std::string> ResponseContent;
@@ -51,5 +75,17 @@ struct InvocationMetadata {
 InvocationMetadata& GetInvocationMetadata();
 // Hands the metadata over (to the server sending the reply) and clears it.
 std::optional<InvocationMetadata> TakeInvocationMetadata();
+
+}  // namespace orv::remote
+
+namespace orv {
+
+// The names the table layer knows the session by.
+using RemoteSession = remote::Session;
+using remote::CurrentSession;
+using remote::GetInvocationMetadata;
+using remote::InvocationMetadata;
+using remote::SessionScope;
+using remote::TakeInvocationMetadata;
 
 }  // namespace orv

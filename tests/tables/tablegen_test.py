@@ -206,6 +206,24 @@ class TableGenTest(unittest.TestCase):
         files = {"sales/grupos_clientes.table": GOOD, "system/grupos_clientes.table": GOOD}
         self.assert_rejected(files, "class TOrvSrvDbaGruposClientes also defined")
 
+    def test_container_switches_follow_the_table_names_by_character_code(self):
+        names = ("ORC_CORP", "ORCAMENTO_FECHAMENTO", "BOLETOS1", "ORCAMENTO", "BOLETOS", "MAGENTO_LOGS")
+        with tempfile.TemporaryDirectory() as src, tempfile.TemporaryDirectory() as out:
+            os.makedirs(os.path.join(src, "sales"))
+            for form, n in enumerate(names, 1):
+                with open(os.path.join(src, "sales", n.lower() + ".table"), "w", encoding="utf-8") as f:
+                    f.write(GOOD.replace("GRUPOS_CLIENTES", n).replace("form 169", "form %d" % form))
+            r = subprocess.run([sys.executable, TABLEGEN, "--source", src, "--out", out, "sales"],
+                               capture_output=True, text=True)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            with open(os.path.join(out, "persistent_tables.h"), encoding="utf-8") as f:
+                text = f.read()
+        listed = [line.split('"')[1] for line in text.splitlines() if line.startswith("    {\"")]
+        # the Magento log class has no switch
+        self.assertEqual(listed, ["BOLETOS", "BOLETOS1", "ORCAMENTO", "ORCAMENTO_FECHAMENTO", "ORC_CORP"])
+        self.assertIn("bool IsOrcCorp() const { return FIs[4]; }", text)
+        self.assertIn("void SetIsBoletos1(bool Value) { FIs[1] = Value; }", text)
+
 
 if __name__ == "__main__":
     unittest.main()

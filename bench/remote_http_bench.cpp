@@ -1,0 +1,187 @@
+// The HTTP transport under load, measured with wrk over loopback with
+// keep-alive (run by hand; needs wrk on the PATH):
+//
+// 1. a method that touches no database, against a bare Boost.Beast server
+//    answering the same bytes on the same number of threads;
+// 2. a table class's Select by key over HTTP (one connection, one session)
+//    against the same Select called in-process on one instance.
+//
+//   remote_http_bench [seconds per run, default 10] [connections for 1, default 32]
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http.hpp>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "default_params.h"
+#include "http_transport.h"
+#include "remote_server.h"
+#include "tables/register_tables.h"
+#include "tables/sales/clientes.h"
+#include "table_remote_class.h"
+#include "tables/test_schema.h"
+#include "test_database.h"
+
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+using namespace orv;
+
+constexpr unsigned kThreads = 4;
+constexpr const char* kBody = R"({"result":["pong"]})";
+const std::string kSession = "0123456789ABCDEF0123456789ABCDEF";
+
+class TBench {
+ public:
+  std::string Ping() { return "pong"; }
+};
+
+// The bare server: read a request, answer the same bytes our server sends.
+asio::awaitable<void> BareSession(beast::tcp_stream stream) {
+  beast::flat_buffer buffer;
+  for (;;) {
+    http::request<http::string_body> req;
+    auto [ec, n] = co_await http::async_read(stream, buffer, req, asio::as_tuple(asio::use_awaitable));
+    if (ec) break;
+    http::response<http::string_body> res{http::status::ok, req.version()};
+    res.set(http::field::content_type, "application/json; charset=utf-8");
+    res.set(http::field::pragma, "dssession=" + kSession);
+    res.body() = kBody;
+    res.keep_alive(req.keep_alive());
+    res.prepare_payload();
+    auto [wec, wn] = co_await http::async_write(stream, res, asio::as_tuple(asio::use_awaitable));
+    if (wec || !res.keep_alive()) break;
+  }
+}
+
+asio::awaitable<void> BareAccept(tcp::acceptor& acceptor) {
+  for (;;) {
+    auto [ec, socket] = co_await acceptor.async_accept(asio::make_strand(acceptor.get_executor()),
+                                                       asio::as_tuple(asio::use_awaitable));
+    if (ec) co_return;
+    auto ex = socket.get_executor();
+    asio::co_spawn(ex, BareSession(beast::tcp_stream(std::move(socket))), asio::detached);
+  }
+}
+
+// Requests per second as wrk reports them; 0 when wrk did not run.
+double Wrk(std::uint16_t port, const std::string& path, const std::string& session, int seconds, int connections) {
+  const std::string cmd = "wrk -t" + std::to_string(connections < 2 ? 1 : 2) + " -c" + std::to_string(connections) + " -d" + std::to_string(seconds) +
+                          "s -H 'Pragma: dssession=" + session + "' http://127.0.0.1:" + std::to_string(port) + path;
+  FILE* p = ::popen(cmd.c_str(), "r");
+  if (!p) return 0;
+  double rps = 0;
+  char line[512];
+  while (std::fgets(line, sizeof line, p)) {
+    if (std::sscanf(line, "Requests/sec: %lf", &rps) == 1) break;
+  }
+  ::pclose(p);
+  return rps;
+}
+
+std::string OpenSession(remote::RemoteServer& server, const std::vector<std::pair<std::string, std::string>>& calls) {
+  const auto session = server.OpenSession({}).session;
+  for (const auto& [cls, method] : calls) {
+    const auto sep = method.find('/');
+    std::vector<remote::Argument> args;
+    if (sep != std::string::npos) args.emplace_back(method.substr(sep + 1));
+    server.Call(session, cls, method.substr(0, sep), std::move(args));
+  }
+  return session->Id();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int seconds = argc > 1 ? std::atoi(argv[1]) : 10;
+  const int connections = argc > 2 ? std::atoi(argv[2]) : 32;
+
+  test::TestDatabase db(std::string(test::FindTableSchema("CLIENTES")->ddl) +
+                        "INSERT INTO CLIENTES (CODIGO, NOME) VALUES (1, 'Ana');");
+  test::DefaultParamsScope params(db.params());
+  RegisterTableClasses(TableClasses());
+
+  remote::ServerSettings settings;
+  remote::RemoteServer server(settings);
+  server.Bind(remote::ClassInfo::Of<TBench>("TBench", {remote::Method("Ping", &TBench::Ping)}),
+              remote::LifeCycle::Invocation);
+  server.Bind(TableRemoteClass(*TableClasses().Find("TOrvSrvDbaClientes")), remote::LifeCycle::Session);
+  remote::HttpSettings hs;
+  hs.address = "127.0.0.1";
+  hs.threads = kThreads;
+  auto transport = std::make_unique<remote::HttpTransport>(server, hs);
+  auto* ours = transport.get();
+  server.AddTransport(std::move(transport));
+  server.Start();
+
+  asio::io_context bareIo;
+  tcp::acceptor bare(bareIo, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+  asio::co_spawn(bareIo, BareAccept(bare), asio::detached);
+  std::vector<std::thread> bareThreads;
+  for (unsigned i = 0; i < kThreads; ++i) bareThreads.emplace_back([&] { bareIo.run(); });
+
+  const auto ping = OpenSession(server, {});
+  const auto table = OpenSession(server, {{"TOrvSrvDbaClientes", "SetCodigo/1"}});
+
+  std::printf("threads per server: %u, %d s per run\n\n", kThreads, seconds);
+  const double bareRps = Wrk(bare.local_endpoint().port(), "/orvane/adm/TBench/Ping", kSession, seconds, connections);
+  const double oursRps = Wrk(ours->Port(), "/orvane/adm/TBench/Ping", ping, seconds, connections);
+  std::printf("1. no database, %d connections\n", connections);
+  std::printf("   bare Beast handler   %10.0f requests/s\n", bareRps);
+  std::printf("   remote-method server %10.0f requests/s  (%.2fx)\n\n", oursRps, bareRps > 0 ? oursRps / bareRps : 0);
+
+  const double httpRps = Wrk(ours->Port(), "/orvane/adm/TOrvSrvDbaClientes/Select/true", table, seconds, 1);
+  TOrvSrvDbaClientes c;
+  c.SetCodigo(1);
+  std::size_t calls = 0;
+  const auto start = std::chrono::steady_clock::now();
+  const auto until = start + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < until) {
+    if (!c.Select(true)) {
+      std::fprintf(stderr, "Select failed: %s\n", c.GetMensagem().c_str());
+      return 1;
+    }
+    ++calls;
+  }
+  const double inProcess =
+      calls / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+  // The same through the core's Call, without a transport.
+  const auto session = server.FindSession(table);
+  calls = 0;
+  const auto coreStart = std::chrono::steady_clock::now();
+  const auto coreUntil = coreStart + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < coreUntil) {
+    server.Call(session, "TOrvSrvDbaClientes", "Select", {std::string("true")});
+    ++calls;
+  }
+  const double throughCore =
+      calls / std::chrono::duration<double>(std::chrono::steady_clock::now() - coreStart).count();
+  std::printf("2. TOrvSrvDbaClientes Select by key, one caller\n");
+  std::printf("   in-process           %10.0f calls/s     (%.1f us each)\n", inProcess, 1e6 / inProcess);
+  std::printf("   core Call, no socket %10.0f calls/s     (%.1f us each, +%.0f%%)\n", throughCore, 1e6 / throughCore,
+              (inProcess / throughCore - 1) * 100);
+  std::printf("   over HTTP            %10.0f requests/s  (%.1f us each, +%.0f%%)\n", httpRps,
+              httpRps > 0 ? 1e6 / httpRps : 0, httpRps > 0 ? (inProcess / httpRps - 1) * 100 : 0);
+  if (bareRps == 0 || oursRps == 0 || httpRps == 0) std::printf("\n(wrk did not run: is it installed?)\n");
+
+  server.Stop();
+  bareIo.stop();
+  for (auto& t : bareThreads) t.join();
+  return 0;
+}

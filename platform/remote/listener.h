@@ -1,0 +1,48 @@
+#pragma once
+// What both socket transports share: an acceptor on a fixed pool of I/O
+// threads, a bound on open connections, and one coroutine per connection on a
+// strand of its own (a connection's reads, writes and timers never run at once).
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "io_threads.h"
+
+namespace orv::remote {
+
+class Listener {
+ public:
+  using Serve = std::function<boost::asio::awaitable<void>(boost::beast::tcp_stream)>;
+
+  Listener() = default;
+  ~Listener() { Stop(); }
+  Listener(const Listener&) = delete;
+  Listener& operator=(const Listener&) = delete;
+
+  // Listens and serves each connection with `serve`; throws when the address
+  // cannot be bound.
+  void Start(const std::string& address, std::uint16_t port, unsigned threads, std::size_t maxConnections,
+             Serve serve);
+  // Closes the listener and every connection; returns when no thread runs any more.
+  void Stop();
+  std::uint16_t Port() const { return port_; }
+
+ private:
+  boost::asio::awaitable<void> Accept();
+  boost::asio::awaitable<void> Run(boost::beast::tcp_stream stream);
+
+  IoThreads io_;
+  std::unique_ptr<boost::asio::ip::tcp::acceptor> acceptor_;
+  Serve serve_;
+  std::size_t maxConnections_ = 0;
+  std::atomic<std::size_t> connections_{0};
+  std::atomic<std::uint16_t> port_{0};
+};
+
+}  // namespace orv::remote

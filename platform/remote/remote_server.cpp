@@ -1,0 +1,355 @@
+#include "remote_server.h"
+
+#include <openssl/rand.h>
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "ascii.h"
+
+namespace orv::remote {
+namespace {
+
+constexpr std::string_view kStopped = "Servidor parado";
+constexpr std::string_view kSessionGone = "Sessão expirada ou inválida";
+constexpr std::string_view kNoRoom = "Limite de sessões atingido";
+
+std::string NewSessionId() {
+  unsigned char bytes[16];
+  if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("no random bytes for a session id");
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string id;
+  id.reserve(2 * sizeof bytes);
+  for (const unsigned char b : bytes) {
+    id += kHex[b >> 4];
+    id += kHex[b & 15];
+  }
+  return id;
+}
+
+std::string Quoted(std::string_view a, std::string_view b = {}) {
+  std::string out = "\"" + std::string(a);
+  if (!b.empty()) out += "." + std::string(b);
+  return out + "\"";
+}
+
+}  // namespace
+
+struct RemoteServer::Binding {
+  Binding(ClassInfo c, LifeCycle lc) : cls(std::move(c)), lifeCycle(lc) {}
+  const ClassInfo cls;
+  const LifeCycle lifeCycle;
+  std::mutex serverMutex;  // the Server instance and its calls
+  Instance serverInstance;
+};
+
+int HttpStatus(CallStatus status) {
+  switch (status) {
+    case CallStatus::Ok: return 200;
+    case CallStatus::BadArguments: return 400;
+    case CallStatus::Unauthorized: return 401;
+    case CallStatus::NotFound: return 404;
+    case CallStatus::Failed: return 500;
+    case CallStatus::Unavailable: return 503;
+  }
+  return 500;
+}
+
+RemoteServer::RemoteServer(ServerSettings settings) : settings_(std::move(settings)) {}
+
+RemoteServer::~RemoteServer() { Stop(); }
+
+std::chrono::steady_clock::time_point RemoteServer::Now() const {
+  return settings_.clock ? settings_.clock() : std::chrono::steady_clock::now();
+}
+
+void RemoteServer::Bind(ClassInfo cls, LifeCycle lifeCycle) {
+  std::unique_lock lock(bindMutex_);
+  auto key = LowerAscii(cls.Name());
+  if (byLowerName_.contains(key)) throw std::invalid_argument("class " + cls.Name() + " bound twice");
+  bindings_.push_back(std::make_unique<Binding>(std::move(cls), lifeCycle));
+  byLowerName_.emplace(std::move(key), bindings_.back().get());
+}
+
+std::vector<BindingInfo> RemoteServer::Bindings() const {
+  std::shared_lock lock(bindMutex_);
+  std::vector<BindingInfo> out;
+  out.reserve(bindings_.size());
+  for (const auto& b : bindings_) out.push_back({b->cls.Name(), b->lifeCycle});
+  return out;
+}
+
+RemoteServer::Binding* RemoteServer::FindBinding(std::string_view name) const {
+  std::shared_lock lock(bindMutex_);
+  const auto it = byLowerName_.find(LowerAscii(name));
+  return it == byLowerName_.end() ? nullptr : it->second;
+}
+
+void RemoteServer::SetAuthenticator(Authenticator authenticator) { authenticator_ = std::move(authenticator); }
+
+void RemoteServer::SetErrorSink(ErrorSink sink) { errorSink_ = std::move(sink); }
+
+void RemoteServer::AddTransport(std::unique_ptr<Transport> transport) {
+  std::lock_guard lock(stateMutex_);
+  transports_.push_back(std::move(transport));
+}
+
+void RemoteServer::Start() {
+  std::lock_guard lock(stateMutex_);
+  if (started_) return;
+  started_ = true;
+  std::size_t running = 0;
+  try {
+    for (; running < transports_.size(); ++running) transports_[running]->Start();
+  } catch (...) {
+    while (running > 0) transports_[--running]->Stop();
+    started_ = false;
+    throw;
+  }
+  if (settings_.sweepInterval.count() > 0) {
+    sweepStop_ = false;
+    sweeper_ = std::thread([this] { Sweep(); });
+  }
+}
+
+void RemoteServer::Stop() {
+  std::lock_guard lock(stateMutex_);
+  if (!started_) return;
+  started_ = false;
+  for (auto it = transports_.rbegin(); it != transports_.rend(); ++it) (*it)->Stop();
+  if (sweeper_.joinable()) {
+    {
+      std::lock_guard sweepLock(sweepMutex_);
+      sweepStop_ = true;
+    }
+    sweepWake_.notify_all();
+    sweeper_.join();
+  }
+  std::vector<std::shared_ptr<Session>> ended;
+  {
+    std::lock_guard sessionLock(sessionMutex_);
+    while (!sessions_.empty()) ended.push_back(Remove(sessions_.begin()));
+  }
+  ended.clear();
+  std::vector<Instance> instances;
+  {
+    std::shared_lock bindLock(bindMutex_);
+    for (const auto& b : bindings_) {
+      std::lock_guard serverLock(b->serverMutex);
+      instances.push_back(std::move(b->serverInstance));
+      b->serverInstance.reset();
+    }
+  }
+}
+
+bool RemoteServer::Started() const { return started_; }
+
+void RemoteServer::Sweep() {
+  for (;;) {
+    {
+      std::unique_lock lock(sweepMutex_);
+      if (sweepWake_.wait_for(lock, settings_.sweepInterval, [this] { return sweepStop_; })) return;
+    }
+    try {
+      ExpireIdleSessions();
+    } catch (...) {
+      // Nothing escapes the thread; the next pass tries again.
+    }
+  }
+}
+
+bool RemoteServer::Expired(const Session& session, std::chrono::steady_clock::time_point now) const {
+  return session.activeCalls_ == 0 && now - session.lastUse_ > settings_.sessionTimeout;
+}
+
+std::shared_ptr<Session> RemoteServer::Remove(
+    std::map<std::string, std::shared_ptr<Session>, std::less<>>::iterator it) {
+  auto session = std::move(it->second);
+  session->ended_ = true;
+  sessions_.erase(it);
+  return session;
+}
+
+RemoteServer::Opened RemoteServer::OpenSession(const Credentials& credentials) {
+  const auto refuse = [this](CallStatus status, std::string text) {
+    ReportError(text);
+    return Opened{nullptr, status, std::move(text)};
+  };
+  if (!Started()) return refuse(CallStatus::Unavailable, std::string(kStopped));
+  if (authenticator_) {
+    std::optional<std::string> refusal;
+    try {
+      refusal = authenticator_(credentials);
+    } catch (const std::exception& e) {
+      refusal = e.what();
+    } catch (...) {
+      refusal = "Erro na autenticação";
+    }
+    if (refusal) return refuse(CallStatus::Unauthorized, std::move(*refusal));
+  }
+  auto session = std::make_shared<Session>(NewSessionId());
+  std::vector<std::shared_ptr<Session>> ended;  // freed after the lock
+  {
+    std::lock_guard lock(sessionMutex_);
+    const auto now = Now();
+    for (auto it = sessions_.begin(); it != sessions_.end();) {
+      auto next = std::next(it);
+      if (Expired(*it->second, now)) ended.push_back(Remove(it));
+      it = next;
+    }
+    if (sessions_.size() >= settings_.maxSessions) {
+      auto oldest = sessions_.end();
+      for (auto it = sessions_.begin(); it != sessions_.end(); ++it) {
+        if (it->second->activeCalls_ == 0 && (oldest == sessions_.end() || it->second->lastUse_ < oldest->second->lastUse_)) {
+          oldest = it;
+        }
+      }
+      if (oldest == sessions_.end() || settings_.maxSessions == 0) {
+        return refuse(CallStatus::Unavailable, std::string(kNoRoom));
+      }
+      ended.push_back(Remove(oldest));
+    }
+    session->lastUse_ = now;
+    sessions_.emplace(session->Id(), session);
+  }
+  return {std::move(session), CallStatus::Ok, {}};
+}
+
+std::shared_ptr<Session> RemoteServer::FindSession(std::string_view id) {
+  std::shared_ptr<Session> ended;  // freed after the lock
+  std::lock_guard lock(sessionMutex_);
+  const auto it = sessions_.find(id);
+  if (it == sessions_.end()) return nullptr;
+  if (Expired(*it->second, Now())) {
+    ended = Remove(it);
+    return nullptr;
+  }
+  return it->second;
+}
+
+void RemoteServer::CloseSession(const Session& session) {
+  std::shared_ptr<Session> ended;
+  std::lock_guard lock(sessionMutex_);
+  const auto it = sessions_.find(session.Id());
+  if (it != sessions_.end() && it->second.get() == &session) ended = Remove(it);
+}
+
+std::size_t RemoteServer::SessionCount() const {
+  std::lock_guard lock(sessionMutex_);
+  return sessions_.size();
+}
+
+std::size_t RemoteServer::ExpireIdleSessions() {
+  std::vector<std::shared_ptr<Session>> ended;
+  {
+    std::lock_guard lock(sessionMutex_);
+    const auto now = Now();
+    for (auto it = sessions_.begin(); it != sessions_.end();) {
+      auto next = std::next(it);
+      if (Expired(*it->second, now)) ended.push_back(Remove(it));
+      it = next;
+    }
+  }
+  return ended.size();
+}
+
+void RemoteServer::ReportError(std::string_view message) {
+  if (!errorSink_) return;
+  try {
+    errorSink_(message);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "error log failed (%s): %.*s\n", e.what(), static_cast<int>(message.size()), message.data());
+  } catch (...) {
+  }
+}
+
+CallResult RemoteServer::Call(const std::shared_ptr<Session>& session, std::string_view className,
+                              std::string_view methodName, std::vector<Argument> arguments) {
+  const auto fail = [this](CallStatus status, std::string text) {
+    ReportError(text);
+    CallResult out;
+    out.status = status;
+    out.error = std::move(text);
+    return out;
+  };
+  if (!Started()) return fail(CallStatus::Unavailable, std::string(kStopped));
+  if (!session) return fail(CallStatus::Unauthorized, std::string(kSessionGone));
+  Binding* binding = FindBinding(className);
+  if (!binding) return fail(CallStatus::NotFound, "Classe " + Quoted(className) + " não encontrada");
+  const MethodInfo* method = binding->cls.FindMethod(methodName);
+  if (!method) return fail(CallStatus::NotFound, "Método " + Quoted(binding->cls.Name(), methodName) + " não encontrado");
+  const auto name = Quoted(binding->cls.Name(), method->name);
+  if (arguments.size() != method->arguments.size()) {
+    return fail(CallStatus::BadArguments, "Método " + name + " espera " + std::to_string(method->arguments.size()) +
+                                              " argumento(s) e recebeu " + std::to_string(arguments.size()));
+  }
+  std::vector<Value> values;
+  values.reserve(arguments.size());
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    try {
+      const Kind kind = method->arguments[i];
+      if (const auto* text = std::get_if<std::string>(&arguments[i])) {
+        values.push_back(FromText(kind, *text));
+      } else {
+        values.push_back(FromJson(kind, std::get<boost::json::value>(arguments[i])));
+      }
+    } catch (const BadValue& e) {
+      return fail(CallStatus::BadArguments, "Argumento " + std::to_string(i + 1) + " de " + name + ": " + e.what());
+    }
+  }
+  {
+    std::lock_guard lock(sessionMutex_);
+    if (session->ended_) return fail(CallStatus::Unauthorized, std::string(kSessionGone));
+    ++session->activeCalls_;
+    session->lastUse_ = Now();
+  }
+  auto out = Run(*binding, *method, session, values);
+  {
+    std::lock_guard lock(sessionMutex_);
+    --session->activeCalls_;
+    session->lastUse_ = Now();
+  }
+  if (out.status != CallStatus::Ok) ReportError(out.error);
+  return out;
+}
+
+CallResult RemoteServer::Run(Binding& binding, const MethodInfo& method, const std::shared_ptr<Session>& session,
+                             std::vector<Value>& args) {
+  CallResult out;
+  std::lock_guard callLock(session->callMutex_);
+  SessionScope scope(session);
+  TakeInvocationMetadata();  // nothing left over from an earlier call of the thread
+  try {
+    Instance instance;
+    std::unique_lock<std::mutex> serverLock;
+    switch (binding.lifeCycle) {
+      case LifeCycle::Server:
+        serverLock = std::unique_lock(binding.serverMutex);
+        if (!binding.serverInstance) binding.serverInstance = binding.cls.Create();
+        instance = binding.serverInstance;
+        break;
+      case LifeCycle::Session: {
+        auto& slot = session->instances_[&binding];
+        if (!slot) slot = binding.cls.Create();
+        instance = slot;
+        break;
+      }
+      case LifeCycle::Invocation: instance = binding.cls.Create(); break;
+    }
+    Value value = method.invoke(instance.get(), args);
+    if (method.result != Kind::None) out.result = ToJson(method.result, value);
+  } catch (const std::exception& e) {
+    out.status = CallStatus::Failed;
+    out.error = e.what();
+  } catch (...) {
+    out.status = CallStatus::Failed;
+  }
+  if (out.status == CallStatus::Failed && out.error.empty()) {
+    out.error = "Erro no método " + Quoted(binding.cls.Name(), method.name);
+  }
+  auto metadata = TakeInvocationMetadata();
+  if (out.status == CallStatus::Ok && metadata) out.responseContent = std::move(metadata->ResponseContent);
+  return out;
+}
+
+}  // namespace orv::remote

@@ -1,0 +1,193 @@
+#pragma once
+// The remote-method server, independent of any transport.
+//
+// It keeps the bound classes (in binding order), the client sessions and the
+// Server and Session instances, and runs calls: a transport (TCP, HTTP, the
+// Apache handler) turns its request into a class name, a method name and raw
+// arguments, and its answer from the CallResult. Failures never escape Call:
+// an unknown class or method, a wrong argument count or kind and an exception
+// thrown by the method each come back as a status and a text, and each is
+// reported to the error sink as one line.
+//
+// Sessions: ids are 128 random bits from the operating system's cryptographic
+// source, written as 32 hex digits. A session idle for longer than the
+// time-out ends (its Session instances are freed); the number of live sessions
+// is bounded: when a new one would pass the bound, the least recently used
+// session with no call in progress ends to make room, and when every session is
+// busy the new one is refused.
+//
+// Locks: bindings_ under bindMutex_ (shared for calls); sessions under
+// sessionMutex_; each session's calls under its own call lock, taken without
+// holding sessionMutex_; a Server instance's calls under its binding's lock.
+// Instances are freed outside sessionMutex_, since freeing one may take time
+// (a table class closes its database connection).
+#include <boost/json/value.hpp>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "remote_class.h"
+#include "remote_session.h"
+#include "remote_value.h"
+
+namespace orv::remote {
+
+class RemoteServer;
+
+// A way in for remote callers. Start may throw (a port in use); Stop ends
+// every connection and returns when no thread of the transport runs any more.
+class Transport {
+ public:
+  virtual ~Transport() = default;
+  virtual void Start() = 0;
+  virtual void Stop() = 0;
+};
+
+struct Credentials {
+  std::string user;
+  std::string password;
+  std::string protocol;  // "tcp", "http", ...
+};
+
+// Decides whether a caller may open a session: nothing when accepted,
+// otherwise the text of the refusal that the caller receives.
+using Authenticator = std::function<std::optional<std::string>(const Credentials&)>;
+// Receives the text of every error the server reports.
+using ErrorSink = std::function<void(std::string_view message)>;
+using SteadyClock = std::function<std::chrono::steady_clock::time_point()>;
+
+struct ServerSettings {
+  std::chrono::milliseconds sessionTimeout{2'400'000};
+  std::size_t maxSessions = 1000;
+  // How often a thread of the server ends idle sessions; zero leaves that to
+  // ExpireIdleSessions (tests) and to the opening of new sessions.
+  std::chrono::milliseconds sweepInterval{60'000};
+  SteadyClock clock;  // steady_clock::now when empty
+};
+
+enum class CallStatus : std::uint8_t {
+  Ok,
+  BadArguments,  // wrong argument count or kind, malformed request
+  Unauthorized,  // credentials refused, session unknown or expired
+  NotFound,      // unknown class or method
+  Failed,        // the method (or making its instance) threw
+  Unavailable,   // server stopped, no room for another session
+};
+
+// The HTTP status that goes with a call status (200, 400, 401, 404, 500, 503).
+int HttpStatus(CallStatus status);
+
+struct CallResult {
+  CallStatus status = CallStatus::Ok;
+  // The result's wire form; none for a method without result or on failure.
+  std::optional<boost::json::value> result;
+  std::string error;  // the error text when status is not Ok
+  // A raw reply body the method set (SetResponseContent).
+  std::optional<std::string> responseContent;
+};
+
+// One argument as it arrived: a path segment's text, or a JSON value.
+using Argument = std::variant<std::string, boost::json::value>;
+
+struct BindingInfo {
+  std::string name;
+  LifeCycle lifeCycle;
+};
+
+class RemoteServer {
+ public:
+  explicit RemoteServer(ServerSettings settings = {});
+  // Stops the server when it runs.
+  ~RemoteServer();
+  RemoteServer(const RemoteServer&) = delete;
+  RemoteServer& operator=(const RemoteServer&) = delete;
+
+  // Publishes a class under its name. Names are unique also when letter case is
+  // ignored (callers may write them in any case); throws std::invalid_argument.
+  void Bind(ClassInfo cls, LifeCycle lifeCycle);
+  std::vector<BindingInfo> Bindings() const;
+
+  // Set before Start. Without an authenticator every caller is accepted.
+  void SetAuthenticator(Authenticator authenticator);
+  void SetErrorSink(ErrorSink sink);
+  // The server owns its transports and starts and stops them with itself.
+  void AddTransport(std::unique_ptr<Transport> transport);
+
+  // Starts the transports in the order added; when one fails, those started
+  // are stopped again and the error goes on to the caller.
+  void Start();
+  // Stops the transports, ends every session and frees the Server instances.
+  // The bindings stay: the server can start again.
+  void Stop();
+  bool Started() const;
+
+  // Authenticates and opens a session. Refused: status Unauthorized (or
+  // Unavailable) and the text, which is also reported.
+  struct Opened {
+    std::shared_ptr<Session> session;
+    CallStatus status = CallStatus::Ok;
+    std::string error;
+  };
+  Opened OpenSession(const Credentials& credentials);
+  // The live session with that id; none when unknown or expired.
+  std::shared_ptr<Session> FindSession(std::string_view id);
+  // Ends a session (its Session instances are freed once no call uses them).
+  void CloseSession(const Session& session);
+  std::size_t SessionCount() const;
+  // Ends the sessions idle for longer than the time-out; returns how many.
+  std::size_t ExpireIdleSessions();
+
+  // Runs one call in a session of this server.
+  CallResult Call(const std::shared_ptr<Session>& session, std::string_view className, std::string_view methodName,
+                  std::vector<Argument> arguments);
+
+  // Hands an error text to the sink (one line); a failing sink is ignored.
+  void ReportError(std::string_view message);
+
+ private:
+  struct Binding;
+
+  std::chrono::steady_clock::time_point Now() const;
+  Binding* FindBinding(std::string_view name) const;
+  CallResult Run(Binding& binding, const MethodInfo& method, const std::shared_ptr<Session>& session,
+                 std::vector<Value>& args);
+  // Takes the session out of the table (sessionMutex_ held); the caller frees it after unlocking.
+  std::shared_ptr<Session> Remove(std::map<std::string, std::shared_ptr<Session>, std::less<>>::iterator it);
+  bool Expired(const Session& session, std::chrono::steady_clock::time_point now) const;
+  void Sweep();
+
+  const ServerSettings settings_;
+
+  mutable std::shared_mutex bindMutex_;
+  std::vector<std::unique_ptr<Binding>> bindings_;
+  std::map<std::string, Binding*, std::less<>> byLowerName_;
+
+  Authenticator authenticator_;
+  ErrorSink errorSink_;
+  std::vector<std::unique_ptr<Transport>> transports_;
+
+  mutable std::mutex stateMutex_;  // Start and Stop
+  bool started_ = false;
+
+  mutable std::mutex sessionMutex_;
+  std::map<std::string, std::shared_ptr<Session>, std::less<>> sessions_;
+
+  std::mutex sweepMutex_;
+  std::condition_variable sweepWake_;
+  bool sweepStop_ = false;
+  std::thread sweeper_;
+};
+
+}  // namespace orv::remote

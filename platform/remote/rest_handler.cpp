@@ -1,0 +1,113 @@
+#include "rest_handler.h"
+
+#include <boost/json/array.hpp>
+#include <boost/json/object.hpp>
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+
+#include "ascii.h"
+#include "rest_path.h"
+
+namespace orv::remote {
+namespace {
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+// User and password of a Basic Authorization header; empty ones when absent or malformed.
+Credentials BasicCredentials(std::string_view header) {
+  Credentials c;
+  c.protocol = "http";
+  header = Trim(header);
+  if (header.size() < 6 || !EqualsNoCase(header.substr(0, 6), "basic ")) return c;
+  std::string decoded;
+  try {
+    decoded = Base64Decode(Trim(header.substr(6)));
+  } catch (const BadValue&) {
+    return c;
+  }
+  const auto colon = decoded.find(':');
+  if (colon == std::string::npos) return c;
+  c.user = decoded.substr(0, colon);
+  c.password = decoded.substr(colon + 1);
+  return c;
+}
+
+RestReply Error(RemoteServer& server, unsigned status, std::string_view text, std::string sessionId = {}) {
+  server.ReportError(text);
+  return {status, ErrorBody(text), std::move(sessionId), false};
+}
+
+}  // namespace
+
+std::string ErrorBody(std::string_view text) {
+  return boost::json::serialize(boost::json::object{{"error", text}});
+}
+
+std::string_view SessionIdOf(std::string_view pragma) {
+  while (!pragma.empty()) {
+    const auto comma = pragma.find(',');
+    const auto item = Trim(pragma.substr(0, comma));
+    if (item.size() > 10 && EqualsNoCase(item.substr(0, 10), "dssession=")) return item.substr(10);
+    if (comma == std::string_view::npos) break;
+    pragma.remove_prefix(comma + 1);
+  }
+  return {};
+}
+
+RestReply HandleRest(RemoteServer& server, std::string_view context, const RestRequest& request) {
+  const auto verb = ParseRestVerb(request.method);
+  if (!verb) return Error(server, 405, "Método HTTP não suportado: " + std::string(request.method));
+  RestTarget target;
+  switch (ParseRestTarget(request.target, context, target)) {
+    case RestParse::Ok: break;
+    case RestParse::Malformed: return Error(server, 400, "Caminho inválido");
+    case RestParse::OutsideContext: return Error(server, 404, "Caminho não encontrado: " + std::string(request.target));
+  }
+
+  std::shared_ptr<Session> session;
+  if (const auto id = SessionIdOf(request.pragma); !id.empty()) {
+    session = server.FindSession(id);
+    if (!session) {
+      auto reply = Error(server, 401, "Sessão expirada ou inválida");
+      reply.askCredentials = true;
+      return reply;
+    }
+  } else {
+    auto opened = server.OpenSession(BasicCredentials(request.authorization));
+    if (!opened.session) {
+      const auto status = static_cast<unsigned>(HttpStatus(opened.status));
+      return {status, ErrorBody(opened.error), {}, status == 401};
+    }
+    session = std::move(opened.session);
+  }
+
+  std::vector<Argument> args(std::make_move_iterator(target.arguments.begin()),
+                             std::make_move_iterator(target.arguments.end()));
+  if (*verb != RestVerb::Get && !Trim(request.body).empty()) {
+    boost::system::error_code ec;
+    auto json = boost::json::parse(request.body, ec);
+    if (ec) return Error(server, 400, "O corpo da requisição não é JSON válido", session->Id());
+    args.emplace_back(std::move(json));
+  }
+
+  auto result = server.Call(session, target.className, RestMethodName(*verb, target.methodName), std::move(args));
+  RestReply reply;
+  reply.sessionId = session->Id();
+  reply.status = static_cast<unsigned>(HttpStatus(result.status));
+  if (result.status != CallStatus::Ok) {
+    reply.body = ErrorBody(result.error);
+  } else if (result.responseContent) {
+    reply.body = std::move(*result.responseContent);
+  } else {
+    boost::json::array values;
+    if (result.result) values.push_back(std::move(*result.result));
+    reply.body = boost::json::serialize(boost::json::object{{"result", std::move(values)}});
+  }
+  return reply;
+}
+
+}  // namespace orv::remote

@@ -1,0 +1,41 @@
+#pragma once
+// One REST request against the server, free of any HTTP library: the HTTP
+// transport of the service and the Apache handler read the request their way,
+// hand its parts here and write the reply back.
+//
+// A request that names a live session in "Pragma: dssession=<id>" runs in it;
+// any other opens a new session with the HTTP Basic credentials it carries
+// (the server's authenticator decides), and the reply names the new session.
+// Replies are JSON: {"result":[value]} ([] for a method without result), the
+// raw body a method set, or {"error":"text"} with the fitting status.
+#include <string>
+#include <string_view>
+
+#include "remote_server.h"
+
+namespace orv::remote {
+
+struct RestRequest {
+  std::string_view method;         // "GET", "POST", ...
+  std::string_view target;         // path and query as received
+  std::string_view authorization;  // the Authorization header, or empty
+  std::string_view pragma;         // the Pragma header, or empty
+  std::string_view body;
+};
+
+struct RestReply {
+  unsigned status = 200;
+  std::string body;
+  std::string sessionId;      // for "Pragma: dssession=<id>"; empty without a session
+  bool askCredentials = false;  // a 401 for missing or refused credentials (WWW-Authenticate)
+};
+
+RestReply HandleRest(RemoteServer& server, std::string_view context, const RestRequest& request);
+
+// The error reply body {"error":"text"}.
+std::string ErrorBody(std::string_view text);
+
+// "dssession=<id>" among the comma-separated directives of a Pragma header.
+std::string_view SessionIdOf(std::string_view pragma);
+
+}  // namespace orv::remote

@@ -1,0 +1,53 @@
+#pragma once
+// The TCP transport: length-prefixed JSON frames over one connection per
+// client session. docs/remote-methods.md describes the frames.
+//
+// Each frame is a 4-byte big-endian length and that many bytes of UTF-8 JSON.
+// The first frame authenticates ({"user","password"}) and opens the session;
+// every later frame is one call ({"class","method","args"}) answered by one
+// frame. The session ends with the connection. A frame longer than the
+// limit is answered with an error and the connection closed; a malformed call
+// is answered with an error and the connection goes on.
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "remote_server.h"
+
+namespace orv::remote {
+
+struct TcpSettings {
+  std::string address = "0.0.0.0";
+  std::uint16_t port = 0;  // 0: any free port (see Port)
+  unsigned threads = 8;    // calls run on these threads, so at most this many at once
+  std::size_t maxFrameBytes = 16u << 20;
+  std::size_t maxConnections = 1000;  // further connections are closed at once
+  // For the authentication frame, for the rest of a frame once its length came,
+  // and for writing an answer.
+  std::chrono::milliseconds readTimeout{30'000};
+  // Between calls; the connection (and its session) ends after this long idle.
+  std::chrono::milliseconds idleTimeout{2'400'000};
+};
+
+// Frame helpers (also for clients and tests).
+inline constexpr std::size_t kFrameHeaderBytes = 4;
+std::string EncodeFrameHeader(std::size_t length);
+std::size_t DecodeFrameHeader(const unsigned char* header);
+
+class TcpTransport : public Transport {
+ public:
+  TcpTransport(RemoteServer& server, TcpSettings settings);
+  ~TcpTransport() override;
+
+  void Start() override;
+  void Stop() override;
+  // The port listened on while started.
+  std::uint16_t Port() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace orv::remote

@@ -1,0 +1,111 @@
+#include "srv_container.h"
+
+#include <stdexcept>
+
+#include "app_paths.h"
+#include "ini_file.h"
+#include "http_transport.h"
+#include "log_file.h"
+#include "connection_auth.h"
+#include "tables/register_tables.h"
+#include "tcp_transport.h"
+
+namespace orv {
+namespace {
+
+remote::ServerSettings ServerSettingsOf(const TSrvContainerOptions& o) {
+  remote::ServerSettings s;
+  s.sessionTimeout = o.sessionTimeout;
+  s.maxSessions = o.maxSessions;
+  s.sweepInterval = o.sweepInterval;
+  s.clock = o.clock;
+  return s;
+}
+
+}  // namespace
+
+TSrvContainerOptions ReadContainerOptions(const std::string& iniPath) {
+  TSrvContainerOptions o;
+  const TIniFile ini(iniPath);
+  if (const auto text = ini.Read("DataSnap", "MaxSessoes")) {
+    if (const auto n = ParseIniInteger(*text); n && *n > 0) o.maxSessions = static_cast<std::size_t>(*n);
+  }
+  return o;
+}
+
+TSrvContainer::TSrvContainer()
+    : TSrvContainer(GetCfg(), AppFolder(), ReadContainerOptions(AppFolder() + kArquivoConfiguracao)) {}
+
+TSrvContainer::TSrvContainer(const TCfgArqIni& cfg, std::string pathApp, TSrvContainerOptions options)
+    : FPathApp(std::move(pathApp)), FTcpPort(cfg.BancoDados.Porta), DSServer(ServerSettingsOf(options)) {
+  DSServer.SetErrorSink([this](std::string_view message) { DSServerError(message); });
+  try {
+    const auto key = LoadConnectionKey(FPathApp + std::string(kArquivoChaveConexao),
+                                       [this](std::string_view line) { DSServerError(line); });
+    DSServer.SetAuthenticator(RouteBAuthenticator(key));
+  } catch (const std::exception& e) {
+    try {
+      DSServerError(e.what());
+    } catch (...) {
+      // the error itself goes on to the caller
+    }
+    throw;
+  }
+
+  remote::TcpSettings tcp;
+  tcp.address = options.address;
+  tcp.port = FTcpPort >= 0 && FTcpPort <= 0xFFFF ? static_cast<std::uint16_t>(FTcpPort) : 0;
+  tcp.threads = options.threads;
+  tcp.idleTimeout = options.sessionTimeout;
+  auto tcpTransport = std::make_unique<remote::TcpTransport>(DSServer, tcp);
+  DSTCPServerTransport = tcpTransport.get();
+  DSServer.AddTransport(std::move(tcpTransport));
+
+  remote::HttpSettings http;
+  http.address = options.address;
+  http.port = static_cast<std::uint16_t>(cfg.HttpJson.Porta & 0xFFFF);
+  http.context = "/orvane/adm/";
+  http.threads = options.threads;
+  auto httpTransport = std::make_unique<remote::HttpTransport>(DSServer, http);
+  DSHTTPService = httpTransport.get();
+  DSServer.AddTransport(std::move(httpTransport));
+
+  RegisterServerClasses();
+}
+
+TSrvContainer::~TSrvContainer() { Stop(); }
+
+void TSrvContainer::RegisterServerClasses() {
+  RegisterTableClasses(TableClasses());
+  // In this order: the login class, the table classes, the sales-rep classes
+  // and the JSON class; each joins here when it is written.
+  FSclPersistentContainer = std::make_unique<TOrvSrvSclPersistentContainer>(DSServer, false);
+  for (const auto table : {"CLIENTES", "ORCAMENTO", "ORC_CORP"}) FSclPersistentContainer->SetIs(table, true);
+  FSclPersistentContainer->LoadServerClass();
+}
+
+void TSrvContainer::Start() {
+  if (FTcpPort < 0 || FTcpPort > 0xFFFF) {
+    const std::string error = "Porta TCP inválida: " + std::to_string(FTcpPort);
+    DSServer.ReportError(error);
+    throw std::runtime_error(error);
+  }
+  try {
+    DSServer.Start();
+  } catch (const std::exception& e) {
+    DSServer.ReportError(e.what());
+    throw;
+  }
+}
+
+void TSrvContainer::Stop() { DSServer.Stop(); }
+
+std::uint16_t TSrvContainer::TcpPort() const { return DSTCPServerTransport->Port(); }
+
+std::uint16_t TSrvContainer::HttpPort() const { return DSHTTPService->Port(); }
+
+void TSrvContainer::DSServerError(std::string_view message) {
+  remote::AppendLogLine(FPathApp + std::string(kLogOrvAdm), message);
+}
+
+}  // namespace orv

@@ -1,0 +1,82 @@
+#pragma once
+// The service's remote-method server: the server with its TCP transport (on
+// [Banco_Dados] "Porta") and its HTTP service (REST and JSON, on the low 16
+// bits of [HttpJson] "Porta", under "/orvane/adm/"), the route-B connection
+// authentication on both, and the classes the service publishes.
+//
+// Made once at start-up, after the configuration; the server stays stopped
+// until Start. Stop ends every connection and session; the bindings stay, so
+// the server can start again. Every error the server reports is appended as
+// one line to "LogOrvAdm.txt" in the program's folder.
+//
+// Optional settings, read from the configuration file and never written:
+// [DataSnap] "MaxSessoes" (live sessions at most; default 1000).
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "dmd_conexao.h"
+#include "remote_server.h"
+#include "scl_persistent_container.h"
+
+namespace orv {
+
+namespace remote {
+class TcpTransport;
+class HttpTransport;
+}  // namespace remote
+
+inline constexpr std::string_view kLogOrvAdm = "LogOrvAdm.txt";
+
+struct TSrvContainerOptions {
+  std::string address = "0.0.0.0";  // where both transports listen
+  unsigned threads = 8;             // of each transport: calls served at once
+  std::size_t maxSessions = 1000;
+  std::chrono::milliseconds sessionTimeout{2'400'000};
+  std::chrono::milliseconds sweepInterval{60'000};
+  remote::SteadyClock clock;  // tests
+};
+
+class TSrvContainer {
+ public:
+  // With the process's configuration (GetCfg), its folder and [DataSnap] settings.
+  TSrvContainer();
+  // `pathApp` ends with '/': the log, the configuration file and the key file live there.
+  // Throws when the connection key file is unusable (the reason is also logged).
+  TSrvContainer(const TCfgArqIni& cfg, std::string pathApp, TSrvContainerOptions options = {});
+  ~TSrvContainer();
+  TSrvContainer(const TSrvContainer&) = delete;
+  TSrvContainer& operator=(const TSrvContainer&) = delete;
+
+  // Throws when a port is invalid or cannot be listened on (nothing is left running).
+  void Start();
+  void Stop();
+  bool Started() const { return DSServer.Started(); }
+
+  remote::RemoteServer& Server() { return DSServer; }
+  // The ports listened on while started.
+  std::uint16_t TcpPort() const;
+  std::uint16_t HttpPort() const;
+
+  // One line in "LogOrvAdm.txt".
+  void DSServerError(std::string_view message);
+
+  TOrvSrvSclPersistentContainer& PersistentContainer() { return *FSclPersistentContainer; }
+
+ private:
+  void RegisterServerClasses();
+
+  std::string FPathApp;
+  std::int32_t FTcpPort = 0;
+  remote::RemoteServer DSServer;
+  remote::TcpTransport* DSTCPServerTransport = nullptr;  // owned by DSServer
+  remote::HttpTransport* DSHTTPService = nullptr;        // owned by DSServer
+  std::unique_ptr<TOrvSrvSclPersistentContainer> FSclPersistentContainer;
+};
+
+// The options of the process's container: [DataSnap] "MaxSessoes" from the file.
+TSrvContainerOptions ReadContainerOptions(const std::string& iniPath);
+
+}  // namespace orv

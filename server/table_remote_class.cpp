@@ -1,0 +1,137 @@
+#include "table_remote_class.h"
+
+#include <map>
+#include <stdexcept>
+
+namespace orv {
+namespace {
+
+using remote::Kind;
+using remote::Value;
+
+Kind KindOf(RemoteType type) {
+  switch (type) {
+    case RemoteType::None: return Kind::None;
+    case RemoteType::Boolean: return Kind::Boolean;
+    case RemoteType::Integer: return Kind::Integer;
+    case RemoteType::SmallInt: return Kind::SmallInt;
+    case RemoteType::Int64: return Kind::Int64;
+    case RemoteType::Single: return Kind::Double;
+    case RemoteType::DateTime: return Kind::DateTime;
+    case RemoteType::String: return Kind::String;
+    case RemoteType::Stream: return Kind::Stream;
+  }
+  return Kind::None;
+}
+
+// The kind a column's plain accessors carry.
+Kind KindOf(ColumnKind kind) {
+  switch (kind) {
+    case ColumnKind::Integer: return Kind::Integer;
+    case ColumnKind::SmallInt: return Kind::SmallInt;
+    case ColumnKind::Extended:
+    case ColumnKind::Single: return Kind::Double;
+    case ColumnKind::DateTime: return Kind::DateTime;
+    case ColumnKind::String:
+    case ColumnKind::Text: return Kind::String;
+    case ColumnKind::Blob: return Kind::Stream;
+  }
+  return Kind::None;
+}
+
+using Body = std::function<Value(TOrvSrvDbaTable&, std::vector<Value>&)>;
+
+struct Operation {
+  std::vector<Kind> arguments;
+  Kind result = Kind::None;
+  Body body;
+};
+
+Value Get(const TOrvSrvDbaTable& t, std::size_t i, ColumnKind kind) {
+  switch (kind) {
+    case ColumnKind::Integer: return t.integerAt(i);
+    case ColumnKind::SmallInt: return t.smallIntAt(i);
+    case ColumnKind::Extended: return static_cast<double>(t.extendedAt(i));
+    case ColumnKind::Single: return static_cast<double>(t.singleAt(i));
+    case ColumnKind::DateTime: return remote::DateTime{t.dateTimeAt(i)};
+    case ColumnKind::String:
+    case ColumnKind::Text: return t.textAt(i);
+    case ColumnKind::Blob: return t.streamAt(i);
+  }
+  return {};
+}
+
+void Set(TOrvSrvDbaTable& t, std::size_t i, ColumnKind kind, Value& v) {
+  switch (kind) {
+    case ColumnKind::Integer: t.setIntegerAt(i, std::get<std::int32_t>(v)); break;
+    case ColumnKind::SmallInt: t.setSmallIntAt(i, std::get<std::int16_t>(v)); break;
+    case ColumnKind::Extended: t.setExtendedAt(i, std::get<double>(v)); break;
+    case ColumnKind::Single: t.setSingleAt(i, static_cast<float>(std::get<double>(v))); break;
+    case ColumnKind::DateTime: t.setDateTimeAt(i, std::get<remote::DateTime>(v).days); break;
+    case ColumnKind::String:
+    case ColumnKind::Text: t.setTextAt(i, std::get<std::string>(v)); break;
+    case ColumnKind::Blob: t.setStreamAt(i, std::move(std::get<remote::Stream>(v))); break;
+  }
+}
+
+// Everything a table class can offer remotely, by method name.
+std::map<std::string, Operation, std::less<>> Operations(const TableDef& def) {
+  std::map<std::string, Operation, std::less<>> ops;
+  ops["Default"] = {{}, Kind::None, [](TOrvSrvDbaTable& t, auto&) { return t.Default(), Value(); }};
+  ops["Insert"] = {{}, Kind::Boolean, [](TOrvSrvDbaTable& t, auto&) { return Value(t.Insert()); }};
+  ops["Update"] = {{}, Kind::Boolean, [](TOrvSrvDbaTable& t, auto&) { return Value(t.Update()); }};
+  ops["Delete"] = {{}, Kind::Boolean, [](TOrvSrvDbaTable& t, auto&) { return Value(t.Delete()); }};
+  ops["Select"] = {{Kind::Boolean}, Kind::Boolean,
+                   [](TOrvSrvDbaTable& t, auto& a) { return Value(t.Select(std::get<bool>(a[0]))); }};
+  ops["Sequence"] = {{Kind::Int64}, Kind::Int64,
+                     [](TOrvSrvDbaTable& t, auto& a) { return Value(t.Sequence(std::get<std::int64_t>(a[0]))); }};
+  ops["SequenceStr"] = {{Kind::Int64}, Kind::String,
+                        [](TOrvSrvDbaTable& t, auto& a) { return Value(t.SequenceStr(std::get<std::int64_t>(a[0]))); }};
+  ops["Close"] = {{}, Kind::None, [](TOrvSrvDbaTable& t, auto&) { return t.Close(), Value(); }};
+  ops["GetMensagem"] = {{}, Kind::String, [](TOrvSrvDbaTable& t, auto&) { return Value(t.GetMensagem()); }};
+  for (std::size_t i = 0; i < def.columns.size(); ++i) {
+    const ColumnDef& c = def.columns[i];
+    const std::string prop(c.prop);
+    const Kind kind = KindOf(c.kind);
+    const ColumnKind ck = c.kind;
+    ops["Set" + prop] = {{kind}, Kind::None, [i, ck](TOrvSrvDbaTable& t, auto& a) { return Set(t, i, ck, a[0]), Value(); }};
+    ops["Get" + prop] = {{}, kind, [i, ck](TOrvSrvDbaTable& t, auto&) { return Get(t, i, ck); }};
+    if (c.hasTextAccessors()) {
+      ops["Set" + prop + "Str"] = {{Kind::String}, Kind::None, [i](TOrvSrvDbaTable& t, auto& a) {
+                                     return t.setStrAt(i, std::get<std::string>(a[0])), Value();
+                                   }};
+      ops["Get" + prop + "Str"] = {{}, Kind::String, [i](TOrvSrvDbaTable& t, auto&) { return Value(t.strAt(i)); }};
+    }
+  }
+  return ops;
+}
+
+}  // namespace
+
+remote::ClassInfo TableRemoteClass(const TableClassInfo& info) {
+  const TableDef& def = *info.definition;
+  auto ops = Operations(def);
+  std::vector<remote::MethodInfo> methods;
+  methods.reserve(def.remoteMethods.size());
+  for (const RemoteMethod& m : def.remoteMethods) {
+    const auto it = ops.find(m.name);
+    const std::vector<Kind> arguments =
+        m.argument == RemoteType::None ? std::vector<Kind>{} : std::vector<Kind>{KindOf(m.argument)};
+    if (it == ops.end() || it->second.arguments != arguments || it->second.result != KindOf(m.result)) {
+      throw std::logic_error(std::string(def.className) + "." + std::string(m.name) +
+                             ": the remote method list and the table engine disagree");
+    }
+    remote::MethodInfo method;
+    method.name = std::string(m.name);
+    method.arguments = arguments;
+    method.result = it->second.result;
+    method.invoke = [body = std::move(it->second.body)](void* self, std::vector<Value>& args) {
+      return body(*static_cast<TOrvSrvDbaTable*>(self), args);
+    };
+    methods.push_back(std::move(method));
+  }
+  return remote::ClassInfo(std::string(def.className),
+                           [create = info.create] { return remote::Instance(create()); }, std::move(methods));
+}
+
+}  // namespace orv

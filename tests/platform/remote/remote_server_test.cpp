@@ -1,0 +1,255 @@
+// The transport-independent core: life cycles, sessions, errors and the
+// server's start and stop, driven by direct calls.
+#include <gtest/gtest.h>
+
+#include <boost/json/serialize.hpp>
+
+#include <stdexcept>
+
+#include "remote_server.h"
+
+namespace orv::remote {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Counts {
+  int created = 0;
+  int destroyed = 0;
+};
+Counts g_counts;
+
+class TCounter {
+ public:
+  TCounter() { ++g_counts.created; }
+  ~TCounter() { ++g_counts.destroyed; }
+  std::int32_t Add(std::int32_t n) { return total_ += n; }
+  std::string User() const {
+    const auto s = CurrentSession();
+    return s ? s->GetData("UserID").value_or("") : "no session";
+  }
+  void Fail() { throw std::runtime_error("falhou de propósito"); }
+  void Raw(std::string text) { GetInvocationMetadata().ResponseContent = std::move(text); }
+  // Opens a session while this call is in progress (its own session is busy).
+  bool OpenAnother() { return server->OpenSession({}).session != nullptr; }
+
+  static inline RemoteServer* server = nullptr;
+
+ private:
+  std::int32_t total_ = 0;
+};
+
+ClassInfo CounterClass(std::string name) {
+  return ClassInfo::Of<TCounter>(std::move(name), {Method("Add", &TCounter::Add), Method("User", &TCounter::User),
+                                                   Method("Fail", &TCounter::Fail), Method("Raw", &TCounter::Raw),
+                                                   Method("OpenAnother", &TCounter::OpenAnother)});
+}
+
+class RemoteServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_counts = {};
+    Make({});
+  }
+  void TearDown() override { TCounter::server = nullptr; }
+
+  void Make(ServerSettings settings) {
+    server_.reset();
+    settings.sweepInterval = 0ms;
+    settings.clock = [this] { return now_; };
+    server_ = std::make_unique<RemoteServer>(settings);
+    server_->SetErrorSink([this](std::string_view line) { errors_.emplace_back(line); });
+    server_->Bind(CounterClass("TSessao"), LifeCycle::Session);
+    server_->Bind(CounterClass("TChamada"), LifeCycle::Invocation);
+    server_->Bind(CounterClass("TServidor"), LifeCycle::Server);
+    server_->Start();
+    TCounter::server = server_.get();
+  }
+
+  std::shared_ptr<Session> Open() {
+    auto opened = server_->OpenSession({"u", "p", "test"});
+    EXPECT_NE(opened.session, nullptr) << opened.error;
+    return opened.session;
+  }
+
+  // Arguments as path segments.
+  CallResult Call(const std::shared_ptr<Session>& s, std::string_view cls, std::string_view method,
+                  std::vector<std::string> texts = {}) {
+    return server_->Call(s, cls, method, std::vector<Argument>(texts.begin(), texts.end()));
+  }
+
+  std::string Result(const CallResult& r) {
+    EXPECT_EQ(r.status, CallStatus::Ok) << r.error;
+    return r.result ? boost::json::serialize(*r.result) : "";
+  }
+
+  std::chrono::steady_clock::time_point now_{};
+  std::unique_ptr<RemoteServer> server_;
+  std::vector<std::string> errors_;
+};
+
+TEST_F(RemoteServerTest, SessionInstancesKeepStateAndInvocationInstancesDoNot) {
+  const auto a = Open();
+  EXPECT_EQ(Result(Call(a, "TSessao", "Add", {"1"})), "1");
+  EXPECT_EQ(Result(Call(a, "TSessao", "Add", {"2"})), "3");
+  EXPECT_EQ(Result(Call(a, "TChamada", "Add", {"1"})), "1");
+  EXPECT_EQ(Result(Call(a, "TChamada", "Add", {"2"})), "2");
+  // One Session instance, and one per Invocation call, each freed after its call.
+  EXPECT_EQ(g_counts.created, 3);
+  EXPECT_EQ(g_counts.destroyed, 2);
+}
+
+TEST_F(RemoteServerTest, TwoSessionsNeverSeeEachOthersState) {
+  const auto a = Open(), b = Open();
+  EXPECT_NE(a->Id(), b->Id());
+  EXPECT_EQ(a->Id().size(), 32u);
+  a->PutData("UserID", "7");
+  EXPECT_EQ(Result(Call(a, "TSessao", "Add", {"10"})), "10");
+  EXPECT_EQ(Result(Call(b, "TSessao", "Add", {"1"})), "1");
+  EXPECT_EQ(Result(Call(a, "TSessao", "User")), "\"7\"");
+  EXPECT_EQ(Result(Call(b, "TSessao", "User")), "\"\"");
+  // The Server instance is one for all.
+  EXPECT_EQ(Result(Call(a, "TServidor", "Add", {"1"})), "1");
+  EXPECT_EQ(Result(Call(b, "TServidor", "Add", {"1"})), "2");
+}
+
+TEST_F(RemoteServerTest, NamesAreFoundInAnyLetterCase) {
+  const auto a = Open();
+  EXPECT_EQ(Result(Call(a, "tsessao", "ADD", {"4"})), "4");
+  EXPECT_THROW(server_->Bind(CounterClass("TSESSAO"), LifeCycle::Session), std::invalid_argument);
+}
+
+TEST_F(RemoteServerTest, EveryFailureIsAnAnswerAndALine) {
+  const auto a = Open();
+  const struct {
+    const char* cls;
+    const char* method;
+    std::vector<Argument> args;
+    CallStatus status;
+    const char* error;
+  } cases[] = {
+      {"TNada", "Add", {std::string("1")}, CallStatus::NotFound, "Classe \"TNada\" não encontrada"},
+      {"TSessao", "Sub", {}, CallStatus::NotFound, "Método \"TSessao.Sub\" não encontrado"},
+      {"TSessao", "Add", {}, CallStatus::BadArguments, "Método \"TSessao.Add\" espera 1 argumento(s) e recebeu 0"},
+      {"TSessao", "Add", {std::string("1"), std::string("2")}, CallStatus::BadArguments,
+       "Método \"TSessao.Add\" espera 1 argumento(s) e recebeu 2"},
+      {"TSessao", "Add", {std::string("x")}, CallStatus::BadArguments,
+       "Argumento 1 de \"TSessao.Add\": \"x\" não é um valor Integer"},
+      {"TSessao", "Add", {boost::json::value("1")}, CallStatus::BadArguments,
+       "Argumento 1 de \"TSessao.Add\": \"1\" não é um valor Integer"},
+      {"TSessao", "Fail", {}, CallStatus::Failed, "falhou de propósito"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.cls) + "." + c.method);
+    errors_.clear();
+    const auto r = server_->Call(a, c.cls, c.method, c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.error, c.error);
+    EXPECT_EQ(errors_, std::vector<std::string>{c.error});
+  }
+  // The session survives its failures.
+  EXPECT_EQ(Result(Call(a, "TSessao", "Add", {"1"})), "1");
+}
+
+TEST_F(RemoteServerTest, RawContentComesBackWithTheCallOnly) {
+  const auto a = Open();
+  const auto r = Call(a, "TChamada", "Raw", {"{\"x\":1}"});
+  ASSERT_TRUE(r.responseContent.has_value());
+  EXPECT_EQ(*r.responseContent, "{\"x\":1}");
+  EXPECT_FALSE(Call(a, "TChamada", "Add", {"1"}).responseContent.has_value());
+}
+
+TEST_F(RemoteServerTest, AnIdleSessionExpiresAndItsInstancesAreFreed) {
+  const auto a = Open();
+  const auto id = a->Id();
+  Call(a, "TSessao", "Add", {"1"});
+  now_ += 2'400'000ms;
+  EXPECT_EQ(server_->ExpireIdleSessions(), 0u);  // idle exactly the time-out: still alive
+  EXPECT_EQ(server_->FindSession(id), a);
+  now_ += 1ms;
+  EXPECT_EQ(server_->ExpireIdleSessions(), 1u);
+  EXPECT_EQ(server_->FindSession(id), nullptr);
+  EXPECT_EQ(Call(a, "TSessao", "Add", {"1"}).status, CallStatus::Unauthorized);
+  EXPECT_EQ(errors_.back(), "Sessão expirada ou inválida");
+  EXPECT_EQ(g_counts.destroyed, 0);  // the caller still holds the session
+  EXPECT_EQ(a.use_count(), 1);
+}
+
+TEST_F(RemoteServerTest, SessionsAreBoundedByEndingTheLeastRecentlyUsed) {
+  ServerSettings s;
+  s.maxSessions = 2;
+  Make(s);
+  auto a = Open();
+  now_ += 1ms;
+  auto b = Open();
+  now_ += 1ms;
+  Call(a, "TSessao", "Add", {"1"});  // a is now the more recent
+  now_ += 1ms;
+  auto c = Open();
+  EXPECT_EQ(server_->SessionCount(), 2u);
+  EXPECT_EQ(server_->FindSession(b->Id()), nullptr);
+  EXPECT_EQ(server_->FindSession(a->Id()), a);
+  EXPECT_EQ(server_->FindSession(c->Id()), c);
+}
+
+TEST_F(RemoteServerTest, ABusySessionIsNeverEndedToMakeRoom) {
+  ServerSettings s;
+  s.maxSessions = 1;
+  Make(s);
+  const auto a = Open();
+  EXPECT_EQ(Result(Call(a, "TSessao", "OpenAnother")), "false");
+  EXPECT_EQ(errors_.back(), "Limite de sessões atingido");
+  EXPECT_EQ(server_->FindSession(a->Id()), a);
+}
+
+TEST_F(RemoteServerTest, AStoppedServerKeepsItsBindingsAndStartsAgain) {
+  auto a = Open();
+  Call(a, "TSessao", "Add", {"1"});
+  Call(a, "TServidor", "Add", {"1"});
+  server_->Stop();
+  EXPECT_EQ(server_->SessionCount(), 0u);
+  EXPECT_EQ(Call(a, "TSessao", "Add", {"1"}).status, CallStatus::Unavailable);
+  a.reset();
+  EXPECT_EQ(g_counts.destroyed, 2);  // the Session and the Server instance
+  ASSERT_EQ(server_->Bindings().size(), 3u);
+  EXPECT_EQ(server_->Bindings()[2].name, "TServidor");
+  EXPECT_EQ(server_->Bindings()[2].lifeCycle, LifeCycle::Server);
+  EXPECT_EQ(server_->OpenSession({}).status, CallStatus::Unavailable);
+
+  server_->Start();
+  const auto b = Open();
+  EXPECT_EQ(Result(Call(b, "TServidor", "Add", {"5"})), "5");
+}
+
+TEST_F(RemoteServerTest, TheAuthenticatorDecidesWhoOpensASession) {
+  server_->SetAuthenticator([](const Credentials& c) -> std::optional<std::string> {
+    if (c.user == "ana" && c.password == "certa") return std::nullopt;
+    return "Conexão não Autorizada";
+  });
+  EXPECT_NE(server_->OpenSession({"ana", "certa", "tcp"}).session, nullptr);
+  const auto refused = server_->OpenSession({"ana", "errada", "tcp"});
+  EXPECT_EQ(refused.session, nullptr);
+  EXPECT_EQ(refused.status, CallStatus::Unauthorized);
+  EXPECT_EQ(refused.error, "Conexão não Autorizada");
+  EXPECT_EQ(errors_.back(), "Conexão não Autorizada");
+}
+
+TEST(RemoteClassTest, MethodTablesAreChecked) {
+  EXPECT_THROW(ClassInfo::Of<TCounter>("T", {Method("Add", &TCounter::Add), Method("add", &TCounter::Add)}),
+               std::invalid_argument);
+  struct Other {
+    void Go() {}
+  };
+  EXPECT_THROW(ClassInfo::Of<TCounter>("T", {Method("Go", &Other::Go)}), std::invalid_argument);
+  const auto info = CounterClass("T");
+  const auto* add = info.FindMethod("add");
+  ASSERT_NE(add, nullptr);
+  EXPECT_EQ(add->arguments, std::vector<Kind>{Kind::Integer});
+  EXPECT_EQ(add->result, Kind::Integer);
+  EXPECT_EQ(info.FindMethod("Raw")->result, Kind::None);
+  EXPECT_EQ(ParseLifeCycle("session"), LifeCycle::Session);
+  EXPECT_FALSE(ParseLifeCycle("Sessions").has_value());
+}
+
+}  // namespace
+}  // namespace orv::remote

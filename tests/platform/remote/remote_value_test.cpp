@@ -1,0 +1,165 @@
+// Kinds on the wire: what each kind accepts from JSON and from a path
+// segment, what it refuses, and the forms results are written in.
+#include <gtest/gtest.h>
+
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+
+#include <cmath>
+#include <limits>
+
+#include "remote_value.h"
+
+namespace orv::remote {
+namespace {
+
+std::string Json(Kind kind, const Value& v) { return boost::json::serialize(ToJson(kind, v)); }
+
+TEST(RemoteValueTest, TextArgumentsOfEveryKind) {
+  const struct {
+    Kind kind;
+    const char* text;
+    const char* json;  // the value written back; nullptr: refused
+  } cases[] = {
+      {Kind::Boolean, "true", "true"},
+      {Kind::Boolean, "FALSE", "false"},
+      {Kind::Boolean, "1", nullptr},
+      {Kind::SmallInt, "-32768", "-32768"},
+      {Kind::SmallInt, "32768", nullptr},
+      {Kind::Integer, "+42", "42"},
+      {Kind::Integer, "2147483648", nullptr},
+      {Kind::Integer, "12abc", nullptr},
+      {Kind::Integer, "", nullptr},
+      {Kind::Integer, "1.0", nullptr},
+      {Kind::Int64, "-9223372036854775808", "-9223372036854775808"},
+      {Kind::Int64, "9223372036854775808", nullptr},
+      {Kind::Double, "1234.5", "1.2345E3"},
+      {Kind::Double, "1e3", "1E3"},
+      {Kind::Double, "1,5", nullptr},
+      {Kind::Double, "nan", nullptr},
+      {Kind::String, "", "\"\""},
+      {Kind::String, "São Paulo", "\"São Paulo\""},
+      {Kind::String, "\xff", nullptr},
+      {Kind::DateTime, "2024-02-29T13:45:10.5", "\"2024-02-29T13:45:10.500\""},
+      {Kind::DateTime, "2024-02-29 13:45", "\"2024-02-29T13:45:00.000\""},
+      {Kind::DateTime, "2024-02-29", "\"2024-02-29T00:00:00.000\""},
+      {Kind::DateTime, "2023-02-29", nullptr},
+      {Kind::DateTime, "2024-01-01T24:00", nullptr},
+      {Kind::DateTime, "2024-01-01T10:00:00Z", nullptr},
+      {Kind::Stream, "AAEC/w==", "\"AAEC/w==\""},
+      {Kind::Stream, "", "\"\""},
+      {Kind::Stream, "AAE", nullptr},
+      {Kind::Stream, "AA=A", nullptr},
+      {Kind::JsonObject, "{\"a\":1}", "{\"a\":1}"},
+      {Kind::JsonObject, "[1]", nullptr},
+      {Kind::JsonArray, "[1,2]", "[1,2]"},
+      {Kind::JsonValue, "3", "3"},
+      {Kind::JsonValue, "{", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(KindName(c.kind)) + " \"" + c.text + "\"");
+    if (c.json) {
+      EXPECT_EQ(Json(c.kind, FromText(c.kind, c.text)), c.json);
+    } else {
+      EXPECT_THROW(FromText(c.kind, c.text), BadValue);
+    }
+  }
+}
+
+TEST(RemoteValueTest, JsonArgumentsKeepToTheirKind) {
+  const struct {
+    Kind kind;
+    const char* in;
+    const char* out;  // nullptr: refused
+  } cases[] = {
+      {Kind::Boolean, "true", "true"},
+      {Kind::Boolean, "\"true\"", nullptr},
+      {Kind::SmallInt, "-5", "-5"},
+      {Kind::Integer, "2147483647", "2147483647"},
+      {Kind::Integer, "2147483648", nullptr},
+      {Kind::Integer, "1.5", nullptr},
+      {Kind::Integer, "\"7\"", nullptr},
+      {Kind::Int64, "18446744073709551615", nullptr},
+      {Kind::Int64, "9007199254740993", "9007199254740993"},
+      {Kind::Double, "3", "3E0"},
+      {Kind::Double, "null", nullptr},
+      {Kind::String, "\"x\"", "\"x\""},
+      {Kind::String, "5", nullptr},
+      {Kind::DateTime, "\"1899-12-30T00:00:00\"", "\"1899-12-30T00:00:00.000\""},
+      {Kind::DateTime, "0", nullptr},
+      {Kind::Stream, "null", "null"},
+      {Kind::Stream, "\"\"", "\"\""},
+      {Kind::Stream, "\"*\"", nullptr},
+      {Kind::JsonObject, "{}", "{}"},
+      {Kind::JsonArray, "{}", nullptr},
+      {Kind::JsonValue, "null", "null"},
+      {Kind::Table, "{}", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(KindName(c.kind)) + " " + c.in);
+    const auto in = boost::json::parse(c.in);
+    if (c.out) {
+      EXPECT_EQ(Json(c.kind, FromJson(c.kind, in)), c.out);
+    } else {
+      EXPECT_THROW(FromJson(c.kind, in), BadValue);
+    }
+  }
+}
+
+TEST(RemoteValueTest, DateTimesFollowTheTableLayersNumbers) {
+  // Days since 30/12/1899; before it the fraction still counts forward from midnight.
+  const struct {
+    double days;
+    const char* text;
+  } cases[] = {
+      {0, "1899-12-30T00:00:00.000"},
+      {1.5, "1899-12-31T12:00:00.000"},
+      {-1.75, "1899-12-29T18:00:00.000"},
+      {45351.25, "2024-02-29T06:00:00.000"},
+      {45351.999999999, "2024-03-01T00:00:00.000"},
+      {-693593, "0001-01-01T00:00:00.000"},
+      {2958465, "9999-12-31T00:00:00.000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(FormatDateTime({c.days}), c.text);
+  }
+  for (const auto& c : {cases[0], cases[1], cases[2], cases[3], cases[5], cases[6]}) {
+    EXPECT_DOUBLE_EQ(ParseDateTime(c.text).days, c.days) << c.text;
+  }
+  EXPECT_THROW(FormatDateTime({2958466}), BadValue);
+  EXPECT_THROW(FormatDateTime({std::numeric_limits<double>::quiet_NaN()}), BadValue);
+}
+
+TEST(RemoteValueTest, Base64RoundTripsEveryPadding) {
+  for (const std::string bytes : {std::string(), std::string("a"), std::string("ab"), std::string("abc"),
+                                  std::string("\0\xff\x10", 3)}) {
+    EXPECT_EQ(Base64Decode(Base64Encode(bytes)), bytes);
+  }
+  EXPECT_EQ(Base64Encode("ab"), "YWI=");
+  EXPECT_THROW(Base64Decode("YW=I"), BadValue);
+  EXPECT_THROW(Base64Decode("Y==="), BadValue);
+}
+
+TEST(RemoteValueTest, ResultsAreWrittenInTheirWireForm) {
+  EXPECT_EQ(Json(Kind::Double, std::numeric_limits<double>::infinity()), "null");
+  EXPECT_EQ(Json(Kind::Stream, Stream()), "null");
+  EXPECT_EQ(Json(Kind::DateTime, DateTime{45351.5}), "\"2024-02-29T12:00:00.000\"");
+  // A result must hold its declared kind: a method that returns the wrong one is an error, not a guess.
+  EXPECT_THROW(ToJson(Kind::Integer, std::int64_t{5}), BadValue);
+
+  Table t;
+  t.columns = {{"CODIGO", Kind::Integer}, {"NOME_CLIENTE", Kind::String}, {"FOTO", Kind::Stream},
+               {"CADASTRO", Kind::DateTime}};
+  t.rows.push_back({std::int32_t{1}, std::string("Ana"), Stream("\x01"), DateTime{45351}});
+  t.rows.push_back({std::int32_t{2}, std::monostate{}, Stream(), std::monostate{}});
+  EXPECT_EQ(Json(Kind::Table, t),
+            "{\"columns\":[{\"name\":\"CODIGO\",\"kind\":\"Integer\"},{\"name\":\"NOME_CLIENTE\",\"kind\":\"String\"},"
+            "{\"name\":\"FOTO\",\"kind\":\"Stream\"},{\"name\":\"CADASTRO\",\"kind\":\"DateTime\"}],"
+            "\"rows\":[[1,\"Ana\",\"AQ==\",\"2024-02-29T00:00:00.000\"],[2,null,null,null]]}");
+  t.rows.push_back({std::int32_t{3}});
+  EXPECT_THROW(ToJson(Kind::Table, t), BadValue);
+}
+
+}  // namespace
+}  // namespace orv::remote

@@ -1,0 +1,276 @@
+// The service's remote-method server over real loopback sockets: route-B
+// authentication on both transports, the table classes it publishes driven
+// against the test database, and its log.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <boost/json/serialize.hpp>
+
+#include <fstream>
+
+#include "table_classes.h"
+#include "remote_class.h"
+#include "connection_auth.h"
+#include "scl_persistent_container.h"
+#include "srv_container.h"
+#include "tables/register_tables.h"
+#include "tables/test_schema.h"
+#include "default_params.h"
+#include "remote_client.h"
+#include "test_database.h"
+
+namespace orv {
+namespace {
+
+using test::BasicAuthorization;
+using test::RemoteHttpClient;
+using test::RemoteTcpClient;
+using test::SessionOf;
+
+constexpr std::string_view kKey = "00112233445566778899AABBCCDDEEFF00112233445566778899AABBCCDDEEFF";
+
+std::string Text(const boost::json::value& v) { return boost::json::serialize(v); }
+
+std::vector<std::string> ReadLines(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+void WriteFile(const std::string& path, std::string_view text) { std::ofstream(path) << text; }
+
+class SrvContainerTest : public ::testing::Test {
+ protected:
+  SrvContainerTest() : db_(std::string(test::FindTableSchema("CLIENTES")->ddl)), params_(db_.params()) {
+    folder_ = dir_.path() + "/";
+    cfg_.BancoDados.Porta = 0;
+    cfg_.HttpJson.Porta = 0x10000;  // only the low 16 bits count: any free port
+    options_.address = "127.0.0.1";
+    options_.threads = 2;
+  }
+
+  void WithKey() {
+    const auto path = folder_ + std::string(kArquivoChaveConexao);
+    WriteFile(path, std::string(kKey) + "\n");
+    ::chmod(path.c_str(), 0600);
+  }
+
+  std::unique_ptr<TSrvContainer> Started() {
+    auto c = std::make_unique<TSrvContainer>(cfg_, folder_, options_);
+    c->Start();
+    return c;
+  }
+
+  std::vector<std::string> Log() const { return ReadLines(folder_ + std::string(kLogOrvAdm)); }
+
+  // The route-B pair of kKey.
+  const std::string user_ = Sha256HexUpper(kKey);
+  const std::string password_ = Sha256HexUpper(user_);
+
+  test::TempDir dir_{"orvsrv"};
+  std::string folder_;
+  test::TestDatabase db_;
+  test::DefaultParamsScope params_;
+  TCfgArqIni cfg_;
+  TSrvContainerOptions options_;
+};
+
+TEST_F(SrvContainerTest, RouteBDigestsAreUpperCaseSha256Chained) {
+  EXPECT_EQ(Sha256HexUpper("abc"), "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD");
+  EXPECT_EQ(password_, Sha256HexUpper(Sha256HexUpper(kKey)));
+}
+
+TEST_F(SrvContainerTest, AMissingKeyIsMadeForTheOwnerOnlyAndKept) {
+  const std::string path = folder_ + std::string(kArquivoChaveConexao);
+  std::string first;
+  {
+    TSrvContainer c(cfg_, folder_, options_);
+    first = std::string(std::istreambuf_iterator<char>(*std::make_unique<std::ifstream>(path)), {});
+  }
+  ASSERT_EQ(first.size(), 65u);
+  EXPECT_EQ(first.find_first_not_of("0123456789ABCDEF"), 64u);
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  const auto log = Log();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find(path), std::string::npos);
+  EXPECT_EQ(log[0].find(first.substr(0, 64)), std::string::npos) << "the key must never be logged";
+
+  TSrvContainer again(cfg_, folder_, options_);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(*std::make_unique<std::ifstream>(path)), {}), first);
+}
+
+TEST_F(SrvContainerTest, AKeyFileOpenToOthersIsClosedAndABadOneStopsTheStart) {
+  const std::string path = folder_ + std::string(kArquivoChaveConexao);
+  WithKey();
+  ::chmod(path.c_str(), 0644);
+  { TSrvContainer c(cfg_, folder_, options_); }
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  WriteFile(path, std::string(kKey).substr(1) + "g\n");
+  EXPECT_THROW(TSrvContainer(cfg_, folder_, options_), std::runtime_error);
+  EXPECT_NE(Log().back().find("64 dígitos hexadecimais"), std::string::npos);
+}
+
+TEST_F(SrvContainerTest, PublishesTheSwitchedOnTableClasses) {
+  WithKey();
+  TSrvContainer c(cfg_, folder_, options_);
+  std::vector<std::string> expected;
+  for (const auto* name : {"TOrvSrvDbaClientes", "TOrvSrvDbaOrcamento", "TOrvSrvDbaOrcCorp"}) {
+    if (TableClasses().Find(name)) expected.push_back(name);
+  }
+  std::vector<std::string> bound;
+  for (const auto& b : c.Server().Bindings()) {
+    EXPECT_EQ(b.lifeCycle, remote::LifeCycle::Session) << b.name;
+    bound.push_back(b.name);
+  }
+  EXPECT_EQ(bound, expected);
+}
+
+TEST_F(SrvContainerTest, RouteBPairConnectsOverTcpAndOthersAreRefused) {
+  WithKey();
+  const auto c = Started();
+  const struct {
+    std::string user, password;
+    bool accepted;
+  } cases[] = {
+      {user_, password_, true},
+      {user_, "x" + password_.substr(1), false},
+      {[&] {
+         std::string lower = user_;
+         for (auto& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+         return lower;
+       }(),
+       [&] {
+         std::string lower = password_;
+         for (auto& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+         return lower;
+       }(),
+       false},
+      {std::string(kKey), user_, false},
+  };
+  for (const auto& k : cases) {
+    RemoteTcpClient tcp(c->TcpPort());
+    const auto answer = Text(tcp.Login(k.user, k.password));
+    EXPECT_EQ(answer, k.accepted ? R"({"result":[true]})" : R"({"error":"Conexão não Autorizada","status":401})");
+
+    RemoteHttpClient http(c->HttpPort());
+    const auto reply = http.Send("GET", "/orvane/adm/TOrvSrvDbaClientes/GetMensagem",
+                                 {{"Authorization", BasicAuthorization(k.user, k.password)}});
+    EXPECT_EQ(reply.status, k.accepted ? 200u : 401u);
+    EXPECT_EQ(reply.body, k.accepted ? R"({"result":[""]})" : R"({"error":"Conexão não Autorizada"})");
+  }
+  EXPECT_EQ(Log(), std::vector<std::string>(6, "Conexão não Autorizada"));
+}
+
+TEST_F(SrvContainerTest, TheCustomerTableDrivenOverTcp) {
+  WithKey();
+  const auto c = Started();
+  RemoteTcpClient a(c->TcpPort());
+  a.Login(user_, password_);
+  EXPECT_EQ(Text(a.Call("TOrvSrvDbaClientes", "SetCodigo", {7})), R"({"result":[]})");
+  a.Call("TOrvSrvDbaClientes", "SetNome", {"Maria da Conceição"});
+  EXPECT_EQ(Text(a.Call("TOrvSrvDbaClientes", "Insert")), R"({"result":[true]})");
+  EXPECT_EQ(Text(a.Call("TOrvSrvDbaClientes", "Insert")), R"({"result":[false]})");
+  EXPECT_EQ(Text(a.Call("TOrvSrvDbaClientes", "GetMensagem")), R"({"result":["Registro já cadastrado(a)!"]})");
+
+  // Another session has an instance of its own.
+  RemoteTcpClient b(c->TcpPort());
+  b.Login(user_, password_);
+  EXPECT_EQ(Text(b.Call("TOrvSrvDbaClientes", "GetNome")), R"({"result":[""]})");
+  b.Call("TOrvSrvDbaClientes", "SetCodigo", {7});
+  EXPECT_EQ(Text(b.Call("TOrvSrvDbaClientes", "Select", {true})), R"({"result":[true]})");
+  EXPECT_EQ(Text(b.Call("TOrvSrvDbaClientes", "GetNome")), R"({"result":["Maria da Conceição"]})");
+  EXPECT_EQ(Text(b.Call("TOrvSrvDbaClientes", "GetCodigoStr")), R"({"result":["7"]})");
+  EXPECT_EQ(Text(b.Call("TOrvSrvDbaClientes", "SetCodigo", {"7"})),
+            R"({"error":"Argumento 1 de \"TOrvSrvDbaClientes.SetCodigo\": \"7\" não é um valor Integer","status":400})");
+}
+
+TEST_F(SrvContainerTest, TheCustomerTableDrivenOverHttp) {
+  WithKey();
+  const auto c = Started();
+  RemoteHttpClient http(c->HttpPort());
+  const auto first = http.Send("GET", "/orvane/adm/TOrvSrvDbaClientes/SetCodigo/8",
+                               {{"Authorization", BasicAuthorization(user_, password_)}});
+  ASSERT_EQ(first.status, 200u) << first.body;
+  const std::vector<std::pair<std::string, std::string>> session{{"Pragma", "dssession=" + SessionOf(first.pragma)}};
+  EXPECT_EQ(http.Send("GET", "/orvane/adm/TOrvSrvDbaClientes/SetNome/Jo%C3%A3o%20Silva", session).status, 200u);
+  EXPECT_EQ(http.Send("GET", "/orvane/adm/TOrvSrvDbaClientes/Insert", session).body, R"({"result":[true]})");
+  EXPECT_EQ(http.Send("GET", "/orvane/adm/TOrvSrvDbaClientes/Insert", session).body, R"({"result":[false]})");
+  EXPECT_EQ(http.Send("GET", "/orvane/adm/TOrvSrvDbaClientes/GetMensagem", session).body,
+            R"({"result":["Registro já cadastrado(a)!"]})");
+  EXPECT_EQ(http.Send("GET", "/orvane/adm/TOrvSrvDbaClientes/SetNome/x", session).status, 200u);
+  EXPECT_EQ(http.Send("GET", "/orvane/adm/TOrvSrvDbaClientes/Select/true", session).body, R"({"result":[true]})");
+  EXPECT_EQ(http.Send("GET", "/orvane/adm/TOrvSrvDbaClientes/GetNome", session).body, R"({"result":["João Silva"]})");
+
+  // Errors: an answer each, and a line each in the log.
+  EXPECT_EQ(http.Send("GET", "/orvane/adm/TOrvSrvDbaNada/GetNome", session).status, 404u);
+  EXPECT_EQ(http.Send("GET", "/orvane/adm/TOrvSrvDbaClientes/Select", session).status, 400u);
+  EXPECT_EQ(Log(), (std::vector<std::string>{
+                       "Classe \"TOrvSrvDbaNada\" não encontrada",
+                       "Método \"TOrvSrvDbaClientes.Select\" espera 1 argumento(s) e recebeu 0"}));
+}
+
+TEST_F(SrvContainerTest, AnIdleSessionExpires) {
+  WithKey();
+  auto now = std::chrono::steady_clock::time_point{};
+  options_.clock = [&now] { return now; };
+  options_.sweepInterval = std::chrono::milliseconds(0);
+  const auto c = Started();
+  RemoteHttpClient http(c->HttpPort());
+  const auto first = http.Send("GET", "/orvane/adm/TOrvSrvDbaClientes/SetCodigo/9",
+                               {{"Authorization", BasicAuthorization(user_, password_)}});
+  const std::vector<std::pair<std::string, std::string>> session{{"Pragma", "dssession=" + SessionOf(first.pragma)}};
+  now += std::chrono::milliseconds(2'400'001);
+  const auto late = http.Send("GET", "/orvane/adm/TOrvSrvDbaClientes/GetCodigo", session);
+  EXPECT_EQ(late.status, 401u);
+  EXPECT_EQ(late.body, R"({"error":"Sessão expirada ou inválida"})");
+  EXPECT_EQ(c->Server().SessionCount(), 0u);
+}
+
+TEST_F(SrvContainerTest, AnInvalidTcpPortStopsTheStart) {
+  WithKey();
+  cfg_.BancoDados.Porta = 70000;
+  TSrvContainer c(cfg_, folder_, options_);
+  EXPECT_THROW(c.Start(), std::runtime_error);
+  EXPECT_FALSE(c.Started());
+  EXPECT_EQ(Log().back(), "Porta TCP inválida: 70000");
+}
+
+TEST(PersistentContainerTest, BindsEverySwitchedOnTableInLoadOrderButNeverARemoteOffClass) {
+  RegisterTableClasses(TableClasses());
+  remote::RemoteServer server;
+  TOrvSrvSclPersistentContainer container(server, true);
+  container.LoadServerClass();
+  std::vector<std::string> expected;
+  for (const auto& t : kSwitchedTables) {
+    if (TableClasses().Find(t.className)->definition->remote) expected.emplace_back(t.className);
+  }
+  std::vector<std::string> bound;
+  for (const auto& b : server.Bindings()) bound.push_back(b.name);
+  EXPECT_EQ(bound, expected);
+  EXPECT_EQ(std::find(bound.begin(), bound.end(), "TOrvSrvDbaUsuarios"), bound.end());
+  EXPECT_LT(bound.size(), kSwitchedTables.size());
+}
+
+TEST(PersistentContainerTest, OnlyTheSwitchesSetAreBound) {
+  RegisterTableClasses(TableClasses());
+  remote::RemoteServer server;
+  TOrvSrvSclPersistentContainer container(server, false);
+  container.SetIsClientes(true);
+  EXPECT_TRUE(container.SetIs("AGENDA", true));
+  EXPECT_FALSE(container.SetIs("NAO_EXISTE", true));
+  EXPECT_TRUE(container.IsAgenda());
+  container.LoadServerClass();
+  ASSERT_EQ(container.Bound().size(), 2u);
+  EXPECT_EQ(container.Bound()[0].GetClassName(), "TOrvSrvDbaAgenda");
+  EXPECT_EQ(container.Bound()[1].GetClassName(), "TOrvSrvDbaClientes");
+  EXPECT_EQ(container.Bound()[1].GetLifeCycle(), remote::LifeCycle::Session);
+}
+
+}  // namespace
+}  // namespace orv

@@ -1,0 +1,138 @@
+#include "remote_client.h"
+
+#include <sys/socket.h>
+#include <sys/time.h>
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/json/object.hpp>
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+
+#include <stdexcept>
+
+#include "remote_value.h"
+#include "rest_handler.h"
+#include "tcp_transport.h"
+
+namespace orv::test {
+namespace {
+
+namespace asio = boost::asio;
+namespace http = boost::beast::http;
+using tcp = asio::ip::tcp;
+
+// A socket whose blocking reads and writes give up after ten seconds.
+void Connect(asio::io_context& io, tcp::socket& socket, std::uint16_t port) {
+  socket.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+  timeval limit{10, 0};
+  ::setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  ::setsockopt(socket.native_handle(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+  (void)io;
+}
+
+}  // namespace
+
+struct RemoteTcpClient::Impl {
+  asio::io_context io;
+  tcp::socket socket{io};
+};
+
+RemoteTcpClient::RemoteTcpClient(std::uint16_t port) : impl_(std::make_unique<Impl>()) {
+  Connect(impl_->io, impl_->socket, port);
+}
+
+RemoteTcpClient::~RemoteTcpClient() = default;
+
+void RemoteTcpClient::SendRaw(std::string_view bytes) { asio::write(impl_->socket, asio::buffer(bytes)); }
+
+void RemoteTcpClient::SendFrame(std::string_view payload) {
+  SendRaw(remote::EncodeFrameHeader(payload.size()) + std::string(payload));
+}
+
+std::optional<std::string> RemoteTcpClient::ReadFrame() {
+  unsigned char header[remote::kFrameHeaderBytes];
+  boost::system::error_code ec;
+  asio::read(impl_->socket, asio::buffer(header), ec);
+  if (ec == asio::error::eof || ec == asio::error::connection_reset) return std::nullopt;
+  if (ec) throw boost::system::system_error(ec, "reading a frame");
+  std::string body(remote::DecodeFrameHeader(header), '\0');
+  asio::read(impl_->socket, asio::buffer(body));
+  return body;
+}
+
+boost::json::value RemoteTcpClient::Login(std::string_view user, std::string_view password) {
+  SendFrame(boost::json::serialize(boost::json::object{{"user", user}, {"password", password}}));
+  const auto answer = ReadFrame();
+  if (!answer) throw std::runtime_error("connection closed before the login answer");
+  return boost::json::parse(*answer);
+}
+
+boost::json::value RemoteTcpClient::Call(std::string_view cls, std::string_view method, boost::json::array args) {
+  SendFrame(boost::json::serialize(boost::json::object{{"class", cls}, {"method", method}, {"args", std::move(args)}}));
+  const auto answer = ReadFrame();
+  if (!answer) throw std::runtime_error("connection closed before the answer");
+  return boost::json::parse(*answer);
+}
+
+boost::json::value HttpAnswer::json() const { return boost::json::parse(body); }
+
+struct RemoteHttpClient::Impl {
+  asio::io_context io;
+  tcp::socket socket{io};
+  boost::beast::flat_buffer buffer;
+
+  HttpAnswer Read() {
+    http::response<http::string_body> res;
+    http::read(socket, buffer, res);
+    HttpAnswer a;
+    a.status = res.result_int();
+    a.body = res.body();
+    a.pragma = std::string(res[http::field::pragma]);
+    a.wwwAuthenticate = std::string(res[http::field::www_authenticate]);
+    a.keepAlive = res.keep_alive();
+    return a;
+  }
+};
+
+RemoteHttpClient::RemoteHttpClient(std::uint16_t port) : impl_(std::make_unique<Impl>()) {
+  Connect(impl_->io, impl_->socket, port);
+}
+
+RemoteHttpClient::~RemoteHttpClient() = default;
+
+HttpAnswer RemoteHttpClient::Send(std::string_view method, std::string_view target,
+                                  const std::vector<std::pair<std::string, std::string>>& headers,
+                                  std::string_view body) {
+  http::request<http::string_body> req{http::string_to_verb(method), target, 11};
+  req.set(http::field::host, "127.0.0.1");
+  for (const auto& [name, value] : headers) req.set(name, value);
+  req.body() = std::string(body);
+  req.prepare_payload();
+  http::write(impl_->socket, req);
+  return impl_->Read();
+}
+
+HttpAnswer RemoteHttpClient::SendRaw(std::string_view bytes) {
+  asio::write(impl_->socket, asio::buffer(bytes));
+  return impl_->Read();
+}
+
+bool RemoteHttpClient::ServerClosed() {
+  char c;
+  boost::system::error_code ec;
+  impl_->socket.read_some(asio::buffer(&c, 1), ec);
+  return ec == asio::error::eof || ec == asio::error::connection_reset;
+}
+
+std::string BasicAuthorization(std::string_view user, std::string_view password) {
+  return "Basic " + remote::Base64Encode(std::string(user) + ":" + std::string(password));
+}
+
+std::string SessionOf(std::string_view pragma) { return std::string(remote::SessionIdOf(pragma)); }
+
+}  // namespace orv::test
