@@ -8,7 +8,8 @@
 
 #include "dmd_conexao.h"
 #include "event_loop.h"
-#include "service_log.h"
+#include "log_file.h"
+#include "srv_container.h"
 #include "text_utils.h"
 
 namespace orv {
@@ -89,11 +90,13 @@ void TServiceOrvAdm::StartServices() {
     lines.push_back(std::string("  Sync Magento: ") + boolText(magento));
     lines.push_back(std::string("  Sync Integração REST: ") + boolText(integration));
   } catch (...) {
-    AppendServiceLog(LogFile(), lines);
+    remote::AppendLogLines(LogFile(), lines);
     throw;
   }
-  AppendServiceLog(LogFile(), lines);
+  remote::AppendLogLines(LogFile(), lines);
 }
+
+std::string TServiceOrvAdm::LogFile() const { return FFolder + std::string(kLogOrvAdm); }
 
 void TServiceOrvAdm::StopServices() {
   if (FParts.DSServer) FParts.DSServer->Stop();

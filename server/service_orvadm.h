@@ -77,7 +77,7 @@ class TServiceOrvAdm {
   Outcome Install(const std::string& unitFolder, const std::string& programPath);
   Outcome Uninstall(const std::string& unitFolder);
 
-  std::string LogFile() const { return FFolder + "LogOrvAdm.txt"; }
+  std::string LogFile() const;
 
  private:
   TServiceCommandLine FCommandLine;

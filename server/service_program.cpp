@@ -12,8 +12,9 @@
 #include "dmd_conexao.h"
 #include "event_loop.h"
 #include "fb_connection.h"
-#include "service_log.h"
+#include "log_file.h"
 #include "service_orvadm.h"
+#include "srv_container.h"
 #include "srv_dba_database_default.h"
 #include "startup.h"
 
@@ -34,6 +35,17 @@ void checkDatabase() {
   conn->close();
 }
 
+// The service steps start and stop the container's server.
+class ContainerServer : public IServiceServer {
+ public:
+  explicit ContainerServer(TSrvContainer& container) : container_(container) {}
+  void Start() override { container_.Start(); }
+  void Stop() override { container_.Stop(); }
+
+ private:
+  TSrvContainer& container_;
+};
+
 }  // namespace
 
 std::string SystemdUnitFolder() {
@@ -48,11 +60,11 @@ int RunServiceProgram(const std::vector<std::string>& args) {
     std::cerr << "cannot enter " << folder << "\n";
     return 1;
   }
-  const std::string logFile = folder + kServiceLogFile;
+  const std::string logFile = folder + std::string(kLogOrvAdm);
   auto log = [&](const std::string& text) {
     std::cerr << text << "\n";
     try {
-      AppendServiceLog(logFile, {text});
+      remote::AppendLogLine(logFile, text);
     } catch (...) {
     }
   };
@@ -70,7 +82,11 @@ int RunServiceProgram(const std::vector<std::string>& args) {
   try {
     InitializeUnits(loop);
     TDmdConexao conexao(folder);
-    TServiceParts parts;  // the remote-method server and the sync timers join here
+    // Install and uninstall make the modules as a run does, but listen nowhere.
+    TSrvContainer container(GetCfg(), folder, ReadContainerOptions(folder + kArquivoConfiguracao));
+    ContainerServer server(container);
+    TServiceParts parts;  // the sync timers join here as their passes are built
+    parts.DSServer = &server;
     TServiceOrvAdm service(commandLine, folder, parts, log);
     if (install || uninstall) {
       const auto outcome =
@@ -108,7 +124,8 @@ int RunServiceProgram(const std::vector<std::string>& args) {
       FinalizeUnits();
       return 1;
     }
-    std::cout << service.DisplayName() << " (" << service.Name() << ") running" << std::endl;
+    std::cout << service.DisplayName() << " (" << service.Name() << ") listening on TCP " << container.TcpPort()
+              << " and HTTP " << container.HttpPort() << std::endl;
     loop.Run();
   } catch (const std::exception& e) {
     log(std::string("Service failed: ") + e.what());
