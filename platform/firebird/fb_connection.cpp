@@ -13,6 +13,7 @@
 
 #include "fb_client.h"
 #include "fb_param_encoder.h"
+#include "fb_pool.h"
 #include "fb_values.h"
 #include "fb_watchdog.h"
 #include "codepage.h"
@@ -99,9 +100,11 @@ struct AttachmentState {
   int dialect = 1;
   int lockTimeout = 10;
   std::chrono::milliseconds statementTimeout{0};
+  bool broken = false;  // a call failed for the connection: never reused
   bool singleByte = true;  // connection character set is WIN1252 (or another one-byte set)
   bool latin1 = false;
   std::set<TransactionState*> open;
+  std::set<Statement*> statements;
 
   std::string toDb(std::string_view utf8) const {
     if (!singleByte) return std::string(utf8);
@@ -111,8 +114,10 @@ struct AttachmentState {
     if (!singleByte) return std::string(bytes);
     return latin1 ? orv::text::latin1ToUtf8(bytes) : orv::text::win1252ToUtf8(bytes);
   }
-  void detach();
-  ~AttachmentState() { detach(); }
+  // Frees the statements, rolls back the transactions left open and hands
+  // over the attachment.
+  Handle<IAttachment> end();
+  ~AttachmentState() { end(); }  // the handle detaches as it goes
 
   // Runs a call on the attachment, cancelled when it runs past the statement
   // time-out; the client's errors come out as FbError.
@@ -123,6 +128,7 @@ struct AttachmentState {
       return f();
     } catch (const FbException& e) {
       FbError error = client::toError(e.getStatus());
+      if (error.kind() == ErrorKind::Connection) broken = true;
       if (guard.fired() && error.hasCode(isc_cancelled)) throw timedOut(error);
       throw error;
     }
@@ -173,7 +179,8 @@ struct TransactionState {
 // ---------------------------------------------------------------------------
 // Connection
 
-Connection::Connection(ConnectionParams params) : params_(std::move(params)) {}
+Connection::Connection(ConnectionParams params, std::shared_ptr<AttachmentPool> pool)
+    : params_(std::move(params)), pool_(std::move(pool)) {}
 
 Connection::~Connection() { close(); }
 
@@ -219,37 +226,36 @@ void Connection::open() {
   const std::string cs = upper(params_.charset);
   state->singleByte = !(cs == "UTF8" || cs == "UNICODE_FSS" || cs == "NONE" || cs.empty());
   state->latin1 = cs == "ISO8859_1";
-  guarded([&] {
-    Status st;
-    auto dpb = makeDpb(params_, false);
-    state->att.reset(master()->getDispatcher()->attachDatabase(&st, params_.database.c_str(),
-                                                               dpb->getBufferLength(&st), dpb->getBuffer(&st)));
-  });
+  if (pool_) state->att = pool_->take(params_);
+  if (!state->att) {
+    guarded([&] {
+      Status st;
+      auto dpb = makeDpb(params_, false);
+      state->att.reset(master()->getDispatcher()->attachDatabase(&st, params_.database.c_str(),
+                                                                 dpb->getBufferLength(&st), dpb->getBuffer(&st)));
+    });
+  }
   state_ = std::move(state);
 }
 
-void AttachmentState::detach() {
-  // Roll back what callers left open, then leave the database.
-  auto pending = open;
-  for (TransactionState* t : pending) {
+Handle<IAttachment> AttachmentState::end() {
+  for (Statement* s : std::set<Statement*>(statements)) s->forget();
+  statements.clear();
+  for (TransactionState* t : std::set<TransactionState*>(open)) {
     try {
       t->rollback();
     } catch (const FbError&) {
-      // the attachment goes next; nothing is left to roll back
+      broken = true;
     }
   }
   open.clear();
-  if (att) {
-    try {
-      finish(att, [](IAttachment* a, ThrowStatusWrapper* st) { a->detach(st); });
-    } catch (const FbException&) {
-      att.reset();  // lost already: only released
-    }
-  }
+  return std::move(att);
 }
 
 void Connection::close() {
-  if (state_) state_->detach();
+  if (!state_) return;
+  auto attachment = state_->end();
+  if (attachment && pool_ && !state_->broken) pool_->give(params_, std::move(attachment));
   state_.reset();
 }
 
@@ -272,6 +278,8 @@ void Connection::createDatabase(const ConnectionParams& params, bool forcedWrite
 }
 
 void Connection::dropDatabase(const ConnectionParams& params) {
+  // idle attachments would keep the database in use
+  AttachmentPool::process()->closeIdle(params.database);
   Connection c(params);
   c.open();
   guarded([&] { finish(c.state_->att, [](IAttachment* a, ThrowStatusWrapper* st) { a->dropDatabase(st); }); });
@@ -570,9 +578,18 @@ Statement::Statement(Transaction& tx, std::string_view sql) {
     describe(outMeta_.get());
   });
   values_.resize(params_.size());
+  tx_->attachment->statements.insert(this);
 }
 
-Statement::~Statement() = default;
+Statement::~Statement() {
+  tx_->attachment->statements.erase(this);
+  forget();
+}
+
+void Statement::forget() {
+  outMeta_.reset();
+  stmt_.reset();
+}
 
 const FieldInfo& Statement::param(std::size_t i) const {
   if (i >= params_.size())
@@ -685,7 +702,7 @@ std::unique_ptr<ResultSet> Statement::open() {
 // ConnectionFactory
 
 std::unique_ptr<Connection> ConnectionFactory::make(const ConnectionParams& params) {
-  return std::make_unique<Connection>(params);
+  return std::make_unique<Connection>(params, AttachmentPool::process());
 }
 
 std::unique_ptr<Connection> ConnectionFactory::open(const ConnectionParams& params) {

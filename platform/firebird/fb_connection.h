@@ -19,19 +19,25 @@ namespace orv::fb {
 
 class Transaction;
 class Statement;
+class AttachmentPool;
 struct AttachmentState;
 struct TransactionState;
 
+// One attachment at a time, owned alone for as long as it is open. With a
+// pool, the connection takes an idle attachment with exactly its parameters
+// when there is one, and gives it back instead of detaching.
 class Connection {
  public:
-  explicit Connection(ConnectionParams params);
+  explicit Connection(ConnectionParams params, std::shared_ptr<AttachmentPool> pool = nullptr);
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
   // Attaches when not attached yet.
   void open();
-  // Rolls back what is still open and detaches; safe to call twice.
+  // Frees the statements prepared on it, rolls back what is still open and
+  // lets go of the attachment: back to the pool when there is one and no call
+  // on it failed for the connection, else detached. Safe to call twice.
   void close();
   bool isOpen() const;
 
@@ -49,6 +55,7 @@ class Connection {
  private:
   friend class Transaction;
   ConnectionParams params_;
+  std::shared_ptr<AttachmentPool> pool_;
   std::shared_ptr<AttachmentState> state_;
 };
 
@@ -160,6 +167,7 @@ class ResultSet : public Row {
 // Each bound value is converted to the type the server describes for its parameter.
 class Statement : public Row {
  public:
+  // Prepared on the transaction's connection; freed when that connection closes.
   Statement(Transaction& tx, std::string_view sql);
   ~Statement();
   Statement(const Statement&) = delete;
@@ -192,7 +200,10 @@ class Statement : public Row {
   bool hasReturning() const { return hasReturning_; }
 
  private:
+  friend struct AttachmentState;
   struct Bound;
+  // Frees the prepared statement (its connection is closing).
+  void forget();
   // The input message of the bound values and its metadata (none without parameters).
   client::Handle<Firebird::IMessageMetadata> bindInto(std::vector<unsigned char>& buf);
   void bind(std::size_t i, Bound value);
@@ -204,8 +215,9 @@ class Statement : public Row {
   bool hasReturning_ = false;
 };
 
-// The one place connections are made. Both data stacks get theirs here, so how
-// connections are made (and, later, reused) can change without touching callers.
+// The one place connections are made. Both data stacks get theirs here, each
+// bound to the process's attachment pool (AttachmentPool::process), so an
+// attachment let go is reused as the parameters' pool settings say.
 class ConnectionFactory {
  public:
   // A connection for the params, not yet attached.

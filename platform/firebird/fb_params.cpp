@@ -15,13 +15,15 @@ std::string trim(std::string_view s) {
   return std::string(s.substr(b, e - b + 1));
 }
 
-// A whole number above zero, or nothing.
-std::optional<long long> positive(const std::string& s) {
-  long long v = 0;
+// A whole number from 0 to max, or nothing.
+std::optional<int> whole(const std::string& s, int max) {
+  int v = 0;
   const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (r.ec != std::errc() || r.ptr != s.data() + s.size() || v <= 0) return std::nullopt;
+  if (r.ec != std::errc() || r.ptr != s.data() + s.size() || v < 0 || v > max) return std::nullopt;
   return v;
 }
+
+constexpr int kDay = 24 * 3600;
 
 std::string lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -48,7 +50,11 @@ ConnectionParams ConnectionParams::fromLines(const std::vector<std::string>& lin
     } else if (name == "sqldialect") {
       try { p.dialect = std::stoi(value); } catch (...) { p.dialect = 1; }
     } else if (name == "statementtimeout") {
-      if (const auto v = positive(value); v && *v <= 24 * 3600) p.statementTimeout = std::chrono::seconds(*v);
+      if (const auto v = whole(value, kDay); v && *v > 0) p.statementTimeout = std::chrono::seconds(*v);
+    } else if (name == "poolidletimeout") {
+      if (const auto v = whole(value, kDay)) p.poolIdleTimeout = std::chrono::seconds(*v);
+    } else if (name == "poolmaxidle") {
+      if (const auto v = whole(value, 1000)) p.poolMaxIdle = *v;
     } else if (name == "vendorlib" || name == "clientlibrary") {
       p.clientLibrary = value;
     }
@@ -61,9 +67,14 @@ ConnectionParams ConnectionParams::fromLines(const std::vector<std::string>& lin
 
 std::vector<std::string> ConnectionParams::toLines() const {
   const auto seconds = [](auto d) { return std::to_string(std::chrono::ceil<std::chrono::seconds>(d).count()); };
-  return {"Database=" + database,         "User_Name=" + user,
-          "Password=" + password,         "ServerCharSet=" + charset,
-          "SQLDialect=" + std::to_string(dialect), "StatementTimeout=" + seconds(statementTimeout)};
+  return {"Database=" + database,
+          "User_Name=" + user,
+          "Password=" + password,
+          "ServerCharSet=" + charset,
+          "SQLDialect=" + std::to_string(dialect),
+          "StatementTimeout=" + seconds(statementTimeout),
+          "PoolIdleTimeout=" + seconds(poolIdleTimeout),
+          "PoolMaxIdle=" + std::to_string(poolMaxIdle)};
 }
 
 bool ConnectionParams::isRemote() const {

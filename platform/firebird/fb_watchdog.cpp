@@ -64,7 +64,8 @@ void StatementWatchdog::watch(Guard& guard, Clock::time_point deadline) {
     if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
     guard.at_ = deadlines_.emplace(deadline, &guard);
     guard.watched_ = true;
-    earliest = guard.at_ == deadlines_.begin();
+    // calls with one limit end in the order they began: most need no wake-up
+    earliest = deadline < sleepsUntil_;
   }
   if (earliest) wake_.notify_one();
 }
@@ -82,12 +83,16 @@ void StatementWatchdog::run() {
   std::unique_lock lock(mutex_);
   while (!stop_) {
     if (deadlines_.empty()) {
+      sleepsUntil_ = Clock::time_point::max();
       wake_.wait(lock);
+      sleepsUntil_ = Clock::time_point::min();
       continue;
     }
     const auto first = deadlines_.begin();
     if (Clock::now() < first->first) {
+      sleepsUntil_ = first->first;
       wake_.wait_until(lock, first->first);
+      sleepsUntil_ = Clock::time_point::min();
       continue;
     }
     Guard* due = first->second;

@@ -64,6 +64,8 @@ class StatementWatchdog {
   std::condition_variable wake_;       // a new earliest deadline, or stop
   std::condition_variable cancelled_;  // a cancel call ended
   std::multimap<Clock::time_point, Guard*> deadlines_;
+  // When the sleeping thread wakes on its own; a new deadline before it wakes it.
+  Clock::time_point sleepsUntil_ = Clock::time_point::min();
   std::thread thread_;
   bool stop_ = false;
 };

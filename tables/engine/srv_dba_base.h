@@ -1,7 +1,8 @@
 #pragma once
 // Base of the table layer: every per-table server class and every hand-written
 // query class of the service derives from TOrvSrvDbaBase. An instance opens and
-// owns its own Firebird connection (from the process-wide default parameters),
+// owns its own Firebird connection (from the process-wide default parameters;
+// its attachment may be one an earlier instance let go, see fb::AttachmentPool),
 // runs each statement in a transaction of its own, and turns a database error
 // raised while a statement executes into a message (GetMensagem) and a False
 // result. Errors before execution (reaching the database, preparing the

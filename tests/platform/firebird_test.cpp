@@ -469,18 +469,31 @@ TEST(FirebirdParamsLines, ReadsBothStacksLines) {
   EXPECT_EQ(describeForLog(p).find("segredo"), std::string::npos);
   EXPECT_EQ(p.toLines()[0], "Database=127.0.0.1/3050:/dados/ERP.FDB");
 
-  // limits: whole seconds above zero, else the default stays
-  const ConnectionParams defaults;
+  // limits and pool settings: whole numbers (a statement limit above zero), else the default stays
+  const ConnectionParams d;
   const struct {
     const char* line;
     std::chrono::milliseconds statement;
-  } limits[] = {
-      {"StatementTimeout=30", std::chrono::seconds(30)}, {"statementtimeout = 7", std::chrono::seconds(7)},
-      {"StatementTimeout=0", defaults.statementTimeout}, {"StatementTimeout=-5", defaults.statementTimeout},
-      {"StatementTimeout=1.5", defaults.statementTimeout}, {"StatementTimeout=", defaults.statementTimeout},
+    std::chrono::seconds idle;
+    int maxIdle;
+  } settings[] = {
+      {"StatementTimeout=30", std::chrono::seconds(30), d.poolIdleTimeout, d.poolMaxIdle},
+      {"statementtimeout = 7", std::chrono::seconds(7), d.poolIdleTimeout, d.poolMaxIdle},
+      {"StatementTimeout=0", d.statementTimeout, d.poolIdleTimeout, d.poolMaxIdle},
+      {"StatementTimeout=-5", d.statementTimeout, d.poolIdleTimeout, d.poolMaxIdle},
+      {"StatementTimeout=1.5", d.statementTimeout, d.poolIdleTimeout, d.poolMaxIdle},
+      {"StatementTimeout=", d.statementTimeout, d.poolIdleTimeout, d.poolMaxIdle},
+      {"PoolIdleTimeout=120", d.statementTimeout, std::chrono::seconds(120), d.poolMaxIdle},
+      {"PoolIdleTimeout=0", d.statementTimeout, std::chrono::seconds(0), d.poolMaxIdle},
+      {"PoolIdleTimeout=x", d.statementTimeout, d.poolIdleTimeout, d.poolMaxIdle},
+      {"PoolMaxIdle=3", d.statementTimeout, d.poolIdleTimeout, 3},
+      {"PoolMaxIdle=-1", d.statementTimeout, d.poolIdleTimeout, d.poolMaxIdle},
   };
-  for (const auto& c : limits) {
-    EXPECT_EQ(ConnectionParams::fromLines({c.line}).statementTimeout, c.statement) << c.line;
+  for (const auto& c : settings) {
+    const auto read = ConnectionParams::fromLines({c.line});
+    EXPECT_EQ(read.statementTimeout, c.statement) << c.line;
+    EXPECT_EQ(read.poolIdleTimeout, c.idle) << c.line;
+    EXPECT_EQ(read.poolMaxIdle, c.maxIdle) << c.line;
   }
   EXPECT_EQ(ConnectionParams::fromLines(q.toLines()), q);
 }

@@ -257,6 +257,25 @@ TEST_F(SrvDbaBaseTest, ACommandKeptAfterItsCommitDoesNotRunOnAFreedTransaction) 
   EXPECT_TRUE(p.ExecuteSql("insert into T (A, B) values (3, 'y')"));
 }
 
+// Table objects one after another reuse one attachment; two alive at once
+// each own one.
+TEST_F(SrvDbaBaseTest, ObjectsOneAfterAnotherReuseTheirAttachment) {
+  const auto which = [](Probe& p) {
+    auto reader = p.OpenQuery("select current_connection from rdb$database");
+    reader->next();
+    return reader->getInt64(0);
+  };
+  std::int64_t first;
+  {
+    Probe p;
+    first = which(p);
+  }
+  Probe a;
+  EXPECT_EQ(which(a), first);
+  Probe b;
+  EXPECT_NE(which(b), first);
+}
+
 TEST_F(SrvDbaBaseTest, DefaultResetsTheMessageTheFilterAndTheSessionUser) {
   auto session = std::make_shared<RemoteSession>();
   session->PutData("UserID", "4294967297");  // only the low 32 bits are kept
