@@ -90,8 +90,10 @@ void StatementWatchdog::run() {
     }
     const auto first = deadlines_.begin();
     if (Clock::now() < first->first) {
-      sleepsUntil_ = first->first;
-      wake_.wait_until(lock, first->first);
+      // a copy: the entry may be erased while the lock is released
+      const Clock::time_point deadline = first->first;
+      sleepsUntil_ = deadline;
+      wake_.wait_until(lock, deadline);
       sleepsUntil_ = Clock::time_point::min();
       continue;
     }
