@@ -29,13 +29,6 @@ using Probe = test::TableProbe;
 const std::string kRegistroJaCadastrado = "Registro já cadastrado(a)!";
 const std::string kNaoCadastrado = "\"\" não cadastrado(a) e/ou informado(a)!";
 
-std::size_t columnIndex(const TableDef& def, std::string_view column) {
-  for (std::size_t j = 0; j < def.columns.size(); ++j)
-    if (def.columns[j].name == column) return j;
-  ADD_FAILURE() << "no column " << column << " in " << def.table;
-  return 0;
-}
-
 // Every column of two objects, compared in its text form (numbers, dates and
 // streams) or as the text it holds.
 void expectSameRow(const TOrvSrvDbaTable& want, const TOrvSrvDbaTable& have) {
@@ -566,31 +559,8 @@ TEST_F(SettlementsTest, AGroupedSettlementUpdateChangesTheBatchOfItsRowAlone) {
 
 // Constraints declared under the names the definitions test, refused by the
 // database itself.
-struct RefusalCase {
-  const char* name;
-  std::vector<std::string_view> tables;
-  const char* extra;  // referenced rows and the constraint
-  const char* className;
-  std::vector<std::pair<const char*, const char*>> values;
-  bool remove;  // Delete instead of Insert
-  std::string message;
-};
-
-void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
-
-class FinanceRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
-
-TEST_P(FinanceRefusalTest, TheDatabasesRefusalGivesTheTablesMessage) {
-  const RefusalCase& c = GetParam();
-  test::TestDatabase db(test::SchemaOf(c.tables) + c.extra);
-  test::DefaultParamsScope defaults(db.params());
-  RegisterTableClasses();
-  auto t = TableClasses().Create(c.className);
-  ASSERT_NE(t, nullptr);
-  for (const auto& [column, value] : c.values) t->setStrAt(columnIndex(t->definition(), column), value);
-  EXPECT_FALSE(c.remove ? t->Delete() : t->Insert());
-  EXPECT_EQ(t->GetMensagem(), c.message);
-}
+using test::RefusalCase;
+using test::TableRefusalTest;
 
 const RefusalCase kRefusals[] = {
     {"CostSharingOfAnUnknownPlan",
@@ -598,14 +568,12 @@ const RefusalCase kRefusals[] = {
      "ALTER TABLE RATEIO_FINANCEIRO ADD CONSTRAINT FK_RATEIO_FINANCEIRO_PLANO FOREIGN KEY (PLANO) REFERENCES PLANO;",
      "TOrvSrvDbaRateioFinanceiro",
      {{"MOVIMENTO", "REC"}, {"LANCAMENTO", "1"}, {"PLANO", "99"}, {"CONTA", "1"}, {"TIPO_COBRANCA", "CAR"}},
-     false,
      kNaoCadastrado},
     {"AnAccountOfAnUnknownModel",
      {"PLANOCONTA", "PLANCMODEL"},
      "ALTER TABLE PLANOCONTA ADD CONSTRAINT FK_PLANCMODEL_PLANOCONTA FOREIGN KEY (CDMODELPC) REFERENCES PLANCMODEL;",
      "TOrvSrvDbaPlanoconta",
      {{"CDREDUZIDO", "1"}, {"CDMODELPC", "5"}, {"DTANO", "2024"}},
-     false,
      "\"Código do Modelo Contábil\" não cadastrado(a) e/ou informado(a)!"},
     {"APostingOfAnUnknownAccount",
      {"LANCPARTIDA", "PLANOCONTA"},
@@ -613,7 +581,6 @@ const RefusalCase kRefusals[] = {
      " REFERENCES PLANOCONTA (CDREDUZIDO, CDMODELPC, DTANO);",
      "TOrvSrvDbaLancpartida",
      {{"TPCONTABIL", "D"}, {"CDLANCAM", "1"}, {"CDREDUZIDO", "3"}, {"CDMODELPC", "1"}, {"DTANO", "2024"}},
-     false,
      "\"Ano da Competência\" não cadastrado(a) e/ou informado(a)!"},
     {"ABalanceOfAnUnknownAccount",
      {"BALANCO_CONTABIL", "PLANOCONTA"},
@@ -621,7 +588,6 @@ const RefusalCase kRefusals[] = {
      " FOREIGN KEY (CDREDUZIDO, CDMODELOPC, DTANO) REFERENCES PLANOCONTA (CDREDUZIDO, CDMODELPC, DTANO);",
      "TOrvSrvDbaBalancoContabil",
      {{"CDREDUZIDO", "3"}, {"CDMODELOPC", "1"}, {"DTANO", "2024"}, {"ANO", "2024"}, {"EMPRESA", "1"}},
-     false,
      kNaoCadastrado},
     {"ARepeatedStandardHistory",
      {"HISTPADRAO"},
@@ -629,14 +595,12 @@ const RefusalCase kRefusals[] = {
      "INSERT INTO HISTPADRAO VALUES (1, 'Pagamento');",
      "TOrvSrvDbaHistpadrao",
      {{"CDHISTPADR", "2"}, {"DSHISTPADR", " Pagamento "}},
-     false,
      "\"Descrição do Histórico Padrão\" já cadastrado(a)!"},
     {"ABatchOfAnUnknownType",
      {"LOTECONTAB"},
      "ALTER TABLE LOTECONTAB ADD CONSTRAINT INTEG_407 CHECK (TPLOTECTB IN ('A', 'F'));",
      "TOrvSrvDbaLotecontab",
      {{"CDLOTECTB", "1"}, {"TPLOTECTB", "X"}},
-     false,
      "\"Valor Total do Lote\" inválido(a)!"},
     {"AStandardHistoryStillNamedByAnEntry",
      {"CTBHISTO", "CTBLANCA"},
@@ -645,8 +609,7 @@ const RefusalCase kRefusals[] = {
      "INSERT INTO CTBLANCA (CODIGO, CTBHISTO) VALUES (1, 4);",
      "TOrvSrvDbaCtbhisto",
      {{"CODIGO", "4"}},
-     true,
-     "CTBHISTO. Registro Vinculado(a)."},
+     "CTBHISTO. Registro Vinculado(a).", true},
     {"AClosingWithAnUnknownPaymentCondition",
      {"FECHAMENTO_MOVIMENTO"},
      "CREATE TABLE COND_PGTO (CODIGO INTEGER NOT NULL PRIMARY KEY);"
@@ -654,12 +617,10 @@ const RefusalCase kRefusals[] = {
      " REFERENCES COND_PGTO;",
      "TOrvSrvDbaFechamentoMovimento",
      {{"FECHAMENTO", "1"}, {"COND_PGTO", "8"}},
-     false,
      kNaoCadastrado},
 };
 
-INSTANTIATE_TEST_SUITE_P(Finance, FinanceRefusalTest, ::testing::ValuesIn(kRefusals),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Finance, TableRefusalTest, ::testing::ValuesIn(kRefusals), test::RefusalName);
 
 class SimpleBookkeepingTest : public FinanceTablesTest {
  protected:

@@ -487,30 +487,8 @@ TEST(OrderTablesTest, ADeliveryWrittenWithATimeOfDayIsFoundByItsWholeValue) {
 
 // A foreign or unique key, declared under the name the definition tests,
 // refused by the database.
-struct RefusalCase {
-  const char* name;  // test name
-  std::vector<std::string_view> tables;
-  const char* extra;  // referenced stand-ins and the constraint
-  const char* className;
-  std::vector<std::pair<const char*, const char*>> values;
-  std::string message;
-};
-
-void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
-
-class OrderRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
-
-TEST_P(OrderRefusalTest, TheDatabasesRefusalGivesTheTablesMessage) {
-  const RefusalCase& c = GetParam();
-  test::TestDatabase db(SchemaOf(c.tables) + c.extra);
-  test::DefaultParamsScope defaults(db.params());
-  RegisterTableClasses();
-  auto t = TableClasses().Create(c.className);
-  ASSERT_NE(t, nullptr);
-  for (const auto& [column, value] : c.values) test::SetColumnText(*t, column, value);
-  EXPECT_FALSE(t->Insert());
-  EXPECT_EQ(t->GetMensagem(), c.message);
-}
+using test::RefusalCase;
+using test::TableRefusalTest;
 
 const RefusalCase kRefusals[] = {
     {"ServiceOfAnOrderItem",
@@ -556,8 +534,7 @@ const RefusalCase kRefusals[] = {
      kForeign},
 };
 
-INSTANTIATE_TEST_SUITE_P(Tables, OrderRefusalTest, ::testing::ValuesIn(kRefusals),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Orders, TableRefusalTest, ::testing::ValuesIn(kRefusals), test::RefusalName);
 
 }  // namespace
 }  // namespace orv

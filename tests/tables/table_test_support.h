@@ -2,6 +2,7 @@
 // Helpers of the table tests: a table's engine opened up for the checks, and the
 // test database's DDL of a few defined tables.
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,5 +27,24 @@ inline void SetColumnText(TOrvSrvDbaTable& t, std::string_view column, std::stri
   ASSERT_NE(it, columns.end()) << column;
   t.setStrAt(static_cast<std::size_t>(it - columns.begin()), text);
 }
+
+// A row the database refuses through a constraint of its own, and the message
+// the table class gives for it. TableRefusalTest (refusal_test.cpp) runs the
+// cases a test file instantiates with INSTANTIATE_TEST_SUITE_P.
+struct RefusalCase {
+  const char* name;
+  std::vector<std::string_view> tables;
+  const char* extra;  // stand-in tables, rows and the constraint
+  const char* className;
+  std::vector<std::pair<const char*, const char*>> values;  // column, text form
+  std::string message;
+  bool remove = false;  // Delete instead of Insert
+};
+
+inline void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
+class TableRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
+
+inline std::string RefusalName(const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.name; }
 
 }  // namespace orv::test
