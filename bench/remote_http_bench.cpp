@@ -4,9 +4,14 @@
 // 1. a method that touches no database, against a bare Boost.Beast server
 //    answering the same bytes on the same number of threads;
 // 2. a table class's Select by key over HTTP (one connection, one session)
-//    against the same Select called in-process on one instance.
+//    against the same Select called in-process on one instance, through the
+//    core's Call without a socket, and by the bare Beast server;
+// 3. the same with several callers at once, a session or an instance each.
 //
 //   remote_http_bench [seconds per run, default 10] [connections for 1, default 32]
+//   ORV_BENCH_THREADS=n   threads of each server (default 4)
+#include <unistd.h>
+
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -17,10 +22,11 @@
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http.hpp>
 
+#include <atomic>
+#include <mutex>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,7 +48,7 @@ namespace http = beast::http;
 using tcp = asio::ip::tcp;
 using namespace orv;
 
-constexpr unsigned kThreads = 4;
+const unsigned kThreads = std::getenv("ORV_BENCH_THREADS") ? std::atoi(std::getenv("ORV_BENCH_THREADS")) : 4;
 constexpr const char* kBody = R"({"result":["pong"]})";
 const std::string kSession = "0123456789ABCDEF0123456789ABCDEF";
 
@@ -51,7 +57,12 @@ class TBench {
   std::string Ping() { return "pong"; }
 };
 
-// The bare server: read a request, answer the same bytes our server sends.
+// The bare server's own customer object for its Select.
+std::mutex g_bareMutex;
+TOrvSrvDbaClientes* g_bareTable = nullptr;
+
+// The bare server: read a request, answer the same bytes our server sends
+// (for ".../Select/true", after the same Select on its own customer object).
 asio::awaitable<void> BareSession(beast::tcp_stream stream) {
   beast::flat_buffer buffer;
   for (;;) {
@@ -62,6 +73,10 @@ asio::awaitable<void> BareSession(beast::tcp_stream stream) {
     res.set(http::field::content_type, "application/json; charset=utf-8");
     res.set(http::field::pragma, "dssession=" + kSession);
     res.body() = kBody;
+    if (req.target().ends_with("/Select/true")) {
+      std::lock_guard lock(g_bareMutex);
+      res.body() = g_bareTable->Select(true) ? R"({"result":[true]})" : R"({"result":[false]})";
+    }
     res.keep_alive(req.keep_alive());
     res.prepare_payload();
     auto [wec, wn] = co_await http::async_write(stream, res, asio::as_tuple(asio::use_awaitable));
@@ -79,10 +94,26 @@ asio::awaitable<void> BareAccept(tcp::acceptor& acceptor) {
   }
 }
 
-// Requests per second as wrk reports them; 0 when wrk did not run.
-double Wrk(std::uint16_t port, const std::string& path, const std::string& session, int seconds, int connections) {
-  const std::string cmd = "wrk -t" + std::to_string(connections < 2 ? 1 : 2) + " -c" + std::to_string(connections) + " -d" + std::to_string(seconds) +
-                          "s -H 'Pragma: dssession=" + session + "' http://127.0.0.1:" + std::to_string(port) + path;
+// Requests per second as wrk reports them; 0 when wrk did not run. One
+// session for all connections, or one wrk thread and connection per session.
+double Wrk(std::uint16_t port, const std::string& path, const std::vector<std::string>& sessions, int seconds,
+           int connections) {
+  std::string cmd;
+  if (sessions.size() == 1) {
+    cmd = "wrk -t" + std::to_string(connections < 2 ? 1 : 2) + " -c" + std::to_string(connections) +
+          " -H 'Pragma: dssession=" + sessions[0] + "'";
+  } else {
+    const std::string script = "/tmp/remote_http_bench_" + std::to_string(::getpid()) + ".lua";
+    FILE* f = std::fopen(script.c_str(), "w");
+    if (!f) return 0;
+    std::fputs("local sessions = {", f);
+    for (const auto& s : sessions) std::fprintf(f, "\"%s\",", s.c_str());
+    std::fputs("}\nlocal n = 0\nfunction setup(thread)\n  n = n + 1\n  thread:set(\"sid\", sessions[n])\nend\n"
+               "function init(args)\n  wrk.headers[\"Pragma\"] = \"dssession=\" .. sid\nend\n", f);
+    std::fclose(f);
+    cmd = "wrk -t" + std::to_string(sessions.size()) + " -c" + std::to_string(sessions.size()) + " -s " + script;
+  }
+  cmd += " -d" + std::to_string(seconds) + "s http://127.0.0.1:" + std::to_string(port) + path;
   FILE* p = ::popen(cmd.c_str(), "r");
   if (!p) return 0;
   double rps = 0;
@@ -129,6 +160,9 @@ int main(int argc, char** argv) {
   server.AddTransport(std::move(transport));
   server.Start();
 
+  TOrvSrvDbaClientes bareTable;
+  bareTable.SetCodigo(1);
+  g_bareTable = &bareTable;
   asio::io_context bareIo;
   tcp::acceptor bare(bareIo, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
   asio::co_spawn(bareIo, BareAccept(bare), asio::detached);
@@ -139,13 +173,15 @@ int main(int argc, char** argv) {
   const auto table = OpenSession(server, {{"TOrvSrvDbaClientes", "SetCodigo/1"}});
 
   std::printf("threads per server: %u, %d s per run\n\n", kThreads, seconds);
-  const double bareRps = Wrk(bare.local_endpoint().port(), "/orvane/adm/TBench/Ping", kSession, seconds, connections);
-  const double oursRps = Wrk(ours->Port(), "/orvane/adm/TBench/Ping", ping, seconds, connections);
+  const double bareRps = Wrk(bare.local_endpoint().port(), "/orvane/adm/TBench/Ping", {kSession}, seconds, connections);
+  const double oursRps = Wrk(ours->Port(), "/orvane/adm/TBench/Ping", {ping}, seconds, connections);
   std::printf("1. no database, %d connections\n", connections);
   std::printf("   bare Beast handler   %10.0f requests/s\n", bareRps);
   std::printf("   remote-method server %10.0f requests/s  (%.2fx)\n\n", oursRps, bareRps > 0 ? oursRps / bareRps : 0);
 
-  const double httpRps = Wrk(ours->Port(), "/orvane/adm/TOrvSrvDbaClientes/Select/true", table, seconds, 1);
+  const double httpRps = Wrk(ours->Port(), "/orvane/adm/TOrvSrvDbaClientes/Select/true", {table}, seconds, 1);
+  const double bareSelectRps =
+      Wrk(bare.local_endpoint().port(), "/orvane/adm/TOrvSrvDbaClientes/Select/true", {kSession}, seconds, 1);
   TOrvSrvDbaClientes c;
   c.SetCodigo(1);
   std::size_t calls = 0;
@@ -176,9 +212,39 @@ int main(int argc, char** argv) {
   std::printf("   in-process           %10.0f calls/s     (%.1f us each)\n", inProcess, 1e6 / inProcess);
   std::printf("   core Call, no socket %10.0f calls/s     (%.1f us each, +%.0f%%)\n", throughCore, 1e6 / throughCore,
               (inProcess / throughCore - 1) * 100);
-  std::printf("   over HTTP            %10.0f requests/s  (%.1f us each, +%.0f%%)\n", httpRps,
+  std::printf("   bare Beast handler   %10.0f requests/s  (%.1f us each, +%.0f%%)\n", bareSelectRps,
+              bareSelectRps > 0 ? 1e6 / bareSelectRps : 0, bareSelectRps > 0 ? (inProcess / bareSelectRps - 1) * 100 : 0);
+  std::printf("   remote-method server %10.0f requests/s  (%.1f us each, +%.0f%%)\n", httpRps,
               httpRps > 0 ? 1e6 / httpRps : 0, httpRps > 0 ? (inProcess / httpRps - 1) * 100 : 0);
-  if (bareRps == 0 || oursRps == 0 || httpRps == 0) std::printf("\n(wrk did not run: is it installed?)\n");
+
+  // Several callers at once: a session (and an instance) each.
+  std::vector<std::string> tables;
+  for (unsigned i = 0; i < kThreads; ++i) tables.push_back(OpenSession(server, {{"TOrvSrvDbaClientes", "SetCodigo/1"}}));
+  const double httpMany = Wrk(ours->Port(), "/orvane/adm/TOrvSrvDbaClientes/Select/true", tables, seconds,
+                              static_cast<int>(tables.size()));
+  std::atomic<std::size_t> total{0};
+  std::vector<std::thread> callers;
+  const auto manyStart = std::chrono::steady_clock::now();
+  const auto manyUntil = manyStart + std::chrono::seconds(seconds);
+  for (unsigned i = 0; i < kThreads; ++i) {
+    callers.emplace_back([&] {
+      TOrvSrvDbaClientes mine;
+      mine.SetCodigo(1);
+      std::size_t n = 0;
+      while (std::chrono::steady_clock::now() < manyUntil && mine.Select(true)) ++n;
+      total += n;
+    });
+  }
+  for (auto& t : callers) t.join();
+  const double inProcessMany =
+      total / std::chrono::duration<double>(std::chrono::steady_clock::now() - manyStart).count();
+  std::printf("\n3. the same Select, %u callers at once (an instance or a session each)\n", kThreads);
+  std::printf("   in-process           %10.0f calls/s\n", inProcessMany);
+  std::printf("   remote-method server %10.0f requests/s  (+%.0f%% per call)\n", httpMany,
+              httpMany > 0 ? (inProcessMany / httpMany - 1) * 100 : 0);
+  if (bareRps == 0 || oursRps == 0 || httpRps == 0 || httpMany == 0) {
+    std::printf("\n(wrk did not run: is it installed?)\n");
+  }
 
   server.Stop();
   bareIo.stop();

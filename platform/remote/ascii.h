@@ -1,5 +1,6 @@
 #pragma once
 // Letter case of ASCII names (classes, methods, headers); never the C locale.
+// Used inside the server only.
 #include <string>
 #include <string_view>
 

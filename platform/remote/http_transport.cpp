@@ -34,7 +34,7 @@ struct HttpTransport::Impl {
   Impl(RemoteServer& s, HttpSettings t) : server(s), settings(std::move(t)) {}
 
   asio::awaitable<void> Serve(beast::tcp_stream stream);
-  http::response<http::string_body> Reply(const http::request<http::string_body>& request);
+  http::response<http::string_body> Response(RestReply reply, unsigned version, bool keepAlive);
   http::response<http::string_body> Refusal(http::status status, std::string_view text, unsigned version);
 
   RemoteServer& server;
@@ -53,23 +53,16 @@ http::response<http::string_body> HttpTransport::Impl::Refusal(http::status stat
   return res;
 }
 
-http::response<http::string_body> HttpTransport::Impl::Reply(const http::request<http::string_body>& request) {
-  RestRequest rest;
-  rest.method = request.method_string();
-  rest.target = request.target();
-  rest.authorization = request[http::field::authorization];
-  rest.pragma = request[http::field::pragma];
-  rest.body = request.body();
-  auto reply = HandleRest(server, settings.context, rest);
-
-  http::response<http::string_body> res{static_cast<http::status>(reply.status), request.version()};
+http::response<http::string_body> HttpTransport::Impl::Response(RestReply reply, unsigned version,
+                                                                 bool keepAlive) {
+  http::response<http::string_body> res{static_cast<http::status>(reply.status), version};
   res.set(http::field::content_type, "application/json; charset=utf-8");
   if (!reply.sessionId.empty()) res.set(http::field::pragma, "dssession=" + reply.sessionId);
   if (reply.askCredentials) {
     res.set(http::field::www_authenticate, "Basic realm=\"" + settings.realm + "\", charset=\"UTF-8\"");
   }
   res.body() = std::move(reply.body);
-  res.keep_alive(request.keep_alive());
+  res.keep_alive(keepAlive);
   res.prepare_payload();
   return res;
 }
@@ -85,31 +78,47 @@ asio::awaitable<void> HttpTransport::Impl::Serve(beast::tcp_stream stream) {
       stream.expires_after(first ? settings.readTimeout : settings.keepAliveTimeout);
       first = false;
 
-      std::optional<http::response<http::string_body>> refusal;
+      std::optional<http::response<http::string_body>> res;
       auto [ec, n] = co_await http::async_read_header(stream, buffer, parser, kTuple);
       if (!ec) {
         stream.expires_after(settings.readTimeout);
-        if (EqualsNoCase(parser.get()[http::field::expect], "100-continue")) {
-          http::response<http::empty_body> go{http::status::continue_, parser.get().version()};
-          auto [wec, wn] = co_await http::async_write(stream, go, kTuple);
-          if (wec) break;
+        const auto& req = parser.get();
+        RestRequest rest;
+        rest.method = req.method_string();
+        rest.target = req.target();
+        rest.authorization = req[http::field::authorization];
+        rest.pragma = req[http::field::pragma];
+        // Who asks and for what is settled before a byte of the body is read.
+        auto admitted = AdmitRest(server, settings.context, rest);
+        if (!admitted.session) {
+          res = Response(std::move(admitted.refusal), req.version(), req.keep_alive() && parser.is_done());
+        } else {
+          if (EqualsNoCase(req[http::field::expect], "100-continue")) {
+            http::response<http::empty_body> go{http::status::continue_, req.version()};
+            auto [wec, wn] = co_await http::async_write(stream, go, kTuple);
+            if (wec) break;
+          }
+          if (!parser.is_done()) std::tie(ec, n) = co_await http::async_read(stream, buffer, parser, kTuple);
+          if (!ec) {
+            rest.body = parser.get().body();
+            res = Response(HandleRest(server, settings.context, rest, admitted.session), req.version(),
+                           req.keep_alive());
+          }
         }
-        if (!parser.is_done()) std::tie(ec, n) = co_await http::async_read(stream, buffer, parser, kTuple);
       }
       if (ec == http::error::header_limit) {
-        refusal = Refusal(http::status::request_header_fields_too_large, "Cabeçalho da requisição grande demais", 11);
+        res = Refusal(http::status::request_header_fields_too_large, "Cabeçalho da requisição grande demais", 11);
       } else if (ec == http::error::body_limit) {
-        refusal = Refusal(http::status::payload_too_large, "Requisição grande demais", 11);
+        res = Refusal(http::status::payload_too_large, "Requisição grande demais", 11);
       } else if (ec && IsParseError(ec)) {
-        refusal = Refusal(http::status::bad_request, "Requisição HTTP malformada", 11);
+        res = Refusal(http::status::bad_request, "Requisição HTTP malformada", 11);
       } else if (ec) {
         break;  // gone, or silent for too long
       }
 
-      auto res = refusal ? std::move(*refusal) : Reply(parser.get());
       stream.expires_after(settings.readTimeout);
-      auto [wec, wn] = co_await http::async_write(stream, res, kTuple);
-      if (wec || !res.keep_alive()) break;
+      auto [wec, wn] = co_await http::async_write(stream, *res, kTuple);
+      if (wec || !res->keep_alive()) break;
     }
   } catch (const std::exception& e) {
     server.ReportError(e.what());

@@ -1,6 +1,7 @@
 #pragma once
 // An I/O context served by a fixed number of threads, made fresh for every
 // start so that a stopped transport can start again.
+// Used by the transports only.
 #include <boost/asio/io_context.hpp>
 
 #include <memory>

@@ -2,6 +2,7 @@
 // What both socket transports share: an acceptor on a fixed pool of I/O
 // threads, a bound on open connections, and one coroutine per connection on a
 // strand of its own (a connection's reads, writes and timers never run at once).
+// Used by the transports only.
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/tcp_stream.hpp>

@@ -297,11 +297,17 @@ CallResult RemoteServer::Call(const std::shared_ptr<Session>& session, std::stri
       return fail(CallStatus::BadArguments, "Argumento " + std::to_string(i + 1) + " de " + name + ": " + e.what());
     }
   }
+  std::shared_ptr<Session> expired;  // freed after the lock
   {
     std::lock_guard lock(sessionMutex_);
+    const auto now = Now();
+    if (const auto it = sessions_.find(session->Id());
+        it != sessions_.end() && it->second == session && Expired(*session, now)) {
+      expired = Remove(it);
+    }
     if (session->ended_) return fail(CallStatus::Unauthorized, std::string(kSessionGone));
     ++session->activeCalls_;
-    session->lastUse_ = Now();
+    session->lastUse_ = now;
   }
   auto out = Run(*binding, *method, session, values);
   {

@@ -58,33 +58,37 @@ std::string_view SessionIdOf(std::string_view pragma) {
   return {};
 }
 
-RestReply HandleRest(RemoteServer& server, std::string_view context, const RestRequest& request) {
+RestAdmission AdmitRest(RemoteServer& server, std::string_view context, const RestRequest& request) {
+  const auto refuse = [](RestReply reply) { return RestAdmission{nullptr, std::move(reply)}; };
   const auto verb = ParseRestVerb(request.method);
-  if (!verb) return Error(server, 405, "Método HTTP não suportado: " + std::string(request.method));
+  if (!verb) return refuse(Error(server, 405, "Método HTTP não suportado: " + std::string(request.method)));
   RestTarget target;
   switch (ParseRestTarget(request.target, context, target)) {
     case RestParse::Ok: break;
-    case RestParse::Malformed: return Error(server, 400, "Caminho inválido");
-    case RestParse::OutsideContext: return Error(server, 404, "Caminho não encontrado: " + std::string(request.target));
+    case RestParse::Malformed: return refuse(Error(server, 400, "Caminho inválido"));
+    case RestParse::OutsideContext:
+      return refuse(Error(server, 404, "Caminho não encontrado: " + std::string(request.target)));
   }
-
-  std::shared_ptr<Session> session;
   if (const auto id = SessionIdOf(request.pragma); !id.empty()) {
-    session = server.FindSession(id);
-    if (!session) {
-      auto reply = Error(server, 401, "Sessão expirada ou inválida");
-      reply.askCredentials = true;
-      return reply;
-    }
-  } else {
-    auto opened = server.OpenSession(BasicCredentials(request.authorization));
-    if (!opened.session) {
-      const auto status = static_cast<unsigned>(HttpStatus(opened.status));
-      return {status, ErrorBody(opened.error), {}, status == 401};
-    }
-    session = std::move(opened.session);
+    auto session = server.FindSession(id);
+    if (session) return {std::move(session), {}};
+    auto reply = Error(server, 401, "Sessão expirada ou inválida");
+    reply.askCredentials = true;
+    return refuse(std::move(reply));
   }
+  auto opened = server.OpenSession(BasicCredentials(request.authorization));
+  if (opened.session) return {std::move(opened.session), {}};
+  const auto status = static_cast<unsigned>(HttpStatus(opened.status));
+  return refuse({status, ErrorBody(opened.error), {}, status == 401});
+}
 
+RestReply HandleRest(RemoteServer& server, std::string_view context, const RestRequest& request,
+                     const std::shared_ptr<Session>& session) {
+  const auto verb = ParseRestVerb(request.method);
+  RestTarget target;
+  if (!verb || ParseRestTarget(request.target, context, target) != RestParse::Ok) {
+    return Error(server, 400, "Caminho inválido", session->Id());  // AdmitRest refuses these first
+  }
   std::vector<Argument> args(std::make_move_iterator(target.arguments.begin()),
                              std::make_move_iterator(target.arguments.end()));
   if (*verb != RestVerb::Get && !Trim(request.body).empty()) {
@@ -108,6 +112,12 @@ RestReply HandleRest(RemoteServer& server, std::string_view context, const RestR
     reply.body = boost::json::serialize(boost::json::object{{"result", std::move(values)}});
   }
   return reply;
+}
+
+RestReply HandleRest(RemoteServer& server, std::string_view context, const RestRequest& request) {
+  auto admitted = AdmitRest(server, context, request);
+  if (!admitted.session) return std::move(admitted.refusal);
+  return HandleRest(server, context, request, admitted.session);
 }
 
 }  // namespace orv::remote

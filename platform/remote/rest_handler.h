@@ -30,6 +30,20 @@ struct RestReply {
   bool askCredentials = false;  // a 401 for missing or refused credentials (WWW-Authenticate)
 };
 
+// A request in two steps, so a transport can refuse a request before reading
+// its body: AdmitRest needs only the method, the target and the headers, and
+// gives the session the request runs in, or the refusal to answer (bad verb or
+// path, refused credentials, unknown session). The body is then read and the
+// call made by HandleRest.
+struct RestAdmission {
+  std::shared_ptr<Session> session;
+  RestReply refusal;  // when there is no session
+};
+RestAdmission AdmitRest(RemoteServer& server, std::string_view context, const RestRequest& request);
+RestReply HandleRest(RemoteServer& server, std::string_view context, const RestRequest& request,
+                     const std::shared_ptr<Session>& session);
+
+// Both steps at once, for an adapter that has the whole request.
 RestReply HandleRest(RemoteServer& server, std::string_view context, const RestRequest& request);
 
 // The error reply body {"error":"text"}.

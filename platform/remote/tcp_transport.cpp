@@ -11,6 +11,7 @@
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "listener.h"
@@ -26,6 +27,8 @@ constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
 
 constexpr std::string_view kTooLarge = "Requisição grande demais";
 constexpr std::string_view kMalformed = "Requisição malformada";
+// The authentication frame comes before anyone is known: it may not be large.
+constexpr std::size_t kMaxLoginFrameBytes = 64 * 1024;
 
 enum class FrameRead { Ok, Closed, TooLarge };
 
@@ -59,9 +62,11 @@ struct TcpTransport::Impl {
   Impl(RemoteServer& s, TcpSettings t) : server(s), settings(std::move(t)) {}
 
   asio::awaitable<void> Serve(beast::tcp_stream stream);
-  asio::awaitable<FrameRead> ReadFrame(beast::tcp_stream& stream, std::string& out, std::chrono::milliseconds wait);
+  asio::awaitable<FrameRead> ReadFrame(beast::tcp_stream& stream, std::string& out, std::chrono::milliseconds wait,
+                                       std::size_t limit);
   asio::awaitable<bool> WriteFrame(beast::tcp_stream& stream, const std::string& payload);
-  std::string Answer(const std::shared_ptr<Session>& session, const std::string& frame);
+  // The answer frame; `ended` when the session is gone (expired meanwhile).
+  std::string Answer(const std::shared_ptr<Session>& session, const std::string& frame, bool& ended);
 
   RemoteServer& server;
   const TcpSettings settings;
@@ -69,13 +74,13 @@ struct TcpTransport::Impl {
 };
 
 asio::awaitable<FrameRead> TcpTransport::Impl::ReadFrame(beast::tcp_stream& stream, std::string& out,
-                                                         std::chrono::milliseconds wait) {
+                                                         std::chrono::milliseconds wait, std::size_t limit) {
   unsigned char header[kFrameHeaderBytes];
   stream.expires_after(wait);
   auto [ec, n] = co_await asio::async_read(stream, asio::buffer(header), kTuple);
   if (ec) co_return FrameRead::Closed;
   const std::size_t length = DecodeFrameHeader(header);
-  if (length > settings.maxFrameBytes) co_return FrameRead::TooLarge;
+  if (length > limit) co_return FrameRead::TooLarge;
   out.resize(length);
   stream.expires_after(settings.readTimeout);
   auto [ec2, n2] = co_await asio::async_read(stream, asio::buffer(out), kTuple);
@@ -90,7 +95,8 @@ asio::awaitable<bool> TcpTransport::Impl::WriteFrame(beast::tcp_stream& stream, 
   co_return !ec;
 }
 
-std::string TcpTransport::Impl::Answer(const std::shared_ptr<Session>& session, const std::string& frame) {
+std::string TcpTransport::Impl::Answer(const std::shared_ptr<Session>& session, const std::string& frame,
+                                      bool& ended) {
   boost::system::error_code ec;
   const auto json = boost::json::parse(frame, ec);
   const auto* call = ec ? nullptr : json.if_object();
@@ -106,6 +112,7 @@ std::string TcpTransport::Impl::Answer(const std::shared_ptr<Session>& session, 
     for (const auto& a : args->get_array()) arguments.emplace_back(a);
   }
   auto result = server.Call(session, *cls, *method, std::move(arguments));
+  ended = result.status == CallStatus::Unauthorized || result.status == CallStatus::Unavailable;
   if (result.status != CallStatus::Ok) {
     return ErrorFrame(static_cast<unsigned>(HttpStatus(result.status)), result.error);
   }
@@ -120,7 +127,8 @@ asio::awaitable<void> TcpTransport::Impl::Serve(beast::tcp_stream stream) {
     // A peer that vanished without closing is noticed even between calls.
     stream.socket().set_option(tcp::socket::keep_alive(true));
     std::string frame;
-    switch (co_await ReadFrame(stream, frame, settings.readTimeout)) {
+    switch (co_await ReadFrame(stream, frame, settings.readTimeout,
+                               std::min(settings.maxFrameBytes, kMaxLoginFrameBytes))) {
       case FrameRead::Closed: co_return;
       case FrameRead::TooLarge:
         server.ReportError(kTooLarge);
@@ -146,14 +154,16 @@ asio::awaitable<void> TcpTransport::Impl::Serve(beast::tcp_stream stream) {
     session = std::move(opened.session);
     if (co_await WriteFrame(stream, R"({"result":[true]})")) {
       for (;;) {
-        const auto read = co_await ReadFrame(stream, frame, settings.idleTimeout);
+        const auto read = co_await ReadFrame(stream, frame, settings.idleTimeout, settings.maxFrameBytes);
         if (read == FrameRead::Closed) break;
         if (read == FrameRead::TooLarge) {
           server.ReportError(kTooLarge);
           co_await WriteFrame(stream, ErrorFrame(413, kTooLarge));
           break;
         }
-        if (!co_await WriteFrame(stream, Answer(session, frame))) break;
+        bool ended = false;
+        const auto answer = Answer(session, frame, ended);
+        if (!co_await WriteFrame(stream, answer) || ended) break;
       }
     }
   } catch (const std::exception& e) {

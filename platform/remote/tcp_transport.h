@@ -5,7 +5,7 @@
 // Each frame is a 4-byte big-endian length and that many bytes of UTF-8 JSON.
 // The first frame authenticates ({"user","password"}) and opens the session;
 // every later frame is one call ({"class","method","args"}) answered by one
-// frame. The session ends with the connection. A frame longer than the
+// frame. The authentication frame may hold 64 KiB at most. The session ends with the connection. A frame longer than the
 // limit is answered with an error and the connection closed; a malformed call
 // is answered with an error and the connection goes on.
 #include <chrono>

@@ -221,6 +221,8 @@ TEST_F(SrvContainerTest, AnIdleSessionExpires) {
   options_.clock = [&now] { return now; };
   options_.sweepInterval = std::chrono::milliseconds(0);
   const auto c = Started();
+  RemoteTcpClient tcp(c->TcpPort());
+  tcp.Login(user_, password_);
   RemoteHttpClient http(c->HttpPort());
   const auto first = http.Send("GET", "/orvane/adm/TOrvSrvDbaClientes/SetCodigo/9",
                                {{"Authorization", BasicAuthorization(user_, password_)}});
@@ -229,6 +231,10 @@ TEST_F(SrvContainerTest, AnIdleSessionExpires) {
   const auto late = http.Send("GET", "/orvane/adm/TOrvSrvDbaClientes/GetCodigo", session);
   EXPECT_EQ(late.status, 401u);
   EXPECT_EQ(late.body, R"({"error":"Sessão expirada ou inválida"})");
+  // The connection's session has expired too: the answer says so and the connection ends.
+  EXPECT_EQ(Text(tcp.Call("TOrvSrvDbaClientes", "GetCodigo")),
+            R"({"error":"Sessão expirada ou inválida","status":401})");
+  EXPECT_FALSE(tcp.ReadFrame().has_value());
   EXPECT_EQ(c->Server().SessionCount(), 0u);
 }
 

@@ -175,6 +175,13 @@ TEST_F(RemoteServerTest, AnIdleSessionExpiresAndItsInstancesAreFreed) {
   EXPECT_EQ(a.use_count(), 1);
 }
 
+TEST_F(RemoteServerTest, ACallInASessionIdleTooLongIsRefusedBeforeAnySweep) {
+  const auto a = Open();
+  now_ += 2'400'001ms;
+  EXPECT_EQ(Call(a, "TSessao", "Add", {"1"}).status, CallStatus::Unauthorized);
+  EXPECT_EQ(server_->SessionCount(), 0u);
+}
+
 TEST_F(RemoteServerTest, SessionsAreBoundedByEndingTheLeastRecentlyUsed) {
   ServerSettings s;
   s.maxSessions = 2;

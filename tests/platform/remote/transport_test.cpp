@@ -144,6 +144,11 @@ TEST_F(TransportTest, TcpOversizedFrameIsRefusedWithoutHarm) {
   c.SendRaw(std::string("\xff\xff\xff\xff", 4));
   EXPECT_EQ(*c.ReadFrame(), R"({"error":"Requisição grande demais","status":413})");
   EXPECT_FALSE(c.ReadFrame().has_value());
+  // Before the login nobody is known: a large first frame is refused the same way.
+  RemoteTcpClient e(tcp_->Port());
+  e.SendRaw(std::string("\0\0\x07\xd0", 4));
+  EXPECT_EQ(*e.ReadFrame(), R"({"error":"Requisição grande demais","status":413})");
+  EXPECT_FALSE(e.ReadFrame().has_value());
   RemoteTcpClient d(tcp_->Port());
   d.Login("ana", "certa");
   EXPECT_EQ(Text(d.Call("TNotas", "Add", {1})), R"({"result":[1]})");
@@ -208,6 +213,7 @@ TEST_F(TransportTest, HttpErrorsHaveTheirStatusAndALine) {
       {"GET", "/orvane/adm/TNada/Add/1", auth, "", 404, "Classe \"TNada\" não encontrada"},
       {"GET", "/orvane/adm/TNotas/Sub", auth, "", 404, "Método \"TNotas.Sub\" não encontrado"},
       {"GET", "/outro/TNotas/Add/1", auth, "", 404, "Caminho não encontrado: /outro/TNotas/Add/1"},
+      {"GET", "/orvane/adm/TNotas/Add/%zz", auth, "", 400, "Caminho inválido"},
       {"GET", "/orvane/adm/TNotas/Add", auth, "", 400, "Método \"TNotas.Add\" espera 1 argumento(s) e recebeu 0"},
       {"GET", "/orvane/adm/TNotas/Add/um", auth, "", 400,
        "Argumento 1 de \"TNotas.Add\": \"um\" não é um valor Integer"},
@@ -245,6 +251,13 @@ TEST_F(TransportTest, HttpOversizedBodyAndHeaderAreRefusedWithoutHarm) {
   {
     RemoteHttpClient c(http_->Port());
     EXPECT_EQ(c.SendRaw("NOT HTTP\r\n\r\n").status, 400u);
+  }
+  {
+    // Without credentials the body is never waited for: the refusal comes at once.
+    RemoteHttpClient c(http_->Port());
+    const auto a = c.SendRaw("POST /orvane/adm/TNotas/Nota/1 HTTP/1.1\r\nHost: x\r\nContent-Length: 900\r\n\r\n");
+    EXPECT_EQ(a.status, 401u);
+    EXPECT_TRUE(c.ServerClosed());
   }
   RemoteHttpClient c(http_->Port());
   EXPECT_EQ(c.Send("GET", "/orvane/adm/TNotas/Add/1", auth).body, R"({"result":[1]})");

@@ -1,9 +1,6 @@
 #include "remote_client.h"
 
-#include <sys/socket.h>
-#include <sys/time.h>
-
-#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
@@ -13,6 +10,7 @@
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 
+#include <chrono>
 #include <stdexcept>
 
 #include "remote_value.h"
@@ -26,13 +24,27 @@ namespace asio = boost::asio;
 namespace http = boost::beast::http;
 using tcp = asio::ip::tcp;
 
-// A socket whose blocking reads and writes give up after ten seconds.
-void Connect(asio::io_context& io, tcp::socket& socket, std::uint16_t port) {
+constexpr auto kLimit = std::chrono::seconds(10);
+
+void Connect(tcp::socket& socket, std::uint16_t port) {
   socket.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
-  timeval limit{10, 0};
-  ::setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-  ::setsockopt(socket.native_handle(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-  (void)io;
+}
+
+// Runs one asynchronous operation on the client's own context and waits for
+// it, ten seconds at most (a blocking read would wait for ever).
+template <class Start>
+boost::system::error_code Await(asio::io_context& io, tcp::socket& socket, Start start) {
+  std::optional<boost::system::error_code> result;
+  start([&](boost::system::error_code ec, std::size_t) { result = ec; });
+  io.restart();
+  io.run_for(kLimit);
+  if (!result) {
+    socket.cancel();
+    io.restart();
+    io.run();
+    throw std::runtime_error("the server did not answer within ten seconds");
+  }
+  return *result;
 }
 
 }  // namespace
@@ -43,7 +55,7 @@ struct RemoteTcpClient::Impl {
 };
 
 RemoteTcpClient::RemoteTcpClient(std::uint16_t port) : impl_(std::make_unique<Impl>()) {
-  Connect(impl_->io, impl_->socket, port);
+  Connect(impl_->socket, port);
 }
 
 RemoteTcpClient::~RemoteTcpClient() = default;
@@ -55,13 +67,15 @@ void RemoteTcpClient::SendFrame(std::string_view payload) {
 }
 
 std::optional<std::string> RemoteTcpClient::ReadFrame() {
+  auto& io = impl_->io;
+  auto& socket = impl_->socket;
   unsigned char header[remote::kFrameHeaderBytes];
-  boost::system::error_code ec;
-  asio::read(impl_->socket, asio::buffer(header), ec);
+  auto ec = Await(io, socket, [&](auto done) { asio::async_read(socket, asio::buffer(header), done); });
   if (ec == asio::error::eof || ec == asio::error::connection_reset) return std::nullopt;
   if (ec) throw boost::system::system_error(ec, "reading a frame");
   std::string body(remote::DecodeFrameHeader(header), '\0');
-  asio::read(impl_->socket, asio::buffer(body));
+  ec = Await(io, socket, [&](auto done) { asio::async_read(socket, asio::buffer(body), done); });
+  if (ec) throw boost::system::system_error(ec, "reading a frame");
   return body;
 }
 
@@ -88,7 +102,8 @@ struct RemoteHttpClient::Impl {
 
   HttpAnswer Read() {
     http::response<http::string_body> res;
-    http::read(socket, buffer, res);
+    const auto ec = Await(io, socket, [&](auto done) { http::async_read(socket, buffer, res, done); });
+    if (ec) throw boost::system::system_error(ec, "reading a reply");
     HttpAnswer a;
     a.status = res.result_int();
     a.body = res.body();
@@ -100,7 +115,7 @@ struct RemoteHttpClient::Impl {
 };
 
 RemoteHttpClient::RemoteHttpClient(std::uint16_t port) : impl_(std::make_unique<Impl>()) {
-  Connect(impl_->io, impl_->socket, port);
+  Connect(impl_->socket, port);
 }
 
 RemoteHttpClient::~RemoteHttpClient() = default;
@@ -124,8 +139,8 @@ HttpAnswer RemoteHttpClient::SendRaw(std::string_view bytes) {
 
 bool RemoteHttpClient::ServerClosed() {
   char c;
-  boost::system::error_code ec;
-  impl_->socket.read_some(asio::buffer(&c, 1), ec);
+  const auto ec =
+      Await(impl_->io, impl_->socket, [&](auto done) { impl_->socket.async_read_some(asio::buffer(&c, 1), done); });
   return ec == asio::error::eof || ec == asio::error::connection_reset;
 }
 
