@@ -90,8 +90,10 @@ void StatementWatchdog::run() {
     }
     const auto first = deadlines_.begin();
     if (Clock::now() < first->first) {
+      // a copy: the entry may go while the thread sleeps
       sleepsUntil_ = first->first;
-      wake_.wait_until(lock, first->first);
+      const Clock::time_point until = first->first;
+      wake_.wait_until(lock, until);
       sleepsUntil_ = Clock::time_point::min();
       continue;
     }
