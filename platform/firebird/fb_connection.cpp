@@ -628,7 +628,8 @@ Handle<IMessageMetadata> Statement::bindInto(std::vector<unsigned char>& buf) {
     wires.reserve(params_.size());
     const AttachmentState& att = *tx_->attachment;
     const auto toDb = [&](std::string_view utf8) { return att.toDb(utf8); };
-    for (std::size_t i = 0; i < params_.size(); ++i) wires.push_back(encoder::wireFor(params_[i], values_[i].value, toDb, i));
+    for (std::size_t i = 0; i < params_.size(); ++i)
+      wires.push_back(encoder::wireFor(params_[i], values_[i].value, toDb, i));
     Handle<IMetadataBuilder> builder(Handle<IMessageMetadata>(stmt_->getInputMetadata(&st))->getBuilder(&st));
     for (std::size_t i = 0; i < wires.size(); ++i) {
       const auto idx = static_cast<unsigned>(i);
@@ -675,8 +676,8 @@ std::int64_t Statement::execute() {
   const bool returning = !fields_.empty();
   return tx_->attachment->call([&] {
     Status st;
-    stmt_->execute(&st, tx_->active(), inMeta.get(), in.empty() ? nullptr : in.data(), returning ? outMeta_.get() : nullptr,
-                   returning ? buffer_.data() : nullptr);
+    stmt_->execute(&st, tx_->active(), inMeta.get(), in.empty() ? nullptr : in.data(),
+                   returning ? outMeta_.get() : nullptr, returning ? buffer_.data() : nullptr);
     hasReturning_ = returning;
     return static_cast<std::int64_t>(stmt_->getAffectedRecords(&st));
   });
