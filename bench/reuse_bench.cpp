@@ -4,7 +4,10 @@
 // statement on one attachment it keeps open (begin, prepare, bind, open,
 // fetch, commit). Embedded, and over TCP when a server is given
 // (ORV_TEST_FB_SERVER, as the tests use it). The goal: with reuse, within
-// 1.5 times the bare client.
+// 1.5 times the bare client. The engine's timings drift with the order of the
+// runs; compare medians of interleaved repetitions:
+//   reuse_bench --benchmark_repetitions=8 --benchmark_enable_random_interleaving=true
+//               --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 #include <firebird/Interface.h>
 #include <ibase.h>

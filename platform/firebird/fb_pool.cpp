@@ -50,19 +50,22 @@ client::Handle<IAttachment> AttachmentPool::take(const ConnectionParams& params)
   for (;;) {
     Closing expired;
     client::Handle<IAttachment> candidate;
+    bool check = false;
     {
       std::lock_guard lock(mutex_);
-      collectExpired(clock_(), expired);
+      const TimePoint now = clock_();
+      collectExpired(now, expired);
       const auto e = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& x) { return x.params == params; });
       if (e != entries_.end()) {
         // the most recently used one: the likeliest to be warm
         candidate = std::move(e->idle.back().attachment);
+        check = now - e->idle.back().since >= kLentUnchecked;
         e->idle.pop_back();
         if (e->idle.empty()) entries_.erase(e);
       }
     }
     expired.clear();
-    if (!candidate || answers(candidate.get())) return candidate;
+    if (!candidate || !check || answers(candidate.get())) return candidate;
     // broken while it waited: closed, and the next one tried
   }
 }

@@ -9,8 +9,11 @@
 // - Bounded: at most `poolMaxIdle` idle attachments per parameter set; one
 //   more closes the oldest.
 // - Never a broken one: the connection hands back only attachments whose calls
-//   did not fail for the connection, and one taken from the list must still
-//   answer a ping.
+//   did not fail for the connection, and one that waited a second or more
+//   must still answer a ping before it is lent again. (A ping costs about what
+//   a small query does; an attachment let go within the last second is lent as
+//   it was left, and should it have broken meanwhile, its first call fails and
+//   it is closed.)
 // - Idle ones are closed once they waited `poolIdleTimeout`; a time-out of
 //   zero turns reuse off for that parameter set.
 // What was still open on an attachment is rolled back by its connection
@@ -54,8 +57,8 @@ class AttachmentPool {
   // closed in the background.
   static const std::shared_ptr<AttachmentPool>& process();
 
-  // An idle attachment made with exactly these parameters that still answers,
-  // or none.
+  // An idle attachment made with exactly these parameters (one that waited a
+  // second or more only when it still answers a ping), or none.
   client::Handle<Firebird::IAttachment> take(const ConnectionParams& params);
   // Keeps a healthy attachment with nothing open on it for reuse (or closes
   // it, when reuse is off for its parameters).
@@ -80,6 +83,8 @@ class AttachmentPool {
     std::deque<Idle> idle;  // oldest first
   };
   using Closing = std::vector<client::Handle<Firebird::IAttachment>>;
+  // How long an idle attachment is lent without a ping.
+  static constexpr std::chrono::seconds kLentUnchecked{1};
 
   // Moves what has expired into `out`; drops entries left empty. Under the lock.
   void collectExpired(TimePoint now, Closing& out);

@@ -119,9 +119,10 @@ TEST_F(AttachmentPoolTest, ABrokenAttachmentIsNeverReused) {
     Connection a(params, pool);
     idle = attachmentId(a);
   }
-  // broken while it waited: the ping finds it
+  // broken while it waited: the ping before it is lent again finds it
   endAttachment(db, idle);
   ASSERT_EQ(pool->idleCount(params), 1u);
+  now += 1s;
   Connection b(params, pool);
   const std::int64_t fresh = attachmentId(b);
   EXPECT_NE(fresh, idle);
