@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the project needs (only what is missing), builds, and runs a task.
-#   scripts/setup.sh test    install, build, run every test
+#   scripts/setup.sh run     install, build, run the service on a demo database
+#   scripts/setup.sh test    install, build, run every test, then each fuzz target briefly
 #   scripts/setup.sh build   install and build only
 set -euo pipefail
 
@@ -27,12 +28,12 @@ install_packages() {
   fi
 }
 
-# build <folder> [cmake options...]
+# build <folder> [cmake options...]; ORV_BUILD_TARGET names one target to build.
 build() {
   local dir=$1
   shift
   cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="${ORV_BUILD_TYPE:-RelWithDebInfo}" "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
+  cmake --build "$dir" -j "$jobs" ${ORV_BUILD_TARGET:+--target "$ORV_BUILD_TARGET"}
 }
 
 # The tests run on a build with AddressSanitizer and UndefinedBehaviorSanitizer.
@@ -49,13 +50,58 @@ run_tests() {
       ctest --output-on-failure -j "$jobs" --timeout 900)
 }
 
+# Each fuzz target (fuzz/) for a few seconds, on a clang build of its own with
+# the libraries instrumented; skipped when clang is not there. New inputs go to
+# a scratch folder, the seeds in fuzz/corpus stay as they are; a failing input
+# is kept in <build>/fuzz-findings.
+run_fuzzers() {
+  local clang=${ORV_FUZZ_CXX:-clang++-14}
+  if ! command -v "$clang" >/dev/null; then
+    echo "note: no $clang; the fuzz targets are skipped" >&2
+    return 0
+  fi
+  local dir=${ORV_FUZZ_BUILD_DIR:-$root/build-fuzz}
+  local seconds=${ORV_FUZZ_SECONDS:-10}
+  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$clang" \
+    -DORV_FUZZ=ON -DORV_SANITIZE=ON >/dev/null
+  cmake --build "$dir" -j "$jobs" --target fuzzers
+  local findings=$dir/fuzz-findings scratch failed=0
+  mkdir -p "$findings"
+  # in memory when possible: the file targets write and sync a file per input
+  scratch=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
+  for fuzzer in "$dir"/fuzz/fuzz_*; do
+    [ -x "$fuzzer" ] || continue
+    local name
+    name=$(basename "$fuzzer")
+    mkdir -p "$scratch/$name"
+    echo "fuzzing $name for ${seconds}s"
+    if ! ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1" TMPDIR="$scratch" \
+      "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+      -artifact_prefix="$findings/$name-" "$scratch/$name" "$root/fuzz/corpus/$name" >"$scratch/$name.log" 2>&1; then
+      tail -n 40 "$scratch/$name.log" >&2
+      failed=1
+    else
+      grep -E '^stat::number_of_executed_units' "$scratch/$name.log" || true
+    fi
+  done
+  rm -rf "$scratch"
+  return $failed
+}
+
 install_packages
 case "$task" in
   build) build "$build_dir" ;;
+  run)
+    ORV_BUILD_TARGET=OrvAdmServerService build "$build_dir"
+    # shellcheck source=scripts/demo.sh
+    source "$root/scripts/demo.sh"
+    run_demo "$build_dir" "${ORV_DEMO_DIR:-$root/demo}"
+    ;;
   test)
     test_dir=${ORV_TEST_BUILD_DIR:-$root/build-test}
     build "$test_dir" -DORV_SANITIZE=ON
     run_tests "$test_dir"
+    run_fuzzers
     ;;
-  *) echo "usage: $0 [test|build]" >&2; exit 2 ;;
+  *) echo "usage: $0 [run|test|build]" >&2; exit 2 ;;
 esac

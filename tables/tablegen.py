@@ -9,15 +9,25 @@ A definition file (one per table, named after the table in lower case):
     form 213
     key CDCONFIGGERAL CDEMPRESA          (key columns in key order; "key none")
     remote off                           (never offered to remote clients, whatever its
-                                          switch: for a class that holds a secret in clear)
+                                          switch: for a class that holds a secret in clear,
+                                          or one the server container has no switch for)
+    register last 2                      (registered after every other class, second of
+                                          those; the others go by table name)
 
     columns                              (statement order)
       CDCONFIGGERAL  Integer
       DSCONFIGGERAL  String(100)
       VLBLOB         Blob bytes          (Blob bytes | Blob text: how Select reads it)
-      CDEMPRESA      Integer   = 1       (default: a number, "text", none = no stream)
+      CDEMPRESA      Integer   = 1       (default: a number, "text", none = no stream,
+                                          "dd/mm/yyyy" or dd/mm/yyyy for a DateTime)
       PESO_X         Single    as PesoX  (property name where it breaks the rule)
       member TipoEntrega Integer         (a member that is no column: Set/Get only)
+      PRIORIDADE     SmallInt  notext insert 0 last
+                                         (notext: no Set/Get<Prop>Str; insert N: Insert
+                                          binds N whatever the column holds; last: its
+                                          accessors come after every other column's)
+      TGR01..30      Extended interleaved  (a family of numbered columns: TGR01 to TGR30, in
+                                          slot order, or interleaved: 01, 16, 02, 17 ... 15, 30)
 
     constraints                          (tests in the order they run)
       PK_CONFIGGERAL  primary
@@ -27,11 +37,13 @@ A definition file (one per table, named after the table in lower case):
                                           tests, and per kind: Integer String ...)
 
 Outputs (under --out): <subsystem>/<table>.h per class, <subsystem>/<subsystem>_tables.{h,cpp}
-(definitions, constructors, registration), register_tables.{h,cpp}, test_schema.{h,cpp},
-schema.sql and persistent_tables.h (the server container's switches). Files are written
-only when their text changes.
+(definitions, constructors, registration), register_tables.{h,cpp} (every class in the
+start-up order: by table name, character codes compared, then the "register last" ones),
+test_schema.{h,cpp}, schema.sql and persistent_tables.h (the server container's
+switches). Files are written only when their text changes.
 """
 import argparse
+import datetime
 import os
 import re
 import sys
@@ -40,6 +52,7 @@ KINDS = ("Integer", "SmallInt", "Extended", "Single", "DateTime", "String", "Tex
 NUMBER_KINDS = ("Integer", "SmallInt", "Extended", "Single", "DateTime")
 CONSTRAINT_KINDS = {"primary": "PrimaryKey", "foreign": "ForeignKey", "unique": "UniqueKey", "check": "Check"}
 IDENT = re.compile(r"^[A-Z][A-Z0-9_$]*$")
+SLOTS = re.compile(r"^([A-Z][A-Z0-9_$]*?)(\d+)\.\.(\d+)$")
 PROP = re.compile(r"^[A-Z][A-Za-z0-9]*$")
 
 # Blob columns that Select reads as the bytes stored; every other Blob column is
@@ -78,10 +91,11 @@ class Column:
     def __init__(self, name, prop, kind, size=0, blob_read=None, default=None, member=False):
         self.name, self.prop, self.kind, self.size = name, prop, kind, size
         self.blob_read, self.default, self.member = blob_read, default, member
+        self.notext, self.insert, self.last = False, None, False
 
     @property
     def has_text_accessors(self):
-        return not self.member and self.kind not in ("String", "Text")
+        return not self.member and not self.notext and self.kind not in ("String", "Text")
 
 
 class Table:
@@ -94,6 +108,7 @@ class Table:
         self.tests = []
         self.expects = {}
         self.remote = True
+        self.register_last = None
 
     @property
     def class_name(self):
@@ -117,6 +132,11 @@ class Table:
     def key_indices(self):
         return [self.columns.index(self.column(k)) for k in self.keys]
 
+    def accessor_order(self):
+        """Columns and members in the order of their accessors: as defined, less
+        those marked last, which follow in their own order."""
+        return [c for c in self.columns if not c.last] + [c for c in self.columns if c.last]
+
     def column(self, name):
         for c in self.columns:
             if not c.member and c.name == name:
@@ -129,7 +149,7 @@ class Table:
         calls cannot carry) and those of its base that it does not hide."""
         own = [("Default", "None", "None"), ("Insert", "None", "Boolean"), ("Update", "None", "Boolean"),
                ("Delete", "None", "Boolean"), ("Select", "Boolean", "Boolean"), ("Sequence", "Int64", "Int64")]
-        for c in self.columns:
+        for c in self.accessor_order():
             if c.kind != "Extended":
                 t = remote_type(c.kind)
                 own += [("Set" + c.prop, t, "None"), ("Get" + c.prop, "None", t)]
@@ -178,13 +198,15 @@ def unquote(tok):
 
 def parse_column(tab, toks):
     member = toks[0] == "member"
+    slots = None
     if member:
         toks = toks[1:]
         if len(toks) < 2:
             raise DefinitionError("member needs a name and a kind")
         name, prop = "", toks[0]
     else:
-        name = toks[0]
+        slots = SLOTS.match(toks[0])
+        name = slots.group(1) + slots.group(2) if slots else toks[0]
         if not IDENT.match(name):
             raise DefinitionError("bad column name %r" % name)
         prop = prop_name(name)
@@ -200,6 +222,7 @@ def parse_column(tab, toks):
         raise DefinitionError("only String takes a size (%s)" % toks[1])
     col = Column(name, prop, kind, size, member=member)
     rest = toks[2:]
+    interleaved = False
     if kind == "Blob":
         if not rest or rest[0] not in ("bytes", "text"):
             raise DefinitionError("Blob column %s needs 'bytes' or 'text'" % name)
@@ -208,16 +231,49 @@ def parse_column(tab, toks):
         if rest[0] == "=" and len(rest) >= 2:
             col.default = parse_default(kind, rest[1], name)
             rest = rest[2:]
-        elif rest[0] == "as" and len(rest) >= 2:
+        elif rest[0] == "as" and len(rest) >= 2 and not slots:
             col.prop = rest[1]
             rest = rest[2:]
+        elif rest[0] == "notext":
+            col.notext, rest = True, rest[1:]
+        elif rest[0] == "insert" and len(rest) >= 2:
+            if kind not in ("Integer", "SmallInt") or member:
+                raise DefinitionError("only an Integer or SmallInt column can insert a fixed value")
+            if not re.match(r"^-?\d+$", rest[1]):
+                raise DefinitionError("insert takes a whole number (%s)" % rest[1])
+            col.insert, rest = rest[1], rest[2:]
+        elif rest[0] == "last":
+            col.last, rest = True, rest[1:]
+        elif rest[0] == "interleaved" and slots:
+            interleaved, rest = True, rest[1:]
         else:
             raise DefinitionError("unexpected %r in column %s" % (rest[0], name or prop))
     if member and kind in ("Blob",):
         raise DefinitionError("a member cannot be a Blob")
+    if col.notext and (member or kind in ("String", "Text")):
+        raise DefinitionError("notext is for a column that has text accessors (%s)" % (name or prop))
     if not PROP.match(col.prop):
         raise DefinitionError("bad property name %r" % col.prop)
-    tab.columns.append(col)
+    if not slots:
+        tab.columns.append(col)
+        return
+    for n in slot_names(slots.group(1), slots.group(2), slots.group(3), interleaved):
+        tab.columns.append(Column(n, prop_name(n), kind, size, col.blob_read, col.default))
+
+
+def slot_names(prefix, first, last, interleaved):
+    """The columns of a family, prefix and slot number written with the width of
+    the first: in slot order, or interleaved (slot k, then slot k + half)."""
+    lo, hi, width = int(first), int(last), len(first)
+    if hi <= lo:
+        raise DefinitionError("the family %s%s..%s ends before it starts" % (prefix, first, last))
+    slots = list(range(lo, hi + 1))
+    if interleaved:
+        if len(slots) % 2:
+            raise DefinitionError("an interleaved family needs an even number of slots")
+        half = len(slots) // 2
+        slots = [s for pair in zip(slots[:half], slots[half:]) for s in pair]
+    return [prefix + str(s).zfill(width) for s in slots]
 
 
 def parse_default(kind, tok, name):
@@ -230,6 +286,8 @@ def parse_default(kind, tok, name):
         if tok != "none":
             raise DefinitionError("a Blob default can only be none (no stream)")
         return "none"
+    if kind == "DateTime" and (text is not None or "/" in tok):
+        return date_default(text if text is not None else tok, name)
     try:
         value = float(tok)
     except ValueError:
@@ -237,6 +295,18 @@ def parse_default(kind, tok, name):
     if kind in ("Integer", "SmallInt") and value != int(value):
         raise DefinitionError("default of %s must be whole" % name)
     return tok
+
+
+def date_default(text, name):
+    """A DateTime default written as "dd/mm/yyyy": its count of days since 30/12/1899."""
+    m = re.match(r"^(\d{2})/(\d{2})/(\d{4})$", text)
+    try:
+        day = datetime.date(int(m.group(3)), int(m.group(2)), int(m.group(1))) if m else None
+    except ValueError:
+        day = None
+    if day is None:
+        raise DefinitionError("default of %s must be a number or a date \"dd/mm/yyyy\"" % name)
+    return str((day - datetime.date(1899, 12, 30)).days)
 
 
 def read_definition(path, subsystem):
@@ -264,6 +334,10 @@ def read_definition(path, subsystem):
                     if toks[1:] != ["off"]:
                         raise DefinitionError("write 'remote off' for a class never offered to remote clients")
                     tab.remote = False
+                elif head == "register" and section is None:
+                    if len(toks) != 3 or toks[1] != "last" or not toks[2].isdigit() or int(toks[2]) < 1:
+                        raise DefinitionError("write 'register last N' (N from 1) for a class registered after the others")
+                    tab.register_last = int(toks[2])
                 elif head == "expect":
                     tab.expects[toks[1]] = int(toks[2])
                 elif section == "columns":
@@ -325,6 +399,9 @@ def check_table(tab):
             err("key column %s is not a column" % k)
     if len(set(tab.keys)) != len(tab.keys):
         err("a key column is named twice")
+    for k in tab.keys:
+        if tab.column(k) is not None and tab.column(k).insert is not None:
+            err("key column %s cannot insert a fixed value: the row would not be found by its key" % k)
     accessors = set()
     for c in tab.columns:
         names = ["Set" + c.prop, "Get" + c.prop]
@@ -394,7 +471,21 @@ def check_all(tables):
     for f, names in forms.items():
         if len(names) > 2:
             errors.append("form %d serves %s; a form number serves at most two tables" % (f, ", ".join(names)))
+    last = {}
+    for t in tables:
+        if t.register_last is not None:
+            if t.register_last in last:
+                errors.append("%s: 'register last %d' is also given by %s" % (t.path, t.register_last,
+                                                                            last[t.register_last].path))
+            last[t.register_last] = t
     return errors
+
+
+def registration_order(tables):
+    """The start-up order: by table name (character codes, so "_" after the
+    letters and digits), then the classes registered last, by their number."""
+    return sorted(tables, key=lambda t: (0, t.name.encode(), 0) if t.register_last is None
+                  else (1, b"", t.register_last))
 
 
 # ---------------------------------------------------------------------------
@@ -420,7 +511,8 @@ def class_header(tab, rel):
     out = ["#pragma once\n", GENERATED % rel, '#include "srv_dba_table.h"\n\n', "namespace orv {\n\n",
            "class %s : public TOrvSrvDbaTable {\n public:\n" % tab.class_name,
            "  %s();\n" % tab.class_name, "  static const TableDef& Definition();\n"]
-    for i, c in enumerate(tab.columns):
+    for c in tab.accessor_order():
+        i = tab.columns.index(c)
         arg, ret, get, set_ = CPP_TYPES[c.kind]
         value = "std::move(Value)" if c.kind == "Blob" else "Value"
         out.append("\n  void Set%s(%s Value) { %s(%d, %s); }\n" % (c.prop, arg, set_, i, value))
@@ -446,6 +538,10 @@ def column_init(c):
             fields.append(".number = %sL" % c.default if "." in c.default else ".number = %s" % c.default)
         else:
             fields.append(".text = %s" % cpp_string(c.default))
+    if c.notext:
+        fields.append(".noText = true")
+    if c.insert is not None:
+        fields.append(".insertFixed = true, .insertNumber = %s" % c.insert)
     return "{" + ", ".join(fields) + "}"
 
 
@@ -476,18 +572,28 @@ def table_data(tab):
     return "".join(out)
 
 
+def camel_subsystem(subsystem):
+    return subsystem[:1].upper() + subsystem[1:]
+
+
 def register_name(subsystem):
-    return "Register" + subsystem[:1].upper() + subsystem[1:] + "Tables"
+    return "Register" + camel_subsystem(subsystem) + "Tables"
+
+
+def classes_name(subsystem):
+    return camel_subsystem(subsystem) + "TableClasses"
 
 
 def subsystem_files(subsystem, tables):
-    fn = register_name(subsystem)
-    header = ("#pragma once\n" + GENERATED % ("tables/" + subsystem) +
-              "namespace orv {\n\nclass TableClassRegistry;\n\n// Registers the table classes of tables/%s by their class names.\n"
-              "void %s(TableClassRegistry& registry);\n\n}  // namespace orv\n" % (subsystem, fn))
-    out = [GENERATED % ("tables/" + subsystem), '#include "tables/%s/%s_tables.h"\n\n' % (subsystem, subsystem)]
-    if tables:
-        out.append('#include "table_classes.h"\n')
+    fn, classes = register_name(subsystem), classes_name(subsystem)
+    header = ("#pragma once\n" + GENERATED % ("tables/" + subsystem) + "#include <span>\n\n"
+              "namespace orv {\n\nstruct TableClassInfo;\nclass TableClassRegistry;\n\n"
+              "// The table classes of tables/%s, in the order of their files.\n"
+              "std::span<const TableClassInfo> %s();\n"
+              "// Registers them by their class names.\n"
+              "void %s(TableClassRegistry& registry);\n\n}  // namespace orv\n" % (subsystem, classes, fn))
+    out = [GENERATED % ("tables/" + subsystem), '#include "tables/%s/%s_tables.h"\n\n' % (subsystem, subsystem),
+           '#include "table_classes.h"\n']
     out += ['#include "tables/%s/%s"\n' % (subsystem, t.header) for t in tables]
     out.append("\nnamespace orv {\n")
     if tables:
@@ -500,20 +606,34 @@ def subsystem_files(subsystem, tables):
         for t in tables:
             out.append("%s::%s() : TOrvSrvDbaTable(%s) {}\n" % (t.class_name, t.class_name, t.ident))
             out.append("const TableDef& %s::Definition() { return %s; }\n\n" % (t.class_name, t.ident))
-    out.append("void %s(TableClassRegistry& %s) {\n" % (fn, "registry" if tables else ""))
-    out += ["  registry.Register({&%s, &make<%s>});\n" % (t.ident, t.class_name) for t in tables]
-    out.append("}\n\n}  // namespace orv\n")
+        out.append("std::span<const TableClassInfo> %s() {\n  static constexpr TableClassInfo classes[] = {\n" % classes)
+        out += ["      {&%s, &make<%s>},\n" % (t.ident, t.class_name) for t in tables]
+        out.append("  };\n  return classes;\n}\n\n")
+    else:
+        out.append("\nstd::span<const TableClassInfo> %s() { return {}; }\n\n" % classes)
+    out.append("void %s(TableClassRegistry& registry) {\n"
+               "  for (const auto& c : %s()) registry.Register(c);\n}\n\n}  // namespace orv\n" % (fn, classes))
     return header, "".join(out)
 
 
-def register_files(subsystems):
+def register_files(subsystems, tables):
     header = ("#pragma once\n" + GENERATED % "tables/*" + '#include "table_classes.h"\n\n'
-              "namespace orv {\n\n// Registers every table class of every subsystem (start-up).\n"
+              "namespace orv {\n\n// Registers every table class of every subsystem (start-up), in the\n"
+              "// start-up order: by table name, then the classes registered last.\n"
               "void RegisterTableClasses(TableClassRegistry& registry = TableClasses());\n\n}  // namespace orv\n")
-    out = [GENERATED % "tables/*", '#include "tables/register_tables.h"\n\n']
+    out = [GENERATED % "tables/*", '#include "tables/register_tables.h"\n\n#include <cstdint>\n#include <span>\n\n']
     out += ['#include "tables/%s/%s_tables.h"\n' % (s, s) for s in subsystems]
     out.append("\nnamespace orv {\n\nvoid RegisterTableClasses(TableClassRegistry& registry) {\n")
-    out += ["  %s(registry);\n" % register_name(s) for s in subsystems]
+    where = {id(t): (i, j) for i, s in enumerate(subsystems) for j, t in enumerate(tables[s])}
+    every = [t for s in subsystems for t in tables[s]]
+    if every:
+        out.append("  const std::span<const TableClassInfo> subsystems[] = {\n")
+        out += ["      %s(),\n" % classes_name(s) for s in subsystems]
+        out.append("  };\n  // {subsystem, class}\n  static constexpr std::uint16_t order[][2] = {\n")
+        out += ["      {%d, %d},  // %s\n" % (where[id(t)] + (t.name,)) for t in registration_order(every)]
+        out.append("  };\n  for (const auto& [s, c] : order) registry.Register(subsystems[s][c]);\n")
+    else:
+        out.append("  static_cast<void>(registry);\n")
     out.append("}\n\n}  // namespace orv\n")
     return header, "".join(out)
 
@@ -660,7 +780,7 @@ def main():
         h, cpp = subsystem_files(sub, tables[sub])
         write_if_changed(os.path.join(args.out, sub, sub + "_tables.h"), h)
         write_if_changed(os.path.join(args.out, sub, sub + "_tables.cpp"), cpp)
-    h, cpp = register_files(args.subsystems)
+    h, cpp = register_files(args.subsystems, tables)
     write_if_changed(os.path.join(args.out, "register_tables.h"), h)
     write_if_changed(os.path.join(args.out, "register_tables.cpp"), cpp)
     h, cpp, sql = schema_files(every)

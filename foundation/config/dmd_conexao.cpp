@@ -101,6 +101,13 @@ void TDmdConexao::CarregarArquivoConfiguracao() {
   c.BancoDados.Porta = readInt(ini, "Banco_Dados", "Porta", 0);
   if (auto user = ini.Read("Banco_Dados", "Usuario"); user && !trimmed(*user).empty()) c.BancoDados.Usuario = trimmed(*user);
   if (auto pass = ini.Read("Banco_Dados", "Senha")) c.BancoDados.Senha = *pass;
+  const auto optionalInt = [&](const char* key) -> std::optional<std::int32_t> {
+    const auto v = ini.Read("Banco_Dados", key);
+    return v ? ParseIniInteger(*v) : std::nullopt;
+  };
+  c.BancoDados.TempoLimiteComando = optionalInt("TempoLimiteComando");
+  c.BancoDados.TempoConexaoOciosa = optionalInt("TempoConexaoOciosa");
+  c.BancoDados.MaxConexoesOciosas = optionalInt("MaxConexoesOciosas");
   c.uMovMe.Habilitar = readSwitch(ini, "uMovMe", "Habilitar");
   c.uMovMe.ImportarTodos = readSwitch(ini, "uMovMe", "ImportarTodos");
   c.uMovMe.ContasReceber = readSwitch(ini, "uMovMe", "ContasReceber");
@@ -128,8 +135,16 @@ std::vector<std::string> TDmdConexao::ParametrosConexao() const {
   // No server means the embedded engine: the database is the file alone.
   const std::string database =
       b.Servidor.empty() ? b.Arquivo : b.Servidor + "/" + std::to_string(b.Porta) + ":" + b.Arquivo;
-  return {"Database=" + database, "User_Name=" + b.Usuario, "Password=" + b.Senha, "ServerCharSet=WIN1252",
-          "SQLDialect=1"};
+  std::vector<std::string> lines = {"Database=" + database, "User_Name=" + b.Usuario, "Password=" + b.Senha,
+                                    "ServerCharSet=WIN1252", "SQLDialect=1"};
+  // the limits only when the file sets them
+  const auto add = [&](const char* name, const std::optional<std::int32_t>& v) {
+    if (v) lines.push_back(std::string(name) + "=" + std::to_string(*v));
+  };
+  add("StatementTimeout", b.TempoLimiteComando);
+  add("PoolIdleTimeout", b.TempoConexaoOciosa);
+  add("PoolMaxIdle", b.MaxConexoesOciosas);
+  return lines;
 }
 
 void TDmdConexao::ConfigurarConexao() {

@@ -3,6 +3,7 @@
 // program, loaded once at start-up (missing keys written with their defaults),
 // and the default connection parameters of the table layer built from it.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,13 @@ struct TCfgSecBancoDados {
   // Database login: read when the file has it, never written into it.
   std::string Usuario = "SYSDBA";
   std::string Senha = "plumbrake";
+  // Connection limits, read when the file has them and never written into it
+  // (the connection parameters' defaults apply otherwise): seconds a statement
+  // may run, seconds an attachment let go waits for reuse (0: no reuse), and
+  // how many wait at most.
+  std::optional<std::int32_t> TempoLimiteComando;
+  std::optional<std::int32_t> TempoConexaoOciosa;
+  std::optional<std::int32_t> MaxConexoesOciosas;
 };
 
 struct TCfgSecUMovMe {

@@ -1,5 +1,10 @@
 #include "ini_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -22,11 +27,58 @@ std::optional<std::string_view> sectionName(std::string_view line) {
   return Trim(line.substr(1, close - 1));
 }
 
+bool hasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+
+bool paddedOrEmpty(std::string_view name) { return name.empty() || Trim(name).size() != name.size(); }
+
+void refuse(std::string_view what, std::string_view text) {
+  throw std::invalid_argument(std::string(what) + " inválido para arquivo INI: \"" + std::string(text) + "\"");
+}
+
+// Closes a descriptor and removes the temporary file unless it was renamed.
+struct TempFile {
+  std::string path;
+  int fd = -1;
+  bool renamed = false;
+  ~TempFile() {
+    if (fd >= 0) ::close(fd);
+    if (!renamed && !path.empty()) ::unlink(path.c_str());
+  }
+};
+
+// A new file beside `base` that no one else has opened; -1 with errno on failure.
+int createUnique(const std::string& base, mode_t mode, std::string& path) {
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    path = base + "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+bool writeAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
 }  // namespace
 
 TIniFile::TIniFile(std::string path) : path_(std::move(path)) {
   std::ifstream in(path_, std::ios::binary);
-  if (!in) return;
+  if (!in) {
+    const int err = errno;
+    std::error_code ec;
+    if (std::filesystem::exists(path_, ec) || ec)
+      throw std::runtime_error("Não foi possível ler o arquivo \"" + path_ + "\": " + std::strerror(err));
+    return;
+  }
   existed_ = true;
   std::string line;
   while (std::getline(in, line)) {
@@ -69,6 +121,12 @@ std::string TIniFile::ReadString(std::string_view section, std::string_view key,
 }
 
 void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+  // a line break would plant lines of its own; the rest could not be found again
+  if (hasLineBreak(section) || section.find(']') != std::string_view::npos || paddedOrEmpty(section))
+    refuse("Nome de seção", section);
+  if (hasLineBreak(key) || key.find('=') != std::string_view::npos || paddedOrEmpty(key) || key.front() == '[')
+    refuse("Nome de chave", key);
+  if (hasLineBreak(value)) refuse("Valor", value);
   const std::string line = std::string(key) + "=" + std::string(value);
   const auto s = findSection(section);
   if (!s) {
@@ -89,22 +147,47 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
 }
 
 void TIniFile::UpdateFile() {
-  const std::string tmp = path_ + ".tmp";
   auto failure = [&](const std::string& why) {
-    std::error_code ec;
-    std::filesystem::remove(tmp, ec);
     return std::runtime_error("Não foi possível gravar o arquivo \"" + path_ + "\": " + why);
   };
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) throw failure(std::strerror(errno));
-    for (const auto& l : lines_) out << l << "\r\n";
-    out.flush();
-    if (!out) throw failure(std::strerror(errno));
-  }
+  // a link is followed, so the file it names is the one replaced
   std::error_code ec;
-  std::filesystem::rename(tmp, path_, ec);
-  if (ec) throw failure(ec.message());
+  std::string target = path_;
+  if (std::filesystem::is_symlink(path_, ec)) {
+    target = std::filesystem::weakly_canonical(path_, ec).string();
+    if (ec) throw failure(ec.message());
+  }
+  struct stat original {};
+  const bool replacing = ::stat(target.c_str(), &original) == 0;
+  if (!replacing && errno != ENOENT) throw failure(std::strerror(errno));
+
+  TempFile tmp;
+  // a new file gets the usual mode (umask applied); a replacement is private
+  // until it has the original's owner and mode
+  tmp.fd = createUnique(target, replacing ? 0600 : 0666, tmp.path);
+  if (tmp.fd < 0) {
+    const int err = errno;
+    tmp.path.clear();
+    throw failure(std::strerror(err));
+  }
+  std::string content;
+  for (const auto& l : lines_) content += l + "\r\n";
+  if (!writeAll(tmp.fd, content)) throw failure(std::strerror(errno));
+  if (replacing) {
+    // the owner first: changing it may clear set-id bits that the mode then restores
+    if ((original.st_uid != ::geteuid() || original.st_gid != ::getegid()) &&
+        ::fchown(tmp.fd, original.st_uid, original.st_gid) != 0)
+      throw failure(std::string("o dono do arquivo não pode ser mantido: ") + std::strerror(errno));
+    if (::fchmod(tmp.fd, original.st_mode & 07777) != 0) throw failure(std::strerror(errno));
+  }
+  if (::fsync(tmp.fd) != 0) throw failure(std::strerror(errno));
+  if (::close(tmp.fd) != 0) {
+    tmp.fd = -1;
+    throw failure(std::strerror(errno));
+  }
+  tmp.fd = -1;
+  if (::rename(tmp.path.c_str(), target.c_str()) != 0) throw failure(std::strerror(errno));
+  tmp.renamed = true;
   existed_ = true;
 }
 

@@ -11,7 +11,9 @@ namespace orv {
 
 class TIniFile {
  public:
-  // Loads the file when it exists; a missing file reads as empty.
+  // Loads the file when it exists; a missing file reads as empty. A file that
+  // exists but cannot be read throws std::runtime_error naming it (it must
+  // never be taken for a missing one and written over with defaults).
   explicit TIniFile(std::string path);
 
   const std::string& FileName() const { return path_; }
@@ -25,10 +27,15 @@ class TIniFile {
 
   // Sets a key in memory: replaces its value, or adds it at the end of its
   // section (adding the section at the end of the file when missing).
+  // Throws std::invalid_argument for what the file cannot hold and read back
+  // as written: a line break anywhere, a key that is empty, holds "=" or
+  // begins with "[", a section name with "]", blanks around a name.
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
 
   // Writes the file (through a temporary file and a rename, so a failure never
-  // leaves half a file). Throws std::runtime_error naming the file on failure.
+  // leaves half a file). A file that existed keeps its mode and owner (it may
+  // hold the database password). Throws std::runtime_error naming the file on
+  // failure, leaving the file as it was.
   void UpdateFile();
 
  private:

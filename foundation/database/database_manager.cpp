@@ -9,6 +9,7 @@
 
 #include "app_paths.h"
 #include "background_runner.h"
+#include "fb_pool.h"
 #include "orv_command.h"
 #include "sql_text.h"
 #include "text_utils.h"
@@ -63,9 +64,13 @@ void TDmdManagerConn::CreateInstance() {
 
 void TDmdManagerConn::ReleaseInstance() {
   // background tasks connect through the module: they end first
-  BackgroundRunner::Instance().Shutdown(BackgroundRunner::kShutdownLimit);
-  std::lock_guard lock(g_mutex);
-  g_instance.reset();
+  BackgroundRunner::Instance().Shutdown();
+  {
+    std::lock_guard lock(g_mutex);
+    g_instance.reset();
+  }
+  // attachments kept for reuse end with the module, while the client library is still there
+  fb::AttachmentPool::process()->closeAll();
 }
 
 std::shared_ptr<const TDmdManagerConn> TDmdManagerConn::Instance() {

@@ -1,7 +1,10 @@
 #pragma once
-// The single source of the domain layer's database connections. There is no
-// pool: each request builds a new connection from "ConfigDB/OrvMainDB.cfg",
-// read again every time, and the caller owns it. "ConfigDB/OrvUsersDB.cfg",
+// The single source of the domain layer's database connections. Each request
+// builds a new connection from "ConfigDB/OrvMainDB.cfg", read again every
+// time, and the caller owns it alone; underneath, an attachment let go is kept
+// for the next connection with exactly the same parameters (see
+// fb::AttachmentPool and the file's Pool settings), so an edit of the file
+// takes effect at the next connection. "ConfigDB/OrvUsersDB.cfg",
 // when present at start, switches the translation of database messages on and
 // receives the records of untranslated ones; "ConfigDB/OrvDriversDB.cfg" may
 // name the client library. The program never writes these files.
@@ -26,7 +29,8 @@ class TDmdManagerConn {
   // file that cannot be read is reported on standard error and in LoadError;
   // every request for a connection then fails with the file error.
   static void CreateInstance();
-  // Drains the background runner (with its time limit), then frees the module.
+  // Drains the background runner (with its time limit), frees the module and
+  // closes the attachments kept for reuse.
   static void ReleaseInstance();
   // The module, or nullptr before CreateInstance.
   static std::shared_ptr<const TDmdManagerConn> Instance();

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 
 #include "app_paths.h"
@@ -207,14 +208,67 @@ void TOrvDatabase::HandleException(std::exception_ptr e) {
   SaveErrorLog(text);
 }
 
+namespace {
+
+// The statement that records one untranslated text.
+std::vector<std::string> recordStatement(const std::string& messageCode, std::int32_t codeError,
+                                         const std::string& description, std::int32_t level) {
+  return {
+      "update or insert into MESSAGES",
+      "values(",
+      TOrvDatabase::SqlString(messageCode) + ",",
+      TOrvDatabase::SqlInteger(codeError) + ",",
+      TOrvDatabase::SqlInteger(level) + ",",
+      TOrvDatabase::SqlString(description) + ")",
+      "matching(MSG_CODE)",
+  };
+}
+
+// Runs the records in one background task on one connection to the users
+// database; nothing when its parameter file was missing at start.
+void postRecords(std::vector<std::vector<std::string>> statements) {
+  if (statements.empty()) return;
+  const auto users = TOrvDatabaseManager::ParamsUsers();
+  if (!users) return;
+  const fb::ConnectionParams params = fb::ConnectionParams::fromLines(*users);
+  BackgroundRunner::Instance().Post([params, statements = std::move(statements)] {
+    TOrvConnection conn(params);
+    for (const auto& sql : statements) {
+      try {
+        TOrvCommand cmd(conn);
+        cmd.SetCommandKind(TOrvCommandKind::skInsert);
+        cmd.CommandText() = sql;
+        cmd.Execute();
+      } catch (...) {
+        if (!conn.Connected()) return;  // unreachable: the others would fail the same way
+      }
+    }
+  });
+}
+
+}  // namespace
+
 std::string TOrvDatabase::TranslateErrors(const fb::FbError& e) {
+  std::optional<TOrvMessages> messages;
+  bool lookupFailed = false;  // a lookup that fails counts as no translation, for the rest too
+  std::vector<std::vector<std::string>> records;
   std::string result;
   for (const auto& item : ErrorItemsOf(e)) {
     const std::string code = MessageCodeOf(item.Message);
-    const std::string translation = GetTranslatedMessage(code, item.ErrorCode);
+    std::string translation;
+    if (!lookupFailed) {
+      try {
+        if (!messages) messages.emplace();
+        translation = messages->GetMessage(code, item.ErrorCode);
+      } catch (...) {
+        lookupFailed = true;
+      }
+    }
     result += translation + " ";
-    if (translation.empty()) InsertMessage(code, item.ErrorCode, item.Message, item.Level);
+    if (translation.empty()) records.push_back(recordStatement(code, item.ErrorCode, item.Message, item.Level));
   }
+  messages.reset();
+  postRecords(std::move(records));
   return TrimText(result);
 }
 
@@ -229,25 +283,7 @@ std::string TOrvDatabase::GetTranslatedMessage(const std::string& messageCode, s
 
 void TOrvDatabase::InsertMessage(const std::string& messageCode, std::int32_t codeError,
                                  const std::string& MessageDescrition, std::int32_t level) {
-  const auto users = TOrvDatabaseManager::ParamsUsers();
-  if (!users) return;
-  const std::vector<std::string> sql = {
-      "update or insert into MESSAGES",
-      "values(",
-      SqlString(messageCode) + ",",
-      SqlInteger(codeError) + ",",
-      SqlInteger(level) + ",",
-      SqlString(MessageDescrition) + ")",
-      "matching(MSG_CODE)",
-  };
-  const fb::ConnectionParams params = fb::ConnectionParams::fromLines(*users);
-  BackgroundRunner::Instance().Post([params, sql] {
-    TOrvConnection conn(params);
-    TOrvCommand cmd(conn);
-    cmd.SetCommandKind(TOrvCommandKind::skInsert);
-    cmd.CommandText() = sql;
-    cmd.Execute();  // a failure is dropped by the runner
-  });
+  postRecords({recordStatement(messageCode, codeError, MessageDescrition, level)});
 }
 
 void TOrvDatabase::SaveErrorLog(const std::string& text) {

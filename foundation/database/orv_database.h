@@ -90,8 +90,12 @@ class TOrvDatabase {
   // is not the database's), and the text in a "LogDB_" file. Never throws.
   void HandleException(std::exception_ptr e);
 
-  // Steps of HandleException.
+  // Steps of HandleException. TranslateErrors makes one users connection for
+  // all the lines of the error and records the untranslated ones together in
+  // one background task: with the server down a report costs one failed
+  // attempt, not one per line.
   std::string TranslateErrors(const fb::FbError& e);
+  // One lookup on a connection of its own.
   std::string GetTranslatedMessage(const std::string& messageCode, std::int32_t messageType);
   // Records an untranslated text in the users database, in the background.
   void InsertMessage(const std::string& messageCode, std::int32_t codeError, const std::string& MessageDescrition,

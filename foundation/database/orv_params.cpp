@@ -45,6 +45,65 @@ bool parseIntoEscape(std::string_view s, std::size_t open, std::vector<std::stri
   return true;
 }
 
+// A text literal of the prepared text: where it stands (quotes included),
+// how many "?" come before it, and its value.
+struct Literal {
+  std::size_t begin, end;
+  std::size_t inputsBefore;
+  bool lifted = false;
+};
+
+std::string literalValue(std::string_view quoted) {
+  std::string value;
+  for (std::size_t i = 1; i + 1 < quoted.size(); ++i) {
+    value += quoted[i];
+    if (quoted[i] == '\'' && quoted[i + 1] == '\'') ++i;
+  }
+  return value;
+}
+
+// Takes out the literals the database would refuse, or enough of the largest
+// ones for the statement to fit.
+void liftLongLiterals(TOrvPreparedSql& out, std::vector<Literal>& literals) {
+  std::size_t size = out.text.size();
+  bool any = false;
+  for (auto& l : literals) {
+    if (l.end - l.begin > kMaxSqlLiteralBytes) {
+      l.lifted = any = true;
+      size -= l.end - l.begin - 1;
+    }
+  }
+  if (size > kMaxSqlStatementBytes) {
+    std::vector<Literal*> bySize;
+    for (auto& l : literals)
+      if (!l.lifted) bySize.push_back(&l);
+    std::stable_sort(bySize.begin(), bySize.end(),
+                     [](const Literal* a, const Literal* b) { return a->end - a->begin > b->end - b->begin; });
+    for (Literal* l : bySize) {
+      if (size <= kMaxSqlStatementBytes || l->end - l->begin <= 1) break;
+      l->lifted = any = true;
+      size -= l->end - l->begin - 1;
+    }
+  }
+  if (!any) return;
+  std::string text;
+  std::vector<std::string> inputs;
+  std::size_t at = 0, input = 0;
+  for (const auto& l : literals) {
+    if (!l.lifted) continue;
+    while (input < l.inputsBefore) inputs.push_back(out.inputs[input++]);
+    text.append(out.text, at, l.begin - at);
+    text += '?';
+    inputs.emplace_back();
+    out.literals.push_back(literalValue(std::string_view(out.text).substr(l.begin, l.end - l.begin)));
+    at = l.end;
+  }
+  text.append(out.text, at);
+  while (input < out.inputs.size()) inputs.push_back(out.inputs[input++]);
+  out.text = std::move(text);
+  out.inputs = std::move(inputs);
+}
+
 }  // namespace
 
 std::int64_t TOrvParam::AsLargeInt() const {
@@ -130,18 +189,24 @@ TOrvParam& TOrvParams::ParamByName(std::string_view name) {
 TOrvPreparedSql PrepareSqlText(std::string_view s, const TOrvParams& params) {
   TOrvPreparedSql out;
   std::string& text = out.text;
+  std::vector<Literal> literals;
   std::size_t i = 0;
   while (i < s.size()) {
     const char c = s[i];
     if (c == '\'' || c == '"') {  // literal or quoted name, quotes doubled inside
       std::size_t e = i + 1;
+      bool closed = false;
       for (;;) {
         e = s.find(c, e);
         if (e == std::string_view::npos) { e = s.size(); break; }
         if (e + 1 < s.size() && s[e + 1] == c) { e += 2; continue; }
         ++e;
+        closed = true;
         break;
       }
+      // a plain literal only: not one after an introducer or prefix (_WIN1252'..', X'..', Q'..')
+      const bool plain = c == '\'' && closed && (i == 0 || !nameChar(s[i - 1]));
+      if (plain) literals.push_back({text.size(), text.size() + (e - i), out.inputs.size()});
       text.append(s.substr(i, e - i));
       i = e;
     } else if (c == '-' && i + 1 < s.size() && s[i + 1] == '-') {
@@ -177,12 +242,17 @@ TOrvPreparedSql PrepareSqlText(std::string_view s, const TOrvParams& params) {
       ++i;
     }
   }
+  liftLongLiterals(out, literals);
   return out;
 }
 
 std::unique_ptr<fb::Statement> PrepareStatement(fb::Transaction& tx, const TOrvPreparedSql& sql, const TOrvParams& params) {
   auto st = std::make_unique<fb::Statement>(tx, sql.text);
-  for (std::size_t i = 0; i < sql.inputs.size(); ++i) params.FindParam(sql.inputs[i])->BindTo(*st, i);
+  std::size_t literal = 0;
+  for (std::size_t i = 0; i < sql.inputs.size(); ++i) {
+    if (sql.inputs[i].empty()) st->setString(i, sql.literals.at(literal++));
+    else params.FindParam(sql.inputs[i])->BindTo(*st, i);
+  }
   return st;
 }
 

@@ -95,10 +95,20 @@ class TOrvParams {
 // other ":Name" texts (variables of a PSQL block) stay. The escape
 // "{ into :A, :B }" after a returning clause is taken out: the returned values
 // go to those output parameters.
+//
+// The database refuses a text literal over kMaxSqlLiteralBytes and a statement
+// over kMaxSqlStatementBytes. A literal over the first, and then the largest
+// literals until the statement fits the second, become "?" bound to their
+// text, so long audit details or e-mail bodies still go. A statement within
+// both limits is left exactly as written.
+inline constexpr std::size_t kMaxSqlLiteralBytes = 65535;
+inline constexpr std::size_t kMaxSqlStatementBytes = 10485760;
+
 struct TOrvPreparedSql {
   std::string text;
-  std::vector<std::string> inputs;   // parameter name of each "?"
-  std::vector<std::string> outputs;  // parameter name of each returned column
+  std::vector<std::string> inputs;    // parameter name of each "?"; empty for a literal taken out
+  std::vector<std::string> literals;  // the texts of the literals taken out, in order
+  std::vector<std::string> outputs;   // parameter name of each returned column
 };
 TOrvPreparedSql PrepareSqlText(std::string_view sql, const TOrvParams& params);
 

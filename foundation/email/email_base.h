@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "smtp_client.h"
+
 namespace orv {
 
 // Holds the validation errors counted on an object and their message lines.
@@ -69,8 +71,8 @@ enum class TOrvSmtpEncryption : std::int32_t { ecNone = 0, ecSSL = 1, ecTLSv1 = 
 
 class TOrvEmailSmtpBase : public TOrvEmailBase {
  public:
-  // Host empty, no authentication, port 25, account defaults; the encryption
-  // and the CA file keep their values.
+  // Host empty, no authentication, port 25, account defaults; the encryption,
+  // the CA file and the time limits keep their values.
   void SetDefault() override;
 
   void SetServerSmtp(std::string_view value);
@@ -80,12 +82,16 @@ class TOrvEmailSmtpBase : public TOrvEmailBase {
   void SetCriptografia(TOrvSmtpEncryption value) { FCriptografia = value; }
   // A PEM file of certificate authorities trusted besides the system's own.
   void SetArquivoCA(std::string_view value) { FArquivoCA = value; }
+  // Connection and low-speed limits of the session (defaults: 30 s to
+  // connect, and under 1 byte a second for 60 s gives up).
+  void SetLimitesTempo(const email::SmtpTimeLimits& value) { FLimitesTempo = value; }
 
   const std::string& GetServerSmtp() const { return FServerSmtp; }
   bool GetAutenticado() const { return FAutenticado; }
   std::int32_t GetPorta() const { return FPorta; }
   TOrvSmtpEncryption GetCriptografia() const { return FCriptografia; }
   const std::string& GetArquivoCA() const { return FArquivoCA; }
+  const email::SmtpTimeLimits& GetLimitesTempo() const { return FLimitesTempo; }
   TOrvEmailUsuarioBase& Usuario() { return FUsuario; }
   const TOrvEmailUsuarioBase& Usuario() const { return FUsuario; }
 
@@ -99,6 +105,7 @@ class TOrvEmailSmtpBase : public TOrvEmailBase {
   TOrvEmailUsuarioBase FUsuario;
   TOrvSmtpEncryption FCriptografia = TOrvSmtpEncryption::ecNone;
   std::string FArquivoCA;
+  email::SmtpTimeLimits FLimitesTempo;
 };
 
 using TOrvEmailAnexos = std::vector<std::string>;

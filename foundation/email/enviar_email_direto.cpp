@@ -41,6 +41,7 @@ email::SmtpClientSettings ConfiguracaoCliente(const TOrvEmailSmtpBase& smtp) {
   s.user = smtp.Usuario().GetLogin();
   s.password = smtp.Usuario().GetSenha();
   s.caFile = smtp.GetArquivoCA();
+  s.limits = smtp.GetLimitesTempo();
   return s;
 }
 

@@ -82,7 +82,9 @@ void SmtpClient::Impl::Configure() {
 
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connectTimeout.count()));
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.limits.connectTimeout.count()));
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, settings.limits.lowSpeedBytes);
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(settings.limits.lowSpeedTime.count()));
   // The transcript tells which recipients were refused and whether the mail
   // transaction had begun; nothing of it is kept or written anywhere.
   curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);

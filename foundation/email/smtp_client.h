@@ -16,6 +16,21 @@ enum class SmtpSecurity {
   ImplicitTls,  // TLS from the first byte
 };
 
+// Time limits of a session, so that a server that stops answering never holds
+// the sender for long.
+struct SmtpTimeLimits {
+  static constexpr std::chrono::milliseconds kDefaultConnectTimeout{30000};
+  static constexpr long kDefaultLowSpeedBytes = 1;
+  static constexpr std::chrono::seconds kDefaultLowSpeedTime{60};
+
+  // Reaching the server and its greeting, TLS and login included.
+  std::chrono::milliseconds connectTimeout = kDefaultConnectTimeout;
+  // A transfer moving fewer bytes a second than lowSpeedBytes for lowSpeedTime
+  // is given up. Each reply of the server is awaited at most two minutes.
+  long lowSpeedBytes = kDefaultLowSpeedBytes;
+  std::chrono::seconds lowSpeedTime = kDefaultLowSpeedTime;
+};
+
 struct SmtpClientSettings {
   std::string host;
   int port = 25;
@@ -24,7 +39,7 @@ struct SmtpClientSettings {
   std::string user;
   std::string password;
   std::string caFile;  // extra trusted authorities (PEM), besides the system's
-  std::chrono::milliseconds connectTimeout{900000};
+  SmtpTimeLimits limits;
 };
 
 struct SmtpMessage {

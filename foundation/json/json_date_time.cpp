@@ -81,8 +81,10 @@ bool TryISO8601ToDate(std::string_view text, TDateTime& value, bool returnUtc) {
   TDateTime v;
   if (pos != text.size() || !TryEncodeDateTime(y, mo, d, h, mi, s, ms, v)) return false;
   if (zoned) {
-    v -= offset / 1440.0;
+    v = IncMilliSecond(v, -offset * 60000LL);
     if (!returnUtc) v = UtcToLocal(v);
+    // the zone may carry it past 31/12/9999 or before 01/01/0001
+    if (!IsDateTimeInRange(v)) return false;
   }
   value = v;
   return true;

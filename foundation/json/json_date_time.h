@@ -28,7 +28,8 @@ std::string DateToISO8601(TDateTime value, bool inputIsUtc);
 // "hh:nn[:ss[.fff]]", optionally followed by a zone: "Z", "+hh:nn", "+hhnn" or
 // "+hh" (or "-"). A text with a zone is turned into UTC and then, unless
 // returnUtc, into local time; a text without one is taken as it stands.
-// False when the text is not of that form or names no real date and time.
+// False when the text is not of that form, names no real date and time, or
+// lands outside the years 1 to 9999 once turned into UTC or local time.
 bool TryISO8601ToDate(std::string_view text, TDateTime& value, bool returnUtc);
 
 }  // namespace orv

@@ -60,20 +60,22 @@ class Object {
 
 class Value {
  public:
-  Value() noexcept = default;  // null
-  Value(std::nullptr_t) noexcept {}
-  Value(bool b) : v_(b) {}
-  Value(const char* s) : v_(std::string(s)) {}
-  Value(std::string s) : v_(std::move(s)) {}
-  Value(std::string_view s) : v_(std::string(s)) {}
+  // Defined after Member: constructing the variant needs every member type
+  // complete, Object's Member included.
+  Value() noexcept;  // null
+  Value(std::nullptr_t) noexcept;
+  Value(bool b);
+  Value(const char* s);
+  Value(std::string s);
+  Value(std::string_view s);
   template <std::integral T>
     requires(!std::same_as<T, bool>)
-  Value(T n) : v_(IntegerText(n)) {}
+  Value(T n);
   // Up to 15 significant digits, decimal point "."; NaN and the infinities,
   // which JSON cannot write, give null.
   Value(double d);
-  Value(Array a) : v_(std::move(a)) {}
-  Value(Object o) : v_(std::move(o)) {}
+  Value(Array a);
+  Value(Object o);
 
   // A number exactly as written; the text is not checked.
   static Value Number(std::string text);
@@ -129,5 +131,17 @@ struct Member {
   Value value;
   bool operator==(const Member& other) const;
 };
+
+inline Value::Value() noexcept = default;
+inline Value::Value(std::nullptr_t) noexcept {}
+inline Value::Value(bool b) : v_(b) {}
+inline Value::Value(const char* s) : v_(std::string(s)) {}
+inline Value::Value(std::string s) : v_(std::move(s)) {}
+inline Value::Value(std::string_view s) : v_(std::string(s)) {}
+template <std::integral T>
+  requires(!std::same_as<T, bool>)
+inline Value::Value(T n) : v_(IntegerText(n)) {}
+inline Value::Value(Array a) : v_(std::move(a)) {}
+inline Value::Value(Object o) : v_(std::move(o)) {}
 
 }  // namespace orv::json

@@ -3,13 +3,19 @@
 // audit rows, e-mails, integration log rows). Callers never wait: Post hands the
 // task to a few worker threads and returns at once. The runner is bounded (a
 // fixed number of workers and of queued tasks; a task beyond that is refused),
-// keeps count of what is queued or running, and is drained with a time limit
-// before the connection manager goes away, so no task outlives it.
+// keeps count of what is queued or running, and is shut down with a time limit
+// before the connection manager goes away.
+//
+// Lock discipline: one mutex guards the queue and the counters; tasks run
+// outside it. The queue and the counters live in a state object the workers
+// share, so a worker left running past a shutdown's limit never touches a
+// runner that is gone. Each start of workers is a generation: a shutdown ends
+// its generation, and a worker leaves when its own has ended, so nothing a
+// later caller does can call a stopping worker back.
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -20,9 +26,11 @@ class BackgroundRunner {
  public:
   static constexpr std::size_t kDefaultWorkers = 4;
   static constexpr std::size_t kDefaultCapacity = 512;
+  static constexpr std::chrono::milliseconds kShutdownLimit{10000};
 
-  explicit BackgroundRunner(std::size_t workers = kDefaultWorkers, std::size_t capacity = kDefaultCapacity);
-  // Shuts down with kShutdownLimit.
+  explicit BackgroundRunner(std::size_t workers = kDefaultWorkers, std::size_t capacity = kDefaultCapacity,
+                            std::chrono::milliseconds shutdownLimit = kShutdownLimit);
+  // Shuts down with its shutdown limit.
   ~BackgroundRunner();
   BackgroundRunner(const BackgroundRunner&) = delete;
   BackgroundRunner& operator=(const BackgroundRunner&) = delete;
@@ -38,31 +46,28 @@ class BackgroundRunner {
   // Waits until nothing is queued or running, at most `limit`; true when idle.
   bool Drain(std::chrono::milliseconds limit);
 
-  // Takes no new task, waits at most `limit` for the queue to empty, drops what
-  // has not started by then and waits for the running tasks (each bounded by
-  // its own connection time-outs). Afterwards the runner takes tasks again,
-  // starting its workers anew. True when nothing was dropped. Not for use
-  // from inside a task.
+  // Takes no new task, waits for the queue to empty and the workers to end,
+  // all within `limit`: what has not started by then is dropped, and a worker
+  // still busy then is left to end on its own. Afterwards the runner takes
+  // tasks again, starting its workers anew. True when nothing was dropped or
+  // left running. Any number of threads may call it at once; they take turns.
+  // Not for use from inside a task.
   bool Shutdown(std::chrono::milliseconds limit);
+  // With the runner's own shutdown limit.
+  bool Shutdown() { return Shutdown(shutdownLimit_); }
 
   // Tasks queued or running.
   std::size_t Pending() const;
 
-  static constexpr std::chrono::milliseconds kShutdownLimit{10000};
-
  private:
-  void work();
+  struct State;
+  static void work(const std::shared_ptr<State>& state, std::size_t generation);
 
   const std::size_t workers_;
   const std::size_t capacity_;
-  mutable std::mutex mutex_;
-  std::condition_variable wake_;  // workers: a task or the stop flag
-  std::condition_variable idle_;  // Drain: pending reached zero
-  std::deque<std::function<void()>> queue_;
-  std::vector<std::thread> threads_;
-  std::size_t running_ = 0;
-  bool closing_ = false;  // Shutdown in progress: Post refuses
-  bool stop_ = false;     // workers leave when the queue is empty
+  const std::chrono::milliseconds shutdownLimit_;
+  const std::shared_ptr<State> state_;
+  std::mutex shutdownMutex_;  // one shutdown at a time
 };
 
 }  // namespace orv

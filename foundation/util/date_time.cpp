@@ -11,8 +11,6 @@ namespace orv {
 namespace {
 
 constexpr std::int64_t kMsPerDay = 86400000;
-// Days from 0001-01-01 (proleptic Gregorian) to 1899-12-30.
-constexpr std::int64_t kDelta1899 = 693594;
 // Unix epoch 1970-01-01 as a TDateTime.
 constexpr double kUnixEpoch = 25569.0;
 
@@ -50,6 +48,11 @@ class RealClock : public Clock {
 
 std::atomic<const Clock*> g_clock{nullptr};
 
+// A date-time as days on a straight line from 30/12/1899 00:00, and back. The
+// two differ only below 0, where -1.25 (29/12/1899 06:00) lies at -0.75.
+double toLinear(TDateTime v) { return v < 0 ? 2 * std::trunc(v) - v : v; }
+TDateTime fromLinear(double days) { return days < 0 ? 2 * std::floor(days) - days : days; }
+
 }  // namespace
 
 bool IsLeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
@@ -85,9 +88,17 @@ TDateTime EncodeTime(int h, int mi, int s, int ms) {
   return (((h * 60.0 + mi) * 60.0 + s) * 1000.0 + ms) / static_cast<double>(kMsPerDay);
 }
 
-DateTimeParts DecodeDateTime(TDateTime value) {
+bool IsDateTimeInRange(TDateTime value) {
   // 01/01/0001 .. 31/12/9999; anything else (NaN included) is no date at all
-  if (!(value > -693594.0 && value < 2958466.0)) throw std::out_of_range("invalid date-time value");
+  return value > -693594.0 && value < 2958466.0;
+}
+
+TDateTime IncMilliSecond(TDateTime value, std::int64_t milliseconds) {
+  return fromLinear(toLinear(value) + static_cast<double>(milliseconds) / kMsPerDay);
+}
+
+DateTimeParts DecodeDateTime(TDateTime value) {
+  if (!IsDateTimeInRange(value)) throw std::out_of_range("invalid date-time value");
   double whole = std::trunc(value);
   std::int64_t ms = std::llround(std::fabs(value - whole) * kMsPerDay);
   if (ms >= kMsPerDay) {
@@ -109,8 +120,8 @@ DateTimeParts DecodeDateTime(TDateTime value) {
 TDateTime DateOf(TDateTime v) { return std::trunc(v); }
 TDateTime TimeOf(TDateTime v) { return std::fabs(v - std::trunc(v)); }
 
-TDateTime FromUnixMillis(std::int64_t millis) { return kUnixEpoch + static_cast<double>(millis) / kMsPerDay; }
-std::int64_t ToUnixMillis(TDateTime utc) { return std::llround((utc - kUnixEpoch) * kMsPerDay); }
+TDateTime FromUnixMillis(std::int64_t millis) { return fromLinear(kUnixEpoch + static_cast<double>(millis) / kMsPerDay); }
+std::int64_t ToUnixMillis(TDateTime utc) { return std::llround((toLinear(utc) - kUnixEpoch) * kMsPerDay); }
 
 int LocalUtcOffsetMinutes(TDateTime local) {
   // Before 1970 the zone data gives local mean times (-03:06 for São Paulo in
@@ -123,13 +134,15 @@ int LocalUtcOffsetMinutes(TDateTime local) {
   return static_cast<int>(tmLocal.tm_gmtoff / 60);
 }
 
-TDateTime LocalToUtc(TDateTime local) { return local - LocalUtcOffsetMinutes(local) / 1440.0; }
+TDateTime LocalToUtc(TDateTime local) {
+  return fromLinear(toLinear(local) - LocalUtcOffsetMinutes(local) / 1440.0);
+}
 
 TDateTime UtcToLocal(TDateTime utc) {
   const std::time_t t = std::max<std::time_t>(0, static_cast<std::time_t>(ToUnixMillis(utc) / 1000));
   std::tm tmLocal{};
   localtime_r(&t, &tmLocal);
-  return utc + static_cast<double>(tmLocal.tm_gmtoff) / 86400.0;
+  return fromLinear(toLinear(utc) + static_cast<double>(tmLocal.tm_gmtoff) / 86400.0);
 }
 
 const Clock& SystemClock() {

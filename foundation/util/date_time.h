@@ -32,6 +32,14 @@ bool TryEncodeDateTime(int year, int month, int day, int hour, int minute, int s
 // for a value outside 01/01/0001..31/12/9999 (NaN included).
 DateTimeParts DecodeDateTime(TDateTime value);
 
+// True for a value DecodeDateTime can split (01/01/0001 to 31/12/9999).
+bool IsDateTimeInRange(TDateTime value);
+
+// The value moved by a number of milliseconds. Before 30/12/1899 the time of
+// day stays a positive fraction of a negative day, so plain adding would move
+// such a time the wrong way.
+TDateTime IncMilliSecond(TDateTime value, std::int64_t milliseconds);
+
 // Whole days and the time of day alone.
 TDateTime DateOf(TDateTime value);
 TDateTime TimeOf(TDateTime value);

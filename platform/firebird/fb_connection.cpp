@@ -7,70 +7,36 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <set>
 
+#include "fb_client.h"
+#include "fb_param_encoder.h"
+#include "fb_pool.h"
+#include "fb_values.h"
+#include "fb_watchdog.h"
 #include "codepage.h"
 
 using namespace Firebird;
 
 namespace orv::fb {
+
+using client::fail;
+using client::finish;
+using client::guarded;
+using client::Handle;
+using client::master;
+using client::Status;
+using values::dateTimeToText;
+using values::doubleToText;
+using values::fromIsc;
+using values::kDaysTo1899;
+using values::parseScaled;
+using values::pow10;
+using values::scaledToText;
+
 namespace {
-
-IMaster* master() {
-  static IMaster* m = fb_get_master_interface();
-  return m;
-}
-
-// A status wrapper that throws FbException and gives its status back.
-struct Status {
-  ThrowStatusWrapper st{master()->getStatus()};
-  ~Status() { st.dispose(); }
-  ThrowStatusWrapper* operator&() { return &st; }
-};
-
-std::vector<std::intptr_t> gdsCodes(const std::intptr_t* v) {
-  std::vector<std::intptr_t> codes;
-  while (v && *v != isc_arg_end) {
-    const auto arg = v[0];
-    if (arg == isc_arg_gds) codes.push_back(v[1]);
-    v += (arg == isc_arg_cstring) ? 3 : 2;
-  }
-  return codes;
-}
-
-std::string toUtf8Message(const char* text) {
-  std::string s(text);
-  while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
-  return orv::text::isValidUtf8(s) ? s : orv::text::win1252ToUtf8(s);
-}
-
-[[noreturn]] void raise(IStatus* status) {
-  char buf[4096];
-  master()->getUtilInterface()->formatStatus(buf, sizeof buf, status);
-  const std::intptr_t* errors = status->getErrors();
-  auto codes = gdsCodes(errors);
-  const int sqlCode = static_cast<int>(isc_sqlcode(reinterpret_cast<const ISC_STATUS*>(errors)));
-  ErrorKind kind = classifyCodes(codes);
-  if (kind == ErrorKind::Other && sqlCode == -204) kind = ErrorKind::NotFound;
-  throw FbError(toUtf8Message(buf), std::move(codes), sqlCode, kind);
-}
-
-[[noreturn]] void fail(std::string text, ErrorKind kind = ErrorKind::Other) {
-  throw FbError(std::move(text), {}, 0, kind);
-}
-
-// Runs f, turning the client's exceptions into FbError.
-template <class F>
-auto guarded(F&& f) -> decltype(f()) {
-  try {
-    return f();
-  } catch (const FbException& e) {
-    raise(e.getStatus());
-  }
-}
 
 std::string upper(std::string_view s) {
   std::string r(s);
@@ -78,112 +44,7 @@ std::string upper(std::string_view s) {
   return r;
 }
 
-constexpr int kDaysTo1899 = 15018;  // ISC_DATE of 30/12/1899
-constexpr double kTicksPerDay = 864000000.0;  // ISC_TIME ticks (1/10000 s) in a day
-constexpr unsigned kCharsetNone = 0, kCharsetOctets = 1;
-
-void toIsc(double days, ISC_DATE& date, ISC_TIME& time) {
-  // 01/01/0001 to 31/12/9999, the server's range
-  if (!(days > -693594.0 && days < 2958466.0)) fail("value exceeds the range for valid timestamps");
-  double whole = std::trunc(days);
-  double frac = std::fabs(days - whole);
-  auto ticks = static_cast<long long>(std::llround(frac * kTicksPerDay));
-  if (ticks >= static_cast<long long>(kTicksPerDay)) {
-    ticks = 0;
-    whole += days < 0 ? -1 : 1;
-  }
-  date = static_cast<ISC_DATE>(static_cast<long long>(whole) + kDaysTo1899);
-  time = static_cast<ISC_TIME>(ticks);
-}
-
-double fromIsc(ISC_DATE date, ISC_TIME time) {
-  const double whole = static_cast<double>(date) - kDaysTo1899;
-  const double frac = static_cast<double>(time) / kTicksPerDay;
-  return whole < 0 ? whole - frac : whole + frac;
-}
-
-std::int64_t pow10(int n) {
-  std::int64_t r = 1;
-  while (n-- > 0) r *= 10;
-  return r;
-}
-
-// "-12.345" with `scale` decimals (scale <= 0) as a scaled integer, exactly.
-bool parseScaled(std::string_view text, int scale, std::int64_t& out) {
-  std::string s;
-  for (char c : text) if (c != ' ') s += (c == ',' ? '.' : c);
-  if (s.empty()) return false;
-  bool neg = false;
-  std::size_t i = 0;
-  if (s[0] == '-' || s[0] == '+') { neg = s[0] == '-'; i = 1; }
-  const int decimals = -scale;
-  __int128 v = 0;
-  int fracDigits = 0;
-  bool dot = false, any = false, roundUp = false;
-  for (; i < s.size(); ++i) {
-    char c = s[i];
-    if (c == '.') { if (dot) return false; dot = true; continue; }
-    if (c == 'e' || c == 'E') {
-      double d;
-      const char* from = s.data() + (s[0] == '+' ? 1 : 0);
-      auto r = std::from_chars(from, s.data() + s.size(), d);
-      if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return false;
-      const double scaled = std::nearbyint(d * static_cast<double>(pow10(decimals)));
-      if (!(std::fabs(scaled) < 9.2e18)) return false;
-      out = static_cast<std::int64_t>(scaled);
-      return true;
-    }
-    if (c < '0' || c > '9') return false;
-    any = true;
-    if (dot) {
-      if (fracDigits == decimals) { if (fracDigits == decimals && !roundUp) roundUp = c >= '5'; continue; }
-      ++fracDigits;
-    }
-    v = v * 10 + (c - '0');
-    if (v > static_cast<__int128>(std::numeric_limits<std::int64_t>::max())) return false;
-  }
-  if (!any) return false;
-  while (fracDigits < decimals) { v *= 10; ++fracDigits; }
-  if (roundUp) v += 1;
-  if (v > static_cast<__int128>(std::numeric_limits<std::int64_t>::max())) return false;
-  out = static_cast<std::int64_t>(neg ? -v : v);
-  return true;
-}
-
-std::string scaledToText(std::int64_t v, int scale) {
-  if (scale >= 0) {
-    std::string s = std::to_string(v);
-    if (scale > 0 && v != 0) s.append(static_cast<std::size_t>(scale), '0');
-    return s;
-  }
-  const int decimals = -scale;
-  const bool neg = v < 0;
-  unsigned long long a = neg ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
-  std::string digits = std::to_string(a);
-  if (digits.size() <= static_cast<std::size_t>(decimals)) digits.insert(0, decimals - digits.size() + 1, '0');
-  digits.insert(digits.size() - decimals, ".");
-  return neg ? "-" + digits : digits;
-}
-
-std::string doubleToText(double d) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.15g", d);
-  return buf;
-}
-
-std::string dateTimeToText(double days, SqlType type) {
-  ISC_DATE date;
-  ISC_TIME time;
-  toIsc(days, date, time);
-  unsigned y, m, d, hh, mm, ss, frac;
-  master()->getUtilInterface()->decodeDate(date, &y, &m, &d);
-  master()->getUtilInterface()->decodeTime(time, &hh, &mm, &ss, &frac);
-  char buf[64];
-  if (type == SqlType::Date) std::snprintf(buf, sizeof buf, "%04u-%02u-%02u", y, m, d);
-  else if (type == SqlType::Time) std::snprintf(buf, sizeof buf, "%02u:%02u:%02u", hh, mm, ss);
-  else std::snprintf(buf, sizeof buf, "%04u-%02u-%02u %02u:%02u:%02u", y, m, d, hh, mm, ss);
-  return buf;
-}
+constexpr unsigned kCharsetOctets = 1;
 
 SqlType sqlTypeOf(unsigned t) {
   switch (t & ~1u) {
@@ -231,15 +92,19 @@ std::vector<FieldInfo> describeMeta(IMessageMetadata* meta) {
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// Attachment state shared by a connection and its transactions.
+// Attachment and transaction state, shared by a connection, its transactions,
+// their statements and result sets.
 
 struct AttachmentState {
-  IAttachment* att = nullptr;
+  Handle<IAttachment> att;
   int dialect = 1;
   int lockTimeout = 10;
+  std::chrono::milliseconds statementTimeout{0};
+  bool broken = false;  // a call failed for the connection: never reused
   bool singleByte = true;  // connection character set is WIN1252 (or another one-byte set)
   bool latin1 = false;
-  std::set<Transaction*> open;
+  std::set<TransactionState*> open;
+  std::set<Statement*> statements;
 
   std::string toDb(std::string_view utf8) const {
     if (!singleByte) return std::string(utf8);
@@ -249,14 +114,73 @@ struct AttachmentState {
     if (!singleByte) return std::string(bytes);
     return latin1 ? orv::text::latin1ToUtf8(bytes) : orv::text::win1252ToUtf8(bytes);
   }
-  void detach();
-  ~AttachmentState() { detach(); }
+  // Frees the statements, rolls back the transactions left open and hands
+  // over the attachment.
+  Handle<IAttachment> end();
+  ~AttachmentState() { end(); }  // the handle detaches as it goes
+
+  // Runs a call on the attachment, cancelled when it runs past the statement
+  // time-out; the client's errors come out as FbError.
+  template <class F>
+  auto call(F&& f) -> decltype(f()) {
+    StatementWatchdog::Guard guard(att.get(), statementTimeout);
+    try {
+      return f();
+    } catch (const FbException& e) {
+      FbError error = client::toError(e.getStatus());
+      if (error.kind() == ErrorKind::Connection) broken = true;
+      if (guard.fired() && error.hasCode(isc_cancelled)) throw timedOut(error);
+      throw error;
+    }
+  }
+
+  FbError timedOut(const FbError& error) const {
+    const auto ms = statementTimeout.count();
+    const std::string limit = ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+    return FbError(std::string(error.what()) + "\n-the call ran past its time limit of " + limit, error.codes(),
+                   error.sqlCode(), error.kind());
+  }
+};
+
+struct TransactionState {
+  TransactionState(std::shared_ptr<AttachmentState> a, Handle<ITransaction> h)
+      : attachment(std::move(a)), handle(std::move(h)) {
+    attachment->open.insert(this);
+  }
+  ~TransactionState() {
+    handle.reset();  // rolls back when still active
+    attachment->open.erase(this);
+  }
+  TransactionState(const TransactionState&) = delete;
+  TransactionState& operator=(const TransactionState&) = delete;
+
+  // The client's transaction, for a call that needs it active.
+  ITransaction* active() const {
+    if (!handle) fail("transaction is not active");
+    return handle.get();
+  }
+  void commit() {
+    active();
+    attachment->call([&] { finish(handle, [](ITransaction* h, ThrowStatusWrapper* st) { h->commit(st); }); });
+    attachment->open.erase(this);
+  }
+  void rollback() {
+    if (!handle) return;
+    attachment->open.erase(this);
+    // ended either way: after a failed rollback only the release is left
+    Handle<ITransaction> h = std::move(handle);
+    attachment->call([&] { finish(h, [](ITransaction* t, ThrowStatusWrapper* st) { t->rollback(st); }); });
+  }
+
+  std::shared_ptr<AttachmentState> attachment;
+  Handle<ITransaction> handle;
 };
 
 // ---------------------------------------------------------------------------
 // Connection
 
-Connection::Connection(ConnectionParams params) : params_(std::move(params)) {}
+Connection::Connection(ConnectionParams params, std::shared_ptr<AttachmentPool> pool)
+    : params_(std::move(params)), pool_(std::move(pool)) {}
 
 Connection::~Connection() { close(); }
 
@@ -264,18 +188,30 @@ bool Connection::isOpen() const { return state_ && state_->att; }
 
 namespace {
 
-IXpbBuilder* makeDpb(ThrowStatusWrapper* st, const ConnectionParams& p, bool create) {
-  IXpbBuilder* dpb = master()->getUtilInterface()->getXpbBuilder(st, IXpbBuilder::DPB, nullptr, 0);
-  if (!p.user.empty()) dpb->insertString(st, isc_dpb_user_name, p.user.c_str());
-  if (!p.password.empty()) dpb->insertString(st, isc_dpb_password, p.password.c_str());
-  if (!p.charset.empty()) dpb->insertString(st, isc_dpb_lc_ctype, p.charset.c_str());
-  dpb->insertInt(st, isc_dpb_sql_dialect, p.dialect);
-  if (p.connectTimeoutSeconds > 0) dpb->insertInt(st, isc_dpb_connect_timeout, p.connectTimeoutSeconds);
+Handle<IXpbBuilder> makeDpb(const ConnectionParams& p, bool create) {
+  Status st;
+  Handle<IXpbBuilder> dpb(master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0));
+  if (!p.user.empty()) dpb->insertString(&st, isc_dpb_user_name, p.user.c_str());
+  if (!p.password.empty()) dpb->insertString(&st, isc_dpb_password, p.password.c_str());
+  if (!p.charset.empty()) dpb->insertString(&st, isc_dpb_lc_ctype, p.charset.c_str());
+  dpb->insertInt(&st, isc_dpb_sql_dialect, p.dialect);
+  if (p.connectTimeoutSeconds > 0) dpb->insertInt(&st, isc_dpb_connect_timeout, p.connectTimeoutSeconds);
   if (create) {
-    if (!p.charset.empty()) dpb->insertString(st, isc_dpb_set_db_charset, p.charset.c_str());
-    dpb->insertInt(st, isc_dpb_page_size, 8192);
+    if (!p.charset.empty()) dpb->insertString(&st, isc_dpb_set_db_charset, p.charset.c_str());
+    dpb->insertInt(&st, isc_dpb_page_size, 8192);
   }
   return dpb;
+}
+
+Handle<ITransaction> startTransaction(IAttachment* att, int lockTimeout) {
+  Status st;
+  Handle<IXpbBuilder> tpb(master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0));
+  tpb->insertTag(&st, isc_tpb_write);
+  tpb->insertTag(&st, isc_tpb_read_committed);
+  tpb->insertTag(&st, isc_tpb_rec_version);
+  tpb->insertTag(&st, isc_tpb_wait);
+  if (lockTimeout > 0) tpb->insertInt(&st, isc_tpb_lock_timeout, lockTimeout);
+  return Handle<ITransaction>(att->startTransaction(&st, tpb->getBufferLength(&st), tpb->getBuffer(&st)));
 }
 
 }  // namespace
@@ -286,139 +222,87 @@ void Connection::open() {
   auto state = std::make_shared<AttachmentState>();
   state->dialect = params_.dialect;
   state->lockTimeout = params_.lockTimeoutSeconds;
+  state->statementTimeout = params_.statementTimeout;
   const std::string cs = upper(params_.charset);
   state->singleByte = !(cs == "UTF8" || cs == "UNICODE_FSS" || cs == "NONE" || cs.empty());
   state->latin1 = cs == "ISO8859_1";
-  guarded([&] {
-    Status st;
-    IXpbBuilder* dpb = makeDpb(&st, params_, false);
-    try {
-      state->att = master()->getDispatcher()->attachDatabase(&st, params_.database.c_str(), dpb->getBufferLength(&st),
-                                                              dpb->getBuffer(&st));
-    } catch (...) {
-      dpb->dispose();
-      throw;
-    }
-    dpb->dispose();
-  });
+  if (pool_) state->att = pool_->take(params_);
+  if (!state->att) {
+    guarded([&] {
+      Status st;
+      auto dpb = makeDpb(params_, false);
+      state->att.reset(master()->getDispatcher()->attachDatabase(&st, params_.database.c_str(),
+                                                                 dpb->getBufferLength(&st), dpb->getBuffer(&st)));
+    });
+  }
   state_ = std::move(state);
 }
 
-void AttachmentState::detach() {
-  // Roll back what callers left open, then leave the database.
-  auto pending = open;
-  for (Transaction* t : pending) {
-    try { t->rollback(); } catch (...) {}
+Handle<IAttachment> AttachmentState::end() {
+  for (Statement* s : std::set<Statement*>(statements)) s->forget();
+  statements.clear();
+  for (TransactionState* t : std::set<TransactionState*>(open)) {
+    try {
+      t->rollback();
+    } catch (const FbError&) {
+      broken = true;
+    }
   }
   open.clear();
-  if (att) {
-    try {
-      Status st;
-      att->detach(&st);
-    } catch (...) {
-      att->release();
-    }
-    att = nullptr;
-  }
+  return std::move(att);
 }
 
 void Connection::close() {
-  if (state_) state_->detach();
+  if (!state_) return;
+  auto attachment = state_->end();
+  if (attachment && pool_ && !state_->broken) pool_->give(params_, std::move(attachment));
   state_.reset();
 }
 
 std::unique_ptr<Transaction> Connection::begin() {
   open();
-  ITransaction* handle = guarded([&] {
-    Status st;
-    IXpbBuilder* tpb = master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
-    tpb->insertTag(&st, isc_tpb_write);
-    tpb->insertTag(&st, isc_tpb_read_committed);
-    tpb->insertTag(&st, isc_tpb_rec_version);
-    tpb->insertTag(&st, isc_tpb_wait);
-    if (state_->lockTimeout > 0) tpb->insertInt(&st, isc_tpb_lock_timeout, state_->lockTimeout);
-    ITransaction* t = nullptr;
-    try {
-      t = state_->att->startTransaction(&st, tpb->getBufferLength(&st), tpb->getBuffer(&st));
-    } catch (...) {
-      tpb->dispose();
-      throw;
-    }
-    tpb->dispose();
-    return t;
-  });
-  return std::unique_ptr<Transaction>(new Transaction(state_, handle));
+  auto handle = state_->call([&] { return startTransaction(state_->att.get(), state_->lockTimeout); });
+  return std::unique_ptr<Transaction>(
+      new Transaction(std::make_shared<TransactionState>(state_, std::move(handle))));
 }
 
 void Connection::createDatabase(const ConnectionParams& params, bool forcedWrites) {
   guarded([&] {
     Status st;
-    IXpbBuilder* dpb = makeDpb(&st, params, true);
+    auto dpb = makeDpb(params, true);
     if (!forcedWrites) dpb->insertInt(&st, isc_dpb_force_write, 0);
-    IAttachment* att = nullptr;
-    try {
-      att = master()->getDispatcher()->createDatabase(&st, params.database.c_str(), dpb->getBufferLength(&st),
-                                                       dpb->getBuffer(&st));
-    } catch (...) {
-      dpb->dispose();
-      throw;
-    }
-    dpb->dispose();
-    att->detach(&st);
+    Handle<IAttachment> att(master()->getDispatcher()->createDatabase(&st, params.database.c_str(),
+                                                                      dpb->getBufferLength(&st), dpb->getBuffer(&st)));
+    finish(att, [](IAttachment* a, ThrowStatusWrapper* s) { a->detach(s); });
   });
 }
 
 void Connection::dropDatabase(const ConnectionParams& params) {
+  // idle attachments would keep the database in use
+  AttachmentPool::process()->closeIdle(params.database);
   Connection c(params);
   c.open();
-  guarded([&] {
-    Status st;
-    c.state_->att->dropDatabase(&st);
-    c.state_->att = nullptr;
-  });
+  guarded([&] { finish(c.state_->att, [](IAttachment* a, ThrowStatusWrapper* st) { a->dropDatabase(st); }); });
 }
 
 // ---------------------------------------------------------------------------
 // Transaction
 
-Transaction::Transaction(std::shared_ptr<AttachmentState> state, ITransaction* handle)
-    : state_(std::move(state)), handle_(handle) {
-  state_->open.insert(this);
-}
+Transaction::Transaction(std::shared_ptr<TransactionState> state) : state_(std::move(state)) {}
 
 Transaction::~Transaction() {
-  if (handle_) {
-    try { rollback(); } catch (...) {}
-  }
-  if (handle_) handle_->release();
-  state_->open.erase(this);
-}
-
-bool Transaction::isActive() const { return handle_ != nullptr; }
-
-void Transaction::commit() {
-  if (!handle_) fail("transaction is not active");
-  guarded([&] {
-    Status st;
-    handle_->commit(&st);
-  });
-  handle_ = nullptr;
-  state_->open.erase(this);
-}
-
-void Transaction::rollback() {
-  if (!handle_) return;
-  ITransaction* h = handle_;
-  handle_ = nullptr;
-  state_->open.erase(this);
   try {
-    Status st;
-    h->rollback(&st);
-  } catch (const FbException& e) {
-    h->release();
-    raise(e.getStatus());
+    state_->rollback();
+  } catch (const FbError&) {
+    // nothing to report to from a destructor; the transaction is gone either way
   }
 }
+
+bool Transaction::isActive() const { return state_->handle != nullptr; }
+
+void Transaction::commit() { state_->commit(); }
+
+void Transaction::rollback() { state_->rollback(); }
 
 std::int64_t Transaction::execute(std::string_view sql) {
   Statement s(*this, sql);
@@ -488,25 +372,20 @@ std::string rawText(const FieldInfo& f, const unsigned char* p) {
 }  // namespace
 
 std::string Row::readBlob(std::size_t i) const {
-  if (!state_ || !state_->att) fail("connection is closed", ErrorKind::Connection);
+  ITransaction* tra = tx_->active();
   ISC_QUAD id = load<ISC_QUAD>(data(i));
-  return guarded([&] {
+  return tx_->attachment->call([&] {
     Status st;
-    IBlob* blob = state_->att->openBlob(&st, tra_, &id, 0, nullptr);
+    Handle<IBlob> blob(tx_->attachment->att->openBlob(&st, tra, &id, 0, nullptr));
     std::string out;
     char chunk[32768];
-    try {
-      for (;;) {
-        unsigned len = 0;
-        const int r = blob->getSegment(&st, sizeof chunk, chunk, &len);
-        if (r == IStatus::RESULT_OK || r == IStatus::RESULT_SEGMENT) out.append(chunk, len);
-        else break;
-      }
-      blob->close(&st);
-    } catch (...) {
-      blob->release();
-      throw;
+    for (;;) {
+      unsigned len = 0;
+      const int r = blob->getSegment(&st, sizeof chunk, chunk, &len);
+      if (r != IStatus::RESULT_OK && r != IStatus::RESULT_SEGMENT) break;
+      out.append(chunk, len);
     }
+    finish(blob, [](IBlob* b, ThrowStatusWrapper* s) { b->close(s); });
     return out;
   });
 }
@@ -606,11 +485,11 @@ std::string Row::getString(std::size_t i) const {
   switch (f.type) {
     case SqlType::Text: case SqlType::VarText: {
       std::string raw = rawText(f, p);
-      return f.charSet == kCharsetOctets ? raw : state_->fromDb(raw);
+      return f.charSet == kCharsetOctets ? raw : tx_->attachment->fromDb(raw);
     }
     case SqlType::Blob: {
       std::string raw = readBlob(i);
-      return f.subType == 1 && f.charSet != kCharsetOctets ? state_->fromDb(raw) : raw;
+      return f.subType == 1 && f.charSet != kCharsetOctets ? tx_->attachment->fromDb(raw) : raw;
     }
     case SqlType::SmallInt: case SqlType::Integer: case SqlType::BigInt: case SqlType::Float: case SqlType::Double:
       return getDecimalText(i);
@@ -663,68 +542,53 @@ ResultSet::~ResultSet() { close(); }
 
 bool ResultSet::next() {
   if (!cursor_) return false;
-  return guarded([&] {
+  tx_->active();
+  return tx_->attachment->call([&] {
     Status st;
     return cursor_->fetchNext(&st, buffer_.data()) == IStatus::RESULT_OK;
   });
 }
 
 void ResultSet::close() {
-  if (cursor_) {
-    try {
-      Status st;
-      cursor_->close(&st);
-    } catch (...) {
-      cursor_->release();  // the transaction already ended: nothing left to close
-    }
-    cursor_ = nullptr;
-  }
-  if (meta_) {
-    meta_->release();
-    meta_ = nullptr;
-  }
+  // a cursor whose transaction already ended has nothing left to close: the
+  // handle then only releases it
+  cursor_.reset();
+  meta_.reset();
 }
 
 // ---------------------------------------------------------------------------
 // Statement
 
 struct Statement::Bound {
-  enum Kind { Null, Int, Double, Decimal, Text, Bytes, DateTime, Bool } kind = Null;
-  std::int64_t i = 0;
-  double d = 0;
-  std::string s;
-  bool b = false;
+  encoder::Value value;
 };
 
-Statement::Statement(Transaction& tx, std::string_view sql) : tx_(tx) {
-  if (!tx.handle_) fail("transaction is not active");
-  state_ = tx.state_;
-  tra_ = tx.handle_;
-  const std::string text = state_->toDb(sql);
-  guarded([&] {
+Statement::Statement(Transaction& tx, std::string_view sql) {
+  tx_ = tx.state_;
+  ITransaction* tra = tx_->active();
+  const AttachmentState& att = *tx_->attachment;
+  const std::string text = att.toDb(sql);
+  tx_->attachment->call([&] {
     Status st;
-    stmt_ = state_->att->prepare(&st, tra_, static_cast<unsigned>(text.size()), text.c_str(),
-                                 static_cast<unsigned>(state_->dialect), IStatement::PREPARE_PREFETCH_METADATA);
+    stmt_.reset(att.att->prepare(&st, tra, static_cast<unsigned>(text.size()), text.c_str(),
+                                 static_cast<unsigned>(att.dialect), IStatement::PREPARE_PREFETCH_METADATA));
     type_ = stmt_->getType(&st);
-    IMessageMetadata* in = stmt_->getInputMetadata(&st);
-    params_ = describeMeta(in);
-    in->release();
-    outMeta_ = stmt_->getOutputMetadata(&st);
-    describe(outMeta_);
+    params_ = describeMeta(Handle<IMessageMetadata>(stmt_->getInputMetadata(&st)).get());
+    outMeta_.reset(stmt_->getOutputMetadata(&st));
+    describe(outMeta_.get());
   });
   values_.resize(params_.size());
+  tx_->attachment->statements.insert(this);
 }
 
 Statement::~Statement() {
-  if (outMeta_) outMeta_->release();
-  if (stmt_) {
-    try {
-      Status st;
-      stmt_->free(&st);
-    } catch (...) {
-      stmt_->release();
-    }
-  }
+  tx_->attachment->statements.erase(this);
+  forget();
+}
+
+void Statement::forget() {
+  outMeta_.reset();
+  stmt_.reset();
 }
 
 const FieldInfo& Statement::param(std::size_t i) const {
@@ -733,319 +597,105 @@ const FieldInfo& Statement::param(std::size_t i) const {
   return params_[i];
 }
 
-#define ORV_SET(idx, body)                                  \
-  do {                                                      \
-    param(idx);                                             \
-    auto v = std::make_unique<Bound>();                     \
-    body;                                                   \
-    values_[idx] = std::move(v);                            \
-  } while (0)
+void Statement::bind(std::size_t i, Bound value) {
+  param(i);  // range check
+  values_[i] = std::move(value);
+}
 
-void Statement::setNull(std::size_t i) { ORV_SET(i, v->kind = Bound::Null); }
-void Statement::setInt(std::size_t i, std::int64_t x) { ORV_SET(i, (v->kind = Bound::Int, v->i = x)); }
-void Statement::setDouble(std::size_t i, double x) { ORV_SET(i, (v->kind = Bound::Double, v->d = x)); }
-void Statement::setDecimal(std::size_t i, std::string_view t) { ORV_SET(i, (v->kind = Bound::Decimal, v->s = t)); }
-void Statement::setString(std::size_t i, std::string_view t) { ORV_SET(i, (v->kind = Bound::Text, v->s = t)); }
-void Statement::setBytes(std::size_t i, std::string_view t) { ORV_SET(i, (v->kind = Bound::Bytes, v->s = t)); }
-void Statement::setDateTime(std::size_t i, double x) { ORV_SET(i, (v->kind = Bound::DateTime, v->d = x)); }
-void Statement::setBool(std::size_t i, bool x) { ORV_SET(i, (v->kind = Bound::Bool, v->b = x)); }
-#undef ORV_SET
+void Statement::setNull(std::size_t i) { bind(i, {encoder::Null{}}); }
+void Statement::setInt(std::size_t i, std::int64_t x) { bind(i, {x}); }
+void Statement::setDouble(std::size_t i, double x) { bind(i, {x}); }
+void Statement::setDecimal(std::size_t i, std::string_view t) { bind(i, {encoder::Decimal{std::string(t)}}); }
+void Statement::setString(std::size_t i, std::string_view t) { bind(i, {encoder::Text{std::string(t)}}); }
+void Statement::setBytes(std::size_t i, std::string_view t) { bind(i, {encoder::Bytes{std::string(t)}}); }
+void Statement::setDateTime(std::size_t i, double x) { bind(i, {encoder::DateTime{x}}); }
+void Statement::setBool(std::size_t i, bool x) { bind(i, {x}); }
 
 void Statement::clearParams() {
-  for (auto& v : values_) v.reset();
+  for (auto& v : values_) v = Bound{};
 }
 
 bool Statement::isSelect() const {
   return type_ == isc_info_sql_stmt_select || type_ == isc_info_sql_stmt_select_for_upd;
 }
 
-namespace {
-
-// What a bound value is sent as, given the parameter the server described.
-struct Wire {
-  unsigned type;
-  unsigned length;
-  int scale;
-  int subType;
-  unsigned charSet;
-  std::string text;  // converted text for VARYING and BLOB
-};
-
-bool isText(SqlType t) { return t == SqlType::Text || t == SqlType::VarText; }
-
-}  // namespace
-
-void Statement::bindInto(std::vector<unsigned char>& buf, IMessageMetadata*& meta) {
-  meta = nullptr;
-  if (params_.empty()) return;
-  guarded([&] {
+Handle<IMessageMetadata> Statement::bindInto(std::vector<unsigned char>& buf) {
+  if (params_.empty()) return nullptr;
+  return tx_->attachment->call([&] {
     Status st;
-    IMessageMetadata* in = stmt_->getInputMetadata(&st);
-    IMetadataBuilder* builder = in->getBuilder(&st);
-    in->release();
-    std::vector<Wire> wires(params_.size());
-    try {
-      for (std::size_t i = 0; i < params_.size(); ++i) {
-        const FieldInfo& p = params_[i];
-        const Bound* v = values_[i].get();
-        Wire w{p.rawType, p.length, p.scale, p.subType, p.charSet, {}};
-        const Bound::Kind k = v ? v->kind : Bound::Null;
-        auto asText = [&](std::string t) {
-          // a VARCHAR message field holds at most 32765 bytes; a longer text
-          // must never be sent with a wrapped length
-          if (t.size() > 32765)
-            fail("arithmetic exception, numeric overflow, or string truncation: text of " + std::to_string(t.size()) +
-                 " bytes for parameter " + std::to_string(i));
-          w.type = SQL_VARYING;
-          w.text = std::move(t);
-          w.length = static_cast<unsigned>(std::max<std::size_t>(w.text.size(), 1));
-          w.scale = 0;
-          w.subType = 0;
-        };
-        if (k == Bound::Null) {
-          // keep the described type; only the null flag matters
-          if (p.type == SqlType::Null) w.type = SQL_NULL;
-        } else if (p.type == SqlType::Blob) {
-          std::string t = k == Bound::Bytes ? v->s
-                          : k == Bound::Text ? (p.subType == 1 && p.charSet != kCharsetOctets ? state_->toDb(v->s) : v->s)
-                          : k == Bound::Int ? std::to_string(v->i)
-                          : k == Bound::Double ? doubleToText(v->d)
-                          : k == Bound::Decimal ? v->s
-                          : k == Bound::Bool ? std::string(v->b ? "1" : "0")
-                                             : dateTimeToText(v->d, SqlType::Timestamp);
-          w.text = std::move(t);
-        } else if (k == Bound::Text) {
-          // the server converts text to the parameter's type and reports what does not fit
-          const bool octets = p.charSet == kCharsetOctets;
-          asText(octets ? v->s : state_->toDb(v->s));
-          w.charSet = isText(p.type) ? p.charSet : kCharsetNone;
-        } else if (k == Bound::Bytes) {
-          asText(v->s);
-          w.charSet = isText(p.type) ? p.charSet : kCharsetOctets;
-        } else if (isText(p.type)) {
-          asText(k == Bound::Int ? std::to_string(v->i)
-                 : k == Bound::Double ? doubleToText(v->d)
-                 : k == Bound::Decimal ? v->s
-                 : k == Bound::Bool ? std::string(v->b ? "1" : "0")
-                                    : dateTimeToText(v->d, SqlType::Timestamp));
-          w.charSet = p.charSet;
-        } else if (p.type == SqlType::Null) {
-          // untyped parameter ("? is null"): send the value's own type
-          switch (k) {
-            case Bound::Int: w = {SQL_INT64, 8, 0, 0, 0, {}}; break;
-            case Bound::Double: w = {SQL_DOUBLE, 8, 0, 0, 0, {}}; break;
-            case Bound::Decimal: asText(v->s); break;
-            case Bound::DateTime: w = {SQL_TIMESTAMP, 8, 0, 0, 0, {}}; break;
-            case Bound::Bool: w = {SQL_BOOLEAN, 1, 0, 0, 0, {}}; break;
-            default: break;
-          }
-        }
-        wires[i] = std::move(w);
-        builder->setType(&st, static_cast<unsigned>(i), wires[i].type);
-        builder->setLength(&st, static_cast<unsigned>(i), wires[i].length);
-        builder->setScale(&st, static_cast<unsigned>(i), wires[i].scale);
-        builder->setSubType(&st, static_cast<unsigned>(i), wires[i].subType);
-        builder->setCharSet(&st, static_cast<unsigned>(i), wires[i].charSet);
-      }
-      meta = builder->getMetadata(&st);
-    } catch (...) {
-      builder->release();
-      throw;
+    // the wire of each value, then a message laid out for them
+    std::vector<encoder::Wire> wires;
+    wires.reserve(params_.size());
+    const AttachmentState& att = *tx_->attachment;
+    const auto toDb = [&](std::string_view utf8) { return att.toDb(utf8); };
+    for (std::size_t i = 0; i < params_.size(); ++i)
+      wires.push_back(encoder::wireFor(params_[i], values_[i].value, toDb, i));
+    Handle<IMetadataBuilder> builder(Handle<IMessageMetadata>(stmt_->getInputMetadata(&st))->getBuilder(&st));
+    for (std::size_t i = 0; i < wires.size(); ++i) {
+      const auto idx = static_cast<unsigned>(i);
+      builder->setType(&st, idx, wires[i].type);
+      builder->setLength(&st, idx, wires[i].length);
+      builder->setScale(&st, idx, wires[i].scale);
+      builder->setSubType(&st, idx, wires[i].subType);
+      builder->setCharSet(&st, idx, wires[i].charSet);
     }
-    builder->release();
+    Handle<IMessageMetadata> meta(builder->getMetadata(&st));
 
+    const auto writeBlob = [&](const std::string& bytes) {
+      ISC_QUAD id{};
+      Handle<IBlob> blob(att.att->createBlob(&st, tx_->active(), &id, 0, nullptr));
+      for (std::size_t off = 0; off < bytes.size();) {
+        const unsigned n = static_cast<unsigned>(std::min<std::size_t>(32768, bytes.size() - off));
+        blob->putSegment(&st, n, bytes.data() + off);
+        off += n;
+      }
+      finish(blob, [](IBlob* b, ThrowStatusWrapper* s) { b->close(s); });
+      return id;
+    };
     buf.assign(meta->getMessageLength(&st), 0);
     for (std::size_t i = 0; i < params_.size(); ++i) {
-      const unsigned idx = static_cast<unsigned>(i);
-      unsigned char* p = buf.data() + meta->getOffset(&st, idx);
+      const auto idx = static_cast<unsigned>(i);
       auto* nullFlag = reinterpret_cast<short*>(buf.data() + meta->getNullOffset(&st, idx));
-      const Bound* v = values_[i].get();
-      if (!v || v->kind == Bound::Null) {
-        *nullFlag = -1;
-        continue;
-      }
-      *nullFlag = 0;
-      const Wire& w = wires[i];
-      const unsigned t = w.type;
-      auto exact = [&]() -> std::int64_t {
-        std::int64_t out = 0;
-        switch (v->kind) {
-          case Bound::Int:
-            if (w.scale < 0) {
-              const __int128 r = static_cast<__int128>(v->i) * pow10(-w.scale);
-              if (r > std::numeric_limits<std::int64_t>::max() || r < std::numeric_limits<std::int64_t>::min())
-                fail("arithmetic exception, numeric overflow: " + std::to_string(v->i));
-              return static_cast<std::int64_t>(r);
-            }
-            return v->i;
-          case Bound::Double: {
-            const double scaled = v->d * static_cast<double>(pow10(-w.scale));
-            if (!(std::fabs(scaled) < 9.2e18)) fail("arithmetic exception, numeric overflow: " + doubleToText(v->d));
-            // round half away from zero, as the server does with scaled numbers
-            return static_cast<std::int64_t>(std::llround(scaled));
-          }
-          case Bound::Decimal:
-            if (!parseScaled(v->s, w.scale, out)) fail("conversion error from string \"" + v->s + "\"");
-            return out;
-          case Bound::Bool: return v->b ? pow10(-w.scale) : 0;
-          case Bound::DateTime: return static_cast<std::int64_t>(std::trunc(v->d)) * pow10(-w.scale);
-          default: return 0;
-        }
-      };
-      auto real = [&]() -> double {
-        switch (v->kind) {
-          case Bound::Int: return static_cast<double>(v->i);
-          case Bound::Double: case Bound::DateTime: return v->d;
-          case Bound::Bool: return v->b ? 1 : 0;
-          case Bound::Decimal: {
-            double d = 0;
-            std::string s = v->s;
-            for (auto& c : s) if (c == ',') c = '.';
-            const char* from = s.data() + (!s.empty() && s[0] == '+' ? 1 : 0);
-            const auto r = std::from_chars(from, s.data() + s.size(), d);
-            if (r.ec != std::errc() || r.ptr != s.data() + s.size() || !std::isfinite(d))
-              fail("conversion error from string \"" + v->s + "\"");
-            return d;
-          }
-          default: return 0;
-        }
-      };
-      auto checkRange = [&](std::int64_t x, std::int64_t lo, std::int64_t hi) {
-        if (x < lo || x > hi) fail("arithmetic exception, numeric overflow, or string truncation: " + std::to_string(x));
-        return x;
-      };
-      switch (t) {
-        case SQL_VARYING: {
-          const auto len = static_cast<unsigned short>(w.text.size());
-          std::memcpy(p, &len, 2);
-          std::memcpy(p + 2, w.text.data(), w.text.size());
-          break;
-        }
-        case SQL_SHORT: {
-          const short x = static_cast<short>(checkRange(exact(), -32768, 32767));
-          std::memcpy(p, &x, sizeof x);
-          break;
-        }
-        case SQL_LONG: {
-          const int x = static_cast<int>(checkRange(exact(), std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-          std::memcpy(p, &x, sizeof x);
-          break;
-        }
-        case SQL_INT64: {
-          const std::int64_t x = exact();
-          std::memcpy(p, &x, sizeof x);
-          break;
-        }
-        case SQL_FLOAT: {
-          const float x = static_cast<float>(real());
-          std::memcpy(p, &x, sizeof x);
-          break;
-        }
-        case SQL_DOUBLE: case SQL_D_FLOAT: {
-          const double x = real();
-          std::memcpy(p, &x, sizeof x);
-          break;
-        }
-        case SQL_TIMESTAMP: case SQL_TYPE_DATE: case SQL_TYPE_TIME: {
-          ISC_DATE date;
-          ISC_TIME time;
-          toIsc(v->kind == Bound::DateTime ? v->d : real(), date, time);
-          if (t == SQL_TIMESTAMP) {
-            ISC_TIMESTAMP ts{date, time};
-            std::memcpy(p, &ts, sizeof ts);
-          } else if (t == SQL_TYPE_DATE) {
-            std::memcpy(p, &date, sizeof date);
-          } else {
-            std::memcpy(p, &time, sizeof time);
-          }
-          break;
-        }
-        case SQL_BOOLEAN: {
-          const bool x = v->kind == Bound::Bool ? v->b : real() != 0;
-          *p = x ? 1 : 0;
-          break;
-        }
-        case SQL_BLOB: {
-          ISC_QUAD id{};
-          IBlob* blob = state_->att->createBlob(&st, tra_, &id, 0, nullptr);
-          try {
-            std::size_t off = 0;
-            while (off < w.text.size()) {
-              const unsigned n = static_cast<unsigned>(std::min<std::size_t>(32768, w.text.size() - off));
-              blob->putSegment(&st, n, w.text.data() + off);
-              off += n;
-            }
-            blob->close(&st);
-          } catch (...) {
-            blob->release();
-            throw;
-          }
-          std::memcpy(p, &id, sizeof id);
-          break;
-        }
-        case SQL_TEXT: {
-          // fixed CHAR parameter left as described: pad with blanks
-          std::string s = v->kind == Bound::Int ? std::to_string(v->i) : doubleToText(real());
-          std::memset(p, ' ', w.length);
-          std::memcpy(p, s.data(), std::min<std::size_t>(s.size(), w.length));
-          break;
-        }
-        default:
-          fail("unsupported parameter type for parameter " + std::to_string(i));
-      }
+      const encoder::Value& v = values_[i].value;
+      *nullFlag = std::holds_alternative<encoder::Null>(v) ? -1 : 0;
+      if (*nullFlag == 0) encoder::encode(wires[i], v, buf.data() + meta->getOffset(&st, idx), writeBlob, i);
     }
+    return meta;
   });
 }
 
 std::int64_t Statement::execute() {
-  if (!tx_.handle_) fail("transaction is not active");
+  tx_->active();
   if (isSelect()) {
     auto rs = open();
     rs->close();
     return 0;
   }
   std::vector<unsigned char> in;
-  IMessageMetadata* inMeta = nullptr;
-  try {
-    bindInto(in, inMeta);
-    const bool returning = !fields_.empty();
-    guarded([&] {
-      Status st;
-      stmt_->execute(&st, tra_, inMeta, in.empty() ? nullptr : in.data(), returning ? outMeta_ : nullptr,
-                     returning ? buffer_.data() : nullptr);
-    });
-    hasReturning_ = returning;
-  } catch (...) {
-    if (inMeta) inMeta->release();
-    throw;
-  }
-  if (inMeta) inMeta->release();
-  return guarded([&] {
+  const auto inMeta = bindInto(in);
+  const bool returning = !fields_.empty();
+  return tx_->attachment->call([&] {
     Status st;
+    stmt_->execute(&st, tx_->active(), inMeta.get(), in.empty() ? nullptr : in.data(),
+                   returning ? outMeta_.get() : nullptr, returning ? buffer_.data() : nullptr);
+    hasReturning_ = returning;
     return static_cast<std::int64_t>(stmt_->getAffectedRecords(&st));
   });
 }
 
 std::unique_ptr<ResultSet> Statement::open() {
-  if (!tx_.handle_) fail("transaction is not active");
+  tx_->active();
   std::vector<unsigned char> in;
-  IMessageMetadata* inMeta = nullptr;
+  const auto inMeta = bindInto(in);
   std::unique_ptr<ResultSet> rs(new ResultSet());
-  try {
-    bindInto(in, inMeta);
-    guarded([&] {
-      Status st;
-      rs->state_ = state_;
-      rs->tra_ = tra_;
-      rs->meta_ = stmt_->getOutputMetadata(&st);
-      rs->describe(rs->meta_);
-      rs->cursor_ = stmt_->openCursor(&st, tra_, inMeta, in.empty() ? nullptr : in.data(), rs->meta_, 0);
-    });
-  } catch (...) {
-    if (inMeta) inMeta->release();
-    throw;
-  }
-  if (inMeta) inMeta->release();
+  tx_->attachment->call([&] {
+    Status st;
+    rs->tx_ = tx_;
+    rs->meta_.reset(stmt_->getOutputMetadata(&st));
+    rs->describe(rs->meta_.get());
+    rs->cursor_.reset(
+        stmt_->openCursor(&st, tx_->active(), inMeta.get(), in.empty() ? nullptr : in.data(), rs->meta_.get(), 0));
+  });
   return rs;
 }
 
@@ -1053,7 +703,7 @@ std::unique_ptr<ResultSet> Statement::open() {
 // ConnectionFactory
 
 std::unique_ptr<Connection> ConnectionFactory::make(const ConnectionParams& params) {
-  return std::make_unique<Connection>(params);
+  return std::make_unique<Connection>(params, AttachmentPool::process());
 }
 
 std::unique_ptr<Connection> ConnectionFactory::open(const ConnectionParams& params) {

@@ -12,32 +12,32 @@
 #include <vector>
 
 #include "fb_error.h"
+#include "fb_handle.h"
 #include "fb_params.h"
-
-namespace Firebird {
-class IAttachment;
-class ITransaction;
-class IStatement;
-class IResultSet;
-class IMessageMetadata;
-}  // namespace Firebird
 
 namespace orv::fb {
 
 class Transaction;
 class Statement;
+class AttachmentPool;
 struct AttachmentState;
+struct TransactionState;
 
+// One attachment at a time, owned alone for as long as it is open. With a
+// pool, the connection takes an idle attachment with exactly its parameters
+// when there is one, and gives it back instead of detaching.
 class Connection {
  public:
-  explicit Connection(ConnectionParams params);
+  explicit Connection(ConnectionParams params, std::shared_ptr<AttachmentPool> pool = nullptr);
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
   // Attaches when not attached yet.
   void open();
-  // Rolls back what is still open and detaches; safe to call twice.
+  // Frees the statements prepared on it, rolls back what is still open and
+  // lets go of the attachment: back to the pool when there is one and no call
+  // on it failed for the connection, else detached. Safe to call twice.
   void close();
   bool isOpen() const;
 
@@ -55,9 +55,13 @@ class Connection {
  private:
   friend class Transaction;
   ConnectionParams params_;
+  std::shared_ptr<AttachmentPool> pool_;
   std::shared_ptr<AttachmentState> state_;
 };
 
+// Statements and result sets made in a transaction share its state: once it
+// has ended (commit, rollback, its connection closed) they fail with
+// "transaction is not active" and never reach what it held.
 class Transaction {
  public:
   ~Transaction();  // rolls back when still active
@@ -75,9 +79,8 @@ class Transaction {
   friend class Connection;
   friend class Statement;
   friend class ResultSet;
-  Transaction(std::shared_ptr<AttachmentState> state, Firebird::ITransaction* handle);
-  std::shared_ptr<AttachmentState> state_;
-  Firebird::ITransaction* handle_;
+  explicit Transaction(std::shared_ptr<TransactionState> state);
+  std::shared_ptr<TransactionState> state_;
 };
 
 // Column and parameter types as the server describes them.
@@ -134,8 +137,8 @@ class Row {
  protected:
   Row() = default;
   void describe(Firebird::IMessageMetadata* meta);
-  std::shared_ptr<AttachmentState> state_;
-  Firebird::ITransaction* tra_ = nullptr;
+  // the transaction the row was read in; blobs are read through it
+  std::shared_ptr<TransactionState> tx_;
   std::vector<FieldInfo> fields_;
   std::vector<unsigned char> buffer_;
 
@@ -156,14 +159,15 @@ class ResultSet : public Row {
  private:
   friend class Statement;
   ResultSet() = default;
-  Firebird::IResultSet* cursor_ = nullptr;
-  Firebird::IMessageMetadata* meta_ = nullptr;
+  client::Handle<Firebird::IResultSet> cursor_;
+  client::Handle<Firebird::IMessageMetadata> meta_;
 };
 
 // A prepared statement with '?' parameters bound by position, from 0.
 // Each bound value is converted to the type the server describes for its parameter.
 class Statement : public Row {
  public:
+  // Prepared on the transaction's connection; freed when that connection closes.
   Statement(Transaction& tx, std::string_view sql);
   ~Statement();
   Statement(const Statement&) = delete;
@@ -196,19 +200,24 @@ class Statement : public Row {
   bool hasReturning() const { return hasReturning_; }
 
  private:
+  friend struct AttachmentState;
   struct Bound;
-  void bindInto(std::vector<unsigned char>& buf, Firebird::IMessageMetadata*& meta);
-  Transaction& tx_;
-  Firebird::IStatement* stmt_ = nullptr;
-  Firebird::IMessageMetadata* outMeta_ = nullptr;
+  // Frees the prepared statement (its connection is closing).
+  void forget();
+  // The input message of the bound values and its metadata (none without parameters).
+  client::Handle<Firebird::IMessageMetadata> bindInto(std::vector<unsigned char>& buf);
+  void bind(std::size_t i, Bound value);
+  client::Handle<Firebird::IStatement> stmt_;
+  client::Handle<Firebird::IMessageMetadata> outMeta_;
   std::vector<FieldInfo> params_;
-  std::vector<std::unique_ptr<Bound>> values_;
+  std::vector<Bound> values_;
   unsigned type_ = 0;
   bool hasReturning_ = false;
 };
 
-// The one place connections are made. Both data stacks get theirs here, so how
-// connections are made (and, later, reused) can change without touching callers.
+// The one place connections are made. Both data stacks get theirs here, each
+// bound to the process's attachment pool (AttachmentPool::process), so an
+// attachment let go is reused as the parameters' pool settings say.
 class ConnectionFactory {
  public:
   // A connection for the params, not yet attached.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <optional>
 
 namespace orv::fb {
 namespace {
@@ -12,6 +14,16 @@ std::string trim(std::string_view s) {
   auto e = s.find_last_not_of(" \t\r\n");
   return std::string(s.substr(b, e - b + 1));
 }
+
+// A whole number from 0 to max, or nothing.
+std::optional<int> whole(const std::string& s, int max) {
+  int v = 0;
+  const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (r.ec != std::errc() || r.ptr != s.data() + s.size() || v < 0 || v > max) return std::nullopt;
+  return v;
+}
+
+constexpr int kDay = 24 * 3600;
 
 std::string lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -32,11 +44,17 @@ ConnectionParams ConnectionParams::fromLines(const std::vector<std::string>& lin
     else if (name == "server" || name == "hostname") server = value;
     else if (name == "port") port = value;
     else if (name == "user_name" || name == "username" || name == "user") p.user = value;
-    else if (name == "password") p.password = value;
+    else if (name == "password") p.password = raw.substr(eq + 1);  // blanks may be part of a password
     else if (name == "servercharset" || name == "characterset" || name == "charset" || name == "lc_ctype") {
       if (!value.empty()) p.charset = value;
     } else if (name == "sqldialect") {
       try { p.dialect = std::stoi(value); } catch (...) { p.dialect = 1; }
+    } else if (name == "statementtimeout") {
+      if (const auto v = whole(value, kDay); v && *v > 0) p.statementTimeout = std::chrono::seconds(*v);
+    } else if (name == "poolidletimeout") {
+      if (const auto v = whole(value, kDay)) p.poolIdleTimeout = std::chrono::seconds(*v);
+    } else if (name == "poolmaxidle") {
+      if (const auto v = whole(value, 1000)) p.poolMaxIdle = *v;
     } else if (name == "vendorlib" || name == "clientlibrary") {
       p.clientLibrary = value;
     }
@@ -48,8 +66,15 @@ ConnectionParams ConnectionParams::fromLines(const std::vector<std::string>& lin
 }
 
 std::vector<std::string> ConnectionParams::toLines() const {
-  return {"Database=" + database, "User_Name=" + user, "Password=" + password, "ServerCharSet=" + charset,
-          "SQLDialect=" + std::to_string(dialect)};
+  const auto seconds = [](auto d) { return std::to_string(std::chrono::ceil<std::chrono::seconds>(d).count()); };
+  return {"Database=" + database,
+          "User_Name=" + user,
+          "Password=" + password,
+          "ServerCharSet=" + charset,
+          "SQLDialect=" + std::to_string(dialect),
+          "StatementTimeout=" + seconds(statementTimeout),
+          "PoolIdleTimeout=" + seconds(poolIdleTimeout),
+          "PoolMaxIdle=" + std::to_string(poolMaxIdle)};
 }
 
 bool ConnectionParams::isRemote() const {

@@ -10,11 +10,16 @@
 namespace orv::remote {
 
 void AppendLogLine(const std::string& path, std::string_view text) {
-  std::string line(text);
-  for (auto& c : line) {
-    if (c == '\r' || c == '\n') c = ' ';
+  AppendLogLines(path, {std::string(text)});
+}
+
+void AppendLogLines(const std::string& path, const std::vector<std::string>& lines) {
+  if (lines.empty()) return;
+  std::string line;
+  for (const auto& text : lines) {
+    for (char c : text) line += (c == '\r' || c == '\n') ? ' ' : c;
+    line += '\n';
   }
-  line += '\n';
 
   static std::mutex mutex;
   std::lock_guard lock(mutex);

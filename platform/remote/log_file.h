@@ -6,11 +6,14 @@
 // an operator is simply started again.
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orv::remote {
 
 // Appends the text and a line break; line breaks inside the text become blanks.
 // Throws std::system_error when the file cannot be opened or written.
 void AppendLogLine(const std::string& path, std::string_view text);
+// Several lines in one append: no other line comes between them.
+void AppendLogLines(const std::string& path, const std::vector<std::string>& lines);
 
 }  // namespace orv::remote

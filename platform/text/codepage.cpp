@@ -76,6 +76,10 @@ class Converter {
   iconv_t cd_;
 };
 
+// The five bytes Windows-1252 leaves undefined, read as the C1 controls of the
+// same value (see win1252ToUtf8), so that they go back as they came.
+bool undefinedInWin1252(long cp) { return cp == 0x81 || cp == 0x8D || cp == 0x8F || cp == 0x90 || cp == 0x9D; }
+
 std::string fromUtf8(std::string_view utf8, Converter& conv) {
   std::string out;
   out.reserve(utf8.size());
@@ -86,7 +90,8 @@ std::string fromUtf8(std::string_view utf8, Converter& conv) {
     const std::size_t start = i;
     const long cp = decodeUtf8(utf8, i);
     char c;
-    if (cp >= 0 && conv.oneByte(utf8.substr(start, i - start), c)) out += c;
+    if (undefinedInWin1252(cp)) out += static_cast<char>(cp);  // back to the byte it came from
+    else if (cp >= 0 && conv.oneByte(utf8.substr(start, i - start), c)) out += c;
     else out += '?';
   }
   return out;

@@ -7,7 +7,9 @@
 namespace orv::text {
 
 // UTF-8 to Windows-1252. A character the code page cannot hold, and any byte
-// sequence that is not valid UTF-8, becomes '?'.
+// sequence that is not valid UTF-8, becomes '?'. The C1 controls U+0081,
+// U+008D, U+008F, U+0090 and U+009D become the bytes of the same value, so
+// every byte survives win1252ToUtf8 and back.
 std::string utf8ToWin1252(std::string_view utf8);
 
 // Windows-1252 to UTF-8. The five bytes the code page leaves undefined

@@ -33,7 +33,8 @@ TOrvSrvDbaBase::TOrvSrvDbaBase() {
 
 TOrvSrvDbaBase::~TOrvSrvDbaBase() {
   try {
-    CommitTransaction();
+    if (std::uncaught_exceptions() > FUncaughtAtCreation) RollbackTransaction();
+    else CommitTransaction();
   } catch (...) {
     // nothing to report to from a destructor; the transaction was rolled back
   }
@@ -154,6 +155,7 @@ void TOrvSrvDbaBase::FreeCommand() { ExecComm.reset(); }
 void TOrvSrvDbaBase::AfterExecute(int) {}
 
 std::int64_t TOrvSrvDbaBase::NextSequence(std::string_view generator, std::int64_t Inc) {
+  CheckSqlName(std::string(generator));  // pasted into the statement
   FSql = "select\r\n";
   FSql += "gen_id(" + std::string(generator) + ", " + std::to_string(Inc) + ") as " + std::string(generator) + "\r\n";
   FSql += "from rdb$generators where rdb$generator_name = " + SqlQuoted(generator) + "\r\n";

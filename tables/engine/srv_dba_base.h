@@ -1,12 +1,14 @@
 #pragma once
 // Base of the table layer: every per-table server class and every hand-written
 // query class of the service derives from TOrvSrvDbaBase. An instance opens and
-// owns its own Firebird connection (from the process-wide default parameters),
+// owns its own Firebird connection (from the process-wide default parameters;
+// its attachment may be one an earlier instance let go, see fb::AttachmentPool),
 // runs each statement in a transaction of its own, and turns a database error
 // raised while a statement executes into a message (GetMensagem) and a False
 // result. Errors before execution (reaching the database, preparing the
 // statement) reach the caller as exceptions.
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -36,7 +38,9 @@ class TOrvSrvDbaBase {
   // "Falha na Conexão do Banco de Dados!", CR CR and the error's text, and its
   // next statement tries to connect again.
   TOrvSrvDbaBase();
-  // Commits a statement left open (ExecuteSql), frees the command, closes the connection.
+  // Commits a statement left open (ExecuteSql), frees the command, closes the
+  // connection. Destroyed by an exception leaving the scope that made it, the
+  // open work is rolled back instead: it was never finished.
   virtual ~TOrvSrvDbaBase();
   TOrvSrvDbaBase(const TOrvSrvDbaBase&) = delete;
   TOrvSrvDbaBase& operator=(const TOrvSrvDbaBase&) = delete;
@@ -102,6 +106,10 @@ class TOrvSrvDbaBase {
   bool FIsWhere = false;
   bool FIsLocalConnection = false;
   std::string FDetalhesAuditoria;
+
+ private:
+  // Exceptions in flight when the object was made; more at its end means unwinding.
+  const int FUncaughtAtCreation = std::uncaught_exceptions();
 };
 
 class TOrvSrvBaseServer : public TOrvSrvDbaBase {

@@ -113,9 +113,15 @@ bool TOrvSrvDbaTable::refuse(std::string message) {
   return false;
 }
 
-void TOrvSrvDbaTable::bind(std::size_t param, std::size_t column) {
+void TOrvSrvDbaTable::bind(std::size_t param, std::size_t column, bool insert) {
   fb::Statement& s = *ExecComm;
-  switch (def_.columns[column].kind) {
+  const ColumnDef& c = def_.columns[column];
+  if (insert && c.insertFixed) {
+    // only whole-number columns have one
+    s.setInt(param, static_cast<std::int64_t>(c.insertNumber));
+    return;
+  }
+  switch (c.kind) {
     case ColumnKind::Integer: s.setInt(param, integerAt(column)); break;
     case ColumnKind::SmallInt: s.setInt(param, smallIntAt(column)); break;
     case ColumnKind::Extended: s.setDecimal(param, decimalText(extendedAt(column))); break;
@@ -132,10 +138,10 @@ void TOrvSrvDbaTable::bind(std::size_t param, std::size_t column) {
   }
 }
 
-void TOrvSrvDbaTable::prepareAndBind(const std::vector<std::size_t>& columns) {
+void TOrvSrvDbaTable::prepareAndBind(const std::vector<std::size_t>& columns, bool insert) {
   PrepareCommand(FSql);
   try {
-    for (std::size_t p = 0; p < columns.size(); ++p) bind(p, columns[p]);
+    for (std::size_t p = 0; p < columns.size(); ++p) bind(p, columns[p], insert);
   } catch (...) {
     RollbackTransaction();
     throw;
@@ -162,7 +168,7 @@ void TOrvSrvDbaTable::read(const fb::Row& row, std::size_t position, std::size_t
 
 bool TOrvSrvDbaTable::Insert() {
   FSql = InsertText(def_);
-  prepareAndBind(def_.statementColumns());
+  prepareAndBind(def_.statementColumns(), /*insert=*/true);
   return ExecuteCommand(kInsert);
 }
 

@@ -74,8 +74,9 @@ class TOrvSrvDbaTable : public TOrvSrvDbaBasePersist {
   void resetColumns();
   bool refuse(std::string message);
   // Prepares FSql and binds the columns given; a failure rolls back and goes on.
-  void prepareAndBind(const std::vector<std::size_t>& columns);
-  void bind(std::size_t param, std::size_t column);
+  // For Insert, a column with a fixed insert value binds that value instead.
+  void prepareAndBind(const std::vector<std::size_t>& columns, bool insert = false);
+  void bind(std::size_t param, std::size_t column, bool insert);
   void read(const fb::Row& row, std::size_t position, std::size_t column);
 
   const TableDef& def_;

@@ -6,14 +6,16 @@ namespace orv {
 
 void TableClassRegistry::Register(const TableClassInfo& info) {
   std::unique_lock lock(mutex_);
-  classes_.insert_or_assign(std::string(info.definition->className), info);
+  const auto [it, added] = byName_.try_emplace(std::string(info.definition->className), classes_.size());
+  if (added) classes_.push_back(info);
+  else classes_[it->second] = info;
 }
 
 const TableClassInfo* TableClassRegistry::Find(std::string_view className) const {
   std::shared_lock lock(mutex_);
-  const auto it = classes_.find(className);
+  const auto it = byName_.find(className);
   // entries are never removed, so the pointer stays valid
-  return it == classes_.end() ? nullptr : &it->second;
+  return it == byName_.end() ? nullptr : &classes_[it->second];
 }
 
 std::unique_ptr<TOrvSrvDbaTable> TableClassRegistry::Create(std::string_view className) const {
@@ -23,10 +25,7 @@ std::unique_ptr<TOrvSrvDbaTable> TableClassRegistry::Create(std::string_view cla
 
 std::vector<TableClassInfo> TableClassRegistry::All() const {
   std::shared_lock lock(mutex_);
-  std::vector<TableClassInfo> out;
-  out.reserve(classes_.size());
-  for (const auto& [name, info] : classes_) out.push_back(info);
-  return out;
+  return {classes_.begin(), classes_.end()};
 }
 
 TableClassRegistry& TableClasses() {

@@ -29,11 +29,14 @@ struct ColumnDef {
   bool noStream = false;         // Blob whose default is no stream
   long double number = 0;        // default of the number kinds
   std::string_view text = {};    // default of String(N) and Text
+  bool noText = false;           // a column without Set<prop>Str and Get<prop>Str
+  bool insertFixed = false;      // Insert binds insertNumber, whatever the column holds
+  long double insertNumber = 0;
 
   bool isColumn() const { return !name.empty(); }
   // Kinds with Set<prop>Str and Get<prop>Str; members have none.
   bool hasTextAccessors() const {
-    return isColumn() && kind != ColumnKind::String && kind != ColumnKind::Text;
+    return isColumn() && !noText && kind != ColumnKind::String && kind != ColumnKind::Text;
   }
 };
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <ibase.h>
+
+#include <chrono>
 #include <cmath>
 
 #include "fb_connection.h"
@@ -205,6 +208,54 @@ TEST(FirebirdParams, OutOfRangeNumbersAndDatesAreErrors) {
   EXPECT_DOUBLE_EQ(rs->getDouble(0), 1e300);
 }
 
+// Decimal text bound into a scaled NUMERIC is rounded as the server rounds
+// the same text: on the first dropped digit only, half away from zero.
+TEST(FirebirdParams, DecimalTextRoundsAsTheServerDoes) {
+  TestDatabase db("create table DEC_TESTE (ID integer not null, N numeric(9,2), S numeric(4,1));");
+  auto conn = db.connect();
+  auto tx = conn->begin();
+  const struct {
+    const char* text;
+    const char* n92;  // into NUMERIC(9,2)
+    const char* n41;  // into NUMERIC(4,1), a SMALLINT underneath
+  } cases[] = {
+      {"1.2347", "1.23", "1.2"},    {"10.3446", "10.34", "10.3"}, {"0.0049", "0.00", "0.0"},
+      {"1.235", "1.24", "1.2"},     {"1.2350001", "1.24", "1.2"}, {"-1.2347", "-1.23", "-1.2"},
+      {"-1.235", "-1.24", "-1.2"},  {"-0.0049", "0.00", "0.0"},   {"0.005", "0.01", "0.0"},
+      {"99.995", "100.00", "100.0"}, {"1.25", "1.25", "1.3"},     {"-1.25", "-1.25", "-1.3"},
+      {"12", "12.00", "12.0"},      {"+7.1", "7.10", "7.1"},      {".5", "0.50", "0.5"},
+      {"1.2347e1", "12.35", "12.3"}, {"1.2344e1", "12.34", "12.3"}, {"125e-3", "0.13", "0.1"},
+      {"-2.675E0", "-2.68", "-2.7"}, {"0.00449e1", "0.04", "0.0"},
+  };
+  Statement ins(*tx, "insert into DEC_TESTE (ID, N, S) values (?, ?, ?)");
+  int id = 0;
+  for (const auto& c : cases) {
+    ins.setInt(0, ++id);
+    ins.setDecimal(1, c.text);
+    ins.setDecimal(2, c.text);
+    ins.execute();
+    // the server's own conversion of the same text
+    tx->execute("insert into DEC_TESTE (ID, N, S) values (" + std::to_string(1000 + id) + ", cast('" +
+                std::string(c.text) + "' as numeric(9,2)), cast('" + c.text + "' as numeric(4,1)))");
+  }
+  Statement sel(*tx, "select N, S from DEC_TESTE where ID = ?");
+  id = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    sel.setInt(0, 1000 + ++id);
+    auto server = sel.open();
+    ASSERT_TRUE(server->next());
+    EXPECT_EQ(server->getDecimalText(0), c.n92) << "the server rounds otherwise";
+    EXPECT_EQ(server->getDecimalText(1), c.n41) << "the server rounds otherwise";
+    server.reset();
+    sel.setInt(0, id);
+    auto ours = sel.open();
+    ASSERT_TRUE(ours->next());
+    EXPECT_EQ(ours->getDecimalText(0), c.n92);
+    EXPECT_EQ(ours->getDecimalText(1), c.n41);
+  }
+}
+
 TEST(FirebirdStatements, ReturningAndRowsAffected) {
   TestDatabase db(
       "create table R (ID integer not null primary key, NOME varchar(10));"
@@ -295,6 +346,43 @@ TEST(FirebirdErrors, LockConflictIsReportedNotHung) {
   }
 }
 
+// Firebird 3 has no statement time-out: a statement waiting on a row lock
+// would wait as long as the lock is held. The watchdog cancels it at its limit,
+// embedded and over TCP.
+void expectCancelledAtItsLimit(const TestDatabase& db) {
+  ConnectionParams p = db.params();
+  p.lockTimeoutSeconds = 60;  // only the statement's limit can end the wait sooner
+  p.statementTimeout = std::chrono::milliseconds(200);
+  Connection holder(db.params()), waiter(p);
+  auto held = holder.begin();
+  held->execute("update L set V = 1 where ID = 1");
+  auto tx = waiter.begin();
+  try {
+    tx->execute("update L set V = 2 where ID = 1");
+    ADD_FAILURE() << "not cancelled";
+  } catch (const FbError& e) {
+    EXPECT_TRUE(e.hasCode(isc_cancelled)) << e.what();
+    EXPECT_NE(std::string(e.what()).find("time limit of 200 ms"), std::string::npos) << e.what();
+  }
+  // the connection and its transaction go on
+  held->rollback();
+  EXPECT_EQ(tx->execute("update L set V = 2 where ID = 1"), 1);
+  tx->commit();
+}
+
+constexpr const char* kLockedRow =
+    "create table L (ID integer not null primary key, V integer); insert into L values (1, 0);";
+
+TEST(FirebirdTimeLimits, AStatementWaitingOnALockIsCancelledAtItsLimit) {
+  expectCancelledAtItsLimit(TestDatabase(kLockedRow));
+}
+
+TEST(FirebirdTimeLimits, AStatementWaitingOnALockIsCancelledAtItsLimitOverTcp) {
+  auto server = orv::test::serverParams();
+  if (!server) GTEST_SKIP() << "no Firebird server on loopback";
+  expectCancelledAtItsLimit(TestDatabase(*server, kLockedRow));
+}
+
 TEST(FirebirdConnections, BadTargetsGiveConnectionErrors) {
   orv::test::TempDir dir;
   ConnectionParams missing;
@@ -380,6 +468,43 @@ TEST(FirebirdParamsLines, ReadsBothStacksLines) {
   EXPECT_FALSE(local.isRemote());
   EXPECT_EQ(describeForLog(p).find("segredo"), std::string::npos);
   EXPECT_EQ(p.toLines()[0], "Database=127.0.0.1/3050:/dados/ERP.FDB");
+
+  // limits and pool settings: whole numbers (a statement limit above zero), else the default stays
+  const ConnectionParams d;
+  const struct {
+    const char* line;
+    std::chrono::milliseconds statement;
+    std::chrono::seconds idle;
+    int maxIdle;
+  } settings[] = {
+      {"StatementTimeout=30", std::chrono::seconds(30), d.poolIdleTimeout, d.poolMaxIdle},
+      {"statementtimeout = 7", std::chrono::seconds(7), d.poolIdleTimeout, d.poolMaxIdle},
+      {"StatementTimeout=0", d.statementTimeout, d.poolIdleTimeout, d.poolMaxIdle},
+      {"StatementTimeout=-5", d.statementTimeout, d.poolIdleTimeout, d.poolMaxIdle},
+      {"StatementTimeout=1.5", d.statementTimeout, d.poolIdleTimeout, d.poolMaxIdle},
+      {"StatementTimeout=", d.statementTimeout, d.poolIdleTimeout, d.poolMaxIdle},
+      {"PoolIdleTimeout=120", d.statementTimeout, std::chrono::seconds(120), d.poolMaxIdle},
+      {"PoolIdleTimeout=0", d.statementTimeout, std::chrono::seconds(0), d.poolMaxIdle},
+      {"PoolIdleTimeout=x", d.statementTimeout, d.poolIdleTimeout, d.poolMaxIdle},
+      {"PoolMaxIdle=3", d.statementTimeout, d.poolIdleTimeout, 3},
+      {"PoolMaxIdle=-1", d.statementTimeout, d.poolIdleTimeout, d.poolMaxIdle},
+  };
+  for (const auto& c : settings) {
+    const auto read = ConnectionParams::fromLines({c.line});
+    EXPECT_EQ(read.statementTimeout, c.statement) << c.line;
+    EXPECT_EQ(read.poolIdleTimeout, c.idle) << c.line;
+    EXPECT_EQ(read.poolMaxIdle, c.maxIdle) << c.line;
+  }
+  EXPECT_EQ(ConnectionParams::fromLines(q.toLines()), q);
+}
+
+TEST(FirebirdParamsLines, APasswordIsKeptExactlyAsWritten) {
+  for (const std::string password : {"  com brancos  ", "\tx\t", " ", "a=b ", "segredo"}) {
+    const auto p = ConnectionParams::fromLines({" Password = anterior", "Password=" + password, "User_Name= ORV "});
+    EXPECT_EQ(p.password, password) << "[" << password << "]";
+    EXPECT_EQ(p.user, "ORV");
+    EXPECT_EQ(ConnectionParams::fromLines(p.toLines()).password, password);
+  }
 }
 
 }  // namespace

@@ -196,6 +196,12 @@ class Session {
         co_await Write("554 5.5.1 No valid recipients\r\n");
       } else {
         co_await Write("354 End data with <CR><LF>.<CR><LF>\r\n");
+        if (options_.stallOnData) {
+          // a server that hangs: the client's data piles up unread until it gives up
+          asio::steady_timer never(co_await asio::this_coro::executor, std::chrono::hours(24));
+          co_await never.async_wait(use_awaitable);
+          co_return false;
+        }
         co_await ReceiveData();
         co_await Write("250 2.0.0 OK queued\r\n");
       }

@@ -26,6 +26,7 @@ struct SmtpServerOptions {
   std::string password;
   std::string authFailureReply = "535 5.7.8 Authentication credentials invalid";
   std::vector<std::string> refusedRecipients;  // answered 550 at RCPT
+  bool stallOnData = false;                    // answers DATA with 354, then reads nothing more
   std::string certFile;                        // PEM, for the TLS modes
   std::string keyFile;
 };

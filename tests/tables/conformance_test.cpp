@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "table_classes.h"
 #include "codepage.h"
@@ -50,6 +52,13 @@ Sample sample(const ColumnDef& c, std::size_t j, int variant) {
       return {.stream = text::utf8ToWin1252("Histórico " + tag)};
   }
   return {};
+}
+
+// What a column holds once a statement wrote the row from the values of a
+// variant: Insert writes a column's fixed insert value where it has one.
+Sample written(const ColumnDef& c, std::size_t j, int variant, bool byInsert) {
+  if (byInsert && c.insertFixed) return {.number = c.insertNumber};
+  return sample(c, j, variant);
 }
 
 void apply(TOrvSrvDbaTable& t, std::size_t j, const Sample& s) {
@@ -207,12 +216,13 @@ TEST_P(ConformanceTest, RoundTripsOnTheDatabase) {
   test::TestDatabase db(schema->ddl);
   test::DefaultParamsScope defaults(db.params());
   const auto columns = def().statementColumns();
-  auto expectRow = [&](int variant, int keyVariant) {
+  auto expectRow = [&](int variant, int keyVariant, bool byInsert) {
     test::RawQuery raw(db, selectAll(def()));
     ASSERT_TRUE(raw.next());
     for (std::size_t p = 0; p < columns.size(); ++p) {
       const std::size_t j = columns[p];
-      expectStored(raw.row(), p, def().columns[j], sample(def().columns[j], j, def().isKey(j) ? keyVariant : variant));
+      const ColumnDef& c = def().columns[j];
+      expectStored(raw.row(), p, c, written(c, j, def().isKey(j) ? keyVariant : variant, byInsert));
     }
     EXPECT_FALSE(raw.next());
   };
@@ -221,7 +231,7 @@ TEST_P(ConformanceTest, RoundTripsOnTheDatabase) {
   ASSERT_EQ(t->GetMensagem(), "");
   applyAll(*t, 1);
   ASSERT_TRUE(t->Insert()) << t->GetMensagem();
-  expectRow(1, 1);
+  expectRow(1, 1, true);
 
   if (def().keys.empty()) {
     for (const auto& op : {+[](TOrvSrvDbaTable& x) { return x.Update(); },
@@ -231,7 +241,7 @@ TEST_P(ConformanceTest, RoundTripsOnTheDatabase) {
       EXPECT_FALSE(op(*t));
       EXPECT_NE(t->GetMensagem(), "");
     }
-    expectRow(1, 1);
+    expectRow(1, 1, true);
     return;
   }
 
@@ -244,7 +254,7 @@ TEST_P(ConformanceTest, RoundTripsOnTheDatabase) {
   for (std::size_t j = 0; j < def().columns.size(); ++j)
     expectHolds(*u, j, sample(def().columns[j], j, def().isKey(j) ? 1 : 2));
   ASSERT_TRUE(u->Select(true)) << u->GetMensagem();
-  for (const auto j : columns) expectHolds(*u, j, sample(def().columns[j], j, 1));
+  for (const auto j : columns) expectHolds(*u, j, written(def().columns[j], j, 1, true));
   EXPECT_EQ(u->GetMensagem(), "");
 
   applyAll(*u, 2, /*keysToo=*/false);
@@ -253,7 +263,7 @@ TEST_P(ConformanceTest, RoundTripsOnTheDatabase) {
     EXPECT_NE(u->GetMensagem(), "");
   } else {
     ASSERT_TRUE(u->Update()) << u->GetMensagem();
-    expectRow(2, 1);
+    expectRow(2, 1, false);
   }
 
   ASSERT_TRUE(u->Delete()) << u->GetMensagem();
@@ -340,14 +350,20 @@ TEST_P(ConformanceTest, TextAccessorsOfEveryColumn) {
 
 TEST_P(ConformanceTest, RemoteMethodsAreTheClassesOwnLessExtendedAccessorsAndTheBasesThree) {
   const auto& methods = def().remoteMethods;
-  std::size_t expected = 6 + 3;
-  for (const auto& c : def().columns) expected += (c.kind == ColumnKind::Extended ? 0 : 2) + (c.hasTextAccessors() ? 2 : 0);
-  ASSERT_EQ(methods.size(), expected);
+  std::vector<std::string> own;
+  for (const auto& c : def().columns) {
+    if (c.kind != ColumnKind::Extended) own.insert(own.end(), {"Set" + std::string(c.prop), "Get" + std::string(c.prop)});
+    if (c.hasTextAccessors()) own.insert(own.end(), {"Set" + std::string(c.prop) + "Str", "Get" + std::string(c.prop) + "Str"});
+  }
+  // the base's three, less those an accessor of the same name hides (MAGENTO_LOGS.MENSAGEM)
+  std::vector<std::string> inherited;
+  for (const char* m : {"Close", "GetMensagem", "SequenceStr"})
+    if (std::find(own.begin(), own.end(), m) == own.end()) inherited.push_back(m);
+  ASSERT_EQ(methods.size(), 6 + own.size() + inherited.size());
   const char* head[] = {"Default", "Insert", "Update", "Delete", "Select", "Sequence"};
   for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(methods[i].name, head[i]);
-  EXPECT_EQ(methods[methods.size() - 3].name, "Close");
-  EXPECT_EQ(methods[methods.size() - 2].name, "GetMensagem");
-  EXPECT_EQ(methods[methods.size() - 1].name, "SequenceStr");
+  for (std::size_t i = 0; i < inherited.size(); ++i)
+    EXPECT_EQ(methods[methods.size() - inherited.size() + i].name, inherited[i]);
   for (const auto& c : def().columns) {
     const std::string getter = "Get" + std::string(c.prop);
     const bool listed = std::any_of(methods.begin(), methods.end(), [&](const RemoteMethod& m) { return m.name == getter; });

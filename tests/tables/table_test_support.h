@@ -1,9 +1,13 @@
 #pragma once
 // Helpers of the table tests: a table's engine opened up for the checks, and the
 // test database's DDL of a few defined tables.
+#include <algorithm>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "tables/test_schema.h"
 #include "table_probe.h"
@@ -15,5 +19,32 @@ inline std::string SchemaOf(const std::vector<std::string_view>& tables) {
   for (const auto t : tables) script += FindTableSchema(t)->ddl;
   return script;
 }
+
+// Sets a column, found by its name, through its text form.
+inline void SetColumnText(TOrvSrvDbaTable& t, std::string_view column, std::string_view text) {
+  const auto& columns = t.definition().columns;
+  const auto it = std::find_if(columns.begin(), columns.end(), [&](const ColumnDef& c) { return c.name == column; });
+  ASSERT_NE(it, columns.end()) << column;
+  t.setStrAt(static_cast<std::size_t>(it - columns.begin()), text);
+}
+
+// A row the database refuses through a constraint of its own, and the message
+// the table class gives for it. TableRefusalTest (refusal_test.cpp) runs the
+// cases a test file instantiates with INSTANTIATE_TEST_SUITE_P.
+struct RefusalCase {
+  const char* name;
+  std::vector<std::string_view> tables;
+  const char* extra;  // stand-in tables, rows and the constraint
+  const char* className;
+  std::vector<std::pair<const char*, const char*>> values;  // column, text form
+  std::string message;
+  bool remove = false;  // Delete instead of Insert
+};
+
+inline void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
+class TableRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
+
+inline std::string RefusalName(const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.name; }
 
 }  // namespace orv::test

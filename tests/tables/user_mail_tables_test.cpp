@@ -2,6 +2,9 @@
 // their definitions give beyond the shape every table class shares.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string_view>
+
 #include "tables/register_tables.h"
 #include "tables/system/cfgemailsfilial.h"
 #include "tables/system/emails.h"
@@ -36,14 +39,21 @@ TEST(UserMailTableClassesTest, NewObjectsHoldTheirDefaults) {
   EXPECT_EQ(c.GetIdemail(), 0);
 }
 
-// The ERP keeps the user's password and the SMTP password in clear.
-TEST(UserMailTableClassesTest, OnlyTheClassesHoldingPasswordsAreKeptFromRemoteClients) {
+// The ERP keeps the user's password, the SMTP password, the branch's NFC-e
+// security code and the Magento API key in clear; the Magento units' own
+// tables have no switch in the server container.
+TEST(UserMailTableClassesTest, OnlyTheClassesHoldingSecretsOrWithoutASwitchAreKeptFromRemoteClients) {
   RegisterTableClasses();
-  for (const auto& info : TableClasses().All()) {
-    const bool secret = info.definition->className == "TOrvSrvDbaUsuarios" ||
-                        info.definition->className == "TOrvSrvDbaCfgemails";
-    EXPECT_EQ(info.definition->remote, !secret) << info.definition->className;
-  }
+  const std::set<std::string_view> kept = {
+      "TOrvSrvDbaUsuarios",          "TOrvSrvDbaCfgemails",
+      "TOrvSrvDbaFilialCsc",         "TOrvSrvDbaMagentoService",
+      "TOrvSrvDbaMagentoLogs",       "TOrvSrvDbaProdutoEcommerce",
+      "TOrvSrvDbaMagentoAtributos",  "TOrvSrvDbaProdutoIntegracaoGrade",
+      "TOrvSrvDbaProdutoEcommerceImagens", "TOrvSrvDbaMagentoImagens",
+      "TOrvSrvDbaMagentoProdutos",   "TOrvSrvDbaIntegracaoCategories",
+      "TOrvSrvDbaIntegracaoProdutoCategory"};
+  for (const auto& info : TableClasses().All())
+    EXPECT_EQ(info.definition->remote, !kept.contains(info.definition->className)) << info.definition->className;
 }
 
 TEST(UserMailTableClassesTest, AnErrorNamingTheRecipientsKeyMatchesTheMailLogsKey) {

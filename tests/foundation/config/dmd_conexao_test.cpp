@@ -122,6 +122,30 @@ TEST_F(DmdConexaoTest, EmptyServerMeansTheEmbeddedEngineAndLoginIsASetting) {
   EXPECT_EQ(readIni().find("\nUsuario="), std::string::npos);
 }
 
+TEST_F(DmdConexaoTest, APasswordWithBlanksReachesTheConnectionAsWritten) {
+  writeIni("[Banco_Dados]\r\nServidor=\r\nArquivo=/dados/ERP.FDB\r\nSenha=  duas palavras \r\n");
+  TDmdConexao m(dir.path());
+  const auto params = TOrvSrvDbaDatabaseDefault::GetParams();
+  ASSERT_TRUE(params);
+  EXPECT_EQ(fb::ConnectionParams::fromLines(*params).password, "  duas palavras ");
+}
+
+TEST_F(DmdConexaoTest, ConnectionLimitsGoToTheParametersOnlyWhenTheFileSetsThem) {
+  writeIni("[Banco_Dados]\nServidor=\nArquivo=/dados/ERP.FDB\n");
+  EXPECT_EQ(TDmdConexao(dir.path()).ParametrosConexao().size(), 5u);
+  writeIni("[Banco_Dados]\nServidor=\nArquivo=/dados/ERP.FDB\nTempoLimiteComando=30\nTempoConexaoOciosa=0\n"
+           "MaxConexoesOciosas=4\n");
+  const auto lines = TDmdConexao(dir.path()).ParametrosConexao();
+  ASSERT_EQ(lines.size(), 8u);
+  EXPECT_EQ(lines[5], "StatementTimeout=30");
+  EXPECT_EQ(lines[6], "PoolIdleTimeout=0");
+  EXPECT_EQ(lines[7], "PoolMaxIdle=4");
+  // like the login, never written by the program
+  std::filesystem::remove(iniPath());
+  TDmdConexao created(dir.path());
+  EXPECT_EQ(readIni().find("TempoLimiteComando"), std::string::npos);
+}
+
 TEST_F(DmdConexaoTest, UnwritableFileRaisesAnErrorNamingIt) {
   const std::string missingFolder = dir.file("nao/existe");
   try {

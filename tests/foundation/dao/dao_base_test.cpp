@@ -10,6 +10,7 @@
 #include "domain_test_env.h"
 #include "fixed_clock.h"
 #include "fixture_tables.h"
+#include "orv_params.h"
 
 namespace orv {
 namespace {
@@ -119,6 +120,15 @@ TEST_F(DAOBaseTest, AuditRowsAreWrittenInTheBackgroundAfterTheObjectIsGone) {
                                                       " and EMISSAO = '10.03.2025 14:30:15' and HORA = EMISSAO"),
               1);
   }
+}
+
+TEST_F(DAOBaseTest, AuditDetailsLongerThanALiteralCanHoldAreWrittenWhole) {
+  std::string detail;
+  while (detail.size() < 3 * kMaxSqlLiteralBytes) detail += "Alteração d'água; ";
+  detail += "fim";
+  dao.Log("LONG", TLogAction::laUpdate, detail, "Form", 7);
+  DomainTestEnv::drainBackground();
+  EXPECT_EQ(DomainTestEnv::queryText(env.main(), "select DETALHES from AUDITORIA where CONTROLE = 'LONG'"), detail);
 }
 
 TEST_F(DAOBaseTest, AuditCaptionAndControlAreTrimmedAfterTheCut) {

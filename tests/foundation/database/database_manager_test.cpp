@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "app_paths.h"
+#include "orv_query.h"
 #include "lib_directories.h"
 #include "domain_test_env.h"
 
@@ -45,6 +46,30 @@ TEST_F(DatabaseManagerTest, AnEditedMainFileTakesEffectAtTheNextConnection) {
   EXPECT_EQ(SelectInteger("select count(*) from T"), 2);
   DomainTestEnv::writeParamFile(env.configFile("OrvMainDB.cfg"), other.params());
   EXPECT_EQ(SelectInteger("select ID from T"), 7);
+}
+
+// Statements one after another reuse one attachment; a connection still owns
+// its attachment alone, and an edit of the file takes a new one.
+TEST_F(DatabaseManagerTest, AttachmentsAreReusedUntilTheMainFileChanges) {
+  const std::string which = "select current_connection from rdb$database";
+  const std::int32_t first = SelectInteger(which);
+  ASSERT_NE(first, 0);
+  EXPECT_EQ(SelectInteger(which), first);
+  {
+    auto held = TOrvDatabaseManager::NewConnectionMain();
+    TOrvQuery q(*held);
+    q.Open(which);
+    EXPECT_EQ(q.Fields(0).AsInteger(), first);
+    EXPECT_NE(SelectInteger(which), first) << "an attachment in use is never lent";
+  }
+  std::ofstream(env.configFile("OrvMainDB.cfg"), std::ios::app) << "StatementTimeout=60\n";
+  const std::int32_t edited = SelectInteger(which);
+  EXPECT_NE(edited, first);
+  EXPECT_EQ(SelectInteger(which), edited);
+  // and with reuse turned off in the file, each statement attaches anew
+  std::ofstream(env.configFile("OrvMainDB.cfg"), std::ios::app) << "PoolIdleTimeout=0\n";
+  const std::int32_t off = SelectInteger(which);
+  EXPECT_NE(SelectInteger(which), off);
 }
 
 TEST_F(DatabaseManagerTest, NewConnectionMainWithAProcFreesTheConnectionAlsoWhenItThrows) {

@@ -7,6 +7,7 @@
 #include "orv_command.h"
 #include "domain_test_env.h"
 #include "fixture_tables.h"
+#include "tcp_test_listener.h"
 
 namespace orv {
 namespace {
@@ -154,6 +155,34 @@ TEST_F(MessagesTest, AFailureThatIsNotTheDatabasesGetsTheGeneralText) {
   EXPECT_EQ(probe.MessageResult(), "Erro não informado");
   EXPECT_EQ(env.readLog(logName()), "conversion failed\n");
   EXPECT_EQ(recorded(), 0);
+}
+
+TEST_F(MessagesTest, WithTheServerDownAReportMakesOneLookupAndOneRecordingConnection) {
+  // a failure of several lines, taken while the database was still there
+  std::exception_ptr failure;
+  try {
+    auto conn = TOrvDatabaseManager::NewConnectionMain();
+    TOrvQuery q(*conn);
+    q.Open("select * from NO_SUCH_TABLE");
+  } catch (const fb::FbError& e) {
+    failure = std::current_exception();
+    ASSERT_GE(ErrorItemsOf(e).size(), 3u);
+  }
+  ASSERT_TRUE(failure);
+
+  // now every connection reaches a port where no server answers
+  test::TcpTestListener down(test::TcpTestListener::Mode::CloseAtOnce);
+  fb::ConnectionParams gone = env.main().params();
+  gone.database = "127.0.0.1/" + std::to_string(down.port()) + ":/nowhere.fdb";
+  DomainTestEnv::writeParamFile(env.configFile("OrvUsersDB.cfg"), gone);
+  env.restartManager();
+  DomainTestEnv::writeParamFile(env.configFile("OrvMainDB.cfg"), gone);
+
+  probe.HandleException(failure);
+  EXPECT_EQ(probe.MessageResult(), "Objeto não Existente");
+  EXPECT_EQ(down.accepted(), 1);  // the lookup
+  DomainTestEnv::drainBackground();
+  EXPECT_EQ(down.accepted(), 2);  // and the recording of every line
 }
 
 class MessagesWithoutUsersTest : public MessagesTest {

@@ -103,6 +103,40 @@ TEST(SqlLiterals, NamedParametersBecomePositionalOutsideQuotesAndComments) {
   EXPECT_EQ(sql.outputs, (std::vector<std::string>{"Identity", "Other"}));
 }
 
+TEST(SqlLiterals, ALiteralTooLongForTheDatabaseBecomesABoundParameter) {
+  TOrvParams params;
+  params.Add("A");
+  params.Add("B");
+  const std::string value = "d'" + std::string(kMaxSqlLiteralBytes, 'x');
+  const std::string literal = TOrvDatabase::SqlString(value);
+  const std::string prefixed = "_WIN1252" + TOrvDatabase::SqlString(std::string(kMaxSqlLiteralBytes, 'y'));
+  const auto sql = PrepareSqlText("insert into T values (:A, 'kept', " + literal + ", " + prefixed + ", :B)", params);
+  EXPECT_EQ(sql.text, "insert into T values (?, 'kept', ?, " + prefixed + ", ?)");
+  EXPECT_EQ(sql.inputs, (std::vector<std::string>{"A", "", "B"}));
+  EXPECT_EQ(sql.literals, std::vector<std::string>{value});
+
+  // one that fits stays as written
+  const std::string fits = "select '" + std::string(kMaxSqlLiteralBytes - 2, 'z') + "' from RDB$DATABASE";
+  EXPECT_EQ(PrepareSqlText(fits, params).text, fits);
+  EXPECT_TRUE(PrepareSqlText(fits, params).literals.empty());
+}
+
+TEST(SqlLiterals, AStatementTooLongForTheDatabaseLosesItsLargestLiteralsUntilItFits) {
+  // each literal fits, all of them together do not: the largest one goes
+  const std::size_t each = kMaxSqlLiteralBytes - 10;
+  const std::size_t count = kMaxSqlStatementBytes / each + 1;
+  std::string sql = "insert into T values ('" + std::string(each + 5, 'L') + "'";
+  for (std::size_t i = 1; i < count; ++i) sql += ",'" + std::string(each, 'x') + "'";
+  sql += ")";
+  ASSERT_GT(sql.size(), kMaxSqlStatementBytes);
+  ASSERT_LT(sql.size() - each, kMaxSqlStatementBytes);
+  const auto prepared = PrepareSqlText(sql, TOrvParams());
+  EXPECT_LE(prepared.text.size(), kMaxSqlStatementBytes);
+  EXPECT_EQ(prepared.text.rfind("insert into T values (?,'x", 0), 0u);
+  EXPECT_EQ(prepared.literals, std::vector<std::string>{std::string(each + 5, 'L')});
+  EXPECT_EQ(prepared.inputs, std::vector<std::string>{""});
+}
+
 TEST(SqlLiterals, StreamsAndBlobParameters) {
   std::stringstream stream(std::string(10, 'x'));
   DB::BytesToStream("abc", stream);

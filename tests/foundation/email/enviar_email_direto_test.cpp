@@ -16,6 +16,7 @@
 #include "smtp_test_server.h"
 #include "test_certificate.h"
 #include "test_database.h"
+#include "tcp_test_listener.h"
 
 namespace orv {
 namespace {
@@ -441,6 +442,42 @@ TEST_F(EnviarEmailTest, NobodyListeningIsAConnectionError) {
   EXPECT_EQ(sender->GetMensagemErro().rfind(Cabecalho(1) + "Erro de Conexão SMTP\r\r", 0), 0u);
   EXPECT_EQ(sender->GetTotalErros(), 1);
   ::close(fd);
+}
+
+TEST_F(EnviarEmailTest, AServerThatNeverGreetsIsGivenUpAtTheConnectLimit) {
+  // the limit is a matter of seconds unless set otherwise
+  EXPECT_LE(TOrvEmailSmtpBase().GetLimitesTempo().connectTimeout, std::chrono::minutes(1));
+  test::TcpTestListener silent(test::TcpTestListener::Mode::HoldSilent);
+  auto sender = Sender(silent.port());
+  email::SmtpTimeLimits limits;
+  limits.connectTimeout = std::chrono::milliseconds(500);
+  sender->ServerSmtp().SetLimitesTempo(limits);
+  sender->AddEmailItem(Item("cliente@example.com"));
+
+  EXPECT_FALSE(sender->EnviarEmail());
+  EXPECT_EQ(silent.accepted(), 1);
+  EXPECT_EQ(sender->GetMensagemErro().rfind(Cabecalho(1) + "Erro de Conexão SMTP\r\r", 0), 0u)
+      << sender->GetMensagemErro();
+}
+
+TEST_F(EnviarEmailTest, AServerThatStopsReadingIsGivenUpAtTheLowSpeedLimit) {
+  SmtpServerOptions o;
+  o.stallOnData = true;
+  test::SmtpTestServer server(o);
+  auto sender = Sender(server.port());
+  email::SmtpTimeLimits limits;
+  limits.lowSpeedTime = std::chrono::seconds(1);
+  sender->ServerSmtp().SetLimitesTempo(limits);
+  // more than the loopback buffers hold, so the sending stalls
+  auto item = Item("cliente@example.com");
+  item->Corpo = std::string(16 << 20, 'x');
+  sender->AddEmailItem(std::move(item));
+
+  EXPECT_FALSE(sender->EnviarEmail());
+  EXPECT_EQ(sender->GetMensagemErro().rfind(Cabecalho(1) + "Erro ao enviar e-mail para \"cliente@example.com\"\r\r", 0),
+            0u)
+      << sender->GetMensagemErro().substr(0, 300);
+  EXPECT_TRUE(server.messages().empty());
 }
 
 }  // namespace

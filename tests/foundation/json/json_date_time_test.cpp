@@ -43,6 +43,19 @@ TEST_F(JsonDateTimeTest, ReadsIso8601) {
       {"31/01/2025", true, nullptr},
       {"2025-01-31T10:00:00Z trailing", true, nullptr},
       {"", true, nullptr},
+      // before 30/12/1899 the time of day is a positive fraction of a negative day
+      {"1800-06-01T10:00:00-03:00", true, "1800-06-01T13:00:00.000Z"},
+      {"1800-06-01T13:00:00Z", false, "1800-06-01T10:00:00.000Z"},
+      {"1899-12-29T23:00:00-03:00", true, "1899-12-30T02:00:00.000Z"},
+      {"1899-12-30T01:00:00+03:00", true, "1899-12-29T22:00:00.000Z"},
+      {"1899-12-29T06:00:00+0130", true, "1899-12-29T04:30:00.000Z"},
+      // what the zone carries past the years 1 to 9999 cannot be held
+      {"9999-12-31T23:59-05:00", true, nullptr},
+      {"9999-12-31T23:59:59.999Z", true, "9999-12-31T23:59:59.999Z"},
+      {"9999-12-31T23:59:59Z", false, "9999-12-31T20:59:59.000Z"},
+      {"0001-01-01T00:00+01:00", true, nullptr},
+      {"0001-01-01T00:00Z", false, nullptr},
+      {"0001-01-01T02:00+01:00", true, "0001-01-01T01:00:00.000Z"},
   };
   for (const Case& c : cases) {
     TDateTime v = -1;

@@ -41,5 +41,24 @@ TEST(DateTime, ValuesThatAreNoDateAreRefused) {
   EXPECT_FALSE(TryEncodeDateTime(2024, 13, 1, 0, 0, 0, 0, out));
 }
 
+TEST(DateTime, MovingByMillisecondsWorksOnBothSidesOfTheZeroDate) {
+  const struct {
+    TDateTime from;
+    std::int64_t ms;
+    TDateTime to;
+  } cases[] = {
+      {1.5, 6 * 3600000, 1.75},
+      {-1.25, 3 * 3600000, -1.375},        // 29/12/1899 06:00 to 09:00
+      {-1.25, -6 * 3600000 - 1, -3.0 + 1.0 / 86400000},  // 28/12/1899 23:59:59.999
+      {-1.75, 12 * 3600000, 0.25},         // 29/12/1899 18:00 to 30/12/1899 06:00
+      {0.25, -12 * 3600000, -1.75},
+  };
+  for (const auto& c : cases) EXPECT_NEAR(IncMilliSecond(c.from, c.ms), c.to, 1e-9) << c.from << " " << c.ms;
+  EXPECT_EQ(ToUnixMillis(EncodeDateTime(1800, 6, 1, 13, 0, 0)), -5351569200000LL);
+  const auto p = DecodeDateTime(FromUnixMillis(-5351569200000LL));
+  EXPECT_EQ(p.year * 10000 + p.month * 100 + p.day, 18000601);
+  EXPECT_EQ(p.hour, 13);
+}
+
 }  // namespace
 }  // namespace orv

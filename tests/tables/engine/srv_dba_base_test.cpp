@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 #include "dmd_conexao.h"
 #include "ds_session.h"
@@ -33,6 +34,10 @@ class Probe : public TOrvSrvDbaBaseData {
   using TOrvSrvDbaBase::HandleError;
   using TOrvSrvDbaBase::NextSequence;
   using TOrvSrvDbaBase::OpenQuery;
+  using TOrvSrvDbaBase::CommitTransaction;
+  using TOrvSrvDbaBase::ExecuteCommand;
+  using TOrvSrvDbaBase::PrepareCommand;
+  fb::Statement& command() { return *ExecComm; }
   using TOrvSrvDbaBase::WhereOrAnd;
   bool pending() const { return FTransaction != nullptr; }
   const std::string& sql() const { return FSql; }
@@ -104,6 +109,17 @@ TEST_F(SrvDbaBaseTest, NextSequenceFromAGeneratorAt41) {
   }
   EXPECT_EQ(p.sql(),
             "select\r\ngen_id(GEN_T, 5) as GEN_T\r\nfrom rdb$generators where rdb$generator_name = 'GEN_T'\r\n");
+}
+
+TEST_F(SrvDbaBaseTest, NextSequenceTakesOnlyAPlainGeneratorName) {
+  Probe p;
+  for (const char* name : {"GEN_T, 0) from rdb$database union select gen_id(GEN_T", "GEN_T'", "\"GEN_T\"", "",
+                           "GEN T", "1GEN"}) {
+    db.run("SET GENERATOR GEN_T TO 41;");
+    EXPECT_THROW(p.NextSequence(name, 1), std::invalid_argument) << name;
+    EXPECT_EQ(test::QueryInt(db, "select gen_id(GEN_T, 0) from rdb$database"), 41) << name;
+    EXPECT_FALSE(p.pending());
+  }
 }
 
 TEST_F(SrvDbaBaseTest, NextSequenceOfAMissingGeneratorReachesTheCaller) {
@@ -184,6 +200,34 @@ TEST_F(SrvDbaBaseTest, APreparationFailureRollsBackWhatItBeganAndReachesTheCalle
   EXPECT_EQ(test::QueryInt(db, "select count(*) from T where A = 7"), 1);
 }
 
+TEST_F(SrvDbaBaseTest, WorkLeftOpenIsCommittedAtTheEndButRolledBackWhenAnExceptionEndsIt) {
+  {
+    Probe p;
+    ASSERT_TRUE(p.ExecuteSql("insert into T (A, B) values (1, 'kept')"));
+  }
+  try {
+    Probe p;
+    ASSERT_TRUE(p.ExecuteSql("insert into T (A, B) values (2, 'unwound')"));
+    throw std::runtime_error("the caller failed half-way");
+  } catch (const std::runtime_error&) {
+  }
+  // an object made and ended while another exception unwinds still commits its own work
+  struct Cleanup {
+    ~Cleanup() {
+      Probe p;
+      EXPECT_TRUE(p.ExecuteSql("insert into T (A, B) values (3, 'cleanup')"));
+    }
+  };
+  try {
+    Cleanup c;
+    throw std::runtime_error("unwinding");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_EQ(test::QueryInt(db, "select count(*) from T where A = 1"), 1);
+  EXPECT_EQ(test::QueryInt(db, "select count(*) from T where A = 2"), 0);
+  EXPECT_EQ(test::QueryInt(db, "select count(*) from T where A = 3"), 1);
+}
+
 TEST_F(SrvDbaBaseTest, OpenQueryLeavesTheTransactionToItsCaller) {
   Probe p;
   auto reader = p.OpenQuery("select CODIGO from USUARIOS order by CODIGO");
@@ -191,6 +235,45 @@ TEST_F(SrvDbaBaseTest, OpenQueryLeavesTheTransactionToItsCaller) {
   ASSERT_TRUE(reader->next());
   EXPECT_EQ(reader->getInt32(0), 1);
   EXPECT_TRUE(p.pending());
+}
+
+// The command stays after its commit, until the next statement; running it
+// again must find its transaction ended, never read the freed one.
+TEST_F(SrvDbaBaseTest, ACommandKeptAfterItsCommitDoesNotRunOnAFreedTransaction) {
+  Probe p;
+  p.PrepareCommand("insert into T (A, B) values (?, 'x')");
+  p.command().setInt(0, 1);
+  ASSERT_TRUE(p.ExecuteCommand(1)) << p.GetMensagem();
+  EXPECT_FALSE(p.pending());
+  p.command().setInt(0, 2);
+  EXPECT_FALSE(p.ExecuteCommand(1));
+  EXPECT_EQ(p.GetMensagem(), "TRANSACTION IS NOT ACTIVE");
+  EXPECT_EQ(test::QueryInt(db, "select count(*) from T"), 1);
+  // a reader kept past the commit of its query cannot read through it either
+  auto reader = p.OpenQuery("select CODIGO from USUARIOS order by CODIGO");
+  ASSERT_NE(reader, nullptr);
+  p.CommitTransaction();
+  EXPECT_THROW(reader->next(), fb::FbError);
+  EXPECT_TRUE(p.ExecuteSql("insert into T (A, B) values (3, 'y')"));
+}
+
+// Table objects one after another reuse one attachment; two alive at once
+// each own one.
+TEST_F(SrvDbaBaseTest, ObjectsOneAfterAnotherReuseTheirAttachment) {
+  const auto which = [](Probe& p) {
+    auto reader = p.OpenQuery("select current_connection from rdb$database");
+    reader->next();
+    return reader->getInt64(0);
+  };
+  std::int64_t first;
+  {
+    Probe p;
+    first = which(p);
+  }
+  Probe a;
+  EXPECT_EQ(which(a), first);
+  Probe b;
+  EXPECT_NE(which(b), first);
 }
 
 TEST_F(SrvDbaBaseTest, DefaultResetsTheMessageTheFilterAndTheSessionUser) {

@@ -48,6 +48,14 @@ constexpr std::uint16_t kPairKeys[] = {0, 1};
 constexpr TableDef kNoKey{"ENGINE_K", "TOrvSrvDbaEngineK", "GEN_ENGINE_K", 323, kPairColumns, {}, {}, {}};
 constexpr TableDef kAllKey{"ENGINE_A", "TOrvSrvDbaEngineA", "GEN_ENGINE_A", 324, kPairColumns, kPairKeys, {}, {}};
 
+// A small integer that Insert always writes as 0, over a 32-bit column.
+constexpr ColumnDef kFixedColumns[] = {
+    {.name = "ID", .prop = "Id", .kind = ColumnKind::Integer},
+    {.name = "PRIO", .prop = "Prio", .kind = ColumnKind::SmallInt, .noText = true, .insertFixed = true},
+};
+constexpr std::uint16_t kFixedKeys[] = {0};
+constexpr TableDef kFixed{"ENGINE_F", "TOrvSrvDbaEngineF", "GEN_ENGINE_F", 325, kFixedColumns, kFixedKeys, {}, {}};
+
 constexpr const char* kColumnsDdl =
     "ID INTEGER NOT NULL, NUM SMALLINT, VALOR DOUBLE PRECISION, PESO FLOAT, DATA TIMESTAMP, NOME VARCHAR(3), "
     "OBS BLOB SUB_TYPE 1, FOTO BLOB SUB_TYPE 0, HIST BLOB SUB_TYPE 1, FILIAL INTEGER NOT NULL";
@@ -58,6 +66,7 @@ std::string script() {
          "CREATE TABLE ENGINE_L (" + kColumnsDdl + ");\n"
          "CREATE TABLE ENGINE_K (A INTEGER, B INTEGER);\n"
          "CREATE TABLE ENGINE_A (A INTEGER NOT NULL, B INTEGER NOT NULL, CONSTRAINT PK_ENGINE_A PRIMARY KEY (A, B));\n"
+         "CREATE TABLE ENGINE_F (ID INTEGER NOT NULL PRIMARY KEY, PRIO INTEGER);\n"
          "CREATE GENERATOR GEN_ENGINE_T;\n";
 }
 
@@ -370,6 +379,22 @@ TEST_F(TableEngineTest, WhenEveryColumnIsAKeyUpdateIsRefused) {
   EXPECT_TRUE(p.Select(false));
   EXPECT_TRUE(p.Delete());
   EXPECT_EQ(test::QueryInt(db, "select count(*) from ENGINE_A"), 0);
+}
+
+TEST_F(TableEngineTest, AFixedInsertValueIsWrittenByInsertOnlyAndAWideValueReadsAsItsLow16Bits) {
+  TableProbe p(kFixed);
+  p.setIntegerAt(0, 1);
+  p.setSmallIntAt(1, 7);
+  ASSERT_TRUE(p.Insert()) << p.GetMensagem();
+  EXPECT_EQ(p.smallIntAt(1), 7);
+  EXPECT_EQ(test::QueryInt(db, "select PRIO from ENGINE_F"), 0);
+  ASSERT_TRUE(p.Update()) << p.GetMensagem();
+  EXPECT_EQ(test::QueryInt(db, "select PRIO from ENGINE_F"), 7);
+  for (const auto& [stored, read] : {std::pair{65538, 2}, std::pair{40000, -25536}, std::pair{-1, -1}}) {
+    db.run("UPDATE ENGINE_F SET PRIO = " + std::to_string(stored) + ";");
+    ASSERT_TRUE(p.Select(true)) << p.GetMensagem();
+    EXPECT_EQ(p.smallIntAt(1), read) << stored;
+  }
 }
 
 TEST(TableEngineConnectionTest, WithoutADatabaseAStatementFailsAsAnError) {

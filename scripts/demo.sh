@@ -1,0 +1,92 @@
+# The demo of `scripts/setup.sh run`: a folder with the service program, its
+# INI file, its ConfigDB files, its connection key and an embedded Firebird
+# database made from the generated schema with a few rows. Made on the first
+# run and kept afterwards (only the program is copied again).
+
+demo_fb_password=masterkey  # the embedded engine does not check it
+
+demo_database() {
+  local demo=$1 schema=$2 db=$1/demo.fdb
+  [ -f "$db" ] && return 0
+  echo "Creating the demo database $db"
+  {
+    echo "SET SQL DIALECT 1;"
+    echo "CREATE DATABASE '$db' USER 'SYSDBA' PAGE_SIZE 8192 DEFAULT CHARACTER SET WIN1252;"
+    cat "$schema"
+    cat <<'SQL'
+INSERT INTO FILIAL (CODIGO, FANTASIA, RAZAO, CNPJ) VALUES (1, 'ORVANE DEMO', 'ORVANE DEMONSTRACAO LTDA', '11.222.333/0001-81');
+INSERT INTO USUARIOS (CODIGO, NOME, USUARIO, TIPO) VALUES (1, 'DEMONSTRACAO', 'DEMO', 1);
+INSERT INTO CLIENTES (CODIGO, NOME, FANTASIA, CPF, CIDADE) VALUES (1, 'MERCADO BOA VISTA LTDA', 'BOA VISTA', '12.345.678/0001-95', 'CAMPINAS');
+INSERT INTO CLIENTES (CODIGO, NOME, FANTASIA, CPF, CIDADE) VALUES (2, 'JOSE DA SILVA', 'JOSE', '123.456.789-09', 'SAO PAULO');
+INSERT INTO CLIENTES (CODIGO, NOME, FANTASIA, CPF, CIDADE) VALUES (3, 'PADARIA TRIGO DOURADO', 'TRIGO DOURADO', '98.765.432/0001-10', 'SANTOS');
+SET GENERATOR GEN_CLIENTES TO 3;
+COMMIT;
+SQL
+  } >"$demo/demo-create.sql"
+  if ! isql-fb -q -b -i "$demo/demo-create.sql" >"$demo/demo-create.log" 2>&1; then
+    cat "$demo/demo-create.log" >&2
+    rm -f "$db"
+    return 1
+  fi
+  rm -f "$demo/demo-create.sql" "$demo/demo-create.log"
+}
+
+demo_files() {
+  local demo=$1
+  mkdir -p "$demo/ConfigDB"
+  if [ ! -f "$demo/OrvaneAdministrativoServer.ini" ]; then
+    cat >"$demo/OrvaneAdministrativoServer.ini" <<INI
+[Banco_Dados]
+Servidor=
+Arquivo=$demo/demo.fdb
+Porta=8300
+[HttpJson]
+Porta=8099
+INI
+    chmod 600 "$demo/OrvaneAdministrativoServer.ini"
+  fi
+  if [ ! -f "$demo/ConfigDB/OrvMainDB.cfg" ]; then
+    cat >"$demo/ConfigDB/OrvMainDB.cfg" <<CFG
+DriverID=FB
+Database=$demo/demo.fdb
+User_Name=SYSDBA
+Password=$demo_fb_password
+CharacterSet=WIN1252
+SQLDialect=1
+CFG
+    chmod 600 "$demo/ConfigDB/OrvMainDB.cfg"
+  fi
+  if [ ! -f "$demo/OrvaneAdministrativoServer.key" ]; then
+    (umask 077 && od -An -tx1 -N32 /dev/urandom | tr -d ' \n' | tr 'a-f' 'A-F' >"$demo/OrvaneAdministrativoServer.key")
+  fi
+}
+
+# Upper-case hex SHA-256 of a text.
+demo_sha256() { printf '%s' "$1" | sha256sum | cut -d' ' -f1 | tr 'a-f' 'A-F'; }
+
+run_demo() {
+  local build_dir=$1 demo=$2
+  mkdir -p "$demo"
+  demo=$(cd "$demo" && pwd)
+  demo_files "$demo"
+  demo_database "$demo" "$build_dir/generated/tables/schema.sql"
+  cp -f "$build_dir/server/OrvAdmServerService" "$demo/OrvAdmServerService"
+  local key user pass base
+  key=$(tr -d ' \r\n' <"$demo/OrvaneAdministrativoServer.key")
+  user=$(demo_sha256 "$key")
+  pass=$(demo_sha256 "$user")
+  base=http://127.0.0.1:8099/orvane/adm/TOrvSrvDbaClientes
+  cat <<TXT
+
+OrvAdmServerService on the demo database $demo/demo.fdb
+  TCP  127.0.0.1:8300    HTTP  http://127.0.0.1:8099/orvane/adm/
+  folder $demo (log: LogOrvAdm.txt)
+Read customer 1 over HTTP (from another terminal):
+
+  U=$user; P=$pass; S=\$(curl -s -D - -o /dev/null -u "\$U:\$P" $base/SetCodigo/1 | tr -d '\r' | sed -n 's/^[Pp]ragma: *//p'); curl -s -u "\$U:\$P" -H "Pragma: \$S" $base/Select/true; echo; curl -s -u "\$U:\$P" -H "Pragma: \$S" $base/GetNome; echo
+
+Ctrl-C stops the service.
+
+TXT
+  exec "$demo/OrvAdmServerService"
+}

@@ -1,0 +1,61 @@
+#pragma once
+// The daily price-promotion update: once a minute the service looks at the
+// date of ATUALIZA row 100 and, while it lies before today, asks the database
+// to bring the promotion prices up to date (P_ATUALIZA_PRODUTO_PROMOCAO for
+// the default branch; the procedure moves the date on).
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "dao_base.h"
+#include "date_time.h"
+#include "db_query_base.h"
+
+namespace orv {
+
+class EventLoop;
+class TTimer;
+
+// The date of one ATUALIZA row.
+class TOrvQryManagedDates : public TOrvDBQueryBase {
+ public:
+  using TOrvDBQueryBase::TOrvDBQueryBase;
+  void SetCODIGO(std::int32_t Value) { FCODIGO = Value; }
+  std::int32_t GetCODIGO() const;
+  TDateTime GetDATA() const;
+
+ protected:
+  void BuildSQL() override;
+
+ private:
+  std::int32_t FCODIGO = 0;
+};
+
+class TOrvDAOAdmDailyUpdates : public TOrvDAOBase {
+ public:
+  // Runs the procedure for the branch when row 100's date is before today (a
+  // missing row or date counts as before). The procedure's own failure stays
+  // in MessageResult; a failing read of the date throws.
+  void DailyUpdates(std::int32_t ACompanyID);
+};
+
+// The module with its one-minute timer on the service's loop.
+class TDtmOrvaneADM {
+ public:
+  static constexpr std::chrono::milliseconds kInterval{60000};
+
+  static void InitInstance(EventLoop& loop);
+  static void ReleaseInstance();
+
+  explicit TDtmOrvaneADM(EventLoop& loop);  // the timer enabled
+  ~TDtmOrvaneADM();                         // the timer disabled first
+  TTimer& TimerUpdate() { return *FTimerUpdate; }
+  // One tick: a new data-access object, DailyUpdates with [OrvaneADM] FilialPadrao.
+  static void TimerUpdateTimer();
+
+ private:
+  std::unique_ptr<TTimer> FTimerUpdate;
+};
+
+}  // namespace orv

@@ -1,0 +1,165 @@
+#include "service_orvadm.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "dmd_conexao.h"
+#include "event_loop.h"
+#include "log_file.h"
+#include "srv_container.h"
+#include "text_utils.h"
+
+namespace orv {
+namespace {
+
+// A letter or "_" first, then letters, digits or "_".
+bool isComponentName(const std::string& name) {
+  if (name.empty()) return false;
+  auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
+  if (!letter(name[0])) return false;
+  for (char c : name)
+    if (!letter(c) && !(c >= '0' && c <= '9')) return false;
+  return true;
+}
+
+const char* boolText(bool value) { return value ? "True" : "False"; }
+
+// The program path as systemd reads it: in double quotes, with its quotes and
+// backslashes escaped.
+std::string quotedPath(const std::string& path) {
+  std::string out = "\"";
+  for (char c : path) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+bool TServiceCommandLine::HasSwitch(const std::string& word) const {
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a.size() > 1 && (a[0] == '-' || a[0] == '/') && SameText(a.substr(1), word)) return true;
+  }
+  return false;
+}
+
+std::string TServiceCommandLine::Arg(std::size_t n) const { return n < args.size() ? args[n] : std::string(); }
+
+TServiceOrvAdm::TServiceOrvAdm(TServiceCommandLine commandLine, std::string folder, TServiceParts parts,
+                               std::function<void(const std::string&)> onError)
+    : FCommandLine(std::move(commandLine)), FFolder(std::move(folder)), FParts(parts) {
+  if (!FFolder.empty() && FFolder.back() != '/') FFolder += '/';
+  try {
+    SetServiceNameFromParams();
+  } catch (const std::exception& e) {
+    if (onError) onError(e.what());
+  }
+}
+
+void TServiceOrvAdm::SetServiceNameFromParams() {
+  const std::string name = FCommandLine.Arg(2);
+  const std::string display = FCommandLine.Arg(3);
+  if (!name.empty() && name.find('-') == std::string::npos) {
+    if (!isComponentName(name)) throw std::invalid_argument("''" + name + "'' is not a valid component name");
+    FName = name;
+  }
+  if (!display.empty()) FDisplayName = display;
+}
+
+void TServiceOrvAdm::StartServices() {
+  std::vector<std::string> lines;
+  try {
+    if (FParts.DSServer) FParts.DSServer->Start();
+    lines.push_back("  DSServer.Start");
+    const bool umovme = GetCfg().uMovMe.Habilitar;
+    if (FParts.TmrSincrUMovMe) FParts.TmrSincrUMovMe->SetEnabled(umovme);
+    lines.push_back("  DtmSincronizaDadosUMovMe");
+    const bool magento = GetCfg().Magento.Habilitar;
+    if (FParts.TmrMagento) FParts.TmrMagento->SetEnabled(magento);
+    lines.push_back("  DtmSincronizaDadosMagento");
+    // The REST integration pass and the Magento pass never both run.
+    const bool integration = !GetCfg().Magento.Habilitar;
+    if (FParts.TmrIntegration) FParts.TmrIntegration->SetEnabled(integration);
+    lines.push_back("  DmdIntegrationOrvAdm.TmrIntegration.Enabled");
+    lines.push_back(std::string("  Sync uMov.me: ") + boolText(umovme));
+    lines.push_back(std::string("  Sync Magento: ") + boolText(magento));
+    lines.push_back(std::string("  Sync Integração REST: ") + boolText(integration));
+  } catch (...) {
+    remote::AppendLogLines(LogFile(), lines);
+    throw;
+  }
+  remote::AppendLogLines(LogFile(), lines);
+}
+
+std::string TServiceOrvAdm::LogFile() const { return FFolder + std::string(kLogOrvAdm); }
+
+void TServiceOrvAdm::StopServices() {
+  if (FParts.DSServer) FParts.DSServer->Stop();
+  for (TTimer* t : {FParts.TmrSincrUMovMe, FParts.TmrMagento, FParts.TmrIntegration})
+    if (t) t->SetEnabled(false);
+}
+
+void TServiceOrvAdm::Stop() {
+  StopServices();
+  StopServices();
+}
+
+void TServiceOrvAdm::Pause() {
+  StopServices();
+  StopServices();
+}
+
+void TServiceOrvAdm::Continue() {
+  StartServices();
+  StartServices();
+}
+
+std::string ServiceUnitText(const std::string& name, const std::string& displayName, const std::string& programPath) {
+  const std::string folder = std::filesystem::path(programPath).parent_path().string();
+  return "# " + displayName + "\n"
+         "[Unit]\n"
+         "Description=Seviço de Integração Orvane Sistemas " + name + "\n"
+         "After=network.target\n"
+         "\n"
+         "[Service]\n"
+         "Type=simple\n"
+         "ExecStart=" + quotedPath(programPath) + " /name " + name + "\n"
+         "WorkingDirectory=" + quotedPath(folder) + "\n"
+         "KillSignal=SIGTERM\n"
+         "Restart=on-failure\n"
+         "\n"
+         "[Install]\n"
+         "WantedBy=multi-user.target\n";
+}
+
+TServiceOrvAdm::Outcome TServiceOrvAdm::Install(const std::string& unitFolder, const std::string& programPath) {
+  try {
+    SetServiceNameFromParams();
+    const std::string file = unitFolder + "/" + FName + ".service";
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    if (!out) throw std::runtime_error(file + ": " + std::strerror(errno));
+    out << ServiceUnitText(FName, FDisplayName, programPath);
+    out.close();
+    if (!out) throw std::runtime_error(file + ": write failed");
+    return {true, "Service installed successfully"};
+  } catch (const std::exception& e) {
+    return {false, "Service \"" + FDisplayName + "\" failed to install with error: \"" + e.what() + "\""};
+  }
+}
+
+TServiceOrvAdm::Outcome TServiceOrvAdm::Uninstall(const std::string& unitFolder) {
+  const std::string file = unitFolder + "/" + FName + ".service";
+  std::error_code ec;
+  if (!std::filesystem::remove(file, ec)) {
+    const std::string why = ec ? ec.message() : "the service is not installed";
+    return {false, "Service \"" + FDisplayName + "\" failed to uninstall with error: \"" + why + "\""};
+  }
+  return {true, "Service uninstalled successfully"};
+}
+
+}  // namespace orv

@@ -1,0 +1,138 @@
+#include "service_program.h"
+
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+
+#include "app_paths.h"
+#include "dmd_conexao.h"
+#include "event_loop.h"
+#include "fb_connection.h"
+#include "log_file.h"
+#include "service_orvadm.h"
+#include "srv_container.h"
+#include "srv_dba_database_default.h"
+#include "startup.h"
+
+namespace orv {
+namespace {
+
+std::string programPath() {
+  std::error_code ec;
+  const auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : p.string();
+}
+
+// The database of the table layer answers, or the reason it does not.
+void checkDatabase() {
+  auto conn = fb::ConnectionFactory::make(
+      fb::ConnectionParams::fromLines(TOrvSrvDbaDatabaseDefault::GetParams().value_or(std::vector<std::string>{})));
+  conn->open();
+  conn->close();
+}
+
+// The service steps start and stop the container's server.
+class ContainerServer : public IServiceServer {
+ public:
+  explicit ContainerServer(TSrvContainer& container) : container_(container) {}
+  void Start() override { container_.Start(); }
+  void Stop() override { container_.Stop(); }
+
+ private:
+  TSrvContainer& container_;
+};
+
+}  // namespace
+
+std::string SystemdUnitFolder() {
+  const char* dir = std::getenv("ORV_SYSTEMD_UNIT_DIR");
+  return dir && *dir ? dir : "/etc/systemd/system";
+}
+
+int RunServiceProgram(const std::vector<std::string>& args) {
+  const std::string folder = AppFolder();
+  // Several files are written "in the current folder": make it the program's.
+  if (chdir(folder.c_str()) != 0) {
+    std::cerr << "cannot enter " << folder << "\n";
+    return 1;
+  }
+  const std::string logFile = folder + std::string(kLogOrvAdm);
+  auto log = [&](const std::string& text) {
+    std::cerr << text << "\n";
+    try {
+      remote::AppendLogLine(logFile, text);
+    } catch (...) {
+    }
+  };
+
+  EventLoop loop([&](const std::string& text) { log("Timer error: " + text); });
+  // Signals are taken by the main loop only: block them before any thread starts.
+  for (int sig : {SIGTERM, SIGINT, SIGTSTP, SIGUSR1, SIGCONT, SIGUSR2}) loop.OnSignal(sig, [] {});
+
+  TServiceCommandLine commandLine{args};
+  const bool install = commandLine.HasSwitch("INSTALL");
+  const bool uninstall = commandLine.HasSwitch("UNINSTALL");
+  const bool silent = commandLine.HasSwitch("SILENT");
+
+  int status = 0;
+  try {
+    InitializeUnits(loop);
+    TDmdConexao conexao(folder);
+    // Install and uninstall make the modules as a run does, but listen nowhere.
+    TSrvContainer container(GetCfg(), folder, ReadContainerOptions(folder + kArquivoConfiguracao));
+    ContainerServer server(container);
+    TServiceParts parts;  // the sync timers join here as their passes are built
+    parts.DSServer = &server;
+    TServiceOrvAdm service(commandLine, folder, parts, log);
+    if (install || uninstall) {
+      const auto outcome =
+          install ? service.Install(SystemdUnitFolder(), programPath()) : service.Uninstall(SystemdUnitFolder());
+      if (!outcome.ok) std::cerr << outcome.message << "\n";
+      else if (!silent) std::cout << outcome.message << "\n";
+      FinalizeUnits();
+      return outcome.ok ? 0 : 1;
+    }
+
+    bool paused = false;
+    loop.OnSignal(SIGTERM, [&] { service.Stop(); loop.Quit(); });
+    loop.OnSignal(SIGINT, [&] { service.Stop(); loop.Quit(); });
+    auto pause = [&] {
+      if (paused) return;
+      service.Pause();
+      paused = true;
+    };
+    auto resume = [&] {
+      if (!paused) return;
+      service.Continue();
+      paused = false;
+    };
+    loop.OnSignal(SIGTSTP, pause);
+    loop.OnSignal(SIGUSR1, pause);
+    loop.OnSignal(SIGCONT, resume);
+    loop.OnSignal(SIGUSR2, resume);
+
+    try {
+      checkDatabase();
+      service.StartServices();
+    } catch (const std::exception& e) {
+      log(std::string("Service failed on start: ") + e.what());
+      service.StopServices();
+      FinalizeUnits();
+      return 1;
+    }
+    std::cout << service.DisplayName() << " (" << service.Name() << ") listening on TCP " << container.TcpPort()
+              << " and HTTP " << container.HttpPort() << std::endl;
+    loop.Run();
+  } catch (const std::exception& e) {
+    log(std::string("Service failed: ") + e.what());
+    status = 1;
+  }
+  FinalizeUnits();
+  return status;
+}
+
+}  // namespace orv

@@ -1,0 +1,17 @@
+#pragma once
+// The program entry of OrvAdmServerService, in its fixed order: the working
+// folder, the control signals, the start-up units, the configuration, the
+// service object; then install, uninstall, or the service run on the main
+// loop until a stop signal. Returns the process's exit status.
+#include <string>
+#include <vector>
+
+namespace orv {
+
+// Folder where install and uninstall put the systemd unit: the environment
+// variable ORV_SYSTEMD_UNIT_DIR, else "/etc/systemd/system".
+std::string SystemdUnitFolder();
+
+int RunServiceProgram(const std::vector<std::string>& args);
+
+}  // namespace orv

@@ -1,0 +1,87 @@
+#include "startup.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "class_registry.h"
+#include "daily_update.h"
+#include "database_manager.h"
+#include "dml_auditoria.h"
+#include "dml_livre.h"
+#include "dml_users.h"
+#include "lib_directories.h"
+#include "table_classes.h"
+#include "tables/register_tables.h"
+
+namespace orv {
+namespace {
+
+// The Magento and e-commerce table classes (defined "register last"), registered
+// with the Magento units after the domain's classes.
+const char* const kMagentoTables[] = {
+    "TOrvSrvDbaMagentoLogs",          "TOrvSrvDbaProdutoEcommerce",          "TOrvSrvDbaMagentoAtributos",
+    "TOrvSrvDbaProdutoIntegracaoGrade", "TOrvSrvDbaProdutoEcommerceImagens", "TOrvSrvDbaMagentoImagens",
+    "TOrvSrvDbaMagentoProdutos",      "TOrvSrvDbaIntegracaoCategories",      "TOrvSrvDbaIntegracaoProdutoCategory",
+};
+
+bool isMagentoTable(const std::string& className) {
+  return std::find(std::begin(kMagentoTables), std::end(kMagentoTables), className) != std::end(kMagentoTables);
+}
+
+void registerTable(ClassRegistry& r, const TableClassInfo& info) {
+  const auto make = info.create;
+  r.Register<TOrvSrvDbaTable>(std::string(info.definition->className), ClassKind::Table,
+                              [make] { return make(); });
+}
+
+template <class T>
+void registerCommand(ClassRegistry& r, const char* name) {
+  r.Register<T, TOrvDMLBase>(name, ClassKind::Command);
+}
+
+void registerQuery(ClassRegistry& r, const char* name) { r.Register(name, ClassKind::Query); }
+
+// The table classes of the schema in their start-up order (by table name,
+// character codes compared), the Magento units' classes apart.
+void registerTables(ClassRegistry& r) {
+  for (const auto& info : TableClasses().All())
+    if (!isMagentoTable(std::string(info.definition->className))) registerTable(r, info);
+}
+
+void registerMagentoTables(ClassRegistry& r) {
+  for (const char* name : kMagentoTables)
+    if (const auto* info = TableClasses().Find(name)) registerTable(r, *info);
+}
+
+}  // namespace
+
+void RegisterClassesByName() {
+  ClassRegistry& r = Classes();
+  RegisterTableClasses();
+  registerQuery(r, "TOrvQryMetaDataGenerators");
+  registerCommand<TOrvDMLAuditoria>(r, "TOrvDMLAuditoria");
+  registerQuery(r, "TOrvQryUser");
+  registerCommand<TOrvDMLUsers>(r, "TOrvDMLUsers");
+  registerTables(r);
+  registerCommand<TOrvDMLLivre>(r, "TOrvDMLLivre");
+  registerQuery(r, "TOrvQryDocsBaseEmail");
+  registerQuery(r, "TOrvQryAdmConfigGeralList");
+  // The domain's command and query classes follow here as they are built.
+  registerQuery(r, "TOrvQryCfgEmails");
+  registerMagentoTables(r);
+}
+
+void InitializeUnits(EventLoop& loop) {
+  RegisterClassesByName();
+  TORVLibDirectories::Init();
+  TDmdManagerConn::CreateInstance();
+  TDtmOrvaneADM::InitInstance(loop);
+}
+
+void FinalizeUnits() {
+  TDtmOrvaneADM::ReleaseInstance();
+  TDmdManagerConn::ReleaseInstance();
+}
+
+}  // namespace orv
