@@ -706,7 +706,7 @@ def switch_tables(tables):
 
 def switches_header(tables):
     switched = switch_tables(tables)
-    if len(switched) > TOTAL_SWITCHES:
+    if len(switched) > TOTAL_SWITCHES or (len(tables) == TOTAL_TABLES and len(switched) != TOTAL_SWITCHES):
         raise DefinitionError("%d tables have a container switch; the schema has %d" % (len(switched), TOTAL_SWITCHES))
     out = ["#pragma once\n", GENERATED % "tables/*",
            "#include <array>\n#include <cstddef>\n#include <string_view>\n\nnamespace orv {\n\n"
