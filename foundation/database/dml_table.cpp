@@ -62,7 +62,10 @@ void TOrvDMLRecord::Load(std::size_t i, TOrvQuery& row, std::size_t position) {
     case TOrvDMLKind::DateTime: SetFloat(i, field.AsDateTime()); break;
     case TOrvDMLKind::Boolean: SetInt(i, field.AsBoolean() ? 1 : 0); break;
     case TOrvDMLKind::String: SetText(i, field.AsString()); break;
-    case TOrvDMLKind::Blob: TOrvDatabase::BytesToStream(field.AsBytes(), Stream(i)); break;
+    case TOrvDMLKind::Blob:
+      // the stream holds the row's bytes only, never the tail of a longer value read before
+      SetStream(i, std::make_unique<std::stringstream>(field.AsBytes()));
+      break;
   }
 }
 
