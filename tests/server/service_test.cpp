@@ -231,10 +231,10 @@ TEST(ClassRegistry, FindsRegisteredClassesByName) {
 TEST(ClassRegistry, CommandClassesComeInStartUpOrder) {
   RegisterClassesByName();
   const std::vector<std::string> expected = {
-      "TOrvDMLAuditoria",       "TOrvDMLUsers",          "TOrvDMLLivre",
-      "TOrvDMLClientes",        "TOrvDMLCep",            "TOrvDMLFiscoDestinatario",
+      "TOrvDMLAuditoria",          "TOrvDMLUsers",           "TOrvDMLLivre",
+      "TOrvDMLClientes",           "TOrvDMLCep",             "TOrvDMLFiscoDestinatario",
       "TOrvDMLIntegracaoProdutos", "TOrvDMLEnderecoEntrega", "TOrvDMLNfeEnderecoEntrega",
-      "TOrvDMLDestinatarioWeb", "TOrvDMLProduto",        "TOrvDMLUsuariosDispositivos"};
+      "TOrvDMLDestinatarioWeb",    "TOrvDMLProduto",         "TOrvDMLUsuariosDispositivos"};
   std::vector<std::string> commands = Classes().Names(ClassKind::Command);
   std::erase_if(commands, [&](const std::string& n) {
     return std::find(expected.begin(), expected.end(), n) == expected.end();
