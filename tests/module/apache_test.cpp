@@ -8,6 +8,8 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "apache_server.h"
 
@@ -125,6 +127,28 @@ TEST_P(ApacheModuleTest, RestCallsAnswerInTheServersFormWithTheCorsHeader) {
     EXPECT_EQ(r.body, e.body);
   }
   EXPECT_NE(apache_->ErrorLog().find("Classe \"smAdmUser\" n"), std::string::npos);
+}
+
+TEST_P(ApacheModuleTest, ConcurrentRequestsEachGetTheirOwnAnswer) {
+  const auto about = Get("/orv/api/smAbout/App").body;
+  constexpr int kThreads = 8, kRequests = 25;
+  std::vector<std::string> failures(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      try {
+        for (int i = 0; i < kRequests; ++i) {
+          const bool rest = (i + t) % 2 == 0;
+          const auto r = Get(rest ? "/orv/api/smAbout/App" : "/x.css");
+          if (r.status != 200 || r.body != (rest ? about : "body{color:red}")) failures[t] = r.body;
+        }
+      } catch (const std::exception& e) {
+        failures[t] = e.what();
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  for (const auto& f : failures) EXPECT_EQ(f, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Mpm, ApacheModuleTest, ::testing::Values("event", "prefork"),
