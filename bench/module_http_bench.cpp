@@ -4,12 +4,18 @@
 // serving a static file of the same size from its document root. Goal: the
 // module answers at least 0.8 times as many requests per second.
 //
+// The three are measured in turns, several rounds, and the median of each is
+// kept, so a change in the machine's load touches all of them alike.
+//
 //   module_http_bench [seconds per run, default 10] [connections, default 32] [mpm, default event]
+//                     [rounds, default 3]
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "apache_server.h"
 
@@ -30,12 +36,18 @@ double Wrk(std::uint16_t port, const std::string& path, int seconds, int connect
   return rps;
 }
 
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const int seconds = argc > 1 ? std::atoi(argv[1]) : 10;
   const int connections = argc > 2 ? std::atoi(argv[2]) : 32;
   const std::string mpm = argc > 3 ? argv[3] : "event";
+  const int rounds = argc > 4 ? std::max(1, std::atoi(argv[4])) : 3;
 
   orv::test::ApacheOptions options;
   options.mpm = mpm;
@@ -71,15 +83,18 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::printf("Apache %s MPM, %d connections, %d s per run, body %zu bytes\n", mpm.c_str(), connections, seconds,
-              about.body.size());
-  const double module = Wrk(apache.Port(), "/orv/api/smAbout/App", seconds, connections);
-  const double file = Wrk(apache.Port(), "/plain/about.json", seconds, connections);
-  const double fileNoMmap = Wrk(apache.Port(), "/plain/nommap/about.json", seconds, connections);
-  std::printf("GET /orv/api/smAbout/App          %10.0f requests/s\n", module);
-  std::printf("GET /plain/about.json             %10.0f requests/s   ratio %5.2f (goal >= 0.80)\n", file,
+  std::printf("Apache %s MPM, %d connections, %d rounds of %d s per run, body %zu bytes\n", mpm.c_str(), connections,
+              rounds, seconds, about.body.size());
+  const char* paths[] = {"/orv/api/smAbout/App", "/plain/about.json", "/plain/nommap/about.json"};
+  std::vector<double> runs[3];
+  for (int r = 0; r < rounds; ++r) {
+    for (int i = 0; i < 3; ++i) runs[i].push_back(Wrk(apache.Port(), paths[i], seconds, connections));
+  }
+  const double module = Median(runs[0]), file = Median(runs[1]), fileNoMmap = Median(runs[2]);
+  std::printf("GET %-28s %10.0f requests/s\n", paths[0], module);
+  std::printf("GET %-28s %10.0f requests/s   ratio %5.2f (goal >= 0.80)\n", paths[1], file,
               file > 0 ? module / file : 0.0);
-  std::printf("GET /plain/nommap/about.json      %10.0f requests/s   ratio %5.2f\n", fileNoMmap,
+  std::printf("GET %-28s %10.0f requests/s   ratio %5.2f\n", paths[2], fileNoMmap,
               fileNoMmap > 0 ? module / fileNoMmap : 0.0);
   return 0;
 }
