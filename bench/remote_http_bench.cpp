@@ -230,17 +230,26 @@ int main(int argc, char** argv) {
   const auto table = OpenSession(server, {{"TOrvSrvDbaClientes", "SetCodigo/1"}});
 
   std::printf("threads per server: %u, %d s per run\n\n", kThreads, seconds);
-  const double bareRps = Wrk(bare.local_endpoint().port(), "/orvane/adm/TBench/Ping", {kSession}, seconds, connections);
-  const double oursRps = Wrk(ours->Port(), "/orvane/adm/TBench/Ping", {ping}, seconds, connections);
-  std::printf("1. no database, %d connections\n", connections);
+  // Both servers in turn, a short slice each, for several rounds; medians.
+  const int rounds = std::max(3, seconds / 2);
+  const int slice = std::max(1, seconds / rounds);
+  std::vector<double> bareRuns, ourRuns, pingRatio;
+  for (int r = 0; r < rounds; ++r) {
+    bareRuns.push_back(Wrk(bare.local_endpoint().port(), "/orvane/adm/TBench/Ping", {kSession}, slice, connections));
+    ourRuns.push_back(Wrk(ours->Port(), "/orvane/adm/TBench/Ping", {ping}, slice, connections));
+    if (bareRuns.back() > 0) pingRatio.push_back(ourRuns.back() / bareRuns.back());
+  }
+  const double bareRps = Median(bareRuns);
+  const double oursRps = Median(ourRuns);
+  std::printf("1. no database, %d connections (%d rounds of %d s, medians)\n", connections, rounds, slice);
   std::printf("   bare Beast handler   %10.0f requests/s\n", bareRps);
-  std::printf("   remote-method server %10.0f requests/s  (%.2fx)\n\n", oursRps, bareRps > 0 ? oursRps / bareRps : 0);
+  std::printf("   remote-method server %10.0f requests/s  (%.2fx; rounds:", oursRps, Median(pingRatio));
+  for (double x : pingRatio) std::printf(" %.2fx", x);
+  std::printf(")\n\n");
 
   // One caller: the four ways run in turn, a short slice each, for several
   // rounds, so that a change of load on the machine touches them alike; each
   // round gives its ratios against in-process, and the medians are reported.
-  const int rounds = std::max(3, seconds / 2);
-  const int slice = std::max(1, seconds / rounds);
   TOrvSrvDbaClientes c;
   c.SetCodigo(1);
   const auto select = [&] {

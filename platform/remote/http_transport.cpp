@@ -69,19 +69,20 @@ http::response<http::string_body> HttpTransport::Impl::Response(RestReply reply,
 
 asio::awaitable<void> HttpTransport::Impl::Serve(beast::tcp_stream stream) {
   try {
+    ConnectionDeadline deadline(stream);
     beast::flat_buffer buffer;
     bool first = true;
     for (;;) {
       http::request_parser<http::string_body> parser;
       parser.header_limit(static_cast<std::uint32_t>(settings.headerLimit));
       parser.body_limit(settings.bodyLimit);
-      stream.expires_after(first ? settings.readTimeout : settings.keepAliveTimeout);
+      deadline.ExpiresAfter(first ? settings.readTimeout : settings.keepAliveTimeout);
       first = false;
 
       std::optional<http::response<http::string_body>> res;
       auto [ec, n] = co_await http::async_read_header(stream, buffer, parser, kTuple);
       if (!ec) {
-        stream.expires_after(settings.readTimeout);
+        deadline.ExpiresAfter(settings.readTimeout);
         const auto& req = parser.get();
         RestRequest rest;
         rest.method = req.method_string();
@@ -116,7 +117,7 @@ asio::awaitable<void> HttpTransport::Impl::Serve(beast::tcp_stream stream) {
         break;  // gone, or silent for too long
       }
 
-      stream.expires_after(settings.readTimeout);
+      deadline.ExpiresAfter(settings.readTimeout);
       auto [wec, wn] = co_await http::async_write(stream, *res, kTuple);
       if (wec || !res->keep_alive()) break;
     }

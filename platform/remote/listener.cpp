@@ -13,7 +13,46 @@ namespace {
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 
+constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
+
 }  // namespace
+
+struct ConnectionDeadline::State {
+  explicit State(boost::beast::tcp_stream& s) : timer(s.get_executor()), stream(&s) {}
+  asio::steady_timer timer;
+  std::chrono::steady_clock::time_point at = std::chrono::steady_clock::time_point::max();
+  boost::beast::tcp_stream* stream;  // null once the connection has ended
+  bool watching = false;
+};
+
+asio::awaitable<void> ConnectionDeadline::Watch(std::shared_ptr<State> state) {
+  for (;;) {
+    state->timer.expires_at(state->at);
+    co_await state->timer.async_wait(kTuple);
+    if (!state->stream) co_return;
+    if (std::chrono::steady_clock::now() >= state->at) {
+      // the pending read or write ends with an error
+      boost::system::error_code ignored;
+      state->stream->socket().close(ignored);
+      co_return;
+    }
+  }
+}
+
+ConnectionDeadline::ConnectionDeadline(boost::beast::tcp_stream& stream) : state_(std::make_shared<State>(stream)) {}
+
+ConnectionDeadline::~ConnectionDeadline() {
+  state_->stream = nullptr;
+  state_->timer.cancel();
+}
+
+void ConnectionDeadline::ExpiresAfter(std::chrono::steady_clock::duration limit) {
+  state_->at = std::chrono::steady_clock::now() + limit;
+  if (!state_->watching) {
+    state_->watching = true;
+    asio::co_spawn(state_->timer.get_executor(), Watch(state_), asio::detached);
+  }
+}
 
 void Listener::Start(const std::string& address, std::uint16_t port, unsigned threads, std::size_t maxConnections,
                      Serve serve) {

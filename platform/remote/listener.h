@@ -8,6 +8,7 @@
 #include <boost/beast/core/tcp_stream.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,6 +17,26 @@
 #include "io_threads.h"
 
 namespace orv::remote {
+
+// The time limit of a connection's current step: one timer per connection
+// closes the socket once the deadline has passed. Moving the deadline costs no
+// timer operation (the timer looks again when it fires), unlike a time-out set
+// on every read and write; a deadline moved earlier is therefore kept no later
+// than the one it replaced. Made and used on the connection's strand.
+class ConnectionDeadline {
+ public:
+  explicit ConnectionDeadline(boost::beast::tcp_stream& stream);
+  ~ConnectionDeadline();  // stops watching
+  ConnectionDeadline(const ConnectionDeadline&) = delete;
+  ConnectionDeadline& operator=(const ConnectionDeadline&) = delete;
+
+  void ExpiresAfter(std::chrono::steady_clock::duration limit);
+
+ private:
+  struct State;
+  static boost::asio::awaitable<void> Watch(std::shared_ptr<State> state);
+  std::shared_ptr<State> state_;
+};
 
 class Listener {
  public:

@@ -78,6 +78,10 @@ class TransportTest : public ::testing::Test {
     http.threads = 2;
     http.headerLimit = 2048;
     http.bodyLimit = 1024;
+    if (shortTimeLimits_) {
+      http.readTimeout = std::chrono::milliseconds(50);
+      http.keepAliveTimeout = std::chrono::milliseconds(50);
+    }
     auto h = std::make_unique<HttpTransport>(*server_, http);
     http_ = h.get();
     server_->AddTransport(std::move(h));
@@ -93,6 +97,7 @@ class TransportTest : public ::testing::Test {
 
   static std::string Text(const boost::json::value& v) { return boost::json::serialize(v); }
 
+  bool shortTimeLimits_ = false;
   test::TempDir dir_{"orvremote"};
   std::string log_;
   std::unique_ptr<RemoteServer> server_;
@@ -261,6 +266,28 @@ TEST_F(TransportTest, HttpOversizedBodyAndHeaderAreRefusedWithoutHarm) {
   }
   RemoteHttpClient c(http_->Port());
   EXPECT_EQ(c.Send("GET", "/orvane/adm/TNotas/Add/1", auth).body, R"({"result":[1]})");
+}
+
+class HttpTimeLimitTest : public TransportTest {
+ protected:
+  void SetUp() override {
+    shortTimeLimits_ = true;
+    TransportTest::SetUp();
+  }
+};
+
+// A peer that stops in the middle of a request, or stays silent after one, is
+// let go once its time limit has passed; a peer that keeps on asking is served.
+TEST_F(HttpTimeLimitTest, ASilentPeerIsLetGo) {
+  const Headers auth{{"Authorization", BasicAuthorization("ana", "certa")}};
+  RemoteHttpClient halfway(http_->Port());
+  halfway.Write("GET /orvane/adm/TNotas/Add/1 HTTP/1.1\r\nHost: x\r\n");
+  RemoteHttpClient idle(http_->Port());
+  EXPECT_EQ(idle.Send("GET", "/orvane/adm/TNotas/Add/1", auth).status, 200u);
+  RemoteHttpClient busy(http_->Port());
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(busy.Send("GET", "/orvane/adm/TNotas/Add/1", auth).status, 200u);
+  EXPECT_TRUE(halfway.ServerClosed());
+  EXPECT_TRUE(idle.ServerClosed());
 }
 
 TEST_F(TransportTest, StopClosesEverythingAndStartServesAgain) {

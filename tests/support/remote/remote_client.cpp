@@ -137,6 +137,8 @@ HttpAnswer RemoteHttpClient::SendRaw(std::string_view bytes) {
   return impl_->Read();
 }
 
+void RemoteHttpClient::Write(std::string_view bytes) { asio::write(impl_->socket, asio::buffer(bytes)); }
+
 bool RemoteHttpClient::ServerClosed() {
   char c;
   const auto ec =

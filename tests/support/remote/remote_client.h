@@ -56,6 +56,8 @@ class RemoteHttpClient {
                   const std::vector<std::pair<std::string, std::string>>& headers = {}, std::string_view body = {});
   // Bytes as they stand; then reads one reply.
   HttpAnswer SendRaw(std::string_view bytes);
+  // Bytes as they stand, and nothing read.
+  void Write(std::string_view bytes);
   // True when the server has closed the connection (reads end of stream in time).
   bool ServerClosed();
 
