@@ -68,7 +68,11 @@ void RegisterClassesByName() {
   registerQuery(r, "TOrvQryDocsBaseEmail");
   registerQuery(r, "TOrvQryAdmConfigGeralList");
   // The domain's command and query classes follow here as they are built.
+  for (const char* name : {"TOrvQryClienteCpfCnpj", "TOrvQryCustomers", "TOrvQryCustomersCount", "TOrvQryLastWish",
+                           "TOrvQryCityCodeByName", "TOrvQryRegions"})
+    registerQuery(r, name);
   registerQuery(r, "TOrvQryCfgEmails");
+  registerQuery(r, "TOrvQryCompanyIDByRegFed");
   registerMagentoTables(r);
 }
 
