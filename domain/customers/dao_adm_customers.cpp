@@ -113,11 +113,13 @@ json::Object TOrvDAOAdmCustomers::List(const TOrvFilterCustomer& filter) {
   page->SetRecsSkip(static_cast<std::int32_t>(std::clamp<std::int64_t>(filter.RecsSkip, 0, INT32_MAX)));
   OpenOrThrow(*page);
   json::Array data;
-  page->Next([&] { data.push_back(RowToCustomer(*page)->ToJsonObject()); });
+  TOrvDAOAdmCities cities;
+  page->Next([&] { data.push_back(RowToCustomer(*page, cities)->ToJsonObject()); });
   return TOrvLibJSON::ToList(recordCount, std::move(data));
 }
 
-std::unique_ptr<TOrvModelCustomer> TOrvDAOAdmCustomers::RowToCustomer(const TOrvQryCustomers& qry) {
+std::unique_ptr<TOrvModelCustomer> TOrvDAOAdmCustomers::RowToCustomer(const TOrvQryCustomers& qry,
+                                                                     TOrvDAOAdmCities& cities) {
   auto customer = std::make_unique<TOrvModelCustomer>();
   TOrvModelPeople& people = *customer->People;
   const std::int32_t id = qry.GetCLIENTE();
@@ -148,7 +150,6 @@ std::unique_ptr<TOrvModelCustomer> TOrvDAOAdmCustomers::RowToCustomer(const TOrv
   if (!qry.GetENDENTR_LOGRAD().empty())
     addresses.push_back({3, qry.GetENDENTR_LOGRAD(), qry.GetENDENTR_NUMERO(), qry.GetENDENTR_COMPLEM(),
                          qry.GetENDENTR_BAIRRO(), qry.GetENDENTR_CEP()});
-  TOrvDAOAdmCities cities;
   for (const AddressColumns& a : addresses) {
     TOrvModelPeopleAddress& address = people.AddAddress();
     address.AddressType->Id = a.type;

@@ -16,6 +16,7 @@
 namespace orv {
 
 class TOrvQryCustomers;
+class TOrvDAOAdmCities;
 
 class TOrvDAOAdmCustomers : public TOrvDAOBase {
  public:
@@ -47,7 +48,7 @@ class TOrvDAOAdmCustomers : public TOrvDAOBase {
   void SetRegistrySettings(const TOrvCompanyRegistrySettings& settings) { FRegistry = settings; }
 
  private:
-  std::unique_ptr<TOrvModelCustomer> RowToCustomer(const TOrvQryCustomers& qry);
+  std::unique_ptr<TOrvModelCustomer> RowToCustomer(const TOrvQryCustomers& qry, TOrvDAOAdmCities& cities);
 
   TOrvCompanyRegistrySettings FRegistry;
 };
