@@ -5,7 +5,10 @@
 //    answering the same bytes on the same number of threads;
 // 2. a table class's Select by key over HTTP (one connection, one session)
 //    against the same Select called in-process on one instance, through the
-//    core's Call without a socket, and by the bare Beast server;
+//    core's Call without a socket, and by the bare Beast server, in short
+//    interleaved rounds; two in-process references show what waiting for the
+//    next request costs a thread (an idle pause between calls; calls taken in
+//    turn by a pool of threads);
 // 3. the same with several callers at once, a session or an instance each.
 //
 //   remote_http_bench [seconds per run, default 10] [connections for 1, default 32]
@@ -22,7 +25,9 @@
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http.hpp>
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <chrono>
 #include <cstdio>
@@ -125,6 +130,58 @@ double Wrk(std::uint16_t port, const std::string& path, const std::vector<std::s
   return rps;
 }
 
+// Calls per second of `call` run back to back for `seconds`.
+template <class Call>
+double CallsPerSecond(int seconds, Call&& call) {
+  std::size_t calls = 0;
+  const auto start = std::chrono::steady_clock::now();
+  const auto until = start + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < until) {
+    call();
+    ++calls;
+  }
+  return calls / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Calls per second of `call` made by `threads` threads in turn, each call on
+// the next thread, as a pool of server threads takes one caller's requests.
+template <class Call>
+double CallsPerSecondInTurn(int seconds, unsigned threads, Call&& call) {
+  std::mutex m;
+  std::condition_variable cv;
+  unsigned turn = 0;
+  bool stop = false;
+  std::size_t calls = 0;
+  const auto start = std::chrono::steady_clock::now();
+  const auto until = start + std::chrono::seconds(seconds);
+  std::vector<std::thread> pool;
+  for (unsigned i = 0; i < threads; ++i) {
+    pool.emplace_back([&, i] {
+      std::unique_lock lock(m);
+      for (;;) {
+        cv.wait(lock, [&] { return stop || turn == i; });
+        if (stop) return;
+        lock.unlock();
+        call();
+        lock.lock();
+        ++calls;
+        stop = std::chrono::steady_clock::now() >= until;
+        turn = (i + 1) % threads;
+        cv.notify_all();
+      }
+    });
+  }
+  for (auto& t : pool) t.join();
+  return calls / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 std::string OpenSession(remote::RemoteServer& server, const std::vector<std::pair<std::string, std::string>>& calls) {
   const auto session = server.OpenSession({}).session;
   for (const auto& [cls, method] : calls) {
@@ -179,43 +236,62 @@ int main(int argc, char** argv) {
   std::printf("   bare Beast handler   %10.0f requests/s\n", bareRps);
   std::printf("   remote-method server %10.0f requests/s  (%.2fx)\n\n", oursRps, bareRps > 0 ? oursRps / bareRps : 0);
 
-  const double httpRps = Wrk(ours->Port(), "/orvane/adm/TOrvSrvDbaClientes/Select/true", {table}, seconds, 1);
-  const double bareSelectRps =
-      Wrk(bare.local_endpoint().port(), "/orvane/adm/TOrvSrvDbaClientes/Select/true", {kSession}, seconds, 1);
+  // One caller: the four ways run in turn, a short slice each, for several
+  // rounds, so that a change of load on the machine touches them alike; each
+  // round gives its ratios against in-process, and the medians are reported.
+  const int rounds = std::max(3, seconds / 2);
+  const int slice = std::max(1, seconds / rounds);
   TOrvSrvDbaClientes c;
   c.SetCodigo(1);
-  std::size_t calls = 0;
-  const auto start = std::chrono::steady_clock::now();
-  const auto until = start + std::chrono::seconds(seconds);
-  while (std::chrono::steady_clock::now() < until) {
+  const auto select = [&] {
     if (!c.Select(true)) {
       std::fprintf(stderr, "Select failed: %s\n", c.GetMensagem().c_str());
-      return 1;
+      std::exit(1);
     }
-    ++calls;
-  }
-  const double inProcess =
-      calls / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-
-  // The same through the core's Call, without a transport.
+  };
   const auto session = server.FindSession(table);
-  calls = 0;
-  const auto coreStart = std::chrono::steady_clock::now();
-  const auto coreUntil = coreStart + std::chrono::seconds(seconds);
-  while (std::chrono::steady_clock::now() < coreUntil) {
-    server.Call(session, "TOrvSrvDbaClientes", "Select", {std::string("true")});
-    ++calls;
+  std::vector<double> inProcess, throughCore, bareSelect, http;
+  std::vector<double> idleRatio, turnRatio, coreRatio, bareRatio, httpRatio;
+  for (int r = 0; r < rounds; ++r) {
+    const double own = CallsPerSecond(slice, select);
+    // A server thread waits for its next request: the same calls with a short
+    // idle time between them, and taken in turn by a pool of threads.
+    const double idle = CallsPerSecond(slice, [&] {
+      select();
+      std::this_thread::sleep_for(std::chrono::microseconds(30));
+    });
+    const double inTurn = CallsPerSecondInTurn(slice, kThreads, select);
+    idleRatio.push_back(own / (1e6 / (1e6 / idle - 30)));
+    turnRatio.push_back(own / inTurn);
+    const double core = CallsPerSecond(
+        slice, [&] { server.Call(session, "TOrvSrvDbaClientes", "Select", {std::string("true")}); });
+    const double bareOne =
+        Wrk(bare.local_endpoint().port(), "/orvane/adm/TOrvSrvDbaClientes/Select/true", {kSession}, slice, 1);
+    const double ourOne = Wrk(ours->Port(), "/orvane/adm/TOrvSrvDbaClientes/Select/true", {table}, slice, 1);
+    inProcess.push_back(own);
+    throughCore.push_back(core);
+    bareSelect.push_back(bareOne);
+    http.push_back(ourOne);
+    coreRatio.push_back(own / core);
+    if (bareOne > 0) bareRatio.push_back(own / bareOne);
+    if (ourOne > 0) httpRatio.push_back(own / ourOne);
   }
-  const double throughCore =
-      calls / std::chrono::duration<double>(std::chrono::steady_clock::now() - coreStart).count();
-  std::printf("2. TOrvSrvDbaClientes Select by key, one caller\n");
-  std::printf("   in-process           %10.0f calls/s     (%.1f us each)\n", inProcess, 1e6 / inProcess);
-  std::printf("   core Call, no socket %10.0f calls/s     (%.1f us each, +%.0f%%)\n", throughCore, 1e6 / throughCore,
-              (inProcess / throughCore - 1) * 100);
-  std::printf("   bare Beast handler   %10.0f requests/s  (%.1f us each, +%.0f%%)\n", bareSelectRps,
-              bareSelectRps > 0 ? 1e6 / bareSelectRps : 0, bareSelectRps > 0 ? (inProcess / bareSelectRps - 1) * 100 : 0);
-  std::printf("   remote-method server %10.0f requests/s  (%.1f us each, +%.0f%%)\n", httpRps,
-              httpRps > 0 ? 1e6 / httpRps : 0, httpRps > 0 ? (inProcess / httpRps - 1) * 100 : 0);
+  const double httpRps = Median(http);
+  std::printf("2. TOrvSrvDbaClientes Select by key, one caller (%d rounds of %d s, medians)\n", rounds, slice);
+  std::printf("   in-process           %10.0f calls/s     (%.1f us each)\n", Median(inProcess),
+              1e6 / Median(inProcess));
+  std::printf("   in-process, 30 us idle between calls   (%+.0f%% per call, idle time left out)\n",
+              (Median(idleRatio) - 1) * 100);
+  std::printf("   in-process, %u threads in turn         (%+.0f%% per call)\n", kThreads,
+              (Median(turnRatio) - 1) * 100);
+  std::printf("   core Call, no socket %10.0f calls/s     (%+.0f%% per call)\n", Median(throughCore),
+              (Median(coreRatio) - 1) * 100);
+  std::printf("   bare Beast handler   %10.0f requests/s  (%+.0f%% per call)\n", Median(bareSelect),
+              (Median(bareRatio) - 1) * 100);
+  std::printf("   remote-method server %10.0f requests/s  (%+.0f%% per call; rounds:", httpRps,
+              (Median(httpRatio) - 1) * 100);
+  for (double x : httpRatio) std::printf(" %+.0f%%", (x - 1) * 100);
+  std::printf(")\n");
 
   // Several callers at once: a session (and an instance) each.
   std::vector<std::string> tables;

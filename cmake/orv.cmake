@@ -52,3 +52,34 @@ function(orv_test name dir)
       "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i};ORV_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
   endforeach()
 endfunction()
+
+# orv_dml(<library> <folder>)
+# The table-write classes of a library: each <folder>/*.dml becomes the header
+# dml_<name>.h (foundation/database/dmlgen.py), seen by the library and those
+# that link it.
+function(orv_dml library folder)
+  set(out ${PROJECT_BINARY_DIR}/generated/dml/${library})
+  set(gen ${PROJECT_SOURCE_DIR}/foundation/database/dmlgen.py)
+  file(GLOB defs CONFIGURE_DEPENDS ${folder}/*.dml)
+  set(headers)
+  foreach(def ${defs})
+    get_filename_component(stem ${def} NAME_WE)
+    list(APPEND headers ${out}/dml_${stem}.h)
+  endforeach()
+  add_custom_command(
+    OUTPUT ${out}/dmlgen.stamp
+    BYPRODUCTS ${headers}
+    COMMAND Python3::Interpreter ${gen} --out ${out} --stamp ${out}/dmlgen.stamp ${defs}
+    DEPENDS ${gen} ${defs}
+    COMMENT "Generating the table-write classes of ${library}"
+    VERBATIM)
+  add_custom_target(${library}_dml DEPENDS ${out}/dmlgen.stamp)
+  file(MAKE_DIRECTORY ${out})
+  get_target_property(type ${library} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    target_include_directories(${library} INTERFACE ${out})
+  else()
+    target_include_directories(${library} PUBLIC ${out})
+  endif()
+  add_dependencies(${library} ${library}_dml)
+endfunction()

@@ -8,8 +8,17 @@
 #include "daily_update.h"
 #include "database_manager.h"
 #include "dml_auditoria.h"
+#include "dml_cep.h"
+#include "dml_clientes.h"
+#include "dml_destinatario_web.h"
+#include "dml_endereco_entrega.h"
+#include "dml_fisco_destinatario.h"
+#include "dml_integracao_produtos.h"
 #include "dml_livre.h"
+#include "dml_nfe_endereco_entrega.h"
+#include "dml_produto.h"
 #include "dml_users.h"
+#include "dml_usuarios_dispositivos.h"
 #include "lib_directories.h"
 #include "table_classes.h"
 #include "tables/register_tables.h"
@@ -68,12 +77,22 @@ void RegisterClassesByName() {
   registerQuery(r, "TOrvQryDocsBaseEmail");
   registerQuery(r, "TOrvQryAdmConfigGeralList");
   // The domain's command and query classes follow here as they are built.
+  registerCommand<TOrvDMLClientes>(r, "TOrvDMLClientes");
+  registerCommand<TOrvDMLCep>(r, "TOrvDMLCep");
+  registerCommand<TOrvDMLFiscoDestinatario>(r, "TOrvDMLFiscoDestinatario");
+  registerCommand<TOrvDMLIntegracaoProdutos>(r, "TOrvDMLIntegracaoProdutos");
+  registerCommand<TOrvDMLEnderecoEntrega>(r, "TOrvDMLEnderecoEntrega");
+  registerCommand<TOrvDMLNfeEnderecoEntrega>(r, "TOrvDMLNfeEnderecoEntrega");
+  registerCommand<TOrvDMLDestinatarioWeb>(r, "TOrvDMLDestinatarioWeb");
   for (const char* name : {"TOrvQryClienteCpfCnpj", "TOrvQryCustomers", "TOrvQryCustomersCount", "TOrvQryLastWish",
                            "TOrvQryCityCodeByName", "TOrvQryRegions"})
     registerQuery(r, name);
   registerQuery(r, "TOrvQryCfgEmails");
   registerQuery(r, "TOrvQryCompanyIDByRegFed");
   registerMagentoTables(r);
+  // The integration units' command classes.
+  registerCommand<TOrvDMLProduto>(r, "TOrvDMLProduto");
+  registerCommand<TOrvDMLUsuariosDispositivos>(r, "TOrvDMLUsuariosDispositivos");
 }
 
 void InitializeUnits(EventLoop& loop) {

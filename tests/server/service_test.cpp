@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "class_registry.h"
+#include "dml_clientes.h"
 #include "dmd_conexao.h"
 #include "event_loop.h"
 #include "fixed_clock.h"
@@ -232,6 +234,25 @@ TEST(ClassRegistry, FindsRegisteredClassesByName) {
     EXPECT_EQ(r.KindOf(customers[i]), ClassKind::Query) << customers[i];
     if (i > 0) EXPECT_LT(pos(customers[i - 1]), pos(customers[i])) << customers[i];
   }
+}
+
+TEST(ClassRegistry, CommandClassesComeInStartUpOrder) {
+  RegisterClassesByName();
+  const std::vector<std::string> expected = {
+      "TOrvDMLAuditoria",          "TOrvDMLUsers",           "TOrvDMLLivre",
+      "TOrvDMLClientes",           "TOrvDMLCep",             "TOrvDMLFiscoDestinatario",
+      "TOrvDMLIntegracaoProdutos", "TOrvDMLEnderecoEntrega", "TOrvDMLNfeEnderecoEntrega",
+      "TOrvDMLDestinatarioWeb",    "TOrvDMLProduto",         "TOrvDMLUsuariosDispositivos"};
+  std::vector<std::string> commands = Classes().Names(ClassKind::Command);
+  std::erase_if(commands, [&](const std::string& n) {
+    return std::find(expected.begin(), expected.end(), n) == expected.end();
+  });
+  EXPECT_EQ(commands, expected);
+  auto made = Classes().Create<TOrvDMLBase>("TOrvDMLClientes");
+  EXPECT_NE(dynamic_cast<TOrvDMLClientes*>(made.get()), nullptr);
+  const auto names = Classes().Names();
+  const auto pos = [&](const char* n) { return std::find(names.begin(), names.end(), n) - names.begin(); };
+  EXPECT_LT(pos("TOrvSrvDbaMagentoLogs"), pos("TOrvDMLProduto"));  // with the integration units
 }
 
 TEST(ClassRegistry, MakesInstancesOfTheRegisteredBaseOnly) {

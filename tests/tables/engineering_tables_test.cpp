@@ -20,11 +20,11 @@
 namespace orv {
 namespace {
 
+using namespace test::msg;
+
 using Probe = test::TableProbe;
 using test::SchemaOf;
 
-const std::string kPrimary = "Registro já cadastrado(a)!";
-const std::string kForeign = "\"\" não cadastrado(a) e/ou informado(a)!";
 
 TEST(EngineeringTableClassesTest, CelulaStatementsWordForWord) {
   const auto& def = TOrvSrvDbaCelula::Definition();

@@ -28,20 +28,14 @@
 namespace orv {
 namespace {
 
+using namespace test::msg;
+
 using Probe = test::TableProbe;
 using test::SchemaOf;
 
-const std::string kPrimary = "Registro já cadastrado(a)!";
-const std::string kForeign = "\"\" não cadastrado(a) e/ou informado(a)!";
-const std::string kCheck = "\"\" inválido(a)!";
-const std::string kUnique = "\"\" já cadastrado(a)!";
 
 TEST(FinanceAccountsTableClassesTest, EveryClassIsRegisteredWithItsFormNumber) {
-  RegisterTableClasses();
-  const struct {
-    const char* className;
-    std::int32_t form;
-  } cases[] = {
+  test::ExpectRegisteredWithForms({
       {"TOrvSrvDbaConta", 214},         {"TOrvSrvDbaContaFechamento", 479}, {"TOrvSrvDbaPortador", 377},
       {"TOrvSrvDbaTipoRecto", 432},     {"TOrvSrvDbaBalcao", 140},          {"TOrvSrvDbaCheques", 161},
       {"TOrvSrvDbaBoletos", 141},       {"TOrvSrvDbaBoletos1", 143},        {"TOrvSrvDbaCnabLote", 181},
@@ -49,12 +43,7 @@ TEST(FinanceAccountsTableClassesTest, EveryClassIsRegisteredWithItsFormNumber) {
       {"TOrvSrvDbaCondPgtoParc", 196},  {"TOrvSrvDbaCondPgtoDescacres", 460}, {"TOrvSrvDbaDocumentos", 241},
       {"TOrvSrvDbaMoedas", 327},        {"TOrvSrvDbaCotacoes", 226},        {"TOrvSrvDbaMoedasCotacoes", 328},
       {"TOrvSrvDbaCotacoesDiarias", 229},
-  };
-  for (const auto& c : cases) {
-    const auto* info = TableClasses().Find(c.className);
-    ASSERT_NE(info, nullptr) << c.className;
-    EXPECT_EQ(Probe(*info->definition).form(), c.form) << c.className;
-  }
+  });
 }
 
 TEST(FinanceAccountsTableClassesTest, DefaultsOtherThanZeroOrEmpty) {

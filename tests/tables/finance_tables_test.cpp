@@ -24,10 +24,10 @@
 namespace orv {
 namespace {
 
+using namespace test::msg;
+
 using Probe = test::TableProbe;
 
-const std::string kRegistroJaCadastrado = "Registro já cadastrado(a)!";
-const std::string kNaoCadastrado = "\"\" não cadastrado(a) e/ou informado(a)!";
 
 // Every column of two objects, compared in its text form (numbers, dates and
 // streams) or as the text it holds.
@@ -41,11 +41,7 @@ void expectSameRow(const TOrvSrvDbaTable& want, const TOrvSrvDbaTable& have) {
 }
 
 TEST(FinanceTableClassesTest, EveryClassIsRegisteredWithItsFormNumber) {
-  RegisterTableClasses();
-  const struct {
-    const char* className;
-    std::int32_t form;
-  } cases[] = {
+  test::ExpectRegisteredWithForms({
       {"TOrvSrvDbaReceber", 414},           {"TOrvSrvDbaReceberSegmento", 472},
       {"TOrvSrvDbaReceberVinculo", 487},    {"TOrvSrvDbaReparcelamento", 410},
       {"TOrvSrvDbaDuplicata", 242},         {"TOrvSrvDbaDuplicata1", 243},
@@ -65,12 +61,7 @@ TEST(FinanceTableClassesTest, EveryClassIsRegisteredWithItsFormNumber) {
       {"TOrvSrvDbaHistpadrao", 304},        {"TOrvSrvDbaConfiggeralContabil", 451},
       {"TOrvSrvDbaCfgctbintegra", 159},     {"TOrvSrvDbaAcoesContabeis", 450},
       {"TOrvSrvDbaBalancoContabil", 454},   {"TOrvSrvDbaContabilistas", 245},
-  };
-  for (const auto& c : cases) {
-    const auto* info = TableClasses().Find(c.className);
-    ASSERT_NE(info, nullptr) << c.className;
-    EXPECT_EQ(Probe(*info->definition).form(), c.form) << c.className;
-  }
+  });
   EXPECT_NE(dynamic_cast<TOrvSrvDbaReceber*>(TableClasses().Create("TOrvSrvDbaReceber").get()), nullptr);
 }
 
@@ -197,24 +188,24 @@ TEST(FinanceTableClassesTest, ConstraintMessagesAndTheirLabels) {
     std::vector<const char*> names;
     std::string message;
   } cases[] = {
-      {"TOrvSrvDbaReceber", {"RECEBERPRIMARYKEY1"}, kRegistroJaCadastrado},
-      {"TOrvSrvDbaPagar", {"PAGAR1PRIMARYKEY1"}, kRegistroJaCadastrado},
+      {"TOrvSrvDbaReceber", {"RECEBERPRIMARYKEY1"}, kPrimary},
+      {"TOrvSrvDbaPagar", {"PAGAR1PRIMARYKEY1"}, kPrimary},
       // another primary key of the table is no test of the class
       {"TOrvSrvDbaPagar", {"PAGARPRIMARYKEY1"}, "VIOLATION OF CONSTRAINT \"PAGARPRIMARYKEY1\""},
-      {"TOrvSrvDbaReceberSegmento", {"FK_RECEBER_SEGMENTO_SEGMENTO", "PK_RECEBER_SEGMENTO"}, kRegistroJaCadastrado},
+      {"TOrvSrvDbaReceberSegmento", {"FK_RECEBER_SEGMENTO_SEGMENTO", "PK_RECEBER_SEGMENTO"}, kPrimary},
       {"TOrvSrvDbaReparcelamento", {"CHK_REPARCELAMENTO_MOVIMENTO"}, "\"\" inválido(a)!"},
-      {"TOrvSrvDbaRateioFinanceiro", {"FK_RATEIO_FINANCEIRO_TIPO"}, kNaoCadastrado},
+      {"TOrvSrvDbaRateioFinanceiro", {"FK_RATEIO_FINANCEIRO_TIPO"}, kForeign},
       // the primary key is tested again after the account, not after the type
-      {"TOrvSrvDbaRateioFinanceiro", {"FK_RATEIO_FINANCEIRO_CONTA", "PK_RATEIO_FINANCEIRO"}, kRegistroJaCadastrado},
-      {"TOrvSrvDbaRateioFinanceiro", {"FK_RATEIO_FINANCEIRO_TIPO", "PK_RATEIO_FINANCEIRO"}, kNaoCadastrado},
-      {"TOrvSrvDbaFinanCrcpBaixa", {"FK_FINAN_CRCP_BAIXA_FINAN_CRCP", "PK_FINAN_CRCP_BAIXA"}, kRegistroJaCadastrado},
-      {"TOrvSrvDbaFechamentoMovimento", {"FK_FECHAM_MOVIM_BANDEIRACC"}, kNaoCadastrado},
-      {"TOrvSrvDbaPlanoOrcamento", {"FK_PLANO_ORCAMENTO_PLANO", "PK_PLANO_ORCAMENTO"}, kNaoCadastrado},
+      {"TOrvSrvDbaRateioFinanceiro", {"FK_RATEIO_FINANCEIRO_CONTA", "PK_RATEIO_FINANCEIRO"}, kPrimary},
+      {"TOrvSrvDbaRateioFinanceiro", {"FK_RATEIO_FINANCEIRO_TIPO", "PK_RATEIO_FINANCEIRO"}, kForeign},
+      {"TOrvSrvDbaFinanCrcpBaixa", {"FK_FINAN_CRCP_BAIXA_FINAN_CRCP", "PK_FINAN_CRCP_BAIXA"}, kPrimary},
+      {"TOrvSrvDbaFechamentoMovimento", {"FK_FECHAM_MOVIM_BANDEIRACC"}, kForeign},
+      {"TOrvSrvDbaPlanoOrcamento", {"FK_PLANO_ORCAMENTO_PLANO", "PK_PLANO_ORCAMENTO"}, kForeign},
       {"TOrvSrvDbaPlanoconta",
        {"FK_PLANCMODEL_PLANOCONTA"},
        "\"Código do Modelo Contábil\" não cadastrado(a) e/ou informado(a)!"},
-      {"TOrvSrvDbaPlanoconta", {"FK_PLANCMODEL_PLANOCONTA", "PK_PLANOCONTA"}, kRegistroJaCadastrado},
-      {"TOrvSrvDbaCtblanca", {"FK_CTBLANCA_CTR_REQUIS"}, kNaoCadastrado},
+      {"TOrvSrvDbaPlanoconta", {"FK_PLANCMODEL_PLANOCONTA", "PK_PLANOCONTA"}, kPrimary},
+      {"TOrvSrvDbaCtblanca", {"FK_CTBLANCA_CTR_REQUIS"}, kForeign},
       // nine tests of INTEG_407, each with another label: the last one wins
       {"TOrvSrvDbaLotecontab", {"INTEG_407"}, "\"Valor Total do Lote\" inválido(a)!"},
       {"TOrvSrvDbaLotecontab", {"INTEG_4071"}, "\"Valor Total do Lote\" inválido(a)!"},
@@ -228,7 +219,7 @@ TEST(FinanceTableClassesTest, ConstraintMessagesAndTheirLabels) {
       {"TOrvSrvDbaLanccontab",
        {"FK_HISTPADRAO_LANCCONTAB"},
        "\"Código do Histórico Padrão\" não cadastrado(a) e/ou informado(a)!"},
-      {"TOrvSrvDbaLanccontab", {"FK_LANCCONTAB_PEDIDO"}, kNaoCadastrado},
+      {"TOrvSrvDbaLanccontab", {"FK_LANCCONTAB_PEDIDO"}, kForeign},
       {"TOrvSrvDbaLancpartida",
        {"FK_LANCCONTAB_LANCPARTIDA"},
        "\"Número do Lançamento Contábil\" não cadastrado(a) e/ou informado(a)!"},
@@ -236,9 +227,9 @@ TEST(FinanceTableClassesTest, ConstraintMessagesAndTheirLabels) {
        {"FK_PLANOCONTA_LANCPARTIDA"},
        "\"Ano da Competência\" não cadastrado(a) e/ou informado(a)!"},
       {"TOrvSrvDbaHistpadrao", {"INTEG_410"}, "\"Descrição do Histórico Padrão\" já cadastrado(a)!"},
-      {"TOrvSrvDbaConfiggeralContabil", {"FK_CONFIGGERAL_CONTABIL_ACAO"}, kNaoCadastrado},
-      {"TOrvSrvDbaCfgctbintegra", {"FK_PLANOCONTA_CFGCTBINTEGRA"}, kNaoCadastrado},
-      {"TOrvSrvDbaBalancoContabil", {"PK_BALANCO_CONTABIL", "FK_BALANCO_CONTABIL_PLANOCONTA"}, kRegistroJaCadastrado},
+      {"TOrvSrvDbaConfiggeralContabil", {"FK_CONFIGGERAL_CONTABIL_ACAO"}, kForeign},
+      {"TOrvSrvDbaCfgctbintegra", {"FK_PLANOCONTA_CFGCTBINTEGRA"}, kForeign},
+      {"TOrvSrvDbaBalancoContabil", {"PK_BALANCO_CONTABIL", "FK_BALANCO_CONTABIL_PLANOCONTA"}, kPrimary},
       // no test of its own: the inherited handling alone
       {"TOrvSrvDbaLancpartidaTmp", {"PK_LANCPARTIDA"}, "VIOLATION OF CONSTRAINT \"PK_LANCPARTIDA\""},
       {"TOrvSrvDbaCtbhisto",
@@ -405,7 +396,7 @@ TEST_F(ReceivablesAndPayablesTest, APayableMakesTheFullRoundTrip) {
   expectSameRow(s, u);
 
   EXPECT_FALSE(p.Insert());
-  EXPECT_EQ(p.GetMensagem(), kRegistroJaCadastrado);
+  EXPECT_EQ(p.GetMensagem(), kPrimary);
 }
 
 // Tables whose every column is a key have nothing to update; a table without a
@@ -513,14 +504,14 @@ TEST_F(SettlementsTest, ASettlementLinkToAMissingDocumentGivesTheEmptyLabelledMe
   b.SetTipo("CR");
   b.SetLancamento(1);
   EXPECT_FALSE(b.Insert());
-  EXPECT_EQ(b.GetMensagem(), kNaoCadastrado);
+  EXPECT_EQ(b.GetMensagem(), kForeign);
 
   TOrvSrvDbaFinanCrcp f;
   f.SetCodigo(9);
   ASSERT_TRUE(f.Insert()) << f.GetMensagem();
   ASSERT_TRUE(b.Insert()) << b.GetMensagem();
   EXPECT_FALSE(b.Insert());
-  EXPECT_EQ(b.GetMensagem(), kRegistroJaCadastrado);
+  EXPECT_EQ(b.GetMensagem(), kPrimary);
 
   // a key text given with blanks and too long is trimmed and cut before it is bound
   TOrvSrvDbaFinanCrcpBaixa k;
@@ -568,7 +559,7 @@ const RefusalCase kRefusals[] = {
      "ALTER TABLE RATEIO_FINANCEIRO ADD CONSTRAINT FK_RATEIO_FINANCEIRO_PLANO FOREIGN KEY (PLANO) REFERENCES PLANO;",
      "TOrvSrvDbaRateioFinanceiro",
      {{"MOVIMENTO", "REC"}, {"LANCAMENTO", "1"}, {"PLANO", "99"}, {"CONTA", "1"}, {"TIPO_COBRANCA", "CAR"}},
-     kNaoCadastrado},
+     kForeign},
     {"AnAccountOfAnUnknownModel",
      {"PLANOCONTA", "PLANCMODEL"},
      "ALTER TABLE PLANOCONTA ADD CONSTRAINT FK_PLANCMODEL_PLANOCONTA FOREIGN KEY (CDMODELPC) REFERENCES PLANCMODEL;",
@@ -588,7 +579,7 @@ const RefusalCase kRefusals[] = {
      " FOREIGN KEY (CDREDUZIDO, CDMODELOPC, DTANO) REFERENCES PLANOCONTA (CDREDUZIDO, CDMODELPC, DTANO);",
      "TOrvSrvDbaBalancoContabil",
      {{"CDREDUZIDO", "3"}, {"CDMODELOPC", "1"}, {"DTANO", "2024"}, {"ANO", "2024"}, {"EMPRESA", "1"}},
-     kNaoCadastrado},
+     kForeign},
     {"ARepeatedStandardHistory",
      {"HISTPADRAO"},
      "ALTER TABLE HISTPADRAO ADD CONSTRAINT INTEG_410 UNIQUE (DSHISTPADR);"
@@ -617,7 +608,7 @@ const RefusalCase kRefusals[] = {
      " REFERENCES COND_PGTO;",
      "TOrvSrvDbaFechamentoMovimento",
      {{"FECHAMENTO", "1"}, {"COND_PGTO", "8"}},
-     kNaoCadastrado},
+     kForeign},
 };
 
 INSTANTIATE_TEST_SUITE_P(Finance, TableRefusalTest, ::testing::ValuesIn(kRefusals), test::RefusalName);

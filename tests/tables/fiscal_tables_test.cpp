@@ -45,20 +45,14 @@
 namespace orv {
 namespace {
 
+using namespace test::msg;
+
 using Probe = test::TableProbe;
 using test::SchemaOf;
 
-const std::string kPrimary = "Registro já cadastrado(a)!";
-const std::string kForeign = "\"\" não cadastrado(a) e/ou informado(a)!";
-const std::string kCheck = "\"\" inválido(a)!";
-const std::string kUnique = "\"\" já cadastrado(a)!";
 
 TEST(FiscalTableClassesTest, EveryClassIsRegisteredWithItsFormNumber) {
-  RegisterTableClasses();
-  const struct {
-    const char* className;
-    std::int32_t form;
-  } cases[] = {
+  test::ExpectRegisteredWithForms({
       {"TOrvSrvDbaFatura", 275},
       {"TOrvSrvDbaFaturaCli", 280},
       {"TOrvSrvDbaFaturaReferencia", 286},
@@ -113,12 +107,7 @@ TEST(FiscalTableClassesTest, EveryClassIsRegisteredWithItsFormNumber) {
       {"TOrvSrvDbaGuiasIcmsSt", 422},
       {"TOrvSrvDbaMovimentoFunrural", 508},
       {"TOrvSrvDbaMovimentoImportExport", 494},
-  };
-  for (const auto& c : cases) {
-    const auto* info = TableClasses().Find(c.className);
-    ASSERT_NE(info, nullptr) << c.className;
-    EXPECT_EQ(Probe(*info->definition).form(), c.form) << c.className;
-  }
+  });
   EXPECT_NE(dynamic_cast<TOrvSrvDbaFatura*>(TableClasses().Create("TOrvSrvDbaFatura").get()), nullptr);
 }
 

@@ -21,12 +21,11 @@
 namespace orv {
 namespace {
 
+using namespace test::msg;
+
 using Probe = test::TableProbe;
 using test::SchemaOf;
 
-const std::string kPrimary = "Registro já cadastrado(a)!";
-const std::string kForeign = "\"\" não cadastrado(a) e/ou informado(a)!";
-const std::string kCheck = "\"\" inválido(a)!";
 
 const char* const kFuncionarioColumns[] = {
     "CODIGO",   "NOME",         "CODIGO_CLIENTE", "CODIGO_FILIAL",  "DATA_ADMISSAO", "DATA_DEMISSAO", "FUNCAO",

@@ -25,18 +25,14 @@
 namespace orv {
 namespace {
 
+using namespace test::msg;
+
 using Probe = test::TableProbe;
 using test::SchemaOf;
 
-const std::string kPrimary = "Registro já cadastrado(a)!";
-const std::string kForeign = "\"\" não cadastrado(a) e/ou informado(a)!";
 
 TEST(OrderTableClassesTest, EveryClassIsRegisteredByNameWithItsFormNumber) {
-  RegisterTableClasses();
-  const struct {
-    const char* className;
-    std::int32_t form;
-  } cases[] = {
+  test::ExpectRegisteredWithForms({
       {"TOrvSrvDbaOrcamento", 332},
       {"TOrvSrvDbaOrcamentoFechamento", 210},
       {"TOrvSrvDbaOrcCorp", 331},
@@ -58,12 +54,7 @@ TEST(OrderTableClassesTest, EveryClassIsRegisteredByNameWithItsFormNumber) {
       {"TOrvSrvDbaPedCorpSerial", 362},
       {"TOrvSrvDbaPedCorpServicos", 192},
       {"TOrvSrvDbaPedQues", 364},
-  };
-  for (const auto& c : cases) {
-    const auto* info = TableClasses().Find(c.className);
-    ASSERT_NE(info, nullptr) << c.className;
-    EXPECT_EQ(Probe(*info->definition).form(), c.form) << c.className;
-  }
+  });
   EXPECT_NE(dynamic_cast<TOrvSrvDbaOrcamento*>(TableClasses().Create("TOrvSrvDbaOrcamento").get()), nullptr);
 }
 

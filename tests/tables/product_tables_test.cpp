@@ -27,13 +27,11 @@
 namespace orv {
 namespace {
 
+using namespace test::msg;
+
 using Probe = test::TableProbe;
 using test::SchemaOf;
 
-const std::string kPrimary = "Registro já cadastrado(a)!";
-const std::string kForeign = "\"\" não cadastrado(a) e/ou informado(a)!";
-const std::string kCheck = "\"\" inválido(a)!";
-const std::string kNotFound = "Registro não encontrado!";
 
 TEST(ProductTableClassesTest, EveryClassIsRegistered) {
   RegisterTableClasses();

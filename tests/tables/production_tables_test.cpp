@@ -20,17 +20,13 @@
 namespace orv {
 namespace {
 
+using namespace test::msg;
+
 using Probe = test::TableProbe;
 
-const std::string kRegistroJaCadastrado = "Registro já cadastrado(a)!";
-const std::string kNaoCadastrado = "\"\" não cadastrado(a) e/ou informado(a)!";
 
 TEST(ProductionTableClassesTest, EveryClassIsRegisteredWithItsFormNumber) {
-  RegisterTableClasses();
-  const struct {
-    const char* className;
-    std::int32_t form;
-  } cases[] = {
+  test::ExpectRegisteredWithForms({
       {"TOrvSrvDbaLote", 320},
       {"TOrvSrvDbaLoteGerado", 470},
       {"TOrvSrvDbaLotePcp", 356},
@@ -49,12 +45,7 @@ TEST(ProductionTableClassesTest, EveryClassIsRegisteredWithItsFormNumber) {
       {"TOrvSrvDbaPcpMp", 346},
       {"TOrvSrvDbaPcpOpPerdasOutros", 408},
       {"TOrvSrvDbaProducao", 407},
-  };
-  for (const auto& c : cases) {
-    const auto* info = TableClasses().Find(c.className);
-    ASSERT_NE(info, nullptr) << c.className;
-    EXPECT_EQ(Probe(*info->definition).form(), c.form) << c.className;
-  }
+  });
 }
 
 // ---------------------------------------------------------------------------
@@ -314,7 +305,7 @@ TEST(ProductionDeductionsTest, RowsAreFoundByTheTrimmedAndCutKey) {
   EXPECT_EQ(raw.row().getString(2), "PED");
   EXPECT_EQ(raw.row().getInt64(3), 100);
   EXPECT_FALSE(a.Insert());
-  EXPECT_EQ(a.GetMensagem(), kRegistroJaCadastrado);
+  EXPECT_EQ(a.GetMensagem(), kPrimary);
 }
 
 TEST(ProductionTableClassesTest, ConstraintMessages) {
@@ -324,15 +315,15 @@ TEST(ProductionTableClassesTest, ConstraintMessages) {
     std::vector<const char*> names;
     std::string message;
   } cases[] = {
-      {"TOrvSrvDbaLote", {"LOTE_CODIGO"}, kRegistroJaCadastrado},
-      {"TOrvSrvDbaLotePcp", {"PK_LOTE_PCP", "FK_LOTE_PCP_USUARIO"}, kNaoCadastrado},
-      {"TOrvSrvDbaCacheSerialPcpMa", {"FK_EXPEDICAO_SERIAL_CACHE_SERIA"}, kNaoCadastrado},
-      {"TOrvSrvDbaPcp", {"PCP_CODIGO"}, kRegistroJaCadastrado},
-      {"TOrvSrvDbaPcp", {"FK_PCP_PCP_MA"}, kNaoCadastrado},
-      {"TOrvSrvDbaPcpMa", {"FK_PCP_MA_REP_PROCESSO"}, kNaoCadastrado},
-      {"TOrvSrvDbaPcpEstorno", {"FK_PCP_FILIAL"}, kNaoCadastrado},
-      {"TOrvSrvDbaPcpOpPerdasOutros", {"FK_PCP_OP_PERDAS_OUTROS_OP"}, kNaoCadastrado},
-      {"TOrvSrvDbaProducao", {"PRODUCAOPRIMARYKEY1"}, kRegistroJaCadastrado},
+      {"TOrvSrvDbaLote", {"LOTE_CODIGO"}, kPrimary},
+      {"TOrvSrvDbaLotePcp", {"PK_LOTE_PCP", "FK_LOTE_PCP_USUARIO"}, kForeign},
+      {"TOrvSrvDbaCacheSerialPcpMa", {"FK_EXPEDICAO_SERIAL_CACHE_SERIA"}, kForeign},
+      {"TOrvSrvDbaPcp", {"PCP_CODIGO"}, kPrimary},
+      {"TOrvSrvDbaPcp", {"FK_PCP_PCP_MA"}, kForeign},
+      {"TOrvSrvDbaPcpMa", {"FK_PCP_MA_REP_PROCESSO"}, kForeign},
+      {"TOrvSrvDbaPcpEstorno", {"FK_PCP_FILIAL"}, kForeign},
+      {"TOrvSrvDbaPcpOpPerdasOutros", {"FK_PCP_OP_PERDAS_OUTROS_OP"}, kForeign},
+      {"TOrvSrvDbaProducao", {"PRODUCAOPRIMARYKEY1"}, kPrimary},
       {"TOrvSrvDbaProducao", {"CHECAR_TIPO_PRODUCAO"}, "\"\" inválido(a)!"},
       // no test of its own: the inherited handling alone
       {"TOrvSrvDbaLoteGerado", {"PK_LOTE_GERADO"}, "VIOLATION OF CONSTRAINT \"PK_LOTE_GERADO\""},

@@ -20,17 +20,13 @@
 namespace orv {
 namespace {
 
+using namespace test::msg;
+
 using Probe = test::TableProbe;
 
-const std::string kRegistroJaCadastrado = "Registro já cadastrado(a)!";
-const std::string kNaoCadastrado = "\"\" não cadastrado(a) e/ou informado(a)!";
 
 TEST(PurchasingTableClassesTest, EveryClassIsRegisteredWithItsFormNumber) {
-  RegisterTableClasses();
-  const struct {
-    const char* className;
-    std::int32_t form;
-  } cases[] = {
+  test::ExpectRegisteredWithForms({
       {"TOrvSrvDbaCompras", 194},           {"TOrvSrvDbaComprasCreditoPresumido", 361},
       {"TOrvSrvDbaComCorp", 185},           {"TOrvSrvDbaComCorpSerial", 186},
       {"TOrvSrvDbaCotacao", 225},           {"TOrvSrvDbaFornecedor", 298},
@@ -38,12 +34,7 @@ TEST(PurchasingTableClassesTest, EveryClassIsRegisteredWithItsFormNumber) {
       {"TOrvSrvDbaProdutoFornecedor", 402}, {"TOrvSrvDbaProTerceiros", 605},
       {"TOrvSrvDbaRequisicao", 424},        {"TOrvSrvDbaRequisicaoParcial", 488},
       {"TOrvSrvDbaReqCorp", 423},
-  };
-  for (const auto& c : cases) {
-    const auto* info = TableClasses().Find(c.className);
-    ASSERT_NE(info, nullptr) << c.className;
-    EXPECT_EQ(Probe(*info->definition).form(), c.form) << c.className;
-  }
+  });
 }
 
 TEST(PurchasingTableClassesTest, SupplierProcessStatementsWordForWord) {
@@ -139,15 +130,15 @@ TEST(PurchasingTableClassesTest, ConstraintMessages) {
     std::vector<const char*> names;
     std::string message;
   } cases[] = {
-      {"TOrvSrvDbaCompras", {"COMPRASPRIMARYKEY1"}, kRegistroJaCadastrado},
-      {"TOrvSrvDbaComprasCreditoPresumido", {"FK_COMPRAS_CRED_PRES_FATURA"}, kNaoCadastrado},
-      {"TOrvSrvDbaComCorpSerial", {"FK_COM_CORP_SERIAL_CD"}, kNaoCadastrado},
+      {"TOrvSrvDbaCompras", {"COMPRASPRIMARYKEY1"}, kPrimary},
+      {"TOrvSrvDbaComprasCreditoPresumido", {"FK_COMPRAS_CRED_PRES_FATURA"}, kForeign},
+      {"TOrvSrvDbaComCorpSerial", {"FK_COM_CORP_SERIAL_CD"}, kForeign},
       // sought exactly as written, ending in mid-word
-      {"TOrvSrvDbaFornecedorCredito", {"FK_FORNECEDOR_CREDITO_FORNECED"}, kNaoCadastrado},
-      {"TOrvSrvDbaProdutoFornecedor", {"FK_PRODUTO_FORNECEDOR_FORNECEDO"}, kNaoCadastrado},
-      {"TOrvSrvDbaProTerceiros", {"PK_PRO_TERCEIROS", "FK_PRO_TERCEIROS_PAGAR"}, kNaoCadastrado},
-      {"TOrvSrvDbaRequisicaoParcial", {"PK_REQUISICAO_PARCIAL"}, kRegistroJaCadastrado},
-      {"TOrvSrvDbaReqCorp", {"REQ_CORPPRIMARYKEY1"}, kRegistroJaCadastrado},
+      {"TOrvSrvDbaFornecedorCredito", {"FK_FORNECEDOR_CREDITO_FORNECED"}, kForeign},
+      {"TOrvSrvDbaProdutoFornecedor", {"FK_PRODUTO_FORNECEDOR_FORNECEDO"}, kForeign},
+      {"TOrvSrvDbaProTerceiros", {"PK_PRO_TERCEIROS", "FK_PRO_TERCEIROS_PAGAR"}, kForeign},
+      {"TOrvSrvDbaRequisicaoParcial", {"PK_REQUISICAO_PARCIAL"}, kPrimary},
+      {"TOrvSrvDbaReqCorp", {"REQ_CORPPRIMARYKEY1"}, kPrimary},
   };
   for (const auto& c : cases) {
     std::string text = "violation of constraint";
@@ -234,7 +225,7 @@ TEST_F(SuppliersTest, AProcessCostUpdateChangesItsOwnRowAlone) {
   EXPECT_EQ(p.GetMensagem(), "Registro não encontrado!");
   p.SetProcesso(1);
   EXPECT_FALSE(p.Insert());
-  EXPECT_EQ(p.GetMensagem(), kRegistroJaCadastrado);
+  EXPECT_EQ(p.GetMensagem(), kPrimary);
 }
 
 }  // namespace

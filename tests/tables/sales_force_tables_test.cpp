@@ -33,22 +33,17 @@
 namespace orv {
 namespace {
 
+using namespace test::msg;
+
 using Probe = test::TableProbe;
 
-const std::string kPrimary = "Registro já cadastrado(a)!";
-const std::string kForeign = "\"\" não cadastrado(a) e/ou informado(a)!";
-const std::string kCheck = "\"\" inválido(a)!";
 
 std::string foreign(std::string_view label) {
   return "\"" + std::string(label) + "\" não cadastrado(a) e/ou informado(a)!";
 }
 
 TEST(SalesForceTableClassesTest, EveryClassIsRegisteredByNameWithItsFormNumber) {
-  RegisterTableClasses();
-  const struct {
-    const char* className;
-    std::int32_t form;
-  } cases[] = {
+  test::ExpectRegisteredWithForms({
       {"TOrvSrvDbaVendedor", 444},
       {"TOrvSrvDbaVendedorFilial", 348},
       {"TOrvSrvDbaSupervisao", 427},
@@ -94,12 +89,7 @@ TEST(SalesForceTableClassesTest, EveryClassIsRegisteredByNameWithItsFormNumber) 
       {"TOrvSrvDbaRegiao", 416},
       {"TOrvSrvDbaRegiaoCidades", 608},
       {"TOrvSrvDbaVendReg", 442},
-  };
-  for (const auto& c : cases) {
-    const auto* info = TableClasses().Find(c.className);
-    ASSERT_NE(info, nullptr) << c.className;
-    EXPECT_EQ(Probe(*info->definition).form(), c.form) << c.className;
-  }
+  });
   // the whole subsystem as the server container names it, the earlier classes included
   for (const char* name :
        {"TOrvSrvDbaCampanha", "TOrvSrvDbaClassificacao", "TOrvSrvDbaClassDiversos", "TOrvSrvDbaClassDiversosEnventos",

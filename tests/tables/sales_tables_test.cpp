@@ -31,18 +31,13 @@
 namespace orv {
 namespace {
 
+using namespace test::msg;
+
 using Probe = test::TableProbe;
 
-const std::string kPrimary = "Registro já cadastrado(a)!";
-const std::string kForeign = "\"\" não cadastrado(a) e/ou informado(a)!";
-const std::string kCheck = "\"\" inválido(a)!";
 
 TEST(SalesTableClassesTest, EveryClassIsRegisteredWithItsFormNumber) {
-  RegisterTableClasses();
-  const struct {
-    const char* className;
-    std::int32_t form;
-  } cases[] = {
+  test::ExpectRegisteredWithForms({
       {"TOrvSrvDbaCampanha", 492},
       {"TOrvSrvDbaClassificacao", 163},
       {"TOrvSrvDbaClientes", 164},
@@ -60,12 +55,7 @@ TEST(SalesTableClassesTest, EveryClassIsRegisteredWithItsFormNumber) {
       {"TOrvSrvDbaComissoesBaixa", 481},
       {"TOrvSrvDbaComissoesEstornos", 413},
       {"TOrvSrvDbaColecoesMetasVendedores", 235},
-  };
-  for (const auto& c : cases) {
-    const auto* info = TableClasses().Find(c.className);
-    ASSERT_NE(info, nullptr) << c.className;
-    EXPECT_EQ(Probe(*info->definition).form(), c.form) << c.className;
-  }
+  });
   EXPECT_NE(dynamic_cast<TOrvSrvDbaClientes*>(TableClasses().Create("TOrvSrvDbaClientes").get()), nullptr);
 }
 

@@ -21,9 +21,8 @@
 namespace orv {
 namespace {
 
-constexpr const char* kNaoCadastrado = "\"\" não cadastrado(a) e/ou informado(a)!";
-constexpr const char* kJaCadastrado = "\"\" já cadastrado(a)!";
-constexpr const char* kRegistroJaCadastrado = "Registro já cadastrado(a)!";
+using namespace test::msg;
+
 
 // The tables' DDL followed by whatever else a test needs.
 std::string schema(const std::vector<std::string_view>& tables, std::string_view extra = {}) {
@@ -82,7 +81,7 @@ const ForeignKeyCase kForeignKeys[] = {
      "TOrvSrvDbaAgenda",
      {{"CODIGO", "1"}, {"CAMPANHA", "5"}},
      false,
-     kNaoCadastrado},
+     kForeign},
     // a key the calendar does not test keeps the linked-record message
     {"AgendaStillLinkedFromAMovement",
      {"AGENDA", "AGENDA_MOVIMENTO"},
@@ -101,7 +100,7 @@ const ForeignKeyCase kForeignKeys[] = {
      "TOrvSrvDbaAutorizacoes",
      {{"AUTORIZACAO", "1"}, {"CODIGO_USUARIO_AUTORIZACAO", "3"}},
      false,
-     kNaoCadastrado},
+     kForeign},
     {"AutorizacoesCnabAuthorisationCutAt31",
      {"AUTORIZACOES", "AUTORIZACOES_CNAB"},
      "ALTER TABLE AUTORIZACOES_CNAB ADD CONSTRAINT FK_AUTORIZACOES_CNAB_AUTORIZACA"
@@ -109,7 +108,7 @@ const ForeignKeyCase kForeignKeys[] = {
      "TOrvSrvDbaAutorizacoesCnab",
      {{"AUTORIZACAO", "4"}, {"NOME_ARQUIVO", "CB0401.REM"}},
      false,
-     kNaoCadastrado},
+     kForeign},
     {"AutorizacoesCnabAccountCutAt31",
      {"AUTORIZACOES_CNAB"},
      "CREATE TABLE CONTAS (CODIGO INTEGER NOT NULL PRIMARY KEY);"
@@ -118,7 +117,7 @@ const ForeignKeyCase kForeignKeys[] = {
      "TOrvSrvDbaAutorizacoesCnab",
      {{"AUTORIZACAO", "4"}, {"CONTA_BAIXA", "12"}},
      false,
-     kNaoCadastrado},
+     kForeign},
     {"GeocoordCidadesCoordinateCutAt31",
      {"GEOCOORDENADAS", "GEOCOORD_CIDADES"},
      "ALTER TABLE GEOCOORD_CIDADES ADD CONSTRAINT FK_GEOCOORD_CIDADES_GEOCOORDENA"
@@ -126,7 +125,7 @@ const ForeignKeyCase kForeignKeys[] = {
      "TOrvSrvDbaGeocoordCidades",
      {{"CODIGO_CIDADE", "4314902"}, {"GEOCOORDENADA", "8"}},
      false,
-     kNaoCadastrado},
+     kForeign},
     {"GeocoordCidadesCity",
      {"CEP", "GEOCOORD_CIDADES"},
      "ALTER TABLE GEOCOORD_CIDADES ADD CONSTRAINT FK_GEOCOORD_CIDADES_CIDADE"
@@ -134,7 +133,7 @@ const ForeignKeyCase kForeignKeys[] = {
      "TOrvSrvDbaGeocoordCidades",
      {{"CODIGO_CIDADE", "4314902"}, {"GEOCOORDENADA", "8"}},
      false,
-     kNaoCadastrado},
+     kForeign},
     {"UmovmeGeocoordenadasHistory",
      {"UMOVME_ACTIVITYHISTORY", "UMOVME_GEOCOORDENADAS"},
      "ALTER TABLE UMOVME_GEOCOORDENADAS ADD CONSTRAINT FK_UMOVME_GEOCOORDENADAS_ACTHIS"
@@ -142,7 +141,7 @@ const ForeignKeyCase kForeignKeys[] = {
      "TOrvSrvDbaUmovmeGeocoordenadas",
      {{"IDENTIFICACAO", "31"}, {"ACTIVITYHISTORY", "5512"}},
      false,
-     kNaoCadastrado},
+     kForeign},
 };
 
 INSTANTIATE_TEST_SUITE_P(Tables, ForeignKeyTest, ::testing::ValuesIn(kForeignKeys),
@@ -155,17 +154,17 @@ TEST(SystemRegistersTest, ConstraintNamesAreSearchedAsWritten) {
     std::string message;
   } cases[] = {
       // the twins' key names do not contain each other
-      {TOrvSrvDbaChamadas::Definition(), "CHAMADAS_CODIGO", kRegistroJaCadastrado},
+      {TOrvSrvDbaChamadas::Definition(), "CHAMADAS_CODIGO", kPrimary},
       {TOrvSrvDbaChamadas::Definition(), "CHAMADAS_BKP_CODIGO",
        "VIOLATION OF PRIMARY OR UNIQUE KEY CONSTRAINT \"CHAMADAS_BKP_CODIGO\" ON TABLE \"T\""},
-      {TOrvSrvDbaChamadasBkp::Definition(), "CHAMADAS_BKP_CODIGO", kRegistroJaCadastrado},
+      {TOrvSrvDbaChamadasBkp::Definition(), "CHAMADAS_BKP_CODIGO", kPrimary},
       {TOrvSrvDbaChamadasBkp::Definition(), "CHAMADAS_CODIGO",
        "VIOLATION OF PRIMARY OR UNIQUE KEY CONSTRAINT \"CHAMADAS_CODIGO\" ON TABLE \"T\""},
       // PK_EXCEL is part of PK_EXCEL_CAMPOS
-      {TOrvSrvDbaExcel::Definition(), "PK_EXCEL_CAMPOS", kRegistroJaCadastrado},
-      {TOrvSrvDbaPaises::Definition(), "PK_PAISES", kRegistroJaCadastrado},
-      {TOrvSrvDbaPaises::Definition(), "INTEG_411", kJaCadastrado},
-      {TOrvSrvDbaPaises::Definition(), "UN_PAISES_CODIGO_PAIS_BACEN", kJaCadastrado},
+      {TOrvSrvDbaExcel::Definition(), "PK_EXCEL_CAMPOS", kPrimary},
+      {TOrvSrvDbaPaises::Definition(), "PK_PAISES", kPrimary},
+      {TOrvSrvDbaPaises::Definition(), "INTEG_411", kUnique},
+      {TOrvSrvDbaPaises::Definition(), "UN_PAISES_CODIGO_PAIS_BACEN", kUnique},
       // a lower-case name is another name
       {TOrvSrvDbaPaises::Definition(), "un_paises_codigo_pais_bacen",
        "VIOLATION OF PRIMARY OR UNIQUE KEY CONSTRAINT \"UN_PAISES_CODIGO_PAIS_BACEN\" ON TABLE \"T\""},
@@ -197,9 +196,9 @@ TEST_F(PaisesTest, UniqueKeysGiveTheirMessage) {
     bool update;
     const char* message;
   } cases[] = {
-      {2, "ARGENTINA", 1058, false, kJaCadastrado},
-      {2, "BRASIL", 639, false, kJaCadastrado},
-      {1, "ARGENTINA", 639, false, kRegistroJaCadastrado},
+      {2, "ARGENTINA", 1058, false, kUnique},
+      {2, "BRASIL", 639, false, kUnique},
+      {1, "ARGENTINA", 639, false, kPrimary},
   };
   for (const auto& c : cases) {
     TOrvSrvDbaPaises p;
@@ -219,7 +218,7 @@ TEST_F(PaisesTest, AnUpdateOntoAnotherCountrysBacenCodeFails) {
   ASSERT_TRUE(p.Select(true)) << p.GetMensagem();
   p.SetCodigoPaisBacen(1058);
   EXPECT_FALSE(p.Update());
-  EXPECT_EQ(p.GetMensagem(), kJaCadastrado);
+  EXPECT_EQ(p.GetMensagem(), kUnique);
   EXPECT_EQ(test::QueryInt(db, "select CODIGO_PAIS_BACEN from PAISES where CODIGO_PAIS = 2"), 639);
 }
 
@@ -273,7 +272,7 @@ TEST_F(UmovmeGeocoordenadasTest, IdsOfTheSameNumberAreOneKey) {
     ASSERT_TRUE(g.Insert()) << g.GetMensagem();
     g.SetIdentificacaoStr(c.second);
     EXPECT_FALSE(g.Insert()) << c.second;
-    EXPECT_EQ(g.GetMensagem(), kRegistroJaCadastrado) << c.second;
+    EXPECT_EQ(g.GetMensagem(), kPrimary) << c.second;
   }
   EXPECT_EQ(test::QueryInt(db, "select count(*) from UMOVME_GEOCOORDENADAS"), 2);
 }

@@ -2,6 +2,8 @@
 // Helpers of the table tests: a table's engine opened up for the checks, and the
 // test database's DDL of a few defined tables.
 #include <algorithm>
+#include <cstdint>
+#include <initializer_list>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -9,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "table_classes.h"
+#include "tables/register_tables.h"
 #include "tables/test_schema.h"
 #include "table_probe.h"
 
@@ -26,6 +30,31 @@ inline void SetColumnText(TOrvSrvDbaTable& t, std::string_view column, std::stri
   const auto it = std::find_if(columns.begin(), columns.end(), [&](const ColumnDef& c) { return c.name == column; });
   ASSERT_NE(it, columns.end()) << column;
   t.setStrAt(static_cast<std::size_t>(it - columns.begin()), text);
+}
+
+// The messages a constraint test gives with an empty label, and the one of a
+// Select that finds nothing.
+namespace msg {
+inline constexpr char kPrimary[] = "Registro já cadastrado(a)!";
+inline constexpr char kForeign[] = "\"\" não cadastrado(a) e/ou informado(a)!";
+inline constexpr char kCheck[] = "\"\" inválido(a)!";
+inline constexpr char kUnique[] = "\"\" já cadastrado(a)!";
+inline constexpr char kNotFound[] = "Registro não encontrado!";
+}  // namespace msg
+
+struct ClassForm {
+  const char* className;
+  std::int32_t form;
+};
+
+// Each class is registered by its name, and its objects carry its form number.
+inline void ExpectRegisteredWithForms(std::initializer_list<ClassForm> cases) {
+  RegisterTableClasses();
+  for (const auto& c : cases) {
+    const auto* info = TableClasses().Find(c.className);
+    ASSERT_NE(info, nullptr) << c.className;
+    EXPECT_EQ(TableProbe(*info->definition).form(), c.form) << c.className;
+  }
 }
 
 // A row the database refuses through a constraint of its own, and the message

@@ -27,19 +27,14 @@
 namespace orv {
 namespace {
 
+using namespace test::msg;
+
 using Probe = test::TableProbe;
 using test::SchemaOf;
 
-const std::string kPrimary = "Registro já cadastrado(a)!";
-const std::string kForeign = "\"\" não cadastrado(a) e/ou informado(a)!";
-const std::string kCheck = "\"\" inválido(a)!";
 
 TEST(TaxRulesTableClassesTest, EveryClassIsRegisteredWithItsFormNumber) {
-  RegisterTableClasses();
-  const struct {
-    const char* className;
-    std::int32_t form;
-  } cases[] = {
+  test::ExpectRegisteredWithForms({
       {"TOrvSrvDbaRegrasTributacao", 183},        {"TOrvSrvDbaRegrasTributacaoCfops", 474},
       {"TOrvSrvDbaRegrasTributacaoClientes", 257}, {"TOrvSrvDbaRegrasTributacaoEnventos", 290},
       {"TOrvSrvDbaRegrasTributacaoFilial", 469},   {"TOrvSrvDbaRegrasTributacaoFornec", 255},
@@ -50,12 +45,7 @@ TEST(TaxRulesTableClassesTest, EveryClassIsRegisteredWithItsFormNumber) {
       {"TOrvSrvDbaNfseSigiss", 279},               {"TOrvSrvDbaSped", 475},
       {"TOrvSrvDbaSpedParticipantes", 227},        {"TOrvSrvDbaSpedTotais", 478},
       {"TOrvSrvDbaSpedWs", 643},
-  };
-  for (const auto& c : cases) {
-    const auto* info = TableClasses().Find(c.className);
-    ASSERT_NE(info, nullptr) << c.className;
-    EXPECT_EQ(Probe(*info->definition).form(), c.form) << c.className;
-  }
+  });
 }
 
 TEST(TaxRulesTableClassesTest, TaxRulesRunTwentyFiveTestsInOrder) {

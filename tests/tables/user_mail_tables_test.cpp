@@ -17,7 +17,8 @@
 namespace orv {
 namespace {
 
-constexpr std::string_view kNaoCadastrado = "\"\" não cadastrado(a) e/ou informado(a)!";
+using namespace test::msg;
+
 
 TEST(UserMailTableClassesTest, NewObjectsHoldTheirDefaults) {
   TOrvSrvDbaUsuarios u;
@@ -96,7 +97,7 @@ TEST_F(UserMailTablesTest, ABranchThatDoesNotExistIsNamedByTheForeignKeyMessage)
   f.SetCodigoUsuario(1);
   f.SetCodigoFilial(9);
   EXPECT_FALSE(f.Insert());
-  EXPECT_EQ(f.GetMensagem(), kNaoCadastrado);
+  EXPECT_EQ(f.GetMensagem(), kForeign);
 
   db.run("INSERT INTO FILIAL (CODIGO) VALUES (9);");
   EXPECT_TRUE(f.Insert()) << f.GetMensagem();
@@ -109,7 +110,7 @@ TEST_F(UserMailTablesTest, AMailLoggedForAnUnknownAccountIsRefused) {
   e.SetEnviadoDe(4);
   e.SetTextoStr("Prezado cliente");
   EXPECT_FALSE(e.Insert());
-  EXPECT_EQ(e.GetMensagem(), kNaoCadastrado);
+  EXPECT_EQ(e.GetMensagem(), kForeign);
   EXPECT_EQ(test::QueryInt(db, "select count(*) from EMAILS"), 0);
 }
 
