@@ -4,6 +4,9 @@
 #include <climits>
 
 #include "dao_adm_cities.h"
+#include "dao_adm_config_geral.h"
+#include "dml_clientes.h"
+#include "dml_fisco_destinatario.h"
 #include "db_query_base.h"
 #include "format_settings.h"
 #include "json_text.h"
@@ -204,6 +207,157 @@ std::unique_ptr<TOrvModelCustomer> TOrvDAOAdmCustomers::RowToCustomer(const TOrv
     n.OrderBy = 1;
   }
   return customer;
+}
+
+bool TOrvDAOAdmCustomers::Insert(TOrvModelCustomer& Value, bool AIsUpdate, TDateTime AOrderIssue) {
+  if (!Value.People || Value.People->Companies.empty() || !Value.People->Companies.front()) {
+    SetMessageResult("Cliente sem empresa (filial) informada.");
+    return false;
+  }
+  std::int64_t code = Value.Id;
+  const bool isNew = !(AIsUpdate && Value.Id > 0);
+  TDateTime registered = 0;
+  try {
+    if (isNew) code = NextGeneratorValue("GEN_CLIENTES", 1);
+    else registered = CustomerRegisteredDate(code);
+  } catch (const EOrvSelectError& e) {
+    SetMessageResult(e.what());
+    return false;
+  }
+  if (code <= 0 || code > INT32_MAX) {
+    SetMessageResult("Não foi possível obter o código do cliente (GEN_CLIENTES).");
+    return false;
+  }
+
+  auto values = std::make_unique<TOrvDMLClientesValues>();
+  values->SetCODIGO(static_cast<std::int32_t>(code));
+  FillCustomerValues(*values, Value);
+  if (!isNew) values->SetCADASTRO(registered);
+  else if (AOrderIssue > 0) values->SetCADASTRO(AOrderIssue);
+
+  auto dml = std::make_unique<TOrvDMLClientes>(&Connection());
+  const bool result = dml->Insert(*values, AIsUpdate);
+  SetMessageResult(dml->MessageResult());
+  if (!result) {
+    // a refused statement leaves no message of its own
+    if (MessageResult().empty()) SetMessageResult("Não foi possível gravar o cliente.");
+    return false;
+  }
+
+  Value.Id = code;
+  if (CfgFlag("002SAD", values->FILIAL()) && !TrimText(values->OBSERVACOES()).empty())
+    SalvarObsVendedor(code, values->OBSERVACOES());
+
+  const std::string pessoa = values->PESSOA();
+  const std::int16_t indicadorIE = Value.People->IndicadorIE;
+  TOrvDMLFiscoDestinatarioValues fiscal;
+  fiscal.SetTIPO_PESSOA("CLI");
+  fiscal.SetCODIGO_PESSOA(static_cast<std::int32_t>(code));
+  fiscal.SetPESSOA(pessoa);
+  fiscal.SetCRT(3);
+  fiscal.SetINDICADOR_IE(indicadorIE > 0 ? indicadorIE : static_cast<std::int16_t>(pessoa == "F" ? 3 : 1));
+  fiscal.SetCONSUMIDOR_FINAL(values->CONSUMIDOR_FINAL());
+  TOrvDMLFiscoDestinatario(&Connection()).Insert(fiscal, true);
+  return result;
+}
+
+void TOrvDAOAdmCustomers::FillCustomerValues(TOrvDMLClientesValues& v, const TOrvModelCustomer& customer) {
+  const TOrvModelPeople& p = *customer.People;
+  const auto plain = [](std::string_view text) { return Lib::LettersNotAccents(text); };
+  v.SetNOME(plain(p.FullName));
+  v.SetFANTASIA(plain(p.NickName));
+  v.SetCPF(Lib::ToCpfCnpj(p.FedCode));
+  v.SetRG(p.FedUnit);
+  v.SetTITULO(p.RegMun);
+
+  // A main address sets the main and the billing columns, a billing address
+  // the billing ones; a later one overwrites an earlier one.
+  for (const auto& a : p.Address) {
+    if (!a) continue;
+    const std::int32_t type = a->AddressType ? a->AddressType->Id : 0;
+    if (type != 1 && type != 2) continue;
+    const TOrvModelCity* city = a->City.get();
+    const TOrvModelState* state = city ? city->State.get() : nullptr;
+    const std::string cityName = city ? plain(city->Description) : std::string();
+    const std::string uf = state ? state->Initials : std::string();
+    const std::string zip = Lib::ToZipCode(a->ZipCode);
+    if (type == 1) {
+      v.SetENDERECO(plain(a->StreetName));
+      v.SetNUMERO(a->GetStreetNumber());
+      v.SetCOMPLEM(plain(a->Complement));
+      v.SetBAIRRO(plain(a->Neighborhood));
+      v.SetCIDADE(cityName);
+      v.SetUF(uf);
+      v.SetCOD_IBGE(city && city->Code > 0 ? city->Code : CityCodeByName(v.CIDADE(), v.UF()));
+      v.SetCEP(zip);
+    }
+    v.SetENDERECO_COB(plain(a->StreetName) + ", " + a->GetStreetNumber());
+    v.SetCOMPLEM_COB(plain(a->Complement));
+    v.SetBAIRRO_COB(plain(a->Neighborhood));
+    v.SetCIDADE_COB(cityName);
+    v.SetUF_COB(uf);
+    v.SetCEP_COB(zip);
+  }
+
+  // The first phone of another type ends the scan.
+  for (const auto& phone : p.Phones) {
+    const std::int32_t type = phone && phone->PhoneType ? phone->PhoneType->Id : 0;
+    if (type < 1 || type > 3) break;
+    const std::string ddd = std::to_string(phone->Ddd);
+    const std::string number = std::to_string(phone->Number);
+    if (type == 1) {
+      v.SetDDD_FON(ddd);
+      v.SetFONE(number);
+    } else if (type == 2) {
+      v.SetDDD_FAX(ddd);
+      v.SetFAX(number);
+    } else {
+      v.SetDDD_CEL(ddd);
+      v.SetCELULAR(number);
+    }
+  }
+
+  std::string emails, urls, notes;
+  for (const auto& e : p.Emails)
+    if (e) emails += e->Email + ";";
+  for (const auto& w : p.Web)
+    if (w) urls += w->Url + " ";
+  for (const auto& n : p.Notes)
+    if (n) notes += n->Note + "\r";
+  v.SetEMAIL(emails);
+  v.SetHTTP(urls);
+  v.SetOBSERVACOES(notes);
+  if (!customer.SalesMan.empty() && customer.SalesMan[0])
+    v.SetVEND_COD_01(static_cast<std::int32_t>(customer.SalesMan[0]->Id));
+  if (customer.SalesMan.size() > 1 && customer.SalesMan[1])
+    v.SetVEND_COD_02(static_cast<std::int32_t>(customer.SalesMan[1]->Id));
+
+  std::string pessoa = p.KindPerson == 1 ? "F" : p.KindPerson == 2 ? "J" : "";
+  if (p.Nationality == 2) pessoa = "E";
+  v.SetPESSOA(pessoa);
+  v.SetNASCIMENTO(p.DateOfBirth);
+  v.SetFILIAL(static_cast<std::int32_t>(p.Companies.front()->Id));
+  v.SetCLASS(p.Segment);
+  if (customer.PriceListDef) v.SetTABELA(customer.PriceListDef->Id);
+  v.SetORVREP_CLIENTE(static_cast<std::int32_t>(customer.Id));
+  const std::string fedUnit = TrimText(p.FedUnit);
+  v.SetCONSUMIDOR_FINAL(pessoa == "F" || fedUnit.empty() || UpperCase(fedUnit) == "ISENTO" ? "S" : "N");
+
+  const TDateTime now = Now();
+  v.SetCADASTRO(now);
+  v.SetLOG_EMISSAO(now);
+  v.SetEXPORTA(DateOf(now));
+  v.SetATIVO("SIM");
+  v.SetAPROVACAO("AND");
+  v.SetFINANCEIRO_ANTECIPADO("S");
+  v.SetRETENCAO_ISSQN("N");
+  v.SetST_ISENTO("N");
+  v.SetIPI_ISENTO("N");
+  v.SetCONTRIBUINTE_UF("N");
+  v.SetBLOQUEIO_DESCONTOS("N");
+  v.SetSIMPLES_NACIONAL("N");
+  v.SetFRETE_CONTA(1);
+  v.SetCODIGO_PAIS(23);
 }
 
 json::Object TOrvDAOAdmCustomers::GetSOAPeople(const std::string& AFedReg) {

@@ -17,6 +17,7 @@ namespace orv {
 
 class TOrvQryCustomers;
 class TOrvDAOAdmCities;
+class TOrvDMLClientesValues;
 
 class TOrvDAOAdmCustomers : public TOrvDAOBase {
  public:
@@ -26,6 +27,15 @@ class TOrvDAOAdmCustomers : public TOrvDAOBase {
   // user (every customer, with salesman 0, when the user may see them all),
   // the count over the same filters. A failing read throws.
   json::Object List(const TOrvFilterCustomer& filter);
+
+  // Creates the customer (CODIGO from GEN_CLIENTES), or with AIsUpdate and an
+  // Id above 0 rewrites that row keeping its registration date; then the
+  // fiscal-recipient row and, when "002SAD" is set for the branch, the
+  // salesman's note. A new customer is registered at AOrderIssue when it is
+  // above 0, else now. On success Value.Id is the code. False with a message
+  // for a person without a company (the branch), a code the generator could
+  // not give, or a refused insert.
+  bool Insert(TOrvModelCustomer& Value, bool AIsUpdate, TDateTime AOrderIssue);
 
   // The company registry's data of a CNPJ as a person, or
   // {"status": "ERROR", "sucess": false, "message": ...} when the document is
@@ -49,6 +59,7 @@ class TOrvDAOAdmCustomers : public TOrvDAOBase {
 
  private:
   std::unique_ptr<TOrvModelCustomer> RowToCustomer(const TOrvQryCustomers& qry, TOrvDAOAdmCities& cities);
+  void FillCustomerValues(TOrvDMLClientesValues& values, const TOrvModelCustomer& customer);
 
   TOrvCompanyRegistrySettings FRegistry;
 };

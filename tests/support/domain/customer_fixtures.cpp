@@ -110,6 +110,17 @@ create table CLIENTES_VENDEDOR_OBS (
   CLIENTE integer not null primary key,
   OBS varchar(1000)
 );
+
+create table FISCO_DESTINATARIO (
+  TIPO_PESSOA varchar(3) not null,
+  CODIGO_PESSOA integer not null,
+  PESSOA varchar(1),
+  CRT smallint,
+  INDICADOR_IE smallint,
+  CONSUMIDOR_FINAL varchar(1),
+  CNAE varchar(10),
+  constraint PK_FISCO_DESTINATARIO primary key (TIPO_PESSOA, CODIGO_PESSOA)
+);
 )";
 
 }  // namespace

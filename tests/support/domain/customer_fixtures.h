@@ -5,7 +5,8 @@
 // procedure P_LIMITE_CREDITO_CLIENTE (one row for a customer whose
 // LIMITE_TOTAL is set: the limit, what is used and what is left), the
 // integrated-orders view V_PEDIDOS_INTEGRACAO over FX_PEDIDOS_INTEGRACAO, and
-// the salesman notes table CLIENTES_VENDEDOR_OBS; with them the generated
+// the salesman notes table CLIENTES_VENDEDOR_OBS and the fiscal-recipient
+// table FISCO_DESTINATARIO; with them the generated
 // tables CLIENTES, CEP, PAISES, REGIAO, FILIAL, CLIENTES_VENDEDOR_FILIAL,
 // USUARIOS, VENDEDOR and LIVRE.
 #include <string>
