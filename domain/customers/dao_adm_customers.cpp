@@ -216,24 +216,22 @@ bool TOrvDAOAdmCustomers::Insert(TOrvModelCustomer& Value, bool AIsUpdate, TDate
   }
   std::int64_t code = Value.Id;
   const bool isNew = !(AIsUpdate && Value.Id > 0);
-  TDateTime registered = 0;
+  auto values = std::make_unique<TOrvDMLClientesValues>();
   try {
     if (isNew) code = NextGeneratorValue("GEN_CLIENTES", 1);
-    else registered = CustomerRegisteredDate(code);
+    if (code <= 0 || code > INT32_MAX) {
+      SetMessageResult("Não foi possível obter o código do cliente (GEN_CLIENTES).");
+      return false;
+    }
+    values->SetCODIGO(static_cast<std::int32_t>(code));
+    FillCustomerValues(*values, Value);
+    if (!isNew) values->SetCADASTRO(CustomerRegisteredDate(code));
+    else if (AOrderIssue > 0) values->SetCADASTRO(AOrderIssue);
   } catch (const EOrvSelectError& e) {
+    // a lookup the database refused (generator, registration date, city)
     SetMessageResult(e.what());
     return false;
   }
-  if (code <= 0 || code > INT32_MAX) {
-    SetMessageResult("Não foi possível obter o código do cliente (GEN_CLIENTES).");
-    return false;
-  }
-
-  auto values = std::make_unique<TOrvDMLClientesValues>();
-  values->SetCODIGO(static_cast<std::int32_t>(code));
-  FillCustomerValues(*values, Value);
-  if (!isNew) values->SetCADASTRO(registered);
-  else if (AOrderIssue > 0) values->SetCADASTRO(AOrderIssue);
 
   auto dml = std::make_unique<TOrvDMLClientes>(&Connection());
   const bool result = dml->Insert(*values, AIsUpdate);
