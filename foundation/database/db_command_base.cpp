@@ -21,9 +21,9 @@ bool TOrvDBCommandBase::ExecuteCmd() {
     BeforeExecute();
     try {
       FCmd.Execute();
-    } catch (const std::exception& e) {
-      // a refused statement gives False without a message; the log keeps why
-      SaveErrorLog(e.what());
+    } catch (...) {
+      // a refused statement gives False with the database's reason, translated
+      HandleException(std::current_exception());
     }
     FSequence = FCmd.IdentitySequence();
     ok = FCmd.RowsAffected() > 0;

@@ -27,8 +27,8 @@ class TOrvDBCommandBase : public TOrvDatabase {
 
   // Runs the command once; True when it changed at least one row, with the
   // success text of its kind in MessageResult. A statement the database
-  // refuses gives False and leaves MessageResult as it was; its text goes to
-  // the "LogDB_" file only.
+  // refuses gives False with its translated reason in MessageResult and its
+  // text in the "LogDB_" file.
   bool ExecuteCmd();
 
  protected:

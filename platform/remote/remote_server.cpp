@@ -315,6 +315,7 @@ CallResult RemoteServer::Call(const std::shared_ptr<Session>& session, std::stri
     --session->activeCalls_;
     session->lastUse_ = Now();
   }
+  if (out.sessionClosed) CloseSession(*session);
   if (out.status != CallStatus::Ok) ReportError(out.error);
   return out;
 }
@@ -355,8 +356,10 @@ CallResult RemoteServer::Run(Binding& binding, const MethodInfo& method, const s
   if (out.status == CallStatus::Failed && out.error.empty()) {
     out.error = "Erro no método " + Quoted(binding.cls.Name(), method.name);
   }
+  // Taken after the instance is gone: an Invocation instance may ask for the session's end as it is freed.
   auto metadata = TakeInvocationMetadata();
   if (out.status == CallStatus::Ok && metadata) out.responseContent = std::move(metadata->ResponseContent);
+  if (metadata && metadata->CloseSession) out.sessionClosed = true;
   return out;
 }
 

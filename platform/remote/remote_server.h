@@ -97,6 +97,9 @@ struct CallResult {
   std::string error;  // the error text when status is not Ok
   // A raw reply body the method set (SetResponseContent).
   std::optional<std::string> responseContent;
+  // The call asked for its session to end (InvocationMetadata::CloseSession)
+  // and the session is gone.
+  bool sessionClosed = false;
 };
 
 // One argument as it arrived: a path segment's text, or a JSON value.

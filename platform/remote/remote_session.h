@@ -67,9 +67,11 @@ class SessionScope {
 std::shared_ptr<Session> CurrentSession();
 
 // What an invocation hands back besides its result: a raw reply body that
-// replaces the serialised result of the REST call in progress.
+// replaces the serialised result of the REST call in progress, and whether the
+// call's session ends with the call (also when the method failed).
 struct InvocationMetadata {
   std::optional<std::string> ResponseContent;
+  bool CloseSession = false;
 };
 
 // The current thread's invocation metadata, created on first use.

@@ -100,7 +100,7 @@ RestReply HandleRest(RemoteServer& server, std::string_view context, const RestR
 
   auto result = server.Call(session, target.className, RestMethodName(*verb, target.methodName), std::move(args));
   RestReply reply;
-  reply.sessionId = session->Id();
+  if (!result.sessionClosed) reply.sessionId = session->Id();
   reply.status = static_cast<unsigned>(HttpStatus(result.status));
   if (result.status != CallStatus::Ok) {
     reply.body = ErrorBody(result.error);

@@ -193,8 +193,9 @@ TEST_F(DAOBaseTest, ExecSQLReportsWhetherARowChanged) {
   EXPECT_EQ(count("USUARIOS where EMAIL = 'm@x.com'"), 1);
 
   EXPECT_FALSE(dao.ExecSQL("update USUARIOS set EMAIL = 'z' where CODIGO = 99"));
+  EXPECT_EQ(dao.MessageResult(), "");  // no row is no error
   EXPECT_FALSE(dao.ExecSQL("update NOT_A_TABLE set X = 1"));
-  EXPECT_EQ(dao.MessageResult(), "");
+  EXPECT_EQ(dao.MessageResult(), "Objeto não Existente");
 }
 
 TEST_F(DAOBaseTest, CustomerRegisteredDateIsNowWithoutACustomer) {

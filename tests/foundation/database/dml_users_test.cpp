@@ -54,10 +54,10 @@ TEST_F(DmlUsersTest, UpdateOrInsertMatchesTheKey) {
   EXPECT_EQ(count("1 = 1"), 1);
 }
 
-TEST_F(DmlUsersTest, ARefusedInsertGivesFalseAnEmptyMessageAndALogFile) {
+TEST_F(DmlUsersTest, ARefusedInsertGivesFalseTheDatabaseReasonAndALogFile) {
   auto v = user(10, "DUPLICATE");
   EXPECT_FALSE(dml.Insert(v, false));
-  EXPECT_EQ(dml.MessageResult(), "");
+  EXPECT_EQ(dml.MessageResult(), "Registro Duplicado");
   EXPECT_EQ(dml.Sequence(), -1);
   EXPECT_EQ(v.USR_ID(), -1);
   EXPECT_EQ(count("USR_NAME = 'DUPLICATE'"), 0);

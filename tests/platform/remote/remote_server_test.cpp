@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "remote_server.h"
+#include "rest_handler.h"
 
 namespace orv::remote {
 namespace {
@@ -157,6 +158,38 @@ TEST_F(RemoteServerTest, RawContentComesBackWithTheCallOnly) {
   ASSERT_TRUE(r.responseContent.has_value());
   EXPECT_EQ(*r.responseContent, "{\"x\":1}");
   EXPECT_FALSE(Call(a, "TChamada", "Add", {"1"}).responseContent.has_value());
+}
+
+// A class whose instances end their call's session as they are freed.
+class TOneShot {
+ public:
+  ~TOneShot() { GetInvocationMetadata().CloseSession = true; }
+  std::int32_t Echo(std::int32_t n) { return n; }
+  void Fail() { throw std::runtime_error("falhou de propósito"); }
+};
+
+TEST_F(RemoteServerTest, AnInstanceCanEndItsCallsSessionEvenWhenTheMethodFails) {
+  server_->Bind(ClassInfo::Of<TOneShot>("TUmaVez", {Method("Echo", &TOneShot::Echo), Method("Fail", &TOneShot::Fail)}),
+                LifeCycle::Invocation);
+  for (const char* method : {"Echo", "Fail"}) {
+    SCOPED_TRACE(method);
+    const auto a = Open();
+    const auto r = Call(a, "TUmaVez", method, method == std::string("Echo") ? std::vector<std::string>{"5"}
+                                                                             : std::vector<std::string>{});
+    EXPECT_TRUE(r.sessionClosed);
+    EXPECT_EQ(server_->FindSession(a->Id()), nullptr);
+    EXPECT_EQ(Call(a, "TChamada", "Add", {"1"}).status, CallStatus::Unauthorized);
+  }
+  // Over REST the answer names no session, since there is none to come back to.
+  const auto reply = HandleRest(*server_, "/ctx/", {"GET", "/ctx/TUmaVez/Echo/3", "", "", ""});
+  EXPECT_EQ(reply.status, 200u);
+  EXPECT_EQ(reply.body, R"({"result":[3]})");
+  EXPECT_EQ(reply.sessionId, "");
+  EXPECT_EQ(server_->SessionCount(), 0u);
+  // Other classes leave the session alone.
+  const auto b = Open();
+  EXPECT_FALSE(Call(b, "TChamada", "Add", {"1"}).sessionClosed);
+  EXPECT_NE(server_->FindSession(b->Id()), nullptr);
 }
 
 TEST_F(RemoteServerTest, AnIdleSessionExpiresAndItsInstancesAreFreed) {

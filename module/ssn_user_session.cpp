@@ -1,0 +1,44 @@
+#include "ssn_user_session.h"
+
+#include <charconv>
+#include <stdexcept>
+#include <string>
+
+#include "remote_session.h"
+
+namespace orv {
+namespace {
+
+constexpr const char* kUserID = "userID";
+constexpr const char* kRegisterUser = "registerUser";
+
+std::shared_ptr<remote::Session> Required() {
+  auto session = remote::CurrentSession();
+  if (!session) throw std::logic_error("no session on this thread");
+  return session;
+}
+
+}  // namespace
+
+void TOrvSsnUserSession::SaveUserID(std::int64_t Value) { Required()->PutData(kUserID, std::to_string(Value)); }
+
+void TOrvSsnUserSession::SaveRegisterUser(bool Value) { Required()->PutData(kRegisterUser, Value ? "true" : "false"); }
+
+std::int64_t TOrvSsnUserSession::GetUserID() {
+  const auto session = remote::CurrentSession();
+  const auto text = session ? session->GetData(kUserID) : std::nullopt;
+  if (!text || text->empty()) return -1;
+  std::int64_t value = 0;
+  const auto [ptr, ec] = std::from_chars(text->data(), text->data() + text->size(), value);
+  if (ec != std::errc() || ptr != text->data() + text->size()) {
+    throw std::runtime_error("userID da sessão não é um número: " + *text);
+  }
+  return value;
+}
+
+bool TOrvSsnUserSession::IsUserRegistred() {
+  const auto session = remote::CurrentSession();
+  return session && session->GetData(kRegisterUser) == std::optional<std::string>("true");
+}
+
+}  // namespace orv

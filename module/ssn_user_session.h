@@ -1,0 +1,22 @@
+#pragma once
+// The caller's identity as the authentication of a call leaves it in the
+// call's session (the session bound to the calling thread), for the
+// authorisation and the method: "userID" (decimal) and "registerUser"
+// ("true"/"false").
+#include <cstdint>
+
+namespace orv {
+
+class TOrvSsnUserSession {
+ public:
+  // Throw std::logic_error when the thread runs no session.
+  static void SaveUserID(std::int64_t Value);
+  static void SaveRegisterUser(bool Value);
+  // -1 when there is no session, or "userID" is missing or empty; throws
+  // std::runtime_error when it holds something other than a number.
+  static std::int64_t GetUserID();
+  // True exactly when "registerUser" is "true".
+  static bool IsUserRegistred();
+};
+
+}  // namespace orv

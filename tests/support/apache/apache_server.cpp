@@ -1,0 +1,269 @@
+#include "apache_server.h"
+
+#include <arpa/inet.h>
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace orv::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr const char* kApache = "/usr/sbin/apache2";
+constexpr const char* kModules = "/usr/lib/apache2/modules/";
+
+std::uint16_t FreePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) throw std::runtime_error("no socket");
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+                  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0;
+  ::close(fd);
+  if (!ok) throw std::runtime_error("no free port");
+  return ntohs(a.sin_port);
+}
+
+bool Accepts(std::uint16_t port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return false;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(port);
+  const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  ::close(fd);
+  return ok;
+}
+
+fs::path MakeFolder() {
+  std::string tmpl = (fs::temp_directory_path() / "orv_apache_XXXXXX").string();
+  if (!::mkdtemp(tmpl.data())) throw std::runtime_error("no temporary folder");
+  // The web server's children may run as nobody.
+  fs::permissions(tmpl, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec);
+  return tmpl;
+}
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The environment of the web server: ours, and when this build runs with
+// AddressSanitizer, its run-time loaded first (the web server is not built with it).
+std::vector<std::string> Environment() {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string_view v(*e);
+    if (!v.starts_with("LD_PRELOAD=") && !v.starts_with("ASAN_OPTIONS=")) env.emplace_back(v);
+  }
+#ifdef ORV_TEST_SANITIZER_PRELOAD
+  env.emplace_back(std::string("LD_PRELOAD=") + ORV_TEST_SANITIZER_PRELOAD);
+#endif
+  env.emplace_back("ASAN_OPTIONS=detect_leaks=0");
+  return env;
+}
+
+int Spawn(const std::vector<std::string>& args, bool ownGroup, const fs::path& output) {
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attr;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawnattr_init(&attr);
+  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  if (ownGroup) {
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, 0);
+  }
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  auto envText = Environment();
+  std::vector<char*> envp;
+  for (auto& e : envText) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  pid_t pid = -1;
+  const int rc = posix_spawn(&pid, args[0].c_str(), &actions, &attr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  if (rc != 0) throw std::runtime_error("cannot start " + args[0]);
+  return pid;
+}
+
+// Waits for the process to end, at most `limit`; its exit status, or -1 when it still runs.
+int WaitFor(int pid, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    int status = 0;
+    const pid_t r = ::waitpid(pid, &status, WNOHANG);
+    if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    if (r < 0) return 128;
+    if (std::chrono::steady_clock::now() >= deadline) return -1;
+    std::this_thread::sleep_for(10ms);  // polling interval, bounded by the deadline
+  }
+}
+
+std::string BaseConfig(const fs::path& folder, std::uint16_t port, const std::string& mpm) {
+  std::ostringstream c;
+  c << "ServerRoot " << folder.string() << "\n"
+    << "ServerName localhost\n"
+    << "Listen 127.0.0.1:" << port << "\n"
+    << "PidFile " << (folder / "httpd.pid").string() << "\n"
+    << "ErrorLog " << (folder / "error.log").string() << "\n"
+    << "LogLevel warn\n"
+    << "DefaultRuntimeDir " << folder.string() << "\n"
+    << "Mutex file:" << folder.string() << " default\n"
+    << "DocumentRoot " << (folder / "docs").string() << "\n"
+    << "LoadModule mpm_" << mpm << "_module " << kModules << "mod_mpm_" << mpm << ".so\n"
+    << "LoadModule authz_core_module " << kModules << "mod_authz_core.so\n";
+  if (::geteuid() == 0) c << "User nobody\nGroup nogroup\n";
+  if (mpm == "prefork") c << "StartServers 2\nMinSpareServers 1\nMaxSpareServers 4\n";
+  return c.str();
+}
+
+}  // namespace
+
+ApacheServer::ApacheServer(ApacheOptions options) : folder_(MakeFolder()) {
+  try {
+    fs::create_directories(ModuleFolder());
+    fs::create_directories(folder_ / "docs");
+    port_ = FreePort();
+    std::string conf = BaseConfig(folder_, port_, options.mpm);
+    if (!options.moduleFile.empty()) {
+      const auto target = ModuleFolder() / fs::path(options.moduleFile).filename();
+      fs::copy_file(options.moduleFile, target);
+      conf += "LoadModule " + options.moduleName + " " + target.string() + "\n";
+    }
+    for (const auto& line : options.config) conf += line + "\n";
+    for (const auto& [path, content] : options.files) {
+      const auto p = ModuleFolder() / path;
+      fs::create_directories(p.parent_path());
+      std::ofstream(p, std::ios::binary) << content;
+    }
+    for (const auto& e : fs::recursive_directory_iterator(folder_)) {
+      if (!e.is_symlink()) {
+        fs::permissions(e.path(), fs::perms::group_read | fs::perms::others_read |
+                                      (e.is_directory() ? fs::perms::group_exec | fs::perms::others_exec
+                                                        : fs::perms::none),
+                        fs::perm_options::add);
+      }
+    }
+    std::ofstream(folder_ / "httpd.conf") << conf;
+    pid_ = Spawn({kApache, "-f", (folder_ / "httpd.conf").string(), "-DFOREGROUND"}, true, folder_ / "stdout.log");
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!Accepts(port_)) {
+      if (WaitFor(pid_, 0ms) >= 0) {
+        pid_ = -1;
+        throw std::runtime_error("apache2 ended at start: " + Slurp(folder_ / "stdout.log") + ErrorLog());
+      }
+      if (std::chrono::steady_clock::now() >= deadline) throw std::runtime_error("apache2 did not listen: " + ErrorLog());
+      std::this_thread::sleep_for(10ms);  // polling interval, bounded by the deadline
+    }
+  } catch (...) {
+    Stop();
+    throw;
+  }
+}
+
+ApacheServer::~ApacheServer() { Stop(); }
+
+void ApacheServer::Stop() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGTERM);
+    if (WaitFor(pid_, 20s) < 0) {
+      ::kill(-pid_, SIGKILL);
+      WaitFor(pid_, 5s);
+    }
+    pid_ = -1;
+  }
+  std::error_code ec;
+  fs::remove_all(folder_, ec);
+}
+
+std::string ApacheServer::ErrorLog() const { return Slurp(folder_ / "error.log"); }
+
+std::pair<int, std::string> ApacheServer::CheckConfig(const std::string& text) {
+  const auto folder = MakeFolder();
+  std::ofstream(folder / "check.conf") << "ServerRoot " << folder.string() << "\nErrorLog " << (folder / "error.log").string()
+                                      << "\nDefaultRuntimeDir " << folder.string() << "\n"
+                                      << text;
+  const int pid = Spawn({kApache, "-t", "-f", (folder / "check.conf").string()}, false, folder / "out.log");
+  int status = WaitFor(pid, 30s);
+  if (status < 0) {
+    ::kill(pid, SIGKILL);
+    WaitFor(pid, 5s);
+  }
+  auto out = Slurp(folder / "out.log");
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+  return {status, out};
+}
+
+HttpReply HttpRequest(std::uint16_t port, const std::string& path, const std::string& method, const std::string& body) {
+  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
+  if (!curl) throw std::runtime_error("no curl handle");
+  HttpReply reply;
+  const auto url = "http://127.0.0.1:" + std::to_string(port) + path;
+  curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl.get(), CURLOPT_PATH_AS_IS, 1L);
+  curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT_MS, 10000L);
+  curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl.get(), CURLOPT_CUSTOMREQUEST, method.c_str());
+  if (method == "HEAD") curl_easy_setopt(curl.get(), CURLOPT_NOBODY, 1L);
+  if (!body.empty() || method == "POST") {
+    curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, body.c_str());
+    curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+  }
+  using Sink = size_t (*)(char*, size_t, size_t, void*);
+  Sink onBody = [](char* data, size_t size, size_t n, void* user) {
+    static_cast<HttpReply*>(user)->body.append(data, size * n);
+    return size * n;
+  };
+  Sink onHeader = [](char* data, size_t size, size_t n, void* user) {
+    const std::string line(data, size * n);
+    const auto colon = line.find(':');
+    if (colon != std::string::npos) {
+      std::string name = line.substr(0, colon);
+      for (auto& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      auto value = line.substr(colon + 1);
+      value.erase(0, value.find_first_not_of(' '));
+      while (!value.empty() && (value.back() == '\r' || value.back() == '\n')) value.pop_back();
+      static_cast<HttpReply*>(user)->headers[name] = value;
+    }
+    return size * n;
+  };
+  curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, onBody);
+  curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &reply);
+  curl_easy_setopt(curl.get(), CURLOPT_HEADERFUNCTION, onHeader);
+  curl_easy_setopt(curl.get(), CURLOPT_HEADERDATA, &reply);
+  if (const auto rc = curl_easy_perform(curl.get()); rc != CURLE_OK) {
+    throw std::runtime_error(std::string("no answer for ") + path + ": " + curl_easy_strerror(rc));
+  }
+  curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &reply.status);
+  return reply;
+}
+
+}  // namespace orv::test

@@ -1,0 +1,71 @@
+#pragma once
+// A real Apache HTTP Server (the Debian package's /usr/sbin/apache2) for tests
+// and benchmarks: started in the foreground as a child process on a free
+// loopback port, with a generated minimal configuration in a folder of its
+// own (ServerRoot, PidFile, ErrorLog), never the system's. Run as root, its
+// children take the user nobody and the group nogroup, and the folder is
+// opened to them. The destructor stops it (SIGTERM, then SIGKILL to its
+// process group if it does not end in time) and removes the folder.
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace orv::test {
+
+struct ApacheOptions {
+  std::string mpm = "event";  // "event", "worker" or "prefork"
+  // The module to load, copied into ModuleFolder(); none when empty.
+  std::string moduleFile;
+  std::string moduleName = "orvserveradm_module";
+  // Files (path relative to the module folder, content) written before the start.
+  std::vector<std::pair<std::string, std::string>> files;
+  // Further lines of the configuration (Include of a snippet, Location blocks).
+  std::vector<std::string> config;
+};
+
+class ApacheServer {
+ public:
+  // Throws std::runtime_error, with the error log, when the server does not come up.
+  explicit ApacheServer(ApacheOptions options);
+  ~ApacheServer();
+  ApacheServer(const ApacheServer&) = delete;
+  ApacheServer& operator=(const ApacheServer&) = delete;
+
+  std::uint16_t Port() const { return port_; }
+  const std::filesystem::path& Folder() const { return folder_; }
+  std::filesystem::path ModuleFolder() const { return folder_ / "mod"; }
+  std::string ErrorLog() const;
+
+  // "apache2 -t" on a configuration text (ServerRoot and ErrorLog are given)
+  // written to a folder of its own; the exit status and what it printed.
+  static std::pair<int, std::string> CheckConfig(const std::string& text);
+
+ private:
+  void Stop();
+
+  std::filesystem::path folder_;
+  std::uint16_t port_ = 0;
+  int pid_ = -1;
+};
+
+struct HttpReply {
+  long status = 0;
+  std::map<std::string, std::string> headers;  // names in lower case
+  std::string body;
+  // The header's value; empty when absent.
+  std::string Header(const std::string& lowerName) const {
+    const auto it = headers.find(lowerName);
+    return it == headers.end() ? std::string() : it->second;
+  }
+};
+
+// One request on a new connection, the path sent exactly as given (".." and
+// escapes included); 10 seconds at most. Throws std::runtime_error when no
+// answer comes.
+HttpReply HttpRequest(std::uint16_t port, const std::string& path, const std::string& method = "GET",
+                      const std::string& body = {});
+
+}  // namespace orv::test
