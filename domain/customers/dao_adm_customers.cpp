@@ -236,11 +236,7 @@ bool TOrvDAOAdmCustomers::Insert(TOrvModelCustomer& Value, bool AIsUpdate, TDate
   auto dml = std::make_unique<TOrvDMLClientes>(&Connection());
   const bool result = dml->Insert(*values, AIsUpdate);
   SetMessageResult(dml->MessageResult());
-  if (!result) {
-    // a refused statement leaves no message of its own
-    if (MessageResult().empty()) SetMessageResult("Não foi possível gravar o cliente.");
-    return false;
-  }
+  if (!result) return false;
 
   Value.Id = code;
   if (CfgFlag("002SAD", values->FILIAL()) && !TrimText(values->OBSERVACOES()).empty())

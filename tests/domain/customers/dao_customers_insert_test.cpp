@@ -254,7 +254,7 @@ TEST_F(CustomerInsert, FailuresWriteNothing) {
   TOrvModelCustomer c;
   Fill(c);
   EXPECT_FALSE(dao_.Insert(c, false, 0));
-  EXPECT_EQ(dao_.MessageResult(), "Não foi possível gravar o cliente.");
+  EXPECT_EQ(dao_.MessageResult(), "Registro Duplicado");
   EXPECT_EQ(c.Id, 77);
 
   // no generator: no code, no row with key -1
