@@ -84,7 +84,11 @@ void RegisterClassesByName() {
   registerCommand<TOrvDMLEnderecoEntrega>(r, "TOrvDMLEnderecoEntrega");
   registerCommand<TOrvDMLNfeEnderecoEntrega>(r, "TOrvDMLNfeEnderecoEntrega");
   registerCommand<TOrvDMLDestinatarioWeb>(r, "TOrvDMLDestinatarioWeb");
+  for (const char* name : {"TOrvQryClienteCpfCnpj", "TOrvQryCustomers", "TOrvQryCustomersCount", "TOrvQryLastWish",
+                           "TOrvQryCityCodeByName", "TOrvQryRegions"})
+    registerQuery(r, name);
   registerQuery(r, "TOrvQryCfgEmails");
+  registerQuery(r, "TOrvQryCompanyIDByRegFed");
   registerMagentoTables(r);
   // The integration units' command classes.
   registerCommand<TOrvDMLProduto>(r, "TOrvDMLProduto");

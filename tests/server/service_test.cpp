@@ -226,6 +226,14 @@ TEST(ClassRegistry, FindsRegisteredClassesByName) {
   EXPECT_LT(pos("TOrvSrvDbaClientes"), pos("TOrvSrvDbaClientesCon"));
   EXPECT_LT(pos("TOrvDMLUsers"), pos("TOrvSrvDbaAgenda"));
   EXPECT_LT(pos("TOrvSrvDbaZeiNovocodigo"), pos("TOrvDMLLivre"));
+  // the customer queries, in their start-up order
+  const char* customers[] = {"TOrvQryClienteCpfCnpj", "TOrvQryCustomers",       "TOrvQryCustomersCount",
+                             "TOrvQryLastWish",       "TOrvQryCityCodeByName",  "TOrvQryRegions",
+                             "TOrvQryCompanyIDByRegFed"};
+  for (std::size_t i = 0; i < std::size(customers); ++i) {
+    EXPECT_EQ(r.KindOf(customers[i]), ClassKind::Query) << customers[i];
+    if (i > 0) EXPECT_LT(pos(customers[i - 1]), pos(customers[i])) << customers[i];
+  }
 }
 
 TEST(ClassRegistry, CommandClassesComeInStartUpOrder) {

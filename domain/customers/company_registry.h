@@ -1,0 +1,34 @@
+#pragma once
+// The public company registry (CNPJ lookup): where it is, how long a lookup
+// may take, and the one HTTP GET the customers object sends it. Certificates
+// are always verified; only http and https are spoken and redirects are not
+// followed.
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+namespace orv {
+
+struct TOrvCompanyRegistrySettings {
+  std::string BaseUrl = "https://receitaws.com.br";  // "/v1/cnpj/<digits>" is added
+  std::chrono::milliseconds ConnectTimeout{10000};
+  std::chrono::milliseconds Timeout{30000};  // the whole request, answer included
+  std::string CaFile;                        // PEM bundle; empty uses the system's
+};
+
+// The process's settings; the customers object copies them when it is made.
+TOrvCompanyRegistrySettings CompanyRegistrySettings();
+void SetCompanyRegistrySettings(const TOrvCompanyRegistrySettings& settings);
+
+struct TOrvHttpReply {
+  bool Ok = false;          // an answer came, whatever its status
+  long Status = 0;          // HTTP status
+  std::string Body;         // as received
+  std::string Error;        // why no answer came
+};
+
+// GET of the URL; never throws for a network failure (Ok false, Error set).
+// Bodies above 1 MiB are refused as a failure.
+TOrvHttpReply HttpGet(const std::string& url, const TOrvCompanyRegistrySettings& settings);
+
+}  // namespace orv

@@ -1,0 +1,18 @@
+#pragma once
+// The database objects the customer queries read, made by hand for the tests:
+// the app's customer view VWS_ORVREP_CLIENTES over a plain table
+// FX_ORVREP_CLIENTES (one row per customer, the view's columns), the credit
+// procedure P_LIMITE_CREDITO_CLIENTE (one row for a customer whose
+// LIMITE_TOTAL is set: the limit, what is used and what is left), the
+// integrated-orders view V_PEDIDOS_INTEGRACAO over FX_PEDIDOS_INTEGRACAO, and
+// the salesman notes table CLIENTES_VENDEDOR_OBS and the fiscal-recipient
+// table FISCO_DESTINATARIO; with them the generated
+// tables CLIENTES, CEP, PAISES, REGIAO, FILIAL, CLIENTES_VENDEDOR_FILIAL,
+// USUARIOS, VENDEDOR and LIVRE.
+#include <string>
+
+namespace orv::test {
+
+std::string CustomerFixtureScript();
+
+}  // namespace orv::test
