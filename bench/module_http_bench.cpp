@@ -18,27 +18,16 @@
 #include <vector>
 
 #include "apache_server.h"
+#include "wrk_run.h"
 
 namespace {
 
-// Requests per second as wrk reports them; 0 when wrk did not run.
-double Wrk(std::uint16_t port, const std::string& path, int seconds, int connections) {
-  const std::string cmd = "wrk -t2 -c" + std::to_string(connections) + " -d" + std::to_string(seconds) +
-                          "s http://127.0.0.1:" + std::to_string(port) + path;
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) return 0;
-  double rps = 0;
-  char line[512];
-  while (std::fgets(line, sizeof line, p)) {
-    if (std::sscanf(line, "Requests/sec: %lf", &rps) == 1) break;
-  }
-  ::pclose(p);
-  return rps;
-}
+using orv::bench::Median;
+using orv::bench::RunWrk;
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
+double Wrk(std::uint16_t port, const std::string& path, int seconds, int connections) {
+  return RunWrk("wrk -t2 -c" + std::to_string(connections) + " -d" + std::to_string(seconds) +
+                "s http://127.0.0.1:" + std::to_string(port) + path);
 }
 
 }  // namespace

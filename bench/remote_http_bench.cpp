@@ -44,6 +44,7 @@
 #include "table_remote_class.h"
 #include "tables/test_schema.h"
 #include "test_database.h"
+#include "wrk_run.h"
 
 namespace {
 
@@ -52,6 +53,8 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = asio::ip::tcp;
 using namespace orv;
+using orv::bench::Median;
+using orv::bench::RunWrk;
 
 const unsigned kThreads = std::getenv("ORV_BENCH_THREADS") ? std::atoi(std::getenv("ORV_BENCH_THREADS")) : 4;
 constexpr const char* kBody = R"({"result":["pong"]})";
@@ -119,15 +122,7 @@ double Wrk(std::uint16_t port, const std::string& path, const std::vector<std::s
     cmd = "wrk -t" + std::to_string(sessions.size()) + " -c" + std::to_string(sessions.size()) + " -s " + script;
   }
   cmd += " -d" + std::to_string(seconds) + "s http://127.0.0.1:" + std::to_string(port) + path;
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) return 0;
-  double rps = 0;
-  char line[512];
-  while (std::fgets(line, sizeof line, p)) {
-    if (std::sscanf(line, "Requests/sec: %lf", &rps) == 1) break;
-  }
-  ::pclose(p);
-  return rps;
+  return RunWrk(cmd);
 }
 
 // Calls per second of `call` run back to back for `seconds`.
@@ -175,12 +170,6 @@ double CallsPerSecondInTurn(int seconds, unsigned threads, Call&& call) {
   return calls / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-double Median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 std::string OpenSession(remote::RemoteServer& server, const std::vector<std::pair<std::string, std::string>>& calls) {
   const auto session = server.OpenSession({}).session;

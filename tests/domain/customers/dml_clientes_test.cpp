@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "customer_fixtures.h"
 #include "dml_fisco_destinatario.h"
 #include "domain_test_env.h"
 #include "fixture_tables.h"
@@ -13,21 +14,8 @@ namespace {
 using test::DomainTestEnv;
 namespace ddl = test::ddl;
 
-const std::string kFiscoDestinatario = R"(
-create table FISCO_DESTINATARIO (
-  TIPO_PESSOA varchar(3) not null,
-  CODIGO_PESSOA integer not null,
-  PESSOA varchar(1),
-  CRT smallint,
-  INDICADOR_IE smallint,
-  CONSUMIDOR_FINAL varchar(1),
-  CNAE varchar(10),
-  constraint PK_FISCO_DESTINATARIO primary key (TIPO_PESSOA, CODIGO_PESSOA)
-);
-)";
-
 const std::string kScript = ddl::Script({ddl::kMessages, ddl::kMessagesTranslation}) +
-                            std::string(test::FindTableSchema("CLIENTES")->ddl) + kFiscoDestinatario;
+                            std::string(test::FindTableSchema("CLIENTES")->ddl) + test::FiscoDestinatarioScript();
 
 // A customer with every kind of column set, an apostrophe, over-long and
 // padded texts and two null dates.

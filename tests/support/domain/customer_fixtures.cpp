@@ -110,7 +110,9 @@ create table CLIENTES_VENDEDOR_OBS (
   CLIENTE integer not null primary key,
   OBS varchar(1000)
 );
+)";
 
+const char* const kFiscoDestinatario = R"(
 create table FISCO_DESTINATARIO (
   TIPO_PESSOA varchar(3) not null,
   CODIGO_PESSOA integer not null,
@@ -132,7 +134,9 @@ std::string CustomerFixtureScript() {
     if (!schema) throw std::logic_error(std::string("no generated table ") + table);
     script += schema->ddl;
   }
-  return script + kObjects;
+  return script + kObjects + kFiscoDestinatario;
 }
+
+std::string FiscoDestinatarioScript() { return kFiscoDestinatario; }
 
 }  // namespace orv::test

@@ -14,5 +14,7 @@
 namespace orv::test {
 
 std::string CustomerFixtureScript();
+// The fiscal-recipient table alone.
+std::string FiscoDestinatarioScript();
 
 }  // namespace orv::test
