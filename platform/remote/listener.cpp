@@ -22,12 +22,14 @@ struct ConnectionDeadline::State {
   asio::steady_timer timer;
   std::chrono::steady_clock::time_point at = std::chrono::steady_clock::time_point::max();
   boost::beast::tcp_stream* stream;  // null once the connection has ended
+  std::chrono::steady_clock::time_point armed = std::chrono::steady_clock::time_point::max();
   bool watching = false;
 };
 
 asio::awaitable<void> ConnectionDeadline::Watch(std::shared_ptr<State> state) {
   for (;;) {
-    state->timer.expires_at(state->at);
+    state->armed = state->at;
+    state->timer.expires_at(state->armed);
     co_await state->timer.async_wait(kTuple);
     if (!state->stream) co_return;
     if (std::chrono::steady_clock::now() >= state->at) {
@@ -51,6 +53,8 @@ void ConnectionDeadline::ExpiresAfter(std::chrono::steady_clock::duration limit)
   if (!state_->watching) {
     state_->watching = true;
     asio::co_spawn(state_->timer.get_executor(), Watch(state_), asio::detached);
+  } else if (state_->at + limit < state_->armed) {
+    state_->timer.cancel();  // the timer looks again at once
   }
 }
 

@@ -21,8 +21,8 @@ namespace orv::remote {
 // The time limit of a connection's current step: one timer per connection
 // closes the socket once the deadline has passed. Moving the deadline costs no
 // timer operation (the timer looks again when it fires), unlike a time-out set
-// on every read and write; a deadline moved earlier is therefore kept no later
-// than the one it replaced. Made and used on the connection's strand.
+// on every read and write; a deadline moved earlier is kept within twice its
+// limit. Made and used on the connection's strand.
 class ConnectionDeadline {
  public:
   explicit ConnectionDeadline(boost::beast::tcp_stream& stream);

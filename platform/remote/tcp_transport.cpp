@@ -62,9 +62,10 @@ struct TcpTransport::Impl {
   Impl(RemoteServer& s, TcpSettings t) : server(s), settings(std::move(t)) {}
 
   asio::awaitable<void> Serve(beast::tcp_stream stream);
-  asio::awaitable<FrameRead> ReadFrame(beast::tcp_stream& stream, std::string& out, std::chrono::milliseconds wait,
-                                       std::size_t limit);
-  asio::awaitable<bool> WriteFrame(beast::tcp_stream& stream, const std::string& payload);
+  asio::awaitable<FrameRead> ReadFrame(beast::tcp_stream& stream, ConnectionDeadline& deadline, std::string& out,
+                                       std::chrono::milliseconds wait, std::size_t limit);
+  asio::awaitable<bool> WriteFrame(beast::tcp_stream& stream, ConnectionDeadline& deadline,
+                                   const std::string& payload);
   // The answer frame; `ended` when the session is gone (expired meanwhile).
   std::string Answer(const std::shared_ptr<Session>& session, const std::string& frame, bool& ended);
 
@@ -73,24 +74,26 @@ struct TcpTransport::Impl {
   Listener listener;
 };
 
-asio::awaitable<FrameRead> TcpTransport::Impl::ReadFrame(beast::tcp_stream& stream, std::string& out,
-                                                         std::chrono::milliseconds wait, std::size_t limit) {
+asio::awaitable<FrameRead> TcpTransport::Impl::ReadFrame(beast::tcp_stream& stream, ConnectionDeadline& deadline,
+                                                         std::string& out, std::chrono::milliseconds wait,
+                                                         std::size_t limit) {
   unsigned char header[kFrameHeaderBytes];
-  stream.expires_after(wait);
+  deadline.ExpiresAfter(wait);
   auto [ec, n] = co_await asio::async_read(stream, asio::buffer(header), kTuple);
   if (ec) co_return FrameRead::Closed;
   const std::size_t length = DecodeFrameHeader(header);
   if (length > limit) co_return FrameRead::TooLarge;
   out.resize(length);
-  stream.expires_after(settings.readTimeout);
+  deadline.ExpiresAfter(settings.readTimeout);
   auto [ec2, n2] = co_await asio::async_read(stream, asio::buffer(out), kTuple);
   co_return ec2 ? FrameRead::Closed : FrameRead::Ok;
 }
 
-asio::awaitable<bool> TcpTransport::Impl::WriteFrame(beast::tcp_stream& stream, const std::string& payload) {
+asio::awaitable<bool> TcpTransport::Impl::WriteFrame(beast::tcp_stream& stream, ConnectionDeadline& deadline,
+                                                     const std::string& payload) {
   const std::string header = EncodeFrameHeader(payload.size());
   const std::array<asio::const_buffer, 2> buffers{asio::buffer(header), asio::buffer(payload)};
-  stream.expires_after(settings.readTimeout);
+  deadline.ExpiresAfter(settings.readTimeout);
   auto [ec, n] = co_await asio::async_write(stream, buffers, kTuple);
   co_return !ec;
 }
@@ -126,13 +129,14 @@ asio::awaitable<void> TcpTransport::Impl::Serve(beast::tcp_stream stream) {
   try {
     // A peer that vanished without closing is noticed even between calls.
     stream.socket().set_option(tcp::socket::keep_alive(true));
+    ConnectionDeadline deadline(stream);
     std::string frame;
-    switch (co_await ReadFrame(stream, frame, settings.readTimeout,
+    switch (co_await ReadFrame(stream, deadline, frame, settings.readTimeout,
                                std::min(settings.maxFrameBytes, kMaxLoginFrameBytes))) {
       case FrameRead::Closed: co_return;
       case FrameRead::TooLarge:
         server.ReportError(kTooLarge);
-        co_await WriteFrame(stream, ErrorFrame(413, kTooLarge));
+        co_await WriteFrame(stream, deadline, ErrorFrame(413, kTooLarge));
         co_return;
       case FrameRead::Ok: break;
     }
@@ -143,27 +147,27 @@ asio::awaitable<void> TcpTransport::Impl::Serve(beast::tcp_stream stream) {
     const auto* password = login ? StringMember(*login, "password") : nullptr;
     if (!user || !password) {
       server.ReportError(kMalformed);
-      co_await WriteFrame(stream, ErrorFrame(400, kMalformed));
+      co_await WriteFrame(stream, deadline, ErrorFrame(400, kMalformed));
       co_return;
     }
     auto opened = server.OpenSession({std::string(*user), std::string(*password), "tcp"});
     if (!opened.session) {
-      co_await WriteFrame(stream, ErrorFrame(static_cast<unsigned>(HttpStatus(opened.status)), opened.error));
+      co_await WriteFrame(stream, deadline, ErrorFrame(static_cast<unsigned>(HttpStatus(opened.status)), opened.error));
       co_return;
     }
     session = std::move(opened.session);
-    if (co_await WriteFrame(stream, R"({"result":[true]})")) {
+    if (co_await WriteFrame(stream, deadline, R"({"result":[true]})")) {
       for (;;) {
-        const auto read = co_await ReadFrame(stream, frame, settings.idleTimeout, settings.maxFrameBytes);
+        const auto read = co_await ReadFrame(stream, deadline, frame, settings.idleTimeout, settings.maxFrameBytes);
         if (read == FrameRead::Closed) break;
         if (read == FrameRead::TooLarge) {
           server.ReportError(kTooLarge);
-          co_await WriteFrame(stream, ErrorFrame(413, kTooLarge));
+          co_await WriteFrame(stream, deadline, ErrorFrame(413, kTooLarge));
           break;
         }
         bool ended = false;
         const auto answer = Answer(session, frame, ended);
-        if (!co_await WriteFrame(stream, answer) || ended) break;
+        if (!co_await WriteFrame(stream, deadline, answer) || ended) break;
       }
     }
   } catch (const std::exception& e) {

@@ -69,6 +69,7 @@ class TransportTest : public ::testing::Test {
     tcp.address = "127.0.0.1";
     tcp.threads = 2;
     tcp.maxFrameBytes = 1024;
+    if (shortTimeLimits_) tcp.readTimeout = std::chrono::milliseconds(50);  // the idle limit stays long
     auto t = std::make_unique<TcpTransport>(*server_, tcp);
     tcp_ = t.get();
     server_->AddTransport(std::move(t));
@@ -288,6 +289,17 @@ TEST_F(HttpTimeLimitTest, ASilentPeerIsLetGo) {
   for (int i = 0; i < 20; ++i) EXPECT_EQ(busy.Send("GET", "/orvane/adm/TNotas/Add/1", auth).status, 200u);
   EXPECT_TRUE(halfway.ServerClosed());
   EXPECT_TRUE(idle.ServerClosed());
+}
+
+// Over TCP the limit of a frame begun is short and the one between calls long:
+// a frame that stops halfway after a long wait is still let go in time.
+TEST_F(HttpTimeLimitTest, TcpFrameThatStopsHalfwayIsLetGo) {
+  RemoteTcpClient halfway(tcp_->Port());
+  halfway.Login("ana", "certa");
+  halfway.SendRaw(EncodeFrameHeader(40) + "{\"cl");
+  EXPECT_FALSE(halfway.ReadFrame().has_value());
+  RemoteTcpClient silentLogin(tcp_->Port());
+  EXPECT_FALSE(silentLogin.ReadFrame().has_value());
 }
 
 TEST_F(TransportTest, StopClosesEverythingAndStartServesAgain) {
