@@ -12,7 +12,7 @@
 // 3. the same with several callers at once, a session or an instance each.
 //
 //   remote_http_bench [seconds per run, default 10] [connections for 1, default 32]
-//   ORV_BENCH_THREADS=n   threads of each server (default 4)
+//   ORV_BENCH_THREADS=n   threads of each server (default 8, as the service)
 #include <unistd.h>
 
 #include <boost/asio/as_tuple.hpp>
@@ -56,7 +56,7 @@ using namespace orv;
 using orv::bench::Median;
 using orv::bench::RunWrk;
 
-const unsigned kThreads = std::getenv("ORV_BENCH_THREADS") ? std::atoi(std::getenv("ORV_BENCH_THREADS")) : 4;
+const unsigned kThreads = std::getenv("ORV_BENCH_THREADS") ? std::atoi(std::getenv("ORV_BENCH_THREADS")) : 8;
 constexpr const char* kBody = R"({"result":["pong"]})";
 const std::string kSession = "0123456789ABCDEF0123456789ABCDEF";
 

@@ -1,42 +1,104 @@
 #include "io_threads.h"
 
+#include <boost/asio/post.hpp>
+
 #include <cstdio>
 #include <exception>
 
 namespace orv::remote {
+namespace {
 
-boost::asio::io_context& IoThreads::Make() {
-  Clear();
-  context_ = std::make_unique<boost::asio::io_context>();
-  return *context_;
-}
-
-void IoThreads::Run(unsigned threads) {
-  for (unsigned i = 0; i < (threads == 0 ? 1 : threads); ++i) {
-    threads_.emplace_back([ctx = context_.get()] {
-      for (;;) {
-        try {
-          ctx->run();
-          return;
-        } catch (const std::exception& e) {
-          // Connection code catches its own errors; this is the last guard of the thread.
-          std::fprintf(stderr, "remote server thread: %s\n", e.what());
-        }
-      }
-    });
+// Runs a context until it is stopped; connection code catches its own
+// errors, this is the last guard of the thread.
+void RunContext(boost::asio::io_context& context) {
+  for (;;) {
+    try {
+      context.run();
+      return;
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "remote server thread: %s\n", e.what());
+    }
   }
 }
 
+}  // namespace
+
+IoThreads::Lane::Lane()
+    : context(std::make_unique<boost::asio::io_context>()), work(boost::asio::make_work_guard(*context)) {}
+
+boost::asio::io_context& IoThreads::Make() {
+  Clear();
+  stopping_ = false;
+  lanes_.push_back(std::make_unique<Lane>());
+  return *lanes_.front()->context;
+}
+
+void IoThreads::Run(unsigned threads) {
+  // Half the threads are the lanes' own; the others are lent to lanes held
+  // up by long calls, so that as many calls as threads can run at once.
+  const unsigned total = threads == 0 ? 1 : threads;
+  const unsigned lanes = total < 2 ? 1 : total / 2;
+  maxHelpers_ = total - lanes;
+  while (lanes_.size() < lanes) lanes_.push_back(std::make_unique<Lane>());
+  for (auto& lane : lanes_) threads_.emplace_back([context = lane->context.get()] { RunContext(*context); });
+  watch_ = std::thread([this] { Watch(); });
+}
+
+boost::asio::io_context& IoThreads::Next() { return *lanes_[next_++ % lanes_.size()]->context; }
+
+void IoThreads::Watch() {
+  std::unique_lock lock(mutex_);
+  while (!wake_.wait_for(lock, kWatchPeriod, [this] { return stopping_; })) {
+    for (auto it = helpers_.begin(); it != helpers_.end();) {
+      if (!it->done) {
+        ++it;
+        continue;
+      }
+      it->thread.join();
+      it = helpers_.erase(it);
+    }
+    for (auto& lane : lanes_) {
+      if (lane->looked) {
+        // the last look still waits: every thread of the lane is busy
+        if (helpers_.size() < maxHelpers_) Lend(*lane);
+      } else {
+        lane->looked = true;
+        boost::asio::post(*lane->context, [l = lane.get()] { l->looked = false; });
+      }
+    }
+  }
+}
+
+void IoThreads::Lend(Lane& lane) {
+  auto& helper = helpers_.emplace_back();
+  helper.thread = std::thread([&lane, &helper] {
+    try {
+      while (lane.context->run_one_for(kHelperIdle) > 0) {
+      }
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "remote server helper thread: %s\n", e.what());
+    }
+    helper.done = true;
+  });
+}
+
 void IoThreads::Stop() {
-  if (!context_) return;
-  context_->stop();
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  if (watch_.joinable()) watch_.join();
+  for (auto& lane : lanes_) lane->context->stop();
   for (auto& t : threads_) t.join();
   threads_.clear();
+  for (auto& h : helpers_) h.thread.join();
+  helpers_.clear();
 }
 
 void IoThreads::Clear() {
   Stop();
-  context_.reset();
+  lanes_.clear();
 }
 
 }  // namespace orv::remote

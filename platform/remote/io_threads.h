@@ -1,10 +1,21 @@
 #pragma once
-// An I/O context served by a fixed number of threads, made fresh for every
-// start so that a stopped transport can start again.
+// The I/O threads of a transport: contexts ("lanes") with a thread of their
+// own, half the threads, so that a connection's requests are served by the
+// thread that read them (a request handed between threads runs slower on a
+// cold one); and a watch that lends the other threads to a lane whose threads
+// are all held by long calls, so that no connection waits behind another's
+// call for long and as many calls as threads can run at once. Made fresh for
+// every start so that a stopped transport can start again.
 // Used by the transports only.
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <list>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -17,19 +28,46 @@ class IoThreads {
   IoThreads(const IoThreads&) = delete;
   IoThreads& operator=(const IoThreads&) = delete;
 
-  // A new context; work may be queued on it before Run.
+  // A new first context (the acceptor's); work may be queued on it before Run.
   boost::asio::io_context& Make();
-  // Runs the context on `threads` threads.
+  // Runs the lanes (the first context included) and the watch; `threads` in all.
   void Run(unsigned threads);
-  // Stops the context and waits for its threads (a handler that runs ends first).
+  // The context for the next connection, in turn.
+  boost::asio::io_context& Next();
+  // Stops the contexts and waits for their threads (a handler that runs ends first).
   void Stop();
-  // Stops and frees the context with whatever was still queued. Objects made
-  // on the context (an acceptor) must be gone by then.
+  // Stops and frees the contexts with whatever was still queued. Objects made
+  // on them (an acceptor, sockets) must be gone by then.
   void Clear();
 
+  // How often the watch looks; a context whose last look has not been answered
+  // by then gets a helper thread, which leaves after this long without work.
+  static constexpr std::chrono::milliseconds kWatchPeriod{10};
+  static constexpr std::chrono::milliseconds kHelperIdle{50};
+
  private:
-  std::unique_ptr<boost::asio::io_context> context_;
+  struct Lane {
+    Lane();
+    std::unique_ptr<boost::asio::io_context> context;
+    boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work;
+    std::atomic<bool> looked{false};  // a look is queued and not yet run
+  };
+  struct Helper {
+    std::thread thread;
+    std::atomic<bool> done{false};
+  };
+  void Watch();
+  void Lend(Lane& lane);  // with mutex_ held
+
+  std::vector<std::unique_ptr<Lane>> lanes_;
   std::vector<std::thread> threads_;
+  std::thread watch_;
+  std::list<Helper> helpers_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stopping_ = false;
+  unsigned maxHelpers_ = 0;
+  std::atomic<unsigned> next_{0};
 };
 
 }  // namespace orv::remote

@@ -86,7 +86,7 @@ void Listener::Stop() {
 asio::awaitable<void> Listener::Accept() {
   auto& acc = *acceptor_;
   for (;;) {
-    auto [ec, socket] = co_await acc.async_accept(asio::make_strand(acc.get_executor()), asio::as_tuple(asio::use_awaitable));
+    auto [ec, socket] = co_await acc.async_accept(asio::make_strand(io_.Next().get_executor()), asio::as_tuple(asio::use_awaitable));
     if (ec == asio::error::operation_aborted || !acc.is_open()) co_return;
     if (ec) {
       // Out of descriptors and the like: wait a little instead of spinning.

@@ -1,7 +1,8 @@
 #pragma once
-// What both socket transports share: an acceptor on a fixed pool of I/O
-// threads, a bound on open connections, and one coroutine per connection on a
-// strand of its own (a connection's reads, writes and timers never run at once).
+// What both socket transports share: an acceptor on the I/O threads
+// (io_threads.h), a bound on open connections, and one coroutine per
+// connection on a strand of its own (a connection's reads, writes and timers
+// never run at once).
 // Used by the transports only.
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/ip/tcp.hpp>

@@ -5,6 +5,7 @@
 #include <boost/json/serialize.hpp>
 
 #include <fstream>
+#include <future>
 #include <stdexcept>
 #include <thread>
 
@@ -51,6 +52,18 @@ ClassInfo NotasClass() {
                  Method("Fail", &TNotas::Fail), Method("Raw", &TNotas::Raw)});
 }
 
+// A call held up on a lane's own thread: the lane's other connections are
+// served meanwhile by a lent thread.
+std::shared_future<void> g_release;
+
+class TWait {
+ public:
+  std::int32_t Wait() {
+    g_release.wait();
+    return 1;
+  }
+};
+
 class TransportTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -58,6 +71,7 @@ class TransportTest : public ::testing::Test {
     settings.sweepInterval = std::chrono::milliseconds(0);
     server_ = std::make_unique<RemoteServer>(settings);
     server_->Bind(NotasClass(), LifeCycle::Session);
+    server_->Bind(ClassInfo::Of<TWait>("TWait", {Method("Wait", &TWait::Wait)}), LifeCycle::Invocation);
     server_->SetAuthenticator([](const Credentials& c) -> std::optional<std::string> {
       if (c.user == "ana" && c.password == "certa") return std::nullopt;
       return "Conexão não Autorizada";
@@ -76,7 +90,7 @@ class TransportTest : public ::testing::Test {
 
     HttpSettings http;
     http.address = "127.0.0.1";
-    http.threads = 2;
+    http.threads = httpThreads_;
     http.headerLimit = 2048;
     http.bodyLimit = 1024;
     if (shortTimeLimits_) {
@@ -99,6 +113,7 @@ class TransportTest : public ::testing::Test {
   static std::string Text(const boost::json::value& v) { return boost::json::serialize(v); }
 
   bool shortTimeLimits_ = false;
+  unsigned httpThreads_ = 2;
   test::TempDir dir_{"orvremote"};
   std::string log_;
   std::unique_ptr<RemoteServer> server_;
@@ -300,6 +315,36 @@ TEST_F(HttpTimeLimitTest, TcpFrameThatStopsHalfwayIsLetGo) {
   EXPECT_FALSE(halfway.ReadFrame().has_value());
   RemoteTcpClient silentLogin(tcp_->Port());
   EXPECT_FALSE(silentLogin.ReadFrame().has_value());
+}
+
+class OneLaneTest : public TransportTest {
+ protected:
+  void SetUp() override {
+    httpThreads_ = 2;  // one lane and one thread to lend
+    TransportTest::SetUp();
+  }
+};
+
+TEST_F(OneLaneTest, ALongCallDoesNotHoldUpTheOtherConnections) {
+  const Headers auth{{"Authorization", BasicAuthorization("ana", "certa")}};
+  std::promise<void> release;
+  g_release = release.get_future().share();
+  RemoteHttpClient waiting(http_->Port());
+  RemoteHttpClient other(http_->Port());
+  std::thread held([&] {
+    try {
+      EXPECT_EQ(waiting.Send("GET", "/orvane/adm/TWait/Wait", auth).status, 200u);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << e.what();
+    }
+  });
+  try {
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(other.Send("GET", "/orvane/adm/TNotas/Add/1", auth).status, 200u);
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << e.what();
+  }
+  release.set_value();
+  held.join();
 }
 
 TEST_F(TransportTest, StopClosesEverythingAndStartServesAgain) {
