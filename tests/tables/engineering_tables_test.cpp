@@ -94,11 +94,7 @@ TEST(EngineeringTableClassesTest, EspecCamDefaultGivesEightStreamsOfTheirOwn) {
 // Each case: an error text naming some of a table's constraints and the
 // message the last matching test leaves.
 TEST(EngineeringTableClassesTest, ConstraintTestsResolveInTheirOrder) {
-  const struct {
-    const TableDef& def;
-    std::vector<const char*> names;
-    std::string message;
-  } cases[] = {
+  test::ExpectConstraintMessages({
       {TOrvSrvDbaPrecosPcpConcluidosProcessos::Definition(), {"FK_PRECOS_PCP_CONCLUIDOS_PRECOS"}, kForeign},
       {TOrvSrvDbaPrecosPcpConcluidosProcessos::Definition(), {"FK_PROCESSO_PRECOS_PCP_CONCLUID"}, kForeign},
       {TOrvSrvDbaPrecosPcpConcluidosProcessos::Definition(), {"PK_PRECOS_PCP_CONCLUIDOS_PROCES"}, kPrimary},
@@ -108,14 +104,7 @@ TEST(EngineeringTableClassesTest, ConstraintTestsResolveInTheirOrder) {
        {"PK_PRECOS_PCP_CONCLUIDOS_PROCES", "FK_PROCESSO_PRECOS_PCP_CONCLUID"}, kForeign},
       {TOrvSrvDbaProGerarEstque::Definition(), {"FK_PRO_GERAR_ESTQUE_PRODUCAO", "PK_PRO_GERAR_ESTQUE"}, kPrimary},
       {TOrvSrvDbaProGerarEstque::Definition(), {"FK_PRO_GERAR_ESTQUE_PRODUTO"}, kForeign},
-  };
-  for (const auto& c : cases) {
-    std::string text = "violation of constraint";
-    for (const auto* name : c.names) text += std::string(" \"") + name + "\"";
-    Probe p(c.def);
-    p.HandleError(text);
-    EXPECT_EQ(p.GetMensagem(), c.message) << c.def.table << ": " << text;
-  }
+  });
 }
 
 class EngineeringTablesTest : public ::testing::Test {

@@ -135,11 +135,7 @@ TEST(FinanceAccountsTableClassesTest, StatementsOfTheWorkedTables) {
 // Each case: an error text naming some of a table's constraints and the
 // message the last matching test leaves.
 TEST(FinanceAccountsTableClassesTest, ConstraintTestsResolveInTheirOrder) {
-  const struct {
-    const TableDef& def;
-    std::vector<const char*> names;
-    std::string message;
-  } cases[] = {
+  test::ExpectConstraintMessages({
       {TOrvSrvDbaCheques::Definition(), {"FK_PORTADOR_CHEQUES"}, kForeign},
       {TOrvSrvDbaCheques::Definition(), {"FK_PORTADOR_CHEQUES", "PK_CHEQUES"}, kPrimary},
       {TOrvSrvDbaCotacoes::Definition(), {"INTEG_409"}, kUnique},
@@ -152,14 +148,7 @@ TEST(FinanceAccountsTableClassesTest, ConstraintTestsResolveInTheirOrder) {
       {TOrvSrvDbaCotacoesDiarias::Definition(), {"FK_MOEDAS_COTACOES_COTACOES_DIA", "PK_COTACOES_DIARIAS"}, kPrimary},
       {TOrvSrvDbaConta::Definition(), {"CONTAPRIMARYKEY1"}, kPrimary},
       {TOrvSrvDbaCnabHistorico::Definition(), {"PK_CNAB_HISTORICO"}, "VIOLATION OF CONSTRAINT \"PK_CNAB_HISTORICO\""},
-  };
-  for (const auto& c : cases) {
-    std::string text = "violation of constraint";
-    for (const auto* name : c.names) text += std::string(" \"") + name + "\"";
-    Probe p(c.def);
-    p.HandleError(text);
-    EXPECT_EQ(p.GetMensagem(), c.message) << c.def.table << ": " << text;
-  }
+  });
 }
 
 class FinanceAccountsTablesTest : public ::testing::Test {

@@ -287,11 +287,7 @@ TEST(FiscalTableClassesTest, NfeKeyTakesMovimentoFromAmongTheColumns) {
 // Each case: an error text naming some of a table's constraints and the
 // message the last matching test leaves.
 TEST(FiscalTableClassesTest, ConstraintTestsResolveInTheirOrder) {
-  const struct {
-    const TableDef& def;
-    std::vector<const char*> names;
-    std::string message;
-  } cases[] = {
+  test::ExpectConstraintMessages({
       {TOrvSrvDbaNfe::Definition(), {"PK_NFE"}, kPrimary},
       {TOrvSrvDbaNfe::Definition(), {"CHK_NFE_STATUS"}, kCheck},
       {TOrvSrvDbaNfe::Definition(), {"CHK_NFE_STATUS", "PK_NFE"}, kCheck},
@@ -326,14 +322,7 @@ TEST(FiscalTableClassesTest, ConstraintTestsResolveInTheirOrder) {
       {TOrvSrvDbaFatCdcr::Definition(), {"PK_FAT_CDCR"}, "VIOLATION OF CONSTRAINT \"PK_FAT_CDCR\""},
       // the test is a case-sensitive search in the text as received
       {TOrvSrvDbaNfe::Definition(), {"chk_nfe_status"}, "VIOLATION OF CONSTRAINT \"CHK_NFE_STATUS\""},
-  };
-  for (const auto& c : cases) {
-    std::string text = "violation of constraint";
-    for (const auto* name : c.names) text += std::string(" \"") + name + "\"";
-    Probe p(c.def);
-    p.HandleError(text);
-    EXPECT_EQ(p.GetMensagem(), c.message) << c.def.table << ": " << text;
-  }
+  });
 }
 
 class FiscalTablesTest : public ::testing::Test {

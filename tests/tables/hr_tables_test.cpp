@@ -82,11 +82,7 @@ TEST(HrTableClassesTest, DefaultsOtherThanZeroOrEmpty) {
 // Each case: an error text naming some of a table's constraints and the
 // message the last matching test leaves.
 TEST(HrTableClassesTest, ConstraintTestsResolveInTheirOrder) {
-  const struct {
-    const TableDef& def;
-    std::vector<const char*> names;
-    std::string message;
-  } cases[] = {
+  test::ExpectConstraintMessages({
       {TOrvSrvDbaFuncionario::Definition(), {"FUNCIONARIO_CODIGO", "FK_FUNCIONARIO_FUNCAO"}, kForeign},
       {TOrvSrvDbaFuncionario::Definition(), {"FUNCIONARIO_CODIGO"}, kPrimary},
       {TOrvSrvDbaObras::Definition(), {"CK_OBRAS_TIPOPESSOA", "FK_OBRAS_TABELA"}, kCheck},
@@ -96,14 +92,7 @@ TEST(HrTableClassesTest, ConstraintTestsResolveInTheirOrder) {
       {TOrvSrvDbaObrasFuncionarios::Definition(), {"FK_OBRAS_FUNCIONARIOS_FUNCIONAR", "PK_OBRAS_FUNCIONARIOS"},
        kPrimary},
       {TOrvSrvDbaRhfpProvDesc::Definition(), {"CK_RHFP_PROV_DESC"}, kCheck},
-  };
-  for (const auto& c : cases) {
-    std::string text = "violation of constraint";
-    for (const auto* name : c.names) text += std::string(" \"") + name + "\"";
-    Probe p(c.def);
-    p.HandleError(text);
-    EXPECT_EQ(p.GetMensagem(), c.message) << c.def.table << ": " << text;
-  }
+  });
 }
 
 class HrTablesTest : public ::testing::Test {

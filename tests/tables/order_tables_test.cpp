@@ -197,11 +197,7 @@ TEST(OrderTableClassesTest, OrderItemGridColumnsKeepTheirOwnNumbering) {
 // Each case: an error text naming some of a table's constraints and the
 // message the last matching test leaves.
 TEST(OrderTableClassesTest, ConstraintTestsResolveInTheirOrder) {
-  const struct {
-    const TableDef& def;
-    std::vector<const char*> names;
-    std::string message;
-  } cases[] = {
+  test::ExpectConstraintMessages({
       {TOrvSrvDbaOrcamento::Definition(), {"ORCAMENTOPRIMARYKEY1"}, kPrimary},
       {TOrvSrvDbaOrcamento::Definition(), {"ORCAMENTOPRIMARYKEY1", "FK_MOEDAS_COTACOES_ORCAMENTO"}, kForeign},
       {TOrvSrvDbaOrcamentoFechamento::Definition(), {"PK_ORCAMENTO_FECHAMENTO"}, kPrimary},
@@ -217,14 +213,7 @@ TEST(OrderTableClassesTest, ConstraintTestsResolveInTheirOrder) {
       // the salesman's key is tested last
       {TOrvSrvDbaOrdCorpComissoes::Definition(), {"PK_ORD_CORP_COMISSOES", "FK_ORD_CORP_COMISSOES_VENDEDOR"}, kForeign},
       {TOrvSrvDbaOrdCorpComissoes::Definition(), {"FK_ORD_CORP_COMISSOES_ORD_CORP", "PK_ORD_CORP_COMISSOES"}, kPrimary},
-  };
-  for (const auto& c : cases) {
-    std::string text = "violation of constraint";
-    for (const auto* name : c.names) text += std::string(" \"") + name + "\"";
-    Probe p(c.def);
-    p.HandleError(text);
-    EXPECT_EQ(p.GetMensagem(), c.message) << c.def.table << ": " << text;
-  }
+  });
 }
 
 class QuoteTest : public ::testing::Test {

@@ -148,11 +148,7 @@ TEST(SalesForceTableClassesTest, StatementTexts) {
 // Each case: an error text naming some of a table's constraints and the
 // message the last matching test leaves.
 TEST(SalesForceTableClassesTest, ConstraintTestsResolveInTheirOrder) {
-  const struct {
-    const TableDef& def;
-    std::vector<const char*> names;
-    std::string message;
-  } cases[] = {
+  test::ExpectConstraintMessages({
       {TOrvSrvDbaVendedor::Definition(), {"VENDEDORPRIMARYKEY1"}, kPrimary},
       {TOrvSrvDbaVendedorFilial::Definition(), {"PK_VENDEDOR_FILIAL", "FK_VENDEDOR_FILIAL_FILIAL"}, kForeign},
       {TOrvSrvDbaVendedorFilial::Definition(), {"FK_VENDEDOR_FILIAL_VENDEDOR", "PK_VENDEDOR_FILIAL"}, kPrimary},
@@ -180,14 +176,7 @@ TEST(SalesForceTableClassesTest, ConstraintTestsResolveInTheirOrder) {
       {TOrvSrvDbaPesquisasMovimentoItens::Definition(), {"FK_PES_MOV_ITE_PESQUISA"}, foreign("Pesquisa")},
       {TOrvSrvDbaPesquisasQuestionarios::Definition(), {"FK_PESQ_QUES_QUESTOES"}, foreign("Questão")},
       {TOrvSrvDbaRegiaoCidades::Definition(), {"FK_REGIAO_CIDADES_CIDADE", "PK_REGIAO_CIDADES"}, kForeign},
-  };
-  for (const auto& c : cases) {
-    std::string text = "violation of constraint";
-    for (const auto* name : c.names) text += std::string(" \"") + name + "\"";
-    Probe p(c.def);
-    p.HandleError(text);
-    EXPECT_EQ(p.GetMensagem(), c.message) << c.def.table << ": " << text;
-  }
+  });
 }
 
 TEST(SalesForceTableClassesTest, SingleAndExtendedColumnsKeepTheirTextForms) {

@@ -169,11 +169,7 @@ TEST(SalesTableClassesTest, CustomerUpdateSetsTheOtherColumnsAndThenTheKey) {
 // Each case: an error text naming some of a table's constraints and the
 // message the last matching test leaves.
 TEST(SalesTableClassesTest, ConstraintTestsResolveInTheirOrder) {
-  const struct {
-    const TableDef& def;
-    std::vector<const char*> names;
-    std::string message;
-  } cases[] = {
+  test::ExpectConstraintMessages({
       {TOrvSrvDbaComissoesMovimento::Definition(), {"PK_COMISSOES_MOVIMENTO"}, kPrimary},
       {TOrvSrvDbaComissoesMovimento::Definition(), {"FK_COMISSOES_MOVIMENTO_VENDEDOR"}, kForeign},
       {TOrvSrvDbaComissoesMovimento::Definition(), {"CHK_COMISSOES_MOVIMENTO_MOVIMEN"}, kCheck},
@@ -211,14 +207,7 @@ TEST(SalesTableClassesTest, ConstraintTestsResolveInTheirOrder) {
       {TOrvSrvDbaCampanha::Definition(),
        {"FOREIGN KEY constraint \"FK_AGENDA_CAMPANHA\""},
        "CAMPANHA. Registro Vinculado(a)."},
-  };
-  for (const auto& c : cases) {
-    std::string text = "violation of constraint";
-    for (const auto* name : c.names) text += std::string(" \"") + name + "\"";
-    Probe p(c.def);
-    p.HandleError(text);
-    EXPECT_EQ(p.GetMensagem(), c.message) << c.def.table << ": " << text;
-  }
+  });
 }
 
 TEST(SalesTableClassesTest, CommissionEntriesRunTwentyOneTestsInOrder) {

@@ -57,6 +57,24 @@ inline void ExpectRegisteredWithForms(std::initializer_list<ClassForm> cases) {
   }
 }
 
+// An error text naming some of a table's constraints, and the message the
+// last matching constraint test leaves.
+struct ConstraintMessageCase {
+  const TableDef& def;
+  std::vector<const char*> names;
+  std::string message;
+};
+
+inline void ExpectConstraintMessages(std::initializer_list<ConstraintMessageCase> cases) {
+  for (const auto& c : cases) {
+    std::string text = "violation of constraint";
+    for (const auto* name : c.names) text += std::string(" \"") + name + "\"";
+    TableProbe p(c.def);
+    p.HandleError(text);
+    EXPECT_EQ(p.GetMensagem(), c.message) << c.def.table << ": " << text;
+  }
+}
+
 // A row the database refuses through a constraint of its own, and the message
 // the table class gives for it. TableRefusalTest (refusal_test.cpp) runs the
 // cases a test file instantiates with INSTANTIATE_TEST_SUITE_P.

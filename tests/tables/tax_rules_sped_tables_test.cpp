@@ -68,11 +68,7 @@ TEST(TaxRulesTableClassesTest, TaxRulesRunTwentyFiveTestsInOrder) {
 // Each case: an error text naming some of a table's constraints and the
 // message the last matching test leaves.
 TEST(TaxRulesTableClassesTest, ConstraintTestsResolveInTheirOrder) {
-  const struct {
-    const TableDef& def;
-    std::vector<const char*> names;
-    std::string message;
-  } cases[] = {
+  test::ExpectConstraintMessages({
       {TOrvSrvDbaRegrasTributacao::Definition(), {"CHK_REGRAS_TRIBUTACAO_MOVIMENTO"}, kCheck},
       {TOrvSrvDbaRegrasTributacao::Definition(), {"FK_REGRAS_TRIBUTACAO_CFOP_DENTR", "CHK_REGRAS_TRIBUTACAO_MOVIMENTO"},
        kCheck},
@@ -98,14 +94,7 @@ TEST(TaxRulesTableClassesTest, ConstraintTestsResolveInTheirOrder) {
       {TOrvSrvDbaSpedWs::Definition(), {"PK_SPED_WS"}, kPrimary},
       {TOrvSrvDbaProdutoImpostos::Definition(), {"PK_PRODUTO_IMPOSTOS"}, kPrimary},
       {TOrvSrvDbaSped::Definition(), {"PK_SPED"}, "VIOLATION OF CONSTRAINT \"PK_SPED\""},
-  };
-  for (const auto& c : cases) {
-    std::string text = "violation of constraint";
-    for (const auto* name : c.names) text += std::string(" \"") + name + "\"";
-    Probe p(c.def);
-    p.HandleError(text);
-    EXPECT_EQ(p.GetMensagem(), c.message) << c.def.table << ": " << text;
-  }
+  });
 }
 
 TEST(TaxRulesTableClassesTest, StatementsWhoseKeysStandApart) {
