@@ -24,6 +24,7 @@
 #include "srv_dba_database_default.h"
 #include "tables/system/configgeral.h"
 #include "tables/test_schema.h"
+#include "bare_client.h"
 #include "domain_test_env.h"
 #include "test_database.h"
 
@@ -31,29 +32,7 @@ namespace {
 
 using namespace orv;
 
-constexpr const char* kSelect =
-    "select   CDCONFIGGERAL  ,CDFORMULARIO  ,DSCONFIGGERAL  ,VLINTEGER  ,VLDOUBLE  ,VLMONETARIO  ,VLTIPO  ,VLBLOB"
-    "  ,TPCONFIGGERAL  ,CDEMPRESA from CONFIGGERAL where    CDCONFIGGERAL = ?   and CDEMPRESA = ?";
 constexpr const char* kSelectInteger = "select VLINTEGER from CONFIGGERAL where CDCONFIGGERAL = 1 and CDEMPRESA = 1";
-
-// One database per transport, made on first use and kept for the run.
-const test::TestDatabase* database(bool tcp) {
-  static std::unique_ptr<test::TestDatabase> embedded, server;
-  auto& slot = tcp ? server : embedded;
-  if (!slot) {
-    const std::string ddl(test::FindTableSchema("CONFIGGERAL")->ddl);
-    const std::string row =
-        "INSERT INTO CONFIGGERAL VALUES (1, 2, 'Impressão de etiquetas', 3, 1234.5, 10.25, 'ABC', 'bytes', 'X', 1);";
-    if (tcp) {
-      const auto params = test::serverParams();
-      if (!params) return nullptr;
-      slot = std::make_unique<test::TestDatabase>(*params, ddl + row);
-    } else {
-      slot = std::make_unique<test::TestDatabase>(ddl + row);
-    }
-  }
-  return slot.get();
-}
 
 fb::ConnectionParams withReuse(fb::ConnectionParams p, bool reuse) {
   if (!reuse) p.poolIdleTimeout = std::chrono::seconds(0);
@@ -65,54 +44,13 @@ fb::ConnectionParams withReuse(fb::ConnectionParams p, bool reuse) {
 
 using namespace Firebird;
 
-IMaster* master() { return fb_get_master_interface(); }
-
-struct Bare {
-  explicit Bare(const fb::ConnectionParams& p) : st(master()->getStatus()) {
-    IXpbBuilder* dpb = master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
-    dpb->insertString(&st, isc_dpb_user_name, p.user.c_str());
-    if (!p.password.empty()) dpb->insertString(&st, isc_dpb_password, p.password.c_str());
-    dpb->insertString(&st, isc_dpb_lc_ctype, "WIN1252");
-    dpb->insertInt(&st, isc_dpb_sql_dialect, 1);
-    att = master()->getDispatcher()->attachDatabase(&st, p.database.c_str(), dpb->getBufferLength(&st),
-                                                    dpb->getBuffer(&st));
-    dpb->dispose();
-    IXpbBuilder* t = master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
-    t->insertTag(&st, isc_tpb_write);
-    t->insertTag(&st, isc_tpb_read_committed);
-    t->insertTag(&st, isc_tpb_rec_version);
-    t->insertTag(&st, isc_tpb_wait);
-    tpb.assign(t->getBuffer(&st), t->getBuffer(&st) + t->getBufferLength(&st));
-    t->dispose();
-  }
-  ~Bare() {
-    att->detach(&st);
-    st.dispose();
-  }
-  ITransaction* begin() { return att->startTransaction(&st, static_cast<unsigned>(tpb.size()), tpb.data()); }
-  template <class T>
-  void put(IMessageMetadata* meta, std::vector<unsigned char>& buf, unsigned i, T v) {
-    std::memcpy(buf.data() + meta->getOffset(&st, i), &v, sizeof v);
-    *reinterpret_cast<short*>(buf.data() + meta->getNullOffset(&st, i)) = 0;
-  }
-  std::string readBlob(ITransaction* tra, const ISC_QUAD& id) {
-    IBlob* blob = att->openBlob(&st, tra, const_cast<ISC_QUAD*>(&id), 0, nullptr);
-    std::string out;
-    char chunk[32768];
-    unsigned len = 0;
-    for (;;) {
-      const int r = blob->getSegment(&st, sizeof chunk, chunk, &len);
-      if (r != IStatus::RESULT_OK && r != IStatus::RESULT_SEGMENT) break;
-      out.append(chunk, len);
-    }
-    blob->close(&st);
-    return out;
-  }
+struct Bare : bench::BareAttachment {
+  using BareAttachment::BareAttachment;
 
   // What the table class's Select does on its attachment.
   void selectByKey() {
     ITransaction* tra = begin();
-    IStatement* stmt = att->prepare(&st, tra, 0, kSelect, 1, IStatement::PREPARE_PREFETCH_METADATA);
+    IStatement* stmt = att->prepare(&st, tra, 0, bench::kConfigGeralSelect, 1, IStatement::PREPARE_PREFETCH_METADATA);
     IMessageMetadata* in = stmt->getInputMetadata(&st);
     IMessageMetadata* out = stmt->getOutputMetadata(&st);
     std::vector<unsigned char> inBuf(in->getMessageLength(&st)), outBuf(out->getMessageLength(&st));
@@ -147,10 +85,6 @@ struct Bare {
     tra->commit(&st);
     return value;
   }
-
-  ThrowStatusWrapper st;
-  IAttachment* att = nullptr;
-  std::vector<unsigned char> tpb;
 };
 
 // ---------------------------------------------------------------------------
@@ -179,7 +113,7 @@ class DomainWorld {
 
 const test::TestDatabase* prepareOrSkip(benchmark::State& state) {
   const bool tcp = state.range(0) != 0;
-  const auto* db = database(tcp);
+  const auto* db = bench::ConfigGeralDatabase(tcp);
   if (!db) state.SkipWithError("no Firebird server (ORV_TEST_FB_SERVER)");
   return db;
 }

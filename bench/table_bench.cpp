@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "bare_client.h"
 #include "srv_dba_database_default.h"
 #include "tables/system/configgeral.h"
 #include "tables/test_schema.h"
@@ -19,69 +20,23 @@ namespace {
 
 using namespace orv;
 
-constexpr const char* kSelect =
-    "select   CDCONFIGGERAL  ,CDFORMULARIO  ,DSCONFIGGERAL  ,VLINTEGER  ,VLDOUBLE  ,VLMONETARIO  ,VLTIPO  ,VLBLOB"
-    "  ,TPCONFIGGERAL  ,CDEMPRESA from CONFIGGERAL where    CDCONFIGGERAL = ?   and CDEMPRESA = ?";
 constexpr const char* kInsert =
     "insert into CONFIGGERAL( CDCONFIGGERAL,CDFORMULARIO,DSCONFIGGERAL,VLINTEGER,VLDOUBLE,VLMONETARIO,VLTIPO,VLBLOB,"
     "TPCONFIGGERAL,CDEMPRESA) values( ?,?,?,?,?,?,?,?,?,?);";
-
-// One database per transport, made on first use and kept for the run.
-const test::TestDatabase* database(bool tcp) {
-  static std::unique_ptr<test::TestDatabase> embedded, server;
-  auto& slot = tcp ? server : embedded;
-  if (!slot) {
-    const std::string ddl(test::FindTableSchema("CONFIGGERAL")->ddl);
-    const std::string row =
-        "INSERT INTO CONFIGGERAL VALUES (1, 2, 'Impressão de etiquetas', 3, 1234.5, 10.25, 'ABC', 'bytes', 'X', 1);";
-    if (tcp) {
-      const auto params = test::serverParams();
-      if (!params) return nullptr;
-      slot = std::make_unique<test::TestDatabase>(*params, ddl + row);
-    } else {
-      slot = std::make_unique<test::TestDatabase>(ddl + row);
-    }
-  }
-  return slot.get();
-}
 
 // ---------------------------------------------------------------------------
 // The bare client
 
 using namespace Firebird;
 
-IMaster* master() { return fb_get_master_interface(); }
-
-struct Bare {
-  explicit Bare(const fb::ConnectionParams& p) : st(master()->getStatus()) {
-    IXpbBuilder* dpb = master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
-    dpb->insertString(&st, isc_dpb_user_name, p.user.c_str());
-    if (!p.password.empty()) dpb->insertString(&st, isc_dpb_password, p.password.c_str());
-    dpb->insertString(&st, isc_dpb_lc_ctype, "WIN1252");
-    dpb->insertInt(&st, isc_dpb_sql_dialect, 1);
-    att = master()->getDispatcher()->attachDatabase(&st, p.database.c_str(), dpb->getBufferLength(&st),
-                                                    dpb->getBuffer(&st));
-    dpb->dispose();
-    IXpbBuilder* tpb = master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
-    tpb->insertTag(&st, isc_tpb_write);
-    tpb->insertTag(&st, isc_tpb_read_committed);
-    tpb->insertTag(&st, isc_tpb_rec_version);
-    tpb->insertTag(&st, isc_tpb_wait);
-    tra = att->startTransaction(&st, tpb->getBufferLength(&st), tpb->getBuffer(&st));
-    tpb->dispose();
-  }
+// One transaction for the whole object, as the table class's operation has.
+struct Bare : bench::BareAttachment {
+  explicit Bare(const fb::ConnectionParams& p) : BareAttachment(p), tra(begin()) {}
   ~Bare() {
     if (tra) tra->commit(&st);
-    att->detach(&st);
-    st.dispose();
   }
   IStatement* prepare(const char* sql) {
     return att->prepare(&st, tra, 0, sql, 1, IStatement::PREPARE_PREFETCH_METADATA);
-  }
-  template <class T>
-  void put(IMessageMetadata* meta, std::vector<unsigned char>& buf, unsigned i, T v) {
-    std::memcpy(buf.data() + meta->getOffset(&st, i), &v, sizeof v);
-    *reinterpret_cast<short*>(buf.data() + meta->getNullOffset(&st, i)) = 0;
   }
   void putText(IMessageMetadata* meta, std::vector<unsigned char>& buf, unsigned i, const char* s) {
     const auto n = static_cast<unsigned short>(std::strlen(s));
@@ -90,28 +45,14 @@ struct Bare {
     std::memcpy(p + 2, s, n);
     *reinterpret_cast<short*>(buf.data() + meta->getNullOffset(&st, i)) = 0;
   }
-  std::string readBlob(const ISC_QUAD& id) {
-    IBlob* blob = att->openBlob(&st, tra, const_cast<ISC_QUAD*>(&id), 0, nullptr);
-    std::string out;
-    char chunk[32768];
-    unsigned len = 0;
-    for (;;) {
-      const int r = blob->getSegment(&st, sizeof chunk, chunk, &len);
-      if (r != IStatus::RESULT_OK && r != IStatus::RESULT_SEGMENT) break;
-      out.append(chunk, len);
-    }
-    blob->close(&st);
-    return out;
-  }
+  std::string readBlob(const ISC_QUAD& id) { return BareAttachment::readBlob(tra, id); }
 
-  ThrowStatusWrapper st;
-  IAttachment* att = nullptr;
   ITransaction* tra = nullptr;
 };
 
 void bareSelect(const fb::ConnectionParams& p) {
   Bare b(p);
-  IStatement* stmt = b.prepare(kSelect);
+  IStatement* stmt = b.prepare(bench::kConfigGeralSelect);
   IMessageMetadata* in = stmt->getInputMetadata(&b.st);
   IMessageMetadata* out = stmt->getOutputMetadata(&b.st);
   std::vector<unsigned char> inBuf(in->getMessageLength(&b.st)), outBuf(out->getMessageLength(&b.st));
@@ -157,7 +98,7 @@ void bareInsert(const fb::ConnectionParams& p, int key) {
 const test::TestDatabase* prepareOrSkip(benchmark::State& state) {
   const bool tcp = state.range(0) != 0;
   state.SetLabel(tcp ? "tcp" : "embedded");
-  const auto* db = database(tcp);
+  const auto* db = bench::ConfigGeralDatabase(tcp);
   if (!db) state.SkipWithError("no Firebird server (ORV_TEST_FB_SERVER)");
   return db;
 }
