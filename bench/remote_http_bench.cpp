@@ -5,10 +5,12 @@
 //    answering the same bytes on the same number of threads;
 // 2. a table class's Select by key over HTTP (one connection, one session)
 //    against the same Select called in-process on one instance, through the
-//    core's Call without a socket, and by the bare Beast server, in short
+//    core's Call without a socket, and by the bare Beast server (on its
+//    threads, and on one thread as ours keeps a connection on one), in short
 //    interleaved rounds; two in-process references show what waiting for the
-//    next request costs a thread (an idle pause between calls; calls taken in
-//    turn by a pool of threads);
+//    next request costs a thread (an idle pause before each call; calls taken
+//    in turn by a pool of threads); then in fine grain, batches of calls
+//    in-process, to ours and to the bare one-thread server in turn;
 // 3. the same with several callers at once, a session or an instance each.
 //
 //   remote_http_bench [seconds per run, default 10] [connections for 1, default 32]
@@ -170,6 +172,51 @@ double CallsPerSecondInTurn(int seconds, unsigned threads, Call&& call) {
   return calls / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Selects per second, counting only the calls, when the thread sleeps for
+// about a client's turn before each: a server thread's call after it waited
+// for the request.
+constexpr std::chrono::microseconds kIdle{100};
+template <class Call>
+double SelectsPerSecondAfterIdle(int seconds, Call&& call) {
+  using Clock = std::chrono::steady_clock;
+  Clock::duration busy{};
+  std::size_t calls = 0;
+  const auto until = Clock::now() + std::chrono::seconds(seconds);
+  for (auto now = Clock::now(); now < until; ++calls) {
+    std::this_thread::sleep_for(kIdle);
+    const auto start = Clock::now();
+    call();
+    now = Clock::now();
+    busy += now - start;
+  }
+  return calls / std::chrono::duration<double>(busy).count();
+}
+
+// One keep-alive connection asking for one path with blocking reads and writes.
+class BlockingClient {
+ public:
+  BlockingClient(asio::io_context& io, std::uint16_t port, const std::string& path, const std::string& session)
+      : socket_(io), request_(http::verb::get, path, 11) {
+    socket_.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+    socket_.set_option(tcp::no_delay(true));
+    request_.set(http::field::host, "127.0.0.1");
+    request_.set(http::field::pragma, "dssession=" + session);
+  }
+  void Select() {
+    http::write(socket_, request_);
+    http::response<http::string_body> res;
+    http::read(socket_, buffer_, res);
+    if (res.body() != R"({"result":[true]})") {
+      std::fprintf(stderr, "Select over HTTP failed: %s\n", res.body().c_str());
+      std::exit(1);
+    }
+  }
+
+ private:
+  tcp::socket socket_;
+  http::request<http::empty_body> request_;
+  beast::flat_buffer buffer_;
+};
 
 std::string OpenSession(remote::RemoteServer& server, const std::vector<std::pair<std::string, std::string>>& calls) {
   const auto session = server.OpenSession({}).session;
@@ -214,14 +261,19 @@ int main(int argc, char** argv) {
   asio::co_spawn(bareIo, BareAccept(bare), asio::detached);
   std::vector<std::thread> bareThreads;
   for (unsigned i = 0; i < kThreads; ++i) bareThreads.emplace_back([&] { bareIo.run(); });
+  // The same bare server on one thread: a connection's requests never change threads.
+  asio::io_context bareOneIo;
+  tcp::acceptor bareOne(bareOneIo, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+  asio::co_spawn(bareOneIo, BareAccept(bareOne), asio::detached);
+  bareThreads.emplace_back([&] { bareOneIo.run(); });
 
   const auto ping = OpenSession(server, {});
   const auto table = OpenSession(server, {{"TOrvSrvDbaClientes", "SetCodigo/1"}});
 
   std::printf("threads per server: %u, %d s per run\n\n", kThreads, seconds);
   // Both servers in turn, a short slice each, for several rounds; medians.
-  const int rounds = std::max(3, seconds / 2);
-  const int slice = std::max(1, seconds / rounds);
+  const int rounds = std::max(3, seconds);
+  const int slice = 1;
   std::vector<double> bareRuns, ourRuns, pingRatio;
   for (int r = 0; r < rounds; ++r) {
     bareRuns.push_back(Wrk(bare.local_endpoint().port(), "/orvane/adm/TBench/Ping", {kSession}, slice, connections));
@@ -236,7 +288,7 @@ int main(int argc, char** argv) {
   for (double x : pingRatio) std::printf(" %.2fx", x);
   std::printf(")\n\n");
 
-  // One caller: the four ways run in turn, a short slice each, for several
+  // One caller: the ways run in turn, a short slice each, for several
   // rounds, so that a change of load on the machine touches them alike; each
   // round gives its ratios against in-process, and the medians are reported.
   TOrvSrvDbaClientes c;
@@ -248,49 +300,82 @@ int main(int argc, char** argv) {
     }
   };
   const auto session = server.FindSession(table);
-  std::vector<double> inProcess, throughCore, bareSelect, http;
-  std::vector<double> idleRatio, turnRatio, coreRatio, bareRatio, httpRatio;
+  const std::string selectPath = "/orvane/adm/TOrvSrvDbaClientes/Select/true";
+  std::vector<double> inProcess, http;
+  std::vector<double> idleRatio, turnRatio, coreRatio, bareRatio, bareOneRatio, httpRatio, overBareOne;
   for (int r = 0; r < rounds; ++r) {
     const double own = CallsPerSecond(slice, select);
-    // A server thread waits for its next request: the same calls with a short
-    // idle time between them, and taken in turn by a pool of threads.
-    const double idle = CallsPerSecond(slice, [&] {
-      select();
-      std::this_thread::sleep_for(std::chrono::microseconds(30));
-    });
+    // A server thread waits for its next request: the same calls, each after
+    // the thread slept for about a client's turn (only the calls are timed),
+    // and taken in turn by a pool of threads.
+    const double afterIdle = SelectsPerSecondAfterIdle(slice, select);
     const double inTurn = CallsPerSecondInTurn(slice, kThreads, select);
-    idleRatio.push_back(own / (1e6 / (1e6 / idle - 30)));
-    turnRatio.push_back(own / inTurn);
     const double core = CallsPerSecond(
         slice, [&] { server.Call(session, "TOrvSrvDbaClientes", "Select", {std::string("true")}); });
-    const double bareOne =
-        Wrk(bare.local_endpoint().port(), "/orvane/adm/TOrvSrvDbaClientes/Select/true", {kSession}, slice, 1);
-    const double ourOne = Wrk(ours->Port(), "/orvane/adm/TOrvSrvDbaClientes/Select/true", {table}, slice, 1);
+    const double barePoolRps = Wrk(bare.local_endpoint().port(), selectPath, {kSession}, slice, 1);
+    const double bareOneRps = Wrk(bareOne.local_endpoint().port(), selectPath, {kSession}, slice, 1);
+    const double ourRps = Wrk(ours->Port(), selectPath, {table}, slice, 1);
     inProcess.push_back(own);
-    throughCore.push_back(core);
-    bareSelect.push_back(bareOne);
-    http.push_back(ourOne);
+    http.push_back(ourRps);
+    idleRatio.push_back(own / afterIdle);
+    turnRatio.push_back(own / inTurn);
     coreRatio.push_back(own / core);
-    if (bareOne > 0) bareRatio.push_back(own / bareOne);
-    if (ourOne > 0) httpRatio.push_back(own / ourOne);
+    if (barePoolRps > 0) bareRatio.push_back(own / barePoolRps);
+    if (bareOneRps > 0) bareOneRatio.push_back(own / bareOneRps);
+    if (ourRps > 0) httpRatio.push_back(own / ourRps);
+    if (ourRps > 0 && bareOneRps > 0) overBareOne.push_back(bareOneRps / ourRps);
   }
   const double httpRps = Median(http);
-  std::printf("2. TOrvSrvDbaClientes Select by key, one caller (%d rounds of %d s, medians)\n", rounds, slice);
-  std::printf("   in-process           %10.0f calls/s     (%.1f us each)\n", Median(inProcess),
+  const auto percent = [](const std::vector<double>& ratios) { return (Median(ratios) - 1) * 100; };
+  std::printf("2. TOrvSrvDbaClientes Select by key, one caller, wrk (%d rounds of %d s, medians)\n", rounds, slice);
+  std::printf("   in-process                      %8.0f calls/s  (%.1f us each)\n", Median(inProcess),
               1e6 / Median(inProcess));
-  std::printf("   in-process, 30 us idle between calls   (%+.0f%% per call, idle time left out)\n",
-              (Median(idleRatio) - 1) * 100);
-  std::printf("   in-process, %u threads in turn         (%+.0f%% per call)\n", kThreads,
-              (Median(turnRatio) - 1) * 100);
-  std::printf("   core Call, no socket %10.0f calls/s     (%+.0f%% per call)\n", Median(throughCore),
-              (Median(coreRatio) - 1) * 100);
-  std::printf("   bare Beast handler   %10.0f requests/s  (%+.0f%% per call)\n", Median(bareSelect),
-              (Median(bareRatio) - 1) * 100);
-  std::printf("   remote-method server %10.0f requests/s  (%+.0f%% per call; rounds:", httpRps,
-              (Median(httpRatio) - 1) * 100);
+  std::printf("   in-process, after %3d us idle             (%+.0f%% per call)\n",
+              static_cast<int>(kIdle.count()), percent(idleRatio));
+  std::printf("   in-process, %u threads in turn            (%+.0f%% per call)\n", kThreads, percent(turnRatio));
+  std::printf("   core Call, no socket                      (%+.0f%% per call)\n", percent(coreRatio));
+  std::printf("   bare Beast handler, %u threads            (%+.0f%% per call)\n", kThreads, percent(bareRatio));
+  std::printf("   bare Beast handler, one thread            (%+.0f%% per call)\n", percent(bareOneRatio));
+  std::printf("   remote-method server            %8.0f requests/s  (%+.0f%% per call; rounds:", httpRps,
+              percent(httpRatio));
   for (double x : httpRatio) std::printf(" %+.0f%%", (x - 1) * 100);
   std::printf(")\n");
+  std::printf("   remote-method server against the bare one-thread handler: %+.0f%% per call\n\n",
+              percent(overBareOne));
 
+  // The same in fine grain: batches of calls in-process, to our server and to
+  // the bare one-thread handler (a blocking client on this thread, keep-alive)
+  // in turn, so that all three see the same moments of the machine.
+  {
+    constexpr int kBatch = 20;
+    asio::io_context clientIo;  // never run: the clients block
+    BlockingClient toOurs(clientIo, ours->Port(), selectPath, table);
+    BlockingClient toBare(clientIo, bareOne.local_endpoint().port(), selectPath, kSession);
+    using Clock = std::chrono::steady_clock;
+    Clock::duration ownTime{}, ourTime{}, bareTime{};
+    std::size_t batches = 0;
+    const auto until = Clock::now() + std::chrono::seconds(seconds);
+    while (Clock::now() < until) {
+      const auto t0 = Clock::now();
+      for (int i = 0; i < kBatch; ++i) select();
+      const auto t1 = Clock::now();
+      for (int i = 0; i < kBatch; ++i) toOurs.Select();
+      const auto t2 = Clock::now();
+      for (int i = 0; i < kBatch; ++i) toBare.Select();
+      const auto t3 = Clock::now();
+      ownTime += t1 - t0;
+      ourTime += t2 - t1;
+      bareTime += t3 - t2;
+      ++batches;
+    }
+    const auto us = [&](Clock::duration d) {
+      return std::chrono::duration<double, std::micro>(d).count() / (kBatch * batches);
+    };
+    std::printf("   batches of %d in turn (%zu batches): in-process %.0f us, bare one-thread handler %.0f us (%+.0f%%),\n"
+                "   remote-method server %.0f us (%+.0f%%; %+.0f%% against the bare handler)\n",
+                kBatch, batches, us(ownTime), us(bareTime), (us(bareTime) / us(ownTime) - 1) * 100, us(ourTime),
+                (us(ourTime) / us(ownTime) - 1) * 100, (us(ourTime) / us(bareTime) - 1) * 100);
+  }
   // Several callers at once: a session (and an instance) each.
   std::vector<std::string> tables;
   for (unsigned i = 0; i < kThreads; ++i) tables.push_back(OpenSession(server, {{"TOrvSrvDbaClientes", "SetCodigo/1"}}));
@@ -322,6 +407,7 @@ int main(int argc, char** argv) {
 
   server.Stop();
   bareIo.stop();
+  bareOneIo.stop();
   for (auto& t : bareThreads) t.join();
   return 0;
 }

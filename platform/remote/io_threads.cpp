@@ -4,16 +4,29 @@
 
 #include <cstdio>
 #include <exception>
+#include <utility>
 
 namespace orv::remote {
 namespace {
 
-// Runs a context until it is stopped; connection code catches its own
-// errors, this is the last guard of the thread.
-void RunContext(boost::asio::io_context& context) {
+// Set by the watch's look, which is no request: it must not set the lane's
+// thread polling.
+thread_local bool t_looked = false;
+
+// Runs a lane's context until it is stopped. After a handler the thread polls
+// for a while before it sleeps: a caller's next request usually comes within
+// tens of microseconds, and a thread that slept answers it later (woken
+// through the scheduler, often on another processor). Connection code catches
+// its own errors; this is the last guard of the thread.
+void RunLane(boost::asio::io_context& context) {
+  using Clock = std::chrono::steady_clock;
   for (;;) {
     try {
-      context.run();
+      auto busy = Clock::now();
+      while (!context.stopped()) {
+        const bool ran = context.poll_one() > 0 || (Clock::now() - busy >= IoThreads::kPoll && context.run_one() > 0);
+        if (ran && !std::exchange(t_looked, false)) busy = Clock::now();
+      }
       return;
     } catch (const std::exception& e) {
       std::fprintf(stderr, "remote server thread: %s\n", e.what());
@@ -40,7 +53,7 @@ void IoThreads::Run(unsigned threads) {
   const unsigned lanes = total < 2 ? 1 : total / 2;
   maxHelpers_ = total - lanes;
   while (lanes_.size() < lanes) lanes_.push_back(std::make_unique<Lane>());
-  for (auto& lane : lanes_) threads_.emplace_back([context = lane->context.get()] { RunContext(*context); });
+  for (auto& lane : lanes_) threads_.emplace_back([context = lane->context.get()] { RunLane(*context); });
   watch_ = std::thread([this] { Watch(); });
 }
 
@@ -63,7 +76,10 @@ void IoThreads::Watch() {
         if (helpers_.size() < maxHelpers_) Lend(*lane);
       } else {
         lane->looked = true;
-        boost::asio::post(*lane->context, [l = lane.get()] { l->looked = false; });
+        boost::asio::post(*lane->context, [l = lane.get()] {
+          l->looked = false;
+          t_looked = true;
+        });
       }
     }
   }

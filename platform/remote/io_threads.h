@@ -4,7 +4,8 @@
 // thread that read them (a request handed between threads runs slower on a
 // cold one); and a watch that lends the other threads to a lane whose threads
 // are all held by long calls, so that no connection waits behind another's
-// call for long and as many calls as threads can run at once. Made fresh for
+// call for long and as many calls as threads can run at once. A lane's thread
+// polls a little while before it sleeps (kPoll). Made fresh for
 // every start so that a stopped transport can start again.
 // Used by the transports only.
 #include <boost/asio/executor_work_guard.hpp>
@@ -44,6 +45,8 @@ class IoThreads {
   // by then gets a helper thread, which leaves after this long without work.
   static constexpr std::chrono::milliseconds kWatchPeriod{10};
   static constexpr std::chrono::milliseconds kHelperIdle{50};
+  // How long a lane's own thread polls after its last handler before it sleeps.
+  static constexpr std::chrono::microseconds kPoll{200};
 
  private:
   struct Lane {
