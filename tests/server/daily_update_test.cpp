@@ -41,7 +41,9 @@ TEST(DailyUpdate, RunsTheProcedureOnlyWhileRow100IsBeforeToday) {
     dao.DailyUpdates(3);
     EXPECT_EQ(test::DomainTestEnv::queryInt(env.main(), "select count(*) from CALLS"), c.runs ? 1 : 0)
         << (c.row ? c.row : "no row");
-    if (c.runs) EXPECT_EQ(test::DomainTestEnv::queryInt(env.main(), "select FILIAL from CALLS"), 3);
+    if (c.runs) {
+      EXPECT_EQ(test::DomainTestEnv::queryInt(env.main(), "select FILIAL from CALLS"), 3);
+    }
   }
 }
 

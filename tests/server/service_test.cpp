@@ -232,7 +232,9 @@ TEST(ClassRegistry, FindsRegisteredClassesByName) {
                              "TOrvQryCompanyIDByRegFed"};
   for (std::size_t i = 0; i < std::size(customers); ++i) {
     EXPECT_EQ(r.KindOf(customers[i]), ClassKind::Query) << customers[i];
-    if (i > 0) EXPECT_LT(pos(customers[i - 1]), pos(customers[i])) << customers[i];
+    if (i > 0) {
+      EXPECT_LT(pos(customers[i - 1]), pos(customers[i])) << customers[i];
+    }
   }
 }
 

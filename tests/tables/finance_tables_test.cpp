@@ -36,7 +36,9 @@ void expectSameRow(const TOrvSrvDbaTable& want, const TOrvSrvDbaTable& have) {
   for (std::size_t j = 0; j < def.columns.size(); ++j) {
     SCOPED_TRACE(std::string(def.columns[j].name));
     EXPECT_EQ(have.strAt(j), want.strAt(j));
-    if (def.columns[j].kind == ColumnKind::Extended) EXPECT_EQ(have.extendedAt(j), want.extendedAt(j));
+    if (def.columns[j].kind == ColumnKind::Extended) {
+      EXPECT_EQ(have.extendedAt(j), want.extendedAt(j));
+    }
   }
 }
 

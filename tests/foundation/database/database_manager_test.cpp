@@ -112,7 +112,9 @@ TEST_F(DatabaseManagerTest, SingleValueSelectsGiveTheEmptyResultOnNullNoRowOrFai
     EXPECT_EQ(SelectInteger(c.sql), c.integer) << c.sql;
     EXPECT_EQ(SelectString(c.sql), c.text) << c.sql;
     EXPECT_EQ(!TrySelectInteger(c.sql).has_value(), c.failed) << c.sql;
-    if (!c.failed) EXPECT_EQ(*TrySelectInteger(c.sql), c.integer) << c.sql;
+    if (!c.failed) {
+      EXPECT_EQ(*TrySelectInteger(c.sql), c.integer) << c.sql;
+    }
   }
 }
 

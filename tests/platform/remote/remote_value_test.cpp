@@ -132,7 +132,7 @@ TEST(RemoteValueTest, DateTimesFollowTheTableLayersNumbers) {
 }
 
 TEST(RemoteValueTest, Base64RoundTripsEveryPadding) {
-  for (const std::string bytes : {std::string(), std::string("a"), std::string("ab"), std::string("abc"),
+  for (const std::string& bytes : {std::string(), std::string("a"), std::string("ab"), std::string("abc"),
                                   std::string("\0\xff\x10", 3)}) {
     EXPECT_EQ(Base64Decode(Base64Encode(bytes)), bytes);
   }
