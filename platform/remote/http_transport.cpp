@@ -102,6 +102,7 @@ asio::awaitable<void> HttpTransport::Impl::Serve(beast::tcp_stream stream) {
           if (!parser.is_done()) std::tie(ec, n) = co_await http::async_read(stream, buffer, parser, kTuple);
           if (!ec) {
             rest.body = parser.get().body();
+            IoThreads::CallScope running;
             res = Response(HandleRest(server, settings.context, rest, admitted.session), req.version(),
                            req.keep_alive());
           }

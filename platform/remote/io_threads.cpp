@@ -13,13 +13,19 @@ namespace {
 // thread polling.
 thread_local bool t_looked = false;
 
+}  // namespace
+
+thread_local IoThreads::Lane* IoThreads::current_ = nullptr;
+
 // Runs a lane's context until it is stopped. After a handler the thread polls
 // for a while before it sleeps: a caller's next request usually comes within
 // tens of microseconds, and a thread that slept answers it later (woken
 // through the scheduler, often on another processor). Connection code catches
 // its own errors; this is the last guard of the thread.
-void RunLane(boost::asio::io_context& context) {
+void IoThreads::RunLane(Lane& lane) {
   using Clock = std::chrono::steady_clock;
+  current_ = &lane;
+  auto& context = *lane.context;
   for (;;) {
     try {
       auto busy = Clock::now();
@@ -34,15 +40,29 @@ void RunLane(boost::asio::io_context& context) {
   }
 }
 
-}  // namespace
+IoThreads::Lane::Lane(IoThreads& o)
+    : owner(o), context(std::make_unique<boost::asio::io_context>()), work(boost::asio::make_work_guard(*context)) {}
 
-IoThreads::Lane::Lane()
-    : context(std::make_unique<boost::asio::io_context>()), work(boost::asio::make_work_guard(*context)) {}
+IoThreads::CallScope::CallScope() : lane_(current_) {
+  if (!lane_) return;
+  lane_->calls.fetch_add(1);
+  auto& owner = lane_->owner;
+  if (owner.calls_.fetch_add(1) == 0) {
+    std::lock_guard lock(owner.mutex_);
+    if (owner.watchAsleep_) owner.wake_.notify_all();
+  }
+}
+
+IoThreads::CallScope::~CallScope() {
+  if (!lane_) return;
+  lane_->calls.fetch_sub(1);
+  lane_->owner.calls_.fetch_sub(1);
+}
 
 boost::asio::io_context& IoThreads::Make() {
   Clear();
   stopping_ = false;
-  lanes_.push_back(std::make_unique<Lane>());
+  lanes_.push_back(std::make_unique<Lane>(*this));
   return *lanes_.front()->context;
 }
 
@@ -52,8 +72,8 @@ void IoThreads::Run(unsigned threads) {
   const unsigned total = threads == 0 ? 1 : threads;
   const unsigned lanes = total < 2 ? 1 : total / 2;
   maxHelpers_ = total - lanes;
-  while (lanes_.size() < lanes) lanes_.push_back(std::make_unique<Lane>());
-  for (auto& lane : lanes_) threads_.emplace_back([context = lane->context.get()] { RunLane(*context); });
+  while (lanes_.size() < lanes) lanes_.push_back(std::make_unique<Lane>(*this));
+  for (auto& lane : lanes_) threads_.emplace_back([this, l = lane.get()] { RunLane(*l); });
   watch_ = std::thread([this] { Watch(); });
 }
 
@@ -61,7 +81,12 @@ boost::asio::io_context& IoThreads::Next() { return *lanes_[next_++ % lanes_.siz
 
 void IoThreads::Watch() {
   std::unique_lock lock(mutex_);
-  while (!wake_.wait_for(lock, kWatchPeriod, [this] { return stopping_; })) {
+  for (;;) {
+    // Only a running call can hold a lane up: with none, the watch sleeps.
+    watchAsleep_ = true;
+    wake_.wait(lock, [this] { return stopping_ || calls_ > 0; });
+    watchAsleep_ = false;
+    if (wake_.wait_for(lock, kWatchPeriod, [this] { return stopping_; })) return;
     for (auto it = helpers_.begin(); it != helpers_.end();) {
       if (!it->done) {
         ++it;
@@ -71,6 +96,7 @@ void IoThreads::Watch() {
       it = helpers_.erase(it);
     }
     for (auto& lane : lanes_) {
+      if (lane->calls == 0) continue;
       if (lane->looked) {
         // the last look still waits: every thread of the lane is busy
         if (helpers_.size() < maxHelpers_) Lend(*lane);
@@ -88,6 +114,7 @@ void IoThreads::Watch() {
 void IoThreads::Lend(Lane& lane) {
   auto& helper = helpers_.emplace_back();
   helper.thread = std::thread([&lane, &helper] {
+    current_ = &lane;
     try {
       while (lane.context->run_one_for(kHelperIdle) > 0) {
       }

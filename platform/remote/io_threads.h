@@ -4,8 +4,9 @@
 // thread that read them (a request handed between threads runs slower on a
 // cold one); and a watch that lends the other threads to a lane whose threads
 // are all held by long calls, so that no connection waits behind another's
-// call for long and as many calls as threads can run at once. A lane's thread
-// polls a little while before it sleeps (kPoll). Made fresh for
+// call for long and as many calls as threads can run at once (the transports
+// mark their calls with CallScope). A lane's thread polls a little while
+// before it sleeps (kPoll). Made fresh for
 // every start so that a stopped transport can start again.
 // Used by the transports only.
 #include <boost/asio/executor_work_guard.hpp>
@@ -23,6 +24,8 @@
 namespace orv::remote {
 
 class IoThreads {
+  struct Lane;
+
  public:
   IoThreads() = default;
   ~IoThreads() { Clear(); }
@@ -48,17 +51,26 @@ class IoThreads {
   // How long a lane's own thread polls after its last handler before it sleeps.
   static constexpr std::chrono::microseconds kPoll{200};
 
- private:
-  struct Lane {
-    Lane();
-    std::unique_ptr<boost::asio::io_context> context;
-    boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work;
-    std::atomic<bool> looked{false};  // a look is queued and not yet run
+  // Marks a call (work that may take long) on a lane's thread for as long as
+  // it lives: the watch looks only at lanes with calls running, and sleeps
+  // while there are none. Does nothing on other threads.
+  class CallScope {
+   public:
+    CallScope();
+    ~CallScope();
+    CallScope(const CallScope&) = delete;
+    CallScope& operator=(const CallScope&) = delete;
+
+   private:
+    Lane* lane_;
   };
+
+ private:
   struct Helper {
     std::thread thread;
     std::atomic<bool> done{false};
   };
+  void RunLane(Lane& lane);
   void Watch();
   void Lend(Lane& lane);  // with mutex_ held
 
@@ -71,6 +83,18 @@ class IoThreads {
   bool stopping_ = false;
   unsigned maxHelpers_ = 0;
   std::atomic<unsigned> next_{0};
+  std::atomic<unsigned> calls_{0};  // calls running on all lanes
+  bool watchAsleep_ = false;        // with mutex_ held
+  static thread_local Lane* current_;  // the lane whose thread this is
+};
+
+struct IoThreads::Lane {
+  explicit Lane(IoThreads& owner);
+  IoThreads& owner;
+  std::unique_ptr<boost::asio::io_context> context;
+  boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work;
+  std::atomic<bool> looked{false};   // a look is queued and not yet run
+  std::atomic<unsigned> calls{0};    // calls running on the lane's threads
 };
 
 }  // namespace orv::remote

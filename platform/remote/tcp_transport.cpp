@@ -114,7 +114,10 @@ std::string TcpTransport::Impl::Answer(const std::shared_ptr<Session>& session, 
   if (args) {
     for (const auto& a : args->get_array()) arguments.emplace_back(a);
   }
-  auto result = server.Call(session, *cls, *method, std::move(arguments));
+  auto result = [&] {
+    IoThreads::CallScope running;
+    return server.Call(session, *cls, *method, std::move(arguments));
+  }();
   ended = result.status == CallStatus::Unauthorized || result.status == CallStatus::Unavailable;
   if (result.status != CallStatus::Ok) {
     return ErrorFrame(static_cast<unsigned>(HttpStatus(result.status)), result.error);

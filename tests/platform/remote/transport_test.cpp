@@ -5,6 +5,7 @@
 #include <boost/json/serialize.hpp>
 
 #include <fstream>
+#include <functional>
 #include <future>
 #include <stdexcept>
 #include <thread>
@@ -325,26 +326,41 @@ class OneLaneTest : public TransportTest {
   }
 };
 
+// A call held on the lane's own thread, over HTTP and over TCP, twice in a
+// row: the second time the watch has gone back to sleep and must wake again.
 TEST_F(OneLaneTest, ALongCallDoesNotHoldUpTheOtherConnections) {
   const Headers auth{{"Authorization", BasicAuthorization("ana", "certa")}};
-  std::promise<void> release;
-  g_release = release.get_future().share();
-  RemoteHttpClient waiting(http_->Port());
-  RemoteHttpClient other(http_->Port());
-  std::thread held([&] {
+  const auto held = [&](const std::function<void()>& wait, const std::function<void()>& other) {
+    std::promise<void> release;
+    g_release = release.get_future().share();
+    std::thread waiting([&] {
+      try {
+        wait();
+      } catch (const std::exception& e) {
+        ADD_FAILURE() << e.what();
+      }
+    });
     try {
-      EXPECT_EQ(waiting.Send("GET", "/orvane/adm/TWait/Wait", auth).status, 200u);
+      for (int i = 0; i < 3; ++i) other();
     } catch (const std::exception& e) {
       ADD_FAILURE() << e.what();
     }
-  });
-  try {
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(other.Send("GET", "/orvane/adm/TNotas/Add/1", auth).status, 200u);
-  } catch (const std::exception& e) {
-    ADD_FAILURE() << e.what();
+    release.set_value();
+    waiting.join();
+  };
+  RemoteHttpClient httpWaiting(http_->Port());
+  RemoteHttpClient httpOther(http_->Port());
+  RemoteTcpClient tcpWaiting(tcp_->Port());
+  RemoteTcpClient tcpOther(tcp_->Port());
+  tcpWaiting.Login("ana", "certa");
+  tcpOther.Login("ana", "certa");
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    held([&] { EXPECT_EQ(httpWaiting.Send("GET", "/orvane/adm/TWait/Wait", auth).status, 200u); },
+         [&] { EXPECT_EQ(httpOther.Send("GET", "/orvane/adm/TNotas/Add/1", auth).status, 200u); });
+    held([&] { EXPECT_EQ(Text(tcpWaiting.Call("TWait", "Wait", {})), R"({"result":[1]})"); },
+         [&] { EXPECT_TRUE(tcpOther.Call("TNotas", "Add", {1}).as_object().contains("result")); });
   }
-  release.set_value();
-  held.join();
 }
 
 TEST_F(TransportTest, StopClosesEverythingAndStartServesAgain) {
