@@ -30,7 +30,7 @@ void IoThreads::RunLane(Lane& lane) {
     try {
       auto busy = Clock::now();
       while (!context.stopped()) {
-        const bool ran = context.poll_one() > 0 || (Clock::now() - busy >= IoThreads::kPoll && context.run_one() > 0);
+        const bool ran = context.poll_one() > 0 || (Clock::now() - busy >= kPoll && context.run_one() > 0);
         if (ran && !std::exchange(t_looked, false)) busy = Clock::now();
       }
       return;

@@ -6,8 +6,8 @@
 // are all held by long calls, so that no connection waits behind another's
 // call for long and as many calls as threads can run at once (the transports
 // mark their calls with CallScope). A lane's thread polls a little while
-// before it sleeps (kPoll). Made fresh for
-// every start so that a stopped transport can start again.
+// before it sleeps (kPoll). Made fresh for every start so that a stopped
+// transport can start again.
 // Used by the transports only.
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>

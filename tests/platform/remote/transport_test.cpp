@@ -82,7 +82,7 @@ class TransportTest : public ::testing::Test {
 
     TcpSettings tcp;
     tcp.address = "127.0.0.1";
-    tcp.threads = 2;
+    tcp.threads = 2;  // one lane and one thread to lend
     tcp.maxFrameBytes = 1024;
     if (shortTimeLimits_) tcp.readTimeout = std::chrono::milliseconds(50);  // the idle limit stays long
     auto t = std::make_unique<TcpTransport>(*server_, tcp);
@@ -91,7 +91,7 @@ class TransportTest : public ::testing::Test {
 
     HttpSettings http;
     http.address = "127.0.0.1";
-    http.threads = httpThreads_;
+    http.threads = 2;  // one lane and one thread to lend
     http.headerLimit = 2048;
     http.bodyLimit = 1024;
     if (shortTimeLimits_) {
@@ -114,7 +114,6 @@ class TransportTest : public ::testing::Test {
   static std::string Text(const boost::json::value& v) { return boost::json::serialize(v); }
 
   bool shortTimeLimits_ = false;
-  unsigned httpThreads_ = 2;
   test::TempDir dir_{"orvremote"};
   std::string log_;
   std::unique_ptr<RemoteServer> server_;
@@ -318,17 +317,9 @@ TEST_F(HttpTimeLimitTest, TcpFrameThatStopsHalfwayIsLetGo) {
   EXPECT_FALSE(silentLogin.ReadFrame().has_value());
 }
 
-class OneLaneTest : public TransportTest {
- protected:
-  void SetUp() override {
-    httpThreads_ = 2;  // one lane and one thread to lend
-    TransportTest::SetUp();
-  }
-};
-
 // A call held on the lane's own thread, over HTTP and over TCP, twice in a
 // row: the second time the watch has gone back to sleep and must wake again.
-TEST_F(OneLaneTest, ALongCallDoesNotHoldUpTheOtherConnections) {
+TEST_F(TransportTest, ALongCallDoesNotHoldUpTheOtherConnections) {
   const Headers auth{{"Authorization", BasicAuthorization("ana", "certa")}};
   const auto held = [&](const std::function<void()>& wait, const std::function<void()>& other) {
     std::promise<void> release;
