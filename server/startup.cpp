@@ -93,6 +93,11 @@ void RegisterClassesByName() {
   // The integration units' command classes.
   registerCommand<TOrvDMLProduto>(r, "TOrvDMLProduto");
   registerCommand<TOrvDMLUsuariosDispositivos>(r, "TOrvDMLUsuariosDispositivos");
+  // The login, rights, reference-data and store queries.
+  for (const char* name : {"TOrvQryCities", "TOrvQryStates", "TOrvQryUserCompany", "TOrvQryUserLogin",
+                           "TOrvQryUserPaymentConditions", "TOrvQryUserPaymentCondPlots", "TOrvQryUserPermis",
+                           "TOrvQryPermisByID", "TOrvQryCompanies"})
+    registerQuery(r, name);
 }
 
 void InitializeUnits(EventLoop& loop) {

@@ -244,3 +244,45 @@ std::string Script(std::initializer_list<std::string_view> tables) {
 }
 
 }  // namespace orv::test::ddl
+
+namespace orv::test::ddl {
+
+const std::string_view kUsuariosLoginColumns = R"(
+alter table USUARIOS add ORVREP smallint, add BLOQUEADO char(1);
+)";
+
+const std::string_view kUsuariosToken = R"(
+create table USUARIOS_TOKEN (
+  USUARIO integer not null,
+  ACCESS_TOKEN varchar(255) not null,
+  constraint PK_USUARIOS_TOKEN primary key (USUARIO, ACCESS_TOKEN)
+);
+)";
+
+const std::string_view kUsuariosDispositivos = R"(
+create table USUARIOS_DISPOSITIVOS (
+  USUARIO integer not null,
+  DISPOSITIVO smallint not null,
+  ITEM integer not null,
+  SERIAL varchar(255),
+  HOST varchar(255),
+  IMEI varchar(255),
+  NUMERO_TELEFONE varchar(20),
+  MODELO varchar(120),
+  ATIVO smallint,
+  PRIMEIRO_ACESSO timestamp,
+  UTIMO_ACESSO timestamp,
+  DEVICE_TOKEN varchar(255),
+  constraint PK_USUARIOS_DISPOSITIVOS primary key (USUARIO, DISPOSITIVO, ITEM)
+);
+set term ^ ;
+create trigger USUARIOS_DISPOSITIVOS_ITEM for USUARIOS_DISPOSITIVOS before insert as
+begin
+  if (new.ITEM = -1) then
+    select coalesce(max(ITEM), 0) + 1 from USUARIOS_DISPOSITIVOS
+      where USUARIO = new.USUARIO and DISPOSITIVO = new.DISPOSITIVO into new.ITEM;
+end^
+set term ; ^
+)";
+
+}  // namespace orv::test::ddl

@@ -46,3 +46,15 @@ extern const std::string_view kDocumentosBase;
 std::string Script(std::initializer_list<std::string_view> tables);
 
 }  // namespace orv::test::ddl
+
+namespace orv::test::ddl {
+
+// Users' login and devices: the columns of USUARIOS the login reads beyond the
+// generated table (ORVREP, BLOQUEADO), the access tokens other programs of the
+// ERP write, and the registered devices (a device inserted with ITEM -1 gets
+// the next number of its user and kind).
+extern const std::string_view kUsuariosLoginColumns;
+extern const std::string_view kUsuariosToken;
+extern const std::string_view kUsuariosDispositivos;
+
+}  // namespace orv::test::ddl
