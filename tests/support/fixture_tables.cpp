@@ -237,6 +237,36 @@ create table DOCUMENTOS_BASE (
 );
 )";
 
+// ---- quotes
+const std::string_view kIntegracaoProdutos = R"(
+create table INTEGRACAO_PRODUTOS (
+  PRODUTO_ID integer not null,
+  ENVIROMENT smallint not null,
+  SKU varchar(100),
+  CODIGO_PRODUTO varchar(50),
+  POSICAO_GRADE integer,
+  PERMALINK varchar(500)
+);
+create unique index UK_INTEGRACAO_PRODUTOS on INTEGRACAO_PRODUTOS (PRODUTO_ID, ENVIROMENT, SKU);
+)";
+
+const std::string_view kMovimentoTipoEntrega = R"(
+create table MOVIMENTO_TIPO_ENTREGA (
+  MOVIMENTO integer not null,
+  LANCAMENTO integer not null,
+  TIPO_ENTREGA integer,
+  primary key (MOVIMENTO, LANCAMENTO)
+);
+)";
+
+const std::string_view kOrcamentoStatusLog = R"(
+create table ORCAMENTO_STATUS_LOG (
+  CODIGO_ORCAMENTO integer not null,
+  STATUS_ORCAMENTO integer not null,
+  DATA_STATUS timestamp
+);
+)";
+
 std::string Script(std::initializer_list<std::string_view> tables) {
   std::string out;
   for (auto t : tables) out += t;

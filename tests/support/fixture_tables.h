@@ -42,6 +42,12 @@ extern const std::string_view kCfgEmails;
 extern const std::string_view kCfgEmailsFilial;
 extern const std::string_view kDocumentosBase;
 
+// Quotes: the platform link of a product (key PRODUTO_ID, ENVIROMENT, SKU),
+// the delivery type of a movement, and the status log of the quotes.
+extern const std::string_view kIntegracaoProdutos;
+extern const std::string_view kMovimentoTipoEntrega;
+extern const std::string_view kOrcamentoStatusLog;
+
 // The tables joined into one script.
 std::string Script(std::initializer_list<std::string_view> tables);
 
