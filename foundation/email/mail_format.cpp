@@ -105,6 +105,18 @@ std::string EncodeBase64(std::string_view bytes) {
   return out;
 }
 
+std::string EncodeBase64Mime(std::string_view bytes) {
+  constexpr std::size_t kLine = 76;
+  const std::string plain = EncodeBase64(bytes);
+  std::string out;
+  out.reserve(plain.size() + plain.size() / kLine * 2);
+  for (std::size_t pos = 0; pos < plain.size(); pos += kLine) {
+    if (pos > 0) out += "\r\n";
+    out.append(plain, pos, kLine);
+  }
+  return out;
+}
+
 std::string EncodeHeaderText(std::string_view utf8, std::string_view separator) {
   const std::string text = StripLineBreaks(utf8);
   if (IsPrintableAscii(text)) return text;
