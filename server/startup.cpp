@@ -97,6 +97,15 @@ void RegisterClassesByName() {
   for (const char* name : {"TOrvQryBudget", "TOrvQryBudgetItems", "TOrvQryBudgetItemsVariations", "TOrvQryItemImageMain",
                            "TOrvQryListBudgetItemID", "TOrvQryBudgetsByOrderID"})
     registerQuery(r, name);
+  // The catalogue's query classes.
+  for (const char* name :
+       {"TOrvQryAttributePositionBySKU", "TOrvQryItemByCodeMain", "TOrvQryItemsPrices", "TOrvQryItems",
+        "TOrvQryItemsCount", "TOrvQryItemImages", "TOrvQryUnitsOfMeasurement", "TOrvQryItemAttributesValues",
+        "TOrvQrySerialBarCode", "TOrvQrySerialBarCodeCount", "TOrvQryItemValidate", "TOrvQryCatalogVariantSimple",
+        "TOrvQryGridTableAddition", "TOrvQryItemsStockList", "TOrvQryCatalogAttributes", "TOrvQryCategories",
+        "TOrvQryGradeTamahos", "TOrvQryItemDetailsItem", "TOrvQryItemDetailsValues", "TOrvQryItemDimensions",
+        "TOrvQryItemDimensionsPosition", "TOrvQryPriceList"})
+    registerQuery(r, name);
   registerMagentoTables(r);
   // The integration units' command classes.
   registerCommand<TOrvDMLProduto>(r, "TOrvDMLProduto");
