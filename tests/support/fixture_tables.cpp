@@ -237,6 +237,26 @@ create table DOCUMENTOS_BASE (
 );
 )";
 
+// ---- Integration base
+
+const std::string_view kOrcamentoStatus = R"(
+create table ORCAMENTO_STATUS (
+  CODIGO_ORCAMENTO integer not null primary key,
+  CODIGO_STATUS integer
+);
+)";
+
+const std::string_view kOrcamentoStatusLog = R"(
+create table ORCAMENTO_STATUS_LOG (
+  CODIGO_ORCAMENTO integer not null,
+  CODIGO_STATUS integer,
+  DATA_REGISTRO timestamp,
+  USUARIO integer,
+  DESCRICAO varchar(200),
+  ORIGEM varchar(60)
+);
+)";
+
 std::string Script(std::initializer_list<std::string_view> tables) {
   std::string out;
   for (auto t : tables) out += t;

@@ -42,6 +42,11 @@ extern const std::string_view kCfgEmails;
 extern const std::string_view kCfgEmailsFilial;
 extern const std::string_view kDocumentosBase;
 
+// ---- Integration base: the quote status a platform order gives its quote,
+// and the history of those statuses (columns by position, as written).
+extern const std::string_view kOrcamentoStatus;
+extern const std::string_view kOrcamentoStatusLog;
+
 // The tables joined into one script.
 std::string Script(std::initializer_list<std::string_view> tables);
 
