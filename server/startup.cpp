@@ -16,6 +16,8 @@
 #include "dml_integracao_produtos.h"
 #include "dml_livre.h"
 #include "dml_nfe_endereco_entrega.h"
+#include "dml_orc_corp.h"
+#include "dml_orcamento.h"
 #include "dml_produto.h"
 #include "dml_users.h"
 #include "dml_usuarios_dispositivos.h"
@@ -89,10 +91,21 @@ void RegisterClassesByName() {
     registerQuery(r, name);
   registerQuery(r, "TOrvQryCfgEmails");
   registerQuery(r, "TOrvQryCompanyIDByRegFed");
+  // Quotes.
+  registerCommand<TOrvDMLOrcamento>(r, "TOrvDMLOrcamento");
+  registerCommand<TOrvDMLOrcCorp>(r, "TOrvDMLOrcCorp");
+  for (const char* name : {"TOrvQryBudget", "TOrvQryBudgetItems", "TOrvQryBudgetItemsVariations", "TOrvQryItemImageMain",
+                           "TOrvQryListBudgetItemID", "TOrvQryBudgetsByOrderID"})
+    registerQuery(r, name);
   registerMagentoTables(r);
   // The integration units' command classes.
   registerCommand<TOrvDMLProduto>(r, "TOrvDMLProduto");
   registerCommand<TOrvDMLUsuariosDispositivos>(r, "TOrvDMLUsuariosDispositivos");
+  // The login, rights, reference-data and store queries.
+  for (const char* name : {"TOrvQryCities", "TOrvQryStates", "TOrvQryUserCompany", "TOrvQryUserLogin",
+                           "TOrvQryUserPaymentConditions", "TOrvQryUserPaymentCondPlots", "TOrvQryUserPermis",
+                           "TOrvQryPermisByID", "TOrvQryCompanies"})
+    registerQuery(r, name);
 }
 
 void InitializeUnits(EventLoop& loop) {

@@ -42,12 +42,29 @@ extern const std::string_view kCfgEmails;
 extern const std::string_view kCfgEmailsFilial;
 extern const std::string_view kDocumentosBase;
 
-// ---- Integration base: the quote status a platform order gives its quote,
-// and the history of those statuses (columns by position, as written).
-extern const std::string_view kOrcamentoStatus;
+// Quotes: the platform link of a product (key PRODUTO_ID, ENVIROMENT, SKU),
+// the delivery type of a movement, and the status log of the quotes (its
+// columns in table order: the integration inserts by position).
+extern const std::string_view kIntegracaoProdutos;
+extern const std::string_view kMovimentoTipoEntrega;
 extern const std::string_view kOrcamentoStatusLog;
+
+// ---- Integration base: the current status of a quote.
+extern const std::string_view kOrcamentoStatus;
 
 // The tables joined into one script.
 std::string Script(std::initializer_list<std::string_view> tables);
+
+}  // namespace orv::test::ddl
+
+namespace orv::test::ddl {
+
+// Users' login and devices: the columns of USUARIOS the login reads beyond the
+// generated table (ORVREP, BLOQUEADO), the access tokens other programs of the
+// ERP write, and the registered devices (a device inserted with ITEM -1 gets
+// the next number of its user and kind).
+extern const std::string_view kUsuariosLoginColumns;
+extern const std::string_view kUsuariosToken;
+extern const std::string_view kUsuariosDispositivos;
 
 }  // namespace orv::test::ddl

@@ -278,23 +278,6 @@ create table INTEGRACAO_PRODUTOS (
 );
 create unique index UK_INTEGRACAO_PRODUTOS on INTEGRACAO_PRODUTOS (PRODUTO_ID, ENVIROMENT, SKU);
 )";
-const std::string kUsuariosDispositivos = R"(
-create table USUARIOS_DISPOSITIVOS (
-  USUARIO integer not null,
-  DISPOSITIVO smallint not null,
-  ITEM integer not null,
-  SERIAL varchar(255),
-  HOST varchar(255),
-  IMEI varchar(255),
-  NUMERO_TELEFONE varchar(20),
-  MODELO varchar(120),
-  ATIVO smallint,
-  PRIMEIRO_ACESSO timestamp,
-  UTIMO_ACESSO timestamp,
-  DEVICE_TOKEN varchar(255),
-  constraint PK_USUARIOS_DISPOSITIVOS primary key (USUARIO, DISPOSITIVO, ITEM)
-);
-)";
 // Columns of the product command class that the table class does not write.
 const std::string kProdutoMore = R"(
 alter table PRODUTO add CEST integer, add COMPOS_GRADE varchar(1), add REFERENCIA_BASE varchar(1),
@@ -306,7 +289,7 @@ std::string schemaOf(const char* table) { return std::string(test::FindTableSche
 const std::string kScript = test::ddl::Script({test::ddl::kMessages, test::ddl::kMessagesTranslation}) +
                             schemaOf("CEP") + schemaOf("PRODUTO") + kProdutoMore + schemaOf("ENDERECO_ENTREGA") +
                             schemaOf("NFE_ENDERECO_ENTREGA") + kDestinatarioWeb + kIntegracaoProdutos +
-                            kUsuariosDispositivos;
+                            std::string(test::ddl::kUsuariosDispositivos);
 
 class DmlClassesTest : public ::testing::Test {
  protected:

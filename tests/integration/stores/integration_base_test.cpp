@@ -221,6 +221,19 @@ TEST_F(IntegrationBase, NoSecretReachesAnyLog) {
   for (const auto& s : secrets) EXPECT_EQ(everything.find(s), std::string::npos) << s;
 }
 
+TEST_F(IntegrationBase, EachLogRowCostsItsCallerAPauseUnlessTheServiceStops) {
+  const auto before = clock.now();
+  for (int i = 0; i < 3; ++i) client.Log("PROD", "P" + std::to_string(i), "1", 1, "  enviado  ");
+  EXPECT_EQ(clock.now() - before, std::chrono::milliseconds(900));
+  client.SetStopCheck([] { return true; });
+  client.Log("PROD", "P9", "1", 1, "enviado");
+  EXPECT_EQ(clock.now() - before, std::chrono::milliseconds(900));
+  const auto logs = records->Logs();
+  ASSERT_EQ(logs.size(), 4u);
+  EXPECT_EQ(logs[0].MENSAGEM, "enviado");
+  EXPECT_EQ(logs[2].CODIGO, "P2");
+}
+
 TEST_F(IntegrationBase, SaveTextFileWritesUtf8WithAMark) {
   client.SaveTextFile(dir.file("order.json"), "  {\"nome\":\"João\"}\n ");
   EXPECT_EQ(ReadFile(dir.file("order.json")), "\xEF\xBB\xBF{\"nome\":\"João\"}");

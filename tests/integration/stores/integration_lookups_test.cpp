@@ -171,8 +171,8 @@ TEST_F(IntegrationLookups, SavingAPlatformOrderWritesItsLinkPaymentStatusAndAddr
   EXPECT_EQ(after, 1);
   EXPECT_EQ(saving->calls, (std::vector<std::string>{"write 0 WEB mail", "link 20 ORC 5001 0 3",
                                                      "payment 20 3 CARTAO TID9 NSU8 4", "status? 12 3 paid"}));
-  EXPECT_EQ(test::QueryInt(env.main(), "select CODIGO_STATUS from ORCAMENTO_STATUS where CODIGO_ORCAMENTO = 20"), 5);
-  test::RawQuery log(env.main(), "select CODIGO_STATUS, DESCRICAO, ORIGEM from ORCAMENTO_STATUS_LOG");
+  EXPECT_EQ(test::QueryInt(env.main(), "select STATUS_ORCAMENTO from ORCAMENTO_STATUS where CODIGO_ORCAMENTO = 20"), 5);
+  test::RawQuery log(env.main(), "select STATUS_ORCAMENTO, DESCRICAO, ORIGEM from ORCAMENTO_STATUS_LOG");
   ASSERT_TRUE(log.next());
   EXPECT_EQ(log.row().getString(1), "Pago");
   EXPECT_EQ(log.row().getString(2), "LOJA");
