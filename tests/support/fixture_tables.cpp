@@ -263,7 +263,19 @@ const std::string_view kOrcamentoStatusLog = R"(
 create table ORCAMENTO_STATUS_LOG (
   CODIGO_ORCAMENTO integer not null,
   STATUS_ORCAMENTO integer not null,
-  DATA_STATUS timestamp
+  DATA_STATUS timestamp,
+  USUARIO integer,
+  DESCRICAO varchar(200),
+  ORIGEM varchar(60)
+);
+)";
+
+// ---- Integration base
+
+const std::string_view kOrcamentoStatus = R"(
+create table ORCAMENTO_STATUS (
+  CODIGO_ORCAMENTO integer not null primary key,
+  STATUS_ORCAMENTO integer
 );
 )";
 

@@ -43,10 +43,14 @@ extern const std::string_view kCfgEmailsFilial;
 extern const std::string_view kDocumentosBase;
 
 // Quotes: the platform link of a product (key PRODUTO_ID, ENVIROMENT, SKU),
-// the delivery type of a movement, and the status log of the quotes.
+// the delivery type of a movement, and the status log of the quotes (its
+// columns in table order: the integration inserts by position).
 extern const std::string_view kIntegracaoProdutos;
 extern const std::string_view kMovimentoTipoEntrega;
 extern const std::string_view kOrcamentoStatusLog;
+
+// ---- Integration base: the current status of a quote.
+extern const std::string_view kOrcamentoStatus;
 
 // The tables joined into one script.
 std::string Script(std::initializer_list<std::string_view> tables);
