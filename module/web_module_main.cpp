@@ -229,14 +229,15 @@ TWebResponse TDmdWebModuleMain::Rest(const TWebRequest& request, const TBodyRead
   const auto endOpened = [&] {
     if (opened) server.CloseSession(*admitted.session);
   };
-  // Class and method are known before a byte of the body is read.
-  if (auto refused = remote::CheckRestMethod(server, kRestContext, rest)) {
-    endOpened();
-    return FromReply(std::move(*refused));
-  }
+  // Class and method are known before a byte of the body is read (a GET
+  // reads none: its call refuses them itself).
   TBodyRead read;
-  if (method != "GET" && readBody) {
-    read = readBody();
+  if (method != "GET") {
+    if (auto refused = remote::CheckRestMethod(server, kRestContext, rest)) {
+      endOpened();
+      return FromReply(std::move(*refused));
+    }
+    if (readBody) read = readBody();
     if (read.outcome != TBodyRead::Outcome::Ok) {
       endOpened();
       return BodyRefusal(server, read.outcome);
