@@ -267,17 +267,6 @@ create table DESTINATARIO_WEB (
   OBS varchar(120)
 );
 )";
-const std::string kIntegracaoProdutos = R"(
-create table INTEGRACAO_PRODUTOS (
-  PRODUTO_ID integer not null,
-  ENVIROMENT smallint not null,
-  SKU varchar(100),
-  CODIGO_PRODUTO varchar(50),
-  POSICAO_GRADE integer,
-  PERMALINK varchar(500)
-);
-create unique index UK_INTEGRACAO_PRODUTOS on INTEGRACAO_PRODUTOS (PRODUTO_ID, ENVIROMENT, SKU);
-)";
 const std::string kUsuariosDispositivos = R"(
 create table USUARIOS_DISPOSITIVOS (
   USUARIO integer not null,
@@ -305,7 +294,7 @@ std::string schemaOf(const char* table) { return std::string(test::FindTableSche
 
 const std::string kScript = test::ddl::Script({test::ddl::kMessages, test::ddl::kMessagesTranslation}) +
                             schemaOf("CEP") + schemaOf("PRODUTO") + kProdutoMore + schemaOf("ENDERECO_ENTREGA") +
-                            schemaOf("NFE_ENDERECO_ENTREGA") + kDestinatarioWeb + kIntegracaoProdutos +
+                            schemaOf("NFE_ENDERECO_ENTREGA") + kDestinatarioWeb + std::string(test::ddl::kIntegracaoProdutos) +
                             kUsuariosDispositivos;
 
 class DmlClassesTest : public ::testing::Test {
