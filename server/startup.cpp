@@ -22,6 +22,8 @@
 #include "dml_livre.h"
 #include "dml_magento_logs.h"
 #include "dml_nfe_endereco_entrega.h"
+#include "dml_orc_corp.h"
+#include "dml_orcamento.h"
 #include "dml_orcamento_formas_pgtos.h"
 #include "dml_produto.h"
 #include "dml_users.h"
@@ -96,6 +98,12 @@ void RegisterClassesByName() {
     registerQuery(r, name);
   registerQuery(r, "TOrvQryCfgEmails");
   registerQuery(r, "TOrvQryCompanyIDByRegFed");
+  // Quotes.
+  registerCommand<TOrvDMLOrcamento>(r, "TOrvDMLOrcamento");
+  registerCommand<TOrvDMLOrcCorp>(r, "TOrvDMLOrcCorp");
+  for (const char* name : {"TOrvQryBudget", "TOrvQryBudgetItems", "TOrvQryBudgetItemsVariations", "TOrvQryItemImageMain",
+                           "TOrvQryListBudgetItemID", "TOrvQryBudgetsByOrderID"})
+    registerQuery(r, name);
   registerMagentoTables(r);
   // The integration units' command and query classes.
   registerCommand<TOrvDMLMagentoLogs>(r, "TOrvDMLMagentoLogs");
@@ -116,6 +124,11 @@ void RegisterClassesByName() {
     registerQuery(r, name);
   registerCommand<TOrvDMLProduto>(r, "TOrvDMLProduto");
   registerCommand<TOrvDMLUsuariosDispositivos>(r, "TOrvDMLUsuariosDispositivos");
+  // The login, rights, reference-data and store queries.
+  for (const char* name : {"TOrvQryCities", "TOrvQryStates", "TOrvQryUserCompany", "TOrvQryUserLogin",
+                           "TOrvQryUserPaymentConditions", "TOrvQryUserPaymentCondPlots", "TOrvQryUserPermis",
+                           "TOrvQryPermisByID", "TOrvQryCompanies"})
+    registerQuery(r, name);
   // The platform clients' integration queries, brand command and quote item queries.
   registerQuery(r, "TOrvQryIntegrationMarketplace");
   registerQuery(r, "TOrvQrySalesManByCpfCnpj");

@@ -105,6 +105,17 @@ std::string EncodeBase64(std::string_view bytes) {
   return out;
 }
 
+std::string EncodeBase64Lines(std::string_view bytes) {
+  const std::string flat = EncodeBase64(bytes);
+  std::string out;
+  out.reserve(flat.size() + flat.size() / 76 * 2);
+  for (std::size_t at = 0; at < flat.size(); at += 76) {
+    if (at) out += "\r\n";
+    out.append(flat, at, 76);
+  }
+  return out;
+}
+
 std::string EncodeHeaderText(std::string_view utf8, std::string_view separator) {
   const std::string text = StripLineBreaks(utf8);
   if (IsPrintableAscii(text)) return text;

@@ -2,6 +2,8 @@
 
 #include "text_utils.h"
 
+#include <charconv>
+#include <cstdint>
 #include <stdexcept>
 
 namespace orv {
@@ -55,6 +57,26 @@ const std::string& CheckSqlNameList(const std::string& names) {
     const std::string part = TrimText(std::string_view(names).substr(start, comma - start));
     if (!IsPlainIdentifier(part)) throw std::invalid_argument("not a list of plain SQL names: \"" + names + "\"");
     if (comma == std::string::npos) return names;
+    start = comma + 1;
+  }
+}
+
+std::string SqlIntegerList(std::string_view list) {
+  std::string out;
+  std::size_t start = 0;
+  for (;;) {
+    const auto comma = list.find(',', start);
+    const std::string_view item = Trim(list.substr(start, comma == std::string_view::npos ? comma : comma - start));
+    std::int64_t value = 0;
+    const char* const end = item.data() + item.size();
+    if (!item.empty() && item.front() != '+') {
+      const auto [ptr, ec] = std::from_chars(item.data(), end, value);
+      if (ec == std::errc() && ptr == end) {
+        if (!out.empty()) out += ',';
+        out += std::to_string(value);
+      }
+    }
+    if (comma == std::string_view::npos) return out;
     start = comma + 1;
   }
 }

@@ -237,6 +237,36 @@ create table DOCUMENTOS_BASE (
 );
 )";
 
+// ---- quotes
+const std::string_view kIntegracaoProdutos = R"(
+create table INTEGRACAO_PRODUTOS (
+  PRODUTO_ID integer not null,
+  ENVIROMENT smallint not null,
+  SKU varchar(100),
+  CODIGO_PRODUTO varchar(50),
+  POSICAO_GRADE integer,
+  PERMALINK varchar(500)
+);
+create unique index UK_INTEGRACAO_PRODUTOS on INTEGRACAO_PRODUTOS (PRODUTO_ID, ENVIROMENT, SKU);
+)";
+
+const std::string_view kMovimentoTipoEntrega = R"(
+create table MOVIMENTO_TIPO_ENTREGA (
+  MOVIMENTO integer not null,
+  LANCAMENTO integer not null,
+  TIPO_ENTREGA integer,
+  primary key (MOVIMENTO, LANCAMENTO)
+);
+)";
+
+const std::string_view kOrcamentoStatusLog = R"(
+create table ORCAMENTO_STATUS_LOG (
+  CODIGO_ORCAMENTO integer not null,
+  STATUS_ORCAMENTO integer not null,
+  DATA_STATUS timestamp
+);
+)";
+
 // ---- Store integration
 
 const std::string_view kIntegracaoRest = R"(
@@ -328,18 +358,6 @@ create table INTEGRACAO_ORCAMENTO_STATUS (
   STATUS_ORCAMENTO integer,
   primary key (FILIAL, ENVIRONMENT, STATUS_ID)
 );
-)";
-
-const std::string_view kIntegracaoProdutos = R"(
-create table INTEGRACAO_PRODUTOS (
-  PRODUTO_ID integer not null,
-  ENVIROMENT smallint not null,
-  SKU varchar(100),
-  CODIGO_PRODUTO varchar(50),
-  POSICAO_GRADE integer,
-  PERMALINK varchar(500)
-);
-create unique index UK_INTEGRACAO_PRODUTOS on INTEGRACAO_PRODUTOS (PRODUTO_ID, ENVIROMENT, SKU);
 )";
 
 const std::string_view kIntegracaoCategColecoes = R"(
@@ -477,5 +495,47 @@ std::string Script(std::initializer_list<std::string_view> tables) {
   for (auto t : tables) out += t;
   return out;
 }
+
+}  // namespace orv::test::ddl
+
+namespace orv::test::ddl {
+
+const std::string_view kUsuariosLoginColumns = R"(
+alter table USUARIOS add ORVREP smallint, add BLOQUEADO char(1);
+)";
+
+const std::string_view kUsuariosToken = R"(
+create table USUARIOS_TOKEN (
+  USUARIO integer not null,
+  ACCESS_TOKEN varchar(255) not null,
+  constraint PK_USUARIOS_TOKEN primary key (USUARIO, ACCESS_TOKEN)
+);
+)";
+
+const std::string_view kUsuariosDispositivos = R"(
+create table USUARIOS_DISPOSITIVOS (
+  USUARIO integer not null,
+  DISPOSITIVO smallint not null,
+  ITEM integer not null,
+  SERIAL varchar(255),
+  HOST varchar(255),
+  IMEI varchar(255),
+  NUMERO_TELEFONE varchar(20),
+  MODELO varchar(120),
+  ATIVO smallint,
+  PRIMEIRO_ACESSO timestamp,
+  UTIMO_ACESSO timestamp,
+  DEVICE_TOKEN varchar(255),
+  constraint PK_USUARIOS_DISPOSITIVOS primary key (USUARIO, DISPOSITIVO, ITEM)
+);
+set term ^ ;
+create trigger USUARIOS_DISPOSITIVOS_ITEM for USUARIOS_DISPOSITIVOS before insert as
+begin
+  if (new.ITEM = -1) then
+    select coalesce(max(ITEM), 0) + 1 from USUARIOS_DISPOSITIVOS
+      where USUARIO = new.USUARIO and DISPOSITIVO = new.DISPOSITIVO into new.ITEM;
+end^
+set term ; ^
+)";
 
 }  // namespace orv::test::ddl
