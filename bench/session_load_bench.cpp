@@ -162,6 +162,16 @@ double ResidentMb() {
   return resident * (::sysconf(_SC_PAGESIZE) / 1048576.0);
 }
 
+// The number the next attachment gets: the count of attachments made so far.
+std::int64_t AttachmentsMade(const test::TestDatabase& db) {
+  fb::Connection fresh(db.params());  // not from the pool: a new one
+  auto tx = fresh.begin(fb::Access::ReadOnly);
+  fb::Statement s(*tx, "select current_connection from rdb$database");
+  auto rows = s.open();
+  rows->next();
+  return rows->getInt64(0);
+}
+
 std::int64_t Attachments(const test::TestDatabase& db) {
   return test::QueryInt(db, "select count(*) from mon$attachments "
                             "where mon$system_flag = 0 and mon$attachment_id <> current_connection");
@@ -190,7 +200,11 @@ int main(int argc, char** argv) {
     database = std::make_unique<test::TestDatabase>(script);
   }
   const test::TestDatabase& db = *database;
-  test::DefaultParamsScope params(db.params());
+  // as many attachments kept waiting as callers take turns with them
+  // (MaxConexoesOciosas), so that the in-process callers do not attach anew
+  fb::ConnectionParams tableParams = db.params();
+  tableParams.poolMaxIdle = callers;
+  test::DefaultParamsScope params(tableParams);
   RegisterTableClasses(TableClasses());
   const TableClassInfo& clientes = *TableClasses().Find("TOrvSrvDbaClientes");
   const std::string selectSql = SelectText(*clientes.definition);
@@ -203,9 +217,10 @@ int main(int argc, char** argv) {
   hs.address = "127.0.0.1";
   hs.threads = threads;
   auto transport = std::make_unique<remote::HttpTransport>(server, hs);
-  const std::uint16_t port = transport->Port();
+  auto* http = transport.get();
   server.AddTransport(std::move(transport));
   server.Start();
+  const std::uint16_t port = http->Port();
 
   std::printf("%s database, %u HTTP threads, %d callers, %d s per way and round, %d rounds\n\n",
               tcp ? "server" : "embedded", threads, callers, seconds, kRounds);
@@ -214,8 +229,12 @@ int main(int argc, char** argv) {
   std::vector<std::string> sessions;
   for (int i = 0; i < callers; ++i) sessions.push_back(OpenTableSession(server, false));
   std::vector<double> https, inProcess, bareSame, bareOnce;
+  std::int64_t httpAttached = 0, ownAttached = 0;
   for (int r = 0; r < kRounds; ++r) {
+    auto made = AttachmentsMade(db);
     https.push_back(bench::RunWrkPerSession(port, kSelectPath, sessions, seconds));
+    httpAttached += AttachmentsMade(db) - made - 1;
+    made = AttachmentsMade(db);
     inProcess.push_back(PerSecondFromThreads(callers, seconds, [] {
       auto c = std::make_unique<TOrvSrvDbaClientes>();
       c->SetCodigo(1);
@@ -226,6 +245,7 @@ int main(int argc, char** argv) {
         }
       };
     }));
+    ownAttached += AttachmentsMade(db) - made - 1;
     for (bool once : {false, true}) {
       (once ? bareOnce : bareSame).push_back(PerSecondFromThreads(callers, seconds, [&] {
         return [b = std::make_shared<BareSelect>(db.params(), selectSql, once)] { (*b)(); };
@@ -241,7 +261,9 @@ int main(int argc, char** argv) {
               httpRate / ownRate, httpRate / bareRate);
   std::printf("   in-process, a table object each       %9.0f/s  %.2fx bare\n", ownRate, ownRate / bareRate);
   std::printf("   bare client, read-only, same steps    %9.0f/s\n", bareRate);
-  std::printf("   bare client, read-only, prepared once %9.0f/s  (%.2fx bare)\n\n", onceRate, onceRate / bareRate);
+  std::printf("   bare client, read-only, prepared once %9.0f/s  (%.2fx bare)\n", onceRate, onceRate / bareRate);
+  std::printf("   attachments made in all rounds: HTTP %lld, in-process %lld\n\n", static_cast<long long>(httpAttached),
+              static_cast<long long>(ownAttached));
 
   // 2. An insert from another session, alone and under the load of 1.
   const std::string inserter = OpenTableSession(server, false);
