@@ -108,12 +108,12 @@ int main(int argc, char** argv) {
   }
   const double a = Median(authenticated), n = Median(refused);
   const double login = LoginMicros(db, digest);
-  std::printf("GET smAdmUser/Test, password login %10.0f requests/s (%.1f us a request per connection)\n", a,
-              a > 0 ? connections * 1e6 / a : 0.0);
-  std::printf("GET smAbout/App, anonymous (401)    %10.0f requests/s (%.1f us a request per connection)\n", n,
-              n > 0 ? connections * 1e6 / n : 0.0);
-  std::printf("login in-process                    %10.1f us a call\n", login);
-  std::printf("authentication cost per request     %10.1f us vs login query %.1f us (goal: no more)\n",
-              (a > 0 && n > 0) ? connections * 1e6 / a - connections * 1e6 / n : 0.0, login);
+  // The server's time per request at each rate (all connections together).
+  const double perAuthenticated = a > 0 ? 1e6 / a : 0.0, perAnonymous = n > 0 ? 1e6 / n : 0.0;
+  std::printf("GET smAdmUser/Test, password login %10.0f requests/s (%8.1f us a request)\n", a, perAuthenticated);
+  std::printf("GET smAbout/App, anonymous (401)    %10.0f requests/s (%8.1f us a request)\n", n, perAnonymous);
+  std::printf("login in-process, one connection    %10.1f us a call\n", login);
+  std::printf("authentication per request          %10.1f us, %.2f times the login (goal: at most 1)\n",
+              perAuthenticated - perAnonymous, login > 0 ? (perAuthenticated - perAnonymous) / login : 0.0);
   return 0;
 }
