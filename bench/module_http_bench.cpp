@@ -2,8 +2,10 @@
 // keep-alive (run by hand; needs wrk on the PATH and the Debian apache2), all
 // in one Apache with the module's snippet in its virtual host:
 //
-// - GET /orv/api/smAbout/App through the module against a static file of the
-//   same size served by Apache's core with EnableMMAP Off. Goal: at least 0.8.
+// - GET /orv/api/smAbout/App through the module (anonymous, so refused by the
+//   authorisation with 401: the module's path without a database) against a
+//   static file of the same size served by Apache's core with EnableMMAP Off.
+//   Goal: at least 0.8 (module_auth_bench measures a logged-in call).
 // - A static file of the module's folder against the same file served by the
 //   core with the same settings, EnableMMAP on and off, at the size of the
 //   smAbout answer and at 256 KiB. Goal: at least 0.8 each.
@@ -57,10 +59,7 @@ struct Pair {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int seconds = argc > 1 ? std::atoi(argv[1]) : 5;
-  const int connections = argc > 2 ? std::atoi(argv[2]) : 32;
-  const std::string mpm = argc > 3 ? argv[3] : "event";
-  const int rounds = argc > 4 ? std::max(1, std::atoi(argv[4])) : 3;
+  const auto [seconds, connections, mpm, rounds] = orv::bench::ParseHttpBenchArgs(argc, argv);
 
   orv::test::ApacheOptions options;
   options.mpm = mpm;
@@ -79,8 +78,9 @@ int main(int argc, char** argv) {
                     "</VirtualHost>"};
   orv::test::ApacheServer apache(options);
 
+  // Anonymous: refused by the authorisation (401), the module's path without a database.
   const auto about = orv::test::HttpRequest(apache.Port(), "/orv/api/smAbout/App");
-  if (about.status != 200) {
+  if (about.status != 401) {
     std::fprintf(stderr, "smAbout answered %ld: %s\n", about.status, about.body.c_str());
     return 1;
   }

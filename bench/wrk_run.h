@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,24 @@ inline double RunWrkPerSession(std::uint16_t port, const std::string& path, cons
                             "s http://127.0.0.1:" + std::to_string(port) + path);
   std::remove(script.c_str());
   return rps;
+}
+
+// The command line of the module benches:
+//   [seconds per run, default 5] [connections, default 32] [mpm, default event] [rounds, default 3]
+struct HttpBenchArgs {
+  int seconds = 5;
+  int connections = 32;
+  std::string mpm = "event";
+  int rounds = 3;
+};
+
+inline HttpBenchArgs ParseHttpBenchArgs(int argc, char** argv) {
+  HttpBenchArgs a;
+  if (argc > 1) a.seconds = std::atoi(argv[1]);
+  if (argc > 2) a.connections = std::atoi(argv[2]);
+  if (argc > 3) a.mpm = argv[3];
+  if (argc > 4) a.rounds = std::max(1, std::atoi(argv[4]));
+  return a;
 }
 
 inline double Median(std::vector<double> values) {

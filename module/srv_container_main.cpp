@@ -1,6 +1,9 @@
 #include "srv_container_main.h"
 
 #include "srv_mtd_about.h"
+#include "srv_mtd_cache.h"
+#include "srv_mtd_store.h"
+#include "srv_mtd_user.h"
 
 namespace orv {
 namespace {
@@ -17,8 +20,9 @@ remote::ServerSettings Settings(const TServerContainerOptions& options) {
 }  // namespace
 
 std::vector<TOrvServerMethodClass> ModuleServerClasses() {
-  // The other classes are published as their requests can be authenticated.
-  return {TOrvServerMethodClass::Of<smAbout>()};
+  // The other classes are published as their issues land.
+  return {TOrvServerMethodClass::Of<smAbout>(), TOrvServerMethodClass::Of<smAdmUser>(),
+          TOrvServerMethodClass::Of<smAdmCache>(), TOrvServerMethodClass::Of<smAdmStore>()};
 }
 
 TDmdServerContainerMain::TDmdServerContainerMain(TServerContainerOptions options,
@@ -26,6 +30,20 @@ TDmdServerContainerMain::TDmdServerContainerMain(TServerContainerOptions options
     : DSServer(Settings(options)) {
   if (options.errorSink) DSServer.SetErrorSink(std::move(options.errorSink));
   FServerClasses = TOrvLoadServerClass::Load(DSServer, classes);
+  if (!options.openAccess) {
+    remote::ErrorSink report = options.failureSink;
+    if (!report) report = [this](std::string_view line) { DSServer.ReportError(line); };
+    TOrvModuleAuthSettings::SetCurrent(options.authSettings ? std::move(*options.authSettings)
+                                                            : TOrvModuleAuthSettings::Load(
+                                                                  TOrvModuleAuthSettings::DefaultFile(), report));
+    FAuthManager = std::make_unique<TOrvAuthManager>(report);
+    DSServer.SetSessionAuthenticator([auth = FAuthManager.get()](const remote::Credentials& c, remote::Session& s) {
+      return auth->UserAuthenticate(c, s);
+    });
+    DSServer.SetAuthorizer([auth = FAuthManager.get()](remote::Session& s, std::string_view cls, std::string_view mtd) {
+      return auth->UserAuthorize(s, cls, mtd);
+    });
+  }
   g_container = this;
 }
 

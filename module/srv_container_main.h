@@ -6,9 +6,16 @@
 //
 // Sessions: every published class ends its call's session, so a session lasts
 // one call; the idle time-out (4 hours) only catches what is left behind.
+//
+// Every call is authenticated and authorised (auth_manager.h) before its body
+// is read; the container sets the process's login settings as it is made.
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <vector>
+
+#include "auth_manager.h"
+#include "module_auth_settings.h"
 
 #include "remote_server.h"
 #include "srv_mtd_base.h"
@@ -21,7 +28,16 @@ std::vector<TOrvServerMethodClass> ModuleServerClasses();
 struct TServerContainerOptions {
   std::chrono::milliseconds sessionTimeout{14'400'000};
   std::chrono::milliseconds sweepInterval{60'000};
-  remote::ErrorSink errorSink;  // where the server's errors go
+  remote::ErrorSink errorSink;  // where the server's errors go (a caller's mistakes)
+  // Where the module's own failures go: a login settings file it does not
+  // read, a login or permission check the database could not answer. The
+  // error sink when not set.
+  remote::ErrorSink failureSink;
+  // The login secrets; none: read from ConfigDB beside the program.
+  std::optional<TOrvModuleAuthSettings> authSettings;
+  // Tests of the frame alone: every caller valid and every call allowed.
+  // Never set by the web server's module.
+  bool openAccess = false;
 };
 
 class TDmdServerContainerMain {
@@ -45,6 +61,7 @@ class TDmdServerContainerMain {
  private:
   remote::RemoteServer DSServer;
   std::vector<TOrvServerClass> FServerClasses;
+  std::unique_ptr<TOrvAuthManager> FAuthManager;
 };
 
 }  // namespace orv

@@ -20,13 +20,17 @@ std::shared_ptr<remote::Session> Required() {
 
 }  // namespace
 
-void TOrvSsnUserSession::SaveUserID(std::int64_t Value) { Required()->PutData(kUserID, std::to_string(Value)); }
+void TOrvSsnUserSession::SaveUserID(std::int64_t Value) { SaveUserID(*Required(), Value); }
 
-void TOrvSsnUserSession::SaveRegisterUser(bool Value) { Required()->PutData(kRegisterUser, Value ? "true" : "false"); }
+void TOrvSsnUserSession::SaveRegisterUser(bool Value) { SaveRegisterUser(*Required(), Value); }
 
 std::int64_t TOrvSsnUserSession::GetUserID() {
   const auto session = remote::CurrentSession();
-  const auto text = session ? session->GetData(kUserID) : std::nullopt;
+  return session ? GetUserID(*session) : -1;
+}
+
+std::int64_t TOrvSsnUserSession::GetUserID(const remote::Session& session) {
+  const auto text = session.GetData(kUserID);
   if (!text || text->empty()) return -1;
   std::int64_t value = 0;
   const auto [ptr, ec] = std::from_chars(text->data(), text->data() + text->size(), value);
@@ -38,7 +42,19 @@ std::int64_t TOrvSsnUserSession::GetUserID() {
 
 bool TOrvSsnUserSession::IsUserRegistred() {
   const auto session = remote::CurrentSession();
-  return session && session->GetData(kRegisterUser) == std::optional<std::string>("true");
+  return session && IsUserRegistred(*session);
+}
+
+bool TOrvSsnUserSession::IsUserRegistred(const remote::Session& session) {
+  return session.GetData(kRegisterUser) == std::optional<std::string>("true");
+}
+
+void TOrvSsnUserSession::SaveUserID(remote::Session& session, std::int64_t Value) {
+  session.PutData(kUserID, std::to_string(Value));
+}
+
+void TOrvSsnUserSession::SaveRegisterUser(remote::Session& session, bool Value) {
+  session.PutData(kRegisterUser, Value ? "true" : "false");
 }
 
 }  // namespace orv

@@ -5,6 +5,8 @@
 // ("true"/"false").
 #include <cstdint>
 
+#include "remote_session.h"
+
 namespace orv {
 
 class TOrvSsnUserSession {
@@ -17,6 +19,13 @@ class TOrvSsnUserSession {
   static std::int64_t GetUserID();
   // True exactly when "registerUser" is "true".
   static bool IsUserRegistred();
+
+  // The same on a given session (the authentication writes the session it is
+  // about to open, before any thread runs in it).
+  static void SaveUserID(remote::Session& session, std::int64_t Value);
+  static void SaveRegisterUser(remote::Session& session, bool Value);
+  static std::int64_t GetUserID(const remote::Session& session);
+  static bool IsUserRegistred(const remote::Session& session);
 };
 
 }  // namespace orv

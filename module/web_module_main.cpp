@@ -42,6 +42,10 @@ TWebResponse Json(unsigned status, std::string content) {
 
 TWebResponse FromReply(remote::RestReply reply) {
   auto r = Json(reply.status, std::move(reply.body));
+  if (!reply.reason.empty()) {  // a refused call: its text alone
+    r.contentType = "text/plain; charset=utf-8";
+    r.reason = std::move(reply.reason);
+  }
   if (!reply.sessionId.empty()) r.headers.emplace_back("Pragma", "dssession=" + reply.sessionId);
   if (reply.askCredentials) r.headers.emplace_back("WWW-Authenticate", "Basic realm=\"OrvServerAdm\", charset=\"UTF-8\"");
   return r;

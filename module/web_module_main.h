@@ -61,6 +61,7 @@ class TStaticFile {
 
 struct TWebResponse {
   unsigned status = 200;
+  std::string reason;  // the status line's reason phrase; empty: the standard one
   std::string contentType;
   std::string content;
   std::optional<TStaticFile> file;  // when set: send this file as the content

@@ -29,6 +29,18 @@ void FillState(TOrvModelState& state, const Query& qry) {
   state.Country->Ddi = static_cast<std::int16_t>(qry.GetDDI());
 }
 
+// One model per row of the query, filled by fill, appended as JSON.
+template <class Query, class Model, class Fill>
+void AppendRows(TOrvConnection& connection, json::Array& out, Fill fill) {
+  auto qry = TOrvDBQueryBase::Create<Query>(connection);
+  OpenOrThrow(*qry);
+  qry->Next([&] {
+    Model model;
+    fill(model, *qry);
+    out.emplace_back(model.ToJsonObject());
+  });
+}
+
 }  // namespace
 
 TOrvDAOAdmCache& TOrvDAOAdmCache::GetInstance() {
@@ -64,25 +76,16 @@ void TOrvDAOAdmCache::CacheCountries() {
 }
 
 void TOrvDAOAdmCache::CacheStates() {
-  auto qry = TOrvDBQueryBase::Create<TOrvQryStates>(Connection());
-  OpenOrThrow(*qry);
-  qry->Next([&] {
-    TOrvModelState state;
-    FillState(state, *qry);
-    FStates.emplace_back(state.ToJsonObject());
-  });
+  AppendRows<TOrvQryStates, TOrvModelState>(
+      Connection(), FStates, [](TOrvModelState& state, const TOrvQryStates& qry) { FillState(state, qry); });
 }
 
 void TOrvDAOAdmCache::CacheCities() {
-  auto qry = TOrvDBQueryBase::Create<TOrvQryCities>(Connection());
-  OpenOrThrow(*qry);
-  qry->Next([&] {
-    TOrvModelCity city;
-    city.Id = qry->GetCODIGO();
-    city.Code = qry->GetCODIGO();
-    city.Description = qry->GetCIDADE();
-    FillState(*city.State, *qry);
-    FCities.emplace_back(city.ToJsonObject());
+  AppendRows<TOrvQryCities, TOrvModelCity>(Connection(), FCities, [](TOrvModelCity& city, const TOrvQryCities& qry) {
+    city.Id = qry.GetCODIGO();
+    city.Code = qry.GetCODIGO();
+    city.Description = qry.GetCIDADE();
+    FillState(*city.State, qry);
   });
 }
 

@@ -45,8 +45,8 @@ std::string TOrvLibHash::Sha256Hex(std::string_view bytes) {
 std::string TOrvLibHash::HmacSha256Hex(std::string_view key, std::string_view message) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
-  if (!HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(message.data()),
-            message.size(), digest, &length)) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(message.data());
+  if (!HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), bytes, message.size(), digest, &length)) {
     throw std::runtime_error("HMAC-SHA-256 failed");
   }
   return Hex(digest, length);

@@ -6,4 +6,6 @@ namespace orv {
 
 std::vector<TOrvServerMethodClass> BindingClasses() { return ModuleServerClasses(); }
 
+bool BindingAuthenticates() { return true; }
+
 }  // namespace orv

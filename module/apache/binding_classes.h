@@ -9,5 +9,8 @@
 namespace orv {
 
 std::vector<TOrvServerMethodClass> BindingClasses();
+// Whether the binding authenticates and authorises its callers: the module
+// always; only the frame's test binding leaves it out.
+bool BindingAuthenticates();
 
 }  // namespace orv

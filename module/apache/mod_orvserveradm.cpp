@@ -32,6 +32,8 @@
 
 #include "app_paths.h"
 #include "binding_classes.h"
+#include "dao_adm_cache.h"
+#include "database_manager.h"
 #include "lib_directories.h"
 #include "srv_container_main.h"
 #include "web_module_main.h"
@@ -176,6 +178,9 @@ int Handle(request_rec* r) {
     apr_table_set(r->err_headers_out, name.c_str(), value.c_str());
   }
   r->status = static_cast<int>(response.status);
+  if (!response.reason.empty()) {
+    r->status_line = apr_psprintf(r->pool, "%u %s", response.status, response.reason.c_str());
+  }
   ap_set_content_type(r, apr_pstrdup(r->pool, response.contentType.c_str()));
   if (response.file) return SendFile(r, std::move(*response.file));
   ap_set_content_length(r, static_cast<apr_off_t>(response.content.size()));
@@ -199,6 +204,8 @@ apr_status_t ChildExit(void*) {
   try {
     g_webModule.reset();
     g_container.reset();
+    TOrvDAOAdmCache::ReleaseInstance();
+    TDmdManagerConn::ReleaseInstance();
   } catch (...) {
   }
   return APR_SUCCESS;
@@ -240,12 +247,18 @@ void ChildInit(apr_pool_t* pchild, server_rec* s) {
   for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT}) sigdelset(&all, fault);
   pthread_sigmask(SIG_BLOCK, &all, &previous);
   try {
+    // The database parameters of ConfigDB, for the login and the methods.
+    TDmdManagerConn::CreateInstance();
     TServerContainerOptions options;
     options.errorSink = [s](std::string_view line) {
       // What the server reports is a caller's mistake; the module's own
       // failures are logged as warnings where they are answered.
       ap_log_error(APLOG_MARK, APLOG_DEBUG, 0, s, "%.*s", static_cast<int>(line.size()), line.data());
     };
+    options.failureSink = [s](std::string_view line) {
+      ap_log_error(APLOG_MARK, APLOG_WARNING, 0, s, "%.*s", static_cast<int>(line.size()), line.data());
+    };
+    options.openAccess = !BindingAuthenticates();
     g_container = std::make_unique<TDmdServerContainerMain>(std::move(options), BindingClasses());
     g_container->Start();
   } catch (const std::exception& e) {

@@ -87,6 +87,28 @@ RemoteServer::Binding* RemoteServer::FindBinding(std::string_view name) const {
 
 void RemoteServer::SetAuthenticator(Authenticator authenticator) { authenticator_ = std::move(authenticator); }
 
+void RemoteServer::SetSessionAuthenticator(SessionAuthenticator authenticator) {
+  sessionAuthenticator_ = std::move(authenticator);
+  authenticator_ = nullptr;
+}
+
+void RemoteServer::SetAuthorizer(Authorizer authorizer) { authorizer_ = std::move(authorizer); }
+
+std::optional<std::string> RemoteServer::Authorize(Session& session, std::string_view className,
+                                                   std::string_view methodName) {
+  if (!authorizer_) return std::nullopt;
+  std::optional<std::string> refusal;
+  try {
+    refusal = authorizer_(session, className, methodName);
+  } catch (const std::exception& e) {
+    refusal = e.what();
+  } catch (...) {
+    refusal = "Erro na autorização";
+  }
+  if (refusal) ReportError(*refusal);
+  return refusal;
+}
+
 void RemoteServer::SetErrorSink(ErrorSink sink) { errorSink_ = std::move(sink); }
 
 void RemoteServer::AddTransport(std::unique_ptr<Transport> transport) {
@@ -176,10 +198,11 @@ RemoteServer::Opened RemoteServer::OpenSession(const Credentials& credentials) {
     return Opened{nullptr, status, std::move(text)};
   };
   if (!Started()) return refuse(CallStatus::Unavailable, std::string(kStopped));
-  if (authenticator_) {
+  auto session = std::make_shared<Session>(NewSessionId());
+  if (authenticator_ || sessionAuthenticator_) {
     std::optional<std::string> refusal;
     try {
-      refusal = authenticator_(credentials);
+      refusal = sessionAuthenticator_ ? sessionAuthenticator_(credentials, *session) : authenticator_(credentials);
     } catch (const std::exception& e) {
       refusal = e.what();
     } catch (...) {
@@ -187,7 +210,6 @@ RemoteServer::Opened RemoteServer::OpenSession(const Credentials& credentials) {
     }
     if (refusal) return refuse(CallStatus::Unauthorized, std::move(*refusal));
   }
-  auto session = std::make_shared<Session>(NewSessionId());
   std::vector<std::shared_ptr<Session>> ended;  // freed after the lock
   {
     std::lock_guard lock(sessionMutex_);

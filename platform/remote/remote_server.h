@@ -65,6 +65,13 @@ struct Credentials {
 // Decides whether a caller may open a session: nothing when accepted,
 // otherwise the text of the refusal that the caller receives.
 using Authenticator = std::function<std::optional<std::string>(const Credentials&)>;
+// The same, also given the session the caller is about to open (not yet
+// reachable by anyone), to leave in its data what it learnt of the caller.
+using SessionAuthenticator = std::function<std::optional<std::string>(const Credentials&, Session&)>;
+// Decides whether a session may call a method, before the call's body is read:
+// nothing when allowed, otherwise the refusal text (status Unauthorized).
+using Authorizer =
+    std::function<std::optional<std::string>(Session&, std::string_view className, std::string_view methodName)>;
 // Receives the text of every error the server reports.
 using ErrorSink = std::function<void(std::string_view message)>;
 using SteadyClock = std::function<std::chrono::steady_clock::time_point()>;
@@ -125,6 +132,10 @@ class RemoteServer {
 
   // Set before Start. Without an authenticator every caller is accepted.
   void SetAuthenticator(Authenticator authenticator);
+  // Set before Start; replaces an Authenticator.
+  void SetSessionAuthenticator(SessionAuthenticator authenticator);
+  // Set before Start. Without an authoriser every session may call every method.
+  void SetAuthorizer(Authorizer authorizer);
   void SetErrorSink(ErrorSink sink);
   // The server owns its transports and starts and stops them with itself.
   void AddTransport(std::unique_ptr<Transport> transport);
@@ -145,6 +156,9 @@ class RemoteServer {
     std::string error;
   };
   Opened OpenSession(const Credentials& credentials);
+  // The authoriser's verdict on a call (an authoriser that throws refuses);
+  // a refusal is reported. None without an authoriser.
+  std::optional<std::string> Authorize(Session& session, std::string_view className, std::string_view methodName);
   // The live session with that id; none when unknown or expired.
   std::shared_ptr<Session> FindSession(std::string_view id);
   // Ends a session (its Session instances are freed once no call uses them).
@@ -189,6 +203,8 @@ class RemoteServer {
   std::map<std::string, Binding*, std::less<>> byLowerName_;
 
   Authenticator authenticator_;
+  SessionAuthenticator sessionAuthenticator_;
+  Authorizer authorizer_;
   ErrorSink errorSink_;
   std::vector<std::unique_ptr<Transport>> transports_;
 

@@ -38,7 +38,7 @@ Credentials BasicCredentials(std::string_view header) {
 
 RestReply Error(RemoteServer& server, unsigned status, std::string_view text, std::string sessionId = {}) {
   server.ReportError(text);
-  return {status, ErrorBody(text), std::move(sessionId), false};
+  return {status, ErrorBody(text), std::move(sessionId), false, {}};
 }
 
 }  // namespace
@@ -69,17 +69,23 @@ RestAdmission AdmitRest(RemoteServer& server, std::string_view context, const Re
     case RestParse::OutsideContext:
       return refuse(Error(server, 404, "Caminho não encontrado: " + std::string(request.target)));
   }
+  const auto authorized = [&](std::shared_ptr<Session> session, bool opened) {
+    auto refusal = server.Authorize(*session, target.className, RestMethodName(*verb, target.methodName));
+    if (!refusal) return RestAdmission{std::move(session), {}};
+    if (opened) server.CloseSession(*session);
+    return refuse({401, *refusal, {}, false, *refusal});
+  };
   if (const auto id = SessionIdOf(request.pragma); !id.empty()) {
     auto session = server.FindSession(id);
-    if (session) return {std::move(session), {}};
+    if (session) return authorized(std::move(session), false);
     auto reply = Error(server, 401, "Sessão expirada ou inválida");
     reply.askCredentials = true;
     return refuse(std::move(reply));
   }
   auto opened = server.OpenSession(BasicCredentials(request.authorization));
-  if (opened.session) return {std::move(opened.session), {}};
+  if (opened.session) return authorized(std::move(opened.session), true);
   const auto status = static_cast<unsigned>(HttpStatus(opened.status));
-  return refuse({status, ErrorBody(opened.error), {}, status == 401});
+  return refuse({status, ErrorBody(opened.error), {}, status == 401, {}});
 }
 
 std::optional<RestReply> CheckRestMethod(RemoteServer& server, std::string_view context, const RestRequest& request) {

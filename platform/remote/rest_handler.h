@@ -29,12 +29,17 @@ struct RestReply {
   std::string body;
   std::string sessionId;      // for "Pragma: dssession=<id>"; empty without a session
   bool askCredentials = false;  // a 401 for missing or refused credentials (WWW-Authenticate)
+  // An authorisation refusal: the reason phrase of the status line, and the
+  // body is that text alone (not JSON).
+  std::string reason;
 };
 
 // A request in two steps, so a transport can refuse a request before reading
 // its body: AdmitRest needs only the method, the target and the headers, and
 // gives the session the request runs in, or the refusal to answer (bad verb or
-// path, refused credentials, unknown session). The body is then read and the
+// path, refused credentials, unknown session, or the server's authoriser
+// refusing the call: status 401 with the refusal as reason and body, the
+// session the request opened closed again). The body is then read and the
 // call made by HandleRest.
 struct RestAdmission {
   std::shared_ptr<Session> session;

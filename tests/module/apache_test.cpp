@@ -150,45 +150,26 @@ TEST_P(ApacheModuleTest, StaticFilesAnswerConditionalAndRangeRequestsAsTheCoreDo
   EXPECT_EQ(part.Header("access-control-allow-origin"), "*");
 }
 
-TEST_P(ApacheModuleTest, RestCallsAnswerInTheServersFormWithTheCorsHeader) {
-  const auto about = Get("/orv/api/smAbout/App");
-  EXPECT_EQ(about.status, 200);
-  EXPECT_EQ(about.Header("content-type"), "application/json; charset=utf-8");
-  EXPECT_EQ(about.Header("access-control-allow-origin"), "*");
-  EXPECT_EQ(about.headers.count("pragma"), 0u);  // the session ended with the call
-  EXPECT_EQ(about.body,
-            R"({"result":[{"version":"1.6","appName":"Orvane ADM","company":"Orvane Sistemas",)"
-            R"("email":"suporte@orvane.com.br","site":"https://www.orvane.com.br","phone":"55 11 3456-7890"}]})");
-  // HEAD answers like GET, without the body.
-  const auto head = Get("/orv/api/smAbout/App", "HEAD");
-  EXPECT_EQ(head.status, 200);
-  EXPECT_EQ(head.Header("content-type"), "application/json; charset=utf-8");
-  EXPECT_EQ(head.Header("content-length"), std::to_string(about.body.size()));
-  EXPECT_EQ(head.body, "");
-
-  const struct {
-    const char* method;
-    const char* path;
-    long status;
-    const char* body;
-  } errors[] = {
-      {"GET", "/orv/api/smAdmUser/User", 404, R"({"error":"Classe \"smAdmUser\" não encontrada"})"},
-      {"GET", "/orv/api/smAbout/Nada", 404, R"({"error":"Método \"smAbout.Nada\" não encontrado"})"},
-      {"GET", "/orv/api/smAbout/App/1", 400, R"({"error":"Método \"smAbout.App\" espera 0 argumento(s) e recebeu 1"})"},
-      {"POST", "/orv/api/smAbout/App", 404, R"({"error":"Método \"smAbout.updateApp\" não encontrado"})"},
-      {"GET", "/orv/api/", 404, R"({"error":"Caminho não encontrado: /orv/api/"})"},
-  };
-  for (const auto& e : errors) {
-    SCOPED_TRACE(std::string(e.method) + " " + e.path);
-    const auto r = Get(e.path, e.method, e.method == std::string("POST") ? "{\"a\":1}" : "");
-    EXPECT_EQ(r.status, e.status);
+// Without credentials every REST call is refused before the server looks for
+// its class (auth_apache_test.cpp has the logged-in calls).
+TEST_P(ApacheModuleTest, AnonymousRestCallsAreRefusedWithTheCorsHeader) {
+  for (const char* path : {"/orv/api/smAbout/App", "/orv/api/smAdmUser/User", "/orv/api/smAbout/Nada"}) {
+    SCOPED_TRACE(path);
+    const auto r = Get(path);
+    EXPECT_EQ(r.status, 401);
+    EXPECT_EQ(r.reason, "Acesso Negado");
+    EXPECT_EQ(r.Header("content-type"), "text/plain; charset=utf-8");
     EXPECT_EQ(r.Header("access-control-allow-origin"), "*");
-    EXPECT_EQ(r.body, e.body);
+    EXPECT_EQ(r.headers.count("pragma"), 0u);
+    EXPECT_EQ(r.body, "Acesso Negado");
   }
+  const auto outside = Get("/orv/api/");
+  EXPECT_EQ(outside.status, 404);
+  EXPECT_EQ(outside.body, R"({"error":"Caminho não encontrado: /orv/api/"})");
 }
 
 TEST_P(ApacheModuleTest, ConcurrentRequestsEachGetTheirOwnAnswer) {
-  const auto about = Get("/orv/api/smAbout/App").body;
+  const std::string about = "Acesso Negado";
   constexpr int kThreads = 8, kRequests = 25;
   std::vector<std::string> failures(kThreads);
   std::vector<std::thread> threads;
@@ -198,7 +179,7 @@ TEST_P(ApacheModuleTest, ConcurrentRequestsEachGetTheirOwnAnswer) {
         for (int i = 0; i < kRequests; ++i) {
           const bool rest = (i + t) % 2 == 0;
           const auto r = Get(rest ? "/orv/api/smAbout/App" : "/x.css");
-          if (r.status != 200 || r.body != (rest ? about : "body{color:red}")) failures[t] = r.body;
+          if (r.status != (rest ? 401 : 200) || r.body != (rest ? about : "body{color:red}")) failures[t] = r.body;
         }
       } catch (const std::exception& e) {
         failures[t] = e.what();
@@ -237,6 +218,44 @@ class ApacheProbeTest : public ::testing::TestWithParam<const char*> {
 
   std::unique_ptr<ApacheServer> apache_;
 };
+
+// The frame's answers, on the test binding, which leaves authentication out.
+TEST_P(ApacheProbeTest, RestCallsAnswerInTheServersFormWithTheCorsHeader) {
+  const auto about = Get("/orv/api/smAbout/App");
+  EXPECT_EQ(about.status, 200);
+  EXPECT_EQ(about.Header("content-type"), "application/json; charset=utf-8");
+  EXPECT_EQ(about.Header("access-control-allow-origin"), "*");
+  EXPECT_EQ(about.headers.count("pragma"), 0u);  // the session ended with the call
+  EXPECT_EQ(about.body,
+            R"({"result":[{"version":"1.6","appName":"Orvane ADM","company":"Orvane Sistemas",)"
+            R"("email":"suporte@orvane.com.br","site":"https://www.orvane.com.br","phone":"55 11 3456-7890"}]})");
+  // HEAD answers like GET, without the body.
+  const auto head = Get("/orv/api/smAbout/App", "HEAD");
+  EXPECT_EQ(head.status, 200);
+  EXPECT_EQ(head.Header("content-type"), "application/json; charset=utf-8");
+  EXPECT_EQ(head.Header("content-length"), std::to_string(about.body.size()));
+  EXPECT_EQ(head.body, "");
+
+  const struct {
+    const char* method;
+    const char* path;
+    long status;
+    const char* body;
+  } errors[] = {
+      {"GET", "/orv/api/smAdmCatalog/Items", 404, R"({"error":"Classe \"smAdmCatalog\" não encontrada"})"},
+      {"GET", "/orv/api/smAbout/Nada", 404, R"({"error":"Método \"smAbout.Nada\" não encontrado"})"},
+      {"GET", "/orv/api/smAbout/App/1", 400, R"({"error":"Método \"smAbout.App\" espera 0 argumento(s) e recebeu 1"})"},
+      {"POST", "/orv/api/smAbout/App", 404, R"({"error":"Método \"smAbout.updateApp\" não encontrado"})"},
+      {"GET", "/orv/api/", 404, R"({"error":"Caminho não encontrado: /orv/api/"})"},
+  };
+  for (const auto& e : errors) {
+    SCOPED_TRACE(std::string(e.method) + " " + e.path);
+    const auto r = Get(e.path, e.method, e.method == std::string("POST") ? "{\"a\":1}" : "");
+    EXPECT_EQ(r.status, e.status);
+    EXPECT_EQ(r.Header("access-control-allow-origin"), "*");
+    EXPECT_EQ(r.body, e.body);
+  }
+}
 
 TEST_P(ApacheProbeTest, TheCallIsThePathTheWebServerCheckedItsRulesAgainst) {
   // Denied by the web server's rule, however the path is written.
@@ -376,7 +395,7 @@ TEST(ApachePreforkTest, TheServersThreadTakesNoTerminationSignal) {
   o.moduleFile = ORV_MODULE_FILE;
   o.config = ApiHost();
   ApacheServer apache(o);
-  ASSERT_EQ(HttpRequest(apache.Port(), "/orv/api/smAbout/App").status, 200);
+  ASSERT_EQ(HttpRequest(apache.Port(), "/orv/api/smAbout/App").status, 401);  // anonymous
   // The threads besides each child's main thread are the server's.
   std::vector<std::pair<int, int>> threads;
   ASSERT_TRUE(Eventually([&] {

@@ -146,7 +146,7 @@ TEST(ServerClassBindingTest, TheBaseGivesTheLifeCycleAndAClassWithoutOneIsNotPub
 TEST(ServerClassBindingTest, TheModulePublishesItsClassesForOneCallEachAndEveryMethodHasItsRules) {
   TDmdServerContainerMain container;
   const auto bindings = container.Server().Bindings();
-  ASSERT_EQ(bindings.size(), 1u);
+  ASSERT_EQ(bindings.size(), 4u);
   EXPECT_EQ(bindings[0].name, "smAbout");
   EXPECT_EQ(bindings[0].lifeCycle, remote::LifeCycle::Invocation);
   // A published method missing from the table would escape its rules.
@@ -228,9 +228,11 @@ TEST(HandlerNameTest, TheModuleFilesNameInLowerCaseWithHandler) {
   for (const auto& [file, handler] : cases) EXPECT_EQ(HandlerNameOf(file), handler) << file;
 }
 
+// The frame alone: no authentication (auth_test.cpp has it).
 TServerContainerOptions NoSweep() {
   TServerContainerOptions o;
   o.sweepInterval = std::chrono::milliseconds(0);
+  o.openAccess = true;
   return o;
 }
 

@@ -77,7 +77,8 @@ TEST_F(LoginQueries, UserCompanyListsBranchesWithCityAndCountryByNumber) {
     if (branches.size() > 1) return;
     first = qry->GetFANTASIA() + "|" + qry->GetFAX() + "|" + std::to_string(qry->GetCOD_CIDADE()) + "|" +
             qry->GetCIDADE() + "|" + qry->GetESTADO() + "|" + std::to_string(qry->GetCOD_UF()) + "|" +
-            std::to_string(qry->GetCODIGO_PAIS()) + "|" + qry->GetNOME_PAIS() + "|" + std::to_string(qry->GetDDI_PAIS());
+            std::to_string(qry->GetCODIGO_PAIS()) + "|" + qry->GetNOME_PAIS() + "|" +
+            std::to_string(qry->GetDDI_PAIS());
   });
   EXPECT_EQ(branches, (std::vector<int>{1, 2}));  // 3's city is missing
   EXPECT_EQ(first, " LOJA UM |(44) 3025-1001|4115200|MARINGA|PARANA|41|1058|BRASIL|55");

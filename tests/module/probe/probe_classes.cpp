@@ -38,4 +38,7 @@ std::vector<TOrvServerMethodClass> BindingClasses() {
   return classes;
 }
 
+// The frame's tests call without credentials (the module's own binding has them).
+bool BindingAuthenticates() { return false; }
+
 }  // namespace orv

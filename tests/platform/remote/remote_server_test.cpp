@@ -274,6 +274,41 @@ TEST_F(RemoteServerTest, TheAuthenticatorDecidesWhoOpensASession) {
   EXPECT_EQ(errors_.back(), "Conexão não Autorizada");
 }
 
+TEST_F(RemoteServerTest, TheSessionAuthenticatorWritesTheSessionAndTheAuthorizerRefusesBeforeTheBody) {
+  server_->SetSessionAuthenticator([](const Credentials& c, Session& s) -> std::optional<std::string> {
+    if (c.user.empty()) return "Conexão não Autorizada";
+    s.PutData("userID", c.user);
+    return std::nullopt;
+  });
+  std::vector<std::string> asked;
+  server_->SetAuthorizer([&](Session& s, std::string_view cls, std::string_view method) -> std::optional<std::string> {
+    asked.push_back(s.GetData("userID").value_or("") + " " + std::string(cls) + "." + std::string(method));
+    if (cls == "TChamada") return std::nullopt;
+    return "Acesso Negado";
+  });
+  const auto basic = [](const char* credentials) { return "Basic " + Base64Encode(credentials); };
+  const std::string allowedAuth = basic("15:x");
+  RestRequest allowed{"GET", "/api/TChamada/Add/2", allowedAuth, "", ""};
+  const auto admitted = AdmitRest(*server_, "/api/", allowed);
+  ASSERT_NE(admitted.session, nullptr);
+  EXPECT_EQ(admitted.session->GetData("userID"), "15");
+
+  const std::string refusedAuth = basic("16:x");
+  RestRequest refused{"POST", "/api/TSessao/Add", refusedAuth, "", "{}"};
+  const std::size_t sessions = server_->SessionCount();
+  const auto denied = AdmitRest(*server_, "/api/", refused);
+  EXPECT_EQ(denied.session, nullptr);
+  EXPECT_EQ(denied.refusal.status, 401u);
+  EXPECT_EQ(denied.refusal.reason, "Acesso Negado");
+  EXPECT_EQ(denied.refusal.body, "Acesso Negado");
+  EXPECT_EQ(server_->SessionCount(), sessions);  // the session it opened is gone
+  EXPECT_EQ(asked, (std::vector<std::string>{"15 TChamada.Add", "16 TSessao.updateAdd"}));
+  EXPECT_EQ(errors_.back(), "Acesso Negado");
+
+  RestRequest anonymous{"GET", "/api/TChamada/Add/2", "", "", ""};
+  EXPECT_EQ(AdmitRest(*server_, "/api/", anonymous).refusal.body, R"({"error":"Conexão não Autorizada"})");
+}
+
 TEST(RemoteClassTest, MethodTablesAreChecked) {
   EXPECT_THROW(ClassInfo::Of<TCounter>("T", {Method("Add", &TCounter::Add), Method("add", &TCounter::Add)}),
                std::invalid_argument);

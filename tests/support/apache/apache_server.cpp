@@ -4,6 +4,7 @@
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -175,6 +176,18 @@ ApacheServer::ApacheServer(ApacheOptions options) : folder_(MakeFolder()) {
                         fs::perm_options::add);
       }
     }
+    for (const auto& [path, content] : options.privateFiles) {
+      const auto p = ModuleFolder() / path;
+      fs::create_directories(p.parent_path());
+      std::ofstream(p, std::ios::binary) << content;
+      fs::permissions(p, fs::perms::owner_read | fs::perms::owner_write);
+      if (::geteuid() == 0) {
+        const passwd* nobody = ::getpwnam("nobody");
+        if (!nobody || ::chown(p.c_str(), nobody->pw_uid, nobody->pw_gid) != 0) {
+          throw std::runtime_error("cannot give " + p.string() + " to nobody");
+        }
+      }
+    }
     std::ofstream(folder_ / "httpd.conf") << conf;
     pid_ = Spawn({kApache, "-f", (folder_ / "httpd.conf").string(), "-DFOREGROUND"}, true, folder_ / "stdout.log");
     const auto deadline = std::chrono::steady_clock::now() + 30s;
@@ -268,6 +281,14 @@ HttpReply HttpRequest(std::uint16_t port, const std::string& path, const std::st
   };
   Sink onHeader = [](char* data, size_t size, size_t n, void* user) {
     const std::string line(data, size * n);
+    if (line.starts_with("HTTP/")) {  // a status line: "HTTP/1.1 401 Acesso Negado"
+      const auto code = line.find(' ');
+      const auto reason = code == std::string::npos ? code : line.find(' ', code + 1);
+      auto& text = static_cast<HttpReply*>(user)->reason;
+      text = reason == std::string::npos ? std::string() : line.substr(reason + 1);
+      while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
+      return size * n;
+    }
     const auto colon = line.find(':');
     if (colon != std::string::npos) {
       std::string name = line.substr(0, colon);

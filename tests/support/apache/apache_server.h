@@ -22,6 +22,9 @@ struct ApacheOptions {
   std::string moduleName = "orvserveradm_module";
   // Files (path relative to the module folder, content) written before the start.
   std::vector<std::pair<std::string, std::string>> files;
+  // The same, readable by the server's children only (mode 0600, given to
+  // their user when run as root): secrets such as parameter files.
+  std::vector<std::pair<std::string, std::string>> privateFiles;
   // Further lines of the configuration (Include of a snippet, Location blocks).
   std::vector<std::string> config;
 };
@@ -55,6 +58,7 @@ class ApacheServer {
 
 struct HttpReply {
   long status = 0;
+  std::string reason;  // the status line's reason phrase
   std::map<std::string, std::string> headers;  // names in lower case
   std::string body;
   // The header's value; empty when absent.

@@ -1,0 +1,17 @@
+#pragma once
+// The domain's JSON values (json_value.h) as the remote-method core's
+// (Boost.JSON) and back, for the server methods that hand one on.
+#include <boost/json/array.hpp>
+#include <boost/json/object.hpp>
+#include <boost/json/value.hpp>
+
+#include "json_value.h"
+
+namespace orv {
+
+boost::json::value ToBoostJson(const json::Value& value);
+boost::json::array ToBoostJson(const json::Array& value);
+boost::json::object ToBoostJson(const json::Object& value);
+json::Object FromBoostJson(const boost::json::object& value);
+
+}  // namespace orv

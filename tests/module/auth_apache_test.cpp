@@ -1,0 +1,259 @@
+// Authentication, authorisation and the user, store and cache classes of the
+// built module inside a real Apache, under the event and the prefork MPM, on a
+// test database of the Firebird server.
+#include <gtest/gtest.h>
+
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "apache_server.h"
+#include "domain_test_env.h"
+#include "fixture_tables.h"
+#include "lib_hash.h"
+#include "login_fixtures.h"
+#include "remote_value.h"
+#include "test_database.h"
+#include "token_hash.h"
+
+namespace orv::test {
+namespace {
+
+const std::string kTokenKey = "chave-de-teste-22-char";
+const std::string kPairUser(64, 'a');
+const std::string kPairPassword = std::string(63, '0') + "1";
+const std::string kAlreadyRegistered =
+    R"({"success":false,"messages":["Já Existe um Dispositivo Registrado.\\nEntre em contato com o )"
+    R"(Administrador do Sistema"]})";
+// ANA's token route: the token of "ANA:tok-pw".
+const std::string kTokenPassword = "tok-pw";
+
+std::string Sha(const std::string& text) { return TOrvLibHash::Sha256Hex(text); }
+
+std::string Basic(const std::string& user, const std::string& password) {
+  return "Authorization: Basic " + remote::Base64Encode(user + ":" + password);
+}
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const auto& l : lines) out += l + "\n";
+  return out;
+}
+
+class AuthApacheTest : public ::testing::TestWithParam<const char*> {
+ protected:
+  static void SetUpTestSuite() {
+    const auto server = serverParams();
+    if (!server) return;
+    db_ = new TestDatabase(*server, LoginFixtureScript() + ddl::Script({ddl::kCfgEmailsFilial, ddl::kDocumentosBase}) +
+                                        LoginFixtureRows());
+    db_->run("insert into USUARIOS_TOKEN (USUARIO, ACCESS_TOKEN) values (15, '" +
+             TOrvTokenHash::UserToken(kTokenKey, "ANA:" + kTokenPassword) + "');\n"
+             "insert into USUARIOS_TOKEN (USUARIO, ACCESS_TOKEN) values (17, 'token-da-carla');\n"
+             "insert into USU_CORP (CODIGO, USUARIO, HABILITA) values ('18-920051', 18, 'Sim');\n");
+  }
+  static void TearDownTestSuite() {
+    delete db_;
+    db_ = nullptr;
+  }
+
+  void SetUp() override {
+    if (!db_) GTEST_SKIP() << "no Firebird server (ORV_TEST_FB_SERVER)";
+    ApacheOptions o;
+    o.mpm = GetParam();
+    o.moduleFile = ORV_MODULE_FILE;
+    o.config = {"LoadModule headers_module /usr/lib/apache2/modules/mod_headers.so", "<VirtualHost *>",
+                "Include " + std::string(ORV_MODULE_CONF), "</VirtualHost>"};
+    o.privateFiles = {{"ConfigDB/OrvMainDB.cfg", Lines(db_->params().toLines())},
+                      {"ConfigDB/OrvServerAdmAuth.cfg",
+                       Lines({"RegisterUser=" + kPairUser, "RegisterPassword=" + kPairPassword,
+                              "TokenKey=" + kTokenKey})}};
+    apache_ = std::make_unique<ApacheServer>(o);
+  }
+
+  HttpReply Call(const std::string& path, const std::vector<std::string>& headers, const std::string& method = "GET",
+                 const std::string& body = {}) {
+    return HttpRequest(apache_->Port(), path, method, body, headers);
+  }
+  std::string Result(const HttpReply& r) {
+    return boost::json::serialize(boost::json::parse(r.body).at("result").at(0));
+  }
+
+  static TestDatabase* db_;
+  std::unique_ptr<ApacheServer> apache_;
+};
+
+TestDatabase* AuthApacheTest::db_ = nullptr;
+
+TEST_P(AuthApacheTest, EachKindOfCallerGetsItsOutcome) {
+  const auto ana = Basic("ANA", Sha("SEGREDO"));
+  const struct {
+    const char* what;
+    std::vector<std::string> headers;
+    long status;
+    const char* reason;  // of a refusal by the authorisation
+  } cases[] = {
+      {"no credentials", {}, 401, "Acesso Negado"},
+      {"blank credentials", {Basic("  ", " ")}, 401, "Acesso Negado"},
+      {"registration pair", {Basic(kPairUser, kPairPassword)}, 401, "Acesso Negado"},
+      {"token login", {Basic("ana", kTokenPassword)}, 200, ""},
+      {"password login", {ana}, 200, ""},
+      {"password login, name blank-padded", {Basic(" ana ", Sha("SEGREDO"))}, 200, ""},
+      {"digest of the lower-case password", {Basic("ANA", Sha("segredo"))}, 401, nullptr},
+      {"blocked user", {Basic("BRUNO", Sha("BRUNO"))}, 401, nullptr},
+      {"blank login", {Basic("   ", Sha("SEGREDO"))}, 401, nullptr},
+      {"blank password", {Basic("ANA", "  ")}, 401, nullptr},
+      {"pair user with another password", {Basic(kPairUser, kPairUser)}, 401, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto r = Call("/orv/api/smAdmUser/Test", c.headers);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.Header("access-control-allow-origin"), "*");
+    if (c.status == 200) {
+      EXPECT_EQ(r.body, R"({"result":["Orvane Sistemas"]})");
+    } else if (c.reason) {
+      EXPECT_EQ(r.reason, c.reason);
+      EXPECT_EQ(r.body, c.reason);
+    } else {  // refused credentials: the server's own answer
+      EXPECT_EQ(r.Header("www-authenticate").substr(0, 6), "Basic ");
+      EXPECT_EQ(r.body, R"({"error":"Usuário ou senha inválidos"})");
+    }
+  }
+  // Anonymous calls are refused whatever they name; the others only when unknown.
+  EXPECT_EQ(Call("/orv/api/smAbout/App", {}).reason, "Acesso Negado");
+  EXPECT_EQ(Call("/orv/api/smAbout/App", {ana}).status, 200);
+  EXPECT_EQ(Call("/orv/api/smNada/App", {ana}).reason, "Acesso Negado");
+  EXPECT_EQ(Call("/orv/api/smAdmWebhook/Post", {}).reason, "Acesso Negado");
+  // Neither a credential nor a digest reaches the log.
+  const auto log = apache_->ErrorLog();
+  EXPECT_EQ(log.find(Sha("SEGREDO")), std::string::npos);
+  EXPECT_EQ(log.find(kPairPassword), std::string::npos);
+  EXPECT_EQ(log.find(kTokenPassword), std::string::npos);
+}
+
+TEST_P(AuthApacheTest, LoggedInCallsAnswerInTheServersForm) {
+  const auto ana = Basic("ANA", Sha("SEGREDO"));
+  const auto about = Call("/orv/api/smAbout/App", {ana});
+  EXPECT_EQ(about.status, 200);
+  EXPECT_EQ(about.Header("content-type"), "application/json; charset=utf-8");
+  EXPECT_EQ(about.headers.count("pragma"), 0u);  // the session ended with the call
+  EXPECT_EQ(about.body,
+            R"({"result":[{"version":"1.6","appName":"Orvane ADM","company":"Orvane Sistemas",)"
+            R"("email":"suporte@orvane.com.br","site":"https://www.orvane.com.br","phone":"55 11 3456-7890"}]})");
+  const struct {
+    const char* method;
+    const char* path;
+    long status;
+    const char* body;
+  } errors[] = {
+      {"GET", "/orv/api/smAbout/App/1", 400,
+       R"({"error":"Método \"smAbout.App\" espera 0 argumento(s) e recebeu 1"})"},
+      {"GET", "/orv/api/smAdmSalesOrders/SaleOrder/1", 404,
+       R"({"error":"Classe \"smAdmSalesOrders\" não encontrada"})"},
+  };
+  for (const auto& e : errors) {
+    SCOPED_TRACE(e.path);
+    const auto r = Call(e.path, {ana}, e.method);
+    EXPECT_EQ(r.status, e.status);
+    EXPECT_EQ(r.Header("access-control-allow-origin"), "*");
+    EXPECT_EQ(r.body, e.body);
+  }
+}
+
+TEST_P(AuthApacheTest, PermissionRulesClassFirstThenMethod) {
+  const auto ana = Basic("ANA", Sha("SEGREDO"));
+  const auto diego = Basic("DIEGO", Sha("DIEGO"));
+  const struct {
+    const char* what;
+    std::string header;
+    const char* method;
+    const char* path;
+    long status;
+    const char* reason;
+  } cases[] = {
+      // 15 holds 700010 enabled: the rule lets the call through to the class,
+      // which this build does not publish yet.
+      {"granted rule", ana, "GET", "/orv/api/smAdmSalesOrders/SaleOrder/1", 404, ""},
+      {"missing rule row", diego, "GET", "/orv/api/smAdmSalesOrders/SaleOrder/1", 401,
+       "Acesso Restrito. Permissão: 700010"},
+      // 15-920051: HABILITA "SIM" refuses at the class, INCLUIR "Sim" is not asked.
+      {"class rule refuses", ana, "POST", "/orv/api/smAdmPpcpAptaProds/Apontamento", 401,
+       "Acesso Restrito. Permissão: 920051"},
+      // 18-920051: enabled, but no INCLUIR.
+      {"method rule refuses", diego, "POST", "/orv/api/smAdmPpcpAptaProds/Apontamento", 401,
+       "Acesso Restrito. Permissão: 920051"},
+      {"no rules", diego, "GET", "/orv/api/smAdmCache/Countries", 200, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto r = Call(c.path, {c.header}, c.method, c.method == std::string("POST") ? "{}" : "");
+    EXPECT_EQ(r.status, c.status);
+    if (c.status == 401) {
+      EXPECT_EQ(r.reason, c.reason);
+      EXPECT_EQ(r.body, c.reason);
+    }
+  }
+}
+
+TEST_P(AuthApacheTest, DeviceRegistrationWithTheRegistrationPair) {
+  const auto pair = Basic(kPairUser, kPairPassword);
+  const auto reg = [&](const std::string& body) {
+    const auto r = Call("/orv/api/smAdmUser/Register", {pair, "Content-Type: application/json"}, "POST", body);
+    EXPECT_EQ(r.status, 200) << r.body;
+    return Result(r);
+  };
+  const auto count = [&](const std::string& where) {
+    return DomainTestEnv::queryInt(*db_, "select count(*) from USUARIOS_DISPOSITIVOS where " + where);
+  };
+  const std::string carla = R"({"userToken":"token-da-carla","os":)";
+  EXPECT_EQ(reg(R"({"userToken":"nenhum","os":1,"id":"S1"})"),
+            R"({"success":false,"messages":["Usuário Não Autorizado"]})");
+  EXPECT_EQ(reg(R"({"userToken":"","os":1})"), R"({"success":false,"messages":["Usuário Não Autorizado"]})");
+  // CARLA's token row: registration reads tokens of sales-app users only.
+  EXPECT_EQ(reg(carla + R"(1,"id":"S1"})"), R"({"success":false,"messages":["Usuário Não Autorizado"]})");
+  db_->run("update USUARIOS set ORVREP = 1 where CODIGO = 17;");
+  EXPECT_EQ(reg(carla + R"(0,"id":"S0"})"), R"({"success":true,"messages":[""]})");  // kind 0: nothing written
+  EXPECT_EQ(count("USUARIO = 17"), 0);
+  EXPECT_EQ(reg(carla + R"(2,"id":"S1","host":"h","imei":"i","number":" 44 9999 ","model":"M","token":"p1"})"),
+            R"({"success":true,"messages":[""]})");
+  EXPECT_EQ(count("USUARIO = 17 and DISPOSITIVO = 2 and ITEM = 1 and ATIVO = 1 and NUMERO_TELEFONE = '44 9999'"), 1);
+  EXPECT_EQ(reg(carla + R"(2,"id":"S2","token":"p2"})"),
+            kAlreadyRegistered);
+  EXPECT_EQ(reg(carla + R"(2,"token":"p2"})"),
+            kAlreadyRegistered);
+  // The serial of the active device refreshes it and drops the other active rows of its kind.
+  db_->run("insert into USUARIOS_DISPOSITIVOS (USUARIO, DISPOSITIVO, ITEM, SERIAL, ATIVO) values (17, 2, 5, 'S9', 1);");
+  EXPECT_EQ(reg(carla + R"(2,"id":" S1 ","token":"p3"})"), R"({"success":true,"messages":[""]})");
+  EXPECT_EQ(count("USUARIO = 17 and DISPOSITIVO = 2"), 1);
+  EXPECT_EQ(count("USUARIO = 17 and ITEM = 1 and DEVICE_TOKEN = 'p3' and UTIMO_ACESSO >= PRIMEIRO_ACESSO"), 1);
+  db_->run("delete from USUARIOS_DISPOSITIVOS; update USUARIOS set ORVREP = 0 where CODIGO = 17;");
+}
+
+TEST_P(AuthApacheTest, UserStoreAndCacheMethods) {
+  const auto ana = Basic("ANA", Sha("SEGREDO"));
+  EXPECT_TRUE(Result(Call("/orv/api/smAdmUser/UserPermiss", {ana}))
+                  .starts_with(R"([{"isBlocked":false},{"ID":"15-100","enabled":true,"insert":true,"update":true,)"));
+  // CARLA: no rule rows.
+  EXPECT_EQ(Result(Call("/orv/api/smAdmUser/UserPermiss", {Basic("CARLA", Sha("CARLA"))})), R"([{"isBlocked":true}])");
+  EXPECT_TRUE(Result(Call("/orv/api/smAdmUser/User", {ana})).starts_with(R"({"userID":15,"userLogin":"ANA",)"));
+  EXPECT_EQ(Result(Call("/orv/api/smAdmStore/Companies", {ana})),
+            R"([{"codigo":1,"fantasia":"LOJA UM","cidadeUF":"MARINGA/PR"},{"codigo":2,"fantasia":"LOJA DOIS",)"
+            R"("cidadeUF":"/"},{"codigo":3,"fantasia":"LOJA TRES","cidadeUF":""}])");
+  EXPECT_EQ(Result(Call("/orv/api/smAdmStore/Logo/1", {ana})), R"({"logo":""})");
+  EXPECT_EQ(Result(Call("/orv/api/smAdmStore/DocBasMail/1", {ana})).substr(0, 8), R"({"data":)");
+  EXPECT_EQ(Result(Call("/orv/api/smAdmCache/Countries", {ana})), R"([{"id":1058,"description":"BRASIL","ddi":55}])");
+  const auto cities = boost::json::parse(Call("/orv/api/smAdmCache/Cities", {ana}).body).at("result").at(0).as_array();
+  ASSERT_EQ(cities.size(), 2u);
+  EXPECT_EQ(cities[0].at("id"), 3550308);
+  const auto states = boost::json::parse(Call("/orv/api/smAdmCache/States", {ana}).body);
+  EXPECT_EQ(states.at("result").at(0).as_array().size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Mpm, AuthApacheTest, ::testing::Values("event", "prefork"));
+
+}  // namespace
+}  // namespace orv::test

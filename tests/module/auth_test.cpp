@@ -1,0 +1,218 @@
+// The login settings, the token function and the login data-access object,
+// in-process on an embedded test database.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "dao_adm_user_login.h"
+#include "domain_test_env.h"
+#include "json_text.h"
+#include "lib_hash.h"
+#include "login_fixtures.h"
+#include "module_auth_settings.h"
+#include "test_database.h"
+#include "token_hash.h"
+
+namespace orv {
+namespace {
+
+using test::DomainTestEnv;
+
+const std::string kKey = "chave-de-teste-22-char";
+const std::string kHex64(64, 'b');
+
+// The document of user 15 with branch 1's settings (branch 2's differ).
+const std::string kAnaDocument =
+    R"({"userID":15,"userLogin":"ANA","userName":"ANA SOUZA","email":"ana@loja.com.br","salesMan":{"id":7,")"
+    R"(people":{"id":0,"nickName":"ANINHA","fullName":"ANA SOUZA","fedCode":12345678901,"fedUnit":"12.345.6)"
+    R"(78-9","kindPerson":1,"nationality":1,"dateOfBirth":"1899-12-30T00:00:00.000Z","active":true,"address)"
+    R"(":[{"streetName":"RUA A","streetNumber":"10","neighborhood":"ZONA 7","zipCode":87020000,"city":{"id")"
+    R"(:4115200,"code":4115200,"description":"MARINGA","state":{"id":41,"initials":"PR","description":"PARA)"
+    R"(NA","country":{"id":1058,"description":"BRASIL","ddi":55}}},"addressType":{"id":1},"peopleID":0,"del)"
+    R"(ete":false}],"phones":[{"phoneType":{"id":2},"ddi":55,"ddd":44,"number":30252000,"orderBy":0,"people)"
+    R"(ID":0,"delete":false},{"phoneType":{"id":3},"ddi":55,"ddd":44,"number":999991111,"orderBy":0,"people)"
+    R"(ID":0,"delete":false}],"emails":[{"email":"ana@vendas.com.br","orderBy":0,"peopleID":0,"delete":fals)"
+    R"(e}],"indicadorIE":0,"segment":0,"optanteSimplesNacional":false},"integrationID":"7"},"companies":[{")"
+    R"(id":1,"people":{"id":1,"nickName":" LOJA UM ","fullName":"LOJA UM LTDA","fedCode":11111111000111,"fe)"
+    R"(dUnit":"123","regMun":"456","kindPerson":2,"nationality":1,"dateOfBirth":"1899-12-30T00:00:00.000Z",)"
+    R"("active":true,"address":[{"streetName":"AV BRASIL","streetNumber":"100","complement":"SALA 2","neigh)"
+    R"(borhood":"CENTRO","zipCode":87020000,"city":{"id":4115200,"code":4115200,"description":"MARINGA","st)"
+    R"(ate":{"id":41,"initials":"PR","description":"PARANA","country":{"id":1058,"description":"BRASIL","dd)"
+    R"(i":55}}},"addressType":{"id":1},"peopleID":0,"delete":false}],"phones":[{"phoneType":{"id":2},"ddi":)"
+    R"(55,"ddd":44,"number":30251000,"orderBy":0,"peopleID":0,"delete":false},{"phoneType":{"id":2},"ddi":5)"
+    R"(5,"ddd":44,"number":30251001,"orderBy":1,"peopleID":0,"delete":false}],"emails":[{"email":"loja1@loj)"
+    R"(a.com.br","orderBy":0,"peopleID":0,"delete":false}],"web":[{"webType":{"id":1},"url":"www.loja.com.b)"
+    R"(r","orderBy":1,"peopleID":0,"delete":false}],"indicadorIE":0,"segment":0,"optanteSimplesNacional":fa)"
+    R"(lse},"integrationID":"1"},{"id":2,"people":{"id":2,"nickName":"LOJA DOIS","fedCode":0,"kindPerson":2)"
+    R"(,"nationality":1,"dateOfBirth":"1899-12-30T00:00:00.000Z","active":true,"address":[{"streetNumber":")"
+    R"(S\/N","zipCode":0,"city":{"id":3550308,"code":3550308,"description":"SAO PAULO","state":{"id":35,"in)"
+    R"(itials":"SP","description":"SAO PAULO","country":{"id":1058,"description":"BRASIL","ddi":55}}},"addr)"
+    R"(essType":{"id":1},"peopleID":0,"delete":false}],"phones":[{"phoneType":{"id":2},"ddi":55,"ddd":0,"nu)"
+    R"(mber":0,"orderBy":0,"peopleID":0,"delete":false},{"phoneType":{"id":2},"ddi":55,"ddd":0,"number":0,")"
+    R"(orderBy":1,"peopleID":0,"delete":false}],"emails":[{"orderBy":0,"peopleID":0,"delete":false}],"web":)"
+    R"([{"webType":{"id":1},"orderBy":1,"peopleID":0,"delete":false}],"indicadorIE":0,"segment":0,"optanteS)"
+    R"(implesNacional":false},"integrationID":"2"}],"paymentConditions":[{"id":10,"totalOfPlots":0,"descrip)"
+    R"(tion":"A VISTA"},{"id":20,"totalOfPlots":2,"description":"30\/60","plots":[{"order":1,"numberOfDays")"
+    R"(:30},{"order":2,"numberOfDays":60}]}],"settings":{"managerDeliveryDate":true,"daysOfDeliveryDate":12)"
+    R"(,"initialDiscount":5,"finalDiscount":10.5,"managerUpdateCustomer":false,"changeUnitValue":true}})";
+const std::string kNobodyDocument =
+    R"({"userID":0,"salesMan":{"id":0,"people":{"id":0,"fedCode":0,"kindPerson":0,"nationality":0,"dateOfBi)"
+    R"(rth":"1899-12-30T00:00:00.000Z","active":false,"address":[{"streetNumber":"S\/N","zipCode":0,"city":)"
+    R"({"id":0,"code":0,"state":{"id":0,"country":{"id":0,"ddi":0}}},"addressType":{"id":1},"peopleID":0,"d)"
+    R"(elete":false}],"phones":[{"phoneType":{"id":2},"ddi":0,"ddd":0,"number":0,"orderBy":0,"peopleID":0,")"
+    R"(delete":false},{"phoneType":{"id":3},"ddi":0,"ddd":0,"number":0,"orderBy":0,"peopleID":0,"delete":fa)"
+    R"(lse}],"emails":[{"orderBy":0,"peopleID":0,"delete":false}],"indicadorIE":0,"segment":0,"optanteSimpl)"
+    R"(esNacional":false},"integrationID":"0"},"settings":{"managerDeliveryDate":true,"daysOfDeliveryDate":)"
+    R"(12,"initialDiscount":0,"finalDiscount":0,"managerUpdateCustomer":false,"changeUnitValue":true}})";
+
+TEST(TokenHashTest, HmacOfTheKeyDigestOverTheKeyDigestAndTheValue) {
+  EXPECT_EQ(TOrvTokenHash::UserToken(kKey, "ANA:tok-pw"),
+            "2132db1c4969f96629c80e644e892db7a6e5cad785d03ebb290f19e13684d33e");
+  TOrvModuleAuthSettings::SetCurrent({});
+  EXPECT_THROW(TOrvTokenHash::UserToken("ANA:x"), std::logic_error);
+}
+
+class AuthSettingsTest : public ::testing::Test {
+ protected:
+  std::string Write(const std::string& text, mode_t mode) {
+    const std::string file = dir_.file("auth.cfg");
+    std::ofstream(file, std::ios::trunc) << text;
+    ::chmod(file.c_str(), mode);
+    return file;
+  }
+  TOrvModuleAuthSettings Load(const std::string& file) {
+    return TOrvModuleAuthSettings::Load(file, [this](std::string_view line) { reports_.emplace_back(line); });
+  }
+  test::TempDir dir_;
+  std::vector<std::string> reports_;
+};
+
+TEST_F(AuthSettingsTest, ReadsThePairAndTheKeyFromAFileOfItsOwnerOnly) {
+  const auto s = Load(Write(" registeruser = " + kHex64 + "\nRegisterPassword=" + kHex64 + "\nTokenKey= " + kKey +
+                                "\nOutro=1\n",
+                            0600));
+  EXPECT_TRUE(reports_.empty());
+  EXPECT_EQ(s.TokenKey.Reveal(), kKey);
+  EXPECT_TRUE(s.IsRegistrationPair(kHex64, kHex64));
+  EXPECT_FALSE(s.IsRegistrationPair(kHex64, kHex64 + " "));
+  EXPECT_FALSE(s.IsRegistrationPair("", ""));
+  EXPECT_FALSE(TOrvModuleAuthSettings().IsRegistrationPair("", ""));
+}
+
+TEST_F(AuthSettingsTest, AFileOpenToOthersOrABadPairIsNotUsedAndNeverQuoted) {
+  const auto open = Load(Write("RegisterUser=" + kHex64 + "\nRegisterPassword=" + kHex64 + "\nTokenKey=" + kKey, 0640));
+  EXPECT_TRUE(open.TokenKey.empty());
+  EXPECT_FALSE(open.IsRegistrationPair(kHex64, kHex64));
+  const auto upper = Load(Write("RegisterUser=" + std::string(64, 'B') + "\nRegisterPassword=" + kHex64, 0600));
+  EXPECT_FALSE(upper.IsRegistrationPair(std::string(64, 'B'), kHex64));
+  ASSERT_EQ(reports_.size(), 2u);
+  for (const auto& line : reports_) {
+    EXPECT_EQ(line.find(kHex64), std::string::npos);
+    EXPECT_EQ(line.find(kKey), std::string::npos);
+  }
+  EXPECT_TRUE(Load(dir_.file("nada.cfg")).TokenKey.empty());
+  EXPECT_EQ(reports_.size(), 2u);  // a missing file is no problem
+}
+
+class UserLoginTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    env_ = new DomainTestEnv(test::LoginFixtureScript() + test::LoginFixtureRows(), false);
+    env_->main().run("insert into USUARIOS_TOKEN (USUARIO, ACCESS_TOKEN) values (15, '" +
+                     TOrvTokenHash::UserToken(kKey, "ANA:tok-pw") + "');\n"
+                     "insert into USUARIOS_TOKEN (USUARIO, ACCESS_TOKEN) values (17, '" +
+                     TOrvTokenHash::UserToken(kKey, "CARLA:tok-pw") + "');\n");
+  }
+  static void TearDownTestSuite() {
+    delete env_;
+    env_ = nullptr;
+    TOrvModuleAuthSettings::SetCurrent({});
+  }
+  void SetUp() override {
+    TOrvModuleAuthSettings s;
+    s.TokenKey = kKey;
+    TOrvModuleAuthSettings::SetCurrent(std::move(s));
+  }
+
+  static DomainTestEnv* env_;
+  TOrvDAOAdmUserLogin login;
+};
+
+DomainTestEnv* UserLoginTest::env_ = nullptr;
+
+TEST_F(UserLoginTest, TokenRouteThenPasswordRoute) {
+  const struct {
+    const char* login;
+    std::string password;
+    std::int64_t user;
+    const char* message;
+  } cases[] = {
+      {"ana", "tok-pw", 15, ""},                                 // token of the upper-cased login
+      {"ANA", TOrvLibHash::Sha256Hex("SEGREDO"), 15, ""},        // digest of the stored password
+      {" ana ", TOrvLibHash::Sha256Hex("SEGREDO"), 15, ""},      // trimmed and upper-cased
+      {" ana", "tok-pw", -1, "Usuário Não Autorizado!"},          // the token route does not trim
+      {"ANA", TOrvLibHash::Sha256Hex("segredo"), -1, "Usuário Não Autorizado!"},
+      {"ANA", "segredo", -1, "Usuário Não Autorizado!"},
+      {"CARLA", "tok-pw", -1, "Usuário Não Autorizado!"},         // not a sales-app user
+      {"BRUNO", TOrvLibHash::Sha256Hex("BRUNO"), -1, "Usuário Não Autorizado!"},  // blocked
+      {"NINGUEM", TOrvLibHash::Sha256Hex(""), -1, "Usuário Não Autorizado!"},     // no row is id 0
+      {"AN'A", "x' or '1'='1", -1, "Usuário Não Autorizado!"},
+      {"  ", "x", -1, "Usuário e/ou Senha Não Informados!"},
+      {"ANA", " ", -1, "Usuário e/ou Senha Não Informados!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.login) + "/" + c.password);
+    TOrvDAOAdmUserLogin dao;
+    std::int64_t user = 0;
+    EXPECT_EQ(dao.Login(c.login, c.password, user), c.user > 0);
+    EXPECT_EQ(user, c.user);
+    EXPECT_EQ(dao.MessageResult(), c.message);
+  }
+}
+
+TEST_F(UserLoginTest, WithoutATokenKeyOnlyThePasswordRouteIsTried) {
+  TOrvModuleAuthSettings::SetCurrent({});
+  std::int64_t user = 0;
+  EXPECT_FALSE(login.Login("ana", "tok-pw", user));
+  EXPECT_TRUE(login.Login("ANA", TOrvLibHash::Sha256Hex("SEGREDO"), user));
+  EXPECT_EQ(user, 15);
+}
+
+TEST_F(UserLoginTest, PermissListsTheGrantedRightsInTheirOrder) {
+  const std::string rights = json::Write(json::Value(login.Permiss(15)));
+  EXPECT_EQ(rights,
+            R"([{"isBlocked":false},)"
+            R"({"ID":"15-100","enabled":true,"insert":true,"update":true,"delete":true,"search":true,)"
+            R"("complete":true,"revertCompl":true,"cancel":true,"revertCancel":true,"print":true},)"
+            R"({"ID":"15-700010","enabled":true,"insert":true},)"
+            R"({"ID":"15-920051","enabled":false,"insert":true,"search":true}])");
+  EXPECT_EQ(json::Write(json::Value(login.Permiss(16))), R"([{"isBlocked":true}])");
+  EXPECT_EQ(json::Write(json::Value(login.Permiss(18))), R"([{"isBlocked":true}])");
+}
+
+TEST_F(UserLoginTest, PermissByIDRefusesKindsOutsideZeroToNine) {
+  EXPECT_TRUE(login.PermissByID("15-100", 9));
+  EXPECT_TRUE(login.PermissByID("15-920051", 4));
+  EXPECT_FALSE(login.PermissByID("15-920051", 5));
+  EXPECT_FALSE(login.PermissByID("15-100", 10));
+  EXPECT_FALSE(login.PermissByID("15-100", -1));
+  EXPECT_TRUE(login.MessageResult().empty());
+}
+
+TEST_F(UserLoginTest, TheCurrentUserDocumentInKeyOrder) {
+  env_->main().run("insert into LIVRE (CODIGO, FILIAL, DESCRICAO, DESCRICAO2) values ('57FAT', 1, '12', 'S');\n"
+                   "insert into LIVRE (CODIGO, FILIAL, DESCRICAO) values ('005SRP', 1, 'S');\n"
+                   "insert into LIVRE (CODIGO, FILIAL, DESCRICAO) values ('57FAT', 2, '99');\n");
+  EXPECT_EQ(json::Write(login.User(15)), kAnaDocument);
+  // Without a user row: empty user and salesman fields, empty lists.
+  EXPECT_EQ(json::Write(login.User(99)), kNobodyDocument);
+  env_->main().run("delete from LIVRE;");
+}
+
+}  // namespace
+}  // namespace orv
