@@ -6,6 +6,8 @@
 
 #include <stdexcept>
 
+#include "plain_text.h"
+
 namespace orv {
 
 std::string TOrvLibHash::UserPws(std::string_view ALogin, std::string_view APws) {
@@ -16,14 +18,7 @@ std::string TOrvLibHash::UserPws(std::string_view ALogin, std::string_view APws)
                        reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest, &length) != nullptr;
   OPENSSL_cleanse(text.data(), text.size());  // it holds the password
   if (!ok) throw std::runtime_error("HMAC-SHA-512 failed");
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(length * 2);
-  for (unsigned int i = 0; i < length; ++i) {
-    hex += kHex[digest[i] >> 4];
-    hex += kHex[digest[i] & 0x0F];
-  }
-  return hex;
+  return text::HexLower({reinterpret_cast<const char*>(digest), length});
 }
 
 }  // namespace orv
