@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstddef>
 #include <string_view>
 
 #define FUZZ_CHECK(condition, what)                                               \
@@ -16,4 +17,14 @@
 
 inline std::string_view FuzzText(const std::uint8_t* data, std::size_t size) {
   return {reinterpret_cast<const char*>(data), size};
+}
+
+// The input cut at NUL bytes into N parts (the last ones empty when it has fewer).
+template <std::size_t N>
+void FuzzParts(std::string_view input, std::string_view (&parts)[N]) {
+  for (auto& part : parts) {
+    const auto nul = input.find('\0');
+    part = input.substr(0, nul);
+    input = nul == std::string_view::npos ? std::string_view() : input.substr(nul + 1);
+  }
 }

@@ -1,11 +1,8 @@
 // The INI reader and writer: a file rewritten reads back as it read before,
 // and a key the writer accepts reads back exactly as written, before and after
 // the rewrite. The input is the file, then optionally a NUL byte and
-// "section\x01key\x01value" to write.
-#include <unistd.h>
-
-#include <cstdlib>
-#include <fstream>
+// "section\x01key\x01value" to write. All in memory: the text UpdateFile
+// would write is read back.
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -17,8 +14,6 @@
 #include "text_utils.h"
 
 namespace {
-
-std::string g_path;
 
 // Every section and key name the text seems to hold; the reader decides what they are.
 std::vector<std::pair<std::string, std::string>> namesIn(std::string_view text) {
@@ -42,21 +37,12 @@ std::vector<std::pair<std::string, std::string>> namesIn(std::string_view text) 
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/orvfuzz-ini-XXXXXX";
-  if (!mkdtemp(dir.data())) std::abort();
-  g_path = dir + "/cfg.ini";
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input = FuzzText(data, size);
   const auto nul = input.find('\0');
   const std::string_view file = input.substr(0, nul);
-  std::ofstream(g_path, std::ios::binary | std::ios::trunc) << file;
 
-  orv::TIniFile ini(g_path);
+  auto ini = orv::TIniFile::FromText(file);
   const auto names = namesIn(file);
   std::vector<std::optional<std::string>> before;
   for (const auto& [section, key] : names) before.push_back(ini.Read(section, key));
@@ -79,8 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
   }
-  ini.UpdateFile();
-  const orv::TIniFile back(g_path);
+  const auto back = orv::TIniFile::FromText(ini.Text());
   if (written) FUZZ_CHECK(back.Read(written->first, written->second) == value, "a written key does not read back from the file");
   for (std::size_t i = 0; i < names.size(); ++i) {
     const auto& [section, key] = names[i];

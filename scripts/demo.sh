@@ -21,6 +21,15 @@ INSERT INTO CLIENTES (CODIGO, NOME, FANTASIA, CPF, CIDADE) VALUES (2, 'JOSE DA S
 INSERT INTO CLIENTES (CODIGO, NOME, FANTASIA, CPF, CIDADE) VALUES (3, 'PADARIA TRIGO DOURADO', 'TRIGO DOURADO', '98.765.432/0001-10', 'SANTOS');
 SET GENERATOR GEN_CLIENTES TO 3;
 COMMIT;
+/* The daily update calls the ERP's promotion procedure; the demo has no
+   promotions, so a stand-in that does nothing keeps its log quiet. */
+SET TERM ^ ;
+CREATE PROCEDURE P_ATUALIZA_PRODUTO_PROMOCAO (FILIAL INTEGER) AS
+BEGIN
+  EXIT;
+END^
+SET TERM ; ^
+COMMIT;
 SQL
   } >"$demo/demo-create.sql"
   if ! isql-fb -q -b -i "$demo/demo-create.sql" >"$demo/demo-create.log" 2>&1; then

@@ -11,20 +11,15 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "plain_text.h"
+
 namespace orv {
 namespace {
 
-constexpr char kHex[] = "0123456789ABCDEF";
 constexpr std::size_t kKeyDigits = 64;
 
 std::string Hex(const unsigned char* bytes, std::size_t n) {
-  std::string out;
-  out.reserve(2 * n);
-  for (std::size_t i = 0; i < n; ++i) {
-    out += kHex[bytes[i] >> 4];
-    out += kHex[bytes[i] & 15];
-  }
-  return out;
+  return text::HexUpper({reinterpret_cast<const char*>(bytes), n});
 }
 
 [[noreturn]] void Fail(const std::string& path, const std::string& what) {

@@ -15,10 +15,6 @@ namespace {
 // switched on from other threads.
 constexpr std::int64_t kMaxWaitMs = 250;
 
-std::int64_t clockMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(SystemClock().now().time_since_epoch()).count();
-}
-
 }  // namespace
 
 TTimer::TTimer(EventLoop& loop, std::string name, std::chrono::milliseconds interval, std::function<void()> onTimer)
@@ -32,16 +28,23 @@ TTimer::~TTimer() {
 }
 
 void TTimer::SetEnabled(bool value) {
-  if (value && !enabled_.load()) dueMs_.store(clockMs() + interval_.count());
+  if (value && !enabled_.load()) dueMs_.store(loop_.NowMs() + interval_.count());
   enabled_.store(value);
 }
 
-EventLoop::EventLoop(std::function<void(const std::string&)> logError) : logError_(std::move(logError)) {
+EventLoop::EventLoop(std::function<void(const std::string&)> logError, SteadyClock clock)
+    : logError_(std::move(logError)), clock_(std::move(clock)) {
   sigemptyset(&signalSet_);
   sigemptyset(&stopSet_);
 }
 
 EventLoop::~EventLoop() = default;
+
+// Steady time: a wall clock set back (or forward) moves no timer.
+std::int64_t EventLoop::NowMs() const {
+  const auto now = clock_ ? clock_() : std::chrono::steady_clock::now();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+}
 
 void EventLoop::Add(TTimer* timer) {
   std::lock_guard lock(mutex_);
@@ -65,7 +68,7 @@ void EventLoop::OnSignal(int signal, std::function<void()> handler, bool stopsPa
 
 int EventLoop::RunDue() {
   std::vector<TTimer*> due;
-  const std::int64_t now = clockMs();
+  const std::int64_t now = NowMs();
   {
     std::lock_guard lock(mutex_);
     for (TTimer* t : timers_)
@@ -83,7 +86,7 @@ int EventLoop::RunDue() {
     } catch (...) {
       logError_(t->name_ + ": unknown error");
     }
-    t->dueMs_.store(clockMs() + t->interval_.count());
+    t->dueMs_.store(NowMs() + t->interval_.count());
   }
   return ran + RunPendingSignals();
 }
@@ -118,7 +121,7 @@ void EventLoop::Run() {
   while (!quit_.load()) {
     RunDue();
     if (quit_.load()) break;
-    const std::int64_t wait = std::clamp<std::int64_t>(NextDueMs() - clockMs(), 0, kMaxWaitMs);
+    const std::int64_t wait = std::clamp<std::int64_t>(NextDueMs() - NowMs(), 0, kMaxWaitMs);
     const timespec ts{static_cast<time_t>(wait / 1000), static_cast<long>((wait % 1000) * 1000000)};
     siginfo_t info;
     const int sig = signals_.empty() ? -1 : sigtimedwait(&signalSet_, &info, &ts);

@@ -4,8 +4,9 @@
 // one pass at a time, and the process's control signals are taken there too.
 // A pass that throws is logged and its timer keeps running.
 //
-// Time comes from the process clock (date_time.h), so tests drive the loop
-// with a clock of their own and RunDue instead of waiting.
+// Intervals are steady time (a wall clock set back holds no timer up); tests
+// drive the loop with a steady clock of their own and RunDue instead of
+// waiting.
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -41,13 +42,15 @@ class TTimer {
   std::chrono::milliseconds interval_;
   std::function<void()> onTimer_;
   std::atomic<bool> enabled_{false};
-  std::atomic<std::int64_t> dueMs_{0};  // clock milliseconds of the next tick
+  std::atomic<std::int64_t> dueMs_{0};  // steady milliseconds of the next tick
 };
 
 class EventLoop {
  public:
-  // `logError` receives the text of an exception that escaped a pass.
-  explicit EventLoop(std::function<void(const std::string&)> logError);
+  using SteadyClock = std::function<std::chrono::steady_clock::time_point()>;
+  // `logError` receives the text of an exception that escaped a pass;
+  // `clock` is steady_clock::now when empty.
+  explicit EventLoop(std::function<void(const std::string&)> logError, SteadyClock clock = {});
   ~EventLoop();
   EventLoop(const EventLoop&) = delete;
   EventLoop& operator=(const EventLoop&) = delete;
@@ -79,8 +82,10 @@ class EventLoop {
   void Remove(TTimer* timer);
   int RunPendingSignals();
   std::int64_t NextDueMs();
+  std::int64_t NowMs() const;  // steady milliseconds
 
   std::function<void(const std::string&)> logError_;
+  SteadyClock clock_;
   std::mutex mutex_;  // guards timers_
   std::vector<TTimer*> timers_;
   std::map<int, std::function<void()>> signals_;

@@ -5,7 +5,6 @@
 #include "app_paths.h"
 #include "ini_file.h"
 #include "http_transport.h"
-#include "log_file.h"
 #include "connection_auth.h"
 #include "tables/register_tables.h"
 #include "tcp_transport.h"
@@ -37,7 +36,10 @@ TSrvContainer::TSrvContainer()
     : TSrvContainer(GetCfg(), AppFolder(), ReadContainerOptions(AppFolder() + kArquivoConfiguracao)) {}
 
 TSrvContainer::TSrvContainer(const TCfgArqIni& cfg, std::string pathApp, TSrvContainerOptions options)
-    : FPathApp(std::move(pathApp)), FTcpPort(cfg.BancoDados.Porta), DSServer(ServerSettingsOf(options)) {
+    : FPathApp(std::move(pathApp)),
+      FErrorLog(FPathApp + std::string(kLogOrvAdm)),
+      FTcpPort(cfg.BancoDados.Porta),
+      DSServer(ServerSettingsOf(options)) {
   DSServer.SetErrorSink([this](std::string_view message) { DSServerError(message); });
   try {
     const auto key = LoadConnectionKey(FPathApp + std::string(kArquivoChaveConexao),
@@ -105,7 +107,7 @@ std::uint16_t TSrvContainer::TcpPort() const { return DSTCPServerTransport->Port
 std::uint16_t TSrvContainer::HttpPort() const { return DSHTTPService->Port(); }
 
 void TSrvContainer::DSServerError(std::string_view message) {
-  remote::AppendLogLine(FPathApp + std::string(kLogOrvAdm), message);
+  FErrorLog.Write(message, remote::CurrentClient());
 }
 
 }  // namespace orv

@@ -7,7 +7,9 @@
 // Made once at start-up, after the configuration; the server stays stopped
 // until Start. Stop ends every connection and session; the bindings stay, so
 // the server can start again. Every error the server reports is appended as
-// one line to "LogOrvAdm.txt" in the program's folder.
+// one line to "LogOrvAdm.txt" in the program's folder, with the time and the
+// client's address, cut, with repeats counted and the file's size bounded
+// (remote::ErrorLog).
 //
 // Optional settings, read from the configuration file and never written:
 // [DataSnap] "MaxSessoes" (live sessions at most; default 1000).
@@ -18,6 +20,7 @@
 #include <string_view>
 
 #include "dmd_conexao.h"
+#include "log_file.h"
 #include "remote_server.h"
 #include "scl_persistent_container.h"
 
@@ -69,6 +72,7 @@ class TSrvContainer {
   void RegisterServerClasses();
 
   std::string FPathApp;
+  remote::ErrorLog FErrorLog;
   std::int32_t FTcpPort = 0;
   remote::RemoteServer DSServer;
   remote::TcpTransport* DSTCPServerTransport = nullptr;  // owned by DSServer

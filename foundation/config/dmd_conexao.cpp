@@ -68,34 +68,29 @@ TDmdConexao::~TDmdConexao() {
   g_cfg.reset();
 }
 
-void TDmdConexao::CarregarArquivoConfiguracao() {
-  TIniFile ini(FPathApp + kArquivoConfiguracao);
-  FCfgArqIni = TCfgArqIni{};
-  FCfgArqIni.BancoDados.Porta = 300;
-
-  if (ini.FileExists()) {
-    bool changed = false;
-    for (const auto& d : kKeysToComplete) {
-      if (!ini.ValueExists(d.section, d.key)) {
-        ini.WriteString(d.section, d.key, d.value);
-        changed = true;
-      }
-    }
-    if (!ini.ValueExists("OrvaneADM", "RegistraLog")) {
-      ini.WriteString("OrvaneADM", "RegistraLog", "0");
-      changed = true;
-    }
-    if (changed) ini.UpdateFile();
-  } else {
+bool CompleteConfiguration(TIniFile& ini) {
+  bool changed = false;
+  if (!ini.FileExists()) {
     ini.WriteString("Banco_Dados", "Servidor", "127.0.0.1");
     ini.WriteString("Banco_Dados", "Arquivo", "");
-    ini.WriteString("Banco_Dados", "Porta", std::to_string(FCfgArqIni.BancoDados.Porta));
-    for (const auto& d : kKeysToComplete) ini.WriteString(d.section, d.key, d.value);
-    ini.WriteString("OrvaneADM", "RegistraLog", "0");
-    ini.UpdateFile();
+    ini.WriteString("Banco_Dados", "Porta", "300");
+    changed = true;
   }
+  for (const auto& d : kKeysToComplete) {
+    if (!ini.ValueExists(d.section, d.key)) {
+      ini.WriteString(d.section, d.key, d.value);
+      changed = true;
+    }
+  }
+  if (!ini.ValueExists("OrvaneADM", "RegistraLog")) {
+    ini.WriteString("OrvaneADM", "RegistraLog", "0");
+    changed = true;
+  }
+  return changed;
+}
 
-  auto& c = FCfgArqIni;
+TCfgArqIni ReadConfiguration(const TIniFile& ini) {
+  TCfgArqIni c;
   c.BancoDados.Servidor = trimmed(ini.ReadString("Banco_Dados", "Servidor", ""));
   c.BancoDados.Arquivo = trimmed(ini.ReadString("Banco_Dados", "Arquivo", ""));
   c.BancoDados.Porta = readInt(ini, "Banco_Dados", "Porta", 0);
@@ -120,7 +115,14 @@ void TDmdConexao::CarregarArquivoConfiguracao() {
   c.OrvaneADM.FilialPadrao = readInt(ini, "OrvaneADM", "FilialPadrao", 1);
   c.OrvaneADM.Aplicacao = ini.ReadString("OrvaneADM", "Aplicacao", "orvadm");
   c.OrvaneADM.RegistraLog = readInt(ini, "OrvaneADM", "RegistraLog", 0) != 0;
+  return c;
+}
 
+void TDmdConexao::CarregarArquivoConfiguracao() {
+  TIniFile ini(FPathApp + kArquivoConfiguracao);
+  if (CompleteConfiguration(ini)) ini.UpdateFile();
+  FCfgArqIni = ReadConfiguration(ini);
+  const auto& c = FCfgArqIni;
   if (!c.Magento.LogFile.empty()) {
     std::error_code ec;
     if (!std::filesystem::is_directory(c.Magento.LogFile, ec)) {
@@ -130,8 +132,8 @@ void TDmdConexao::CarregarArquivoConfiguracao() {
   }
 }
 
-std::vector<std::string> TDmdConexao::ParametrosConexao() const {
-  const auto& b = FCfgArqIni.BancoDados;
+std::vector<std::string> ConnectionParameterLines(const TCfgArqIni& cfg) {
+  const auto& b = cfg.BancoDados;
   // No server means the embedded engine: the database is the file alone.
   const std::string database =
       b.Servidor.empty() ? b.Arquivo : b.Servidor + "/" + std::to_string(b.Porta) + ":" + b.Arquivo;
@@ -146,6 +148,8 @@ std::vector<std::string> TDmdConexao::ParametrosConexao() const {
   add("PoolMaxIdle", b.MaxConexoesOciosas);
   return lines;
 }
+
+std::vector<std::string> TDmdConexao::ParametrosConexao() const { return ConnectionParameterLines(FCfgArqIni); }
 
 void TDmdConexao::ConfigurarConexao() {
   TOrvSrvDbaDatabaseDefault::SetParams(ParametrosConexao());

@@ -63,6 +63,15 @@ struct TCfgArqIni {
 
 extern const char* const kArquivoConfiguracao;  // "OrvaneAdministrativoServer.ini"
 
+class TIniFile;
+// What loading does in memory: completes the file's missing keys (a file that
+// did not exist gets every default); true when it changed anything.
+bool CompleteConfiguration(TIniFile& ini);
+// The settings a completed file holds.
+TCfgArqIni ReadConfiguration(const TIniFile& ini);
+// The table layer's connection parameter lines of the settings.
+std::vector<std::string> ConnectionParameterLines(const TCfgArqIni& cfg);
+
 // The configuration data module. Creating it loads the file and sets the table
 // layer's default connection parameters; the service creates one before any
 // table object exists and keeps it for the life of the process.

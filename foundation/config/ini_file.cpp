@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include "text_utils.h"
@@ -80,11 +81,33 @@ TIniFile::TIniFile(std::string path) : path_(std::move(path)) {
     return;
   }
   existed_ = true;
-  std::string line;
-  while (std::getline(in, line)) {
+  setText(std::string(std::istreambuf_iterator<char>(in), {}));
+}
+
+TIniFile TIniFile::FromText(std::string_view text, std::string path) {
+  TIniFile ini;
+  ini.path_ = std::move(path);
+  ini.existed_ = true;
+  ini.setText(text);
+  return ini;
+}
+
+void TIniFile::setText(std::string_view text) {
+  // lines as std::getline splits them: a last line break ends no empty line
+  while (!text.empty()) {
+    const auto nl = text.find('\n');
+    std::string line(text.substr(0, nl));
     if (!line.empty() && line.back() == '\r') line.pop_back();
     lines_.push_back(std::move(line));
+    if (nl == std::string_view::npos) break;
+    text.remove_prefix(nl + 1);
   }
+}
+
+std::string TIniFile::Text() const {
+  std::string content;
+  for (const auto& l : lines_) content += l + "\r\n";
+  return content;
 }
 
 std::optional<std::size_t> TIniFile::findSection(std::string_view section) const {
@@ -170,9 +193,7 @@ void TIniFile::UpdateFile() {
     tmp.path.clear();
     throw failure(std::strerror(err));
   }
-  std::string content;
-  for (const auto& l : lines_) content += l + "\r\n";
-  if (!writeAll(tmp.fd, content)) throw failure(std::strerror(errno));
+  if (!writeAll(tmp.fd, Text())) throw failure(std::strerror(errno));
   if (replacing) {
     // the owner first: changing it may clear set-id bits that the mode then restores
     if ((original.st_uid != ::geteuid() || original.st_gid != ::getegid()) &&

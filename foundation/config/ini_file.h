@@ -15,6 +15,9 @@ class TIniFile {
   // exists but cannot be read throws std::runtime_error naming it (it must
   // never be taken for a missing one and written over with defaults).
   explicit TIniFile(std::string path);
+  // A file's text already in memory (FileExists is true); nothing is written
+  // until UpdateFile, which needs a path.
+  static TIniFile FromText(std::string_view text, std::string path = {});
 
   const std::string& FileName() const { return path_; }
   bool FileExists() const { return existed_; }
@@ -37,8 +40,12 @@ class TIniFile {
   // hold the database password). Throws std::runtime_error naming the file on
   // failure, leaving the file as it was.
   void UpdateFile();
+  // What UpdateFile writes.
+  std::string Text() const;
 
  private:
+  TIniFile() = default;
+  void setText(std::string_view text);
   std::optional<std::size_t> findSection(std::string_view section) const;
   std::optional<std::size_t> findKey(std::size_t sectionLine, std::string_view key) const;
 

@@ -17,6 +17,7 @@
 #include "background_runner.h"
 #include "database_manager.h"
 #include "orv_command.h"
+#include "plain_text.h"
 #include "sql_text.h"
 
 namespace orv {
@@ -120,14 +121,7 @@ std::string MessageCodeOf(std::string_view text) {
   unsigned int len = 0;
   if (!EVP_Digest(text.data(), text.size(), digest, &len, EVP_sha256(), nullptr))
     throw std::runtime_error("SHA-256 failed");
-  static const char hex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(len * 2);
-  for (unsigned i = 0; i < len; ++i) {
-    out += hex[digest[i] >> 4];
-    out += hex[digest[i] & 15];
-  }
-  return out;
+  return text::HexUpper({reinterpret_cast<const char*>(digest), len});
 }
 
 // ---------------------------------------------------------------------------

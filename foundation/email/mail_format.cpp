@@ -1,5 +1,6 @@
 #include "mail_format.h"
 
+#include "plain_text.h"
 #include "text_utils.h"
 
 #include <algorithm>
@@ -66,12 +67,7 @@ std::string Unquote(std::string name) {
 
 }  // namespace
 
-std::string Trim(std::string_view text) {
-  std::size_t b = 0, e = text.size();
-  while (b < e && static_cast<unsigned char>(text[b]) <= 0x20) ++b;
-  while (e > b && static_cast<unsigned char>(text[e - 1]) <= 0x20) --e;
-  return std::string(text.substr(b, e - b));
-}
+std::string Trim(std::string_view text) { return std::string(text::TrimBlanks(text)); }
 
 std::string StripLineBreaks(std::string_view text) {
   std::string out;

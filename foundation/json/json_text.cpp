@@ -100,7 +100,7 @@ class DomBuilder {
 boost::json::parse_options ParseOptions() {
   boost::json::parse_options opt;
   opt.max_depth = kMaxDepth;
-  opt.allow_invalid_utf8 = true;
+  opt.allow_invalid_utf8 = false;
   return opt;
 }
 
@@ -166,6 +166,10 @@ ParseError::ParseError(std::size_t offset, const std::string& reason)
     : std::runtime_error("invalid JSON at offset " + std::to_string(offset) + ": " + reason), offset_(offset) {}
 
 Value Parse(std::string_view text) {
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t at = pos;
+    if (text::nextCodePoint(text, pos) < 0) throw ParseError(at, "the text is not valid UTF-8");
+  }
   boost::json::basic_parser<DomBuilder> parser(ParseOptions());
   error_code ec;
   const std::size_t used = parser.write_some(false, text.data(), text.size(), ec);

@@ -3,9 +3,10 @@
 //
 // Reading is strict JSON (RFC 8259, no comments, no trailing commas, nothing
 // after the value), into the document model of json_value.h: repeated names
-// and numbers as written are kept. A string that is not valid UTF-8 is taken
-// as it is rather than refused, so one odd byte from a peer does not lose the
-// whole reply; the writer turns such bytes into \uFFFD.
+// and numbers as written are kept. JSON text is UTF-8: text that is not (a
+// body sent in Windows-1252, "S\xE3o Jo\xE3o") is refused with a clear error
+// rather than stored with its letters replaced. The writer turns such bytes,
+// in strings made inside the program, into \uFFFD.
 //
 // Writing is compact and escapes more than JSON requires, so that the text is
 // plain ASCII for every peer: inside strings backspace, tab, line feed, form

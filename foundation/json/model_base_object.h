@@ -42,8 +42,13 @@
 //   brand.ToJSON()  gives
 //     {"code":7,"name":"Orv","created":"2025-01-31T10:20:30.400-03:00","logo":null,"integrationID":"17"}
 //   brand.FromJSON(text) reads such a text back: keys match fields whatever
-//   their letter case, absent members leave their fields alone, and a member
-//   of the wrong kind throws JsonModelError.
+//   their letter case, absent members leave their fields alone. A scalar
+//   member is read by its text, whatever its JSON kind, as peers send numbers
+//   and flags both bare and quoted: "12" fills an integer, 123 a text, "true"
+//   a bool. An array or object where a scalar is due, a text that does not
+//   read as the field's kind ("12a" or 1.5 for an integer, a number out of
+//   range or beyond a double), an unknown enum name or a malformed date
+//   throws JsonModelError; text that is not UTF-8 throws json::ParseError.
 //
 // ORV_MODEL also gives the class a destructor that runs Clear once, so a model
 // never writes a destructor of its own; a model is not copied or moved (hold it

@@ -6,21 +6,9 @@
 
 #include <stdexcept>
 
+#include "plain_text.h"
+
 namespace orv {
-namespace {
-
-std::string Hex(const unsigned char* digest, unsigned int length) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(length * 2);
-  for (unsigned int i = 0; i < length; ++i) {
-    hex += kHex[digest[i] >> 4];
-    hex += kHex[digest[i] & 0x0F];
-  }
-  return hex;
-}
-
-}  // namespace
 
 std::string TOrvLibHash::UserPws(std::string_view ALogin, std::string_view APws) {
   std::string text = "[" + std::string(ALogin) + ":" + std::string(APws) + "]";
@@ -30,7 +18,7 @@ std::string TOrvLibHash::UserPws(std::string_view ALogin, std::string_view APws)
                        reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest, &length) != nullptr;
   OPENSSL_cleanse(text.data(), text.size());  // it holds the password
   if (!ok) throw std::runtime_error("HMAC-SHA-512 failed");
-  return Hex(digest, length);
+  return text::HexLower({reinterpret_cast<const char*>(digest), length});
 }
 
 std::string TOrvLibHash::Sha256Hex(std::string_view bytes) {
@@ -39,7 +27,7 @@ std::string TOrvLibHash::Sha256Hex(std::string_view bytes) {
   if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1) {
     throw std::runtime_error("SHA-256 failed");
   }
-  return Hex(digest, length);
+  return text::HexLower({reinterpret_cast<const char*>(digest), length});
 }
 
 std::string TOrvLibHash::HmacSha256Hex(std::string_view key, std::string_view message) {
@@ -49,7 +37,7 @@ std::string TOrvLibHash::HmacSha256Hex(std::string_view key, std::string_view me
   if (!HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), bytes, message.size(), digest, &length)) {
     throw std::runtime_error("HMAC-SHA-256 failed");
   }
-  return Hex(digest, length);
+  return text::HexLower({reinterpret_cast<const char*>(digest), length});
 }
 
 bool TOrvLibHash::SecretEquals(std::string_view a, std::string_view b) {

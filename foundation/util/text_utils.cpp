@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "plain_text.h"
+
 namespace orv {
 namespace {
 
@@ -40,11 +42,7 @@ std::string mapLatin(std::string_view text, Map map) {
 
 }  // namespace
 
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
-  return text;
-}
+std::string_view Trim(std::string_view text) { return text::TrimBlanks(text); }
 
 std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
   if (from.empty()) return std::string(text);

@@ -5,15 +5,12 @@
 #include <charconv>
 #include <optional>
 
+#include "plain_text.h"
+
 namespace orv::fb {
 namespace {
 
-std::string trim(std::string_view s) {
-  auto b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string_view::npos) return {};
-  auto e = s.find_last_not_of(" \t\r\n");
-  return std::string(s.substr(b, e - b + 1));
-}
+std::string trim(std::string_view s) { return std::string(text::TrimBlanks(s)); }
 
 // A whole number from 0 to max, or nothing.
 std::optional<int> whole(const std::string& s, int max) {

@@ -3,13 +3,14 @@
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http.hpp>
 
-
 #include "ascii.h"
 #include "listener.h"
+#include "plain_text.h"
 #include "rest_handler.h"
 
 namespace orv::remote {
@@ -21,6 +22,15 @@ namespace http = beast::http;
 using tcp = asio::ip::tcp;
 constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
 
+// The body grows as its bytes arrive (a string body would reserve the whole
+// announced length at once).
+using Body = http::basic_dynamic_body<beast::flat_buffer>;
+using Response = http::response<http::string_body>;
+
+constexpr std::string_view kMalformed = "Requisição HTTP malformada";
+constexpr std::string_view kFull = "Limite de conexões atingido";
+constexpr std::string_view kTooLarge = "Requisição grande demais";
+
 // A failure of the peer's bytes (answered with 400), as opposed to the
 // connection going away or timing out (closed without a word).
 bool IsParseError(const boost::system::error_code& ec) {
@@ -28,34 +38,53 @@ bool IsParseError(const boost::system::error_code& ec) {
          ec != http::error::partial_message;
 }
 
+// The one transfer coding a request may name is "chunked", once: anything
+// else would leave the body's length to a guess.
+bool ValidTransferEncoding(const http::request_parser<Body>& parser) {
+  const auto& req = parser.get();
+  const auto count = req.count(http::field::transfer_encoding);
+  if (count == 0) return true;
+  return count == 1 && EqualsNoCase(text::TrimBlanks(req[http::field::transfer_encoding]), "chunked");
+}
+
+std::string FullReply() {
+  const auto body = ErrorBody(kFull);
+  return "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " +
+         std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}
+
 }  // namespace
 
 struct HttpTransport::Impl {
   Impl(RemoteServer& s, HttpSettings t) : server(s), settings(std::move(t)) {}
 
-  asio::awaitable<void> Serve(beast::tcp_stream stream);
-  http::response<http::string_body> Response(RestReply reply, unsigned version, bool keepAlive);
-  http::response<http::string_body> Refusal(http::status status, std::string_view text, unsigned version);
+  asio::awaitable<void> Serve(beast::tcp_stream& stream, Listener::Connection& connection);
+  // The answer to one request whose headers were read; none when the
+  // connection is to close without one.
+  asio::awaitable<std::optional<Response>> Answer(beast::tcp_stream& stream, Listener::Connection& connection,
+                                                 beast::flat_buffer& buffer, http::request_parser<Body>& parser,
+                                                 ConnectionDeadline& deadline);
+  asio::awaitable<Response> Refusal(Listener::Connection& connection, http::status status, std::string_view text);
+  Response Reply(RestReply reply, unsigned version, bool keepAlive);
 
   RemoteServer& server;
   const HttpSettings settings;
   Listener listener;
 };
 
-http::response<http::string_body> HttpTransport::Impl::Refusal(http::status status, std::string_view text,
-                                                               unsigned version) {
-  server.ReportError(text);
-  http::response<http::string_body> res{status, version};
+asio::awaitable<Response> HttpTransport::Impl::Refusal(Listener::Connection& connection, http::status status,
+                                                      std::string_view text) {
+  co_await listener.Blocking(connection, [&] { server.ReportError(text); });
+  Response res{status, 11};
   res.set(http::field::content_type, "application/json; charset=utf-8");
   res.body() = ErrorBody(text);
   res.keep_alive(false);
   res.prepare_payload();
-  return res;
+  co_return res;
 }
 
-http::response<http::string_body> HttpTransport::Impl::Response(RestReply reply, unsigned version,
-                                                                 bool keepAlive) {
-  http::response<http::string_body> res{static_cast<http::status>(reply.status), version};
+Response HttpTransport::Impl::Reply(RestReply reply, unsigned version, bool keepAlive) {
+  Response res{static_cast<http::status>(reply.status), version};
   res.set(http::field::content_type, "application/json; charset=utf-8");
   if (!reply.sessionId.empty()) res.set(http::field::pragma, "dssession=" + reply.sessionId);
   if (reply.askCredentials) {
@@ -67,56 +96,70 @@ http::response<http::string_body> HttpTransport::Impl::Response(RestReply reply,
   return res;
 }
 
-asio::awaitable<void> HttpTransport::Impl::Serve(beast::tcp_stream stream) {
+asio::awaitable<std::optional<Response>> HttpTransport::Impl::Answer(beast::tcp_stream& stream,
+                                                                    Listener::Connection& connection,
+                                                                    beast::flat_buffer& buffer,
+                                                                    http::request_parser<Body>& parser,
+                                                                    ConnectionDeadline& deadline) {
+  if (!ValidTransferEncoding(parser)) co_return co_await Refusal(connection, http::status::bad_request, kMalformed);
+  deadline.ExpiresAfter(settings.readTimeout);
+  const auto& req = parser.get();
+  RestRequest rest;
+  rest.method = req.method_string();
+  rest.target = req.target();
+  rest.authorization = req[http::field::authorization];
+  rest.pragma = req[http::field::pragma];
+  // Who asks and for what is settled before a byte of the body is read.
+  auto admitted = co_await listener.Blocking(connection, [&] { return AdmitRest(server, settings.context, rest); });
+  if (!admitted.session) co_return Reply(std::move(admitted.refusal), req.version(), req.keep_alive() && parser.is_done());
+  if (EqualsNoCase(req[http::field::expect], "100-continue")) {
+    http::response<http::empty_body> go{http::status::continue_, req.version()};
+    auto [ec, n] = co_await http::async_write(stream, go, kTuple);
+    if (ec) co_return std::nullopt;
+  }
+  if (!parser.is_done()) {
+    auto [ec, n] = co_await http::async_read(stream, buffer, parser, kTuple);
+    if (ec == http::error::body_limit) {
+      co_return co_await Refusal(connection, http::status::payload_too_large, kTooLarge);
+    }
+    if (ec && IsParseError(ec)) co_return co_await Refusal(connection, http::status::bad_request, kMalformed);
+    if (ec) co_return std::nullopt;
+  }
+  const std::string body = beast::buffers_to_string(parser.get().body().data());
+  rest.body = body;
+  co_return co_await listener.Blocking(connection, [&] {
+    return Reply(HandleRest(server, settings.context, rest, admitted.session), req.version(), req.keep_alive());
+  });
+}
+
+asio::awaitable<void> HttpTransport::Impl::Serve(beast::tcp_stream& stream, Listener::Connection& connection) {
   try {
     ConnectionDeadline deadline(stream);
     beast::flat_buffer buffer;
     bool first = true;
     for (;;) {
-      http::request_parser<http::string_body> parser;
+      http::request_parser<Body> parser;
       parser.header_limit(static_cast<std::uint32_t>(settings.headerLimit));
       parser.body_limit(settings.bodyLimit);
-      deadline.ExpiresAfter(first ? settings.readTimeout : settings.keepAliveTimeout);
+      connection.Waiting(true);
+      deadline.ExpiresAfter(first ? settings.waitingTimeout : settings.keepAliveTimeout);
       first = false;
-
-      std::optional<http::response<http::string_body>> res;
       auto [ec, n] = co_await http::async_read_header(stream, buffer, parser, kTuple);
-      if (!ec) {
-        deadline.ExpiresAfter(settings.readTimeout);
-        const auto& req = parser.get();
-        RestRequest rest;
-        rest.method = req.method_string();
-        rest.target = req.target();
-        rest.authorization = req[http::field::authorization];
-        rest.pragma = req[http::field::pragma];
-        // Who asks and for what is settled before a byte of the body is read.
-        auto admitted = AdmitRest(server, settings.context, rest);
-        if (!admitted.session) {
-          res = Response(std::move(admitted.refusal), req.version(), req.keep_alive() && parser.is_done());
-        } else {
-          if (EqualsNoCase(req[http::field::expect], "100-continue")) {
-            http::response<http::empty_body> go{http::status::continue_, req.version()};
-            auto [wec, wn] = co_await http::async_write(stream, go, kTuple);
-            if (wec) break;
-          }
-          if (!parser.is_done()) std::tie(ec, n) = co_await http::async_read(stream, buffer, parser, kTuple);
-          if (!ec) {
-            rest.body = parser.get().body();
-            IoThreads::CallScope running;
-            res = Response(HandleRest(server, settings.context, rest, admitted.session), req.version(),
-                           req.keep_alive());
-          }
-        }
-      }
+      connection.Waiting(false);
+
+      Listener::Request request(listener);
+      std::optional<Response> res;
       if (ec == http::error::header_limit) {
-        res = Refusal(http::status::request_header_fields_too_large, "Cabeçalho da requisição grande demais", 11);
-      } else if (ec == http::error::body_limit) {
-        res = Refusal(http::status::payload_too_large, "Requisição grande demais", 11);
+        res = co_await Refusal(connection, http::status::request_header_fields_too_large,
+                               "Cabeçalho da requisição grande demais");
+      } else if (ec == http::error::body_limit) {  // the length announced is already too large
+        res = co_await Refusal(connection, http::status::payload_too_large, kTooLarge);
       } else if (ec && IsParseError(ec)) {
-        res = Refusal(http::status::bad_request, "Requisição HTTP malformada", 11);
-      } else if (ec) {
-        break;  // gone, or silent for too long
+        res = co_await Refusal(connection, http::status::bad_request, kMalformed);
+      } else if (!ec) {
+        res = co_await Answer(stream, connection, buffer, parser, deadline);
       }
+      if (!res) break;  // gone, or silent for too long
 
       deadline.ExpiresAfter(settings.readTimeout);
       auto [wec, wn] = co_await http::async_write(stream, *res, kTuple);
@@ -136,9 +179,13 @@ HttpTransport::~HttpTransport() { Stop(); }
 
 void HttpTransport::Start() {
   const auto& t = impl_->settings;
-  impl_->listener.Start(t.address, t.port, t.threads, t.maxConnections,
-                        [impl = impl_.get()](beast::tcp_stream s) { return impl->Serve(std::move(s)); });
+  impl_->listener.Start(
+      ListenerSettingsOf(t, FullReply(), std::string(kFull)),
+      [impl = impl_.get()](beast::tcp_stream& s, Listener::Connection& c) { return impl->Serve(s, c); },
+      [impl = impl_.get()](const std::string& text) { impl->server.ReportError(text); });
 }
+
+void HttpTransport::Drain(std::chrono::steady_clock::time_point deadline) { impl_->listener.Drain(deadline); }
 
 void HttpTransport::Stop() { impl_->listener.Stop(); }
 

@@ -1,8 +1,11 @@
 #pragma once
 // The HTTP transport (REST and JSON) over Boost.Beast: HTTP/1.1 with
-// keep-alive, a fixed pool of threads, limits on the size of headers and
-// bodies and time limits on every read and write. Requests are handled by
-// HandleRest (rest_handler.h); this file only moves bytes.
+// keep-alive, a fixed pool of call threads (listener.h), limits on the size of
+// headers and bodies and time limits on every read and write. Requests are
+// handled by AdmitRest and HandleRest (rest_handler.h); this file only moves
+// bytes. A body's buffer grows as its bytes arrive, and is read only once the
+// request is admitted. A connection waiting for a request counts against
+// maxWaiting; its first request must arrive within waitingTimeout.
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -20,9 +23,12 @@ struct HttpSettings {
   unsigned threads = 8;          // calls run on these threads, so at most this many at once
   std::size_t headerLimit = 16u << 10;  // larger headers: 431
   std::size_t bodyLimit = 16u << 20;    // larger bodies: 413
-  std::size_t maxConnections = 1000;    // further connections are closed at once
-  std::chrono::milliseconds readTimeout{30'000};       // a request once begun; writing a reply
-  std::chrono::milliseconds keepAliveTimeout{60'000};  // idle between requests
+  std::size_t maxConnections = 1000;    // further connections are answered 503 and closed
+  // Connections waiting for a request; one more closes the one waiting longest.
+  std::size_t maxWaiting = 256;
+  std::chrono::milliseconds waitingTimeout{5'000};     // from the connection to its first request's headers
+  std::chrono::milliseconds readTimeout{30'000};       // a body once admitted; writing a reply
+  std::chrono::milliseconds keepAliveTimeout{60'000};  // idle between requests, until the next one's headers
 };
 
 class HttpTransport : public Transport {
@@ -31,6 +37,7 @@ class HttpTransport : public Transport {
   ~HttpTransport() override;
 
   void Start() override;
+  void Drain(std::chrono::steady_clock::time_point deadline) override;
   void Stop() override;
   // The port listened on while started.
   std::uint16_t Port() const;

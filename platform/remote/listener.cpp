@@ -1,11 +1,13 @@
 #include "listener.h"
 
 #include <boost/asio/as_tuple.hpp>
-#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
-#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+
+#include <cstdio>
 
 namespace orv::remote {
 namespace {
@@ -58,59 +60,170 @@ void ConnectionDeadline::ExpiresAfter(std::chrono::steady_clock::duration limit)
   }
 }
 
-void Listener::Start(const std::string& address, std::uint16_t port, unsigned threads, std::size_t maxConnections,
-                     Serve serve) {
+void Listener::Connection::Waiting(bool waiting) {
+  std::lock_guard lock(owner_->mutex_);
+  if (waiting == waiting_) return;
+  waiting_ = waiting;
+  if (!waiting) {
+    owner_->waiting_.erase(place_);
+    return;
+  }
+  if (owner_->waiting_.size() >= owner_->settings_.maxWaiting) owner_->MakeRoom();
+  place_ = owner_->waiting_.insert(owner_->waiting_.end(), shared_from_this());
+}
+
+void Listener::MakeRoom() {
+  if (waiting_.empty()) return;
+  auto oldest = std::move(waiting_.front());
+  waiting_.pop_front();
+  oldest->waiting_ = false;
+  oldest->closed_ = true;
+  asio::post(oldest->executor_, [this, oldest] {
+    boost::system::error_code ignored;
+    std::lock_guard lock(mutex_);
+    if (oldest->socket_) oldest->socket_->close(ignored);
+  });
+}
+
+Listener::Request::Request(Listener& owner) : owner_(owner) {
+  std::lock_guard lock(owner_.mutex_);
+  ++owner_.requests_;
+}
+
+Listener::Request::~Request() {
+  std::lock_guard lock(owner_.mutex_);
+  if (--owner_.requests_ == 0) owner_.idle_.notify_all();
+}
+
+void Listener::Start(ListenerSettings settings, Serve serve, Report report) {
   Stop();
+  settings_ = std::move(settings);
   serve_ = std::move(serve);
-  maxConnections_ = maxConnections;
-  auto& ctx = io_.Make();
-  const tcp::endpoint endpoint(asio::ip::make_address(address), port);
-  auto acceptor = std::make_unique<tcp::acceptor>(ctx);
-  acceptor->open(endpoint.protocol());
-  acceptor->set_option(asio::socket_base::reuse_address(true));
-  acceptor->bind(endpoint);
-  acceptor->listen();
-  port_ = acceptor->local_endpoint().port();
-  acceptor_ = std::move(acceptor);
-  asio::co_spawn(ctx, Accept(), asio::detached);
-  io_.Run(threads);
+  report_ = std::move(report);
+  io_ = std::make_unique<asio::io_context>(static_cast<int>(std::max(1u, settings_.ioThreads)));
+  work_ = std::make_unique<asio::executor_work_guard<asio::io_context::executor_type>>(io_->get_executor());
+  calls_ = std::make_unique<asio::thread_pool>(std::max(1u, settings_.callThreads));
+  try {
+    const tcp::endpoint endpoint(asio::ip::make_address(settings_.address), settings_.port);
+    auto acceptor = std::make_unique<tcp::acceptor>(asio::make_strand(*io_));
+    acceptor->open(endpoint.protocol());
+    acceptor->set_option(asio::socket_base::reuse_address(true));
+    acceptor->bind(endpoint);
+    acceptor->listen();
+    port_ = acceptor->local_endpoint().port();
+    acceptor_ = std::move(acceptor);
+  } catch (...) {
+    Stop();
+    throw;
+  }
+  asio::co_spawn(acceptor_->get_executor(), Accept(), asio::detached);
+  for (unsigned i = 0; i < std::max(1u, settings_.ioThreads); ++i) {
+    threads_.emplace_back([io = io_.get()] {
+      // Connection code catches its own errors; this is the last guard of the thread.
+      for (;;) {
+        try {
+          io->run();
+          return;
+        } catch (const std::exception& e) {
+          std::fprintf(stderr, "remote server thread: %s\n", e.what());
+        }
+      }
+    });
+  }
+}
+
+void Listener::Drain(std::chrono::steady_clock::time_point deadline) {
+  if (!acceptor_) return;
+  asio::post(acceptor_->get_executor(), [acceptor = acceptor_.get()] {
+    boost::system::error_code ignored;
+    acceptor->close(ignored);
+  });
+  std::unique_lock lock(mutex_);
+  idle_.wait_until(lock, deadline, [this] { return requests_ == 0; });
 }
 
 void Listener::Stop() {
-  io_.Stop();
+  if (!io_) return;
+  work_.reset();
+  io_->stop();
+  for (auto& t : threads_) t.join();
+  threads_.clear();
+  // Calls still running end on their own; what they would have answered is dropped.
+  calls_->stop();
+  calls_->join();
+  calls_.reset();
   acceptor_.reset();  // before its context
-  io_.Clear();        // frees the connections' coroutines with their sockets
+  io_.reset();        // frees the connections' coroutines with their sockets
+  std::lock_guard lock(mutex_);
+  waiting_.clear();
   port_ = 0;
+}
+
+void Listener::ReportLater(std::string text) {
+  asio::post(*calls_, [this, text = std::move(text)] { report_(text); });
+}
+
+void Listener::Refuse(tcp::socket& socket) {
+  // Written at once without waiting: the reply is small and the socket new.
+  boost::system::error_code ignored;
+  socket.non_blocking(true, ignored);
+  socket.write_some(asio::buffer(settings_.fullReply), ignored);
+  // What the peer sent unread would turn the close into a reset that may lose the reply.
+  char scratch[4096];
+  while (socket.read_some(asio::buffer(scratch), ignored) > 0) {
+  }
+  socket.shutdown(tcp::socket::shutdown_both, ignored);
+  socket.close(ignored);
+  ReportLater(settings_.fullError);
 }
 
 asio::awaitable<void> Listener::Accept() {
   auto& acc = *acceptor_;
   for (;;) {
-    auto [ec, socket] = co_await acc.async_accept(asio::make_strand(io_.Next().get_executor()), asio::as_tuple(asio::use_awaitable));
+    auto [ec, accepted] = co_await acc.async_accept(asio::make_strand(*io_), kTuple);
     if (ec == asio::error::operation_aborted || !acc.is_open()) co_return;
     if (ec) {
       // Out of descriptors and the like: wait a little instead of spinning.
       asio::steady_timer pause(acc.get_executor(), std::chrono::milliseconds(100));
-      co_await pause.async_wait(asio::as_tuple(asio::use_awaitable));
+      co_await pause.async_wait(kTuple);
       continue;
     }
-    if (connections_.load() >= maxConnections_) {
-      boost::system::error_code ignored;
-      socket.close(ignored);
+    tcp::socket socket(std::move(accepted));
+    if (connections_.load() >= settings_.maxConnections) {
+      Refuse(socket);
       continue;
     }
-    auto executor = socket.get_executor();
-    asio::co_spawn(executor, Run(boost::beast::tcp_stream(std::move(socket))), asio::detached);
+    ++connections_;
+    // Waiting from here on, in the order accepted.
+    auto connection = std::make_shared<Connection>();
+    connection->owner_ = this;
+    connection->executor_ = socket.get_executor();
+    connection->Waiting(true);
+    asio::co_spawn(connection->executor_, Run(boost::beast::tcp_stream(std::move(socket)), connection),
+                   asio::detached);
   }
 }
 
-asio::awaitable<void> Listener::Run(boost::beast::tcp_stream stream) {
-  ++connections_;
-  struct Release {
-    std::atomic<std::size_t>& n;
-    ~Release() { --n; }
-  } release{connections_};
-  co_await serve_(std::move(stream));
+asio::awaitable<void> Listener::Run(boost::beast::tcp_stream stream, std::shared_ptr<Connection> connection) {
+  struct End {
+    Listener& owner;
+    Connection& connection;
+    ~End() {
+      connection.Waiting(false);
+      std::lock_guard lock(owner.mutex_);
+      connection.socket_ = nullptr;
+      --owner.connections_;
+    }
+  } end{*this, *connection};
+  {
+    std::lock_guard lock(mutex_);
+    if (connection->closed_) co_return;  // closed to make room before it ran
+    connection->socket_ = &stream.socket();
+  }
+  boost::system::error_code ec;
+  const auto peer = stream.socket().remote_endpoint(ec);
+  if (!ec) connection->peer_ = peer.address().to_string();
+  co_await serve_(stream, *connection);
 }
 
 }  // namespace orv::remote

@@ -1,21 +1,49 @@
 #pragma once
-// What both socket transports share: an acceptor on the I/O threads
-// (io_threads.h), a bound on open connections, and one coroutine per
-// connection on a strand of its own (a connection's reads, writes and timers
-// never run at once).
+// What both socket transports share: the threads, the acceptor, the bounds on
+// connections and the orderly stop.
+//
+// Threads: one io_context run by a few I/O threads, each connection one
+// coroutine on a strand of its own (its reads, writes and timers never run at
+// once), and a bounded pool of call threads. An I/O thread never blocks: all
+// the blocking work of a request (authentication, the call, a log line, the
+// end of a session) goes to the pool through Blocking, and the connection's
+// coroutine goes on on its strand once that work is done. So at most as many
+// calls run at once as the pool has threads, and a long call holds up no other
+// connection.
+//
+// Connections: at most maxConnections at once; one more gets `fullReply` (a
+// 503) and is closed, never reset without a word. A connection that waits for
+// its login or its next request counts as waiting: at most maxWaiting do, and
+// a new connection that finds them all taken closes the one waiting longest,
+// so idle sockets cannot keep clients out.
+//
+// Stop: Drain closes the acceptor and waits for the requests under way
+// (Request) to be answered, until a deadline; Stop then ends everything.
 // Used by the transports only.
 #include <boost/asio/awaitable.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <type_traits>
+#include <vector>
 
-#include "io_threads.h"
+#include "remote_session.h"
 
 namespace orv::remote {
 
@@ -39,9 +67,56 @@ class ConnectionDeadline {
   std::shared_ptr<State> state_;
 };
 
+struct ListenerSettings {
+  std::string address;
+  std::uint16_t port = 0;
+  unsigned ioThreads = 2;
+  unsigned callThreads = 8;
+  std::size_t maxConnections = 1000;
+  std::size_t maxWaiting = 256;
+  std::string fullReply;          // the bytes a connection over the bound gets
+  std::string fullError;          // the error reported for it
+};
+
+// A transport's listener settings from its own (address, port, threads,
+// maxConnections, maxWaiting): `threads` call threads and a quarter as many
+// I/O threads, which never block.
+template <class TransportSettings>
+ListenerSettings ListenerSettingsOf(const TransportSettings& t, std::string fullReply, std::string fullError) {
+  return {.address = t.address,
+          .port = t.port,
+          .ioThreads = std::max(1u, t.threads / 4),
+          .callThreads = t.threads,
+          .maxConnections = t.maxConnections,
+          .maxWaiting = t.maxWaiting,
+          .fullReply = std::move(fullReply),
+          .fullError = std::move(fullError)};
+}
+
 class Listener {
  public:
-  using Serve = std::function<boost::asio::awaitable<void>(boost::beast::tcp_stream)>;
+  // One connection as its transport sees it; made and used on its strand.
+  class Connection : public std::enable_shared_from_this<Connection> {
+   public:
+    // Waiting for a login or a request: counts against maxWaiting, and may be
+    // closed to make room for a new connection.
+    void Waiting(bool waiting);
+    // The peer's address, for log lines.
+    const std::string& Peer() const { return peer_; }
+
+   private:
+    friend class Listener;
+    Listener* owner_ = nullptr;
+    boost::asio::any_io_executor executor_;            // its strand
+    boost::asio::ip::tcp::socket* socket_ = nullptr;  // null once the connection ended
+    std::string peer_;
+    bool waiting_ = false;  // these three with the owner's mutex_
+    bool closed_ = false;
+    std::list<std::shared_ptr<Connection>>::iterator place_;
+  };
+  using Serve = std::function<boost::asio::awaitable<void>(boost::beast::tcp_stream&, Connection&)>;
+  // The error sink of the server, for the refusals the listener makes itself.
+  using Report = std::function<void(const std::string&)>;
 
   Listener() = default;
   ~Listener() { Stop(); }
@@ -50,22 +125,64 @@ class Listener {
 
   // Listens and serves each connection with `serve`; throws when the address
   // cannot be bound.
-  void Start(const std::string& address, std::uint16_t port, unsigned threads, std::size_t maxConnections,
-             Serve serve);
+  void Start(ListenerSettings settings, Serve serve, Report report);
+  // Takes no more connections and waits until no request is under way, or
+  // until the deadline.
+  void Drain(std::chrono::steady_clock::time_point deadline);
   // Closes the listener and every connection; returns when no thread runs any more.
   void Stop();
   std::uint16_t Port() const { return port_; }
 
+  // A request under way, from its last byte read to its answer written.
+  class Request {
+   public:
+    explicit Request(Listener& owner);
+    ~Request();
+    Request(const Request&) = delete;
+    Request& operator=(const Request&) = delete;
+
+   private:
+    Listener& owner_;
+  };
+
+  // Runs `work` for the connection on a call thread (its address bound as the
+  // current client); the awaiting coroutine goes on on its own strand with the
+  // result (or the exception) once it is done.
+  template <class F>
+  boost::asio::awaitable<std::invoke_result_t<F&>> Blocking(const Connection& connection, F work) {
+    co_return co_await boost::asio::co_spawn(
+        calls_->get_executor(),
+        [&]() -> boost::asio::awaitable<std::invoke_result_t<F&>> {
+          ClientScope client(connection.Peer());
+          co_return work();
+        },
+        boost::asio::use_awaitable);
+  }
+
+  // Reports on a call thread, without waiting (the refusals of the acceptor).
+  void ReportLater(std::string text);
+
  private:
   boost::asio::awaitable<void> Accept();
-  boost::asio::awaitable<void> Run(boost::beast::tcp_stream stream);
+  boost::asio::awaitable<void> Run(boost::beast::tcp_stream stream, std::shared_ptr<Connection> connection);
+  void Refuse(boost::asio::ip::tcp::socket& socket);
+  void MakeRoom();  // with mutex_ held
 
-  IoThreads io_;
-  std::unique_ptr<boost::asio::ip::tcp::acceptor> acceptor_;
+  ListenerSettings settings_;
   Serve serve_;
-  std::size_t maxConnections_ = 0;
+  Report report_;
+  std::unique_ptr<boost::asio::io_context> io_;
+  std::unique_ptr<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work_;
+  std::unique_ptr<boost::asio::thread_pool> calls_;
+  std::vector<std::thread> threads_;
+  std::unique_ptr<boost::asio::ip::tcp::acceptor> acceptor_;
   std::atomic<std::size_t> connections_{0};
   std::atomic<std::uint16_t> port_{0};
+
+  std::mutex mutex_;
+  std::condition_variable idle_;
+  std::size_t requests_ = 0;                           // under way, with mutex_
+  std::list<std::shared_ptr<Connection>> waiting_;     // oldest first, with mutex_
 };
 
 }  // namespace orv::remote

@@ -6,6 +6,8 @@
 #include <stdexcept>
 
 #include "ascii.h"
+#include "plain_text.h"
+#include "safe_text.h"
 
 namespace orv::remote {
 namespace {
@@ -17,19 +19,13 @@ constexpr std::string_view kNoRoom = "Limite de sessões atingido";
 std::string NewSessionId() {
   unsigned char bytes[16];
   if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("no random bytes for a session id");
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string id;
-  id.reserve(2 * sizeof bytes);
-  for (const unsigned char b : bytes) {
-    id += kHex[b >> 4];
-    id += kHex[b & 15];
-  }
-  return id;
+  return text::HexUpper({reinterpret_cast<const char*>(bytes), sizeof bytes});
 }
 
+// A class or method name as the caller wrote it, fit for an answer.
 std::string Quoted(std::string_view a, std::string_view b = {}) {
-  std::string out = "\"" + std::string(a);
-  if (!b.empty()) out += "." + std::string(b);
+  std::string out = "\"" + SafeText(a);
+  if (!b.empty()) out += "." + SafeText(b);
   return out + "\"";
 }
 
@@ -138,6 +134,8 @@ void RemoteServer::Stop() {
   std::lock_guard lock(stateMutex_);
   if (!started_) return;
   started_ = false;
+  const auto deadline = std::chrono::steady_clock::now() + settings_.stopTimeout;
+  for (auto& t : transports_) t->Drain(deadline);
   for (auto it = transports_.rbegin(); it != transports_.rend(); ++it) (*it)->Stop();
   if (sweeper_.joinable()) {
     {
@@ -192,23 +190,40 @@ std::shared_ptr<Session> RemoteServer::Remove(
   return session;
 }
 
-RemoteServer::Opened RemoteServer::OpenSession(const Credentials& credentials) {
+std::optional<std::string> RemoteServer::Authenticate(const Credentials& credentials) {
+  if (!authenticator_) return std::nullopt;
+  std::optional<std::string> refusal;
+  try {
+    refusal = authenticator_(credentials);
+  } catch (const std::exception& e) {
+    refusal = e.what();
+  } catch (...) {
+    refusal = "Erro na autenticação";
+  }
+  if (refusal) ReportError(*refusal);
+  return refusal;
+}
+
+RemoteServer::Opened RemoteServer::OpenSession(const Credentials& credentials, Holder holder) {
   const auto refuse = [this](CallStatus status, std::string text) {
     ReportError(text);
     return Opened{nullptr, status, std::move(text)};
   };
   if (!Started()) return refuse(CallStatus::Unavailable, std::string(kStopped));
   auto session = std::make_shared<Session>(NewSessionId());
-  if (authenticator_ || sessionAuthenticator_) {
+  session->heldByConnection_ = holder == Holder::Connection;
+  if (sessionAuthenticator_) {
     std::optional<std::string> refusal;
     try {
-      refusal = sessionAuthenticator_ ? sessionAuthenticator_(credentials, *session) : authenticator_(credentials);
+      refusal = sessionAuthenticator_(credentials, *session);
     } catch (const std::exception& e) {
       refusal = e.what();
     } catch (...) {
       refusal = "Erro na autenticação";
     }
     if (refusal) return refuse(CallStatus::Unauthorized, std::move(*refusal));
+  } else if (auto refusal = Authenticate(credentials)) {
+    return {nullptr, CallStatus::Unauthorized, std::move(*refusal)};
   }
   std::vector<std::shared_ptr<Session>> ended;  // freed after the lock
   {
@@ -222,7 +237,9 @@ RemoteServer::Opened RemoteServer::OpenSession(const Credentials& credentials) {
     if (sessions_.size() >= settings_.maxSessions) {
       auto oldest = sessions_.end();
       for (auto it = sessions_.begin(); it != sessions_.end(); ++it) {
-        if (it->second->activeCalls_ == 0 && (oldest == sessions_.end() || it->second->lastUse_ < oldest->second->lastUse_)) {
+        const auto& candidate = *it->second;
+        if (candidate.activeCalls_ == 0 && !candidate.heldByConnection_ &&
+            (oldest == sessions_.end() || candidate.lastUse_ < oldest->second->lastUse_)) {
           oldest = it;
         }
       }

@@ -13,8 +13,8 @@
 // source, written as 32 hex digits. A session idle for longer than the
 // time-out ends (its Session instances are freed); the number of live sessions
 // is bounded: when a new one would pass the bound, the least recently used
-// session with no call in progress ends to make room, and when every session is
-// busy the new one is refused.
+// session with no call in progress and no connection holding it (a TCP
+// client's) ends to make room, and when there is none the new one is refused.
 //
 // Locks: bindings_ under bindMutex_ (shared for calls); sessions under
 // sessionMutex_; each session's calls under its own call lock, taken without
@@ -24,6 +24,7 @@
 // (a table class closes its database connection).
 #include <boost/json/value.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -47,12 +48,15 @@ namespace orv::remote {
 
 class RemoteServer;
 
-// A way in for remote callers. Start may throw (a port in use); Stop ends
-// every connection and returns when no thread of the transport runs any more.
+// A way in for remote callers. Start may throw (a port in use); Drain stops
+// taking connections and waits, until the deadline at most, for the requests
+// under way to be answered; Stop ends every connection and returns when no
+// thread of the transport runs any more.
 class Transport {
  public:
   virtual ~Transport() = default;
   virtual void Start() = 0;
+  virtual void Drain(std::chrono::steady_clock::time_point /*deadline*/) {}
   virtual void Stop() = 0;
 };
 
@@ -83,6 +87,8 @@ struct ServerSettings {
   // ExpireIdleSessions (tests) and to the opening of new sessions.
   std::chrono::milliseconds sweepInterval{60'000};
   SteadyClock clock;  // steady_clock::now when empty
+  // How long Stop lets the requests under way finish before it ends them.
+  std::chrono::milliseconds stopTimeout{4'000};
 };
 
 enum class CallStatus : std::uint8_t {
@@ -143,19 +149,29 @@ class RemoteServer {
   // Starts the transports in the order added; when one fails, those started
   // are stopped again and the error goes on to the caller.
   void Start();
-  // Stops the transports, ends every session and frees the Server instances.
-  // The bindings stay: the server can start again.
+  // Stops in order: new calls are refused ("Servidor parado", 503), the
+  // transports take no new connections and answer the calls under way, for
+  // stopTimeout at most; then they close every connection, every session ends
+  // and the Server instances are freed. The bindings stay: the server can
+  // start again.
   void Stop();
   bool Started() const;
 
+  // Asks the authenticator: nothing when the credentials are accepted,
+  // otherwise the refusal's text, which is also reported.
+  std::optional<std::string> Authenticate(const Credentials& credentials);
+
   // Authenticates and opens a session. Refused: status Unauthorized (or
-  // Unavailable) and the text, which is also reported.
+  // Unavailable) and the text, which is also reported. A session held by a
+  // connection (a TCP client's) is never ended to make room for another; the
+  // connection closes it when it ends.
   struct Opened {
     std::shared_ptr<Session> session;
     CallStatus status = CallStatus::Ok;
     std::string error;
   };
-  Opened OpenSession(const Credentials& credentials);
+  enum class Holder { None, Connection };
+  Opened OpenSession(const Credentials& credentials, Holder holder = Holder::None);
   // The authoriser's verdict on a call (an authoriser that throws refuses);
   // a refusal is reported. None without an authoriser.
   std::optional<std::string> Authorize(Session& session, std::string_view className, std::string_view methodName);
@@ -209,7 +225,7 @@ class RemoteServer {
   std::vector<std::unique_ptr<Transport>> transports_;
 
   mutable std::mutex stateMutex_;  // Start and Stop
-  bool started_ = false;
+  std::atomic<bool> started_{false};  // read by calls without the lock
 
   mutable std::mutex sessionMutex_;
   std::map<std::string, std::shared_ptr<Session>, std::less<>> sessions_;

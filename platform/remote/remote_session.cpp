@@ -1,10 +1,13 @@
 #include "remote_session.h"
 
+#include <utility>
+
 namespace orv::remote {
 namespace {
 
 thread_local std::shared_ptr<Session> t_session;
 thread_local std::optional<InvocationMetadata> t_invocation;
+thread_local std::string t_client;
 
 }  // namespace
 
@@ -33,6 +36,12 @@ SessionScope::SessionScope(std::shared_ptr<Session> session) : previous_(std::mo
 SessionScope::~SessionScope() { t_session = std::move(previous_); }
 
 std::shared_ptr<Session> CurrentSession() { return t_session; }
+
+ClientScope::ClientScope(std::string address) : previous_(std::exchange(t_client, std::move(address))) {}
+
+ClientScope::~ClientScope() { t_client = std::move(previous_); }
+
+const std::string& CurrentClient() { return t_client; }
 
 InvocationMetadata& GetInvocationMetadata() {
   if (!t_invocation) t_invocation.emplace();

@@ -48,6 +48,7 @@ class Session {
   std::chrono::steady_clock::time_point lastUse_{};
   int activeCalls_ = 0;
   bool ended_ = false;
+  bool heldByConnection_ = false;  // never ended to make room
 };
 
 // Binds a session to the current thread for the guard's lifetime; the binding
@@ -65,6 +66,22 @@ class SessionScope {
 
 // The session bound to the current thread, or none.
 std::shared_ptr<Session> CurrentSession();
+
+// Binds the address of the client being served to the current thread for the
+// guard's lifetime, so that an error line can name it.
+class ClientScope {
+ public:
+  explicit ClientScope(std::string address);
+  ~ClientScope();
+  ClientScope(const ClientScope&) = delete;
+  ClientScope& operator=(const ClientScope&) = delete;
+
+ private:
+  std::string previous_;
+};
+
+// The address bound to the current thread; empty outside a request.
+const std::string& CurrentClient();
 
 // What an invocation hands back besides its result: a raw reply body that
 // replaces the serialised result of the REST call in progress, and whether the

@@ -11,7 +11,8 @@
 #include <limits>
 
 #include "ascii.h"
-#include "codepage.h"
+#include "remote_json.h"
+#include "safe_text.h"
 
 namespace orv::remote {
 namespace {
@@ -19,7 +20,18 @@ namespace {
 constexpr std::int64_t kMsPerDay = 86'400'000;
 
 [[noreturn]] void Bad(Kind kind, std::string_view what) {
-  throw BadValue(std::string(what) + " não é um valor " + std::string(KindName(kind)));
+  throw BadValue(SafeText(what) + " não é um valor " + std::string(KindName(kind)));
+}
+
+[[noreturn]] void BadJson(Kind kind, const boost::json::value& json) {
+  Bad(kind, boost::json::serialize(json));
+}
+
+// A string argument is text a person could type: valid UTF-8, and no control
+// character but tab and the line breaks (a NUL would cut the text short in C).
+std::string PlainText(Kind kind, std::string_view text) {
+  if (!IsPlainText(text)) Bad(kind, "\"" + std::string(text) + "\"");
+  return std::string(text);
 }
 
 // Days from 1970-01-01 of a civil date (proleptic Gregorian).
@@ -57,8 +69,13 @@ T IntegerFromJson(Kind kind, const boost::json::value& json) {
   } else if (json.is_uint64()) {
     const auto v = json.get_uint64();
     if (v <= static_cast<std::uint64_t>(std::numeric_limits<T>::max())) return static_cast<T>(v);
+  } else if (json.is_double()) {
+    // Written with an exponent or a fraction (1e3, 1000.0): whole and in range.
+    const double v = json.get_double();
+    constexpr double kBound = -static_cast<double>(std::numeric_limits<T>::min());  // 2^(bits-1), exact
+    if (v == std::trunc(v) && v >= -kBound && v < kBound) return static_cast<T>(v);
   }
-  Bad(kind, boost::json::serialize(json));
+  BadJson(kind, json);
 }
 
 template <class T>
@@ -66,7 +83,8 @@ T IntegerFromText(Kind kind, std::string_view text) {
   T value{};
   const char* first = text.data();
   const char* last = first + text.size();
-  if (first != last && *first == '+') ++first;
+  // One optional sign: from_chars reads a minus, never a plus.
+  if (first != last && *first == '+' && last - first > 1 && first[1] != '-') ++first;
   const auto [ptr, ec] = std::from_chars(first, last, value);
   if (text.empty() || ec != std::errc() || ptr != last) Bad(kind, "\"" + std::string(text) + "\"");
   return value;
@@ -221,7 +239,7 @@ Value FromJson(Kind kind, const boost::json::value& json) {
       if (json.is_number()) return json.to_number<double>();
       break;
     case Kind::String:
-      if (json.is_string()) return std::string(json.get_string());
+      if (json.is_string()) return PlainText(kind, json.get_string());
       break;
     case Kind::DateTime:
       if (json.is_string()) return ParseDateTime(json.get_string());
@@ -240,7 +258,7 @@ Value FromJson(Kind kind, const boost::json::value& json) {
     case Kind::None:
     case Kind::Table: break;
   }
-  Bad(kind, boost::json::serialize(json));
+  BadJson(kind, json);
 }
 
 Value FromText(Kind kind, std::string_view text) {
@@ -258,17 +276,13 @@ Value FromText(Kind kind, std::string_view text) {
       if (!text.empty() && ec == std::errc() && ptr == text.data() + text.size() && std::isfinite(value)) return value;
       break;
     }
-    case Kind::String:
-      if (text::isValidUtf8(text)) return std::string(text);
-      break;
+    case Kind::String: return PlainText(kind, text);
     case Kind::DateTime: return ParseDateTime(text);
     case Kind::Stream: return Stream(Base64Decode(text));
     case Kind::JsonObject:
     case Kind::JsonArray:
     case Kind::JsonValue: {
-      boost::system::error_code ec;
-      auto json = boost::json::parse(text, ec);
-      if (!ec) return FromJson(kind, json);
+      if (const auto json = ReadJson(text)) return FromJson(kind, *json);
       break;
     }
     case Kind::None:

@@ -2,30 +2,28 @@
 
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
-#include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 
 #include "ascii.h"
+#include "plain_text.h"
+#include "remote_json.h"
 #include "rest_path.h"
+#include "safe_text.h"
 
 namespace orv::remote {
 namespace {
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
+using text::TrimBlanks;
 
 // User and password of a Basic Authorization header; empty ones when absent or malformed.
 Credentials BasicCredentials(std::string_view header) {
   Credentials c;
   c.protocol = "http";
-  header = Trim(header);
+  header = TrimBlanks(header);
   if (header.size() < 6 || !EqualsNoCase(header.substr(0, 6), "basic ")) return c;
   std::string decoded;
   try {
-    decoded = Base64Decode(Trim(header.substr(6)));
+    decoded = Base64Decode(TrimBlanks(header.substr(6)));
   } catch (const BadValue&) {
     return c;
   }
@@ -44,13 +42,14 @@ RestReply Error(RemoteServer& server, unsigned status, std::string_view text, st
 }  // namespace
 
 std::string ErrorBody(std::string_view text) {
-  return boost::json::serialize(boost::json::object{{"error", text}});
+  // JSON text is UTF-8: a byte from outside that is not gets written \xHH.
+  return boost::json::serialize(boost::json::object{{"error", ValidUtf8(text)}});
 }
 
 std::string_view SessionIdOf(std::string_view pragma) {
   while (!pragma.empty()) {
     const auto comma = pragma.find(',');
-    const auto item = Trim(pragma.substr(0, comma));
+    const auto item = TrimBlanks(pragma.substr(0, comma));
     if (item.size() > 10 && EqualsNoCase(item.substr(0, 10), "dssession=")) return item.substr(10);
     if (comma == std::string_view::npos) break;
     pragma.remove_prefix(comma + 1);
@@ -61,13 +60,13 @@ std::string_view SessionIdOf(std::string_view pragma) {
 RestAdmission AdmitRest(RemoteServer& server, std::string_view context, const RestRequest& request) {
   const auto refuse = [](RestReply reply) { return RestAdmission{nullptr, std::move(reply)}; };
   const auto verb = ParseRestVerb(request.method);
-  if (!verb) return refuse(Error(server, 405, "Método HTTP não suportado: " + std::string(request.method)));
+  if (!verb) return refuse(Error(server, 405, "Método HTTP não suportado: " + SafeText(request.method)));
   RestTarget target;
   switch (ParseRestTarget(request.target, context, target)) {
     case RestParse::Ok: break;
     case RestParse::Malformed: return refuse(Error(server, 400, "Caminho inválido"));
     case RestParse::OutsideContext:
-      return refuse(Error(server, 404, "Caminho não encontrado: " + std::string(request.target)));
+      return refuse(Error(server, 404, "Caminho não encontrado: " + SafeText(request.target)));
   }
   const auto authorized = [&](std::shared_ptr<Session> session, bool opened) {
     auto refusal = server.Authorize(*session, target.className, RestMethodName(*verb, target.methodName));
@@ -77,6 +76,12 @@ RestAdmission AdmitRest(RemoteServer& server, std::string_view context, const Re
   };
   if (const auto id = SessionIdOf(request.pragma); !id.empty()) {
     auto session = server.FindSession(id);
+    // Credentials sent along are checked all the same: wrong ones are refused.
+    if (session && !TrimBlanks(request.authorization).empty()) {
+      if (auto refusal = server.Authenticate(BasicCredentials(request.authorization))) {
+        return refuse({401, ErrorBody(*refusal), {}, true});
+      }
+    }
     if (session) return authorized(std::move(session), false);
     auto reply = Error(server, 401, "Sessão expirada ou inválida");
     reply.askCredentials = true;
@@ -108,11 +113,10 @@ RestReply HandleRest(RemoteServer& server, std::string_view context, const RestR
   }
   std::vector<Argument> args(std::make_move_iterator(target.arguments.begin()),
                              std::make_move_iterator(target.arguments.end()));
-  if (*verb != RestVerb::Get && !Trim(request.body).empty()) {
-    boost::system::error_code ec;
-    auto json = boost::json::parse(request.body, ec);
-    if (ec) return Error(server, 400, "O corpo da requisição não é JSON válido", session->Id());
-    args.emplace_back(std::move(json));
+  if (*verb != RestVerb::Get && !TrimBlanks(request.body).empty()) {
+    auto json = ReadJson(request.body);
+    if (!json) return Error(server, 400, "O corpo da requisição não é JSON válido", session->Id());
+    args.emplace_back(std::move(*json));
   }
 
   auto result = server.Call(session, target.className, RestMethodName(*verb, target.methodName), std::move(args));

@@ -8,14 +8,17 @@
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
-#include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 
 #include <algorithm>
+#include <atomic>
+#include <optional>
 #include <stdexcept>
 
 #include "listener.h"
+#include "remote_json.h"
 #include "rest_handler.h"
+#include "safe_text.h"
 
 namespace orv::remote {
 namespace {
@@ -27,19 +30,68 @@ constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
 
 constexpr std::string_view kTooLarge = "Requisição grande demais";
 constexpr std::string_view kMalformed = "Requisição malformada";
+constexpr std::string_view kNoRoom = "Servidor ocupado";
+constexpr std::string_view kFull = "Limite de conexões atingido";
 // The authentication frame comes before anyone is known: it may not be large.
 constexpr std::size_t kMaxLoginFrameBytes = 64 * 1024;
 
-enum class FrameRead { Ok, Closed, TooLarge };
+enum class FrameRead { Ok, Closed, TooLarge, NoRoom };
 
 std::string ErrorFrame(unsigned status, std::string_view text) {
-  return boost::json::serialize(boost::json::object{{"error", text}, {"status", status}});
+  return boost::json::serialize(boost::json::object{{"error", ValidUtf8(text)}, {"status", status}});
 }
 
 const boost::json::string* StringMember(const boost::json::object& o, std::string_view name) {
   const auto* v = o.if_contains(name);
   return v ? v->if_string() : nullptr;
 }
+
+// The memory of the frames being read at once, taken as their bytes arrive.
+class FrameMemory {
+ public:
+  explicit FrameMemory(std::size_t limit) : limit_(limit) {}
+  bool Take(std::size_t n) {
+    std::size_t used = used_.load();
+    do {
+      if (used + n > limit_) return false;
+    } while (!used_.compare_exchange_weak(used, used + n));
+    return true;
+  }
+  void Give(std::size_t n) { used_ -= n; }
+
+ private:
+  const std::size_t limit_;
+  std::atomic<std::size_t> used_{0};
+};
+
+// A frame's bytes, grown a step at a time as they arrive.
+class FrameBuffer {
+ public:
+  static constexpr std::size_t kStep = 64 * 1024;
+  explicit FrameBuffer(FrameMemory& memory) : memory_(memory) {}
+  ~FrameBuffer() { Release(); }
+  FrameBuffer(const FrameBuffer&) = delete;
+  FrameBuffer& operator=(const FrameBuffer&) = delete;
+
+  // Room for `n` more bytes at the end; false when the memory bound is reached.
+  bool Grow(std::size_t n) {
+    if (!memory_.Take(n)) return false;
+    taken_ += n;
+    text_.resize(text_.size() + n);
+    return true;
+  }
+  void Release() {
+    memory_.Give(taken_);
+    taken_ = 0;
+    std::string().swap(text_);
+  }
+  std::string& Text() { return text_; }
+
+ private:
+  FrameMemory& memory_;
+  std::string text_;
+  std::size_t taken_ = 0;
+};
 
 }  // namespace
 
@@ -59,34 +111,47 @@ std::size_t DecodeFrameHeader(const unsigned char* header) {
 }
 
 struct TcpTransport::Impl {
-  Impl(RemoteServer& s, TcpSettings t) : server(s), settings(std::move(t)) {}
+  Impl(RemoteServer& s, TcpSettings t) : server(s), settings(std::move(t)), memory(settings.maxFrameMemory) {}
 
-  asio::awaitable<void> Serve(beast::tcp_stream stream);
-  asio::awaitable<FrameRead> ReadFrame(beast::tcp_stream& stream, ConnectionDeadline& deadline, std::string& out,
+  asio::awaitable<void> Serve(beast::tcp_stream& stream, Listener::Connection& connection);
+  asio::awaitable<void> ServeCalls(beast::tcp_stream& stream, Listener::Connection& connection,
+                                   ConnectionDeadline& deadline, const std::shared_ptr<Session>& session);
+  asio::awaitable<FrameRead> ReadFrame(beast::tcp_stream& stream, ConnectionDeadline& deadline, FrameBuffer& out,
                                        std::chrono::milliseconds wait, std::size_t limit);
   asio::awaitable<bool> WriteFrame(beast::tcp_stream& stream, ConnectionDeadline& deadline,
                                    const std::string& payload);
+  // Answers a frame that could not be read (too large, no room) and reports it.
+  asio::awaitable<void> Refuse(beast::tcp_stream& stream, Listener::Connection& connection,
+                               ConnectionDeadline& deadline, FrameRead read);
   // The answer frame; `ended` when the session is gone (expired meanwhile).
   std::string Answer(const std::shared_ptr<Session>& session, const std::string& frame, bool& ended);
+  RemoteServer::Opened Login(const std::string& frame);
 
   RemoteServer& server;
   const TcpSettings settings;
+  FrameMemory memory;
   Listener listener;
 };
 
 asio::awaitable<FrameRead> TcpTransport::Impl::ReadFrame(beast::tcp_stream& stream, ConnectionDeadline& deadline,
-                                                         std::string& out, std::chrono::milliseconds wait,
+                                                         FrameBuffer& out, std::chrono::milliseconds wait,
                                                          std::size_t limit) {
+  out.Release();
   unsigned char header[kFrameHeaderBytes];
   deadline.ExpiresAfter(wait);
   auto [ec, n] = co_await asio::async_read(stream, asio::buffer(header), kTuple);
   if (ec) co_return FrameRead::Closed;
   const std::size_t length = DecodeFrameHeader(header);
   if (length > limit) co_return FrameRead::TooLarge;
-  out.resize(length);
   deadline.ExpiresAfter(settings.readTimeout);
-  auto [ec2, n2] = co_await asio::async_read(stream, asio::buffer(out), kTuple);
-  co_return ec2 ? FrameRead::Closed : FrameRead::Ok;
+  while (out.Text().size() < length) {
+    const std::size_t done = out.Text().size();
+    const std::size_t step = std::min(FrameBuffer::kStep, length - done);
+    if (!out.Grow(step)) co_return FrameRead::NoRoom;
+    auto [ec2, n2] = co_await asio::async_read(stream, asio::buffer(out.Text().data() + done, step), kTuple);
+    if (ec2) co_return FrameRead::Closed;
+  }
+  co_return FrameRead::Ok;
 }
 
 asio::awaitable<bool> TcpTransport::Impl::WriteFrame(beast::tcp_stream& stream, ConnectionDeadline& deadline,
@@ -98,11 +163,17 @@ asio::awaitable<bool> TcpTransport::Impl::WriteFrame(beast::tcp_stream& stream, 
   co_return !ec;
 }
 
+asio::awaitable<void> TcpTransport::Impl::Refuse(beast::tcp_stream& stream, Listener::Connection& connection,
+                                                 ConnectionDeadline& deadline, FrameRead read) {
+  const auto [status, text] = read == FrameRead::TooLarge ? std::pair{413u, kTooLarge} : std::pair{503u, kNoRoom};
+  co_await listener.Blocking(connection, [&] { server.ReportError(text); });
+  co_await WriteFrame(stream, deadline, ErrorFrame(status, text));
+}
+
 std::string TcpTransport::Impl::Answer(const std::shared_ptr<Session>& session, const std::string& frame,
                                       bool& ended) {
-  boost::system::error_code ec;
-  const auto json = boost::json::parse(frame, ec);
-  const auto* call = ec ? nullptr : json.if_object();
+  const auto json = ReadJson(frame);
+  const auto* call = json ? json->if_object() : nullptr;
   const auto* cls = call ? StringMember(*call, "class") : nullptr;
   const auto* method = call ? StringMember(*call, "method") : nullptr;
   const auto* args = call ? call->if_contains("args") : nullptr;
@@ -114,10 +185,7 @@ std::string TcpTransport::Impl::Answer(const std::shared_ptr<Session>& session, 
   if (args) {
     for (const auto& a : args->get_array()) arguments.emplace_back(a);
   }
-  auto result = [&] {
-    IoThreads::CallScope running;
-    return server.Call(session, *cls, *method, std::move(arguments));
-  }();
+  auto result = server.Call(session, *cls, *method, std::move(arguments));
   ended = result.status == CallStatus::Unauthorized || result.status == CallStatus::Unavailable;
   if (result.status != CallStatus::Ok) {
     return ErrorFrame(static_cast<unsigned>(HttpStatus(result.status)), result.error);
@@ -127,58 +195,74 @@ std::string TcpTransport::Impl::Answer(const std::shared_ptr<Session>& session, 
   return boost::json::serialize(boost::json::object{{"result", std::move(values)}});
 }
 
-asio::awaitable<void> TcpTransport::Impl::Serve(beast::tcp_stream stream) {
+RemoteServer::Opened TcpTransport::Impl::Login(const std::string& frame) {
+  const auto json = ReadJson(frame);
+  const auto* login = json ? json->if_object() : nullptr;
+  const auto* user = login ? StringMember(*login, "user") : nullptr;
+  const auto* password = login ? StringMember(*login, "password") : nullptr;
+  if (!user || !password) {
+    server.ReportError(kMalformed);
+    return {nullptr, CallStatus::BadArguments, std::string(kMalformed)};
+  }
+  return server.OpenSession({std::string(*user), std::string(*password), "tcp"}, RemoteServer::Holder::Connection);
+}
+
+asio::awaitable<void> TcpTransport::Impl::ServeCalls(beast::tcp_stream& stream, Listener::Connection& connection,
+                                                     ConnectionDeadline& deadline,
+                                                     const std::shared_ptr<Session>& session) {
+  FrameBuffer frame(memory);
+  for (;;) {
+    const auto read = co_await ReadFrame(stream, deadline, frame, settings.idleTimeout, settings.maxFrameBytes);
+    if (read == FrameRead::Closed) co_return;
+    Listener::Request request(listener);
+    if (read != FrameRead::Ok) {
+      frame.Release();
+      co_await Refuse(stream, connection, deadline, read);
+      co_return;
+    }
+    bool ended = false;
+    const auto answer = co_await listener.Blocking(connection, [&] { return Answer(session, frame.Text(), ended); });
+    frame.Release();
+    if (!co_await WriteFrame(stream, deadline, answer) || ended) co_return;
+  }
+}
+
+asio::awaitable<void> TcpTransport::Impl::Serve(beast::tcp_stream& stream, Listener::Connection& connection) {
   std::shared_ptr<Session> session;
   try {
     // A peer that vanished without closing is noticed even between calls.
     stream.socket().set_option(tcp::socket::keep_alive(true));
     ConnectionDeadline deadline(stream);
-    std::string frame;
-    switch (co_await ReadFrame(stream, deadline, frame, settings.readTimeout,
-                               std::min(settings.maxFrameBytes, kMaxLoginFrameBytes))) {
-      case FrameRead::Closed: co_return;
-      case FrameRead::TooLarge:
-        server.ReportError(kTooLarge);
-        co_await WriteFrame(stream, deadline, ErrorFrame(413, kTooLarge));
+    std::optional<Listener::Request> request;
+    {
+      FrameBuffer frame(memory);
+      const auto read = co_await ReadFrame(stream, deadline, frame, settings.loginTimeout,
+                                           std::min(settings.maxFrameBytes, kMaxLoginFrameBytes));
+      if (read == FrameRead::Closed) co_return;
+      request.emplace(listener);
+      if (read != FrameRead::Ok) {
+        co_await Refuse(stream, connection, deadline, read);
         co_return;
-      case FrameRead::Ok: break;
-    }
-    boost::system::error_code ec;
-    const auto json = boost::json::parse(frame, ec);
-    const auto* login = ec ? nullptr : json.if_object();
-    const auto* user = login ? StringMember(*login, "user") : nullptr;
-    const auto* password = login ? StringMember(*login, "password") : nullptr;
-    if (!user || !password) {
-      server.ReportError(kMalformed);
-      co_await WriteFrame(stream, deadline, ErrorFrame(400, kMalformed));
-      co_return;
-    }
-    auto opened = server.OpenSession({std::string(*user), std::string(*password), "tcp"});
-    if (!opened.session) {
-      co_await WriteFrame(stream, deadline, ErrorFrame(static_cast<unsigned>(HttpStatus(opened.status)), opened.error));
-      co_return;
-    }
-    session = std::move(opened.session);
-    if (co_await WriteFrame(stream, deadline, R"({"result":[true]})")) {
-      for (;;) {
-        const auto read = co_await ReadFrame(stream, deadline, frame, settings.idleTimeout, settings.maxFrameBytes);
-        if (read == FrameRead::Closed) break;
-        if (read == FrameRead::TooLarge) {
-          server.ReportError(kTooLarge);
-          co_await WriteFrame(stream, deadline, ErrorFrame(413, kTooLarge));
-          break;
-        }
-        bool ended = false;
-        const auto answer = Answer(session, frame, ended);
-        if (!co_await WriteFrame(stream, deadline, answer) || ended) break;
       }
+      auto opened = co_await listener.Blocking(connection, [&] { return Login(frame.Text()); });
+      if (!opened.session) {
+        co_await WriteFrame(stream, deadline,
+                            ErrorFrame(static_cast<unsigned>(HttpStatus(opened.status)), opened.error));
+        co_return;
+      }
+      session = std::move(opened.session);
     }
+    connection.Waiting(false);
+    const bool answered = co_await WriteFrame(stream, deadline, R"({"result":[true]})");
+    request.reset();
+    if (answered) co_await ServeCalls(stream, connection, deadline, session);
   } catch (const std::exception& e) {
     server.ReportError(e.what());
   }
-  if (session) server.CloseSession(*session);
   boost::system::error_code ignored;
   stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
+  // Freeing the session's instances may take time (a table class closes its database connection).
+  if (session) co_await listener.Blocking(connection, [&] { server.CloseSession(*session); });
 }
 
 TcpTransport::TcpTransport(RemoteServer& server, TcpSettings settings)
@@ -188,9 +272,14 @@ TcpTransport::~TcpTransport() { Stop(); }
 
 void TcpTransport::Start() {
   const auto& t = impl_->settings;
-  impl_->listener.Start(t.address, t.port, t.threads, t.maxConnections,
-                        [impl = impl_.get()](beast::tcp_stream s) { return impl->Serve(std::move(s)); });
+  const auto full = ErrorFrame(503, kFull);
+  impl_->listener.Start(
+      ListenerSettingsOf(t, EncodeFrameHeader(full.size()) + full, std::string(kFull)),
+      [impl = impl_.get()](beast::tcp_stream& s, Listener::Connection& c) { return impl->Serve(s, c); },
+      [impl = impl_.get()](const std::string& text) { impl->server.ReportError(text); });
 }
+
+void TcpTransport::Drain(std::chrono::steady_clock::time_point deadline) { impl_->listener.Drain(deadline); }
 
 void TcpTransport::Stop() { impl_->listener.Stop(); }
 

@@ -5,9 +5,15 @@
 // Each frame is a 4-byte big-endian length and that many bytes of UTF-8 JSON.
 // The first frame authenticates ({"user","password"}) and opens the session;
 // every later frame is one call ({"class","method","args"}) answered by one
-// frame. The authentication frame may hold 64 KiB at most. The session ends with the connection. A frame longer than the
-// limit is answered with an error and the connection closed; a malformed call
-// is answered with an error and the connection goes on.
+// frame. The authentication frame may hold 64 KiB at most and must come
+// within loginTimeout. The session ends with the connection and is never
+// ended to make room for another while the connection lives. A frame longer
+// than the limit is answered with an error and the connection closed; a
+// malformed call is answered with an error and the connection goes on.
+//
+// A frame's buffer grows as its bytes arrive, never from the length announced
+// alone, and all the frames being read at once hold maxFrameMemory at most: a
+// frame that finds no room is answered 503 and its connection closed.
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -22,9 +28,13 @@ struct TcpSettings {
   std::uint16_t port = 0;  // 0: any free port (see Port)
   unsigned threads = 8;    // calls run on these threads, so at most this many at once
   std::size_t maxFrameBytes = 16u << 20;
-  std::size_t maxConnections = 1000;  // further connections are closed at once
-  // For the authentication frame, for the rest of a frame once its length came,
-  // and for writing an answer.
+  std::size_t maxFrameMemory = 256u << 20;  // of all frames being read at once
+  // Further connections are answered 503 and closed.
+  std::size_t maxConnections = 1000;
+  // Connections not yet authenticated; one more closes the one waiting longest.
+  std::size_t maxWaiting = 256;
+  std::chrono::milliseconds loginTimeout{5'000};  // from the connection to its authentication frame
+  // For the rest of a frame once its length came, and for writing an answer.
   std::chrono::milliseconds readTimeout{30'000};
   // Between calls; the connection (and its session) ends after this long idle.
   std::chrono::milliseconds idleTimeout{2'400'000};
@@ -41,6 +51,7 @@ class TcpTransport : public Transport {
   ~TcpTransport() override;
 
   void Start() override;
+  void Drain(std::chrono::steady_clock::time_point deadline) override;
   void Stop() override;
   // The port listened on while started.
   std::uint16_t Port() const;

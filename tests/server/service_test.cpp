@@ -173,9 +173,9 @@ TEST_F(ServiceSteps, AFailedServerStartKeepsTheLogAsItWasAndReachesTheCaller) {
 }
 
 TEST(EventLoop, TimersFireOnTheLoopAndKeepRunningAfterAFailingPass) {
-  test::FixedClock clock(EncodeDate(2026, 1, 5));
+  auto steady = std::chrono::steady_clock::time_point{};
   std::vector<std::string> errors;
-  EventLoop loop([&](const std::string& e) { errors.push_back(e); });
+  EventLoop loop([&](const std::string& e) { errors.push_back(e); }, [&steady] { return steady; });
   int ticks = 0, failures = 0;
   TTimer ok(loop, "ok", std::chrono::seconds(10), [&] { ++ticks; });
   TTimer bad(loop, "bad", std::chrono::seconds(10), [&] {
@@ -186,16 +186,30 @@ TEST(EventLoop, TimersFireOnTheLoopAndKeepRunningAfterAFailingPass) {
   ok.SetEnabled(true);
   bad.SetEnabled(true);
   EXPECT_EQ(loop.RunDue(), 0);
-  clock.sleepFor(std::chrono::seconds(9));
+  steady += std::chrono::seconds(9);
   EXPECT_EQ(loop.RunDue(), 0);
-  clock.sleepFor(std::chrono::seconds(1));
+  steady += std::chrono::seconds(1);
   EXPECT_EQ(loop.RunDue(), 2);
   EXPECT_EQ(loop.RunDue(), 0);  // the next interval starts after the pass
-  clock.sleepFor(std::chrono::seconds(10));
+  steady += std::chrono::seconds(10);
   loop.RunDue();
   EXPECT_EQ(ticks, 2);
   EXPECT_EQ(failures, 2);
   EXPECT_EQ(errors, (std::vector<std::string>{"bad: boom", "bad: boom"}));
+}
+
+// Intervals count steady time: a wall clock set back a day holds no timer up.
+TEST(EventLoop, TimersKeepTheirIntervalWhenTheWallClockIsSetBack) {
+  test::FixedClock wall(EncodeDate(2026, 1, 5));
+  auto steady = std::chrono::steady_clock::time_point{};
+  EventLoop loop([](const std::string&) {}, [&steady] { return steady; });
+  int ticks = 0;
+  TTimer t(loop, "t", std::chrono::seconds(10), [&] { ++ticks; });
+  t.SetEnabled(true);
+  wall.set(EncodeDate(2026, 1, 4));
+  steady += std::chrono::seconds(10);
+  EXPECT_EQ(loop.RunDue(), 1);
+  EXPECT_EQ(ticks, 1);
 }
 
 TEST(EventLoop, SignalsAreHandledOnTheLoopBetweenPasses) {

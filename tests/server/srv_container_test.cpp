@@ -65,7 +65,16 @@ class SrvContainerTest : public ::testing::Test {
     return c;
   }
 
-  std::vector<std::string> Log() const { return ReadLines(folder_ + std::string(kLogOrvAdm)); }
+  // The texts of the log's lines, without their time and client.
+  std::vector<std::string> Log() const {
+    auto lines = ReadLines(folder_ + std::string(kLogOrvAdm));
+    for (auto& line : lines) {
+      std::size_t at = 0;
+      for (int field = 0; field < 3 && at != std::string::npos; ++field) at = line.find(' ', at + (field > 0));
+      line = at == std::string::npos ? line : line.substr(at + 1);
+    }
+    return lines;
+  }
 
   // The route-B pair of kKey.
   const std::string user_ = Sha256HexUpper(kKey);
@@ -167,7 +176,10 @@ TEST_F(SrvContainerTest, RouteBPairConnectsOverTcpAndOthersAreRefused) {
     EXPECT_EQ(reply.status, k.accepted ? 200u : 401u);
     EXPECT_EQ(reply.body, k.accepted ? R"({"result":[""]})" : R"({"error":"Conexão não Autorizada"})");
   }
-  EXPECT_EQ(Log(), std::vector<std::string>(6, "Conexão não Autorizada"));
+  // Repeated refusals are counted, not written one by one.
+  EXPECT_EQ(Log(), std::vector<std::string>(1, "Conexão não Autorizada"));
+  const auto raw = ReadLines(folder_ + std::string(kLogOrvAdm));
+  EXPECT_NE(raw[0].find(" 127.0.0.1 Conexão não Autorizada"), std::string::npos) << raw[0];
 }
 
 TEST_F(SrvContainerTest, TheCustomerTableDrivenOverTcp) {

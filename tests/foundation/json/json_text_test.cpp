@@ -46,8 +46,13 @@ TEST(JsonTextTest, DecodesEscapesAndWritesThemOurWay) {
   EXPECT_EQ(a[1].AsString(), "\xF0\x9F\x98\x80");
   EXPECT_EQ(a[2].AsString(), "tab\there");
   EXPECT_EQ(Write(v), R"(["S\u00E3o\/Paulo","\uD83D\uDE00","tab\there"])");
-  // a byte that is not UTF-8 is taken, not refused
-  EXPECT_EQ(Parse("\"a\xFFz\"").AsString(), "a\xFFz");
+  // text that is not UTF-8 (Windows-1252 here) is refused, not stored with its letters replaced
+  try {
+    Parse("{\"cidade\":\"S\xE3o Jo\xE3o\"}");
+    ADD_FAILURE() << "parsed";
+  } catch (const ParseError& e) {
+    EXPECT_STREQ(e.what(), "invalid JSON at offset 12: the text is not valid UTF-8");
+  }
 }
 
 TEST(JsonTextTest, MalformedTextIsAClearFailure) {

@@ -4,15 +4,19 @@
 
 #include <boost/json/serialize.hpp>
 
+#include <atomic>
 #include <stdexcept>
+#include <thread>
 
 #include "remote_server.h"
+#include "remote_client.h"
 #include "rest_handler.h"
 
 namespace orv::remote {
 namespace {
 
 using namespace std::chrono_literals;
+using test::BasicAuthorization;
 
 struct Counts {
   int created = 0;
@@ -242,6 +246,43 @@ TEST_F(RemoteServerTest, ABusySessionIsNeverEndedToMakeRoom) {
   EXPECT_EQ(server_->FindSession(a->Id()), a);
 }
 
+// A session a connection holds (a TCP client's) is never ended to make room;
+// with every other one held or busy, a new session is refused.
+TEST_F(RemoteServerTest, ASessionHeldByAConnectionIsNeverEndedToMakeRoom) {
+  ServerSettings s;
+  s.maxSessions = 2;
+  Make(s);
+  const auto held = server_->OpenSession({"u", "p", "tcp"}, RemoteServer::Holder::Connection).session;
+  ASSERT_NE(held, nullptr);
+  now_ += 1ms;
+  for (int i = 0; i < 3; ++i) {
+    now_ += 1ms;
+    Open();
+  }
+  EXPECT_EQ(server_->FindSession(held->Id()), held);
+  EXPECT_EQ(server_->SessionCount(), 2u);
+  server_->OpenSession({"u", "p", "tcp"}, RemoteServer::Holder::Connection);
+  EXPECT_EQ(server_->OpenSession({"u", "p", "http"}).status, CallStatus::Unavailable);
+  EXPECT_EQ(errors_.back(), "Limite de sessões atingido");
+}
+
+// Calls read whether the server runs while Stop changes it (a data race
+// ThreadSanitizer finds when the flag is a plain bool).
+TEST_F(RemoteServerTest, CallsRacingAStopSeeItWhole) {
+  const auto a = Open();
+  std::atomic<bool> done{false};
+  std::thread caller([&] {
+    while (!done) {
+      const auto r = Call(a, "TChamada", "Add", {"1"});
+      if (r.status == CallStatus::Unavailable) break;
+    }
+  });
+  server_->Stop();
+  done = true;
+  caller.join();
+  EXPECT_EQ(Call(a, "TChamada", "Add", {"1"}).status, CallStatus::Unavailable);
+}
+
 TEST_F(RemoteServerTest, AStoppedServerKeepsItsBindingsAndStartsAgain) {
   auto a = Open();
   Call(a, "TSessao", "Add", {"1"});
@@ -272,6 +313,17 @@ TEST_F(RemoteServerTest, TheAuthenticatorDecidesWhoOpensASession) {
   EXPECT_EQ(refused.status, CallStatus::Unauthorized);
   EXPECT_EQ(refused.error, "Conexão não Autorizada");
   EXPECT_EQ(errors_.back(), "Conexão não Autorizada");
+
+  // Credentials sent with a live session's id are checked all the same.
+  const auto session = server_->OpenSession({"ana", "certa", "http"}).session;
+  const std::string wrong = BasicAuthorization("ana", "errada"), right = BasicAuthorization("ana", "certa");
+  const std::string pragma = "dssession=" + session->Id();
+  RestRequest request{"GET", "/orvane/adm/TSessao/Add/1", wrong, pragma, ""};
+  const auto reply = HandleRest(*server_, "/orvane/adm/", request);
+  EXPECT_EQ(reply.status, 401u);
+  EXPECT_EQ(reply.body, R"({"error":"Conexão não Autorizada"})");
+  request.authorization = right;
+  EXPECT_EQ(HandleRest(*server_, "/orvane/adm/", request).body, R"({"result":[1]})");
 }
 
 TEST_F(RemoteServerTest, TheSessionAuthenticatorWritesTheSessionAndTheAuthorizerRefusesBeforeTheBody) {

@@ -8,7 +8,9 @@
 #include <cmath>
 #include <limits>
 
+#include "remote_json.h"
 #include "remote_value.h"
+#include "safe_text.h"
 
 namespace orv::remote {
 namespace {
@@ -27,6 +29,10 @@ TEST(RemoteValueTest, TextArgumentsOfEveryKind) {
       {Kind::SmallInt, "-32768", "-32768"},
       {Kind::SmallInt, "32768", nullptr},
       {Kind::Integer, "+42", "42"},
+      {Kind::Integer, "+-7", nullptr},
+      {Kind::Integer, "-+7", nullptr},
+      {Kind::Integer, "+", nullptr},
+      {Kind::Integer, "-7", "-7"},
       {Kind::Integer, "2147483648", nullptr},
       {Kind::Integer, "12abc", nullptr},
       {Kind::Integer, "", nullptr},
@@ -40,6 +46,10 @@ TEST(RemoteValueTest, TextArgumentsOfEveryKind) {
       {Kind::String, "", "\"\""},
       {Kind::String, "São Paulo", "\"São Paulo\""},
       {Kind::String, "\xff", nullptr},
+      {Kind::String, "\xff\xfe", nullptr},
+      {Kind::String, "a\x01b", nullptr},
+      {Kind::String, "a\x7f", nullptr},
+      {Kind::String, "a\tb\r\n", "\"a\\tb\\r\\n\""},
       {Kind::DateTime, "2024-02-29T13:45:10.5", "\"2024-02-29T13:45:10.500\""},
       {Kind::DateTime, "2024-02-29 13:45", "\"2024-02-29T13:45:00.000\""},
       {Kind::DateTime, "2024-02-29", "\"2024-02-29T00:00:00.000\""},
@@ -55,6 +65,8 @@ TEST(RemoteValueTest, TextArgumentsOfEveryKind) {
       {Kind::JsonArray, "[1,2]", "[1,2]"},
       {Kind::JsonValue, "3", "3"},
       {Kind::JsonValue, "{", nullptr},
+      {Kind::JsonValue, "1e999", nullptr},
+      {Kind::JsonObject, "{\"a\":1,\"a\":2}", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(KindName(c.kind)) + " \"" + c.text + "\"");
@@ -78,6 +90,11 @@ TEST(RemoteValueTest, JsonArgumentsKeepToTheirKind) {
       {Kind::Integer, "2147483647", "2147483647"},
       {Kind::Integer, "2147483648", nullptr},
       {Kind::Integer, "1.5", nullptr},
+      {Kind::Integer, "1e3", "1000"},
+      {Kind::Integer, "1.5e1", "15"},
+      {Kind::Integer, "1e10", nullptr},
+      {Kind::Integer, "-2.147483648e9", "-2147483648"},
+      {Kind::Int64, "9.223372036854775807e18", nullptr},
       {Kind::Integer, "\"7\"", nullptr},
       {Kind::Int64, "18446744073709551615", nullptr},
       {Kind::Int64, "9007199254740993", "9007199254740993"},
@@ -85,6 +102,7 @@ TEST(RemoteValueTest, JsonArgumentsKeepToTheirKind) {
       {Kind::Double, "null", nullptr},
       {Kind::String, "\"x\"", "\"x\""},
       {Kind::String, "5", nullptr},
+      {Kind::String, "\"a\\u0000b\"", nullptr},
       {Kind::DateTime, "\"1899-12-30T00:00:00\"", "\"1899-12-30T00:00:00.000\""},
       {Kind::DateTime, "0", nullptr},
       {Kind::Stream, "null", "null"},
@@ -97,13 +115,51 @@ TEST(RemoteValueTest, JsonArgumentsKeepToTheirKind) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(KindName(c.kind)) + " " + c.in);
-    const auto in = boost::json::parse(c.in);
+    const auto read = ReadJson(c.in);
+    ASSERT_TRUE(read);
+    const auto& in = *read;
     if (c.out) {
       EXPECT_EQ(Json(c.kind, FromJson(c.kind, in)), c.out);
     } else {
       EXPECT_THROW(FromJson(c.kind, in), BadValue);
     }
   }
+}
+
+// Boost 1.81's own parse misreads some numbers of 16 and more digits; ours
+// reads each number's text exactly, and refuses what a double cannot hold.
+TEST(RemoteValueTest, JsonNumbersAreReadExactly) {
+  for (const char* text : {"99999999999999.99", "0.1", "123456789012345.67", "1.7976931348623157e308",
+                           "4.9406564584124654e-324", "2.2250738585072011e-308", "9007199254740993.0"}) {
+    SCOPED_TRACE(text);
+    const auto json = ReadJson(std::string("[") + text + "]");
+    ASSERT_TRUE(json);
+    EXPECT_EQ(json->as_array()[0].as_double(), std::strtod(text, nullptr));
+  }
+  EXPECT_EQ(ReadJson("1e-400")->as_double(), 0.0);
+  std::string error;
+  EXPECT_FALSE(ReadJson("{\"x\":[1e999]}", &error));
+  EXPECT_EQ(error, "número fora do alcance");
+  EXPECT_FALSE(ReadJson("-1e999"));
+  EXPECT_FALSE(ReadJson("{\"a\":{\"b\":1,\"b\":1}}", &error));
+  EXPECT_EQ(error, "membro repetido");
+  EXPECT_FALSE(ReadJson("\"\xff\""));
+  EXPECT_FALSE(ReadJson("1 2"));
+  EXPECT_EQ(boost::json::serialize(*ReadJson(R"({"a":[1,-2,18446744073709551615,"x",null,true]})")),
+            R"({"a":[1,-2,18446744073709551615,"x",null,true]})");
+}
+
+// A refusal names the value it refused in text fit for JSON and a log line.
+TEST(RemoteValueTest, RefusalsShowOutsideBytesEscaped) {
+  try {
+    FromText(Kind::Integer, "\xc0\n1");
+    FAIL();
+  } catch (const BadValue& e) {
+    EXPECT_STREQ(e.what(), "\"\\xC0\\x0A1\" não é um valor Integer");
+  }
+  EXPECT_EQ(SafeText("São\x01"), "São\\x01");
+  EXPECT_EQ(SafeText(std::string(300, 'a')), std::string(200, 'a') + "...");
+  EXPECT_EQ(SafeText("ééé", 5), "éé...");
 }
 
 TEST(RemoteValueTest, DateTimesFollowTheTableLayersNumbers) {

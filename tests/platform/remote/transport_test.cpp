@@ -4,6 +4,7 @@
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -53,23 +54,31 @@ ClassInfo NotasClass() {
                  Method("Fail", &TNotas::Fail), Method("Raw", &TNotas::Raw)});
 }
 
-// A call held up on a lane's own thread: the lane's other connections are
-// served meanwhile by a lent thread.
+// A call held up on a call thread until released; it says when it has begun.
 std::shared_future<void> g_release;
+std::promise<void>* g_started = nullptr;
 
 class TWait {
  public:
   std::int32_t Wait() {
+    if (g_started) std::exchange(g_started, nullptr)->set_value();
     g_release.wait();
     return 1;
   }
 };
+
+bool IsJsonText(const std::string& body) {
+  boost::system::error_code ec;
+  boost::json::parse(body, ec);  // checks the UTF-8 too
+  return !ec;
+}
 
 class TransportTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ServerSettings settings;
     settings.sweepInterval = std::chrono::milliseconds(0);
+    settings.maxSessions = maxSessions_;
     server_ = std::make_unique<RemoteServer>(settings);
     server_->Bind(NotasClass(), LifeCycle::Session);
     server_->Bind(ClassInfo::Of<TWait>("TWait", {Method("Wait", &TWait::Wait)}), LifeCycle::Invocation);
@@ -82,22 +91,28 @@ class TransportTest : public ::testing::Test {
 
     TcpSettings tcp;
     tcp.address = "127.0.0.1";
-    tcp.threads = 2;  // one lane and one thread to lend
+    tcp.threads = 2;  // one I/O thread, two call threads
     tcp.maxFrameBytes = 1024;
-    if (shortTimeLimits_) tcp.readTimeout = std::chrono::milliseconds(50);  // the idle limit stays long
+    if (shortTimeLimits_) {
+      // the idle limit stays long
+      tcp.readTimeout = std::chrono::milliseconds(50);
+      tcp.loginTimeout = std::chrono::milliseconds(50);
+    }
+    HttpSettings http;
+    http.address = "127.0.0.1";
+    http.threads = 2;
+    http.headerLimit = 2048;
+    http.bodyLimit = 1024;
+    if (shortTimeLimits_) {
+      // short, yet long enough for a busy client's next request on a loaded machine
+      http.waitingTimeout = std::chrono::milliseconds(200);
+      http.keepAliveTimeout = std::chrono::milliseconds(200);
+    }
+    Tune(tcp, http);
     auto t = std::make_unique<TcpTransport>(*server_, tcp);
     tcp_ = t.get();
     server_->AddTransport(std::move(t));
 
-    HttpSettings http;
-    http.address = "127.0.0.1";
-    http.threads = 2;  // one lane and one thread to lend
-    http.headerLimit = 2048;
-    http.bodyLimit = 1024;
-    if (shortTimeLimits_) {
-      http.readTimeout = std::chrono::milliseconds(50);
-      http.keepAliveTimeout = std::chrono::milliseconds(50);
-    }
     auto h = std::make_unique<HttpTransport>(*server_, http);
     http_ = h.get();
     server_->AddTransport(std::move(h));
@@ -113,7 +128,10 @@ class TransportTest : public ::testing::Test {
 
   static std::string Text(const boost::json::value& v) { return boost::json::serialize(v); }
 
+  virtual void Tune(TcpSettings&, HttpSettings&) {}
+
   bool shortTimeLimits_ = false;
+  std::size_t maxSessions_ = 1000;
   test::TempDir dir_{"orvremote"};
   std::string log_;
   std::unique_ptr<RemoteServer> server_;
@@ -307,23 +325,27 @@ TEST_F(HttpTimeLimitTest, ASilentPeerIsLetGo) {
 }
 
 // Over TCP the limit of a frame begun is short and the one between calls long:
-// a frame that stops halfway after a long wait is still let go in time.
+// a frame that stops halfway after a long wait is still let go in time (the
+// connection's timer, by then set for the long limit, is set again).
 TEST_F(HttpTimeLimitTest, TcpFrameThatStopsHalfwayIsLetGo) {
   RemoteTcpClient halfway(tcp_->Port());
   halfway.Login("ana", "certa");
-  halfway.SendRaw(EncodeFrameHeader(40) + "{\"cl");
-  EXPECT_FALSE(halfway.ReadFrame().has_value());
+  // The wait, without a sleep: a connection made after the login and silent is
+  // let go once the short limit has passed, which the login's timer passed first.
   RemoteTcpClient silentLogin(tcp_->Port());
   EXPECT_FALSE(silentLogin.ReadFrame().has_value());
+  halfway.SendRaw(EncodeFrameHeader(40) + "{\"cl");
+  EXPECT_FALSE(halfway.ReadFrame().has_value());
 }
 
-// A call held on the lane's own thread, over HTTP and over TCP, twice in a
-// row: the second time the watch has gone back to sleep and must wake again.
+// A call held on a call thread, over HTTP and over TCP, twice in a row: the
+// other connections are served meanwhile.
 TEST_F(TransportTest, ALongCallDoesNotHoldUpTheOtherConnections) {
   const Headers auth{{"Authorization", BasicAuthorization("ana", "certa")}};
   const auto held = [&](const std::function<void()>& wait, const std::function<void()>& other) {
-    std::promise<void> release;
+    std::promise<void> release, started;
     g_release = release.get_future().share();
+    g_started = &started;
     std::thread waiting([&] {
       try {
         wait();
@@ -331,6 +353,7 @@ TEST_F(TransportTest, ALongCallDoesNotHoldUpTheOtherConnections) {
         ADD_FAILURE() << e.what();
       }
     });
+    started.get_future().wait();  // the long call runs: now the others must still be served
     try {
       for (int i = 0; i < 3; ++i) other();
     } catch (const std::exception& e) {
@@ -366,6 +389,184 @@ TEST_F(TransportTest, StopClosesEverythingAndStartServesAgain) {
   EXPECT_EQ(Text(b.Call("TNotas", "Add", {4})), R"({"result":[4]})");
 }
 
+// ---------------------------------------------------------------------------
+// One meaning per request, and answers that are JSON whatever the request held
+
+TEST_F(TransportTest, RequestsWithTwoMeaningsOrBadTextAreRefused) {
+  RemoteTcpClient c(tcp_->Port());
+  c.Login("ana", "certa");
+  c.SendFrame(R"({"class":"TNotas","method":"Fail","method":"Add","args":[1]})");
+  EXPECT_EQ(*c.ReadFrame(), R"({"error":"Requisição malformada","status":400})");
+  c.SendFrame(R"({"class":"TNotas","method":"Echo","args":["a\u0000b","c"]})");
+  const auto nul = c.ReadFrame();
+  EXPECT_NE(nul->find("\"status\":400"), std::string::npos) << *nul;
+
+  const Headers auth{{"Authorization", BasicAuthorization("ana", "certa")}};
+  RemoteHttpClient h(http_->Port());
+  const struct {
+    const char* target;
+    unsigned status;
+  } cases[] = {
+      {"/orvane/adm/%C0/x", 404},
+      {"/orvane/adm/TNotas/%C0", 404},
+      {"/orvane/adm/TNotas/Echo/%ff%fe/b", 400},
+      {"/orvane/adm/TNotas/Echo/a%00b/b", 400},
+      {"/orvane/adm/TNotas/Add/+-7", 400},
+  };
+  for (const auto& e : cases) {
+    SCOPED_TRACE(e.target);
+    const auto a = h.Send("GET", e.target, auth);
+    EXPECT_EQ(a.status, e.status);
+    EXPECT_TRUE(IsJsonText(a.body)) << a.body;
+  }
+  EXPECT_EQ(h.Send("GET", "/orvane/adm/TNotas/Echo/a%09b/c", auth).body, "{\"result\":[\"a\\tb|c\"]}");
+  for (const auto& line : LogLines()) EXPECT_TRUE(IsJsonText(boost::json::serialize(boost::json::value(line)))) << line;
+}
+
+TEST_F(TransportTest, WrongCredentialsAreRefusedEvenWithALiveSession) {
+  RemoteHttpClient c(http_->Port());
+  const auto first = c.Send("GET", "/orvane/adm/TNotas/Add/1", {{"Authorization", BasicAuthorization("ana", "certa")}});
+  const auto id = SessionOf(first.pragma);
+  const auto wrong = c.Send("GET", "/orvane/adm/TNotas/Add/1",
+                            {{"Pragma", "dssession=" + id}, {"Authorization", BasicAuthorization("ana", "errada")}});
+  EXPECT_EQ(wrong.status, 401u);
+  EXPECT_EQ(wrong.body, R"({"error":"Conexão não Autorizada"})");
+  EXPECT_EQ(c.Send("GET", "/orvane/adm/TNotas/Add/1", {{"Pragma", "dssession=" + id}}).body, R"({"result":[2]})");
+}
+
+TEST_F(TransportTest, AnUnknownTransferCodingIsABadRequest) {
+  for (const char* coding : {"gzip", "chunked, chunked", "identity"}) {
+    SCOPED_TRACE(coding);
+    RemoteHttpClient c(http_->Port());
+    const auto a = c.SendRaw(std::string("POST /orvane/adm/TNotas/Nota/1 HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: ") +
+                             coding + "\r\n\r\n0\r\n\r\n");
+    EXPECT_EQ(a.status, 400u);
+  }
+  RemoteHttpClient c(http_->Port());
+  const auto chunked = c.SendRaw("POST /orvane/adm/TNotas/Nota/1 HTTP/1.1\r\nHost: x\r\nAuthorization: " +
+                                 BasicAuthorization("ana", "certa") +
+                                 "\r\nTransfer-Encoding: chunked\r\n\r\n7\r\n{\"v\":1}\r\n0\r\n\r\n");
+  EXPECT_EQ(chunked.body, R"({"result":[{"v":1,"key":"1"}]})");
+}
+
+// ---------------------------------------------------------------------------
+// Stop
+
+// A call under way when the server stops is answered; a new one gets 503.
+TEST_F(TransportTest, StopAnswersTheCallsUnderWayAndRefusesNewOnes) {
+  const Headers auth{{"Authorization", BasicAuthorization("ana", "certa")}};
+  RemoteHttpClient waiting(http_->Port());
+  RemoteHttpClient other(http_->Port());
+  const auto id = SessionOf(other.Send("GET", "/orvane/adm/TNotas/Add/1", auth).pragma);
+  std::promise<void> release, started;
+  g_release = release.get_future().share();
+  g_started = &started;
+  std::future<test::HttpAnswer> answer =
+      std::async(std::launch::async, [&] { return waiting.Send("GET", "/orvane/adm/TWait/Wait", auth); });
+  started.get_future().wait();
+  std::thread stopping([&] { server_->Stop(); });
+  while (server_->Started()) std::this_thread::yield();
+  const auto refused = other.Send("GET", "/orvane/adm/TNotas/Add/1", {{"Pragma", "dssession=" + id}});
+  EXPECT_EQ(refused.status, 503u);
+  EXPECT_EQ(refused.body, R"({"error":"Servidor parado"})");
+  release.set_value();
+  const auto a = answer.get();
+  EXPECT_EQ(a.status, 200u);
+  EXPECT_EQ(a.body, R"({"result":[1]})");
+  stopping.join();
+}
+
+// ---------------------------------------------------------------------------
+// Bounds on connections, sessions and memory
+
+class ConnectionCapsTest : public TransportTest {
+ protected:
+  void SetUp() override {
+    maxSessions_ = 2;
+    TransportTest::SetUp();
+  }
+  void Tune(TcpSettings& tcp, HttpSettings& http) override {
+    tcp.maxConnections = 3;
+    tcp.maxWaiting = 2;
+    http.maxConnections = 2;
+    http.maxWaiting = 2;
+  }
+};
+
+// Sockets that never log in hold the waiting places; a client that does is
+// served all the same, and the socket waiting longest is let go.
+TEST_F(ConnectionCapsTest, IdleSocketsDoNotKeepClientsOut) {
+  RemoteTcpClient idle1(tcp_->Port());
+  RemoteTcpClient idle2(tcp_->Port());
+  RemoteTcpClient client(tcp_->Port());
+  EXPECT_EQ(Text(client.Login("ana", "certa")), R"({"result":[true]})");
+  EXPECT_EQ(Text(client.Call("TNotas", "Add", {1})), R"({"result":[1]})");
+  EXPECT_FALSE(idle1.ReadFrame().has_value());
+}
+
+TEST_F(ConnectionCapsTest, AFullServerAnswersInsteadOfResetting) {
+  RemoteTcpClient a(tcp_->Port());
+  a.Login("ana", "certa");
+  RemoteTcpClient b(tcp_->Port());
+  b.Login("ana", "certa");
+  RemoteTcpClient idle(tcp_->Port());
+  RemoteTcpClient more(tcp_->Port());
+  EXPECT_EQ(*more.ReadFrame(), R"({"error":"Limite de conexões atingido","status":503})");
+
+  RemoteHttpClient h1(http_->Port());
+  RemoteHttpClient h2(http_->Port());
+  RemoteHttpClient h3(http_->Port());
+  const auto full = h3.Send("GET", "/orvane/adm/TNotas/Add/1", {{"Authorization", BasicAuthorization("ana", "certa")}});
+  EXPECT_EQ(full.status, 503u);
+  EXPECT_EQ(full.body, R"({"error":"Limite de conexões atingido"})");
+}
+
+// New sessions over HTTP end the idle HTTP ones, never the session of an open
+// TCP connection.
+TEST_F(ConnectionCapsTest, ASessionOfAnOpenConnectionIsNeverEnded) {
+  RemoteTcpClient user(tcp_->Port());
+  user.Login("ana", "certa");
+  EXPECT_EQ(Text(user.Call("TNotas", "Add", {1})), R"({"result":[1]})");
+  for (int i = 0; i < 5; ++i) {
+    RemoteHttpClient h(http_->Port());
+    EXPECT_EQ(h.Send("GET", "/orvane/adm/TNotas/Add/1", {{"Authorization", BasicAuthorization("ana", "certa")}}).status,
+              200u);
+  }
+  EXPECT_EQ(Text(user.Call("TNotas", "Add", {1})), R"({"result":[2]})");
+  RemoteTcpClient second(tcp_->Port());
+  EXPECT_EQ(Text(second.Login("ana", "certa")), R"({"result":[true]})");
+  // Both sessions are held by their connections: no room for a third.
+  RemoteHttpClient h(http_->Port());
+  EXPECT_EQ(h.Send("GET", "/orvane/adm/TNotas/Add/1", {{"Authorization", BasicAuthorization("ana", "certa")}}).status,
+            503u);
+}
+
+class FrameMemoryTest : public TransportTest {
+ protected:
+  void Tune(TcpSettings& tcp, HttpSettings&) override {
+    tcp.maxFrameBytes = 1u << 20;
+    tcp.maxFrameMemory = 100 * 1024;  // room for one step of a large frame, not two
+  }
+};
+
+// A frame's memory is taken as its bytes arrive, and all frames being read
+// share a bound: announcing large frames and sending nothing costs little,
+// and one more than the bound allows is refused at once.
+TEST_F(FrameMemoryTest, FramesTakeMemoryAsTheirBytesArrive) {
+  RemoteTcpClient first(tcp_->Port());
+  first.Login("ana", "certa");
+  first.SendRaw(EncodeFrameHeader(1u << 20) + "{");
+  RemoteTcpClient small(tcp_->Port());
+  small.Login("ana", "certa");
+  EXPECT_EQ(Text(small.Call("TNotas", "Add", {1})), R"({"result":[1]})");  // and the large one was taken first
+  RemoteTcpClient second(tcp_->Port());
+  second.Login("ana", "certa");
+  second.SendRaw(EncodeFrameHeader(1u << 20) + "{");
+  EXPECT_EQ(*second.ReadFrame(), R"({"error":"Servidor ocupado","status":503})");
+  EXPECT_FALSE(second.ReadFrame().has_value());
+  EXPECT_EQ(Text(small.Call("TNotas", "Add", {1})), R"({"result":[2]})");
+}
+
 TEST(LogFileTest, ConcurrentAppendsLoseNoLine) {
   test::TempDir dir("orvlog");
   const auto path = dir.file("LogOrvAdm.txt");
@@ -380,6 +581,49 @@ TEST(LogFileTest, ConcurrentAppendsLoseNoLine) {
   int lines = 0;
   for (std::string line; std::getline(in, line); ++lines) ASSERT_EQ(line.rfind("erro ", 0), 0u) << line;
   EXPECT_EQ(lines, 800);
+}
+
+// The error log that outside callers make write: a line each with time and
+// client, cut and escaped; repeats counted; the file's size bounded.
+TEST(LogFileTest, TheErrorLogCannotFillTheDisk) {
+  test::TempDir dir("orvlog");
+  const auto path = dir.file("LogOrvAdm.txt");
+  auto now = std::chrono::system_clock::from_time_t(1'700'000'000);
+  ErrorLogLimits limits;
+  limits.maxTextBytes = 40;
+  limits.maxFileBytes = 4096;
+  limits.keepFiles = 2;
+  ErrorLog log(path, limits, [&now] { return now; });
+  const auto read = [](const std::string& file) {
+    std::ifstream in(file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  };
+
+  log.Write("Caminho não encontrado: /" + std::string(15000, 'x') + "\xff\n", "10.0.0.7");
+  for (int i = 0; i < 2000; ++i) log.Write("Conexão não Autorizada", "10.0.0." + std::to_string(i % 200));
+  now += std::chrono::seconds(61);
+  log.Write("Conexão não Autorizada", "10.0.0.9");
+  const auto lines = read(path);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].substr(19), " 10.0.0.7 Caminho não encontrado: /xxxxxxxxxxxxxx...");
+  EXPECT_EQ(lines[1].substr(19), " 10.0.0.0 Conexão não Autorizada");
+  EXPECT_EQ(lines[2].substr(19), " 10.0.0.9 Conexão não Autorizada (repetida 1999 vez(es))");
+  EXPECT_EQ(lines[0][4], '-');
+  EXPECT_EQ(lines[0][13], ':');
+
+  // Different texts each time: the file moves to numbered ones and the oldest goes.
+  for (int i = 0; i < 500; ++i) log.Write("Classe \"T" + std::to_string(i) + "\" não encontrada", "10.0.0.1");
+  std::uintmax_t total = 0;
+  for (const auto& f : {path, dir.file("LogOrvAdm.1.txt"), dir.file("LogOrvAdm.2.txt")}) {
+    ASSERT_TRUE(std::filesystem::exists(f)) << f;
+    EXPECT_LE(std::filesystem::file_size(f), limits.maxFileBytes);
+    total += std::filesystem::file_size(f);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.file("LogOrvAdm.3.txt")));
+  EXPECT_GT(total, limits.maxFileBytes);
+  EXPECT_EQ(read(path).back().substr(19), " 10.0.0.1 Classe \"T499\" não encontrada");
 }
 
 }  // namespace

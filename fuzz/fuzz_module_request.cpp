@@ -1,0 +1,53 @@
+// The Apache module's request mapping: whatever the method, path, target,
+// headers and body, Dispatch answers without throwing, a REST answer is valid
+// UTF-8 JSON, and a file it would send lies inside its root folder, outside
+// "templates". The input is the method, path, target, Authorization, Pragma
+// and body, separated by NUL bytes.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "codepage.h"
+#include "fuzz_check.h"
+#include "srv_container_main.h"
+#include "web_module_main.h"
+
+namespace {
+
+orv::TDmdServerContainerMain* g_container = nullptr;
+orv::TDmdWebModuleMain* g_module = nullptr;
+std::string g_root;
+
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/orvfuzz-module-XXXXXX";
+  if (!mkdtemp(dir.data())) std::abort();
+  g_root = dir;
+  std::ofstream(g_root + "/index.html") << "<p>ok</p>";
+  orv::TServerContainerOptions options;
+  options.sweepInterval = std::chrono::milliseconds(0);
+  g_container = new orv::TDmdServerContainerMain(options);
+  g_container->Start();
+  g_module = new orv::TDmdWebModuleMain(g_container, g_root);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view parts[6];
+  FuzzParts(FuzzText(data, size), parts);
+  const orv::TWebRequest request{parts[0], parts[1], parts[2], parts[3], parts[4]};
+  const std::string body(parts[5]);
+  const auto response = g_module->Dispatch(request, [&] { return std::optional<std::string>(body); });
+  if (!response.file.empty()) {
+    FUZZ_CHECK(response.file.rfind(g_root + "/", 0) == 0, "a file outside the root is sent");
+    FUZZ_CHECK(response.file.find("/templates/") == std::string::npos, "a template is sent");
+  } else if (response.contentType.find("json") != std::string::npos) {
+    FUZZ_CHECK(orv::text::isValidUtf8(response.content), "a REST answer is not UTF-8");
+  }
+  return 0;
+}

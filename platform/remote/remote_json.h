@@ -1,0 +1,25 @@
+#pragma once
+// The one JSON reader of the remote-method server: TCP frames, REST bodies and
+// JSON arguments in path segments all come through it.
+//
+// Boost.JSON checks the grammar and the UTF-8; this reader adds what a request
+// needs and the library's parse does not give (Boost 1.81):
+// - a number is read from its own text with std::from_chars, since the
+//   library's fast reader misreads some numbers of 16 and more significant
+//   digits ("99999999999999.99" came out as 1e14);
+// - a number beyond the range of a double ("1e999") is refused, never read
+//   as infinity, which JSON cannot write back;
+// - an object that names a member twice is refused: a request has one meaning.
+#include <boost/json/value.hpp>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orv::remote {
+
+// The value of the text; none when the text is not one such JSON value (with
+// the reason in `error`, which holds no byte of the text).
+std::optional<boost::json::value> ReadJson(std::string_view text, std::string* error = nullptr);
+
+}  // namespace orv::remote
