@@ -1,9 +1,12 @@
 #include "web_module_main.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <exception>
 
 #include "rest_handler.h"
@@ -44,6 +47,91 @@ TWebResponse FromReply(remote::RestReply reply) {
   return r;
 }
 
+// A client's mistake: reported (the web server logs it at debug level) and answered.
+TWebResponse Refuse(remote::RemoteServer& server, unsigned status, std::string_view text) {
+  server.ReportError(text);
+  return Json(status, remote::ErrorBody(text));
+}
+
+TWebResponse FixedPage(unsigned status) {
+  TWebResponse r;
+  r.status = status;
+  r.contentType = "text/html";
+  r.content = TDmdWebModuleMain::DefaultPage();
+  return r;
+}
+
+// Segments under the API's context: plain names, no "", "." or "..", and at
+// most one '/' at the very end (which the REST mapping ignores).
+bool PlainSegments(std::string_view rest) {
+  if (rest.empty()) return true;  // the context alone: no class, the mapping's 404
+  if (rest.ends_with('/')) rest.remove_suffix(1);
+  for (std::size_t pos = 0; pos <= rest.size();) {
+    auto end = rest.find('/', pos);
+    if (end == std::string_view::npos) end = rest.size();
+    const auto segment = rest.substr(pos, end - pos);
+    if (segment.empty() || segment == "." || segment == "..") return false;
+    pos = end + 1;
+  }
+  return true;
+}
+
+bool Unreserved(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+         c == '_' || c == '~';
+}
+
+void AppendEscaped(std::string& out, unsigned char c) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  out += '%';
+  out += kHex[c >> 4];
+  out += kHex[c & 15];
+}
+
+// The target the REST mapping reads: the decoded path encoded again segment
+// by segment (so a decoded "%" or "?" stays data), and the query as received
+// with what an origin-form query may not hold escaped.
+std::string RestTargetOf(std::string_view path, std::string_view query) {
+  std::string out;
+  out.reserve(path.size() + query.size() + 8);
+  for (const char ch : path) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == '/' || Unreserved(c)) {
+      out += ch;
+    } else {
+      AppendEscaped(out, c);
+    }
+  }
+  if (!query.empty()) {
+    static constexpr std::string_view kQueryChars = "!$&'()*+,;=:@/?%";
+    out += '?';
+    for (const char ch : query) {
+      const auto c = static_cast<unsigned char>(ch);
+      if (Unreserved(c) || kQueryChars.find(ch) != std::string_view::npos) {
+        out += ch;
+      } else {
+        AppendEscaped(out, c);
+      }
+    }
+  }
+  return out;
+}
+
+TWebResponse BodyRefusal(remote::RemoteServer& server, TBodyRead::Outcome outcome) {
+  switch (outcome) {
+    case TBodyRead::Outcome::TooLarge: return Refuse(server, 413, "Requisição grande demais");
+    case TBodyRead::Outcome::TimedOut: return Refuse(server, 408, "Tempo esgotado ao ler o corpo da requisição");
+    case TBodyRead::Outcome::Answered: {
+      TWebResponse r;
+      r.answered = true;
+      return r;
+    }
+    case TBodyRead::Outcome::Ok:
+    case TBodyRead::Outcome::Incomplete: break;
+  }
+  return Refuse(server, 400, "Corpo da requisição incompleto");
+}
+
 }  // namespace
 
 TDmdWebModuleMain::TDmdWebModuleMain(TDmdServerContainerMain* container, const std::string& rootDirectory)
@@ -67,8 +155,22 @@ std::optional<std::string_view> TDmdWebModuleMain::MimeTypeOf(std::string_view p
   return std::nullopt;
 }
 
-std::optional<std::string> TDmdWebModuleMain::StaticFile(std::string_view path) const {
-  if (FRoot.empty() || path.size() < 2 || path.front() != '/' || !MimeTypeOf(path)) return std::nullopt;
+TStaticFile& TStaticFile::operator=(TStaticFile&& other) noexcept {
+  if (this != &other) {
+    if (FFd >= 0) ::close(FFd);
+    FFd = std::exchange(other.FFd, -1);
+    FContentType = other.FContentType;
+  }
+  return *this;
+}
+
+TStaticFile::~TStaticFile() {
+  if (FFd >= 0) ::close(FFd);
+}
+
+std::optional<TStaticFile> TDmdWebModuleMain::OpenStaticFile(std::string_view path) const {
+  const auto type = MimeTypeOf(path);
+  if (FRoot.empty() || path.size() < 2 || path.front() != '/' || !type) return std::nullopt;
   // Every segment a plain name: no "", ".", "..", backslash or NUL.
   for (std::size_t pos = 1; pos <= path.size();) {
     auto end = path.find('/', pos);
@@ -80,18 +182,27 @@ std::optional<std::string> TDmdWebModuleMain::StaticFile(std::string_view path) 
     }
     pos = end + 1;
   }
-  // Resolved with every symbolic link followed, the file must still lie under
-  // the root and outside its templates folder.
-  const auto resolved = RealPath(FRoot + std::string(path));
-  if (!resolved || resolved->size() <= FRoot.size() + 1 || resolved->compare(0, FRoot.size(), FRoot) != 0 ||
-      (*resolved)[FRoot.size()] != '/') {
+  // Opened once; the checks are made on the descriptor, so a link changed
+  // after them cannot change what is sent. O_NONBLOCK: a FIFO never blocks the open.
+  const std::string name = FRoot + std::string(path);
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  TStaticFile file(fd, *type);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  // Where the descriptor leads, every symbolic link followed: still under the
+  // root and outside its templates folder.
+  char link[32];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  char buf[PATH_MAX];
+  const auto n = ::readlink(link, buf, sizeof buf);
+  if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buf) return std::nullopt;
+  const std::string_view resolved(buf, static_cast<std::size_t>(n));
+  if (resolved.size() <= FRoot.size() + 1 || !resolved.starts_with(FRoot) || resolved[FRoot.size()] != '/') {
     return std::nullopt;
   }
-  const auto relative = LowerText(std::string_view(*resolved).substr(FRoot.size() + 1));
-  if (relative.starts_with("templates/")) return std::nullopt;
-  struct stat st {};
-  if (::stat(resolved->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  return resolved;
+  if (LowerText(resolved.substr(FRoot.size() + 1)).starts_with("templates/")) return std::nullopt;
+  return file;
 }
 
 std::string TDmdWebModuleMain::DefaultPage() {
@@ -100,9 +211,16 @@ std::string TDmdWebModuleMain::DefaultPage() {
 }
 
 TWebResponse TDmdWebModuleMain::Rest(const TWebRequest& request, const TBodyReader& readBody) const {
-  if (!FContainer) return Json(503, remote::ErrorBody("Servidor parado"));
+  if (!FContainer) return Json(503, remote::ErrorBody("Servidor parado"));  // logged once at the start
   auto& server = FContainer->Server();
-  remote::RestRequest rest{request.method, request.target, request.authorization, request.pragma, {}};
+  // The call is the path the web server checked its rules against; what it
+  // did not normalise away is refused, as the service's transport refuses it.
+  if (!request.originForm || !PlainSegments(request.path.substr(kRestContext.size()))) {
+    return Refuse(server, 400, "Caminho inválido");
+  }
+  const std::string_view method = request.method == "HEAD" ? std::string_view("GET") : request.method;
+  const auto target = RestTargetOf(request.path, request.query);
+  remote::RestRequest rest{method, target, request.authorization, request.pragma, {}};
   auto admitted = remote::AdmitRest(server, kRestContext, rest);
   if (!admitted.session) return FromReply(std::move(admitted.refusal));
   // A session the request opened ends with the request unless its call
@@ -111,17 +229,20 @@ TWebResponse TDmdWebModuleMain::Rest(const TWebRequest& request, const TBodyRead
   const auto endOpened = [&] {
     if (opened) server.CloseSession(*admitted.session);
   };
-  std::string body;
-  if (request.method != "GET") {
-    auto read = readBody ? readBody() : std::optional<std::string>();
-    if (!read) {
-      endOpened();
-      server.ReportError("Requisição grande demais");
-      return Json(413, remote::ErrorBody("Requisição grande demais"));
-    }
-    body = std::move(*read);
+  // Class and method are known before a byte of the body is read.
+  if (auto refused = remote::CheckRestMethod(server, kRestContext, rest)) {
+    endOpened();
+    return FromReply(std::move(*refused));
   }
-  rest.body = body;
+  TBodyRead read;
+  if (method != "GET" && readBody) {
+    read = readBody();
+    if (read.outcome != TBodyRead::Outcome::Ok) {
+      endOpened();
+      return BodyRefusal(server, read.outcome);
+    }
+  }
+  rest.body = read.body;
   auto reply = remote::HandleRest(server, kRestContext, rest, admitted.session);
   if (reply.status != 200 && opened) {
     endOpened();
@@ -133,20 +254,22 @@ TWebResponse TDmdWebModuleMain::Rest(const TWebRequest& request, const TBodyRead
 TWebResponse TDmdWebModuleMain::Dispatch(const TWebRequest& request, const TBodyReader& readBody) const {
   TWebResponse response;
   try {
-    if (request.path.starts_with("/orv")) {
+    if (request.errorStatus != 0) {
+      response = FixedPage(request.errorStatus);
+    } else if (request.path.starts_with(kRestContext)) {
       response = Rest(request, readBody);
-    } else if (auto file = StaticFile(request.path)) {
-      response.contentType = *MimeTypeOf(request.path);
-      response.file = std::move(*file);
+    } else if (auto file = OpenStaticFile(request.path)) {
+      response.contentType = file->ContentType();
+      response.file = std::move(file);
     } else {
-      response.contentType = "text/html";
-      response.content = DefaultPage();
+      response = FixedPage(200);
     }
   } catch (const std::exception& e) {
     response = Json(500, remote::ErrorBody(e.what()));
   } catch (...) {
     response = Json(500, remote::ErrorBody("Erro interno"));
   }
+  if (response.status == 500) response.failure = response.content;
   response.headers.emplace_back("access-control-allow-origin", "*");
   return response;
 }

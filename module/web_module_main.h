@@ -4,13 +4,17 @@
 // TWebRequest and writes the TWebResponse back):
 //
 // - every answer carries "access-control-allow-origin: *";
-// - a path beginning "/orv" goes to the remote-method server's REST mapping
-//   under "/orv/api/" (<Class>/<Method>/<arguments>);
+// - a path under "/orv/api/" is a call of the remote-method server's REST
+//   mapping (<Class>/<Method>/<arguments>), mapped from the path the web
+//   server normalised and checked, never from the target as received;
 // - a path naming a file with a served extension (css, js, png, htm, html,
 //   jpg, jpeg, jpe, gif) is served from the root folder: never from its
 //   "templates" folder, never from outside the root ("." and ".." segments,
 //   backslashes and symbolic links leading out are refused);
-// - anything else gets the fixed page.
+// - anything else gets the fixed page, also an error the web server answers
+//   itself, which keeps its status.
+#include <sys/types.h>
+
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -24,23 +28,62 @@ namespace orv {
 class TDmdServerContainerMain;
 
 struct TWebRequest {
-  std::string_view method;         // "GET", ...
-  std::string_view path;           // percent-decoded and normalised by the web server
-  std::string_view target;         // path and query as received
+  std::string_view method;  // "GET", "HEAD", ...
+  std::string_view path;    // percent-decoded and normalised by the web server
+  std::string_view query;   // as received, without the '?'; empty when none
+  // The target as received began with '/' (not the absolute form "http://...").
+  bool originForm = true;
+  // The status of an error the web server answers with the fixed page
+  // (ErrorDocument); 0 for an ordinary request.
+  unsigned errorStatus = 0;
   std::string_view authorization;  // headers, empty when absent
   std::string_view pragma;
+};
+
+// A file opened for serving: the descriptor is the one checked, so what is
+// sent is what was allowed (no second open by name).
+class TStaticFile {
+ public:
+  TStaticFile(int fd, std::string_view contentType) : FFd(fd), FContentType(contentType) {}
+  TStaticFile(TStaticFile&& other) noexcept : FFd(std::exchange(other.FFd, -1)), FContentType(other.FContentType) {}
+  TStaticFile& operator=(TStaticFile&& other) noexcept;
+  ~TStaticFile();
+
+  int Fd() const { return FFd; }
+  // Hands the descriptor over; the caller closes it.
+  int Release() { return std::exchange(FFd, -1); }
+  std::string_view ContentType() const { return FContentType; }
+
+ private:
+  int FFd;
+  std::string_view FContentType;
 };
 
 struct TWebResponse {
   unsigned status = 200;
   std::string contentType;
   std::string content;
-  std::string file;  // when set: send this file as the content
+  std::optional<TStaticFile> file;  // when set: send this file as the content
   std::vector<std::pair<std::string, std::string>> headers;
+  // The web server already answered (a body it refused while it was read).
+  bool answered = false;
+  // The module's own failure (status 500 and above), for the warning log.
+  std::string failure;
 };
 
-// Reads the request's body; none when it is larger than kMaxBody or cannot be read.
-using TBodyReader = std::function<std::optional<std::string>()>;
+// How reading a request's body ended.
+struct TBodyRead {
+  enum class Outcome {
+    Ok,
+    TooLarge,    // more than kMaxBody
+    Incomplete,  // the client ended or broke it off before its end
+    TimedOut,    // the client stopped sending
+    Answered,    // the web server refused it and answered itself
+  };
+  Outcome outcome = Outcome::Ok;
+  std::string body;
+};
+using TBodyReader = std::function<TBodyRead()>;
 
 class TDmdWebModuleMain {
  public:
@@ -51,12 +94,12 @@ class TDmdWebModuleMain {
   // the folder static files are served from.
   TDmdWebModuleMain(TDmdServerContainerMain* container, const std::string& rootDirectory);
 
-  // Never throws for a request's sake; the body is read only for a REST call
-  // that was admitted.
+  // Never throws for a request's sake. The body is read only for a call whose
+  // caller was admitted and whose class and method exist, and at most once.
   TWebResponse Dispatch(const TWebRequest& request, const TBodyReader& readBody) const;
 
-  // The file a path names under the root, resolved; none when it may not be served.
-  std::optional<std::string> StaticFile(std::string_view path) const;
+  // The file a path names under the root, opened; none when it may not be served.
+  std::optional<TStaticFile> OpenStaticFile(std::string_view path) const;
   // The MIME type of a served extension (letter case ignored); none for others.
   static std::optional<std::string_view> MimeTypeOf(std::string_view path);
   static std::string DefaultPage();

@@ -38,6 +38,7 @@ void TTimer::SetEnabled(bool value) {
 
 EventLoop::EventLoop(std::function<void(const std::string&)> logError) : logError_(std::move(logError)) {
   sigemptyset(&signalSet_);
+  sigemptyset(&stopSet_);
 }
 
 EventLoop::~EventLoop() = default;
@@ -52,9 +53,10 @@ void EventLoop::Remove(TTimer* timer) {
   timers_.erase(std::remove(timers_.begin(), timers_.end(), timer), timers_.end());
 }
 
-void EventLoop::OnSignal(int signal, std::function<void()> handler) {
+void EventLoop::OnSignal(int signal, std::function<void()> handler, bool stopsPasses) {
   signals_[signal] = std::move(handler);
   sigaddset(&signalSet_, signal);
+  if (stopsPasses) sigaddset(&stopSet_, signal);
   sigset_t one;
   sigemptyset(&one);
   sigaddset(&one, signal);
@@ -133,5 +135,14 @@ void EventLoop::Run() {
 }
 
 void EventLoop::Quit() { quit_.store(true); }
+
+bool EventLoop::StopPending() const {
+  if (quit_.load()) return true;
+  sigset_t pending;
+  if (sigpending(&pending) != 0) return false;
+  for (const auto& [sig, handler] : signals_)
+    if (sigismember(&stopSet_, sig) == 1 && sigismember(&pending, sig) == 1) return true;
+  return false;
+}
 
 }  // namespace orv

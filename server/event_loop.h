@@ -54,8 +54,14 @@ class EventLoop {
 
   // Takes the signal on the loop's thread: its handler runs between passes.
   // The signal is blocked in the calling thread (and the threads it starts
-  // afterwards), so call this before any other thread exists.
-  void OnSignal(int signal, std::function<void()> handler);
+  // afterwards), so call this before any other thread exists. A signal
+  // marked `stopsPasses` (once marked, it stays so) also makes StopPending
+  // true while it waits.
+  void OnSignal(int signal, std::function<void()> handler, bool stopsPasses = false);
+  // True after Quit, or while a stopping signal waits to be taken: a long
+  // pass asks it between its steps and while it waits on the network, and
+  // ends early so the signal's handler runs at once. Loop thread only.
+  bool StopPending() const;
 
   // Runs the timers that are due, each at most once, in the order they were
   // made; then the signals that are pending. Returns how many passes ran.
@@ -79,6 +85,7 @@ class EventLoop {
   std::vector<TTimer*> timers_;
   std::map<int, std::function<void()>> signals_;
   sigset_t signalSet_;
+  sigset_t stopSet_;
   std::atomic<bool> quit_{false};
 };
 

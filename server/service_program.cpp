@@ -12,6 +12,7 @@
 #include "dmd_conexao.h"
 #include "event_loop.h"
 #include "fb_connection.h"
+#include "integration_service.h"
 #include "log_file.h"
 #include "service_orvadm.h"
 #include "srv_container.h"
@@ -71,7 +72,8 @@ int RunServiceProgram(const std::vector<std::string>& args) {
 
   EventLoop loop([&](const std::string& text) { log("Timer error: " + text); });
   // Signals are taken by the main loop only: block them before any thread starts.
-  for (int sig : {SIGTERM, SIGINT, SIGTSTP, SIGUSR1, SIGCONT, SIGUSR2}) loop.OnSignal(sig, [] {});
+  for (int sig : {SIGTERM, SIGINT, SIGTSTP, SIGUSR1, SIGCONT, SIGUSR2})
+    loop.OnSignal(sig, [] {}, sig == SIGTERM || sig == SIGINT);
 
   TServiceCommandLine commandLine{args};
   const bool install = commandLine.HasSwitch("INSTALL");
@@ -85,8 +87,10 @@ int RunServiceProgram(const std::vector<std::string>& args) {
     // Install and uninstall make the modules as a run does, but listen nowhere.
     TSrvContainer container(GetCfg(), folder, ReadContainerOptions(folder + kArquivoConfiguracao));
     ContainerServer server(container);
+    TIntegrationService integration(loop, folder);
     TServiceParts parts;  // the sync timers join here as their passes are built
     parts.DSServer = &server;
+    parts.TmrIntegration = &integration.TmrIntegration();
     TServiceOrvAdm service(commandLine, folder, parts, log);
     if (install || uninstall) {
       const auto outcome =

@@ -1,8 +1,7 @@
 #pragma once
 // The public company registry (CNPJ lookup): where it is, how long a lookup
-// may take, and the one HTTP GET the customers object sends it. Certificates
-// are always verified; only http and https are spoken and redirects are not
-// followed.
+// may take, and the one HTTP GET the customers object sends it, through the
+// outgoing HTTP component (certificates verified, no redirects).
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -27,8 +26,9 @@ struct TOrvHttpReply {
   std::string Error;        // why no answer came
 };
 
-// GET of the URL; never throws for a network failure (Ok false, Error set).
-// Bodies above 1 MiB are refused as a failure.
-TOrvHttpReply HttpGet(const std::string& url, const TOrvCompanyRegistrySettings& settings);
+// GET of "<BaseUrl>/v1/cnpj/<document>" (the document encoded as a path
+// segment); never throws for a network failure (Ok false, Error set). Bodies
+// above 1 MiB are refused as a failure.
+TOrvHttpReply LookupCompany(const std::string& document, const TOrvCompanyRegistrySettings& settings);
 
 }  // namespace orv

@@ -356,9 +356,7 @@ json::Object TOrvDAOAdmCustomers::GetSOAPeople(const std::string& AFedReg) {
   if (document.size() != 14) return RegistryError("ERROR", "CNPJ inválido: informe os 14 dígitos.");
 
   SystemClock().sleepFor(kRegistryWait);
-  std::string base = FRegistry.BaseUrl;
-  while (!base.empty() && base.back() == '/') base.pop_back();
-  const TOrvHttpReply reply = HttpGet(base + "/v1/cnpj/" + document, FRegistry);
+  const TOrvHttpReply reply = LookupCompany(document, FRegistry);
   if (!reply.Ok) return RegistryError("ERROR", "Não foi possível consultar o cadastro de empresas: " + reply.Error);
 
   const std::string body = TrimText(reply.Body);

@@ -148,7 +148,7 @@ json::Object ImageObject(std::int32_t order, const std::string& bytes) {
   TOrvModelImageItem image;
   image.Order = order;
   image.Active = true;
-  image.ImageB64 = email::EncodeBase64Mime(bytes);
+  image.ImageB64 = email::EncodeBase64Lines(bytes);
   return image.ToJsonObject();
 }
 

@@ -17,12 +17,14 @@ void TOrvDBCommandBase::SetCommandType(TOrvDBCommandType value) {
 
 bool TOrvDBCommandBase::ExecuteCmd() {
   bool ok = false;
+  FRefused = false;
   try {
     BeforeExecute();
     try {
       FCmd.Execute();
     } catch (...) {
       // a refused statement gives False with the database's reason, translated
+      FRefused = true;
       HandleException(std::current_exception());
     }
     FSequence = FCmd.IdentitySequence();
@@ -37,6 +39,7 @@ bool TOrvDBCommandBase::ExecuteCmd() {
     }
   } catch (...) {
     ok = false;
+    FRefused = true;
     HandleException(std::current_exception());
   }
   return ok;

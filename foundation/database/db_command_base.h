@@ -30,6 +30,9 @@ class TOrvDBCommandBase : public TOrvDatabase {
   // refuses gives False with its translated reason in MessageResult and its
   // text in the "LogDB_" file.
   bool ExecuteCmd();
+  // Whether the last ExecuteCmd failed (refused, or not run at all), as
+  // opposed to running and changing no row.
+  bool Refused() const { return FRefused; }
 
  protected:
   virtual void BeforeExecute() {}
@@ -38,6 +41,7 @@ class TOrvDBCommandBase : public TOrvDatabase {
   TOrvCommand FCmd;
   TOrvDBCommandType FCommandType = TOrvDBCommandType::ctUnknown;
   std::int64_t FSequence = -1;
+  bool FRefused = false;
 };
 
 }  // namespace orv

@@ -1,5 +1,7 @@
 #include "dml_base.h"
 
+#include <stdexcept>
+
 #include "database_manager.h"
 #include "db_query_base.h"
 #include "sql_text.h"
@@ -19,9 +21,25 @@ std::string TOrvDMLBase::ReturningClause(const std::string& field) const {
   return "returning " + CheckSqlName(field) + " { into :Identity }";
 }
 
+TOrvConnection& TOrvDMLBase::joinedConnection() const {
+  if (!FJoined->InTransaction()) throw std::logic_error("table write joined to a connection without a transaction");
+  return *FJoined;
+}
+
+bool TOrvDMLBase::runJoinedWrite(TOrvDBCommandType type, const TOrvDMLBuilder& builder) {
+  TOrvDBCommandBase cmd(joinedConnection());
+  cmd.SetCommandType(type);
+  builder(cmd.SQL(), &cmd.Params());
+  const bool result = cmd.ExecuteCmd();
+  SetMessageResult(cmd.MessageResult());
+  if (type == TOrvDBCommandType::ctInsert) FSequence = cmd.Sequence();
+  return result;
+}
+
 bool TOrvDMLBase::runWrite(TOrvDBCommandType type, const TOrvDMLBuilder& builder) {
   SetMessageResult("");
   if (type == TOrvDBCommandType::ctInsert) FSequence = -1;
+  if (FJoined) return runJoinedWrite(type, builder);
   auto conn = TOrvDatabaseManager::NewConnectionMain();
   TOrvDBCommandBase cmd(*conn);
   conn->StartTransaction();
@@ -57,8 +75,9 @@ bool TOrvDMLBase::DMLUpdate(const TOrvDMLBuilder& builder) { return runWrite(TOr
 bool TOrvDMLBase::DMLDelete(const TOrvDMLBuilder& builder) { return runWrite(TOrvDBCommandType::ctDelete, builder); }
 
 bool TOrvDMLBase::DMLSelect(const TOrvDMLBuilder& builder, const TOrvDMLDataSetProc& dataSet) {
-  auto conn = TOrvDatabaseManager::NewConnectionMain();
-  auto query = TOrvDBQueryBase::Create(*conn);
+  std::unique_ptr<TOrvConnection> own;
+  if (!FJoined) own = TOrvDatabaseManager::NewConnectionMain();
+  auto query = TOrvDBQueryBase::Create(FJoined ? joinedConnection() : *own);
   query->SQL().clear();
   builder(query->SQL(), nullptr);
   const bool result = query->Open([&] { dataSet(query->DataSet()); });

@@ -29,6 +29,13 @@ class TOrvDMLBase : public TOrvDatabase {
   // The key returned by the last insert that asked for one; -1 otherwise.
   std::int64_t Sequence() const { return FSequence; }
 
+  // From now on every statement runs on `connection`, inside the transaction
+  // the caller opened there and will commit or roll back: a select sees what
+  // that transaction wrote, and a refused statement gives False with its
+  // reason and leaves the transaction open. Running without an open
+  // transaction throws std::logic_error. The connection must outlive the object.
+  void JoinTransaction(TOrvConnection& connection) { FJoined = &connection; }
+
  protected:
   // "update or insert" when set, else "insert".
   std::string InsertVerb() const;
@@ -51,6 +58,10 @@ class TOrvDMLBase : public TOrvDatabase {
 
  private:
   bool runWrite(TOrvDBCommandType type, const TOrvDMLBuilder& builder);
+  bool runJoinedWrite(TOrvDBCommandType type, const TOrvDMLBuilder& builder);
+  TOrvConnection& joinedConnection() const;
+
+  TOrvConnection* FJoined = nullptr;
 };
 
 class TOrvDMLValuesBase {

@@ -29,6 +29,13 @@ void TOrvDMLRecord::SetText(std::size_t i, std::string_view value) {
   }
 }
 
+std::size_t TOrvDMLRecord::FamilyOffset(int n, int from, int to) {
+  if (n < from || n > to)
+    throw std::out_of_range("column number " + std::to_string(n) + " outside " + std::to_string(from) + " to " +
+                            std::to_string(to));
+  return static_cast<std::size_t>(n - from);
+}
+
 void TOrvDMLRecord::SetStream(std::size_t i, std::unique_ptr<std::iostream> value) {
   cells_[i].blob = value ? std::move(value) : std::make_unique<std::stringstream>();
 }

@@ -80,6 +80,9 @@ class TOrvDMLRecord : public TOrvDMLValuesBase {
   void SetInt(std::size_t i, std::int64_t value) { cells_[i].i = value; }
   void SetFloat(std::size_t i, double value) { cells_[i].f = value; }
   void SetText(std::size_t i, std::string_view value);
+  // The place of member n within a numbered family running from..to;
+  // std::out_of_range outside it.
+  static std::size_t FamilyOffset(int n, int from, int to);
   // Takes the stream in place of the one held (a null one is replaced by an
   // empty stream).
   void SetStream(std::size_t i, std::unique_ptr<std::iostream> value);

@@ -20,7 +20,13 @@ A description (one per class):
       USUARIO    String(60) cut     (cut: the first N characters, blanks kept; String(N)
                                      alone: the first N characters, then trimmed; Text:
                                      trimmed, never cut)
+      TOKEN      String(500) secret (a credential: its accessors take and give a
+                                     SecretText, which no log line or answer shows)
       FOTO       Blob               (a stream, bound as the parameter :FOTO)
+      GD01..30   Extended           (a numbered family: GD01 to GD30, each a column of
+                                     its own in the statements, and besides their own
+                                     accessors GD(n) and SetGD(n, value) by number;
+                                     another number throws std::out_of_range)
 
 Files are written only when their text changes.
 """
@@ -30,6 +36,7 @@ import re
 import sys
 
 IDENT = re.compile(r"^[A-Z][A-Z0-9_$]*$")
+FAMILY = re.compile(r"^([A-Z][A-Z0-9_$]*?)(\d+)\.\.(\d+)$")
 CLASS = re.compile(r"^TOrvDML[A-Za-z0-9]+$")
 KINDS = ("Integer", "SmallInt", "Int64", "Double", "Extended", "DateTime", "Boolean", "String", "Text", "Blob")
 OPERATIONS = ("insert", "update", "delete", "select")
@@ -42,7 +49,7 @@ class DefinitionError(Exception):
 
 def parse(path):
     d = {"comment": [], "key": None, "generated": False, "operations": list(OPERATIONS), "columns": [],
-         "expect": None, "class": None, "table": None}
+         "families": [], "expect": None, "class": None, "table": None}
     in_columns = False
     with open(path, encoding="utf-8") as f:
         for n, raw in enumerate(f, 1):
@@ -60,7 +67,11 @@ def parse(path):
                 in_columns = True
                 continue
             if in_columns and raw[:1].isspace():
-                d["columns"].append(parse_column(words, where))
+                family = FAMILY.match(words[0])
+                if family:
+                    add_family(d, family, words, where)
+                else:
+                    d["columns"].append(parse_column(words, where))
                 continue
             in_columns = False
             if words[0] == "class" and len(words) == 2 and CLASS.match(words[1]):
@@ -86,11 +97,11 @@ def parse(path):
 
 def parse_column(words, where):
     if len(words) not in (2, 3):
-        raise DefinitionError("%s: a column is a name, a kind and maybe \"cut\"" % where)
+        raise DefinitionError("%s: a column is a name, a kind and maybe \"cut\" or \"secret\"" % where)
     name, kind = words[0], words[1]
     if not IDENT.match(name) or len(name) > MAX_IDENTIFIER:
         raise DefinitionError("%s: bad column name %r" % (where, name))
-    width, rule = 0, "CutTrim"
+    width, rule, secret = 0, "CutTrim", False
     m = re.match(r"^String\((\d+)\)$", kind)
     if m:
         kind, width = "String", int(m.group(1))
@@ -100,11 +111,45 @@ def parse_column(words, where):
         kind, rule = "String", "Trim"
     elif kind not in KINDS or kind == "String":
         raise DefinitionError("%s: unknown kind %r" % (where, kind))
-    if len(words) == 3:
+    if len(words) == 3 and words[2] == "secret":
+        if kind != "String":
+            raise DefinitionError("%s: only a String(N) or a Text may be \"secret\"" % where)
+        secret = True
+    elif len(words) == 3:
         if words[2] != "cut" or rule != "CutTrim" or kind != "String":
             raise DefinitionError("%s: only a String(N) may be \"cut\"" % where)
         rule = "Cut"
-    return {"name": name, "kind": kind, "width": width, "rule": rule}
+    return {"name": name, "kind": kind, "width": width, "rule": rule, "secret": secret}
+
+
+def add_family(d, m, words, where):
+    prefix, first, last = m.group(1), m.group(2), m.group(3)
+    lo, hi = int(first), int(last)
+    if lo < 0 or hi <= lo:
+        raise DefinitionError("%s: a family runs from a number to a greater one" % where)
+    if len(words) != 2 or words[1] not in CPP_TYPES:
+        raise DefinitionError("%s: a family is of one number, date or Boolean kind" % where)
+    if any(f["prefix"] == prefix for f in d["families"]):
+        raise DefinitionError("%s: family %s appears twice" % (where, prefix))
+    d["families"].append({"prefix": prefix, "from": lo, "to": hi, "start": len(d["columns"]), "kind": words[1],
+                          "first": prefix + first, "last": prefix + str(hi).zfill(len(first))})
+    for n in range(lo, hi + 1):
+        d["columns"].append(parse_column([prefix + str(n).zfill(len(first)), words[1]], where))
+
+
+def family_accessors(f):
+    p, k, lo, hi, start = f["prefix"], f["kind"], f["from"], f["to"], f["start"]
+    at = "%d + FamilyOffset(n, %d, %d)" % (start, lo, hi)
+    out = ["  // %s to %s by number (%d to %d)." % (f["first"], f["last"], lo, hi)]
+    t = CPP_TYPES[k]
+    if k == "Boolean":
+        return out + ["  bool %s(int n) const { return Int(%s) != 0; }" % (p, at),
+                      "  void Set%s(int n, bool value) { SetInt(%s, value ? 1 : 0); }" % (p, at)]
+    if k in ("Double", "Extended", "DateTime"):
+        return out + ["  %s %s(int n) const { return Float(%s); }" % (t, p, at),
+                      "  void Set%s(int n, %s value) { SetFloat(%s, value); }" % (p, t, at)]
+    return out + ["  %s %s(int n) const { return static_cast<%s>(Int(%s)); }" % (t, p, t, at),
+                  "  void Set%s(int n, %s value) { SetInt(%s, value); }" % (p, t, at)]
 
 
 def check(d, path):
@@ -133,6 +178,9 @@ CPP_TYPES = {"Integer": "std::int32_t", "SmallInt": "std::int16_t", "Int64": "st
 
 def accessors(i, c):
     n, k = c["name"], c["kind"]
+    if k == "String" and c["secret"]:
+        return ["  SecretText %s() const { return SecretText(Text(%d)); }" % (n, i),
+                "  void Set%s(const SecretText& value) { SetText(%d, value.Reveal()); }" % (n, i)]
     if k == "String":
         return ["  const std::string& %s() const { return Text(%d); }" % (n, i),
                 "  void Set%s(std::string_view value) { SetText(%d, value); }" % (n, i)]
@@ -158,7 +206,7 @@ def render(d, source):
     cols, tab = "k%sColumns" % cls, "k%sTable" % cls
     out = ["#pragma once", "// Generated by dmlgen.py from %s; do not edit." % source,
            "#include <cstdint>", "#include <iostream>", "#include <memory>", "#include <string>",
-           "#include <string_view>", "", '#include "dml_table.h"', "", "namespace orv {", ""]
+           "#include <string_view>", "", '#include "dml_table.h"', '#include "secret_text.h"', "", "namespace orv {", ""]
     out += ["// " + c if c else "//" for c in d["comment"]]
     out.append("inline constexpr TOrvDMLColumn %s[] = {" % cols)
     for c in d["columns"]:
@@ -171,6 +219,8 @@ def render(d, source):
             "  %s() : TOrvDMLRecord(%s) {}" % (vals, tab), ""]
     for i, c in enumerate(d["columns"]):
         out += accessors(i, c)
+    for f in d["families"]:
+        out += family_accessors(f)
     out += ["};", "", "class %s : public TOrvDMLTable {" % cls, " public:",
             "  // The connection is not used: every statement makes its own.",
             "  explicit %s(TOrvConnection* connection = nullptr) : TOrvDMLTable(%s, connection) {}" % (cls, tab), ""]

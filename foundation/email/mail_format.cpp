@@ -105,14 +105,13 @@ std::string EncodeBase64(std::string_view bytes) {
   return out;
 }
 
-std::string EncodeBase64Mime(std::string_view bytes) {
-  constexpr std::size_t kLine = 76;
-  const std::string plain = EncodeBase64(bytes);
+std::string EncodeBase64Lines(std::string_view bytes) {
+  const std::string flat = EncodeBase64(bytes);
   std::string out;
-  out.reserve(plain.size() + plain.size() / kLine * 2);
-  for (std::size_t pos = 0; pos < plain.size(); pos += kLine) {
-    if (pos > 0) out += "\r\n";
-    out.append(plain, pos, kLine);
+  out.reserve(flat.size() + flat.size() / 76 * 2);
+  for (std::size_t at = 0; at < flat.size(); at += 76) {
+    if (at) out += "\r\n";
+    out.append(flat, at, 76);
   }
   return out;
 }

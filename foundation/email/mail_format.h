@@ -47,8 +47,7 @@ std::string FormatMailDate(TDateTime utc);
 std::string ContentTypeForFile(std::string_view fileName);
 
 std::string EncodeBase64(std::string_view bytes);
-// The MIME form: lines of 76 characters separated by CR LF (images, logos and
-// documents handed to the apps).
-std::string EncodeBase64Mime(std::string_view bytes);
+// The same in the MIME form: lines of 76 characters separated by CR LF.
+std::string EncodeBase64Lines(std::string_view bytes);
 
 }  // namespace orv::email

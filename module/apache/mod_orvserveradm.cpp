@@ -6,6 +6,10 @@
 // of a threaded MPM share it, read-only from here. It is stopped when the
 // child's pool is cleared, after the request threads have ended.
 #include <dlfcn.h>
+#include <malloc.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <httpd.h>
 #include <http_config.h>
@@ -13,15 +17,21 @@
 #include <http_log.h>
 #include <http_protocol.h>
 #include <http_request.h>
+#include <apr_buckets.h>
 #include <apr_file_io.h>
+#include <apr_portable.h>
+#include <apr_shm.h>
 #include <apr_strings.h>
 
+#include <atomic>
 #include <exception>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 
 #include "app_paths.h"
+#include "binding_classes.h"
 #include "lib_directories.h"
 #include "srv_container_main.h"
 #include "web_module_main.h"
@@ -33,41 +43,99 @@ namespace {
 
 using namespace orv;
 
+// A body this large leaves enough freed memory behind to hand back at once.
+constexpr std::size_t kTrimAfter = 1u << 20;
+
 std::string g_handlerName;
 std::unique_ptr<TDmdServerContainerMain> g_container;
 std::unique_ptr<TDmdWebModuleMain> g_webModule;
+// Shared by the children of one generation of the server (made by the parent):
+// set by the first child that reports its working folders.
+std::atomic<int>* g_foldersReported = nullptr;
 
 std::string_view HeaderIn(request_rec* r, const char* name) {
   const char* value = apr_table_get(r->headers_in, name);
   return value ? std::string_view(value) : std::string_view();
 }
 
-std::optional<std::string> ReadBody(request_rec* r) {
-  if (ap_setup_client_block(r, REQUEST_CHUNKED_DECHUNK) != OK) return std::nullopt;
-  std::string body;
-  if (ap_should_client_block(r)) {
-    char buffer[16384];
-    long n = 0;
-    while ((n = ap_get_client_block(r, buffer, sizeof buffer)) > 0) {
-      if (body.size() + static_cast<std::size_t>(n) > TDmdWebModuleMain::kMaxBody) return std::nullopt;
-      body.append(buffer, static_cast<std::size_t>(n));
+TBodyRead ReadBody(request_rec* r) {
+  TBodyRead out;
+  apr_bucket_brigade* bb = apr_brigade_create(r->pool, r->connection->bucket_alloc);
+  for (bool seenEos = false; !seenEos;) {
+    const apr_status_t rv = ap_get_brigade(r->input_filters, bb, AP_MODE_READBYTES, APR_BLOCK_READ, 65536);
+    if (rv != APR_SUCCESS) {
+      apr_brigade_cleanup(bb);
+      switch (ap_map_http_request_error(rv, HTTP_BAD_REQUEST)) {
+        case AP_FILTER_ERROR: out.outcome = TBodyRead::Outcome::Answered; break;
+        case HTTP_REQUEST_TIME_OUT: out.outcome = TBodyRead::Outcome::TimedOut; break;
+        case HTTP_REQUEST_ENTITY_TOO_LARGE: out.outcome = TBodyRead::Outcome::TooLarge; break;
+        default: out.outcome = TBodyRead::Outcome::Incomplete; break;
+      }
+      out.body = std::string();
+      return out;
     }
-    if (n < 0) return std::nullopt;
+    for (apr_bucket* b = APR_BRIGADE_FIRST(bb); b != APR_BRIGADE_SENTINEL(bb); b = APR_BUCKET_NEXT(b)) {
+      if (APR_BUCKET_IS_EOS(b)) {
+        seenEos = true;
+        break;
+      }
+      if (APR_BUCKET_IS_METADATA(b)) continue;
+      const char* data = nullptr;
+      apr_size_t len = 0;
+      if (apr_bucket_read(b, &data, &len, APR_BLOCK_READ) != APR_SUCCESS) {
+        apr_brigade_cleanup(bb);
+        out.outcome = TBodyRead::Outcome::Incomplete;
+        out.body = std::string();
+        return out;
+      }
+      if (out.body.size() + len > TDmdWebModuleMain::kMaxBody) {
+        apr_brigade_cleanup(bb);
+        out.outcome = TBodyRead::Outcome::TooLarge;
+        out.body = std::string();
+        return out;
+      }
+      out.body.append(data, len);
+    }
+    apr_brigade_cleanup(bb);
   }
-  return body;
+  return out;
 }
 
-int SendFile(request_rec* r, const std::string& path) {
-  apr_file_t* file = nullptr;
-  apr_finfo_t info;
-  if (apr_file_open(&file, path.c_str(), APR_FOPEN_READ | APR_FOPEN_BINARY, APR_OS_DEFAULT, r->pool) != APR_SUCCESS ||
-      apr_file_info_get(&info, APR_FINFO_SIZE, file) != APR_SUCCESS) {
+apr_status_t CloseFd(void* fd) {
+  ::close(*static_cast<int*>(fd));
+  return APR_SUCCESS;
+}
+
+// The way the core's own handler serves a file: validators, conditional
+// requests and ranges, and the descriptor in a file bucket that follows
+// EnableMMAP and EnableSendfile of the request's configuration.
+int SendFile(request_rec* r, TStaticFile file) {
+  const auto* d = static_cast<const core_dir_config*>(ap_get_core_module_config(r->per_dir_config));
+  auto* fd = static_cast<int*>(apr_palloc(r->pool, sizeof(int)));
+  *fd = file.Release();
+  apr_pool_cleanup_register(r->pool, fd, CloseFd, apr_pool_cleanup_null);
+  apr_file_t* f = nullptr;
+  const apr_int32_t flags = APR_FOPEN_READ | APR_FOPEN_BINARY | AP_SENDFILE_ENABLED(d->enable_sendfile);
+  if (apr_os_file_put(&f, fd, flags, r->pool) != APR_SUCCESS ||
+      apr_file_info_get(&r->finfo, APR_FINFO_NORM, f) != APR_SUCCESS) {
     return HTTP_NOT_FOUND;
   }
-  ap_set_content_length(r, info.size);
-  if (r->header_only) return OK;
-  apr_size_t sent = 0;
-  ap_send_fd(file, r, 0, static_cast<apr_size_t>(info.size), &sent);
+  ap_update_mtime(r, r->finfo.mtime);
+  ap_set_last_modified(r);
+  ap_set_etag(r);
+  ap_set_accept_ranges(r);
+  ap_set_content_length(r, r->finfo.size);
+  apr_bucket_brigade* bb = apr_brigade_create(r->pool, r->connection->bucket_alloc);
+  if (const int status = ap_meets_conditions(r); status != OK) {
+    r->status = status;
+  } else {
+    apr_bucket* e = apr_brigade_insert_file(bb, f, 0, r->finfo.size, r->pool);
+    if (d->enable_mmap == ENABLE_MMAP_OFF) apr_bucket_file_enable_mmap(e, 0);
+  }
+  APR_BRIGADE_INSERT_TAIL(bb, apr_bucket_eos_create(r->connection->bucket_alloc));
+  if (ap_pass_brigade(r->output_filters, bb) != APR_SUCCESS && r->status == HTTP_OK && !r->connection->aborted) {
+    return AP_FILTER_ERROR;
+  }
   return OK;
 }
 
@@ -75,13 +143,33 @@ int Handle(request_rec* r) {
   TWebRequest request;
   request.method = r->method;
   request.path = r->uri ? r->uri : "";
-  request.target = r->unparsed_uri ? r->unparsed_uri : "";
+  request.query = r->args ? r->args : "";
+  request.originForm = r->unparsed_uri && r->unparsed_uri[0] == '/';
+  // An ErrorDocument sent here: the request was redirected with its error status.
+  if (r->prev && ap_is_HTTP_ERROR(r->status)) request.errorStatus = static_cast<unsigned>(r->status);
   request.authorization = HeaderIn(r, "Authorization");
   request.pragma = HeaderIn(r, "Pragma");
 
   static const TDmdWebModuleMain fallback(nullptr, "");
   const auto& web = g_webModule ? *g_webModule : fallback;
-  auto response = web.Dispatch(request, [r] { return ReadBody(r); });
+  bool bodyRead = false, bodyWhole = false, bodyLarge = false;
+  auto response = web.Dispatch(request, [r, &bodyRead, &bodyWhole, &bodyLarge] {
+    bodyRead = true;
+    auto read = ReadBody(r);
+    bodyWhole = read.outcome == TBodyRead::Outcome::Ok;
+    bodyLarge = read.body.size() >= kTrimAfter || read.outcome == TBodyRead::Outcome::TooLarge;
+    return read;
+  });
+  // A body left unread or broken off is not read afterwards to keep the
+  // connection: the connection ends with the answer.
+  if (bodyRead ? !bodyWhole : ap_request_has_body(r) != 0) r->connection->keepalive = AP_CONN_CLOSE;
+  // A large body's memory goes back to the system, not to this thread's arena.
+  if (bodyLarge) ::malloc_trim(0);
+  if (response.answered) return AP_FILTER_ERROR;
+  if (!response.failure.empty()) {
+    ap_log_rerror(APLOG_MARK, APLOG_WARNING, 0, r, "%s %s answered %u: %s", r->method, ap_escape_logitem(r->pool, r->uri),
+                  response.status, ap_escape_logitem(r->pool, response.failure.c_str()));
+  }
 
   // err_headers_out: kept also when the web server answers an error itself.
   for (const auto& [name, value] : response.headers) {
@@ -89,7 +177,7 @@ int Handle(request_rec* r) {
   }
   r->status = static_cast<int>(response.status);
   ap_set_content_type(r, apr_pstrdup(r->pool, response.contentType.c_str()));
-  if (!response.file.empty()) return SendFile(r, response.file);
+  if (response.file) return SendFile(r, std::move(*response.file));
   ap_set_content_length(r, static_cast<apr_off_t>(response.content.size()));
   if (!r->header_only) ap_rwrite(response.content.data(), static_cast<int>(response.content.size()), r);
   return OK;
@@ -116,19 +204,55 @@ apr_status_t ChildExit(void*) {
   return APR_SUCCESS;
 }
 
+// Made in the parent after each reading of the configuration, so that the
+// children of one generation share it.
+int PostConfig(apr_pool_t* pconf, apr_pool_t*, apr_pool_t*, server_rec* s) {
+  apr_shm_t* shm = nullptr;
+  if (apr_shm_create(&shm, sizeof(std::atomic<int>), nullptr, pconf) == APR_SUCCESS) {
+    g_foldersReported = new (apr_shm_baseaddr_get(shm)) std::atomic<int>(0);
+  } else {
+    g_foldersReported = nullptr;
+    ap_log_error(APLOG_MARK, APLOG_DEBUG, 0, s, "no shared memory: working folders are reported by every child");
+  }
+  return OK;
+}
+
+void MakeWorkingFolders(server_rec* s) {
+  const bool report = !g_foldersReported || g_foldersReported->exchange(1) == 0;
+  TORVLibDirectories::Init([s, report](const std::string& folder, const std::string& reason) {
+    if (report) {
+      ap_log_error(APLOG_MARK, APLOG_WARNING, 0, s, "working folder %s not made: %s", folder.c_str(), reason.c_str());
+    }
+  });
+}
+
 void ChildInit(apr_pool_t* pchild, server_rec* s) {
   try {
-    TORVLibDirectories::Init();
+    MakeWorkingFolders(s);
+  } catch (const std::exception& e) {
+    ap_log_error(APLOG_MARK, APLOG_WARNING, 0, s, "working folders not made: %s", e.what());
+  }
+  // The server's threads take no signal: one handled on them (a prefork
+  // child's SIGTERM ends the child there) would stop the server from its own thread.
+  // Faults stay deliverable to the thread that causes them.
+  sigset_t all, previous;
+  sigfillset(&all);
+  for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT}) sigdelset(&all, fault);
+  pthread_sigmask(SIG_BLOCK, &all, &previous);
+  try {
     TServerContainerOptions options;
     options.errorSink = [s](std::string_view line) {
-      ap_log_error(APLOG_MARK, APLOG_WARNING, 0, s, "%.*s", static_cast<int>(line.size()), line.data());
+      // What the server reports is a caller's mistake; the module's own
+      // failures are logged as warnings where they are answered.
+      ap_log_error(APLOG_MARK, APLOG_DEBUG, 0, s, "%.*s", static_cast<int>(line.size()), line.data());
     };
-    g_container = std::make_unique<TDmdServerContainerMain>(std::move(options));
+    g_container = std::make_unique<TDmdServerContainerMain>(std::move(options), BindingClasses());
     g_container->Start();
   } catch (const std::exception& e) {
     ap_log_error(APLOG_MARK, APLOG_ERR, 0, s, "remote-method server not started: %s", e.what());
     g_container.reset();
   }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   try {
     g_webModule = std::make_unique<TDmdWebModuleMain>(g_container.get(), AppFolder());
   } catch (const std::exception& e) {
@@ -143,6 +267,7 @@ void RegisterHooks(apr_pool_t*) {
                                                                                                  : "mod_orvserveradm.so";
   g_handlerName = HandlerNameOf(file);
   ap_hook_handler(Handler, nullptr, nullptr, APR_HOOK_MIDDLE);
+  ap_hook_post_config(PostConfig, nullptr, nullptr, APR_HOOK_MIDDLE);
   ap_hook_child_init(ChildInit, nullptr, nullptr, APR_HOOK_MIDDLE);
 }
 

@@ -263,21 +263,40 @@ void RemoteServer::ReportError(std::string_view message) {
   }
 }
 
+CallResult RemoteServer::Failure(CallStatus status, std::string text) {
+  ReportError(text);
+  CallResult out;
+  out.status = status;
+  out.error = std::move(text);
+  return out;
+}
+
+std::optional<CallResult> RemoteServer::Resolve(std::string_view className, std::string_view methodName,
+                                                Binding*& binding, const MethodInfo*& method) {
+  binding = FindBinding(className);
+  if (!binding) return Failure(CallStatus::NotFound, "Classe " + Quoted(className) + " não encontrada");
+  method = binding->cls.FindMethod(methodName);
+  if (!method) {
+    return Failure(CallStatus::NotFound, "Método " + Quoted(binding->cls.Name(), methodName) + " não encontrado");
+  }
+  return std::nullopt;
+}
+
+std::optional<CallResult> RemoteServer::Refusal(std::string_view className, std::string_view methodName) {
+  if (!Started()) return Failure(CallStatus::Unavailable, std::string(kStopped));
+  Binding* binding = nullptr;
+  const MethodInfo* method = nullptr;
+  return Resolve(className, methodName, binding, method);
+}
+
 CallResult RemoteServer::Call(const std::shared_ptr<Session>& session, std::string_view className,
                               std::string_view methodName, std::vector<Argument> arguments) {
-  const auto fail = [this](CallStatus status, std::string text) {
-    ReportError(text);
-    CallResult out;
-    out.status = status;
-    out.error = std::move(text);
-    return out;
-  };
+  const auto fail = [this](CallStatus status, std::string text) { return Failure(status, std::move(text)); };
   if (!Started()) return fail(CallStatus::Unavailable, std::string(kStopped));
   if (!session) return fail(CallStatus::Unauthorized, std::string(kSessionGone));
-  Binding* binding = FindBinding(className);
-  if (!binding) return fail(CallStatus::NotFound, "Classe " + Quoted(className) + " não encontrada");
-  const MethodInfo* method = binding->cls.FindMethod(methodName);
-  if (!method) return fail(CallStatus::NotFound, "Método " + Quoted(binding->cls.Name(), methodName) + " não encontrado");
+  Binding* binding = nullptr;
+  const MethodInfo* method = nullptr;
+  if (auto refused = Resolve(className, methodName, binding, method)) return std::move(*refused);
   const auto name = Quoted(binding->cls.Name(), method->name);
   if (arguments.size() != method->arguments.size()) {
     return fail(CallStatus::BadArguments, "Método " + name + " espera " + std::to_string(method->arguments.size()) +

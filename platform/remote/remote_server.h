@@ -153,6 +153,12 @@ class RemoteServer {
   // Ends the sessions idle for longer than the time-out; returns how many.
   std::size_t ExpireIdleSessions();
 
+  // The refusal Call would give that class and method before running it
+  // (server stopped, class or method unknown), reported as Call reports it;
+  // none when the server publishes the method. Lets a transport refuse a call
+  // before it reads the call's body.
+  std::optional<CallResult> Refusal(std::string_view className, std::string_view methodName);
+
   // Runs one call in a session of this server.
   CallResult Call(const std::shared_ptr<Session>& session, std::string_view className, std::string_view methodName,
                   std::vector<Argument> arguments);
@@ -165,6 +171,10 @@ class RemoteServer {
 
   std::chrono::steady_clock::time_point Now() const;
   Binding* FindBinding(std::string_view name) const;
+  CallResult Failure(CallStatus status, std::string text);
+  // The binding and the method of a call; the refusal when either is unknown.
+  std::optional<CallResult> Resolve(std::string_view className, std::string_view methodName, Binding*& binding,
+                                    const MethodInfo*& method);
   CallResult Run(Binding& binding, const MethodInfo& method, const std::shared_ptr<Session>& session,
                  std::vector<Value>& args);
   // Takes the session out of the table (sessionMutex_ held); the caller frees it after unlocking.

@@ -82,6 +82,17 @@ RestAdmission AdmitRest(RemoteServer& server, std::string_view context, const Re
   return refuse({status, ErrorBody(opened.error), {}, status == 401});
 }
 
+std::optional<RestReply> CheckRestMethod(RemoteServer& server, std::string_view context, const RestRequest& request) {
+  const auto verb = ParseRestVerb(request.method);
+  RestTarget target;
+  if (!verb || ParseRestTarget(request.target, context, target) != RestParse::Ok) {
+    return Error(server, 400, "Caminho inválido");  // AdmitRest refuses these first
+  }
+  auto refused = server.Refusal(target.className, RestMethodName(*verb, target.methodName));
+  if (!refused) return std::nullopt;
+  return RestReply{static_cast<unsigned>(HttpStatus(refused->status)), ErrorBody(refused->error), {}, false};
+}
+
 RestReply HandleRest(RemoteServer& server, std::string_view context, const RestRequest& request,
                      const std::shared_ptr<Session>& session) {
   const auto verb = ParseRestVerb(request.method);

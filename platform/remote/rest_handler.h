@@ -8,6 +8,7 @@
 // (the server's authenticator decides), and the reply names the new session.
 // Replies are JSON: {"result":[value]} ([] for a method without result), the
 // raw body a method set, or {"error":"text"} with the fitting status.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,10 @@ struct RestAdmission {
   RestReply refusal;  // when there is no session
 };
 RestAdmission AdmitRest(RemoteServer& server, std::string_view context, const RestRequest& request);
+// Between the two steps, for a transport that reads the body only for a call
+// that can run: the refusal the call would get for its class or method (404
+// when unknown, 503 when the server stopped); none when it can be called.
+std::optional<RestReply> CheckRestMethod(RemoteServer& server, std::string_view context, const RestRequest& request);
 RestReply HandleRest(RemoteServer& server, std::string_view context, const RestRequest& request,
                      const std::shared_ptr<Session>& session);
 

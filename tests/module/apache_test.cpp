@@ -1,11 +1,13 @@
-// The built module inside a real Apache, under the event and the prefork MPM.
+// The built module inside a real Apache, under the event and the prefork MPM:
+// the module itself, and the binding again with the probe class smProbe
+// (a method taking a body, one taking two path arguments, one failing).
 #include <gtest/gtest.h>
 
-#include <boost/json/parse.hpp>
-#include <boost/json/serialize.hpp>
-
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -17,15 +19,43 @@ namespace orv::test {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 constexpr const char* kPage = "<html><head><title>Orvane Sistemas</title></head><body>Version: 1.0</body></html>";
 constexpr const char* kSecret = "segredo-de-fora";
+constexpr const char* kHeaders = "LoadModule headers_module /usr/lib/apache2/modules/mod_headers.so";
 
-std::string Snippet() {
-  std::ifstream in(ORV_MODULE_CONF);
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p);
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// The snippet inside one virtual host, as the README says to install it.
+std::vector<std::string> ApiHost(const std::vector<std::string>& extra = {}) {
+  std::vector<std::string> lines{kHeaders, "<VirtualHost *>", "ServerName api.test",
+                                 "Include " + std::string(ORV_MODULE_CONF)};
+  lines.insert(lines.end(), extra.begin(), extra.end());
+  lines.emplace_back("</VirtualHost>");
+  return lines;
+}
+
+std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (auto pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + 1)) ++n;
+  return n;
+}
+
+// Waits for a condition the web server reaches on its own (a child started,
+// a line logged), polling, at most 10 seconds.
+bool Eventually(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(10ms);  // polling interval, bounded by the deadline
+  }
+  return true;
 }
 
 class ApacheModuleTest : public ::testing::TestWithParam<const char*> {
@@ -36,10 +66,11 @@ class ApacheModuleTest : public ::testing::TestWithParam<const char*> {
     o.moduleFile = ORV_MODULE_FILE;
     o.files = {{"x.css", "body{color:red}"},
                {"js/app.js", "var app;"},
+               {"orvane.css", "orvane{}"},
                {"a.txt", kSecret},
                {"templates/a.html", kSecret},
                {"t.HTML", "<p>ok</p>"}};
-    o.config = {"Include " + std::string(ORV_MODULE_CONF)};
+    o.config = ApiHost();
     apache_ = std::make_unique<ApacheServer>(o);
     // Ways out of the module's folder: a linked file and a linked folder.
     const auto outside = apache_->Folder() / "outside";
@@ -52,8 +83,9 @@ class ApacheModuleTest : public ::testing::TestWithParam<const char*> {
     fs::create_symlink(apache_->ModuleFolder() / "templates" / "a.html", apache_->ModuleFolder() / "tpl.html");
   }
 
-  HttpReply Get(const std::string& path, const std::string& method = "GET", const std::string& body = {}) {
-    return HttpRequest(apache_->Port(), path, method, body);
+  HttpReply Get(const std::string& path, const std::string& method = "GET", const std::string& body = {},
+                const std::vector<std::string>& headers = {}) {
+    return HttpRequest(apache_->Port(), path, method, body, headers);
   }
 
   std::unique_ptr<ApacheServer> apache_;
@@ -62,31 +94,35 @@ class ApacheModuleTest : public ::testing::TestWithParam<const char*> {
 TEST_P(ApacheModuleTest, TheFixedPageAndStaticFilesNeverAFileFromOutside) {
   const struct {
     const char* path;
+    long status;
     const char* contentType;
     const char* body;
   } cases[] = {
-      {"/", "text/html", kPage},
-      {"/x.css", "text/css", "body{color:red}"},
-      {"/js/app.js", "text/javascript", "var app;"},
-      {"/t.HTML", "text/html", "<p>ok</p>"},
-      {"/a.txt", "text/html", kPage},
-      {"/templates/a.html", "text/html", kPage},
-      {"/tpl.html", "text/html", kPage},
-      {"/link.css", "text/html", kPage},
-      {"/out/secret.css", "text/html", kPage},
-      {"/../outside/secret.css", "text/html", kPage},
-      {"/%2e%2e/outside/secret.css", "text/html", kPage},
-      {"/%2E%2E/%2E%2E/etc/passwd", "text/html", kPage},
-      {"/..%2foutside%2fsecret.css", "text/html", kPage},
-      {"/..%5coutside%5csecret.css", "text/html", kPage},
-      {"/%252e%252e/outside/secret.css", "text/html", kPage},
-      {"/js/../x.css", "text/css", "body{color:red}"},  // resolved by the web server inside the folder
-      {"/nada.css", "text/html", kPage},
+      {"/", 200, "text/html", kPage},
+      {"/x.css", 200, "text/css", "body{color:red}"},
+      {"/js/app.js", 200, "text/javascript", "var app;"},
+      {"/t.HTML", 200, "text/html", "<p>ok</p>"},
+      {"/orvane.css", 200, "text/css", "orvane{}"},  // not the API's
+      {"/orv/x", 200, "text/html", kPage},
+      {"/a.txt", 200, "text/html", kPage},
+      {"/templates/a.html", 200, "text/html", kPage},
+      {"/tpl.html", 200, "text/html", kPage},
+      {"/link.css", 200, "text/html", kPage},
+      {"/out/secret.css", 200, "text/html", kPage},
+      {"/%252e%252e/outside/secret.css", 200, "text/html", kPage},
+      {"/..%5coutside%5csecret.css", 200, "text/html", kPage},
+      {"/js/../x.css", 200, "text/css", "body{color:red}"},  // resolved by the web server inside the folder
+      {"/nada.css", 200, "text/html", kPage},
+      // Refused by the web server before any handler: the fixed page with the status kept.
+      {"/../outside/secret.css", 400, "text/html", kPage},
+      {"/%2e%2e/outside/secret.css", 400, "text/html", kPage},
+      {"/%2E%2E/%2E%2E/etc/passwd", 400, "text/html", kPage},
+      {"/..%2foutside%2fsecret.css", 404, "text/html", kPage},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     const auto r = Get(c.path);
-    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.Header("content-type"), c.contentType);
     EXPECT_EQ(r.Header("access-control-allow-origin"), "*");
     EXPECT_EQ(r.body, c.body);
@@ -95,6 +131,23 @@ TEST_P(ApacheModuleTest, TheFixedPageAndStaticFilesNeverAFileFromOutside) {
   const auto head = Get("/x.css", "HEAD");
   EXPECT_EQ(head.Header("content-length"), "15");
   EXPECT_EQ(head.body, "");
+}
+
+TEST_P(ApacheModuleTest, StaticFilesAnswerConditionalAndRangeRequestsAsTheCoreDoes) {
+  const auto first = Get("/x.css");
+  const auto etag = first.Header("etag");
+  ASSERT_FALSE(etag.empty());
+  ASSERT_FALSE(first.Header("last-modified").empty());
+  EXPECT_EQ(first.Header("accept-ranges"), "bytes");
+
+  const auto unchanged = Get("/x.css", "GET", {}, {"If-None-Match: " + etag});
+  EXPECT_EQ(unchanged.status, 304);
+  EXPECT_EQ(unchanged.body, "");
+  EXPECT_EQ(Get("/x.css", "GET", {}, {"If-Modified-Since: " + first.Header("last-modified")}).status, 304);
+  const auto part = Get("/x.css", "GET", {}, {"Range: bytes=0-3"});
+  EXPECT_EQ(part.status, 206);
+  EXPECT_EQ(part.body, "body");
+  EXPECT_EQ(part.Header("access-control-allow-origin"), "*");
 }
 
 TEST_P(ApacheModuleTest, RestCallsAnswerInTheServersFormWithTheCorsHeader) {
@@ -106,6 +159,12 @@ TEST_P(ApacheModuleTest, RestCallsAnswerInTheServersFormWithTheCorsHeader) {
   EXPECT_EQ(about.body,
             R"({"result":[{"version":"1.6","appName":"Orvane ADM","company":"Orvane Sistemas",)"
             R"("email":"suporte@orvane.com.br","site":"https://www.orvane.com.br","phone":"55 11 3456-7890"}]})");
+  // HEAD answers like GET, without the body.
+  const auto head = Get("/orv/api/smAbout/App", "HEAD");
+  EXPECT_EQ(head.status, 200);
+  EXPECT_EQ(head.Header("content-type"), "application/json; charset=utf-8");
+  EXPECT_EQ(head.Header("content-length"), std::to_string(about.body.size()));
+  EXPECT_EQ(head.body, "");
 
   const struct {
     const char* method;
@@ -126,7 +185,6 @@ TEST_P(ApacheModuleTest, RestCallsAnswerInTheServersFormWithTheCorsHeader) {
     EXPECT_EQ(r.Header("access-control-allow-origin"), "*");
     EXPECT_EQ(r.body, e.body);
   }
-  EXPECT_NE(apache_->ErrorLog().find("Classe \"smAdmUser\" n"), std::string::npos);
 }
 
 TEST_P(ApacheModuleTest, ConcurrentRequestsEachGetTheirOwnAnswer) {
@@ -154,15 +212,238 @@ TEST_P(ApacheModuleTest, ConcurrentRequestsEachGetTheirOwnAnswer) {
 INSTANTIATE_TEST_SUITE_P(Mpm, ApacheModuleTest, ::testing::Values("event", "prefork"),
                          [](const auto& info) { return std::string(info.param); });
 
+// The binding with smProbe, and a way to the server's raw bytes.
+class ApacheProbeTest : public ::testing::TestWithParam<const char*> {
+ protected:
+  static std::unique_ptr<ApacheServer> Start(const char* mpm, const std::vector<std::string>& extra = {},
+                                             const std::vector<std::pair<std::string, std::string>>& files = {}) {
+    ApacheOptions o;
+    o.mpm = mpm;
+    o.moduleFile = ORV_PROBE_MODULE_FILE;
+    o.files = files;
+    o.config = ApiHost(extra);
+    return std::make_unique<ApacheServer>(o);
+  }
+  void SetUp() override {
+    apache_ = Start(GetParam(), {"<Location \"/orv/api/smProbe/Join\">", "Require all denied", "</Location>"});
+  }
+
+  HttpReply Get(const std::string& path, const std::string& method = "GET", const std::string& body = {}) {
+    return HttpRequest(apache_->Port(), path, method, body);
+  }
+  std::pair<int, std::string> Raw(const std::string& request, bool closeWrite = false) {
+    return StatusAndBody(RawExchange(apache_->Port(), request, closeWrite));
+  }
+
+  std::unique_ptr<ApacheServer> apache_;
+};
+
+TEST_P(ApacheProbeTest, TheCallIsThePathTheWebServerCheckedItsRulesAgainst) {
+  // Denied by the web server's rule, however the path is written.
+  EXPECT_EQ(Get("/orv/api/smProbe/Join/a/b").status, 403);
+  EXPECT_EQ(Get("/orv/api/x/../smProbe/Join/a/b").status, 403);
+  // The web server resolves this to "/orv/api/", which it lets through: it
+  // must not call the method the target as received names.
+  const auto dots = Get("/orv/api/smProbe/Join/../..");
+  EXPECT_EQ(dots.status, 404);
+  EXPECT_EQ(dots.body, R"({"error":"Caminho não encontrado: /orv/api/"})");
+  // The absolute form is refused as the service refuses it.
+  const auto absolute = Raw("GET http://127.0.0.1:" + std::to_string(apache_->Port()) +
+                            "/orv/api/smAbout/App HTTP/1.1\r\nHost: api.test\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(absolute.first, 400);
+  EXPECT_EQ(absolute.second, R"({"error":"Caminho inválido"})");
+  EXPECT_EQ(Get("/orv/api/smAbout/App?x=1&y=%41").status, 200);
+}
+
+TEST_P(ApacheProbeTest, EmptySegmentsTheWebServerLeavesAreRefused) {
+  auto apache = Start(GetParam(), {"MergeSlashes Off"});
+  const auto empty = HttpRequest(apache->Port(), "/orv/api/smProbe/Join//b");
+  EXPECT_EQ(empty.status, 400);
+  EXPECT_EQ(empty.body, R"({"error":"Caminho inválido"})");
+  EXPECT_EQ(HttpRequest(apache->Port(), "/orv/api/smProbe/Join/a%25b/c%3Fd").body, R"({"result":["a%b|c?d"]})");
+}
+
+TEST_P(ApacheProbeTest, NoBodyIsReadForACallThatCannotRun) {
+  // The answer comes while 15 MB are still announced and unsent: nothing waits for them.
+  for (const char* path : {"/orv/api/smNada/Echo", "/orv/api/smAbout/App"}) {
+    SCOPED_TRACE(path);
+    const auto answer = RawExchange(apache_->Port(), std::string("POST ") + path +
+                                                         " HTTP/1.1\r\nHost: api.test\r\nExpect: 100-continue\r\n"
+                                                         "Content-Length: 15000000\r\n\r\n{");
+    EXPECT_EQ(StatusAndBody(answer).first, 404);
+    EXPECT_EQ(answer.find("100 Continue"), std::string::npos);
+  }
+  // A call that runs takes its body.
+  const auto echo = Get("/orv/api/smProbe/Echo", "POST", R"({"a":[1,"dois"]})");
+  EXPECT_EQ(echo.status, 200);
+  EXPECT_EQ(echo.body, R"({"result":[{"a":[1,"dois"]}]})");
+}
+
+TEST_P(ApacheProbeTest, ABodyCutShortOrTooLargeIsAnsweredForWhatItIs) {
+  const auto cut =
+      Raw("POST /orv/api/smProbe/Echo HTTP/1.1\r\nHost: api.test\r\nContent-Length: 100\r\n\r\n{\"a\":", true);
+  EXPECT_EQ(cut.first, 400);
+  EXPECT_EQ(cut.second, R"({"error":"Corpo da requisição incompleto"})");
+  const auto big = Get("/orv/api/smProbe/Echo", "POST", "[" + std::string(17u << 20, ' ') + "]");
+  EXPECT_EQ(big.status, 413);
+  EXPECT_EQ(big.body, R"({"error":"Requisição grande demais"})");
+  EXPECT_EQ(Get("/orv/api/smAbout/App").status, 200);
+}
+
+TEST_P(ApacheProbeTest, ClientMistakesAreNotWarningsButTheModulesFailuresAre) {
+  EXPECT_EQ(Get("/orv/api/smNada/App").status, 404);
+  EXPECT_EQ(Get("/orv/api/smAbout/App/1").status, 400);
+  HttpReply fail;
+  try {
+    fail = Get("/orv/api/smProbe/Fail");
+  } catch (const std::exception& e) {
+    FAIL() << e.what() << apache_->ErrorLog();
+  }
+  EXPECT_EQ(fail.status, 500);
+  EXPECT_EQ(fail.body, R"({"error":"falha da sonda"})");
+  const auto log = apache_->ErrorLog();
+  EXPECT_EQ(log.find("smNada"), std::string::npos) << log;
+  EXPECT_EQ(log.find("espera 0"), std::string::npos) << log;
+  EXPECT_NE(log.find("falha da sonda"), std::string::npos) << log;
+}
+
+TEST_P(ApacheProbeTest, TheSnippetLeavesTheOtherSitesAloneAndItsHostAlwaysCarriesTheCorsHeader) {
+  ApacheOptions o;
+  o.mpm = GetParam();
+  o.moduleFile = ORV_PROBE_MODULE_FILE;
+  // Another site of the same server, the default one, then the module's host.
+  o.config = {"<VirtualHost *>", "ServerName outro.test", "</VirtualHost>"};
+  for (const auto& line : ApiHost({"<Location \"/fechado\">", "Require all denied", "</Location>"})) {
+    o.config.push_back(line);
+  }
+  o.files = {{"x.css", "body{}"}};
+  ApacheServer apache(o);
+  for (const char* path : {"/", "/orv/api/smAbout/App", "/x.css", "/../x"}) {
+    SCOPED_TRACE(path);
+    const auto r = HttpRequest(apache.Port(), path);
+    EXPECT_NE(r.body, kPage);
+    EXPECT_NE(r.body, "body{}");
+    EXPECT_EQ(r.body.find("\"result\""), std::string::npos);
+    EXPECT_EQ(r.Header("access-control-allow-origin"), "");
+  }
+  EXPECT_EQ(HttpRequest(apache.Port(), "/orv/api/smAbout/App", "GET", {}, {"Host: api.test"}).status, 200);
+  // An answer the web server makes itself in the module's host.
+  const auto denied = HttpRequest(apache.Port(), "/fechado", "GET", {}, {"Host: api.test"});
+  EXPECT_EQ(denied.status, 403);
+  EXPECT_EQ(denied.Header("access-control-allow-origin"), "*");
+}
+
+TEST_P(ApacheProbeTest, AWorkingFolderThatCannotBeMadeIsLoggedOnceWithTheReason) {
+  // A file stands where the Logs folder goes.
+  auto apache = Start(GetParam(), {}, {{"Logs", "não é pasta"}});
+  const auto line = "working folder " + (apache->ModuleFolder() / "Logs").string() + " not made: ";
+  ASSERT_TRUE(Eventually([&] { return apache->ErrorLog().find(line) != std::string::npos; })) << apache->ErrorLog();
+  // Every child has made its server by the time it answers.
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 8; ++i) threads.emplace_back([&] { HttpRequest(apache->Port(), "/orv/api/smAbout/App"); });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(Count(apache->ErrorLog(), line), 1u) << apache->ErrorLog();
+}
+
+INSTANTIATE_TEST_SUITE_P(Mpm, ApacheProbeTest, ::testing::Values("event", "prefork"),
+                         [](const auto& info) { return std::string(info.param); });
+
+TEST(ApacheStalledBodyTest, ABodyThatStopsComingIsATimeOut) {
+  ApacheOptions o;
+  o.moduleFile = ORV_PROBE_MODULE_FILE;
+  o.config = ApiHost({"Timeout 1"});  // the web server's own limit, in whole seconds
+  ApacheServer apache(o);
+  RawConnection connection(apache.Port());
+  connection.Send("POST /orv/api/smProbe/Echo HTTP/1.1\r\nHost: api.test\r\nContent-Length: 100\r\n\r\n{\"a\":");
+  const auto answer = connection.ReadToEnd();
+  const auto [status, body] = StatusAndBody(answer);
+  EXPECT_EQ(status, 408) << answer;
+  EXPECT_EQ(body, R"({"error":"Tempo esgotado ao ler o corpo da requisição"})");
+}
+
+// The signals a child's server thread has blocked, from /proc.
+std::uint64_t BlockedSignals(int pid, int tid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("SigBlk:")) return std::stoull(line.substr(7), nullptr, 16);
+  }
+  return 0;
+}
+
+TEST(ApachePreforkTest, TheServersThreadTakesNoTerminationSignal) {
+  ApacheOptions o;
+  o.mpm = "prefork";
+  o.moduleFile = ORV_MODULE_FILE;
+  o.config = ApiHost();
+  ApacheServer apache(o);
+  ASSERT_EQ(HttpRequest(apache.Port(), "/orv/api/smAbout/App").status, 200);
+  // The threads besides each child's main thread are the server's.
+  std::vector<std::pair<int, int>> threads;
+  ASSERT_TRUE(Eventually([&] {
+    threads.clear();
+    for (const int child : apache.Children()) {
+      std::error_code ec;
+      for (const auto& t : fs::directory_iterator("/proc/" + std::to_string(child) + "/task", ec)) {
+        const int tid = std::stoi(t.path().filename().string());
+        if (tid != child) threads.emplace_back(child, tid);
+      }
+    }
+    return !threads.empty();
+  }));
+  for (const auto& [child, tid] : threads) {
+    const auto blocked = BlockedSignals(child, tid);
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGWINCH}) {
+      EXPECT_NE(blocked & (1ull << (sig - 1)), 0u) << "signal " << sig << " on thread " << tid;
+    }
+  }
+}
+
+// Whether a child of the server has a file mapped into its memory now.
+bool Mapped(const ApacheServer& apache, const fs::path& file) {
+  for (const int child : apache.Children()) {
+    if (Slurp("/proc/" + std::to_string(child) + "/maps").find(file.string()) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// A request whose answer the client stops reading after its first bytes: the
+// rest of the file waits in the web server, which holds what it sends it from.
+class StalledDownload {
+ public:
+  StalledDownload(std::uint16_t port, const std::string& path) : connection_(port, 4096) {
+    connection_.Send("GET " + path + " HTTP/1.1\r\nHost: api.test\r\n\r\n");
+    if (connection_.ReadSome().empty()) throw std::runtime_error("no answer for " + path);
+  }
+
+ private:
+  RawConnection connection_;
+};
+
+TEST(ApacheStaticFileTest, EnableMmapIsHonouredForTheModulesFiles) {
+  const std::string big(24u << 20, 'x');
+  ApacheOptions o;
+  o.moduleFile = ORV_MODULE_FILE;
+  o.files = {{"mmap/big.css", big}, {"nommap/big.css", big}};
+  o.config = ApiHost({"<Location \"/nommap/\">", "EnableMMAP Off", "</Location>"});
+  o.config.insert(o.config.begin(), "CoreDumpDirectory /tmp");  // the children's maps stay readable
+  ApacheServer apache(o);
+  const StalledDownload off(apache.Port(), "/nommap/big.css");
+  const StalledDownload on(apache.Port(), "/mmap/big.css");
+  // With the default (on) the file is mapped while it is sent; with EnableMMAP Off it never is.
+  ASSERT_TRUE(Eventually([&] { return Mapped(apache, apache.ModuleFolder() / "mmap" / "big.css"); }));
+  EXPECT_FALSE(Mapped(apache, apache.ModuleFolder() / "nommap" / "big.css"));
+}
+
 TEST(ApacheConfigTest, TheRepositorysSnippetsPassTheConfigurationCheck) {
-  std::ifstream load(fs::path(ORV_MODULE_CONF).parent_path() / "orvserveradm.load");
-  std::stringstream loadText;
-  loadText << load.rdbuf();
-  ASSERT_NE(loadText.str().find("LoadModule orvserveradm_module "), std::string::npos);
-  const auto [status, out] = ApacheServer::CheckConfig(
-      "ServerName localhost\nListen 127.0.0.1:1\n"
-      "LoadModule mpm_event_module /usr/lib/apache2/modules/mod_mpm_event.so\n"
-      "LoadModule orvserveradm_module " ORV_MODULE_FILE "\n" + Snippet());
+  const auto load = Slurp(fs::path(ORV_MODULE_CONF).parent_path() / "orvserveradm.load");
+  ASSERT_NE(load.find("LoadModule orvserveradm_module "), std::string::npos);
+  // What a2enmod would enable takes over no path of any site.
+  EXPECT_FALSE(fs::exists(fs::path(ORV_MODULE_CONF).parent_path() / "orvserveradm.conf"));
+  std::string conf = "ServerName localhost\nListen 127.0.0.1:1\n"
+                     "LoadModule mpm_event_module /usr/lib/apache2/modules/mod_mpm_event.so\n"
+                     "LoadModule orvserveradm_module " ORV_MODULE_FILE "\n";
+  for (const auto& line : ApiHost()) conf += line + "\n";
+  const auto [status, out] = ApacheServer::CheckConfig(conf);
   EXPECT_EQ(status, 0) << out;
   EXPECT_NE(out.find("Syntax OK"), std::string::npos) << out;
 }

@@ -6,6 +6,8 @@
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 
+#include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -254,6 +256,7 @@ class WebModuleTest : public ::testing::Test {
     fs::create_symlink(root_ / "templates" / "a.html", root_ / "t.html");
     fs::create_symlink(root_ / "x.css", root_ / "same.css");
     fs::create_directories(root_ / "dir.css");
+    ASSERT_EQ(::mkfifo((root_ / "fifo.css").c_str(), 0644), 0);
   }
   void TearDown() override { fs::remove_all(base_); }
 
@@ -284,20 +287,52 @@ TEST_F(WebModuleTest, FilesAreServedOnlyFromTheFolderOutsideItsTemplates) {
       {"/..\\secret.html", nullptr},
       {"/%2e%2e/secret.html", nullptr},
       {"/dir.css", nullptr},
+      {"/fifo.css", nullptr},
       {"/missing.css", nullptr},
       {"/", nullptr},
       {"x.css", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
-    const auto file = web.StaticFile(c.path);
+    const auto file = web.OpenStaticFile(c.path);
     if (c.file) {
       ASSERT_TRUE(file.has_value());
-      EXPECT_EQ(fs::path(*file), fs::canonical(root_ / c.file));
+      // The descriptor is the file itself.
+      struct stat opened {}, expected {};
+      ASSERT_EQ(::fstat(file->Fd(), &opened), 0);
+      ASSERT_EQ(::stat(fs::canonical(root_ / c.file).c_str(), &expected), 0);
+      EXPECT_EQ(opened.st_ino, expected.st_ino);
+      EXPECT_EQ(file->ContentType(), *TDmdWebModuleMain::MimeTypeOf(c.file));
     } else {
-      EXPECT_FALSE(file.has_value()) << *file;
+      EXPECT_FALSE(file.has_value());
     }
   }
+}
+
+TWebRequest Req(const char* method, std::string_view path) {
+  TWebRequest r;
+  r.method = method;
+  r.path = path;
+  return r;
+}
+
+// A class whose methods take a body and two path arguments.
+class smUnitProbe : public TOrvSrvMtdInvocation {
+ public:
+  boost::json::value updateEcho(boost::json::value body) { return body; }
+  std::string Join(std::string a, std::string b) { return a + "|" + b; }
+  static const remote::ClassInfo& RemoteClass() {
+    static const auto info = remote::ClassInfo::Of<smUnitProbe>(
+        "smUnitProbe",
+        {remote::Method("updateEcho", &smUnitProbe::updateEcho), remote::Method("Join", &smUnitProbe::Join)});
+    return info;
+  }
+};
+
+std::vector<TOrvServerMethodClass> ProbeClasses() {
+  auto classes = ModuleServerClasses();
+  classes.push_back(TOrvServerMethodClass::Of<smUnitProbe>());
+  return classes;
 }
 
 TEST_F(WebModuleTest, EveryAnswerCarriesTheCorsHeaderAndTheRightContent) {
@@ -307,8 +342,9 @@ TEST_F(WebModuleTest, EveryAnswerCarriesTheCorsHeaderAndTheRightContent) {
   int bodyReads = 0;
   const auto reader = [&] {
     ++bodyReads;
-    return std::optional<std::string>("{}");
+    return TBodyRead{TBodyRead::Outcome::Ok, "{}"};
   };
+  const std::string page = "<html><head><title>Orvane Sistemas</title></head><body>Version: 1.0</body></html>";
   const struct {
     const char* method;
     const char* path;
@@ -316,22 +352,28 @@ TEST_F(WebModuleTest, EveryAnswerCarriesTheCorsHeaderAndTheRightContent) {
     const char* contentType;
     const char* content;  // nullptr: the file
   } cases[] = {
-      {"GET", "/", 200, "text/html", "<html><head><title>Orvane Sistemas</title></head><body>Version: 1.0</body></html>"},
-      {"GET", "/a.txt", 200, "text/html", nullptr},
+      {"GET", "/", 200, "text/html", page.c_str()},
+      {"GET", "/a.txt", 200, "text/html", page.c_str()},
       {"GET", "/x.css", 200, "text/css", nullptr},
       {"GET", "/orv/api/smAbout/App", 200, "application/json; charset=utf-8", nullptr},
+      {"HEAD", "/orv/api/smAbout/App", 200, "application/json; charset=utf-8", nullptr},
       {"GET", "/orv/api/smNada/App", 404, "application/json; charset=utf-8",
        R"({"error":"Classe \"smNada\" não encontrada"})"},
       {"GET", "/orv/api/smAbout/Nada", 404, "application/json; charset=utf-8",
        R"({"error":"Método \"smAbout.Nada\" não encontrado"})"},
       {"POST", "/orv/api/smAbout/App", 404, "application/json; charset=utf-8",
        R"({"error":"Método \"smAbout.updateApp\" não encontrado"})"},
-      {"GET", "/orv/outra/smAbout/App", 404, "application/json; charset=utf-8", nullptr},
+      {"POST", "/orv/api/smNada/App", 404, "application/json; charset=utf-8",
+       R"({"error":"Classe \"smNada\" não encontrada"})"},
+      // Only the context is the API.
+      {"GET", "/orv/outra/smAbout/App", 200, "text/html", page.c_str()},
+      {"GET", "/orv/api", 200, "text/html", page.c_str()},
+      {"GET", "/orv/api/", 404, "application/json; charset=utf-8", R"({"error":"Caminho não encontrado: /orv/api/"})"},
       {"PATCH", "/orv/api/smAbout/App", 405, "application/json; charset=utf-8", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.method) + " " + c.path);
-    const auto r = web.Dispatch({c.method, c.path, c.path, "", ""}, reader);
+    const auto r = web.Dispatch(Req(c.method, c.path), reader);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.contentType, c.contentType);
     if (c.content) {
@@ -340,29 +382,95 @@ TEST_F(WebModuleTest, EveryAnswerCarriesTheCorsHeaderAndTheRightContent) {
     EXPECT_EQ(std::count(r.headers.begin(), r.headers.end(),
                          std::pair<std::string, std::string>("access-control-allow-origin", "*")),
               1);
+    EXPECT_TRUE(r.failure.empty());
     // No session is left behind, whatever the call's outcome, and none is named.
     EXPECT_EQ(container.Server().SessionCount(), 0u);
     for (const auto& h : r.headers) EXPECT_NE(h.first, "Pragma");
   }
-  EXPECT_EQ(bodyReads, 1);  // only the POST that was admitted
+  EXPECT_EQ(bodyReads, 0);  // no call that could run took a body
 
-  const auto about = web.Dispatch({"GET", "/orv/api/smAbout/App", "/orv/api/smAbout/App", "", ""}, reader);
+  const auto about = web.Dispatch(Req("GET", "/orv/api/smAbout/App"), reader);
   EXPECT_EQ(serialize(boost::json::parse(about.content).at("result").at(0)), serialize(smAbout().App()));
-  EXPECT_EQ(web.Dispatch({"GET", "/x.css", "/x.css", "", ""}, reader).file, fs::canonical(root_ / "x.css").string());
+  const auto file = web.Dispatch(Req("GET", "/x.css"), reader);
+  ASSERT_TRUE(file.file.has_value());
+  EXPECT_EQ(file.file->ContentType(), "text/css");
+
+  // An error the web server answers with the fixed page keeps its status.
+  auto error = Req("GET", "/orv/api/smAbout/App");
+  error.errorStatus = 404;
+  const auto page404 = web.Dispatch(error, reader);
+  EXPECT_EQ(page404.status, 404u);
+  EXPECT_EQ(page404.content, page);
 }
 
-TEST_F(WebModuleTest, RestCallsWithoutAServerOrWithAnUnreadableBodyAreRefused) {
+TEST_F(WebModuleTest, TheCallIsTheNormalisedPathAndWhatIsLeftOfDotsAndEmptySegmentsIsRefused) {
+  TDmdServerContainerMain container(NoSweep(), ProbeClasses());
+  container.Start();
+  const TDmdWebModuleMain web(&container, root_.string());
+  const struct {
+    const char* path;
+    const char* query;
+    bool originForm;
+    unsigned status;
+    const char* content;
+  } cases[] = {
+      {"/orv/api/smUnitProbe/Join/a/b", "", true, 200, R"({"result":["a|b"]})"},
+      {"/orv/api/smUnitProbe/Join/a/b/", "", true, 200, R"({"result":["a|b"]})"},
+      // Decoded once by the web server, data from then on.
+      {"/orv/api/smUnitProbe/Join/a%2e%2e/c?d#e", "", true, 200, R"({"result":["a%2e%2e|c?d#e"]})"},
+      {"/orv/api/smUnitProbe/Join/são/x y", "k=v&w=%41{}", true, 200, R"({"result":["são|x y"]})"},
+      {"/orv/api/smUnitProbe/Join//b", "", true, 400, R"({"error":"Caminho inválido"})"},
+      {"/orv/api/smUnitProbe/Join/a/b//", "", true, 400, R"({"error":"Caminho inválido"})"},
+      {"/orv/api/smUnitProbe/Join/../..", "", true, 400, R"({"error":"Caminho inválido"})"},
+      {"/orv/api/smUnitProbe/Join/./b", "", true, 400, R"({"error":"Caminho inválido"})"},
+      {"/orv/api//smUnitProbe/Join/a/b", "", true, 400, R"({"error":"Caminho inválido"})"},
+      {"/orv/api/smUnitProbe/Join/a/b", "", false, 400, R"({"error":"Caminho inválido"})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto request = Req("GET", c.path);
+    request.query = c.query;
+    request.originForm = c.originForm;
+    const auto r = web.Dispatch(request, {});
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.content, c.content);
+  }
+}
+
+TEST_F(WebModuleTest, TheBodyIsReadOnlyForACallThatCanRunAndABrokenBodyIsAClientError) {
   const TDmdWebModuleMain stopped(nullptr, root_.string());
-  const auto r = stopped.Dispatch({"GET", "/orv/api/smAbout/App", "/orv/api/smAbout/App", "", ""}, {});
+  const auto r = stopped.Dispatch(Req("GET", "/orv/api/smAbout/App"), {});
   EXPECT_EQ(r.status, 503u);
   EXPECT_EQ(r.content, R"({"error":"Servidor parado"})");
 
-  TDmdServerContainerMain container(NoSweep());
+  TDmdServerContainerMain container(NoSweep(), ProbeClasses());
   container.Start();
   const TDmdWebModuleMain web(&container, root_.string());
-  const auto big = web.Dispatch({"POST", "/orv/api/smAbout/App", "/orv/api/smAbout/App", "", ""},
-                                [] { return std::optional<std::string>(); });
-  EXPECT_EQ(big.status, 413u);
+  const struct {
+    TBodyRead::Outcome outcome;
+    unsigned status;
+    const char* content;
+  } cases[] = {
+      {TBodyRead::Outcome::Ok, 200, R"({"result":[{"a":1}]})"},
+      {TBodyRead::Outcome::TooLarge, 413, R"({"error":"Requisição grande demais"})"},
+      {TBodyRead::Outcome::Incomplete, 400, R"({"error":"Corpo da requisição incompleto"})"},
+      {TBodyRead::Outcome::TimedOut, 408, R"({"error":"Tempo esgotado ao ler o corpo da requisição"})"},
+  };
+  for (const auto& c : cases) {
+    int reads = 0;
+    const auto reader = [&] {
+      ++reads;
+      return TBodyRead{c.outcome, c.outcome == TBodyRead::Outcome::Ok ? R"({"a":1})" : ""};
+    };
+    const auto answer = web.Dispatch(Req("POST", "/orv/api/smUnitProbe/Echo"), reader);
+    EXPECT_EQ(answer.status, c.status);
+    EXPECT_EQ(answer.content, c.content);
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(container.Server().SessionCount(), 0u);
+  }
+  const auto answered = web.Dispatch(Req("POST", "/orv/api/smUnitProbe/Echo"),
+                                     [] { return TBodyRead{TBodyRead::Outcome::Answered, ""}; });
+  EXPECT_TRUE(answered.answered);
   EXPECT_EQ(container.Server().SessionCount(), 0u);
 }
 

@@ -1,35 +1,98 @@
 #pragma once
-// A small HTTP server on 127.0.0.1 and a port the system picks, standing for
-// an outside web service: every request gets the one answer set for it
-// (status and body, sent as JSON) and its target is recorded. One connection
-// at a time, closed after each answer; runs on a thread of its own from
-// construction to destruction.
+// A scripted HTTP(S) server on 127.0.0.1 and a port the system picks,
+// standing for an outside platform: answers are scripted per method and path,
+// every request is recorded (method, path, query, headers, body), and an
+// answer can be held back, delayed, dropped (the connection closed without an
+// answer), malformed or non-ASCII. Connections are kept alive; each runs on a
+// thread of its own, so a held answer never blocks another connection.
+// Everything stops with the object.
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
+
+#include "test_certificate.h"
 
 namespace orv::test {
 
+struct FakeReply {
+  FakeReply(int status = 200, std::string body = {}) : status(status), body(std::move(body)) {}
+  static FakeReply Dropped() {
+    FakeReply r;
+    r.drop = true;
+    return r;
+  }
+  static FakeReply Held() {
+    FakeReply r;
+    r.hold = true;
+    return r;
+  }
+
+  int status = 200;
+  std::string body;
+  std::string contentType = "application/json; charset=utf-8";
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::chrono::milliseconds delay{0};  // waited before answering
+  bool hold = false;                   // wait for Release() (or the end) first
+  bool drop = false;                   // close the connection instead of answering
+};
+
+struct RecordedRequest {
+  std::string method;
+  std::string target;  // path and query as sent
+  std::string path;
+  std::string query;   // without "?"
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+  // The first header of that name (any case), or empty.
+  std::string header(std::string_view name) const;
+};
+
 class HttpTestServer {
  public:
+  // Plain HTTP; requests not scripted get 404 with an empty JSON object.
+  HttpTestServer();
+  // HTTPS with the certificate made in folder (trust certs().caFile).
+  struct Tls {
+    std::string folder;
+  };
+  explicit HttpTestServer(Tls tls);
+  // Every request gets this one answer.
   HttpTestServer(int status, std::string body);
   ~HttpTestServer();
   HttpTestServer(const HttpTestServer&) = delete;
   HttpTestServer& operator=(const HttpTestServer&) = delete;
 
+  // Answers for method and path (without the query). Several answers for one
+  // key are given in turn; the last one then repeats.
+  void on(std::string method, std::string path, FakeReply reply);
+  void setDefault(FakeReply reply);
+  // Lets held answers go.
+  void release();
+
   std::uint16_t port() const { return port_; }
-  std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
-  // Targets ("/path?query") of the requests answered so far.
+  std::string baseUrl() const;
+  const TestCertificates& certs() const { return certs_; }
+  // Targets ("/path?query") of the requests received so far.
   std::vector<std::string> targets() const;
+  std::vector<RecordedRequest> requests() const;
+  // Connections accepted so far.
+  int connections() const;
 
   struct Impl;
 
  private:
-  std::unique_ptr<Impl> impl_;
+  void start();
+  std::shared_ptr<Impl> impl_;
   std::uint16_t port_ = 0;
+  TestCertificates certs_;
   std::thread thread_;
 };
 

@@ -37,6 +37,16 @@ TEST(MailFormatTest, LongTextIsCutIntoWordsOfAtMost75CharactersOnCharacterBounda
   EXPECT_EQ(test::DecodeHeaderWords(encoded), subject);
 }
 
+TEST(MailFormatTest, Base64LinesAreSeventySixCharactersApart) {
+  EXPECT_EQ(EncodeBase64Lines(""), "");
+  EXPECT_EQ(EncodeBase64Lines("abc"), "YWJj");
+  EXPECT_EQ(EncodeBase64Lines(std::string(57, 'a')), std::string(EncodeBase64(std::string(57, 'a'))));  // 76 exactly
+  const std::string hundred = EncodeBase64Lines(std::string(100, '\x01'));
+  ASSERT_EQ(hundred.size(), 76u + 2 + 60);
+  EXPECT_EQ(hundred.substr(76, 2), "\r\n");
+  EXPECT_EQ(hundred.substr(0, 76) + hundred.substr(78), EncodeBase64(std::string(100, '\x01')));
+}
+
 TEST(MailFormatTest, AddressListSplitsOnSemicolonAndCommaOutsideQuotes) {
   const auto list = ParseAddressList(" a@b.com;; c@d.com , \"Silva, João\" <j@e.com>;Ana <ana@f.com>; ");
   ASSERT_EQ(list.size(), 4u);

@@ -7,10 +7,12 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -73,7 +75,9 @@ std::string Slurp(const fs::path& p) {
 }
 
 // The environment of the web server: ours, and when this build runs with
-// AddressSanitizer, its run-time loaded first (the web server is not built with it).
+// AddressSanitizer, its run-time loaded first (the web server is not built
+// with it), then the C++ run-time, so that the sanitizer finds the functions
+// it wraps there (an exception thrown in the module) when it starts.
 std::vector<std::string> Environment() {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
@@ -81,7 +85,7 @@ std::vector<std::string> Environment() {
     if (!v.starts_with("LD_PRELOAD=") && !v.starts_with("ASAN_OPTIONS=")) env.emplace_back(v);
   }
 #ifdef ORV_TEST_SANITIZER_PRELOAD
-  env.emplace_back(std::string("LD_PRELOAD=") + ORV_TEST_SANITIZER_PRELOAD);
+  env.emplace_back(std::string("LD_PRELOAD=") + ORV_TEST_SANITIZER_PRELOAD + " libstdc++.so.6");
 #endif
   env.emplace_back("ASAN_OPTIONS=detect_leaks=0");
   return env;
@@ -205,6 +209,22 @@ void ApacheServer::Stop() {
 
 std::string ApacheServer::ErrorLog() const { return Slurp(folder_ / "error.log"); }
 
+std::vector<int> ApacheServer::Children() const {
+  std::vector<int> children;
+  for (const auto& e : fs::directory_iterator("/proc")) {
+    const auto name = e.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream status(e.path() / "status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.starts_with("PPid:")) {
+        if (std::atoi(line.c_str() + 5) == pid_) children.push_back(std::stoi(name));
+        break;
+      }
+    }
+  }
+  return children;
+}
+
 std::pair<int, std::string> ApacheServer::CheckConfig(const std::string& text) {
   const auto folder = MakeFolder();
   std::ofstream(folder / "check.conf") << "ServerRoot " << folder.string() << "\nErrorLog " << (folder / "error.log").string()
@@ -222,7 +242,8 @@ std::pair<int, std::string> ApacheServer::CheckConfig(const std::string& text) {
   return {status, out};
 }
 
-HttpReply HttpRequest(std::uint16_t port, const std::string& path, const std::string& method, const std::string& body) {
+HttpReply HttpRequest(std::uint16_t port, const std::string& path, const std::string& method, const std::string& body,
+                      const std::vector<std::string>& headers) {
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
   if (!curl) throw std::runtime_error("no curl handle");
   HttpReply reply;
@@ -237,6 +258,9 @@ HttpReply HttpRequest(std::uint16_t port, const std::string& path, const std::st
     curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, body.c_str());
     curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
   }
+  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> list(nullptr, curl_slist_free_all);
+  for (const auto& h : headers) list.reset(curl_slist_append(list.release(), h.c_str()));
+  if (list) curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, list.get());
   using Sink = size_t (*)(char*, size_t, size_t, void*);
   Sink onBody = [](char* data, size_t size, size_t n, void* user) {
     static_cast<HttpReply*>(user)->body.append(data, size * n);
@@ -264,6 +288,69 @@ HttpReply HttpRequest(std::uint16_t port, const std::string& path, const std::st
   }
   curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &reply.status);
   return reply;
+}
+
+RawConnection::RawConnection(std::uint16_t port, int receiveBuffer) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+  if (fd_ < 0) throw std::runtime_error("no socket");
+  if (receiveBuffer > 0) ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+  timeval limit{10, 0};
+  ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(port);
+  if (::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    ::close(fd_);
+    throw std::runtime_error("no connection");
+  }
+}
+
+RawConnection::~RawConnection() { ::close(fd_); }
+
+void RawConnection::Send(const std::string& bytes) {
+  for (std::size_t sent = 0; sent < bytes.size();) {
+    const auto n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) break;
+    sent += static_cast<std::size_t>(n);
+  }
+}
+
+void RawConnection::CloseWrite() { ::shutdown(fd_, SHUT_WR); }
+
+std::string RawConnection::ReadSome() {
+  char buf[4096];
+  const auto n = ::recv(fd_, buf, sizeof buf, 0);
+  if (n < 0) throw std::runtime_error("no answer within 10 s");
+  return std::string(buf, static_cast<std::size_t>(n));
+}
+
+std::string RawConnection::ReadToEnd() {
+  std::string answer;
+  char buf[16384];
+  for (;;) {
+    const auto n = ::recv(fd_, buf, sizeof buf, 0);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == ECONNRESET && !answer.empty()) break;
+      throw std::runtime_error("no end of the answer within 10 s: " + answer);
+    }
+    answer.append(buf, static_cast<std::size_t>(n));
+  }
+  return answer;
+}
+
+std::string RawExchange(std::uint16_t port, const std::string& request, bool closeWrite) {
+  RawConnection connection(port);
+  connection.Send(request);
+  if (closeWrite) connection.CloseWrite();
+  return connection.ReadToEnd();
+}
+
+std::pair<int, std::string> StatusAndBody(const std::string& answer) {
+  if (!answer.starts_with("HTTP/1.1 ") || answer.size() < 12) return {0, answer};
+  const auto end = answer.find("\r\n\r\n");
+  return {std::atoi(answer.c_str() + 9), end == std::string::npos ? std::string() : answer.substr(end + 4)};
 }
 
 }  // namespace orv::test

@@ -38,6 +38,8 @@ class ApacheServer {
   const std::filesystem::path& Folder() const { return folder_; }
   std::filesystem::path ModuleFolder() const { return folder_ / "mod"; }
   std::string ErrorLog() const;
+  // The process ids of the server's children (its worker processes) now.
+  std::vector<int> Children() const;
 
   // "apache2 -t" on a configuration text (ServerRoot and ErrorLog are given)
   // written to a folder of its own; the exit status and what it printed.
@@ -66,6 +68,40 @@ struct HttpReply {
 // escapes included); 10 seconds at most. Throws std::runtime_error when no
 // answer comes.
 HttpReply HttpRequest(std::uint16_t port, const std::string& path, const std::string& method = "GET",
-                      const std::string& body = {});
+                      const std::string& body = {}, const std::vector<std::string>& headers = {});
+
+// A client connection on loopback for bytes sent as they are (a request
+// line in any form, a body shorter than announced). A read waits 10 seconds
+// at most, then throws std::runtime_error.
+class RawConnection {
+ public:
+  // `receiveBuffer`: the socket's receive buffer in bytes, small to hold the
+  // server up on what it sends; 0 for the system's.
+  explicit RawConnection(std::uint16_t port, int receiveBuffer = 0);
+  ~RawConnection();
+  RawConnection(const RawConnection&) = delete;
+  RawConnection& operator=(const RawConnection&) = delete;
+
+  // Sends what the server takes (it may answer and close before taking all).
+  void Send(const std::string& bytes);
+  void CloseWrite();
+  // The first bytes that come.
+  std::string ReadSome();
+  // What comes until the server closes the connection.
+  std::string ReadToEnd();
+
+ private:
+  int fd_;
+};
+
+// One exchange on a new connection with the bytes given as they are (a
+// request line in any form, a body shorter than announced): sends `request`,
+// shuts the sending side when `closeWrite`, and returns what the server sends
+// until it closes the connection. Throws std::runtime_error when the server
+// is silent for 10 seconds.
+std::string RawExchange(std::uint16_t port, const std::string& request, bool closeWrite = false);
+
+// The status and the body of an answer read by RawExchange; 0 when it is none.
+std::pair<int, std::string> StatusAndBody(const std::string& answer);
 
 }  // namespace orv::test

@@ -1,0 +1,415 @@
+#include "dao_adm_sales_order.h"
+
+#include <limits>
+#include <utility>
+
+#include "dao_adm_config_geral.h"
+#include "dao_adm_customers.h"
+#include "dao_adm_sales_order_item.h"
+#include "db_command_base.h"
+#include "db_query_base.h"
+#include "dml_orcamento.h"
+#include "format_settings.h"
+#include "lib_system.h"
+#include "model_customer.h"
+#include "qry_budget_lookups.h"
+#include "qry_customer_lookups.h"
+#include "sql_text.h"
+#include "text_utils.h"
+
+namespace orv {
+namespace {
+
+constexpr char kDQ = '"';
+
+// The translated reason of a failure that reached us as an exception (and its
+// "LogDB_" line), as every database object gives it.
+class FailureText : public TOrvDatabase {
+ public:
+  std::string Of(std::exception_ptr e) {
+    HandleException(std::move(e));
+    return MessageResult();
+  }
+};
+
+// "%s" of a catalogue verdict replaced by the product code, once and as
+// plain text: a "%" in a SKU or a note stays as it is.
+std::string WithProductCode(const std::string& message, const std::string& code) {
+  const auto at = message.find("%s");
+  if (at == std::string::npos) return message;
+  return message.substr(0, at) + code + message.substr(at + 2);
+}
+
+std::int32_t Low32(std::int64_t value) { return static_cast<std::int32_t>(value); }
+
+// A copy of a person through its JSON form, empty texts and lists included.
+std::unique_ptr<TOrvModelPeople> ClonePeople(TOrvModelPeople& person) {
+  const JsonOptions options{false, false, true};
+  auto copy = std::make_unique<TOrvModelPeople>();
+  copy->FromJsonObject(person.ToJsonObject(options), options);
+  return copy;
+}
+
+// The notes joined for ADICIONAIS: each without accents and followed by
+// CR LF, then every LF made CR LF, all upper case.
+std::string NotesText(const TOrvModelSalesOrder& order) {
+  std::string text;
+  for (const auto& note : order.Notes)
+    if (!note->Note.empty()) text += TOrvLibSystem::LettersNotAccents(note->Note) + "\r\n";
+  return UpperCase(ReplaceAll(text, "\n", "\r\n"));
+}
+
+}  // namespace
+
+TOrvDAOAdmSalesOrder::TOrvDAOAdmSalesOrder() = default;
+
+bool TOrvDAOAdmSalesOrder::ValidateItems(const TOrvModelSalesOrder& Value) {
+  for (const auto& orderItem : Value.Items) {
+    const TOrvModelItem& item = *orderItem->Item;
+    const TOrvModelItemBase& base = *item.ItemBase;
+    const std::string& reference = base.MainCode;
+    const std::string& sku = item.SKUCode;
+    const std::int32_t position = base.Attributes.empty() ? 0 : base.Attributes.front()->Order;
+    if (!base.Attributes.empty() && position <= 0) {
+      SetMessageResult(std::string("O Tamanho da Referência ") + kDQ + (sku.empty() ? reference : sku) + kDQ +
+                       " está Inativa! Remover e/ou Alterar Do Pedido");
+      return false;
+    }
+    if (!FItemValidate) {
+      SetMessageResult("Validação dos itens indisponível: pedido não gravado.");
+      return false;
+    }
+    std::string message;
+    if (!FItemValidate(reference, position, sku, message)) {
+      SetMessageResult(WithProductCode(message, reference));
+      return false;
+    }
+  }
+  return true;
+}
+
+bool TOrvDAOAdmSalesOrder::SaveCustomer(TOrvDMLOrcamentoValues& AValues, TOrvModelSalesOrder& Value, bool AIsUpdate) {
+  TOrvModelPeople& person = *Value.People;
+  std::int32_t found = 0;
+  std::string foundName;
+  {
+    auto qry = TOrvDBQueryBase::Create<TOrvQryClienteCpfCnpj>(Connection());
+    qry->SetCNPJ_CPF(TOrvLibSystem::ToCpfCnpj(person.FedCode));
+    if (qry->Open()) {
+      found = qry->GetCODIGO();
+      foundName = qry->GetNOME();
+    } else if (!qry->MessageResult().empty()) {
+      SetMessageResult(qry->MessageResult());
+      return false;
+    }
+  }
+  if (found > 0 && !AIsUpdate) {
+    AValues.SetCLIENTE(found);
+    AValues.SetNOME_CLIENTE(TOrvLibSystem::LettersNotAccents(foundName));
+    return true;
+  }
+
+  TOrvModelCustomer customer;
+  customer.FreePeople();
+  customer.People = ClonePeople(person);
+  customer.Id = -1;
+  if (AIsUpdate && found > 0) {
+    customer.Id = found;
+    customer.People->Id = found;
+  }
+  customer.People->AddCompany().Id = Value.Company->Id;
+  for (const auto& salesMan : Value.SalesMan) {
+    TOrvModelBasicPerson& entry = customer.AddSalesMan();
+    entry.Id = salesMan->Id;
+    entry.NickName = salesMan->People->NickName;
+    entry.FullName = salesMan->People->FullName;
+  }
+
+  TOrvDAOAdmCustomers customers;
+  const bool result = customers.Insert(customer, AIsUpdate, Value.DateIssue);
+  if (result) {
+    person.Id = customer.Id;
+    AValues.SetCLIENTE(Low32(customer.Id));
+    AValues.SetNOME_CLIENTE(TOrvLibSystem::LettersNotAccents(person.FullName));
+  }
+  SetMessageResult(customers.MessageResult());
+  return result;
+}
+
+bool TOrvDAOAdmSalesOrder::FillBudgetValues(TOrvDMLOrcamentoValues& AValues, TOrvModelSalesOrder& Value,
+                                            bool AIsUpdate) {
+  AValues.SetTIPO_CLIENTE("CLI");
+  AValues.SetCLIENTE(Low32(Value.People->Id));
+  AValues.SetNOME_CLIENTE(TOrvLibSystem::LettersNotAccents(Value.People->FullName));
+  if (!SaveCustomer(AValues, Value, AIsUpdate)) return false;
+
+  AValues.SetVENDEDOR(0);
+  AValues.SetNOME_VENDEDOR("");
+  AValues.SetATENDENTE(0);
+  AValues.SetNOME_ATENDENTE("");
+  if (!Value.SalesMan.empty()) {
+    AValues.SetVENDEDOR(Low32(Value.SalesMan[0]->Id));
+    AValues.SetNOME_VENDEDOR(Value.SalesMan[0]->People->NickName);
+  }
+  if (Value.SalesMan.size() > 1) {
+    AValues.SetATENDENTE(Low32(Value.SalesMan[1]->Id));
+    AValues.SetNOME_ATENDENTE(Value.SalesMan[1]->People->NickName);
+  }
+
+  AValues.SetCOND_PGTO(0);
+  AValues.SetNOME_COND_PGTO("");
+  AValues.SetTIPO_DOC(TrimText(Value.FormPaymentCode));
+  if (!Value.Payments.empty()) {
+    const TOrvModelSalesOrderPayments& first = *Value.Payments[0];
+    AValues.SetCOND_PGTO(first.PaymCond->Id);
+    AValues.SetNOME_COND_PGTO(first.PaymCond->Description);
+    if (!first.FinanDocum->Initials.empty()) AValues.SetTIPO_DOC(first.FinanDocum->Initials);
+  }
+  AValues.SetADICIONAIS(NotesText(Value));
+
+  const TDateTime issue = DateOf(Value.DateIssue);
+  AValues.SetFATURA("");
+  AValues.SetEMISSAO(issue);
+  AValues.SetSAI_ENT(issue);
+  AValues.SetHORA("");
+  AValues.SetCFOP("");
+  AValues.SetNATUREZA("");
+  AValues.SetINSC_SUB("");
+  AValues.SetBC_ICMS(0);
+  AValues.SetICMS(0);
+  AValues.SetBC_ISSQN(0);
+  AValues.SetISSQN(0);
+  AValues.SetBC_ICMS_SUB(0);
+  AValues.SetICMS_SUB(0);
+  AValues.SetFRETE(Value.ShippingTotal);
+  AValues.SetSEGURO(0);
+  AValues.SetDESPESA(0);
+  AValues.SetIPI(0);
+  AValues.SetTOTAL_PRODUTO(Value.TotalItemValue);
+  AValues.SetTOTAL_SERVICO(0);
+  AValues.SetTOTAL_NOTA(Value.TotalOrderValue);
+  AValues.SetDESCONTO(Value.DiscountValue);
+  AValues.SetTABELA(Value.PriceList->Id);
+  AValues.SetTIPO(1);
+  AValues.SetFILIAL(Low32(Value.Company->Id));
+  AValues.SetSITUACAO("OC");
+  AValues.SetNUM_OS(0);
+  AValues.SetNUM_FA(0);
+  AValues.SetPLACA("");
+  AValues.SetDT_CANCELAR(0);
+  AValues.SetMT_CANCELAR("");
+  AValues.SetUS_CANCELAR("");
+  AValues.SetDOCUMENTO(TrimText(Value.SaleCode).empty() ? Value.IntegrationID : Value.SaleCode);
+  AValues.SetPESO(0);
+  AValues.SetOBS_INT("");
+  AValues.SetCOMISSAO(Value.Commission01);
+  AValues.SetVLR_ACRE(0);
+  AValues.SetPER_ACRE(0);
+  AValues.SetEMAIL_PARA(nullptr);
+  AValues.SetEMAIL_ASSUNTO("");
+  AValues.SetEMAIL_SOLICITADO(nullptr);
+  AValues.SetEMAIL_MENSAGEM(nullptr);
+  AValues.SetCONTATO("");
+  AValues.SetENTREGA(DateOf(Value.DeliveryDate));
+  AValues.SetVALIDADE("");
+  AValues.SetINFO_FRETE("");
+  AValues.SetINFO_IMPOSTO("");
+  AValues.SetCLASSIFICACAO(FClassification.empty() ? std::string("ORCORVREP") : FClassification);
+  AValues.SetCOMISSAO_AT(0);
+  AValues.SetKM(0);
+  AValues.SetVLR_DESC_SE(0);
+  AValues.SetPER_DESC_SE(0);
+  AValues.SetCODIGO_MOEDA(0);
+  AValues.SetCODIGO_COTACAO(0);
+  AValues.SetDATA_COTACAO(EncodeDate(2006, 6, 7));
+  AValues.SetTAXA_CAMBIAL_UTILIZADA(1);
+  AValues.SetFRETE_EXP("");
+  AValues.SetPREVISAO_EMBARQUE(0);
+  AValues.SetCIDADE_EMBARQUE(0);
+  AValues.SetCIDADE_DESEMBARQUE(0);
+  AValues.SetTIPO_FRETE_EXP01("");
+  AValues.SetTIPO_FRETE_EXP02("");
+  AValues.SetCOMISSAO_AGENTE(0);
+  AValues.SetAGENTE_CLIENTE(0);
+  AValues.SetINSTRUCAO_PGTO("");
+  AValues.SetCODIGO_IBAN("");
+  AValues.SetLOG_EMISSAO(Now());
+  AValues.SetLOG_USUARIO("");
+  AValues.SetEXPED_TRANSPORTE(0);
+  AValues.SetEXPED_PLACA("");
+  AValues.SetEXPED_VOLUME("");
+  AValues.SetEXPED_PESO_BRUTO("");
+  AValues.SetEXPED_PESO_LIQUIDO("");
+  AValues.SetEXPED_MOTORISTA("");
+  AValues.SetEXPED_CONFERENTE("");
+  AValues.SetEXPED_CONHECFRETE("");
+  AValues.SetFRETE_CONTA(AValues.FRETE() > 0 ? 2 : 1);
+  AValues.SetEXPED_ESPECIE("");
+  AValues.SetORVREP_PEDIDO(Low32(Value.Id));
+  AValues.SetCONFERIDA("N");
+  return true;
+}
+
+bool TOrvDAOAdmSalesOrder::RunInQuote(const std::string& ASql) {
+  TOrvDBCommandBase cmd(Connection());
+  cmd.SetCommandType(TOrvDBCommandType::ctUnknown);
+  cmd.SQL() = {ASql};
+  cmd.ExecuteCmd();
+  SetMessageResult(cmd.MessageResult());
+  return !cmd.Refused();
+}
+
+bool TOrvDAOAdmSalesOrder::SaveDeliveryType(const TOrvModelSalesOrder& Value, std::int32_t ABudgetID) {
+  if (Value.DeliveryType <= 1) return true;
+  return RunInQuote("update or insert into MOVIMENTO_TIPO_ENTREGA values(0," + std::to_string(ABudgetID) + "," +
+                    std::to_string(Value.DeliveryType) + ") matching(MOVIMENTO, LANCAMENTO)");
+}
+
+bool TOrvDAOAdmSalesOrder::SaveItems(TOrvModelSalesOrder& Value, std::int32_t ABudgetID) {
+  if (Value.Items.empty()) return true;
+  // one writer for the quote: its lookups and rows share the quote's transaction
+  TOrvDAOAdmSalesOrderItem writer(Connection());
+  writer.SetCompanyID(Low32(Value.Company->Id));
+  writer.SetEnviromentID(FEnviromentID);
+  if (!Value.SalesMan.empty()) writer.SetSalesManID(Value.SalesMan[0]->Id);
+  writer.SetPriceListID(Value.PriceList->Id);
+  writer.SetUpdatePrice(Value.PriceList->UpdatePrice);
+  writer.SetOwnsQuoteItems(true);
+  for (const auto& item : Value.Items) {
+    item->SalesOrderID = ABudgetID;
+    if (!writer.Insert(*item)) {
+      SetMessageResult(writer.MessageResult().empty()
+                           ? "Item " + std::to_string(item->Sequence) + " do pedido não gravado."
+                           : writer.MessageResult());
+      return false;
+    }
+  }
+  return true;
+}
+
+bool TOrvDAOAdmSalesOrder::DeleteBudgetItems(std::int32_t ABudgetID) {
+  if (ABudgetID <= 0) return true;
+  return RunInQuote("delete from ORC_CORP where ORC_CORP.NOTA = " + std::to_string(ABudgetID));
+}
+
+bool TOrvDAOAdmSalesOrder::RunGridProcedure(std::int32_t ABudgetID) {
+  std::vector<std::string> lines;
+  {
+    auto qry = TOrvDBQueryBase::Create<TOrvQryListBudgetItemID>(Connection());
+    qry->SetCODIGO_ORCAMENTO(ABudgetID);
+    if (!qry->Open()) {
+      if (qry->MessageResult().empty()) return true;
+      SetMessageResult(qry->MessageResult());
+      return false;
+    }
+    qry->Next([&] { lines.push_back(qry->GetCODIGO()); });
+  }
+  for (const std::string& line : lines)
+    if (!RunInQuote("execute procedure P_PRODUTOS_GRADE_TABELA(" + SqlQuoted("ORC") + "," + SqlQuoted(line) + ")"))
+      return false;
+  return true;
+}
+
+bool TOrvDAOAdmSalesOrder::InQuoteTransaction(const std::function<bool()>& steps) {
+  TOrvConnection& conn = Connection();
+  bool result = false;
+  try {
+    conn.StartTransaction();
+    result = steps();
+    if (result) conn.Commit();
+  } catch (const EOrvSelectError& e) {
+    SetMessageResult(e.what());
+    result = false;
+  } catch (...) {
+    SetMessageResult(FailureText().Of(std::current_exception()));
+    result = false;
+  }
+  if (!result) {
+    try {
+      conn.Rollback();
+    } catch (...) {
+      // the attachment is not reused after a failed call; nothing was committed
+    }
+  }
+  return result;
+}
+
+bool TOrvDAOAdmSalesOrder::Insert(TOrvModelSalesOrder& Value, bool IsNotValidItems, bool AIsUpdateCustomer) {
+  SetMessageResult("");
+  if (!IsNotValidItems && !ValidateItems(Value)) return false;
+
+  TOrvDMLOrcamentoValues values;
+  const std::int64_t code = NextGeneratorValue("GEN_ORCAMENTO", 1);
+  if (code <= 0 || code > std::numeric_limits<std::int32_t>::max()) {
+    SetMessageResult("Gerador GEN_ORCAMENTO não forneceu um código válido para o orçamento (" + std::to_string(code) +
+                     ").");
+    return false;
+  }
+  const auto budgetID = static_cast<std::int32_t>(code);
+  values.SetCODIGO(budgetID);
+  if (!FillBudgetValues(values, Value, AIsUpdateCustomer)) return false;
+
+  const bool result = InQuoteTransaction([&] {
+    TOrvDMLOrcamento dml;
+    dml.JoinTransaction(Connection());
+    if (!dml.Insert(values, false)) {
+      SetMessageResult(dml.MessageResult());
+      return false;
+    }
+    return SaveDeliveryType(Value, budgetID) && SaveItems(Value, budgetID) && RunGridProcedure(budgetID);
+  });
+  if (!result) return false;
+  Value.Id = budgetID;
+  SetMessageResult("Registro Inserido com Sucesso!");
+
+  if (FIsSendEmail) {
+    try {
+      if (TORVCfgAdm::EnvioPedidoEmail(Value.Company->Id)) SendEmailInternal(budgetID);
+    } catch (...) {
+      // the quote is saved: its e-mail never changes that
+    }
+  }
+  return true;
+}
+
+bool TOrvDAOAdmSalesOrder::Update(TOrvModelSalesOrder& Value, bool ASaveItems, bool AIsUpdateCustomer) {
+  SetMessageResult("");
+  if (Value.Id <= 0 || Value.Id > std::numeric_limits<std::int32_t>::max()) {
+    SetMessageResult("Orçamento " + std::to_string(Value.Id) + " inválido.");
+    return false;
+  }
+  const auto budgetID = static_cast<std::int32_t>(Value.Id);
+  TOrvDMLOrcamentoValues values;
+  values.SetCODIGO(budgetID);
+  if (!FillBudgetValues(values, Value, AIsUpdateCustomer)) return false;
+
+  return InQuoteTransaction([&] {
+    TOrvDMLOrcamento dml;
+    dml.JoinTransaction(Connection());
+    if (!dml.Update(values)) {
+      SetMessageResult(dml.MessageResult().empty() ? "Orçamento " + std::to_string(budgetID) + " não encontrado."
+                                                   : dml.MessageResult());
+      return false;
+    }
+    SetMessageResult(dml.MessageResult());
+    if (!ASaveItems) return true;
+    if (!DeleteBudgetItems(budgetID) || !SaveItems(Value, budgetID)) return false;
+    SetMessageResult(dml.MessageResult());
+    return true;
+  });
+}
+
+bool TOrvDAOAdmSalesOrder::GetBudgetsBYOrderID(std::int64_t AOrderID, std::int64_t ASaleManID, TDateTime ADateIssue,
+                                               std::int64_t& ABudgetID, TDateTime ADateRegister) {
+  auto qry = TOrvDBQueryBase::Create<TOrvQryBudgetsByOrderID>(Connection());
+  qry->SetCODIGO_VENDEDOR(Low32(ASaleManID));
+  qry->SetPEDIDO_ID(Low32(AOrderID));
+  qry->SetDATA_EMISSAO(ADateIssue);
+  qry->SetDATA_REGISTRO(ADateRegister);
+  ABudgetID = 0;
+  if (qry->Open()) ABudgetID = qry->GetCODIGO();
+  else if (!qry->MessageResult().empty()) throw EOrvSelectError(qry->MessageResult());
+  return ABudgetID > 0;
+}
+
+}  // namespace orv

@@ -1,0 +1,115 @@
+#pragma once
+// The quotes and sales orders: a quote (ORCAMENTO with its ORC_CORP items)
+// made or rewritten from a sales-order model, the customer found by its
+// CPF/CNPJ or created on the way, the quote an imported order already made,
+// and the quote e-mail.
+//
+// One quote is one transaction on the object's connection: header, delivery
+// type, items and the size-grid procedure calls commit together or not at
+// all, and a failure gives False with the database's translated reason. The
+// customer is saved before it, in a transaction of its own.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "dao_base.h"
+#include "date_time.h"
+#include "model_sales_order.h"
+
+namespace orv {
+
+class TOrvDMLOrcamentoValues;
+
+// The catalogue's verdict on one product of an order: False with the reason
+// in AMessage, where "%s" stands for the product code.
+using TOrvItemValidate = std::function<bool(const std::string& AID, std::int32_t APosicaoGrade,
+                                            const std::string& ASKU, std::string& AMessage)>;
+
+// The logo of a branch as a data URI; empty without one.
+using TOrvLogoSource = std::function<std::string(std::int32_t AStoreID)>;
+
+// The branch logo the quote e-mail shows by default: the stores' image folder's
+// "StoreLogo" + branch in six digits + ".jpg" as an "image/jpg" data URI, the
+// Base64 in lines of 76 characters; empty when the file cannot be read.
+std::string StoreLogoBase64(std::int32_t AStoreID);
+
+class TOrvDAOAdmSalesOrder : public TOrvDAOBase {
+ public:
+  TOrvDAOAdmSalesOrder();
+
+  std::int32_t EnviromentID() const { return FEnviromentID; }
+  void SetEnviromentID(std::int32_t value) { FEnviromentID = value; }
+  // Written to CLASSIFICACAO when not empty ("ORCORVREP" otherwise).
+  const std::string& Classification() const { return FClassification; }
+  void SetClassification(std::string value) { FClassification = std::move(value); }
+  // Whether Insert may send the quote e-mail (True from construction).
+  bool IsSendEmail() const { return FIsSendEmail; }
+  void SetIsSendEmail(bool value) { FIsSendEmail = value; }
+
+  // The catalogue check Insert runs on every item unless told not to. Without
+  // one, an Insert that asks for the check refuses the order.
+  void SetItemValidate(TOrvItemValidate value) { FItemValidate = std::move(value); }
+
+  // Creates a quote from the order: on success Value.Id is the new quote's
+  // code (ORVREP_PEDIDO keeps the Id it had) and each item's SalesOrderID the
+  // same code. IsNotValidItems skips the catalogue check; AIsUpdateCustomer
+  // rewrites an existing customer from the order.
+  bool Insert(TOrvModelSalesOrder& Value, bool IsNotValidItems, bool AIsUpdateCustomer);
+
+  // Rewrites the header of quote Value.Id and, with ASaveItems, replaces its
+  // items. No delivery type, size-grid step or e-mail.
+  bool Update(TOrvModelSalesOrder& Value, bool ASaveItems, bool AIsUpdateCustomer);
+
+  // The newest quote of the salesman made from the order (see
+  // TOrvQryBudgetsByOrderID); ABudgetID 0 and False when there is none.
+  bool GetBudgetsBYOrderID(std::int64_t AOrderID, std::int64_t ASaleManID, TDateTime ADateIssue,
+                           std::int64_t& ABudgetID, TDateTime ADateRegister);
+
+  // Writes the quote's HTML file ("email/Orc" + six digits + ".html") and
+  // queues its sending; always True, nothing is reported back.
+  bool SendEmail(std::int32_t ASalesOrderID);
+  // The branch's e-mail base document of a mail source; empty without one.
+  std::string GetDocBaseEmail(std::int32_t ACompanyID, std::int32_t AMailSourceID);
+
+  // One quote e-mail: its HTML (every value from the database escaped), the
+  // file it is saved as, and its addresses.
+  struct TQuoteEmail {
+    std::int32_t CompanyID = 0;
+    std::string CompanyName;       // the subject
+    std::string SalesManEmail;     // in copy
+    std::string UserEmail;         // in copy
+    std::string CustomerEmails;    // the recipient entry
+    std::string FileName;
+    std::string Html;
+  };
+  // A quote that cannot be read gives an empty HTML and branch 0.
+  TQuoteEmail BuildEmail(std::int32_t ASalesOrderID);
+
+  void SetLogoSource(TOrvLogoSource value) { FLogoSource = std::move(value); }
+
+ private:
+  bool ValidateItems(const TOrvModelSalesOrder& Value);
+  bool FillBudgetValues(TOrvDMLOrcamentoValues& AValues, TOrvModelSalesOrder& Value, bool AIsUpdate);
+  bool SaveCustomer(TOrvDMLOrcamentoValues& AValues, TOrvModelSalesOrder& Value, bool AIsUpdate);
+  // The steps inside the quote's transaction; each False leaves its reason
+  // in MessageResult.
+  bool SaveDeliveryType(const TOrvModelSalesOrder& Value, std::int32_t ABudgetID);
+  bool SaveItems(TOrvModelSalesOrder& Value, std::int32_t ABudgetID);
+  bool DeleteBudgetItems(std::int32_t ABudgetID);
+  bool RunGridProcedure(std::int32_t ABudgetID);
+  // Runs one statement in the quote's transaction; False only when the
+  // database refused it.
+  bool RunInQuote(const std::string& ASql);
+  // Opens the transaction, runs `steps`, commits; on any failure rolls back
+  // and returns False with the reason.
+  bool InQuoteTransaction(const std::function<bool()>& steps);
+  void SendEmailInternal(std::int32_t ASalesOrderID);
+
+  std::int32_t FEnviromentID = 0;
+  std::string FClassification;
+  bool FIsSendEmail = true;
+  TOrvItemValidate FItemValidate;
+  TOrvLogoSource FLogoSource = StoreLogoBase64;
+};
+
+}  // namespace orv

@@ -1,0 +1,204 @@
+#include "dao_adm_sales_order_item.h"
+
+#include <cmath>
+
+#include "db_query_base.h"
+#include "dml_integracao_produtos.h"
+#include "dml_orc_corp.h"
+#include "sql_text.h"
+
+namespace orv {
+namespace {
+
+// The product lookups the writer needs, by code and by bar code, and the
+// price of a product in a price table.
+class ProductByCode : public TOrvDBQueryBase {
+ public:
+  using TOrvDBQueryBase::TOrvDBQueryBase;
+  std::string Code;
+
+ protected:
+  void BuildSQL() override {
+    SQL() = {"select", "  PR.CODIGO,", "  PR.DESCRICAO,", "  PR.UNIDADE,", "  PR.GRADE,", "  PR.CORES",
+             "from PRODUTO PR", "where PR.CODIGO = " + SqlString(Code), "order by PR.CODIGO"};
+  }
+};
+
+class ProductByBarCode : public TOrvDBQueryBase {
+ public:
+  using TOrvDBQueryBase::TOrvDBQueryBase;
+  std::string BarCode;
+
+ protected:
+  void BuildSQL() override {
+    // a bar code of blanks compares with an empty text, not with null
+    SQL() = {"select", "  CB.PRODUTO", "from CODIGOBARRAS CB",
+             "where CB.CODIGOBARRAS = " + SqlQuoted(TrimText(BarCode)),
+             "order by CB.CODIGOBARRAS"};
+  }
+};
+
+class ProductPrice : public TOrvDBQueryBase {
+ public:
+  using TOrvDBQueryBase::TOrvDBQueryBase;
+  std::string Product;
+  std::int32_t PriceList = 0;
+
+ protected:
+  void BuildSQL() override {
+    SQL() = {"select", "  PT.TABELA as CODIGO_TABELA,", "  TB.NOME as DESCRICAO_TABELA,", "  PT.VALORFMT",
+             "from PROD_TAB PT", "inner join TABELA TB on (TB.CODIGO = PT.TABELA)", "where PT.TABELA > 0",
+             "and PT.PRODUTO = " + SqlString(Product), "and PT.TABELA in(" + SqlInteger(PriceList) + ")",
+             "group by PT.TABELA, TB.NOME, PT.VALORFMT"};
+  }
+};
+
+}  // namespace
+
+double RoundCentsHalfEven(double value) {
+  const double scaled = value * 100;
+  double whole = std::floor(scaled);
+  const double rest = scaled - whole;
+  if (rest > 0.5 || (rest == 0.5 && std::fmod(whole, 2) != 0)) whole += 1;
+  return whole / 100;
+}
+
+TOrvDAOAdmSalesOrderItem::TOrvDAOAdmSalesOrderItem(TOrvConnection& AConnection) : FQuote(AConnection) {}
+
+std::optional<TOrvDAOAdmSalesOrderItem::Product> TOrvDAOAdmSalesOrderItem::FindProduct(const std::string& ACode) {
+  auto qry = TOrvDBQueryBase::Create<ProductByCode>(FQuote);
+  qry->Code = ACode;
+  if (!qry->Open()) {
+    if (!qry->MessageResult().empty()) throw EOrvSelectError(qry->MessageResult());
+    return std::nullopt;
+  }
+  return Product{qry->Fields(0).AsString(), qry->Fields(1).AsString(), qry->Fields(2).AsString(),
+                 qry->Fields(3).IsNull() ? 0 : qry->Fields(3).AsInteger()};
+}
+
+bool TOrvDAOAdmSalesOrderItem::Insert(TOrvModelSalesOrderItem& Value) {
+  const TOrvModelItem& item = *Value.Item;
+  const TOrvModelItemBase& base = *item.ItemBase;
+
+  // Product code: the reference when it is a product, else the bar code's product.
+  std::string code = base.MainCode;
+  std::optional<Product> product;
+  if (!code.empty()) product = FindProduct(code);
+  if (product && product->Code != code) product.reset();
+  if (!product && !item.BarCode.empty()) {
+    auto qry = TOrvDBQueryBase::Create<ProductByBarCode>(FQuote);
+    qry->BarCode = item.BarCode;
+    const bool found = qry->Open();
+    if (!found && !qry->MessageResult().empty()) throw EOrvSelectError(qry->MessageResult());
+    code = found ? TrimText(qry->Fields(0).AsString()) : std::string();
+  }
+
+  // Size position: the first size attribute, else the product's platform link.
+  std::int32_t position = 0;
+  if (!base.Attributes.empty()) {
+    position = base.Attributes.front()->Order;
+  } else {
+    TOrvDMLIntegracaoProdutos link;
+    link.JoinTransaction(FQuote);
+    TOrvDMLIntegracaoProdutosValues linkValues;
+    linkValues.SetPRODUTO_ID(static_cast<std::int32_t>(item.Id));
+    linkValues.SetENVIROMENT(static_cast<std::int16_t>(FEnviromentID));
+    linkValues.SetSKU(item.MainCode);
+    if (link.Select(linkValues)) {
+      code = linkValues.CODIGO_PRODUTO();
+      position = linkValues.POSICAO_GRADE();
+    } else if (!link.MessageResult().empty() && link.MessageResult() != "Registro Não Encontrado!") {
+      throw EOrvSelectError(link.MessageResult());
+    }
+  }
+
+  TOrvSizeQuantities sizes;
+  ClearSizeQuantities(sizes);
+  if (position >= 1 && position <= 30) sizes[position - 1] = Value.Amount;
+
+  TOrvDMLOrcCorp dml;
+  dml.JoinTransaction(FQuote);
+  TOrvDMLOrcCorpValues values;
+  values.SetCODIGO("P" + std::to_string(Value.SalesOrderID) + "-" + code);
+
+  bool result = false;
+  const bool seen = !FWritten.insert(values.CODIGO()).second;
+  if ((seen || !FOwnsQuoteItems) && dml.Select(values)) {
+    // the same product again: its quantities join the row written before
+    values.SetSAIDA(values.SAIDA() + Value.Amount);
+    for (int n = 1; n <= 30; ++n) values.SetGD(n, values.GD(n) + sizes[n - 1]);
+    values.SetTOTAL_PRODUTO(values.SAIDA() * values.VALOR());
+    result = dml.Update(values);
+  } else {
+    if (FPriceListID > 0 && FUpdatePrice) {
+      auto qry = TOrvDBQueryBase::Create<ProductPrice>(FQuote);
+      qry->Product = code;
+      qry->PriceList = FPriceListID;
+      if (qry->Open()) {
+        const double price = qry->Fields(2).AsFloat();
+        if (price > 0) Value.UnitatyValue = RoundCentsHalfEven(price);
+      } else if (!qry->MessageResult().empty()) {
+        throw EOrvSelectError(qry->MessageResult());
+      }
+    }
+    values.SetSEQ(-1);
+    values.SetPRODUTO(code);
+    if (!product || product->Code != values.PRODUTO()) product = FindProduct(values.PRODUTO());
+    FillItemValues(values, Value, sizes, product.value_or(Product{}));
+    result = dml.Insert(values, false);
+  }
+  SetMessageResult(dml.MessageResult());
+  return result;
+}
+
+void TOrvDAOAdmSalesOrderItem::FillItemValues(TOrvDMLOrcCorpValues& AValues, const TOrvModelSalesOrderItem& AItem,
+                                              const TOrvSizeQuantities& ASizes, const Product& AProduct) {
+  AValues.SetDESCRICAO(AProduct.Description);
+  AValues.SetUNIDADE(AProduct.Unit);
+  AValues.SetCOD_GRADE(AProduct.Grid);
+  AValues.SetCORES(-1);
+  AValues.SetPS("P");
+  AValues.SetNOTA(static_cast<std::int32_t>(AItem.SalesOrderID));
+  AValues.SetFATURA("");
+  AValues.SetEMISSAO(Date());
+  AValues.SetSERVICO(0);
+  AValues.SetCLAS_FISCAL("");
+  AValues.SetSAIDA(AItem.Amount);
+  AValues.SetVALOR(AItem.UnitatyValue);
+  AValues.SetALIQ_ISSQN(0);
+  AValues.SetISSQN(0);
+  AValues.SetALIQ_ICMS(0);
+  AValues.SetICMS(0);
+  AValues.SetALIQ_IPI(0);
+  AValues.SetIPI(0);
+  AValues.SetTOTAL_PRODUTO(RoundCentsHalfEven(AItem.Amount * AItem.UnitatyValue));
+  AValues.SetTOTAL_SERVICO(0);
+  AValues.SetFILIAL(FCompanyID);
+  AValues.SetTIPO_FAT("");
+  for (int n = 1; n <= 30; ++n) AValues.SetGD(n, ASizes[n - 1]);
+  AValues.SetPESO(0);
+  AValues.SetSELECIONADO("S");
+  AValues.SetGERA_OP("");
+  AValues.SetGERA_PE("");
+  AValues.SetGERA_FA("");
+  AValues.SetVEND01(static_cast<std::int32_t>(FSalesManID));
+  AValues.SetVEND02(0);
+  AValues.SetCOMISSAO01(0);
+  AValues.SetCOMISSAO02(0);
+  AValues.SetDOCUMENTO("");
+  AValues.SetCOMPLEMENTO("");
+  AValues.SetTABELA(FPriceListID);
+  AValues.SetCODIGO_UNI_MED(AValues.UNIDADE());
+  AValues.SetQTDE_UNI_MED(0);
+  AValues.SetVALOR_UNI_MED(0);
+  AValues.SetTOTAL_PRODUTO_BRUTO(AItem.TotalItem);
+  AValues.SetTOTAL_SERVICO_BRUTO(0);
+  AValues.SetVLR_DESC(AItem.TotalItem - AItem.TotalSalesValue);
+  AValues.SetPER_DESC(AItem.PercDiscount);
+  AValues.SetEMBALAGEM("");
+  AValues.SetCLASSIFICACAO("");
+  AValues.SetLOG_EMISSAO(0);
+  AValues.SetLOG_USUARIO("");
+}
+
+}  // namespace orv

@@ -1,0 +1,56 @@
+#pragma once
+// The rows the integration base and its pass keep in the database, behind one
+// small interface: the log rows of MAGENTO_LOGS, the settings row of
+// INTEGRACAO_REST written back, the DATA_UPDATE stamp, and the active settings
+// rows read by the pass. The service installs the database implementation;
+// tests install a recording one. Each call is one statement on a connection
+// of its own; a failure throws.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "date_time.h"
+#include "model_integration_auth.h"
+
+namespace orv {
+
+// One MAGENTO_LOGS row.
+struct TIntegrationLogRow {
+  std::int32_t FILIAL = 0;
+  TDateTime DATA_REGISTRO = 0;
+  std::string TIPO;
+  std::string CODIGO;
+  std::string INTEGRACAO;
+  std::int16_t STATUS = 0;
+  std::string MENSAGEM;
+  std::int16_t PLATAFORMA = 0;
+};
+
+// One active INTEGRACAO_REST row as the pass reads it: the client class, the
+// carrier switch, the columns the loader turns into settings, and the
+// settings themselves, already converted column by column.
+struct TIntegrationSettingsRow {
+  std::string EnviromClass;
+  bool SyncShipping = false;
+  std::string PathNfeBase;  // trimmed
+  std::unique_ptr<TOrvIntegrationAuth> Settings = std::make_unique<TOrvIntegrationAuth>();
+};
+
+class IIntegrationRecords {
+ public:
+  virtual ~IIntegrationRecords() = default;
+  virtual void InsertLog(const TIntegrationLogRow& row) = 0;
+  // Writes the settings back to their row (key FILIAL + ENVIRONMENT).
+  virtual void UpdateSettings(const TOrvIntegrationAuth& settings) = 0;
+  virtual void SetDataUpdate(std::int32_t company, std::int16_t environment, TDateTime stamp) = 0;
+  // Every row with ACTIVE = 1, ordered by FILIAL, ENVIRONMENT.
+  virtual std::vector<TIntegrationSettingsRow> ActiveSettings() = 0;
+};
+
+// The process's records; none until the service (or a test) installs them.
+// Callers keep the pointer they got for as long as they use it.
+void SetIntegrationRecords(std::shared_ptr<IIntegrationRecords> records);
+std::shared_ptr<IIntegrationRecords> IntegrationRecordsShared();
+
+}  // namespace orv

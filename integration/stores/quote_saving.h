@@ -1,0 +1,46 @@
+#pragma once
+// What the integration base's quote saving needs of the orders domain (the
+// quote writer) and of the integration tables (order link, payment line,
+// platform-status mapping, quote-to-order lookup), behind one small
+// interface. The service installs the implementation on those classes; the
+// tests install a recording one.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "model_sales_order.h"
+
+namespace orv {
+
+struct TQuoteWriteOptions {
+  std::int32_t EnviromentID = 0;
+  std::string Classification;
+  bool IsSendEmail = false;
+  bool IsNotValidItems = false;   // Insert: skip the item validation
+  bool SaveItems = true;          // Update: rewrite the items
+  bool IsUpdateCustomer = false;
+};
+
+class IQuoteSaving {
+ public:
+  virtual ~IQuoteSaving() = default;
+  // The quote writer: Insert for an order without Id (it gets its new Id),
+  // Update for one with. False with the writer's message on failure.
+  virtual bool WriteQuote(TOrvModelSalesOrder& AOrder, const TQuoteWriteOptions& AOptions, std::string& AMessage) = 0;
+  // INTEGRACAO_PEDIDOS, update or insert matching LANCAMENTO + MOVIMENTO.
+  virtual bool SaveOrderLink(std::int32_t ALancamento, const std::string& AMovimento, std::int32_t AID,
+                             std::int16_t ASyncStatus, std::int32_t AEnvironment) = 0;
+  // ORCAMENTO_FORMAS_PGTOS, update or insert matching ORCAMENTO.
+  virtual bool SavePaymentLine(std::int32_t AOrcamento, const std::string& APagamentoID, const std::string& AGrupo,
+                               const std::string& ATID, const std::string& ANSU, std::int32_t AParcelas) = 0;
+  // The quote status mapped to a platform status (0 for none).
+  virtual std::int32_t QuoteStatusOf(std::int32_t ACompany, std::int32_t AEnvironment, const std::string& AStatusID) = 0;
+  // The sales order a quote became (0 for none).
+  virtual std::int32_t OrderOfQuote(std::int64_t AQuoteID) = 0;
+};
+
+// The process's quote saving; none until installed (then saving fails).
+void SetQuoteSaving(std::shared_ptr<IQuoteSaving> saving);
+std::shared_ptr<IQuoteSaving> QuoteSavingShared();
+
+}  // namespace orv

@@ -1,0 +1,266 @@
+#include "http_client.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <mutex>
+#include <optional>
+
+#include "url.h"
+
+namespace orv::http {
+namespace {
+
+void GlobalInit() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+std::string_view TrimView(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+    s.remove_suffix(1);
+  return s;
+}
+
+struct Transfer {
+  HttpResponse* response;
+  std::size_t cap;
+  bool tooLarge = false;
+  const std::function<bool()>* cancel;
+  bool cancelled = false;
+};
+
+std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  const std::size_t n = size * count;
+  if (t->response->Body.size() + n > t->cap) {
+    t->tooLarge = true;
+    return 0;  // ends the transfer with an error
+  }
+  t->response->Body.append(data, n);
+  return n;
+}
+
+// Header lines of the last answer only: a new status line starts afresh
+// (an interim 100 Continue comes first).
+std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  const std::size_t n = size * count;
+  const std::string_view line = TrimView(std::string_view(data, n));
+  if (line.starts_with("HTTP/")) {
+    t->response->Fields.clear();
+    const auto sp1 = line.find(' ');
+    const auto sp2 = sp1 == std::string_view::npos ? sp1 : line.find(' ', sp1 + 1);
+    t->response->StatusText = sp2 == std::string_view::npos ? std::string() : std::string(line.substr(sp2 + 1));
+  } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
+    t->response->Fields.emplace_back(std::string(TrimView(line.substr(0, colon))),
+                                     std::string(TrimView(line.substr(colon + 1))));
+  }
+  return n;
+}
+
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* t = static_cast<Transfer*>(user);
+  if (*t->cancel && (*t->cancel)()) {
+    t->cancelled = true;
+    return 1;
+  }
+  return 0;
+}
+
+struct SlistFree {
+  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+
+// The scheme (lower case) and host of an absolute URL, read without a full
+// parse: enough to decide what may be sent; curl itself parses the rest.
+std::optional<UrlParts> SchemeAndHost(std::string_view url) {
+  const auto sep = url.find("://");
+  if (sep == std::string_view::npos || sep == 0) return std::nullopt;
+  UrlParts parts;
+  for (char c : url.substr(0, sep)) {
+    if (!std::isalpha(static_cast<unsigned char>(c))) return std::nullopt;
+    parts.Scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  std::string_view authority = url.substr(sep + 3);
+  authority = authority.substr(0, authority.find_first_of("/?#"));
+  if (const auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+  if (!authority.empty() && authority.front() == '[') {
+    const auto close = authority.find(']');
+    if (close == std::string_view::npos) return std::nullopt;
+    parts.Host = std::string(authority.substr(1, close - 1));
+  } else {
+    parts.Host = std::string(authority.substr(0, authority.find(':')));
+  }
+  if (parts.Host.empty()) return std::nullopt;
+  return parts;
+}
+
+}  // namespace
+
+// The easy handle keeps the connection, the TLS session and the name cache
+// between requests; the options that never change are set once, and the
+// header list is made again only when the fields change.
+struct HttpClient::Handle {
+  CURL* curl = nullptr;
+  std::unique_ptr<curl_slist, SlistFree> fieldList;
+  Headers lastFields;
+  bool haveList = false;
+  std::string caFile;  // the CA file set on the handle
+  Handle() {
+    GlobalInit();
+    curl = curl_easy_init();
+    if (!curl) throw HttpError(HttpError::Kind::Transport, "curl_easy_init failed");
+    Configure();
+  }
+  ~Handle() { curl_easy_cleanup(curl); }
+
+  void Configure() {
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+#if LIBCURL_VERSION_NUM >= 0x075500
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+#else
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+#endif
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnBody);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &OnHeader);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+  }
+
+  // Back to the system's authorities takes a reset (the connections stay).
+  void UseCaFile(const std::string& file) {
+    if (file == caFile) return;
+    if (file.empty()) {
+      curl_easy_reset(curl);
+      Configure();
+    } else {
+      curl_easy_setopt(curl, CURLOPT_CAINFO, file.c_str());
+    }
+    caFile = file;
+  }
+
+  curl_slist* Fields(const Headers& fields) {
+    if (haveList && fields == lastFields) return fieldList.get();
+    std::unique_ptr<curl_slist, SlistFree> list;
+    auto add = [&](const std::string& line) {
+      curl_slist* next = curl_slist_append(list.get(), line.c_str());
+      if (!next) throw HttpError(HttpError::Kind::Transport, "out of memory");
+      list.release();
+      list.reset(next);
+    };
+    for (const auto& [name, value] : fields) add(value.empty() ? name + ";" : name + ": " + value);
+    add("Expect:");  // no 100-continue round trip for small bodies
+    fieldList = std::move(list);
+    lastFields = fields;
+    haveList = true;
+    return fieldList.get();
+  }
+};
+
+std::string_view MethodName(Method method) {
+  switch (method) {
+    case Method::Get: return "GET";
+    case Method::Post: return "POST";
+    case Method::Put: return "PUT";
+    case Method::Delete: return "DELETE";
+    case Method::Patch: return "PATCH";
+  }
+  return "GET";
+}
+
+std::string HttpResponse::Field(std::string_view name) const {
+  for (const auto& [n, v] : Fields)
+    if (SameName(n, name)) return v;
+  return {};
+}
+
+bool IsLoopbackHost(std::string_view host) {
+  if (SameName(host, "localhost") || host == "::1" || host == "[::1]") return true;
+  return host.starts_with("127.") && host.find_first_not_of("0123456789.") == std::string_view::npos;
+}
+
+HttpClient::HttpClient(HttpSettings settings) : settings_(std::move(settings)), handle_(std::make_unique<Handle>()) {}
+
+HttpClient::~HttpClient() = default;
+
+HttpResponse HttpClient::Perform(const HttpRequest& request) {
+  const auto parts = SchemeAndHost(request.Url);
+  if (!parts) throw HttpError(HttpError::Kind::Refused, "not an absolute URL");
+  if (parts->Scheme != "http" && parts->Scheme != "https")
+    throw HttpError(HttpError::Kind::Refused, "only http and https URLs are called");
+  if (request.Basic && parts->Scheme == "http" && !IsLoopbackHost(parts->Host))
+    throw HttpError(HttpError::Kind::Refused, "Basic credentials are not sent over plain http");
+
+  CURL* h = handle_->curl;
+  HttpResponse response;
+  Transfer transfer{&response, settings_.MaxAnswerBytes, false, &cancel_, false};
+  char errorBuffer[CURL_ERROR_SIZE] = {};
+
+  curl_easy_setopt(h, CURLOPT_URL, request.Url.c_str());
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
+  handle_->UseCaFile(settings_.CaFile);
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max<long long>(1, settings_.ConnectTimeout.count())));
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<long long>(1, settings_.Timeout.count())));
+  curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings_.MaxAnswerBytes));
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, cancel_ ? 0L : 1L);
+
+  const bool sendsBody = request.Body.has_value() && request.Verb != Method::Get;
+  if (request.Verb == Method::Get) {
+    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, nullptr);
+  } else {
+    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);  // clears what an earlier body set
+    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, std::string(MethodName(request.Verb)).c_str());
+  }
+  if (sendsBody) {
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.Body->data());
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.Body->size()));
+  } else if (request.Verb != Method::Get && request.Verb != Method::Delete) {
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, "");  // an empty body, Content-Length 0
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
+  }
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, handle_->Fields(request.Fields));
+  if (request.Basic) {
+    curl_easy_setopt(h, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+    curl_easy_setopt(h, CURLOPT_USERNAME, request.Basic->User.c_str());
+    curl_easy_setopt(h, CURLOPT_PASSWORD, request.Basic->Password.c_str());
+  }
+
+  const CURLcode rc = curl_easy_perform(h);
+  // The credentials stay nowhere once the request is done; nothing points
+  // at the caller's body.
+  if (request.Basic) {
+    curl_easy_setopt(h, CURLOPT_USERNAME, nullptr);
+    curl_easy_setopt(h, CURLOPT_PASSWORD, nullptr);
+    curl_easy_setopt(h, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_NONE));
+  }
+  if (request.Verb != Method::Get) curl_easy_setopt(h, CURLOPT_POSTFIELDS, nullptr);
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
+  if (rc != CURLE_OK) {
+    const std::string why = errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc);
+    if (transfer.cancelled) throw HttpError(HttpError::Kind::Cancelled, "request cancelled");
+    if (transfer.tooLarge || rc == CURLE_FILESIZE_EXCEEDED)
+      throw HttpError(HttpError::Kind::TooLarge, "answer larger than " + std::to_string(settings_.MaxAnswerBytes) + " bytes");
+    if (rc == CURLE_OPERATION_TIMEDOUT) throw HttpError(HttpError::Kind::Timeout, why);
+    throw HttpError(HttpError::Kind::Transport, why);
+  }
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.Status);
+  return response;
+}
+
+}  // namespace orv::http

@@ -1,0 +1,101 @@
+#pragma once
+// The one way the system calls out over HTTP: every platform, carrier,
+// field-service and registry client talks through an HttpClient.
+//
+// Policy, the same for every caller:
+// - one client per integration object; its connection is kept between
+//   requests (same host, port and scheme) until the client goes away;
+// - TLS is always verified (peer and host name); an optional CA file;
+// - a connect time-out and a time-out for the whole request, both settings
+//   with defaults, never unlimited; an answer larger than the cap fails;
+// - redirects are never followed; only http and https are spoken;
+// - HTTP Basic credentials never go over plain http, except to a loopback
+//   host (tests);
+// - a cancel check, asked at least once a second while a request runs, ends
+//   it early (the service's stop request).
+//
+// A request that gets an answer returns it, whatever its status; one that gets
+// none (no connection, time-out, cancel, refused credentials, cap) throws
+// HttpError. Nothing here logs: callers log through Redact (redact.h).
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace orv::http {
+
+struct HttpSettings {
+  std::chrono::milliseconds ConnectTimeout{10000};
+  std::chrono::milliseconds Timeout{60000};  // the whole request, answer included
+  std::string CaFile;                        // PEM bundle; empty uses the system's
+  std::size_t MaxAnswerBytes = 16u << 20;    // decoded body
+};
+
+enum class Method { Get, Post, Put, Delete, Patch };
+std::string_view MethodName(Method method);
+
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+struct BasicCredentials {
+  std::string User;
+  std::string Password;
+};
+
+struct HttpRequest {
+  Method Verb = Method::Get;
+  std::string Url;             // absolute; build it with url.h
+  Headers Fields;              // sent as given, in order
+  std::optional<std::string> Body;  // sent only when set (never for GET)
+  std::optional<BasicCredentials> Basic;
+};
+
+struct HttpResponse {
+  long Status = 0;
+  std::string StatusText;  // the reason phrase of the status line
+  Headers Fields;
+  std::string Body;        // as received (decoded when compressed)
+  // The first field of that name (any case), or empty.
+  std::string Field(std::string_view name) const;
+};
+
+class HttpError : public std::runtime_error {
+ public:
+  enum class Kind { Transport, Timeout, Cancelled, TooLarge, Refused };
+  HttpError(Kind kind, const std::string& what) : std::runtime_error(what), kind_(kind) {}
+  Kind kind() const { return kind_; }
+
+ private:
+  Kind kind_;
+};
+
+class HttpClient {
+ public:
+  explicit HttpClient(HttpSettings settings = {});
+  ~HttpClient();
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
+
+  const HttpSettings& Settings() const { return settings_; }
+  void SetSettings(HttpSettings settings) { settings_ = std::move(settings); }
+  // Asked while a request runs; true ends it with HttpError Kind::Cancelled.
+  void SetCancelCheck(std::function<bool()> check) { cancel_ = std::move(check); }
+
+  HttpResponse Perform(const HttpRequest& request);
+
+ private:
+  struct Handle;
+  HttpSettings settings_;
+  std::function<bool()> cancel_;
+  std::unique_ptr<Handle> handle_;
+};
+
+// True for localhost, 127.0.0.0/8 and ::1.
+bool IsLoopbackHost(std::string_view host);
+
+}  // namespace orv::http

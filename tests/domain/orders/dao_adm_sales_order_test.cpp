@@ -1,0 +1,288 @@
+#include "dao_adm_sales_order.h"
+
+#include <gtest/gtest.h>
+
+#include "dml_orcamento.h"
+#include "domain_test_env.h"
+#include "fixed_clock.h"
+#include "quote_fixtures.h"
+#include "quote_test_data.h"
+
+namespace orv {
+namespace {
+
+using test::AddItem;
+using test::DomainTestEnv;
+
+// Customer 5 (CPF 123.456.789-09) exists.
+const std::string kCustomerRows = R"(
+insert into CLIENTES (CODIGO, NOME, CPF, CADASTRO) values (5, 'JOSÉ DA SILVA', '123.456.789-09', '21.01.2024 08:15:00');
+)";
+
+class SalesOrderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    env.main().run(test::kCatalogueRows + kCustomerRows);
+    order.Clear();
+    order.Id = 4321;  // the order's number at its source
+    order.DateIssue = EncodeDateTime(2025, 3, 10, 15, 30, 0);
+    order.DeliveryDate = EncodeDateTime(2025, 3, 20, 9, 0, 0);
+    order.Company->Id = 2;
+    order.People->FedCode = 12345678909;
+    order.People->FullName = "José da Silva Ação";
+    order.PriceList->Id = 3;
+    order.PriceList->UpdatePrice = false;
+  }
+
+  long long count(const std::string& sql) { return DomainTestEnv::queryInt(env.main(), sql); }
+  std::string text(const std::string& sql) { return DomainTestEnv::queryText(env.main(), sql); }
+  // Nothing of any quote in the database.
+  void ExpectNothingWritten() {
+    EXPECT_EQ(count("select count(*) from ORCAMENTO"), 0);
+    EXPECT_EQ(count("select count(*) from ORC_CORP"), 0);
+    EXPECT_EQ(count("select count(*) from MOVIMENTO_TIPO_ENTREGA"), 0);
+    EXPECT_EQ(count("select count(*) from FX_GRADE_TABELA_CHAMADAS"), 0);
+  }
+
+  bool Insert(bool isNotValidItems = true, bool updateCustomer = false) {
+    dao.SetIsSendEmail(false);
+    return dao.Insert(order, isNotValidItems, updateCustomer);
+  }
+
+  test::FixedClock clock{EncodeDateTime(2025, 3, 14, 10, 20, 30)};
+  DomainTestEnv env{test::QuoteFixtureScript()};
+  TOrvModelSalesOrder order;
+  TOrvDAOAdmSalesOrder dao;
+};
+
+TEST_F(SalesOrderTest, TheHeaderIsMappedColumnByColumn) {
+  for (const char* name : {"JOAO", "MARIA", "TERCEIRO"}) {
+    auto& salesMan = order.AddSalesMan();
+    salesMan.Id = std::string(name) == "JOAO" ? 7 : 8;
+    salesMan.People->NickName = name;
+  }
+  auto& payment = order.AddPayment();
+  payment.Clear();
+  payment.PaymCond->Id = 30;
+  payment.PaymCond->Description = "30/60 DIAS";
+  payment.FinanDocum->Initials = "BOL";
+  order.AddPayment().PaymCond->Id = 99;  // only the first counts
+  order.FormPaymentCode = " CAR ";
+  for (const char* note : {"Entregar à tarde", "", "linha1\nlinha2"}) order.AddNote().Note = note;
+  order.IntegrationID = "LOJA-9";
+  order.ShippingTotal = 12.5;
+  order.TotalItemValue = 100.5;
+  order.TotalOrderValue = 110;
+  order.DiscountValue = 3;
+  order.Commission01 = 2.5;
+  order.DeliveryType = 2;
+  dao.SetClassification("");
+  AddItem(order, "CAM-01", 1, 2, 10);
+
+  ASSERT_TRUE(Insert()) << dao.MessageResult();
+  EXPECT_EQ(order.Id, 1000);
+  EXPECT_EQ(order.Items[0]->SalesOrderID, 1000);
+
+  TOrvDMLOrcamentoValues h;
+  h.SetCODIGO(1000);
+  ASSERT_TRUE(TOrvDMLOrcamento().Select(h));
+  EXPECT_EQ(h.CLIENTE(), 5);
+  EXPECT_EQ(h.NOME_CLIENTE(), "JOSE DA SILVA");
+  EXPECT_EQ(h.TIPO_CLIENTE(), "CLI");
+  EXPECT_EQ(h.VENDEDOR(), 7);
+  EXPECT_EQ(h.NOME_VENDEDOR(), "JOAO");
+  EXPECT_EQ(h.ATENDENTE(), 8);
+  EXPECT_EQ(h.NOME_ATENDENTE(), "MARIA");
+  EXPECT_EQ(h.EMISSAO(), EncodeDate(2025, 3, 10));
+  EXPECT_EQ(h.SAI_ENT(), EncodeDate(2025, 3, 10));
+  EXPECT_EQ(h.ENTREGA(), EncodeDate(2025, 3, 20));
+  EXPECT_EQ(h.FRETE(), 12.5);
+  EXPECT_EQ(h.FRETE_CONTA(), 2);
+  EXPECT_EQ(h.TOTAL_PRODUTO(), 100.5);
+  EXPECT_EQ(h.TOTAL_NOTA(), 110);
+  EXPECT_EQ(h.DESCONTO(), 3);
+  EXPECT_EQ(h.ADICIONAIS(), "ENTREGAR A TARDE\r\r\nLINHA1\r\nLINHA2");
+  EXPECT_EQ(h.TABELA(), 3);
+  EXPECT_EQ(h.COND_PGTO(), 30);
+  EXPECT_EQ(h.NOME_COND_PGTO(), "30/60 DIAS");
+  EXPECT_EQ(h.TIPO_DOC(), "BOL");
+  EXPECT_EQ(h.TIPO(), 1);
+  EXPECT_EQ(h.FILIAL(), 2);
+  EXPECT_EQ(h.SITUACAO(), "OC");
+  EXPECT_EQ(h.DOCUMENTO(), "LOJA-9");
+  EXPECT_EQ(h.COMISSAO(), 2.5);
+  EXPECT_EQ(h.CLASSIFICACAO(), "ORCORVREP");
+  EXPECT_EQ(h.DATA_COTACAO(), EncodeDate(2006, 6, 7));
+  EXPECT_EQ(h.TAXA_CAMBIAL_UTILIZADA(), 1);
+  EXPECT_EQ(h.LOG_EMISSAO(), EncodeDateTime(2025, 3, 14, 10, 20, 30));
+  EXPECT_EQ(h.ORVREP_PEDIDO(), 4321);
+  EXPECT_EQ(h.CONFERIDA(), "N");
+  EXPECT_EQ(h.DT_CANCELAR(), 0);
+  EXPECT_EQ(h.HORA(), "");
+  EXPECT_EQ(text("select TIPO_ENTREGA from MOVIMENTO_TIPO_ENTREGA where MOVIMENTO = 0 and LANCAMENTO = 1000"), "2");
+  EXPECT_EQ(text("select TIPO || ':' || CODIGO from FX_GRADE_TABELA_CHAMADAS"), "ORC:P1000-CAM-01");
+  EXPECT_EQ(count("select VEND01 from ORC_CORP"), 7);
+}
+
+TEST_F(SalesOrderTest, SmallChoicesOfTheHeader) {
+  // no salesman, no payment, freight 0, delivery type 1, a sale code, a classification
+  order.SaleCode = " V-77 ";
+  order.IntegrationID = "LOJA-9";
+  order.FormPaymentCode = " CAR ";
+  order.DeliveryType = 1;
+  dao.SetClassification("MARKETPLACE1");
+  AddItem(order, "CAM-01", 1, 2, 10);
+  ASSERT_TRUE(Insert()) << dao.MessageResult();
+  TOrvDMLOrcamentoValues h;
+  h.SetCODIGO(1000);
+  ASSERT_TRUE(TOrvDMLOrcamento().Select(h));
+  EXPECT_EQ(h.VENDEDOR(), 0);
+  EXPECT_EQ(h.NOME_VENDEDOR(), "");
+  EXPECT_EQ(h.COND_PGTO(), 0);
+  EXPECT_EQ(h.TIPO_DOC(), "CAR");
+  EXPECT_EQ(h.FRETE_CONTA(), 1);
+  EXPECT_EQ(h.DOCUMENTO(), "V-77");
+  EXPECT_EQ(h.CLASSIFICACAO(), "MARKETPLAC");
+  EXPECT_EQ(count("select VEND01 from ORC_CORP"), 0);
+  EXPECT_EQ(count("select count(*) from MOVIMENTO_TIPO_ENTREGA"), 0);
+}
+
+TEST_F(SalesOrderTest, AnOrderWithoutItemsGetsAHeaderAlone) {
+  ASSERT_TRUE(Insert()) << dao.MessageResult();
+  EXPECT_EQ(count("select count(*) from ORCAMENTO where CODIGO = 1000"), 1);
+  EXPECT_EQ(count("select count(*) from ORC_CORP"), 0);
+  EXPECT_EQ(count("select count(*) from FX_GRADE_TABELA_CHAMADAS"), 0);
+}
+
+TEST_F(SalesOrderTest, AnItemThatFailsRollsTheWholeQuoteBack) {
+  order.DeliveryType = 3;
+  for (const char* product : {"CAM-01", "CAL-02", "RECUSADO", "CAM-01", "CAL-02"}) AddItem(order, product, 1, 1, 5);
+  EXPECT_FALSE(Insert());
+  EXPECT_NE(dao.MessageResult(), "");
+  EXPECT_NE(dao.MessageResult(), "Registro Inserido com Sucesso!");
+  EXPECT_EQ(order.Id, 4321);
+  ExpectNothingWritten();
+  // and the next quote is whole
+  order.Items[2]->Item->ItemBase->MainCode = "CAM-01";
+  ASSERT_TRUE(Insert()) << dao.MessageResult();
+  EXPECT_EQ(count("select count(*) from ORC_CORP"), 2);
+}
+
+TEST_F(SalesOrderTest, AFailingHeaderGivesItsReasonAndWritesNothing) {
+  env.main().run("insert into ORCAMENTO (CODIGO) values (1000);");  // the generator's next key is taken
+  AddItem(order, "CAM-01", 1, 1, 5);
+  EXPECT_FALSE(Insert());
+  EXPECT_NE(dao.MessageResult(), "");
+  EXPECT_EQ(count("select count(*) from ORCAMENTO"), 1);
+  EXPECT_EQ(count("select count(*) from ORC_CORP"), 0);
+}
+
+TEST_F(SalesOrderTest, AGeneratorValueOfZeroOrLessIsRefused) {
+  env.main().run("set generator GEN_ORCAMENTO to -1;");
+  AddItem(order, "CAM-01", 1, 1, 5);
+  EXPECT_FALSE(Insert());
+  EXPECT_NE(dao.MessageResult().find("GEN_ORCAMENTO"), std::string::npos);
+  ExpectNothingWritten();
+}
+
+TEST_F(SalesOrderTest, ANewCustomerIsCreatedAndAFailingOneStopsTheQuote) {
+  order.People->FedCode = 98765432100;
+  order.People->FullName = "Ana Lúcia";
+  ASSERT_TRUE(Insert()) << dao.MessageResult();
+  EXPECT_EQ(order.People->Id, 11);
+  EXPECT_EQ(count("select CLIENTE from ORCAMENTO"), 11);
+  EXPECT_EQ(text("select NOME_CLIENTE from ORCAMENTO"), "Ana Lucia");
+
+  env.main().run("delete from ORCAMENTO; set generator GEN_CLIENTES to -5;");
+  order.People->FedCode = 11122233344;
+  EXPECT_FALSE(Insert());
+  EXPECT_EQ(dao.MessageResult(), "Não foi possível obter o código do cliente (GEN_CLIENTES).");
+  ExpectNothingWritten();
+}
+
+TEST_F(SalesOrderTest, TheItemCheckRefusesBeforeAnyWrite) {
+  auto& item = AddItem(order, "CAM-01", 0, 1, 5);  // a size attribute at position 0
+  item.Item->SKUCode = "CAM-01-%s%d%n";
+  EXPECT_FALSE(Insert(false));
+  EXPECT_EQ(dao.MessageResult(),
+            "O Tamanho da Referência \"CAM-01-%s%d%n\" está Inativa! Remover e/ou Alterar Do Pedido");
+  item.Item->SKUCode = "";
+  EXPECT_FALSE(Insert(false));
+  EXPECT_EQ(dao.MessageResult(), "O Tamanho da Referência \"CAM-01\" está Inativa! Remover e/ou Alterar Do Pedido");
+
+  // the catalogue's verdict: "%s" is the reference, a "%" of a note stays
+  item.Item->ItemBase->Attributes.front()->Order = 2;
+  std::string seenSku;
+  dao.SetItemValidate([&](const std::string& id, std::int32_t position, const std::string& sku, std::string& message) {
+    seenSku = sku + "@" + std::to_string(position);
+    message = "Item \"%s\" Bloqueado! 100% vendido %d";
+    return id != "CAM-01";
+  });
+  item.Item->SKUCode = "CAM-01-M";
+  EXPECT_FALSE(Insert(false));
+  EXPECT_EQ(dao.MessageResult(), "Item \"CAM-01\" Bloqueado! 100% vendido %d");
+  EXPECT_EQ(seenSku, "CAM-01-M@2");
+  ExpectNothingWritten();
+
+  // without a catalogue check the order is refused, unless the check is skipped
+  TOrvDAOAdmSalesOrder unchecked;
+  unchecked.SetIsSendEmail(false);
+  EXPECT_FALSE(unchecked.Insert(order, false, false));
+  ExpectNothingWritten();
+  EXPECT_TRUE(unchecked.Insert(order, true, false)) << unchecked.MessageResult();
+}
+
+TEST_F(SalesOrderTest, UpdateRewritesTheHeaderAndReplacesTheItems) {
+  AddItem(order, "CAM-01", 1, 1, 5);
+  AddItem(order, "CAL-02", 1, 1, 5);
+  ASSERT_TRUE(Insert()) << dao.MessageResult();
+  ASSERT_EQ(order.Id, 1000);
+
+  order.Items.erase(order.Items.begin());
+  order.TotalOrderValue = 77;
+  ASSERT_TRUE(dao.Update(order, true, false)) << dao.MessageResult();
+  EXPECT_EQ(count("select ORVREP_PEDIDO from ORCAMENTO"), 1000);
+  EXPECT_EQ(count("select TOTAL_NOTA from ORCAMENTO"), 77);
+  EXPECT_EQ(text("select list(CODIGO) from ORC_CORP"), "P1000-CAL-02");
+
+  // a failing item leaves the quote as it was
+  AddItem(order, "RECUSADO", 1, 1, 5);
+  order.TotalOrderValue = 88;
+  EXPECT_FALSE(dao.Update(order, true, false));
+  EXPECT_EQ(count("select TOTAL_NOTA from ORCAMENTO"), 77);
+  EXPECT_EQ(text("select list(CODIGO) from ORC_CORP"), "P1000-CAL-02");
+
+  order.Id = 5555;  // no such quote
+  EXPECT_FALSE(dao.Update(order, false, false));
+  EXPECT_EQ(dao.MessageResult(), "Orçamento 5555 não encontrado.");
+}
+
+TEST_F(SalesOrderTest, TheQuoteOfAnOrderIsTheNewestThatReachedStatusOne) {
+  env.main().run(R"(
+insert into ORCAMENTO (CODIGO, VENDEDOR, ORVREP_PEDIDO, EMISSAO) values (10, 7, 4321, '10.03.2025');
+insert into ORCAMENTO (CODIGO, VENDEDOR, ORVREP_PEDIDO, EMISSAO) values (11, 7, 4321, '11.03.2025');
+insert into ORCAMENTO (CODIGO, VENDEDOR, ORVREP_PEDIDO, EMISSAO) values (12, 8, 4321, '11.03.2025');
+insert into ORCAMENTO_STATUS_LOG (CODIGO_ORCAMENTO, STATUS_ORCAMENTO, DATA_STATUS) values (10, 1, '12.03.2025 10:00');
+insert into ORCAMENTO_STATUS_LOG (CODIGO_ORCAMENTO, STATUS_ORCAMENTO, DATA_STATUS) values (11, 2, '12.03.2025 10:00');
+)");
+  const struct {
+    std::int64_t order, salesMan;
+    TDateTime issue, registered;
+    std::int64_t budget;
+  } cases[] = {
+      {4321, 7, EncodeDate(2025, 3, 1), 0, 11},
+      {4321, 7, EncodeDate(2025, 3, 1), EncodeDateTime(2025, 3, 12, 9, 0, 0), 10},
+      {4321, 7, EncodeDate(2025, 3, 1), EncodeDateTime(2025, 3, 12, 11, 0, 0), 0},
+      {4321, 7, 0, 0, 0},  // no issue date finds nothing
+      {4321, 8, EncodeDate(2025, 3, 11), 0, 12},
+      {4322, 7, EncodeDate(2025, 3, 1), 0, 0},
+  };
+  for (const auto& c : cases) {
+    std::int64_t budget = -1;
+    EXPECT_EQ(dao.GetBudgetsBYOrderID(c.order, c.salesMan, c.issue, budget, c.registered), c.budget > 0);
+    EXPECT_EQ(budget, c.budget);
+  }
+}
+
+}  // namespace
+}  // namespace orv

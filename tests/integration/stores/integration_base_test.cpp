@@ -1,0 +1,329 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "fixed_clock.h"
+#include "http_test_server.h"
+#include "integration_test_support.h"
+#include "test_database.h"
+
+namespace orv {
+namespace {
+
+using test::FakeReply;
+using test::HttpTestServer;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class IntegrationBase : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetIntegrationRecords(records);
+    client.SetLogFolder(dir.path());
+    client.Auth().CompanyID = 12;
+    client.Auth().EnviromentID = 3;
+    client.Auth().BaseUrl = server.baseUrl();
+    client.Auth().ResourceURI = "/api/v1";
+    client.Auth().ConsumerKey = "ck_KEY123";
+    client.Auth().ConsumerSecret = "cs_SECRET456";
+    client.Auth().AccessToken = "at_TOKEN789";
+    client.Auth().RefreshToken = "rt_REFRESH012";
+    client.PrepareAuth();
+  }
+  void TearDown() override {
+    BackgroundRunner::Instance().Drain(std::chrono::seconds(10));
+    SetIntegrationRecords(nullptr);
+  }
+  std::string DayFile() const { return dir.file("Log_2024_03_05.txt"); }
+
+  test::FixedClock clock{EncodeDateTime(2024, 3, 5, 10, 0, 0)};
+  test::TempDir dir;
+  HttpTestServer server;
+  std::shared_ptr<test::MemoryRecords> records = std::make_shared<test::MemoryRecords>();
+  test::QuietClient client;
+};
+
+TEST_F(IntegrationBase, ANonSuccessStatusIsLoggedAsJson) {
+  server.on("GET", "/api/v1/orders", FakeReply(203, R"({"partial":true})"));
+  EXPECT_FALSE(client.RequestGet("orders?page=1"));
+  EXPECT_EQ(client.GetStatusCode(), 203);
+  EXPECT_EQ(client.GetJsonResponse(), R"({"partial":true})");
+  const auto logs = records->Logs();
+  ASSERT_EQ(logs.size(), 1u);
+  EXPECT_EQ(logs[0].TIPO, "JSON");
+  EXPECT_EQ(logs[0].CODIGO, "203");
+  EXPECT_EQ(logs[0].INTEGRACAO, "203");
+  EXPECT_EQ(logs[0].STATUS, 0);
+  EXPECT_EQ(logs[0].FILIAL, 12);
+  EXPECT_EQ(logs[0].PLATAFORMA, 3);
+  EXPECT_EQ(logs[0].MENSAGEM, "Non-Authoritative Information: \r Resource: orders?page=1\r{\"partial\":true}");
+  EXPECT_EQ(server.requests().at(0).target, "/api/v1/orders?page=1");
+  // Success statuses log nothing; without the switch a failure logs nothing either.
+  server.on("GET", "/api/v1/ok", FakeReply(204, ""));
+  EXPECT_TRUE(client.RequestGet("ok"));
+  EXPECT_FALSE(client.RequestGetEx("orders", false));
+  EXPECT_EQ(records->Logs().size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(DayFile()));
+}
+
+TEST_F(IntegrationBase, ARefusedConnectionIsLoggedAsLogiAndAppendedToTheDayFile) {
+  std::uint16_t closed = 0;
+  {
+    HttpTestServer gone;
+    closed = gone.port();
+  }
+  client.Auth().BaseUrl = "http://127.0.0.1:" + std::to_string(closed);
+  client.PrepareAuth();
+  {
+    std::ofstream earlier(DayFile());
+    earlier << "line of an earlier client\n";
+  }
+  EXPECT_FALSE(client.RequestGet("orders"));
+  EXPECT_FALSE(client.RequestDelete("orders/1"));
+  const auto logs = records->Logs();
+  ASSERT_EQ(logs.size(), 2u);
+  EXPECT_EQ(logs[0].TIPO, "LOGI");
+  EXPECT_EQ(logs[0].CODIGO, client.BaseURL());
+  EXPECT_EQ(logs[0].INTEGRACAO, "orders");
+  EXPECT_NE(logs[0].MENSAGEM.find("\r Resource: orders"), std::string::npos);
+  const std::string file = ReadFile(DayFile());
+  EXPECT_EQ(file.rfind("line of an earlier client\n", 0), 0u);
+  std::size_t lines = 0, at = 0;
+  while ((at = file.find(" Execute Resource -> [", at)) != std::string::npos) ++lines, ++at;
+  EXPECT_EQ(lines, 2u);  // each failure once: the file is appended, never rewritten
+  EXPECT_TRUE(client.GetLogFile().empty());
+}
+
+TEST_F(IntegrationBase, AuthenticationParametersAndBodies) {
+  server.on("GET", "/api/v1/products/SKU%2F1%20A", FakeReply(200, "[]"));
+  server.on("POST", "/api/v1/upload", FakeReply(201, "{}"));
+  server.on("GET", "/api/v1/send", FakeReply(200, "{}"));
+  server.on("PATCH", "/api/v1/p", FakeReply(200, "{}"));
+  client.Auth().Authentication = 2;
+  client.PrepareAuth();
+  TOrvRestParamList params;
+  params.emplace_back("sku", TRESTRequestParameterKind::pkURLSEGMENT, "SKU/1 A");
+  params.emplace_back("X-Store", TRESTRequestParameterKind::pkHTTPHEADER, "loja 1");
+  params.emplace_back("status", TRESTRequestParameterKind::pkGETorPOST, "a&b");
+  EXPECT_TRUE(client.RequestGetParams("products/{sku}", params, true));
+  EXPECT_TRUE(params.empty());
+  EXPECT_TRUE(client.RequestPostForm("upload", "file", "conteúdo"));
+  EXPECT_TRUE(client.RequestSend("send", R"({"x":1})", TRESTRequestMethod::rmGET));
+  TOrvRestParamList none;
+  EXPECT_TRUE(client.RequestPatch("p", "a=1", none, "application/x-www-form-urlencoded"));
+  EXPECT_EQ(client.ContentType(), "application/json");
+
+  const auto seen = server.requests();
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[0].query, "status=a%26b");
+  EXPECT_EQ(seen[0].header("X-Store"), "loja 1");
+  EXPECT_EQ(seen[0].header("Authorization"), "Basic Y2tfS0VZMTIzOmNzX1NFQ1JFVDQ1Ng==");
+  EXPECT_NE(seen[1].header("Content-Type").find("multipart/form-data; boundary="), std::string::npos);
+  EXPECT_NE(seen[1].body.find("name=\"file\"\r\n\r\nconteúdo\r\n"), std::string::npos);
+  EXPECT_TRUE(seen[2].body.empty());
+  EXPECT_EQ(seen[3].header("Content-Type"), "application/x-www-form-urlencoded");
+  EXPECT_EQ(seen[3].body, "a=1");
+
+  // Other kinds of authentication send no credentials; with the switch off
+  // nothing changes.
+  client.Auth().Authentication = 1;
+  client.PrepareAuth();
+  EXPECT_TRUE(client.RequestGet("send"));
+  EXPECT_TRUE(server.requests().back().header("Authorization").empty());
+  client.SetIsPrepareAuth(false);
+  client.Auth().ResourceURI = "/other";
+  client.PrepareAuth();
+  EXPECT_EQ(client.BaseURL(), server.baseUrl() + "/api/v1");
+}
+
+TEST_F(IntegrationBase, NonAsciiAnswersAreParsedAsTheUtf8TheyAre) {
+  server.on("GET", "/api/v1/customer", FakeReply(200, R"({"nome":"João da Conceição","cidade":"São Paulo"})"));
+  server.on("GET", "/api/v1/list", FakeReply(200, R"([{"n":"Ã"},{"n":"日本"}])"));
+  server.on("GET", "/api/v1/bad", FakeReply(200, R"({"nome": "João)"));
+  ASSERT_TRUE(client.RequestGet("customer"));
+  const auto obj = client.GetResponseJsonObject();
+  ASSERT_TRUE(obj.has_value());
+  EXPECT_EQ(obj->Find("nome")->AsString(), "João da Conceição");
+  EXPECT_FALSE(client.GetResponseJsonArray().has_value());
+  ASSERT_TRUE(client.RequestGet("list"));
+  const auto arr = client.GetResponseJsonArray();
+  ASSERT_TRUE(arr.has_value());
+  EXPECT_EQ((*arr)[1].AsObject().Find("n")->AsString(), "日本");
+  ASSERT_TRUE(client.RequestGet("bad"));
+  EXPECT_FALSE(client.GetResponseJsonObject().has_value());
+}
+
+TEST_F(IntegrationBase, TokenRequests) {
+  server.on("POST", "/oauth/token", FakeReply(200, R"({"access_token":"NEW_AT_1","refresh_token":"NEW_RT_1"})"));
+  server.on("POST", "/oauth/token", FakeReply(401, R"({"error":"invalid_grant"})"));
+  server.on("POST", "/oauth/token", FakeReply(500, R"({"error":"down"})"));
+  auto grant = [&](TOrvRestRequest& r) {
+    r.AddParameter("grant_type", "refresh_token", TRESTRequestParameterKind::pkGETorPOST);
+    r.AddParameter("refresh_token", client.Auth().RefreshToken.Reveal(), TRESTRequestParameterKind::pkGETorPOST);
+  };
+  auto read = [&](TOrvJSONObject& answer) {
+    const std::string at = answer.GetValueStr("access_token");
+    if (at.empty()) return false;
+    client.Auth().AccessToken = at;
+    client.Auth().RefreshToken = answer.GetValueStr("refresh_token");
+    return true;
+  };
+  EXPECT_TRUE(client.RequestOAuth2Token(server.baseUrl(), "oauth/token", TRESTRequestMethod::rmPOST, grant, read));
+  EXPECT_TRUE(client.Authorized());
+  EXPECT_EQ(server.requests().at(0).body, "grant_type=refresh_token&refresh_token=rt_REFRESH012");
+
+  client.Auth().ExpirationAccessToken = EncodeDate(2024, 3, 6);
+  EXPECT_FALSE(client.RequestOAuth2Token(server.baseUrl(), "oauth/token", TRESTRequestMethod::rmPOST, grant, read));
+  EXPECT_TRUE(client.Auth().AccessToken.empty());
+  EXPECT_TRUE(client.Auth().RefreshToken.empty());
+  EXPECT_EQ(client.Auth().ExpirationAccessToken.value, 0);
+
+  client.Auth().AccessToken = "kept";
+  EXPECT_FALSE(client.RequestOAuth2Token(server.baseUrl(), "oauth/token", TRESTRequestMethod::rmPOST, grant, read));
+  EXPECT_EQ(client.Auth().AccessToken.Reveal(), "kept");
+
+  ASSERT_EQ(records->saved.size(), 2u);  // the success, then the cleared tokens of the 401
+  EXPECT_EQ(records->saved[0].accessToken, "NEW_AT_1");
+  EXPECT_EQ(records->saved[1].accessToken, "");
+  EXPECT_EQ(records->saved[1].refreshToken, "");
+  EXPECT_EQ(records->saved[1].expAccess, 0);
+  const auto logs = records->Logs();
+  ASSERT_EQ(logs.size(), 3u);
+  EXPECT_EQ(logs[0].STATUS, 1);
+  EXPECT_EQ(logs[0].MENSAGEM, "Requisição Excutada Com Sucesso");
+  EXPECT_EQ(logs[1].MENSAGEM, "[ 401 - Unauthorized]");
+  EXPECT_EQ(logs[2].CODIGO, "Request");
+  EXPECT_EQ(logs[2].INTEGRACAO, "OAuth2");
+}
+
+TEST_F(IntegrationBase, NoSecretReachesAnyLog) {
+  const std::string secrets[] = {"cs_SECRET456", "at_TOKEN789", "rt_REFRESH012", "NEW_AT_2"};
+  server.on("GET", "/api/v1/orders", FakeReply(400, R"({"error":"bad","access_token":"NEW_AT_2"})"));
+  const std::string query = "orders?access_token=" + client.Auth().AccessToken.Reveal() +
+                            "&consumer_secret=" + client.Auth().ConsumerSecret.Reveal();
+  EXPECT_FALSE(client.RequestGet(query));
+  client.Auth().BaseUrl = "http://127.0.0.1:1";
+  client.PrepareAuth();
+  EXPECT_FALSE(client.RequestGet(query));
+  client.Log("PEDI", "token=" + client.Auth().AccessToken.Reveal(), "1", 0,
+             "Authorization: Bearer " + client.Auth().AccessToken.Reveal());
+  std::string everything = ReadFile(DayFile());
+  for (const auto& row : records->Logs()) everything += row.TIPO + row.CODIGO + row.INTEGRACAO + row.MENSAGEM;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) everything += ReadFile(entry.path());
+  ASSERT_NE(everything.find("********"), std::string::npos);
+  for (const auto& s : secrets) EXPECT_EQ(everything.find(s), std::string::npos) << s;
+}
+
+TEST_F(IntegrationBase, EachLogRowCostsItsCallerAPauseUnlessTheServiceStops) {
+  const auto before = clock.now();
+  for (int i = 0; i < 3; ++i) client.Log("PROD", "P" + std::to_string(i), "1", 1, "  enviado  ");
+  EXPECT_EQ(clock.now() - before, std::chrono::milliseconds(900));
+  client.SetStopCheck([] { return true; });
+  client.Log("PROD", "P9", "1", 1, "enviado");
+  EXPECT_EQ(clock.now() - before, std::chrono::milliseconds(900));
+  const auto logs = records->Logs();
+  ASSERT_EQ(logs.size(), 4u);
+  EXPECT_EQ(logs[0].MENSAGEM, "enviado");
+  EXPECT_EQ(logs[2].CODIGO, "P2");
+}
+
+TEST_F(IntegrationBase, SaveTextFileWritesUtf8WithAMark) {
+  client.SaveTextFile(dir.file("order.json"), "  {\"nome\":\"João\"}\n ");
+  EXPECT_EQ(ReadFile(dir.file("order.json")), "\xEF\xBB\xBF{\"nome\":\"João\"}");
+}
+
+TEST(IntegrationConversions, NumbersAndTexts) {
+  using B = TOrvFactoryIntegrationBase;
+  EXPECT_EQ(B::FormatDecimal2Dot(1234.5), "1234.50");
+  EXPECT_EQ(B::FormatDecimal2Dot(0.005), "0.01");
+  EXPECT_EQ(B::FormatDecimal4Comma(1.23456), "1,2346");
+  EXPECT_EQ(B::FormatDecimal4Comma(2), "2");
+  EXPECT_EQ(B::FloatToTextDot(0.1), "0.1");
+  EXPECT_EQ(B::FloatToTextDot(-12.75), "-12.75");
+  EXPECT_DOUBLE_EQ(B::ParseDecimal("12.5"), 12.5);
+  EXPECT_DOUBLE_EQ(B::ParseDecimal("12,5"), 12.5);
+  EXPECT_DOUBLE_EQ(B::ParseDecimal("abc"), 0);
+  EXPECT_DOUBLE_EQ(B::RoundDecimal2(89.991), 89.99);
+  EXPECT_DOUBLE_EQ(B::RoundDecimal2(2.675), 2.68);
+  EXPECT_EQ(B::BoolToSmallInt(true), 1);
+  for (long code : {200, 201, 202, 204}) EXPECT_TRUE(B::IsStatusSuccess(code)) << code;
+  for (long code : {0, 203, 206, 301, 400, 401, 500}) EXPECT_FALSE(B::IsStatusSuccess(code)) << code;
+  EXPECT_TRUE(B::IsStatusUnauthorized(401));
+  EXPECT_EQ(B::UrlEncode("Pedido 12/A+B ç"), "Pedido+12%2FA%2BB+%C3%A7");
+  EXPECT_EQ(B::FieldsToJsonKeys(R"( {"type_":"a","label_":"b","type_x":1} )"), R"({"type":"a","label":"b","type_x":1})");
+  EXPECT_EQ(B::JsonKeysToFields(R"({"type":"a","label":"b","subtype":1})"), R"({"type_":"a","label_":"b","subtype":1})");
+}
+
+TEST(IntegrationConversions, BaseUrlHostAndPort) {
+  struct Case {
+    const char* base;
+    const char* host;
+    int port;
+  } const cases[] = {{" dbhost:3050 ", "dbhost", 3050}, {"dbhost", "dbhost", 0}, {"dbhost:abc", "dbhost", 0},
+                     {"https://x.example", "https", 0}, {"", "", 0}};
+  for (const auto& c : cases) {
+    test::QuietClient client;
+    client.Auth().BaseUrl = c.base;
+    EXPECT_EQ(client.GetBaseUrlHost(), c.host) << c.base;
+    EXPECT_EQ(client.GetBaseUrlPort(), c.port) << c.base;
+  }
+  test::QuietClient client;
+  client.Auth().PathNfe = "C:\\NFE\\000000012";
+  EXPECT_EQ(client.GetNfeEmailFolder(EncodeDate(2024, 3, 5)), "C:\\NFE\\000000012\\2024\\03\\Email\\");
+}
+
+TEST(IntegrationConversions, DecodeHtmlEntitiesInItsOrder) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } const cases[] = {
+      {"  <p>Cal&ccedil;a <strong>jeans</strong></p>  ", "Calça jeans"},
+      {"a &amp;lt; b", "a &lt; b"},             // a doubly encoded "<" stays encoded once
+      {"Cora&amp;ccedil;&atilde;o", "Coração"},  // a doubly encoded letter ends decoded
+      {"x&nbsp;&gt;&nbsp;y", "x > y"},
+      {"linha1<\\r>linha2</\\n>fim", "linha1\rlinha2\nfim"},
+      {"&Uuml;ber &Eacute;tica &ocirc;nibus", "Über Ética ônibus"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TOrvFactoryIntegrationBase::DecodeHtmlEntities(c.in), c.out) << c.in;
+}
+
+TEST(IntegrationConversions, TrackingTemplates) {
+  using B = TOrvFactoryIntegrationBase;
+  EXPECT_EQ(B::ExpandTrackingTemplate(" https://t.example/?c=<<num_cnpj_filial>>&n=<<num_nota_fiscal>>&d=<<num_cpf_cnpj_destino>>&r=<<num_rastreio>>&f=<<campo01>> ",
+                                      "12.345.678/0001-90", "000123", "123456789", "F", "BR123", "x"),
+            "https://t.example/?c=12345678000190&n=123&d=00123456789&r=BR123&f=x");
+  EXPECT_EQ(B::ExpandTrackingTemplate("<<num_cpf_cnpj_destino>>", "", "", "1234567000190", "J", "", ""),
+            "01234567000190");
+  EXPECT_EQ(B::ExpandTrackingTemplate("  sem marcadores  ", "1", "2", "3", "F", "4", "5"), "sem marcadores");
+}
+
+TEST(IntegrationComputations, PricesAndStock) {
+  using B = TOrvFactoryIntegrationBase;
+  EXPECT_DOUBLE_EQ(B::ComputeSalePrice(99.99, false, 0, 0, 10), 89.99);
+  EXPECT_DOUBLE_EQ(B::ComputeSalePrice(99.99, true, 4, 79.904, 10), 79.9);   // the promotion table beats the discount
+  EXPECT_DOUBLE_EQ(B::ComputeSalePrice(99.99, true, 0, 79.9, 10), 89.99);    // no promotion table: the discount
+  EXPECT_DOUBLE_EQ(B::ComputeSalePrice(99.99, false, 0, 0, 0), 99.99);       // neither
+  EXPECT_DOUBLE_EQ(B::ComputeSalePrice(99.99, true, 4, 0, 0), 99.99);        // a zero promotion price
+  EXPECT_DOUBLE_EQ(B::ChooseDiscount(5, 7, 9), 5);
+  EXPECT_DOUBLE_EQ(B::ChooseDiscount(0, 7, 9), 7);
+  EXPECT_DOUBLE_EQ(B::ChooseDiscount(0, 0, 9), 9);
+  EXPECT_DOUBLE_EQ(B::ApplyStockReducer(3, 5, 0, false), 0);
+  EXPECT_DOUBLE_EQ(B::ApplyStockReducer(3, 5, 1, true), -2);
+  EXPECT_DOUBLE_EQ(B::ApplyStockReducer(3, 0, 1, false), 2);
+  EXPECT_DOUBLE_EQ(B::ApplyStockReducer(0, 0, 2, true), -2);  // position 31: no column, 0 less the minimum
+  EXPECT_EQ(B::StockColumnOfPosition(0), "EST_ATUAL");
+  EXPECT_EQ(B::StockColumnOfPosition(7), "ESGD07");
+  EXPECT_EQ(B::StockColumnOfPosition(30), "ESGD30");
+  EXPECT_FALSE(B::StockColumnOfPosition(31).has_value());
+  EXPECT_FALSE(B::StockColumnOfPosition(-1).has_value());
+}
+
+}  // namespace
+}  // namespace orv

@@ -1,0 +1,73 @@
+#pragma once
+// What the integration tests share: records kept in memory, a client whose
+// steps do nothing, and the background log rows drained.
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "background_runner.h"
+#include "factory_integration_base.h"
+#include "integration_records.h"
+
+namespace orv::test {
+
+class MemoryRecords : public IIntegrationRecords {
+ public:
+  struct Stamp {
+    std::int32_t company;
+    std::int16_t environment;
+    TDateTime when;
+  };
+  struct SavedSettings {
+    std::string accessToken, refreshToken;
+    TDateTime expAccess, expRefresh;
+  };
+
+  void InsertLog(const TIntegrationLogRow& row) override {
+    std::lock_guard lock(mutex);
+    logs.push_back(row);
+  }
+  void UpdateSettings(const TOrvIntegrationAuth& s) override {
+    std::lock_guard lock(mutex);
+    saved.push_back({s.AccessToken.Reveal(), s.RefreshToken.Reveal(), s.ExpirationAccessToken.value,
+                     s.ExpirationRefreshToken.value});
+  }
+  void SetDataUpdate(std::int32_t company, std::int16_t environment, TDateTime when) override {
+    std::lock_guard lock(mutex);
+    stamps.push_back({company, environment, when});
+  }
+  std::vector<TIntegrationSettingsRow> ActiveSettings() override {
+    std::lock_guard lock(mutex);
+    std::vector<TIntegrationSettingsRow> out;
+    for (auto& make : rows) out.push_back(make());
+    return out;
+  }
+
+  // The log rows written so far (the background drained first).
+  std::vector<TIntegrationLogRow> Logs() {
+    EXPECT_TRUE(BackgroundRunner::Instance().Drain(std::chrono::seconds(10)));
+    std::lock_guard lock(mutex);
+    return logs;
+  }
+
+  std::mutex mutex;
+  std::vector<TIntegrationLogRow> logs;
+  std::vector<SavedSettings> saved;
+  std::vector<Stamp> stamps;
+  std::vector<std::function<TIntegrationSettingsRow()>> rows;
+};
+
+class QuietClient : public TOrvFactoryIntegrationBase {
+ public:
+  void SyncProductsCategories() override {}
+  void SyncProductsAttributes() override {}
+  void SyncProducts() override {}
+  void SyncCustomers() override {}
+  void SyncSalesOrder() override {}
+  void SyncSalesOrderStatus() override {}
+  void SyncSalesOrderInvoices() override {}
+};
+
+}  // namespace orv::test

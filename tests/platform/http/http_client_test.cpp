@@ -1,0 +1,170 @@
+#include "http_client.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "http_test_server.h"
+#include "test_database.h"
+
+namespace orv::http {
+namespace {
+
+using test::FakeReply;
+using test::HttpTestServer;
+
+HttpRequest Get(const std::string& url) { return HttpRequest{Method::Get, url, {}, std::nullopt, std::nullopt}; }
+
+TEST(HttpClient, SendsMethodHeadersAndBodyAndKeepsTheConnection) {
+  HttpTestServer server;
+  server.on("POST", "/orders", FakeReply{201, R"({"id":7})"});
+  server.on("PUT", "/orders/7", FakeReply{200, "{}"});
+  server.on("PATCH", "/orders/7", FakeReply{204, ""});
+  server.on("DELETE", "/orders/7", FakeReply{200, "{}"});
+  HttpClient client;
+  const auto created = client.Perform(HttpRequest{Method::Post, server.baseUrl() + "/orders?x=1",
+                                                  {{"Content-Type", "application/json"}, {"X-Store", "12"}},
+                                                  R"({"name":"João"})", std::nullopt});
+  EXPECT_EQ(created.Status, 201);
+  EXPECT_EQ(created.StatusText, "Created");
+  EXPECT_EQ(created.Body, R"({"id":7})");
+  EXPECT_EQ(created.Field("content-type"), "application/json; charset=utf-8");
+  EXPECT_EQ(client.Perform(HttpRequest{Method::Put, server.baseUrl() + "/orders/7", {}, "{}", std::nullopt}).Status, 200);
+  EXPECT_EQ(client.Perform(HttpRequest{Method::Patch, server.baseUrl() + "/orders/7", {}, std::nullopt, std::nullopt}).Status,
+            204);
+  EXPECT_EQ(client.Perform(HttpRequest{Method::Delete, server.baseUrl() + "/orders/7", {}, std::nullopt, std::nullopt}).Status,
+            200);
+
+  const auto seen = server.requests();
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[0].method, "POST");
+  EXPECT_EQ(seen[0].path, "/orders");
+  EXPECT_EQ(seen[0].query, "x=1");
+  EXPECT_EQ(seen[0].header("x-store"), "12");
+  EXPECT_EQ(seen[0].body, R"({"name":"João"})");
+  EXPECT_EQ(seen[1].method, "PUT");
+  EXPECT_EQ(seen[2].method, "PATCH");
+  EXPECT_EQ(seen[2].header("Content-Length"), "0");
+  EXPECT_EQ(seen[3].method, "DELETE");
+  EXPECT_EQ(server.connections(), 1);
+}
+
+TEST(HttpClient, GetSendsNoBodyAndNonAsciiAnswersArriveIntact) {
+  HttpTestServer server;
+  server.on("GET", "/customer", FakeReply{200, R"({"nome":"João Conceição — ÅÇ 日本"})"});
+  HttpClient client;
+  HttpRequest request = Get(server.baseUrl() + "/customer");
+  request.Body = "ignored";
+  EXPECT_EQ(client.Perform(request).Body, R"({"nome":"João Conceição — ÅÇ 日本"})");
+  EXPECT_TRUE(server.requests().at(0).body.empty());
+}
+
+TEST(HttpClient, AnswersOfAnyStatusComeBackAndRedirectsAreNotFollowed) {
+  HttpTestServer server;
+  server.on("GET", "/a", FakeReply{203, "{not json"});
+  FakeReply moved(302);
+  moved.headers = {{"Location", "/a"}};
+  server.on("GET", "/moved", moved);
+  HttpClient client;
+  const auto a = client.Perform(Get(server.baseUrl() + "/a"));
+  EXPECT_EQ(a.Status, 203);
+  EXPECT_EQ(a.Body, "{not json");
+  EXPECT_EQ(client.Perform(Get(server.baseUrl() + "/moved")).Status, 302);
+  EXPECT_EQ(server.requests().size(), 2u);
+}
+
+TEST(HttpClient, FailuresWithoutAnAnswerThrowByKind) {
+  HttpTestServer server;
+  server.on("GET", "/drop", FakeReply::Dropped());
+  server.on("GET", "/big", FakeReply{200, std::string(4096, 'x')});
+  server.on("GET", "/slow", FakeReply::Held());
+  struct Case {
+    const char* path;
+    HttpSettings settings;
+    HttpError::Kind kind;
+  };
+  HttpSettings small;
+  small.MaxAnswerBytes = 1000;
+  HttpSettings quick;
+  quick.Timeout = std::chrono::milliseconds(150);
+  const Case cases[] = {{"/drop", {}, HttpError::Kind::Transport},
+                        {"/big", small, HttpError::Kind::TooLarge},
+                        {"/slow", quick, HttpError::Kind::Timeout}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    HttpClient client(c.settings);
+    try {
+      client.Perform(Get(server.baseUrl() + c.path));
+      ADD_FAILURE() << "no error";
+    } catch (const HttpError& e) {
+      EXPECT_EQ(e.kind(), c.kind) << e.what();
+    }
+  }
+  // A port nobody listens on.
+  HttpClient client;
+  uint16_t closedPort = 0;
+  {
+    HttpTestServer gone;
+    closedPort = gone.port();
+  }
+  EXPECT_THROW(client.Perform(Get("http://127.0.0.1:" + std::to_string(closedPort) + "/")), HttpError);
+  server.release();
+}
+
+TEST(HttpClient, TheCancelCheckEndsAWaitingRequest) {
+  HttpTestServer server;
+  server.on("GET", "/slow", FakeReply::Held());
+  HttpClient client;
+  client.SetCancelCheck([&] { return !server.requests().empty(); });
+  try {
+    client.Perform(Get(server.baseUrl() + "/slow"));
+    ADD_FAILURE() << "no error";
+  } catch (const HttpError& e) {
+    EXPECT_EQ(e.kind(), HttpError::Kind::Cancelled);
+  }
+  server.release();
+}
+
+TEST(HttpClient, BasicCredentialsOnlyOverTlsOrToLoopback) {
+  HttpTestServer server;
+  server.on("GET", "/me", FakeReply{200, "{}"});
+  HttpClient client;
+  HttpRequest request = Get(server.baseUrl() + "/me");
+  request.Basic = BasicCredentials{"ck_user", "cs_secret"};
+  EXPECT_EQ(client.Perform(request).Status, 200);
+  EXPECT_EQ(server.requests().at(0).header("Authorization"), "Basic Y2tfdXNlcjpjc19zZWNyZXQ=");
+
+  request.Url = "http://shop.example.invalid/me";
+  try {
+    client.Perform(request);
+    ADD_FAILURE() << "sent";
+  } catch (const HttpError& e) {
+    EXPECT_EQ(e.kind(), HttpError::Kind::Refused);
+  }
+  EXPECT_THROW(client.Perform(Get("ftp://127.0.0.1/x")), HttpError);
+  EXPECT_THROW(client.Perform(Get("not a url")), HttpError);
+}
+
+TEST(HttpClient, TlsIsVerifiedAgainstTheConfiguredAuthority) {
+  test::TempDir dir;
+  HttpTestServer server(HttpTestServer::Tls{dir.path()});
+  server.on("GET", "/secure", FakeReply{200, R"({"ok":true})"});
+  HttpSettings trusted;
+  trusted.CaFile = server.certs().caFile;
+  HttpClient good(trusted);
+  EXPECT_EQ(good.Perform(Get(server.baseUrl() + "/secure")).Body, R"({"ok":true})");
+  EXPECT_EQ(good.Perform(Get(server.baseUrl() + "/secure")).Status, 200);
+  EXPECT_EQ(server.connections(), 1);
+
+  HttpClient untrusted;  // the system's authorities do not know the test one
+  EXPECT_THROW(untrusted.Perform(Get(server.baseUrl() + "/secure")), HttpError);
+}
+
+TEST(HttpClient, LoopbackHosts) {
+  for (const char* h : {"127.0.0.1", "127.1.2.3", "localhost", "LOCALHOST", "::1"}) EXPECT_TRUE(IsLoopbackHost(h)) << h;
+  for (const char* h : {"128.0.0.1", "127.0.0.1.example.com", "example.com", "10.0.0.1", ""})
+    EXPECT_FALSE(IsLoopbackHost(h)) << h;
+}
+
+}  // namespace
+}  // namespace orv::http

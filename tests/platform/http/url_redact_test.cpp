@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include "redact.h"
+#include "url.h"
+
+namespace orv::http {
+namespace {
+
+TEST(Url, QueryValuesInFormEncoding) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } const cases[] = {
+      {"", ""},
+      {"abc XYZ 09", "abc+XYZ+09"},
+      {"a+b", "a%2Bb"},
+      {"100%", "100%25"},
+      {"!#$&'()*,/:;<=>?@[\\]^`{|}~\"", "%21%23%24%26%27%28%29*%2C%2F%3A%3B%3C%3D%3E%3F%40%5B%5C%5D%5E%60%7B%7C%7D%7E%22"},
+      {"-._*", "-._*"},
+      {"São Paulo", "S%C3%A3o+Paulo"},
+      {"a\tb\nc", "a%09b%0Ac"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(EncodeQueryValue(c.in), c.out) << c.in;
+}
+
+TEST(Url, PathSegmentsCannotLeaveTheirPlace) {
+  EXPECT_EQ(EncodePathSegment("SKU-01_a.b~"), "SKU-01_a.b~");
+  EXPECT_EQ(EncodePathSegment("../admin?x=1#f"), "..%2Fadmin%3Fx%3D1%23f");
+  EXPECT_EQ(EncodePathSegment("pedido 12"), "pedido%2012");
+  EXPECT_EQ(EncodePathSegment("Ação"), "A%C3%A7%C3%A3o");
+  EXPECT_EQ(BuildUrl("https://api.shop.example/v1/", {"orders", "12/../../x"}, {{"status", "a&b=c"}, {"page", "1"}}),
+            "https://api.shop.example/v1/orders/12%2F..%2F..%2Fx?status=a%26b%3Dc&page=1");
+  EXPECT_EQ(AppendQuery("https://h/x?a=1", {{"q", "ç ç"}}), "https://h/x?a=1&q=%C3%A7+%C3%A7");
+}
+
+TEST(Url, Parts) {
+  const auto p = ParseUrl("HTTPS://Shop.Example:8443/a?b");
+  EXPECT_EQ(p.Scheme, "https");
+  EXPECT_EQ(p.Host, "Shop.Example");
+  EXPECT_EQ(p.Port, 8443);
+  EXPECT_EQ(ParseUrl("http://[::1]/").Host, "::1");
+  EXPECT_THROW(ParseUrl("/relative"), std::invalid_argument);
+}
+
+TEST(Redact, HidesCredentialValuesInEveryForm) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } const cases[] = {
+      {"/orders?access_token=abc123&page=2", "/orders?access_token=********&page=2"},
+      {"https://h/x?Token=t0k#frag", "https://h/x?Token=********#frag"},
+      {"grant_type=refresh_token&refresh_token=r1&consumer_key=ck&consumer_secret=cs",
+       "grant_type=refresh_token&refresh_token=********&consumer_key=********&consumer_secret=********"},
+      {R"({"access_token": "a\"b", "expires_in": 3600, "apikey":12345})",
+       R"({"access_token": "********", "expires_in": 3600, "apikey":********})"},
+      {"Authorization: Basic Y2s6Y3M=\r\nAccept: */*", "Authorization: ********\r\nAccept: */*"},
+      {"x-api-key: k1\npassword=p&senha=s", "x-api-key: ********\npassword=********&senha=********"},
+      {"token_type=bearer&tokens=2&my_token=3", "token_type=bearer&tokens=2&my_token=3"},
+      {"no secrets here: João", "no secrets here: João"},
+      {"client_secret=", "client_secret="},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Redact(c.in), c.out) << c.in;
+}
+
+TEST(Redact, HeaderSets) {
+  const Headers fields = {{"Authorization", "Bearer xyz"}, {"Content-Type", "application/json"},
+                          {"X-Api-Key", "k"}, {"Cookie", "token=abc; other=1"}};
+  EXPECT_EQ(RedactHeaders(fields),
+            "Authorization: ********\nContent-Type: application/json\nX-Api-Key: ********\n"
+            "Cookie: token=********; other=1\n");
+}
+
+}  // namespace
+}  // namespace orv::http
