@@ -27,7 +27,10 @@ using namespace orv;
 constexpr int kProducts = 1000;
 constexpr int kPage = 10;
 
+// The ERP's database indexes products' bar codes and prices by product.
 const char* const kRows = R"(
+create index FX_CODIGOBARRAS_PRODUTO on CODIGOBARRAS (PRODUTO);
+create index FX_PROD_TAB_PRODUTO on PROD_TAB (PRODUTO);
 insert into COLECOES (CODIGO, DESCRICAO, DATA_INICIO, DATA_TERMINO, ORVREP, ATIVO)
   values (1, 'VERAO', '01.10.2024', '31.03.2025', 1, 'S');
 insert into TABELA (CODIGO, NOME) values (1, 'VAREJO');
@@ -59,10 +62,6 @@ end^
 set term ; ^
 )";
 
-test::DomainTestEnv& World() {
-  static test::DomainTestEnv env(test::CatalogueFixtureScript() + kRows, false);
-  return env;
-}
 
 // Opens the query and reads every column of every row.
 template <class Q>
@@ -74,7 +73,6 @@ void FetchAll(Q& q, int columns) {
 }
 
 void BM_ListAsJson(benchmark::State& state) {
-  World();
   for (auto _ : state) {
     TOrvDAOAdmItems dao;
     std::size_t bytes = 0;
@@ -88,7 +86,6 @@ void BM_ListAsJson(benchmark::State& state) {
 }
 
 void BM_SameStatementsBare(benchmark::State& state) {
-  World();
   for (auto _ : state) {
     auto conn = TOrvDatabaseManager::NewConnectionMain();
     for (int skip = 0; skip < kProducts; skip += kPage) {
@@ -127,4 +124,11 @@ BENCHMARK(BM_SameStatementsBare)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  // the database for every run, gone before the process's own objects
+  auto env = std::make_unique<test::DomainTestEnv>(test::CatalogueFixtureScript() + kRows, false);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -87,6 +87,7 @@ TEST_F(QueryBaseTest, PagesSkipAndLimitTheRows) {
       {0, 30, 0, 1, 30},
       {-2, 20, 0, 1, 20},
       {5, 30, 120, 0, 0},
+      {6, 30, 150, 0, 0},  // past the last row: an empty page, not a failure
   };
   for (const auto& c : cases) {
     qry->SetRecsPage(c.page, c.size);
