@@ -39,11 +39,12 @@ inline const test::TestDatabase* ConfigGeralDatabase(bool tcp) {
   return slot.get();
 }
 
-// The bare client: one attachment, transactions as the system starts them.
+// The bare client: one attachment, transactions as the system starts them
+// (read-write, or read-only as a table class's Select starts its own).
 struct BareAttachment {
   static Firebird::IMaster* master() { return Firebird::fb_get_master_interface(); }
 
-  explicit BareAttachment(const fb::ConnectionParams& p) : st(master()->getStatus()) {
+  explicit BareAttachment(const fb::ConnectionParams& p, bool readOnly = false) : st(master()->getStatus()) {
     using namespace Firebird;
     IXpbBuilder* dpb = master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
     dpb->insertString(&st, isc_dpb_user_name, p.user.c_str());
@@ -54,7 +55,7 @@ struct BareAttachment {
                                                     dpb->getBuffer(&st));
     dpb->dispose();
     IXpbBuilder* t = master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
-    t->insertTag(&st, isc_tpb_write);
+    t->insertTag(&st, readOnly ? isc_tpb_read : isc_tpb_write);
     t->insertTag(&st, isc_tpb_read_committed);
     t->insertTag(&st, isc_tpb_rec_version);
     t->insertTag(&st, isc_tpb_wait);

@@ -2,10 +2,10 @@
 // (one object per quote, as every caller makes it), side by side with the
 // bare client running the same statements on one attachment in one
 // transaction: the generator, the customer lookup, the header insert, then
-// per item the product lookup, the look for a row of the same product, the
-// price lookup and the item insert, then the quote's line keys and one
-// size-grid procedure call per line, and the commit. That is five statements
-// an item. Embedded database, attachments reused. The goal: at most 1.5
+// per item the product lookup, the price lookup and the item insert (a new
+// quote's first row of a product is not looked for first), then the quote's
+// line keys and one size-grid procedure call per line, and the commit. That
+// is four statements an item. Embedded database, attachments reused. The goal: at most 1.5
 // times the bare client. Compare medians of interleaved repetitions:
 //   quote_bench --benchmark_repetitions=8 --benchmark_enable_random_interleaving=true
 //               --benchmark_report_aggregates_only=true
@@ -87,7 +87,7 @@ void BM_QuoteInsert(benchmark::State& state) {
     dao.SetIsSendEmail(false);
     if (!dao.Insert(order, true, false)) state.SkipWithError(dao.MessageResult().c_str());
   }
-  state.SetLabel("50 items, 5 statements an item");
+  state.SetLabel("50 items, 4 statements an item");
 }
 
 // The bare client over the same database and statements.
@@ -148,7 +148,6 @@ void BM_BareQuoteStatements(benchmark::State& state) {
   header.SetORVREP_PEDIDO(77);
   const std::string headerSql = Joined(TOrvDMLOrcamento().InsertSQL(header, false));
   std::vector<std::string> itemSql;
-  std::vector<std::string> selectSql;
   for (int i = 0; i < kItems; ++i) {
     TOrvDMLOrcCorpValues item;
     item.SetCODIGO("P424242-" + ProductCode(i));
@@ -159,7 +158,6 @@ void BM_BareQuoteStatements(benchmark::State& state) {
     item.SetVALOR(12.35);
     item.SetGD(1 + i % 2, 2);
     itemSql.push_back(Joined(TOrvDMLOrcCorp().InsertSQL(item, false)));
-    selectSql.push_back(JoinSqlLines(TOrvDMLOrcCorp().SelectSQL(item)));
   }
   for (auto _ : state) {
     Firebird::ITransaction* tra = bare.begin();
@@ -171,7 +169,6 @@ void BM_BareQuoteStatements(benchmark::State& state) {
       const std::string product = ProductCode(i);
       bare.select(tra, "select PR.CODIGO, PR.DESCRICAO, PR.UNIDADE, PR.GRADE, PR.CORES from PRODUTO PR where "
                        "PR.CODIGO = '" + product + "' order by PR.CODIGO");
-      bare.select(tra, ReplaceAll(selectSql[i], "424242", code));
       bare.select(tra, "select PT.TABELA as CODIGO_TABELA, TB.NOME as DESCRICAO_TABELA, PT.VALORFMT from PROD_TAB PT "
                        "inner join TABELA TB on (TB.CODIGO = PT.TABELA) where PT.TABELA > 0 and PT.PRODUTO = '" +
                            product + "' and PT.TABELA in(3) group by PT.TABELA, TB.NOME, PT.VALORFMT");

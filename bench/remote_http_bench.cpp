@@ -108,22 +108,10 @@ asio::awaitable<void> BareAccept(tcp::acceptor& acceptor) {
 // session for all connections, or one wrk thread and connection per session.
 double Wrk(std::uint16_t port, const std::string& path, const std::vector<std::string>& sessions, int seconds,
            int connections) {
-  std::string cmd;
-  if (sessions.size() == 1) {
-    cmd = "wrk -t" + std::to_string(connections < 2 ? 1 : 2) + " -c" + std::to_string(connections) +
-          " -H 'Pragma: dssession=" + sessions[0] + "'";
-  } else {
-    const std::string script = "/tmp/remote_http_bench_" + std::to_string(::getpid()) + ".lua";
-    FILE* f = std::fopen(script.c_str(), "w");
-    if (!f) return 0;
-    std::fputs("local sessions = {", f);
-    for (const auto& s : sessions) std::fprintf(f, "\"%s\",", s.c_str());
-    std::fputs("}\nlocal n = 0\nfunction setup(thread)\n  n = n + 1\n  thread:set(\"sid\", sessions[n])\nend\n"
-               "function init(args)\n  wrk.headers[\"Pragma\"] = \"dssession=\" .. sid\nend\n", f);
-    std::fclose(f);
-    cmd = "wrk -t" + std::to_string(sessions.size()) + " -c" + std::to_string(sessions.size()) + " -s " + script;
-  }
-  cmd += " -d" + std::to_string(seconds) + "s http://127.0.0.1:" + std::to_string(port) + path;
+  if (sessions.size() != 1) return orv::bench::RunWrkPerSession(port, path, sessions, seconds);
+  const std::string cmd = "wrk -t" + std::to_string(connections < 2 ? 1 : 2) + " -c" + std::to_string(connections) +
+                          " -H 'Pragma: dssession=" + sessions[0] + "' -d" + std::to_string(seconds) +
+                          "s http://127.0.0.1:" + std::to_string(port) + path;
   return RunWrk(cmd);
 }
 

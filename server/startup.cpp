@@ -13,11 +13,18 @@
 #include "dml_destinatario_web.h"
 #include "dml_endereco_entrega.h"
 #include "dml_fisco_destinatario.h"
+#include "dml_integracao_atributes.h"
+#include "dml_integracao_categories.h"
+#include "dml_integracao_marcas.h"
+#include "dml_integracao_pedidos.h"
 #include "dml_integracao_produtos.h"
+#include "dml_integracao_rest.h"
 #include "dml_livre.h"
+#include "dml_magento_logs.h"
 #include "dml_nfe_endereco_entrega.h"
 #include "dml_orc_corp.h"
 #include "dml_orcamento.h"
+#include "dml_orcamento_formas_pgtos.h"
 #include "dml_produto.h"
 #include "dml_users.h"
 #include "dml_usuarios_dispositivos.h"
@@ -97,8 +104,33 @@ void RegisterClassesByName() {
   for (const char* name : {"TOrvQryBudget", "TOrvQryBudgetItems", "TOrvQryBudgetItemsVariations", "TOrvQryItemImageMain",
                            "TOrvQryListBudgetItemID", "TOrvQryBudgetsByOrderID"})
     registerQuery(r, name);
+  // The catalogue's query classes.
+  for (const char* name :
+       {"TOrvQryAttributePositionBySKU", "TOrvQryItemByCodeMain", "TOrvQryItemsPrices", "TOrvQryItems",
+        "TOrvQryItemsCount", "TOrvQryItemImages", "TOrvQryUnitsOfMeasurement", "TOrvQryItemAttributesValues",
+        "TOrvQrySerialBarCode", "TOrvQrySerialBarCodeCount", "TOrvQryItemValidate", "TOrvQryCatalogVariantSimple",
+        "TOrvQryGridTableAddition", "TOrvQryItemsStockList", "TOrvQryCatalogAttributes", "TOrvQryCategories",
+        "TOrvQryGradeTamahos", "TOrvQryItemDetailsItem", "TOrvQryItemDetailsValues", "TOrvQryItemDimensions",
+        "TOrvQryItemDimensionsPosition", "TOrvQryPriceList"})
+    registerQuery(r, name);
   registerMagentoTables(r);
-  // The integration units' command classes.
+  // The integration units' command and query classes.
+  registerCommand<TOrvDMLMagentoLogs>(r, "TOrvDMLMagentoLogs");
+  registerCommand<TOrvDMLIntegracaoPedidos>(r, "TOrvDMLIntegracaoPedidos");
+  registerCommand<TOrvDMLIntegracaoRest>(r, "TOrvDMLIntegracaoRest");
+  registerCommand<TOrvDMLOrcamentoFormasPgtos>(r, "TOrvDMLOrcamentoFormasPgtos");
+  for (const char* name : {"TOrvQryIntegraSalesOrderGetID", "TOrvQryItemInventory", "TOrvQryProductIDGet",
+                           "TOrvQryItemSizePosition", "TOrvQryIntegrOrderByDocument", "TOrvQryBudgetToSaleOrder",
+                           "TOrvQryIntegrBudgetStatusByID", "TOrvQryIntegrItemsDiscount", "TOrvQryIntegraAPI"})
+    registerQuery(r, name);
+  registerCommand<TOrvDMLIntegracaoAtributes>(r, "TOrvDMLIntegracaoAtributes");
+  registerCommand<TOrvDMLIntegracaoCategories>(r, "TOrvDMLIntegracaoCategories");
+  for (const char* name : {"TOrvQryIntegraAttributeGetName", "TOrvQryIntegraProductCategory", "TOrvQryItemDetails",
+                           "TOrvQryItemDetailsDescription", "TOrvQryItemDetailsProducts", "TOrvQrySalesOrderStatusSync",
+                           "TOrvQrySaleOrderStatus", "TOrvQryIntegraSalesOrderInvoices",
+                           "TOrvQryIntegraSalesOrderInvoItems", "TOrvQryIntegrationPaymentsForms",
+                           "TOrvQryItemEcommLinks"})
+    registerQuery(r, name);
   registerCommand<TOrvDMLProduto>(r, "TOrvDMLProduto");
   registerCommand<TOrvDMLUsuariosDispositivos>(r, "TOrvDMLUsuariosDispositivos");
   // The login, rights, reference-data and store queries.
@@ -106,6 +138,17 @@ void RegisterClassesByName() {
                            "TOrvQryUserPaymentConditions", "TOrvQryUserPaymentCondPlots", "TOrvQryUserPermis",
                            "TOrvQryPermisByID", "TOrvQryCompanies"})
     registerQuery(r, name);
+  // The platform clients' integration queries, brand command and quote item queries.
+  registerQuery(r, "TOrvQryIntegrationMarketplace");
+  registerQuery(r, "TOrvQrySalesManByCpfCnpj");
+  registerQuery(r, "TOrvQryItemAttributesColorsValues");
+  registerQuery(r, "TOrvQryPaymentConditions");
+  registerQuery(r, "TOrvQryPriceListIntegra");
+  registerQuery(r, "TOrvQryIntegrCategoriesCollection");
+  registerQuery(r, "TOrvQryOrderStatusQueue");
+  registerCommand<TOrvDMLIntegracaoMarcas>(r, "TOrvDMLIntegracaoMarcas");
+  registerQuery(r, "TOrvQryIntegraSalesOrderBudgetsItems");
+  registerQuery(r, "TOrvQryBudgetsItemsVariation");
 }
 
 void InitializeUnits(EventLoop& loop) {

@@ -77,12 +77,6 @@ void AddRegistryPhone(json::Object& o, const char* dddKey, const char* numberKey
   o.Add(numberKey, std::to_string(Lib::ToOnlyNumberInt64(rest, 0)));
 }
 
-// Opens the query; one the database refused ends the call.
-void OpenOrThrow(TOrvDBQueryBase& query) {
-  query.Open();
-  if (!query.DataSet().Active()) throw EOrvSelectError(query.MessageResult());
-}
-
 struct AddressColumns {
   std::int32_t type;
   std::string street, number, complement, neighborhood, zip;

@@ -274,6 +274,7 @@ bool TOrvDAOAdmSalesOrder::SaveItems(TOrvModelSalesOrder& Value, std::int32_t AB
   if (!Value.SalesMan.empty()) writer.SetSalesManID(Value.SalesMan[0]->Id);
   writer.SetPriceListID(Value.PriceList->Id);
   writer.SetUpdatePrice(Value.PriceList->UpdatePrice);
+  writer.SetOwnsQuoteItems(true);
   for (const auto& item : Value.Items) {
     item->SalesOrderID = ABudgetID;
     if (!writer.Insert(*item)) {

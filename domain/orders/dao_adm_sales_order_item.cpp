@@ -122,7 +122,8 @@ bool TOrvDAOAdmSalesOrderItem::Insert(TOrvModelSalesOrderItem& Value) {
   values.SetCODIGO("P" + std::to_string(Value.SalesOrderID) + "-" + code);
 
   bool result = false;
-  if (dml.Select(values)) {
+  const bool seen = !FWritten.insert(values.CODIGO()).second;
+  if ((seen || !FOwnsQuoteItems) && dml.Select(values)) {
     // the same product again: its quantities join the row written before
     values.SetSAIDA(values.SAIDA() + Value.Amount);
     for (int n = 1; n <= 30; ++n) values.SetGD(n, values.GD(n) + sizes[n - 1]);

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "dao_base.h"
@@ -43,6 +44,10 @@ class TOrvDAOAdmSalesOrderItem : public TOrvDAOBase {
   void SetEnviromentID(std::int32_t value) { FEnviromentID = value; }
   bool UpdatePrice() const { return FUpdatePrice; }
   void SetUpdatePrice(bool value) { FUpdatePrice = value; }
+  // Set when the quote has no items but those this writer writes (a new quote,
+  // or one whose items were deleted in the same transaction): a product seen
+  // for the first time is then inserted without first looking for its row.
+  void SetOwnsQuoteItems(bool value) { FOwnsQuoteItems = value; }
 
   // Writes the item into the quote of its SalesOrderID; may set its
   // UnitatyValue from the price table. False when the statement was refused,
@@ -68,6 +73,8 @@ class TOrvDAOAdmSalesOrderItem : public TOrvDAOBase {
   std::int32_t FPriceListID = 0;
   std::int32_t FEnviromentID = 0;
   bool FUpdatePrice = true;
+  bool FOwnsQuoteItems = false;
+  std::set<std::string> FWritten;  // the row keys written so far
 };
 
 }  // namespace orv

@@ -224,6 +224,11 @@ void TOrvDAOBase::SaveTextToFile(const std::string& AFileName, const std::string
   if (!out) throw std::runtime_error("Cannot write file \"" + AFileName + "\"");
 }
 
+void OpenOrThrow(TOrvDBQueryBase& query) {
+  query.Open();
+  if (!query.DataSet().Active()) throw EOrvSelectError(query.MessageResult());
+}
+
 std::unique_ptr<TOrvQuery> NewQuery(TOrvConnection& AConnection) {
   auto qry = std::make_unique<TOrvQuery>(AConnection);
   auto& fetch = qry->FetchOptions();

@@ -113,6 +113,12 @@ class TOrvDAOBase {
   std::int64_t FUserCurrentID = -1;
 };
 
+class TOrvDBQueryBase;
+
+// Opens a query of a data-access object; one the database refused throws
+// EOrvSelectError with its message (no rows is no error).
+void OpenOrThrow(TOrvDBQueryBase& query);
+
 // A bare query on the connection for the lookups above (blobs and details
 // fetched with the rows); the caller owns it. Its errors are not caught.
 std::unique_ptr<TOrvQuery> NewQuery(TOrvConnection& AConnection);

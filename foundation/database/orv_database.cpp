@@ -5,6 +5,7 @@
 #include <openssl/evp.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -140,6 +141,21 @@ std::string TOrvDatabase::SqlString(std::string_view value) {
 std::string TOrvDatabase::SqlInteger(std::int32_t value) { return std::to_string(value); }
 std::string TOrvDatabase::SqlSmallInt(std::int16_t value) { return std::to_string(value); }
 std::string TOrvDatabase::SqlInt64(std::int64_t value) { return std::to_string(value); }
+
+std::string TOrvDatabase::SqlIntegerList(std::string_view commaList) {
+  std::string out;
+  while (true) {
+    const std::size_t comma = commaList.find(',');
+    const std::string item = TrimText(commaList.substr(0, comma));
+    std::int32_t value = 0;
+    const char* end = item.data() + item.size();
+    const auto [ptr, ec] = std::from_chars(item.data(), end, value);
+    if (!item.empty() && ec == std::errc() && ptr == end) out += (out.empty() ? "" : ",") + std::to_string(value);
+    if (comma == std::string_view::npos) break;
+    commaList.remove_prefix(comma + 1);
+  }
+  return out;
+}
 
 std::string TOrvDatabase::SqlFloat(int decimals, double value) {
   if (!std::isfinite(value)) return "null";

@@ -67,6 +67,10 @@ class TOrvDatabase {
   static std::string SqlInteger(std::int32_t value);
   static std::string SqlSmallInt(std::int16_t value);
   static std::string SqlInt64(std::int64_t value);
+  // A comma-separated list of whole numbers (from a setting or a caller) for
+  // an "in(...)": each item that is an integer, written back in decimal and
+  // joined by ","; any other item is dropped, so the list may come out empty.
+  static std::string SqlIntegerList(std::string_view commaList);
   // Rounded to `decimals` (0 means 2) with "." and no grouping; a value that is
   // not a finite number is null.
   static std::string SqlFloat(int decimals, double value);

@@ -89,10 +89,10 @@ void TOrvQuery::Open() {
     stmt_ = PrepareStatement(*tx, sql, params_);
     if (!stmt_->isSelect()) fail("the statement returns no rows to open");
     cursor_ = stmt_->open();
-    for (int i = 0; i < options_.RecsSkip; ++i) {
-      if (!cursor_->next()) break;
-    }
-    hasRow_ = fetch();
+    // a page past the last row is empty: the cursor is not asked again once it ended
+    bool more = true;
+    for (int i = 0; more && i < options_.RecsSkip; ++i) more = cursor_->next();
+    hasRow_ = more && fetch();
   } catch (...) {
     discard();
     throw;

@@ -234,9 +234,11 @@ void ChildInit(apr_pool_t* pchild, server_rec* s) {
   }
   // The server's threads take no signal: one handled on them (a prefork
   // child's SIGTERM ends the child there) would stop the server from its own thread.
+  // Faults stay deliverable to the thread that causes them.
   sigset_t all, previous;
   sigfillset(&all);
-  // X
+  for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT}) sigdelset(&all, fault);
+  pthread_sigmask(SIG_BLOCK, &all, &previous);
   try {
     TServerContainerOptions options;
     options.errorSink = [s](std::string_view line) {
@@ -250,7 +252,7 @@ void ChildInit(apr_pool_t* pchild, server_rec* s) {
     ap_log_error(APLOG_MARK, APLOG_ERR, 0, s, "remote-method server not started: %s", e.what());
     g_container.reset();
   }
-  // Y
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   try {
     g_webModule = std::make_unique<TDmdWebModuleMain>(g_container.get(), AppFolder());
   } catch (const std::exception& e) {

@@ -203,10 +203,10 @@ Handle<IXpbBuilder> makeDpb(const ConnectionParams& p, bool create) {
   return dpb;
 }
 
-Handle<ITransaction> startTransaction(IAttachment* att, int lockTimeout) {
+Handle<ITransaction> startTransaction(IAttachment* att, int lockTimeout, Access access) {
   Status st;
   Handle<IXpbBuilder> tpb(master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0));
-  tpb->insertTag(&st, isc_tpb_write);
+  tpb->insertTag(&st, access == Access::ReadOnly ? isc_tpb_read : isc_tpb_write);
   tpb->insertTag(&st, isc_tpb_read_committed);
   tpb->insertTag(&st, isc_tpb_rec_version);
   tpb->insertTag(&st, isc_tpb_wait);
@@ -259,9 +259,15 @@ void Connection::close() {
   state_.reset();
 }
 
-std::unique_ptr<Transaction> Connection::begin() {
+bool Connection::closeIfIdle() {
+  if (state_ && !state_->open.empty()) return false;
+  close();
+  return true;
+}
+
+std::unique_ptr<Transaction> Connection::begin(Access access) {
   open();
-  auto handle = state_->call([&] { return startTransaction(state_->att.get(), state_->lockTimeout); });
+  auto handle = state_->call([&] { return startTransaction(state_->att.get(), state_->lockTimeout, access); });
   return std::unique_ptr<Transaction>(
       new Transaction(std::make_shared<TransactionState>(state_, std::move(handle))));
 }

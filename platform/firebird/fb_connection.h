@@ -23,6 +23,11 @@ class AttachmentPool;
 struct AttachmentState;
 struct TransactionState;
 
+// How a transaction may use the database. Both read committed data, the newest
+// version of a row, without waiting for a writer. A read-only one writes
+// nothing (not even its own start), so it is the cheaper for a lone select.
+enum class Access { ReadWrite, ReadOnly };
+
 // One attachment at a time, owned alone for as long as it is open. With a
 // pool, the connection takes an idle attachment with exactly its parameters
 // when there is one, and gives it back instead of detaching.
@@ -40,9 +45,14 @@ class Connection {
   // on it failed for the connection, else detached. Safe to call twice.
   void close();
   bool isOpen() const;
+  // Lets go of the attachment as close() does, but only while no transaction
+  // begun on it is active: true when it holds none afterwards. Statements
+  // prepared on it go too; they could only run in a transaction that ended.
+  bool closeIfIdle();
 
-  // Begins a transaction (read committed, wait), opening the connection first when closed.
-  std::unique_ptr<Transaction> begin();
+  // Begins a transaction (read committed, wait; a lock waits lockTimeoutSeconds),
+  // opening the connection first when closed.
+  std::unique_ptr<Transaction> begin(Access access = Access::ReadWrite);
 
   const ConnectionParams& params() const { return params_; }
 

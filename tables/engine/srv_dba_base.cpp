@@ -1,5 +1,6 @@
 #include "srv_dba_base.h"
 
+#include <functional>
 #include <stdexcept>
 
 #include "ds_session.h"
@@ -26,6 +27,7 @@ TOrvSrvDbaBase::TOrvSrvDbaBase() {
   } catch (const std::exception& e) {
     failure = std::string(kMsgFalhaConexao) + "\r\r" + e.what();
   }
+  letGoOfAttachment();
   TOrvSrvDbaBase::Default();
   // the failure outlives the reset, so the caller can read it
   FMensagem = std::move(failure);
@@ -72,14 +74,20 @@ std::string TOrvSrvDbaBase::LinkedRecordName(const std::string& message) const {
   return end == std::string::npos ? std::string() : message.substr(begin, end - begin);
 }
 
-void TOrvSrvDbaBase::StartTransaction() {
+void TOrvSrvDbaBase::StartTransaction() { beginTransaction(false); }
+
+void TOrvSrvDbaBase::beginTransaction(bool readOnly) {
   FreeCommand();
   CommitTransaction();
-  FTransaction = FConnection->begin();
+  FTransaction = FConnection->begin(readOnly ? fb::Access::ReadOnly : fb::Access::ReadWrite);
 }
 
-void TOrvSrvDbaBase::PrepareCommand(std::string_view sql) {
-  StartTransaction();
+void TOrvSrvDbaBase::PrepareCommand(std::string_view sql) { prepare(sql, false); }
+
+void TOrvSrvDbaBase::PrepareRead(std::string_view sql) { prepare(sql, true); }
+
+void TOrvSrvDbaBase::prepare(std::string_view sql, bool readOnly) {
+  beginTransaction(readOnly);
   try {
     ExecComm = std::make_unique<fb::Statement>(*FTransaction, sql);
   } catch (...) {
@@ -133,8 +141,19 @@ std::unique_ptr<fb::ResultSet> TOrvSrvDbaBase::OpenQuery(std::string_view sql) {
   }
 }
 
+namespace {
+
+// Lets go of the attachment once the transaction it was made after has gone.
+struct LetGoAtEnd {
+  std::function<void()> letGo;
+  ~LetGoAtEnd() { letGo(); }
+};
+
+}  // namespace
+
 void TOrvSrvDbaBase::CommitTransaction() {
   if (!FTransaction) return;
+  const LetGoAtEnd end{[this] { letGoOfAttachment(); }};
   // cleared either way; a failed commit rolls back as the transaction goes
   const auto transaction = std::move(FTransaction);
   transaction->commit();
@@ -142,11 +161,20 @@ void TOrvSrvDbaBase::CommitTransaction() {
 
 void TOrvSrvDbaBase::RollbackTransaction() {
   if (!FTransaction) return;
+  const LetGoAtEnd end{[this] { letGoOfAttachment(); }};
   const auto transaction = std::move(FTransaction);
   try {
     transaction->rollback();
   } catch (const fb::FbError&) {
     // a lost connection has nothing left to roll back
+  }
+}
+
+void TOrvSrvDbaBase::letGoOfAttachment() noexcept {
+  try {
+    if (FConnection) FConnection->closeIfIdle();
+  } catch (...) {
+    // not given back: it is closed with the connection
   }
 }
 
@@ -181,7 +209,10 @@ bool TOrvSrvDbaBase::GetVisualizarOutros(std::int32_t user) {
   try {
     auto reader = OpenQuery("select first 1 skip 0 VISUALIZAR_OUTROS from USUARIOS where CODIGO = " +
                             std::to_string(user) + " order by CODIGO");
-    return reader && reader->next() && reader->getString(0) == "S";
+    const bool yes = reader && reader->next() && reader->getString(0) == "S";
+    reader.reset();
+    CommitTransaction();
+    return yes;
   } catch (const fb::FbError&) {
     return false;
   }

@@ -1,12 +1,19 @@
 #pragma once
 // Base of the table layer: every per-table server class and every hand-written
-// query class of the service derives from TOrvSrvDbaBase. An instance opens and
-// owns its own Firebird connection (from the process-wide default parameters;
-// its attachment may be one an earlier instance let go, see fb::AttachmentPool),
-// runs each statement in a transaction of its own, and turns a database error
-// raised while a statement executes into a message (GetMensagem) and a False
-// result. Errors before execution (reaching the database, preparing the
-// statement) reach the caller as exceptions.
+// query class of the service derives from TOrvSrvDbaBase. An instance owns its
+// own Firebird connection (from the process-wide default parameters), runs each
+// statement in a transaction of its own, and turns a database error raised
+// while a statement executes into a message (GetMensagem) and a False result.
+// Errors before execution (reaching the database, preparing the statement)
+// reach the caller as exceptions.
+//
+// The connection holds an attachment only while a transaction of the instance
+// is open: once its work is committed or rolled back, the attachment goes back
+// to the reuse pool (fb::AttachmentPool) and the next statement takes one
+// again. So an instance a session keeps between calls costs no attachment, and
+// a table class's operation, which always ends its transaction, holds one for
+// that operation only. Work left open (ExecuteSql, OpenQuery) keeps it until
+// the next commit, rollback or the instance's end.
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -34,9 +41,10 @@ inline constexpr std::string_view kMsgRegistroVinculado = "%s. Registro Vinculad
 
 class TOrvSrvDbaBase {
  public:
-  // Opens the connection; when that fails the instance still exists, holds
-  // "Falha na Conexão do Banco de Dados!", CR CR and the error's text, and its
-  // next statement tries to connect again.
+  // Opens the connection (and lets go of the attachment at once); when that
+  // fails the instance still exists, holds "Falha na Conexão do Banco de
+  // Dados!", CR CR and the error's text, and its next statement tries to
+  // connect again.
   TOrvSrvDbaBase();
   // Commits a statement left open (ExecuteSql), frees the command, closes the
   // connection. Destroyed by an exception leaving the scope that made it, the
@@ -69,6 +77,8 @@ class TOrvSrvDbaBase {
   // Begins the transaction and prepares ExecComm; when preparing fails the
   // transaction is rolled back and the error goes on to the caller.
   void PrepareCommand(std::string_view sql);
+  // PrepareCommand for a statement that only reads, in a read-only transaction.
+  void PrepareRead(std::string_view sql);
   // Runs ExecComm and commits: True. A database error: rolled back, HandleError, False.
   bool ExecuteCommand(int kind);
   // Runs one statement on a command of its own, without committing: the work is
@@ -77,6 +87,8 @@ class TOrvSrvDbaBase {
   // Prepares and opens a query; the transaction stays open for the caller.
   // A database error while opening gives none (rolled back, HandleError).
   std::unique_ptr<fb::ResultSet> OpenQuery(std::string_view sql);
+  // Both end the transaction (when there is one) and let go of the attachment
+  // when nothing else of the instance is open on it.
   void CommitTransaction();
   void RollbackTransaction();
   void FreeCommand();
@@ -88,7 +100,8 @@ class TOrvSrvDbaBase {
   std::int64_t NextSequence(std::string_view generator, std::int64_t Inc);
   // "and " when the statement text already has a where clause, else "where ".
   std::string WhereOrAnd() const;
-  // True when the user's VISUALIZAR_OUTROS is "S".
+  // True when the user's VISUALIZAR_OUTROS is "S". Its read is committed at
+  // once: it leaves nothing for a later commit.
   bool GetVisualizarOutros(std::int32_t user);
   bool GetIsWhere() const { return FIsWhere; }
   std::int32_t GetFilialPadrao() const;
@@ -108,6 +121,11 @@ class TOrvSrvDbaBase {
   std::string FDetalhesAuditoria;
 
  private:
+  void beginTransaction(bool readOnly);
+  void prepare(std::string_view sql, bool readOnly);
+  // Gives the attachment back to the pool when no transaction is open on it.
+  void letGoOfAttachment() noexcept;
+
   // Exceptions in flight when the object was made; more at its end means unwinding.
   const int FUncaughtAtCreation = std::uncaught_exceptions();
 };

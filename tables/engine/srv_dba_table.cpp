@@ -108,6 +108,11 @@ void TOrvSrvDbaTable::setStrAt(std::size_t i, std::string_view text) {
   }
 }
 
+bool TOrvSrvDbaTable::freeCommandAfter(bool result) {
+  FreeCommand();
+  return result;
+}
+
 bool TOrvSrvDbaTable::refuse(std::string message) {
   FMensagem = std::move(message);
   return false;
@@ -138,10 +143,11 @@ void TOrvSrvDbaTable::bind(std::size_t param, std::size_t column, bool insert) {
   }
 }
 
-void TOrvSrvDbaTable::prepareAndBind(const std::vector<std::size_t>& columns, bool insert) {
-  PrepareCommand(FSql);
+void TOrvSrvDbaTable::prepareAndBind(int kind, const std::vector<std::size_t>& columns) {
+  if (kind == kSelect) PrepareRead(FSql);
+  else PrepareCommand(FSql);
   try {
-    for (std::size_t p = 0; p < columns.size(); ++p) bind(p, columns[p], insert);
+    for (std::size_t p = 0; p < columns.size(); ++p) bind(p, columns[p], kind == kInsert);
   } catch (...) {
     RollbackTransaction();
     throw;
@@ -168,8 +174,8 @@ void TOrvSrvDbaTable::read(const fb::Row& row, std::size_t position, std::size_t
 
 bool TOrvSrvDbaTable::Insert() {
   FSql = InsertText(def_);
-  prepareAndBind(def_.statementColumns(), /*insert=*/true);
-  return ExecuteCommand(kInsert);
+  prepareAndBind(kInsert, def_.statementColumns());
+  return freeCommandAfter(ExecuteCommand(kInsert));
 }
 
 bool TOrvSrvDbaTable::Update() {
@@ -178,21 +184,21 @@ bool TOrvSrvDbaTable::Update() {
   if (columns.empty()) return refuse(refusalAllKey(def_.table));
   columns.insert(columns.end(), def_.keys.begin(), def_.keys.end());
   FSql = UpdateText(def_);
-  prepareAndBind(columns);
-  return ExecuteCommand(kUpdate);
+  prepareAndBind(kUpdate, columns);
+  return freeCommandAfter(ExecuteCommand(kUpdate));
 }
 
 bool TOrvSrvDbaTable::Delete() {
   if (def_.keys.empty()) return refuse(refusalNoKey(def_.table));
   FSql = DeleteText(def_);
-  prepareAndBind({def_.keys.begin(), def_.keys.end()});
-  return ExecuteCommand(kDelete);
+  prepareAndBind(kDelete, {def_.keys.begin(), def_.keys.end()});
+  return freeCommandAfter(ExecuteCommand(kDelete));
 }
 
 bool TOrvSrvDbaTable::Select(bool SetObject) {
   if (def_.keys.empty()) return refuse(refusalNoKey(def_.table));
   FSql = SelectText(def_);
-  prepareAndBind({def_.keys.begin(), def_.keys.end()});
+  prepareAndBind(kSelect, {def_.keys.begin(), def_.keys.end()});
   bool found = false;
   try {
     const auto columns = def_.statementColumns();
@@ -209,7 +215,7 @@ bool TOrvSrvDbaTable::Select(bool SetObject) {
     RollbackTransaction();
     HandleError(e.what());
   }
-  return found;
+  return freeCommandAfter(found);
 }
 
 std::int64_t TOrvSrvDbaTable::Sequence(std::int64_t Inc) { return NextSequence(def_.generator, Inc); }

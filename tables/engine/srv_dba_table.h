@@ -73,9 +73,15 @@ class TOrvSrvDbaTable : public TOrvSrvDbaBasePersist {
   long double& number(std::size_t i) { return std::get<long double>(values_[i]); }
   void resetColumns();
   bool refuse(std::string message);
-  // Prepares FSql and binds the columns given; a failure rolls back and goes on.
-  // For Insert, a column with a fixed insert value binds that value instead.
-  void prepareAndBind(const std::vector<std::size_t>& columns, bool insert = false);
+  // An operation ends with its transaction, and its command could only run in
+  // that one: freed, so that an object kept between calls keeps no statement.
+  bool freeCommandAfter(bool result);
+  // Prepares FSql for the statement kind (kInsert ... or kSelect) and binds the
+  // columns given; a failure rolls back and goes on. For Insert, a column with
+  // a fixed insert value binds that value instead. A Select reads in a
+  // read-only transaction: it runs alone, as every statement begins its own.
+  static constexpr int kSelect = 0;
+  void prepareAndBind(int kind, const std::vector<std::size_t>& columns);
   void bind(std::size_t param, std::size_t column, bool insert);
   void read(const fb::Row& row, std::size_t position, std::size_t column);
 

@@ -3,11 +3,6 @@
 // (a method taking a body, one taking two path arguments, one failing).
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -358,22 +353,9 @@ TEST(ApacheStalledBodyTest, ABodyThatStopsComingIsATimeOut) {
   o.moduleFile = ORV_PROBE_MODULE_FILE;
   o.config = ApiHost({"Timeout 1"});  // the web server's own limit, in whole seconds
   ApacheServer apache(o);
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(fd, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(apache.Port());
-  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  const std::string request =
-      "POST /orv/api/smProbe/Echo HTTP/1.1\r\nHost: api.test\r\nContent-Length: 100\r\n\r\n{\"a\":";
-  ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
-  timeval limit{10, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-  std::string answer;
-  char buf[4096];
-  for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) answer.append(buf, static_cast<std::size_t>(n));
-  ::close(fd);
+  RawConnection connection(apache.Port());
+  connection.Send("POST /orv/api/smProbe/Echo HTTP/1.1\r\nHost: api.test\r\nContent-Length: 100\r\n\r\n{\"a\":");
+  const auto answer = connection.ReadToEnd();
   const auto [status, body] = StatusAndBody(answer);
   EXPECT_EQ(status, 408) << answer;
   EXPECT_EQ(body, R"({"error":"Tempo esgotado ao ler o corpo da requisição"})");
@@ -428,25 +410,13 @@ bool Mapped(const ApacheServer& apache, const fs::path& file) {
 // rest of the file waits in the web server, which holds what it sends it from.
 class StalledDownload {
  public:
-  StalledDownload(std::uint16_t port, const std::string& path) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
-    const int small = 4096;
-    ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(port);
-    if (::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) throw std::runtime_error("no connection");
-    const std::string request = "GET " + path + " HTTP/1.1\r\nHost: api.test\r\n\r\n";
-    ::send(fd_, request.data(), request.size(), MSG_NOSIGNAL);
-    timeval limit{10, 0};
-    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    char buf[512];
-    if (::recv(fd_, buf, sizeof buf, 0) <= 0) throw std::runtime_error("no answer for " + path);
+  StalledDownload(std::uint16_t port, const std::string& path) : connection_(port, 4096) {
+    connection_.Send("GET " + path + " HTTP/1.1\r\nHost: api.test\r\n\r\n");
+    if (connection_.ReadSome().empty()) throw std::runtime_error("no answer for " + path);
   }
-  ~StalledDownload() { ::close(fd_); }
 
  private:
-  int fd_;
+  RawConnection connection_;
 };
 
 TEST(ApacheStaticFileTest, EnableMmapIsHonouredForTheModulesFiles) {

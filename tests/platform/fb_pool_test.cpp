@@ -191,6 +191,47 @@ TEST_F(AttachmentPoolTest, TheIdleListIsBoundedAndReuseCanBeTurnedOff) {
   EXPECT_EQ(pool->idleCount(off), 0u);
 }
 
+// A connection lets go between transactions only: never under open work.
+TEST_F(AttachmentPoolTest, CloseIfIdleKeepsTheAttachmentWhileATransactionIsOpen) {
+  Connection a(params, pool);
+  const std::int64_t id = attachmentId(a);
+  auto tx = a.begin();
+  tx->execute("insert into T values (1)");
+  EXPECT_FALSE(a.closeIfIdle());
+  EXPECT_TRUE(a.isOpen());
+  tx->commit();
+  EXPECT_TRUE(a.closeIfIdle());
+  EXPECT_FALSE(a.isOpen());
+  EXPECT_EQ(pool->idleCount(params), 1u);
+  EXPECT_EQ(count(db, "select count(*) from T"), 1);
+  // the next transaction takes an attachment again: the same one, let go last
+  EXPECT_EQ(attachmentId(a), id);
+  EXPECT_TRUE(a.closeIfIdle());
+}
+
+TEST_F(AttachmentPoolTest, AReadOnlyTransactionReadsCommittedWorkAndWritesNothing) {
+  Connection writer(params, pool), reader(params, pool);
+  auto w = writer.begin();
+  w->execute("insert into T values (1)");
+  auto r = reader.begin(Access::ReadOnly);
+  const auto rows = [&] {
+    Statement s(*r, "select count(*) from T");
+    auto rs = s.open();
+    rs->next();
+    return rs->getInt64(0);
+  };
+  EXPECT_EQ(rows(), 0) << "uncommitted work is not seen, nor waited for";
+  w->commit();
+  EXPECT_EQ(rows(), 1) << "committed work is seen at the next statement";
+  {
+    Statement s(*r, "select mon$read_only from mon$transactions where mon$transaction_id = current_transaction");
+    auto rs = s.open();
+    ASSERT_TRUE(rs->next());
+    EXPECT_EQ(rs->getInt64(0), 1);
+  }
+  EXPECT_THROW(r->execute("insert into T values (2)"), FbError);
+}
+
 TEST_F(AttachmentPoolTest, DroppingADatabaseClosesItsIdleAttachments) {
   TestDatabase other("create table U (ID integer);");
   {

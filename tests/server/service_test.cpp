@@ -244,7 +244,10 @@ TEST(ClassRegistry, CommandClassesComeInStartUpOrder) {
       "TOrvDMLAuditoria",          "TOrvDMLUsers",           "TOrvDMLLivre",
       "TOrvDMLClientes",           "TOrvDMLCep",             "TOrvDMLFiscoDestinatario",
       "TOrvDMLIntegracaoProdutos", "TOrvDMLEnderecoEntrega", "TOrvDMLNfeEnderecoEntrega",
-      "TOrvDMLDestinatarioWeb",    "TOrvDMLProduto",         "TOrvDMLUsuariosDispositivos"};
+      "TOrvDMLDestinatarioWeb",    "TOrvDMLMagentoLogs",     "TOrvDMLIntegracaoPedidos",
+      "TOrvDMLIntegracaoRest",     "TOrvDMLOrcamentoFormasPgtos", "TOrvDMLIntegracaoAtributes",
+      "TOrvDMLIntegracaoCategories", "TOrvDMLProduto",       "TOrvDMLUsuariosDispositivos",
+      "TOrvDMLIntegracaoMarcas"};
   std::vector<std::string> commands = Classes().Names(ClassKind::Command);
   std::erase_if(commands, [&](const std::string& n) {
     return std::find(expected.begin(), expected.end(), n) == expected.end();
@@ -255,6 +258,10 @@ TEST(ClassRegistry, CommandClassesComeInStartUpOrder) {
   const auto names = Classes().Names();
   const auto pos = [&](const char* n) { return std::find(names.begin(), names.end(), n) - names.begin(); };
   EXPECT_LT(pos("TOrvSrvDbaMagentoLogs"), pos("TOrvDMLProduto"));  // with the integration units
+  EXPECT_LT(pos("TOrvQryIntegraAPI"), pos("TOrvDMLIntegracaoAtributes"));
+  EXPECT_LT(pos("TOrvQryItemEcommLinks"), pos("TOrvDMLProduto"));
+  EXPECT_EQ(Classes().KindOf("TOrvQryBudgetsItemsVariation"), ClassKind::Query);
+  EXPECT_FALSE(Classes().Contains("TOrvIntegraCategoryGrupoByID"));  // made directly only
 }
 
 TEST(ClassRegistry, MakesInstancesOfTheRegisteredBaseOnly) {

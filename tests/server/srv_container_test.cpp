@@ -7,6 +7,8 @@
 #include <boost/json/serialize.hpp>
 
 #include <fstream>
+#include <memory>
+#include <vector>
 
 #include "table_classes.h"
 #include "remote_class.h"
@@ -16,6 +18,7 @@
 #include "tables/register_tables.h"
 #include "tables/test_schema.h"
 #include "default_params.h"
+#include "raw_query.h"
 #include "remote_client.h"
 #include "test_database.h"
 
@@ -213,6 +216,30 @@ TEST_F(SrvContainerTest, TheCustomerTableDrivenOverHttp) {
   EXPECT_EQ(Log(), (std::vector<std::string>{
                        "Classe \"TOrvSrvDbaNada\" não encontrada",
                        "Método \"TOrvSrvDbaClientes.Select\" espera 1 argumento(s) e recebeu 0"}));
+}
+
+// Sessions kept open after a table call each hold no database attachment:
+// their table objects took one for the call and gave it back.
+TEST_F(SrvContainerTest, IdleSessionsHoldNoAttachment) {
+  WithKey();
+  const auto c = Started();
+  db_.run("INSERT INTO CLIENTES (CODIGO, NOME) VALUES (1, 'Ana');");
+  std::vector<std::unique_ptr<RemoteTcpClient>> sessions;
+  for (int i = 0; i < 12; ++i) {
+    auto& s = *sessions.emplace_back(std::make_unique<RemoteTcpClient>(c->TcpPort()));
+    s.Login(user_, password_);
+    s.Call("TOrvSrvDbaClientes", "SetCodigo", {1});
+    ASSERT_EQ(Text(s.Call("TOrvSrvDbaClientes", "Select", {true})), R"({"result":[true]})");
+  }
+  EXPECT_EQ(c->Server().SessionCount(), 12u);
+  EXPECT_LE(test::QueryInt(db_, "select count(*) from mon$attachments "
+                                "where mon$system_flag = 0 and mon$attachment_id <> current_connection"),
+            1);
+  // and each takes one again for its next call
+  for (auto& s : sessions) {
+    EXPECT_EQ(Text(s->Call("TOrvSrvDbaClientes", "Select", {true})), R"({"result":[true]})");
+    EXPECT_EQ(Text(s->Call("TOrvSrvDbaClientes", "GetNome")), R"({"result":["Ana"]})");
+  }
 }
 
 TEST_F(SrvContainerTest, AnIdleSessionExpires) {

@@ -238,6 +238,99 @@ create table DOCUMENTOS_BASE (
 )";
 
 // ---- quotes
+// ---- Store integration
+
+const std::string_view kIntegracaoRest = R"(
+create table INTEGRACAO_REST (
+  FILIAL integer not null,
+  ENVIRONMENT smallint not null,
+  ACTIVE smallint,
+  BASE_URL varchar(200),
+  RESOURCE_URI varchar(200),
+  CONSUMER_KEY varchar(120),
+  CONSUMER_SECRET varchar(120),
+  AUTHENTICATION smallint,
+  DATA_UPDATE timestamp,
+  TABELA_PRECOS integer,
+  CATEGORIA_PRE_VENDA integer,
+  BASE_URL_IMAGES varchar(255),
+  PATH_LOCAL_IMAGES varchar(255),
+  MOVIMENTO smallint,
+  CLASSIFICA varchar(10),
+  CODE_APP varchar(200),
+  ACCESS_TOKEN varchar(5000),
+  REFRESH_TOKEN varchar(5000),
+  EXPIRATION_ACCESS_TOKEN timestamp,
+  EXPIRATION_REFRESH_TOKEN timestamp,
+  DATE_ACTIVATED timestamp,
+  API_HOST varchar(200),
+  STORE_ID varchar(20),
+  ORDER_STATUS varchar(200),
+  ORDER_SYNC varchar(200),
+  SYNC_TRIBUTOS smallint,
+  SLEEP integer,
+  SYNC_PRODUCTS smallint,
+  SYNC_INVENTORY smallint,
+  SYNC_PRICESLIST smallint,
+  SYNC_SALESORDER smallint,
+  SYNC_TIME_START varchar(8),
+  SYNC_TIME_END varchar(8),
+  SYNC_PRODUCT_STOREID integer,
+  SYNC_INVENTORY_STOREID integer,
+  SYNC_STOCK_MIN integer,
+  PATH_NFE_BASE varchar(255),
+  SYNC_INVOICES smallint,
+  SYNC_SHIPPING smallint,
+  SYNC_WEBHOOK smallint,
+  CODIGO_SEGMENTO integer,
+  CODIGO_LOJA varchar(20),
+  SYNC_INVOICE_STOREID integer,
+  SYNC_ITEM_ORIGINAL smallint,
+  SYNC_ITEM_URL_IMAGEM varchar(255),
+  primary key (FILIAL, ENVIRONMENT)
+);
+)";
+
+const std::string_view kIntegracaoEnviroment = R"(
+create table INTEGRACAO_ENVIROMENT (
+  ENVIROM_ID smallint not null primary key,
+  ENVIROM_CLASS varchar(100),
+  ENVIROM_DESCR varchar(100)
+);
+)";
+
+const std::string_view kIntegracaoPedidos = R"(
+create table INTEGRACAO_PEDIDOS (
+  LANCAMENTO integer not null,
+  MOVIMENTO varchar(3) not null,
+  ID integer,
+  SYNC_STATUS smallint,
+  ENVIRONMENT integer,
+  primary key (LANCAMENTO, MOVIMENTO)
+);
+)";
+
+const std::string_view kOrcamentoFormasPgtos = R"(
+create table ORCAMENTO_FORMAS_PGTOS (
+  ORCAMENTO integer not null primary key,
+  PAGAMENTO_ID varchar(255),
+  PAGAMENTO_GRUPO varchar(255),
+  PAGAMENTO_TID varchar(255),
+  PAGAMENTO_NSU varchar(255),
+  PAGAMENTO_NUM_PARCELAS integer
+);
+)";
+
+const std::string_view kIntegracaoOrcamentoStatus = R"(
+create table INTEGRACAO_ORCAMENTO_STATUS (
+  FILIAL integer not null,
+  ENVIRONMENT integer not null,
+  STATUS_ID varchar(60) not null,
+  STATUS_ORCAMENTO integer,
+  primary key (FILIAL, ENVIRONMENT, STATUS_ID)
+);
+)";
+
 const std::string_view kIntegracaoProdutos = R"(
 create table INTEGRACAO_PRODUTOS (
   PRODUTO_ID integer not null,
@@ -277,6 +370,136 @@ create table ORCAMENTO_STATUS (
   CODIGO_ORCAMENTO integer not null primary key,
   STATUS_ORCAMENTO integer
 );
+)";
+
+const std::string_view kIntegracaoCategColecoes = R"(
+create table INTEGRACAO_CATEG_COLECOES (
+  FILIAL integer not null,
+  ENVIRONMENT integer not null,
+  COLECAO integer not null,
+  CATAGORIA_ID varchar(20),
+  PERCE_DESCONTO double precision,
+  primary key (FILIAL, ENVIRONMENT, COLECAO)
+);
+)";
+
+const std::string_view kIntegracaoProdutoDescontos = R"(
+create table INTEGRACAO_PRODUTO_DESCONTOS (
+  FILIAL integer not null,
+  ENVIRONMENT integer not null,
+  PRODUTO varchar(50) not null,
+  PERCE_DESCONTO double precision,
+  primary key (FILIAL, ENVIRONMENT, PRODUTO)
+);
+)";
+
+const std::string_view kIntegracaoAtributes = R"(
+create table INTEGRACAO_ATRIBUTES (
+  IATTR_ID integer not null,
+  IATTR_NAME varchar(120) not null,
+  ENVIROM_ID smallint not null,
+  FILIAL integer not null,
+  IATTR_DESCRIPTION varchar(120),
+  primary key (IATTR_ID, IATTR_NAME, ENVIROM_ID, FILIAL)
+);
+)";
+
+const std::string_view kIntegracaoCategoriesGrupos = R"(
+create table INTEGRACAO_CATEGORIES_GRUPOS (
+  ENVIRONMENT integer not null,
+  FILIAL integer not null,
+  GRUPO integer not null,
+  CATEGORY_ID integer not null,
+  primary key (ENVIRONMENT, FILIAL, GRUPO, CATEGORY_ID)
+);
+)";
+
+const std::string_view kPedidosStatus = R"(
+create table PEDIDOS_STATUS (
+  CODIGO_PEDIDO integer not null,
+  CODIGO_STATUS integer not null,
+  DATA timestamp not null,
+  primary key (CODIGO_PEDIDO, CODIGO_STATUS, DATA)
+);
+)";
+
+const std::string_view kIntegracaoPedidoStatus = R"(
+create table INTEGRACAO_PEDIDO_STATUS (
+  FILIAL integer not null,
+  ENVIRONMENT integer not null,
+  PEDIDO_STATUS integer not null,
+  PARAMETRO_STATUS varchar(60),
+  primary key (FILIAL, ENVIRONMENT, PEDIDO_STATUS)
+);
+)";
+
+const std::string_view kIntegracoesFormasPgtos = R"(
+create table INTEGRACOES_FORMAS_PGTOS (
+  FILIAL integer not null,
+  ENVIRONMENT integer not null,
+  FORMA_PGTO_ID varchar(60) not null,
+  TIPO_COBRANCA varchar(3),
+  primary key (FILIAL, ENVIRONMENT, FORMA_PGTO_ID)
+);
+)";
+
+const std::string_view kIntegracaoMarketplace = R"(
+create table INTEGRACAO_MARKETPLACE (
+  FILIAL integer not null,
+  ENVIRONMENT integer not null,
+  FORMA_PGTO_ID integer not null,
+  TIPO_COBRANCA varchar(3),
+  TAXA_MKTPLACE double precision,
+  primary key (FILIAL, ENVIRONMENT, FORMA_PGTO_ID)
+);
+)";
+
+const std::string_view kIntegracaoCondPgtos = R"(
+create table INTEGRACAO_COND_PGTOS (
+  FILIAL integer not null,
+  ENVIRONMENT integer not null,
+  COND_PGTO integer not null,
+  primary key (FILIAL, ENVIRONMENT, COND_PGTO)
+);
+)";
+
+const std::string_view kIntegracaoTabelas = R"(
+create table INTEGRACAO_TABELAS (
+  FILIAL integer not null,
+  ENVIRONMENT integer not null,
+  TABELA_PRECO integer not null,
+  TABELA_ID integer not null,
+  primary key (FILIAL, ENVIRONMENT, TABELA_PRECO, TABELA_ID)
+);
+)";
+
+const std::string_view kIntegraPedidoStatusFila = R"(
+create table INTEGRA_PEDIDO_STATUS_FILA (
+  FILIAL integer not null,
+  ENVIRONMENT integer not null,
+  CODIGO_PEDIDO integer not null,
+  STATUS_PEDIDO smallint not null,
+  primary key (FILIAL, ENVIRONMENT, CODIGO_PEDIDO, STATUS_PEDIDO)
+);
+)";
+
+const std::string_view kIntegracaoMarcas = R"(
+create table INTEGRACAO_MARCAS (
+  ENVIRONMENT integer not null,
+  FILIAL integer not null,
+  BRAND_ID varchar(20) not null,
+  BRAND_DESCR varchar(120),
+  BRAND_PARTNER_ID varchar(20),
+  primary key (ENVIRONMENT, FILIAL, BRAND_ID)
+);
+)";
+
+// after the generated MAGENTO_LOGS, INTEGRACAO_CATEGORIES and INTEGRACAO_PRODUTO_CATEGORY
+const std::string_view kIntegrationColumns = R"(
+alter table MAGENTO_LOGS add PLATAFORMA smallint;
+alter table INTEGRACAO_CATEGORIES add FILIAL integer;
+alter table INTEGRACAO_CATEGORIES add GRUPO integer;
+alter table INTEGRACAO_PRODUTO_CATEGORY add FILIAL integer;
 )";
 
 std::string Script(std::initializer_list<std::string_view> tables) {

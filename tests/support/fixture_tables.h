@@ -51,6 +51,31 @@ extern const std::string_view kOrcamentoStatusLog;
 
 // ---- Integration base: the current status of a quote.
 extern const std::string_view kOrcamentoStatus;
+// ---- Store integration: the settings (INTEGRACAO_REST, 48 columns read) and
+// its environments, order links, payment lines, status and payment-form
+// mappings, attributes, category links, discounts, marketplaces, payment
+// conditions, price tables, the order-status queue, brands and the order
+// status history of the ERP; the columns the integration writes beyond the
+// table classes' (MAGENTO_LOGS.PLATAFORMA, INTEGRACAO_CATEGORIES.FILIAL and
+// GRUPO, INTEGRACAO_PRODUTO_CATEGORY.FILIAL), added to the generated tables.
+extern const std::string_view kIntegracaoRest;
+extern const std::string_view kIntegracaoEnviroment;
+extern const std::string_view kIntegracaoPedidos;
+extern const std::string_view kOrcamentoFormasPgtos;
+extern const std::string_view kIntegracaoOrcamentoStatus;
+extern const std::string_view kIntegracaoCategColecoes;
+extern const std::string_view kIntegracaoProdutoDescontos;
+extern const std::string_view kIntegracaoAtributes;
+extern const std::string_view kIntegracaoCategoriesGrupos;
+extern const std::string_view kPedidosStatus;
+extern const std::string_view kIntegracaoPedidoStatus;
+extern const std::string_view kIntegracoesFormasPgtos;
+extern const std::string_view kIntegracaoMarketplace;
+extern const std::string_view kIntegracaoCondPgtos;
+extern const std::string_view kIntegracaoTabelas;
+extern const std::string_view kIntegraPedidoStatusFila;
+extern const std::string_view kIntegracaoMarcas;
+extern const std::string_view kIntegrationColumns;
 
 // The tables joined into one script.
 std::string Script(std::initializer_list<std::string_view> tables);

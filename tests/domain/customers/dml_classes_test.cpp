@@ -267,17 +267,6 @@ create table DESTINATARIO_WEB (
   OBS varchar(120)
 );
 )";
-const std::string kIntegracaoProdutos = R"(
-create table INTEGRACAO_PRODUTOS (
-  PRODUTO_ID integer not null,
-  ENVIROMENT smallint not null,
-  SKU varchar(100),
-  CODIGO_PRODUTO varchar(50),
-  POSICAO_GRADE integer,
-  PERMALINK varchar(500)
-);
-create unique index UK_INTEGRACAO_PRODUTOS on INTEGRACAO_PRODUTOS (PRODUTO_ID, ENVIROMENT, SKU);
-)";
 // Columns of the product command class that the table class does not write.
 const std::string kProdutoMore = R"(
 alter table PRODUTO add CEST integer, add COMPOS_GRADE varchar(1), add REFERENCIA_BASE varchar(1),
@@ -286,10 +275,11 @@ alter table PRODUTO add CEST integer, add COMPOS_GRADE varchar(1), add REFERENCI
 
 std::string schemaOf(const char* table) { return std::string(test::FindTableSchema(table)->ddl); }
 
-const std::string kScript = test::ddl::Script({test::ddl::kMessages, test::ddl::kMessagesTranslation}) +
-                            schemaOf("CEP") + schemaOf("PRODUTO") + kProdutoMore + schemaOf("ENDERECO_ENTREGA") +
-                            schemaOf("NFE_ENDERECO_ENTREGA") + kDestinatarioWeb + kIntegracaoProdutos +
-                            std::string(test::ddl::kUsuariosDispositivos);
+const std::string kScript =
+    test::ddl::Script({test::ddl::kMessages, test::ddl::kMessagesTranslation, test::ddl::kIntegracaoProdutos,
+                       test::ddl::kUsuariosDispositivos}) +
+    schemaOf("CEP") + schemaOf("PRODUTO") + kProdutoMore + schemaOf("ENDERECO_ENTREGA") +
+    schemaOf("NFE_ENDERECO_ENTREGA") + kDestinatarioWeb;
 
 class DmlClassesTest : public ::testing::Test {
  protected:

@@ -59,6 +59,18 @@ class DmlGenTest(unittest.TestCase):
         for bad in ("  GD03..01          Extended\n", "  GD01..03          String(3)\n"):
             code, err, _ = self.generate({"x.dml": GOOD.replace("expect columns 3\n", "") + bad})
             self.assertNotEqual(code, 0, bad)
+    def test_secrets_get_their_accessors(self):
+        text = GOOD.replace("expect columns 3", "expect columns 5").replace(
+            "  OBS               Text", "  OBS               Text\n  TOKEN             String(500) secret\n"
+            "  KEY               Text secret")
+        code, err, headers = self.generate({"destinatario_web.dml": text})
+        self.assertEqual(code, 0, err)
+        h = headers["dml_destinatario_web.h"]
+        self.assertIn('{"TOKEN", TOrvDMLKind::String, 500, TOrvDMLTextRule::CutTrim, false}', h)
+        self.assertIn("SecretText TOKEN() const { return SecretText(Text(3)); }", h)
+        self.assertIn("void SetTOKEN(const SecretText& value) { SetText(3, value.Reveal()); }", h)
+        self.assertIn('{"KEY", TOrvDMLKind::String, 0, TOrvDMLTextRule::Trim, false}', h)
+        self.assertIn("SecretText KEY() const { return SecretText(Text(4)); }", h)
 
     def test_faulty_descriptions_are_refused(self):
         cases = [
@@ -72,6 +84,8 @@ class DmlGenTest(unittest.TestCase):
             ("table DESTINATARIO_WEB", "table DESTINATARIO WEB", "cannot read"),
             ("key DESTINATARIO_WEB", "key none", "update and delete need a key"),
             ("key DESTINATARIO_WEB", "key URL_WEB generated", "a generated key is a number"),
+            ("  OBS               Text", "  OBS               Blob secret", "may be \"secret\""),
+            ("  DESTINATARIO_WEB  Integer", "  DESTINATARIO_WEB  Integer secret", "may be \"secret\""),
         ]
         for old, new, message in cases:
             with self.subTest(new=new):

@@ -49,6 +49,10 @@ TEST(SqlLiterals, WriteValuesAsTheStatementsExpectThem) {
       {"date-time zero", DB::SqlDateTime(0), "null"},
       {"end of day", DB::SqlDateEndOfDay(jan31), "'31.01.2025 23:59:59'"},
       {"end of day zero", DB::SqlDateEndOfDay(0), "null"},
+      {"integer list", DB::SqlIntegerList(" 4, 5 ,-3"), "4,5,-3"},
+      {"integer list drops the rest", DB::SqlIntegerList("1,x,2) or (1=1, 3.5,4a,,99999999999, 7"), "1,7"},
+      {"integer list empty", DB::SqlIntegerList(""), ""},
+      {"integer list of nothing", DB::SqlIntegerList(" , abc"), ""},
   };
   for (const auto& c : cases) EXPECT_EQ(c.got, c.expected) << c.what;
   EXPECT_THROW(DB::SqlDate(3e6), std::invalid_argument);

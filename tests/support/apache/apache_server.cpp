@@ -290,33 +290,46 @@ HttpReply HttpRequest(std::uint16_t port, const std::string& path, const std::st
   return reply;
 }
 
-std::string RawExchange(std::uint16_t port, const std::string& request, bool closeWrite) {
-  struct Socket {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    ~Socket() {
-      if (fd >= 0) ::close(fd);
-    }
-  } socket;
-  const int fd = socket.fd;
-  if (fd < 0) throw std::runtime_error("no socket");
+RawConnection::RawConnection(std::uint16_t port, int receiveBuffer) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+  if (fd_ < 0) throw std::runtime_error("no socket");
+  if (receiveBuffer > 0) ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
   timeval limit{10, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+  ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   a.sin_port = htons(port);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) throw std::runtime_error("no connection");
-  for (std::size_t sent = 0; sent < request.size();) {
-    const auto n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
-    if (n <= 0) break;  // the server may answer and close before taking everything
+  if (::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    ::close(fd_);
+    throw std::runtime_error("no connection");
+  }
+}
+
+RawConnection::~RawConnection() { ::close(fd_); }
+
+void RawConnection::Send(const std::string& bytes) {
+  for (std::size_t sent = 0; sent < bytes.size();) {
+    const auto n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) break;
     sent += static_cast<std::size_t>(n);
   }
-  if (closeWrite) ::shutdown(fd, SHUT_WR);
+}
+
+void RawConnection::CloseWrite() { ::shutdown(fd_, SHUT_WR); }
+
+std::string RawConnection::ReadSome() {
+  char buf[4096];
+  const auto n = ::recv(fd_, buf, sizeof buf, 0);
+  if (n < 0) throw std::runtime_error("no answer within 10 s");
+  return std::string(buf, static_cast<std::size_t>(n));
+}
+
+std::string RawConnection::ReadToEnd() {
   std::string answer;
   char buf[16384];
   for (;;) {
-    const auto n = ::recv(fd, buf, sizeof buf, 0);
+    const auto n = ::recv(fd_, buf, sizeof buf, 0);
     if (n == 0) break;
     if (n < 0) {
       if (errno == ECONNRESET && !answer.empty()) break;
@@ -325,6 +338,13 @@ std::string RawExchange(std::uint16_t port, const std::string& request, bool clo
     answer.append(buf, static_cast<std::size_t>(n));
   }
   return answer;
+}
+
+std::string RawExchange(std::uint16_t port, const std::string& request, bool closeWrite) {
+  RawConnection connection(port);
+  connection.Send(request);
+  if (closeWrite) connection.CloseWrite();
+  return connection.ReadToEnd();
 }
 
 std::pair<int, std::string> StatusAndBody(const std::string& answer) {

@@ -70,6 +70,30 @@ struct HttpReply {
 HttpReply HttpRequest(std::uint16_t port, const std::string& path, const std::string& method = "GET",
                       const std::string& body = {}, const std::vector<std::string>& headers = {});
 
+// A client connection on loopback for bytes sent as they are (a request
+// line in any form, a body shorter than announced). A read waits 10 seconds
+// at most, then throws std::runtime_error.
+class RawConnection {
+ public:
+  // `receiveBuffer`: the socket's receive buffer in bytes, small to hold the
+  // server up on what it sends; 0 for the system's.
+  explicit RawConnection(std::uint16_t port, int receiveBuffer = 0);
+  ~RawConnection();
+  RawConnection(const RawConnection&) = delete;
+  RawConnection& operator=(const RawConnection&) = delete;
+
+  // Sends what the server takes (it may answer and close before taking all).
+  void Send(const std::string& bytes);
+  void CloseWrite();
+  // The first bytes that come.
+  std::string ReadSome();
+  // What comes until the server closes the connection.
+  std::string ReadToEnd();
+
+ private:
+  int fd_;
+};
+
 // One exchange on a new connection with the bytes given as they are (a
 // request line in any form, a body shorter than announced): sends `request`,
 // shuts the sending side when `closeWrite`, and returns what the server sends

@@ -4,7 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "dmd_conexao.h"
 #include "ds_session.h"
@@ -257,23 +259,47 @@ TEST_F(SrvDbaBaseTest, ACommandKeptAfterItsCommitDoesNotRunOnAFreedTransaction) 
   EXPECT_TRUE(p.ExecuteSql("insert into T (A, B) values (3, 'y')"));
 }
 
-// Table objects one after another reuse one attachment; two alive at once
-// each own one.
-TEST_F(SrvDbaBaseTest, ObjectsOneAfterAnotherReuseTheirAttachment) {
+// An object holds an attachment only while work of its is open: once that is
+// committed, the attachment goes back for the next object, while the object
+// lives on.
+TEST_F(SrvDbaBaseTest, AnObjectHoldsAnAttachmentOnlyWhileItsWorkIsOpen) {
   const auto which = [](Probe& p) {
     auto reader = p.OpenQuery("select current_connection from rdb$database");
     reader->next();
     return reader->getInt64(0);
   };
-  std::int64_t first;
-  {
-    Probe p;
-    first = which(p);
-  }
-  Probe a;
-  EXPECT_EQ(which(a), first);
-  Probe b;
+  Probe a, b;
+  const std::int64_t first = which(a);
+  EXPECT_NE(which(b), first) << "a's query is still open on its attachment";
+  b.CommitTransaction();
+  a.CommitTransaction();
+  Probe c;
+  EXPECT_EQ(which(c), first) << "a let go of its attachment at its commit";
+  c.CommitTransaction();
+
+  // work left open stays on its own attachment until its commit, and is
+  // committed first when the object begins its next statement
+  ASSERT_TRUE(a.ExecuteSql("insert into T (A, B) values (1, 'open')"));
+  EXPECT_EQ(test::QueryInt(db, "select count(*) from T"), 0);
   EXPECT_NE(which(b), first);
+  b.CommitTransaction();
+  EXPECT_EQ(a.NextSequence("GEN_T", 0), 1);
+  EXPECT_EQ(test::QueryInt(db, "select count(*) from T"), 1);
+}
+
+// Objects kept alive after a statement each, as idle sessions keep theirs,
+// hold no attachment between them.
+TEST_F(SrvDbaBaseTest, IdleObjectsHoldNoAttachment) {
+  std::vector<std::unique_ptr<Probe>> idle;
+  for (int i = 0; i < 12; ++i) {
+    idle.push_back(std::make_unique<Probe>());
+    EXPECT_TRUE(idle.back()->GetVisualizarOutros(1));
+    EXPECT_FALSE(idle.back()->pending());
+  }
+  // at most the one let go last, waiting in the pool (or taken by this query)
+  EXPECT_LE(test::QueryInt(db, "select count(*) from mon$attachments "
+                               "where mon$system_flag = 0 and mon$attachment_id <> current_connection"),
+            1);
 }
 
 TEST_F(SrvDbaBaseTest, DefaultResetsTheMessageTheFilterAndTheSessionUser) {

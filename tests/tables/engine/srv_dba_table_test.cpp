@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <vector>
 
 #include "default_params.h"
 #include "raw_query.h"
@@ -56,6 +58,14 @@ constexpr ColumnDef kFixedColumns[] = {
 constexpr std::uint16_t kFixedKeys[] = {0};
 constexpr TableDef kFixed{"ENGINE_F", "TOrvSrvDbaEngineF", "GEN_ENGINE_F", 325, kFixedColumns, kFixedKeys, {}, {}};
 
+// A column that tells whether the transaction reading it is read-only.
+constexpr ColumnDef kAccessColumns[] = {
+    {.name = "ID", .prop = "Id", .kind = ColumnKind::Integer},
+    {.name = "SO_LEITURA", .prop = "SoLeitura", .kind = ColumnKind::Integer},
+};
+constexpr std::uint16_t kAccessKeys[] = {0};
+constexpr TableDef kAccess{"ENGINE_R", "TOrvSrvDbaEngineR", "GEN_ENGINE_R", 326, kAccessColumns, kAccessKeys, {}, {}};
+
 constexpr const char* kColumnsDdl =
     "ID INTEGER NOT NULL, NUM SMALLINT, VALOR DOUBLE PRECISION, PESO FLOAT, DATA TIMESTAMP, NOME VARCHAR(3), "
     "OBS BLOB SUB_TYPE 1, FOTO BLOB SUB_TYPE 0, HIST BLOB SUB_TYPE 1, FILIAL INTEGER NOT NULL";
@@ -67,6 +77,9 @@ std::string script() {
          "CREATE TABLE ENGINE_K (A INTEGER, B INTEGER);\n"
          "CREATE TABLE ENGINE_A (A INTEGER NOT NULL, B INTEGER NOT NULL, CONSTRAINT PK_ENGINE_A PRIMARY KEY (A, B));\n"
          "CREATE TABLE ENGINE_F (ID INTEGER NOT NULL PRIMARY KEY, PRIO INTEGER);\n"
+         "CREATE TABLE ENGINE_R (ID INTEGER NOT NULL PRIMARY KEY, SO_LEITURA COMPUTED BY ((select "
+         "mon$read_only from mon$transactions where mon$transaction_id = current_transaction)));\n"
+         "INSERT INTO ENGINE_R (ID) VALUES (1);\n"
          "CREATE GENERATOR GEN_ENGINE_T;\n";
 }
 
@@ -395,6 +408,50 @@ TEST_F(TableEngineTest, AFixedInsertValueIsWrittenByInsertOnlyAndAWideValueReads
     ASSERT_TRUE(p.Select(true)) << p.GetMensagem();
     EXPECT_EQ(p.smallIntAt(1), read) << stored;
   }
+}
+
+// A Select runs alone in a transaction of its own, so it reads in a
+// read-only one; the statements that write keep theirs read-write.
+TEST_F(TableEngineTest, ASelectReadsInAReadOnlyTransaction) {
+  TableProbe p(kAccess);
+  p.setIntegerAt(0, 1);
+  ASSERT_TRUE(p.Select(true)) << p.GetMensagem();
+  EXPECT_EQ(p.integerAt(1), 1);
+  EXPECT_FALSE(p.pending());
+  // the committed work of another connection is seen by the next Select
+  TableProbe w(kEngine);
+  fill(w, 5);
+  ASSERT_TRUE(w.Insert()) << w.GetMensagem();
+  TableProbe r(kEngine);
+  r.setIntegerAt(ID, 5);
+  r.setIntegerAt(FILIAL, 2);
+  EXPECT_TRUE(r.Select(false));
+  ASSERT_TRUE(w.Delete()) << w.GetMensagem();
+  EXPECT_FALSE(r.Select(false));
+  EXPECT_EQ(r.GetMensagem(), kMsgRegistroNaoEncontrado);
+}
+
+// Table objects kept after a statement each, as idle sessions keep theirs,
+// hold no attachment between them; each takes one again for its next one.
+TEST_F(TableEngineTest, IdleTableObjectsHoldNoAttachment) {
+  std::vector<std::unique_ptr<TableProbe>> idle;
+  for (int i = 0; i < 12; ++i) {
+    idle.push_back(std::make_unique<TableProbe>(kEngine));
+    fill(*idle.back(), i);
+    ASSERT_TRUE(idle.back()->Insert()) << idle.back()->GetMensagem();
+    ASSERT_TRUE(idle.back()->Select(true)) << idle.back()->GetMensagem();
+  }
+  const auto others = [&] {
+    return test::QueryInt(db, "select count(*) from mon$attachments "
+                              "where mon$system_flag = 0 and mon$attachment_id <> current_connection");
+  };
+  EXPECT_LE(others(), 1);
+  for (auto& t : idle) {
+    t->setTextAt(OBS, "again");
+    EXPECT_TRUE(t->Update()) << t->GetMensagem();
+  }
+  EXPECT_LE(others(), 1);
+  EXPECT_EQ(test::QueryInt(db, "select count(*) from ENGINE_T where OBS = 'again'"), 12);
 }
 
 TEST(TableEngineConnectionTest, WithoutADatabaseAStatementFailsAsAnError) {

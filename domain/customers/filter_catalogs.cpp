@@ -1,0 +1,10 @@
+#include "filter_catalogs.h"
+
+namespace orv {
+
+void TOrvFilterCatalogs::Clear() {
+  TOrvBaseObjectFilter::Clear();
+  ClearOwnFieldsExcept(ListApps);
+}
+
+}  // namespace orv

@@ -1,0 +1,96 @@
+#pragma once
+// The lookups of platform orders through their links (INTEGRACAO_PEDIDOS):
+// the quote of a platform order id, the quote of a platform document number,
+// the sales order a quote became, and the quote status that a platform
+// status stands for. A getter read when no row came back gives 0.
+#include <cstdint>
+#include <string>
+
+#include "db_query_base.h"
+
+namespace orv {
+
+// The quote linked to a platform order id. With a company filter the quote
+// must exist and be that company's; an environment of 0 or below and a
+// company of 0 or below do not filter.
+class TOrvQryIntegraSalesOrderGetID : public TOrvDBQueryBase {
+ public:
+  using TOrvDBQueryBase::TOrvDBQueryBase;
+
+  void SetMOVIMENTO(std::string value) { FMOVIMENTO = std::move(value); }
+  void SetID(std::int32_t value) { FID = value; }
+  void SetFilial(std::int32_t value) { FFilial = value; }
+  void SetEnvironment(std::int32_t value) { FEnvironment = value; }
+
+  std::int32_t GetLANCAMENTO() const { return FieldAsIntegerOrZero(Fields(0)); }
+
+ protected:
+  void BuildSQL() override;
+
+ private:
+  std::string FMOVIMENTO;
+  std::int32_t FID = 0;
+  std::int32_t FFilial = 0;
+  std::int32_t FEnvironment = 0;
+};
+
+// The quote whose DOCUMENTO is a platform document number, linked in one of
+// the listed environments. The list comes from settings: only its whole
+// numbers reach the statement, and a list without any makes Open fail
+// (callers check for a blank list first).
+class TOrvQryIntegrOrderByDocument : public TOrvDBQueryBase {
+ public:
+  using TOrvDBQueryBase::TOrvDBQueryBase;
+
+  void SetNUMERO_DOCUMENTO(std::string value) { FNUMERO_DOCUMENTO = std::move(value); }
+  void SetENVIRONMENT_LIST(std::string_view value);
+
+  std::int32_t GetLANCAMENTO() const { return FieldAsIntegerOrZero(Fields(0)); }
+
+ protected:
+  void BuildSQL() override;
+
+ private:
+  std::string FNUMERO_DOCUMENTO;
+  std::string FENVIRONMENT_LIST;
+};
+
+// The sales order a quote became, unless that order was cancelled.
+class TOrvQryBudgetToSaleOrder : public TOrvDBQueryBase {
+ public:
+  using TOrvDBQueryBase::TOrvDBQueryBase;
+
+  void SetCODIGO_ORCAMENTO(std::int32_t value) { FCODIGO_ORCAMENTO = value; }
+
+  std::int32_t GetCODIGO_ORCAMENTO() const { return FieldAsIntegerOrZero(Fields(0)); }
+  std::int32_t GetCODIGO_PEDIDO() const { return FieldAsIntegerOrZero(Fields(1)); }
+
+ protected:
+  void BuildSQL() override;
+
+ private:
+  std::int32_t FCODIGO_ORCAMENTO = 0;
+};
+
+// The quote status mapped to a platform status id for a company and
+// environment; a blank id matches nothing.
+class TOrvQryIntegrBudgetStatusByID : public TOrvDBQueryBase {
+ public:
+  using TOrvDBQueryBase::TOrvDBQueryBase;
+
+  void SetCODIGO_FILIAL(std::int32_t value) { FCODIGO_FILIAL = value; }
+  void SetENVIRONMENT(std::int32_t value) { FENVIRONMENT = value; }
+  void SetSTATUS_ID(std::string value) { FSTATUS_ID = std::move(value); }
+
+  std::int32_t GetSTATUS_ORCAMENTO() const { return FieldAsIntegerOrZero(Fields(0)); }
+
+ protected:
+  void BuildSQL() override;
+
+ private:
+  std::int32_t FCODIGO_FILIAL = 0;
+  std::int32_t FENVIRONMENT = 0;
+  std::string FSTATUS_ID;
+};
+
+}  // namespace orv

@@ -1,0 +1,21 @@
+#pragma once
+// The database the store integration's tables and queries read, for the
+// tests: the generated tables they join (MAGENTO_LOGS, FILIAL, ORCAMENTO,
+// PEDIDO, PRODUTO, GRUPO, FATURA, NFE, the product details, the integration
+// categories, VENDEDOR, COND_PGTO), the integration tables of fixture_tables,
+// and stand-ins for the ERP's views and procedures, each a plain FX_ table
+// holding the rows it gives:
+//   VWS_INTEGRACAO_FATURAS (FX_INTEGRACAO_FATURAS), VWS_INTEGRACAO_FATURAS_ITEMS,
+//   VWS_INTEGRACAO_ORCAMENTO_ITEMS, VWS_PRODUTO_ECOMMERCE_LINKS;
+//   P_POSICAO_ESTOQUE_ECOMM and P_POSICAO_ESTOQUE_ECOMM_ORIG (FX_POSICAO_ESTOQUE:
+//   the rows of PROCEDIMENTO, PRODUTO, FILIAL and TIPO), P_GRADE_POSICAO
+//   (FX_GRADE_POSICAO), P_GRADE_TAMANHOS_PRODUTOS_CORES (FX_GRADE_TAMANHOS_CORES,
+//   by REFERENCIA), P_ORCAMENTO_ITEMS_VARIACAO (FX_ORCAMENTO_ITEMS_VARIACAO, by
+//   ORCAMENTO).
+#include <string>
+
+namespace orv::test {
+
+std::string IntegrationFixtureScript();
+
+}  // namespace orv::test
