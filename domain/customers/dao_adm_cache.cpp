@@ -18,11 +18,6 @@ std::mutex g_mutex;
 std::unique_ptr<TOrvDAOAdmCache> g_owner;
 std::atomic<TOrvDAOAdmCache*> g_instance{nullptr};
 
-// Opens the query; a failure (not an empty result) throws with its message.
-void OpenOrThrow(TOrvDBQueryBase& qry) {
-  if (!qry.Open() && !qry.MessageResult().empty()) throw std::runtime_error(qry.MessageResult());
-}
-
 template <class Query>
 void FillState(TOrvModelState& state, const Query& qry) {
   state.Id = qry.GetCOD_UF();
