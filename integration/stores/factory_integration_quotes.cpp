@@ -2,7 +2,6 @@
 // then its link to the platform order, its card payment, its status and its
 // delivery address.
 #include <limits>
-#include <mutex>
 #include <stdexcept>
 
 #include "database_manager.h"
@@ -10,6 +9,7 @@
 #include "dml_nfe_endereco_entrega.h"
 #include "factory_integration_base.h"
 #include "lib_system.h"
+#include "process_slot.h"
 #include "qry_customer_lookups.h"
 #include "quote_saving.h"
 #include "sql_text.h"
@@ -18,14 +18,9 @@
 namespace orv {
 namespace {
 
-std::mutex& SavingMutex() {
-  static std::mutex m;
-  return m;
-}
-
-std::shared_ptr<IQuoteSaving>& Saving() {
-  static std::shared_ptr<IQuoteSaving> s;
-  return s;
+TProcessSlot<IQuoteSaving>& Slot() {
+  static TProcessSlot<IQuoteSaving> slot;
+  return slot;
 }
 
 std::shared_ptr<IQuoteSaving> RequireSaving() {
@@ -36,15 +31,9 @@ std::shared_ptr<IQuoteSaving> RequireSaving() {
 
 }  // namespace
 
-void SetQuoteSaving(std::shared_ptr<IQuoteSaving> saving) {
-  std::lock_guard lock(SavingMutex());
-  Saving() = std::move(saving);
-}
+void SetQuoteSaving(std::shared_ptr<IQuoteSaving> saving) { Slot().Set(std::move(saving)); }
 
-std::shared_ptr<IQuoteSaving> QuoteSavingShared() {
-  std::lock_guard lock(SavingMutex());
-  return Saving();
-}
+std::shared_ptr<IQuoteSaving> QuoteSavingShared() { return Slot().Get(); }
 
 TQuoteWriteOptions TOrvFactoryIntegrationBase::QuoteOptions(const std::string& AClassification) const {
   TQuoteWriteOptions options;

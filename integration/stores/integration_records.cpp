@@ -1,30 +1,19 @@
 #include "integration_records.h"
 
-#include <mutex>
+#include "process_slot.h"
 
 namespace orv {
 namespace {
 
-std::mutex& RecordsMutex() {
-  static std::mutex m;
-  return m;
-}
-
-std::shared_ptr<IIntegrationRecords>& Records() {
-  static std::shared_ptr<IIntegrationRecords> r;
-  return r;
+TProcessSlot<IIntegrationRecords>& Slot() {
+  static TProcessSlot<IIntegrationRecords> slot;
+  return slot;
 }
 
 }  // namespace
 
-std::shared_ptr<IIntegrationRecords> IntegrationRecordsShared() {
-  std::lock_guard lock(RecordsMutex());
-  return Records();
-}
+std::shared_ptr<IIntegrationRecords> IntegrationRecordsShared() { return Slot().Get(); }
 
-void SetIntegrationRecords(std::shared_ptr<IIntegrationRecords> records) {
-  std::lock_guard lock(RecordsMutex());
-  Records() = std::move(records);
-}
+void SetIntegrationRecords(std::shared_ptr<IIntegrationRecords> records) { Slot().Set(std::move(records)); }
 
 }  // namespace orv
