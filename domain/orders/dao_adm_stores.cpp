@@ -14,22 +14,6 @@
 #include "qry_companies.h"
 
 namespace orv {
-namespace {
-
-// Base64 in lines of 76 characters separated by CR LF, as MIME writes it.
-std::string EncodeBase64Lines(std::string_view bytes) {
-  constexpr std::size_t kLine = 76;
-  const std::string plain = email::EncodeBase64(bytes);
-  std::string out;
-  out.reserve(plain.size() + plain.size() / kLine * 2);
-  for (std::size_t pos = 0; pos < plain.size(); pos += kLine) {
-    if (pos > 0) out += "\r\n";
-    out.append(plain, pos, kLine);
-  }
-  return out;
-}
-
-}  // namespace
 
 json::Array TOrvDAOAdmStores::Companies() {
   json::Array result;
@@ -64,11 +48,11 @@ std::string TOrvDAOAdmStores::GetLogoBase64(std::int32_t AStoreID) {
   if (!in || !(bytes << in.rdbuf()) || in.bad()) {
     throw std::runtime_error("Não foi possível ler o logotipo da filial " + std::to_string(AStoreID));
   }
-  return TORVHttpMimeTypes::Base64("image/jpg") + EncodeBase64Lines(bytes.str());
+  return TORVHttpMimeTypes::Base64("image/jpg") + email::EncodeBase64Lines(bytes.str());
 }
 
 std::string TOrvDAOAdmStores::GetDocBasMailB64(std::int32_t AStoreID, std::int32_t AMailSourceID) {
-  return EncodeBase64Lines(TORVCfgAdm::DocBasMail(Connection(), AStoreID, AMailSourceID));
+  return email::EncodeBase64Lines(TORVCfgAdm::DocBasMail(Connection(), AStoreID, AMailSourceID));
 }
 
 }  // namespace orv

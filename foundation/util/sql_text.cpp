@@ -61,24 +61,4 @@ const std::string& CheckSqlNameList(const std::string& names) {
   }
 }
 
-std::string SqlIntegerList(std::string_view list) {
-  std::string out;
-  std::size_t start = 0;
-  for (;;) {
-    const auto comma = list.find(',', start);
-    const std::string_view item = Trim(list.substr(start, comma == std::string_view::npos ? comma : comma - start));
-    std::int64_t value = 0;
-    const char* const end = item.data() + item.size();
-    if (!item.empty() && item.front() != '+') {
-      const auto [ptr, ec] = std::from_chars(item.data(), end, value);
-      if (ec == std::errc() && ptr == end) {
-        if (!out.empty()) out += ',';
-        out += std::to_string(value);
-      }
-    }
-    if (comma == std::string_view::npos) return out;
-    start = comma + 1;
-  }
-}
-
 }  // namespace orv

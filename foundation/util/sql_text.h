@@ -28,11 +28,4 @@ const std::string& CheckSqlName(const std::string& name);
 // "A, B" style lists of names: each checked, the text returned unchanged.
 const std::string& CheckSqlNameList(const std::string& names);
 
-// A comma list of whole numbers from stored data or a caller (price-table
-// codes, ...) as it may go inside "in(...)": each item that reads as a 64-bit
-// integer (blanks around it allowed) written back as its digits, joined with
-// ","; anything else is dropped. Empty when no item is a number.
-//   SqlIntegerList(" 3, 05,x,-2, 1;drop") == "3,5,-2"
-std::string SqlIntegerList(std::string_view list);
-
 }  // namespace orv

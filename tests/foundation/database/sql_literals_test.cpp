@@ -53,6 +53,9 @@ TEST(SqlLiterals, WriteValuesAsTheStatementsExpectThem) {
       {"integer list drops the rest", DB::SqlIntegerList("1,x,2) or (1=1, 3.5,4a,,99999999999, 7"), "1,7"},
       {"integer list empty", DB::SqlIntegerList(""), ""},
       {"integer list of nothing", DB::SqlIntegerList(" , abc"), ""},
+      {"integer list leading zeros", DB::SqlIntegerList(" 3 , 05 ,7 "), "3,5,7"},
+      {"integer list of statements", DB::SqlIntegerList("1,2) union select PASSWRD from CFGEMAILS --"), "1"},
+      {"integer list of other forms", DB::SqlIntegerList("0x10,1e3,2.5,'1',+4,7"), "7"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.got, c.expected) << c.what;
   EXPECT_THROW(DB::SqlDate(3e6), std::invalid_argument);

@@ -9,32 +9,9 @@
 
 #include "app_paths.h"
 #include "debug_files.h"
-#include "sql_text.h"
 
 namespace orv {
 namespace {
-
-TEST(SqlIntegerList, KeepsOnlyWholeNumbersWrittenAsDigits) {
-  const struct {
-    const char* list;
-    const char* expected;
-  } cases[] = {
-      {"", ""},
-      {"   ", ""},
-      {"3,5", "3,5"},
-      {" 3 , 05 ,7 ", "3,5,7"},
-      {"-2,0", "-2,0"},
-      {"1,,2,", "1,2"},
-      {"+4,4", "4"},
-      {"1) or (1=1", ""},
-      {"1,2) union select PASSWRD from CFGEMAILS --", "1"},
-      {"1;drop table TABELA", ""},
-      {"0x10,1e3,2.5,7", "7"},
-      {"99999999999999999999,8", "8"},
-      {"'1',2", "2"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(SqlIntegerList(c.list), c.expected) << "list: " << c.list;
-}
 
 class DebugFiles : public ::testing::Test {
  protected:
