@@ -65,12 +65,13 @@ TEST(EventLoopStop, SigtermCutsAPassWaitingOnTheNetwork) {
 TEST(IntegrationService, TheTimerIsOffUntilTheServiceSwitchesItAndAPassWithoutRecordsDoesNothing) {
   test::FixedClock clock(EncodeDateTime(2024, 3, 5, 10, 0, 0));
   test::TempDir dir;
-  EventLoop loop([](const std::string& e) { ADD_FAILURE() << e; });
+  auto steady = std::chrono::steady_clock::time_point{};
+  EventLoop loop([](const std::string& e) { ADD_FAILURE() << e; }, [&steady] { return steady; });
   TIntegrationService integration(loop, dir.path());
   EXPECT_FALSE(integration.TmrIntegration().Enabled());
   EXPECT_EQ(integration.TmrIntegration().Interval(), std::chrono::milliseconds(10000));
   integration.TmrIntegration().SetEnabled(true);
-  clock.sleepFor(std::chrono::seconds(10));
+  steady += std::chrono::seconds(10);
   EXPECT_EQ(loop.RunDue(), 1);
 }
 
