@@ -35,16 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(!first.className.empty() && !first.methodName.empty(), "a target read without a class or method");
   std::string again = "/orvane/adm/" + Encoded(first.className) + "/" + Encoded(first.methodName);
   for (const auto& a : first.arguments) again += "/" + Encoded(a);
+  // A last empty argument needs the trailing "/" that the reader drops.
+  if (!first.arguments.empty() && first.arguments.back().empty()) again += "/";
   orv::remote::RestTarget second;
   FUZZ_CHECK(orv::remote::ParseRestTarget(again, "/orvane/adm/", second) == orv::remote::RestParse::Ok,
              "a target written again does not read");
   FUZZ_CHECK(second.className == first.className && second.methodName == first.methodName,
              "the names read otherwise");
-  // One empty argument at the very end is the trailing "/" and goes.
-  auto expected = first.arguments;
-  if (!expected.empty() && expected.back().empty()) expected.pop_back();
-  auto got = second.arguments;
-  if (!got.empty() && got.back().empty()) got.pop_back();
-  FUZZ_CHECK(got == expected, "the arguments read otherwise");
+  FUZZ_CHECK(second.arguments == first.arguments, "the arguments read otherwise");
   return 0;
 }

@@ -165,7 +165,9 @@ asio::awaitable<bool> TcpTransport::Impl::WriteFrame(beast::tcp_stream& stream, 
 
 asio::awaitable<void> TcpTransport::Impl::Refuse(beast::tcp_stream& stream, Listener::Connection& connection,
                                                  ConnectionDeadline& deadline, FrameRead read) {
-  const auto [status, text] = read == FrameRead::TooLarge ? std::pair{413u, kTooLarge} : std::pair{503u, kNoRoom};
+  const bool tooLarge = read == FrameRead::TooLarge;
+  const unsigned status = tooLarge ? 413u : 503u;
+  const auto text = tooLarge ? kTooLarge : kNoRoom;
   co_await listener.Blocking(connection, [&] { server.ReportError(text); });
   co_await WriteFrame(stream, deadline, ErrorFrame(status, text));
 }
