@@ -1,10 +1,13 @@
 #include "dao_adm_sales_order.h"
 
+#include "dao_adm_items.h"
+
 #include <limits>
 #include <utility>
 
 #include "dao_adm_config_geral.h"
 #include "dao_adm_customers.h"
+#include "dao_adm_items.h"
 #include "dao_adm_sales_order_item.h"
 #include "db_command_base.h"
 #include "db_query_base.h"
@@ -34,12 +37,6 @@ class FailureText : public TOrvDatabase {
 
 // "%s" of a catalogue verdict replaced by the product code, once and as
 // plain text: a "%" in a SKU or a note stays as it is.
-std::string WithProductCode(const std::string& message, const std::string& code) {
-  const auto at = message.find("%s");
-  if (at == std::string::npos) return message;
-  return message.substr(0, at) + code + message.substr(at + 2);
-}
-
 std::int32_t Low32(std::int64_t value) { return static_cast<std::int32_t>(value); }
 
 // A copy of a person through its JSON form, empty texts and lists included.
@@ -64,6 +61,20 @@ std::string NotesText(const TOrvModelSalesOrder& order) {
 TOrvDAOAdmSalesOrder::TOrvDAOAdmSalesOrder() = default;
 
 bool TOrvDAOAdmSalesOrder::ValidateItems(const TOrvModelSalesOrder& Value) {
+  // The catalogue decides, unless a caller put its own check in.
+  std::unique_ptr<TOrvDAOAdmItems> catalogue;
+  TOrvItemValidate validate = FItemValidate;
+  if (!validate && !Value.Items.empty()) {
+    catalogue = std::make_unique<TOrvDAOAdmItems>();
+    validate = [&catalogue](const std::string& id, std::int32_t position, const std::string& sku, std::string& message) {
+      try {
+        return catalogue->Validate(id, position, sku, message);
+      } catch (const std::exception& e) {  // a refused read refuses the item
+        message = e.what();
+        return false;
+      }
+    };
+  }
   for (const auto& orderItem : Value.Items) {
     const TOrvModelItem& item = *orderItem->Item;
     const TOrvModelItemBase& base = *item.ItemBase;
@@ -75,13 +86,9 @@ bool TOrvDAOAdmSalesOrder::ValidateItems(const TOrvModelSalesOrder& Value) {
                        " está Inativa! Remover e/ou Alterar Do Pedido");
       return false;
     }
-    if (!FItemValidate) {
-      SetMessageResult("Validação dos itens indisponível: pedido não gravado.");
-      return false;
-    }
     std::string message;
-    if (!FItemValidate(reference, position, sku, message)) {
-      SetMessageResult(WithProductCode(message, reference));
+    if (!validate(reference, position, sku, message)) {
+      SetMessageResult(TOrvDAOAdmItems::ItemMessageFor(message, reference));
       return false;
     }
   }

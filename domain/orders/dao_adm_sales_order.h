@@ -46,8 +46,8 @@ class TOrvDAOAdmSalesOrder : public TOrvDAOBase {
   bool IsSendEmail() const { return FIsSendEmail; }
   void SetIsSendEmail(bool value) { FIsSendEmail = value; }
 
-  // The catalogue check Insert runs on every item unless told not to. Without
-  // one, an Insert that asks for the check refuses the order.
+  // The check Insert runs on every item unless told not to; without one of
+  // the caller's, the catalogue's (TOrvDAOAdmItems::Validate).
   void SetItemValidate(TOrvItemValidate value) { FItemValidate = std::move(value); }
 
   // Creates a quote from the order: on success Value.Id is the new quote's

@@ -224,7 +224,8 @@ TEST_F(SalesOrderTest, TheItemCheckRefusesBeforeAnyWrite) {
   EXPECT_EQ(seenSku, "CAM-01-M@2");
   ExpectNothingWritten();
 
-  // without a catalogue check the order is refused, unless the check is skipped
+  // without a check of the caller's the catalogue decides (here it cannot
+  // read the product: refused), unless the check is skipped
   TOrvDAOAdmSalesOrder unchecked;
   unchecked.SetIsSendEmail(false);
   EXPECT_FALSE(unchecked.Insert(order, false, false));
