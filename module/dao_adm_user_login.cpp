@@ -9,6 +9,7 @@
 #include "lib_system.h"
 #include "module_auth_settings.h"
 #include "orv_database.h"
+#include "qry_item_lookups.h"
 #include "qry_login_permis.h"
 #include "qry_login_user.h"
 #include "qry_user.h"
@@ -143,6 +144,7 @@ void FillCompany(TOrvModelCompany& company, const TOrvQryUserCompany& qry) {
 std::unique_ptr<TOrvModelUserCurrent> TOrvDAOAdmUserLogin::UserCurrent(std::int64_t UserID) {
   auto model = std::make_unique<TOrvModelUserCurrent>();
   const auto user = static_cast<std::int32_t>(UserID);
+  std::string priceTables;
   {
     auto qry = TOrvDBQueryBase::Create<TOrvQryUser>(Connection());
     qry->SetUSR_ID(user);
@@ -155,12 +157,26 @@ std::unique_ptr<TOrvModelUserCurrent> TOrvDAOAdmUserLogin::UserCurrent(std::int6
       model->Settings->InitialDiscount = qry->GetUSR_INIT_DISCOUNT();
       model->Settings->FinalDiscount = qry->GetUSR_FINAL_DISCOUNT();
       FillSalesMan(*model->SalesMan, *qry);
+      priceTables = TOrvDatabase::SqlIntegerList(qry->GetUSR_PRICE_TABLES());
     }
   }
   model->Settings->ManagerDeliveryDate = TORVCfgAdm::GerenciarDataEntrega(StoreID());
   model->Settings->DaysOfDeliveryDate = TORVCfgAdm::DiasPrazoEntregaPedido(StoreID());
   model->Settings->ChangeUnitValue = TORVCfgAdm::PedidoAlteraValorUnitario(StoreID());
   model->Settings->ManagerUpdateCustomer = false;
+
+  // No table named: no query, which would list every table.
+  if (!priceTables.empty()) {
+    auto prices = TOrvDBQueryBase::Create<TOrvQryPriceList>(Connection());
+    prices->SetCODIGO_LIST(priceTables);
+    if (prices->Open()) {
+      prices->Next([&] {
+        auto& price = model->AddPriceList();
+        price.Id = prices->GetCODIGO_TABELA();
+        price.Description = prices->GetDESCRICAO_TABELA();
+      });
+    }
+  }
 
   auto companies = TOrvDBQueryBase::Create<TOrvQryUserCompany>(Connection());
   companies->SetUSR_ID(user);

@@ -58,7 +58,8 @@ const std::string kAnaDocument =
     R"([{"webType":{"id":1},"orderBy":1,"peopleID":0,"delete":false}],"indicadorIE":0,"segment":0,"optanteS)"
     R"(implesNacional":false},"integrationID":"2"}],"paymentConditions":[{"id":10,"totalOfPlots":0,"descrip)"
     R"(tion":"A VISTA"},{"id":20,"totalOfPlots":2,"description":"30\/60","plots":[{"order":1,"numberOfDays")"
-    R"(:30},{"order":2,"numberOfDays":60}]}],"settings":{"managerDeliveryDate":true,"daysOfDeliveryDate":12)"
+    R"(:30},{"order":2,"numberOfDays":60}]}],"priceList":[{"id":1,"description":"VAREJO","updatePrice":true)"
+    R"(},{"id":3,"description":"PROMO","updatePrice":true}],"settings":{"managerDeliveryDate":true,"daysOfDeliveryDate":12)"
     R"(,"initialDiscount":5,"finalDiscount":10.5,"managerUpdateCustomer":false,"changeUnitValue":true}})";
 const std::string kNobodyDocument =
     R"({"userID":0,"salesMan":{"id":0,"people":{"id":0,"fedCode":0,"kindPerson":0,"nationality":0,"dateOfBi)"
@@ -211,6 +212,10 @@ TEST_F(UserLoginTest, TheCurrentUserDocumentInKeyOrder) {
   EXPECT_EQ(json::Write(login.User(15)), kAnaDocument);
   // Without a user row: empty user and salesman fields, empty lists.
   EXPECT_EQ(json::Write(login.User(99)), kNobodyDocument);
+  // A price-table list with no whole number runs no query: no "priceList".
+  const std::string elisa = json::Write(login.User(19));
+  EXPECT_TRUE(elisa.starts_with(R"({"userID":19,"userLogin":"ELISA",)")) << elisa;
+  EXPECT_EQ(elisa.find("priceList"), std::string::npos) << elisa;
   env_->main().run("delete from LIVRE;");
 }
 

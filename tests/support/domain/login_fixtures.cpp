@@ -10,7 +10,8 @@ namespace {
 
 const char* const kGeneratedTables[] = {"USUARIOS",   "VENDEDOR",       "USU_CORP",           "USUARIO_FILIAL",
                                         "FILIAL",     "CEP",            "PAISES",             "COND_PGTO",
-                                        "COND_PGTO_PARC", "USUARIOS_COND_PGTO", "LIVRE"};
+                                        "COND_PGTO_PARC", "USUARIOS_COND_PGTO", "LIVRE",
+                                        "TABELA"};
 
 const char* const kRows = R"(
 insert into PAISES (CODIGO_PAIS, CODIGO_PAIS_BACEN, NOME_PAIS, DDI) values (1, 1058, 'BRASIL', 55);
@@ -55,6 +56,11 @@ insert into USUARIOS_COND_PGTO (USUARIO, COND_PGTO) values (15, 10);
 insert into COND_PGTO_PARC (CODIGO, PARCELA, COND_PGTO, DIAS) values (1, 2, 20, 60);
 insert into COND_PGTO_PARC (CODIGO, PARCELA, COND_PGTO, DIAS) values (2, 1, 20, 30);
 insert into COND_PGTO_PARC (CODIGO, PARCELA, COND_PGTO, DIAS) values (3, 1, 30, 10);
+
+insert into TABELA (CODIGO, NOME) values (1, 'VAREJO');
+insert into TABELA (CODIGO, NOME) values (2, 'ATACADO');
+insert into TABELA (CODIGO, NOME) values (3, 'PROMO');
+insert into USUARIOS (CODIGO, NOME, USUARIO, TABELAS) values (19, 'ELISA', 'ELISA', '1) or (1=1');
 )";
 
 }  // namespace
