@@ -1,6 +1,7 @@
 #include "quote_saving_db.h"
 
 #include <limits>
+#include <stdexcept>
 
 #include "dao_adm_sales_order.h"
 #include "database_manager.h"
@@ -9,6 +10,17 @@
 #include "qry_integration_order_links.h"
 
 namespace orv {
+namespace {
+
+// A read that failed is no "none": the caller would act on a wrong answer.
+template <class Q>
+bool Found(Q& q) {
+  if (q.Open()) return true;
+  if (!q.MessageResult().empty()) throw std::runtime_error(q.MessageResult());
+  return false;
+}
+
+}  // namespace
 
 bool TQuoteSavingDb::WriteQuote(TOrvModelSalesOrder& AOrder, const TQuoteWriteOptions& AOptions,
                                 std::string& AMessage) {
@@ -55,7 +67,7 @@ std::int32_t TQuoteSavingDb::QuoteStatusOf(std::int32_t ACompany, std::int32_t A
   q->SetCODIGO_FILIAL(ACompany);
   q->SetENVIRONMENT(AEnvironment);
   q->SetSTATUS_ID(AStatusID);
-  return q->Open() ? q->GetSTATUS_ORCAMENTO() : 0;
+  return Found(*q) ? q->GetSTATUS_ORCAMENTO() : 0;
 }
 
 std::int32_t TQuoteSavingDb::OrderOfQuote(std::int64_t AQuoteID) {
@@ -63,7 +75,7 @@ std::int32_t TQuoteSavingDb::OrderOfQuote(std::int64_t AQuoteID) {
   auto connection = TOrvDatabaseManager::NewConnectionMain();
   auto q = TOrvDBQueryBase::Create<TOrvQryBudgetToSaleOrder>(*connection);
   q->SetCODIGO_ORCAMENTO(static_cast<std::int32_t>(AQuoteID));
-  return q->Open() ? q->GetCODIGO_PEDIDO() : 0;
+  return Found(*q) ? q->GetCODIGO_PEDIDO() : 0;
 }
 
 }  // namespace orv

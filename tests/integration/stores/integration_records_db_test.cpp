@@ -107,5 +107,35 @@ TEST_F(IntegrationRecordsDb, QuoteSavingWritesTheLinkAndThePaymentLineOnce) {
   EXPECT_EQ(saving.OrderOfQuote(std::int64_t{1} << 40), 0);  // no 32-bit quote id
 }
 
+TEST_F(IntegrationRecordsDb, QuoteLookupsFindTheOrderAndTheMappedStatus) {
+  run(R"(
+delete from PEDIDO;
+delete from ORCAMENTO;
+delete from INTEGRACAO_ORCAMENTO_STATUS;
+insert into ORCAMENTO (CODIGO, FILIAL, DOCUMENTO) values (100, 1, 'PED-1');
+insert into ORCAMENTO (CODIGO, FILIAL, DOCUMENTO) values (101, 1, 'PED-2');
+insert into PEDIDO (CODIGO, NUM_OC) values (500, 100);
+insert into INTEGRACAO_ORCAMENTO_STATUS values (1, 4, 'paid', 3);
+)");
+  TQuoteSavingDb saving;
+  EXPECT_EQ(saving.OrderOfQuote(100), 500);
+  EXPECT_EQ(saving.OrderOfQuote(101), 0);
+  EXPECT_EQ(saving.QuoteStatusOf(1, 4, "paid"), 3);
+  EXPECT_EQ(saving.QuoteStatusOf(1, 5, "paid"), 0);
+}
+
+// A lookup whose read fails says so rather than answering "none".
+class QuoteSavingDbBroken : public test::IntegrationDbTest {
+ protected:
+  static void SetUpTestSuite() { StartDatabase("drop table INTEGRACAO_ORCAMENTO_STATUS;\ndrop table PEDIDO;\n"); }
+  static void TearDownTestSuite() { StopDatabase(); }
+};
+
+TEST_F(QuoteSavingDbBroken, AFailedReadThrows) {
+  TQuoteSavingDb saving;
+  EXPECT_THROW(saving.QuoteStatusOf(1, 4, "paid"), std::runtime_error);
+  EXPECT_THROW(saving.OrderOfQuote(100), std::runtime_error);
+}
+
 }  // namespace
 }  // namespace orv
