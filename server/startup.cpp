@@ -28,7 +28,9 @@
 #include "dml_produto.h"
 #include "dml_users.h"
 #include "dml_usuarios_dispositivos.h"
+#include "integration_records_db.h"
 #include "lib_directories.h"
+#include "quote_saving_db.h"
 #include "table_classes.h"
 #include "tables/register_tables.h"
 
@@ -156,9 +158,13 @@ void InitializeUnits(EventLoop& loop) {
   TORVLibDirectories::Init();
   TDmdManagerConn::CreateInstance();
   TDtmOrvaneADM::InitInstance(loop);
+  SetIntegrationRecords(std::make_shared<TIntegrationRecordsDb>());
+  SetQuoteSaving(std::make_shared<TQuoteSavingDb>());
 }
 
 void FinalizeUnits() {
+  SetQuoteSaving(nullptr);
+  SetIntegrationRecords(nullptr);
   TDtmOrvaneADM::ReleaseInstance();
   TDmdManagerConn::ReleaseInstance();
 }

@@ -33,9 +33,10 @@ class IQuoteSaving {
   // ORCAMENTO_FORMAS_PGTOS, update or insert matching ORCAMENTO.
   virtual bool SavePaymentLine(std::int32_t AOrcamento, const std::string& APagamentoID, const std::string& AGrupo,
                                const std::string& ATID, const std::string& ANSU, std::int32_t AParcelas) = 0;
-  // The quote status mapped to a platform status (0 for none).
+  // The quote status mapped to a platform status (0 for none); a failed read
+  // throws.
   virtual std::int32_t QuoteStatusOf(std::int32_t ACompany, std::int32_t AEnvironment, const std::string& AStatusID) = 0;
-  // The sales order a quote became (0 for none).
+  // The sales order a quote became (0 for none); a failed read throws.
   virtual std::int32_t OrderOfQuote(std::int64_t AQuoteID) = 0;
 };
 
