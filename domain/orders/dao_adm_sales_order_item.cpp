@@ -5,55 +5,10 @@
 #include "db_query_base.h"
 #include "dml_integracao_produtos.h"
 #include "dml_orc_corp.h"
+#include "qry_item_lookups.h"
 #include "sql_text.h"
 
 namespace orv {
-namespace {
-
-// The product lookups the writer needs, by code and by bar code, and the
-// price of a product in a price table.
-class ProductByCode : public TOrvDBQueryBase {
- public:
-  using TOrvDBQueryBase::TOrvDBQueryBase;
-  std::string Code;
-
- protected:
-  void BuildSQL() override {
-    SQL() = {"select", "  PR.CODIGO,", "  PR.DESCRICAO,", "  PR.UNIDADE,", "  PR.GRADE,", "  PR.CORES",
-             "from PRODUTO PR", "where PR.CODIGO = " + SqlString(Code), "order by PR.CODIGO"};
-  }
-};
-
-class ProductByBarCode : public TOrvDBQueryBase {
- public:
-  using TOrvDBQueryBase::TOrvDBQueryBase;
-  std::string BarCode;
-
- protected:
-  void BuildSQL() override {
-    // a bar code of blanks compares with an empty text, not with null
-    SQL() = {"select", "  CB.PRODUTO", "from CODIGOBARRAS CB",
-             "where CB.CODIGOBARRAS = " + SqlQuoted(TrimText(BarCode)),
-             "order by CB.CODIGOBARRAS"};
-  }
-};
-
-class ProductPrice : public TOrvDBQueryBase {
- public:
-  using TOrvDBQueryBase::TOrvDBQueryBase;
-  std::string Product;
-  std::int32_t PriceList = 0;
-
- protected:
-  void BuildSQL() override {
-    SQL() = {"select", "  PT.TABELA as CODIGO_TABELA,", "  TB.NOME as DESCRICAO_TABELA,", "  PT.VALORFMT",
-             "from PROD_TAB PT", "inner join TABELA TB on (TB.CODIGO = PT.TABELA)", "where PT.TABELA > 0",
-             "and PT.PRODUTO = " + SqlString(Product), "and PT.TABELA in(" + SqlInteger(PriceList) + ")",
-             "group by PT.TABELA, TB.NOME, PT.VALORFMT"};
-  }
-};
-
-}  // namespace
 
 double RoundCentsHalfEven(double value) {
   const double scaled = value * 100;
@@ -66,14 +21,13 @@ double RoundCentsHalfEven(double value) {
 TOrvDAOAdmSalesOrderItem::TOrvDAOAdmSalesOrderItem(TOrvConnection& AConnection) : FQuote(AConnection) {}
 
 std::optional<TOrvDAOAdmSalesOrderItem::Product> TOrvDAOAdmSalesOrderItem::FindProduct(const std::string& ACode) {
-  auto qry = TOrvDBQueryBase::Create<ProductByCode>(FQuote);
-  qry->Code = ACode;
+  auto qry = TOrvDBQueryBase::Create<TOrvQryItemByCodeMain>(FQuote);
+  qry->SetCODIGO_PRODUTO(ACode);
   if (!qry->Open()) {
     if (!qry->MessageResult().empty()) throw EOrvSelectError(qry->MessageResult());
     return std::nullopt;
   }
-  return Product{qry->Fields(0).AsString(), qry->Fields(1).AsString(), qry->Fields(2).AsString(),
-                 qry->Fields(3).IsNull() ? 0 : qry->Fields(3).AsInteger()};
+  return Product{qry->GetCODIGO(), qry->GetDESCRICAO(), qry->GetUNIDADE(), qry->GetGRADE()};
 }
 
 bool TOrvDAOAdmSalesOrderItem::Insert(TOrvModelSalesOrderItem& Value) {
@@ -86,11 +40,11 @@ bool TOrvDAOAdmSalesOrderItem::Insert(TOrvModelSalesOrderItem& Value) {
   if (!code.empty()) product = FindProduct(code);
   if (product && product->Code != code) product.reset();
   if (!product && !item.BarCode.empty()) {
-    auto qry = TOrvDBQueryBase::Create<ProductByBarCode>(FQuote);
-    qry->BarCode = item.BarCode;
+    auto qry = TOrvDBQueryBase::Create<TOrvQryItemByBarCode>(FQuote);
+    qry->SetCODIGOBARRAS(item.BarCode);
     const bool found = qry->Open();
     if (!found && !qry->MessageResult().empty()) throw EOrvSelectError(qry->MessageResult());
-    code = found ? TrimText(qry->Fields(0).AsString()) : std::string();
+    code = found ? qry->GetPRODUTO() : std::string();
   }
 
   // Size position: the first size attribute, else the product's platform link.
@@ -131,11 +85,11 @@ bool TOrvDAOAdmSalesOrderItem::Insert(TOrvModelSalesOrderItem& Value) {
     result = dml.Update(values);
   } else {
     if (FPriceListID > 0 && FUpdatePrice) {
-      auto qry = TOrvDBQueryBase::Create<ProductPrice>(FQuote);
-      qry->Product = code;
-      qry->PriceList = FPriceListID;
+      auto qry = TOrvDBQueryBase::Create<TOrvQryItemsPrices>(FQuote);
+      qry->SetPRODUTO(code);
+      qry->SetLISTA_TABELAS(std::to_string(FPriceListID));
       if (qry->Open()) {
-        const double price = qry->Fields(2).AsFloat();
+        const double price = qry->GetVALORFMT();
         if (price > 0) Value.UnitatyValue = RoundCentsHalfEven(price);
       } else if (!qry->MessageResult().empty()) {
         throw EOrvSelectError(qry->MessageResult());
