@@ -358,6 +358,67 @@ TEST_F(TrayClient, WithoutASyncStatusNothingIsPushed) {
   for (const auto& r : records->Logs()) EXPECT_NE(r.TIPO, "PEDI") << r.MENSAGEM;
 }
 
+TEST_F(TrayClient, ACustomerIsAskedForWhenTheOrderHasNone) {
+  client.Auth().OrderStatus = "pedido";
+  server.on("GET", "/web_api/orders",
+            FakeReply(200, R"({"Orders":[{"Order":{"id":"7/../x"}},{"Order":{"id":"5002"}},{"Order":{"id":"5003"}}]})"));
+  server.on("GET", "/web_api/orders/5002/complete",
+            FakeReply(200, R"({"Order":{"id":"5002","customer_id":"88/1","partial_total":"50","discount":"5",)"
+                           R"("ProductsSold":[]}})"));
+  server.on("GET", "/web_api/orders/5003/complete",
+            FakeReply(200, R"({"Order":{"id":"5003","customer_id":"99","ProductsSold":[]}})"));
+  server.on("GET", "/web_api/customers/88%2F1",
+            FakeReply(200, R"({"Customer":{"type":"0","name":"maria souza","cpf":"123.456.789-09","rg":"12.345",)"
+                           R"("nickname":"Mari","cellphone":"(11) 91234-5678"}})"));
+  server.on("GET", "/web_api/customers/99", FakeReply(404, "{}"));
+  server.on("PUT", "/web_api/orders/5002", FakeReply(200, "{}"));
+  client.SyncSalesOrder();
+
+  // An id that is not a number reaches no path.
+  for (const auto& r : server.requests()) EXPECT_EQ(r.path.find("x"), std::string::npos) << r.target;
+  ASSERT_EQ(quotes->written.size(), 1u);  // 5003 has no customer: it waits
+  const json::Object order = ParseObject(quotes->written[0]);
+  EXPECT_EQ(order.Find("percDiscount")->Text(), "10");
+  const json::Object& people = order.Find("people")->AsObject();
+  EXPECT_EQ(people.Find("kindPerson")->Text(), "1");
+  EXPECT_EQ(people.Find("fedCode")->Text(), "12345678909");
+  EXPECT_EQ(people.Find("fedUnit")->AsString(), "12.345");
+  EXPECT_EQ(people.Find("fullName")->AsString(), "MARIA SOUZA");
+  EXPECT_EQ(people.Find("nickName")->AsString(), "MARI");
+  Strings phones;  // a cellphone alone is the phone and the mobile
+  for (const auto& ph : people.Find("phones")->AsArray())
+    phones.push_back(std::string(ph.AsObject().Find("phoneType")->AsObject().Find("id")->Text()) + ":" +
+                     std::string(ph.AsObject().Find("ddd")->Text()) + ":" +
+                     std::string(ph.AsObject().Find("number")->Text()));
+  EXPECT_EQ(phones, (Strings{"1:11:912345678", "3:11:912345678"}));
+  EXPECT_EQ(Count("select count(*) from INTEGRACAO_PEDIDOS where ID = 5003"), 0);
+  const auto rows = records->Logs();
+  EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
+                          [](const auto& r) { return r.TIPO == "PEDI" && r.STATUS == 0 && r.CODIGO == "5003"; }),
+            1);
+  EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
+                          [](const auto& r) { return r.TIPO == "PEDI" && r.STATUS == 0 && r.CODIGO == "7/../x"; }),
+            1);
+}
+
+TEST_F(TrayClient, StatusChangesSinceTheLastPassArePushed) {
+  client.Auth().DataUpdate = EncodeDateTime(2026, 3, 9, 0, 0, 0);
+  env.main().run("insert into ORCAMENTO (CODIGO, FILIAL) values (300, 1)");
+  env.main().run("insert into PEDIDO (CODIGO, NUM_OC, FILIAL) values (600, 300, 1)");
+  env.main().run("insert into INTEGRACAO_PEDIDOS values (300, 'ORC', 5001, 1, 4)");
+  env.main().run("insert into PEDIDOS_STATUS values (600, 3, '09.03.2026 08:00:00')");
+  env.main().run("insert into PEDIDOS_STATUS values (600, 1, '09.03.2026 09:00:00')");
+  env.main().run("insert into PEDIDOS_STATUS values (600, 2, '01.03.2026 09:00:00')");  // before the last pass
+  env.main().run("insert into INTEGRACAO_PEDIDO_STATUS values (1, 4, 3, ' 15 ')");
+  env.main().run("insert into INTEGRACAO_PEDIDO_STATUS values (1, 4, 1, 'paid')");  // not a store status id
+  env.main().run("insert into INTEGRACAO_PEDIDO_STATUS values (1, 4, 2, '16')");
+  server.on("PUT", "/web_api/orders/5001", FakeReply(200, "{}"));
+  client.SyncSalesOrderStatus();
+  const auto pushes = Requests("PUT", "/web_api/orders/5001");
+  ASSERT_EQ(pushes.size(), 1u);
+  EXPECT_EQ(pushes[0].body, R"({"Order":{"status_id":15}})");
+}
+
 // ---------------------------------------------------------------------------
 // Products
 
