@@ -485,6 +485,24 @@ TEST_F(TrayClient, ProductsAreUpdatedCreatedAndLinked) {
             3);
 }
 
+TEST_F(TrayClient, AProductFoundByItsReferenceIsUpdatedAndLinked) {
+  env.main().run("delete from INTEGRACAO_PRODUTOS_FILA where CODIGO_PRODUTO = 'CAM01'");
+  server.on("GET", "/web_api/products",
+            FakeReply(200, R"({"Products":[{"Product":{"id":" 777 ","url":{"http":"http://loja/bone",)"
+                           R"("https":"https://loja/bone"}}}]})"));
+  server.on("PUT", "/web_api/products/777", FakeReply(200, R"({"message":"Saved","id":"777","code":200})"));
+  client.SyncProducts();  // products only get price, stock and availability
+  const auto lookups = Requests("GET", "/web_api/products");
+  ASSERT_EQ(lookups.size(), 1u);  // found by the reference: no bar code lookup
+  const auto put = Requests("PUT", "/web_api/products/777");
+  ASSERT_EQ(put.size(), 1u);
+  EXPECT_EQ(put[0].body, R"({"Product":{"reference":"BONE&1 A","ean":"BONE&1 A","price":"25.00",)"
+                         R"("promotional_price":0,"stock":"0","available":1,"cost_price":0}})");
+  EXPECT_EQ(test::DomainTestEnv::queryText(env.main(), "select PERMALINK from INTEGRACAO_PRODUTOS where PRODUTO_ID = 777"),
+            "https://loja/bone");
+  EXPECT_EQ(Count("select count(*) from INTEGRACAO_PRODUTOS_FILA"), 0);
+}
+
 TEST_F(TrayClient, AFailedUploadKeepsItsQueueRow) {
   struct Case {
     const char* what;
