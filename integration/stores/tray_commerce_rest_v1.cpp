@@ -166,6 +166,71 @@ void AddPromotion(json::Object& body, const TPromotion& promo) {
   }
 }
 
+// The promotion of a product: its promotion table's price (dates of the
+// product, today when unset), else the branch's promotion valid today.
+TPromotion ReadPromotion(TOrvFactoryIntegrationBase& client, TOrvQryItems& item, const std::string& sku) {
+  TPromotion promo;
+  if (TrimText(item.GetPROMOCAO()) == "SIM" && item.GetTAB_PROM() > 0) {
+    promo.Price = client.GetItemPrice(sku, item.GetTAB_PROM());
+    promo.Start = item.GetINICIO_PROMOCAO() > 0 ? item.GetINICIO_PROMOCAO() : Date();
+    promo.End = item.GetTERMINO_PROMOCAO() > 0 ? item.GetTERMINO_PROMOCAO() : Date();
+  }
+  if (promo.Price <= 0)
+    promo.Price = client.GetPricePromoFilialDbl(sku, static_cast<std::int32_t>(client.Auth().CompanyID), promo.Start,
+                                                promo.End);
+  if (promo.Price > 0)
+    promo.Message = FormatFloat("0.00##", promo.Price) + " " + FormatDateTime("ddddd", promo.Start) + " a " +
+                    FormatDateTime("ddddd", promo.End);
+  return promo;
+}
+
+// What a full product upload adds: meta tags from the product's details,
+// its descriptive text, and the store categories of its group and its own.
+struct TProductDetails {
+  std::int32_t MainCategory = 0;
+  json::Array Related, Metatags;
+  std::string Description;
+};
+
+void ReadDetails(TOrvFactoryIntegrationBase& client, TOrvQryItems& item, const std::string& sku,
+                 TProductDetails& out) {
+  const TOrvIntegrationAuth& a = client.Auth();
+  TOrvConnection& connection = client.GetConnection();
+  auto details = TOrvDBQueryBase::Create<TOrvQryItemDetails>(connection);
+  std::vector<std::int32_t> kinds;
+  if (FoundRow(*details)) details->Next([&] { kinds.push_back(details->GetDETALHE()); });
+  for (std::int32_t kind : kinds) {
+    auto values = TOrvDBQueryBase::Create<TOrvQryItemDetailsProducts>(connection);
+    values->SetCODIGO_PRODUTO(sku);
+    values->SetCODIGO_DETALHE(kind);
+    if (!FoundRow(*values)) continue;
+    values->Next([&] {
+      json::Object tag;
+      tag.Add("type", values->GetDESCRICAO_ITEM());
+      tag.Add("content", Title(values->GetDESCRICAO()));
+      tag.Add("local", 1);
+      out.Metatags.emplace_back(std::move(tag));
+    });
+  }
+  auto text = TOrvDBQueryBase::Create<TOrvQryItemDetailsDescription>(connection);
+  text->SetCODIGO_PRODUTO(sku);
+  if (FoundRow(*text)) out.Description = text->GetTEXTO();
+  auto addCategory = [&](std::int32_t id) {
+    if (id != out.MainCategory && id > 0) out.Related.emplace_back(id);
+    if (out.MainCategory <= 0) out.MainCategory = id;
+  };
+  auto byGroup = TOrvDBQueryBase::Create<TOrvIntegraCategoryGrupoByID>(connection);
+  byGroup->SetEnvironment(a.EnviromentID);
+  byGroup->SetCompanyID(static_cast<std::int32_t>(a.CompanyID));
+  byGroup->SetGrupoProduto(item.GetCODIGO_GRUPO());  // the product's own group
+  if (FoundRow(*byGroup)) byGroup->Next([&] { addCategory(byGroup->GetCATEGORY_ID()); });
+  auto byProduct = TOrvDBQueryBase::Create<TOrvQryIntegraProductCategory>(connection);
+  byProduct->SetCODIGO_PRODUTO(sku);
+  byProduct->SetENVIROMENT_ID(static_cast<std::int16_t>(a.EnviromentID));
+  byProduct->SetFILIAL(static_cast<std::int32_t>(a.CompanyID));
+  if (FoundRow(*byProduct)) byProduct->Next([&] { addCategory(byProduct->GetCATEGORY_ID()); });
+}
+
 // Grams as a whole number, half to even.
 std::string WeightText(double kilos) {
   return TOrvFactoryIntegrationBase::FloatToTextDot(std::nearbyint(kilos * 1000));
@@ -541,60 +606,14 @@ bool TOrvTrayCommerceRESTV1::SyncProduct(TOrvQryItems& AItem) {
 
   const double price = GetItemPrice(sku, a.DefaultPriceList);
   const std::string priceText = FormatFloat("0.00##", price);
-  TPromotion promo;
-  auto promoMessage = [&] {
-    promo.Message = FormatFloat("0.00##", promo.Price) + " " + FormatDateTime("ddddd", promo.Start) + " a " +
-                    FormatDateTime("ddddd", promo.End);
-  };
-  if (TrimText(AItem.GetPROMOCAO()) == "SIM" && AItem.GetTAB_PROM() > 0) {
-    promo.Price = GetItemPrice(sku, AItem.GetTAB_PROM());
-    promo.Start = AItem.GetINICIO_PROMOCAO() > 0 ? AItem.GetINICIO_PROMOCAO() : Date();
-    promo.End = AItem.GetTERMINO_PROMOCAO() > 0 ? AItem.GetTERMINO_PROMOCAO() : Date();
-    if (promo.Price > 0) promoMessage();
-  }
-  if (promo.Price <= 0) {
-    promo.Price = GetPricePromoFilialDbl(sku, static_cast<std::int32_t>(a.CompanyID), promo.Start, promo.End);
-    if (promo.Price > 0) promoMessage();
-  }
-
-  std::int32_t mainCategory = AItem.GetCATEGORY_ID();
-  json::Array related, metatags;
-  std::string description;
-  if (a.SyncProducts) {
-    auto details = TOrvDBQueryBase::Create<TOrvQryItemDetails>(GetConnection());
-    std::vector<std::int32_t> kinds;
-    if (FoundRow(*details)) details->Next([&] { kinds.push_back(details->GetDETALHE()); });
-    for (std::int32_t kind : kinds) {
-      auto values = TOrvDBQueryBase::Create<TOrvQryItemDetailsProducts>(GetConnection());
-      values->SetCODIGO_PRODUTO(sku);
-      values->SetCODIGO_DETALHE(kind);
-      if (!FoundRow(*values)) continue;
-      values->Next([&] {
-        json::Object tag;
-        tag.Add("type", values->GetDESCRICAO_ITEM());
-        tag.Add("content", Title(values->GetDESCRICAO()));
-        tag.Add("local", 1);
-        metatags.emplace_back(std::move(tag));
-      });
-    }
-    auto text = TOrvDBQueryBase::Create<TOrvQryItemDetailsDescription>(GetConnection());
-    text->SetCODIGO_PRODUTO(sku);
-    if (FoundRow(*text)) description = text->GetTEXTO();
-    auto addCategory = [&](std::int32_t id) {
-      if (id != mainCategory && id > 0) related.emplace_back(id);
-      if (mainCategory <= 0) mainCategory = id;
-    };
-    auto byGroup = TOrvDBQueryBase::Create<TOrvIntegraCategoryGrupoByID>(GetConnection());
-    byGroup->SetEnvironment(a.EnviromentID);
-    byGroup->SetCompanyID(static_cast<std::int32_t>(a.CompanyID));
-    byGroup->SetGrupoProduto(AItem.GetCODIGO_GRUPO());  // the product's own group
-    if (FoundRow(*byGroup)) byGroup->Next([&] { addCategory(byGroup->GetCATEGORY_ID()); });
-    auto byProduct = TOrvDBQueryBase::Create<TOrvQryIntegraProductCategory>(GetConnection());
-    byProduct->SetCODIGO_PRODUTO(sku);
-    byProduct->SetENVIROMENT_ID(static_cast<std::int16_t>(a.EnviromentID));
-    byProduct->SetFILIAL(static_cast<std::int32_t>(a.CompanyID));
-    if (FoundRow(*byProduct)) byProduct->Next([&] { addCategory(byProduct->GetCATEGORY_ID()); });
-  }
+  const TPromotion promo = ReadPromotion(*this, AItem, sku);
+  TProductDetails details;
+  details.MainCategory = AItem.GetCATEGORY_ID();
+  if (a.SyncProducts) ReadDetails(*this, AItem, sku, details);
+  const std::int32_t mainCategory = details.MainCategory;
+  const json::Array& related = details.Related;
+  const json::Array& metatags = details.Metatags;
+  const std::string& description = details.Description;
 
   const std::string name = Title(AItem.GetDESCRICAO_PRODUTO());
   const std::string original = AItem.getORIGINAL_DE();
