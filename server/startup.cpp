@@ -22,6 +22,7 @@
 #include "dml_livre.h"
 #include "dml_magento_logs.h"
 #include "dml_nfe_endereco_entrega.h"
+#include "dmd_integration_orvadm.h"
 #include "dml_orc_corp.h"
 #include "dml_orcamento.h"
 #include "dml_orcamento_formas_pgtos.h"
@@ -33,6 +34,7 @@
 #include "lib_directories.h"
 #include "quote_saving_db.h"
 #include "table_classes.h"
+#include "tray_commerce_rest_v1.h"
 #include "tables/register_tables.h"
 
 namespace orv {
@@ -152,6 +154,8 @@ void RegisterClassesByName() {
   registerCommand<TOrvDMLIntegracaoMarcas>(r, "TOrvDMLIntegracaoMarcas");
   registerQuery(r, "TOrvQryIntegraSalesOrderBudgetsItems");
   registerQuery(r, "TOrvQryBudgetsItemsVariation");
+  // The store platforms' clients, by their platform's class name.
+  RegisterPlatformClient<TOrvTrayCommerceRESTV1>("TrayCommerceRESTV1");
 }
 
 void InitializeUnits(EventLoop& loop) {

@@ -552,3 +552,17 @@ set term ; ^
 )";
 
 }  // namespace orv::test::ddl
+
+namespace orv::test::ddl {
+
+const std::string_view kIntegracaoFaturas = R"(
+create table INTEGRACAO_FATURAS (
+  FILIAL integer not null,
+  ENVIRONMENT integer not null,
+  CODIGO_FATURA integer not null,
+  SYNC smallint default 0,
+  primary key (FILIAL, ENVIRONMENT, CODIGO_FATURA)
+);
+)";
+
+}  // namespace orv::test::ddl

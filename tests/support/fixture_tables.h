@@ -93,3 +93,11 @@ extern const std::string_view kUsuariosToken;
 extern const std::string_view kUsuariosDispositivos;
 
 }  // namespace orv::test::ddl
+
+namespace orv::test::ddl {
+
+// The invoices of imported orders as the store clients mark them sent
+// (INTEGRACAO_FATURAS.SYNC; the invoice view of the clients reads a stand-in).
+extern const std::string_view kIntegracaoFaturas;
+
+}  // namespace orv::test::ddl
