@@ -93,3 +93,16 @@ extern const std::string_view kUsuariosToken;
 extern const std::string_view kUsuariosDispositivos;
 
 }  // namespace orv::test::ddl
+
+namespace orv::test::ddl {
+
+// Freight carriers: the carrier environments of a supplier per branch, the
+// tracking rows of the carriers' answers, the arrival of a freight bill, the
+// orders of a freight bill and the shipping dates of an order.
+extern const std::string_view kIntegracaoTranspFornecedor;
+extern const std::string_view kConhecimentoFreteTracking;
+extern const std::string_view kConhecimentoFreteChegada;
+extern const std::string_view kConhecimentoFretePedidos;
+extern const std::string_view kPedidoExpedicao;
+
+}  // namespace orv::test::ddl
