@@ -1,5 +1,6 @@
 #include "carrier_base.h"
 
+#include <cmath>
 #include <cstdio>
 #include <mutex>
 #include <typeinfo>
@@ -142,6 +143,11 @@ bool TOrvFactoryIntegrationBaseShippingCompany::PostFormFields(const std::string
   AddHeaderParams(request, AHeaders);
   ConfigureNetClient(request, AContentType);
   return Call(std::move(request), AResponse);
+}
+
+bool TOrvFactoryIntegrationBaseShippingCompany::IsExpired(TDateTime AExpiry) {
+  const auto ms = [](TDateTime v) { return std::llround(v * 86400000.0); };
+  return ms(Now()) > ms(AExpiry);
 }
 
 std::string TOrvFactoryIntegrationBaseShippingCompany::CallFailureMessage(const std::string& AResponse) const {

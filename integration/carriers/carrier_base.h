@@ -87,6 +87,8 @@ class TOrvFactoryIntegrationBaseShippingCompany : public TOrvFactoryIntegrationB
   // else the answer's "message" member, else the status.
   std::string CallFailureMessage(const std::string& AResponse) const;
   static bool IsCarrierSuccess(long AStatus) { return AStatus >= 200 && AStatus <= 210; }
+  // Now is past the expiry, to the millisecond (the expiry itself still serves).
+  static bool IsExpired(TDateTime AExpiry);
 
   // ---- Database helpers.
   std::string GetCompanyCNPJ(std::int64_t ACompanyID);

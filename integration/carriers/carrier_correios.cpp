@@ -13,7 +13,7 @@ void TOrvCorreiosRESTV1::PrepareToken() {
   TOrvIntegrationAuth& auth = Auth();
   if (TrimText(auth.CodeApp).empty()) return;
   // The stored token serves up to its expiry, that moment included.
-  if (!auth.AccessToken.empty() && !(Now() > auth.ExpirationAccessToken.value)) return;
+  if (!auth.AccessToken.empty() && !IsExpired(auth.ExpirationAccessToken.value)) return;
   json::Object body;
   body.Add("numero", json::Value(auth.CodeApp));
   std::string answer;

@@ -30,7 +30,7 @@ void TOrvPatrusTransRESTV1::GetRequestHeaders(TOrvRestParamList& AHeaders) const
 void TOrvPatrusTransRESTV1::PrepareToken() {
   TOrvFactoryIntegrationBaseShippingCompany::PrepareToken();
   TOrvIntegrationAuth& auth = Auth();
-  if (!TrimText(auth.AccessToken.Reveal()).empty() && !(Now() > auth.ExpirationAccessToken.value)) return;
+  if (!TrimText(auth.AccessToken.Reveal()).empty() && !IsExpired(auth.ExpirationAccessToken.value)) return;
   TOrvRestParamList headers;
   GetRequestHeaders(headers);
   std::string answer;
