@@ -131,7 +131,8 @@ bool TOrvDAOShipping::Tracking(const json::Object& Filter, std::optional<json::O
   const std::int64_t supplier = f.GetValueI64("fornecedorId");
   const std::int64_t freightBill = f.GetValueI64("conhecFreteId");
   const std::int64_t invoice = f.GetValueI64("codigoFatura");
-  const bool askCarriers = f.GetValueBol("atualizaCteApi");
+  const json::Value* ask = f.GetValue("atualizaCteApi");
+  const bool askCarriers = ask && ask->IsBool() && ask->AsBool();  // the JSON value true only
   Data = json::Object{};
   std::string message;
   if (company <= 0) return SetMessageResult(kNoCompany), false;
