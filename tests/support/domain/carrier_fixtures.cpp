@@ -8,8 +8,8 @@
 
 namespace orv::test {
 
-std::string CarrierFixtureScript() {
-  std::string script = IntegrationFixtureScript();
+std::string CarrierTablesScript() {
+  std::string script;
   for (const char* table : {"CONHECIMENTO_FRETE", "CONHECIMENTO_FRETE_MOVIMENTO", "FORNECEDOR", "CORREIOS_SRO"}) {
     const TableSchema* schema = FindTableSchema(table);
     if (!schema) throw std::logic_error(std::string("no generated table ") + table);
@@ -19,5 +19,7 @@ std::string CarrierFixtureScript() {
   return script + Script({kIntegracaoTranspFornecedor, kConhecimentoFreteTracking, kConhecimentoFreteChegada,
                           kConhecimentoFretePedidos, kPedidoExpedicao});
 }
+
+std::string CarrierFixtureScript() { return IntegrationFixtureScript() + CarrierTablesScript(); }
 
 }  // namespace orv::test
