@@ -9,6 +9,7 @@
 #include "database_manager.h"
 #include "dmd_integration_orvadm.h"
 #include "dml_integracao_rest_tokens.h"
+#include "format_settings.h"
 #include "lib_database.h"
 #include "json_text.h"
 #include "lib_json.h"
@@ -160,6 +161,24 @@ std::string TOrvFactoryIntegrationBaseShippingCompany::CallFailureMessage(const 
     if (!message.empty()) return http::Redact(message);
   }
   return "A transportadora respondeu com o status " + std::to_string(FLastCallStatus);
+}
+
+bool TOrvFactoryIntegrationBaseShippingCompany::ParseInvoiceNumber(const std::string& ANumeroNFe,
+                                                                   std::int64_t& ANumber, std::string& MsgError) {
+  if (TryStrToInt64(TrimText(ANumeroNFe), ANumber)) return true;
+  MsgError = "Número da Nota Fiscal inválido: " + TrimText(ANumeroNFe);
+  return false;
+}
+
+bool TOrvFactoryIntegrationBaseShippingCompany::AnswerObject(bool ACallOk, const std::string& AAnswer,
+                                                             json::Value& AParsed, std::string& MsgError) const {
+  if (!ACallOk) {
+    MsgError = CallFailureMessage(AAnswer);
+    return false;
+  }
+  if (json::TryParse(AAnswer, AParsed) && AParsed.IsObject()) return true;
+  MsgError = kUnexpectedAnswer;
+  return false;
 }
 
 // ---------------------------------------------------------------------------

@@ -107,7 +107,14 @@ class TOrvFactoryIntegrationBaseShippingCompany : public TOrvFactoryIntegrationB
   bool SaveTokens();
 
  protected:
+  static constexpr const char* kUnexpectedAnswer = "Resposta inesperada da transportadora";
+
   void SetLastError(std::string value) { FLastError = std::move(value); }
+  // The invoice number as a whole number; False with the message otherwise.
+  static bool ParseInvoiceNumber(const std::string& ANumeroNFe, std::int64_t& ANumber, std::string& MsgError);
+  // The JSON object of a call's answer; False with the one failure message
+  // when the call failed or the answer is no object.
+  bool AnswerObject(bool ACallOk, const std::string& AAnswer, json::Value& AParsed, std::string& MsgError) const;
 
  private:
   bool Call(http::HttpRequest request, std::string& AResponse);

@@ -87,10 +87,7 @@ bool TOrvBrasPressRESTV1::GetTracking(std::int64_t AConhecFreteID, std::int64_t 
   MsgError.clear();
   if (AConhecFreteID <= 0 || ALctoNFe <= 0 || TrimText(ANumeroNFe).empty()) return false;
   std::int64_t invoiceNumber = 0;
-  if (!TryStrToInt64(TrimText(ANumeroNFe), invoiceNumber)) {
-    MsgError = "Número da Nota Fiscal inválido: " + TrimText(ANumeroNFe);
-    return false;
-  }
+  if (!ParseInvoiceNumber(ANumeroNFe, invoiceNumber, MsgError)) return false;
   const std::string document = DocumentOf(Auth().CodeApp, GetCompanyCNPJ(Auth().CompanyID));
   if (document.empty()) {
     MsgError = "CNPJ da Empresa Não Informado";
@@ -99,21 +96,15 @@ bool TOrvBrasPressRESTV1::GetTracking(std::int64_t AConhecFreteID, std::int64_t 
   const std::string url =
       Auth().GetUrl() + "v3/tracking/byNf/" + document + "/" + std::to_string(invoiceNumber) + "/json";
   std::string answer;
-  if (!GetWithBasicAuth(url, Auth().ConsumerKey, Auth().ConsumerSecret.Reveal(), answer)) {
-    MsgError = CallFailureMessage(answer);
-    return false;
-  }
+  const bool called = GetWithBasicAuth(url, Auth().ConsumerKey, Auth().ConsumerSecret.Reveal(), answer);
   json::Value parsed;
-  if (!json::TryParse(answer, parsed) || !parsed.IsObject()) {
-    MsgError = "Resposta inesperada da transportadora";
-    return false;
-  }
+  if (!AnswerObject(called, answer, parsed, MsgError)) return false;
   const json::Array* bills = MemberArray(parsed.IfObject(), "conhecimentos");
   if (!bills || bills->empty()) return true;
   // One bill per invoice is expected; with more, the first one stands.
   const json::Object* bill = (*bills)[0].IfObject();
   if (!bill) {
-    MsgError = "Resposta inesperada da transportadora";
+    MsgError = kUnexpectedAnswer;
     return false;
   }
   TOrvTrackingFieldWriter writer(false, 1);

@@ -38,22 +38,14 @@ bool TOrvCorreiosRESTV1::GetTracking(std::int64_t, std::int64_t, const std::stri
 
 bool TOrvCorreiosRESTV1::GetTrackingSRO(std::int64_t, const std::string& ANumeroObjeto,
                                         std::optional<json::Object>& DataRet) {
-  SetLastError({});
   const std::string url =
       Auth().GetUrl() + "srorastro/v1/objetos/" + http::EncodePathSegment(TrimText(ANumeroObjeto));
   std::string answer;
-  bool ok = GetWithBearer(url, Auth().AccessToken.Reveal(), answer);
-  if (!ok) {
-    SetLastError(CallFailureMessage(answer));
-  } else {
-    json::Value parsed;
-    if (json::TryParse(answer, parsed) && parsed.IsObject()) {
-      DataRet = std::move(parsed.AsObject());
-    } else {
-      ok = false;
-      SetLastError("Resposta inesperada da transportadora");
-    }
-  }
+  std::string message;
+  json::Value parsed;
+  const bool ok = AnswerObject(GetWithBearer(url, Auth().AccessToken.Reveal(), answer), answer, parsed, message);
+  if (ok) DataRet = std::move(parsed.AsObject());
+  SetLastError(message);
   if (!ok && !DataRet) DataRet = json::Object{};
   return ok;
 }

@@ -10,7 +10,6 @@
 namespace orv {
 namespace {
 
-constexpr const char* kUnexpected = "Resposta inesperada da transportadora";
 constexpr std::int32_t kDelivered = 234;
 
 std::string Text(const json::Object* o, const char* name) { return MemberText(o, name); }
@@ -42,13 +41,13 @@ void TOrvPatrusTransRESTV1::PrepareToken() {
   json::Value parsed;
   if (!ok || !json::TryParse(answer, parsed) || !parsed.IsObject()) {
     // Never the answer itself: a token endpoint may echo what it was sent.
-    Log("LOGI", "Erro", "Erro", 0, ok ? kUnexpected : CallFailureMessage(answer));
+    Log("LOGI", "Erro", "Erro", 0, ok ? kUnexpectedAnswer : CallFailureMessage(answer));
     return;
   }
   const TOrvJSONObject reply = TOrvJSONObject::ParseJson(&parsed);
   const std::string token = reply.GetValueStr("access_token");
   if (TrimText(token).empty()) {
-    Log("LOGI", "Erro", "Erro", 0, kUnexpected);
+    Log("LOGI", "Erro", "Erro", 0, kUnexpectedAnswer);
     return;
   }
   auth.AccessToken = SecretText(token);
@@ -65,10 +64,7 @@ bool TOrvPatrusTransRESTV1::GetTracking(std::int64_t AConhecFreteID, std::int64_
   MsgError.clear();
   if (AConhecFreteID <= 0 || ALctoNFe <= 0 || TrimText(ANumeroNFe).empty()) return false;
   std::int64_t invoiceNumber = 0;
-  if (!TryStrToInt64(TrimText(ANumeroNFe), invoiceNumber)) {
-    MsgError = "Número da Nota Fiscal inválido: " + TrimText(ANumeroNFe);
-    return false;
-  }
+  if (!ParseInvoiceNumber(ANumeroNFe, invoiceNumber, MsgError)) return false;
   TOrvRestParamList headers;
   GetRequestHeaders(headers);
   std::string answer;
@@ -84,14 +80,14 @@ bool TOrvPatrusTransRESTV1::GetTracking(std::int64_t AConhecFreteID, std::int64_
   } catch (const std::bad_cast&) {
   }
   if (!items) {
-    MsgError = kUnexpected;
+    MsgError = kUnexpectedAnswer;
     return false;
   }
   if (items->empty()) return true;
   // One element per invoice number is expected; with more, the first stands.
   const json::Object* data = MemberObject((*items)[0].IfObject(), "Data");
   if (!data) {
-    MsgError = kUnexpected;
+    MsgError = kUnexpectedAnswer;
     return false;
   }
   const json::Object* transport = MemberObject(data, "DocumentoTransporte");

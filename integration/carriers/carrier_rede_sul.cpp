@@ -15,16 +15,10 @@ bool TOrvRedeSulRESTV1::GetTracking(std::int64_t AConhecFreteID, std::int64_t AL
   // {"chave_nfe": "..."}: one blank after the colon, the key escaped as JSON.
   const std::string body = "{\"chave_nfe\": " + json::Write(json::Value(AChaveAcesso)) + "}";
   std::string answer;
-  if (!PostJsonWithBasicAuth(Auth().GetUrl() + "/trackingdanfe", body, Auth().ConsumerKey,
-                             Auth().ConsumerSecret.Reveal(), answer)) {
-    MsgError = CallFailureMessage(answer);
-    return false;
-  }
+  const bool called = PostJsonWithBasicAuth(Auth().GetUrl() + "/trackingdanfe", body, Auth().ConsumerKey,
+                                            Auth().ConsumerSecret.Reveal(), answer);
   json::Value parsed;
-  if (!json::TryParse(answer, parsed) || !parsed.IsObject()) {
-    MsgError = "Resposta inesperada da transportadora";
-    return false;
-  }
+  if (!AnswerObject(called, answer, parsed, MsgError)) return false;
   const json::Object* reply = parsed.IfObject();
   const json::Value* success = reply->Find("success");
   if (!success || !success->IsBool() || !success->AsBool()) {

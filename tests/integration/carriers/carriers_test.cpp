@@ -332,6 +332,20 @@ TEST_F(Carriers, PatrusWithoutADeliveryDateWritesNoDateRowAndNoArrival) {
   EXPECT_EQ(forecasts("2026-12-18"), 2);
 }
 
+TEST_F(Carriers, PatrusRecordsTheArrivalOnlyForTheDeliveredStatus) {
+  server.on("GET", "/pt/logistica/crm/trackings",
+            FakeReply(200, R"([{"Data":{"DocumentoTransporte":{"PrevisaoEntrega":"2026-12-18T00:00:00",
+              "Status":{"Handle":233,"Descricao":"Saiu para entrega"}},
+              "DadosEntrega":{"DataEntrega":"2026-12-17T09:15:00"}}}])"));
+  settingsRow(kPatrus, "/pt/", "SUB-KEY", "tok", "2026-12-31 00:00:00");
+  auto patrus = carrier("PatrusTransRESTV1", kPatrus);
+  std::string message;
+  ASSERT_TRUE(patrus->GetTracking(7, 100, "4567", "", message));
+  EXPECT_EQ(trackingValues()["statusEntrega"], "233-Saiu para entrega");
+  EXPECT_EQ(count("select count(*) from CONHECIMENTO_FRETE_CHEGADA"), 0);
+  EXPECT_EQ(forecasts("2026-12-18"), 2);
+}
+
 TEST_F(Carriers, PatrusWithoutATokenSendsTheSubscriptionAloneAndLogsARefusal) {
   server.on("POST", "/app_services/auth.oauth2.svc/token",
             FakeReply(400, R"({"error":"invalid_grant","password":"s3nh4-secreta"})"));
