@@ -119,6 +119,8 @@ const char* const kBrasPressAnswer = R"({"conhecimentos":[{
 
 TEST_F(Carriers, BrasPressWritesTheBillsFieldsEventsAndDates) {
   server.on("GET", "/bp/v3/tracking/byNf/01234567000189/4567/json", FakeReply(200, kBrasPressAnswer));
+  server.on("GET", "/bp/v3/tracking/byNf/01234567000189/4567/json",
+            FakeReply(200, R"({"conhecimentos":[{"status":"DEVOLVIDO","previsaoEntrega":"19/12/2026"}]})"));
   settingsRow(kBrasPress, "/bp/");
   auto bp = carrier("BrasPressRESTV1", kBrasPress);
   std::string message = "x";
@@ -157,6 +159,14 @@ TEST_F(Carriers, BrasPressWritesTheBillsFieldsEventsAndDates) {
   // "finalizado" in any case: the arrival; and the orders' forecast
   EXPECT_EQ(arrival(), "2026-12-17 00:00:00");
   EXPECT_EQ(forecasts("2026-12-18"), 2);
+
+  // Tracking again refreshes the rows of the same keys and keeps the others.
+  ASSERT_TRUE(bp->GetTracking(7, 100, "4567", kInvoiceKey, message));
+  values = trackingValues();
+  EXPECT_EQ(trackingRows().size(), 22u);
+  EXPECT_EQ(values["status"], "DEVOLVIDO");
+  EXPECT_EQ(values["remetente"], "Fábrica Ltda");
+  EXPECT_EQ(forecasts("2026-12-19"), 2);
 }
 
 TEST_F(Carriers, BrasPressAddressesTheDocumentByItsDigits) {
