@@ -14,6 +14,7 @@
 #include "qry_login_user.h"
 #include "qry_user.h"
 #include "qry_user_devices.h"
+#include "qry_user_financial_documents.h"
 #include "qry_user_token.h"
 #include "sql_text.h"
 #include "text_utils.h"
@@ -181,6 +182,18 @@ std::unique_ptr<TOrvModelUserCurrent> TOrvDAOAdmUserLogin::UserCurrent(std::int6
   auto companies = TOrvDBQueryBase::Create<TOrvQryUserCompany>(Connection());
   companies->SetUSR_ID(user);
   if (companies->Open()) companies->Next([&] { FillCompany(model->AddCompany(), *companies); });
+
+  // Charge types carry no id of their own: their code travels in Initials.
+  auto documents = TOrvDBQueryBase::Create<TOrvQryUserFinancialDocuments>(Connection());
+  documents->SetUSR_ID(user);
+  if (documents->Open()) {
+    documents->Next([&] {
+      auto& document = model->AddFinancialDocument();
+      document.Id = -1;
+      document.Initials = documents->GetCODIGO();
+      document.Description = documents->GetDOCUMENTO();
+    });
+  }
 
   auto conditions = TOrvDBQueryBase::Create<TOrvQryUserPaymentConditions>(Connection());
   conditions->SetUSR_ID(user);

@@ -28,6 +28,7 @@
 #include "dml_produto.h"
 #include "dml_users.h"
 #include "dml_usuarios_dispositivos.h"
+#include "integration_lookups_db.h"
 #include "integration_records_db.h"
 #include "lib_directories.h"
 #include "quote_saving_db.h"
@@ -160,9 +161,11 @@ void InitializeUnits(EventLoop& loop) {
   TDtmOrvaneADM::InitInstance(loop);
   SetIntegrationRecords(std::make_shared<TIntegrationRecordsDb>());
   SetQuoteSaving(std::make_shared<TQuoteSavingDb>());
+  SetIntegrationLookups(std::make_shared<TIntegrationLookupsDb>());
 }
 
 void FinalizeUnits() {
+  SetIntegrationLookups(nullptr);
   SetQuoteSaving(nullptr);
   SetIntegrationRecords(nullptr);
   TDtmOrvaneADM::ReleaseInstance();

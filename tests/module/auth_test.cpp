@@ -58,7 +58,10 @@ const std::string kAnaDocument =
     R"([{"webType":{"id":1},"orderBy":1,"peopleID":0,"delete":false}],"indicadorIE":0,"segment":0,"optanteS)"
     R"(implesNacional":false},"integrationID":"2"}],"paymentConditions":[{"id":10,"totalOfPlots":0,"descrip)"
     R"(tion":"A VISTA"},{"id":20,"totalOfPlots":2,"description":"30\/60","plots":[{"order":1,"numberOfDays")"
-    R"(:30},{"order":2,"numberOfDays":60}]}],"priceList":[{"id":1,"description":"VAREJO","updatePrice":true)"
+    R"(:30},{"order":2,"numberOfDays":60}]}],)"
+    R"("financialDocuments":[{"id":-1,"initials":"BOL","description":"BOLETO BANCARIO"},{"id":-1,"initials":"PIX",)"
+    R"("description":"PIX"}],)"
+    R"("priceList":[{"id":1,"description":"VAREJO","updatePrice":true)"
     R"(},{"id":3,"description":"PROMO","updatePrice":true}],"settings":{"managerDeliveryDate":true,"daysOfDeliveryDate":12)"
     R"(,"initialDiscount":5,"finalDiscount":10.5,"managerUpdateCustomer":false,"changeUnitValue":true}})";
 const std::string kNobodyDocument =
@@ -216,6 +219,11 @@ TEST_F(UserLoginTest, TheCurrentUserDocumentInKeyOrder) {
   const std::string elisa = json::Write(login.User(19));
   EXPECT_TRUE(elisa.starts_with(R"({"userID":19,"userLogin":"ELISA",)")) << elisa;
   EXPECT_EQ(elisa.find("priceList"), std::string::npos) << elisa;
+  // Only the user's own charge types.
+  const std::string diego = json::Write(login.User(18));
+  EXPECT_NE(diego.find(R"("financialDocuments":[{"id":-1,"initials":"CHQ","description":"CHEQUE"}],)"),
+            std::string::npos)
+      << diego;
   env_->main().run("delete from LIVRE;");
 }
 

@@ -379,6 +379,7 @@ create table INTEGRACAO_CATEG_COLECOES (
   COLECAO integer not null,
   CATAGORIA_ID varchar(20),
   PERCE_DESCONTO double precision,
+  REDUTOR_ESTOQUE integer,
   primary key (FILIAL, ENVIRONMENT, COLECAO)
 );
 )";

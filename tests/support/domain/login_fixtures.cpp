@@ -11,7 +11,7 @@ namespace {
 const char* const kGeneratedTables[] = {"USUARIOS",   "VENDEDOR",       "USU_CORP",           "USUARIO_FILIAL",
                                         "FILIAL",     "CEP",            "PAISES",             "COND_PGTO",
                                         "COND_PGTO_PARC", "USUARIOS_COND_PGTO", "LIVRE",
-                                        "TABELA"};
+                                        "TABELA",     "DOCUMENTOS",     "USUARIOS_TIPO_COBRANCA"};
 
 const char* const kRows = R"(
 insert into PAISES (CODIGO_PAIS, CODIGO_PAIS_BACEN, NOME_PAIS, DDI) values (1, 1058, 'BRASIL', 55);
@@ -56,6 +56,14 @@ insert into USUARIOS_COND_PGTO (USUARIO, COND_PGTO) values (15, 10);
 insert into COND_PGTO_PARC (CODIGO, PARCELA, COND_PGTO, DIAS) values (1, 2, 20, 60);
 insert into COND_PGTO_PARC (CODIGO, PARCELA, COND_PGTO, DIAS) values (2, 1, 20, 30);
 insert into COND_PGTO_PARC (CODIGO, PARCELA, COND_PGTO, DIAS) values (3, 1, 30, 10);
+
+insert into DOCUMENTOS (CODIGO, DOCUMENTO) values ('PIX', 'PIX');
+insert into DOCUMENTOS (CODIGO, DOCUMENTO) values ('BOL', 'BOLETO BANCARIO');
+insert into DOCUMENTOS (CODIGO, DOCUMENTO) values ('CHQ', 'CHEQUE');
+insert into USUARIOS_TIPO_COBRANCA (USUARIO, TIPO_COBRANCA) values (15, 'PIX');
+insert into USUARIOS_TIPO_COBRANCA (USUARIO, TIPO_COBRANCA) values (15, 'BOL');
+insert into USUARIOS_TIPO_COBRANCA (USUARIO, TIPO_COBRANCA) values (15, 'ZZZ');
+insert into USUARIOS_TIPO_COBRANCA (USUARIO, TIPO_COBRANCA) values (18, 'CHQ');
 
 insert into TABELA (CODIGO, NOME) values (1, 'VAREJO');
 insert into TABELA (CODIGO, NOME) values (2, 'ATACADO');

@@ -6,7 +6,8 @@
 // "1, 3", branches 1, 2 and 3, conditions 10 and 20); 16 BRUNO (blocked);
 // 17 CARLA (not a sales-app user); 18 DIEGO (sales app, password "diego",
 // no rights, no salesman, no branch); 19 ELISA (SQL text in her price-table
-// list). Price tables: 1 VAREJO, 2 ATACADO, 3 PROMO. Rights of 15: 700010 HABILITA and
+// list). Charge types of 15: BOL, PIX and ZZZ (no DOCUMENTOS row); of 18: CHQ.
+// Price tables: 1 VAREJO, 2 ATACADO, 3 PROMO. Rights of 15: 700010 HABILITA and
 // INCLUIR "Sim"; 920051 HABILITA "SIM", INCLUIR and CONSULTA "Sim", BAIXAR "Nao"; 100 every
 // flag "Sim". Rights of 16: 700010 HABILITA "Sim".
 // Cities: 4115200 MARINGA/PR and 3550308 SAO PAULO/SP of Brazil (PAISES 1,
