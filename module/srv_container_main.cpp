@@ -1,7 +1,9 @@
 #include "srv_container_main.h"
 
+#include "integration_records_db.h"
 #include "srv_mtd_about.h"
 #include "srv_mtd_cache.h"
+#include "srv_mtd_shipping.h"
 #include "srv_mtd_store.h"
 #include "srv_mtd_user.h"
 
@@ -22,7 +24,8 @@ remote::ServerSettings Settings(const TServerContainerOptions& options) {
 std::vector<TOrvServerMethodClass> ModuleServerClasses() {
   // The other classes are published as their issues land.
   return {TOrvServerMethodClass::Of<smAbout>(), TOrvServerMethodClass::Of<smAdmUser>(),
-          TOrvServerMethodClass::Of<smAdmCache>(), TOrvServerMethodClass::Of<smAdmStore>()};
+          TOrvServerMethodClass::Of<smAdmCache>(), TOrvServerMethodClass::Of<smAdmStore>(),
+          TOrvServerMethodClass::Of<smAdmShipping>(), TOrvServerMethodClass::Of<smAdmCorreios>()};
 }
 
 TDmdServerContainerMain::TDmdServerContainerMain(TServerContainerOptions options,
@@ -44,12 +47,18 @@ TDmdServerContainerMain::TDmdServerContainerMain(TServerContainerOptions options
       return auth->UserAuthorize(s, cls, mtd);
     });
   }
+  // The carriers' log rows (MAGENTO_LOGS) go to the database.
+  if (!IntegrationRecordsShared()) {
+    SetIntegrationRecords(std::make_shared<TIntegrationRecordsDb>());
+    FOwnsIntegrationRecords = true;
+  }
   g_container = this;
 }
 
 TDmdServerContainerMain::~TDmdServerContainerMain() {
   if (g_container == this) g_container = nullptr;
   DSServer.Stop();
+  if (FOwnsIntegrationRecords) SetIntegrationRecords(nullptr);
 }
 
 TDmdServerContainerMain* TDmdServerContainerMain::Instance() { return g_container; }

@@ -62,6 +62,7 @@ class TDmdServerContainerMain {
   remote::RemoteServer DSServer;
   std::vector<TOrvServerClass> FServerClasses;
   std::unique_ptr<TOrvAuthManager> FAuthManager;
+  bool FOwnsIntegrationRecords = false;
 };
 
 }  // namespace orv

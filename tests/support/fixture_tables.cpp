@@ -565,4 +565,52 @@ create table INTEGRACAO_FATURAS (
 );
 )";
 
+const std::string_view kIntegracaoTranspFornecedor = R"(
+create table INTEGRACAO_TRANSP_FORNECEDOR (
+  FILIAL integer not null,
+  CODIGO_FORNECEDOR integer not null,
+  ENVIRONMENT smallint not null,
+  constraint PK_INTEGRACAO_TRANSP_FORNECEDOR primary key (FILIAL, CODIGO_FORNECEDOR, ENVIRONMENT)
+);
+)";
+
+const std::string_view kConhecimentoFreteTracking = R"(
+create table CONHECIMENTO_FRETE_TRACKING (
+  CONHECIMENTO_FRETE integer not null,
+  MOVIMENTO varchar(3) not null,
+  LANCAMENTO integer not null,
+  TIPO_OCORRENCIA smallint not null,
+  NOME_CAMPO varchar(40) not null,
+  DESCRICAO_CAMPO varchar(120),
+  VALOR_CAMPO varchar(254),
+  ORDEM_CAMPO integer,
+  JSON_CAMPO varchar(40),
+  constraint PK_CONHECIMENTO_FRETE_TRACKING
+    primary key (CONHECIMENTO_FRETE, MOVIMENTO, LANCAMENTO, TIPO_OCORRENCIA, NOME_CAMPO)
+);
+)";
+
+const std::string_view kConhecimentoFreteChegada = R"(
+create table CONHECIMENTO_FRETE_CHEGADA (
+  CONHECIMENTO_FRETE integer not null primary key,
+  DATA_CHEGADA date
+);
+)";
+
+const std::string_view kConhecimentoFretePedidos = R"(
+create table CONHECIMENTO_FRETE_PEDIDOS (
+  CONHECIMENTO_FRETE integer not null,
+  PEDIDO integer not null,
+  constraint PK_CONHECIMENTO_FRETE_PEDIDOS primary key (CONHECIMENTO_FRETE, PEDIDO)
+);
+)";
+
+const std::string_view kPedidoExpedicao = R"(
+create table PEDIDO_EXPEDICAO (
+  PEDIDO integer not null primary key,
+  DATA_CHEGADA date,
+  PREVISAO_CHEGADA date
+);
+)";
+
 }  // namespace orv::test::ddl

@@ -99,5 +99,13 @@ namespace orv::test::ddl {
 // The invoices of imported orders as the store clients mark them sent
 // (INTEGRACAO_FATURAS.SYNC; the invoice view of the clients reads a stand-in).
 extern const std::string_view kIntegracaoFaturas;
+// Freight carriers: the carrier environments of a supplier per branch, the
+// tracking rows of the carriers' answers, the arrival of a freight bill, the
+// orders of a freight bill and the shipping dates of an order.
+extern const std::string_view kIntegracaoTranspFornecedor;
+extern const std::string_view kConhecimentoFreteTracking;
+extern const std::string_view kConhecimentoFreteChegada;
+extern const std::string_view kConhecimentoFretePedidos;
+extern const std::string_view kPedidoExpedicao;
 
 }  // namespace orv::test::ddl

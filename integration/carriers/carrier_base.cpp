@@ -1,0 +1,369 @@
+#include "carrier_base.h"
+
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+#include <typeinfo>
+
+#include "class_registry.h"
+#include "database_manager.h"
+#include "dmd_integration_orvadm.h"
+#include "dml_integracao_rest_tokens.h"
+#include "format_settings.h"
+#include "lib_database.h"
+#include "json_text.h"
+#include "lib_json.h"
+#include "orv_command.h"
+#include "orv_database.h"
+#include "qry_integration_api.h"
+#include "redact.h"
+#include "sql_text.h"
+#include "url.h"
+
+namespace orv {
+namespace {
+
+constexpr std::chrono::milliseconds kConnectTimeout{6000};
+constexpr std::chrono::milliseconds kRequestTimeout{1800000};
+
+std::string Id(std::int64_t value) { return TOrvDatabase::SqlInt64(value); }
+
+// "name=value" in form encoding; a line without "=" is a name alone.
+std::string FormLine(const std::string& line) {
+  const auto eq = line.find('=');
+  if (eq == std::string::npos) return http::EncodeQueryValue(line);
+  return http::EncodeQueryValue(line.substr(0, eq)) + "=" + http::EncodeQueryValue(line.substr(eq + 1));
+}
+
+void AddHeaderParams(http::HttpRequest& request, const TOrvRestParamList& headers) {
+  for (const auto& p : headers)
+    if (p.Kind == TRESTRequestParameterKind::pkHTTPHEADER) request.Fields.emplace_back(p.Name, p.Value);
+}
+
+void ConfigureNetClient(http::HttpRequest& request, const std::string& contentType) {
+  request.Fields.emplace_back("Content-Type", contentType);
+}
+
+void SetBasicAuthorization(http::HttpRequest& request, const std::string& user, const std::string& password) {
+  request.Basic = http::BasicCredentials{TrimText(user), TrimText(password)};
+}
+
+}  // namespace
+
+TOrvFactoryIntegrationBaseShippingCompany::TOrvFactoryIntegrationBaseShippingCompany() {
+  FWebSettings.ConnectTimeout = kConnectTimeout;
+  FWebSettings.Timeout = kRequestTimeout;
+}
+
+bool TOrvFactoryIntegrationBaseShippingCompany::GetTrackingSRO(std::int64_t, const std::string&,
+                                                               std::optional<json::Object>&) {
+  return false;
+}
+
+bool TOrvFactoryIntegrationBaseShippingCompany::SendInvoice(std::int64_t, std::int32_t,
+                                                            std::optional<json::Object>&, std::string& MsgError) {
+  MsgError = "Envio de pedido não disponível para esta transportadora";
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// Web calls
+
+bool TOrvFactoryIntegrationBaseShippingCompany::Call(http::HttpRequest request, std::string& AResponse) {
+  AResponse.clear();
+  FLastCallStatus = 0;
+  FLastCallError.clear();
+  try {
+    http::HttpClient client(FWebSettings);
+    client.SetCancelCheck([this] { return StopRequested(); });
+    const http::HttpResponse answer = client.Perform(request);
+    FLastCallStatus = answer.Status;
+    AResponse = answer.Body;
+    return IsCarrierSuccess(answer.Status);
+  } catch (const std::exception& e) {
+    FLastCallError = e.what();
+    if (FLastCallError.empty()) FLastCallError = "erro desconhecido";
+    Log("JSON", "Request", request.Url, 0, FLastCallError);
+    return false;
+  }
+}
+
+bool TOrvFactoryIntegrationBaseShippingCompany::GetWithHeaders(const std::string& AURL,
+                                                               const TOrvRestParamList& AHeaders,
+                                                               const std::string& AContentType,
+                                                               std::string& AResponse) {
+  http::HttpRequest request{http::Method::Get, AURL, {}, std::nullopt, std::nullopt};
+  AddHeaderParams(request, AHeaders);
+  ConfigureNetClient(request, AContentType);
+  return Call(std::move(request), AResponse);
+}
+
+bool TOrvFactoryIntegrationBaseShippingCompany::GetWithBasicAuth(const std::string& AURL, const std::string& AUser,
+                                                                 const std::string& APassword,
+                                                                 std::string& AResponse) {
+  http::HttpRequest request{http::Method::Get, AURL, {}, std::nullopt, std::nullopt};
+  ConfigureNetClient(request, "application/json");
+  SetBasicAuthorization(request, AUser, APassword);
+  return Call(std::move(request), AResponse);
+}
+
+bool TOrvFactoryIntegrationBaseShippingCompany::GetWithBearer(const std::string& AURL, const std::string& AToken,
+                                                              std::string& AResponse) {
+  http::HttpRequest request{http::Method::Get, AURL, {}, std::nullopt, std::nullopt};
+  ConfigureNetClient(request, "application/json");
+  request.Fields.emplace_back("Authorization", "Bearer " + AToken);
+  return Call(std::move(request), AResponse);
+}
+
+bool TOrvFactoryIntegrationBaseShippingCompany::PostJsonWithBasicAuth(const std::string& AURL,
+                                                                      const std::string& ABody,
+                                                                      const std::string& AUser,
+                                                                      const std::string& APassword,
+                                                                      std::string& AResponse) {
+  http::HttpRequest request{http::Method::Post, AURL, {}, ABody, std::nullopt};
+  SetBasicAuthorization(request, AUser, APassword);
+  ConfigureNetClient(request, "application/json");
+  return Call(std::move(request), AResponse);
+}
+
+bool TOrvFactoryIntegrationBaseShippingCompany::PostFormLine(const std::string& AURL,
+                                                             const TOrvRestParamList& AHeaders,
+                                                             const std::string& AContentType, std::string& AResponse,
+                                                             const std::string& ALine) {
+  return PostFormFields(AURL, AHeaders, AContentType, AResponse, {ALine});
+}
+
+bool TOrvFactoryIntegrationBaseShippingCompany::PostFormFields(const std::string& AURL,
+                                                               const TOrvRestParamList& AHeaders,
+                                                               const std::string& AContentType,
+                                                               std::string& AResponse,
+                                                               const std::vector<std::string>& ALines) {
+  std::string body;
+  for (const auto& line : ALines) body += (body.empty() ? "" : "&") + FormLine(line);
+  http::HttpRequest request{http::Method::Post, AURL, {}, body, std::nullopt};
+  AddHeaderParams(request, AHeaders);
+  ConfigureNetClient(request, AContentType);
+  return Call(std::move(request), AResponse);
+}
+
+bool TOrvFactoryIntegrationBaseShippingCompany::IsExpired(TDateTime AExpiry) {
+  const auto ms = [](TDateTime v) { return std::llround(v * 86400000.0); };
+  return ms(Now()) > ms(AExpiry);
+}
+
+std::string TOrvFactoryIntegrationBaseShippingCompany::CallFailureMessage(const std::string& AResponse) const {
+  if (FLastCallStatus == 0)
+    return "Falha na comunicação com a transportadora: " +
+           http::Redact(FLastCallError.empty() ? std::string("sem resposta") : FLastCallError);
+  json::Value parsed;
+  if (json::TryParse(AResponse, parsed) && parsed.IsObject()) {
+    const std::string message = TrimText(TOrvJSONObject::ParseJson(&parsed).GetValueStr("message"));
+    if (!message.empty()) return http::Redact(message);
+  }
+  return "A transportadora respondeu com o status " + std::to_string(FLastCallStatus);
+}
+
+bool TOrvFactoryIntegrationBaseShippingCompany::ParseInvoiceNumber(const std::string& ANumeroNFe,
+                                                                   std::int64_t& ANumber, std::string& MsgError) {
+  if (TryStrToInt64(TrimText(ANumeroNFe), ANumber)) return true;
+  MsgError = "Número da Nota Fiscal inválido: " + TrimText(ANumeroNFe);
+  return false;
+}
+
+bool TOrvFactoryIntegrationBaseShippingCompany::AnswerObject(bool ACallOk, const std::string& AAnswer,
+                                                             json::Value& AParsed, std::string& MsgError) const {
+  if (!ACallOk) {
+    MsgError = CallFailureMessage(AAnswer);
+    return false;
+  }
+  if (json::TryParse(AAnswer, AParsed) && AParsed.IsObject()) return true;
+  MsgError = kUnexpectedAnswer;
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// Database helpers
+
+std::string TOrvFactoryIntegrationBaseShippingCompany::GetCompanyCNPJ(std::int64_t ACompanyID) {
+  if (ACompanyID <= 0) return {};
+  return SelectString("select CNPJ  from FILIAL  where CODIGO = " + Id(ACompanyID));
+}
+
+std::int64_t TOrvFactoryIntegrationBaseShippingCompany::GetInvoiceOrderID(std::int64_t AInvoiceID) {
+  if (AInvoiceID <= 0) return 0;
+  return SelectInteger("select FA.NUM_PE from FATURA FA where FA.CODIGO = " + Id(AInvoiceID));
+}
+
+std::string TOrvFactoryIntegrationBaseShippingCompany::GetBillCodeByFreightBill(std::int64_t AFreightBillID) {
+  if (AFreightBillID <= 0) return {};
+  return SelectString(
+      "select first 1 skip 0 PE.NUM_CONHEC from CONHECIMENTO_FRETE_PEDIDOS CFP left join PEDIDO PE on "
+      "(CFP.PEDIDO = PE.CODIGO) where CFP.CONHECIMENTO_FRETE = " +
+      Id(AFreightBillID));
+}
+
+std::string TOrvFactoryIntegrationBaseShippingCompany::GetBillCodeByInvoice(std::int64_t AInvoiceID) {
+  if (AInvoiceID <= 0) return {};
+  std::string code = SelectString("select PE.NUM_CONHEC from PEDIDO PE  where PE.NUM_FA = " + Id(AInvoiceID));
+  if (code.empty())
+    code = SelectString(
+        "select PE.NUM_CONHEC from FATURA FA inner join PEDIDO PE on (PE.NUM_FA = FA.CODIGO) where FA.CODIGO = " +
+        Id(AInvoiceID));
+  return code;
+}
+
+bool TOrvFactoryIntegrationBaseShippingCompany::SetOrderArrivalDate(std::int64_t AOrderID, TDateTime ADate) {
+  if (AOrderID <= 0) return false;
+  return ExecuteSQL(" update or insert into PEDIDO_EXPEDICAO(PEDIDO, DATA_CHEGADA)  values(" + Id(AOrderID) + ", " +
+                    TOrvLibDatabase::ToDate(ADate) + ")  matching(PEDIDO)");
+}
+
+bool TOrvFactoryIntegrationBaseShippingCompany::SetFreightBillArrival(std::int64_t AFreightBillID, TDateTime ADate) {
+  if (AFreightBillID <= 0 || ADate <= 0) return false;
+  return ExecuteSQL("update or insert into CONHECIMENTO_FRETE_CHEGADA values(" + Id(AFreightBillID) + "," +
+                    TOrvLibDatabase::ToDate(ADate) + ")  matching(CONHECIMENTO_FRETE)");
+}
+
+bool TOrvFactoryIntegrationBaseShippingCompany::SetFreightBillForecast(std::int64_t AFreightBillID, TDateTime ADate) {
+  if (AFreightBillID <= 0 || ADate <= 0) return false;
+  return ExecuteSQL(
+      " execute block  as  declare variable V_PEDIDO integer;  begin  for  select CFP.PEDIDO  from "
+      "CONHECIMENTO_FRETE_PEDIDOS CFP  where CFP.CONHECIMENTO_FRETE = " +
+      Id(AFreightBillID) +
+      " order by CFP.CONHECIMENTO_FRETE, CFP.PEDIDO  into :V_PEDIDO  do  begin  update or insert into "
+      "PEDIDO_EXPEDICAO(PEDIDO, PREVISAO_CHEGADA)  values(:V_PEDIDO, " +
+      TOrvLibDatabase::ToDate(ADate) + ")  matching(PEDIDO);  end  end ");
+}
+
+bool TOrvFactoryIntegrationBaseShippingCompany::SetSroConclusion(const std::string& AObjectNumber, TDateTime ADate) {
+  const std::string number = TrimText(AObjectNumber);
+  if (number.empty()) return false;
+  try {
+    auto connection = TOrvDatabaseManager::NewConnectionMain();
+    TOrvCommand command(*connection);
+    command.CommandText() = {"update CORREIOS_SRO set CONCLUSAO = " + TOrvLibDatabase::ToDate(ADate),
+                             "where OBJETO_SRO = :OBJETO_SRO"};
+    command.Params().Add("OBJETO_SRO").SetAsString(number);
+    command.Execute();
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool TOrvFactoryIntegrationBaseShippingCompany::SetOrdersBillCode(const std::string& ABillCode,
+                                                                  std::int64_t AInvoiceID) {
+  if (AInvoiceID <= 0) return false;
+  std::string list = SelectString("select FA.NUM_PE from FATURA FA where FA.CODIGO = " + Id(AInvoiceID));
+  const std::string others =
+      SelectString("select list(PE.CODIGO,',') from PEDIDO PE where PE.NUM_FA = " + Id(AInvoiceID));
+  if (!others.empty()) list += (list.empty() ? "" : ",") + others;
+  // Only whole numbers reach the statement; with none there is nothing to mark.
+  const std::string ids = TOrvDatabase::SqlIntegerList(list);
+  if (ids.empty()) return false;
+  return ExecuteSQL("update PEDIDO set   NUM_CONHEC = " + SqlQuoted(ABillCode) +
+                    " ,TIPO_NUM_CONHEC = 'CTF' where CODIGO in(" + ids + ")");
+}
+
+bool TOrvFactoryIntegrationBaseShippingCompany::SaveTokens() {
+  const TOrvIntegrationAuth& auth = Auth();
+  TOrvDMLIntegracaoRestTokensValues v;
+  v.SetFILIAL(static_cast<std::int32_t>(auth.CompanyID));
+  v.SetENVIRONMENT(static_cast<std::int16_t>(auth.EnviromentID));
+  v.SetACCESS_TOKEN(auth.AccessToken);
+  v.SetREFRESH_TOKEN(auth.RefreshToken);
+  v.SetEXPIRATION_ACCESS_TOKEN(auth.ExpirationAccessToken.value);
+  v.SetEXPIRATION_REFRESH_TOKEN(auth.ExpirationRefreshToken.value);
+  try {
+    TOrvDMLIntegracaoRestTokens command;
+    return command.Update(v);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Factory, registration, settings
+
+std::unique_ptr<TOrvFactoryIntegrationBaseShippingCompany> TOrvFactoryShippingCompany::GetIntance(
+    const std::string& AClassName) {
+  RegisterCarrierClasses();
+  const std::string name = "TOrv" + AClassName;
+  if (!Classes().Contains(name)) throw std::invalid_argument("Class " + name + " not found");
+  std::unique_ptr<TOrvFactoryIntegrationBase> made = Classes().Create<TOrvFactoryIntegrationBase>(name);
+  auto* carrier = dynamic_cast<TOrvFactoryIntegrationBaseShippingCompany*>(made.get());
+  if (!carrier) throw std::bad_cast();  // `made` frees what was made
+  made.release();
+  return std::unique_ptr<TOrvFactoryIntegrationBaseShippingCompany>(carrier);
+}
+
+void LoadCarrierSettings(TOrvFactoryIntegrationBaseShippingCompany& ACarrier, TOrvQryIntegraAPI& AQuery) {
+  auto a = std::make_unique<TOrvIntegrationAuth>();
+  std::string pathNfeBase;
+  if (!AQuery.IsEmpty()) {
+    a->CompanyID = AQuery.GetFILIAL();
+    a->EnviromentID = AQuery.GetENVIRONMENT();
+    a->Active = AQuery.GetACTIVE() == 1;
+    a->BaseUrl = AQuery.GetBASE_URL();
+    a->ResourceURI = AQuery.GetRESOURCE_URI();
+    a->ConsumerKey = AQuery.GetCONSUMER_KEY();
+    a->ConsumerSecret = AQuery.GetCONSUMER_SECRET();
+    a->Authentication = AQuery.GetAUTHENTICATION();
+    a->DataUpdate = AQuery.GetDATA_UPDATE();
+    a->DefaultPriceList = AQuery.GetTABELA_PRECOS();
+    a->DefaultCategory = AQuery.GetCATEGORIA_PRE_VENDA();
+    a->BaseURLImage = AQuery.GetBASE_URL_IMAGES();
+    a->PathLocalImage = AQuery.GetPATH_LOCAL_IMAGES();
+    a->TypeOfSale = AQuery.GetMOVIMENTO();
+    a->Classification = AQuery.GetCLASSIFICA();
+    a->CodeApp = AQuery.GetCODE_APP();
+    a->AccessToken = AQuery.GetACCESS_TOKEN();
+    a->RefreshToken = AQuery.GetREFRESH_TOKEN();
+    a->ExpirationAccessToken = AQuery.GetEXPIRATION_ACCESS_TOKEN();
+    a->ExpirationRefreshToken = AQuery.GetEXPIRATION_REFRESH_TOKEN();
+    a->DateActivated = AQuery.GetDATE_ACTIVATED();
+    a->ApiHost = AQuery.GetAPI_HOST();
+    a->StoreId = AQuery.GetSTORE_ID();
+    a->OrderStatus = AQuery.GetORDER_STATUS();
+    a->OrderSync = AQuery.GetORDER_SYNC();
+    a->SyncTributos = AQuery.GetSYNC_TRIBUTOS();
+    a->Sleep = AQuery.GetSLEEP();
+    a->SyncProducts = AQuery.GetSYNC_PRODUCTS();
+    a->SyncInventory = AQuery.GetSYNC_INVENTORY();
+    a->SyncPricesList = AQuery.GetSYNC_PRICESLIST();
+    a->SyncSalesOrder = AQuery.GetSYNC_SALESORDER();
+    a->SyncTimeStart = AQuery.GetSYNC_TIME_START();
+    a->SyncTimeEnd = AQuery.GetSYNC_TIME_END();
+    a->SyncProductStoreID = AQuery.GetSYNC_PRODUCT_STOREID();
+    a->SyncInventoryStoreID = AQuery.GetSYNC_INVENTORY_STOREID();
+    a->SyncStockMin = AQuery.GetSYNC_STOCK_MIN();
+    a->SyncInvoices = AQuery.GetSYNC_INVOICES();
+    a->CodigoSegmento = AQuery.GetCODIGO_SEGMENTO();
+    a->CodigoLoja = AQuery.GetCODIGO_LOJA();
+    a->SyncInvoicStorageID = AQuery.GetSYNC_INVOICE_STOREID();
+    a->SyncItemOriginal = AQuery.GetSYNC_ITEM_ORIGINAL();
+    pathNfeBase = AQuery.GetPATH_NFE_BASE();
+  } else {
+    a->CompanyID = 0;
+    a->EnviromentID = 0;
+  }
+  char folder[24];
+  std::snprintf(folder, sizeof folder, "%09lld", static_cast<long long>(a->CompanyID));
+  a->PathNfe = pathNfeBase + "\\" + folder;
+  if (a->SyncInventoryStoreID <= 0) a->SyncInventoryStoreID = static_cast<std::int32_t>(a->CompanyID);
+  ACarrier.SetAuth(std::move(a));
+  const TOrvIntegrationAuth& auth = ACarrier.Auth();
+  if (TDmdIntegrationOrvAdm::InsideWindow(Now(), auth.SyncTimeStart, auth.SyncTimeEnd)) {
+    ACarrier.PrepareToken();
+    ACarrier.PrepareAuth();
+  }
+}
+
+std::optional<json::Array> ParseJsonArray(const std::string& AText) {
+  json::Value value;
+  if (!json::TryParse(AText, value)) return std::nullopt;
+  if (!value.IsArray()) throw std::bad_cast();
+  return std::move(value.AsArray());
+}
+
+}  // namespace orv

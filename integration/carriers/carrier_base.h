@@ -1,0 +1,148 @@
+#pragma once
+// The base of the freight-carrier clients (Correios, BrasPress, Rede Sul,
+// Patrus...). A carrier object lives for one operation of the shipping
+// data-access object: the factory makes it by the class name of the
+// integration environment, LoadCarrierSettings gives it its INTEGRACAO_REST
+// row (and lets it prepare its token inside the row's time window), one
+// carrier operation runs, and the object is freed.
+//
+// The web calls each use an HTTP client of their own (connect time-out 6 s,
+// whole request 30 min). None of them throws: a call that gets no answer
+// gives False, an empty answer text and LastCallError(), and is logged as an
+// integration log row with the URL redacted. Success is a status of 200 to
+// 210. Every carrier reports a failure the same way: False and a message
+// (CallFailureMessage).
+//
+// The database helpers read and write with ids as parsed integers and texts
+// through the literal helpers; a read that fails gives 0 or "", a write that
+// fails gives False.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "date_time.h"
+#include "factory_integration_base.h"
+#include "json_value.h"
+
+namespace orv {
+
+class TOrvQryIntegraAPI;
+
+class TOrvFactoryIntegrationBaseShippingCompany : public TOrvFactoryIntegrationBase {
+ public:
+  TOrvFactoryIntegrationBaseShippingCompany();
+
+  // The store-platform steps are never called on a carrier.
+  void SyncProductsCategories() override {}
+  void SyncProductsAttributes() override {}
+  void SyncProducts() override {}
+  void SyncCustomers() override {}
+  void SyncSalesOrder() override {}
+  void SyncSalesOrderStatus() override {}
+  void SyncSalesOrderInvoices() override {}
+
+  // Reads the carrier's tracking of one invoice (of freight bill
+  // AConhecFreteID, 0 when tracking starts from the invoice) and writes it as
+  // CONHECIMENTO_FRETE_TRACKING rows.
+  virtual bool GetTracking(std::int64_t AConhecFreteID, std::int64_t ALctoNFe, const std::string& ANumeroNFe,
+                           const std::string& AChaveAcesso, std::string& MsgError) = 0;
+  // The postal tracking of one object number; the carrier's answer in DataRet.
+  virtual bool GetTrackingSRO(std::int64_t AFilial, const std::string& ANumeroObjeto,
+                              std::optional<json::Object>& DataRet);
+  // Sends a shipment order built from an invoice; no carrier here offers it.
+  virtual bool SendInvoice(std::int64_t InvoiceID, std::int32_t EnvironmentID, std::optional<json::Object>& DataRet,
+                           std::string& MsgError);
+
+  // The message of the last failed carrier operation that has no message
+  // parameter (GetTrackingSRO).
+  const std::string& LastError() const { return FLastError; }
+
+  // Settings of the web calls (time-outs, CA file); tests point them at
+  // their fakes.
+  const http::HttpSettings& WebSettings() const { return FWebSettings; }
+  void SetWebSettings(http::HttpSettings settings) { FWebSettings = std::move(settings); }
+
+  // ---- Web calls. Each returns True for a status of 200 to 210 and gives
+  // the answer body (UTF-8) in AResponse whatever the status.
+  bool GetWithHeaders(const std::string& AURL, const TOrvRestParamList& AHeaders, const std::string& AContentType,
+                      std::string& AResponse);
+  bool GetWithBasicAuth(const std::string& AURL, const std::string& AUser, const std::string& APassword,
+                        std::string& AResponse);
+  bool GetWithBearer(const std::string& AURL, const std::string& AToken, std::string& AResponse);
+  bool PostJsonWithBasicAuth(const std::string& AURL, const std::string& ABody, const std::string& AUser,
+                             const std::string& APassword, std::string& AResponse);
+  // A form of one "name=value" line.
+  bool PostFormLine(const std::string& AURL, const TOrvRestParamList& AHeaders, const std::string& AContentType,
+                    std::string& AResponse, const std::string& ALine);
+  // A form of the "name=value" lines, each encoded, joined by "&".
+  bool PostFormFields(const std::string& AURL, const TOrvRestParamList& AHeaders, const std::string& AContentType,
+                      std::string& AResponse, const std::vector<std::string>& ALines);
+
+  // Status of the last web call (0 when it got no answer) and, then, why.
+  long LastCallStatus() const { return FLastCallStatus; }
+  const std::string& LastCallError() const { return FLastCallError; }
+  // The one message of a failed call: the error of a call that got no answer,
+  // else the answer's "message" member, else the status.
+  std::string CallFailureMessage(const std::string& AResponse) const;
+  static bool IsCarrierSuccess(long AStatus) { return AStatus >= 200 && AStatus <= 210; }
+  // Now is past the expiry, to the millisecond (the expiry itself still serves).
+  static bool IsExpired(TDateTime AExpiry);
+
+  // ---- Database helpers.
+  std::string GetCompanyCNPJ(std::int64_t ACompanyID);
+  std::int64_t GetInvoiceOrderID(std::int64_t AInvoiceID);
+  std::string GetBillCodeByFreightBill(std::int64_t AFreightBillID);
+  std::string GetBillCodeByInvoice(std::int64_t AInvoiceID);
+  bool SetOrderArrivalDate(std::int64_t AOrderID, TDateTime ADate);
+  bool SetFreightBillArrival(std::int64_t AFreightBillID, TDateTime ADate);
+  // The expected arrival of every order of the freight bill.
+  bool SetFreightBillForecast(std::int64_t AFreightBillID, TDateTime ADate);
+  bool SetSroConclusion(const std::string& AObjectNumber, TDateTime ADate);
+  // Records the bill code on the invoice's own order and on every order that
+  // points to the invoice.
+  bool SetOrdersBillCode(const std::string& ABillCode, std::int64_t AInvoiceID);
+  // Writes only the token columns of the settings row back.
+  bool SaveTokens();
+
+ protected:
+  static constexpr const char* kUnexpectedAnswer = "Resposta inesperada da transportadora";
+
+  void SetLastError(std::string value) { FLastError = std::move(value); }
+  // The invoice number as a whole number; False with the message otherwise.
+  static bool ParseInvoiceNumber(const std::string& ANumeroNFe, std::int64_t& ANumber, std::string& MsgError);
+  // The JSON object of a call's answer; False with the one failure message
+  // when the call failed or the answer is no object.
+  bool AnswerObject(bool ACallOk, const std::string& AAnswer, json::Value& AParsed, std::string& MsgError) const;
+
+ private:
+  bool Call(http::HttpRequest request, std::string& AResponse);
+
+  http::HttpSettings FWebSettings;
+  long FLastCallStatus = 0;
+  std::string FLastCallError;
+  std::string FLastError;
+};
+
+// The carrier class registered as "TOrv" + the environment's class name.
+class TOrvFactoryShippingCompany {
+ public:
+  // Throws std::invalid_argument when no class has that name, std::bad_cast
+  // (after freeing what it made) when the class is not a carrier.
+  static std::unique_ptr<TOrvFactoryIntegrationBaseShippingCompany> GetIntance(const std::string& AClassName);
+};
+
+// Registers the carrier classes in the process's registry (once).
+void RegisterCarrierClasses();
+
+// Copies the current row of an open settings query (or the empty values when
+// it has none) into the carrier and, inside the row's time window, prepares
+// its token and authentication.
+void LoadCarrierSettings(TOrvFactoryIntegrationBaseShippingCompany& ACarrier, TOrvQryIntegraAPI& AQuery);
+
+// The text parsed as a JSON array, UTF-8 kept as it is; none for a text that
+// is not JSON; std::bad_cast for JSON that is not an array.
+std::optional<json::Array> ParseJsonArray(const std::string& AText);
+
+}  // namespace orv

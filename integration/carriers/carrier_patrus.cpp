@@ -1,0 +1,131 @@
+#include "carrier_patrus.h"
+
+#include "debug_files.h"
+#include "format_settings.h"
+#include "json_text.h"
+#include "lib_json.h"
+#include "sql_text.h"
+#include "tracking_fields.h"
+
+namespace orv {
+namespace {
+
+constexpr std::int32_t kDelivered = 234;
+
+std::string Text(const json::Object* o, const char* name) { return MemberText(o, name); }
+
+// A date-time of the answer as text; "" when it is missing (no row then).
+std::string DateText(TDateTime value) { return value > 0 ? DateTimeText(value) : std::string(); }
+
+}  // namespace
+
+void TOrvPatrusTransRESTV1::GetRequestHeaders(TOrvRestParamList& AHeaders) const {
+  AHeaders.emplace_back("subscription", TRESTRequestParameterKind::pkHTTPHEADER, Auth().CodeApp);
+  if (!TrimText(Auth().AccessToken.Reveal()).empty())
+    AHeaders.emplace_back("Authorization", TRESTRequestParameterKind::pkHTTPHEADER,
+                          "Bearer " + Auth().AccessToken.Reveal());
+}
+
+void TOrvPatrusTransRESTV1::PrepareToken() {
+  TOrvFactoryIntegrationBaseShippingCompany::PrepareToken();
+  TOrvIntegrationAuth& auth = Auth();
+  if (!TrimText(auth.AccessToken.Reveal()).empty() && !IsExpired(auth.ExpirationAccessToken.value)) return;
+  TOrvRestParamList headers;
+  GetRequestHeaders(headers);
+  std::string answer;
+  const TDateTime asked = Now();
+  const bool ok = PostFormFields(auth.BaseUrl + "/app_services/auth.oauth2.svc/token", headers,
+                                 "application/x-www-form-urlencoded", answer,
+                                 {"username=" + auth.ConsumerKey, "password=" + auth.ConsumerSecret.Reveal(),
+                                  "grant_type=password"});
+  json::Value parsed;
+  if (!ok || !json::TryParse(answer, parsed) || !parsed.IsObject()) {
+    // Never the answer itself: a token endpoint may echo what it was sent.
+    Log("LOGI", "Erro", "Erro", 0, ok ? kUnexpectedAnswer : CallFailureMessage(answer));
+    return;
+  }
+  const TOrvJSONObject reply = TOrvJSONObject::ParseJson(&parsed);
+  const std::string token = reply.GetValueStr("access_token");
+  if (TrimText(token).empty()) {
+    Log("LOGI", "Erro", "Erro", 0, kUnexpectedAnswer);
+    return;
+  }
+  auth.AccessToken = SecretText(token);
+  FExpiresIn = reply.GetValueI64("expires_in");
+  auth.RefreshToken = SecretText(reply.GetValueStr("refresh_token"));
+  auth.ExpirationAccessToken = asked + static_cast<double>(FExpiresIn) / 86400.0;
+  auth.ExpirationRefreshToken = auth.ExpirationAccessToken;
+  SaveTokens();
+}
+
+bool TOrvPatrusTransRESTV1::GetTracking(std::int64_t AConhecFreteID, std::int64_t ALctoNFe,
+                                        const std::string& ANumeroNFe, const std::string&, std::string& MsgError) {
+  PrepareToken();
+  MsgError.clear();
+  if (AConhecFreteID <= 0 || ALctoNFe <= 0 || TrimText(ANumeroNFe).empty()) return false;
+  std::int64_t invoiceNumber = 0;
+  if (!ParseInvoiceNumber(ANumeroNFe, invoiceNumber, MsgError)) return false;
+  TOrvRestParamList headers;
+  GetRequestHeaders(headers);
+  std::string answer;
+  if (!GetWithHeaders(Auth().GetUrl() + "logistica/crm/trackings?filtros.notaFiscal=" + std::to_string(invoiceNumber),
+                      headers, "application/json", answer)) {
+    MsgError = CallFailureMessage(answer);
+    return false;
+  }
+  SaveDebugFile("_Patrus_Ocorrencias.json", TrimText(answer));
+  std::optional<json::Array> items;
+  try {
+    items = ParseJsonArray(TrimText(answer));
+  } catch (const std::bad_cast&) {
+  }
+  if (!items) {
+    MsgError = kUnexpectedAnswer;
+    return false;
+  }
+  if (items->empty()) return true;
+  // One element per invoice number is expected; with more, the first stands.
+  const json::Object* data = MemberObject((*items)[0].IfObject(), "Data");
+  if (!data) {
+    MsgError = kUnexpectedAnswer;
+    return false;
+  }
+  const json::Object* transport = MemberObject(data, "DocumentoTransporte");
+  const json::Object* branch = MemberObject(transport, "Filial");
+  const json::Object* status = MemberObject(transport, "Status");
+  const json::Object* delivery = MemberObject(data, "DadosEntrega");
+  const TDateTime forecast = MemberDate(transport, "PrevisaoEntrega");
+  const TDateTime delivered = MemberDate(delivery, "DataEntrega");
+  TOrvTrackingFieldWriter writer(false, 0);
+  writer.SetDocument(AConhecFreteID, ALctoNFe);
+  writer.SetKind(0);
+  const std::string statusText = status ? Text(status, "Handle") + "-" + Text(status, "Descricao") : "";
+  const std::string branchText =
+      branch ? Text(branch, "Handle") + "-" + Text(branch, "Sigla") + " - " + Text(branch, "Nome") : "";
+  writer.AddTrackingField(nullptr, "cteStatusEntrega", "statusEntrega", statusText, "Status da Entrega");
+  writer.AddTrackingField(nullptr, "cteDataPrevisaoEntrega", "previsaoEntrega", DateText(forecast),
+                          "Previsão de Entrega");
+  writer.AddTrackingField(nullptr, "cteDataChegadaEntrega", "dataEntrega", DateText(delivered), "Data da Entrega");
+  writer.AddTrackingField(nullptr, "cteUltimaOcorrencia", "ultimaOcorrencia", branchText, "Ocorrência Atual");
+  writer.AddTrackingField(delivery, "cteNomeRecebedor", "RecebidoPor", "", "Recebido Por");
+  if (const json::Array* events = MemberArray(data, "Eventos")) {
+    writer.SetKind(1);
+    int j = 0;
+    for (const json::Value& e : *events) {
+      const json::Object* event = e.IfObject();
+      const TDateTime when = MemberDate(event, "Data");
+      writer.AddTrackingField(nullptr, "cteDadosOcorrencia", EventFieldName(j++),
+                              (when > 0 ? FormatDateTime("dd/mm/yyyy hh:nn", when) + " - " : std::string()) +
+                                  Text(event, "Codigo") + ": " + Text(event, "Descricao") + " -> " +
+                                  Text(event, "Detalhe"),
+                              "Ocorrência Atual");
+    }
+  }
+  std::int32_t handle = 0;
+  if (status && TryStrToInt(Text(status, "Handle"), handle) && handle == kDelivered)
+    SetFreightBillArrival(AConhecFreteID, delivered);
+  SetFreightBillForecast(AConhecFreteID, forecast);
+  return true;
+}
+
+}  // namespace orv

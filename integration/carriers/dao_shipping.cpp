@@ -1,0 +1,182 @@
+#include "dao_shipping.h"
+
+#include "database_manager.h"
+#include "db_query_base.h"
+#include "lib_json.h"
+#include "orv_database.h"
+#include "qry_integration_api.h"
+#include "qry_shipping.h"
+#include "sql_text.h"
+
+namespace orv {
+namespace {
+
+constexpr std::int64_t kCorreiosEnvironment = 17;
+constexpr const char* kNoCompany = "Código da Empresa (Matriz/Filial) Não Informado";
+constexpr const char* kNotLinked = "Integração Não Vinculada a Transportadora";
+constexpr const char* kNotIntegrated = "Fornecedor não está configurado para Integração via API";
+
+TOrvJSONObject Reader(const json::Object& filter) {
+  TOrvJSONObject reader;
+  reader.SetObject(std::make_unique<json::Object>(filter));
+  return reader;
+}
+
+std::string Id(std::int64_t value) { return TOrvDatabase::SqlInt64(value); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Checks
+
+bool TOrvDAOShipping::InvoiceCarrierClass(std::int64_t AInvoiceID, std::int64_t AEnvironmentID,
+                                          std::string& AClassName) {
+  AClassName.clear();
+  if (AInvoiceID <= 0) return false;
+  AClassName = SelectString(
+      "select IE.ENVIROM_CLASS from FATURA FA left join INTEGRACAO_TRANSP_FORNECEDOR ITF on (FA.FILIAL = "
+      "ITF.FILIAL and ITF.ENVIRONMENT = " +
+      Id(AEnvironmentID) +
+      " and ITF.CODIGO_FORNECEDOR = FA.TRANSPORTE) left join INTEGRACAO_ENVIROMENT IE on (ITF.ENVIRONMENT = "
+      "IE.ENVIROM_ID) where FA.CODIGO = " +
+      Id(AInvoiceID));
+  return !AClassName.empty();
+}
+
+bool TOrvDAOShipping::RecordExists(const std::string& AField, const std::string& ATable,
+                                   const std::string& AKeyField, const std::string& AValue) {
+  const std::string field = TrimText(AField), table = TrimText(ATable), key = TrimText(AKeyField),
+                    value = TrimText(AValue);
+  if (field.empty() || table.empty() || key.empty() || value.empty()) return false;
+  auto query = TOrvDBQueryBase::Create(Connection());
+  query->SQL() = {"select " + CheckSqlName(field) + " from " + CheckSqlName(table) + " where " + CheckSqlName(key) +
+                  " = " + SqlQuoted(value)};
+  OpenOrThrow(*query);
+  return !query->IsEmpty();
+}
+
+bool TOrvDAOShipping::CompanyExists(std::int64_t ACompanyID) {
+  if (ACompanyID <= 0) return false;
+  return RecordExists("CODIGO", "FILIAL", "CODIGO", std::to_string(ACompanyID));
+}
+
+bool TOrvDAOShipping::SupplierExists(std::int64_t ASupplierID) {
+  if (ASupplierID <= 0) return false;
+  return orv::SelectInteger("select CODIGO  from FORNECEDOR  where CODIGO = " + Id(ASupplierID)) == ASupplierID;
+}
+
+bool TOrvDAOShipping::IsSupplierApiIntegrated(std::int64_t ASupplierID, std::string& AMessage) {
+  AMessage = kNotIntegrated;
+  if (ASupplierID <= 0) return false;
+  const std::int32_t found = orv::SelectInteger(
+      "select ITF.CODIGO_FORNECEDOR  from INTEGRACAO_TRANSP_FORNECEDOR ITF  inner join INTEGRACAO_REST IR on "
+      "(IR.FILIAL = ITF.FILIAL and  IR.ENVIRONMENT = ITF.ENVIRONMENT  and IR.active = 1)  where "
+      "ITF.CODIGO_FORNECEDOR = " +
+      Id(ASupplierID));
+  if (found <= 0) return false;
+  AMessage.clear();
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Operations
+
+std::unique_ptr<TOrvFactoryIntegrationBaseShippingCompany> TOrvDAOShipping::MakeCarrier(
+    const std::string& AClassName, std::int64_t ACompanyID, std::int64_t AEnvironmentID) {
+  auto carrier = TOrvFactoryShippingCompany::GetIntance(AClassName);
+  auto settings = TOrvDBQueryBase::Create<TOrvQryIntegraAPI>(Connection());
+  settings->SetFILIAL(static_cast<std::int32_t>(ACompanyID));
+  settings->SetENVIRONMENT(static_cast<std::int32_t>(AEnvironmentID));
+  OpenOrThrow(*settings);
+  LoadCarrierSettings(*carrier, *settings);
+  return carrier;
+}
+
+bool TOrvDAOShipping::SendOrder(const json::Object& Filter, std::optional<json::Object>& Data) {
+  SetMessageResult({});
+  const TOrvJSONObject f = Reader(Filter);
+  const std::int64_t company = f.GetValueI64("codigoEmpresa");
+  const std::int64_t invoice = f.GetValueI64("nfeCodigoFatura");
+  const std::int32_t environment = f.GetValueInt("environmentID");
+  if (company <= 0) return SetMessageResult(kNoCompany), false;
+  if (invoice <= 0) return SetMessageResult("Código da Fatura (NF-e) Não Informado"), false;
+  if (environment <= 0) return SetMessageResult("ID da Integração Não Informada"), false;
+  std::string className;
+  if (!InvoiceCarrierClass(invoice, environment, className)) return SetMessageResult(kNotLinked), false;
+  auto carrier = MakeCarrier(className, company, environment);
+  std::string message;
+  const bool result = carrier->SendInvoice(invoice, environment, Data, message);
+  SetMessageResult(message);
+  return result;
+}
+
+bool TOrvDAOShipping::TrackRow(const std::string& AClassName, std::int64_t ACompanyID, std::int64_t AEnvironmentID,
+                               std::int64_t AFreightBillID, std::int64_t AInvoiceID, const std::string& ANumber,
+                               const std::string& AKey) {
+  if (TrimText(AClassName).empty()) {
+    SetMessageResult(kNotLinked);
+    return false;
+  }
+  auto carrier = MakeCarrier(TrimText(AClassName), ACompanyID, AEnvironmentID);
+  std::string message;
+  if (carrier->GetTracking(AFreightBillID, AInvoiceID, ANumber, AKey, message)) return true;
+  SetMessageResult(message);
+  return false;
+}
+
+bool TOrvDAOShipping::Tracking(const json::Object& Filter, std::optional<json::Object>& Data) {
+  SetMessageResult({});
+  const TOrvJSONObject f = Reader(Filter);
+  const std::int64_t company = f.GetValueI64("codigoEmpresa");
+  const std::int64_t supplier = f.GetValueI64("fornecedorId");
+  const std::int64_t freightBill = f.GetValueI64("conhecFreteId");
+  const std::int64_t invoice = f.GetValueI64("codigoFatura");
+  const json::Value* ask = f.GetValue("atualizaCteApi");
+  const bool askCarriers = ask && ask->IsBool() && ask->AsBool();  // the JSON value true only
+  Data = json::Object{};
+  std::string message;
+  if (company <= 0) return SetMessageResult(kNoCompany), false;
+  if (invoice <= 0 && freightBill <= 0) return SetMessageResult("Código do Conhecimento de Frete Não Informado"), false;
+  if (supplier <= 0) return SetMessageResult("Código do Fornecedor Não Informado(s)"), false;
+  if (!CompanyExists(company)) return SetMessageResult("Código da Empresa (Matriz/Filial) Não Cadastrada"), false;
+  if (!SupplierExists(supplier)) return SetMessageResult("Código do Fornecedor Não Cadastrado"), false;
+  if (!IsSupplierApiIntegrated(supplier, message)) return SetMessageResult(message), false;
+  if (askCarriers) {
+    if (invoice > 0) {
+      auto rows = TOrvDBQueryBase::Create<TOrvQryInvoiceTracking>(Connection());
+      rows->SetCODIGO_FATURA(static_cast<std::int32_t>(invoice));
+      OpenOrThrow(*rows);
+      rows->Next([&] {
+        TrackRow(rows->GetENVIROM_CLASS(), rows->GetFILIAL(), rows->GetENVIRONMENT(), 0, invoice, rows->GetFATURA(),
+                 rows->GetCHAVE_ACESSO());
+      });
+    } else {
+      auto rows = TOrvDBQueryBase::Create<TOrvQryShippingPendingByID>(Connection());
+      rows->SetLANCAMENTO(static_cast<std::int32_t>(freightBill));
+      OpenOrThrow(*rows);
+      rows->Next([&] {
+        TrackRow(rows->GetENVIROM_CLASS(), rows->GetFILIAL(), rows->GetENVIRONMENT(), freightBill,
+                 rows->GetCODIGO_FATURA(), rows->GetNOTA_FISCAL(), rows->GetCHAVE_ACESSO());
+      });
+    }
+  }
+  Data->Add("codigoEmpresa", json::Value(company));
+  Data->Add("fornecedorId", json::Value(supplier));
+  Data->Add("conhecFreteId", json::Value(freightBill));
+  return true;
+}
+
+bool TOrvDAOShipping::CorreioRastroSRO(const json::Object& Filter, std::optional<json::Object>& Data) {
+  SetMessageResult({});
+  const TOrvJSONObject f = Reader(Filter);
+  const std::int64_t company = f.GetValueI64("codigoEmpresa");
+  const std::string object = f.GetValueStr("numeroObjetoSRO");
+  if (company <= 0) return SetMessageResult(kNoCompany), false;
+  if (TrimText(object).empty()) return SetMessageResult("Número do Objecto SRO não Informado"), false;
+  auto carrier = MakeCarrier("CorreiosRESTV1", company, kCorreiosEnvironment);
+  const bool result = carrier->GetTrackingSRO(company, object, Data);
+  if (!result) SetMessageResult(carrier->LastError());
+  return result;
+}
+
+}  // namespace orv

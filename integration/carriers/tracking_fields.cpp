@@ -1,0 +1,74 @@
+#include "tracking_fields.h"
+
+#include <cstdio>
+
+#include "format_settings.h"
+#include "json_date_time.h"
+#include "sql_text.h"
+#include "text_utils.h"
+
+namespace orv {
+
+TOrvTrackingFieldWriter::TOrvTrackingFieldWriter(bool AUpperCase, std::int32_t AFirstNumber)
+    : FUpperCase(AUpperCase), FNumber(AFirstNumber) {
+  FValues.SetMOVIMENTO("FAT");
+}
+
+void TOrvTrackingFieldWriter::SetDocument(std::int64_t AFreightBillID, std::int64_t AInvoiceID) {
+  FValues.SetCONHECIMENTO_FRETE(static_cast<std::int32_t>(AFreightBillID));
+  FValues.SetMOVIMENTO("FAT");
+  FValues.SetLANCAMENTO(static_cast<std::int32_t>(AInvoiceID));
+}
+
+bool TOrvTrackingFieldWriter::AddTrackingField(const json::Object* AJson, const std::string& AJsonCampo,
+                                               const std::string& ANomeCampo, const std::string& AValue,
+                                               const std::string& ADescricao) {
+  FValues.SetNOME_CAMPO(ANomeCampo);
+  FValues.SetDESCRICAO_CAMPO(ADescricao);
+  std::string value = TrimText(AValue).empty() ? MemberText(AJson, FValues.NOME_CAMPO()) : AValue;
+  if (FUpperCase) value = UpperCase(value);
+  FValues.SetVALOR_CAMPO(value);
+  FValues.SetORDEM_CAMPO(FNumber);
+  FValues.SetJSON_CAMPO(AJsonCampo);
+  ++FNumber;
+  if (FValues.VALOR_CAMPO().empty()) return true;
+  return FCommand.Insert(FValues, true);
+}
+
+std::string MemberText(const json::Object* AJson, const std::string& AName) {
+  if (!AJson) return {};
+  const json::Value* v = AJson->Find(AName);
+  if (!v || v->IsNull() || v->IsArray() || v->IsObject()) return {};
+  return std::string(v->Text());
+}
+
+const json::Object* MemberObject(const json::Object* AJson, const std::string& AName) {
+  if (!AJson) return nullptr;
+  const json::Value* v = AJson->Find(AName);
+  return v ? v->IfObject() : nullptr;
+}
+
+const json::Array* MemberArray(const json::Object* AJson, const std::string& AName) {
+  if (!AJson) return nullptr;
+  const json::Value* v = AJson->Find(AName);
+  return v ? v->IfArray() : nullptr;
+}
+
+TDateTime MemberDate(const json::Object* AJson, const std::string& AName) {
+  TDateTime value = 0;
+  const std::string text = TrimText(MemberText(AJson, AName));
+  if (text.empty() || !TryISO8601ToDate(text, value, false)) return 0;
+  return value;
+}
+
+std::string DateTimeText(TDateTime AValue) {
+  return FormatDateTime(TimeOf(AValue) == 0 ? "dd/mm/yyyy" : "dd/mm/yyyy hh:nn:ss", AValue);
+}
+
+std::string EventFieldName(int ANumber) {
+  char text[32];
+  std::snprintf(text, sizeof text, "cteDadosOcorrencia%03d", ANumber);
+  return text;
+}
+
+}  // namespace orv

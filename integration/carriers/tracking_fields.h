@@ -1,0 +1,55 @@
+#pragma once
+// The one way every tracking carrier writes a field of its answer: one
+// CONHECIMENTO_FRETE_TRACKING row (update-or-insert on its key) per field,
+// numbered by a running number that a carrier call shares with its fields.
+// A blank value writes no row but still uses up its number.
+#include <cstdint>
+#include <string>
+
+#include "date_time.h"
+#include "dml_conhecimento_frete_tracking.h"
+#include "json_value.h"
+
+namespace orv {
+
+class TOrvTrackingFieldWriter {
+ public:
+  // AUpperCase: the carrier stores its values in upper case.
+  TOrvTrackingFieldWriter(bool AUpperCase, std::int32_t AFirstNumber);
+
+  // CONHECIMENTO_FRETE, MOVIMENTO "FAT" and LANCAMENTO of the rows to come.
+  void SetDocument(std::int64_t AFreightBillID, std::int64_t AInvoiceID);
+  // TIPO_OCORRENCIA: 0 a field of the shipment, 1 an event line.
+  void SetKind(std::int16_t AKind) { FValues.SetTIPO_OCORRENCIA(AKind); }
+  std::int32_t Number() const { return FNumber; }
+  void SetNumber(std::int32_t ANumber) { FNumber = ANumber; }
+
+  // The value is AValue when it is not blank, else the text of AJson's
+  // member named ANomeCampo ("" when absent, null or not a plain value).
+  // False only when a row to write could not be written.
+  bool AddTrackingField(const json::Object* AJson, const std::string& AJsonCampo, const std::string& ANomeCampo,
+                        const std::string& AValue, const std::string& ADescricao);
+
+  const TOrvDMLConhecimentoFreteTrackingValues& Values() const { return FValues; }
+
+ private:
+  bool FUpperCase;
+  std::int32_t FNumber;
+  TOrvDMLConhecimentoFreteTrackingValues FValues;
+  TOrvDMLConhecimentoFreteTracking FCommand;
+};
+
+// The text of a plain member (string, number, true/false); "" for an absent
+// or null member, an array or an object.
+std::string MemberText(const json::Object* AJson, const std::string& AName);
+// The object or array member, or nullptr.
+const json::Object* MemberObject(const json::Object* AJson, const std::string& AName);
+const json::Array* MemberArray(const json::Object* AJson, const std::string& AName);
+// An ISO 8601 member as a local date-time; 0 when absent or not a date.
+TDateTime MemberDate(const json::Object* AJson, const std::string& AName);
+// "dd/mm/yyyy hh:nn:ss", the time left out at midnight.
+std::string DateTimeText(TDateTime AValue);
+// "cteDadosOcorrencia" + the number in three digits.
+std::string EventFieldName(int ANumber);
+
+}  // namespace orv

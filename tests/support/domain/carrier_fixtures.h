@@ -1,0 +1,14 @@
+#pragma once
+// The database the carriers read and write, for the tests.
+#include <string>
+
+namespace orv::test {
+
+// The carriers' own tables: the generated freight-bill, supplier and
+// postal-object tables and the carrier tables of fixture_tables.
+std::string CarrierTablesScript();
+// A whole carrier database: the store integration's (settings, environments,
+// FILIAL, FATURA, NFE, PEDIDO, MAGENTO_LOGS) and the carriers' own tables.
+std::string CarrierFixtureScript();
+
+}  // namespace orv::test
