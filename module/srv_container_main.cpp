@@ -2,6 +2,7 @@
 
 #include "srv_mtd_about.h"
 #include "srv_mtd_cache.h"
+#include "srv_mtd_ppcp.h"
 #include "srv_mtd_store.h"
 #include "srv_mtd_user.h"
 
@@ -22,7 +23,9 @@ remote::ServerSettings Settings(const TServerContainerOptions& options) {
 std::vector<TOrvServerMethodClass> ModuleServerClasses() {
   // The other classes are published as their issues land.
   return {TOrvServerMethodClass::Of<smAbout>(), TOrvServerMethodClass::Of<smAdmUser>(),
-          TOrvServerMethodClass::Of<smAdmCache>(), TOrvServerMethodClass::Of<smAdmStore>()};
+          TOrvServerMethodClass::Of<smAdmCache>(), TOrvServerMethodClass::Of<smAdmStore>(),
+          TOrvServerMethodClass::Of<smAdmPpcp>(), TOrvServerMethodClass::Of<smAdmPpcpAptaProds>(),
+          TOrvServerMethodClass::Of<smAdmPpcpAptaOcorr>()};
 }
 
 TDmdServerContainerMain::TDmdServerContainerMain(TServerContainerOptions options,
