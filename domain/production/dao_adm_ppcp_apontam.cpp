@@ -68,6 +68,13 @@ std::string GeneratorFailure(const std::string& generator) {
 
 }  // namespace
 
+void TOrvDAOAdmPpcpApontam::LockProgramme(std::int32_t AProgramID) {
+  auto lock = TOrvDBQueryBase::Create(Connection());
+  lock->SQL() = {"select PGR.PPCP_PGR_ID", "from PPCP_PROGRAMACAO PGR",
+                 "where PGR.PPCP_PGR_ID = " + TOrvDBQueryBase::SqlInteger(AProgramID), "with lock"};
+  OpenOrThrow(*lock);
+}
+
 template <class Dml, class Values>
 bool TOrvDAOAdmPpcpApontam::InsertJoined(const Values& values) {
   Dml dml;
@@ -214,14 +221,19 @@ bool TOrvDAOAdmPpcpApontam::InsertApontamProduto(const json::Object& Value) {
     }
   }
 
-  if (producedIn(seq, operadorID))
-    return finish("Apontamento do Produto " + (kDQ + produtoID + kDQ) + "já registrado no período");
+  const std::string duplicate = "Apontamento do Produto " + (kDQ + produtoID + kDQ) + "já registrado no período";
+  if (producedIn(seq, operadorID)) return finish(duplicate);
 
   const std::string generator = "GEN_PPCP_APONTAMENTOS";
   const auto recordID = RecordID(NextGeneratorValue(generator, 1));
   if (!recordID) return finish(GeneratorFailure(generator));
 
   result = InTransaction([&] {
+    LockProgramme(program);
+    if (producedIn(seq, operadorID)) {  // recorded by a report that came at the same time
+      SetMessageResult(duplicate);
+      return false;
+    }
     TOrvDMLPpcpApontamentosValues header;
     header.SetPPCP_APTO_ID(*recordID);
     header.SetPPCP_PGR_ID(program);
@@ -296,24 +308,32 @@ bool TOrvDAOAdmPpcpApontam::InsertApontamOcorrencias(const json::Object& Value) 
   }
 
   const std::int32_t program = Low32(programID);
-  {
+  // the label of the first listed period the operator already has a stoppage
+  // of this kind in; empty when there is none
+  const auto overlapping = [&]() -> std::optional<std::string> {
     auto overlap = TOrvDBQueryBase::Create<TORVQryPPCPApontaOcorrenValid>(Connection());
     overlap->SetPPCP_APTOOCR_OPERADOR(operadorID);
     overlap->SetPPCP_PGR_OCORR_ID(ocorrenciaID);
     overlap->SetPPCP_PGR_ID(program);
     overlap->SetPPCP_PGR_SEQ(-1);
     overlap->SetListSeq(sequences);
-    if (OpenFound(*overlap) && overlap->GetPPCP_APTOOCR_ID() >= 1)
-      return finish("Ocorrência já registrado no período " +
-                    PeriodLabel(overlap->GetPPCP_PGR_DESCRICAO(), overlap->GetPPCP_PGR_HORA_INICIO(),
-                                overlap->GetPPCP_PGR_HORA_FINAL(), " [", "]"));
-  }
+    if (!OpenFound(*overlap) || overlap->GetPPCP_APTOOCR_ID() < 1) return std::nullopt;
+    return "Ocorrência já registrado no período " +
+           PeriodLabel(overlap->GetPPCP_PGR_DESCRICAO(), overlap->GetPPCP_PGR_HORA_INICIO(),
+                       overlap->GetPPCP_PGR_HORA_FINAL(), " [", "]");
+  };
+  if (auto message = overlapping()) return finish(*message);
 
   const std::string generator = "GEN_PPCP_APONTA_OCORRENCIAS";
   const auto recordID = RecordID(NextGeneratorValue(generator, 1));
   if (!recordID) return finish(GeneratorFailure(generator));
 
   result = InTransaction([&] {
+    LockProgramme(program);
+    if (auto message = overlapping()) {  // recorded by a report that came at the same time
+      SetMessageResult(*message);
+      return false;
+    }
     TOrvDMLPpcpApontaOcorrenciasValues header;
     header.SetPPCP_APTOOCR_ID(*recordID);
     header.SetPPCP_PGR_ID(program);

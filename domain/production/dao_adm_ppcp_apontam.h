@@ -3,8 +3,10 @@
 // checked against the programme and written as one record in one
 // transaction: a production record (header, note, product) or a stoppage
 // record (header, note, periods) is committed whole or not at all, and a
-// write the database refuses answers False with its reason. The audit row is
-// queued afterwards.
+// write the database refuses answers False with its reason. Inside that
+// transaction the programme's row is locked and the duplicate (or overlap)
+// check runs again, so simultaneous reports cannot both be written. The
+// audit row is queued afterwards.
 #include <cstdint>
 #include <string>
 
@@ -28,6 +30,10 @@ class TOrvDAOAdmPpcpApontam : public TOrvDAOBase {
   bool InsertApontamOcorrencias(const json::Object& Value);
 
  private:
+  // Locks the programme's row for the transaction open on the object's
+  // connection, so that two reports of one programme are checked and written
+  // one after the other (the second one sees the first, or fails on the lock).
+  void LockProgramme(std::int32_t AProgramID);
   // Inserts the row inside the transaction open on the object's connection;
   // False with the database's reason in MessageResult.
   template <class Dml, class Values>
