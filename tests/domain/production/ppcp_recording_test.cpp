@@ -4,7 +4,11 @@
 // at all.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <latch>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "dao_adm_ppcp_apontam.h"
 #include "date_time.h"
@@ -227,6 +231,33 @@ TEST_F(PpcpRecording, APeriodTheDatabaseRefusesLeavesNoStoppage) {
   EXPECT_EQ(Int("select count(*) from PPCP_APONTA_OCORRENCIAS"), 0);
   EXPECT_EQ(Int("select count(*) from PPCP_APTAOCR_ANOTACOES"), 0);
   EXPECT_EQ(Int("select count(*) from PPCP_APTAOCR_PERIODOS"), 0);
+}
+
+TEST_F(PpcpRecording, TheSameReportSentAtOnceIsWrittenOnce) {
+  // whatever the order the reports reach the database in, one is written
+  constexpr int kReports = 4;
+  const auto race = [&](auto record) {
+    std::atomic<int> written{0};
+    std::latch start(kReports);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kReports; ++i)
+      threads.emplace_back([&] {
+        start.arrive_and_wait();
+        TOrvDAOAdmPpcpApontam dao;
+        if (record(dao)) ++written;
+      });
+    for (auto& t : threads) t.join();
+    return written.load();
+  };
+  EXPECT_EQ(race([](TOrvDAOAdmPpcpApontam& dao) { return dao.InsertApontamProduto(Report(std::string(kItem1000) + "}")); }),
+            1);
+  EXPECT_EQ(Int("select count(*) from PPCP_APONTAMENTOS"), 1);
+  EXPECT_EQ(race([](TOrvDAOAdmPpcpApontam& dao) {
+              return dao.InsertApontamOcorrencias(
+                  Report(R"({"programID":100,"operadorID":10,"ocorrenciaID":2,"periodos":[{"sequencia":1}]})"));
+            }),
+            1);
+  EXPECT_EQ(Int("select count(*) from PPCP_APONTA_OCORRENCIAS"), 1);
 }
 
 }  // namespace
