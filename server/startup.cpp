@@ -22,16 +22,19 @@
 #include "dml_livre.h"
 #include "dml_magento_logs.h"
 #include "dml_nfe_endereco_entrega.h"
+#include "dmd_integration_orvadm.h"
 #include "dml_orc_corp.h"
 #include "dml_orcamento.h"
 #include "dml_orcamento_formas_pgtos.h"
 #include "dml_produto.h"
 #include "dml_users.h"
 #include "dml_usuarios_dispositivos.h"
+#include "integration_lookups_db.h"
 #include "integration_records_db.h"
 #include "lib_directories.h"
 #include "quote_saving_db.h"
 #include "table_classes.h"
+#include "tray_commerce_rest_v1.h"
 #include "tables/register_tables.h"
 
 namespace orv {
@@ -151,6 +154,8 @@ void RegisterClassesByName() {
   registerCommand<TOrvDMLIntegracaoMarcas>(r, "TOrvDMLIntegracaoMarcas");
   registerQuery(r, "TOrvQryIntegraSalesOrderBudgetsItems");
   registerQuery(r, "TOrvQryBudgetsItemsVariation");
+  // The store platforms' clients, by their platform's class name.
+  RegisterPlatformClient<TOrvTrayCommerceRESTV1>("TrayCommerceRESTV1");
 }
 
 void InitializeUnits(EventLoop& loop) {
@@ -160,9 +165,11 @@ void InitializeUnits(EventLoop& loop) {
   TDtmOrvaneADM::InitInstance(loop);
   SetIntegrationRecords(std::make_shared<TIntegrationRecordsDb>());
   SetQuoteSaving(std::make_shared<TQuoteSavingDb>());
+  SetIntegrationLookups(std::make_shared<TIntegrationLookupsDb>());
 }
 
 void FinalizeUnits() {
+  SetIntegrationLookups(nullptr);
   SetQuoteSaving(nullptr);
   SetIntegrationRecords(nullptr);
   TDtmOrvaneADM::ReleaseInstance();

@@ -201,6 +201,12 @@ class TOrvFactoryIntegrationBase {
   bool DeleteOrderStatusQueueEntry(std::int64_t AOrderID, std::int16_t AStatus);
   std::string GetOrderStatusParameter(std::int32_t AStatus);
   std::string GetMarketplaceClassification(const std::string& AAccountName);
+  // The quote linked to a platform order, -1 for none (an id beyond 32 bits
+  // has no link); a company or environment of 0 or less does not filter.
+  std::int32_t GetQuoteIDByPlatformOrder(std::int64_t AID, std::int32_t AFilial, std::int32_t AEnvironment);
+  // The linked quote of a platform document number in one of the listed
+  // environments: 0 for none, -1 when an argument is blank.
+  std::int32_t GetQuoteIDByDocument(const std::string& ANumeroDocumento, const std::string& AEnvironmentList);
 
   // Catalogue lookups.
   void SaveProductLink(std::int32_t AProductID, const std::string& ASku, const std::string& ACodigoProduto,
@@ -216,6 +222,20 @@ class TOrvFactoryIntegrationBase {
   double GetPricePromoFilialDbl(const std::string& AProduto, std::int32_t AFilial, TDateTime& ADataInicio,
                                 TDateTime& ADataTermino);
   void DeleteProductQueueEntry(const std::string& ACodigoProduto);
+  // The platform product id of a SKU as text, '' for none.
+  std::string GetProdutoIDBySKU(const std::string& ASku);
+  // The grid position of a size label in the product's grid, 0 for none.
+  std::int32_t GetGridPositionBySize(const std::string& ACodigoProduto, const std::string& ATamanho);
+  // The product's price in a price table (0 for none), and as "0.00" text.
+  double GetItemPrice(const std::string& ACodigo, std::int32_t APriceList);
+  std::string GetItemPriceText(const std::string& ACodigo, std::int32_t APriceList);
+  // The list price in ATabela and the sale price after the promotion table
+  // or the discount (see ComputeSalePrice); both 0 for a blank code or table.
+  void GetProdutoPrecoVenda(const std::string& ACodigo, std::int32_t ATabela, double& APrecoTabela,
+                            double& APrecoVenda);
+  // The stock the platform may sell of a grid position (0 the total, 1 to 30
+  // a size), less the collection's reducer or the minimum kept back.
+  double GetStock(const std::string& ACodigo, std::int32_t APosicao, bool AAllCompanies, bool AAllowNegative);
 
   std::string GetBaseUrlHost() const;
   std::int32_t GetBaseUrlPort() const;

@@ -1,7 +1,10 @@
-// The order-side and catalogue lookups and actions of the integration base
-// that stand on plain statements: each runs on a connection of its own (the
-// database manager's one-statement runners), values through the literal
-// helpers.
+// The order-side and catalogue lookups and actions of the integration base.
+// The plain statements run on a connection of their own (the database
+// manager's one-statement runners), values through the literal helpers; the
+// stock, price and link lookups go through the installed lookups, whose
+// failed reads throw.
+#include <limits>
+#include <stdexcept>
 #include <string>
 
 #include "dao_adm_config_geral.h"
@@ -9,7 +12,9 @@
 #include "dml_integracao_produtos.h"
 #include "factory_integration_base.h"
 #include "format_settings.h"
+#include "integration_lookups.h"
 #include "lib_database.h"
+#include "process_slot.h"
 #include "sql_text.h"
 
 namespace orv {
@@ -19,7 +24,22 @@ std::string Int(std::int64_t v) { return std::to_string(v); }
 
 bool Blank(const std::string& text) { return TrimText(text).empty(); }
 
+TProcessSlot<IIntegrationLookups>& Slot() {
+  static TProcessSlot<IIntegrationLookups> slot;
+  return slot;
+}
+
+std::shared_ptr<IIntegrationLookups> RequireLookups() {
+  auto l = IntegrationLookupsShared();
+  if (!l) throw std::runtime_error("integration lookups are not available");
+  return l;
+}
+
 }  // namespace
+
+void SetIntegrationLookups(std::shared_ptr<IIntegrationLookups> lookups) { Slot().Set(std::move(lookups)); }
+
+std::shared_ptr<IIntegrationLookups> IntegrationLookupsShared() { return Slot().Get(); }
 
 // ---------------------------------------------------------------------------
 // Orders and quotes
@@ -80,6 +100,20 @@ std::string TOrvFactoryIntegrationBase::GetMarketplaceClassification(const std::
   if (Blank(AAccountName)) return {};
   return SelectString("select first 1 skip 0 MKT.CLASSIFICACAO  from MARKETPLACES MKT  where MKT.CODIGO_FILIAL = " +
                       Int(FAuth->CompanyID) + " and MKT.MKTPLACE_CONTA_NOME = " + SqlQuoted(TrimText(AAccountName)));
+}
+
+std::int32_t TOrvFactoryIntegrationBase::GetQuoteIDByPlatformOrder(std::int64_t AID, std::int32_t AFilial,
+                                                                   std::int32_t AEnvironment) {
+  if (AID < std::numeric_limits<std::int32_t>::min() || AID > std::numeric_limits<std::int32_t>::max()) return -1;
+  const std::int32_t quote =
+      RequireLookups()->QuoteOfPlatformOrder(static_cast<std::int32_t>(AID), AFilial, AEnvironment);
+  return quote > 0 ? quote : -1;
+}
+
+std::int32_t TOrvFactoryIntegrationBase::GetQuoteIDByDocument(const std::string& ANumeroDocumento,
+                                                              const std::string& AEnvironmentList) {
+  if (Blank(ANumeroDocumento) || Blank(AEnvironmentList)) return -1;
+  return RequireLookups()->QuoteOfDocument(ANumeroDocumento, AEnvironmentList);
 }
 
 // ---------------------------------------------------------------------------
@@ -197,6 +231,56 @@ void TOrvFactoryIntegrationBase::DeleteProductQueueEntry(const std::string& ACod
   if (Blank(ACodigoProduto)) return;
   ExecuteSQL("delete from INTEGRACAO_PRODUTOS_FILA where FILIAL = " + Int(FAuth->CompanyID) + " and ENVIRONMENT = " +
              Int(FAuth->EnviromentID) + " and CODIGO_PRODUTO = " + SqlQuoted(ACodigoProduto));
+}
+
+std::string TOrvFactoryIntegrationBase::GetProdutoIDBySKU(const std::string& ASku) {
+  if (Blank(ASku)) return {};
+  const std::int32_t id = RequireLookups()->ProductIDBySKU(ASku, static_cast<std::int16_t>(FAuth->EnviromentID));
+  return id > 0 ? Int(id) : std::string();
+}
+
+std::int32_t TOrvFactoryIntegrationBase::GetGridPositionBySize(const std::string& ACodigoProduto,
+                                                               const std::string& ATamanho) {
+  if (Blank(ACodigoProduto) || Blank(ATamanho)) return 0;
+  return RequireLookups()->GridPositionBySize(ACodigoProduto, ATamanho);
+}
+
+double TOrvFactoryIntegrationBase::GetItemPrice(const std::string& ACodigo, std::int32_t APriceList) {
+  if (Blank(ACodigo)) return 0;
+  return RequireLookups()->ItemPrice(ACodigo, APriceList);
+}
+
+std::string TOrvFactoryIntegrationBase::GetItemPriceText(const std::string& ACodigo, std::int32_t APriceList) {
+  return FormatDecimal2Dot(GetItemPrice(ACodigo, APriceList));
+}
+
+void TOrvFactoryIntegrationBase::GetProdutoPrecoVenda(const std::string& ACodigo, std::int32_t ATabela,
+                                                      double& APrecoTabela, double& APrecoVenda) {
+  APrecoTabela = 0;
+  APrecoVenda = 0;
+  if (Blank(ACodigo) || ATabela <= 0) return;
+  const auto lookups = RequireLookups();
+  const double listPrice = lookups->ItemPrice(ACodigo, ATabela);
+  const TItemPricing p =
+      lookups->ItemPricing(static_cast<std::int32_t>(FAuth->CompanyID), FAuth->EnviromentID, ACodigo);
+  const bool byPromotion = p.Promotional && p.PromotionTable > 0;
+  const double promotionPrice = byPromotion ? lookups->ItemPrice(ACodigo, p.PromotionTable) : 0;
+  APrecoTabela = listPrice;
+  APrecoVenda = ComputeSalePrice(listPrice, p.Promotional, p.PromotionTable, promotionPrice,
+                                 ChooseDiscount(p.ProductDiscount, p.CollectionDiscount, p.MaxDiscount));
+}
+
+double TOrvFactoryIntegrationBase::GetStock(const std::string& ACodigo, std::int32_t APosicao, bool AAllCompanies,
+                                            bool AAllowNegative) {
+  const auto lookups = RequireLookups();
+  const std::int32_t company = AAllCompanies                      ? 0
+                               : FAuth->SyncInventoryStoreID > 0 ? FAuth->SyncInventoryStoreID
+                                                                 : static_cast<std::int32_t>(FAuth->CompanyID);
+  const double stock =
+      StockColumnOfPosition(APosicao) ? lookups->StockOf(ACodigo, company, FAuth->SyncItemOriginal, APosicao) : 0;
+  const std::int32_t reducer =
+      lookups->StockReducer(static_cast<std::int32_t>(FAuth->CompanyID), FAuth->EnviromentID, ACodigo);
+  return ApplyStockReducer(stock, reducer, FAuth->SyncStockMin, AAllowNegative);
 }
 
 }  // namespace orv

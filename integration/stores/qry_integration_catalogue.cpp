@@ -56,4 +56,23 @@ void TOrvQryIntegrItemsDiscount::BuildSQL() {
   };
 }
 
+void TOrvQryItemPromotion::BuildSQL() {
+  SQL() = {
+      "select PR.PROMOCAO, coalesce(PR.TAB_PROM, 0)",
+      "from PRODUTO PR",
+      "where PR.CODIGO = " + SqlString(FCODIGO_PRODUTO),
+  };
+}
+
+void TOrvQryItemStockReducer::BuildSQL() {
+  SQL() = {
+      "select ICC.REDUTOR_ESTOQUE",
+      "from INTEGRACAO_CATEG_COLECOES ICC",
+      "inner join PRODUTO PR on (PR.CODIGO = " + SqlString(FCODIGO_PRODUTO) + " and PR.COLECAO = ICC.COLECAO)",
+      "where ICC.FILIAL = " + SqlInteger(FFILIAL),
+      "and ICC.ENVIRONMENT = " + SqlInteger(FENVIRONMENT),
+      "order by ICC.FILIAL, ICC.ENVIRONMENT",
+  };
+}
+
 }  // namespace orv

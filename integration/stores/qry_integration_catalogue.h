@@ -7,6 +7,7 @@
 #include <string>
 
 #include "db_query_base.h"
+#include "sql_text.h"
 
 namespace orv {
 
@@ -119,6 +120,44 @@ class TOrvQryIntegrItemsDiscount : public TOrvDBQueryBase {
   double GetDESCONTO_MAXIMO() const { return Fields(1).AsFloat(); }
   double GetPERCE_DESCONTO_COLECAO() const { return Fields(2).AsFloat(); }
   double GetPERCE_DESCONTO_PRODUTO() const { return Fields(3).AsFloat(); }
+
+ protected:
+  void BuildSQL() override;
+
+ private:
+  std::int32_t FFILIAL = 0;
+  std::int32_t FENVIRONMENT = 0;
+  std::string FCODIGO_PRODUTO;
+};
+
+// Whether a product is on promotion and the price table of its promotion
+// (0 when none is set).
+class TOrvQryItemPromotion : public TOrvDBQueryBase {
+ public:
+  using TOrvDBQueryBase::TOrvDBQueryBase;
+
+  void SetCODIGO_PRODUTO(std::string value) { FCODIGO_PRODUTO = std::move(value); }
+
+  bool GetPROMOCAO() const { return TrimText(Fields(0).AsString()) == "SIM"; }
+  std::int32_t GetTAB_PROM() const { return FieldAsIntegerOrZero(Fields(1)); }
+
+ protected:
+  void BuildSQL() override;
+
+ private:
+  std::string FCODIGO_PRODUTO;
+};
+
+// The stock the integration holds back for the product's collection.
+class TOrvQryItemStockReducer : public TOrvDBQueryBase {
+ public:
+  using TOrvDBQueryBase::TOrvDBQueryBase;
+
+  void SetFILIAL(std::int32_t value) { FFILIAL = value; }
+  void SetENVIRONMENT(std::int32_t value) { FENVIRONMENT = value; }
+  void SetCODIGO_PRODUTO(std::string value) { FCODIGO_PRODUTO = std::move(value); }
+
+  std::int32_t GetREDUTOR_ESTOQUE() const { return FieldAsIntegerOrZero(Fields(0)); }
 
  protected:
   void BuildSQL() override;

@@ -8,19 +8,9 @@
 #include "dml_integracao_pedidos.h"
 #include "dml_orcamento_formas_pgtos.h"
 #include "qry_integration_order_links.h"
+#include "query_read.h"
 
 namespace orv {
-namespace {
-
-// A read that failed is no "none": the caller would act on a wrong answer.
-template <class Q>
-bool Found(Q& q) {
-  if (q.Open()) return true;
-  if (!q.MessageResult().empty()) throw std::runtime_error(q.MessageResult());
-  return false;
-}
-
-}  // namespace
 
 bool TQuoteSavingDb::WriteQuote(TOrvModelSalesOrder& AOrder, const TQuoteWriteOptions& AOptions,
                                 std::string& AMessage) {
@@ -67,7 +57,7 @@ std::int32_t TQuoteSavingDb::QuoteStatusOf(std::int32_t ACompany, std::int32_t A
   q->SetCODIGO_FILIAL(ACompany);
   q->SetENVIRONMENT(AEnvironment);
   q->SetSTATUS_ID(AStatusID);
-  return Found(*q) ? q->GetSTATUS_ORCAMENTO() : 0;
+  return FoundRow(*q) ? q->GetSTATUS_ORCAMENTO() : 0;
 }
 
 std::int32_t TQuoteSavingDb::OrderOfQuote(std::int64_t AQuoteID) {
@@ -75,7 +65,7 @@ std::int32_t TQuoteSavingDb::OrderOfQuote(std::int64_t AQuoteID) {
   auto connection = TOrvDatabaseManager::NewConnectionMain();
   auto q = TOrvDBQueryBase::Create<TOrvQryBudgetToSaleOrder>(*connection);
   q->SetCODIGO_ORCAMENTO(static_cast<std::int32_t>(AQuoteID));
-  return Found(*q) ? q->GetCODIGO_PEDIDO() : 0;
+  return FoundRow(*q) ? q->GetCODIGO_PEDIDO() : 0;
 }
 
 }  // namespace orv

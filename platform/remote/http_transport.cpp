@@ -109,6 +109,11 @@ asio::awaitable<std::optional<Response>> HttpTransport::Impl::Answer(beast::tcp_
   rest.target = req.target();
   rest.authorization = req[http::field::authorization];
   rest.pragma = req[http::field::pragma];
+  if (parser.is_done()) {  // no body: admission and call in one trip to a call thread
+    co_return co_await listener.Blocking(connection, [&] {
+      return Reply(HandleRest(server, settings.context, rest), req.version(), req.keep_alive());
+    });
+  }
   // Who asks and for what is settled before a byte of the body is read.
   auto admitted = co_await listener.Blocking(connection, [&] { return AdmitRest(server, settings.context, rest); });
   if (!admitted.session) co_return Reply(std::move(admitted.refusal), req.version(), req.keep_alive() && parser.is_done());

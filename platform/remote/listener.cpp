@@ -100,9 +100,12 @@ void Listener::Start(ListenerSettings settings, Serve serve, Report report) {
   settings_ = std::move(settings);
   serve_ = std::move(serve);
   report_ = std::move(report);
-  io_ = std::make_unique<asio::io_context>(static_cast<int>(std::max(1u, settings_.ioThreads)));
+  const unsigned callThreads = std::max(1u, settings_.callThreads);
+  const unsigned threads = std::max(1u, settings_.ioThreads) + callThreads;
+  io_ = std::make_unique<asio::io_context>(static_cast<int>(threads));
   work_ = std::make_unique<asio::executor_work_guard<asio::io_context::executor_type>>(io_->get_executor());
-  calls_ = std::make_unique<asio::thread_pool>(std::max(1u, settings_.callThreads));
+  slots_ = std::make_unique<Slots>(*io_, callThreads);
+  reports_ = std::make_unique<asio::thread_pool>(1);
   try {
     const tcp::endpoint endpoint(asio::ip::make_address(settings_.address), settings_.port);
     auto acceptor = std::make_unique<tcp::acceptor>(asio::make_strand(*io_));
@@ -117,7 +120,7 @@ void Listener::Start(ListenerSettings settings, Serve serve, Report report) {
     throw;
   }
   asio::co_spawn(acceptor_->get_executor(), Accept(), asio::detached);
-  for (unsigned i = 0; i < std::max(1u, settings_.ioThreads); ++i) {
+  for (unsigned i = 0; i < threads; ++i) {
     threads_.emplace_back([io = io_.get()] {
       // Connection code catches its own errors; this is the last guard of the thread.
       for (;;) {
@@ -148,10 +151,12 @@ void Listener::Stop() {
   io_->stop();
   for (auto& t : threads_) t.join();
   threads_.clear();
-  // Calls still running end on their own; what they would have answered is dropped.
-  calls_->stop();
-  calls_->join();
-  calls_.reset();
+  // Calls under way ended with their threads; what they would have answered
+  // is dropped. Connections still waiting for a slot end with the slots,
+  // while their sockets' context is still there.
+  slots_.reset();
+  reports_->join();
+  reports_.reset();
   acceptor_.reset();  // before its context
   io_.reset();        // frees the connections' coroutines with their sockets
   std::lock_guard lock(mutex_);
@@ -160,7 +165,16 @@ void Listener::Stop() {
 }
 
 void Listener::ReportLater(std::string text) {
-  asio::post(*calls_, [this, text = std::move(text)] { report_(text); });
+  asio::post(*reports_, [this, text = std::move(text)] { report_(text); });
+}
+
+asio::awaitable<void> Listener::AcquireSlot() {
+  // Done at once while the buffer has room; else waits, in turn, for a release.
+  co_await slots_->async_send(boost::system::error_code{}, asio::use_awaitable);
+}
+
+void Listener::ReleaseSlot() {
+  slots_->try_receive([](boost::system::error_code) {});
 }
 
 void Listener::Refuse(tcp::socket& socket) {

@@ -2,13 +2,15 @@
 // What both socket transports share: the threads, the acceptor, the bounds on
 // connections and the orderly stop.
 //
-// Threads: one io_context run by a few I/O threads, each connection one
-// coroutine on a strand of its own (its reads, writes and timers never run at
-// once), and a bounded pool of call threads. An I/O thread never blocks: all
-// the blocking work of a request (authentication, the call, a log line, the
-// end of a session) goes to the pool through Blocking, and the connection's
-// coroutine goes on on its strand once that work is done. So at most as many
-// calls run at once as the pool has threads, and a long call holds up no other
+// Threads: one io_context run by ioThreads + callThreads threads, each
+// connection one coroutine on a strand of its own (its reads, writes and
+// timers never run at once). All the blocking work of a request
+// (authentication, the call, a log line, the end of a session) goes through
+// Blocking, which takes one of callThreads call slots (waiting for one without
+// holding a thread when all are taken) and runs the work on the thread that
+// read the request: no hand-over between threads, and at most callThreads
+// threads block at once, so ioThreads threads are always free for the
+// sockets, the timers and the acceptor, and a long call holds up no other
 // connection.
 //
 // Connections: at most maxConnections at once; one more gets `fullReply` (a
@@ -23,6 +25,7 @@
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/experimental/concurrent_channel.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/thread_pool.hpp>
@@ -145,24 +148,29 @@ class Listener {
     Listener& owner_;
   };
 
-  // Runs `work` for the connection on a call thread (its address bound as the
-  // current client); the awaiting coroutine goes on on its own strand with the
-  // result (or the exception) once it is done.
+  // Runs `work` for the connection in a call slot (its address bound as the
+  // current client) and gives its result, or throws its exception.
   template <class F>
   boost::asio::awaitable<std::invoke_result_t<F&>> Blocking(const Connection& connection, F work) {
-    co_return co_await boost::asio::co_spawn(
-        calls_->get_executor(),
-        [&]() -> boost::asio::awaitable<std::invoke_result_t<F&>> {
-          ClientScope client(connection.Peer());
-          co_return work();
-        },
-        boost::asio::use_awaitable);
+    co_await AcquireSlot();
+    SlotRelease release{*this};
+    ClientScope client(connection.Peer());
+    co_return work();
   }
 
-  // Reports on a call thread, without waiting (the refusals of the acceptor).
+  // Reports on the report thread, without waiting (the refusals of the acceptor).
   void ReportLater(std::string text);
 
  private:
+  // The call slots: a channel whose buffer holds one message per slot taken.
+  using Slots = boost::asio::experimental::concurrent_channel<void(boost::system::error_code)>;
+  struct SlotRelease {
+    Listener& owner;
+    ~SlotRelease() { owner.ReleaseSlot(); }
+  };
+  boost::asio::awaitable<void> AcquireSlot();
+  void ReleaseSlot();
+
   boost::asio::awaitable<void> Accept();
   boost::asio::awaitable<void> Run(boost::beast::tcp_stream stream, std::shared_ptr<Connection> connection);
   void Refuse(boost::asio::ip::tcp::socket& socket);
@@ -173,7 +181,8 @@ class Listener {
   Report report_;
   std::unique_ptr<boost::asio::io_context> io_;
   std::unique_ptr<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work_;
-  std::unique_ptr<boost::asio::thread_pool> calls_;
+  std::unique_ptr<Slots> slots_;
+  std::unique_ptr<boost::asio::thread_pool> reports_;  // one thread
   std::vector<std::thread> threads_;
   std::unique_ptr<boost::asio::ip::tcp::acceptor> acceptor_;
   std::atomic<std::size_t> connections_{0};

@@ -379,6 +379,7 @@ create table INTEGRACAO_CATEG_COLECOES (
   COLECAO integer not null,
   CATAGORIA_ID varchar(20),
   PERCE_DESCONTO double precision,
+  REDUTOR_ESTOQUE integer,
   primary key (FILIAL, ENVIRONMENT, COLECAO)
 );
 )";
@@ -553,6 +554,16 @@ set term ; ^
 }  // namespace orv::test::ddl
 
 namespace orv::test::ddl {
+
+const std::string_view kIntegracaoFaturas = R"(
+create table INTEGRACAO_FATURAS (
+  FILIAL integer not null,
+  ENVIRONMENT integer not null,
+  CODIGO_FATURA integer not null,
+  SYNC smallint default 0,
+  primary key (FILIAL, ENVIRONMENT, CODIGO_FATURA)
+);
+)";
 
 const std::string_view kPpcpProgrClassifica = R"(
 create table PPCP_PROGR_CLASSIFICA (

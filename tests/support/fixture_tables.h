@@ -96,6 +96,10 @@ extern const std::string_view kUsuariosDispositivos;
 
 namespace orv::test::ddl {
 
+// The invoices of imported orders as the store clients mark them sent
+// (INTEGRACAO_FATURAS.SYNC; the invoice view of the clients reads a stand-in).
+extern const std::string_view kIntegracaoFaturas;
+
 // ---- Production programmes (PPCP): classifications, programmes and the list
 // view VWS_PPCP_PROGRAMACAO (a table here, with the view's 31 columns), the
 // occurrence kinds, a programme's operators, shift periods (hours as

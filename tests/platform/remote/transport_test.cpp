@@ -4,6 +4,7 @@
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -58,11 +59,19 @@ ClassInfo NotasClass() {
 std::shared_future<void> g_release;
 std::promise<void>* g_started = nullptr;
 
+std::atomic<int> g_running{0};
+std::atomic<int> g_mostRunning{0};
+
 class TWait {
  public:
   std::int32_t Wait() {
+    const int running = ++g_running;
+    int most = g_mostRunning.load();
+    while (running > most && !g_mostRunning.compare_exchange_weak(most, running)) {
+    }
     if (g_started) std::exchange(g_started, nullptr)->set_value();
     g_release.wait();
+    --g_running;
     return 1;
   }
 };
@@ -375,6 +384,30 @@ TEST_F(TransportTest, ALongCallDoesNotHoldUpTheOtherConnections) {
     held([&] { EXPECT_EQ(Text(tcpWaiting.Call("TWait", "Wait", {})), R"({"result":[1]})"); },
          [&] { EXPECT_TRUE(tcpOther.Call("TNotas", "Add", {1}).as_object().contains("result")); });
   }
+}
+
+// Calls beyond the call threads wait for one without being refused, and run
+// once one is free: never more at once than there are call threads.
+TEST_F(TransportTest, CallsBeyondTheCallThreadsWaitTheirTurn) {
+  const Headers auth{{"Authorization", BasicAuthorization("ana", "certa")}};
+  std::promise<void> release;
+  g_release = release.get_future().share();
+  g_mostRunning = 0;
+  std::vector<std::future<test::HttpAnswer>> answers;
+  for (int i = 0; i < 5; ++i) {
+    answers.push_back(std::async(std::launch::async, [&] {
+      RemoteHttpClient c(http_->Port());
+      return c.Send("GET", "/orvane/adm/TWait/Wait", auth);
+    }));
+  }
+  while (g_running.load() < 2) std::this_thread::yield();  // both call threads held
+  release.set_value();
+  for (auto& a : answers) {
+    const auto answer = a.get();
+    EXPECT_EQ(answer.status, 200u);
+    EXPECT_EQ(answer.body, R"({"result":[1]})");
+  }
+  EXPECT_EQ(g_mostRunning.load(), 2);
 }
 
 TEST_F(TransportTest, StopClosesEverythingAndStartServesAgain) {
