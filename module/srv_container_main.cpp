@@ -3,6 +3,7 @@
 #include "integration_records_db.h"
 #include "srv_mtd_about.h"
 #include "srv_mtd_cache.h"
+#include "srv_mtd_ppcp.h"
 #include "srv_mtd_shipping.h"
 #include "srv_mtd_store.h"
 #include "srv_mtd_user.h"
@@ -25,7 +26,9 @@ std::vector<TOrvServerMethodClass> ModuleServerClasses() {
   // The other classes are published as their issues land.
   return {TOrvServerMethodClass::Of<smAbout>(), TOrvServerMethodClass::Of<smAdmUser>(),
           TOrvServerMethodClass::Of<smAdmCache>(), TOrvServerMethodClass::Of<smAdmStore>(),
-          TOrvServerMethodClass::Of<smAdmShipping>(), TOrvServerMethodClass::Of<smAdmCorreios>()};
+          TOrvServerMethodClass::Of<smAdmShipping>(), TOrvServerMethodClass::Of<smAdmCorreios>(),
+          TOrvServerMethodClass::Of<smAdmPpcp>(), TOrvServerMethodClass::Of<smAdmPpcpAptaProds>(),
+          TOrvServerMethodClass::Of<smAdmPpcpAptaOcorr>()};
 }
 
 TDmdServerContainerMain::TDmdServerContainerMain(TServerContainerOptions options,

@@ -25,16 +25,6 @@ namespace {
 
 constexpr char kDQ = '"';
 
-// The translated reason of a failure that reached us as an exception (and its
-// "LogDB_" line), as every database object gives it.
-class FailureText : public TOrvDatabase {
- public:
-  std::string Of(std::exception_ptr e) {
-    HandleException(std::move(e));
-    return MessageResult();
-  }
-};
-
 // "%s" of a catalogue verdict replaced by the product code, once and as
 // plain text: a "%" in a SKU or a note stays as it is.
 std::int32_t Low32(std::int64_t value) { return static_cast<std::int32_t>(value); }
@@ -317,29 +307,7 @@ bool TOrvDAOAdmSalesOrder::RunGridProcedure(std::int32_t ABudgetID) {
   return true;
 }
 
-bool TOrvDAOAdmSalesOrder::InQuoteTransaction(const std::function<bool()>& steps) {
-  TOrvConnection& conn = Connection();
-  bool result = false;
-  try {
-    conn.StartTransaction();
-    result = steps();
-    if (result) conn.Commit();
-  } catch (const EOrvSelectError& e) {
-    SetMessageResult(e.what());
-    result = false;
-  } catch (...) {
-    SetMessageResult(FailureText().Of(std::current_exception()));
-    result = false;
-  }
-  if (!result) {
-    try {
-      conn.Rollback();
-    } catch (...) {
-      // the attachment is not reused after a failed call; nothing was committed
-    }
-  }
-  return result;
-}
+bool TOrvDAOAdmSalesOrder::InQuoteTransaction(const std::function<bool()>& steps) { return InTransaction(steps); }
 
 bool TOrvDAOAdmSalesOrder::Insert(TOrvModelSalesOrder& Value, bool IsNotValidItems, bool AIsUpdateCustomer) {
   SetMessageResult("");

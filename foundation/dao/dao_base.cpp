@@ -50,6 +50,16 @@ void WriteAuditRow(const std::string& controlID, TLogAction action, const std::s
   dml.Insert(values, false);
 }
 
+// The translated reason of a failure that reached us as an exception, as
+// every database object gives it (and its "LogDB_" line).
+class FailureReason : public TOrvDatabase {
+ public:
+  std::string Of(std::exception_ptr e) {
+    HandleException(std::move(e));
+    return MessageResult();
+  }
+};
+
 }  // namespace
 
 TOrvDAOBase::TOrvDAOBase() : FConnection(TOrvDatabaseManager::NewConnectionMain()) {}
@@ -70,6 +80,36 @@ void TOrvDAOBase::Log(const std::string& AControlID, TLogAction AAction, const s
       // the audit never disturbs the work it records
     }
   });
+}
+
+void TOrvDAOBase::AddLogDetail(const std::string& AText) {
+  if (!TrimText(AText).empty()) FLogDetails += AText + "\r\n";
+}
+
+std::string TOrvDAOBase::LogDetailsText() const { return TrimText(FLogDetails); }
+
+bool TOrvDAOBase::InTransaction(const std::function<bool()>& steps) {
+  TOrvConnection& conn = Connection();
+  bool result = false;
+  try {
+    conn.StartTransaction();
+    result = steps();
+    if (result) conn.Commit();
+  } catch (const EOrvSelectError& e) {
+    SetMessageResult(e.what());
+    result = false;
+  } catch (...) {
+    SetMessageResult(FailureReason().Of(std::current_exception()));
+    result = false;
+  }
+  if (!result) {
+    try {
+      if (conn.InTransaction()) conn.Rollback();
+    } catch (...) {
+      // nothing was committed; the attachment is not reused after a failed call
+    }
+  }
+  return result;
 }
 
 bool TOrvDAOBase::ExecSQL(const std::string& sql) {

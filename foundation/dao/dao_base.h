@@ -5,6 +5,7 @@
 // a single-value select whose statement fails throws EOrvSelectError.
 // Log queues one AUDITORIA row on the background runner and returns at once.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -98,6 +99,18 @@ class TOrvDAOBase {
   // The trimmed text in UTF-8 with its byte-order mark, replacing the file.
   // Throws std::runtime_error when the file cannot be written.
   static void SaveTextToFile(const std::string& AFileName, const std::string& AText);
+
+  // The details an audit row carries: AddLogDetail appends the text and a
+  // line break unless the text is blank; LogDetailsText is the whole, trimmed.
+  void AddLogDetail(const std::string& AText);
+  void ClearLogDetails() { FLogDetails.clear(); }
+  std::string LogDetailsText() const;
+
+  // Runs the steps inside a transaction of the object's connection: committed
+  // when they answer True, rolled back when they answer False or throw. A
+  // throw sets MessageResult to the failure's reason and answers False.
+  // Table-write objects take part through JoinTransaction(Connection()).
+  bool InTransaction(const std::function<bool()>& steps);
 
   std::string FLogDetails;
 

@@ -613,4 +613,190 @@ create table PEDIDO_EXPEDICAO (
 );
 )";
 
+const std::string_view kPpcpProgrClassifica = R"(
+create table PPCP_PROGR_CLASSIFICA (
+  PPCP_PGR_CLASS_ID integer not null primary key,
+  PPCP_PGR_CLASS_DESCR varchar(60)
+);
+)";
+
+const std::string_view kPpcpProgramacao = R"(
+create table PPCP_PROGRAMACAO (
+  PPCP_PGR_ID integer not null primary key,
+  PPCP_PGR_FILIAL integer,
+  PPCP_PGR_PROCESSO integer,
+  PPCP_PGR_PROGRAMACAO timestamp
+);
+)";
+
+const std::string_view kVwsPpcpProgramacao = R"(
+create table VWS_PPCP_PROGRAMACAO (
+  PPCP_PGR_ID integer not null primary key,
+  PPCP_PGR_FILIAL integer,
+  PPCP_PGR_CLASS_ID integer,
+  PPCP_PGR_STAT_ID integer,
+  PPCP_PGR_PCUS_ID integer,
+  PPCP_PGR_TURNO integer,
+  PPCP_PGR_PROCESSO integer,
+  PPCP_PGR_CRIACAO timestamp,
+  PPCP_PGR_MODIFICACAO timestamp,
+  PPCP_PGR_EMISSAO timestamp,
+  PPCP_PGR_PROGRAMACAO timestamp,
+  PPCP_PGR_JORNADA_DIA double precision,
+  PPCP_PGR_JORNADA_EXTRA double precision,
+  PPCP_PGR_CUSTO_UNITARIO double precision,
+  PPCP_PGR_EFICIENCIA double precision,
+  PPCP_PGR_NUM_OPERADORES integer,
+  FANTASIA_FILIAL varchar(60),
+  PPCP_PGR_CLASS_DESCR varchar(60),
+  PPCP_PGR_STAT_DESCRICAO varchar(60),
+  PPCP_PGR_STAT_COR_BKGD integer,
+  PPCP_PGR_STAT_COR_FONT integer,
+  PPCP_PGR_DATA_STATUS timestamp,
+  PPCP_PGR_USUARIO_ID integer,
+  NOME_USUARIO varchar(60),
+  DESCRICAO_TURNO varchar(60),
+  TEMPO_PADRAO_TURNO double precision,
+  DESCRICAO_PROCESSO varchar(60),
+  PCUS_DESCRICAO varchar(60),
+  PCUS_ANO_BASE smallint,
+  PCUS_ATIVO smallint,
+  PCUS_TIPO smallint
+);
+)";
+
+const std::string_view kPpcpProgrOcorrencias = R"(
+create table PPCP_PROGR_OCORRENCIAS (
+  PPCP_PGR_OCORR_ID integer not null primary key,
+  PPCP_PGR_OCORR_DESCRICAO varchar(60),
+  PPCP_PGR_OCORR_PADRAO smallint,
+  PPCP_PGR_OCORR_ATIVO smallint,
+  PPCP_PGR_OCORR_INFORMA_TEMPO smallint,
+  PPCP_PGR_OCORR_INFORMA_ITEM smallint,
+  PPCP_PGR_OCORR_VALOR_TEMPO double precision
+);
+)";
+
+const std::string_view kPpcpProgrOperadores = R"(
+create table PPCP_PROGR_OPERADORES (
+  PPCP_PGR_ID integer not null,
+  PPCP_OPERADOR integer not null,
+  primary key (PPCP_PGR_ID, PPCP_OPERADOR)
+);
+)";
+
+const std::string_view kPpcpProgrTurnoPeriodos = R"(
+create table PPCP_PROGR_TURNO_PERIODOS (
+  PPCP_PGR_ID integer not null,
+  PPCP_PGR_SEQ integer not null,
+  PPCP_PGR_DESCRICAO varchar(60),
+  PPCP_PGR_HORA_INICIO varchar(5),
+  PPCP_PGR_HORA_FINAL varchar(5),
+  PPCP_PGR_TEMPO_PADRAO double precision,
+  primary key (PPCP_PGR_ID, PPCP_PGR_SEQ)
+);
+)";
+
+const std::string_view kPpcpProgrItens = R"(
+create table PPCP_PROGR_ITENS (
+  PPCP_PGR_ITEM_ID integer not null primary key,
+  PPCP_PGR_ID integer,
+  PPCP_PGR_PRODUTO varchar(50),
+  PPCP_PGR_LOTE integer,
+  PPCP_PGR_ORDEM_CORTE integer,
+  PPCP_PGR_QTDE_PREVISTA double precision,
+  PPCP_PGR_QTDE_REALIZADA double precision
+);
+)";
+
+const std::string_view kPpcpProgrItensPcpMa = R"(
+create table PPCP_PROGR_ITENS_PCP_MA (
+  PPCP_PGR_ITEM_ID integer not null,
+  PCP_MA integer not null,
+  primary key (PPCP_PGR_ITEM_ID, PCP_MA)
+);
+)";
+
+const std::string_view kCranProdutosTempoPadrao = R"(
+create table CRAN_PRODUTOS_TEMPO_PADRAO (
+  PRODUTO varchar(50) not null,
+  PROCESSO integer not null,
+  CRAN_OPERACAO integer not null,
+  ITEM integer not null,
+  TEMPO_PADRAO double precision,
+  primary key (PRODUTO, PROCESSO, CRAN_OPERACAO, ITEM)
+);
+)";
+
+const std::string_view kCranOperacoes = R"(
+create table CRAN_OPERACOES (
+  CRAN_OPERACAO integer not null primary key,
+  CRAN_DESCRICAO varchar(60)
+);
+)";
+
+const std::string_view kPpcpApontamentos = R"(
+create table PPCP_APONTAMENTOS (
+  PPCP_APTO_ID integer not null primary key,
+  PPCP_PGR_ID integer,
+  PPCP_PGR_SEQ integer,
+  PPCP_PGR_OPERADOR integer,
+  PPCP_PGR_OCORR_ID integer,
+  PPCP_APTO_DATA_EMISSAO timestamp,
+  PPCP_APTO_DATA_REGISTRO timestamp
+);
+create generator GEN_PPCP_APONTAMENTOS;
+)";
+
+const std::string_view kPpcpApontaProdutos = R"(
+create table PPCP_APONTA_PRODUTOS (
+  PPCP_APTO_ID integer not null,
+  PPCP_APTO_PRODUTO varchar(50) not null,
+  CRAN_OPERACAO integer,
+  PPCP_APTO_QUANTIDADE double precision,
+  PPCP_APTO_LOTE integer,
+  PPCP_APTO_ORDEM_CORTE integer,
+  PPCP_APTO_PCP_MA integer,
+  primary key (PPCP_APTO_ID, PPCP_APTO_PRODUTO)
+);
+)";
+
+const std::string_view kPpcpApontaAnotacoes = R"(
+create table PPCP_APONTA_ANOTACOES (
+  PPCP_APTO_ID integer not null primary key,
+  PPCP_APTO_NOTA blob sub_type text
+);
+)";
+
+const std::string_view kPpcpApontaOcorrencias = R"(
+create table PPCP_APONTA_OCORRENCIAS (
+  PPCP_APTOOCR_ID integer not null primary key,
+  PPCP_PGR_ID integer,
+  PPCP_APTOOCR_OPERADOR integer,
+  PPCP_PGR_OCORR_ID integer,
+  PPCP_APTOOCR_DATA_EMISSAO timestamp,
+  PPCP_APTOOCR_DATA_REGISTRO timestamp,
+  PPCP_APTOOCR_TEMPO_ABATER double precision,
+  PPCP_APTOOCR_ABATER_TEMPO_TOTAL smallint
+);
+create generator GEN_PPCP_APONTA_OCORRENCIAS;
+)";
+
+const std::string_view kPpcpAptaocrAnotacoes = R"(
+create table PPCP_APTAOCR_ANOTACOES (
+  PPCP_APTOOCR_ID integer not null primary key,
+  PPCP_APTOOCR_NOTA blob sub_type text
+);
+)";
+
+const std::string_view kPpcpAptaocrPeriodos = R"(
+create table PPCP_APTAOCR_PERIODOS (
+  PPCP_APTOOCR_ID integer not null,
+  PPCP_PGR_ID integer not null,
+  PPCP_PGR_SEQ integer not null,
+  PPCP_PGR_TEMPO_ABATER double precision,
+  primary key (PPCP_APTOOCR_ID, PPCP_PGR_ID, PPCP_PGR_SEQ)
+);
+)";
+
 }  // namespace orv::test::ddl

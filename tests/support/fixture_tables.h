@@ -108,4 +108,28 @@ extern const std::string_view kConhecimentoFreteChegada;
 extern const std::string_view kConhecimentoFretePedidos;
 extern const std::string_view kPedidoExpedicao;
 
+// ---- Production programmes (PPCP): classifications, programmes and the list
+// view VWS_PPCP_PROGRAMACAO (a table here, with the view's 31 columns), the
+// occurrence kinds, a programme's operators, shift periods (hours as
+// "hh:nn" texts), items and their production-control links, the standard
+// times and names of the operations, and the recording tables with their
+// generators (the product code of a product row is part of its key, so it
+// cannot be null).
+extern const std::string_view kPpcpProgrClassifica;
+extern const std::string_view kPpcpProgramacao;
+extern const std::string_view kVwsPpcpProgramacao;
+extern const std::string_view kPpcpProgrOcorrencias;
+extern const std::string_view kPpcpProgrOperadores;
+extern const std::string_view kPpcpProgrTurnoPeriodos;
+extern const std::string_view kPpcpProgrItens;
+extern const std::string_view kPpcpProgrItensPcpMa;
+extern const std::string_view kCranProdutosTempoPadrao;
+extern const std::string_view kCranOperacoes;
+extern const std::string_view kPpcpApontamentos;
+extern const std::string_view kPpcpApontaProdutos;
+extern const std::string_view kPpcpApontaAnotacoes;
+extern const std::string_view kPpcpApontaOcorrencias;
+extern const std::string_view kPpcpAptaocrAnotacoes;
+extern const std::string_view kPpcpAptaocrPeriodos;
+
 }  // namespace orv::test::ddl

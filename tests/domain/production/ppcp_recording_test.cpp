@@ -1,0 +1,264 @@
+// Production and stoppage recording on the production fixture: the checks and
+// their messages in order, what a record stores, the previous-period and
+// duplicate rules, the audit row, and that a record is written whole or not
+// at all.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <latch>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dao_adm_ppcp_apontam.h"
+#include "date_time.h"
+#include "domain_test_env.h"
+#include "json_text.h"
+#include "ppcp_fixtures.h"
+
+namespace orv {
+namespace {
+
+using test::DomainTestEnv;
+
+json::Object Report(std::string_view text) { return json::Parse(text).AsObject(); }
+
+class PpcpRecording : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { env_ = new DomainTestEnv(test::PpcpFixtureScript() + test::PpcpFixtureRows(), false); }
+  static void TearDownTestSuite() {
+    delete env_;
+    env_ = nullptr;
+  }
+  void SetUp() override {
+    env_->main().run(
+        "delete from PPCP_APONTAMENTOS; delete from PPCP_APONTA_PRODUTOS; delete from PPCP_APONTA_ANOTACOES;"
+        "delete from PPCP_APONTA_OCORRENCIAS; delete from PPCP_APTAOCR_ANOTACOES; delete from PPCP_APTAOCR_PERIODOS;");
+  }
+
+  static long long Int(const std::string& sql) { return DomainTestEnv::queryInt(env_->main(), sql); }
+  static std::string Text(const std::string& sql) { return DomainTestEnv::queryText(env_->main(), sql); }
+
+  // Records a production report; the message of a refusal, "" when written.
+  std::string Produce(std::string_view report) {
+    TOrvDAOAdmPpcpApontam dao;
+    dao.SetUserCurrentID(15);
+    return dao.InsertApontamProduto(Report(report)) ? "" : dao.MessageResult();
+  }
+  std::string Stop(std::string_view report) {
+    TOrvDAOAdmPpcpApontam dao;
+    return dao.InsertApontamOcorrencias(Report(report)) ? "" : dao.MessageResult();
+  }
+
+  static DomainTestEnv* env_;
+};
+
+DomainTestEnv* PpcpRecording::env_ = nullptr;
+
+constexpr const char* kItem1000 =
+    R"({"programID":100,"pgrItemID":1000,"produtoID":"CAMISA","periodoSeq":1,"operadorID":10,"operacaoID":1,)"
+    R"("quantidade":2.5)";
+
+TEST_F(PpcpRecording, ProductionReportsAreRefusedInOrder) {
+  const struct {
+    const char* report;
+    const char* message;
+  } cases[] = {
+      {"{}", "ID da Programação Não Informada"},
+      {R"({"programID":100})", "ID do Item da Programação Não Informada"},
+      {R"({"programID":100,"produtoID":"CAMISA"})", "Período da Programação Não Informado"},
+      {R"({"programID":100,"pgrItemID":1000,"periodoSeq":1})", "ID do Operador Não Informado"},
+      {R"({"programID":100,"pgrItemID":1000,"periodoSeq":1,"operadorID":10})", "ID da Operação Não Informado"},
+      // a blank-only product passes the item check, not the product check
+      {R"({"programID":100,"produtoID":"  ","periodoSeq":1,"operadorID":10,"operacaoID":1})",
+       "Código do Produto Não Informado"},
+      {R"({"programID":100,"produtoID":"CAMISA","periodoSeq":1,"operadorID":10,"operacaoID":1})",
+       "Quantidade Não Informada"},
+      // a thousands point cannot be read
+      {R"({"programID":100,"produtoID":"CAMISA","periodoSeq":1,"operadorID":10,"operacaoID":1,"quantidade":"1.234,5"})",
+       "Quantidade Não Informada"},
+      // above the item's plan, or the plan of every item of the product
+      {R"({"programID":100,"pgrItemID":1000,"produtoID":"CAMISA","periodoSeq":1,"operadorID":10,"operacaoID":1,)"
+       R"("quantidade":"10,5"})",
+       R"(A Quantidade Informada "10,5" é maior que a Prevista "10")"},
+      {R"({"programID":100,"produtoID":"CAMISA","periodoSeq":1,"operadorID":10,"operacaoID":1,"quantidade":16})",
+       R"(A Quantidade Informada "16" é maior que a Prevista "15")"},
+      {R"({"programID":100,"pgrItemID":1002,"produtoID":"CALCA","periodoSeq":1,"operadorID":10,"operacaoID":1,"quantidade":1})",
+       "Nº do Lote Não Informado"},
+      {R"({"programID":100,"pgrItemID":1000,"produtoID":"CAMISA","periodoSeq":2,"operadorID":10,"operacaoID":1,"quantidade":1})",
+       R"(O Apontamento do Produto "CAMISA não consta no Periodo anterior PRIMEIRO [ 07:00 a 08:00 ])"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Produce(c.report), c.message) << c.report;
+  EXPECT_EQ(Int("select count(*) from PPCP_APONTAMENTOS"), 0);
+}
+
+TEST_F(PpcpRecording, AProductionRecordWithItsNoteAndAudit) {
+  ASSERT_EQ(Produce(std::string(kItem1000) + R"(,"notaObs":"  boa  "})"), "");
+  const long long id = Int("select PPCP_APTO_ID from PPCP_APONTAMENTOS");
+  EXPECT_GT(id, 0);
+  EXPECT_EQ(Int("select count(*) from PPCP_APONTAMENTOS where PPCP_PGR_ID = 100 and PPCP_PGR_SEQ = 1 and "
+                "PPCP_PGR_OPERADOR = 10 and PPCP_PGR_OCORR_ID = 1 and PPCP_APTO_DATA_EMISSAO = 'TODAY' and "
+                "PPCP_APTO_DATA_REGISTRO = 'TODAY'"),
+            1);  // no "dataRegistro": today at midnight
+  EXPECT_EQ(Text("select PPCP_APTO_PRODUTO || '|' || CRAN_OPERACAO || '|' || PPCP_APTO_LOTE || '|' || "
+                 "PPCP_APTO_ORDEM_CORTE || '|' || PPCP_APTO_PCP_MA || '|' || cast(PPCP_APTO_QUANTIDADE * 10 as "
+                 "integer) from PPCP_APONTA_PRODUTOS"),
+            "CAMISA|1|7|70|500|25");  // lot, cut order and control record from the item
+  EXPECT_EQ(Text("select PPCP_APTO_NOTA from PPCP_APONTA_ANOTACOES"), "boa");
+
+  DomainTestEnv::drainBackground();
+  EXPECT_EQ(Text("select FORMULARIO || '|' || ACAO || '|' || CONTROLE from AUDITORIA where CONTROLE = '" +
+                 std::to_string(id) + "'"),
+            "PPCP Programação | Apontamento Produto|Incluir|" + std::to_string(id));
+  EXPECT_EQ(Text("select DETALHES from AUDITORIA where CONTROLE = '" + std::to_string(id) + "'"),
+            "ID: 100\r\nItem ID: 1000\r\nSeq: 1\r\nOperador: 10\r\nOperação: 1\r\nNota:   boa  \r\nQtde: 2,5\r\n"
+            "Produto: CAMISA\r\nLote: 7\r\nOCP: 70\r\nID PCP: 500");
+}
+
+TEST_F(PpcpRecording, DuplicatesPerOperatorAndThePreviousPeriodRule) {
+  ASSERT_EQ(Produce(std::string(kItem1000) + "}"), "");
+  EXPECT_EQ(Produce(std::string(kItem1000) + "}"), R"(Apontamento do Produto "CAMISA"já registrado no período)");
+  // the same report by another operator
+  EXPECT_EQ(Produce(R"({"operadorID":11,)" + std::string(kItem1000).substr(1) + "}"), "");
+  // period 2 follows a period with the same production, by whoever made it
+  EXPECT_EQ(Produce(R"({"programID":100,"pgrItemID":1000,"produtoID":"CAMISA","periodoSeq":2,"operadorID":12,)"
+                    R"("operacaoID":1,"quantidade":1})"),
+            "");
+  // period 3: no production in period 2 by anyone for operation 2, but a
+  // stoppage of operator 11 there (of any kind) lets his report through
+  const std::string period3 =
+      R"({"programID":100,"pgrItemID":1000,"produtoID":"CAMISA","periodoSeq":3,"operacaoID":2,"quantidade":1,)"
+      R"("operadorID":)";
+  EXPECT_EQ(Produce(period3 + "10}"),
+            R"(O Apontamento do Produto "CAMISA não consta no Periodo anterior SEGUNDO [ 08:00 a 09:00 ])");
+  ASSERT_EQ(Stop(R"({"programID":100,"operadorID":11,"ocorrenciaID":3,"periodos":[{"sequencia":2}]})"), "");
+  EXPECT_EQ(Produce(period3 + "11}"), "");
+  EXPECT_EQ(Produce(period3 + "10}"),
+            R"(O Apontamento do Produto "CAMISA não consta no Periodo anterior SEGUNDO [ 08:00 a 09:00 ])");
+}
+
+TEST_F(PpcpRecording, QuantityLotAndCutOrderOfWhatIsRecorded) {
+  // an item planned with 0 records 0, the smaller of sent and planned
+  ASSERT_EQ(Produce(R"({"programID":100,"pgrItemID":1003,"produtoID":"BONE","periodoSeq":1,"operadorID":10,"operacaoID":1,)"
+                    R"("quantidade":3,"dataRegistro":"2026-03-10T14:30:00.000Z"})"),
+            "");
+  EXPECT_EQ(Text("select PPCP_APTO_PRODUTO || '|' || cast(PPCP_APTO_QUANTIDADE * 10 as integer) from "
+                 "PPCP_APONTA_PRODUTOS"),
+            "BONE|0");
+  EXPECT_EQ(Int("select count(*) from PPCP_APONTAMENTOS where PPCP_APTO_DATA_REGISTRO = '2026-03-10 14:30:00'"), 1);
+  // without an item: the sent quantity, the cut order of the lot's open
+  // production control, no production control of its own
+  ASSERT_EQ(Produce(R"({"programID":100,"produtoID":"CALCA","loteID":12,"periodoSeq":2,"operadorID":10,)"
+                    R"("operacaoID":1,"quantidade":"3,25"})"),
+            "");
+  EXPECT_EQ(Text("select PPCP_APTO_LOTE || '|' || PPCP_APTO_ORDEM_CORTE || '|' || PPCP_APTO_PCP_MA || '|' || "
+                 "cast(PPCP_APTO_QUANTIDADE * 100 as integer) from PPCP_APONTA_PRODUTOS where PPCP_APTO_PRODUTO = "
+                 "'CALCA'"),
+            "12|1200|0|325");
+  // a product that is not planned takes any quantity; a negative lot is 0
+  EXPECT_EQ(Produce(R"({"programID":100,"produtoID":"MEIA","loteID":-4,"periodoSeq":1,"operadorID":10,)"
+                    R"("operacaoID":1,"quantidade":1000})"),
+            "");
+  EXPECT_EQ(Int("select PPCP_APTO_LOTE from PPCP_APONTA_PRODUTOS where PPCP_APTO_PRODUTO = 'MEIA'"), 0);
+}
+
+TEST_F(PpcpRecording, AProductRowTheDatabaseRefusesLeavesNoHeaderAndNoNote) {
+  // item 1000 is not a CALCA: the product code comes back empty and the
+  // product row (whose code is part of its key) is refused
+  TOrvDAOAdmPpcpApontam dao;
+  EXPECT_FALSE(dao.InsertApontamProduto(Report(
+      R"({"programID":100,"pgrItemID":1000,"produtoID":"CALCA","periodoSeq":1,"operadorID":10,"operacaoID":1,)"
+      R"("quantidade":1,"notaObs":"nota"})")));
+  EXPECT_FALSE(dao.MessageResult().empty());
+  EXPECT_EQ(Int("select count(*) from PPCP_APONTAMENTOS"), 0);
+  EXPECT_EQ(Int("select count(*) from PPCP_APONTA_ANOTACOES"), 0);
+  EXPECT_EQ(Int("select count(*) from PPCP_APONTA_PRODUTOS"), 0);
+}
+
+TEST_F(PpcpRecording, StoppageReportsAreRefusedInOrder) {
+  const struct {
+    const char* report;
+    const char* message;
+  } cases[] = {
+      {"{}", "ID da Programação Não Informada"},
+      {R"({"programID":100})", "ID do Operador Não Informado"},
+      {R"({"programID":100,"operadorID":10})", "ID da Ocorrência Não Informada"},
+      {R"({"programID":100,"operadorID":10,"ocorrenciaID":2})", "Nenhum Período Informado!"},
+      {R"({"programID":100,"operadorID":10,"ocorrenciaID":2,"periodos":[]})", "Nenhum Período Informado!"},
+      // a sequence that is not a whole number never reaches the statement
+      {R"({"programID":100,"operadorID":10,"ocorrenciaID":2,"periodos":[{"sequencia":1},{"sequencia":"1) or (1=1"}]})",
+       R"(Período Inválido: "1) or (1=1")"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Stop(c.report), c.message) << c.report;
+  EXPECT_EQ(Int("select count(*) from PPCP_APONTA_OCORRENCIAS"), 0);
+
+  TOrvDAOAdmPpcpApontam dao;
+  EXPECT_THROW(dao.InsertApontamOcorrencias(Report(R"({"programID":100,"operadorID":10,"ocorrenciaID":2,)"
+                                                   R"("periodos":[3]})")),
+               json::TypeError);
+}
+
+TEST_F(PpcpRecording, AStoppageWithItsPeriodsAndTheOverlapRule) {
+  ASSERT_EQ(Stop(R"({"programID":100,"operadorID":10,"ocorrenciaID":2,"notaObs":" luz ",)"
+                 R"("periodos":[{"sequencia":3,"abatimento":2.25},{"sequencia":2,"abatimento":"1,5"}]})"),
+            "");
+  EXPECT_EQ(Int("select count(*) from PPCP_APONTA_OCORRENCIAS where PPCP_PGR_ID = 100 and PPCP_APTOOCR_OPERADOR = 10 "
+                "and PPCP_PGR_OCORR_ID = 2 and PPCP_APTOOCR_DATA_EMISSAO = 'TODAY' and "
+                "PPCP_APTOOCR_DATA_REGISTRO is null and PPCP_APTOOCR_TEMPO_ABATER = 0 and "
+                "PPCP_APTOOCR_ABATER_TEMPO_TOTAL = 0"),
+            1);
+  EXPECT_EQ(Text("select list(PPCP_PGR_SEQ || ':' || cast(PPCP_PGR_TEMPO_ABATER * 100 as integer), ' ') from "
+                 "(select * from PPCP_APTAOCR_PERIODOS order by PPCP_PGR_SEQ)"),
+            "2:150 3:225");
+  EXPECT_EQ(Text("select PPCP_APTOOCR_NOTA from PPCP_APTAOCR_ANOTACOES"), "luz");
+
+  // the same kind by the same operator in any listed period: the first such period
+  EXPECT_EQ(Stop(R"({"programID":100,"operadorID":10,"ocorrenciaID":2,"periodos":[{"sequencia":1},{"sequencia":3},)"
+                 R"({"sequencia":2}]})"),
+            "Ocorrência já registrado no período SEGUNDO [08:00 a 09:00]");
+  // another operator, or another kind
+  EXPECT_EQ(Stop(R"({"programID":100,"operadorID":11,"ocorrenciaID":2,"periodos":[{"sequencia":2}]})"), "");
+  EXPECT_EQ(Stop(R"({"programID":100,"operadorID":10,"ocorrenciaID":4,"periodos":[{"sequencia":2}]})"), "");
+  EXPECT_EQ(Int("select count(*) from PPCP_APONTA_OCORRENCIAS"), 3);
+}
+
+TEST_F(PpcpRecording, APeriodTheDatabaseRefusesLeavesNoStoppage) {
+  // the same period twice breaks the periods' key on the second row
+  TOrvDAOAdmPpcpApontam dao;
+  EXPECT_FALSE(dao.InsertApontamOcorrencias(Report(
+      R"({"programID":100,"operadorID":10,"ocorrenciaID":2,"notaObs":"x","periodos":[{"sequencia":1},{"sequencia":1}]})")));
+  EXPECT_FALSE(dao.MessageResult().empty());
+  EXPECT_EQ(Int("select count(*) from PPCP_APONTA_OCORRENCIAS"), 0);
+  EXPECT_EQ(Int("select count(*) from PPCP_APTAOCR_ANOTACOES"), 0);
+  EXPECT_EQ(Int("select count(*) from PPCP_APTAOCR_PERIODOS"), 0);
+}
+
+TEST_F(PpcpRecording, TheSameReportSentAtOnceIsWrittenOnce) {
+  // whatever the order the reports reach the database in, one is written
+  constexpr int kReports = 4;
+  const auto race = [&](auto record) {
+    std::atomic<int> written{0};
+    std::latch start(kReports);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kReports; ++i)
+      threads.emplace_back([&] {
+        start.arrive_and_wait();
+        TOrvDAOAdmPpcpApontam dao;
+        if (record(dao)) ++written;
+      });
+    for (auto& t : threads) t.join();
+    return written.load();
+  };
+  EXPECT_EQ(race([](TOrvDAOAdmPpcpApontam& dao) { return dao.InsertApontamProduto(Report(std::string(kItem1000) + "}")); }),
+            1);
+  EXPECT_EQ(Int("select count(*) from PPCP_APONTAMENTOS"), 1);
+  EXPECT_EQ(race([](TOrvDAOAdmPpcpApontam& dao) {
+              return dao.InsertApontamOcorrencias(
+                  Report(R"({"programID":100,"operadorID":10,"ocorrenciaID":2,"periodos":[{"sequencia":1}]})"));
+            }),
+            1);
+  EXPECT_EQ(Int("select count(*) from PPCP_APONTA_OCORRENCIAS"), 1);
+}
+
+}  // namespace
+}  // namespace orv
