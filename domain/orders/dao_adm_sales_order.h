@@ -140,6 +140,11 @@ class TOrvDAOAdmSalesOrder : public TOrvDAOBase {
   // per order and status, with the time and AUser (the current user's label
   // when empty). Nothing for an order of 0 or less.
   void SaveOrderStatus(std::int32_t AOrderID, std::int32_t AStatus, const std::string& AUser);
+  // False, with the user and time of the pledge in MessageResult, when a
+  // user already pledged the bar code on the order item (or, with an empty
+  // item, on the order); True for a blank bar code. A refused read throws
+  // EOrvSelectError.
+  bool CheckBarCodePledge(std::int32_t AOrderID, const std::string& AOrderItemID, const std::string& ABarCode);
 
  private:
   json::Array DoRatings(const json::Object& Filter, const std::string& AKind);

@@ -8,15 +8,15 @@
 #include <string>
 
 #include "date_time.h"
-#include "db_query_base.h"
 #include "orvane_adm_types.h"
+#include "qry_order_sql.h"
 #include "sql_text.h"
 
 namespace orv {
 
-class TOrvQrySalesOrderList : public TOrvDBQueryBase {
+class TOrvQrySalesOrderList : public TOrvQryOrderRead {
  public:
-  using TOrvDBQueryBase::TOrvDBQueryBase;
+  using TOrvQryOrderRead::TOrvQryOrderRead;
 
   void SetCODIGO_USUARIO(std::int32_t value) { FCODIGO_USUARIO = value; }
   void SetPEDIDO_INICIAL(std::int32_t value) { FPEDIDO_INICIAL = value; }
@@ -65,9 +65,6 @@ class TOrvQrySalesOrderList : public TOrvDBQueryBase {
   void BuildSQL() override;
 
  private:
-  std::int32_t Int(std::size_t index) const { return FieldAsIntegerOrZero(Fields(index)); }
-  std::string Trimmed(std::size_t index) const { return TrimText(Fields(index).AsString()); }
-
   std::int32_t FCODIGO_USUARIO = 0;
   std::int32_t FPEDIDO_INICIAL = 0;
   std::int32_t FPEDIDO_FINAL = 0;
