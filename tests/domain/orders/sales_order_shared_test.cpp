@@ -19,6 +19,7 @@ class SalesOrderProbe : public TOrvDAOAdmSalesOrder {
   using TOrvDAOAdmSalesOrder::GetOrderCompanyID;
   using TOrvDAOAdmSalesOrder::GetUserSalesManFilter;
   using TOrvDAOAdmSalesOrder::SaveOrderStatus;
+  using TOrvDAOAdmSalesOrder::Connection;
 };
 
 class SalesOrderSharedTest : public ::testing::Test {
@@ -84,6 +85,13 @@ TEST_F(SalesOrderSharedTest, AStatusIsKeptOncePerOrderWithTheLatestTimeAndUser) 
             "EXPEDICAO CONCLUÍDA|2 - JOAO|15-MAR-2025 8:00:00.0000");
   EXPECT_EQ(text("select DESCRICAO || '|' || USUARIO from PEDIDOS_STATUS where CODIGO_STATUS = 2"),
             "PEDIDO CONCLUÍDO|O'BRIEN");
+}
+
+TEST_F(SalesOrderSharedTest, AStatusJoinsTheTransactionOpenOnTheObjectsConnection) {
+  dao.Connection().StartTransaction();
+  dao.SaveOrderStatus(500, 3, "7 - CONFERENTE");
+  dao.Connection().Rollback();
+  EXPECT_EQ(count("select count(*) from PEDIDOS_STATUS"), 0);
 }
 
 TEST_F(SalesOrderSharedTest, AnInvoiceIsMarkedOnlyWithAllThreeKeys) {
