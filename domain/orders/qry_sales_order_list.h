@@ -2,8 +2,10 @@
 // The sales orders of the branches a user works for (view
 // VWS_BI_PEDIDOS_LISTA with the shipping and reservation status views), one
 // page at a time, oldest emission first. Orders of the branch's grouping
-// classification are never listed. Getters read the current row by position;
-// null reads as 0 or empty.
+// classification are never listed. A page (SetRecsPage) is cut in the
+// database from the order numbers first, then read whole by number: the view
+// holds one row per order. Getters read the current row by position; null
+// reads as 0 or empty.
 #include <cstdint>
 #include <string>
 
