@@ -14,6 +14,7 @@
 
 #include "dao_base.h"
 #include "date_time.h"
+#include "json_value.h"
 #include "model_sales_order.h"
 
 namespace orv {
@@ -87,7 +88,69 @@ class TOrvDAOAdmSalesOrder : public TOrvDAOBase {
 
   void SetLogoSource(TOrvLogoSource value) { FLogoSource = std::move(value); }
 
+  // ---- Read side. Each answer is new and the caller's; a filter's members
+  // are read leniently (missing or unreadable: 0, empty, no date). A read the
+  // database refuses throws EOrvSelectError.
+
+  // One page (30 rows, "page" from 1) of the orders of the user's branches.
+  json::Array SalesOrders(const json::Object& Filter);
+  // The order's header; {} for an ID of 0 or less, zeros and empty texts for
+  // an order that does not exist.
+  json::Object SaleOrder(std::int64_t ID);
+  // One page (30 lines) of its product lines; its receivables.
+  json::Array SaleOrderItems(std::int64_t ID, std::int32_t Page);
+  json::Array SaleOrderPayments(std::int64_t ID);
+  // Whether the order may be shipped; MessageResult says why (or "Pendente").
+  bool SaleOrderValidate(std::int64_t ID);
+
+  // One page of the quotes of the user's branches, and the quote screens'
+  // pick lists: active statuses, the user's charge types, delivery types.
+  json::Array Budgets(const json::Object& Filter);
+  json::Array StatusBudgets();
+  json::Array PaymentMethods();
+  json::Array TypesEntries();
+
+  // The dashboard's totals per branch, and sales per charge type.
+  json::Array BusinessSales(const json::Object& Filter);
+  json::Array BusinessBudgets(const json::Object& Filter);
+  json::Array BusinessSalesGrouping(const json::Object& Filter);
+
+  // Sales rankings of a period by product and by product group, 30 a page.
+  json::Array ProductRankingCodeItems(const json::Object& Filter);
+  json::Array ProductRankingGroupItems(const json::Object& Filter);
+
+  // The classifications of quotes and of orders.
+  json::Array GetBudgetRatings(const json::Object& Filter);
+  json::Array GetOrderRatings(const json::Object& Filter);
+
+  // Marks an invoice as sent to a store platform (INTEGRACAO_FATURAS.SYNC);
+  // nothing unless all three are above 0. MessageResult is the statement's.
+  void SetSyncFatura(std::int64_t ACompanyID, std::int64_t AEnvironmentID, std::int64_t AInvoiceID);
+
+ protected:
+  // ---- Operations the order's read and shipping methods share.
+  // The order's branch; 0 for an order of 0 or less or one that does not exist.
+  std::int32_t GetOrderCompanyID(std::int64_t AOrderID);
+  // The current user's salesman restriction: AAllCustomers when the user may
+  // see every customer (then ASalesManID is 0), else the salesman linked to
+  // the user (0 for none). An unknown user gives False and 0; a refused read
+  // throws EOrvSelectError.
+  void GetUserSalesManFilter(std::int32_t& ASalesManID, bool& AAllCustomers);
+  // Records status AStatus (0 to 5) of an order in PEDIDOS_STATUS, one row
+  // per order and status, with the time and AUser (the current user's label
+  // when empty). Nothing for an order of 0 or less.
+  void SaveOrderStatus(std::int32_t AOrderID, std::int32_t AStatus, const std::string& AUser);
+  // False, with the user and time of the pledge in MessageResult, when a
+  // user already pledged the bar code on the order item (or, with an empty
+  // item, on the order); True for a blank bar code. A refused read throws
+  // EOrvSelectError.
+  bool CheckBarCodePledge(std::int32_t AOrderID, const std::string& AOrderItemID, const std::string& ABarCode);
+
  private:
+  json::Array DoRatings(const json::Object& Filter, const std::string& AKind);
+  // The salesman the current user's reads are restricted to; 0: all.
+  std::int32_t UserSalesManID();
+
   bool ValidateItems(const TOrvModelSalesOrder& Value);
   bool FillBudgetValues(TOrvDMLOrcamentoValues& AValues, TOrvModelSalesOrder& Value, bool AIsUpdate);
   bool SaveCustomer(TOrvDMLOrcamentoValues& AValues, TOrvModelSalesOrder& Value, bool AIsUpdate);

@@ -132,4 +132,25 @@ extern const std::string_view kPpcpApontaOcorrencias;
 extern const std::string_view kPpcpAptaocrAnotacoes;
 extern const std::string_view kPpcpAptaocrPeriodos;
 
+// ---- Sales orders, read side. The tables the order reads need beyond the
+// generated ones (quote statuses, delivery types, product thumbnails, the
+// platform invoices, the name and user columns of PEDIDOS_STATUS), and
+// stand-ins for the ERP's views and procedures: each view reads a plain
+// FX_ table of its own columns that tests fill directly, except
+// VWS_MOVIMENTO_TIPO_ENTREGA (movement delivery types with their names);
+// P_BI_VENDAS_EMPRESA and P_BI_ORCAMENTOS_EMPRESA sum FX_BI_PEDIDOS and
+// FX_BI_ORCAMENTOS_LISTA per branch of the user.
+extern const std::string_view kStatusOrcamento;
+extern const std::string_view kTiposEntregas;
+extern const std::string_view kProdutoMiniatura;
+extern const std::string_view kIntegracaoFaturas;
+extern const std::string_view kPedidosStatusNomes;
+extern const std::string_view kOrdersListViews;
+extern const std::string_view kOrdersDetailViews;
+extern const std::string_view kOrdersTotals;
+// The pledges of bar codes as the shipping check reads them
+// (VWS_EXPEDICAO_EMPENHO over FX_EXPEDICAO_EMPENHO); not part of the order
+// fixture, as the shipping tests bring their own.
+extern const std::string_view kOrdersPledgeView;
+
 }  // namespace orv::test::ddl
