@@ -20,6 +20,7 @@
 #include "qry_order_validate.h"
 #include "qry_product_ranking.h"
 #include "qry_ratings.h"
+#include "qry_user_financial_documents.h"
 #include "qry_sale_order.h"
 #include "qry_sales_order_list.h"
 #include "sql_text.h"

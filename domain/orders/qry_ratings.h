@@ -29,20 +29,4 @@ class TOrvQryRatings : public TOrvDBQueryBase {
   std::string FTIPO_MOVIMENTO;
 };
 
-class TOrvQryUserFinancialDocuments : public TOrvDBQueryBase {
- public:
-  using TOrvDBQueryBase::TOrvDBQueryBase;
-
-  void SetUSR_ID(std::int32_t value) { FUSR_ID = value; }
-
-  std::string GetCODIGO() const { return Fields(0).AsString(); }
-  std::string GetDOCUMENTO() const { return Fields(1).AsString(); }
-
- protected:
-  void BuildSQL() override;
-
- private:
-  std::int32_t FUSR_ID = 0;
-};
-
 }  // namespace orv
