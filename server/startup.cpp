@@ -34,6 +34,7 @@
 #include "quote_saving_db.h"
 #include "table_classes.h"
 #include "tables/register_tables.h"
+#include "woocommerce_client.h"
 
 namespace orv {
 namespace {
@@ -152,6 +153,9 @@ void RegisterClassesByName() {
   registerCommand<TOrvDMLIntegracaoMarcas>(r, "TOrvDMLIntegracaoMarcas");
   registerQuery(r, "TOrvQryIntegraSalesOrderBudgetsItems");
   registerQuery(r, "TOrvQryBudgetsItemsVariation");
+  // The WooCommerce client and its price-zone query.
+  registerQuery(r, "TOrvQryPriceZonesUsers");
+  RegisterWooCommerceClient();
 }
 
 void InitializeUnits(EventLoop& loop) {

@@ -93,3 +93,12 @@ extern const std::string_view kUsuariosToken;
 extern const std::string_view kUsuariosDispositivos;
 
 }  // namespace orv::test::ddl
+
+namespace orv::test::ddl {
+
+// The WooCommerce client: the product upload queue and the price zones of
+// an integration (each a price table under a member name of its own).
+extern const std::string_view kIntegracaoProdutosFila;
+extern const std::string_view kIntegracaoZonas;
+
+}  // namespace orv::test::ddl
