@@ -246,6 +246,12 @@ StockState ProductStock(const TWooProductRow& row, double stock) {
 
 bool OnPromotion(const TWooProductRow& row) { return row.Promocao == "SIM" && row.TabProm > 0; }
 
+// The promotion's first day (today when none is set); 0 off promotion.
+TDateTime SaleStart(const TWooProductRow& row) {
+  if (!OnPromotion(row)) return 0;
+  return row.InicioPromocao > 0 ? row.InicioPromocao : Date();
+}
+
 std::string SaleFrom(const TWooProductRow& row) { return IsoUtc(row.InicioPromocao > 0 ? row.InicioPromocao : Date()); }
 
 // No end date is no end (an empty text), not the year 1899.
@@ -305,11 +311,24 @@ void TOrvWooCommerceRESTV2::PriceZoneMetaData(const std::string& ASku, TOrvWooMe
   entry.Value = zones->Json;
 }
 
+std::string TOrvWooCommerceRESTV2::StoreIDOf(const std::string& ASku) {
+  const std::string known = GetProdutoIDBySKU(ASku);
+  return known.empty() ? FindProductIDBySKU(ASku) : known;
+}
+
+template <class M>
+void TOrvWooCommerceRESTV2::SetPrices(M& AModel, const std::string& ASku, const TWooProductRow& ARow) {
+  AModel.Regular_price = GetItemPriceText(ASku, Auth().DefaultPriceList);
+  if (!OnPromotion(ARow)) return;
+  AModel.Sale_price = GetItemPriceText(ASku, ARow.TabProm);
+  AModel.Date_on_sale_from = SaleFrom(ARow);
+  AModel.Date_on_sale_to = SaleTo(ARow);
+}
+
 bool TOrvWooCommerceRESTV2::UploadProduct(const TWooProductRow& ARow) {
   const std::string& code = ARow.Code;
   const std::string description = Catalogue().DescriptionText(code);
-  std::string storeId = GetProdutoIDBySKU(code);
-  if (storeId.empty()) storeId = FindProductIDBySKU(code);
+  const std::string storeId = StoreIDOf(code);
 
   TOrvWooProduct p;
   p.Id = storeId;
@@ -322,12 +341,7 @@ bool TOrvWooCommerceRESTV2::UploadProduct(const TWooProductRow& ARow) {
   p.Description = description;
   p.Short_description = ARow.Description;
   p.Sku = code;
-  p.Regular_price = GetItemPriceText(code, Auth().DefaultPriceList);
-  if (OnPromotion(ARow)) {
-    p.Sale_price = GetItemPriceText(code, ARow.TabProm);
-    p.Date_on_sale_from = SaleFrom(ARow);
-    p.Date_on_sale_to = SaleTo(ARow);
-  }
+  SetPrices(p, code, ARow);
   p.Tax_status = "taxable";
   const StockState stock = ProductStock(ARow, ARow.GerenciaEstoque == 0 ? GetStock(code, 0, false, false) : 0);
   p.Stock_quantity = stock.quantity;
@@ -365,7 +379,7 @@ bool TOrvWooCommerceRESTV2::UploadProduct(const TWooProductRow& ARow) {
   PriceZoneMetaData(code, p.Meta_data);
 
   const std::string details = Details(storeId, p.Sku, p.Regular_price, stock.inStock, stock.quantity, p.Sale_price,
-                                      OnPromotion(ARow) ? (ARow.InicioPromocao > 0 ? ARow.InicioPromocao : Date()) : 0,
+                                      SaleStart(ARow),
                                       ARow.TerminoPromocao);
   const std::string body = FieldsToJsonKeys(p.ToJSON());
   Pause();
@@ -390,15 +404,9 @@ bool TOrvWooCommerceRESTV2::UploadVariation(const TWooProductRow& ARow, bool AIn
                                             std::int32_t AIndex) {
   TOrvWooProductVariation v;
   v.Sku = AAnswerSku + "-" + ASize.Length;
-  std::string variationId = GetProdutoIDBySKU(v.Sku);
-  if (variationId.empty()) variationId = FindProductIDBySKU(v.Sku);
+  const std::string variationId = StoreIDOf(v.Sku);
   v.Visible = true;
-  v.Regular_price = GetItemPriceText(AAnswerSku, Auth().DefaultPriceList);
-  if (OnPromotion(ARow)) {
-    v.Sale_price = GetItemPriceText(AAnswerSku, ARow.TabProm);
-    v.Date_on_sale_from = SaleFrom(ARow);
-    v.Date_on_sale_to = SaleTo(ARow);
-  }
+  SetPrices(v, AAnswerSku, ARow);
   v.Weight = Weight(ARow);
   if (AInStock) {
     if (ARow.GerenciaEstoque == 1) {
@@ -417,7 +425,7 @@ bool TOrvWooCommerceRESTV2::UploadVariation(const TWooProductRow& ARow, bool AIn
 
   const std::string details =
       Details(variationId, v.Sku, v.Regular_price, v.In_stock, v.Stock_quantity, v.Sale_price,
-              OnPromotion(ARow) ? (ARow.InicioPromocao > 0 ? ARow.InicioPromocao : Date()) : 0, ARow.TerminoPromocao);
+              SaleStart(ARow), ARow.TerminoPromocao);
   const std::string resource = "products/" + Seg(AProductID) + "/variations";
   Pause();
   const bool sent = variationId.empty()
@@ -435,8 +443,7 @@ bool TOrvWooCommerceRESTV2::UploadVariation(const TWooProductRow& ARow, bool AIn
 
 bool TOrvWooCommerceRESTV2::UpdateStockPrice(const TWooProductRow& ARow, bool AQueue) {
   const std::string& code = ARow.Code;
-  std::string storeId = GetProdutoIDBySKU(code);
-  if (storeId.empty()) storeId = FindProductIDBySKU(code);
+  const std::string storeId = StoreIDOf(code);
   if (storeId.empty()) {
     Log("PROD", code, code, 0, "O Código do Produto/SKU \"" + code + "\" Não Encontrado na Plataforma");
     DeleteProductQueueEntry(code);
@@ -449,7 +456,7 @@ bool TOrvWooCommerceRESTV2::UpdateStockPrice(const TWooProductRow& ARow, bool AQ
   if (Auth().SyncPricesList) {
     price = GetItemPriceText(code, Auth().DefaultPriceList);
     body.Add("regular_price", price);
-    if (ARow.Promocao == "SIM" && ARow.TabProm >= 1) {
+    if (OnPromotion(ARow)) {
       salePrice = GetItemPriceText(code, ARow.TabProm);
       body.Add("sale_price", salePrice);
       body.Add("date_on_sale_from", SaleFrom(ARow));
@@ -471,7 +478,7 @@ bool TOrvWooCommerceRESTV2::UpdateStockPrice(const TWooProductRow& ARow, bool AQ
   if (id.empty()) return false;
   Log("PROD", code, code, 1,
       Details(storeId, code, price, stock.inStock, stock.quantity, salePrice,
-              salePrice.empty() ? 0 : (ARow.InicioPromocao > 0 ? ARow.InicioPromocao : Date()), ARow.TerminoPromocao));
+              salePrice.empty() ? 0 : SaleStart(ARow), ARow.TerminoPromocao));
   if (AQueue) DeleteProductQueueEntry(code);
   return true;
 }

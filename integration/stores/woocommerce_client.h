@@ -72,6 +72,11 @@ class TOrvWooCommerceRESTV2 : public TOrvFactoryIntegrationBase {
   void ImportOrder(const TOrvWooSalesOrder& AOrder);
   bool SetOrderStatus(const std::string& AStatus, std::int64_t AStoreOrderID);
 
+  // The store id of a SKU: the link kept, else the store's answer.
+  std::string StoreIDOf(const std::string& ASku);
+  // List price, and the promotion's price and period when on promotion.
+  template <class M>
+  void SetPrices(M& AModel, const std::string& ASku, const TWooProductRow& ARow);
   std::int64_t FindProductBySKU(const std::string& ASku);
   std::string FindProductIDBySKU(const std::string& ASku);
   // id, permalink and sku of the given answer object, else of the last answer

@@ -174,7 +174,8 @@ void TOrvWooCommerceRESTV2::ImportOrder(const TOrvWooSalesOrder& AOrder) {
           "MessageRet:  Pedido Nº " + model.IntegrationID + " Registrado com Sucesso! + \rOrçamento: " +
               std::to_string(model.Id));
     };
-    SaveSalesOrderQuote(model, done, storeOrder, false, "", true, true, true);
+    if (!SaveSalesOrderQuote(model, done, storeOrder, false, "", true, true, true))
+      Log("PEDI", "", model.IntegrationID, 0, "Pedido Nº " + model.IntegrationID + " Não Registrado");
   } else {
     model.Id = quote;
     if (UpdateSalesOrderQuote(model, "", true, false, true))

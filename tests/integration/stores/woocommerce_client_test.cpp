@@ -105,6 +105,7 @@ class MemoryLookups : public IIntegrationLookups {
 class RecordingSaving : public IQuoteSaving {
  public:
   bool WriteQuote(TOrvModelSalesOrder& order, const TQuoteWriteOptions& o, std::string&) override {
+    if (!writeOk) return false;
     if (order.Id <= 0) order.Id = next++;
     written.push_back(order.ToJSON());
     options.push_back(o);
@@ -126,6 +127,7 @@ class RecordingSaving : public IQuoteSaving {
   }
   std::int32_t OrderOfQuote(std::int64_t quote) override { return quote == 41 ? 900 : 0; }
 
+  bool writeOk = true;
   std::int64_t next = 50;
   std::vector<std::string> written;
   std::vector<TQuoteWriteOptions> options;
@@ -384,7 +386,7 @@ TEST_F(WooClient, StockAndPricesGoAsOneFlatObject) {
   sock.InicioPromocao = EncodeDate(2024, 3, 1);
   sock.Visibilidade = 0;
   TWooProductRow gone = Shirt();
-  gone.Code = "SUMIU";
+  gone.Code = "SUMIU&1";
   catalogue->products = {sock, gone};
   lookups->ids = {{"MEIA3", 700}};
   lookups->prices = {{"MEIA3/1", 20}, {"MEIA3/9", 15.5}};
@@ -394,7 +396,7 @@ TEST_F(WooClient, StockAndPricesGoAsOneFlatObject) {
 
   client.SyncProducts();
 
-  EXPECT_EQ(Sent(), (std::vector<std::string>{"PUT products/700", "GET products?sku=SUMIU"}));
+  EXPECT_EQ(Sent(), (std::vector<std::string>{"PUT products/700", "GET products?sku=SUMIU%261"}));
   EXPECT_EQ(json::Parse(server.requests()[0].body),
             json::Parse(R"({"catalog_visibility":"hidden","regular_price":"20.00","sale_price":"15.50",
                             "date_on_sale_from":"2024-03-01T00:00:00.000Z","date_on_sale_to":"","manage_stock":true,"stock_quantity":4,
@@ -407,7 +409,7 @@ TEST_F(WooClient, StockAndPricesGoAsOneFlatObject) {
             "ID: 700\rCódigo: MEIA3\rPreço de Venda: 20.00\rEm Estoque: Sim\rSaldo Estoque: 4\rPreço Promocional: "
             "15.50 Período: 01/03/2024 a");
   EXPECT_EQ(logs[1].STATUS, 0);
-  EXPECT_EQ(logs[1].MENSAGEM, "O Código do Produto/SKU \"SUMIU\" Não Encontrado na Plataforma");
+  EXPECT_EQ(logs[1].MENSAGEM, "O Código do Produto/SKU \"SUMIU&1\" Não Encontrado na Plataforma");
 }
 
 const char* kOrders = R"([
@@ -549,6 +551,19 @@ TEST_F(WooClient, AnImportedQuoteNotYetASalesOrderIsUpdated) {
   EXPECT_FALSE(saving->options[0].IsUpdateCustomer);
   EXPECT_EQ(saving->calls, (std::vector<std::string>{"status pending"}));
   EXPECT_EQ(server.requests().size(), 3u);  // no status pushed
+}
+
+TEST_F(WooClient, AnOrderTheQuoteWriterRefusesIsLoggedAndLeftAtItsStatus) {
+  saving->writeOk = false;
+  const json::Array all = json::Parse(kOrders).AsArray();
+  On("GET", "orders", FakeReply(200, "[" + json::Write(all[0]) + "]"));
+  On("GET", "orders", FakeReply(200, "[]"));
+  client.SyncSalesOrder();
+  EXPECT_EQ(server.requests().size(), 3u);  // no "on-hold"
+  const auto logs = records->Logs();
+  ASSERT_EQ(logs.size(), 1u);
+  EXPECT_EQ(logs[0].STATUS, 0);
+  EXPECT_EQ(logs[0].INTEGRACAO, "000102");
 }
 
 TEST_F(WooClient, ErpStatusesArePushedAsCompletedOrCancelled) {
