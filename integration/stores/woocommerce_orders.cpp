@@ -153,6 +153,7 @@ void TOrvWooCommerceRESTV2::SetSaveSalesOrder() {
 }
 
 void TOrvWooCommerceRESTV2::ImportOrder(const TOrvWooSalesOrder& AOrder) {
+  if (AOrder.Id <= 0) return;  // not an order
   const std::int32_t quote = GetQuoteIDByPlatformOrder(AOrder.Id, Company(), 0);
   const std::string status = TrimText(AOrder.Status);
   if (IsClosedStatus(status)) {
