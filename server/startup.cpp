@@ -36,6 +36,7 @@
 #include "table_classes.h"
 #include "tray_commerce_rest_v1.h"
 #include "tables/register_tables.h"
+#include "woocommerce_client.h"
 
 namespace orv {
 namespace {
@@ -156,6 +157,9 @@ void RegisterClassesByName() {
   registerQuery(r, "TOrvQryBudgetsItemsVariation");
   // The store platforms' clients, by their platform's class name.
   RegisterPlatformClient<TOrvTrayCommerceRESTV1>("TrayCommerceRESTV1");
+  // The WooCommerce client and its price-zone query.
+  registerQuery(r, "TOrvQryPriceZonesUsers");
+  RegisterWooCommerceClient();
 }
 
 void InitializeUnits(EventLoop& loop) {

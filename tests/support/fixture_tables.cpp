@@ -1038,4 +1038,24 @@ create table FX_EXPEDICAO_EMPENHO (
 create view VWS_EXPEDICAO_EMPENHO as select * from FX_EXPEDICAO_EMPENHO;
 )";
 
+const std::string_view kIntegracaoProdutosFila = R"(
+create table INTEGRACAO_PRODUTOS_FILA (
+  FILIAL integer not null,
+  ENVIRONMENT integer not null,
+  CODIGO_PRODUTO varchar(50) not null,
+  primary key (FILIAL, ENVIRONMENT, CODIGO_PRODUTO)
+);
+)";
+
+const std::string_view kIntegracaoZonas = R"(
+create table INTEGRACAO_ZONAS (
+  FILIAL integer not null,
+  ENVIRONMENT integer not null,
+  KEY_ID varchar(60) not null,
+  FIELD_KEY varchar(60) not null,
+  TABELA integer not null,
+  primary key (FILIAL, ENVIRONMENT, KEY_ID, FIELD_KEY)
+);
+)";
+
 }  // namespace orv::test::ddl

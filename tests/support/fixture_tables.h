@@ -153,4 +153,9 @@ extern const std::string_view kOrdersTotals;
 // fixture, as the shipping tests bring their own.
 extern const std::string_view kOrdersPledgeView;
 
+// The WooCommerce client: the product upload queue and the price zones of
+// an integration (each a price table under a member name of its own).
+extern const std::string_view kIntegracaoProdutosFila;
+extern const std::string_view kIntegracaoZonas;
+
 }  // namespace orv::test::ddl

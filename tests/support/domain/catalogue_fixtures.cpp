@@ -60,12 +60,6 @@ create table INTEGRACAO_SYNC_PRODUTOS (
   PRODUTO varchar(50) not null,
   primary key (FILIAL, ENVIRONMENT, PRODUTO)
 );
-create table INTEGRACAO_PRODUTOS_FILA (
-  FILIAL integer not null,
-  ENVIRONMENT integer not null,
-  CODIGO_PRODUTO varchar(50) not null,
-  primary key (FILIAL, ENVIRONMENT, CODIGO_PRODUTO)
-);
 
 create table FX_PRODUTOS_API (
   CODIGO_PRODUTO varchar(50),
@@ -290,7 +284,7 @@ std::string CatalogueFixtureScript() {
     if (!schema) throw std::logic_error(std::string("no generated table ") + table);
     script += schema->ddl;
   }
-  return script + kObjects + std::string(ddl::kProdutoPosGradeSku);
+  return script + kObjects + std::string(ddl::kProdutoPosGradeSku) + std::string(ddl::kIntegracaoProdutosFila);
 }
 
 }  // namespace orv::test
