@@ -14,6 +14,7 @@
 
 #include "dao_base.h"
 #include "date_time.h"
+#include "json_value.h"
 #include "model_sales_order.h"
 
 namespace orv {
@@ -87,7 +88,37 @@ class TOrvDAOAdmSalesOrder : public TOrvDAOBase {
 
   void SetLogoSource(TOrvLogoSource value) { FLogoSource = std::move(value); }
 
+  // ---- Shipping conference of the handheld app
+  // Whether the app may ship the order; MessageResult is the verdict either way.
+  bool SaleOrderValidate(std::int64_t ID);
+  // One scan ({"codigoPedido", "codigoItem"}) pledged or registered as shipped,
+  // as the branch's settings say. True with the order item in AItemID and the
+  // picker's text in MessageResult; False with the reason (nothing written).
+  // The balance check and the writes of a scan are one transaction that holds
+  // the order item's shipping row, so concurrent scans never ship more than
+  // was ordered.
+  bool ShippingItemRegister(const json::Object& Item, std::string& AItemID);
+  // The app's shipping screens; an ID of 0 or less gives the empty value.
+  json::Object ShipmentResume(std::int64_t ID);
+  json::Array ShipmentItems(std::int64_t ID, std::int32_t Page);
+  json::Object ShipmentItemDetail(std::int64_t ID, const std::string& ItemID);
+  json::Array ShipmentLog(std::int64_t ID, std::int32_t Page);
+
  private:
+  struct TShippingScan;
+  // The steps of a scan from the balance on, inside its transaction: False
+  // ends the scan with the message it set (the caller rolls back).
+  bool RegisterScanLocked(TShippingScan& scan);
+  void LockOrderItems(const TShippingScan& scan);
+  bool RegisterDirect(TShippingScan& scan);
+  bool RegisterPledge(TShippingScan& scan);
+  void CompleteShipment(std::int32_t AOrderID, std::int32_t ACompanyID);
+  void AddItemSize(json::Array& AItems, const std::string& ASize, double AOrdered, double AShipped,
+                   double ACancelled, double AStock, double APledged);
+  std::int32_t GetOrderCompanyID(std::int64_t AOrderID);
+  void SaveOrderStatus(std::int32_t AOrderID, std::int32_t AStatus, const std::string& AUser);
+  bool CheckBarCodePledge(std::int32_t AOrderID, const std::string& AOrderItemID, const std::string& ABarCode);
+
   bool ValidateItems(const TOrvModelSalesOrder& Value);
   bool FillBudgetValues(TOrvDMLOrcamentoValues& AValues, TOrvModelSalesOrder& Value, bool AIsUpdate);
   bool SaveCustomer(TOrvDMLOrcamentoValues& AValues, TOrvModelSalesOrder& Value, bool AIsUpdate);
