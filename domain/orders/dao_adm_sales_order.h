@@ -88,9 +88,46 @@ class TOrvDAOAdmSalesOrder : public TOrvDAOBase {
 
   void SetLogoSource(TOrvLogoSource value) { FLogoSource = std::move(value); }
 
-  // ---- Shipping conference of the handheld app
-  // Whether the app may ship the order; MessageResult is the verdict either way.
+  // ---- Read side. Each answer is new and the caller's; a filter's members
+  // are read leniently (missing or unreadable: 0, empty, no date). A read the
+  // database refuses throws EOrvSelectError.
+
+  // One page (30 rows, "page" from 1) of the orders of the user's branches.
+  json::Array SalesOrders(const json::Object& Filter);
+  // The order's header; {} for an ID of 0 or less, zeros and empty texts for
+  // an order that does not exist.
+  json::Object SaleOrder(std::int64_t ID);
+  // One page (30 lines) of its product lines; its receivables.
+  json::Array SaleOrderItems(std::int64_t ID, std::int32_t Page);
+  json::Array SaleOrderPayments(std::int64_t ID);
+  // Whether the order may be shipped; MessageResult says why (or "Pendente").
   bool SaleOrderValidate(std::int64_t ID);
+
+  // One page of the quotes of the user's branches, and the quote screens'
+  // pick lists: active statuses, the user's charge types, delivery types.
+  json::Array Budgets(const json::Object& Filter);
+  json::Array StatusBudgets();
+  json::Array PaymentMethods();
+  json::Array TypesEntries();
+
+  // The dashboard's totals per branch, and sales per charge type.
+  json::Array BusinessSales(const json::Object& Filter);
+  json::Array BusinessBudgets(const json::Object& Filter);
+  json::Array BusinessSalesGrouping(const json::Object& Filter);
+
+  // Sales rankings of a period by product and by product group, 30 a page.
+  json::Array ProductRankingCodeItems(const json::Object& Filter);
+  json::Array ProductRankingGroupItems(const json::Object& Filter);
+
+  // The classifications of quotes and of orders.
+  json::Array GetBudgetRatings(const json::Object& Filter);
+  json::Array GetOrderRatings(const json::Object& Filter);
+
+  // Marks an invoice as sent to a store platform (INTEGRACAO_FATURAS.SYNC);
+  // nothing unless all three are above 0. MessageResult is the statement's.
+  void SetSyncFatura(std::int64_t ACompanyID, std::int64_t AEnvironmentID, std::int64_t AInvoiceID);
+
+  // ---- Shipping conference of the handheld app
   // One scan ({"codigoPedido", "codigoItem"}) pledged or registered as shipped,
   // as the branch's settings say. True with the order item in AItemID and the
   // picker's text in MessageResult; False with the reason (nothing written).
@@ -99,10 +136,25 @@ class TOrvDAOAdmSalesOrder : public TOrvDAOBase {
   // was ordered.
   bool ShippingItemRegister(const json::Object& Item, std::string& AItemID);
   // The app's shipping screens; an ID of 0 or less gives the empty value.
+  json::Object Shipment(std::int64_t ID);
   json::Object ShipmentResume(std::int64_t ID);
   json::Array ShipmentItems(std::int64_t ID, std::int32_t Page);
   json::Object ShipmentItemDetail(std::int64_t ID, const std::string& ItemID);
   json::Array ShipmentLog(std::int64_t ID, std::int32_t Page);
+
+ protected:
+  // ---- Operations the order's read and shipping methods share.
+  // The order's branch; 0 for an order of 0 or less or one that does not exist.
+  std::int32_t GetOrderCompanyID(std::int64_t AOrderID);
+  // The current user's salesman restriction: AAllCustomers when the user may
+  // see every customer (then ASalesManID is 0), else the salesman linked to
+  // the user (0 for none). An unknown user gives False and 0; a refused read
+  // throws EOrvSelectError.
+  void GetUserSalesManFilter(std::int32_t& ASalesManID, bool& AAllCustomers);
+  // Records status AStatus (0 to 5) of an order in PEDIDOS_STATUS, one row
+  // per order and status, with the time and AUser (the current user's label
+  // when empty). Nothing for an order of 0 or less.
+  void SaveOrderStatus(std::int32_t AOrderID, std::int32_t AStatus, const std::string& AUser);
 
  private:
   struct TShippingScan;
@@ -113,11 +165,16 @@ class TOrvDAOAdmSalesOrder : public TOrvDAOBase {
   bool RegisterDirect(TShippingScan& scan);
   bool RegisterPledge(TShippingScan& scan);
   void CompleteShipment(std::int32_t AOrderID, std::int32_t ACompanyID);
+  // False, with the user and time of the pledge in MessageResult, when a user
+  // already pledged the bar code on the order item (or, with an empty item, on
+  // the order); True for a blank bar code. A refused read throws.
+  bool CheckBarCodePledge(std::int32_t AOrderID, const std::string& AOrderItemID, const std::string& ABarCode);
   void AddItemSize(json::Array& AItems, const std::string& ASize, double AOrdered, double AShipped,
                    double ACancelled, double AStock, double APledged);
-  std::int32_t GetOrderCompanyID(std::int64_t AOrderID);
-  void SaveOrderStatus(std::int32_t AOrderID, std::int32_t AStatus, const std::string& AUser);
-  bool CheckBarCodePledge(std::int32_t AOrderID, const std::string& AOrderItemID, const std::string& ABarCode);
+
+  json::Array DoRatings(const json::Object& Filter, const std::string& AKind);
+  // The salesman the current user's reads are restricted to; 0: all.
+  std::int32_t UserSalesManID();
 
   bool ValidateItems(const TOrvModelSalesOrder& Value);
   bool FillBudgetValues(TOrvDMLOrcamentoValues& AValues, TOrvModelSalesOrder& Value, bool AIsUpdate);

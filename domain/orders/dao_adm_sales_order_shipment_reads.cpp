@@ -6,6 +6,8 @@
 #include "dao_adm_sales_order.h"
 #include "db_query_base.h"
 #include "json_date_time.h"
+#include "lib_system.h"
+#include "qry_sale_order.h"
 #include "qry_shipping.h"
 #include "sql_text.h"
 
@@ -26,6 +28,30 @@ const char* const kLotReserved = "$FFE9F3F3";
 const char* const kHeldBack = "$FFEDEDF8";
 
 json::Value Int(std::int32_t value) { return json::Value(static_cast<std::int64_t>(value)); }
+// A single record's date: the calendar date, empty for none.
+json::Value Day(TDateTime value) { return json::Value(TOrvLibSystem::ToISO8601(value)); }
+
+// The six shipping totals of an order, 0 for none.
+void AddShipmentTotals(json::Object& result, TOrvConnection& connection, std::int64_t ID) {
+  double shipped = 0, cancelled = 0, pledged = 0, balance = 0, available = 0, reserved = 0;
+  if (ID > 0) {
+    auto qry = TOrvDBQueryBase::Create<TOrvQryShipmentResume>(connection);
+    qry->SetCODIGO_PEDIDO(static_cast<std::int32_t>(ID));
+    OpenOrThrow(*qry);
+    shipped = qry->GetQTDE_EXPEDICAO();
+    cancelled = qry->GetQTDE_CANCEL();
+    pledged = qry->GetTOTAL_EMPENHO();
+    balance = qry->GetQTDE_SALDO();
+    available = qry->GetESTOQUE_DISPONIVEL();
+    reserved = qry->GetRESERVA_ESTOQUE_LOTE();
+  }
+  result.Add("qtdeExpedicao", json::Value(shipped));
+  result.Add("qtdeCancelada", json::Value(cancelled));
+  result.Add("qtdeEmpenho", json::Value(pledged));
+  result.Add("qtdeSaldo", json::Value(balance));
+  result.Add("qtdeDisponivel", json::Value(available));
+  result.Add("qtdeReservada", json::Value(reserved));
+}
 
 const char* StatusColour(double shipped, double cancelled, double balance) {
   if (cancelled > 0 && !(shipped > 0)) return kOnlyCancelled;
@@ -56,26 +82,67 @@ void TOrvDAOAdmSalesOrder::AddItemSize(json::Array& AItems, const std::string& A
   AItems.emplace_back(std::move(row));
 }
 
-json::Object TOrvDAOAdmSalesOrder::ShipmentResume(std::int64_t ID) {
-  double shipped = 0, cancelled = 0, pledged = 0, balance = 0, available = 0, reserved = 0;
-  if (ID > 0) {
-    auto qry = TOrvDBQueryBase::Create<TOrvQryShipmentResume>(Connection());
+json::Object TOrvDAOAdmSalesOrder::Shipment(std::int64_t ID) {
+  json::Object result;
+  if (ID <= 0) return result;
+  {
+    auto qry = TOrvDBQueryBase::Create<TOrvQrySaleOrder>(Connection());
     qry->SetCODIGO_PEDIDO(static_cast<std::int32_t>(ID));
     OpenOrThrow(*qry);
-    shipped = qry->GetQTDE_EXPEDICAO();
-    cancelled = qry->GetQTDE_CANCEL();
-    pledged = qry->GetTOTAL_EMPENHO();
-    balance = qry->GetQTDE_SALDO();
-    available = qry->GetESTOQUE_DISPONIVEL();
-    reserved = qry->GetRESERVA_ESTOQUE_LOTE();
+    result.Add("codigoPedido", Int(qry->GetCODIGO_PEDIDO()));
+    result.Add("codigoClassifica", json::Value(qry->GetCODIGO_CLASSIFICA()));
+    result.Add("dataEmissao", Day(qry->GetEMISSAO_PEDIDO()));
+    result.Add("dataEntrega", Day(qry->GetENTREGA_PEDIDO()));
+    result.Add("codigoEmpresa", Int(qry->GetCODIGO_FILIAL()));
+    result.Add("tipoPessoa", json::Value(qry->GetTIPO_PESSOA()));
+    result.Add("codigoPessoa", Int(qry->GetCODIGO_PESSOA()));
+    result.Add("documentoPedido", json::Value(qry->GetDOCUMENTO_PEDIDO()));
+    result.Add("codigoVendedor", Int(qry->GetCODIGO_VENDEDOR()));
+    result.Add("codigoAtendente", Int(qry->GetCODIGO_ATENDENTE()));
+    result.Add("codigoTransporte", Int(qry->GetCODIGO_TRANSPORTE()));
+    result.Add("codigoFreteConta", Int(qry->GetCODIGO_FRETE_CONTA()));
+    result.Add("volumeFrete", json::Value(qry->GetVOLUME_FRETE()));
+    result.Add("numeroConhecFrete", json::Value(qry->GetNUM_CONHEC_FRETE()));
+    result.Add("tipoNumeroConhecFrete", json::Value(qry->GetTIPO_NUM_CONHEC_FRETE()));
+    result.Add("dataExpedicao", Day(qry->GetDATA_EXPEDICAO()));
+    result.Add("observacoes", json::Value(qry->GetOBS_PEDIDO()));
+    result.Add("nomePessoa", json::Value(qry->GetNOME_PESSOA()));
+    result.Add("cidadeUFPessoa", json::Value(qry->GetCIDADE_UF_PESSOA()));
+    result.Add("descricaoClassifica", json::Value(qry->GetDESCR_CLASSIFICA()));
+    result.Add("nomeEmpresa", json::Value(qry->GetNOME_EMPRESA()));
+    result.Add("nomeVendedor", json::Value(qry->GetNOME_VENDEDOR()));
+    result.Add("nomeAtendente", json::Value(qry->GetNOME_ATENDENTE()));
+    result.Add("nomeTransporte", json::Value(qry->GetNOME_TRANSPORTE()));
+    result.Add("descricaoFreteConta", json::Value(qry->GetDESCRIC_FRETE_CONTA()));
+    result.Add("dataChegada", Day(qry->GetDATA_CHEGADA()));
+    result.Add("numeroNotaFiscal", json::Value(qry->GetNUMERO_NOTA_FISCAL()));
+    result.Add("emissaoNotaFiscal", Day(qry->GetEMISSAO_NOTA_FISCAL()));
+    result.Add("chaveAcessoNF", json::Value(qry->GetCHAVE_ACESSO_FATURA()));
+    result.Add("codigoLote", Int(qry->GetCODIGO_LOTE()));
+    result.Add("dataEnvioLote", Day(qry->GetDATA_ENVIO_LOTE()));
+    result.Add("diasProducaoExpedicao", json::Value(qry->GetDIAS_PRODUCAO_EXPEDICAO()));
+    result.Add("tituloVendedor", json::Value(qry->GetTITULO_VENDEDOR()));
+    result.Add("tituloAtendente", json::Value(qry->GetTITULO_ATENDENTE()));
+    result.Add("statusPedido", json::Value(qry->GetSTATUS_PEDIDO()));
+    result.Add("corStatusPedido", json::Value(qry->GetSTATUS_COR()));
+    result.Add("totalItens", json::Value(qry->GetTOTAL_ITENS()));
+    result.Add("totalQtde", json::Value(qry->GetTOTAL_QTDE()));
+    result.Add("tipoEntregaCodigo", Int(qry->GetMTE_TIPO_ENTREGA_ID()));
+    result.Add("tipoEntregaDescricao", json::Value(qry->GetMTE_TIPENT_DESCRICAO()));
+    result.Add("statusReservaCodigo", Int(qry->GetSTATUS_RESERVA()));
+    result.Add("statusReservaDescricao", json::Value(qry->GetSTATUS_RESERVA_DESCR()));
+    result.Add("statusReservaSigla", json::Value(qry->GetSTATUS_RESERVA_SIGLA()));
+    result.Add("statusExpedicaoCodigo", Int(qry->GetEXPEDICAO_CODIGO_STATUS()));
+    result.Add("statusExpedicaoDescricao", json::Value(qry->GetEXPEDICAO_DESCRICAO_STATUS()));
+    result.Add("statusExpedicaoPrioridade", Int(qry->GetEXPEDICAO_PRIORIDADE()));
   }
+  AddShipmentTotals(result, Connection(), ID);
+  return result;
+}
+
+json::Object TOrvDAOAdmSalesOrder::ShipmentResume(std::int64_t ID) {
   json::Object result;
-  result.Add("qtdeExpedicao", json::Value(shipped));
-  result.Add("qtdeCancelada", json::Value(cancelled));
-  result.Add("qtdeEmpenho", json::Value(pledged));
-  result.Add("qtdeSaldo", json::Value(balance));
-  result.Add("qtdeDisponivel", json::Value(available));
-  result.Add("qtdeReservada", json::Value(reserved));
+  AddShipmentTotals(result, Connection(), ID);
   return result;
 }
 

@@ -561,6 +561,247 @@ set term ; ^
 
 namespace orv::test::ddl {
 
+const std::string_view kStatusOrcamento = R"(
+create table STATUS_ORCAMENTO (
+  STATUS_ORCAMENTO integer not null primary key,
+  DESCRICAO varchar(60),
+  ATIVO smallint
+);
+)";
+
+const std::string_view kTiposEntregas = R"(
+create table TIPOS_ENTREGAS (
+  TIPO_ENTREGA_ID integer not null primary key,
+  TIPENT_DESCRICAO varchar(60)
+);
+)";
+
+const std::string_view kProdutoMiniatura = R"(
+create table PRODUTO_MINIATURA (
+  CODIGO_PRODUTO varchar(50) not null,
+  SEQUENCIA integer not null,
+  IMAGEM48X48 blob sub_type text,
+  primary key (CODIGO_PRODUTO, SEQUENCIA)
+);
+)";
+
+const std::string_view kIntegracaoFaturas = R"(
+create table INTEGRACAO_FATURAS (
+  FILIAL integer not null,
+  ENVIRONMENT integer not null,
+  CODIGO_FATURA integer not null,
+  SYNC smallint default 0,
+  primary key (FILIAL, ENVIRONMENT, CODIGO_FATURA)
+);
+)";
+
+const std::string_view kPedidosStatusNomes = R"(
+alter table PEDIDOS_STATUS add DESCRICAO varchar(60), add USUARIO varchar(100);
+)";
+
+// The order list: the list view, and the shipping and reservation statuses.
+const std::string_view kOrdersListViews = R"(
+create table FX_PEDIDOS_LISTA (
+  CODIGO_PEDIDO integer not null primary key,
+  EMISSAO_PEDIDO timestamp,
+  ENTREGA_PEDIDO timestamp,
+  CODIGO_CLASSIFICA varchar(10),
+  CODIGO_FILIAL integer,
+  CODIGO_VENDEDOR integer,
+  TOTAL_PEDIDO double precision,
+  DESCRICAO_CLASSIFICA varchar(100),
+  NOME_VENDEDOR varchar(120),
+  FANTASIA_FILIAL varchar(60),
+  STATUS_PEDIDO varchar(40),
+  STATUS_COR integer,
+  NOME_PESSOA varchar(120),
+  CODIGO_PESSOA integer,
+  CIDADE_UF_PESSOA varchar(120),
+  TOTAL_ITENS double precision,
+  TOTAL_QTDE double precision,
+  TOTAL_EXPEDICAO double precision,
+  TOTAL_CANCELADOS double precision,
+  TOTAL_RESERVADO double precision,
+  FECHADO_PEDIDO timestamp,
+  FATURADO_PEDIDO timestamp,
+  DT_CANCELAR timestamp,
+  OP_PEDIDO integer default 0,
+  CLASSIFICA_AGRUPADA varchar(120)
+);
+create index FX_PEDIDOS_LISTA_EMISSAO on FX_PEDIDOS_LISTA (EMISSAO_PEDIDO, CODIGO_PEDIDO);
+create view VWS_BI_PEDIDOS_LISTA as select * from FX_PEDIDOS_LISTA;
+
+create table FX_PEDIDO_EXPEDICAO_STATUS (
+  CODIGO_PEDIDO integer not null primary key,
+  CODIGO_STATUS integer,
+  DESCRICAO_STATUS varchar(60),
+  EXPEDICAO_PRIORIDADE integer
+);
+create view VWS_PEDIDO_EXPEDICAO_STATUS as select * from FX_PEDIDO_EXPEDICAO_STATUS;
+
+create table FX_EXPEDICAO_STATUS_RESERVA (
+  CODIGO_PEDIDO integer not null primary key,
+  STATUS_RESERVA_CODIGO integer,
+  STATUS_RESERVA_DESCR varchar(60),
+  STATUS_RESERVA_SIGLA varchar(5)
+);
+create view VWS_EXPEDICAO_STATUS_RESERVA as select * from FX_EXPEDICAO_STATUS_RESERVA;
+
+create table FX_ORCAMENTOS_LISTA (
+  CODIGO_PEDIDO integer not null primary key,
+  EMISSAO_PEDIDO timestamp,
+  ENTREGA_PEDIDO timestamp,
+  DT_CANCELAR timestamp,
+  CODIGO_CLASSIFICA varchar(10),
+  CODIGO_FILIAL integer,
+  CODIGO_VENDEDOR integer,
+  TOTAL_PEDIDO double precision,
+  DESCRICAO_CLASSIFICA varchar(100),
+  NOME_VENDEDOR varchar(120),
+  FANTASIA_FILIAL varchar(60),
+  CODIGO_STATUS_ORCAMENTO integer,
+  DESCRICAO_STATUS_ORCAMENTO varchar(60),
+  COR_STATUS_ORCAMENTO integer,
+  NOME_PESSOA varchar(120),
+  CODIGO_PESSOA integer,
+  CIDADE_UF_PESSOA varchar(120)
+);
+create view VWS_BI_ORCAMENTOS_LISTA as select * from FX_ORCAMENTOS_LISTA;
+)";
+
+// The order detail: the header view and the movement delivery types (over
+// MOVIMENTO_TIPO_ENTREGA and TIPOS_ENTREGAS).
+const std::string_view kOrdersDetailViews = R"(
+create table FX_PEDIDOS (
+  CODIGO_PEDIDO integer not null primary key,
+  CODIGO_CLASSIFICA varchar(10),
+  EMISSAO_PEDIDO timestamp,
+  ENTREGA_PEDIDO timestamp,
+  CODIGO_FILIAL integer,
+  TIPO_PESSOA varchar(3),
+  CODIGO_PESSOA integer,
+  CODIGO_TABELA integer,
+  DOCUMENTO_PEDIDO varchar(100),
+  DATA_FECHAMENTO timestamp,
+  DATA_SAIDA timestamp,
+  CODIGO_VENDEDOR integer,
+  CODIGO_ATENDENTE integer,
+  CODIGO_TRANSPORTE integer,
+  CODIGO_FRETE_CONTA integer,
+  VOLUME_FRETE varchar(20),
+  NUM_CONHEC_FRETE varchar(100),
+  TIPO_NUM_CONHEC_FRETE varchar(3),
+  VALOR_FRETE double precision,
+  DATA_EXPEDICAO timestamp,
+  TOTAL_BRUTO double precision,
+  TOTAL_DESCONTO double precision,
+  PERC_DESCONTO double precision,
+  TOTAL_ACRESCIMO double precision,
+  PERC_ACRESCIMO double precision,
+  TOTAL_PEDIDO double precision,
+  CODIGO_COND_PGTO integer,
+  CODIGO_TIPO_COBR varchar(3),
+  OBS_PEDIDO varchar(1000),
+  NOME_PESSOA varchar(120),
+  CIDADE_UF_PESSOA varchar(120),
+  DESCR_CLASSIFICA varchar(100),
+  NOME_EMPRESA varchar(120),
+  NOME_TABELA varchar(60),
+  NOME_VENDEDOR varchar(120),
+  NOME_ATENDENTE varchar(120),
+  NOME_TRANSPORTE varchar(120),
+  DESCRIC_FRETE_CONTA varchar(60),
+  DATA_CHEGADA timestamp,
+  NUMERO_NOTA_FISCAL varchar(20),
+  EMISSAO_NOTA_FISCAL timestamp,
+  CHAVE_ACESSO_FATURA varchar(60),
+  CODIGO_LOTE integer,
+  DATA_ENVIO_LOTE timestamp,
+  DIAS_PRODUCAO_EXPEDICAO double precision,
+  DESCR_COND_PGTO varchar(60),
+  DESCR_TIPO_COBR varchar(100),
+  TITULO_VENDEDOR varchar(30),
+  TITULO_ATENDENTE varchar(30),
+  STATUS_PEDIDO varchar(40),
+  STATUS_COR varchar(20),
+  TOTAL_ITENS double precision,
+  TOTAL_QTDE double precision,
+  DATA_CANCELAMENTO timestamp,
+  USUARIO_CANCELAMENTO varchar(100),
+  MOTIVO_CANCELAMENTO varchar(150),
+  STATUS_RESERVA integer,
+  STATUS_RESERVA_DESCR varchar(60),
+  STATUS_RESERVA_SIGLA varchar(5)
+);
+create view VWS_PEDIDOS as select * from FX_PEDIDOS;
+
+create view VWS_MOVIMENTO_TIPO_ENTREGA (MTE_MOVIMENTO, MTE_LANCAMENTO, MTE_TIPO_ENTREGA_ID, MTE_TIPENT_DESCRICAO) as
+  select MTE.MOVIMENTO, MTE.LANCAMENTO, MTE.TIPO_ENTREGA, TE.TIPENT_DESCRICAO
+  from MOVIMENTO_TIPO_ENTREGA MTE
+  left join TIPOS_ENTREGAS TE on (TE.TIPO_ENTREGA_ID = MTE.TIPO_ENTREGA);
+)";
+
+// The dashboard: the orders view of the totals and the two procedures.
+const std::string_view kOrdersTotals = R"(
+create table FX_BI_PEDIDOS (
+  CODIGO_PEDIDO integer not null primary key,
+  CODIGO_FILIAL integer,
+  EMISSAO_PEDIDO timestamp,
+  CONCLUSAO_PEDIDO timestamp,
+  DATA_CANCELAMENTO timestamp,
+  CODIGO_VENDEDOR integer,
+  CLASSIFICA_MOVIMENTO varchar(1),
+  CODIGO_TIPO_DOC varchar(3),
+  DESCRICAO_TIPO_DOC varchar(100),
+  TOTAL_ITENS integer,
+  TOTAL_QTDE double precision,
+  TOTAL_PEDIDO double precision
+);
+create view VWS_BI_PEDIDOS as select * from FX_BI_PEDIDOS;
+
+set term ^;
+create procedure P_BI_VENDAS_EMPRESA (I_USUARIO integer, I_PERIODO smallint, I_INICIO timestamp,
+                                      I_TERMINO timestamp, I_VENDEDOR integer)
+returns (CODIGO_FILIAL integer, FANTASIA_FILIAL varchar(60), TOTAL_PEDIDO double precision,
+         TOTAL_ITENS integer, TOTAL_QTDE double precision) as
+begin
+  for select PE.CODIGO_FILIAL, max(FI.FANTASIA), sum(PE.TOTAL_PEDIDO), sum(PE.TOTAL_ITENS), sum(PE.TOTAL_QTDE)
+      from FX_BI_PEDIDOS PE
+      inner join USUARIO_FILIAL UF on (UF.CODIGO_USUARIO = :I_USUARIO and UF.CODIGO_FILIAL = PE.CODIGO_FILIAL)
+      left join FILIAL FI on (FI.CODIGO = PE.CODIGO_FILIAL)
+      where (case when :I_PERIODO = 1 then PE.CONCLUSAO_PEDIDO else PE.EMISSAO_PEDIDO end)
+            between :I_INICIO and :I_TERMINO
+      and PE.DATA_CANCELAMENTO is null and PE.CLASSIFICA_MOVIMENTO = 'S'
+      and (:I_VENDEDOR = 0 or PE.CODIGO_VENDEDOR = :I_VENDEDOR)
+      group by PE.CODIGO_FILIAL
+      into :CODIGO_FILIAL, :FANTASIA_FILIAL, :TOTAL_PEDIDO, :TOTAL_ITENS, :TOTAL_QTDE do
+    suspend;
+end^
+
+create procedure P_BI_ORCAMENTOS_EMPRESA (I_USUARIO integer, I_INICIO timestamp, I_TERMINO timestamp,
+                                          I_VENDEDOR integer)
+returns (CODIGO_FILIAL integer, FANTASIA_FILIAL varchar(60), TOTAL_PEDIDO double precision,
+         TOTAL_ITENS integer, TOTAL_QTDE double precision, TOTAL_CANCELADO double precision) as
+begin
+  for select OC.CODIGO_FILIAL, max(FI.FANTASIA),
+             sum(case when OC.DT_CANCELAR is null then OC.TOTAL_PEDIDO else 0 end), count(*), 0,
+             sum(case when OC.DT_CANCELAR is null then 0 else OC.TOTAL_PEDIDO end)
+      from FX_ORCAMENTOS_LISTA OC
+      inner join USUARIO_FILIAL UF on (UF.CODIGO_USUARIO = :I_USUARIO and UF.CODIGO_FILIAL = OC.CODIGO_FILIAL)
+      left join FILIAL FI on (FI.CODIGO = OC.CODIGO_FILIAL)
+      where OC.EMISSAO_PEDIDO between :I_INICIO and :I_TERMINO
+      and (:I_VENDEDOR = 0 or OC.CODIGO_VENDEDOR = :I_VENDEDOR)
+      group by OC.CODIGO_FILIAL
+      into :CODIGO_FILIAL, :FANTASIA_FILIAL, :TOTAL_PEDIDO, :TOTAL_ITENS, :TOTAL_QTDE, :TOTAL_CANCELADO do
+    suspend;
+end^
+set term ;^
+)";
+
+}  // namespace orv::test::ddl
+
+namespace orv::test::ddl {
+
 // ---- Shipping conference
 
 const std::string_view kExpedicaoLog = R"(
@@ -592,10 +833,6 @@ create table PEDIDO_EXPEDICAO_STATUS_ITENS (
   ESTOQUE_DISPONIVEL integer,
   primary key (CODIGO_PEDIDO, PED_CORP)
 );
-)";
-
-const std::string_view kPedidosStatusNames = R"(
-alter table PEDIDOS_STATUS add DESCRICAO_STATUS varchar(60), add USUARIO varchar(100);
 )";
 
 const std::string_view kShippingStandIns = R"(
@@ -665,14 +902,6 @@ create table FX_PRODUTO_TIPO_ENTRADA (
   PTE_TEITEM_DIAS_ENTREGA integer
 );
 create view VWS_PRODUTO_TIPO_ENTRADA as select * from FX_PRODUTO_TIPO_ENTRADA;
-
-create table FX_PEDIDO_EXPEDICAO_STATUS (
-  CODIGO_PEDIDO integer,
-  CODIGO_STATUS integer,
-  DESCRICAO_STATUS varchar(60),
-  EXPEDICAO_PRIORIDADE integer
-);
-create view VWS_PEDIDO_EXPEDICAO_STATUS as select * from FX_PEDIDO_EXPEDICAO_STATUS;
 
 create table FX_EXPEDICAO_ITENS_GRADE (
   ITEM varchar(100),

@@ -96,21 +96,39 @@ extern const std::string_view kUsuariosDispositivos;
 
 namespace orv::test::ddl {
 
+// ---- Sales orders, read side. The tables the order reads need beyond the
+// generated ones (quote statuses, delivery types, product thumbnails, the
+// platform invoices, the name and user columns of PEDIDOS_STATUS), and
+// stand-ins for the ERP's views and procedures: each view reads a plain
+// FX_ table of its own columns that tests fill directly, except
+// VWS_MOVIMENTO_TIPO_ENTREGA (movement delivery types with their names);
+// P_BI_VENDAS_EMPRESA and P_BI_ORCAMENTOS_EMPRESA sum FX_BI_PEDIDOS and
+// FX_BI_ORCAMENTOS_LISTA per branch of the user.
+extern const std::string_view kStatusOrcamento;
+extern const std::string_view kTiposEntregas;
+extern const std::string_view kProdutoMiniatura;
+extern const std::string_view kIntegracaoFaturas;
+extern const std::string_view kPedidosStatusNomes;
+extern const std::string_view kOrdersListViews;
+extern const std::string_view kOrdersDetailViews;
+extern const std::string_view kOrdersTotals;
+
+}  // namespace orv::test::ddl
+
+namespace orv::test::ddl {
+
 // ---- Shipping conference: the shipping log (GEN_EXPEDICAO_LOG), the stock
-// reservations and the available-stock flags of order items, the name and user
-// columns of the order status rows (after kPedidosStatus), and stand-ins for
-// the ERP's objects: the generator G_ESTOQUE_MANUAL; the views
+// reservations and the available-stock flags of order items, and stand-ins
+// for the ERP's objects: the generator G_ESTOQUE_MANUAL; the views
 // VWS_EXPEDICAO_EMPENHO (pledges with the user's name) and VWS_EXPEDICAO_LOG
 // (log rows with the product's description and unit and the user's name)
-// over the real tables; VWS_EXPEDICAO_PPCP_CANC, VWS_PEDIDO_EXPEDICAO_ITENS,
-// VWS_PRODUTO_TIPO_ENTRADA and VWS_PEDIDO_EXPEDICAO_STATUS over plain tables
-// FX_<name without VWS_> (the views' columns; tests fill them); and
-// P_EXPEDICAO_ITENS_GRADE(item, order), the rows of FX_EXPEDICAO_ITENS_GRADE
-// of that item and order by position.
+// over the real tables; VWS_EXPEDICAO_PPCP_CANC, VWS_PEDIDO_EXPEDICAO_ITENS
+// and VWS_PRODUTO_TIPO_ENTRADA over plain tables FX_<name without VWS_> (the
+// views' columns; tests fill them); and P_EXPEDICAO_ITENS_GRADE(item, order),
+// the rows of FX_EXPEDICAO_ITENS_GRADE of that item and order by position.
 extern const std::string_view kExpedicaoLog;
 extern const std::string_view kExpedicaoReserva;
 extern const std::string_view kPedidoExpedicaoStatusItens;
-extern const std::string_view kPedidosStatusNames;
 extern const std::string_view kShippingStandIns;
 
 }  // namespace orv::test::ddl

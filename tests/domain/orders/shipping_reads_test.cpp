@@ -128,6 +128,35 @@ TEST_F(ShippingReadsTest, TheLogPageIsNewestFirst) {
   EXPECT_TRUE(dao.ShipmentLog(0, 1).empty());
 }
 
+TEST_F(ShippingReadsTest, ShipmentIsTheOrderHeaderWithItsShippingTotals) {
+  env.main().run(R"(
+insert into FX_PEDIDOS (CODIGO_PEDIDO, CODIGO_CLASSIFICA, EMISSAO_PEDIDO, CODIGO_FILIAL, NOME_PESSOA,
+  DIAS_PRODUCAO_EXPEDICAO, TOTAL_QTDE) values (100, 'PV', '10.03.2025 15:30:00', 1, 'CLIENTE UM', 2.5, 8);
+update EXPEDICAO set QTDE = 1 where PRODUTO = 'P100-1';
+)");
+  const json::Object shipment = dao.Shipment(100);
+  ASSERT_EQ(shipment.size(), 52u);
+  EXPECT_EQ(shipment.begin()->name, "codigoPedido");
+  EXPECT_EQ(json::Write(*shipment.Find("codigoPedido")), "100");
+  EXPECT_EQ(shipment.Find("dataEmissao")->AsString(), "2025-03-10");
+  EXPECT_EQ(shipment.Find("dataEntrega")->AsString(), "");
+  EXPECT_EQ(shipment.Find("nomePessoa")->AsString(), "CLIENTE UM");
+  EXPECT_EQ(json::Write(*shipment.Find("diasProducaoExpedicao")), "2.5");
+  // the shipping status of the order, then the totals
+  EXPECT_EQ(shipment.Find("statusExpedicaoDescricao")->AsString(), "AUTORIZADO");
+  EXPECT_EQ((shipment.end() - 7)->name, "statusExpedicaoPrioridade");
+  EXPECT_EQ((shipment.end() - 6)->name, "qtdeExpedicao");
+  EXPECT_EQ(json::Write(*shipment.Find("qtdeExpedicao")), "1");
+
+  // an order that does not exist: zeros and empty texts
+  const json::Object none = dao.Shipment(555);
+  ASSERT_EQ(none.size(), 52u);
+  EXPECT_EQ(json::Write(*none.Find("codigoPedido")), "0");
+  EXPECT_EQ(none.Find("nomePessoa")->AsString(), "");
+  EXPECT_EQ(none.Find("dataEmissao")->AsString(), "");
+  EXPECT_TRUE(dao.Shipment(0).empty());
+}
+
 TEST_F(ShippingReadsTest, ResumeTotalsTheOrderAndIsZeroWithoutOne) {
   const char* const kZeros =
       R"({"qtdeExpedicao":0,"qtdeCancelada":0,"qtdeEmpenho":0,"qtdeSaldo":0,"qtdeDisponivel":0,"qtdeReservada":0})";

@@ -238,7 +238,7 @@ TEST_F(ShippingScanTest, TheLastUnitCompletesTheShipment) {
   EXPECT_EQ(count("select count(*) from PEDIDO where CODIGO = 102 and EXPEDICAO = '14.03.2025'"), 1);
   EXPECT_EQ(count("select count(*) from EXPEDICAO where PEDIDO = 102 and EXPEDICAO = '14.03.2025' and QTDE = 2"), 1);
   EXPECT_EQ(count("select count(*) from PEDIDOS_STATUS where CODIGO_PEDIDO = 102 and CODIGO_STATUS = 3 and "
-                  "DESCRICAO_STATUS = 'EXPEDICAO CONCLUÍDA' and USUARIO = '7 - ANA SEPARADORA' and "
+                  "DESCRICAO = 'EXPEDICAO CONCLUÍDA' and USUARIO = '7 - ANA SEPARADORA' and "
                   "DATA = '14.03.2025 10:20:30'"),
             1);
   EXPECT_EQ(count("select count(*) from EXPEDICAO_RESERVA where PEDIDO = 102"), 0);

@@ -28,8 +28,9 @@ std::string ShippingFixtureScript() {
     script += schema->ddl;
   }
   return script + ddl::Script({ddl::kPedCorpExpedicao, ddl::kExpedicaoEmpenho, ddl::kPedidosStatus,
-                               ddl::kPedidosStatusNames, ddl::kExpedicaoLog, ddl::kExpedicaoReserva,
-                               ddl::kPedidoExpedicaoStatusItens, ddl::kShippingStandIns}) +
+                               ddl::kPedidosStatusNomes, ddl::kOrdersListViews, ddl::kMovimentoTipoEntrega,
+                               ddl::kTiposEntregas, ddl::kOrdersDetailViews, ddl::kExpedicaoLog,
+                               ddl::kExpedicaoReserva, ddl::kPedidoExpedicaoStatusItens, ddl::kShippingStandIns}) +
          kChecks;
 }
 

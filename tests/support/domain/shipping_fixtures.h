@@ -3,9 +3,10 @@
 // generated tables PEDIDO, PED_CORP, EXPEDICAO, EXPEDICAO_SERIAL,
 // ESTOQUE_MANUAL, PROD_EST, PROD_EST_GRADE, CODIGOBARRAS, PRODUCAO, PRODUTO,
 // PRODUTO_GRADE, GRADE, CLASS_DIVERSOS, USUARIOS, LIVRE and AUDITORIA; the
-// pledges, the shipping status of order items, the order status rows and the
-// shipping stand-ins of the shared fixture tables; and two checks that let a
-// test make one write of a scan fail: ESTOQUE_MANUAL refuses the product
+// pledges, the shipping status of order items, the order status rows, the
+// order list's and order detail's stand-ins (the orders' shipping status and
+// header among them) and the shipping stand-ins of the shared fixture
+// tables; and two checks that let a test make one write of a scan fail: ESTOQUE_MANUAL refuses the product
 // "RECUSADO", EXPEDICAO_LOG refuses the product "SEMLOG".
 #include <string>
 
