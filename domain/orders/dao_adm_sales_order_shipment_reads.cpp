@@ -149,10 +149,9 @@ json::Object TOrvDAOAdmSalesOrder::ShipmentResume(std::int64_t ID) {
 json::Array TOrvDAOAdmSalesOrder::ShipmentItems(std::int64_t ID, std::int32_t Page) {
   json::Array result;
   if (ID <= 0) return result;
-  const auto order = static_cast<std::int32_t>(ID);
   auto qry = TOrvDBQueryBase::Create<TOrvQryShipmentItems>(Connection());
   qry->SetRecsPage(Page, kShipmentPage);
-  qry->SetCODIGO_PEDIDO(order);
+  qry->SetCODIGO_PEDIDO(static_cast<std::int32_t>(ID));
   qry->SetIsEstoqueDisponivel(true);
   OpenOrThrow(*qry);
   qry->Next([&] {
@@ -190,14 +189,7 @@ json::Array TOrvDAOAdmSalesOrder::ShipmentItems(std::int64_t ID, std::int32_t Pa
                                                         qry->GetEXPED_STATUS_ITEM())));
     json::Array sizes;
     if (qry->GetESTOQUE_GRADE() == "S") {
-      auto detail = TOrvDBQueryBase::Create<TOrvQryShipmentItemDetail>(Connection());
-      detail->SetCODIGO_PEDIDO(order);
-      detail->SetPEDIDO_ITEM_ID(qry->GetITEM_ID());
-      OpenOrThrow(*detail);
-      detail->Next([&] {
-        AddItemSize(sizes, detail->GetGRADE(), detail->GetQTDE_PED(), detail->GetQTDE_EXPED(), detail->GetQTDE_CANC(),
-                    detail->GetQTDE_ESTOQUE(), detail->GetQTDE_SEPARAR());
-      });
+      sizes = std::move(ShipmentItemDetail(ID, qry->GetITEM_ID()).Find("tamanhosItem")->AsArray());
     } else {
       AddItemSize(sizes, "Total", qry->GetQTDE_PEDIDO(), shipped, cancelled, qry->GetESTOQUE_FISICO(), pledged);
     }

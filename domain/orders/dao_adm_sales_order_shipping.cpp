@@ -175,10 +175,10 @@ bool TOrvDAOAdmSalesOrder::ShippingItemRegister(const json::Object& Item, std::s
       } catch (...) {
         // as above
       }
-      for (const std::string& detail : scan.audits) Log(order, TLogAction::laUpdate, detail, kFormCaption, UserCurrentID());
-      return false;
     }
+    // audited once the outcome stands
     for (const std::string& detail : scan.audits) Log(order, TLogAction::laUpdate, detail, kFormCaption, UserCurrentID());
+    if (!registered) return false;
     AItemID = TrimText(scan.itemID);
     SetMessageResult(scan.note);
     return true;

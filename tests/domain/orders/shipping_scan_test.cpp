@@ -114,9 +114,10 @@ INSTANTIATE_TEST_SUITE_P(Messages, ShippingRefusalTest, ::testing::ValuesIn(kRef
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ShippingScanTest, PledgesUntilTheBalanceIsUsedUp) {
-  // BONE has no grid (position 999): its pledges are stored and counted at position 0
-  for (int i = 0; i < 2; ++i) {
-    ASSERT_TRUE(Scan(100, " 7890000000031 ")) << dao.MessageResult();
+  // BONE has no grid (position 999): its pledges are stored and counted at
+  // position 0. A longer code that is no serial is its first 13 characters.
+  for (const char* code : {" 7890000000031 ", "7890000000031-LOTE"}) {
+    ASSERT_TRUE(Scan(100, code)) << dao.MessageResult();
     EXPECT_EQ(dao.MessageResult(), "Item Registrado com Sucesso");
     EXPECT_EQ(itemID, "P100-2");
   }
