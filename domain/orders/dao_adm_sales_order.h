@@ -155,6 +155,11 @@ class TOrvDAOAdmSalesOrder : public TOrvDAOBase {
   // per order and status, with the time and AUser (the current user's label
   // when empty). Nothing for an order of 0 or less.
   void SaveOrderStatus(std::int32_t AOrderID, std::int32_t AStatus, const std::string& AUser);
+  // False, with the user and time of the pledge in MessageResult, when a
+  // user already pledged the bar code on the order item (or, with an empty
+  // item, on the order); True for a blank bar code. A refused read throws
+  // EOrvSelectError.
+  bool CheckBarCodePledge(std::int32_t AOrderID, const std::string& AOrderItemID, const std::string& ABarCode);
 
  private:
   struct TShippingScan;
@@ -165,10 +170,6 @@ class TOrvDAOAdmSalesOrder : public TOrvDAOBase {
   bool RegisterDirect(TShippingScan& scan);
   bool RegisterPledge(TShippingScan& scan);
   void CompleteShipment(std::int32_t AOrderID, std::int32_t ACompanyID);
-  // False, with the user and time of the pledge in MessageResult, when a user
-  // already pledged the bar code on the order item (or, with an empty item, on
-  // the order); True for a blank bar code. A refused read throws.
-  bool CheckBarCodePledge(std::int32_t AOrderID, const std::string& AOrderItemID, const std::string& ABarCode);
   void AddItemSize(json::Array& AItems, const std::string& ASize, double AOrdered, double AShipped,
                    double ACancelled, double AStock, double APledged);
 

@@ -6,7 +6,9 @@
 
 #include "dao_adm_sales_order.h"
 #include "db_query_base.h"
+#include "format_settings.h"
 #include "orv_database.h"
+#include "qry_shipping.h"
 #include "qry_user.h"
 #include "sql_text.h"
 
@@ -18,6 +20,22 @@ constexpr std::array<std::string_view, 6> kOrderStatusNames = {
     "PEDIDO CANCELADO"};
 
 }  // namespace
+
+bool TOrvDAOAdmSalesOrder::CheckBarCodePledge(std::int32_t AOrderID, const std::string& AOrderItemID,
+                                              const std::string& ABarCode) {
+  if (TrimText(ABarCode).empty()) return true;
+  auto qry = TOrvDBQueryBase::Create<TOrvQryShippingItemBalanPledgedByBarCode>(Connection());
+  qry->SetPEDIDO_ITEM_ID(AOrderItemID);
+  qry->SetCODIGO_PEDIDO(AOrderID);
+  qry->SetCODIGO_BARRAS(ABarCode);
+  OpenOrThrow(*qry);
+  if (qry->GetCODIGO_BARRAS() != ABarCode || qry->GetCODIGO_USUARIO() <= 0) return true;
+  SetMessageResult("Código de Barras \"" + ABarCode + "\" já registrado em " +
+                   FormatDateTime("dd/mm/yyyy hh:mm", qry->GetDATA_REGISTRO()) + " por " +
+                   std::to_string(qry->GetCODIGO_USUARIO()) + "-" + qry->GetNOME_USUARIO() +
+                   " no Empenho/Separação do Pedido Nº: " + std::to_string(qry->GetCODIGO_PEDIDO()));
+  return false;
+}
 
 std::int32_t TOrvDAOAdmSalesOrder::GetOrderCompanyID(std::int64_t AOrderID) {
   if (AOrderID <= 0) return 0;

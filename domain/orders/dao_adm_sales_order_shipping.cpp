@@ -355,22 +355,6 @@ bool TOrvDAOAdmSalesOrder::RegisterPledge(TShippingScan& scan) {
   return true;
 }
 
-bool TOrvDAOAdmSalesOrder::CheckBarCodePledge(std::int32_t AOrderID, const std::string& AOrderItemID,
-                                              const std::string& ABarCode) {
-  if (TrimText(ABarCode).empty()) return true;
-  auto qry = TOrvDBQueryBase::Create<TOrvQryShippingItemBalanPledgedByBarCode>(Connection());
-  qry->SetPEDIDO_ITEM_ID(AOrderItemID);
-  qry->SetCODIGO_PEDIDO(AOrderID);
-  qry->SetCODIGO_BARRAS(ABarCode);
-  OpenOrThrow(*qry);
-  if (qry->GetCODIGO_BARRAS() != ABarCode || qry->GetCODIGO_USUARIO() <= 0) return true;
-  SetMessageResult("Código de Barras " + std::string(1, kDQ) + ABarCode + kDQ + " já registrado em " +
-                   FormatDateTime("dd/mm/yyyy hh:nn", qry->GetDATA_REGISTRO()) + " por " +
-                   std::to_string(qry->GetCODIGO_USUARIO()) + "-" + qry->GetNOME_USUARIO() +
-                   " no Empenho/Separação do Pedido Nº: " + std::to_string(qry->GetCODIGO_PEDIDO()));
-  return false;
-}
-
 void TOrvDAOAdmSalesOrder::CompleteShipment(std::int32_t AOrderID, std::int32_t ACompanyID) {
   // the statements' outcomes do not undo the scan that completed the order
   const std::string order = std::to_string(AOrderID);

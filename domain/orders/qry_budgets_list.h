@@ -7,14 +7,14 @@
 #include <string>
 
 #include "date_time.h"
-#include "db_query_base.h"
+#include "qry_order_sql.h"
 #include "sql_text.h"
 
 namespace orv {
 
-class TOrvQryBudgetsList : public TOrvDBQueryBase {
+class TOrvQryBudgetsList : public TOrvQryOrderRead {
  public:
-  using TOrvDBQueryBase::TOrvDBQueryBase;
+  using TOrvQryOrderRead::TOrvQryOrderRead;
 
   void SetCODIGO_USUARIO(std::int32_t value) { FCODIGO_USUARIO = value; }
   void SetORCAMENTO_INICIAL(std::int32_t value) { FORCAMENTO_INICIAL = value; }
@@ -51,9 +51,6 @@ class TOrvQryBudgetsList : public TOrvDBQueryBase {
   void BuildSQL() override;
 
  private:
-  std::int32_t Int(std::size_t index) const { return FieldAsIntegerOrZero(Fields(index)); }
-  std::string Trimmed(std::size_t index) const { return TrimText(Fields(index).AsString()); }
-
   std::int32_t FCODIGO_USUARIO = 0;
   std::int32_t FORCAMENTO_INICIAL = 0;
   std::int32_t FORCAMENTO_FINAL = 0;

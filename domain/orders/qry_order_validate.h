@@ -7,14 +7,14 @@
 #include <string>
 
 #include "date_time.h"
-#include "db_query_base.h"
+#include "qry_order_sql.h"
 #include "sql_text.h"
 
 namespace orv {
 
-class TOrvQryOrderValidate : public TOrvDBQueryBase {
+class TOrvQryOrderValidate : public TOrvQryOrderRead {
  public:
-  using TOrvDBQueryBase::TOrvDBQueryBase;
+  using TOrvQryOrderRead::TOrvQryOrderRead;
 
   void SetCODIGO_PEDIDO(std::int32_t value) { FCODIGO_PEDIDO = value; }
 
@@ -34,8 +34,6 @@ class TOrvQryOrderValidate : public TOrvDBQueryBase {
   void BuildSQL() override;
 
  private:
-  std::string Trimmed(std::size_t index) const { return TrimText(Fields(index).AsString()); }
-
   std::int32_t FCODIGO_PEDIDO = 0;
 };
 

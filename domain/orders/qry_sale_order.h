@@ -7,25 +7,18 @@
 #include <string>
 
 #include "date_time.h"
-#include "db_query_base.h"
-#include "sql_text.h"
+#include "qry_order_sql.h"
 
 namespace orv {
 
-// Shared getter helpers of the three queries.
-class TOrvQrySaleOrderBase : public TOrvDBQueryBase {
+// The filter of the three queries: the order.
+class TOrvQrySaleOrderBase : public TOrvQryOrderRead {
  public:
-  using TOrvDBQueryBase::TOrvDBQueryBase;
+  using TOrvQryOrderRead::TOrvQryOrderRead;
 
   void SetCODIGO_PEDIDO(std::int32_t value) { FCODIGO_PEDIDO = value; }
 
  protected:
-  std::int32_t Int(std::size_t index) const { return FieldAsIntegerOrZero(Fields(index)); }
-  double Dbl(std::size_t index) const { return Fields(index).AsFloat(); }
-  TDateTime Date(std::size_t index) const { return Fields(index).AsDateTime(); }
-  std::string Text(std::size_t index) const { return Fields(index).AsString(); }
-  std::string Trimmed(std::size_t index) const { return TrimText(Fields(index).AsString()); }
-
   std::int32_t FCODIGO_PEDIDO = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string_view>
+#include <vector>
 
 #include "qry_order_sql.h"
 
@@ -63,37 +64,57 @@ std::string SituacoesCondition(TOrvAdmSituacaoPedidos situacoes) {
   return text;
 }
 
+// A page is cut from the order numbers alone (with only the joins its
+// filters need) and only its own 30 rows are read whole: the walk to a late
+// page touches the list and the user's branches, not the status views.
 void TOrvQrySalesOrderList::BuildSQL() {
-  SQL() = {"select"};
-  for (std::size_t i = 0; i < kColumns.size(); ++i)
-    SQL().push_back("  " + std::string(kColumns[i]) + (i + 1 < kColumns.size() ? "," : ""));
-  SQL().push_back("from VWS_BI_PEDIDOS_LISTA PE");
-  SQL().push_back("inner join USUARIO_FILIAL UF on (UF.CODIGO_USUARIO = " + SqlInteger(FCODIGO_USUARIO) +
+  const std::string reservas = StatusReservasToList(FSTATUS_RESERVA);
+  const std::string expedicoes = StatusExpedicoesToList(FSTATUS_EXPEDICAO);
+  const std::string page = DatabasePageClause(*this);
+  const std::string shippingJoin =
+      "left join VWS_PEDIDO_EXPEDICAO_STATUS VPES on (PE.CODIGO_PEDIDO = VPES.CODIGO_PEDIDO)";
+  const std::string reservationJoin =
+      "left join VWS_EXPEDICAO_STATUS_RESERVA VESR on (PE.CODIGO_PEDIDO = VESR.CODIGO_PEDIDO)";
+
+  std::vector<std::string> select;
+  for (std::string_view column : kColumns) select.emplace_back(column);
+  SQL() = SelectLines(select);
+  std::string indent;
+  if (!page.empty()) {
+    SQL().push_back("from (select PE.CODIGO_PEDIDO");
+    indent = "      ";
+  }
+  SQL().push_back(indent + "from VWS_BI_PEDIDOS_LISTA PE");
+  SQL().push_back(indent + "inner join USUARIO_FILIAL UF on (UF.CODIGO_USUARIO = " + SqlInteger(FCODIGO_USUARIO) +
                   " and UF.CODIGO_FILIAL = PE.CODIGO_FILIAL)");
-  SQL().push_back("left join VWS_PEDIDO_EXPEDICAO_STATUS VPES on (PE.CODIGO_PEDIDO = VPES.CODIGO_PEDIDO)");
-  SQL().push_back("left join VWS_EXPEDICAO_STATUS_RESERVA VESR on (PE.CODIGO_PEDIDO = VESR.CODIGO_PEDIDO)");
-  SQL().push_back("where PE.CODIGO_PEDIDO between " + SqlInteger(FPEDIDO_INICIAL) + " and " +
+  if (page.empty() || !expedicoes.empty()) SQL().push_back(indent + shippingJoin);
+  if (page.empty() || !reservas.empty()) SQL().push_back(indent + reservationJoin);
+  SQL().push_back(indent + "where PE.CODIGO_PEDIDO between " + SqlInteger(FPEDIDO_INICIAL) + " and " +
                   SqlInteger(FPEDIDO_FINAL));
-  SQL().push_back("and PE.CODIGO_FILIAL between " + SqlInteger(FFILIAL_INICIAL) + " and " +
+  SQL().push_back(indent + "and PE.CODIGO_FILIAL between " + SqlInteger(FFILIAL_INICIAL) + " and " +
                   SqlInteger(FFILIAL_FINAL));
   if (FEMISSAO_INICIAL > 0 && FEMISSAO_FINAL > 0)
-    SQL().push_back("and PE.EMISSAO_PEDIDO between " + SqlDateTime(FEMISSAO_INICIAL) + " and " +
+    SQL().push_back(indent + "and PE.EMISSAO_PEDIDO between " + SqlDateTime(FEMISSAO_INICIAL) + " and " +
                     SqlDateTime(FEMISSAO_FINAL));
   if (FCONCLUSAO_INICIAL > 0 && FCONCLUSAO_FINAL > 0)
-    SQL().push_back("and PE.FECHADO_PEDIDO between " + SqlDateTime(FCONCLUSAO_INICIAL) + " and " +
+    SQL().push_back(indent + "and PE.FECHADO_PEDIDO between " + SqlDateTime(FCONCLUSAO_INICIAL) + " and " +
                     SqlDateTime(FCONCLUSAO_FINAL));
-  if (FVENDEDOR > 0) SQL().push_back("and PE.CODIGO_VENDEDOR = " + SqlInteger(FVENDEDOR));
+  if (FVENDEDOR > 0) SQL().push_back(indent + "and PE.CODIGO_VENDEDOR = " + SqlInteger(FVENDEDOR));
   if (const std::string situacao = SituacoesCondition(FSITUACAO); !situacao.empty())
-    SQL().push_back("and (" + situacao + ")");
-  if (const std::string list = StatusReservasToList(FSTATUS_RESERVA); !list.empty())
-    SQL().push_back("and VESR.STATUS_RESERVA_CODIGO in(" + list + ")");
-  if (const std::string list = StatusExpedicoesToList(FSTATUS_EXPEDICAO); !list.empty())
-    SQL().push_back("and VPES.CODIGO_STATUS in(" + list + ")");
+    SQL().push_back(indent + "and (" + situacao + ")");
+  if (!reservas.empty()) SQL().push_back(indent + "and VESR.STATUS_RESERVA_CODIGO in(" + reservas + ")");
+  if (!expedicoes.empty()) SQL().push_back(indent + "and VPES.CODIGO_STATUS in(" + expedicoes + ")");
   // grouped orders stay out; a branch without a grouping classification groups nothing
-  SQL().push_back("and (coalesce(PE.CLASSIFICA_AGRUPADA, '') = '' or "
+  SQL().push_back(indent + "and (coalesce(PE.CLASSIFICA_AGRUPADA, '') = '' or "
                   "PE.CODIGO_CLASSIFICA is distinct from PE.CLASSIFICA_AGRUPADA)");
-  SQL().push_back("order by PE.EMISSAO_PEDIDO, PE.CODIGO_PEDIDO");
-  if (std::string page = DatabasePageClause(*this); !page.empty()) SQL().push_back(std::move(page));
+  SQL().push_back(indent + "order by PE.EMISSAO_PEDIDO, PE.CODIGO_PEDIDO");
+  if (!page.empty()) {
+    SQL().push_back(indent + page + ") PG");
+    SQL().push_back("inner join VWS_BI_PEDIDOS_LISTA PE on (PE.CODIGO_PEDIDO = PG.CODIGO_PEDIDO)");
+    SQL().push_back(shippingJoin);
+    SQL().push_back(reservationJoin);
+    SQL().push_back("order by PE.EMISSAO_PEDIDO, PE.CODIGO_PEDIDO");
+  }
 }
 
 }  // namespace orv

@@ -2,21 +2,23 @@
 // The sales orders of the branches a user works for (view
 // VWS_BI_PEDIDOS_LISTA with the shipping and reservation status views), one
 // page at a time, oldest emission first. Orders of the branch's grouping
-// classification are never listed. Getters read the current row by position;
-// null reads as 0 or empty.
+// classification are never listed. A page (SetRecsPage) is cut in the
+// database from the order numbers first, then read whole by number: the view
+// holds one row per order. Getters read the current row by position; null
+// reads as 0 or empty.
 #include <cstdint>
 #include <string>
 
 #include "date_time.h"
-#include "db_query_base.h"
 #include "orvane_adm_types.h"
+#include "qry_order_sql.h"
 #include "sql_text.h"
 
 namespace orv {
 
-class TOrvQrySalesOrderList : public TOrvDBQueryBase {
+class TOrvQrySalesOrderList : public TOrvQryOrderRead {
  public:
-  using TOrvDBQueryBase::TOrvDBQueryBase;
+  using TOrvQryOrderRead::TOrvQryOrderRead;
 
   void SetCODIGO_USUARIO(std::int32_t value) { FCODIGO_USUARIO = value; }
   void SetPEDIDO_INICIAL(std::int32_t value) { FPEDIDO_INICIAL = value; }
@@ -65,9 +67,6 @@ class TOrvQrySalesOrderList : public TOrvDBQueryBase {
   void BuildSQL() override;
 
  private:
-  std::int32_t Int(std::size_t index) const { return FieldAsIntegerOrZero(Fields(index)); }
-  std::string Trimmed(std::size_t index) const { return TrimText(Fields(index).AsString()); }
-
   std::int32_t FCODIGO_USUARIO = 0;
   std::int32_t FPEDIDO_INICIAL = 0;
   std::int32_t FPEDIDO_FINAL = 0;

@@ -798,6 +798,18 @@ end^
 set term ;^
 )";
 
+const std::string_view kOrdersPledgeView = R"(
+create table FX_EXPEDICAO_EMPENHO (
+  EXPEDICAO varchar(100),
+  CODIGO_PEDIDO integer,
+  CODIGO_BARRAS varchar(40),
+  CODIGO_USUARIO integer,
+  NOME_USUARIO varchar(100),
+  DATA_REGISTRO timestamp
+);
+create view VWS_EXPEDICAO_EMPENHO as select * from FX_EXPEDICAO_EMPENHO;
+)";
+
 }  // namespace orv::test::ddl
 
 namespace orv::test::ddl {

@@ -112,6 +112,10 @@ extern const std::string_view kPedidosStatusNomes;
 extern const std::string_view kOrdersListViews;
 extern const std::string_view kOrdersDetailViews;
 extern const std::string_view kOrdersTotals;
+// The pledges of bar codes as the shipping check reads them
+// (VWS_EXPEDICAO_EMPENHO over FX_EXPEDICAO_EMPENHO); not part of the order
+// fixture, as the shipping tests bring their own.
+extern const std::string_view kOrdersPledgeView;
 
 }  // namespace orv::test::ddl
 

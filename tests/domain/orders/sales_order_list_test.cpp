@@ -101,7 +101,6 @@ TEST_F(SalesOrderListTest, TheStatementWritesOnlyTheFiltersThatAreSet) {
   qry->SetVENDEDOR(12);
   qry->SetSITUACAO({TOrvAdmSituacaoPedido::spPendentes, TOrvAdmSituacaoPedido::spCancelados});
   qry->SetSTATUS_RESERVA({TOrvAdmStatusReserva::psrSemReserva, TOrvAdmStatusReserva::psrPendente});
-  qry->SetRecsPage(3, 30);
   ASSERT_FALSE(qry->Open());
   ASSERT_EQ(qry->MessageResult(), "");
   const std::vector<std::string>& sql = qry->SQL();
@@ -124,8 +123,34 @@ TEST_F(SalesOrderListTest, TheStatementWritesOnlyTheFiltersThatAreSet) {
                       "and (coalesce(PE.CLASSIFICA_AGRUPADA, '') = '' or PE.CODIGO_CLASSIFICA is distinct from "
                       "PE.CLASSIFICA_AGRUPADA)",
                       "order by PE.EMISSAO_PEDIDO, PE.CODIGO_PEDIDO",
-                      "rows 61 to 90",
                   }));
+
+  // a page: the order numbers of the page first, with only the joins the filters need
+  qry->SetRecsPage(3, 30);
+  ASSERT_FALSE(qry->Open());
+  ASSERT_EQ(qry->MessageResult(), "");
+  const std::vector<std::string> paged(qry->SQL().begin() + 27, qry->SQL().end());
+  const std::string in(6, ' ');
+  EXPECT_EQ(paged, (std::vector<std::string>{
+                       "from (select PE.CODIGO_PEDIDO",
+                       in + "from VWS_BI_PEDIDOS_LISTA PE",
+                       in + "inner join USUARIO_FILIAL UF on (UF.CODIGO_USUARIO = 2 and UF.CODIGO_FILIAL = "
+                            "PE.CODIGO_FILIAL)",
+                       in + "left join VWS_EXPEDICAO_STATUS_RESERVA VESR on (PE.CODIGO_PEDIDO = VESR.CODIGO_PEDIDO)",
+                       in + tail[4],
+                       in + tail[5],
+                       in + tail[6],
+                       in + tail[7],
+                       in + tail[8],
+                       in + tail[9],
+                       in + tail[10],
+                       in + "order by PE.EMISSAO_PEDIDO, PE.CODIGO_PEDIDO",
+                       in + "rows 61 to 90) PG",
+                       "inner join VWS_BI_PEDIDOS_LISTA PE on (PE.CODIGO_PEDIDO = PG.CODIGO_PEDIDO)",
+                       "left join VWS_PEDIDO_EXPEDICAO_STATUS VPES on (PE.CODIGO_PEDIDO = VPES.CODIGO_PEDIDO)",
+                       "left join VWS_EXPEDICAO_STATUS_RESERVA VESR on (PE.CODIGO_PEDIDO = VESR.CODIGO_PEDIDO)",
+                       "order by PE.EMISSAO_PEDIDO, PE.CODIGO_PEDIDO",
+                   }));
 }
 
 TEST_F(SalesOrderListTest, ARowIsWrittenMemberByMemberWithListDates) {

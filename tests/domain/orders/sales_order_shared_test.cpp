@@ -3,6 +3,7 @@
 #include "dao_adm_sales_order.h"
 #include "domain_test_env.h"
 #include "fixed_clock.h"
+#include "fixture_tables.h"
 #include "order_fixtures.h"
 #include "order_test_data.h"
 
@@ -18,6 +19,7 @@ class SalesOrderProbe : public TOrvDAOAdmSalesOrder {
   using TOrvDAOAdmSalesOrder::GetOrderCompanyID;
   using TOrvDAOAdmSalesOrder::GetUserSalesManFilter;
   using TOrvDAOAdmSalesOrder::SaveOrderStatus;
+  using TOrvDAOAdmSalesOrder::Connection;
 };
 
 class SalesOrderSharedTest : public ::testing::Test {
@@ -85,6 +87,13 @@ TEST_F(SalesOrderSharedTest, AStatusIsKeptOncePerOrderWithTheLatestTimeAndUser) 
             "PEDIDO CONCLUÍDO|O'BRIEN");
 }
 
+TEST_F(SalesOrderSharedTest, AStatusJoinsTheTransactionOpenOnTheObjectsConnection) {
+  dao.Connection().StartTransaction();
+  dao.SaveOrderStatus(500, 3, "7 - CONFERENTE");
+  dao.Connection().Rollback();
+  EXPECT_EQ(count("select count(*) from PEDIDOS_STATUS"), 0);
+}
+
 TEST_F(SalesOrderSharedTest, AnInvoiceIsMarkedOnlyWithAllThreeKeys) {
   dao.SetSyncFatura(1, 0, 30);
   dao.SetSyncFatura(0, 2, 30);
@@ -106,6 +115,55 @@ TEST_F(SalesOrderSharedTest, ClassificationsOfQuotesAndOrders) {
   EXPECT_EQ(json::Write(json::Value(dao.GetOrderRatings({}))),
             R"([{"codigoClassifica":"PED1","descricaoClassifica":"PEDIDO"}])");
   EXPECT_TRUE(dao.GetOrderRatings(Filter(R"({"tipoMovimento": "N"})")).empty());
+}
+
+}  // namespace
+}  // namespace orv
+
+namespace orv {
+namespace {
+
+class PledgeProbe : public TOrvDAOAdmSalesOrder {
+ public:
+  using TOrvDAOAdmSalesOrder::CheckBarCodePledge;
+};
+
+class BarCodePledgeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    env.main().run(R"(
+insert into FX_EXPEDICAO_EMPENHO values ('500-1', 500, '7890001', 7, ' MARIA ', '05.03.2025 14:07:00');
+insert into FX_EXPEDICAO_EMPENHO values ('500-2', 500, '7890002', 0, 'SISTEMA', '05.03.2025 14:08:00');
+)");
+  }
+
+  DomainTestEnv env{test::OrderFixtureScript() + std::string(test::ddl::kOrdersPledgeView)};
+  PledgeProbe dao;
+};
+
+TEST_F(BarCodePledgeTest, ABarCodeAUserPledgedIsRefused) {
+  EXPECT_FALSE(dao.CheckBarCodePledge(500, "500-1", "7890001"));
+  EXPECT_EQ(dao.MessageResult(),
+            "Código de Barras \"7890001\" já registrado em 05/03/2025 14:07 por 7-MARIA no Empenho/Separação do "
+            "Pedido Nº: 500");
+  EXPECT_FALSE(dao.CheckBarCodePledge(0, "", "7890001"));  // any order, any item
+}
+
+TEST_F(BarCodePledgeTest, WhatDoesNotBlock) {
+  const struct {
+    std::int32_t order;
+    const char* item;
+    const char* barCode;
+  } cases[] = {
+      {500, "500-1", "   "},      // blank: nothing is read
+      {500, "500-2", "7890002"},  // pledged by user 0
+      {500, "500-9", "7890001"},  // another item
+      {501, "", "7890001"},       // another order
+      {500, "500-1", "7890009"},  // not pledged
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(dao.CheckBarCodePledge(c.order, c.item, c.barCode)) << c.barCode;
+  }
 }
 
 }  // namespace
