@@ -32,9 +32,10 @@ const char* const kPartly =
     "Um Pedido Parcial deve ser Gerado.";
 // Every scan counts one unit.
 constexpr double kQuantity = 1;
-// A scan that lost the race for its order item's row tries again this often
-// (each wait bounded by the connection's lock time-out).
-constexpr int kLockAttempts = 50;
+// A scan whose transaction met a conflict on its order item's row (another
+// program's update, or a wait that ran into the connection's lock time-out)
+// is tried this often in all, so a picker waits at most a few lock time-outs.
+constexpr int kLockAttempts = 3;
 
 // The translated reason of a failure that reached us as an exception.
 class FailureText : public TOrvDatabase {
