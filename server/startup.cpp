@@ -12,6 +12,8 @@
 #include "dml_clientes.h"
 #include "dml_destinatario_web.h"
 #include "dml_endereco_entrega.h"
+#include "dml_estoque_manual.h"
+#include "dml_expedicao_empenho.h"
 #include "dml_fisco_destinatario.h"
 #include "dml_integracao_atributes.h"
 #include "dml_integracao_categories.h"
@@ -160,6 +162,15 @@ void RegisterClassesByName() {
   // The WooCommerce client and its price-zone query.
   registerQuery(r, "TOrvQryPriceZonesUsers");
   RegisterWooCommerceClient();
+  // The shipping conference's command and query classes.
+  registerCommand<TOrvDMLExpedicaoEmpenho>(r, "TOrvDMLExpedicaoEmpenho");
+  registerCommand<TOrvDMLEstoqueManual>(r, "TOrvDMLEstoqueManual");
+  for (const char* name : {"TOrvQryShipmentItems", "TOrvQryShipmentLog", "TOrvQryShipmentItemDetail",
+                           "TOrvQryShipmentResume", "TOrvQrySerialCodeByID", "TOrvQryShippingItemBalance",
+                           "TOrvQryShippingItemBalanPledged", "TOrvQryItemInventoryByPos",
+                           "TOrvQryShippingItemBalanPledgedByBarCode", "TOrvQryTotalExpedition",
+                           "TOrvQryOrderValidate", "TOrvQrySaleOrderItemFind"})
+    registerQuery(r, name);
 }
 
 void InitializeUnits(EventLoop& loop) {

@@ -127,6 +127,21 @@ class TOrvDAOAdmSalesOrder : public TOrvDAOBase {
   // nothing unless all three are above 0. MessageResult is the statement's.
   void SetSyncFatura(std::int64_t ACompanyID, std::int64_t AEnvironmentID, std::int64_t AInvoiceID);
 
+  // ---- Shipping conference of the handheld app
+  // One scan ({"codigoPedido", "codigoItem"}) pledged or registered as shipped,
+  // as the branch's settings say. True with the order item in AItemID and the
+  // picker's text in MessageResult; False with the reason (nothing written).
+  // The balance check and the writes of a scan are one transaction that holds
+  // the order item's shipping row, so concurrent scans never ship more than
+  // was ordered.
+  bool ShippingItemRegister(const json::Object& Item, std::string& AItemID);
+  // The app's shipping screens; an ID of 0 or less gives the empty value.
+  json::Object Shipment(std::int64_t ID);
+  json::Object ShipmentResume(std::int64_t ID);
+  json::Array ShipmentItems(std::int64_t ID, std::int32_t Page);
+  json::Object ShipmentItemDetail(std::int64_t ID, const std::string& ItemID);
+  json::Array ShipmentLog(std::int64_t ID, std::int32_t Page);
+
  protected:
   // ---- Operations the order's read and shipping methods share.
   // The order's branch; 0 for an order of 0 or less or one that does not exist.
@@ -147,6 +162,17 @@ class TOrvDAOAdmSalesOrder : public TOrvDAOBase {
   bool CheckBarCodePledge(std::int32_t AOrderID, const std::string& AOrderItemID, const std::string& ABarCode);
 
  private:
+  struct TShippingScan;
+  // The steps of a scan from the balance on, inside its transaction: False
+  // ends the scan with the message it set (the caller rolls back).
+  bool RegisterScanLocked(TShippingScan& scan);
+  void LockOrderItems(const TShippingScan& scan);
+  bool RegisterDirect(TShippingScan& scan);
+  bool RegisterPledge(TShippingScan& scan);
+  void CompleteShipment(std::int32_t AOrderID, std::int32_t ACompanyID);
+  void AddItemSize(json::Array& AItems, const std::string& ASize, double AOrdered, double AShipped,
+                   double ACancelled, double AStock, double APledged);
+
   json::Array DoRatings(const json::Object& Filter, const std::string& AKind);
   // The salesman the current user's reads are restricted to; 0: all.
   std::int32_t UserSalesManID();

@@ -8,6 +8,7 @@
 #include "db_query_base.h"
 #include "format_settings.h"
 #include "orv_database.h"
+#include "qry_shipping.h"
 #include "qry_user.h"
 #include "sql_text.h"
 
@@ -18,44 +19,12 @@ constexpr std::array<std::string_view, 6> kOrderStatusNames = {
     "PEDIDO GERADO", "PEDIDO AUTORIZADO", "PEDIDO CONCLUÍDO", "EXPEDICAO CONCLUÍDA", "PEDIDO FATURADO",
     "PEDIDO CANCELADO"};
 
-// The pledge row of a bar code (view VWS_EXPEDICAO_EMPENHO), on one order
-// item and order when they are given.
-class TOrvQryPledgeByBarCode : public TOrvDBQueryBase {
- public:
-  using TOrvDBQueryBase::TOrvDBQueryBase;
-
-  void SetPEDIDO_ITEM_ID(std::string value) { FPEDIDO_ITEM_ID = std::move(value); }
-  void SetCODIGO_PEDIDO(std::int32_t value) { FCODIGO_PEDIDO = value; }
-  void SetCODIGO_BARRAS(std::string value) { FCODIGO_BARRAS = std::move(value); }
-
-  std::string GetCODIGO_BARRAS() const { return TrimText(Fields(0).AsString()); }
-  std::int32_t GetCODIGO_USUARIO() const { return FieldAsIntegerOrZero(Fields(1)); }
-  std::string GetNOME_USUARIO() const { return TrimText(Fields(2).AsString()); }
-  TDateTime GetDATA_REGISTRO() const { return Fields(3).AsDateTime(); }
-  std::int32_t GetCODIGO_PEDIDO() const { return FieldAsIntegerOrZero(Fields(4)); }
-
- protected:
-  void BuildSQL() override {
-    SQL() = {"select first 1 skip 0", "VEE.CODIGO_BARRAS,", "VEE.CODIGO_USUARIO,", "VEE.NOME_USUARIO,",
-             "VEE.DATA_REGISTRO,", "VEE.CODIGO_PEDIDO", "from VWS_EXPEDICAO_EMPENHO VEE",
-             "where VEE.CODIGO_BARRAS = " + SqlString(FCODIGO_BARRAS)};
-    if (!TrimText(FPEDIDO_ITEM_ID).empty()) SQL().push_back("and VEE.EXPEDICAO = " + SqlString(FPEDIDO_ITEM_ID));
-    if (FCODIGO_PEDIDO > 0) SQL().push_back("and VEE.CODIGO_PEDIDO = " + SqlInteger(FCODIGO_PEDIDO));
-    SQL().push_back("order by VEE.EXPEDICAO, VEE.CODIGO_PEDIDO, VEE.CODIGO_BARRAS");
-  }
-
- private:
-  std::string FPEDIDO_ITEM_ID;
-  std::int32_t FCODIGO_PEDIDO = 0;
-  std::string FCODIGO_BARRAS;
-};
-
 }  // namespace
 
 bool TOrvDAOAdmSalesOrder::CheckBarCodePledge(std::int32_t AOrderID, const std::string& AOrderItemID,
                                               const std::string& ABarCode) {
   if (TrimText(ABarCode).empty()) return true;
-  auto qry = TOrvDBQueryBase::Create<TOrvQryPledgeByBarCode>(Connection());
+  auto qry = TOrvDBQueryBase::Create<TOrvQryShippingItemBalanPledgedByBarCode>(Connection());
   qry->SetPEDIDO_ITEM_ID(AOrderItemID);
   qry->SetCODIGO_PEDIDO(AOrderID);
   qry->SetCODIGO_BARRAS(ABarCode);

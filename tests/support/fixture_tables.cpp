@@ -135,10 +135,17 @@ create table PED_CORP_EXPEDICAO (
 const std::string_view kExpedicaoEmpenho = R"(
 create table EXPEDICAO_EMPENHO (
   EXPEDICAO_EMPEN_ID integer not null primary key,
+  EXPEDICAO varchar(100),
   CODIGO_PEDIDO integer,
-  CODIGO_BARRAS varchar(40),
-  REGISTRADO integer
+  CODIGO_PRODUTO varchar(50),
+  CODIGO_BARRAS varchar(50),
+  CODIGO_USUARIO integer,
+  DATA_REGISTRO timestamp,
+  POSICAO integer,
+  QUANTIDADE double precision,
+  REGISTRADO smallint
 );
+create generator GEN_EXPEDICAO_EMPENHO;
 )";
 
 const std::string_view kProduto = R"(
@@ -1056,6 +1063,138 @@ create table INTEGRACAO_ZONAS (
   TABELA integer not null,
   primary key (FILIAL, ENVIRONMENT, KEY_ID, FIELD_KEY)
 );
+)";
+
+}  // namespace orv::test::ddl
+
+namespace orv::test::ddl {
+
+// ---- Shipping conference
+
+const std::string_view kExpedicaoLog = R"(
+create table EXPEDICAO_LOG (
+  EXPEDICAO_LOG_ID integer not null primary key,
+  EXPEDICAO_ID varchar(100),
+  CODIGO_PEDIDO integer,
+  CODIGO_PRODUTO varchar(50),
+  CODIGO_BARRAS varchar(50),
+  CODIGO_USUARIO integer,
+  DATA_REGISTRO timestamp
+);
+create generator GEN_EXPEDICAO_LOG;
+)";
+
+const std::string_view kExpedicaoReserva = R"(
+create table EXPEDICAO_RESERVA (
+  PED_CORP varchar(100) not null,
+  PEDIDO integer not null,
+  QTDE double precision,
+  primary key (PED_CORP, PEDIDO)
+);
+)";
+
+const std::string_view kPedidoExpedicaoStatusItens = R"(
+create table PEDIDO_EXPEDICAO_STATUS_ITENS (
+  CODIGO_PEDIDO integer not null,
+  PED_CORP varchar(100) not null,
+  ESTOQUE_DISPONIVEL integer,
+  primary key (CODIGO_PEDIDO, PED_CORP)
+);
+)";
+
+const std::string_view kShippingStandIns = R"(
+create generator G_ESTOQUE_MANUAL;
+
+create view VWS_EXPEDICAO_EMPENHO as
+select EE.EXPEDICAO_EMPEN_ID, EE.EXPEDICAO, EE.CODIGO_PEDIDO, EE.CODIGO_PRODUTO, EE.CODIGO_BARRAS,
+       EE.CODIGO_USUARIO, US.NOME as NOME_USUARIO, EE.DATA_REGISTRO, EE.POSICAO, EE.QUANTIDADE, EE.REGISTRADO
+from EXPEDICAO_EMPENHO EE
+left join USUARIOS US on (US.CODIGO = EE.CODIGO_USUARIO);
+
+create view VWS_EXPEDICAO_LOG as
+select EL.EXPEDICAO_LOG_ID, EL.EXPEDICAO_ID, EL.CODIGO_PEDIDO, EL.CODIGO_PRODUTO, EL.CODIGO_BARRAS,
+       EL.CODIGO_USUARIO, EL.DATA_REGISTRO, PR.DESCRICAO as DESCRICAO_PRODUTO, PR.UNIDADE as UNIDADE_PRODUTO,
+       US.NOME as NOME_USUARIO
+from EXPEDICAO_LOG EL
+left join PRODUTO PR on (PR.CODIGO = EL.CODIGO_PRODUTO)
+left join USUARIOS US on (US.CODIGO = EL.CODIGO_USUARIO);
+
+create table FX_EXPEDICAO_PPCP_CANC (
+  PED_CORP varchar(100),
+  PEDIDO integer,
+  PRODUTO varchar(50),
+  QTDE double precision,
+  GD01 double precision, GD02 double precision, GD03 double precision, GD04 double precision,
+  GD05 double precision, GD06 double precision, GD07 double precision, GD08 double precision,
+  GD09 double precision, GD10 double precision, GD11 double precision, GD12 double precision,
+  GD13 double precision, GD14 double precision, GD15 double precision, GD16 double precision,
+  GD17 double precision, GD18 double precision, GD19 double precision, GD20 double precision,
+  GD21 double precision, GD22 double precision, GD23 double precision, GD24 double precision,
+  GD25 double precision, GD26 double precision, GD27 double precision, GD28 double precision,
+  GD29 double precision, GD30 double precision
+);
+create view VWS_EXPEDICAO_PPCP_CANC as select * from FX_EXPEDICAO_PPCP_CANC;
+
+create table FX_PEDIDO_EXPEDICAO_ITENS (
+  CODIGO_PEDIDO integer,
+  SEQUENCIA_ITEM integer,
+  ITEM_ID varchar(100),
+  CODIGO_ITEM varchar(50),
+  QTDE_PEDIDO double precision,
+  UNIDADE_ITEM varchar(20),
+  DESCRICAO_ITEM varchar(200),
+  CODIGO_GRADE_ITEM integer,
+  QTDE_EXPEDICAO double precision,
+  QTDE_CANCELADA double precision,
+  QTDE_SALDO double precision,
+  ESTOQUE_FISICO double precision,
+  CODIGO_FILIAL integer,
+  LOCALIZA_ITEM varchar(50),
+  MARCA_ITEM varchar(50),
+  IMAGEM48X48 varchar(200),
+  QTDE_EMPENHO double precision,
+  ESTOQUE_GRADE char(1),
+  ESTOQUE_DISPONIVEL char(1),
+  ESTOQUE_RESERVA char(1),
+  RESERVA_LOTE char(1),
+  EXPED_STATUS_ITEM integer,
+  EXPED_OBSERVACOES varchar(200)
+);
+create view VWS_PEDIDO_EXPEDICAO_ITENS as select * from FX_PEDIDO_EXPEDICAO_ITENS;
+
+create table FX_PRODUTO_TIPO_ENTRADA (
+  PTE_CODIGO_PRODUTO varchar(50),
+  PTE_TIPO_ENTREGA_ITEM integer,
+  PTE_TEITEM_DESCRICAO varchar(60),
+  PTE_TEITEM_DIAS_ENTREGA integer
+);
+create view VWS_PRODUTO_TIPO_ENTRADA as select * from FX_PRODUTO_TIPO_ENTRADA;
+
+create table FX_EXPEDICAO_ITENS_GRADE (
+  ITEM varchar(100),
+  PEDIDO integer,
+  GRADE varchar(15),
+  QTDE_PED double precision,
+  QTDE_EXPED double precision,
+  QTDE_CANC double precision,
+  QTDE_SALDO double precision,
+  QTDE_ESTOQUE double precision,
+  QTDE_SEPARAR double precision,
+  POSICAO integer
+);
+set term ^ ;
+create procedure P_EXPEDICAO_ITENS_GRADE (I_ITEM varchar(100), I_PEDIDO integer)
+returns (GRADE varchar(15), QTDE_PED double precision, QTDE_EXPED double precision, QTDE_CANC double precision,
+         QTDE_SALDO double precision, QTDE_ESTOQUE double precision, QTDE_SEPARAR double precision,
+         POSICAO integer)
+as
+begin
+  for select GRADE, QTDE_PED, QTDE_EXPED, QTDE_CANC, QTDE_SALDO, QTDE_ESTOQUE, QTDE_SEPARAR, POSICAO
+      from FX_EXPEDICAO_ITENS_GRADE where ITEM = :I_ITEM and PEDIDO = :I_PEDIDO order by POSICAO
+      into :GRADE, :QTDE_PED, :QTDE_EXPED, :QTDE_CANC, :QTDE_SALDO, :QTDE_ESTOQUE, :QTDE_SEPARAR, :POSICAO
+  do suspend;
+end^
+set term ; ^
 )";
 
 }  // namespace orv::test::ddl

@@ -159,3 +159,21 @@ extern const std::string_view kIntegracaoProdutosFila;
 extern const std::string_view kIntegracaoZonas;
 
 }  // namespace orv::test::ddl
+
+namespace orv::test::ddl {
+
+// ---- Shipping conference: the shipping log (GEN_EXPEDICAO_LOG), the stock
+// reservations and the available-stock flags of order items, and stand-ins
+// for the ERP's objects: the generator G_ESTOQUE_MANUAL; the views
+// VWS_EXPEDICAO_EMPENHO (pledges with the user's name) and VWS_EXPEDICAO_LOG
+// (log rows with the product's description and unit and the user's name)
+// over the real tables; VWS_EXPEDICAO_PPCP_CANC, VWS_PEDIDO_EXPEDICAO_ITENS
+// and VWS_PRODUTO_TIPO_ENTRADA over plain tables FX_<name without VWS_> (the
+// views' columns; tests fill them); and P_EXPEDICAO_ITENS_GRADE(item, order),
+// the rows of FX_EXPEDICAO_ITENS_GRADE of that item and order by position.
+extern const std::string_view kExpedicaoLog;
+extern const std::string_view kExpedicaoReserva;
+extern const std::string_view kPedidoExpedicaoStatusItens;
+extern const std::string_view kShippingStandIns;
+
+}  // namespace orv::test::ddl

@@ -16,14 +16,18 @@ namespace orv::test {
 namespace fs = std::filesystem;
 
 DomainTestEnv::DomainTestEnv(std::string_view mainScript, bool withUsers, std::string_view usersScript)
-    : app_(std::make_unique<TempDir>("orvapp")), main_(std::make_unique<TestDatabase>(mainScript)) {
+    : DomainTestEnv(std::make_unique<TestDatabase>(mainScript),
+                    withUsers ? std::make_unique<TestDatabase>(usersScript) : nullptr) {}
+
+DomainTestEnv::DomainTestEnv(const fb::ConnectionParams& server, std::string_view mainScript)
+    : DomainTestEnv(std::make_unique<TestDatabase>(server, mainScript), nullptr) {}
+
+DomainTestEnv::DomainTestEnv(std::unique_ptr<TestDatabase> main, std::unique_ptr<TestDatabase> users)
+    : app_(std::make_unique<TempDir>("orvapp")), main_(std::move(main)), users_(std::move(users)) {
   SetAppFolder(app_->path());
   TORVLibDirectories::Init();
   writeParamFile(configFile("OrvMainDB.cfg"), main_->params());
-  if (withUsers) {
-    users_ = std::make_unique<TestDatabase>(usersScript);
-    writeParamFile(configFile("OrvUsersDB.cfg"), users_->params());
-  }
+  if (users_) writeParamFile(configFile("OrvUsersDB.cfg"), users_->params());
   TDmdManagerConn::CreateInstance();
 }
 

@@ -17,6 +17,9 @@ class DomainTestEnv {
   // The main database from mainScript; a users database from usersScript
   // unless withUsers is false (then there is no OrvUsersDB.cfg).
   explicit DomainTestEnv(std::string_view mainScript, bool withUsers = true, std::string_view usersScript = {});
+  // The main database on a Firebird server ("host/port" in server.database,
+  // see serverParams()), for tests of concurrent connections; no users database.
+  DomainTestEnv(const fb::ConnectionParams& server, std::string_view mainScript);
   ~DomainTestEnv();
   DomainTestEnv(const DomainTestEnv&) = delete;
   DomainTestEnv& operator=(const DomainTestEnv&) = delete;
@@ -46,6 +49,8 @@ class DomainTestEnv {
   static std::string queryText(const TestDatabase& db, std::string_view sql);
 
  private:
+  DomainTestEnv(std::unique_ptr<TestDatabase> main, std::unique_ptr<TestDatabase> users);
+
   std::unique_ptr<TempDir> app_;
   std::unique_ptr<TestDatabase> main_;
   std::unique_ptr<TestDatabase> users_;
