@@ -552,3 +552,74 @@ set term ; ^
 )";
 
 }  // namespace orv::test::ddl
+
+namespace orv::test::ddl {
+
+const std::string_view kOrvRepUsuarios = R"(
+create table FX_ORVREP_USUARIOS (
+  CODIGO_USUARIO integer,
+  CODIGO_REPRESENTANTE integer,
+  LOGIN_USUARIO varchar(60),
+  SENHA_USUARIO varchar(60),
+  LISTA_TABELAS varchar(200),
+  FILIAL_USUARIO integer,
+  LOGO_ROMANEIO blob sub_type 0,
+  NOME_REPRESENTANTE varchar(120),
+  DESC_MAXIMO double precision,
+  HABILITA_PERMISSAO smallint,
+  CODIGO_PERMISSAO varchar(200)
+);
+create view VWS_ORVREP_USUARIOS as select * from FX_ORVREP_USUARIOS;
+)";
+
+const std::string_view kOrvRepOrcamentos = R"(
+create table FX_ORVREP_ORCAMENTOS (
+  CODIGO_PEDIDO integer, CODIGO_ORCAMENTO integer, DATA_EMISSAO date, DATA_ENTREGA date, CODIGO_CLIENTE integer,
+  CODIGO_CLIENTE_ORVREP integer, CODIGO_VENDEDOR_UM integer, CODIGO_VENDEDOR_DOIS integer, STATUS_PEDIDO integer,
+  DATA_CONCLUSAO date, DATA_EXPEDICAO date, DATA_FATURAMENTO date, TOTAL_PEDIDO double precision,
+  PERCENTUAL_DESCONTO double precision, NOTA_FISCAL varchar(20), CHAVE_ACESSO_NFE varchar(44), DATA_CANCELAMENTO date,
+  MOVIMENTO_CANCELAMENTO varchar(200), USUARIO_CANCELAMENTO varchar(60), CODIGO_OP integer, LOTE_OP integer,
+  EMISSAO_OP date, EMISSAO_PEDIDO date, ENTREGA_PEDIDO date, ORVREP_PEDIDO integer
+);
+create view VWS_ORVREP_ORCAMENTOS as select * from FX_ORVREP_ORCAMENTOS;
+create table FX_ORVREP_PROCEDURES (NOME varchar(40), ARGUMENTO varchar(40));
+set term ^ ;
+create procedure P_UPDATE_ORCAMENTO (I_ORCAMENTO integer) as
+begin
+  insert into FX_ORVREP_PROCEDURES values ('P_UPDATE_ORCAMENTO', :I_ORCAMENTO);
+end^
+create procedure P_PRODUTOS_GRADE_TABELA (I_MOVIMENTO varchar(3), I_LANCAMENTO varchar(20)) as
+begin
+  insert into FX_ORVREP_PROCEDURES values ('P_PRODUTOS_GRADE_TABELA', :I_MOVIMENTO || ' ' || :I_LANCAMENTO);
+end^
+set term ; ^
+)";
+
+const std::string_view kOrvRepReceber = R"(
+create table FX_ORVREP_RECEBER_PENDENTES (
+  LANCAMENTO integer, DOCUMENTO varchar(20), NUMERO_ORDEM integer, DATA_EMISSAO date, DATA_VENCIMENTO date,
+  VALOR_PRINCIPAL double precision, NUMERO_PEDIDO integer, TIPO_PESSOA varchar(3), CODIGO_PESSOA integer,
+  CODIGO_FILIAL integer, FANTASIA_FILIAL varchar(100), TELEFONE_FILIAL varchar(20), HOST_FILIAL varchar(120),
+  EMAIL_FILIAL varchar(120), EMAIL_PESSOA varchar(120), NOME_PESSOA varchar(100), TIPO_COBRANCA varchar(3)
+);
+create view VWS_ORVREP_RECEBER_PENDENTES as select * from FX_ORVREP_RECEBER_PENDENTES;
+create table FX_ORVREP_RECEBER_VENCIDOS (
+  NUMERO_DOCUMENTO varchar(20), DATA_VENCIMENTO date, VALOR_RECEBER double precision, VENDEDOR_UM integer,
+  VENDEDOR_DOIS integer, CODIGO_CLIENTE integer, CODIGO_CLIENTE_ORVREP integer, CODIGO_PEDIDO integer,
+  CODIGO_FATURA integer, EMISSAO_PEDIDO date, NOTA_FISCAL varchar(20)
+);
+create view VWS_ORVREP_RECEBER_VENCIDOS as select * from FX_ORVREP_RECEBER_VENCIDOS;
+)";
+
+const std::string_view kOrvRepUsuariosFilial = R"(
+create table FX_ORVREP_USUARIOS_FILIAL (
+  USUARIO integer, CODIGO_FILIAL integer, EMITIR_ECF varchar(1), EMITIR_NF varchar(1), FANTASIA varchar(100),
+  RAZAO_SOCIAL varchar(100), CNPJ varchar(20), IE varchar(20), IM varchar(20), ENDER_LOGRADOURO varchar(100),
+  ENDER_NUMERO varchar(20), ENDER_COMPLEMENTO varchar(100), ENDER_BAIRRO varchar(100), ENDER_CIDADE varchar(100),
+  ENDER_UF varchar(2), ENDER_CEP varchar(10), TELEFONE varchar(20), FAX varchar(20), EMAIL varchar(120),
+  HTTP varchar(120)
+);
+create view VWS_ORVREP_USUARIOS_FILIAL as select * from FX_ORVREP_USUARIOS_FILIAL;
+)";
+
+}  // namespace orv::test::ddl

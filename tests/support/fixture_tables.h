@@ -93,3 +93,19 @@ extern const std::string_view kUsuariosToken;
 extern const std::string_view kUsuariosDispositivos;
 
 }  // namespace orv::test::ddl
+
+namespace orv::test::ddl {
+
+// ---- The sales representatives' app: stand-ins of the ERP's views and
+// procedures over plain FX_ tables the tests fill. The users who may log in
+// (VWS_ORVREP_USUARIOS over FX_ORVREP_USUARIOS); the app's quotes
+// (VWS_ORVREP_ORCAMENTOS) and the quote procedures (P_UPDATE_ORCAMENTO and
+// P_PRODUTOS_GRADE_TABELA record each call in FX_ORVREP_PROCEDURES); the
+// receivables still open and overdue (with EMAILS_MOVIMENTO generated); the
+// users' branches.
+extern const std::string_view kOrvRepUsuarios;
+extern const std::string_view kOrvRepOrcamentos;
+extern const std::string_view kOrvRepReceber;
+extern const std::string_view kOrvRepUsuariosFilial;
+
+}  // namespace orv::test::ddl
