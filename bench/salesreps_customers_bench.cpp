@@ -108,16 +108,24 @@ void BM_CustomersOverTcp(benchmark::State& state) {
   }
   double ratio = 0;
   std::size_t rows = 0;
+  std::size_t bytes = 0;
   for (auto _ : state) {
+    state.PauseTiming();
     ResetPeakRss();
     const long before = PeakRss();
+    state.ResumeTiming();
     const auto answer = c.Call("TOrvSrvDbaOrvAdmClientes", "GetClientes", {"1899-12-30", 0});
+    state.PauseTiming();
     const long peak = PeakRss();
-    const auto bytes = boost::json::serialize(answer).size();
+    bytes = boost::json::serialize(answer).size();
     rows = answer.at("result").as_array().at(0).at("rows").as_array().size();
     ratio = static_cast<double>(peak - before) / static_cast<double>(bytes);
+    state.ResumeTiming();
   }
   state.counters["rows"] = static_cast<double>(rows);
+  state.counters["answer_bytes"] = static_cast<double>(bytes);
+  // Counts the client's parse too (same process), and misses memory the
+  // allocator kept resident from an earlier call: an estimate.
   state.counters["peak/answer"] = ratio;
 }
 

@@ -36,6 +36,14 @@ constexpr std::string_view kKey = "00112233445566778899AABBCCDDEEFF0011223344556
 
 std::string Text(const boost::json::value& v) { return boost::json::serialize(v); }
 
+// One whole-number column of a table answer, row by row.
+std::vector<long long> Column(const boost::json::value& answer, std::size_t column) {
+  std::vector<long long> out;
+  for (const auto& row : answer.at("result").as_array().at(0).at("rows").as_array())
+    out.push_back(row.as_array().at(column).as_int64());
+  return out;
+}
+
 std::string QueryText(const test::TestDatabase& db, const std::string& sql) {
   return test::DomainTestEnv::queryText(db, sql);
 }
@@ -43,11 +51,12 @@ std::string QueryText(const test::TestDatabase& db, const std::string& sql) {
 std::string Schema() {
   std::string script = test::CustomerFixtureScript();
   for (const char* table : {"AUDITORIA", "ORCAMENTO", "ORC_CORP", "UMOVME_ACTIVITYHISTORY", "UMOVME_GEOCOORDENADAS",
-                            "EMAILS_MOVIMENTO"}) {
+                            "EMAILS_MOVIMENTO", "PRODUTO", "GRADE", "COLECOES", "PROD_EST", "PROD_EST_GRADE",
+                            "PROD_EST_UPDATE", "PRODUTO_ECOMMERCE"}) {
     script += test::FindTableSchema(table)->ddl;
   }
   script += test::ddl::Script({test::ddl::kOrvRepUsuarios, test::ddl::kOrvRepOrcamentos, test::ddl::kOrvRepReceber,
-                               test::ddl::kOrvRepUsuariosFilial});
+                               test::ddl::kOrvRepUsuariosFilial, test::ddl::kOrvRepEstoquePendente});
   // ANA (user 15, salesman 7) may log in with the password "segredo"; BRUNO
   // lacks the app's permission; CARLA's stored login has trailing blanks.
   script += R"(
@@ -216,11 +225,7 @@ insert into FX_ORVREP_ORCAMENTOS (CODIGO_PEDIDO, CODIGO_ORCAMENTO, CODIGO_VENDED
   auto c = Connect();
   ASSERT_EQ(LogIn(*c, "ANA", Sha256HexUpper("segredo")), R"({"result":[true]})");
   const auto quotes = [&](int vendedor) {
-    std::vector<long long> out;
-    const auto answer = c->Call("TOrvSrvDbaOrvAdmPedidos", "GetOrcamentos", {vendedor});
-    for (const auto& row : answer.at("result").as_array().at(0).at("rows").as_array())
-      out.push_back(row.as_array()[1].as_int64());
-    return out;
+    return Column(c->Call("TOrvSrvDbaOrvAdmPedidos", "GetOrcamentos", {vendedor}), 1);
   };
 
   const auto refused = c->Call("TOrvSrvDbaOrvAdmPedidos", "SetListaOrcamento", {"1); delete from CLIENTES; --"});
@@ -258,13 +263,7 @@ insert into EMAILS_MOVIMENTO values ('PED', 3, 1);
 )");
   auto c = Connect();
   ASSERT_EQ(LogIn(*c, "ANA", Sha256HexUpper("segredo")), R"({"result":[true]})");
-  const auto titles = [&] {
-    std::vector<long long> out;
-    const auto answer = c->Call("TOrvSrvDbaOrvAdmReceberPendentes", "GetReceberTitulos");
-    for (const auto& row : answer.at("result").as_array().at(0).at("rows").as_array())
-      out.push_back(row.as_array()[0].as_int64());
-    return out;
-  };
+  const auto titles = [&] { return Column(c->Call("TOrvSrvDbaOrvAdmReceberPendentes", "GetReceberTitulos"), 0); };
   EXPECT_EQ(titles(), (std::vector<long long>{1, 3}));
 
   // An item with a quote in it stays one literal.
@@ -302,10 +301,7 @@ insert into CLIENTES (CODIGO, NOME, VEND_COD_01) values (1, 'Ana', 7);
 insert into CLIENTES (CODIGO, NOME, VEND_COD_01) values (2, 'Bia', 8);
 )");
   const auto customers = [](RemoteTcpClient& c, int vendedor) {
-    std::vector<long long> out;
-    const auto answer = c.Call("TOrvSrvDbaOrvAdmClientes", "GetClientes", {"1899-12-30", vendedor});
-    for (const auto& row : answer.at("result").as_array().at(0).at("rows").as_array())
-      out.push_back(row.as_array()[0].as_int64());
+    auto out = Column(c.Call("TOrvSrvDbaOrvAdmClientes", "GetClientes", {"1899-12-30", vendedor}), 0);
     std::sort(out.begin(), out.end());
     return out;
   };
@@ -335,6 +331,39 @@ insert into CLIENTES (CODIGO, NOME, VEND_COD_01) values (2, 'Bia', 8);
   EXPECT_NE(Text(ana->Call("TOrvSrvDbaOrvAdmTabelas", "GetTabelas", {"1) union select 1,2 from rdb$database --"}))
                 .find("Lista de tabelas inválida"),
             std::string::npos);
+}
+
+TEST_F(SalesRepsTest, StockIsSentOnlyWhereTheSettingAllowsAndNetOfPendingItems) {
+  db_.run(R"(
+insert into COLECOES (CODIGO, DESCRICAO, ORVREP) values (1, 'VERAO', 1);
+insert into PRODUTO (CODIGO, DESCRICAO, COLECAO) values ('ABC', 'CAMISA', 1);
+insert into PROD_EST (CODIGO, PRODUTO, FILIAL_COD, EST_ATUAL) values ('ABC-1', 'ABC', 1, 5);
+insert into PROD_EST (CODIGO, PRODUTO, FILIAL_COD, EST_ATUAL) values ('ABC-2', 'ABC', 2, 1);
+insert into PROD_EST_GRADE (CODIGO, ESGD01) values ('ABC-1', 5);
+insert into FX_ORCAMENTO_ITENS_PENDENTES (CODIGO_PRODUTO, CODIGO_FILIAL, ORC_QTDE, ORC_GD01) values ('ABC', 1, 4, 4);
+insert into FX_PEDIDO_ITENS_PENDENTES (CODIGO_PRODUTO, CODIGO_FILIAL, PED_QTDE, PED_GD01) values ('ABC', 1, 3, 3);
+)");
+  auto c = Connect();
+  ASSERT_EQ(LogIn(*c, "ANA", Sha256HexUpper("segredo")), R"({"result":[true]})");
+  const auto stock = [&](const char* method) {
+    const auto answer = c->Call("TOrvSrvDbaOrvAdmProdutosEstoques", method, {"1899-12-30"});
+    std::vector<std::string> out;
+    for (const auto& row : answer.at("result").as_array().at(0).at("rows").as_array()) {
+      const auto& r = row.as_array();
+      out.push_back(Text(r.at(0)) + ":" + Text(r.at(2)) + ":" + Text(r.at(3)));  // branch, balance, size 01
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  // "004SRP" off: no balances at all, whatever the filters.
+  EXPECT_EQ(stock("GetProdutoEstoques"), std::vector<std::string>{});
+  db_.run("insert into LIVRE (CODIGO, FILIAL, DESCRICAO) values ('004SRP', 1, 'S');");
+  // On, every branch; a pending quantity above the stock comes out negative.
+  EXPECT_EQ(stock("GetProdutoEstoques"), (std::vector<std::string>{"1:-2E0:-2E0", "2:1E0:0E0"}));
+  c->Call("TOrvSrvDbaOrvAdmProdutosEstoques", "SetCodigoFilial", {2});
+  EXPECT_EQ(stock("GetProdutoEstoques"), (std::vector<std::string>{"2:1E0:0E0"}));
+  c->Call("TOrvSrvDbaOrvAdmProdutosEstoques", "SetCodigoFilial", {1});
+  EXPECT_EQ(stock("GetProdutoEstoquesMGT"), (std::vector<std::string>{"1:5E0:5E0"}));  // gross
 }
 
 // ---------------------------------------------------------------- the intake

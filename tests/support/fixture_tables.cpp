@@ -622,4 +622,17 @@ create table FX_ORVREP_USUARIOS_FILIAL (
 create view VWS_ORVREP_USUARIOS_FILIAL as select * from FX_ORVREP_USUARIOS_FILIAL;
 )";
 
+const std::string_view kOrvRepEstoquePendente = R"(
+create table FX_ORCAMENTO_ITENS_PENDENTES (
+  CODIGO_PRODUTO varchar(50), CODIGO_FILIAL integer, ORC_QTDE double precision,
+  ORC_GD01 double precision, ORC_GD02 double precision, ORC_GD03 double precision, ORC_GD04 double precision, ORC_GD05 double precision, ORC_GD06 double precision, ORC_GD07 double precision, ORC_GD08 double precision, ORC_GD09 double precision, ORC_GD10 double precision, ORC_GD11 double precision, ORC_GD12 double precision, ORC_GD13 double precision, ORC_GD14 double precision, ORC_GD15 double precision, ORC_GD16 double precision, ORC_GD17 double precision, ORC_GD18 double precision, ORC_GD19 double precision, ORC_GD20 double precision, ORC_GD21 double precision, ORC_GD22 double precision, ORC_GD23 double precision, ORC_GD24 double precision, ORC_GD25 double precision, ORC_GD26 double precision, ORC_GD27 double precision, ORC_GD28 double precision, ORC_GD29 double precision, ORC_GD30 double precision
+);
+create view VWS_ORCAMENTO_ITENS_PENDENTES as select * from FX_ORCAMENTO_ITENS_PENDENTES;
+create table FX_PEDIDO_ITENS_PENDENTES (
+  CODIGO_PRODUTO varchar(50), CODIGO_FILIAL integer, PED_QTDE double precision,
+  PED_GD01 double precision, PED_GD02 double precision, PED_GD03 double precision, PED_GD04 double precision, PED_GD05 double precision, PED_GD06 double precision, PED_GD07 double precision, PED_GD08 double precision, PED_GD09 double precision, PED_GD10 double precision, PED_GD11 double precision, PED_GD12 double precision, PED_GD13 double precision, PED_GD14 double precision, PED_GD15 double precision, PED_GD16 double precision, PED_GD17 double precision, PED_GD18 double precision, PED_GD19 double precision, PED_GD20 double precision, PED_GD21 double precision, PED_GD22 double precision, PED_GD23 double precision, PED_GD24 double precision, PED_GD25 double precision, PED_GD26 double precision, PED_GD27 double precision, PED_GD28 double precision, PED_GD29 double precision, PED_GD30 double precision
+);
+create view VWS_PEDIDO_ITENS_PENDENTES as select * from FX_PEDIDO_ITENS_PENDENTES;
+)";
+
 }  // namespace orv::test::ddl

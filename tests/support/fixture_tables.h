@@ -107,5 +107,8 @@ extern const std::string_view kOrvRepUsuarios;
 extern const std::string_view kOrvRepOrcamentos;
 extern const std::string_view kOrvRepReceber;
 extern const std::string_view kOrvRepUsuariosFilial;
+// The quantities pending quotes and orders hold per product and branch
+// (VWS_ORCAMENTO_ITENS_PENDENTES, VWS_PEDIDO_ITENS_PENDENTES).
+extern const std::string_view kOrvRepEstoquePendente;
 
 }  // namespace orv::test::ddl
