@@ -146,6 +146,14 @@ TEST_F(SalesRepsTest, ASessionWithoutAUserReachesOnlyTheLogin) {
   EXPECT_EQ(Text(c->Call("TOrvLibCmmOrvAdmConfig", "GetConfigStr", {"185FAT", 1, 1})), refused);
   EXPECT_EQ(Text(c->Call("torvsrvdbaloginusuario", "GetCodigoUsuario")), R"({"result":[-1]})");
 
+  // The same over HTTP.
+  test::RemoteHttpClient http(Server().HttpPort());
+  const std::string user = Sha256HexUpper(kKey);
+  const auto reply = http.Send("GET", "/orvane/adm/TOrvSrvDbaOrvAdmPedidos/GetTiposEntregas",
+                               {{"Authorization", test::BasicAuthorization(user, Sha256HexUpper(user))}});
+  EXPECT_EQ(reply.status, 401u);
+  EXPECT_EQ(reply.body, "Acesso Negado");
+
   // A failed attempt leaves the session as anonymous as before.
   EXPECT_EQ(LogIn(*c, "ANA", "errada"), R"({"result":[false]})");
   EXPECT_EQ(Text(c->Call("TOrvSrvDbaOrvAdmUsuariosFiliais", "GetFiliais", {15})), refused);
