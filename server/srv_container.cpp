@@ -6,6 +6,7 @@
 #include "ini_file.h"
 #include "http_transport.h"
 #include "connection_auth.h"
+#include "srv_orvrep_login.h"
 #include "tables/register_tables.h"
 #include "tcp_transport.h"
 
@@ -45,6 +46,7 @@ TSrvContainer::TSrvContainer(const TCfgArqIni& cfg, std::string pathApp, TSrvCon
     const auto key = LoadConnectionKey(FPathApp + std::string(kArquivoChaveConexao),
                                        [this](std::string_view line) { DSServerError(line); });
     DSServer.SetAuthenticator(RouteBAuthenticator(key));
+    DSServer.SetAuthorizer(SessionUserAuthorizer());
   } catch (const std::exception& e) {
     try {
       DSServerError(e.what());
@@ -81,9 +83,11 @@ void TSrvContainer::RegisterServerClasses() {
   RegisterTableClasses(TableClasses());
   // In this order: the login class, the table classes, the sales-rep classes
   // and the JSON class; each joins here when it is written.
+  FSclLoginUsuario = std::make_unique<TSrvServerClass>(DSServer, TOrvSrvDbaLoginUsuario::RemoteClass(), "Session");
   FSclPersistentContainer = std::make_unique<TOrvSrvSclPersistentContainer>(DSServer, false);
   for (const auto table : {"CLIENTES", "ORCAMENTO", "ORC_CORP"}) FSclPersistentContainer->SetIs(table, true);
   FSclPersistentContainer->LoadServerClass();
+  FSclSincronizarContainer = std::make_unique<TOrvSrvSclSincronizarContainer>(DSServer);
 }
 
 void TSrvContainer::Start() {

@@ -23,6 +23,8 @@
 #include "log_file.h"
 #include "remote_server.h"
 #include "scl_persistent_container.h"
+#include "scl_sincronizar_container.h"
+#include "srv_server_class.h"
 
 namespace orv {
 
@@ -78,6 +80,8 @@ class TSrvContainer {
   remote::TcpTransport* DSTCPServerTransport = nullptr;  // owned by DSServer
   remote::HttpTransport* DSHTTPService = nullptr;        // owned by DSServer
   std::unique_ptr<TOrvSrvSclPersistentContainer> FSclPersistentContainer;
+  std::unique_ptr<TOrvSrvSclSincronizarContainer> FSclSincronizarContainer;
+  std::unique_ptr<TSrvServerClass> FSclLoginUsuario;
 };
 
 // The options of the process's container: [DataSnap] "MaxSessoes" from the file.

@@ -187,6 +187,9 @@ std::string TcpTransport::Impl::Answer(const std::shared_ptr<Session>& session, 
   if (args) {
     for (const auto& a : args->get_array()) arguments.emplace_back(a);
   }
+  // A call the session may not make is refused; the connection stays, so the
+  // client may still log in.
+  if (auto refusal = server.Authorize(*session, *cls, *method)) return ErrorFrame(401, *refusal);
   auto result = server.Call(session, *cls, *method, std::move(arguments));
   ended = result.status == CallStatus::Unauthorized || result.status == CallStatus::Unavailable;
   if (result.status != CallStatus::Ok) {

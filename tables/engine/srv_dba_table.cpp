@@ -178,6 +178,24 @@ bool TOrvSrvDbaTable::Insert() {
   return freeCommandAfter(ExecuteCommand(kInsert));
 }
 
+bool TOrvSrvDbaTable::InsertIn(fb::Transaction& transaction) {
+  FSql = InsertText(def_);
+  FreeCommand();
+  ExecComm = std::make_unique<fb::Statement>(transaction, FSql);
+  try {
+    const auto columns = def_.statementColumns();
+    for (std::size_t p = 0; p < columns.size(); ++p) bind(p, columns[p], true);
+    ExecComm->execute();
+  } catch (const fb::FbError& e) {
+    HandleError(e.what());
+    return freeCommandAfter(false);
+  } catch (...) {
+    FreeCommand();  // never outlives the caller's transaction
+    throw;
+  }
+  return freeCommandAfter(true);
+}
+
 bool TOrvSrvDbaTable::Update() {
   if (def_.keys.empty()) return refuse(refusalNoKey(def_.table));
   auto columns = def_.nonKeyColumns();

@@ -41,6 +41,11 @@ class TOrvSrvDbaTable : public TOrvSrvDbaBasePersist {
   // True when a row has the key's values; with SetObject the row is copied in.
   bool Select(bool SetObject) override;
   std::int64_t Sequence(std::int64_t Inc) override;
+  // Insert inside a transaction the caller owns (of another object's
+  // connection), neither committed nor rolled back here: True, or False with
+  // the table's message when the database refused the row; the statement alone
+  // is undone and the transaction stays usable.
+  bool InsertIn(fb::Transaction& transaction);
 
   // Column values by position in the definition; each for its column's kind.
   std::int32_t integerAt(std::size_t i) const { return static_cast<std::int32_t>(number(i)); }

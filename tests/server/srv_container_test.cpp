@@ -18,6 +18,7 @@
 #include "tables/register_tables.h"
 #include "tables/test_schema.h"
 #include "default_params.h"
+#include "fixture_tables.h"
 #include "raw_query.h"
 #include "remote_client.h"
 #include "test_database.h"
@@ -45,7 +46,12 @@ void WriteFile(const std::string& path, std::string_view text) { std::ofstream(p
 
 class SrvContainerTest : public ::testing::Test {
  protected:
-  SrvContainerTest() : db_(std::string(test::FindTableSchema("CLIENTES")->ddl)), params_(db_.params()) {
+  SrvContainerTest()
+      : db_(std::string(test::FindTableSchema("CLIENTES")->ddl) + std::string(test::FindTableSchema("AUDITORIA")->ddl) +
+            test::ddl::Script({test::ddl::kOrvRepUsuarios}) +
+            "insert into FX_ORVREP_USUARIOS (CODIGO_USUARIO, CODIGO_REPRESENTANTE, LOGIN_USUARIO, SENHA_USUARIO, "
+            "HABILITA_PERMISSAO, CODIGO_PERMISSAO) values (15, 7, 'ANA', 'segredo', 1, '100201');"),
+        params_(db_.params()) {
     folder_ = dir_.path() + "/";
     cfg_.BancoDados.Porta = 0;
     cfg_.HttpJson.Porta = 0x10000;  // only the low 16 bits count: any free port
@@ -74,6 +80,18 @@ class SrvContainerTest : public ::testing::Test {
       line = at == std::string::npos ? line : line.substr(at + 1);
     }
     return lines;
+  }
+
+  // Logs a session in as the app's user ANA; every class but the login needs it.
+  static void LogIn(RemoteTcpClient& c) {
+    c.Call("TOrvSrvDbaLoginUsuario", "SetLogin", {"ANA"});
+    c.Call("TOrvSrvDbaLoginUsuario", "SetSenha", {Sha256HexUpper("segredo")});
+    ASSERT_EQ(Text(c.Call("TOrvSrvDbaLoginUsuario", "IsLogin")), R"({"result":[true]})");
+  }
+  static void LogIn(RemoteHttpClient& http, const std::vector<std::pair<std::string, std::string>>& session) {
+    http.Send("GET", "/orvane/adm/TOrvSrvDbaLoginUsuario/SetLogin/ANA", session);
+    http.Send("GET", "/orvane/adm/TOrvSrvDbaLoginUsuario/SetSenha/" + Sha256HexUpper("segredo"), session);
+    ASSERT_EQ(http.Send("GET", "/orvane/adm/TOrvSrvDbaLoginUsuario/IsLogin", session).body, R"({"result":[true]})");
   }
 
   // The route-B pair of kKey.
@@ -140,7 +158,9 @@ TEST_F(SrvContainerTest, PublishesTheSwitchedOnTableClasses) {
     EXPECT_EQ(b.lifeCycle, remote::LifeCycle::Session) << b.name;
     bound.push_back(b.name);
   }
-  EXPECT_EQ(bound, expected);
+  // right after the login class
+  ASSERT_GT(bound.size(), expected.size());
+  EXPECT_EQ(std::vector<std::string>(bound.begin() + 1, bound.begin() + 1 + expected.size()), expected);
 }
 
 TEST_F(SrvContainerTest, RouteBPairConnectsOverTcpAndOthersAreRefused) {
@@ -171,7 +191,7 @@ TEST_F(SrvContainerTest, RouteBPairConnectsOverTcpAndOthersAreRefused) {
     EXPECT_EQ(answer, k.accepted ? R"({"result":[true]})" : R"({"error":"Conexão não Autorizada","status":401})");
 
     RemoteHttpClient http(c->HttpPort());
-    const auto reply = http.Send("GET", "/orvane/adm/TOrvSrvDbaClientes/GetMensagem",
+    const auto reply = http.Send("GET", "/orvane/adm/TOrvSrvDbaLoginUsuario/GetMensagem",
                                  {{"Authorization", BasicAuthorization(k.user, k.password)}});
     EXPECT_EQ(reply.status, k.accepted ? 200u : 401u);
     EXPECT_EQ(reply.body, k.accepted ? R"({"result":[""]})" : R"({"error":"Conexão não Autorizada"})");
@@ -187,6 +207,7 @@ TEST_F(SrvContainerTest, TheCustomerTableDrivenOverTcp) {
   const auto c = Started();
   RemoteTcpClient a(c->TcpPort());
   a.Login(user_, password_);
+  LogIn(a);
   EXPECT_EQ(Text(a.Call("TOrvSrvDbaClientes", "SetCodigo", {7})), R"({"result":[]})");
   a.Call("TOrvSrvDbaClientes", "SetNome", {"Maria da Conceição"});
   EXPECT_EQ(Text(a.Call("TOrvSrvDbaClientes", "Insert")), R"({"result":[true]})");
@@ -196,6 +217,7 @@ TEST_F(SrvContainerTest, TheCustomerTableDrivenOverTcp) {
   // Another session has an instance of its own.
   RemoteTcpClient b(c->TcpPort());
   b.Login(user_, password_);
+  LogIn(b);
   EXPECT_EQ(Text(b.Call("TOrvSrvDbaClientes", "GetNome")), R"({"result":[""]})");
   b.Call("TOrvSrvDbaClientes", "SetCodigo", {7});
   EXPECT_EQ(Text(b.Call("TOrvSrvDbaClientes", "Select", {true})), R"({"result":[true]})");
@@ -209,10 +231,12 @@ TEST_F(SrvContainerTest, TheCustomerTableDrivenOverHttp) {
   WithKey();
   const auto c = Started();
   RemoteHttpClient http(c->HttpPort());
-  const auto first = http.Send("GET", "/orvane/adm/TOrvSrvDbaClientes/SetCodigo/8",
+  const auto first = http.Send("GET", "/orvane/adm/TOrvSrvDbaLoginUsuario/GetCodigoUsuario",
                                {{"Authorization", BasicAuthorization(user_, password_)}});
   ASSERT_EQ(first.status, 200u) << first.body;
   const std::vector<std::pair<std::string, std::string>> session{{"Pragma", "dssession=" + SessionOf(first.pragma)}};
+  LogIn(http, session);
+  EXPECT_EQ(http.Send("GET", "/orvane/adm/TOrvSrvDbaClientes/SetCodigo/8", session).status, 200u);
   EXPECT_EQ(http.Send("GET", "/orvane/adm/TOrvSrvDbaClientes/SetNome/Jo%C3%A3o%20Silva", session).status, 200u);
   EXPECT_EQ(http.Send("GET", "/orvane/adm/TOrvSrvDbaClientes/Insert", session).body, R"({"result":[true]})");
   EXPECT_EQ(http.Send("GET", "/orvane/adm/TOrvSrvDbaClientes/Insert", session).body, R"({"result":[false]})");
@@ -240,6 +264,7 @@ TEST_F(SrvContainerTest, IdleSessionsHoldNoAttachment) {
   for (int i = 0; i < 12; ++i) {
     auto& s = *sessions.emplace_back(std::make_unique<RemoteTcpClient>(c->TcpPort()));
     s.Login(user_, password_);
+    LogIn(s);
     s.Call("TOrvSrvDbaClientes", "SetCodigo", {1});
     ASSERT_EQ(Text(s.Call("TOrvSrvDbaClientes", "Select", {true})), R"({"result":[true]})");
   }
@@ -263,15 +288,15 @@ TEST_F(SrvContainerTest, AnIdleSessionExpires) {
   RemoteTcpClient tcp(c->TcpPort());
   tcp.Login(user_, password_);
   RemoteHttpClient http(c->HttpPort());
-  const auto first = http.Send("GET", "/orvane/adm/TOrvSrvDbaClientes/SetCodigo/9",
+  const auto first = http.Send("GET", "/orvane/adm/TOrvSrvDbaLoginUsuario/SetLogin/ANA",
                                {{"Authorization", BasicAuthorization(user_, password_)}});
   const std::vector<std::pair<std::string, std::string>> session{{"Pragma", "dssession=" + SessionOf(first.pragma)}};
   now += std::chrono::milliseconds(2'400'001);
-  const auto late = http.Send("GET", "/orvane/adm/TOrvSrvDbaClientes/GetCodigo", session);
+  const auto late = http.Send("GET", "/orvane/adm/TOrvSrvDbaLoginUsuario/GetCodigoUsuario", session);
   EXPECT_EQ(late.status, 401u);
   EXPECT_EQ(late.body, R"({"error":"Sessão expirada ou inválida"})");
   // The connection's session has expired too: the answer says so and the connection ends.
-  EXPECT_EQ(Text(tcp.Call("TOrvSrvDbaClientes", "GetCodigo")),
+  EXPECT_EQ(Text(tcp.Call("TOrvSrvDbaLoginUsuario", "GetCodigoUsuario")),
             R"({"error":"Sessão expirada ou inválida","status":401})");
   EXPECT_FALSE(tcp.ReadFrame().has_value());
   EXPECT_EQ(c->Server().SessionCount(), 0u);

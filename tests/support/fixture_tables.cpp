@@ -1197,4 +1197,84 @@ end^
 set term ; ^
 )";
 
+const std::string_view kOrvRepUsuarios = R"(
+create table FX_ORVREP_USUARIOS (
+  CODIGO_USUARIO integer,
+  CODIGO_REPRESENTANTE integer,
+  LOGIN_USUARIO varchar(60),
+  SENHA_USUARIO varchar(60),
+  LISTA_TABELAS varchar(200),
+  FILIAL_USUARIO integer,
+  LOGO_ROMANEIO blob sub_type 0,
+  NOME_REPRESENTANTE varchar(120),
+  DESC_MAXIMO double precision,
+  HABILITA_PERMISSAO smallint,
+  CODIGO_PERMISSAO varchar(200)
+);
+create view VWS_ORVREP_USUARIOS as select * from FX_ORVREP_USUARIOS;
+)";
+
+const std::string_view kOrvRepOrcamentos = R"(
+create table FX_ORVREP_ORCAMENTOS (
+  CODIGO_PEDIDO integer, CODIGO_ORCAMENTO integer, DATA_EMISSAO date, DATA_ENTREGA date, CODIGO_CLIENTE integer,
+  CODIGO_CLIENTE_ORVREP integer, CODIGO_VENDEDOR_UM integer, CODIGO_VENDEDOR_DOIS integer, STATUS_PEDIDO integer,
+  DATA_CONCLUSAO date, DATA_EXPEDICAO date, DATA_FATURAMENTO date, TOTAL_PEDIDO double precision,
+  PERCENTUAL_DESCONTO double precision, NOTA_FISCAL varchar(20), CHAVE_ACESSO_NFE varchar(44), DATA_CANCELAMENTO date,
+  MOVIMENTO_CANCELAMENTO varchar(200), USUARIO_CANCELAMENTO varchar(60), CODIGO_OP integer, LOTE_OP integer,
+  EMISSAO_OP date, EMISSAO_PEDIDO date, ENTREGA_PEDIDO date, ORVREP_PEDIDO integer
+);
+create view VWS_ORVREP_ORCAMENTOS as select * from FX_ORVREP_ORCAMENTOS;
+create table FX_ORVREP_PROCEDURES (NOME varchar(40), ARGUMENTO varchar(40));
+set term ^ ;
+create procedure P_UPDATE_ORCAMENTO (I_ORCAMENTO integer) as
+begin
+  insert into FX_ORVREP_PROCEDURES values ('P_UPDATE_ORCAMENTO', :I_ORCAMENTO);
+end^
+create procedure P_PRODUTOS_GRADE_TABELA (I_MOVIMENTO varchar(3), I_LANCAMENTO varchar(20)) as
+begin
+  insert into FX_ORVREP_PROCEDURES values ('P_PRODUTOS_GRADE_TABELA', :I_MOVIMENTO || ' ' || :I_LANCAMENTO);
+end^
+set term ; ^
+)";
+
+const std::string_view kOrvRepReceber = R"(
+create table FX_ORVREP_RECEBER_PENDENTES (
+  LANCAMENTO integer, DOCUMENTO varchar(20), NUMERO_ORDEM integer, DATA_EMISSAO date, DATA_VENCIMENTO date,
+  VALOR_PRINCIPAL double precision, NUMERO_PEDIDO integer, TIPO_PESSOA varchar(3), CODIGO_PESSOA integer,
+  CODIGO_FILIAL integer, FANTASIA_FILIAL varchar(100), TELEFONE_FILIAL varchar(20), HOST_FILIAL varchar(120),
+  EMAIL_FILIAL varchar(120), EMAIL_PESSOA varchar(120), NOME_PESSOA varchar(100), TIPO_COBRANCA varchar(3)
+);
+create view VWS_ORVREP_RECEBER_PENDENTES as select * from FX_ORVREP_RECEBER_PENDENTES;
+create table FX_ORVREP_RECEBER_VENCIDOS (
+  NUMERO_DOCUMENTO varchar(20), DATA_VENCIMENTO date, VALOR_RECEBER double precision, VENDEDOR_UM integer,
+  VENDEDOR_DOIS integer, CODIGO_CLIENTE integer, CODIGO_CLIENTE_ORVREP integer, CODIGO_PEDIDO integer,
+  CODIGO_FATURA integer, EMISSAO_PEDIDO date, NOTA_FISCAL varchar(20)
+);
+create view VWS_ORVREP_RECEBER_VENCIDOS as select * from FX_ORVREP_RECEBER_VENCIDOS;
+)";
+
+const std::string_view kOrvRepUsuariosFilial = R"(
+create table FX_ORVREP_USUARIOS_FILIAL (
+  USUARIO integer, CODIGO_FILIAL integer, EMITIR_ECF varchar(1), EMITIR_NF varchar(1), FANTASIA varchar(100),
+  RAZAO_SOCIAL varchar(100), CNPJ varchar(20), IE varchar(20), IM varchar(20), ENDER_LOGRADOURO varchar(100),
+  ENDER_NUMERO varchar(20), ENDER_COMPLEMENTO varchar(100), ENDER_BAIRRO varchar(100), ENDER_CIDADE varchar(100),
+  ENDER_UF varchar(2), ENDER_CEP varchar(10), TELEFONE varchar(20), FAX varchar(20), EMAIL varchar(120),
+  HTTP varchar(120)
+);
+create view VWS_ORVREP_USUARIOS_FILIAL as select * from FX_ORVREP_USUARIOS_FILIAL;
+)";
+
+const std::string_view kOrvRepEstoquePendente = R"(
+create table FX_ORCAMENTO_ITENS_PENDENTES (
+  CODIGO_PRODUTO varchar(50), CODIGO_FILIAL integer, ORC_QTDE double precision,
+  ORC_GD01 double precision, ORC_GD02 double precision, ORC_GD03 double precision, ORC_GD04 double precision, ORC_GD05 double precision, ORC_GD06 double precision, ORC_GD07 double precision, ORC_GD08 double precision, ORC_GD09 double precision, ORC_GD10 double precision, ORC_GD11 double precision, ORC_GD12 double precision, ORC_GD13 double precision, ORC_GD14 double precision, ORC_GD15 double precision, ORC_GD16 double precision, ORC_GD17 double precision, ORC_GD18 double precision, ORC_GD19 double precision, ORC_GD20 double precision, ORC_GD21 double precision, ORC_GD22 double precision, ORC_GD23 double precision, ORC_GD24 double precision, ORC_GD25 double precision, ORC_GD26 double precision, ORC_GD27 double precision, ORC_GD28 double precision, ORC_GD29 double precision, ORC_GD30 double precision
+);
+create view VWS_ORCAMENTO_ITENS_PENDENTES as select * from FX_ORCAMENTO_ITENS_PENDENTES;
+create table FX_PEDIDO_ITENS_PENDENTES (
+  CODIGO_PRODUTO varchar(50), CODIGO_FILIAL integer, PED_QTDE double precision,
+  PED_GD01 double precision, PED_GD02 double precision, PED_GD03 double precision, PED_GD04 double precision, PED_GD05 double precision, PED_GD06 double precision, PED_GD07 double precision, PED_GD08 double precision, PED_GD09 double precision, PED_GD10 double precision, PED_GD11 double precision, PED_GD12 double precision, PED_GD13 double precision, PED_GD14 double precision, PED_GD15 double precision, PED_GD16 double precision, PED_GD17 double precision, PED_GD18 double precision, PED_GD19 double precision, PED_GD20 double precision, PED_GD21 double precision, PED_GD22 double precision, PED_GD23 double precision, PED_GD24 double precision, PED_GD25 double precision, PED_GD26 double precision, PED_GD27 double precision, PED_GD28 double precision, PED_GD29 double precision, PED_GD30 double precision
+);
+create view VWS_PEDIDO_ITENS_PENDENTES as select * from FX_PEDIDO_ITENS_PENDENTES;
+)";
+
 }  // namespace orv::test::ddl

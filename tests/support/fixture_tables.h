@@ -176,4 +176,19 @@ extern const std::string_view kExpedicaoReserva;
 extern const std::string_view kPedidoExpedicaoStatusItens;
 extern const std::string_view kShippingStandIns;
 
+// ---- The sales representatives' app: stand-ins of the ERP's views and
+// procedures over plain FX_ tables the tests fill. The users who may log in
+// (VWS_ORVREP_USUARIOS over FX_ORVREP_USUARIOS); the app's quotes
+// (VWS_ORVREP_ORCAMENTOS) and the quote procedures (P_UPDATE_ORCAMENTO and
+// P_PRODUTOS_GRADE_TABELA record each call in FX_ORVREP_PROCEDURES); the
+// receivables still open and overdue (with EMAILS_MOVIMENTO generated); the
+// users' branches.
+extern const std::string_view kOrvRepUsuarios;
+extern const std::string_view kOrvRepOrcamentos;
+extern const std::string_view kOrvRepReceber;
+extern const std::string_view kOrvRepUsuariosFilial;
+// The quantities pending quotes and orders hold per product and branch
+// (VWS_ORCAMENTO_ITENS_PENDENTES, VWS_PEDIDO_ITENS_PENDENTES).
+extern const std::string_view kOrvRepEstoquePendente;
+
 }  // namespace orv::test::ddl

@@ -1,0 +1,112 @@
+#include "srv_orvrep_base.h"
+
+#include <charconv>
+#include <stdexcept>
+
+#include "cmm_funcoes.h"
+#include "cmm_orvadm_config.h"
+#include "ds_session.h"
+#include "fb_connection.h"
+#include "orv_database.h"
+#include "reader_table.h"
+#include "remote_session.h"
+#include "text_utils.h"
+
+namespace orv {
+
+remote::Table TOrvSrvDbaOrvRepBase::Rows(const std::string& sql) {
+  PrepareRead(sql);
+  try {
+    auto reader = ExecComm->open();
+    auto table = ReadTable(*reader);
+    reader.reset();
+    FreeCommand();
+    CommitTransaction();
+    return table;
+  } catch (...) {
+    FreeCommand();
+    RollbackTransaction();
+    throw;
+  }
+}
+
+std::int64_t TOrvSrvDbaOrvRepBase::Execute(const std::string& sql, const std::vector<std::int64_t>& params) {
+  PrepareCommand(sql);
+  try {
+    for (std::size_t i = 0; i < params.size(); ++i) ExecComm->setInt(i, params[i]);
+    const auto changed = ExecComm->execute();
+    FreeCommand();
+    CommitTransaction();
+    return changed;
+  } catch (...) {
+    FreeCommand();
+    RollbackTransaction();
+    throw;
+  }
+}
+
+std::int32_t TOrvSrvDbaOrvRepBase::SessionUser() {
+  FUsuarioLogado = static_cast<std::int32_t>(TORVSession::GetUserID());
+  return FUsuarioLogado;
+}
+
+std::int32_t TOrvSrvDbaOrvRepBase::SessionVendedor() {
+  const auto session = remote::CurrentSession();
+  if (!session) return 0;
+  const auto text = session->GetData(kSessionVendedorID);
+  if (!text) return 0;
+  std::int32_t value = 0;
+  const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), value);
+  return ec == std::errc() && end == text->data() + text->size() ? value : 0;
+}
+
+bool TOrvSrvDbaOrvRepBase::SettingOn(std::string_view code) {
+  TOrvLibCmmOrvAdmConfig config;
+  return config.GetConfigStr(std::string(code), 1, GetFilialPadrao()) == "S";
+}
+
+std::vector<std::string> TOrvSrvDbaOrvRepBase::BranchRestrictionLines(std::string_view collectionColumn) {
+  const auto user = SessionUser();
+  if (user <= 0 || !SettingOn("003SRP")) return {};
+  return {"inner join USUARIO_FILIAL UF on (UF.CODIGO_USUARIO = " + std::to_string(user) + ")",
+          "inner join COLECOES_FILIAIS CF on (CF.FILIAL = UF.CODIGO_FILIAL and CF.COLECAO = " +
+              std::string(collectionColumn) + ")"};
+}
+
+bool TOrvSrvDbaOrvRepBase::ProdutoEnviarSaldoEstoque() { return SettingOn("004SRP"); }
+
+std::string SqlLines(const std::vector<std::string>& lines) {
+  std::string sql;
+  for (const auto& line : lines) sql += line + "\r\n";
+  return sql;
+}
+
+std::string IntegerListOrThrow(std::string_view list, std::string_view what) {
+  std::string out;
+  const std::string trimmed = std::string(Trim(list));
+  if (trimmed.empty()) return out;
+  std::size_t from = 0;
+  while (true) {
+    const auto comma = trimmed.find(',', from);
+    const std::string item = std::string(Trim(std::string_view(trimmed).substr(
+        from, comma == std::string::npos ? std::string::npos : comma - from)));
+    std::int64_t value = 0;
+    const auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), value);
+    if (item.empty() || ec != std::errc() || end != item.data() + item.size()) {
+      throw std::invalid_argument(std::string(what) + " inválida: informe números inteiros separados por vírgula");
+    }
+    if (!out.empty()) out += ',';
+    out += std::to_string(value);
+    if (comma == std::string::npos) break;
+    from = comma + 1;
+  }
+  return out;
+}
+
+std::string SqlMdyDateTime(TDateTime value) { return TOrvLibCmmFuncoes::ToSqlDateTime(value, tpDateTime); }
+std::string SqlMdyDayStart(TDateTime value) { return TOrvLibCmmFuncoes::ToSqlDateTime(value, dtDateTimeBegin); }
+std::string SqlMdyDayEnd(TDateTime value) { return TOrvLibCmmFuncoes::ToSqlDateTime(value, dtDateTimeEnd); }
+std::string SqlDottedDate(TDateTime value) { return TOrvDatabase::SqlDate(value); }
+std::string SqlDottedDateTime(TDateTime value) { return TOrvDatabase::SqlDateTime(value); }
+
+}  // namespace orv

@@ -1,0 +1,85 @@
+#pragma once
+// Common ground of the sales representatives' app classes: each query method
+// builds its statement, reads it whole in a read-only transaction of its own
+// and answers the rows (columns under the statement's names and aliases), so
+// an instance a session keeps between calls holds no statement, transaction
+// or attachment. A statement the database refuses throws with the database's
+// text; the object stays usable.
+//
+// Every class acts for the session's user: the user number is read from the
+// session at each call (a session may log in again), and the salesman of the
+// logged user is the one the login left in the session.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "date_time.h"
+#include "remote_value.h"
+#include "srv_dba_base.h"
+
+namespace orv {
+
+// Session item with the logged user's salesman number (besides "UserID").
+inline constexpr std::string_view kSessionVendedorID = "VendedorID";
+
+class TOrvSrvDbaOrvRepBase : public TOrvSrvDbaBaseData {
+ protected:
+  // Reads the select whole; committed, nothing left open.
+  remote::Table Rows(const std::string& sql);
+  // Runs one statement with its integer parameters bound in order, committed;
+  // the number of rows it changed.
+  std::int64_t Execute(const std::string& sql, const std::vector<std::int64_t>& params = {});
+
+  // The session's user (also kept in FUsuarioLogado); -1 without one.
+  std::int32_t SessionUser();
+  // The logged user's salesman; 0 without one.
+  static std::int32_t SessionVendedor();
+
+  // The product restriction to the collections of the user's branches, when
+  // the session has a user and setting "003SRP" of the default branch is on:
+  // the two join lines over `collectionColumn`; none otherwise.
+  std::vector<std::string> BranchRestrictionLines(std::string_view collectionColumn);
+  // Setting "004SRP" of the default branch.
+  bool ProdutoEnviarSaldoEstoque();
+
+  // Whether the coded setting at position 1 of the default branch is "S".
+  bool SettingOn(std::string_view code);
+};
+
+// Statement lines, each ended by CR LF.
+std::string SqlLines(const std::vector<std::string>& lines);
+
+// A comma list of whole numbers from a caller, rebuilt from the numbers parsed
+// ("1, 3" gives "1,3"); blank gives the empty text. Any item that is not a
+// whole number refuses the whole list (std::invalid_argument naming `what`).
+std::string IntegerListOrThrow(std::string_view list, std::string_view what);
+
+// Literals of the sales-rep statements: a date-time 'mm/dd/yyyy hh:mm:ss'
+// (null when not above 0), the start and end of its day, and the dotted date
+// 'dd.mm.yyyy' and date-time 'dd.mm.yyyy hh:mm:ss'.
+std::string SqlMdyDateTime(TDateTime value);
+std::string SqlMdyDayStart(TDateTime value);
+std::string SqlMdyDayEnd(TDateTime value);
+std::string SqlDottedDate(TDateTime value);
+std::string SqlDottedDateTime(TDateTime value);
+
+}  // namespace orv
+
+#include "remote_class.h"
+
+namespace orv {
+
+// The methods every sales-rep class publishes besides its own: Close,
+// GetMensagem, SetWhere and Default. The session's user is never set by a
+// caller (SetUsuarioLogado is not published).
+template <class T>
+std::vector<remote::MethodInfo> OrvRepMethods(std::vector<remote::MethodInfo> own) {
+  own.push_back(remote::Method<T>("Close", &TOrvSrvDbaBaseData::Close));
+  own.push_back(remote::Method<T>("GetMensagem", &TOrvSrvDbaBaseData::GetMensagem));
+  own.push_back(remote::Method<T>("SetWhere", &TOrvSrvDbaBaseData::SetWhere));
+  own.push_back(remote::Method<T>("Default", &TOrvSrvDbaBase::Default));
+  return own;
+}
+
+}  // namespace orv

@@ -1,0 +1,171 @@
+#include "srv_orvrep_login.h"
+
+#include <charconv>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "connection_auth.h"
+#include "ds_session.h"
+#include "fb_connection.h"
+#include "remote_session.h"
+#include "sql_text.h"
+#include "tables/system/auditoria.h"
+#include "text_utils.h"
+
+namespace orv {
+namespace {
+
+using remote::Method;
+
+std::mutex delayMutex;
+std::function<void()>& FailureDelay() {
+  static std::function<void()> delay = [] { std::this_thread::sleep_for(std::chrono::seconds(1)); };
+  return delay;
+}
+
+std::string Formatted(std::string_view format, std::string_view value) {
+  std::string text(format);
+  text.replace(text.find("%s"), 2, value);
+  return text;
+}
+
+}  // namespace
+
+const remote::ClassInfo& TOrvSrvDbaLoginUsuario::RemoteClass() {
+  using C = TOrvSrvDbaLoginUsuario;
+  static const auto info = remote::ClassInfo::Of<C>(
+      "TOrvSrvDbaLoginUsuario",
+      OrvRepMethods<C>({Method("SetLogin", &C::SetLogin), Method("SetSenha", &C::SetSenha),
+                        Method("IsLogin", &C::IsLogin), Method("GetCodigoUsuario", &C::GetCodigoUsuario),
+                        Method("GetCodigoVendedor", &C::GetCodigoVendedor),
+                        Method("GetNomeVendedor", &C::GetNomeVendedor), Method("GetTabelas", &C::GetTabelas),
+                        Method("GetFilial", &C::GetFilial), Method("GetLogoRomaneio", &C::GetLogoRomaneio),
+                        Method("GetDescontoMaximo", &C::GetDescontoMaximo)}));
+  return info;
+}
+
+void TOrvSrvDbaLoginUsuario::SetFailureDelay(std::function<void()> delay) {
+  const std::lock_guard lock(delayMutex);
+  FailureDelay() = std::move(delay);
+}
+
+void TOrvSrvDbaLoginUsuario::Default() {
+  TOrvSrvDbaOrvRepBase::Default();
+  FLogin.clear();
+  FSenha.clear();
+  FNomeVendedor.clear();
+  FCodigoVendedor = 0;
+  FCodigoUsuario = -1;
+}
+
+void TOrvSrvDbaLoginUsuario::ClearUser() {
+  FNomeVendedor.clear();
+  FTabelas.clear();
+  FCodigoVendedor = 0;
+  FFilial = 1;
+  FLogoRomaneio.reset();
+  FCodigoUsuario = -1;
+  FDescontoMaximo = 0;
+  if (const auto session = remote::CurrentSession()) {
+    session->RemoveData("UserID");
+    session->RemoveData(kSessionVendedorID);
+  }
+}
+
+bool TOrvSrvDbaLoginUsuario::IsLogin() {
+  FMensagem.clear();
+  ClearUser();
+  const std::string sql =
+      "select VSU.CODIGO_USUARIO, VSU.CODIGO_REPRESENTANTE,VSU.LOGIN_USUARIO, VSU.SENHA_USUARIO, VSU.LISTA_TABELAS, "
+      "VSU.FILIAL_USUARIO, VSU.LOGO_ROMANEIO, VSU.NOME_REPRESENTANTE, VSU.DESC_MAXIMO from VWS_ORVREP_USUARIOS VSU "
+      "where VSU.CODIGO_USUARIO > 0 and VSU.CODIGO_REPRESENTANTE > 0 and VSU.HABILITA_PERMISSAO = 1 and "
+      "VSU.CODIGO_PERMISSAO containing '100201' and VSU.LOGIN_USUARIO = " +
+      SqlQuoted(FLogin) + " order by VSU.CODIGO_USUARIO";
+  // The first row whose login and digest match wins; one user's rights never
+  // mix with another's.
+  std::int32_t user = 0;
+  int rows = 0;
+  PrepareRead(sql);
+  try {
+    auto reader = ExecComm->open();
+    while (reader->next()) {
+      ++rows;
+      const bool match = FLogin == Trim(reader->getString(2)) && FSenha == Sha256HexUpper(reader->getString(3));
+      if (!match) continue;
+      user = reader->getInt32(0);
+      FCodigoVendedor = reader->getInt32(1);
+      FTabelas = std::string(Trim(reader->getString(4)));
+      FFilial = reader->getInt32(5);
+      if (!reader->isNull(6)) FLogoRomaneio = reader->getBytes(6);
+      FNomeVendedor = std::string(Trim(reader->getString(7)));
+      FDescontoMaximo = reader->getDouble(8);
+      break;
+    }
+    reader.reset();
+    FreeCommand();
+    CommitTransaction();
+  } catch (...) {
+    FreeCommand();
+    RollbackTransaction();
+    FSenha.clear();
+    ClearUser();
+    throw;
+  }
+  FSenha.clear();  // the digest is not kept past the attempt
+  const bool result = user > 0;
+  if (result) {
+    FMensagem = kMsgLoginSucesso;
+    FCodigoUsuario = user;
+    TORVSession::SetUserID(user);
+    if (const auto session = remote::CurrentSession()) {
+      session->PutData(kSessionVendedorID, std::to_string(FCodigoVendedor));
+    }
+    FUsuarioLogado = user;
+  } else {
+    FMensagem = Formatted(rows > 0 ? kMsgNaoAutorizado : kMsgNaoCadastrado, "Usuário");
+    ClearUser();
+    FUsuarioLogado = -1;
+  }
+  Audit(user);
+  if (!result) {
+    std::function<void()> delay;
+    {
+      const std::lock_guard lock(delayMutex);
+      delay = FailureDelay();
+    }
+    if (delay) delay();
+  }
+  return result;
+}
+
+void TOrvSrvDbaLoginUsuario::Audit(std::int32_t user) {
+  TOrvSrvDbaAuditoria audit;
+  audit.Default();
+  const TDateTime now = Now();
+  audit.SetCodigo(-1);
+  audit.SetEmissao(now);
+  audit.SetHora(now);
+  audit.SetUsuario(std::to_string(user) + " - " + FLogin);
+  audit.SetAcao("Login");
+  audit.SetFormulario("Orvane Administrativo Server");
+  audit.SetControle(std::to_string(user));
+  audit.SetDetalhesStr(FMensagem);
+  audit.Insert();  // its failure stays in the audit object
+}
+
+remote::Authorizer SessionUserAuthorizer() {
+  return [](remote::Session& session, std::string_view className, std::string_view) -> std::optional<std::string> {
+    if (AsciiLowerCase(className) == AsciiLowerCase(TOrvSrvDbaLoginUsuario::RemoteClass().Name())) return {};
+    const auto text = session.GetData("UserID");
+    std::int64_t user = 0;
+    if (text) {
+      const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), user);
+      if (ec != std::errc() || end != text->data() + text->size()) user = 0;
+    }
+    if (user > 0) return {};
+    return std::string(kMsgAcessoNegado);
+  };
+}
+
+}  // namespace orv

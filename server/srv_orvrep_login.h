@@ -1,0 +1,66 @@
+#pragma once
+// The sales representatives' app's login, bound per session: the app sets a
+// login and a password digest (upper-case hexadecimal SHA-256 of the stored
+// password text's UTF-8 bytes), calls IsLogin and then reads the user's and
+// the salesman's data from the same instance. A success stores the user (and
+// the salesman) in the session, where every other class of the session finds
+// it; a failure clears both, and the fields. Every attempt leaves one AUDITORIA
+// row; a failed one is answered only after a short delay. The digest is never
+// logged or kept past the attempt.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "remote_class.h"
+#include "remote_server.h"
+#include "srv_orvrep_base.h"
+
+namespace orv {
+
+inline constexpr std::string_view kMsgLoginSucesso = "Login do Usuário realizado com sucesso.";
+inline constexpr std::string_view kMsgNaoAutorizado = "\"%s\" não autorizado(a)!";
+
+class TOrvSrvDbaLoginUsuario : public TOrvSrvDbaOrvRepBase {
+ public:
+  static const remote::ClassInfo& RemoteClass();
+  // How a failed attempt waits before it answers (default: 1 second on the
+  // calling session's thread); tests put a recorder here.
+  static void SetFailureDelay(std::function<void()> delay);
+
+  void Default() override;
+
+  void SetLogin(const std::string& Value) { FLogin = Value; }
+  void SetSenha(const std::string& Value) { FSenha = Value; }
+  bool IsLogin();
+
+  std::int32_t GetCodigoUsuario() const { return FCodigoUsuario; }
+  std::int32_t GetCodigoVendedor() const { return FCodigoVendedor; }
+  std::string GetNomeVendedor() const { return FNomeVendedor; }
+  std::string GetTabelas() const { return FTabelas; }
+  std::int32_t GetFilial() const { return FFilial; }
+  remote::Stream GetLogoRomaneio() const { return FLogoRomaneio; }
+  double GetDescontoMaximo() const { return FDescontoMaximo; }
+
+ private:
+  void ClearUser();
+  void Audit(std::int32_t user);
+
+  std::string FLogin;
+  std::string FSenha;
+  std::int32_t FCodigoVendedor = 0;
+  std::string FNomeVendedor;
+  std::string FTabelas;
+  std::int32_t FFilial = 1;
+  remote::Stream FLogoRomaneio;
+  std::int32_t FCodigoUsuario = -1;
+  double FDescontoMaximo = 0;
+};
+
+inline constexpr std::string_view kMsgAcessoNegado = "Acesso Negado";
+
+// Access denied by default: a session may call the login class, and every
+// other class only once it holds a logged user (a "UserID" above 0).
+remote::Authorizer SessionUserAuthorizer();
+
+}  // namespace orv

@@ -1,0 +1,350 @@
+#include "srv_orvrep_pedidos.h"
+
+#include <charconv>
+#include <optional>
+#include <stdexcept>
+
+#include "cmm_orvadm_config.h"
+#include "dao_adm_sales_order.h"
+#include "fb_connection.h"
+#include "sql_text.h"
+#include "tables/orders/orc_corp.h"
+#include "tables/orders/orcamento.h"
+#include "tables/sales/clientes.h"
+#include "tables/system/umovme_activityhistory.h"
+#include "tables/system/umovme_geocoordenadas.h"
+#include "text_utils.h"
+
+namespace orv {
+namespace {
+
+using remote::Method;
+
+std::string Upper(const std::string& text) { return AsciiUpperCase(text); }
+
+// The quote number of a caller: a whole number, or nothing for a blank text.
+std::optional<std::int32_t> QuoteNumber(const std::string& text) {
+  const std::string trimmed(Trim(text));
+  if (trimmed.empty()) return std::nullopt;
+  std::int32_t value = 0;
+  const auto [end, ec] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), value);
+  if (ec != std::errc() || end != trimmed.data() + trimmed.size()) {
+    throw std::invalid_argument("Número do orçamento inválido: \"" + trimmed + "\"");
+  }
+  return value;
+}
+
+// The date 7 June 2006.
+constexpr TDateTime kDataCotacao = 38875;
+
+std::size_t ColumnIndex(const TableDef& def, std::string_view name) {
+  for (std::size_t i = 0; i < def.columns.size(); ++i)
+    if (def.columns[i].name == name) return i;
+  throw std::logic_error("no column " + std::string(name));
+}
+
+}  // namespace
+
+const remote::ClassInfo& TOrvSrvDbaOrvAdmPedidos::RemoteClass() {
+  using C = TOrvSrvDbaOrvAdmPedidos;
+  static const auto info = remote::ClassInfo::Of<C>(
+      "TOrvSrvDbaOrvAdmPedidos",
+      OrvRepMethods<C>({Method("EnviarEmail", &C::EnviarEmail), Method("SetEnviarEmail", &C::SetEnviarEmail),
+                        Method("SetUpdateOrcamento", &C::SetUpdateOrcamento),
+                        Method("SetPedidoAcrescimoUnitarioGradeTabela", &C::SetPedidoAcrescimoUnitarioGradeTabela),
+                        Method("SetCodigoPedidoOrcamento", &C::SetCodigoPedidoOrcamento),
+                        Method("SetCodigoOrcamento", &C::SetCodigoOrcamento),
+                        Method("SetIsOrcamentoGerado", &C::SetIsOrcamentoGerado),
+                        Method("SetListaOrcamento", &C::SetListaOrcamento),
+                        Method("GetOrcamentos", &C::GetOrcamentos), Method("GetPedidos", &C::GetPedidos),
+                        Method("GetStatusPedidosMagento", &C::GetStatusPedidosMagento),
+                        Method("GetTiposEntregas", &C::GetTiposEntregas),
+                        Method("GetReceberVencidos", &C::GetReceberVencidos)}));
+  return info;
+}
+
+void TOrvSrvDbaOrvAdmPedidos::Default() {
+  TOrvSrvDbaOrvRepBase::Default();
+  FCodigoPedidoOrcamento = 0;
+  FCodigoOrcamento = 0;
+  FIsOrcamentoGerado = false;
+  FListaOrcamento.clear();
+}
+
+bool TOrvSrvDbaOrvAdmPedidos::Validate(const TOrvAdmPedidoVenda& pv) {
+  const std::pair<bool, std::string_view> checks[] = {
+      {pv.TabelaPreco <= 0, kMsgTabelaPreco},         {!(pv.DataEmissao > 0), kMsgDataEmissao},
+      {pv.CodigoFilial <= 0, kMsgFilial},             {pv.Produtos.empty(), kMsgProdutos},
+      {!(pv.TotalProdutos > 0), kMsgTotalProdutos},   {!(pv.TotalPedido > 0), kMsgTotalPedido},
+      {pv.CodigoCondPgto <= 0, kMsgCondPgto},         {pv.CodigoTipoCobranca.empty(), kMsgTipoCobranca},
+  };
+  for (const auto& [refused, message] : checks) {
+    if (refused) {
+      FMensagem = message;
+      return false;
+    }
+  }
+  return true;
+}
+
+std::int32_t TOrvSrvDbaOrvAdmPedidos::SetNovoPedidoVenda(const TOrvanePV& OrvanePV, bool IsOrcamento,
+                                                         std::int32_t CodigoCliente, bool IsValidarPedidos) {
+  if (IsValidarPedidos && !Validate(OrvanePV.PedidoVenda)) return 0;
+  if (!IsOrcamento) return 0;  // no sales-order writing behind it
+  return GravarOrcamento(OrvanePV, CodigoCliente);
+}
+
+std::int32_t TOrvSrvDbaOrvAdmPedidos::GravarOrcamento(const TOrvanePV& OrvanePV, std::int32_t CodigoCliente) {
+  const TOrvAdmPedidoVenda& pv = OrvanePV.PedidoVenda;
+  const bool itemSequence = TOrvLibCmmOrvAdmConfig().IsOrcamentoAdicionaProdutoIndividual();
+
+  TOrvSrvDbaOrcamento header;
+  const auto quote = static_cast<std::int32_t>(header.Sequence(1));
+  const TDateTime now = Now();
+  header.SetCodigo(quote);
+  header.SetEmissao(pv.DataEmissao);
+  header.SetSaiEnt(pv.DataEmissao);
+  header.SetEntrega(pv.DataEmissao + static_cast<TDateTime>(pv.DiasEntrega));
+  header.SetCondPgto(pv.CodigoCondPgto);
+  header.SetNomeCondPgto("");
+  header.SetTipoDoc(pv.CodigoTipoCobranca);
+  header.SetTabela(pv.TabelaPreco);
+  header.SetVendedor(pv.CodigoVendedor);
+  header.SetNomeVendedor(pv.NomeVendedor);
+  header.SetAdicionais(Upper(pv.Observacoes));
+  header.SetTipoCliente("CLI");
+  header.SetCliente(CodigoCliente >= 1 ? CodigoCliente : pv.CodigoCliente);
+  header.SetNomeCliente(pv.NomeCliente);
+  header.SetFilial(pv.CodigoFilial);
+  header.SetCodigoMoeda(0);
+  header.SetCodigoCotacao(0);
+  header.SetDataCotacao(kDataCotacao);
+  header.SetTaxaCambialUtilizada(1);
+  header.SetOrvrepPedido(0);
+  header.SetFrete(static_cast<float>(pv.TotalFrete));
+  header.SetTotalProduto(static_cast<float>(pv.TotalProdutos));
+  header.SetTotalNota(static_cast<float>(pv.TotalPedido));
+  header.SetDesconto(static_cast<float>(pv.ValorDesconto));
+  header.SetTipo(1);
+  header.SetSituacao("OC");
+  header.SetDtCancelar(0);
+  header.SetDocumento(Upper(pv.Id));
+  header.SetObsInt(Upper(pv.AlteracaDadosClientes));
+  header.SetContato(pv.ClienteNovo.Contato);
+  header.SetClassificacao("ORCORVREP");
+  header.SetLogEmissao(now);
+  header.SetLogUsuario(OrvanePV.Usuario.Login);
+  header.SetFreteConta(0);
+
+  StartTransaction();
+  try {
+    if (!header.InsertIn(*FTransaction)) {
+      FMensagem = header.GetMensagem();
+      RollbackTransaction();
+      return 0;
+    }
+    std::int32_t seq = 0;
+    for (const auto& item : pv.Produtos) {
+      ++seq;
+      TOrvSrvDbaOrcCorp row;
+      std::string key = "P" + std::to_string(quote) + "-" + item.CodigoProduto;
+      if (itemSequence) key += "-" + std::to_string(seq);
+      row.SetCodigo(key);
+      row.SetPs("P");
+      row.SetNota(quote);
+      row.SetEmissao(pv.DataEmissao);
+      row.SetProduto(item.CodigoProduto);
+      row.SetDescricao(item.DescricaoProduto);
+      row.SetUnidade(item.UnidadeProduto);
+      row.SetCodigoUniMed(item.UnidadeProduto);
+      row.SetSaida(item.Quantidade);
+      const bool net = item.PercentualDescontoItem > 0 && item.Quantidade > 0;
+      row.SetValor(static_cast<float>(net ? item.ValorTotalLiquido / item.Quantidade : item.ValorUnitario));
+      row.SetTotalProduto(static_cast<float>(item.ValorTotalLiquido));
+      row.SetFilial(pv.CodigoFilial);
+      row.SetCodGrade(0);
+      const std::size_t gd01 = ColumnIndex(row.definition(), "GD01");
+      for (std::size_t n = 0; n < 30; ++n) row.setExtendedAt(gd01 + n, item.QuantidadeTamanhos.gd[n]);
+      row.SetSeq(seq);
+      row.SetSelecionado("S");
+      row.SetVend01(pv.CodigoVendedor);
+      row.SetTabela(pv.TabelaPreco);
+      row.SetTotalProdutoBruto(item.ValorTotal);
+      row.SetVlrDesc(item.ValorDescontoItem);
+      row.SetPerDesc(item.PercentualDescontoItem);
+      row.SetLogEmissao(0);
+      if (!row.InsertIn(*FTransaction)) {
+        // never a quote with lines lost: the whole order is refused
+        FMensagem = "Item " + std::to_string(seq) + " (" + item.CodigoProduto + "): " + row.GetMensagem();
+        RollbackTransaction();
+        return 0;
+      }
+    }
+    TOrvSrvDbaUmovmeActivityhistory history;
+    history.SetId(pv.Id);
+    history.SetMovimento("ORC");
+    history.SetLancamento(quote);
+    history.InsertIn(*FTransaction);  // its outcome does not decide the quote
+    for (const auto& gps : pv.GPS) {
+      TOrvSrvDbaUmovmeGeocoordenadas position;
+      position.SetIdentificacao(TOrvLibCmmFuncoes::ToExtended(gps.Id));
+      position.SetIdAgent(OrvanePV.Usuario.AgentId);
+      position.SetDataHora(gps.DataHora);
+      position.SetLatitude(gps.Latitude);
+      position.SetLongitude(gps.Longitude);
+      position.SetTipoColeta(gps.TypeGeo);
+      position.SetObservacoes(gps.Observation.empty() ? std::to_string(quote) : gps.Observation);
+      position.SetDispositivo(gps.Provider);
+      position.SetGps(gps.WithGps ? 1 : 0);
+      position.SetGpsAtivo(gps.GpsEnabled ? 1 : 0);
+      position.SetGpsRede(gps.NetworkEnabled ? 1 : 0);
+      position.SetActivityhistory(pv.Id);
+      position.InsertIn(*FTransaction);  // nor do the positions
+    }
+    CommitTransaction();
+  } catch (...) {
+    RollbackTransaction();
+    throw;
+  }
+  EnviarEmail(TOrvAdmMovimento::mvOrcamento, quote);
+  return quote;
+}
+
+std::int32_t TOrvSrvDbaOrvAdmPedidos::SetNovoCliente(const TOrvanePV& OrvanePV) {
+  const TOrvAdmPedidoVenda& pv = OrvanePV.PedidoVenda;
+  const TOrvAdmClienteNovo& c = pv.ClienteNovo;
+  TOrvSrvDbaClientes customer;
+  const auto code = static_cast<std::int32_t>(customer.Sequence(1));
+  const TDateTime now = Now();
+  customer.SetCodigo(code);
+  customer.SetNome(c.RazaoSocial);
+  customer.SetFantasia(c.Fantasia);
+  customer.SetCpf(c.CpfCnpj);
+  customer.SetRg(c.IERG);
+  customer.SetTitulo(c.IMTit);
+  customer.SetEndereco(c.Endereco.Logradouro);
+  customer.SetNumero(c.Endereco.Numero);
+  customer.SetComplem(c.Endereco.Complemento);
+  customer.SetBairro(c.Endereco.Bairro);
+  customer.SetCidade(c.Endereco.Cidade);
+  customer.SetUf(c.Endereco.UF);
+  customer.SetCep(c.Endereco.CEP);
+  customer.SetCodIbge(0);
+  customer.SetDddFon(c.Telefone.DDD);
+  customer.SetFone(c.Telefone.Numero);
+  customer.SetDddFax(c.Fax.DDD);
+  customer.SetFax(c.Fax.Numero);
+  customer.SetDddCel(c.Celular.DDD);
+  customer.SetCelular(c.Celular.Numero);
+  customer.SetPessoa(c.TipoPessoa);
+  customer.SetHttp("");
+  customer.SetEmail(c.Email);
+  customer.SetEnderecoCob(customer.GetEndereco() + ", " + customer.GetNumero());
+  customer.SetBairroCob(customer.GetBairro());
+  customer.SetCidadeCob(customer.GetCidade());
+  customer.SetUfCob(customer.GetUf());
+  customer.SetComplemCob(customer.GetComplem());
+  customer.SetCepCob(customer.GetCep());
+  customer.SetVendCod01(pv.CodigoVendedor);
+  customer.SetVendCod02(0);
+  customer.SetNascimento(c.DataNascimento);
+  customer.SetObservacoes(c.Observacoes);
+  customer.SetContato(c.Contato);
+  customer.SetAtivo("SIM");
+  customer.SetFilial(pv.CodigoFilial);
+  customer.SetCadastro(Date());
+  customer.SetAprovacao("AND");
+  customer.SetTabela(pv.TabelaPreco);
+  customer.SetFreteConta(1);
+  customer.SetTipo(pv.CodigoTipoCobranca);
+  customer.SetExporta(now);
+  customer.SetFinanceiroAntecipado("S");
+  customer.SetCodigoPais(23);
+  customer.SetLogEmissao(now);
+  customer.SetLogUsuario(OrvanePV.Usuario.Login);
+  customer.SetCondPgto(pv.CodigoCondPgto);
+  customer.SetRetencaoIssqn("N");
+  customer.SetStIsento("N");
+  customer.SetIpiIsento("N");
+  customer.SetOrvrepCliente(0);
+  customer.SetContribuinteUf(customer.GetPessoa() == "F" ? "N" : "S");
+  return customer.Insert() ? code : -1;
+}
+
+void TOrvSrvDbaOrvAdmPedidos::EnviarEmail(TOrvAdmMovimento AMovimento, std::int32_t ALancamento) {
+  if (!FEnviarEmail) return;
+  if (FEmailSender) {
+    FEmailSender(AMovimento, ALancamento);
+    return;
+  }
+  // The order e-mail has no sender yet; the quote's goes out in the background.
+  if (AMovimento == TOrvAdmMovimento::mvOrcamento) TOrvDAOAdmSalesOrder().SendEmail(ALancamento);
+}
+
+void TOrvSrvDbaOrvAdmPedidos::SetUpdateOrcamento(const std::string& ALancamento) {
+  if (const auto quote = QuoteNumber(ALancamento)) Execute("execute procedure P_UPDATE_ORCAMENTO(?)", {*quote});
+}
+
+void TOrvSrvDbaOrvAdmPedidos::SetPedidoAcrescimoUnitarioGradeTabela(const std::string& ALancamento) {
+  if (const auto quote = QuoteNumber(ALancamento)) {
+    Execute("execute procedure P_PRODUTOS_GRADE_TABELA('ORC', " + SqlQuoted(std::to_string(*quote)) + ")");
+  }
+}
+
+void TOrvSrvDbaOrvAdmPedidos::SetListaOrcamento(const std::string& Value) {
+  FListaOrcamento = IntegerListOrThrow(Value, "Lista de orçamentos");
+}
+
+std::string TOrvSrvDbaOrvAdmPedidos::ListFilter(std::int32_t Vendedor) {
+  FSql.clear();
+  const auto line = [this](const std::string& condition) { FSql += WhereOrAnd() + condition + "\r\n"; };
+  if (Vendedor > 0) {
+    const auto v = std::to_string(Vendedor);
+    line("(CODIGO_VENDEDOR_UM = " + v + " or CODIGO_VENDEDOR_DOIS = " + v + ")");
+  }
+  if (FCodigoPedidoOrcamento > 0) line("CODIGO_PEDIDO = " + std::to_string(FCodigoPedidoOrcamento));
+  if (FCodigoOrcamento > 0) line("CODIGO_ORCAMENTO = " + std::to_string(FCodigoOrcamento));
+  if (FIsOrcamentoGerado) line("CODIGO_ORCAMENTO > 0 ");
+  if (!FListaOrcamento.empty()) line("CODIGO_ORCAMENTO in(" + FListaOrcamento + ")");
+  return FSql;
+}
+
+remote::Table TOrvSrvDbaOrvAdmPedidos::GetOrcamentos(std::int32_t Vendedor) {
+  return Rows(
+      "select CODIGO_PEDIDO, CODIGO_ORCAMENTO, DATA_EMISSAO, DATA_ENTREGA, CODIGO_CLIENTE, CODIGO_CLIENTE_ORVREP, "
+      "CODIGO_VENDEDOR_UM, CODIGO_VENDEDOR_DOIS, STATUS_PEDIDO, DATA_CONCLUSAO, DATA_EXPEDICAO, DATA_FATURAMENTO, "
+      "TOTAL_PEDIDO, PERCENTUAL_DESCONTO, NOTA_FISCAL, CHAVE_ACESSO_NFE,DATA_CANCELAMENTO, MOVIMENTO_CANCELAMENTO, "
+      "USUARIO_CANCELAMENTO, CODIGO_OP, LOTE_OP, EMISSAO_OP, EMISSAO_PEDIDO, ENTREGA_PEDIDO, ORVREP_PEDIDO from "
+      "VWS_ORVREP_ORCAMENTOS " +
+      ListFilter(Vendedor));
+}
+
+remote::Table TOrvSrvDbaOrvAdmPedidos::GetPedidos(std::int32_t Vendedor) {
+  return Rows(
+      "select CODIGO_PEDIDO, CODIGO_ORCAMENTO, DATA_EMISSAO, DATA_ENTREGA, CODIGO_CLIENTE, CODIGO_CLIENTE_ORVREP, "
+      "CODIGO_VENDEDOR_UM, CODIGO_VENDEDOR_DOIS, STATUS_PEDIDO, DATA_CONCLUSAO, DATA_EXPEDICAO, DATA_FATURAMENTO, "
+      "TOTAL_PEDIDO, PERCENTUAL_DESCONTO, NOTA_FISCAL, CHAVE_ACESSO_NFE, DATA_CANCELAMENTO, MOVIMENTO_CANCELAMENTO, "
+      "USUARIO_CANCELAMENTO, CODIGO_OP, LOTE_OP, EMISSAO_OP from VWS_ORVREP_PEDIDOS " +
+      ListFilter(Vendedor));
+}
+
+remote::Table TOrvSrvDbaOrvAdmPedidos::GetStatusPedidosMagento() {
+  return Rows(
+      "select   MO.ORCAMENTO  ,MO.PEDIDO_MAGENTO  ,(case when PE.DT_CANCELAR is not null then PE.DT_CANCELAR else "
+      "OC.DT_CANCELAR end) as DATA_CANCELAMENTO  ,(case when PE.DT_CANCELAR is not null then PE.MT_CANCELAR else "
+      "OC.MT_CANCELAR end) as MOTIVO_CANCELAMENTO  ,PE.CODIGO as CODIGO_PEDIDO  ,PE.EMISSAO as EMISSAO_PEDIDO  "
+      ",PE.FECHADO as CONCLUSAO_PEDIDO  ,PE.EXPEDICAO as EXPEDICAO_PEDIDO  ,FA.EMISSAO as DATA_FATURA  ,FA.FATURA as "
+      "NOTA_FISCAL  ,NFE.CHAVE_ACESSO from MAGENTO_ORCAMENTOS MO left outer join ORCAMENTO OC on (MO.ORCAMENTO = "
+      "OC.CODIGO) left outer join PEDIDO PE on (OC.CODIGO = PE.NUM_OC) left outer join FATURA FA on (PE.NUM_FA = "
+      "FA.CODIGO and PE.NUM_FA > 0) left outer join NFE on (FA.CODIGO = NFE.FATURA and                         "
+      "NFE.STATUS = 'E' and                         NFE.MOVIMENTO = 'F') where MO.VALIDAR = 0 and (PE.CODIGO > 0 or "
+      "OC.DT_CANCELAR is not null or PE.DT_CANCELAR is not null) order by MO.ORCAMENTO ");
+}
+
+remote::Table TOrvSrvDbaOrvAdmPedidos::GetTiposEntregas() {
+  return Rows("select TIPO_ENTREGA_ID, TIPENT_DESCRICAO from TIPOS_ENTREGAS order by TIPO_ENTREGA_ID");
+}
+
+remote::Table TOrvSrvDbaOrvAdmPedidos::GetReceberVencidos(std::int32_t) { return {}; }
+
+}  // namespace orv

@@ -1,0 +1,102 @@
+#pragma once
+// The quote intake: one order from outside the ERP (TOrvanePV) becomes one
+// quote, the ORCAMENTO header, one ORC_CORP row per item, the row linking the
+// quote to the outside record (UMOVME_ACTIVITYHISTORY) and one
+// UMOVME_GEOCOORDENADAS row per position, all in one transaction: when the
+// header or any item is refused nothing is written, the result is 0 and
+// GetMensagem says why. The history and position rows do not decide the
+// quote's fate (a repeated history id leaves the quote without the link).
+//
+// Also the app's lists of its quotes and orders, delivery types and Magento
+// order status, and the two quote procedures; bound per session, its filters
+// hold for the session's next calls.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "orvane_pv.h"
+#include "remote_class.h"
+#include "srv_orvrep_base.h"
+
+namespace orv {
+
+// Messages of the intake's checks, in the order they run.
+inline constexpr std::string_view kMsgTabelaPreco = "Código da Tabela de Preço não informado(a)!";
+inline constexpr std::string_view kMsgDataEmissao = "Data de Emissão não informada!";
+inline constexpr std::string_view kMsgFilial = "Código da Matriz/Filial não informado";
+inline constexpr std::string_view kMsgProdutos = "Lista de Produtos não informado";
+inline constexpr std::string_view kMsgTotalProdutos = "Valor Total do(s) Produto(s) não informado";
+inline constexpr std::string_view kMsgTotalPedido = "Valor Total do Pedido não informado";
+inline constexpr std::string_view kMsgCondPgto = "Código Condição de Pagamento não informado";
+inline constexpr std::string_view kMsgTipoCobranca = "Código Tipo de Cobrança não informado";
+
+// Sends the e-mail of a movement (quote or order) with that number.
+using TOrvEmailSender = std::function<void(TOrvAdmMovimento, std::int32_t)>;
+
+class TOrvSrvDbaOrvAdmPedidos : public TOrvSrvDbaOrvRepBase {
+ public:
+  static const remote::ClassInfo& RemoteClass();
+  // Resets the four list filters (not the e-mail switch).
+  void Default() override;
+
+  static void SetDefaltOrvanePV(TOrvanePV& Value) { Value = {}; }
+
+  // The new quote's number; 0 when refused (the reason in GetMensagem) or not
+  // a quote (IsOrcamento false: nothing is written).
+  std::int32_t SetNovoPedidoVenda(const TOrvanePV& OrvanePV, bool IsOrcamento, std::int32_t CodigoCliente,
+                                  bool IsValidarPedidos);
+  // The new customer's code, -1 when the insert failed.
+  std::int32_t SetNovoCliente(const TOrvanePV& OrvanePV);
+
+  void EnviarEmail(TOrvAdmMovimento AMovimento, std::int32_t ALancamento);
+  void SetEnviarEmail(bool Value) { FEnviarEmail = Value; }
+  // The sender EnviarEmail uses (the quote e-mail of TOrvDAOAdmSalesOrder by default).
+  void SetEmailSender(TOrvEmailSender sender) { FEmailSender = std::move(sender); }
+
+  // A quote number (a whole number, refused otherwise), bound as the
+  // procedure's argument; a blank text runs nothing.
+  void SetUpdateOrcamento(const std::string& ALancamento);
+  void SetPedidoAcrescimoUnitarioGradeTabela(const std::string& ALancamento);
+
+  void SetCodigoPedidoOrcamento(std::int32_t Value) { FCodigoPedidoOrcamento = Value; }
+  void SetCodigoOrcamento(std::int32_t Value) { FCodigoOrcamento = Value; }
+  void SetIsOrcamentoGerado(bool Value) { FIsOrcamentoGerado = Value; }
+  // A comma list of quote numbers, refused unless every item is a whole number.
+  void SetListaOrcamento(const std::string& Value);
+
+  remote::Table GetOrcamentos(std::int32_t Vendedor);
+  remote::Table GetPedidos(std::int32_t Vendedor);
+  remote::Table GetStatusPedidosMagento();
+  remote::Table GetTiposEntregas();
+  // Served by the receivables class: always no rows.
+  remote::Table GetReceberVencidos(std::int32_t Vendedor);
+
+ private:
+  bool Validate(const TOrvAdmPedidoVenda& pv);
+  std::int32_t GravarOrcamento(const TOrvanePV& OrvanePV, std::int32_t CodigoCliente);
+  std::string ListFilter(std::int32_t Vendedor);
+
+  std::int32_t FCodigoPedidoOrcamento = 0;
+  std::int32_t FCodigoOrcamento = 0;
+  bool FIsOrcamentoGerado = false;
+  bool FEnviarEmail = false;
+  std::string FListaOrcamento;
+  TOrvEmailSender FEmailSender;
+};
+
+}  // namespace orv
+
+namespace orv::remote {
+
+// A movement travels as its ordinal: 0 a quote, 1 a sales order.
+template <>
+struct ValueTraits<TOrvAdmMovimento> {
+  static constexpr Kind kind = Kind::Integer;
+  static TOrvAdmMovimento From(Value& v) {
+    const auto n = std::get<std::int32_t>(v);
+    if (n != 0 && n != 1) throw BadValue("Movimento inválido: " + std::to_string(n));
+    return static_cast<TOrvAdmMovimento>(n);
+  }
+};
+
+}  // namespace orv::remote

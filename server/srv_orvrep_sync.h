@@ -1,0 +1,144 @@
+#pragma once
+// The sales representatives' app's synchronisation reads of customers,
+// catalogue and stock, each a class of its own bound per session: a filter a
+// call sets holds for the session's next calls until changed or reset
+// (Default). Statements read the app's views (VWS_ORVREP_*) and procedures.
+// A date argument counts when it is above 0.
+#include <cstdint>
+#include <string>
+
+#include "remote_class.h"
+#include "srv_orvrep_base.h"
+
+namespace orv {
+
+class TOrvSrvDbaOrvAdmClientes : public TOrvSrvDbaOrvRepBase {
+ public:
+  static const remote::ClassInfo& RemoteClass();
+  void Default() override;
+
+  // A user who may not see other salesmen's customers sees those of the
+  // salesman the session logged in as, whatever ACodigoVendedor says.
+  remote::Table GetClientes(remote::DateTime ADataUpdate, std::int32_t ACodigoVendedor);
+  remote::Table GetClientesCpfCnpj(const std::string& ACpfCnpj);
+  // The highest customer code with the document; 0 for none or a blank one.
+  std::int32_t GetClienteCpfCnpj(const std::string& CpfCnpj);
+  // Records the app's number of an ERP customer, within the user's customers;
+  // throws when no such customer is the user's to change.
+  void SetUpdate(std::int64_t ClienteOrigem, std::int64_t ClienteOrvRep);
+
+ private:
+  std::string FFtrCnpjCpf;
+};
+
+class TOrvSrvDbaOrvAdmClientesEnderecos : public TOrvSrvDbaOrvRepBase {
+ public:
+  static const remote::ClassInfo& RemoteClass();
+  remote::Table GetClientesEnderecos(std::int32_t CodigoCliente);
+};
+
+class TOrvSrvDbaOrvAdmTelefones : public TOrvSrvDbaOrvRepBase {
+ public:
+  static const remote::ClassInfo& RemoteClass();
+  // Tipo is not used: the phones of customer Codigo.
+  remote::Table GetTelefones(std::int32_t Tipo, std::int32_t Codigo);
+};
+
+class TOrvSrvDbaOrvAdmColecoes : public TOrvSrvDbaOrvRepBase {
+ public:
+  static const remote::ClassInfo& RemoteClass();
+  void Default() override;
+  void SetCodigoColecao(std::int32_t Value) { FCodigoColecao = Value; }
+  remote::Table GetColecoes();
+
+ private:
+  std::int32_t FCodigoColecao = 0;
+};
+
+class TOrvSrvDbaOrvAdmProdutos : public TOrvSrvDbaOrvRepBase {
+ public:
+  static const remote::ClassInfo& RemoteClass();
+  void Default() override;
+  void SetCodigoProduto(const std::string& Value);
+  void SetSincronizar(bool Value) { FSincronizar = Value; }
+  bool Sincronizar() const { return FSincronizar; }
+
+  remote::Table GetProdutos(remote::DateTime DataUpdate);
+  remote::Table GetProdutosImagens(remote::DateTime DataUpdate);
+  remote::Table GetProduto(const std::string& ACodigoProduto);
+  remote::Table GetProdutoGrade(const std::string& ACodigoProduto);
+  remote::Table GetTamanhosAll();
+  remote::Table GetTamanhos(std::int32_t ACodigoGrade);
+  remote::Table GetImagens(const std::string& ACodigoProduto);
+  remote::Table GetProdutosInativos();
+  remote::Table GetCategoriasTemp(const std::string& ACodigoProduto, remote::DateTime AUpdateDate, bool AStatus);
+  remote::Table GetAvisos();
+  void SetUpdateCategoriaTemp();
+  void SetDeleteCategoriaTemp();
+
+ private:
+  std::string BuildProdutosFilter(TDateTime DataUpdate);
+
+  std::string FCodigoProduto;
+  bool FSincronizar = false;
+};
+
+class TOrvSrvDbaOrvAdmProdutosGrades : public TOrvSrvDbaOrvRepBase {
+ public:
+  static const remote::ClassInfo& RemoteClass();
+  // Not reset by Default: the filter lives until changed.
+  void SetCodigoProduto(const std::string& ACodigoProduto);
+  remote::Table GetProdutoGrades(remote::DateTime DataUpdate);
+  remote::Table GetProdutoGradesAcresc(const std::string& ACodigoProduto);
+
+ private:
+  std::string FCodigoProduto;
+};
+
+class TOrvSrvDbaOrvAdmProdutosTabelas : public TOrvSrvDbaOrvRepBase {
+ public:
+  static const remote::ClassInfo& RemoteClass();
+  void Default() override;
+  void SetCodigoProduto(const std::string& ACodigoProduto);
+  void SetCodigoTabela(std::int32_t ACodigoTabela) { FCodigoTabela = ACodigoTabela; }
+  // Tabelas: a comma list of table numbers (refused otherwise); the product
+  // and table filters are reset after the read.
+  remote::Table GetProdutosTabelas(const std::string& Tabelas, remote::DateTime DataUpdate);
+  remote::Table GetProdutosTabelasCds(const std::string& Tabelas, remote::DateTime DataUpdate);
+
+ private:
+  std::string FCodigoProduto;
+  std::int32_t FCodigoTabela = 0;
+};
+
+class TOrvSrvDbaOrvAdmTabelas : public TOrvSrvDbaOrvRepBase {
+ public:
+  static const remote::ClassInfo& RemoteClass();
+  void SetCodigoTabela(std::int32_t Value) { FCodigoTabela = Value; }
+  remote::Table GetTabelas(const std::string& Tabelas);
+
+ private:
+  std::int32_t FCodigoTabela = 0;
+};
+
+class TOrvSrvDbaOrvAdmProdutosEstoques : public TOrvSrvDbaOrvRepBase {
+ public:
+  static const remote::ClassInfo& RemoteClass();
+  void Default() override;
+  void SetCodigoProduto(const std::string& ACodigoProduto);
+  // Kept only: the statements restrict by the session's user.
+  void SetCodigoUsuario(std::int32_t ACodigoUsuario) { FCodigoUsuario = ACodigoUsuario; }
+  void SetCodigoFilial(std::int32_t ACodigoFilial) { FCodigoFilial = ACodigoFilial; }
+  remote::Table GetProdutoEstoques(remote::DateTime DataUpdate);
+  remote::Table GetProdutoEstoquesCds(remote::DateTime DataUpdate);
+  remote::Table GetProdutoEstoquesMGT(remote::DateTime DataUpdate);
+
+ private:
+  std::string StockStatement(TDateTime DataUpdate, bool net);
+
+  std::string FCodigoProduto;
+  std::int32_t FCodigoUsuario = 0;
+  std::int32_t FCodigoFilial = 0;
+};
+
+}  // namespace orv
