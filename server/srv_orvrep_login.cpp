@@ -3,7 +3,6 @@
 #include <charconv>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 #include "connection_auth.h"
 #include "ds_session.h"
@@ -20,7 +19,8 @@ using remote::Method;
 
 std::mutex delayMutex;
 std::function<void()>& FailureDelay() {
-  static std::function<void()> delay = [] { std::this_thread::sleep_for(std::chrono::seconds(1)); };
+  // The answer waits; the call thread does not.
+  static std::function<void()> delay = [] { remote::DelayAnswer(std::chrono::seconds(1)); };
   return delay;
 }
 

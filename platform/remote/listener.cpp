@@ -2,9 +2,11 @@
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/asio/write.hpp>
 
 #include <cstdio>
@@ -105,6 +107,7 @@ void Listener::Start(ListenerSettings settings, Serve serve, Report report) {
   io_ = std::make_unique<asio::io_context>(static_cast<int>(threads));
   work_ = std::make_unique<asio::executor_work_guard<asio::io_context::executor_type>>(io_->get_executor());
   slots_ = std::make_unique<Slots>(*io_, callThreads);
+  stopping_ = std::make_unique<Slots>(*io_, 0);
   reports_ = std::make_unique<asio::thread_pool>(1);
   try {
     const tcp::endpoint endpoint(asio::ip::make_address(settings_.address), settings_.port);
@@ -137,6 +140,7 @@ void Listener::Start(ListenerSettings settings, Serve serve, Report report) {
 
 void Listener::Drain(std::chrono::steady_clock::time_point deadline) {
   if (!acceptor_) return;
+  stopping_->close();
   asio::post(acceptor_->get_executor(), [acceptor = acceptor_.get()] {
     boost::system::error_code ignored;
     acceptor->close(ignored);
@@ -155,6 +159,7 @@ void Listener::Stop() {
   // is dropped. Connections still waiting for a slot end with the slots,
   // while their sockets' context is still there.
   slots_.reset();
+  stopping_.reset();
   reports_->join();
   reports_.reset();
   acceptor_.reset();  // before its context
@@ -171,6 +176,13 @@ void Listener::ReportLater(std::string text) {
 asio::awaitable<void> Listener::AcquireSlot() {
   // Done at once while the buffer has room; else waits, in turn, for a release.
   co_await slots_->async_send(boost::system::error_code{}, asio::use_awaitable);
+}
+
+asio::awaitable<void> Listener::Pause(std::chrono::milliseconds pause) {
+  using namespace asio::experimental::awaitable_operators;
+  if (pause.count() <= 0 || !stopping_->is_open()) co_return;
+  asio::steady_timer timer(co_await asio::this_coro::executor, pause);
+  co_await (timer.async_wait(kTuple) || stopping_->async_receive(kTuple));
 }
 
 void Listener::ReleaseSlot() {

@@ -149,13 +149,19 @@ class Listener {
   };
 
   // Runs `work` for the connection in a call slot (its address bound as the
-  // current client) and gives its result, or throws its exception.
+  // current client) and gives its result, or throws its exception; a pause
+  // the work asked for (DelayAnswer) is waited out after the slot is freed.
   template <class F>
   boost::asio::awaitable<std::invoke_result_t<F&>> Blocking(const Connection& connection, F work) {
-    co_await AcquireSlot();
-    SlotRelease release{*this};
-    ClientScope client(connection.Peer());
-    co_return work();
+    std::chrono::milliseconds pause{0};
+    if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
+      co_await InSlot(connection, work, pause);
+      co_await Pause(pause);
+    } else {
+      auto result = co_await InSlot(connection, work, pause);
+      co_await Pause(pause);
+      co_return result;
+    }
   }
 
   // Reports on the report thread, without waiting (the refusals of the acceptor).
@@ -170,6 +176,17 @@ class Listener {
   };
   boost::asio::awaitable<void> AcquireSlot();
   void ReleaseSlot();
+  template <class F>
+  boost::asio::awaitable<std::invoke_result_t<F&>> InSlot(const Connection& connection, F& work,
+                                                          std::chrono::milliseconds& pause) {
+    co_await AcquireSlot();
+    SlotRelease release{*this};
+    ClientScope client(connection.Peer());
+    AnswerDelayScope delays(pause);
+    co_return work();
+  }
+  // Waits out a held-back answer's pause, cut short once the stop begins.
+  boost::asio::awaitable<void> Pause(std::chrono::milliseconds pause);
 
   boost::asio::awaitable<void> Accept();
   boost::asio::awaitable<void> Run(boost::beast::tcp_stream stream, std::shared_ptr<Connection> connection);
@@ -182,6 +199,7 @@ class Listener {
   std::unique_ptr<boost::asio::io_context> io_;
   std::unique_ptr<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work_;
   std::unique_ptr<Slots> slots_;
+  std::unique_ptr<Slots> stopping_;  // closed when the stop begins
   std::unique_ptr<boost::asio::thread_pool> reports_;  // one thread
   std::vector<std::thread> threads_;
   std::unique_ptr<boost::asio::ip::tcp::acceptor> acceptor_;

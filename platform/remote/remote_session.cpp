@@ -1,5 +1,6 @@
 #include "remote_session.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace orv::remote {
@@ -40,6 +41,19 @@ std::shared_ptr<Session> CurrentSession() { return t_session; }
 ClientScope::ClientScope(std::string address) : previous_(std::exchange(t_client, std::move(address))) {}
 
 ClientScope::~ClientScope() { t_client = std::move(previous_); }
+
+namespace {
+thread_local std::chrono::milliseconds* t_answerDelay = nullptr;
+}  // namespace
+
+void DelayAnswer(std::chrono::milliseconds pause) {
+  if (t_answerDelay) *t_answerDelay = std::max(*t_answerDelay, pause);
+}
+
+AnswerDelayScope::AnswerDelayScope(std::chrono::milliseconds& pause)
+    : previous_(std::exchange(t_answerDelay, &pause)) {}
+
+AnswerDelayScope::~AnswerDelayScope() { t_answerDelay = previous_; }
 
 const std::string& CurrentClient() { return t_client; }
 

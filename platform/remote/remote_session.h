@@ -83,6 +83,24 @@ class ClientScope {
 // The address bound to the current thread; empty outside a request.
 const std::string& CurrentClient();
 
+// Asks that the answer to the request being served go out only after `pause`,
+// without holding a call thread meanwhile (a failed login, say). No effect
+// outside a transport's request.
+void DelayAnswer(std::chrono::milliseconds pause);
+
+// Gathers the pauses DelayAnswer asks for on the current thread, the longest
+// kept, for the guard's lifetime. Used by the transports.
+class AnswerDelayScope {
+ public:
+  explicit AnswerDelayScope(std::chrono::milliseconds& pause);
+  ~AnswerDelayScope();
+  AnswerDelayScope(const AnswerDelayScope&) = delete;
+  AnswerDelayScope& operator=(const AnswerDelayScope&) = delete;
+
+ private:
+  std::chrono::milliseconds* previous_;
+};
+
 // What an invocation hands back besides its result: a raw reply body that
 // replaces the serialised result of the REST call in progress, and whether the
 // call's session ends with the call (also when the method failed).

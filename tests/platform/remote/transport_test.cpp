@@ -76,6 +76,15 @@ class TWait {
   }
 };
 
+// Asks for its answer to wait a long time, as a failed login does.
+class TSlow {
+ public:
+  std::int32_t Refuse() {
+    DelayAnswer(std::chrono::minutes(10));
+    return 0;
+  }
+};
+
 bool IsJsonText(const std::string& body) {
   boost::system::error_code ec;
   boost::json::parse(body, ec);  // checks the UTF-8 too
@@ -91,6 +100,7 @@ class TransportTest : public ::testing::Test {
     server_ = std::make_unique<RemoteServer>(settings);
     server_->Bind(NotasClass(), LifeCycle::Session);
     server_->Bind(ClassInfo::Of<TWait>("TWait", {Method("Wait", &TWait::Wait)}), LifeCycle::Invocation);
+    server_->Bind(ClassInfo::Of<TSlow>("TSlow", {Method("Refuse", &TSlow::Refuse)}), LifeCycle::Invocation);
     server_->SetAuthenticator([](const Credentials& c) -> std::optional<std::string> {
       if (c.user == "ana" && c.password == "certa") return std::nullopt;
       return "Conexão não Autorizada";
@@ -408,6 +418,27 @@ TEST_F(TransportTest, CallsBeyondTheCallThreadsWaitTheirTurn) {
     EXPECT_EQ(answer.body, R"({"result":[1]})");
   }
   EXPECT_EQ(g_mostRunning.load(), 2);
+}
+
+// Answers held back on purpose hold no call thread: with both call threads'
+// worth of them pending, over HTTP and TCP, other calls are still served.
+TEST_F(TransportTest, AnAnswerHeldBackHoldsNoCallThread) {
+  const Headers auth{{"Authorization", BasicAuthorization("ana", "certa")}};
+  const std::string request = "GET /orvane/adm/TSlow/Refuse HTTP/1.1\r\nHost: x\r\nAuthorization: " +
+                              BasicAuthorization("ana", "certa") + "\r\n\r\n";
+  std::vector<std::unique_ptr<RemoteHttpClient>> held;
+  for (int i = 0; i < 3; ++i) {
+    held.push_back(std::make_unique<RemoteHttpClient>(http_->Port()));
+    held.back()->Write(request);
+  }
+  RemoteTcpClient tcpHeld(tcp_->Port());
+  tcpHeld.Login("ana", "certa");
+  tcpHeld.SendFrame(R"({"class":"TSlow","method":"Refuse","args":[]})");
+  RemoteHttpClient other(http_->Port());
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(other.Send("GET", "/orvane/adm/TNotas/Add/1", auth).status, 200u);
+  RemoteTcpClient tcpOther(tcp_->Port());
+  tcpOther.Login("ana", "certa");
+  EXPECT_EQ(Text(tcpOther.Call("TNotas", "Add", {2})), R"({"result":[2]})");
 }
 
 TEST_F(TransportTest, StopClosesEverythingAndStartServesAgain) {
