@@ -313,6 +313,66 @@ TEST_F(AnyMarketClient, NewProductIsPostedLinkedAndItsStockAndPricePushed) {
   ExpectTokenSentNeverLogged();
 }
 
+// GRD keeps stock per size (P at position 1, M at 2), has a 95-day warranty
+// and a score; the hub knows neither it nor its sizes until it is posted.
+TEST_F(AnyMarketClient, SizedProductSendsOneSkuPerSizeAndIsFoundByItsLastSize) {
+  const char* const rows[] = {
+      "delete from INTEGRACAO_PRODUTOS_FILA",
+      "insert into PRODUTO (CODIGO, DESCRICAO, TIPO, ATIVO, COLECAO, GRUPO, GRADE, ESTOQUE_GRADE, GARANTIA, FILIAL) "
+      "values ('GRD', 'BERMUDA', 'PA', 'S', 1, 5, 3, 'S', 95, 1)",
+      "insert into PRODUTO_ECOMMERCE (PRODUTO, SINCRONIZAR, VISIBILIDADE, GERENCIA_ESTOQUE) values ('GRD', 'S', 1, 0)",
+      "insert into INTEGRACAO_SYNC_PRODUTOS values (1, 4, 'GRD')",
+      "insert into INTEGRACAO_PRODUTOS_FILA values (1, 4, 'GRD')",
+      "insert into PRODUTOS_PONTOS (PRODUTO, PONTUACAO) values ('GRD', 2.5)",
+      "insert into CODIGOBARRAS (CODIGOBARRAS, PRODUTO, COD_GRADE, GRADE, TAMANHO) values ('7891', 'GRD', 3, 1, 'P')",
+      "insert into CODIGOBARRAS (CODIGOBARRAS, PRODUTO, COD_GRADE, GRADE, TAMANHO) values ('7892', 'GRD', 3, 2, 'M')",
+      "insert into FX_POSICAO_ESTOQUE (PROCEDIMENTO, PRODUTO, FILIAL, TIPO, SALDO_ESTOQUE, SALDO_GD01, SALDO_GD02) "
+      "values ('P_POSICAO_ESTOQUE_ECOMM', 'GRD', 0, 'S', 5, 2, 3)",
+  };
+  for (const char* sql : rows) env.main().run(sql);
+  server.on("GET", "/v2/products", FakeReply(200, R"({"content":[]})"));
+  server.on("GET", "/v2/products", FakeReply(200, R"({"content":[]})"));
+  server.on("GET", "/v2/products", FakeReply(200, R"({"content":[]})"));
+  server.on("GET", "/v2/products", FakeReply(200, R"({"content":[{"id":7100}]})"));
+  server.on("POST", "/v2/products", FakeReply(201, "{}"));
+  server.on("GET", "/v2/stocks", FakeReply(200, R"({"content":[]})"));
+  server.on("PUT", "/v2/stocks", FakeReply(400, "{}"));  // refused: logged with status 0
+  server.on("GET", "/v2/products/7100/skus", FakeReply(200, "[]"));
+  client.SyncProducts();
+
+  Strings lookups;
+  for (const auto& r : Requests("GET", "/v2/products")) lookups.push_back(r.query);
+  EXPECT_EQ(lookups, (Strings{"sku=GRD", "sku=GRD-P", "sku=GRD-M", "sku=GRD-M"}));
+  const auto posts = Requests("POST", "/v2/products");
+  ASSERT_EQ(posts.size(), 1u);
+  const json::Object body = ParseObject(posts[0].body);
+  EXPECT_EQ(body.Find("warrantyText")->AsString(), "95 dias");
+  EXPECT_EQ(body.Find("warrantyTime")->AsString(), "3");
+  const auto& characteristics = body.Find("characteristics")->AsArray();
+  ASSERT_EQ(characteristics.size(), 2u);
+  EXPECT_EQ(characteristics[0].AsObject().Find("name")->AsString(), "Coleção");
+  EXPECT_EQ(characteristics[1].AsObject().Find("index")->Text(), "1");
+  EXPECT_EQ(characteristics[1].AsObject().Find("value")->AsString(), "2,5");
+  EXPECT_TRUE(body.Find("images")->AsArray().empty());
+  Strings skus;
+  for (const auto& v : body.Find("skus")->AsArray()) {
+    const json::Object& sku = v.AsObject();
+    const json::Object& variations = sku.Find("variations")->AsObject();
+    skus.push_back(sku.Find("partnerId")->AsString() + " " + std::string(sku.Find("amount")->Text()) + " " +
+                   variations.Find("Cor")->AsString() + "/" + variations.Find("Tamanho")->AsString());
+  }
+  EXPECT_EQ(skus, (Strings{"GRD-P 2 Unica/P", "GRD-M 3 Unica/M"}));
+  EXPECT_EQ(Count("select count(*) from INTEGRACAO_PRODUTOS where PRODUTO_ID = 7100 and CODIGO_PRODUTO = 'GRD'"), 1);
+  const auto stocks = Requests("PUT", "/v2/stocks");
+  ASSERT_EQ(stocks.size(), 1u);
+  EXPECT_EQ(stocks[0].body, R"([{"partnerId":"GRD-P","quantity":2,"stockLocalId":0},)"
+                            R"({"partnerId":"GRD-M","quantity":3,"stockLocalId":0}])");
+  const auto esto = LogsOf("ESTO");
+  ASSERT_EQ(esto.size(), 1u);
+  EXPECT_EQ(esto[0].STATUS, 0);
+  EXPECT_NE(esto[0].MENSAGEM.find("[M] Estoque: 3 Reserva: 0"), std::string::npos) << esto[0].MENSAGEM;
+}
+
 TEST_F(AnyMarketClient, SkuAndIdsArePercentEncoded) {
   server.setDefault(FakeReply(404, "{}"));
   env.main().run("insert into INTEGRACAO_PRODUTOS (PRODUTO_ID, ENVIROMENT, SKU, CODIGO_PRODUTO) "
