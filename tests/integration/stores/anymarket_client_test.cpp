@@ -16,6 +16,7 @@
 #include "integration_fixtures.h"
 #include "integration_lookups_db.h"
 #include "integration_test_support.h"
+#include "platform_client_test_support.h"
 #include "json_text.h"
 #include "lib_json.h"
 #include "quote_saving_db.h"
@@ -60,34 +61,11 @@ insert into INTEGRACAO_MARCAS values (4, 1, '900', 'ORVANE', '1');
 insert into INTEGRACOES_FORMAS_PGTOS values (1, 4, 'CARTAO', 'CC');
 )";
 
-std::string Schema() {
-  std::string integration = test::IntegrationFixtureScript();
-  for (const char* table : {"PRODUTO", "GRUPO", "FILIAL", "DETALHES", "DETALHES_ITENS", "VENDEDOR"}) {
-    const std::string ddl(test::FindTableSchema(table)->ddl);
-    if (const auto at = integration.find(ddl); at != std::string::npos) integration.erase(at, ddl.size());
-  }
-  return test::CatalogueFixtureScript() + integration + std::string(test::ddl::kIntegracaoFaturas) + kRows;
-}
+std::string Schema() { return test::PlatformClientSchema(kRows); }
 
-// Stands in for the orders domain's quote writer: keeps each order as JSON
-// and makes the quote row; links, statuses and lookups are the database's.
-class RecordingQuotes : public TQuoteSavingDb {
- public:
-  explicit RecordingQuotes(test::DomainTestEnv& env) : env_(env) {}
-  bool WriteQuote(TOrvModelSalesOrder& order, const TQuoteWriteOptions& options, std::string&) override {
-    const bool isNew = order.Id <= 0;
-    if (isNew) order.Id = 300 + static_cast<std::int64_t>(written.size());
-    if (isNew) env_.main().run("insert into ORCAMENTO (CODIGO, FILIAL) values (" + std::to_string(order.Id) + ", 1)");
-    written.push_back(TOrvLibJSON::ObjectToJsonString(&order));
-    options_.push_back(options);
-    return true;
-  }
-  Strings written;
-  std::vector<TQuoteWriteOptions> options_;
-
- private:
-  test::DomainTestEnv& env_;
-};
+using test::ParseObject;
+using test::ReadAll;
+using test::RecordingQuotes;
 
 // The process clock: stands still, and records each pause with the number of
 // requests the hub had seen when it began.
@@ -102,22 +80,10 @@ class PacingClock : public test::FixedClock {
   mutable std::vector<std::pair<long long, std::size_t>> pauses;
 };
 
-json::Object ParseObject(const std::string& text) { return json::Parse(text).AsObject(); }
-
-std::string ReadAll(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 class AnyMarketClient : public ::testing::Test {
  protected:
   AnyMarketClient() {
     clock.server = &server;
-    SetIntegrationRecords(records);
-    SetIntegrationLookups(std::make_shared<TIntegrationLookupsDb>());
-    SetQuoteSaving(quotes);
     TOrvIntegrationAuth& a = client.Auth();
     a.CompanyID = 1;
     a.EnviromentID = 4;
@@ -132,29 +98,17 @@ class AnyMarketClient : public ::testing::Test {
     client.SetLogFolder(logs.path());
     client.PrepareAuth();
   }
-  ~AnyMarketClient() override {
-    BackgroundRunner::Instance().Drain(std::chrono::seconds(10));
-    SetQuoteSaving(nullptr);
-    SetIntegrationLookups(nullptr);
-    SetIntegrationRecords(nullptr);
-  }
-
   long long Count(const std::string& sql) { return test::DomainTestEnv::queryInt(env.main(), sql); }
   std::string Text(const std::string& sql) { return test::DomainTestEnv::queryText(env.main(), sql); }
 
   std::vector<test::RecordedRequest> Requests(const std::string& method, const std::string& path) const {
-    std::vector<test::RecordedRequest> out;
-    for (const auto& r : server.requests())
-      if (r.method == method && r.path == path) out.push_back(r);
-    return out;
+    return test::RequestsTo(server, method, path);
   }
 
   // Every request carried the token; the token reached no log row or file.
   void ExpectTokenSentNeverLogged() {
     for (const auto& r : server.requests()) EXPECT_EQ(r.header("gumgaToken"), kHubToken) << r.target;
-    std::string all;
-    for (const auto& row : records->Logs()) all += row.TIPO + row.CODIGO + row.INTEGRACAO + row.MENSAGEM + "\n";
-    for (const auto& f : std::filesystem::directory_iterator(logs.path())) all += ReadAll(f.path());
+    const std::string all = test::LoggedText(*records, logs.path());
     for (const char* secret : {kHubToken, kHubOI}) EXPECT_EQ(all.find(secret), std::string::npos) << all;
   }
 
@@ -173,6 +127,7 @@ class AnyMarketClient : public ::testing::Test {
   std::shared_ptr<test::MemoryRecords> records = std::make_shared<test::MemoryRecords>();
   std::shared_ptr<RecordingQuotes> quotes = std::make_shared<RecordingQuotes>(env);
   TOrvAnyMarketRESTV2 client;
+  test::InstalledIntegration installed{records, quotes};  // drained before the client goes
 };
 
 // ---------------------------------------------------------------------------
