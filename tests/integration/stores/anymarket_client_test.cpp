@@ -328,14 +328,16 @@ TEST_F(AnyMarketClient, SizedProductSendsOneSkuPerSizeAndIsFoundByItsLastSize) {
   EXPECT_NE(esto[0].MENSAGEM.find("[M] Estoque: 3 Reserva: 0"), std::string::npos) << esto[0].MENSAGEM;
 }
 
-TEST_F(AnyMarketClient, SkuAndIdsArePercentEncoded) {
+TEST_F(AnyMarketClient, IdsAndStatusesArePercentEncoded) {
   server.setDefault(FakeReply(404, "{}"));
-  env.main().run("insert into INTEGRACAO_PRODUTOS (PRODUTO_ID, ENVIROMENT, SKU, CODIGO_PRODUTO) "
-                 "values (12, 4, 'A/B C', 'A/B C')");
-  client.SyncSaleOrderByID("9/../x");
-  EXPECT_EQ(server.requests().back().target, "/v2/orders/9%2F..%2Fx");
-  client.SyncSalesOrder();  // default statuses
-  EXPECT_NE(server.requests().back().query.find("status=CANCELED"), std::string::npos);
+  client.SyncSaleOrderByID("9/../x?y");
+  EXPECT_EQ(server.requests().back().target, "/v2/orders/9%2F..%2Fx%3Fy");
+  client.Auth().OrderStatus = "PAID&limit=1, X";
+  client.SyncSalesOrder();
+  const auto lists = Requests("GET", "/v2/orders");
+  ASSERT_EQ(lists.size(), 2u);  // each status stops at its failed page
+  EXPECT_EQ(lists[0].query.substr(0, lists[0].query.find("&createdAfter")), "status=PAID%26limit%3D1");
+  EXPECT_EQ(lists[1].query.substr(0, lists[1].query.find("&createdAfter")), "status=+X");
 }
 
 // ---------------------------------------------------------------------------
