@@ -374,6 +374,10 @@ TEST_F(AnyMarketClient, OrderBecomesOneQuoteAndIsUpdatedWhenReadAgain) {
   const json::Object order = ParseObject(quotes->written[0]);
   EXPECT_EQ(order.Find("saleCode")->AsString(), "88123-2000001");
   EXPECT_EQ(order.Find("integrationID")->AsString(), "88123");
+  EXPECT_EQ(order.Find("dateIssue")->AsString(), "2026-03-09T14:20:00.000Z");
+  EXPECT_EQ(order.Find("deliveryDate")->AsString(), "2026-03-09T14:20:00.000Z");
+  EXPECT_EQ(order.Find("statusID")->AsString(), "PAID_WAITING_SHIP");
+  EXPECT_EQ(order.Find("shippingTotal")->Text(), "15");
   EXPECT_EQ(order.Find("formPaymentCode")->AsString(), "CC");
   const json::Object& people = order.Find("people")->AsObject();
   EXPECT_EQ(people.Find("fullName")->AsString(), "MARIA SOUZA");
