@@ -39,6 +39,7 @@
 #include "tray_commerce_rest_v1.h"
 #include "tables/register_tables.h"
 #include "woocommerce_client.h"
+#include "anymarket_rest_v2.h"
 
 namespace orv {
 namespace {
@@ -162,6 +163,8 @@ void RegisterClassesByName() {
   // The WooCommerce client and its price-zone query.
   registerQuery(r, "TOrvQryPriceZonesUsers");
   RegisterWooCommerceClient();
+  // The AnyMarket hub client.
+  RegisterAnyMarketClient();
   // The shipping conference's command and query classes.
   registerCommand<TOrvDMLExpedicaoEmpenho>(r, "TOrvDMLExpedicaoEmpenho");
   registerCommand<TOrvDMLEstoqueManual>(r, "TOrvDMLEstoqueManual");

@@ -14,6 +14,7 @@
 #include "lib_json.h"
 #include "lib_system.h"
 #include "model_sales_order.h"
+#include "nfe_xml_file.h"
 #include "qry_integration_attributes.h"
 #include "qry_integration_order_status.h"
 #include "qry_items.h"
@@ -737,24 +738,7 @@ bool TOrvTrayCommerceRESTV1::SyncProduct(TOrvQryItems& AItem) {
 // Invoices
 
 std::string TOrvTrayCommerceRESTV1::ReadInvoiceXml(TDateTime AIssue, const std::string& AKey) {
-  const std::string key = TrimText(AKey);
-  const bool digits = key.size() == 44 && std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; });
-  const std::string base = TrimText(Auth().PathNfe);
-  if (AIssue <= 0 || !digits || base.empty()) return {};
-  std::error_code ec;
-  const fs::path root = fs::weakly_canonical(fs::path(base), ec);
-  if (ec) return {};
-  const fs::path file = fs::weakly_canonical(
-      root / FormatDateTime("yyyy", AIssue) / FormatDateTime("mm", AIssue) / "Email" / (key + "-nfe.xml"), ec);
-  if (ec) return {};
-  // Only a file under PathNfe (a link inside may not lead out of it).
-  const auto rel = file.lexically_relative(root);
-  if (rel.empty() || *rel.begin() == "..") return {};
-  if (!fs::is_regular_file(file, ec)) return {};
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return TrimText(text.str());
+  return ReadNfeXmlFile(Auth().PathNfe, AIssue, AKey);
 }
 
 bool TOrvTrayCommerceRESTV1::SendInvoice(TOrvQryIntegraSalesOrderInvoices& AInvoice) {

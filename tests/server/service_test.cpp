@@ -232,6 +232,7 @@ TEST(ClassRegistry, FindsRegisteredClassesByName) {
   EXPECT_EQ(r.KindOf("TOrvQryUser"), ClassKind::Query);
   EXPECT_FALSE(r.Contains("TOrvQryManagedDates"));
   EXPECT_EQ(r.KindOf("TOrvTrayCommerceRESTV1"), ClassKind::PlatformClient);  // ENVIROM_CLASS "TrayCommerceRESTV1"
+  EXPECT_EQ(r.KindOf("TOrvAnyMarketRESTV2"), ClassKind::PlatformClient);     // ENVIROM_CLASS "AnyMarketRESTV2"
   EXPECT_FALSE(r.Contains("TNobodyRegisteredThis"));
   EXPECT_EQ(r.Create<TOrvSrvDbaTable>("TOrvDMLUsers"), nullptr);  // not a table class
   const auto names = r.Names();

@@ -14,6 +14,7 @@
 #include "integration_fixtures.h"
 #include "integration_lookups_db.h"
 #include "integration_test_support.h"
+#include "platform_client_test_support.h"
 #include "json_text.h"
 #include "lib_json.h"
 #include "quote_saving_db.h"
@@ -70,38 +71,11 @@ insert into INTEGRACAO_CATEGORIES_GRUPOS values (4, 1, 5, 31);
 insert into INTEGRACOES_FORMAS_PGTOS values (1, 4, '7', 'CC');
 )";
 
-std::string Schema() {
-  // The catalogue's and the integration's objects in one database: the
-  // generated tables both make are made once.
-  std::string integration = test::IntegrationFixtureScript();
-  for (const char* table : {"PRODUTO", "GRUPO", "FILIAL", "DETALHES", "DETALHES_ITENS", "VENDEDOR"}) {
-    const std::string ddl(test::FindTableSchema(table)->ddl);
-    if (const auto at = integration.find(ddl); at != std::string::npos) integration.erase(at, ddl.size());
-  }
-  return test::CatalogueFixtureScript() + integration + std::string(test::ddl::kIntegracaoFaturas) + kRows;
-}
+std::string Schema() { return test::PlatformClientSchema(kRows); }
 
-// The quote writer stands in for the orders domain (its own tests cover it):
-// it keeps what it was given and makes the quote row; the link, status and
-// lookups are the database's.
-class RecordingQuotes : public TQuoteSavingDb {
- public:
-  explicit RecordingQuotes(test::DomainTestEnv& env) : env_(env) {}
-  bool WriteQuote(TOrvModelSalesOrder& order, const TQuoteWriteOptions& options, std::string&) override {
-    if (order.Id <= 0) order.Id = 300 + static_cast<std::int64_t>(written.size());
-    env_.main().run("insert into ORCAMENTO (CODIGO, FILIAL) values (" + std::to_string(order.Id) + ", 1)");
-    written.push_back(TOrvLibJSON::ObjectToJsonString(&order));
-    options_.push_back(options);
-    return true;
-  }
-  Strings written;  // each order as JSON
-  std::vector<TQuoteWriteOptions> options_;
-
- private:
-  test::DomainTestEnv& env_;
-};
-
-json::Object ParseObject(const std::string& text) { return json::Parse(text).AsObject(); }
+using test::ParseObject;
+using test::ReadAll;
+using test::RecordingQuotes;
 
 Strings MemberNames(const json::Object& o) {
   Strings names;
@@ -109,19 +83,9 @@ Strings MemberNames(const json::Object& o) {
   return names;
 }
 
-std::string ReadAll(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 class TrayClient : public ::testing::Test {
  protected:
   TrayClient() {
-    SetIntegrationRecords(records);
-    SetIntegrationLookups(std::make_shared<TIntegrationLookupsDb>());
-    SetQuoteSaving(quotes);
     TOrvIntegrationAuth& a = client.Auth();
     a.CompanyID = 1;
     a.EnviromentID = 4;
@@ -140,27 +104,15 @@ class TrayClient : public ::testing::Test {
     client.SetLogFolder(logs.path());
     client.PrepareAuth();
   }
-  ~TrayClient() override {
-    BackgroundRunner::Instance().Drain(std::chrono::seconds(10));
-    SetQuoteSaving(nullptr);
-    SetIntegrationLookups(nullptr);
-    SetIntegrationRecords(nullptr);
-  }
-
   long long Count(const std::string& sql) { return test::DomainTestEnv::queryInt(env.main(), sql); }
 
   std::vector<test::RecordedRequest> Requests(const std::string& method, const std::string& path) const {
-    std::vector<test::RecordedRequest> out;
-    for (const auto& r : server.requests())
-      if (r.method == method && r.path == path) out.push_back(r);
-    return out;
+    return test::RequestsTo(server, method, path);
   }
 
   // No secret in a log row, the day files or any other file the run wrote.
   void ExpectNoSecretLogged() {
-    std::string all;
-    for (const auto& row : records->Logs()) all += row.TIPO + row.CODIGO + row.INTEGRACAO + row.MENSAGEM + "\n";
-    for (const auto& f : std::filesystem::directory_iterator(logs.path())) all += ReadAll(f.path());
+    const std::string all = test::LoggedText(*records, logs.path());
     for (const char* secret : {kAccessToken, kRefreshToken, kConsumerSecret})
       EXPECT_EQ(all.find(secret), std::string::npos) << secret << " in\n" << all;
   }
@@ -173,6 +125,7 @@ class TrayClient : public ::testing::Test {
   std::shared_ptr<test::MemoryRecords> records = std::make_shared<test::MemoryRecords>();
   std::shared_ptr<RecordingQuotes> quotes = std::make_shared<RecordingQuotes>(env);
   TOrvTrayCommerceRESTV1 client;
+  test::InstalledIntegration installed{records, quotes};  // drained before the client goes
 };
 
 // ---------------------------------------------------------------------------
