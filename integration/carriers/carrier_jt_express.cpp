@@ -1,6 +1,7 @@
 #include "carrier_jt_express.h"
 
 #include <cstdio>
+#include <stdexcept>
 #include <utility>
 
 #include "database_manager.h"
@@ -356,6 +357,38 @@ std::optional<json::Object> TOrvJTExpressRESTV1::BuildOrder(std::int64_t Invoice
   return order;
 }
 
+bool TOrvJTExpressRESTV1::RecordBillCode(std::int64_t InvoiceID, const std::string& ABillCode, std::int32_t ACompany,
+                                         std::int32_t EnvironmentID, std::string& AFailure) {
+  TOrvDMLIntegracaoMovimentoFretesValues v;
+  v.SetMOVIMENTO("FAT");
+  v.SetLANCAMENTO(static_cast<std::int32_t>(InvoiceID));
+  v.SetINTEGRACAO_ID(ABillCode);
+  v.SetNUM_CONHEC(ABillCode);
+  v.SetFILIAL(ACompany);
+  v.SetENVIRONMENT(EnvironmentID);
+  try {
+    auto connection = TOrvDatabaseManager::NewConnectionMain();
+    connection->StartTransaction();
+    try {
+      TOrvDMLIntegracaoMovimentoFretes command;
+      command.JoinTransaction(*connection);
+      if (!command.Insert(v, true)) throw std::runtime_error(command.MessageResult());
+      SetOrdersBillCode(ABillCode, InvoiceID, connection.get());
+      connection->Commit();
+      return true;
+    } catch (...) {
+      try {
+        connection->Rollback();
+      } catch (...) {
+      }
+      throw;
+    }
+  } catch (const std::exception& e) {
+    AFailure = e.what();
+    return false;
+  }
+}
+
 bool TOrvJTExpressRESTV1::SendInvoice(std::int64_t InvoiceID, std::int32_t EnvironmentID,
                                       std::optional<json::Object>& DataRet, std::string& MsgError) {
   MsgError.clear();
@@ -392,16 +425,12 @@ bool TOrvJTExpressRESTV1::SendInvoice(std::int64_t InvoiceID, std::int32_t Envir
         AddText(ret, "createOrderTime", MemberText(data, "createOrderTime"));
         AddText(ret, "txlogisticId", MemberText(last, "txlogisticId"));
         AddText(ret, "billCode", billCode);
-        TOrvDMLIntegracaoMovimentoFretesValues v;
-        v.SetMOVIMENTO("FAT");
-        v.SetLANCAMENTO(static_cast<std::int32_t>(InvoiceID));
-        v.SetINTEGRACAO_ID(billCode);
-        v.SetNUM_CONHEC(billCode);
-        v.SetFILIAL(company);
-        v.SetENVIRONMENT(EnvironmentID);
-        TOrvDMLIntegracaoMovimentoFretes command;
-        command.Insert(v, true);
-        SetOrdersBillCode(billCode, InvoiceID);
+        std::string failure;
+        if (!RecordBillCode(InvoiceID, billCode, company, EnvironmentID, failure)) {
+          // The carrier has the order: say the bill code was not kept.
+          MsgError += " (código " + billCode + " não gravado: " + failure + ")";
+          Log("JSON", "SendInvoice", std::to_string(InvoiceID), 0, MsgError);
+        }
       } else {
         // The dump never shows the customer digest.
         if (json::Value* digest = order.Find("digest")) *digest = json::Value(std::string("***"));

@@ -45,6 +45,10 @@ class TOrvJTExpressRESTV1 : public TOrvFactoryIntegrationBaseShippingCompany {
 
  private:
   std::string PrivateKey() const;
+  // The bill code on INTEGRACAO_MOVIMENTO_FRETES and the invoice's orders, in
+  // one transaction; False with the reason when nothing was written.
+  bool RecordBillCode(std::int64_t InvoiceID, const std::string& ABillCode, std::int32_t ACompany,
+                      std::int32_t EnvironmentID, std::string& AFailure);
 };
 
 }  // namespace orv
