@@ -261,8 +261,8 @@ bool TOrvFactoryIntegrationBaseShippingCompany::SetOrdersBillCode(const std::str
   // Only whole numbers reach the statement; with none there is nothing to mark.
   const std::string ids = TOrvDatabase::SqlIntegerList(list);
   if (ids.empty()) return false;
-  const std::string sql =
-      "update PEDIDO set   NUM_CONHEC = " + SqlQuoted(ABillCode) + " ,TIPO_NUM_CONHEC = 'CTF' where CODIGO in(" + ids + ")";
+  const std::string sql = "update PEDIDO set   NUM_CONHEC = " + SqlQuoted(ABillCode) +
+                          " ,TIPO_NUM_CONHEC = 'CTF' where CODIGO in(" + ids + ")";
   if (!AJoined) return ExecuteSQL(sql);
   TOrvCommand command(*AJoined);
   command.CommandText() = {sql};

@@ -182,23 +182,25 @@ TEST_F(JTExpress, ErrorMessagesAndScanTimesAndDecimals) {
 // cut to 30 without accents, the product items by sequence (not the service),
 // every character above 127 escaped.
 const std::string kOrder =
-    R"({"customerCode":"CUST01","digest":"DIGEST","txlogisticId":"100","expressType":"EZ","orderType":"2","serviceType":"02",)"
-    R"("deliveryType":"03","sender":{"name":"Industria Orvane de Calcados L","company":"Orvane","postCode":"87020000",)"
-    R"("mailBox":"fiscal@orvane.com.br","taxNumber":"01234567000189","mobile":"30","phone":"4430251000","prov":"PR",)"
-    R"("city":"Maringa","area":"Centro","street":"Rua Sao Joao","streetNumber":"1.200","address":"Rua Sao Joao,)"
-    R"(1.200 - Maringa - PR","areaCode":"44","ieNumber":"123.456.789"},"receiver":{"name":"Jose Antonio Conceicao de Arau",)"
-    R"("company":"Ze Calcados","postCode":"87013000","mailBox":"ze@example.com","taxNumber":"01234567890","mobile":"0",)"
-    R"("phone":"44998765432","prov":"PR","city":"Maringa","area":"Zona 1","street":"Av. Brasil","streetNumber":"50",)"
-    R"("address":"Av. Brasil,50 - Maringa - PR","areaCode":"44","ieNumber":"12.345.678-9"},"translate":{"name":"Industria Orvane de Calcados L",)"
+    R"({"customerCode":"CUST01","digest":"DIGEST","txlogisticId":"100","expressType":"EZ","orderType":"2",)"
+    R"("serviceType":"02","deliveryType":"03","sender":{"name":"Industria Orvane de Calcados L",)"
     R"("company":"Orvane","postCode":"87020000","mailBox":"fiscal@orvane.com.br","taxNumber":"01234567000189",)"
-    R"("mobile":"30","phone":"4430251000","prov":"PR","city":"Maringa","street":"Rua Sao Joao","streetNumber":"1.200",)"
-    R"("address":"Rua Sao Joao,1.200 - Maringa - PR","ieNumber":"123.456.789","area":"Centro"},"goodsType":"bm000005",)"
-    R"("weight":"12.5","remark":"Fr\u00E1gil","items":[{"itemType":"bm000005","itemName":"Bota","number":"1",)"
-    R"("itemValue":"1400.1","desc":"Bota","itemNcm":"6403.99.90"},{"itemType":"bm000005","itemName":"Sand\u00E1lia",)"
-    R"("number":"2","itemValue":"99.9","desc":"Sand\u00E1lia","itemNcm":"6402.20.00"}],"totalQuantity":"3",)"
-    R"("invoiceNumber":"41261201234567000189550010000045671000045678","invoiceSerialNumber":"1","invoiceMoney":"1500",)"
-    R"("taxCode":"100","invoiceAccessKey":"41261201234567000189550010000045671000045678","documentNumber":"4567",)"
-    R"("documentSeries":"1","invoiceType":"NFe"})";
+    R"("mobile":"30","phone":"4430251000","prov":"PR","city":"Maringa","area":"Centro","street":"Rua Sao Joao",)"
+    R"("streetNumber":"1.200","address":"Rua Sao Joao,1.200 - Maringa - PR","areaCode":"44",)"
+    R"("ieNumber":"123.456.789"},"receiver":{"name":"Jose Antonio Conceicao de Arau","company":"Ze Calcados",)"
+    R"("postCode":"87013000","mailBox":"ze@example.com","taxNumber":"01234567890","mobile":"0",)"
+    R"("phone":"44998765432","prov":"PR","city":"Maringa","area":"Zona 1","street":"Av. Brasil",)"
+    R"("streetNumber":"50","address":"Av. Brasil,50 - Maringa - PR","areaCode":"44","ieNumber":"12.345.678-9"},)"
+    R"("translate":{"name":"Industria Orvane de Calcados L","company":"Orvane","postCode":"87020000",)"
+    R"("mailBox":"fiscal@orvane.com.br","taxNumber":"01234567000189","mobile":"30","phone":"4430251000",)"
+    R"("prov":"PR","city":"Maringa","street":"Rua Sao Joao","streetNumber":"1.200","address":"Rua Sao Joao,)"
+    R"(1.200 - Maringa - PR","ieNumber":"123.456.789","area":"Centro"},"goodsType":"bm000005",)"
+    R"("weight":"12.5","remark":"Fr\u00E1gil","items":[{"itemType":"bm000005","itemName":"Bota",)"
+    R"("number":"1","itemValue":"1400.1","desc":"Bota","itemNcm":"6403.99.90"},{"itemType":"bm000005",)"
+    R"("itemName":"Sand\u00E1lia","number":"2","itemValue":"99.9","desc":"Sand\u00E1lia","itemNcm":"6402.20.00"}],)"
+    R"("totalQuantity":"3","invoiceNumber":"41261201234567000189550010000045671000045678","invoiceSerialNumber":"1",)"
+    R"("invoiceMoney":"1500","taxCode":"100","invoiceAccessKey":"41261201234567000189550010000045671000045678",)"
+    R"("documentNumber":"4567","documentSeries":"1","invoiceType":"NFe"})";
 
 std::string OrderWithDigest(const std::string& digest) {
   std::string out = kOrder;
@@ -259,6 +261,22 @@ TEST_F(JTExpress, AnAcceptedOrderIsSignedAndItsLastBillCodeRecorded) {
   EXPECT_EQ(count("select count(*) from INTEGRACAO_MOVIMENTO_FRETES"), 1);
   EXPECT_EQ(text("select NUM_CONHEC from INTEGRACAO_MOVIMENTO_FRETES"), "JT0003");
   EXPECT_EQ(count("select count(*) from PEDIDO where NUM_CONHEC = 'JT0003'"), 2);
+}
+
+TEST_F(JTExpress, ABillCodeThatCannotBeKeptWritesNeitherTable) {
+  // Too long for PEDIDO (INTEGRACAO_MOVIMENTO_FRETES cuts it to its width):
+  // the two writes go back together and the answer says so.
+  const std::string code(120, 'J');
+  server.on("POST", "/jt/order/addOrder",
+            FakeReply(200, R"({"code":"1","data":{"orderList":[{"txlogisticId":"100","billCode":")" + code +
+                               R"("}]}})"));
+  std::optional<json::Object> ret;
+  std::string message;
+  EXPECT_TRUE(jt()->SendInvoice(100, kJT, ret, message));
+  EXPECT_EQ(message.rfind("1 - Sucesso (código " + code + " não gravado: ", 0), 0u) << message;
+  EXPECT_EQ(MemberText(&*ret, "billCode"), code);
+  EXPECT_EQ(count("select count(*) from INTEGRACAO_MOVIMENTO_FRETES"), 0);
+  EXPECT_EQ(count("select count(*) from PEDIDO where NUM_CONHEC is not null"), 0);
 }
 
 TEST_F(JTExpress, ARefusedOrderGivesTheCodesMessageAndWritesNothing) {
