@@ -1,6 +1,7 @@
 #include "carrier_jt_express.h"
 
 #include <cstdio>
+#include <limits>
 #include <stdexcept>
 #include <utility>
 
@@ -252,6 +253,8 @@ bool TOrvJTExpressRESTV1::GetTracking(std::int64_t AConhecFreteID, std::int64_t 
 }
 
 std::optional<json::Object> TOrvJTExpressRESTV1::BuildOrder(std::int64_t InvoiceID, std::int32_t& ACompany) {
+  // Invoice ids are 32-bit in the database: a larger one must not wrap onto another.
+  if (InvoiceID > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
   auto invoice = TOrvDBQueryBase::Create<TOrvQryInvoice>(GetConnection());
   invoice->SetCODIGO_FATURA(static_cast<std::int32_t>(InvoiceID));
   if (!invoice->Open()) return std::nullopt;

@@ -320,9 +320,11 @@ TEST_F(JTExpress, AnOrderWithoutAnAnswerOrInvoiceGivesAnEmptyObject) {
     ASSERT_TRUE(ret.has_value());
     EXPECT_TRUE(ret->empty());
   }
-  // An invoice that does not exist is not sent.
+  // An invoice that does not exist is not sent, nor one whose id would wrap onto invoice 100.
   EXPECT_FALSE(jt()->SendInvoice(999, kJT, ret, message));
   EXPECT_EQ(message, "Fatura 999 não encontrada");
+  EXPECT_FALSE(jt()->SendInvoice(4294967396LL, kJT, ret, message));
+  EXPECT_EQ(message, "Fatura 4294967396 não encontrada");
   EXPECT_EQ(server.requests().size(), 1u);
 }
 
