@@ -429,7 +429,10 @@ bool TOrvJTExpressRESTV1::SendInvoice(std::int64_t InvoiceID, std::int32_t Envir
         AddText(ret, "txlogisticId", MemberText(last, "txlogisticId"));
         AddText(ret, "billCode", billCode);
         std::string failure;
-        if (!RecordBillCode(InvoiceID, billCode, company, EnvironmentID, failure)) {
+        if (TrimText(billCode).empty()) {
+          // Nothing to record, and a bill code kept earlier is not blanked.
+          MsgError += " (sem código de rastreio)";
+        } else if (!RecordBillCode(InvoiceID, billCode, company, EnvironmentID, failure)) {
           // The carrier has the order: say the bill code was not kept.
           MsgError += " (código " + billCode + " não gravado: " + failure + ")";
           Log("JSON", "SendInvoice", std::to_string(InvoiceID), 0, MsgError);

@@ -220,6 +220,7 @@ TEST_F(JTExpress, AnAcceptedOrderIsSignedAndItsLastBillCodeRecorded) {
   server.on("POST", "/jt/order/addOrder", FakeReply(200, kAccepted));
   server.on("POST", "/jt/order/addOrder",
             FakeReply(200, R"({"code":"1","data":{"orderList":[{"txlogisticId":"100","billCode":"JT0003"}]}})"));
+  server.on("POST", "/jt/order/addOrder", FakeReply(200, R"({"code":"1","data":{"orderList":[]}})"));
   auto c = jt();
   std::optional<json::Object> ret;
   std::string message;
@@ -259,6 +260,13 @@ TEST_F(JTExpress, AnAcceptedOrderIsSignedAndItsLastBillCodeRecorded) {
   // Sending again keeps one row, with the latest bill code.
   ASSERT_TRUE(c->SendInvoice(100, kJT, ret, message));
   EXPECT_EQ(count("select count(*) from INTEGRACAO_MOVIMENTO_FRETES"), 1);
+  EXPECT_EQ(text("select NUM_CONHEC from INTEGRACAO_MOVIMENTO_FRETES"), "JT0003");
+  EXPECT_EQ(count("select count(*) from PEDIDO where NUM_CONHEC = 'JT0003'"), 2);
+
+  // An acceptance without a bill code keeps the one recorded.
+  ASSERT_TRUE(c->SendInvoice(100, kJT, ret, message));
+  EXPECT_EQ(message, "1 - Sucesso (sem código de rastreio)");
+  EXPECT_EQ(MemberText(&*ret, "billCode"), "");
   EXPECT_EQ(text("select NUM_CONHEC from INTEGRACAO_MOVIMENTO_FRETES"), "JT0003");
   EXPECT_EQ(count("select count(*) from PEDIDO where NUM_CONHEC = 'JT0003'"), 2);
 }
