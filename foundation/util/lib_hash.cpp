@@ -21,6 +21,22 @@ std::string TOrvLibHash::UserPws(std::string_view ALogin, std::string_view APws)
   return text::HexLower({reinterpret_cast<const char*>(digest), length});
 }
 
+std::string TOrvLibHash::Md5(std::string_view bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr) != 1)
+    throw std::runtime_error("MD5 failed");
+  return std::string(reinterpret_cast<const char*>(digest), length);
+}
+
+std::string TOrvLibHash::Base64(std::string_view bytes) {
+  std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+  out.resize(static_cast<std::size_t>(n));
+  return out;
+}
+
 std::string TOrvLibHash::Sha256Hex(std::string_view bytes) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;

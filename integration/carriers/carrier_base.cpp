@@ -252,7 +252,7 @@ bool TOrvFactoryIntegrationBaseShippingCompany::SetSroConclusion(const std::stri
 }
 
 bool TOrvFactoryIntegrationBaseShippingCompany::SetOrdersBillCode(const std::string& ABillCode,
-                                                                  std::int64_t AInvoiceID) {
+                                                                  std::int64_t AInvoiceID, TOrvConnection* AJoined) {
   if (AInvoiceID <= 0) return false;
   std::string list = SelectString("select FA.NUM_PE from FATURA FA where FA.CODIGO = " + Id(AInvoiceID));
   const std::string others =
@@ -261,8 +261,13 @@ bool TOrvFactoryIntegrationBaseShippingCompany::SetOrdersBillCode(const std::str
   // Only whole numbers reach the statement; with none there is nothing to mark.
   const std::string ids = TOrvDatabase::SqlIntegerList(list);
   if (ids.empty()) return false;
-  return ExecuteSQL("update PEDIDO set   NUM_CONHEC = " + SqlQuoted(ABillCode) +
-                    " ,TIPO_NUM_CONHEC = 'CTF' where CODIGO in(" + ids + ")");
+  const std::string sql = "update PEDIDO set   NUM_CONHEC = " + SqlQuoted(ABillCode) +
+                          " ,TIPO_NUM_CONHEC = 'CTF' where CODIGO in(" + ids + ")";
+  if (!AJoined) return ExecuteSQL(sql);
+  TOrvCommand command(*AJoined);
+  command.CommandText() = {sql};
+  command.Execute();
+  return true;
 }
 
 bool TOrvFactoryIntegrationBaseShippingCompany::SaveTokens() {

@@ -101,8 +101,9 @@ class TOrvFactoryIntegrationBaseShippingCompany : public TOrvFactoryIntegrationB
   bool SetFreightBillForecast(std::int64_t AFreightBillID, TDateTime ADate);
   bool SetSroConclusion(const std::string& AObjectNumber, TDateTime ADate);
   // Records the bill code on the invoice's own order and on every order that
-  // points to the invoice.
-  bool SetOrdersBillCode(const std::string& ABillCode, std::int64_t AInvoiceID);
+  // points to the invoice. With AJoined, inside that connection's transaction
+  // (a failure then throws and the caller rolls back).
+  bool SetOrdersBillCode(const std::string& ABillCode, std::int64_t AInvoiceID, TOrvConnection* AJoined = nullptr);
   // Writes only the token columns of the settings row back.
   bool SaveTokens();
 

@@ -1,6 +1,7 @@
 #include "carrier_base.h"
 #include "carrier_braspress.h"
 #include "carrier_correios.h"
+#include "carrier_jt_express.h"
 #include "carrier_patrus.h"
 #include "carrier_rede_sul.h"
 #include "class_registry.h"
@@ -20,10 +21,11 @@ void RegisterCarrierClasses() {
   RegisterCarrier<TOrvBrasPressRESTV1>("TOrvBrasPressRESTV1");
   RegisterCarrier<TOrvRedeSulRESTV1>("TOrvRedeSulRESTV1");
   RegisterCarrier<TOrvPatrusTransRESTV1>("TOrvPatrusTransRESTV1");
-  for (const char* query : {"TOrvQryShippingPendingByID", "TOrvQryInvoiceTracking"})
+  RegisterCarrier<TOrvJTExpressRESTV1>("TOrvJTExpressRESTV1");
+  for (const char* query : {"TOrvQryShippingPendingByID", "TOrvQryInvoiceTracking", "TOrvQryInvoice", "TOrvQryInvoiceItems"})
     if (!Classes().Contains(query)) Classes().Register(query, ClassKind::Query);
-  if (!Classes().Contains("TOrvDMLConhecimentoFreteTracking"))
-    Classes().Register("TOrvDMLConhecimentoFreteTracking", ClassKind::Command);
+  for (const char* command : {"TOrvDMLConhecimentoFreteTracking", "TOrvDMLIntegracaoMovimentoFretes"})
+    if (!Classes().Contains(command)) Classes().Register(command, ClassKind::Command);
 }
 
 }  // namespace orv

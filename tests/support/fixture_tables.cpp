@@ -1278,3 +1278,98 @@ create view VWS_PEDIDO_ITENS_PENDENTES as select * from FX_PEDIDO_ITENS_PENDENTE
 )";
 
 }  // namespace orv::test::ddl
+
+namespace orv::test::ddl {
+
+const std::string_view kIntegracaoMovimentoFretes = R"(
+create table INTEGRACAO_MOVIMENTO_FRETES (
+  MOVIMENTO varchar(3) not null,
+  LANCAMENTO integer not null,
+  INTEGRACAO_ID varchar(100),
+  NUM_CONHEC varchar(100),
+  FILIAL integer,
+  ENVIRONMENT integer,
+  constraint PK_INTEGRACAO_MOVIMENTO_FRETES primary key (MOVIMENTO, LANCAMENTO)
+);
+)";
+
+const std::string_view kDestinatarioStandIn = R"(
+create table FX_DESTINATARIO (
+  DEST_TIPO varchar(3),
+  DEST_CODIGO integer,
+  DEST_FANTASIA varchar(150),
+  DEST_NOME_COMPLETO varchar(150),
+  DEST_CPF_CNPJ varchar(150),
+  DEST_RG_IE varchar(150),
+  DEST_PESSOA varchar(150),
+  DEST_ENDPRI_LOGRAD varchar(150),
+  DEST_ENDPRI_NUMERO varchar(150),
+  DEST_ENDPRI_COMPLEM varchar(150),
+  DEST_ENDPRI_BAIRRO varchar(150),
+  DEST_ENDPRI_CIDADE varchar(150),
+  DEST_ENDPRI_UF varchar(150),
+  DEST_ENDPRI_CODIGO_CIDADE integer,
+  DEST_ENDPRI_CODIGO_PAIS integer,
+  DEST_ENDPRI_CODIGO_UF integer,
+  DEST_ENDPRI_CEP varchar(150),
+  DEST_FONE varchar(150),
+  DEST_FAX varchar(150),
+  DEST_CELULAR varchar(150),
+  DEST_EMAILS varchar(150),
+  DEST_SITES varchar(150),
+  DEST_FONE_DDD varchar(150),
+  DEST_FAX_DDD varchar(150),
+  DEST_CEL_DDD varchar(150),
+  DEST_FONE_NUMERO varchar(150),
+  DEST_FAX_NUMERO varchar(150),
+  DEST_CEL_NUMERO varchar(150)
+);
+set term ^ ;
+create procedure P_DESTINATARIO (I_CODIGO integer, I_TIPO varchar(3))
+returns (DEST_CODIGO integer,
+         DEST_FANTASIA varchar(150),
+         DEST_NOME_COMPLETO varchar(150),
+         DEST_CPF_CNPJ varchar(150),
+         DEST_RG_IE varchar(150),
+         DEST_PESSOA varchar(150),
+         DEST_ENDPRI_LOGRAD varchar(150),
+         DEST_ENDPRI_NUMERO varchar(150),
+         DEST_ENDPRI_COMPLEM varchar(150),
+         DEST_ENDPRI_BAIRRO varchar(150),
+         DEST_ENDPRI_CIDADE varchar(150),
+         DEST_ENDPRI_UF varchar(150),
+         DEST_ENDPRI_CODIGO_CIDADE integer,
+         DEST_ENDPRI_CODIGO_PAIS integer,
+         DEST_ENDPRI_CODIGO_UF integer,
+         DEST_ENDPRI_CEP varchar(150),
+         DEST_FONE varchar(150),
+         DEST_FAX varchar(150),
+         DEST_CELULAR varchar(150),
+         DEST_EMAILS varchar(150),
+         DEST_SITES varchar(150),
+         DEST_FONE_DDD varchar(150),
+         DEST_FAX_DDD varchar(150),
+         DEST_CEL_DDD varchar(150),
+         DEST_FONE_NUMERO varchar(150),
+         DEST_FAX_NUMERO varchar(150),
+         DEST_CEL_NUMERO varchar(150))
+as
+begin
+  for select DEST_CODIGO, DEST_FANTASIA, DEST_NOME_COMPLETO, DEST_CPF_CNPJ, DEST_RG_IE, DEST_PESSOA,
+      DEST_ENDPRI_LOGRAD, DEST_ENDPRI_NUMERO, DEST_ENDPRI_COMPLEM, DEST_ENDPRI_BAIRRO, DEST_ENDPRI_CIDADE,
+      DEST_ENDPRI_UF, DEST_ENDPRI_CODIGO_CIDADE, DEST_ENDPRI_CODIGO_PAIS, DEST_ENDPRI_CODIGO_UF, DEST_ENDPRI_CEP,
+      DEST_FONE, DEST_FAX, DEST_CELULAR, DEST_EMAILS, DEST_SITES, DEST_FONE_DDD, DEST_FAX_DDD, DEST_CEL_DDD,
+      DEST_FONE_NUMERO, DEST_FAX_NUMERO, DEST_CEL_NUMERO
+      from FX_DESTINATARIO where DEST_CODIGO = :I_CODIGO and DEST_TIPO = :I_TIPO
+      into :DEST_CODIGO, :DEST_FANTASIA, :DEST_NOME_COMPLETO, :DEST_CPF_CNPJ, :DEST_RG_IE, :DEST_PESSOA,
+          :DEST_ENDPRI_LOGRAD, :DEST_ENDPRI_NUMERO, :DEST_ENDPRI_COMPLEM, :DEST_ENDPRI_BAIRRO,
+          :DEST_ENDPRI_CIDADE, :DEST_ENDPRI_UF, :DEST_ENDPRI_CODIGO_CIDADE, :DEST_ENDPRI_CODIGO_PAIS,
+          :DEST_ENDPRI_CODIGO_UF, :DEST_ENDPRI_CEP, :DEST_FONE, :DEST_FAX, :DEST_CELULAR, :DEST_EMAILS,
+          :DEST_SITES, :DEST_FONE_DDD, :DEST_FAX_DDD, :DEST_CEL_DDD, :DEST_FONE_NUMERO, :DEST_FAX_NUMERO,
+          :DEST_CEL_NUMERO
+  do suspend;
+end^
+set term ; ^
+)";
+
+}  // namespace orv::test::ddl

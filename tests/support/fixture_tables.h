@@ -192,3 +192,14 @@ extern const std::string_view kOrvRepUsuariosFilial;
 extern const std::string_view kOrvRepEstoquePendente;
 
 }  // namespace orv::test::ddl
+
+namespace orv::test::ddl {
+
+// ---- J&T Express shipment orders: the bill code of a document
+// (INTEGRACAO_MOVIMENTO_FRETES) and a stand-in for the ERP's receiver
+// procedure P_DESTINATARIO(party, kind): the rows of FX_DESTINATARIO of that
+// party code and kind (tests fill them).
+extern const std::string_view kIntegracaoMovimentoFretes;
+extern const std::string_view kDestinatarioStandIn;
+
+}  // namespace orv::test::ddl

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "plain_text.h"
+
 namespace orv {
 namespace {
 
@@ -19,6 +25,14 @@ TEST(LibHash, SecretEqualsComparesWholeTexts) {
   EXPECT_FALSE(TOrvLibHash::SecretEquals("abc", "abd"));
   EXPECT_FALSE(TOrvLibHash::SecretEquals("abc", "abcd"));
   EXPECT_FALSE(TOrvLibHash::SecretEquals("ABC", "abc"));
+}
+
+TEST(LibHash, Md5BytesAndBase64WithPadding) {
+  EXPECT_EQ(text::HexLower(TOrvLibHash::Md5("abc")), "900150983cd24fb0d6963f7d28e17f72");
+  EXPECT_EQ(TOrvLibHash::Base64(TOrvLibHash::Md5("abc")), "kAFQmDzST7DWlj99KOF/cg==");
+  for (const auto& [in, out] : std::vector<std::pair<std::string, std::string>>{
+           {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}})
+    EXPECT_EQ(TOrvLibHash::Base64(in), out) << in;
 }
 
 }  // namespace

@@ -22,4 +22,15 @@ std::string CarrierTablesScript() {
 
 std::string CarrierFixtureScript() { return IntegrationFixtureScript() + CarrierTablesScript(); }
 
+std::string JTExpressTablesScript() {
+  std::string script;
+  for (const char* table : {"FAT_CORP", "ENDERECO_ENTREGA", "NFE_ENDERECO_ENTREGA"}) {
+    const TableSchema* schema = FindTableSchema(table);
+    if (!schema) throw std::logic_error(std::string("no generated table ") + table);
+    script += schema->ddl;
+  }
+  using namespace ddl;
+  return script + Script({kCep, kIntegracaoMovimentoFretes, kDestinatarioStandIn});
+}
+
 }  // namespace orv::test

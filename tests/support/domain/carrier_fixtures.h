@@ -10,5 +10,9 @@ std::string CarrierTablesScript();
 // A whole carrier database: the store integration's (settings, environments,
 // FILIAL, FATURA, NFE, PEDIDO, MAGENTO_LOGS) and the carriers' own tables.
 std::string CarrierFixtureScript();
+// What a J&T Express shipment order reads and writes beyond those: the
+// invoice items, the delivery addresses, the cities, the receiver procedure
+// stand-in and the bill codes of documents.
+std::string JTExpressTablesScript();
 
 }  // namespace orv::test
