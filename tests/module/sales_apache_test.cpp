@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "apache_server.h"
+#include "catalogue_fixtures.h"
 #include "http_test_server.h"
 #include "lib_hash.h"
 #include "login_fixtures.h"
@@ -38,15 +39,15 @@ insert into ORCAMENTO_STATUS_LOG (CODIGO_ORCAMENTO, STATUS_ORCAMENTO, DATA_STATU
 set generator GEN_ORCAMENTO to 999;
 )";
 
-class SalesApacheTest : public ::testing::Test {
+// The module in Apache over the test database Fixture::Script() makes once
+// per suite, with the postal-code service pointed at the fake.
+template <class Fixture>
+class ModuleApacheTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     const auto server = serverParams();
     if (!server) return;
-    db_ = new TestDatabase(*server, QuoteFixtureScript() +
-                                        LoginFixtureScript({"CEP", "PAISES", "FILIAL", "USUARIOS", "VENDEDOR",
-                                                            "LIVRE", "TABELA"}) +
-                                        LoginFixtureRows() + kRows);
+    db_ = new TestDatabase(*server, Fixture::Script());
   }
   static void TearDownTestSuite() {
     delete db_;
@@ -86,7 +87,19 @@ class SalesApacheTest : public ::testing::Test {
   std::unique_ptr<ApacheServer> apache_;
 };
 
-TestDatabase* SalesApacheTest::db_ = nullptr;
+template <class Fixture>
+TestDatabase* ModuleApacheTest<Fixture>::db_ = nullptr;
+
+// The quote tables with the login users.
+struct QuoteDatabase {
+  static std::string Script() {
+    return QuoteFixtureScript() +
+           LoginFixtureScript({"CEP", "PAISES", "FILIAL", "USUARIOS", "VENDEDOR", "LIVRE", "TABELA"}) +
+           LoginFixtureRows() + kRows;
+  }
+};
+
+class SalesApacheTest : public ModuleApacheTest<QuoteDatabase> {};
 
 TEST_F(SalesApacheTest, ZipCodeAsksForTheEightDigitsAndCompletesTheCityFromTheErp) {
   viaCep_.on("GET", "/ws/01310100/json/",
@@ -197,6 +210,52 @@ TEST_F(SalesApacheTest, ABatchWithoutAnOrderAnswersOneFailure) {
     SCOPED_TRACE(batch);
     EXPECT_EQ(Post("/orv/api/smAdmSalesOrders/ImportOrders", batch).body, nothing);
   }
+}
+
+// The catalogue tables with the login users: two sizes in grid 4, groups
+// 5 (apps, registered 01.05.2024), 7 (apps, older) and 12 (exported
+// 01.08.2024, not for the apps).
+struct CatalogueDatabase {
+  static std::string Script() {
+    return CatalogueFixtureScript() +
+           LoginFixtureScript({"CEP", "PAISES", "FILIAL", "USUARIOS", "VENDEDOR", "LIVRE", "TABELA",
+                               "USUARIO_FILIAL"}) +
+           LoginFixtureRows() + R"(
+insert into GRADE (CODIGO, GRADE01, GRADE02) values (4, 'P', 'M');
+insert into FX_GRUPOS (CODIGO, DESCRICAO, GRUPO, GRAUCD, CODIGO_GRUPO_PAI, DESCRICAO_GRUPO_PAI, LISTAR_APPS, CADASTRO)
+  values (5, 'CAMISAS', 50, '1.01', 1, 'VESTUARIO', 1, '01.05.2024');
+insert into FX_GRUPOS (CODIGO, DESCRICAO, GRUPO, LISTAR_APPS, EXPORTA, CADASTRO)
+  values (12, 'BERMUDAS', 120, 0, '01.08.2024', '01.01.2020');
+insert into FX_GRUPOS (CODIGO, DESCRICAO, GRUPO, LISTAR_APPS, CADASTRO) values (7, 'ACESSORIOS', 70, 1, '01.01.2020');
+)";
+  }
+};
+
+class CatalogApacheTest : public ModuleApacheTest<CatalogueDatabase> {
+ protected:
+  std::string Ids(const std::string& filter) {
+    std::string out;
+    const auto list = Result(Post("/orv/api/smAdmCatalog/Categories", filter));
+    for (const auto& g : list.at("data").as_array())
+      out += (out.empty() ? "" : ",") + std::to_string(g.at("id").as_int64());
+    return out;
+  }
+};
+
+TEST_F(CatalogApacheTest, AttributesListTheSizesOfTheGridsAfterTheDefault) {
+  EXPECT_EQ(boost::json::serialize(Result(Post("/orv/api/smAdmCatalog/Attributes", R"({"listApps":true})"))),
+            R"({"recordCount":2,"data":[{"id":0,"description":"Default","values":[{"order":999,"value":"Qtde"}]},)"
+            R"({"id":1,"description":"Tamanho","values":[{"order":-1,"value":"M"},{"order":-1,"value":"P"}]}]})");
+}
+
+TEST_F(CatalogApacheTest, CategoriesFollowTheFilter) {
+  EXPECT_EQ(Ids("{}"), "5,7,12");
+  EXPECT_EQ(Ids(R"({"listApps":true})"), "7,5");  // by description
+  EXPECT_EQ(Ids(R"({"dateUpdate":"2024-07-01T00:00:00.000Z"})"), "12");
+  const auto list = Result(Post("/orv/api/smAdmCatalog/Categories", R"({"listApps":true})"));
+  EXPECT_EQ(boost::json::serialize(list.at("data").at(1)),
+            R"({"id":5,"description":"CAMISAS","active":true,"categoryId":50,"groupCode":"1.01","parentID":1,)"
+            R"("parentDescription":"VESTUARIO"})");
 }
 
 }  // namespace
