@@ -203,6 +203,33 @@ TEST_F(SalesApacheTest, AnAlreadyImportedOrderInTheMiddleOfABatchLeavesTheOthers
   EXPECT_EQ(q.row().getString(0), "1");
 }
 
+TEST_F(SalesApacheTest, AnOrderThatFailsAnswersItsFailureAndTheBatchGoesOn) {
+  // the item check reads catalogue tables this database lacks: the order's
+  // call fails, the orders around it are imported and answered
+  const std::string failing = R"({"id":912,"dateIssue":"2025-03-10T00:00:00.000Z","salesMan":[{"id":7}],)"
+                              R"("items":[{"amount":1,"item":{"itemBase":{"mainCode":"CAM-01"}}}]})";
+  const auto r = Post("/orv/api/smAdmSalesOrders/ImportOrders", "[" + Order(911, 7) + "," + failing + "," +
+                                                                    Order(913, 7) + "]");
+  ASSERT_EQ(r.status, 200) << r.body;
+  const auto answers = boost::json::parse(r.body).at("result").at(0).as_array();
+  ASSERT_EQ(answers.size(), 3u) << r.body;
+  EXPECT_EQ(answers[0].at("success"), true);
+  EXPECT_EQ(answers[1].at("success"), false) << r.body;
+  EXPECT_EQ(answers[1].at("integrationID"), "912");
+  EXPECT_EQ(answers[2].at("success"), true);
+  EXPECT_EQ(answers[2].at("integrationID"), "913");
+}
+
+TEST_F(SalesApacheTest, ShipmentStatusAndShippingItemAnswerTheirCompletion) {
+  db_->run("insert into USU_CORP (CODIGO, USUARIO, HABILITA) values ('15-300904', 15, 'Sim');");
+  EXPECT_EQ(boost::json::serialize(Result(Get("/orv/api/smAdmSalesOrders/ShipmentStatus/0"))),
+            R"({"completed":false,"message":"Nº do Pedido Não Informado!"})");
+  // no item id from the domain: no "ItemID"
+  EXPECT_EQ(boost::json::serialize(Result(Post("/orv/api/smAdmSalesOrders/ShippingItem", "{}"))),
+            R"({"completed":false,"message":"Item, Código, Refência e/ou Código de Barras do Produto Não Informado"})");
+  db_->run("delete from USU_CORP where CODIGO = '15-300904';");
+}
+
 TEST_F(SalesApacheTest, ABatchWithoutAnOrderAnswersOneFailure) {
   const std::string nothing =
       R"({"result":[[{"success":false,"messages":["Nenhum Registro foi Encontrado para Concluir a Operação"]}]]})";
