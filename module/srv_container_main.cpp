@@ -1,9 +1,13 @@
 #include "srv_container_main.h"
 
 #include "integration_records_db.h"
+#include "lib_services.h"
 #include "srv_mtd_about.h"
 #include "srv_mtd_cache.h"
+#include "srv_mtd_catalogs.h"
+#include "srv_mtd_customers.h"
 #include "srv_mtd_ppcp.h"
+#include "srv_mtd_sales_orders.h"
 #include "srv_mtd_shipping.h"
 #include "srv_mtd_store.h"
 #include "srv_mtd_user.h"
@@ -26,6 +30,8 @@ std::vector<TOrvServerMethodClass> ModuleServerClasses() {
   // The other classes are published as their issues land.
   return {TOrvServerMethodClass::Of<smAbout>(), TOrvServerMethodClass::Of<smAdmUser>(),
           TOrvServerMethodClass::Of<smAdmCache>(), TOrvServerMethodClass::Of<smAdmStore>(),
+          TOrvServerMethodClass::Of<smAdmCustomers>(), TOrvServerMethodClass::Of<smAdmCatalog>(),
+          TOrvServerMethodClass::Of<smAdmSalesOrders>(),
           TOrvServerMethodClass::Of<smAdmShipping>(), TOrvServerMethodClass::Of<smAdmCorreios>(),
           TOrvServerMethodClass::Of<smAdmPpcp>(), TOrvServerMethodClass::Of<smAdmPpcpAptaProds>(),
           TOrvServerMethodClass::Of<smAdmPpcpAptaOcorr>()};
@@ -49,6 +55,12 @@ TDmdServerContainerMain::TDmdServerContainerMain(TServerContainerOptions options
     DSServer.SetAuthorizer([auth = FAuthManager.get()](remote::Session& s, std::string_view cls, std::string_view mtd) {
       return auth->UserAuthorize(s, cls, mtd);
     });
+  }
+  // The postal-code services; an unreadable file keeps the defaults.
+  try {
+    TOrvLibServicesSettings::SetCurrent(TOrvLibServicesSettings::Load(TOrvLibServicesSettings::DefaultFile()));
+  } catch (const std::exception& e) {
+    DSServer.ReportError(e.what());
   }
   // The carriers' log rows (MAGENTO_LOGS) go to the database.
   if (!IntegrationRecordsShared()) {

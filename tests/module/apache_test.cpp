@@ -242,7 +242,7 @@ TEST_P(ApacheProbeTest, RestCallsAnswerInTheServersFormWithTheCorsHeader) {
     long status;
     const char* body;
   } errors[] = {
-      {"GET", "/orv/api/smAdmCatalog/Items", 404, R"({"error":"Classe \"smAdmCatalog\" não encontrada"})"},
+      {"GET", "/orv/api/smAdmNenhuma/Items", 404, R"({"error":"Classe \"smAdmNenhuma\" não encontrada"})"},
       {"GET", "/orv/api/smAbout/Nada", 404, R"({"error":"Método \"smAbout.Nada\" não encontrado"})"},
       {"GET", "/orv/api/smAbout/App/1", 400, R"({"error":"Método \"smAbout.App\" espera 0 argumento(s) e recebeu 1"})"},
       {"POST", "/orv/api/smAbout/App", 404, R"({"error":"Método \"smAbout.updateApp\" não encontrado"})"},

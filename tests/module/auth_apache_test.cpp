@@ -152,8 +152,8 @@ TEST_P(AuthApacheTest, LoggedInCallsAnswerInTheServersForm) {
   } errors[] = {
       {"GET", "/orv/api/smAbout/App/1", 400,
        R"({"error":"Método \"smAbout.App\" espera 0 argumento(s) e recebeu 1"})"},
-      {"GET", "/orv/api/smAdmSalesOrders/SaleOrder/1", 404,
-       R"({"error":"Classe \"smAdmSalesOrders\" não encontrada"})"},
+      // a method the rules table does not list is refused
+      {"GET", "/orv/api/smAdmNenhuma/SaleOrder/1", 401, "Acesso Negado"},
   };
   for (const auto& e : errors) {
     SCOPED_TRACE(e.path);
@@ -176,8 +176,8 @@ TEST_P(AuthApacheTest, PermissionRulesClassFirstThenMethod) {
     const char* reason;
   } cases[] = {
       // 15 holds 700010 enabled: the rule lets the call through to the class,
-      // which this build does not publish yet.
-      {"granted rule", ana, "GET", "/orv/api/smAdmSalesOrders/SaleOrder/1", 404, ""},
+      // which fails on this database without the order tables.
+      {"granted rule", ana, "GET", "/orv/api/smAdmSalesOrders/SaleOrder/1", 500, ""},
       {"missing rule row", diego, "GET", "/orv/api/smAdmSalesOrders/SaleOrder/1", 401,
        "Acesso Restrito. Permissão: 700010"},
       // 15-920051: HABILITA "SIM" refuses at the class, INCLUIR "Sim" is not asked.

@@ -146,7 +146,7 @@ TEST(ServerClassBindingTest, TheBaseGivesTheLifeCycleAndAClassWithoutOneIsNotPub
 TEST(ServerClassBindingTest, TheModulePublishesItsClassesForOneCallEachAndEveryMethodHasItsRules) {
   TDmdServerContainerMain container;
   const auto bindings = container.Server().Bindings();
-  ASSERT_EQ(bindings.size(), 9u);
+  ASSERT_EQ(bindings.size(), ModuleServerClasses().size());
   EXPECT_EQ(bindings[0].name, "smAbout");
   EXPECT_EQ(bindings[0].lifeCycle, remote::LifeCycle::Invocation);
   // A published method missing from the table would escape its rules.

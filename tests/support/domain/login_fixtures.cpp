@@ -1,5 +1,6 @@
 #include "login_fixtures.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "fixture_tables.h"
@@ -73,9 +74,12 @@ insert into USUARIOS (CODIGO, NOME, USUARIO, TABELAS) values (19, 'ELISA', 'ELIS
 
 }  // namespace
 
-std::string LoginFixtureScript() {
+std::string LoginFixtureScript() { return LoginFixtureScript({}); }
+
+std::string LoginFixtureScript(std::initializer_list<std::string_view> madeBefore) {
   std::string script;
   for (const char* table : kGeneratedTables) {
+    if (std::find(madeBefore.begin(), madeBefore.end(), std::string_view(table)) != madeBefore.end()) continue;
     const TableSchema* schema = FindTableSchema(table);
     if (!schema) throw std::logic_error(std::string("no generated table ") + table);
     script += schema->ddl;

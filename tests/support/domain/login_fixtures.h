@@ -14,12 +14,16 @@
 // central-bank code 1058), 9999999 of a country PAISES lacks. Branches: 1
 // (Maringá), 2 (São Paulo, empty city and state texts), 3 (a city CEP lacks,
 // null city text).
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 namespace orv::test {
 
 // The tables: generated ones plus the login columns, tokens and devices.
 std::string LoginFixtureScript();
+// The same without the generated tables another fixture script already made.
+std::string LoginFixtureScript(std::initializer_list<std::string_view> madeBefore);
 // The rows above.
 std::string LoginFixtureRows();
 

@@ -1,0 +1,289 @@
+// The customer, catalogue and sales-order methods of the built module inside
+// a real Apache, on a test database of the Firebird server, with a loopback
+// fake of the postal-code service.
+#include <gtest/gtest.h>
+
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "apache_server.h"
+#include "catalogue_fixtures.h"
+#include "http_test_server.h"
+#include "lib_hash.h"
+#include "login_fixtures.h"
+#include "quote_fixtures.h"
+#include "raw_query.h"
+#include "remote_value.h"
+#include "test_database.h"
+
+namespace orv::test {
+namespace {
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const auto& l : lines) out += l + "\n";
+  return out;
+}
+
+// Rio de Janeiro stored in mixed case, so the state's upper-casing shows;
+// an order 903 of salesman 7 already imported as quote 50 (its status-1
+// entry lies ahead of any clock); quotes are numbered from 1000.
+const char* const kRows = R"(
+insert into CEP (CODIGO, CIDADE, UF, ESTADO, COD_UF, COD_PAIS) values (3304557, 'Rio de Janeiro', 'rj', 'Rio de Janeiro', 33, 1);
+insert into ORCAMENTO (CODIGO, VENDEDOR, ORVREP_PEDIDO, EMISSAO) values (50, 7, 903, '11.03.2025');
+insert into ORCAMENTO_STATUS_LOG (CODIGO_ORCAMENTO, STATUS_ORCAMENTO, DATA_STATUS) values (50, 1, '01.01.2099 00:00');
+set generator GEN_ORCAMENTO to 999;
+)";
+
+// The module in Apache over the test database Fixture::Script() makes once
+// per suite, with the postal-code service pointed at the fake.
+template <class Fixture>
+class ModuleApacheTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    const auto server = serverParams();
+    if (!server) return;
+    db_ = new TestDatabase(*server, Fixture::Script());
+  }
+  static void TearDownTestSuite() {
+    delete db_;
+    db_ = nullptr;
+  }
+
+  void SetUp() override {
+    if (!db_) GTEST_SKIP() << "no Firebird server (ORV_TEST_FB_SERVER)";
+    ApacheOptions o;
+    o.moduleFile = ORV_MODULE_FILE;
+    o.config = {"LoadModule headers_module /usr/lib/apache2/modules/mod_headers.so", "<VirtualHost *>",
+                "Include " + std::string(ORV_MODULE_CONF), "</VirtualHost>"};
+    o.privateFiles = {{"ConfigDB/OrvMainDB.cfg", Lines(db_->params().toLines())},
+                      {"ConfigDB/OrvServerAdmServices.ini",
+                       Lines({"[CEP]", "ViaCepUrl=" + viaCep_.baseUrl(), "ConnectTimeout=2000", "Timeout=5000"})}};
+    apache_ = std::make_unique<ApacheServer>(o);
+  }
+
+  static std::string As(const std::string& user, const std::string& password) {
+    return "Authorization: Basic " + remote::Base64Encode(user + ":" + TOrvLibHash::Sha256Hex(password));
+  }
+  HttpReply Get(const std::string& path, const std::string& who = As("ANA", "SEGREDO")) {
+    return HttpRequest(apache_->Port(), path, "GET", {}, {who});
+  }
+  HttpReply Post(const std::string& path, const std::string& body, const std::string& who = As("ANA", "SEGREDO")) {
+    return HttpRequest(apache_->Port(), path, "POST", body, {who, "Content-Type: application/json"});
+  }
+  // The one value of the {"result": [value]} envelope.
+  static boost::json::value Result(const HttpReply& r) {
+    EXPECT_EQ(r.status, 200) << r.body;
+    const auto doc = boost::json::parse(r.body);
+    return doc.at("result").as_array().at(0);
+  }
+
+  static TestDatabase* db_;
+  HttpTestServer viaCep_;
+  std::unique_ptr<ApacheServer> apache_;
+};
+
+template <class Fixture>
+TestDatabase* ModuleApacheTest<Fixture>::db_ = nullptr;
+
+// The quote tables with the login users.
+struct QuoteDatabase {
+  static std::string Script() {
+    return QuoteFixtureScript() +
+           LoginFixtureScript({"CEP", "PAISES", "FILIAL", "USUARIOS", "VENDEDOR", "LIVRE", "TABELA"}) +
+           LoginFixtureRows() + kRows;
+  }
+};
+
+class SalesApacheTest : public ModuleApacheTest<QuoteDatabase> {};
+
+TEST_F(SalesApacheTest, ZipCodeAsksForTheEightDigitsAndCompletesTheCityFromTheErp) {
+  viaCep_.on("GET", "/ws/01310100/json/",
+             FakeReply(200, R"({"cep":"01310-100","logradouro":"Avenida Paulista","bairro":"Bela Vista",)"
+                            R"("localidade":"São Paulo","uf":"SP","ibge":"3304557"})"));
+  const auto a = Result(Get("/orv/api/smAdmCustomers/ZipCode/1310100")).as_object();
+  EXPECT_EQ(a.at("streetName"), "AVENIDA PAULISTA");
+  EXPECT_EQ(a.at("neighborhood"), "BELA VISTA");
+  EXPECT_EQ(a.at("zipCode"), 1310100);
+  const auto& city = a.at("city").as_object();
+  EXPECT_EQ(city.at("id"), 3304557);
+  EXPECT_EQ(city.at("description"), "Rio de Janeiro");  // as stored
+  EXPECT_EQ(city.at("state").at("id"), 33);
+  EXPECT_EQ(city.at("state").at("initials"), "RJ");
+  EXPECT_EQ(city.at("state").at("description"), "RIO DE JANEIRO");
+  ASSERT_EQ(viaCep_.requests().size(), 1u);
+  EXPECT_EQ(viaCep_.requests()[0].target, "/ws/01310100/json/");
+}
+
+TEST_F(SalesApacheTest, ZipCodeFallsBackToTheServiceCityAndAnswersTheEmptyAddressOnFailure) {
+  viaCep_.on("GET", "/ws/87020000/json/",
+             FakeReply(200, R"({"logradouro":"Rua X","bairro":"Zona 7","localidade":"Maringá","uf":"pr",)"
+                            R"("ibge":"1234567"})"));
+  const auto a = Result(Get("/orv/api/smAdmCustomers/ZipCode/87020000")).as_object();
+  const auto& city = a.at("city").as_object();
+  EXPECT_EQ(city.at("id"), 0);
+  EXPECT_EQ(city.at("description"), "MARINGÁ");
+  EXPECT_EQ(city.at("state").at("id"), -1);
+  EXPECT_EQ(city.at("state").at("initials"), "PR");
+  EXPECT_EQ(city.at("state").at("description"), "PR");
+
+  viaCep_.on("GET", "/ws/00000001/json/", FakeReply(200, "not json"));
+  viaCep_.on("GET", "/ws/00000002/json/", FakeReply(500, "{}"));
+  // 0 and a negative code ask nothing; every case answers the empty address
+  for (const char* code : {"1", "2", "0", "-5"}) {
+    SCOPED_TRACE(code);
+    EXPECT_EQ(boost::json::serialize(Result(Get(std::string("/orv/api/smAdmCustomers/ZipCode/") + code))),
+              R"({"zipCode":0,"city":{"id":0,"code":0,"state":{"id":0,"country":{"id":0,"ddi":0}}},)"
+              R"("addressType":{"id":0},"peopleID":0,"delete":false})");
+  }
+  EXPECT_EQ(viaCep_.requests().size(), 3u);
+}
+
+TEST_F(SalesApacheTest, EachMethodIsRefusedWithoutTheRightOfItsRule) {
+  const struct {
+    const char* verb;
+    const char* path;
+    const char* rule;  // nullptr: ANA (right 700010 only) passes
+  } cases[] = {
+      {"POST", "/orv/api/smAdmCatalog/ListStock", "700000"},
+      {"POST", "/orv/api/smAdmSalesOrders/Budgets", "700011"},
+      {"POST", "/orv/api/smAdmSalesOrders/BusinessBudgets", "700011"},
+      {"GET", "/orv/api/smAdmSalesOrders/ShipmentStatus/5", "300904"},
+      {"GET", "/orv/api/smAdmSalesOrders/ShipmentItemDetail/5/A%27B", "300904"},
+      {"POST", "/orv/api/smAdmSalesOrders/ShippingItem", "300904"},
+      {"GET", "/orv/api/smAdmSalesOrders/SaleOrder/5", nullptr},
+      {"POST", "/orv/api/smAdmSalesOrders/SalesOrders", nullptr},
+      {"POST", "/orv/api/smAdmCatalog/Attributes", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto r = std::string(c.verb) == "GET" ? Get(c.path) : Post(c.path, "{}");
+    if (c.rule) {
+      EXPECT_EQ(r.status, 401);
+      EXPECT_EQ(r.body, std::string("Acesso Restrito. Permissão: ") + c.rule);
+    } else {
+      EXPECT_NE(r.status, 401) << r.body;
+    }
+    // DIEGO holds no right at all
+    if (c.rule || std::string(c.path).find("SalesOrder") != std::string::npos) {
+      const auto d = std::string(c.verb) == "GET" ? Get(c.path, As("DIEGO", "DIEGO")) : Post(c.path, "{}", As("DIEGO", "DIEGO"));
+      EXPECT_EQ(d.status, 401);
+    }
+  }
+}
+
+TEST_F(SalesApacheTest, AttributesAnswerTheDefaultFirst) {
+  EXPECT_EQ(boost::json::serialize(Result(Post("/orv/api/smAdmCatalog/Attributes", "{}"))),
+            R"({"recordCount":1,"data":[{"id":0,"description":"Default","values":[{"order":999,"value":"Qtde"}]}]})");
+}
+
+std::string Order(int id, int salesMan) {
+  return R"({"id":)" + std::to_string(id) + R"(,"dateIssue":"2025-03-10T00:00:00.000Z","salesMan":[{"id":)" +
+         std::to_string(salesMan) + R"(}],"company":{"id":1},"priceList":{"id":3,"updatePrice":true}})";
+}
+
+std::string Imported(const std::string& id, int order) {
+  return R"({"success":true,"messages":["Registro Inserido com Sucesso"],"id":")" + id + R"(","integrationID":")" +
+         std::to_string(order) + R"("})";
+}
+
+TEST_F(SalesApacheTest, AnAlreadyImportedOrderInTheMiddleOfABatchLeavesTheOthersImported) {
+  const std::string batch = "[" + Order(901, 7) + "," + Order(902, 0) + ",7," + Order(903, 7) + ",\"x\"," +
+                            Order(904, 7) + "," + Order(905, 7) + "]";
+  const auto r = Post("/orv/api/smAdmSalesOrders/ImportOrders", batch);
+  ASSERT_EQ(r.status, 200) << r.body;
+  EXPECT_EQ(r.body, "{\"result\":[[" + Imported("1000", 901) + "," + Imported("1001", 902) + "," +
+                        Imported("50", 903) + "," + Imported("1002", 904) + "," + Imported("1003", 905) + "]]}");
+  RawQuery q(*db_, "select count(*) from ORCAMENTO where ORVREP_PEDIDO = 903");
+  ASSERT_TRUE(q.next());
+  EXPECT_EQ(q.row().getString(0), "1");
+}
+
+TEST_F(SalesApacheTest, AnOrderThatFailsAnswersItsFailureAndTheBatchGoesOn) {
+  // the item check reads catalogue tables this database lacks: the order's
+  // call fails, the orders around it are imported and answered
+  const std::string failing = R"({"id":912,"dateIssue":"2025-03-10T00:00:00.000Z","salesMan":[{"id":7}],)"
+                              R"("items":[{"amount":1,"item":{"itemBase":{"mainCode":"CAM-01"}}}]})";
+  const auto r = Post("/orv/api/smAdmSalesOrders/ImportOrders", "[" + Order(911, 7) + "," + failing + "," +
+                                                                    Order(913, 7) + "]");
+  ASSERT_EQ(r.status, 200) << r.body;
+  const auto answers = boost::json::parse(r.body).at("result").at(0).as_array();
+  ASSERT_EQ(answers.size(), 3u) << r.body;
+  EXPECT_EQ(answers[0].at("success"), true);
+  EXPECT_EQ(answers[1].at("success"), false) << r.body;
+  EXPECT_EQ(answers[1].at("integrationID"), "912");
+  EXPECT_EQ(answers[2].at("success"), true);
+  EXPECT_EQ(answers[2].at("integrationID"), "913");
+}
+
+TEST_F(SalesApacheTest, ShipmentStatusAndShippingItemAnswerTheirCompletion) {
+  db_->run("insert into USU_CORP (CODIGO, USUARIO, HABILITA) values ('15-300904', 15, 'Sim');");
+  EXPECT_EQ(boost::json::serialize(Result(Get("/orv/api/smAdmSalesOrders/ShipmentStatus/0"))),
+            R"({"completed":false,"message":"Nº do Pedido Não Informado!"})");
+  // no item id from the domain: no "ItemID"
+  EXPECT_EQ(boost::json::serialize(Result(Post("/orv/api/smAdmSalesOrders/ShippingItem", "{}"))),
+            R"({"completed":false,"message":"Item, Código, Refência e/ou Código de Barras do Produto Não Informado"})");
+  db_->run("delete from USU_CORP where CODIGO = '15-300904';");
+}
+
+TEST_F(SalesApacheTest, ABatchWithoutAnOrderAnswersOneFailure) {
+  const std::string nothing =
+      R"({"result":[[{"success":false,"messages":["Nenhum Registro foi Encontrado para Concluir a Operação"]}]]})";
+  for (const char* batch : {"[]", "[1,\"a\",null]"}) {
+    SCOPED_TRACE(batch);
+    EXPECT_EQ(Post("/orv/api/smAdmSalesOrders/ImportOrders", batch).body, nothing);
+  }
+}
+
+// The catalogue tables with the login users: two sizes in grid 4, groups
+// 5 (apps, registered 01.05.2024), 7 (apps, older) and 12 (exported
+// 01.08.2024, not for the apps).
+struct CatalogueDatabase {
+  static std::string Script() {
+    return CatalogueFixtureScript() +
+           LoginFixtureScript({"CEP", "PAISES", "FILIAL", "USUARIOS", "VENDEDOR", "LIVRE", "TABELA",
+                               "USUARIO_FILIAL"}) +
+           LoginFixtureRows() + R"(
+insert into GRADE (CODIGO, GRADE01, GRADE02) values (4, 'P', 'M');
+insert into FX_GRUPOS (CODIGO, DESCRICAO, GRUPO, GRAUCD, CODIGO_GRUPO_PAI, DESCRICAO_GRUPO_PAI, LISTAR_APPS, CADASTRO)
+  values (5, 'CAMISAS', 50, '1.01', 1, 'VESTUARIO', 1, '01.05.2024');
+insert into FX_GRUPOS (CODIGO, DESCRICAO, GRUPO, LISTAR_APPS, EXPORTA, CADASTRO)
+  values (12, 'BERMUDAS', 120, 0, '01.08.2024', '01.01.2020');
+insert into FX_GRUPOS (CODIGO, DESCRICAO, GRUPO, LISTAR_APPS, CADASTRO) values (7, 'ACESSORIOS', 70, 1, '01.01.2020');
+)";
+  }
+};
+
+class CatalogApacheTest : public ModuleApacheTest<CatalogueDatabase> {
+ protected:
+  std::string Ids(const std::string& filter) {
+    std::string out;
+    const auto list = Result(Post("/orv/api/smAdmCatalog/Categories", filter));
+    for (const auto& g : list.at("data").as_array())
+      out += (out.empty() ? "" : ",") + std::to_string(g.at("id").as_int64());
+    return out;
+  }
+};
+
+TEST_F(CatalogApacheTest, AttributesListTheSizesOfTheGridsAfterTheDefault) {
+  EXPECT_EQ(boost::json::serialize(Result(Post("/orv/api/smAdmCatalog/Attributes", R"({"listApps":true})"))),
+            R"({"recordCount":2,"data":[{"id":0,"description":"Default","values":[{"order":999,"value":"Qtde"}]},)"
+            R"({"id":1,"description":"Tamanho","values":[{"order":-1,"value":"M"},{"order":-1,"value":"P"}]}]})");
+}
+
+TEST_F(CatalogApacheTest, CategoriesFollowTheFilter) {
+  EXPECT_EQ(Ids("{}"), "5,7,12");
+  EXPECT_EQ(Ids(R"({"listApps":true})"), "7,5");  // by description
+  EXPECT_EQ(Ids(R"({"dateUpdate":"2024-07-01T00:00:00.000Z"})"), "12");
+  const auto list = Result(Post("/orv/api/smAdmCatalog/Categories", R"({"listApps":true})"));
+  EXPECT_EQ(boost::json::serialize(list.at("data").at(1)),
+            R"({"id":5,"description":"CAMISAS","active":true,"categoryId":50,"groupCode":"1.01","parentID":1,)"
+            R"("parentDescription":"VESTUARIO"})");
+}
+
+}  // namespace
+}  // namespace orv::test
