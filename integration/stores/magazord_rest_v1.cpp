@@ -1,0 +1,660 @@
+#include "magazord_rest_v1.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "dao_adm_sales_order.h"
+#include "format_settings.h"
+#include "json_text.h"
+#include "lib_system.h"
+#include "qry_integration_attributes.h"
+#include "qry_integration_catalogue.h"
+#include "qry_integration_order_status.h"
+#include "qry_integration_platform.h"
+#include "qry_item_lookups.h"
+#include "qry_items.h"
+#include "query_read.h"
+#include "sql_text.h"
+#include "text_utils.h"
+
+namespace orv {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kCR = '\r';
+constexpr std::int32_t kProductsPerPass = 10;
+
+// ---- reading the platform's answers: a missing member reads as empty or 0
+
+std::string Str(const json::Object* o, std::string_view name) {
+  const json::Value* v = o ? o->Find(name) : nullptr;
+  if (!v || v->IsNull() || v->IsArray() || v->IsObject()) return {};
+  return std::string(v->Text());
+}
+
+std::int64_t Int64(const json::Object* o, std::string_view name) {
+  std::int64_t n = 0;
+  if (TryStrToInt64(TrimText(Str(o, name)), n)) return n;
+  // a number written with decimals reads as its whole part
+  const double d = TOrvFactoryIntegrationBase::ParseDecimal(TrimText(Str(o, name)));
+  return std::isfinite(d) ? static_cast<std::int64_t>(d) : 0;
+}
+
+bool IsSuccess(const std::optional<json::Object>& answer) { return answer && Str(&*answer, "status") == "success"; }
+
+std::string Digits(std::string_view text) {
+  std::string out;
+  for (char c : text)
+    if (c >= '0' && c <= '9') out += c;
+  return out;
+}
+
+std::int64_t DigitsInt64(std::string_view text) {
+  std::int64_t n = 0;
+  return TryStrToInt64(Digits(text).substr(0, 18), n) ? n : 0;
+}
+
+// The first `count` characters of a UTF-8 text.
+std::string Utf8Left(const std::string& text, std::size_t count) {
+  std::size_t at = 0, chars = 0;
+  while (at < text.size() && chars < count) {
+    ++at;
+    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+    ++chars;
+  }
+  return text.substr(0, at);
+}
+
+// JSON text with every character outside printable ASCII written as \uXXXX
+// (the escapes already in the text stay).
+std::string AsciiJson(const std::string& text) {
+  std::string out;
+  char buf[8];
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    std::uint32_t cp = 0;
+    std::size_t len = 1;
+    if ((c & 0xE0) == 0xC0) cp = c & 0x1F, len = 2;
+    else if ((c & 0xF0) == 0xE0) cp = c & 0x0F, len = 3;
+    else cp = c & 0x07, len = 4;
+    for (std::size_t k = 1; k < len && i + k < text.size(); ++k) cp = (cp << 6) | (text[i + k] & 0x3F);
+    i += len;
+    auto put = [&](std::uint32_t u) {
+      std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(u));
+      out += buf;
+    };
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      put(0xD800 + (cp >> 10));
+      put(0xDC00 + (cp & 0x3FF));
+    } else {
+      put(cp);
+    }
+  }
+  return out;
+}
+
+json::Value Dec2(double v) { return json::Value(TOrvFactoryIntegrationBase::RoundDecimal2(v)); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Conversions
+
+void TOrvMagazordRESTV1::Pause() { SystemClock().sleepFor(std::chrono::milliseconds(200)); }
+
+std::string TOrvMagazordRESTV1::EncodeURLValue(const std::string& AText) {
+  static const char* const kHex = "0123456789ABCDEF";
+  std::string out;
+  for (char ch : TrimText(AText)) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c < 33 || c > 126 || c == '%' || c == '/' || c == '?' || c == '#' || c == '&' || c == '+') {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+std::int32_t TOrvMagazordRESTV1::StoreNumber(const std::string& ACodigoLoja, std::int32_t AFilial) {
+  std::int32_t n = 0;
+  return TryStrToInt(TrimText(ACodigoLoja), n) && n >= 1 ? n : AFilial;
+}
+
+std::vector<TDateTime> TOrvMagazordRESTV1::OrderDays(TDateTime ADataUpdate, TDateTime ANow) {
+  // Never synchronised: the last week, not every day since the epoch.
+  const TDateTime start = (ADataUpdate > 0 ? ADataUpdate : ANow) - 7.0;
+  std::vector<TDateTime> days;
+  const auto count = static_cast<std::int64_t>(std::floor(ANow) - std::floor(start)) + 1;
+  TDateTime day = start;
+  for (std::int64_t n = 0; n < count; ++n) {
+    days.push_back(day);
+    day = std::floor(day + 1.0);
+  }
+  return days;
+}
+
+TDateTime TOrvMagazordRESTV1::StrToDateYMD(const std::string& AText) {
+  const std::string t = TrimText(AText);
+  std::int32_t y = 0, m = 0, d = 0;
+  if (t.size() < 10 || t[4] != '-' || t[7] != '-' || !TryStrToInt(t.substr(0, 4), y) ||
+      !TryStrToInt(t.substr(5, 2), m) || !TryStrToInt(t.substr(8, 2), d) || !IsValidDate(y, m, d))
+    return 0;
+  return EncodeDate(y, m, d);
+}
+
+std::int32_t TOrvMagazordRESTV1::GetPhoneDdd(const std::string& AText) {
+  std::int32_t n = 0;
+  return TryStrToInt(Digits(AText.substr(0, std::min<std::size_t>(4, AText.size()))), n) ? n : 0;
+}
+
+std::int64_t TOrvMagazordRESTV1::GetPhoneNumber(const std::string& AText) {
+  return AText.size() > 4 ? DigitsInt64(AText.substr(4)) : 0;
+}
+
+std::string TOrvMagazordRESTV1::SkuToMainCode(const std::string& ASku) {
+  const auto dash = ASku.find('-');
+  return dash == std::string::npos ? TrimText(ASku) : ASku.substr(0, dash);
+}
+
+std::string TOrvMagazordRESTV1::IsoDateTime(TDateTime AValue) {
+  const DateTimeParts p = DecodeDateTime(AValue);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.4d-%.2d-%.2dT%.2d:%.2d:%.2d.%.3dZ", p.year, p.month, p.day, p.hour, p.minute,
+                p.second, p.millisecond);
+  return buf;
+}
+
+// ---------------------------------------------------------------------------
+// Catalogue
+
+void TOrvMagazordRESTV1::DoSyncProduct(const std::string& ASKUCode, bool AIsProductQueue) {
+  TOrvIntegrationAuth& a = Auth();
+  auto items = TOrvDBQueryBase::Create<TOrvQryItems>(GetConnection());
+  items->SetRecsMax(kProductsPerPass);
+  items->SetRecsSkip(0);
+  items->SetDATA_UPDATE(a.DataUpdate.value);
+  items->IsSyncProduct = true;
+  items->SetIntegrRestCompanyID(a.CompanyID);
+  items->SetIntegrRestEnvironmentID(a.EnviromentID);
+  items->IsProductQueue = AIsProductQueue;
+  items->IsPhoto = false;
+  items->SKUCode = TrimText(ASKUCode);
+  if (!FoundRow(*items)) return;
+  items->Next([&] {
+    if (StopRequested()) return;
+    const std::string code = TrimText(items->GetCODIGO_PRODUTO());
+    try {
+      UploadProduct(*items);
+    } catch (const std::exception& e) {
+      Log("PROD", code, code, 0, "Falha ao enviar o Produto: " + code + kCR + e.what());
+    }
+  });
+}
+
+void TOrvMagazordRESTV1::UploadProduct(TOrvQryItems& AItem) {
+  TOrvIntegrationAuth& a = Auth();
+  const std::string code = TrimText(AItem.GetCODIGO_PRODUTO());
+  if (AItem.GetCATEGORY_ID() < 0) {
+    Log("PROD", code, code, 0,
+        std::string("MessageRet:  Não Informado o ID da Categoria Vinculado ao Grupo de Produtos") + kCR +
+            "Produto:  " + code);
+    return;
+  }
+  if (AItem.GetMARCA_ID() < 0) {
+    Log("PROD", code, code, 0,
+        std::string("MessageRet:  Não Informado o ID da Marca Vinculado ao Produto") + kCR + "Produto:  " + code);
+    return;
+  }
+  const bool active = AItem.GetPRODUTO_ATIVO() == "S" && AItem.GetREFERENCIA_BASE() != "S" &&
+                      AItem.GetVISIBILIDADE() == 1;
+  const std::string title = TOrvLibSystem::UpperFirstChar(AItem.GetDESCRICAO_PRODUTO());
+  const std::string name = TOrvLibSystem::UpperFirstChar(Utf8Left(AItem.GetDESCRICAO_PRODUTO(), 100));
+  const std::int32_t store = StoreNumber(a.CodigoLoja, AItem.GetFILIAL());
+  const std::int32_t category = AItem.GetCATEGORY_ID();
+  const bool grid = AItem.GetESTOQUE_GRADE() == "S";
+
+  Pause();
+  const bool exists = RequestGetEx("/v2/site/produto/" + EncodeURLValue(code), true) &&
+                      IsSuccess(GetResponseJsonObject());
+
+  TOrvConnection& connection = GetConnection();
+  std::string detail;
+  auto text = TOrvDBQueryBase::Create<TOrvQryItemDetailsDescription>(connection);
+  text->SetCODIGO_PRODUTO(code);
+  if (FoundRow(*text)) detail = text->GetTEXTO();
+  const TDateTime launch = AItem.GetDATA_PREVENDA();
+
+  json::Object storeObject;
+  storeObject.Add("loja", store);
+  storeObject.Add("titulo", title);
+  storeObject.Add("tituloComplemento", "");
+  storeObject.Add("descricao", detail);
+  storeObject.Add("descricaoResumida", title);
+  json::Array stores;
+  stores.emplace_back(std::move(storeObject));
+
+  json::Array categories;
+  if (category > 0) categories.emplace_back(category);
+  auto byGroup = TOrvDBQueryBase::Create<TOrvIntegraCategoryGrupoByID>(connection);
+  byGroup->SetEnvironment(a.EnviromentID);
+  byGroup->SetCompanyID(static_cast<std::int32_t>(a.CompanyID));
+  byGroup->SetGrupoProduto(AItem.GetGRUPO());
+  if (FoundRow(*byGroup))
+    byGroup->Next([&] {
+      if (byGroup->GetCATEGORY_ID() != category) categories.emplace_back(byGroup->GetCATEGORY_ID());
+    });
+  if (AItem.GetCODIGO_COLECAO() > 0) {
+    auto byCollection = TOrvDBQueryBase::Create<TOrvQryIntegrCategoriesCollection>(connection);
+    byCollection->SetFILIAL(static_cast<std::int32_t>(a.CompanyID));
+    byCollection->SetENVIRONMENT(a.EnviromentID);
+    byCollection->SetCOLECAO(AItem.GetCODIGO_COLECAO());
+    if (FoundRow(*byCollection))
+      byCollection->Next([&] {
+        const std::string id = TrimText(byCollection->GetCATAGORIA_ID());
+        std::int32_t n = 0;
+        if (id != std::to_string(category) && TryStrToInt(id, n) && n > 0) categories.emplace_back(n);
+      });
+  }
+  auto byProduct = TOrvDBQueryBase::Create<TOrvQryIntegraProductCategory>(connection);
+  byProduct->SetCODIGO_PRODUTO(code);
+  byProduct->SetENVIROMENT_ID(static_cast<std::int16_t>(a.EnviromentID));
+  byProduct->SetFILIAL(static_cast<std::int32_t>(a.CompanyID));
+  if (FoundRow(*byProduct))
+    byProduct->Next([&] {
+      const std::int32_t id = byProduct->GetCATEGORY_ID();
+      if (id != category && id > 0) categories.emplace_back(id);
+    });
+
+  const std::string colour = AItem.GetID_COR();
+  const auto semicolon = colour.find(';');
+  const std::string colourId = colour.substr(0, semicolon);
+  const std::string colourName = semicolon == std::string::npos ? std::string() : colour.substr(semicolon + 1);
+
+  json::Object body;
+  body.Add("codigo", code);
+  body.Add("nome", name);
+  body.Add("marca", AItem.GetMARCA_ID());
+  body.Add("peso", Dec2(AItem.GetPESO_BRUTO()));
+  body.Add("altura", Dec2(AItem.GetMEDIDA_ALTURA()));
+  body.Add("largura", Dec2(AItem.GetMEDIDA_LARGURA()));
+  body.Add("comprimento", Dec2(AItem.GetMEDIDA_COMPRIMENTO()));
+  body.Add("unidadeMedida", AItem.GetCODIGO_UNI_MED());
+  body.Add("origemFiscal", 0);
+  body.Add("ativo", active);
+  if (!exists) {
+    json::Array kinds;
+    if (!colourId.empty()) kinds.emplace_back(1);
+    kinds.emplace_back(grid ? 2 : 3);
+    body.Add("derivacoes", std::move(kinds));
+  }
+  body.Add("categorias", std::move(categories));
+  body.Add("ncm", AItem.GetCODIGO_NCMSH());
+  body.Add("cest", std::to_string(AItem.GetCEST()));
+  body.Add("produtoLoja", std::move(stores));
+  if (launch > 0) body.Add("dataLancamento", IsoDateTime(launch));
+
+  Pause();
+  const bool sent = exists ? RequestSend("/v2/site/produto/" + EncodeURLValue(code), json::Write(body),
+                                         TRESTRequestMethod::rmPUT)
+                           : RequestSend("/v2/site/produto", json::Write(body), TRESTRequestMethod::rmPOST);
+  if (sent) {
+    Log("PROD", code, code, 1,
+        std::string("MessageRet:  Produto Cadastrado e/ou Alterado com Sucesso!") + kCR + "Produto:  " + code);
+    if (!grid) {
+      EnviarProdutoEstoque(code, code, 0);
+    } else {
+      auto sizes = TOrvDBQueryBase::Create<TOrvQryItemAttributesValues>(connection);
+      sizes->SetCODIGO_PRODUTO(code);
+      if (FoundRow(*sizes))
+        sizes->Next([&] {
+          UploadVariation(AItem, code, active, store, colourName, sizes->GetCODIGO_GERADO(), sizes->GetTAMANHO(),
+                          sizes->GetCODIGO_BARRAS(), sizes->GetPOSICAO());
+        });
+    }
+    EnviarProdutoPrecos(code, TrimText(AItem.GetPROMOCAO()) == "SIM", AItem.GetDESCONTO_MAXIMO(),
+                        AItem.GetTAB_PROM());
+  }
+  DeleteProductQueueEntry(code);
+}
+
+void TOrvMagazordRESTV1::UploadVariation(TOrvQryItems& AItem, const std::string& AProduto, bool AActive,
+                                         std::int32_t AStore, const std::string& AColourName, const std::string& ASku,
+                                         const std::string& ASize, const std::string& ABarCode,
+                                         std::int32_t APosicao) {
+  json::Array stores;
+  stores.emplace_back(AStore);
+  json::Array values;
+  if (!AColourName.empty()) {
+    json::Object v;
+    v.Add("derivacao", 1);
+    v.Add("valor", AColourName);
+    values.emplace_back(std::move(v));
+  }
+  json::Object size;
+  size.Add("derivacao", 2);
+  size.Add("valor", ASize);
+  values.emplace_back(std::move(size));
+
+  json::Object body;
+  body.Add("codigo", ASku);
+  body.Add("nome", ASize);
+  body.Add("peso", Dec2(AItem.GetPESO_BRUTO()));
+  body.Add("altura", Dec2(AItem.GetMEDIDA_ALTURA()));
+  body.Add("largura", Dec2(AItem.GetMEDIDA_LARGURA()));
+  body.Add("comprimento", Dec2(AItem.GetMEDIDA_COMPRIMENTO()));
+  body.Add("ativo", AActive);
+  body.Add("ean", ABarCode);
+  body.Add("derivacoes", std::move(values));
+  body.Add("lojas", std::move(stores));
+
+  const std::string base = "/v2/site/produto/" + EncodeURLValue(AProduto) + "/derivacao";
+  const std::string path = base + "/" + EncodeURLValue(ASku);
+  const bool exists = RequestGetEx(path, false) && IsSuccess(GetResponseJsonObject());
+  Pause();
+  const bool sent = RequestSend(exists ? path : base, json::Write(body),
+                                exists ? TRESTRequestMethod::rmPUT : TRESTRequestMethod::rmPOST);
+  if (sent)
+    Log("PROD", AProduto, ASku, 1,
+        std::string("MessageRet:  Produto/Variação Cadastrado e/ou Alterado com Sucesso!") + kCR +
+            "Produto: " + AProduto + kCR + "Variação: " + ASku);
+  // a size made now gets its stock in a later pass
+  if (exists) EnviarProdutoEstoque(AProduto, ASku, APosicao);
+}
+
+bool TOrvMagazordRESTV1::EnviarProdutoEstoque(const std::string& AProduto, const std::string& ASku,
+                                              std::int32_t APosicao) {
+  if (!Auth().SyncInventory) return false;
+  const double stock = GetStock(AProduto, APosicao, true, true);
+  Pause();
+  TOrvRestParamList query{TOrvRestParams("produto", TRESTRequestParameterKind::pkQUERY, TrimText(ASku))};
+  double reservation = 0;
+  if (RequestGetParams("/v1/listEstoque", query, true)) {
+    const auto answer = GetResponseJsonObject();
+    const json::Value* data = answer ? answer->Find("data") : nullptr;
+    const json::Array* rows = data ? data->IfArray() : nullptr;
+    if (rows && !rows->empty())
+      if (const json::Object* first = rows->front().IfObject())
+        reservation = static_cast<double>(Int64(first, "quantidadeReservadoSaida") -
+                                          Int64(first, "quantidadePrevistaEntrada"));
+  }
+  reservation = std::fabs(reservation);
+  const double quantity = std::max(0.0, stock + reservation);
+  json::Object body;
+  body.Add("produto", ASku);
+  body.Add("deposito", 1);
+  body.Add("quantidade", quantity);
+  body.Add("tipo", 4);
+  body.Add("tipoOperacao", 0);
+  body.Add("origemMovimento", 8);
+  Pause();
+  const bool sent = RequestSend("/v1/estoque", json::Write(body), TRESTRequestMethod::rmPOST);
+  if (sent)
+    Log("ESTO", AProduto, ASku, 1,
+        std::string("MessageRet:  Estoque Atualizado com Sucesso!") + kCR + "Produto:  " + ASku + kCR +
+            "Reserva Plataforma: " + FormatFloat("0.###", reservation) + kCR + "Estoque: " +
+            FormatFloat("0.###", quantity));
+  return sent;
+}
+
+bool TOrvMagazordRESTV1::EnviarProdutoPrecos(const std::string& AProduto, bool AIsPromocao, double ADesconto,
+                                             std::int32_t ATabPromocao) {
+  TOrvIntegrationAuth& a = Auth();
+  if (!a.SyncPricesList) return false;
+  TOrvConnection& connection = GetConnection();
+  double percent = ADesconto;
+  auto discount = TOrvDBQueryBase::Create<TOrvQryIntegrItemsDiscount>(connection);
+  discount->SetFILIAL(static_cast<std::int32_t>(a.CompanyID));
+  discount->SetENVIRONMENT(a.EnviromentID);
+  discount->SetCODIGO_PRODUTO(AProduto);
+  if (FoundRow(*discount)) {
+    if (discount->GetPERCE_DESCONTO_PRODUTO() > 0) percent = discount->GetPERCE_DESCONTO_PRODUTO();
+    else if (discount->GetPERCE_DESCONTO_COLECAO() > 0) percent = discount->GetPERCE_DESCONTO_COLECAO();
+  }
+  const double promotional = AIsPromocao ? RoundDecimal2(GetItemPrice(AProduto, ATabPromocao)) : 0;
+
+  std::vector<std::pair<std::string, std::int32_t>> sizes;  // code, not needed beyond it
+  auto sizeRows = TOrvDBQueryBase::Create<TOrvQryItemAttributesValues>(connection);
+  sizeRows->SetCODIGO_PRODUTO(AProduto);
+  if (FoundRow(*sizeRows)) sizeRows->Next([&] { sizes.emplace_back(sizeRows->GetCODIGO_GERADO(), 0); });
+
+  json::Array prices;
+  double sale = 0, discounted = 0;
+  auto lists = TOrvDBQueryBase::Create<TOrvQryPriceListIntegra>(connection);
+  lists->SetFILIAL(static_cast<std::int32_t>(a.CompanyID));
+  lists->SetENVIRONMENT(a.EnviromentID);
+  if (FoundRow(*lists))
+    lists->Next([&] {
+      auto values = TOrvDBQueryBase::Create<TOrvQryItemsPrices>(connection);
+      values->SetPRODUTO(AProduto);
+      values->SetLISTA_TABELAS(std::to_string(lists->GetTABELA_PRECO()));
+      if (!FoundRow(*values)) return;
+      values->Next([&] {
+        const double value = values->GetVALORFMT();
+        sale = value;
+        discounted = percent > 0 ? RoundDecimal2(value - value * percent * 0.01) : 0;
+        for (const auto& size : sizes) {
+          json::Object e;
+          e.Add("produto", size.first);
+          e.Add("tabelaPreco", lists->GetTABELA_ID());
+          e.Add("precoAntigo", value);
+          e.Add("precoVenda", percent > 0 ? discounted : value);
+          e.Add("percentualDesconto", percent);
+          prices.emplace_back(std::move(e));
+        }
+      });
+    });
+  Pause();
+  const bool sent =
+      RequestSend("/v1/preco", AsciiJson(json::Write(json::Value(std::move(prices)))), TRESTRequestMethod::rmPOST);
+  if (sent)
+    Log("PREC", AProduto, AProduto, 1,
+        std::string("MessageRet:  Preço de Venda Atualizado com Sucesso!") + kCR + "Produto:  " + AProduto + kCR +
+            "Preço de Venda: " + FormatFloat("R$ 0.00", sale) + kCR +
+            (percent > 0 ? "% Desconto: " + FormatFloat("0.##", percent) + " " + FormatFloat("R$ 0.00", discounted)
+                         : std::string()) +
+            (promotional > 0 ? "Preço Promocional: " + FormatFloat("R$ 0.00", promotional) : std::string()));
+  return sent;
+}
+
+// ---------------------------------------------------------------------------
+// Order status
+
+bool TOrvMagazordRESTV1::SetPedidoSituacao(const std::string& ACodigo, std::int32_t ASituacao) {
+  const std::string code = TrimText(ACodigo);
+  if (code.empty() || ASituacao <= 0) return false;
+  try {
+    json::Object body;
+    body.Add("situacao", ASituacao);
+    Pause();
+    if (!RequestSend("/v2/site/pedido/" + EncodeURLValue(code) + "/situacao", json::Write(body),
+                     TRESTRequestMethod::rmPUT))
+      return false;
+    Log("PEDI", code, code, 1,
+        std::string("MessageRet: Status do Pedido Alterado com Sucesso") + kCR + "Código do Status:  " +
+            std::to_string(ASituacao));
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool TOrvMagazordRESTV1::SetPedidoSituacaoText(const std::string& ACodigo, const std::string& ASituacao) {
+  std::int32_t n = 0;
+  return TryStrToInt(TrimText(ASituacao), n) && SetPedidoSituacao(ACodigo, n);
+}
+
+void TOrvMagazordRESTV1::SyncSalesOrderStatus() {
+  TOrvIntegrationAuth& a = Auth();
+  auto queue = TOrvDBQueryBase::Create<TOrvQryOrderStatusQueue>(GetConnection());
+  queue->SetFILIAL(static_cast<std::int32_t>(a.CompanyID));
+  queue->SetENVIRONMENT(a.EnviromentID);
+  queue->SetSTATUS_PEDIDO(1);
+  if (!FoundRow(*queue)) return;
+  queue->Next([&] {
+    if (StopRequested()) return;
+    const std::string document = queue->GetDOCUMENTO_PEDIDO();
+    if (!SetPedidoSituacao(document, 8)) return;  // stays queued
+    DeleteOrderStatusQueueEntry(queue->GetCODIGO_PEDIDO(), 1);
+    const std::string quote = std::to_string(queue->GetCODIGO_ORCAMENTO());
+    Log("PEDI", quote, document, 1,
+        std::string("MessageRet:  Pedido Entregue e Concluído Com Sucesso!") + kCR + "Orçamento:  " + quote + kCR +
+            "Pedido:  " + std::to_string(queue->GetCODIGO_PEDIDO()) + kCR + "Pedido/ID:  " +
+            std::to_string(queue->GetORDER_ID()) + kCR + "Documento/ID:  " + document + kCR + "Data Chegada:  " +
+            FormatDateTime("", queue->GetEXPED_DATA_CHEGADA()));
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Invoices
+
+std::string TOrvMagazordRESTV1::ReadInvoiceXml(TDateTime AIssue, const std::string& AKey) const {
+  const std::string key = TrimText(AKey);
+  const bool digits =
+      key.size() == 44 && std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; });
+  const std::string base = TrimText(Auth().PathNfe);
+  if (AIssue <= 0 || !digits || base.empty()) return {};
+  const fs::path file =
+      fs::path(base) / FormatDateTime("yyyy", AIssue) / FormatDateTime("mm", AIssue) / "Email" / (key + "-nfe.xml");
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) return {};
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return TrimText(text.str());
+}
+
+void TOrvMagazordRESTV1::SaveRequestBody(const std::string& AName, const std::string& ABody) {
+  // Only letters, digits, ".", "-" and "_" of the name (it comes from the
+  // data): the file stays in the log folder.
+  std::string name;
+  for (char c : AName)
+    name += (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.') ? c : '_';
+  if (name.find_first_not_of('.') == std::string::npos) return;
+  try {
+    SaveTextFile((fs::path(LogFileName()).parent_path() / name).string(), ABody);
+  } catch (const std::exception&) {
+    // a copy for support only
+  }
+}
+
+bool TOrvMagazordRESTV1::SendInvoice(TOrvQryIntegraSalesOrderInvoices& AInvoice) {
+  TOrvIntegrationAuth& a = Auth();
+  const std::string document = AInvoice.GetDOCUMENTO_PEDIDO();
+  const std::string key = AInvoice.GetCHAVE_ACESSO();
+  const std::string invoiceNumber = AInvoice.GetNUMERO_FATURA();
+  std::string tracking = AInvoice.GetNUM_CONHEC(), link;
+  if (AInvoice.GetTIPO_NUM_CONHEC() == "SRO") {
+    link = "https://rastreamento.magazord.com.br/correios.php?objeto=" + tracking;
+  } else {
+    if (tracking.empty()) tracking = std::to_string(DigitsInt64(invoiceNumber));
+    link = ExpandTrackingTemplate(AInvoice.GetURL_BASE_RASTREIO(), AInvoice.GetFILIAL_CNPJ(), invoiceNumber,
+                                  AInvoice.GetDESTINO_CPF_CNPJ(), AInvoice.GetDESTINO_PESSOA(), tracking, "");
+  }
+  if (!AInvoice.GetEXPED_URL_RASTREIO().empty()) link = AInvoice.GetEXPED_URL_RASTREIO();
+  const std::string xml = ReadInvoiceXml(AInvoice.GetDATA_EMISSAO(), key);
+
+  json::Object shipment;
+  shipment.Add("codigoRastreio", tracking);
+  shipment.Add("link", link);
+  json::Object nfe;
+  nfe.Add("numero", DigitsInt64(invoiceNumber));
+  nfe.Add("serie", static_cast<std::int32_t>(DigitsInt64(AInvoice.GetSERIE_FATURA())));
+  nfe.Add("chave", key);
+  nfe.Add("data", FormatDateTime("yyyy-mm-dd hh:nn:ss", AInvoice.GetDATA_EMISSAO_HORA()));
+  nfe.Add("valorFrete", AInvoice.GetVALOR_FRETE());
+  nfe.Add("valor", AInvoice.GetTOTAL_FATURA());
+  nfe.Add("situacao", 3);
+  nfe.Add("tipo", 1);
+  nfe.Add("xml", xml);
+  nfe.Add("notificaTransportadora", true);
+  json::Array nfes;
+  nfes.emplace_back(std::move(nfe));
+  json::Object body;
+  body.Add("situacao", 6);
+  body.Add("pedidoRastreio", std::move(shipment));
+  body.Add("notaFiscal", std::move(nfes));
+  const std::string text = json::Write(body);
+  SaveRequestBody("_" + document + "_magazord_nfe.json", text);
+
+  SetPedidoSituacao(document, 5);
+  Pause();
+  const std::string quote = std::to_string(AInvoice.GetCODIGO_ORCAMENTO());
+  const std::int32_t company = AInvoice.GetFILIAL_FATURA() > 0 ? AInvoice.GetFILIAL_FATURA()
+                                                                : static_cast<std::int32_t>(a.CompanyID);
+  auto markSent = [&] {
+    TOrvDAOAdmSalesOrder dao;
+    dao.SetSyncFatura(company, a.EnviromentID, AInvoice.GetCODIGO_FATURA());
+    UpdateQuoteStatus("6", "Pedido Enviado", AInvoice.GetCODIGO_ORCAMENTO());
+  };
+  if (!RequestSend("/v2/site/pedido/" + EncodeURLValue(document) + "/notaFiscal", text,
+                   TRESTRequestMethod::rmPOST)) {
+    // the platform already has this invoice: its message names the key
+    const auto answer = GetResponseJsonObject();
+    const std::string message = answer ? Str(&*answer, "message") : "";
+    if (!key.empty() && message.find(key) != std::string::npos) markSent();
+    return false;
+  }
+  markSent();
+  SetPedidoSituacao(document, 6);
+  SetPedidoSituacao(document, 7);
+  Log("PEDI", std::to_string(AInvoice.GetCODIGO_PEDIDO()), document, 1,
+      std::string("MessageRet:  Fatura Enviada Com Sucesso!") + kCR + "Orçamento:  " + quote + kCR + "Pedido:  " +
+          std::to_string(AInvoice.GetCODIGO_PEDIDO()) + kCR + "Pedido/ID:  " + std::to_string(AInvoice.GetORDER_ID()) +
+          kCR + "Documento/ID:  " + document + kCR + "Link Rastreio:  " + link + kCR + "Fatura:  " +
+          std::to_string(AInvoice.GetCODIGO_FATURA()) + kCR + "Nota Fiscal:  " + invoiceNumber + kCR +
+          "Notifica Transportadora:  Sim" + kCR + "Chave de Acesso:  " + key);
+  return true;
+}
+
+void TOrvMagazordRESTV1::SyncSalesOrderInvoices() {
+  TOrvIntegrationAuth& a = Auth();
+  const std::int32_t store = [&] {
+    std::int32_t n = 0;
+    return TryStrToInt(TrimText(a.CodigoLoja), n) ? n : 0;
+  }();
+  const std::int32_t filial = static_cast<std::int32_t>(a.CompanyID);
+  const std::int32_t invoiceCompany = a.SyncInvoicStorageID > 0 ? a.SyncInvoicStorageID : filial;
+  auto invoices = TOrvDBQueryBase::Create<TOrvQryIntegraSalesOrderInvoices>(GetConnection());
+  invoices->SetCODIGO_FILIAL(store > 0 ? store : a.SyncInvoicStorageID > 0 ? filial : 0);
+  invoices->SetFILIAL_FATURA(invoiceCompany);
+  invoices->SetENVIRONMENT(a.EnviromentID);
+  if (!FoundRow(*invoices)) return;
+  invoices->Next([&] {
+    if (StopRequested()) return;
+    try {
+      SendInvoice(*invoices);
+    } catch (const std::exception& e) {
+      Log("PEDI", std::to_string(invoices->GetCODIGO_PEDIDO()), invoices->GetDOCUMENTO_PEDIDO(), 0,
+          "Falha ao enviar a Nota Fiscal da fatura " + std::to_string(invoices->GetCODIGO_FATURA()) + kCR + e.what());
+    }
+    if (a.Sleep > 0 && !StopRequested()) SystemClock().sleepFor(std::chrono::milliseconds(a.Sleep));
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Orders
+
+void TOrvMagazordRESTV1::SyncSalesOrder() {}
+
+bool TOrvMagazordRESTV1::SetSalesOrder(const json::Object& AOrder, std::int32_t ACompanyCode) {
+  (void)AOrder;
+  (void)ACompanyCode;
+  return false;
+}
+
+}  // namespace orv

@@ -1,0 +1,306 @@
+// The Magazord site client against a fake platform: product, size, stock and
+// price uploads, delivered-order statuses and invoices, on the test database.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "catalogue_fixtures.h"
+#include "domain_test_env.h"
+#include "fixed_clock.h"
+#include "fixture_tables.h"
+#include "http_test_server.h"
+#include "integration_fixtures.h"
+#include "integration_lookups_db.h"
+#include "integration_test_support.h"
+#include "json_text.h"
+#include "magazord_rest_v1.h"
+#include "quote_saving_db.h"
+#include "tables/test_schema.h"
+#include "test_database.h"
+
+namespace orv {
+namespace {
+
+using test::FakeReply;
+using test::HttpTestServer;
+
+const char* const kKey = "41260312345678000199550010000012341000012345";
+
+// CAM01: colour 15;Azul, grid stock with sizes P (known to the platform) and
+// M (new), list price 99.99 in table 1 (platform table 77), maximum discount
+// 10, stock -10 of size P. BONE1: no grid, already on the platform. SEMCAT:
+// its group has no platform category. Invoice 900 of order 70 (document
+// "MZ-1001"), queued as delivered.
+const char* const kRows = R"(
+insert into COLECOES (CODIGO, DESCRICAO, ORVREP, ATIVO) values (1, 'VERAO', 1, 'S');
+insert into GRUPO (CODIGO, DESCRICAO, GRUPO, MAGENTO_CATEGORIA) values (5, 'CAMISAS', 50, 500);
+insert into GRUPO (CODIGO, DESCRICAO, GRUPO, MAGENTO_CATEGORIA) values (6, 'SEM', 60, -1);
+insert into CORES (CODIGO, DESCRICAO) values ('AZ', 'AZUL');
+insert into INTEGRACAO_CORES values ('AZ', 1, 4, '15;Azul');
+insert into PRODUTO (CODIGO, DESCRICAO, TIPO, ATIVO, COLECAO, GRUPO, PESO, CODIGO_NCMSH, PROMOCAO, TAB_PROM,
+  ESTOQUE_GRADE, CORES, FILIAL, DESCONTO_MAXIMO, CEST)
+  values ('CAM01', 'camisa polo', 'PA', 'S', 1, 5, 0.257, '61051000', 'SIM', 2, 'S', 'AZ', 1, 10, 2800100);
+insert into PRODUTO (CODIGO, DESCRICAO, TIPO, ATIVO, COLECAO, GRUPO, ESTOQUE_GRADE, FILIAL)
+  values ('BONE1', 'bone', 'PA', 'S', 1, 5, 'N', 1);
+insert into PRODUTO (CODIGO, DESCRICAO, TIPO, ATIVO, COLECAO, GRUPO, ESTOQUE_GRADE, FILIAL)
+  values ('SEMCAT', 'sem', 'PA', 'S', 1, 6, 'N', 1);
+insert into PRODUTO_ECOMMERCE (PRODUTO, SINCRONIZAR, VISIBILIDADE, MARCA_ID, DATA_PREVENDA)
+  values ('CAM01', 'S', 1, 9, '2026-03-01 10:20:30');
+insert into PRODUTO_ECOMMERCE (PRODUTO, SINCRONIZAR, VISIBILIDADE, MARCA_ID) values ('BONE1', 'S', 1, 9);
+insert into PRODUTO_ECOMMERCE (PRODUTO, SINCRONIZAR, VISIBILIDADE, MARCA_ID) values ('SEMCAT', 'S', 1, 9);
+insert into CODIGOBARRAS (CODIGOBARRAS, PRODUTO, COD_GRADE, GRADE, TAMANHO) values ('7890000000101', 'CAM01', 1, 1, 'P');
+insert into CODIGOBARRAS (CODIGOBARRAS, PRODUTO, COD_GRADE, GRADE, TAMANHO) values ('7890000000102', 'CAM01', 1, 2, 'M');
+insert into INTEGRACAO_SYNC_PRODUTOS values (1, 4, 'CAM01');
+insert into INTEGRACAO_SYNC_PRODUTOS values (1, 4, 'BONE1');
+insert into INTEGRACAO_SYNC_PRODUTOS values (1, 4, 'SEMCAT');
+insert into INTEGRACAO_PRODUTOS_FILA values (1, 4, 'CAM01');
+insert into INTEGRACAO_PRODUTOS_FILA values (1, 4, 'BONE1');
+insert into INTEGRACAO_PRODUTOS_FILA values (1, 4, 'SEMCAT');
+insert into TABELA (CODIGO, NOME) values (1, 'VAREJO');
+insert into PROD_TAB (CODIGO, PRODUTO, TABELA, VALORFMT) values ('1', 'CAM01', 1, 99.99);
+insert into INTEGRACAO_TABELAS values (1, 4, 1, 77);
+insert into FX_POSICAO_ESTOQUE (PROCEDIMENTO, PRODUTO, FILIAL, TIPO, SALDO_ESTOQUE, SALDO_GD01)
+  values ('P_POSICAO_ESTOQUE_ECOMM', 'CAM01', 0, 'S', -10, -10);
+insert into FX_POSICAO_ESTOQUE (PROCEDIMENTO, PRODUTO, FILIAL, TIPO, SALDO_ESTOQUE)
+  values ('P_POSICAO_ESTOQUE_ECOMM', 'BONE1', 0, 'S', 4);
+insert into FX_INTEGRACAO_FATURAS (CODIGO_FILIAL, ENVIRONMENT, CODIGO_FATURA, SYNC, CODIGO_PEDIDO, CODIGO_ORCAMENTO,
+  ORDER_ID, DATA_EMISSAO, NUMERO_FATURA, SERIE_FATURA, TOTAL_FATURA, CHAVE_ACESSO, FILIAL_FATURA, VALOR_FRETE,
+  TIPO_NUM_CONHEC, NUM_CONHEC, DOCUMENTO_PEDIDO, DATA_EMISSAO_HORA, EXPED_DATA_CHEGADA)
+  values (1, 4, 900, 0, 70, 300, 5001, '2026-03-09', '000001234', '1', 150.5,
+  '41260312345678000199550010000012341000012345', 1, 10, 'SRO', '', 'MZ-1001', '2026-03-09 14:05:06',
+  '2026-03-10 09:00:00');
+insert into INTEGRACAO_FATURAS (FILIAL, ENVIRONMENT, CODIGO_FATURA, SYNC) values (1, 4, 900, 0);
+insert into INTEGRA_PEDIDO_STATUS_FILA values (1, 4, 70, 1);
+insert into ORCAMENTO (CODIGO, FILIAL) values (300, 1);
+)";
+
+std::string Schema() {
+  std::string integration = test::IntegrationFixtureScript();
+  for (const char* table : {"PRODUTO", "GRUPO", "FILIAL", "DETALHES", "DETALHES_ITENS", "VENDEDOR"}) {
+    const std::string ddl(test::FindTableSchema(table)->ddl);
+    if (const auto at = integration.find(ddl); at != std::string::npos) integration.erase(at, ddl.size());
+  }
+  return test::CatalogueFixtureScript() + integration + std::string(test::ddl::kIntegracaoFaturas) + kRows;
+}
+
+json::Value Parse(const std::string& text) { return json::Parse(text); }
+
+class MagazordClient : public ::testing::Test {
+ protected:
+  MagazordClient() {
+    SetIntegrationRecords(records);
+    SetIntegrationLookups(std::make_shared<TIntegrationLookupsDb>());
+    SetQuoteSaving(std::make_shared<TQuoteSavingDb>());
+    TOrvIntegrationAuth& a = client.Auth();
+    a.CompanyID = 1;
+    a.EnviromentID = 4;
+    a.BaseUrl = server.baseUrl();
+    a.ResourceURI = "/api";
+    a.ConsumerKey = "mz-user";
+    a.ConsumerSecret = "mz-s3cr3t";
+    a.Authentication = 2;
+    a.SyncInventory = true;
+    a.SyncPricesList = true;
+    a.PathNfe = nfe.path();
+    client.SetLogFolder(logs.path());
+    client.PrepareAuth();
+  }
+  ~MagazordClient() override {
+    BackgroundRunner::Instance().Drain(std::chrono::seconds(10));
+    SetQuoteSaving(nullptr);
+    SetIntegrationLookups(nullptr);
+    SetIntegrationRecords(nullptr);
+  }
+
+  long long Count(const std::string& sql) { return test::DomainTestEnv::queryInt(env.main(), sql); }
+
+  std::vector<test::RecordedRequest> Requests(const std::string& method, const std::string& path) const {
+    std::vector<test::RecordedRequest> out;
+    for (const auto& r : server.requests())
+      if (r.method == method && r.path == path) out.push_back(r);
+    return out;
+  }
+
+  test::FixedClock clock{EncodeDateTime(2026, 3, 10, 10, 0, 0)};
+  test::TempDir logs{"mzlogs"};
+  test::TempDir nfe{"mznfe"};
+  test::DomainTestEnv env{Schema(), false};
+  HttpTestServer server;
+  std::shared_ptr<test::MemoryRecords> records = std::make_shared<test::MemoryRecords>();
+  TOrvMagazordRESTV1 client;
+};
+
+TEST(MagazordRules, StoreNumberEncodingAndWindows) {
+  struct Store {
+    const char* codigoLoja;
+    std::int32_t expected;
+  };
+  for (const Store& c : {Store{"", 3}, Store{"0", 3}, Store{"abc", 3}, Store{"-2", 3}, Store{" 7 ", 7}})
+    EXPECT_EQ(TOrvMagazordRESTV1::StoreNumber(c.codigoLoja, 3), c.expected) << c.codigoLoja;
+
+  // Every character that could end a path segment or start a query is encoded.
+  EXPECT_EQ(TOrvMagazordRESTV1::EncodeURLValue(" AB 1/2?x#y&z+w%.-_ "), "AB%201%2F2%3Fx%23y%26z%2Bw%25.-_");
+  EXPECT_EQ(TOrvMagazordRESTV1::EncodeURLValue("CAMISÃO"), "CAMIS%C3%83O");
+
+  // Ten days since the last pass: a week more and today, one window a day.
+  const TDateTime now = EncodeDateTime(2026, 3, 10, 10, 0, 0);
+  const auto days = TOrvMagazordRESTV1::OrderDays(now - 10, now);
+  ASSERT_EQ(days.size(), 18u);
+  EXPECT_EQ(days.front(), now - 17);
+  EXPECT_EQ(days[1], EncodeDate(2026, 2, 22));
+  EXPECT_EQ(days.back(), EncodeDate(2026, 3, 10));
+  // Never synchronised: the last week, not every day since the epoch.
+  EXPECT_EQ(TOrvMagazordRESTV1::OrderDays(0, now).size(), 8u);
+
+  EXPECT_EQ(TOrvMagazordRESTV1::IsoDateTime(EncodeDateTime(2026, 3, 1, 10, 20, 30, 5)), "2026-03-01T10:20:30.005Z");
+  EXPECT_EQ(TOrvMagazordRESTV1::StrToDateYMD("2026-03-09 14:00:00"), EncodeDate(2026, 3, 9));
+  EXPECT_EQ(TOrvMagazordRESTV1::StrToDateYMD("2026-02-30"), 0);
+  EXPECT_EQ(TOrvMagazordRESTV1::GetPhoneDdd("(44)99876-5432"), 44);
+  EXPECT_EQ(TOrvMagazordRESTV1::GetPhoneNumber("(44)99876-5432"), 998765432);
+  EXPECT_EQ(TOrvMagazordRESTV1::GetPhoneNumber("(44)"), 0);
+  EXPECT_EQ(TOrvMagazordRESTV1::SkuToMainCode("1234-42"), "1234");
+  EXPECT_EQ(TOrvMagazordRESTV1::SkuToMainCode(" 1234 "), "1234");
+}
+
+TEST_F(MagazordClient, NewGridProductWithSizesStockAndPrices) {
+  server.on("GET", "/api/v2/site/produto/CAM01", FakeReply(404, R"({"status":"error"})"));
+  server.on("POST", "/api/v2/site/produto", FakeReply(201, R"({"status":"success"})"));
+  server.on("GET", "/api/v2/site/produto/CAM01/derivacao/CAM01-P", FakeReply(200, R"({"status":"success"})"));
+  server.on("PUT", "/api/v2/site/produto/CAM01/derivacao/CAM01-P", FakeReply(200, R"({"status":"success"})"));
+  server.on("POST", "/api/v2/site/produto/CAM01/derivacao", FakeReply(201, R"({"status":"success"})"));
+  server.on("GET", "/api/v1/listEstoque",
+            FakeReply(200, R"({"data":[{"quantidadeReservadoSaida":2,"quantidadePrevistaEntrada":5}]})"));
+  server.on("POST", "/api/v1/estoque", FakeReply(200, "{}"));
+  server.on("POST", "/api/v1/preco", FakeReply(200, "{}"));
+  client.DoSyncProduct("CAM01", false);
+
+  // Basic authentication on every request.
+  for (const auto& r : server.requests()) EXPECT_EQ(r.header("Authorization").rfind("Basic ", 0), 0u) << r.target;
+
+  const auto posted = Requests("POST", "/api/v2/site/produto");
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].body,
+            R"({"codigo":"CAM01","nome":"Camisa Polo","marca":9,"peso":0.26,"altura":0,"largura":0,)"
+            R"("comprimento":0,"unidadeMedida":"","origemFiscal":0,"ativo":true,"derivacoes":[1,2],)"
+            R"("categorias":[500],"ncm":"61051000","cest":"2800100","produtoLoja":[{"loja":1,)"
+            R"("titulo":"Camisa Polo","tituloComplemento":"","descricao":"","descricaoResumida":"Camisa Polo"}],)"
+            R"("dataLancamento":"2026-03-01T10:20:30.000Z"})");
+
+  // P is known: updated and its stock sent; M is new: created, stock later.
+  const auto put = Requests("PUT", "/api/v2/site/produto/CAM01/derivacao/CAM01-P");
+  ASSERT_EQ(put.size(), 1u);
+  EXPECT_EQ(put[0].body,
+            R"({"codigo":"CAM01-P","nome":"P","peso":0.26,"altura":0,"largura":0,"comprimento":0,"ativo":true,)"
+            R"("ean":"7890000000101","derivacoes":[{"derivacao":1,"valor":"Azul"},{"derivacao":2,"valor":"P"}],)"
+            R"("lojas":[1]})");
+  ASSERT_EQ(Requests("POST", "/api/v2/site/produto/CAM01/derivacao").size(), 1u);
+  const auto stockReads = Requests("GET", "/api/v1/listEstoque");
+  ASSERT_EQ(stockReads.size(), 1u);
+  EXPECT_EQ(stockReads[0].query, "produto=CAM01-P");
+  // Reservation 5 - 2 made positive: 3; stock -10 + 3 is below 0: 0.
+  const auto stock = Requests("POST", "/api/v1/estoque");
+  ASSERT_EQ(stock.size(), 1u);
+  EXPECT_EQ(stock[0].body,
+            R"({"produto":"CAM01-P","deposito":1,"quantidade":0,"tipo":4,"tipoOperacao":0,"origemMovimento":8})");
+
+  // 10 % off 99.99 in platform table 77, for each size.
+  const auto prices = Requests("POST", "/api/v1/preco");
+  ASSERT_EQ(prices.size(), 1u);
+  const json::Value array = Parse(prices[0].body);
+  ASSERT_TRUE(array.IsArray());
+  ASSERT_EQ(array.AsArray().size(), 2u);
+  EXPECT_EQ(json::Write(array.AsArray()[0]),
+            R"({"produto":"CAM01-P","tabelaPreco":77,"precoAntigo":99.99,"precoVenda":89.99,"percentualDesconto":10})");
+
+  EXPECT_EQ(Count("select count(*) from INTEGRACAO_PRODUTOS_FILA where CODIGO_PRODUTO = 'CAM01'"), 0);
+  BackgroundRunner::Instance().Drain(std::chrono::seconds(10));
+  bool stockLogged = false;
+  for (const auto& row : records->Logs())
+    if (row.TIPO == "ESTO")
+      stockLogged = row.MENSAGEM.find("Reserva Plataforma: 3\rEstoque: 0") != std::string::npos;
+  EXPECT_TRUE(stockLogged);
+}
+
+TEST_F(MagazordClient, QueueExistingProductAndMissingCategory) {
+  client.Auth().CodigoLoja = "7";
+  server.on("GET", "/api/v2/site/produto/BONE1", FakeReply(200, R"({"status":"success"})"));
+  server.on("PUT", "/api/v2/site/produto/BONE1", FakeReply(200, R"({"status":"success"})"));
+  server.on("GET", "/api/v1/listEstoque", FakeReply(500, "{}"));
+  server.on("POST", "/api/v1/estoque", FakeReply(200, "{}"));
+  server.on("POST", "/api/v1/preco", FakeReply(200, "{}"));
+  // CAM01 is refused: it still leaves the queue, with no stock or prices.
+  server.on("GET", "/api/v2/site/produto/CAM01", FakeReply(404, "{}"));
+  server.on("POST", "/api/v2/site/produto", FakeReply(422, R"({"status":"error"})"));
+  client.SyncProducts();
+
+  const auto put = Requests("PUT", "/api/v2/site/produto/BONE1");
+  ASSERT_EQ(put.size(), 1u);
+  const json::Object body = Parse(put[0].body).AsObject();
+  EXPECT_EQ(body.Find("derivacoes"), nullptr);
+  EXPECT_EQ(body.Find("dataLancamento"), nullptr);
+  EXPECT_NE(json::Write(*body.Find("produtoLoja")).find(R"("loja":7,)"), std::string::npos);
+  // No grid: the product's own stock, no reservation read.
+  const auto stock = Requests("POST", "/api/v1/estoque");
+  ASSERT_EQ(stock.size(), 1u);
+  EXPECT_EQ(Parse(stock[0].body).AsObject().Find("quantidade")->NumberText(), "4");
+  // No price list row of BONE1: the empty array is still posted.
+  ASSERT_EQ(Requests("POST", "/api/v1/preco").size(), 1u);
+  EXPECT_EQ(Requests("POST", "/api/v1/preco")[0].body, "[]");
+
+  EXPECT_EQ(Count("select count(*) from INTEGRACAO_PRODUTOS_FILA"), 1);
+  EXPECT_EQ(Count("select count(*) from INTEGRACAO_PRODUTOS_FILA where CODIGO_PRODUTO = 'SEMCAT'"), 1);
+  EXPECT_TRUE(Requests("GET", "/api/v2/site/produto/SEMCAT").empty());
+  BackgroundRunner::Instance().Drain(std::chrono::seconds(10));
+  bool missing = false;
+  for (const auto& row : records->Logs())
+    if (row.TIPO == "PROD" && row.CODIGO == "SEMCAT" && row.STATUS == 0)
+      missing = row.MENSAGEM.find("Categoria") != std::string::npos;
+  EXPECT_TRUE(missing);
+}
+
+TEST_F(MagazordClient, DeliveredStatusAndInvoice) {
+  server.on("PUT", "/api/v2/site/pedido/MZ-1001/situacao", FakeReply(200, "{}"));
+  server.on("POST", "/api/v2/site/pedido/MZ-1001/notaFiscal", FakeReply(200, "{}"));
+  {
+    const std::filesystem::path dir = std::filesystem::path(nfe.path()) / "2026" / "03" / "Email";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / (std::string(kKey) + "-nfe.xml")) << "  <nfeProc>ok</nfeProc>\n";
+  }
+  client.SyncSalesOrderStatus();
+  EXPECT_EQ(Count("select count(*) from INTEGRA_PEDIDO_STATUS_FILA"), 0);
+
+  client.SyncSalesOrderInvoices();
+  const auto invoice = Requests("POST", "/api/v2/site/pedido/MZ-1001/notaFiscal");
+  ASSERT_EQ(invoice.size(), 1u);
+  EXPECT_EQ(json::Write(Parse(invoice[0].body)),
+            json::Write(Parse(R"({"situacao":6,"pedidoRastreio":{"codigoRastreio":"","link":)"
+            R"("https://rastreamento.magazord.com.br/correios.php?objeto="},"notaFiscal":[{"numero":1234,"serie":1,)"
+            R"("chave":"41260312345678000199550010000012341000012345","data":"2026-03-09 14:05:06",)"
+            R"("valorFrete":10,"valor":150.5,"situacao":3,"tipo":1,"xml":"<nfeProc>ok</nfeProc>",)"
+            R"("notificaTransportadora":true}]})")));
+  std::vector<std::string> statuses;
+  for (const auto& r : Requests("PUT", "/api/v2/site/pedido/MZ-1001/situacao")) statuses.push_back(r.body);
+  EXPECT_EQ(statuses, (std::vector<std::string>{R"({"situacao":8})", R"({"situacao":5})", R"({"situacao":6})",
+                                                R"({"situacao":7})"}));
+  EXPECT_EQ(Count("select SYNC from INTEGRACAO_FATURAS where CODIGO_FATURA = 900"), 1);
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(logs.path()) / "_MZ-1001_magazord_nfe.json"));
+}
+
+TEST_F(MagazordClient, RefusedInvoice) {
+  server.on("PUT", "/api/v2/site/pedido/MZ-1001/situacao", FakeReply(200, "{}"));
+  server.on("POST", "/api/v2/site/pedido/MZ-1001/notaFiscal", FakeReply(400, R"({"message":"invalid"})"));
+  server.on("POST", "/api/v2/site/pedido/MZ-1001/notaFiscal",
+            FakeReply(400, std::string(R"({"message":"Nota )") + kKey + R"( ja cadastrada"})"));
+  // Refused for another reason: stays pending.
+  client.SyncSalesOrderInvoices();
+  EXPECT_EQ(Count("select SYNC from INTEGRACAO_FATURAS where CODIGO_FATURA = 900"), 0);
+  // Refused as already there (its key in the message): marked as sent, without
+  // the statuses after the upload.
+  client.SyncSalesOrderInvoices();
+  EXPECT_EQ(Count("select SYNC from INTEGRACAO_FATURAS where CODIGO_FATURA = 900"), 1);
+  EXPECT_EQ(Requests("PUT", "/api/v2/site/pedido/MZ-1001/situacao").size(), 2u);
+}
+
+}  // namespace
+}  // namespace orv
