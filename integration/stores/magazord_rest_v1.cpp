@@ -649,12 +649,233 @@ void TOrvMagazordRESTV1::SyncSalesOrderInvoices() {
 // ---------------------------------------------------------------------------
 // Orders
 
-void TOrvMagazordRESTV1::SyncSalesOrder() {}
+void TOrvMagazordRESTV1::SyncSalesOrder() {
+  TOrvIntegrationAuth& a = Auth();
+  std::string statuses = TrimText(a.OrderStatus);
+  if (statuses.empty()) statuses = "1,2,4";
+  Pause();
+  if (!RequestGet("/v2/site/loja")) return;
+  std::vector<std::pair<std::int64_t, std::int64_t>> stores;  // id, code
+  {
+    const auto answer = GetResponseJsonObject();
+    const json::Value* data = answer ? answer->Find("data") : nullptr;
+    const json::Value* items = data && data->IfObject() ? data->IfObject()->Find("items") : nullptr;
+    if (const json::Array* list = items ? items->IfArray() : nullptr)
+      for (const json::Value& e : *list)
+        if (const json::Object* store = e.IfObject()) stores.emplace_back(Int64(store, "id"), Int64(store, "codigo"));
+  }
+  const std::vector<TDateTime> days = OrderDays(a.DataUpdate.value, Now());
+  for (const auto& [id, code] : stores) {
+    for (TDateTime day : days) {
+      if (StopRequested()) return;
+      const std::string date = FormatDateTime("yyyy-mm-dd", day);
+      Pause();
+      if (!RequestGet("/v2/site/pedido?situacao=" + EncodeURLValue(statuses) + "&orderDirection=asc" +
+                      "&dataHora[gte]=" + date + "&dataHora[lte]=" + date + "&loja=" + std::to_string(id)))
+        continue;
+      const auto answer = GetResponseJsonObject();
+      if (!IsSuccess(answer)) continue;
+      const json::Value* data = answer->Find("data");
+      const json::Value* items = data && data->IfObject() ? data->IfObject()->Find("items") : nullptr;
+      const json::Array* orders = items ? items->IfArray() : nullptr;
+      if (!orders) continue;
+      // the listing is read before the next request overwrites the answer
+      const json::Array list = *orders;
+      for (const json::Value& e : list) {
+        if (StopRequested()) return;
+        const json::Object* order = e.IfObject();
+        if (!order) continue;
+        try {
+          SetSalesOrder(*order, static_cast<std::int32_t>(code));
+        } catch (const std::exception& ex) {
+          Log("PEDI", Str(order, "codigo"), Str(order, "id"), 0,
+              "Falha ao importar o Pedido: " + Str(order, "codigo") + kCR + ex.what());
+        }
+      }
+    }
+  }
+}
 
 bool TOrvMagazordRESTV1::SetSalesOrder(const json::Object& AOrder, std::int32_t ACompanyCode) {
-  (void)AOrder;
-  (void)ACompanyCode;
-  return false;
+  TOrvIntegrationAuth& a = Auth();
+  const std::int64_t id = Int64(&AOrder, "id");
+  const std::string code = TrimText(Str(&AOrder, "codigo"));
+  if (code.empty()) return false;
+  const std::int32_t company = ACompanyCode >= 1 ? ACompanyCode : static_cast<std::int32_t>(a.CompanyID);
+  std::int64_t quote = GetQuoteIDByPlatformOrder(id, company, a.EnviromentID);
+
+  Pause();
+  if (!RequestGet("/v2/site/pedido/" + EncodeURLValue(code) + "?listaContatos=1")) return false;
+  const auto answer = GetResponseJsonObject();
+  if (!IsSuccess(answer)) return false;
+  const json::Value* dataValue = answer->Find("data");
+  const json::Object* o = dataValue ? dataValue->IfObject() : nullptr;
+  if (!o) return false;
+
+  TOrvModelSalesOrder order;
+  order.Id = quote;
+  order.IntegrationID = std::to_string(id);
+  order.Company->Id = company;
+  order.SaleCode = Str(o, "codigo");
+  order.DateIssue = StrToDateYMD(Str(o, "dataHora"));
+  order.DeliveryDate = order.DateIssue.value;
+  order.TotalItemValue = ParseDecimal(Str(o, "valorProduto"));
+  order.ShippingTotal = ParseDecimal(Str(o, "valorFrete"));
+  order.DiscountValue = ParseDecimal(Str(o, "valorDesconto"));
+  order.TotalOrderValue = ParseDecimal(Str(o, "valorTotal"));
+  const std::int64_t status = Int64(o, "pedidoSituacao");
+  order.StatusID = std::to_string(status);
+  order.StatusDescription = UpperCase(Str(o, "pedidoSituacaoDescricao"));
+
+  if (status == 2 || status == 9 || status == 24) {
+    if (quote > 0) CancelQuoteAutomatically(std::to_string(status) + "-" + order.StatusDescription, quote);
+    return true;
+  }
+  if (IsQuoteConverted(quote)) return true;
+
+  order.People->Id = Int64(o, "pessoaId");
+  order.PriceList->Id = a.DefaultPriceList;
+  order.PriceList->UpdatePrice = false;
+  Pause();
+  if (RequestGet("/v2/site/pessoa/" + std::to_string(order.People->Id) + "?listaContatos=1&listaEnderecos=1")) {
+    const auto personAnswer = GetResponseJsonObject();
+    const json::Value* pv = IsSuccess(personAnswer) ? personAnswer->Find("data") : nullptr;
+    if (const json::Object* person = pv ? pv->IfObject() : nullptr) {
+      TOrvModelPeople& p = *order.People;
+      const std::int64_t kind = Int64(person, "tipo");
+      p.KindPerson = static_cast<std::int16_t>(kind);
+      p.FedCode = DigitsInt64(Str(person, "cpfCnpj"));
+      p.FullName = UpperCase(Str(person, "nome"));
+      if (kind == 2) {
+        p.NickName = UpperCase(Str(person, "nomeFantasia"));
+        p.DateOfBirth = StrToDateYMD(Str(person, "dataFundacao"));
+        p.FedUnit = UpperCase(Str(person, "inscricaoEstadual"));
+        p.IndicadorIE = static_cast<std::int16_t>(Int64(person, "contribuinteIcms"));
+        p.OptanteSimplesNacional = Int64(person, "optanteSimplesNacional") == 1;
+      } else {
+        p.NickName = p.FullName;
+        p.DateOfBirth = StrToDateYMD(Str(person, "dataNascimento"));
+        p.FedUnit = UpperCase(Str(person, "rg"));
+      }
+      p.AddEmail().Email = Str(o, "email");
+      const json::Value* addresses = person->Find("pessoaEndereco");
+      if (addresses && addresses->IfArray() && !addresses->IfArray()->empty()) {
+        auto& ad = p.AddAddress();
+        ad.AddressType->Id = 1;
+        ad.StreetName = UpperCase(Str(o, "logradouro"));
+        ad.SetStreetNumber(UpperCase(Str(o, "numero")));
+        ad.Neighborhood = UpperCase(Str(o, "bairro"));
+        ad.ZipCode = static_cast<std::int32_t>(DigitsInt64(Digits(Str(o, "cep")).substr(0, 9)));
+        ad.Complement = UpperCase(Str(o, "complemento"));
+        ad.City->Code = 0;
+        ad.City->Description = UpperCase(Str(o, "cidadeNome"));
+        ad.City->State->Id = 0;
+        ad.City->State->Description.clear();
+        ad.City->State->Initials = UpperCase(Str(o, "estadoSigla"));
+      }
+      if (const json::Value* contacts = person->Find("pessoaContato"); contacts && contacts->IfArray())
+        for (const json::Value& cv : *contacts->IfArray()) {
+          const json::Object* c = cv.IfObject();
+          if (!c) continue;
+          const std::string value = Str(c, "contato");
+          switch (Int64(c, "tipo")) {
+            case 1:
+            case 2:
+            case 3: {
+              static const std::int32_t kPhoneType[] = {0, 1, 3, 4};
+              auto& phone = p.AddPhone();
+              phone.PhoneType->Id = kPhoneType[Int64(c, "tipo")];
+              phone.Ddd = static_cast<std::int16_t>(GetPhoneDdd(value));
+              phone.Number = GetPhoneNumber(value);
+              break;
+            }
+            case 4:
+              p.AddEmail().Email = value;
+              break;
+            case 5: {
+              auto& web = p.AddWeb();
+              web.WebType->Id = 1;
+              web.Url = value;
+              break;
+            }
+            default:
+              break;
+          }
+        }
+    }
+  }
+
+  std::vector<std::string> mainCodes;
+  if (const json::Value* groups = o->Find("arrayPedidoRastreio"); groups && groups->IfArray())
+    for (const json::Value& gv : *groups->IfArray()) {
+      const json::Object* g = gv.IfObject();
+      const json::Value* lines = g ? g->Find("pedidoItem") : nullptr;
+      if (!lines || !lines->IfArray()) continue;
+      std::int32_t sequence = 0;
+      for (const json::Value& lv : *lines->IfArray()) {
+        const json::Object* l = lv.IfObject();
+        if (!l) continue;
+        auto& item = order.AddItem();
+        item.Sequence = ++sequence;
+        item.Amount = ParseDecimal(Str(l, "quantidade"));
+        item.UnitatyValue = ParseDecimal(Str(l, "valorUnitario"));
+        item.TotalItem = ParseDecimal(Str(l, "valorItem"));
+        const double discount = ParseDecimal(Str(l, "valorDesconto"));
+        item.PercDiscount = discount > 0 && item.TotalItem > 0 ? discount / item.TotalItem * 100 : 0;
+        const std::string sku = Str(l, "produtoDerivacaoCodigo");
+        item.Item->ItemBase->Id = Int64(l, "produtoId");
+        item.Item->SKUCode = sku;
+        item.Item->ItemBase->MainCode = SkuToMainCode(sku);
+        item.Item->Id = Int64(l, "produtoDerivacaoId");
+        item.Item->BarCode = Str(l, "ean");
+        auto position = TOrvDBQueryBase::Create<TOrvQryAttributePositionBySKU>(GetConnection());
+        position->SetSKU(sku);
+        item.Item->ItemBase->AddAttribute().Order = FoundRow(*position) ? position->GetGRADE() : 0;
+        mainCodes.push_back(item.Item->ItemBase->MainCode);
+      }
+    }
+
+  const std::string formID = UpperCase(Str(o, "formaPagamentoId"));
+  if (!TrimText(formID).empty()) {
+    auto forms = TOrvDBQueryBase::Create<TOrvQryIntegrationPaymentsForms>(GetConnection());
+    forms->SetCODIGO_FILIAL(static_cast<std::int32_t>(a.CompanyID));
+    forms->SetENVIRONMENT(a.EnviromentID);
+    forms->SetFORMA_PGTO_ID(formID);
+    if (FoundRow(*forms)) order.FormPaymentCode = forms->GetTIPO_COBRANCA();
+  }
+  auto& note = order.AddNote();
+  note.Order = 1;
+  note.Note = TrimText("FORMA PGTO: " + formID + "-" + UpperCase(Str(o, "formaPagamentoNome")) +
+                       UpperCase(Str(o, "condicaoPagamentoNome")) + "  VALOR: R$ " +
+                       FormatFloat("###,###,##0.00", order.TotalOrderValue) + "\r\n" + "MARKETPLACE: " +
+                       UpperCase(Str(o, "marketplaceNome")));
+  order.Commission01 = 0;
+  order.AddSalesMan().Id = 0;
+  auto& payment = order.AddPayment();
+  payment.Order = 0;
+  payment.FinanDocum->Id = 0;
+  payment.FinanDocum->Description.clear();
+  payment.FinanDocum->Initials = order.FormPaymentCode;
+  payment.TotalPayment = order.TotalOrderValue;
+  payment.PaymentTID = order.SaleCode;
+  payment.PaymentNSU = order.SaleCode;
+  payment.PaymCond->TotalOfPlots = 1;
+
+  if (quote > 0) {
+    order.Id = quote;
+    return UpdateSalesOrderQuote(order, "", false, false, false);
+  }
+  return SaveSalesOrderQuote(
+      order,
+      [&] {
+        if (status == 4 && !TrimText(a.OrderSync).empty()) SetPedidoSituacaoText(code, a.OrderSync);
+        if (a.SyncProducts)
+          for (const std::string& main : mainCodes) DoSyncProduct(main, false);
+        const std::string number = std::to_string(order.Id);
+        Log("PEDI", number, code, 1,
+            "MessageRet:  Pedido Nº " + code + " Registrado com Sucesso! + " + kCR + "Orçamento: " + number);
+      },
+      id, false, "", true, true, false);
 }
 
 }  // namespace orv

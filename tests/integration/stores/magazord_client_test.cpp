@@ -14,6 +14,7 @@
 #include "integration_lookups_db.h"
 #include "integration_test_support.h"
 #include "json_text.h"
+#include "lib_json.h"
 #include "magazord_rest_v1.h"
 #include "quote_saving_db.h"
 #include "tables/test_schema.h"
@@ -73,6 +74,8 @@ insert into FX_INTEGRACAO_FATURAS (CODIGO_FILIAL, ENVIRONMENT, CODIGO_FATURA, SY
 insert into INTEGRACAO_FATURAS (FILIAL, ENVIRONMENT, CODIGO_FATURA, SYNC) values (1, 4, 900, 0);
 insert into INTEGRA_PEDIDO_STATUS_FILA values (1, 4, 70, 1);
 insert into ORCAMENTO (CODIGO, FILIAL) values (300, 1);
+insert into INTEGRACAO_PEDIDOS (LANCAMENTO, MOVIMENTO, ID, SYNC_STATUS, ENVIRONMENT) values (300, 'ORC', 7002, 0, 4);
+insert into INTEGRACOES_FORMAS_PGTOS values (1, 4, 'CC', 'CAR');
 )";
 
 std::string Schema() {
@@ -86,12 +89,29 @@ std::string Schema() {
 
 json::Value Parse(const std::string& text) { return json::Parse(text); }
 
+// The quote writer stands in for the orders domain: it keeps what it was
+// given and makes the quote row; links and lookups are the database's.
+class RecordingQuotes : public TQuoteSavingDb {
+ public:
+  explicit RecordingQuotes(test::DomainTestEnv& env) : env_(env) {}
+  bool WriteQuote(TOrvModelSalesOrder& order, const TQuoteWriteOptions&, std::string&) override {
+    if (order.Id <= 0) order.Id = 400 + static_cast<std::int64_t>(written.size());
+    env_.main().run("update or insert into ORCAMENTO (CODIGO, FILIAL) values (" + std::to_string(order.Id) + ", 1)");
+    written.push_back(Parse(TOrvLibJSON::ObjectToJsonString(&order)).AsObject());
+    return true;
+  }
+  std::vector<json::Object> written;
+
+ private:
+  test::DomainTestEnv& env_;
+};
+
 class MagazordClient : public ::testing::Test {
  protected:
   MagazordClient() {
     SetIntegrationRecords(records);
     SetIntegrationLookups(std::make_shared<TIntegrationLookupsDb>());
-    SetQuoteSaving(std::make_shared<TQuoteSavingDb>());
+    SetQuoteSaving(quotes);
     TOrvIntegrationAuth& a = client.Auth();
     a.CompanyID = 1;
     a.EnviromentID = 4;
@@ -128,6 +148,7 @@ class MagazordClient : public ::testing::Test {
   test::DomainTestEnv env{Schema(), false};
   HttpTestServer server;
   std::shared_ptr<test::MemoryRecords> records = std::make_shared<test::MemoryRecords>();
+  std::shared_ptr<RecordingQuotes> quotes = std::make_shared<RecordingQuotes>(env);
   TOrvMagazordRESTV1 client;
 };
 
@@ -300,6 +321,78 @@ TEST_F(MagazordClient, RefusedInvoice) {
   client.SyncSalesOrderInvoices();
   EXPECT_EQ(Count("select SYNC from INTEGRACAO_FATURAS where CODIGO_FATURA = 900"), 1);
   EXPECT_EQ(Requests("PUT", "/api/v2/site/pedido/MZ-1001/situacao").size(), 2u);
+}
+
+const char* const kOrderA1 = R"({"status":"success","data":{"id":7001,"codigo":"A1","dataHora":"2026-03-09 14:00:00",
+  "valorProduto":"100.00","valorFrete":"10.00","valorDesconto":"5.00","valorTotal":"105.00","pedidoSituacao":4,
+  "pedidoSituacaoDescricao":"aprovado","pessoaId":55,"email":"cli@x.com","logradouro":"rua a","numero":"10",
+  "bairro":"centro","cep":"87000-100","cidadeNome":"maringa","estadoSigla":"pr","formaPagamentoId":"cc",
+  "formaPagamentoNome":"cartao","condicaoPagamentoNome":" 1x","marketplaceNome":"loja",
+  "arrayPedidoRastreio":[
+    {"pedidoItem":[{"quantidade":1,"valorUnitario":"50.00","valorItem":"50.00","valorDesconto":"5.00",
+       "produtoId":11,"produtoDerivacaoCodigo":"CAM01-P","produtoDerivacaoId":111,"ean":"7890000000101"},
+      {"quantidade":1,"valorUnitario":"30.00","valorItem":"30.00","produtoId":11,
+       "produtoDerivacaoCodigo":"CAM01-M","produtoDerivacaoId":112}]},
+    {"pedidoItem":[{"quantidade":2,"valorUnitario":"10.00","valorItem":"20.00","produtoId":12,
+       "produtoDerivacaoCodigo":"BONE1","produtoDerivacaoId":121}]}]}})";
+
+const char* const kPerson55 = R"({"status":"success","data":{"tipo":2,"cpfCnpj":"12.345.678/0001-99","nome":"acme ltda",
+  "nomeFantasia":"acme","dataFundacao":"2001-05-06","inscricaoEstadual":"isento","contribuinteIcms":9,
+  "optanteSimplesNacional":0,"pessoaEndereco":[{"id":1}],
+  "pessoaContato":[{"tipo":1,"contato":"(44)99876-5432"},{"tipo":4,"contato":"fin@acme.com"},{"tipo":6,"contato":"x"}]}})";
+
+TEST_F(MagazordClient, OrderImportWindowsCancellationAndQuote) {
+  client.Auth().DataUpdate = EncodeDateTime(2026, 2, 28, 10, 0, 0);  // ten days ago
+  client.Auth().OrderSync = "5";
+  client.Auth().DefaultPriceList = 1;
+  server.on("GET", "/api/v2/site/loja", FakeReply(200, R"({"data":{"items":[{"id":3,"codigo":0}]}})"));
+  server.on("GET", "/api/v2/site/pedido",
+            FakeReply(200, R"({"status":"success","data":{"items":[{"id":7001,"codigo":"A1"},)"
+                           R"({"id":7002,"codigo":"A2"},{"id":7003,"codigo":""}]}})"));
+  server.on("GET", "/api/v2/site/pedido", FakeReply(200, R"({"status":"success","data":{"items":[]}})"));
+  server.on("GET", "/api/v2/site/pedido/A1", FakeReply(200, kOrderA1));
+  server.on("GET", "/api/v2/site/pedido/A2",
+            FakeReply(200, R"({"status":"success","data":{"id":7002,"codigo":"A2","pedidoSituacao":9,)"
+                           R"("pedidoSituacaoDescricao":"cancelado"}})"));
+  server.on("GET", "/api/v2/site/pessoa/55", FakeReply(200, kPerson55));
+  server.on("PUT", "/api/v2/site/pedido/A1/situacao", FakeReply(200, "{}"));
+  client.SyncSalesOrder();
+
+  // Statuses "1,2,4", one window a day: 18 per store.
+  const auto listings = Requests("GET", "/api/v2/site/pedido");
+  ASSERT_EQ(listings.size(), 18u);
+  EXPECT_EQ(listings.front().query,
+            "situacao=1,2,4&orderDirection=asc&dataHora[gte]=2026-02-21&dataHora[lte]=2026-02-21&loja=3");
+  EXPECT_EQ(listings.back().query,
+            "situacao=1,2,4&orderDirection=asc&dataHora[gte]=2026-03-10&dataHora[lte]=2026-03-10&loja=3");
+
+  // A2 (status 9) cancels its linked quote with the reason.
+  EXPECT_EQ(Count("select count(*) from ORCAMENTO where CODIGO = 300 and DT_CANCELAR is not null and "
+                  "MT_CANCELAR containing '9-CANCELADO'"),
+            1);
+
+  // A1 becomes a new quote: company 1 (store code 0), the person as a company
+  // outside the Simples Nacional, contact 6 ignored, items numbered per group.
+  ASSERT_EQ(quotes->written.size(), 1u);
+  const json::Object& order = quotes->written[0];
+  const std::string text = json::Write(order);
+  EXPECT_EQ(json::Write(*order.Find("statusID")), R"("4")") << text;
+  const json::Object& people = order.Find("people")->AsObject();
+  EXPECT_EQ(json::Write(*people.Find("kindPerson")), "2");
+  EXPECT_EQ(json::Write(*people.Find("optanteSimplesNacional")), "false");
+  EXPECT_EQ(json::Write(*people.Find("fedCode")), "12345678000199");
+  EXPECT_EQ(people.Find("phones")->AsArray().size(), 1u);
+  EXPECT_EQ(people.Find("emails")->AsArray().size(), 2u);
+  std::vector<std::string> sequences;
+  for (const json::Value& item : order.Find("items")->AsArray())
+    sequences.push_back(json::Write(*item.AsObject().Find("sequence")));
+  EXPECT_EQ(sequences, (std::vector<std::string>{"1", "2", "1"}));
+  EXPECT_EQ(order.Find("formPaymentCode")->AsString(), "CAR");
+  // Status 4 with ORDER_SYNC 5: the platform is told right after the quote.
+  const auto pushed = Requests("PUT", "/api/v2/site/pedido/A1/situacao");
+  ASSERT_EQ(pushed.size(), 1u);
+  EXPECT_EQ(pushed[0].body, R"({"situacao":5})");
+  EXPECT_EQ(Count("select count(*) from INTEGRACAO_PEDIDOS where ID = 7001 and LANCAMENTO = 400"), 1);
 }
 
 }  // namespace
