@@ -37,6 +37,7 @@
 #include "quote_saving_db.h"
 #include "table_classes.h"
 #include "tray_commerce_rest_v1.h"
+#include "magazord_marketplace_v1.h"
 #include "magazord_rest_v1.h"
 #include "tables/register_tables.h"
 #include "woocommerce_client.h"
@@ -161,6 +162,7 @@ void RegisterClassesByName() {
   // The store platforms' clients, by their platform's class name.
   RegisterPlatformClient<TOrvTrayCommerceRESTV1>("TrayCommerceRESTV1");
   RegisterPlatformClient<TOrvMagazordRESTV1>("MagazordRESTV1");
+  RegisterPlatformClient<TOrvMagazordMktPlaceRESTV1>("MagazordMktPlaceRESTV1");
   // The WooCommerce client and its price-zone query.
   registerQuery(r, "TOrvQryPriceZonesUsers");
   RegisterWooCommerceClient();

@@ -12,6 +12,7 @@
 #include "format_settings.h"
 #include "json_text.h"
 #include "lib_system.h"
+#include "magazord_common.h"
 #include "qry_integration_attributes.h"
 #include "qry_integration_catalogue.h"
 #include "qry_integration_order_status.h"
@@ -26,50 +27,10 @@ namespace orv {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace magazord;
 
 constexpr char kCR = '\r';
 constexpr std::int32_t kProductsPerPass = 10;
-
-// ---- reading the platform's answers: a missing member reads as empty or 0
-
-std::string Str(const json::Object* o, std::string_view name) {
-  const json::Value* v = o ? o->Find(name) : nullptr;
-  if (!v || v->IsNull() || v->IsArray() || v->IsObject()) return {};
-  return std::string(v->Text());
-}
-
-std::int64_t Int64(const json::Object* o, std::string_view name) {
-  std::int64_t n = 0;
-  if (TryStrToInt64(TrimText(Str(o, name)), n)) return n;
-  // a number written with decimals reads as its whole part
-  const double d = TOrvFactoryIntegrationBase::ParseDecimal(TrimText(Str(o, name)));
-  return std::isfinite(d) ? static_cast<std::int64_t>(d) : 0;
-}
-
-bool IsSuccess(const std::optional<json::Object>& answer) { return answer && Str(&*answer, "status") == "success"; }
-
-std::string Digits(std::string_view text) {
-  std::string out;
-  for (char c : text)
-    if (c >= '0' && c <= '9') out += c;
-  return out;
-}
-
-std::int64_t DigitsInt64(std::string_view text) {
-  std::int64_t n = 0;
-  return TryStrToInt64(Digits(text).substr(0, 18), n) ? n : 0;
-}
-
-// The first `count` characters of a UTF-8 text.
-std::string Utf8Left(const std::string& text, std::size_t count) {
-  std::size_t at = 0, chars = 0;
-  while (at < text.size() && chars < count) {
-    ++at;
-    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
-    ++chars;
-  }
-  return text.substr(0, at);
-}
 
 // JSON text with every character outside printable ASCII written as \uXXXX
 // (the escapes already in the text stay).

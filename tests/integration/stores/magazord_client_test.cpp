@@ -15,6 +15,7 @@
 #include "integration_test_support.h"
 #include "json_text.h"
 #include "lib_json.h"
+#include "magazord_marketplace_v1.h"
 #include "magazord_rest_v1.h"
 #include "quote_saving_db.h"
 #include "tables/test_schema.h"
@@ -76,6 +77,17 @@ insert into INTEGRA_PEDIDO_STATUS_FILA values (1, 4, 70, 1);
 insert into ORCAMENTO (CODIGO, FILIAL) values (300, 1);
 insert into INTEGRACAO_PEDIDOS (LANCAMENTO, MOVIMENTO, ID, SYNC_STATUS, ENVIRONMENT) values (300, 'ORC', 7002, 0, 4);
 insert into INTEGRACOES_FORMAS_PGTOS values (1, 4, 'CC', 'CAR');
+insert into LIVRE (CODIGO, FILIAL, DESCRICAO) values ('508FAT', 1, 'AB');
+insert into LIVRE (CODIGO, FILIAL, DESCRICAO) values ('508FAT', 2, 'XY');
+insert into PRODUTO (CODIGO, DESCRICAO, TIPO, ATIVO, COLECAO, GRUPO, ESTOQUE_GRADE, FILIAL)
+  values ('1234', 'tenis', 'PA', 'S', 1, 5, 'S', 1);
+insert into PRODUTO_ECOMMERCE (PRODUTO, SINCRONIZAR, VISIBILIDADE, MARCA_ID) values ('1234', 'S', 1, 9);
+insert into CODIGOBARRAS (CODIGOBARRAS, PRODUTO, COD_GRADE, GRADE, TAMANHO) values ('7890000000421', '1234', 1, 3, '42');
+insert into INTEGRACAO_SYNC_PRODUTOS values (1, 4, '1234');
+insert into FX_POSICAO_ESTOQUE (PROCEDIMENTO, PRODUTO, FILIAL, TIPO, SALDO_ESTOQUE, SALDO_GD03)
+  values ('P_POSICAO_ESTOQUE_ECOMM', '1234', 0, 'S', 5, 5);
+insert into FX_ORCAMENTO_ITEMS_VARIACAO (ORCAMENTO, SKU_PREFIXO, QUANTIDADE) values (300, 'AB1234-42', 2);
+insert into FX_ORCAMENTO_ITEMS_VARIACAO (ORCAMENTO, SKU_PREFIXO, QUANTIDADE) values (300, 'AB1234-43', 0);
 )";
 
 std::string Schema() {
@@ -106,9 +118,10 @@ class RecordingQuotes : public TQuoteSavingDb {
   test::DomainTestEnv& env_;
 };
 
-class MagazordClient : public ::testing::Test {
+template <class Client>
+class MagazordFixture : public ::testing::Test {
  protected:
-  MagazordClient() {
+  MagazordFixture() {
     SetIntegrationRecords(records);
     SetIntegrationLookups(std::make_shared<TIntegrationLookupsDb>());
     SetQuoteSaving(quotes);
@@ -126,7 +139,7 @@ class MagazordClient : public ::testing::Test {
     client.SetLogFolder(logs.path());
     client.PrepareAuth();
   }
-  ~MagazordClient() override {
+  ~MagazordFixture() override {
     BackgroundRunner::Instance().Drain(std::chrono::seconds(10));
     SetQuoteSaving(nullptr);
     SetIntegrationLookups(nullptr);
@@ -149,8 +162,11 @@ class MagazordClient : public ::testing::Test {
   HttpTestServer server;
   std::shared_ptr<test::MemoryRecords> records = std::make_shared<test::MemoryRecords>();
   std::shared_ptr<RecordingQuotes> quotes = std::make_shared<RecordingQuotes>(env);
-  TOrvMagazordRESTV1 client;
+  Client client;
 };
+
+class MagazordClient : public MagazordFixture<TOrvMagazordRESTV1> {};
+class MagazordMarket : public MagazordFixture<TOrvMagazordMktPlaceRESTV1> {};
 
 TEST(MagazordRules, StoreNumberEncodingAndWindows) {
   struct Store {
@@ -393,6 +409,99 @@ TEST_F(MagazordClient, OrderImportWindowsCancellationAndQuote) {
   ASSERT_EQ(pushed.size(), 1u);
   EXPECT_EQ(pushed[0].body, R"({"situacao":5})");
   EXPECT_EQ(Count("select count(*) from INTEGRACAO_PEDIDOS where ID = 7001 and LANCAMENTO = 400"), 1);
+}
+
+// ---------------------------------------------------------------------------
+// Marketplace
+
+TEST_F(MagazordMarket, PrefixesOnlyAtTheStartLongestFirst) {
+  EXPECT_EQ(client.Prefixes(), (std::vector<std::string>{"AB", "XY"}));
+  struct Case {
+    const char* list;
+    const char* sku;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"AB,XY", "AB1234-42", "1234-42"}, {"AB,XY", " XY9-1 ", "9-1"}, {"AB,XY", "1AB2-3", "1AB2-3"},
+      {"M", "1M23-4", "1M23-4"},          {"A, AB", "AB12", "12"},       {"AB", "AB", "AB"},
+  };
+  for (const Case& c : cases) {
+    client.SetPrefixes(c.list);
+    EXPECT_EQ(client.RemovePrefixes(c.sku), c.expected) << c.list << " " << c.sku;
+  }
+  EXPECT_EQ(TOrvMagazordMktPlaceRESTV1::GetOrderStatusDescription("approved"), "Pedido Aprovado");
+  EXPECT_EQ(TOrvMagazordMktPlaceRESTV1::GetOrderStatusDescription("other"), "");
+}
+
+TEST_F(MagazordMarket, NewItemCarriesTheCompanyPrefix) {
+  client.Auth().DefaultPriceList = 1;
+  env.main().run("delete from INTEGRACAO_PRODUTOS_FILA");
+  env.main().run("insert into INTEGRACAO_PRODUTOS_FILA values (1, 4, '1234')");
+  server.on("GET", "/api/items/AB1234-42", FakeReply(404, "{}"));
+  server.on("GET", "/api/items/AB1234-42", FakeReply(200, R"({"idMarketplace":"9001","status":"pending"})"));
+  server.on("GET", "/api/items/AB1234-42/stock", FakeReply(200, R"({"reserved":-2})"));
+  server.on("POST", "/api/items", FakeReply(201, "{}"));
+  client.SyncProducts();
+
+  const auto posted = Requests("POST", "/api/items");
+  ASSERT_EQ(posted.size(), 1u);
+  const json::Object body = Parse(posted[0].body).AsObject();
+  EXPECT_EQ(body.Find("id")->AsString(), "AB1234-42");
+  EXPECT_EQ(body.Find("productId")->AsString(), "AB1234");
+  EXPECT_EQ(json::Write(*body.Find("stock")), R"({"quantity":7})");  // 5 and the 2 reserved
+  EXPECT_EQ(json::Write(*body.Find("variations")), R"([{"id":"Tamanho","value":"42"}])");
+  EXPECT_EQ(body.Find("warranty")->AsString(), "Sem Garantias");
+  EXPECT_EQ(Count("select count(*) from INTEGRACAO_PRODUTOS where PRODUTO_ID = 9001 and SKU = '1234-42'"), 1);
+  EXPECT_EQ(Count("select count(*) from INTEGRACAO_PRODUTOS_FILA"), 0);
+}
+
+TEST_F(MagazordMarket, OrderPagesEndOnAShortPageAndAreCapped) {
+  auto page = [](int n) {
+    std::string list;
+    for (int i = 0; i < n; ++i) list += std::string(i ? "," : "") + R"({"id":0})";
+    return R"({"list":[)" + list + "]}";
+  };
+  server.on("GET", "/api/orders", FakeReply(200, page(50)));
+  server.on("GET", "/api/orders", FakeReply(200, page(3)));
+  server.on("GET", "/api/orders", FakeReply(200, page(50)));
+  client.SyncSalesOrder();
+  auto listings = Requests("GET", "/api/orders");
+  ASSERT_EQ(listings.size(), 2u);
+  EXPECT_NE(listings[0].query.find("status=approved&"), std::string::npos);
+  EXPECT_NE(listings[1].query.find("&limit=50&offset=50"), std::string::npos);
+
+  // A marketplace that always answers a full page: the pass stops at its cap.
+  client.SyncSalesOrder();
+  listings = Requests("GET", "/api/orders");
+  EXPECT_EQ(listings.size(), 2u + TOrvMagazordMktPlaceRESTV1::kMaxPages);
+}
+
+TEST_F(MagazordMarket, JtExpressShipmentWithTheElevenDigitDocument) {
+  env.main().run("update FX_INTEGRACAO_FATURAS set URL_BASE_RASTREIO = 'https://www.jtexpress.com.br/x', "
+                 "NUM_CONHEC = 'JT123', DESTINO_CPF_CNPJ = '123.456.789-0', DESTINO_PESSOA = 'F', "
+                 "NOME_TRANSPORTADORA = 'J&T'");
+  // The first read finds the order approved, the second already shipped.
+  server.on("GET", "/api/orders/5001", FakeReply(200, R"({"status":["approved"]})"));
+  server.on("GET", "/api/orders/5001", FakeReply(200, R"({"status":["approved","shipped"]})"));
+  server.on("PUT", "/api/orders/5001/shipped", FakeReply(200, "{}"));
+  client.SyncSalesOrderInvoices();
+  const auto shipped = Requests("PUT", "/api/orders/5001/shipped");
+  ASSERT_EQ(shipped.size(), 1u);
+  const json::Object body = Parse(shipped[0].body).AsObject();
+  EXPECT_EQ(body.Find("trackingUrl")->AsString(),
+            "https://www.jtexpress.com.br/trajectoryQuery?waybillNo=JT123&cpf=01234567890");
+  EXPECT_EQ(json::Write(*body.Find("items")), R"([{"itemId":"AB1234-42","quantity":2}])");
+  EXPECT_EQ(json::Write(*body.Find("carrier")), R"({"documentNumber":"JT123","name":"J&T"})");
+  EXPECT_NE(body.Find("changeStock"), nullptr);
+  EXPECT_EQ(Count("select SYNC from INTEGRACAO_FATURAS where CODIGO_FATURA = 900"), 1);
+
+  // Already shipped: the update, without items or stock change.
+  env.main().run("update INTEGRACAO_FATURAS set SYNC = 0");
+  server.on("PUT", "/api/orders/5001/updateShipped", FakeReply(200, "{}"));
+  client.SyncSalesOrderInvoices();
+  const auto updated = Requests("PUT", "/api/orders/5001/updateShipped");
+  ASSERT_EQ(updated.size(), 1u);
+  EXPECT_EQ(Parse(updated[0].body).AsObject().Find("items"), nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,64 @@
+#pragma once
+// What both Magazord clients read from the platform's answers: a missing
+// member reads as empty or 0.
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "factory_integration_base.h"
+#include "format_settings.h"
+#include "json_value.h"
+#include "sql_text.h"
+
+namespace orv::magazord {
+
+inline std::string Str(const json::Object* o, std::string_view name) {
+  const json::Value* v = o ? o->Find(name) : nullptr;
+  if (!v || v->IsNull() || v->IsArray() || v->IsObject()) return {};
+  return std::string(v->Text());
+}
+
+inline std::int64_t Int64(const json::Object* o, std::string_view name) {
+  std::int64_t n = 0;
+  if (TryStrToInt64(TrimText(Str(o, name)), n)) return n;
+  // a number written with decimals reads as its whole part
+  const double d = TOrvFactoryIntegrationBase::ParseDecimal(TrimText(Str(o, name)));
+  return std::isfinite(d) ? static_cast<std::int64_t>(d) : 0;
+}
+
+inline bool IsSuccess(const std::optional<json::Object>& answer) { return answer && Str(&*answer, "status") == "success"; }
+
+inline std::string Digits(std::string_view text) {
+  std::string out;
+  for (char c : text)
+    if (c >= '0' && c <= '9') out += c;
+  return out;
+}
+
+inline std::int64_t DigitsInt64(std::string_view text) {
+  std::int64_t n = 0;
+  return TryStrToInt64(Digits(text).substr(0, 18), n) ? n : 0;
+}
+
+// The first `count` characters of a UTF-8 text.
+inline std::string Utf8Left(const std::string& text, std::size_t count) {
+  std::size_t at = 0, chars = 0;
+  while (at < text.size() && chars < count) {
+    ++at;
+    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+    ++chars;
+  }
+  return text.substr(0, at);
+}
+
+// The array in member `name` of an object member `outer` ("data"."items").
+inline const json::Array* NestedArray(const json::Object* o, std::string_view outer, std::string_view name) {
+  const json::Value* v = o ? o->Find(outer) : nullptr;
+  const json::Object* inner = v ? v->IfObject() : nullptr;
+  const json::Value* a = inner ? inner->Find(name) : nullptr;
+  return a ? a->IfArray() : nullptr;
+}
+
+}  // namespace orv::magazord
