@@ -97,36 +97,25 @@ void TOrvMagazordMktPlaceRESTV1::GetItemStatus(const std::string& ASku, std::str
 }
 
 void TOrvMagazordMktPlaceRESTV1::DoSyncProduct(const std::string& ASKUCode, bool AIsProductQueue) {
-  TOrvIntegrationAuth& a = Auth();
-  auto items = TOrvDBQueryBase::Create<TOrvQryItems>(GetConnection());
-  items->SetDATA_UPDATE(a.DataUpdate.value);
-  items->IsSyncProduct = true;
-  items->SetIntegrRestCompanyID(a.CompanyID);
-  items->SetIntegrRestEnvironmentID(a.EnviromentID);
-  items->IsProductQueue = AIsProductQueue;
-  items->IsPhoto = false;
-  items->SKUCode = TrimText(ASKUCode);
-  if (!FoundRow(*items)) return;
-  items->Next([&] {
-    if (StopRequested()) return;
-    const std::string code = TrimText(items->GetCODIGO_PRODUTO());
-    try {
-      const std::string prefix = TORVCfgAdm::PrefixoCodProduto(items->GetFILIAL());
-      std::string detail;
-      auto text = TOrvDBQueryBase::Create<TOrvQryItemDetailsDescription>(GetConnection());
-      text->SetCODIGO_PRODUTO(code);
-      if (FoundRow(*text)) detail = text->GetTEXTO();
-      auto sizes = TOrvDBQueryBase::Create<TOrvQryItemAttributesValues>(GetConnection());
-      sizes->SetCODIGO_PRODUTO(code);
-      if (FoundRow(*sizes))
-        sizes->Next([&] {
-          UploadSize(*items, prefix, detail, sizes->GetTAMANHO(), sizes->GetCODIGO_GERADO(),
-                     sizes->GetCODIGO_BARRAS(), sizes->GetPOSICAO());
-        });
-    } catch (const std::exception& e) {
-      Log("PROD", code, code, 0, "Falha ao enviar o Produto: " + code + kCR + e.what());
-    }
-    DeleteProductQueueEntry(code);
+  ForEachProduct(*this, ASKUCode, AIsProductQueue, 0, [&](TOrvQryItems& AItem, const std::string& ACode) {
+    // the product leaves the queue whatever happened to its sizes
+    struct Dequeue {
+      TOrvMagazordMktPlaceRESTV1& client;
+      const std::string& code;
+      ~Dequeue() { client.DeleteProductQueueEntry(code); }
+    } dequeue{*this, ACode};
+    const std::string prefix = TORVCfgAdm::PrefixoCodProduto(AItem.GetFILIAL());
+    std::string detail;
+    auto text = TOrvDBQueryBase::Create<TOrvQryItemDetailsDescription>(GetConnection());
+    text->SetCODIGO_PRODUTO(ACode);
+    if (FoundRow(*text)) detail = text->GetTEXTO();
+    auto sizes = TOrvDBQueryBase::Create<TOrvQryItemAttributesValues>(GetConnection());
+    sizes->SetCODIGO_PRODUTO(ACode);
+    if (FoundRow(*sizes))
+      sizes->Next([&] {
+        UploadSize(AItem, prefix, detail, sizes->GetTAMANHO(), sizes->GetCODIGO_GERADO(), sizes->GetCODIGO_BARRAS(),
+                   sizes->GetPOSICAO());
+      });
   });
 }
 

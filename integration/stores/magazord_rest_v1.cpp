@@ -144,27 +144,8 @@ std::string TOrvMagazordRESTV1::IsoDateTime(TDateTime AValue) {
 // Catalogue
 
 void TOrvMagazordRESTV1::DoSyncProduct(const std::string& ASKUCode, bool AIsProductQueue) {
-  TOrvIntegrationAuth& a = Auth();
-  auto items = TOrvDBQueryBase::Create<TOrvQryItems>(GetConnection());
-  items->SetRecsMax(kProductsPerPass);
-  items->SetRecsSkip(0);
-  items->SetDATA_UPDATE(a.DataUpdate.value);
-  items->IsSyncProduct = true;
-  items->SetIntegrRestCompanyID(a.CompanyID);
-  items->SetIntegrRestEnvironmentID(a.EnviromentID);
-  items->IsProductQueue = AIsProductQueue;
-  items->IsPhoto = false;
-  items->SKUCode = TrimText(ASKUCode);
-  if (!FoundRow(*items)) return;
-  items->Next([&] {
-    if (StopRequested()) return;
-    const std::string code = TrimText(items->GetCODIGO_PRODUTO());
-    try {
-      UploadProduct(*items);
-    } catch (const std::exception& e) {
-      Log("PROD", code, code, 0, "Falha ao enviar o Produto: " + code + kCR + e.what());
-    }
-  });
+  ForEachProduct(*this, ASKUCode, AIsProductQueue, kProductsPerPass,
+                 [&](TOrvQryItems& AItem, const std::string&) { UploadProduct(AItem); });
 }
 
 void TOrvMagazordRESTV1::UploadProduct(TOrvQryItems& AItem) {
