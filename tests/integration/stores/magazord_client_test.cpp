@@ -455,6 +455,50 @@ TEST_F(MagazordMarket, NewItemCarriesTheCompanyPrefix) {
   EXPECT_EQ(Count("select count(*) from INTEGRACAO_PRODUTOS_FILA"), 0);
 }
 
+TEST_F(MagazordMarket, ApprovedItemGetsPriceAndStockAndRefusalsAreLogged) {
+  client.Auth().DefaultPriceList = 1;
+  env.main().run("delete from INTEGRACAO_PRODUTOS_FILA");
+  env.main().run("insert into INTEGRACAO_PRODUTOS_FILA values (1, 4, '1234')");
+  server.on("GET", "/api/items/AB1234-42", FakeReply(200, R"({"idMarketplace":"9001","status":"approved"})"));
+  server.on("GET", "/api/items/AB1234-42/stock", FakeReply(200, R"({"reserved":0})"));
+  server.on("PUT", "/api/items/AB1234-42/price", FakeReply(200, "{}"));
+  server.on("PUT", "/api/items/AB1234-42/stock", FakeReply(422, R"({"code":"E1","message":"bad","detail":["qty"]})"));
+  client.SyncProducts();
+  EXPECT_TRUE(Requests("POST", "/api/items").empty());
+  ASSERT_EQ(Requests("PUT", "/api/items/AB1234-42/price").size(), 1u);
+  const auto stock = Requests("PUT", "/api/items/AB1234-42/stock");
+  ASSERT_EQ(stock.size(), 1u);
+  EXPECT_EQ(stock[0].body, R"({"quantity":5})");
+  BackgroundRunner::Instance().Drain(std::chrono::seconds(10));
+  bool refused = false;
+  for (const auto& row : records->Logs())
+    if (row.TIPO == "PROD" && row.STATUS == 0)
+      refused = row.MENSAGEM.find("E1 - bad\rID:  9001\rProduto:  1234\rErros: qty") != std::string::npos;
+  std::string all;
+  for (const auto& row : records->Logs()) all += row.TIPO + "|" + row.MENSAGEM + "\n";
+  EXPECT_TRUE(refused) << all;
+  EXPECT_EQ(Count("select count(*) from INTEGRACAO_PRODUTOS_FILA"), 0);
+}
+
+TEST_F(MagazordMarket, OrderItemsLoseTheirPrefix) {
+  server.on("GET", "/api/orders",
+            FakeReply(200, R"({"list":[{"id":8001,"siteId":"S1","status":["approved"],"totalAmount":"10.00",)"
+                           R"("client":{"documentNumber":"123.456.789-01","name":"ana",)"
+                           R"("phones":[{"type":"cellphone","number":"(44)99876-5432"}]},)"
+                           R"("payment":[{"method":"CC","installments":2,"value":"10.00"}],)"
+                           R"("items":[{"item":{"id":"ab1234-42"},"quantity":1,"price":"10.00","discount":"1.5"}]}]})"));
+  client.SyncSalesOrder();
+  ASSERT_EQ(quotes->written.size(), 1u);
+  const std::string text = json::Write(quotes->written[0]);
+  const json::Object& item = quotes->written[0].Find("items")->AsArray().at(0).AsObject();
+  const std::string line = json::Write(item);
+  EXPECT_NE(line.find(R"("mainCode":"1234")"), std::string::npos) << line;
+  EXPECT_NE(line.find(R"(:"1234-42")"), std::string::npos) << line;
+  EXPECT_EQ(quotes->written[0].Find("formPaymentCode")->AsString(), "CAR");
+  EXPECT_EQ(json::Write(*quotes->written[0].Find("people")->AsObject().Find("kindPerson")), "1") << text;
+  EXPECT_EQ(Count("select count(*) from INTEGRACAO_PEDIDOS where ID = 8001"), 1);
+}
+
 TEST_F(MagazordMarket, OrderPagesEndOnAShortPageAndAreCapped) {
   auto page = [](int n) {
     std::string list;
