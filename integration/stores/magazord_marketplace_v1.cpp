@@ -26,6 +26,8 @@ namespace fs = std::filesystem;
 using namespace magazord;
 
 constexpr char kCR = '\r';
+// The J&T Express tracking page; the waybill and the recipient's document follow.
+constexpr const char* kJtTracking = "https://www.jtexpress.com.br/trajectoryQuery";
 
 std::string Enc(const std::string& text) { return TOrvMagazordRESTV1::EncodeURLValue(text); }
 std::string Title(const std::string& text) { return TOrvLibSystem::UpperFirstChar(text); }
@@ -470,7 +472,7 @@ void TOrvMagazordMktPlaceRESTV1::SendShipment(TOrvQryIntegraSalesOrderInvoices& 
     std::string document = Digits(AInvoice.GetDESTINO_CPF_CNPJ());
     const std::size_t width = TrimText(AInvoice.GetDESTINO_PESSOA()) == "J" ? 14 : 11;
     if (document.size() < width) document.insert(0, width - document.size(), '0');
-    link = "https://www.jtexpress.com.br/trajectoryQuery?waybillNo=" + Enc(tracking) + "&cpf=" + document;
+    link = std::string(kJtTracking) + "?waybillNo=" + Enc(tracking) + "&cpf=" + document;
   }
 
   const std::string order = std::to_string(AInvoice.GetORDER_ID());

@@ -31,6 +31,8 @@ using namespace magazord;
 
 constexpr char kCR = '\r';
 constexpr std::int32_t kProductsPerPass = 10;
+// The platform's Correios tracking page; the object's code follows.
+constexpr const char* kCorreiosTracking = "https://rastreamento.magazord.com.br/correios.php?objeto=";
 
 // JSON text with every character outside printable ASCII written as \uXXXX
 // (the escapes already in the text stay).
@@ -369,10 +371,10 @@ bool TOrvMagazordRESTV1::EnviarProdutoPrecos(const std::string& AProduto, bool A
   }
   const double promotional = AIsPromocao ? RoundDecimal2(GetItemPrice(AProduto, ATabPromocao)) : 0;
 
-  std::vector<std::pair<std::string, std::int32_t>> sizes;  // code, not needed beyond it
+  std::vector<std::string> sizes;
   auto sizeRows = TOrvDBQueryBase::Create<TOrvQryItemAttributesValues>(connection);
   sizeRows->SetCODIGO_PRODUTO(AProduto);
-  if (FoundRow(*sizeRows)) sizeRows->Next([&] { sizes.emplace_back(sizeRows->GetCODIGO_GERADO(), 0); });
+  if (FoundRow(*sizeRows)) sizeRows->Next([&] { sizes.push_back(sizeRows->GetCODIGO_GERADO()); });
 
   json::Array prices;
   double sale = 0, discounted = 0;
@@ -391,7 +393,7 @@ bool TOrvMagazordRESTV1::EnviarProdutoPrecos(const std::string& AProduto, bool A
         discounted = percent > 0 ? RoundDecimal2(value - value * percent * 0.01) : 0;
         for (const auto& size : sizes) {
           json::Object e;
-          e.Add("produto", size.first);
+          e.Add("produto", size);
           e.Add("tabelaPreco", lists->GetTABELA_ID());
           e.Add("precoAntigo", value);
           e.Add("precoVenda", percent > 0 ? discounted : value);
@@ -501,7 +503,7 @@ bool TOrvMagazordRESTV1::SendInvoice(TOrvQryIntegraSalesOrderInvoices& AInvoice)
   const std::string invoiceNumber = AInvoice.GetNUMERO_FATURA();
   std::string tracking = AInvoice.GetNUM_CONHEC(), link;
   if (AInvoice.GetTIPO_NUM_CONHEC() == "SRO") {
-    link = "https://rastreamento.magazord.com.br/correios.php?objeto=" + tracking;
+    link = kCorreiosTracking + tracking;
   } else {
     if (tracking.empty()) tracking = std::to_string(DigitsInt64(invoiceNumber));
     link = ExpandTrackingTemplate(AInvoice.GetURL_BASE_RASTREIO(), AInvoice.GetFILIAL_CNPJ(), invoiceNumber,
