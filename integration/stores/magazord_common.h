@@ -1,6 +1,7 @@
 #pragma once
 // What both Magazord clients read from the platform's answers: a missing
 // member reads as empty or 0.
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -10,6 +11,7 @@
 #include "factory_integration_base.h"
 #include "format_settings.h"
 #include "json_value.h"
+#include "qry_integration_order_status.h"
 #include "qry_items.h"
 #include "query_read.h"
 #include "sql_text.h"
@@ -91,6 +93,30 @@ void ForEachProduct(TOrvFactoryIntegrationBase& AClient, const std::string& ASKU
     } catch (const std::exception& e) {
       AClient.Log("PROD", code, code, 0, "Falha ao enviar o Produto: " + code + "\r" + e.what());
     }
+  });
+}
+
+// Calls ASend with each invoice not yet sent of the integration (company
+// filter ACompany, 0 for none; issuing company AInvoiceCompany); a failure is
+// logged for its invoice, and APauseMs (when above 0) passes after each one.
+template <class F>
+void ForEachInvoice(TOrvFactoryIntegrationBase& AClient, std::int32_t ACompany, std::int32_t AInvoiceCompany,
+                    std::int32_t APauseMs, F ASend) {
+  auto invoices = TOrvDBQueryBase::Create<TOrvQryIntegraSalesOrderInvoices>(AClient.GetConnection());
+  invoices->SetCODIGO_FILIAL(ACompany);
+  invoices->SetFILIAL_FATURA(AInvoiceCompany);
+  invoices->SetENVIRONMENT(AClient.Auth().EnviromentID);
+  if (!FoundRow(*invoices)) return;
+  invoices->Next([&] {
+    if (AClient.StopRequested()) return;
+    try {
+      ASend(*invoices);
+    } catch (const std::exception& e) {
+      AClient.Log("PEDI", std::to_string(invoices->GetCODIGO_PEDIDO()), invoices->GetDOCUMENTO_PEDIDO(), 0,
+                  "Falha ao enviar a Nota Fiscal da fatura " + std::to_string(invoices->GetCODIGO_FATURA()) + "\r" +
+                      e.what());
+    }
+    if (APauseMs > 0 && !AClient.StopRequested()) SystemClock().sleepFor(std::chrono::milliseconds(APauseMs));
   });
 }
 

@@ -546,21 +546,9 @@ void TOrvMagazordMktPlaceRESTV1::SendShipment(TOrvQryIntegraSalesOrderInvoices& 
 
 void TOrvMagazordMktPlaceRESTV1::SyncSalesOrderInvoices() {
   TOrvIntegrationAuth& a = Auth();
-  auto invoices = TOrvDBQueryBase::Create<TOrvQryIntegraSalesOrderInvoices>(GetConnection());
-  invoices->SetCODIGO_FILIAL(static_cast<std::int32_t>(a.CompanyID));
-  invoices->SetFILIAL_FATURA(a.SyncInvoicStorageID > 0 ? a.SyncInvoicStorageID
-                                                       : static_cast<std::int32_t>(a.CompanyID));
-  invoices->SetENVIRONMENT(a.EnviromentID);
-  if (!FoundRow(*invoices)) return;
-  invoices->Next([&] {
-    if (StopRequested()) return;
-    try {
-      SendShipment(*invoices);
-    } catch (const std::exception& e) {
-      Log("PEDI", std::to_string(invoices->GetCODIGO_PEDIDO()), invoices->GetDOCUMENTO_PEDIDO(), 0,
-          "Falha ao enviar a Fatura " + std::to_string(invoices->GetCODIGO_FATURA()) + kCR + e.what());
-    }
-  });
+  const auto company = static_cast<std::int32_t>(a.CompanyID);
+  ForEachInvoice(*this, company, a.SyncInvoicStorageID > 0 ? a.SyncInvoicStorageID : company, 0,
+                 [&](TOrvQryIntegraSalesOrderInvoices& AInvoice) { SendShipment(AInvoice); });
 }
 
 }  // namespace orv

@@ -573,21 +573,8 @@ void TOrvMagazordRESTV1::SyncSalesOrderInvoices() {
   }();
   const std::int32_t filial = static_cast<std::int32_t>(a.CompanyID);
   const std::int32_t invoiceCompany = a.SyncInvoicStorageID > 0 ? a.SyncInvoicStorageID : filial;
-  auto invoices = TOrvDBQueryBase::Create<TOrvQryIntegraSalesOrderInvoices>(GetConnection());
-  invoices->SetCODIGO_FILIAL(store > 0 ? store : a.SyncInvoicStorageID > 0 ? filial : 0);
-  invoices->SetFILIAL_FATURA(invoiceCompany);
-  invoices->SetENVIRONMENT(a.EnviromentID);
-  if (!FoundRow(*invoices)) return;
-  invoices->Next([&] {
-    if (StopRequested()) return;
-    try {
-      SendInvoice(*invoices);
-    } catch (const std::exception& e) {
-      Log("PEDI", std::to_string(invoices->GetCODIGO_PEDIDO()), invoices->GetDOCUMENTO_PEDIDO(), 0,
-          "Falha ao enviar a Nota Fiscal da fatura " + std::to_string(invoices->GetCODIGO_FATURA()) + kCR + e.what());
-    }
-    if (a.Sleep > 0 && !StopRequested()) SystemClock().sleepFor(std::chrono::milliseconds(a.Sleep));
-  });
+  ForEachInvoice(*this, store > 0 ? store : a.SyncInvoicStorageID > 0 ? filial : 0, invoiceCompany, a.Sleep,
+                 [&](TOrvQryIntegraSalesOrderInvoices& AInvoice) { SendInvoice(AInvoice); });
 }
 
 // ---------------------------------------------------------------------------
