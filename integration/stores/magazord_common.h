@@ -7,10 +7,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "factory_integration_base.h"
 #include "format_settings.h"
 #include "json_value.h"
+#include "model_sales_order.h"
 #include "qry_integration_order_status.h"
 #include "qry_items.h"
 #include "query_read.h"
@@ -118,6 +120,29 @@ void ForEachInvoice(TOrvFactoryIntegrationBase& AClient, std::int32_t ACompany, 
     }
     if (APauseMs > 0 && !AClient.StopRequested()) SystemClock().sleepFor(std::chrono::milliseconds(APauseMs));
   });
+}
+
+// The order written as a quote: an update of its linked quote (AQuote above
+// 0, header only), or a new quote whose completion runs AAfterInsert, sends
+// the items' products again (SYNC_PRODUCTS) and logs the import of ACode.
+template <class C, class F>
+bool SaveOrderAsQuote(C& AClient, TOrvModelSalesOrder& AOrder, std::int64_t AQuote, std::int64_t AID,
+                      const std::string& ACode, const std::vector<std::string>& AMainCodes, F AAfterInsert) {
+  if (AQuote > 0) {
+    AOrder.Id = AQuote;
+    return AClient.UpdateSalesOrderQuote(AOrder, "", false, false, false);
+  }
+  return AClient.SaveSalesOrderQuote(
+      AOrder,
+      [&] {
+        AAfterInsert();
+        if (AClient.Auth().SyncProducts)
+          for (const std::string& main : AMainCodes) AClient.DoSyncProduct(main, false);
+        const std::string number = std::to_string(AOrder.Id);
+        AClient.Log("PEDI", number, ACode, 1,
+                    "MessageRet:  Pedido Nº " + ACode + " Registrado com Sucesso! + " + "\r" + "Orçamento: " + number);
+      },
+      AID, false, "", true, true, false);
 }
 
 }  // namespace orv::magazord

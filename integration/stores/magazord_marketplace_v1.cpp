@@ -438,20 +438,7 @@ bool TOrvMagazordMktPlaceRESTV1::SetSalesOrder(const json::Object& AOrder) {
   note.Note = TrimText(noteText);
 
   if (quote <= 0) quote = GetQuoteIDByPlatformOrder(id, company, a.EnviromentID);
-  if (quote > 0) {
-    order.Id = quote;
-    return UpdateSalesOrderQuote(order, "", false, false, false);
-  }
-  return SaveSalesOrderQuote(
-      order,
-      [&] {
-        if (a.SyncProducts)
-          for (const std::string& main : mainCodes) DoSyncProduct(main, false);
-        const std::string number = std::to_string(order.Id);
-        Log("PEDI", number, siteId, 1,
-            "MessageRet:  Pedido Nº " + siteId + " Registrado com Sucesso! + " + kCR + "Orçamento: " + number);
-      },
-      id, false, "", true, true, false);
+  return SaveOrderAsQuote(*this, order, quote, id, siteId, mainCodes, [] {});
 }
 
 // ---------------------------------------------------------------------------

@@ -792,21 +792,9 @@ bool TOrvMagazordRESTV1::SetSalesOrder(const json::Object& AOrder, std::int32_t 
   payment.PaymentNSU = order.SaleCode;
   payment.PaymCond->TotalOfPlots = 1;
 
-  if (quote > 0) {
-    order.Id = quote;
-    return UpdateSalesOrderQuote(order, "", false, false, false);
-  }
-  return SaveSalesOrderQuote(
-      order,
-      [&] {
-        if (status == 4 && !TrimText(a.OrderSync).empty()) SetPedidoSituacaoText(code, a.OrderSync);
-        if (a.SyncProducts)
-          for (const std::string& main : mainCodes) DoSyncProduct(main, false);
-        const std::string number = std::to_string(order.Id);
-        Log("PEDI", number, code, 1,
-            "MessageRet:  Pedido Nº " + code + " Registrado com Sucesso! + " + kCR + "Orçamento: " + number);
-      },
-      id, false, "", true, true, false);
+  return SaveOrderAsQuote(*this, order, quote, id, code, mainCodes, [&] {
+    if (status == 4 && !TrimText(a.OrderSync).empty()) SetPedidoSituacaoText(code, a.OrderSync);
+  });
 }
 
 }  // namespace orv
