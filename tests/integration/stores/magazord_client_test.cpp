@@ -322,6 +322,12 @@ TEST_F(MagazordClient, DeliveredStatusAndInvoice) {
                                                 R"({"situacao":7})"}));
   EXPECT_EQ(Count("select SYNC from INTEGRACAO_FATURAS where CODIGO_FATURA = 900"), 1);
   EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(logs.path()) / "_MZ-1001_magazord_nfe.json"));
+
+  // A status that is not a whole number, or a blank order, sends nothing.
+  const auto before = server.requests().size();
+  EXPECT_FALSE(client.SetPedidoSituacaoText("MZ-1001", "5a"));
+  EXPECT_FALSE(client.SetPedidoSituacao(" ", 5));
+  EXPECT_EQ(server.requests().size(), before);
 }
 
 TEST_F(MagazordClient, RefusedInvoice) {
