@@ -37,6 +37,8 @@
 #include "quote_saving_db.h"
 #include "table_classes.h"
 #include "tray_commerce_rest_v1.h"
+#include "magazord_marketplace_v1.h"
+#include "magazord_rest_v1.h"
 #include "tables/register_tables.h"
 #include "woocommerce_client.h"
 #include "anymarket_rest_v2.h"
@@ -160,6 +162,8 @@ void RegisterClassesByName() {
   registerQuery(r, "TOrvQryBudgetsItemsVariation");
   // The store platforms' clients, by their platform's class name.
   RegisterPlatformClient<TOrvTrayCommerceRESTV1>("TrayCommerceRESTV1");
+  RegisterPlatformClient<TOrvMagazordRESTV1>("MagazordRESTV1");
+  RegisterPlatformClient<TOrvMagazordMktPlaceRESTV1>("MagazordMktPlaceRESTV1");
   // The WooCommerce client and its price-zone query.
   registerQuery(r, "TOrvQryPriceZonesUsers");
   RegisterWooCommerceClient();
