@@ -37,6 +37,7 @@
 #include "quote_saving_db.h"
 #include "table_classes.h"
 #include "tray_commerce_rest_v1.h"
+#include "bling_rest_v1.h"
 #include "tables/register_tables.h"
 #include "woocommerce_client.h"
 
@@ -162,6 +163,9 @@ void RegisterClassesByName() {
   // The WooCommerce client and its price-zone query.
   registerQuery(r, "TOrvQryPriceZonesUsers");
   RegisterWooCommerceClient();
+  // The Bling client and its order-status queue query.
+  registerQuery(r, "TOrvQryOrderStatusQueueBase");
+  RegisterPlatformClient<TOrvBlingRESTV1>("BlingRESTV1");
   // The shipping conference's command and query classes.
   registerCommand<TOrvDMLExpedicaoEmpenho>(r, "TOrvDMLExpedicaoEmpenho");
   registerCommand<TOrvDMLEstoqueManual>(r, "TOrvDMLEstoqueManual");
