@@ -38,6 +38,7 @@
 #include "table_classes.h"
 #include "tray_commerce_rest_v1.h"
 #include "bling_rest_v1.h"
+#include "roi_commerce_rest_v1.h"
 #include "tables/register_tables.h"
 #include "woocommerce_client.h"
 
@@ -166,6 +167,7 @@ void RegisterClassesByName() {
   // The Bling client and its order-status queue query.
   registerQuery(r, "TOrvQryOrderStatusQueueBase");
   RegisterPlatformClient<TOrvBlingRESTV1>("BlingRESTV1");
+  RegisterPlatformClient<TOrvROICommerceRESTV1>("ROICommerceRESTV1");
   // The shipping conference's command and query classes.
   registerCommand<TOrvDMLExpedicaoEmpenho>(r, "TOrvDMLExpedicaoEmpenho");
   registerCommand<TOrvDMLEstoqueManual>(r, "TOrvDMLEstoqueManual");

@@ -8,18 +8,15 @@
 #include <sstream>
 
 #include "bling_rest_v1.h"
-#include "catalogue_fixtures.h"
 #include "domain_test_env.h"
 #include "fixed_clock.h"
 #include "fixture_tables.h"
 #include "http_test_server.h"
-#include "integration_fixtures.h"
 #include "integration_lookups_db.h"
 #include "integration_test_support.h"
+#include "store_client_fixture.h"
 #include "json_text.h"
 #include "lib_json.h"
-#include "quote_saving_db.h"
-#include "tables/test_schema.h"
 #include "test_database.h"
 #include "url.h"
 
@@ -65,41 +62,9 @@ insert into MARKETPLACES values (1, '9', 'MKT');
 insert into INTEGRACAO_PEDIDO_STATUS values (1, 4, 2, '9');
 )";
 
-std::string Schema() {
-  std::string integration = test::IntegrationFixtureScript();
-  for (const char* table : {"PRODUTO", "GRUPO", "FILIAL", "DETALHES", "DETALHES_ITENS", "VENDEDOR"}) {
-    const std::string ddl(test::FindTableSchema(table)->ddl);
-    if (const auto at = integration.find(ddl); at != std::string::npos) integration.erase(at, ddl.size());
-  }
-  return test::CatalogueFixtureScript() + integration + std::string(test::ddl::kIntegracaoProdutosSku) +
-         std::string(test::ddl::kMarketplaces) + std::string(test::ddl::kCodigoBarrasAtivo) + kRows;
-}
-
-class RecordingQuotes : public TQuoteSavingDb {
- public:
-  explicit RecordingQuotes(test::DomainTestEnv& env) : env_(env) {}
-  bool WriteQuote(TOrvModelSalesOrder& order, const TQuoteWriteOptions& options, std::string&) override {
-    if (order.Id <= 0) {
-      order.Id = 300 + static_cast<std::int64_t>(written.size());
-      env_.main().run("insert into ORCAMENTO (CODIGO, FILIAL) values (" + std::to_string(order.Id) + ", 1)");
-    }
-    written.push_back(TOrvLibJSON::ObjectToJsonString(&order));
-    options_.push_back(options);
-    return true;
-  }
-  Strings written;
-  std::vector<TQuoteWriteOptions> options_;
-
- private:
-  test::DomainTestEnv& env_;
-};
-
-std::string ReadAll(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string Schema() { return test::StoreClientSchema(kRows); }
+using RecordingQuotes = test::StoreRecordingQuotes;
+using test::ReadFileText;
 
 // The value of one pair of a form or query text, decoded.
 std::string FormValue(const std::string& text, const std::string& name) {
@@ -186,7 +151,7 @@ class BlingClient : public ::testing::Test {
     BackgroundRunner::Instance().Drain(std::chrono::seconds(10));
     std::string all;
     for (const auto& row : records->Logs()) all += row.TIPO + row.CODIGO + row.INTEGRACAO + row.MENSAGEM + "\n";
-    for (const auto& f : std::filesystem::directory_iterator(logs.path())) all += ReadAll(f.path());
+    for (const auto& f : std::filesystem::directory_iterator(logs.path())) all += ReadFileText(f.path());
     EXPECT_EQ(all.find(kApiKey), std::string::npos) << all;
   }
 
