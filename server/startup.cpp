@@ -39,6 +39,7 @@
 #include "tray_commerce_rest_v1.h"
 #include "bling_rest_v1.h"
 #include "roi_commerce_rest_v1.h"
+#include "marknet_rest_v1.h"
 #include "tables/register_tables.h"
 #include "woocommerce_client.h"
 
@@ -168,6 +169,7 @@ void RegisterClassesByName() {
   registerQuery(r, "TOrvQryOrderStatusQueueBase");
   RegisterPlatformClient<TOrvBlingRESTV1>("BlingRESTV1");
   RegisterPlatformClient<TOrvROICommerceRESTV1>("ROICommerceRESTV1");
+  RegisterPlatformClient<TOrvMarknetRESTV1>("MarknetRESTV1");
   // The shipping conference's command and query classes.
   registerCommand<TOrvDMLExpedicaoEmpenho>(r, "TOrvDMLExpedicaoEmpenho");
   registerCommand<TOrvDMLEstoqueManual>(r, "TOrvDMLEstoqueManual");

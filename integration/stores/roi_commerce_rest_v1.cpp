@@ -100,12 +100,7 @@ std::int64_t TOrvROICommerceRESTV1::GetPhoneNumber(const std::string& APhone) {
   return APhone.size() > 2 && TryStrToInt64(TrimText(APhone.substr(2, 10)), n) ? n : 0;
 }
 
-TDateTime TOrvROICommerceRESTV1::ParseIsoDateTime(const std::string& AText) {
-  std::string t = TrimText(AText);
-  if (const auto blank = t.find(' '); blank != std::string::npos) t[blank] = 'T';
-  TDateTime value = 0;
-  return !t.empty() && TryISO8601ToDate(t, value, true) ? value : 0;
-}
+TDateTime TOrvROICommerceRESTV1::ParseIsoDateTime(const std::string& AText) { return IsoDateTime(AText); }
 
 std::string TOrvROICommerceRESTV1::WriteImage(const std::string& AProduct, std::int32_t AOrder,
                                               const std::string& ABytes) {

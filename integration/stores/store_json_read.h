@@ -7,6 +7,8 @@
 
 #include "factory_integration_base.h"
 #include "format_settings.h"
+#include "json_date_time.h"
+#include "sql_text.h"
 #include "json_value.h"
 #include "text_utils.h"
 
@@ -49,6 +51,14 @@ inline std::string Digits(std::string_view text) {
 inline std::int64_t DigitsInt64(std::string_view text) {
   std::int64_t n = 0;
   return TryStrToInt64(Digits(text).substr(0, 18), n) ? n : 0;
+}
+
+// ISO 8601 ("yyyy-mm-dd hh:nn:ss" too) as UTC; 0 when it does not read.
+inline TDateTime IsoDateTime(const std::string& text) {
+  std::string t = TrimText(text);
+  if (const auto blank = t.find(' '); blank != std::string::npos) t[blank] = 'T';
+  TDateTime value = 0;
+  return !t.empty() && TryISO8601ToDate(t, value, true) ? value : 0;
 }
 
 }  // namespace orv::storejson
