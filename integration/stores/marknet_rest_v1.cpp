@@ -345,24 +345,13 @@ bool TOrvMarknetRESTV1::SetSalesOrder(const json::Object& AOrder) {
   TOrvModelSalesOrder order;
   order.Id = GetQuoteIDByPlatformOrder(orderID, static_cast<std::int32_t>(a.CompanyID), a.EnviromentID);
   double itemSum = 0;
-  std::int32_t sequence = 0;
   if (const json::Array* items = Arr(o, "itens")) {
     for (const json::Value& e : *items) {
       const json::Object* item = e.IfObject();
       if (!item) continue;
-      auto& l = order.AddItem();
-      l.Sequence = ++sequence;
-      l.Item->Id = 0;
-      l.Item->ItemBase->Id = 0;
-      l.Item->ItemBase->MainCode = Str(item, "cdSku");
-      l.Item->BarCode.clear();
-      l.Amount = Num(item, "qtItem");
-      l.UnitatyValue = Num(item, "vlCarrinho");
-      l.TotalItem = l.Amount * l.UnitatyValue;
-      l.PercDiscount = Num(item, "prDescontoFinal");
-      l.ValueUnitSales = l.UnitatyValue;
-      l.TotalSalesValue = l.TotalItem;
-      itemSum += l.TotalItem;
+      const double amount = Num(item, "qtItem"), unit = Num(item, "vlCarrinho");
+      itemSum += AddCodeItem(order, Str(item, "cdSku"), amount, unit, amount * unit, Num(item, "prDescontoFinal"))
+                     .TotalItem;
     }
   }
   order.IntegrationID = std::to_string(orderID);

@@ -298,25 +298,10 @@ bool TOrvROICommerceRESTV1::SetSalesOrder(const json::Object& AQueued) {
   note.Note = "PAGAMENTO: " + Str(o, "df_metodo_pagamento") + kCR + "ENVIO: " + Str(o, "de_metodo_envio") + kCR +
               Str(o, "df_metodo_pagamento");
 
-  std::int32_t sequence = 0;
-  if (const json::Array* items = Arr(o, "items")) {
-    for (const json::Value& e : *items) {
-      const json::Object* item = e.IfObject();
-      if (!item) continue;
-      auto& l = order.AddItem();
-      l.Sequence = ++sequence;
-      l.Item->Id = 0;
-      l.Item->ItemBase->Id = 0;
-      l.Item->ItemBase->MainCode = Str(item, "sku");
-      l.Item->BarCode.clear();
-      l.Amount = Num(item, "quantidade");
-      l.UnitatyValue = Num(item, "preco");
-      l.TotalItem = Num(item, "total");
-      l.PercDiscount = 0;
-      l.ValueUnitSales = l.UnitatyValue;
-      l.TotalSalesValue = l.TotalItem;
-    }
-  }
+  if (const json::Array* items = Arr(o, "items"))
+    for (const json::Value& e : *items)
+      if (const json::Object* item = e.IfObject())
+        AddCodeItem(order, Str(item, "sku"), Num(item, "quantidade"), Num(item, "preco"), Num(item, "total"), 0);
   SaveSalesOrderQuote(
       order,
       [&] {

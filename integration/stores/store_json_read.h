@@ -10,6 +10,7 @@
 #include "json_date_time.h"
 #include "sql_text.h"
 #include "json_value.h"
+#include "model_sales_order.h"
 #include "text_utils.h"
 
 namespace orv::storejson {
@@ -59,6 +60,24 @@ inline TDateTime IsoDateTime(const std::string& text) {
   if (const auto blank = t.find(' '); blank != std::string::npos) t[blank] = 'T';
   TDateTime value = 0;
   return !t.empty() && TryISO8601ToDate(t, value, true) ? value : 0;
+}
+
+// One item of a platform order, by product code, at the unit value sold.
+inline TOrvModelSalesOrderItem& AddCodeItem(TOrvModelSalesOrder& order, const std::string& code, double amount,
+                                            double unit, double total, double percDiscount) {
+  auto& l = order.AddItem();
+  l.Sequence = static_cast<std::int32_t>(order.Items.size());
+  l.Item->Id = 0;
+  l.Item->ItemBase->Id = 0;
+  l.Item->ItemBase->MainCode = code;
+  l.Item->BarCode.clear();
+  l.Amount = amount;
+  l.UnitatyValue = unit;
+  l.TotalItem = total;
+  l.PercDiscount = percDiscount;
+  l.ValueUnitSales = unit;
+  l.TotalSalesValue = total;
+  return l;
 }
 
 }  // namespace orv::storejson

@@ -62,10 +62,6 @@ insert into MARKETPLACES values (1, '9', 'MKT');
 insert into INTEGRACAO_PEDIDO_STATUS values (1, 4, 2, '9');
 )";
 
-std::string Schema() { return test::StoreClientSchema(kRows); }
-using RecordingQuotes = test::StoreRecordingQuotes;
-using test::ReadFileText;
-
 // The value of one pair of a form or query text, decoded.
 std::string FormValue(const std::string& text, const std::string& name) {
   std::stringstream pairs(text);
@@ -104,64 +100,18 @@ std::string Listing(const std::vector<std::string>& orders, int total) {
   return R"({"retorno":{"pedidos":[)" + list + R"(]},"page":{"totalElements":)" + std::to_string(total) + "}}";
 }
 
-class BlingClient : public ::testing::Test {
+class BlingClient : public test::StoreClientTest<TOrvBlingRESTV1> {
  protected:
-  BlingClient() {
-    SetIntegrationRecords(records);
-    SetIntegrationLookups(std::make_shared<TIntegrationLookupsDb>());
-    SetQuoteSaving(quotes);
+  BlingClient() : StoreClientTest(kRows, EncodeDateTime(2024, 3, 12, 10, 0, 0), "blinglogs") {
     TOrvIntegrationAuth& a = client.Auth();
-    a.CompanyID = 1;
-    a.EnviromentID = 4;
-    a.BaseUrl = server.baseUrl();
     a.ResourceURI = "/Api/v2";
     a.ConsumerKey = kApiKey;
-    a.DefaultPriceList = 1;
     a.SyncProducts = true;
     a.SyncSalesOrder = true;
     a.DataUpdate = EncodeDateTime(2024, 3, 10, 14, 0, 0);
-    client.SetLogFolder(logs.path());
     client.PrepareAuth();
   }
-  ~BlingClient() override {
-    BackgroundRunner::Instance().Drain(std::chrono::seconds(10));
-    SetQuoteSaving(nullptr);
-    SetIntegrationLookups(nullptr);
-    SetIntegrationRecords(nullptr);
-  }
-
-  long long Count(const std::string& sql) { return test::DomainTestEnv::queryInt(env.main(), sql); }
-
-  std::vector<test::RecordedRequest> Requests(const std::string& method, const std::string& path) const {
-    std::vector<test::RecordedRequest> out;
-    for (const auto& r : server.requests())
-      if (r.method == method && r.path == path) out.push_back(r);
-    return out;
-  }
-
-  std::vector<TIntegrationLogRow> Logs(const std::string& kind) {
-    BackgroundRunner::Instance().Drain(std::chrono::seconds(10));
-    std::vector<TIntegrationLogRow> out;
-    for (const auto& r : records->Logs())
-      if (r.TIPO == kind) out.push_back(r);
-    return out;
-  }
-
-  void ExpectNoKeyLogged() {
-    BackgroundRunner::Instance().Drain(std::chrono::seconds(10));
-    std::string all;
-    for (const auto& row : records->Logs()) all += row.TIPO + row.CODIGO + row.INTEGRACAO + row.MENSAGEM + "\n";
-    for (const auto& f : std::filesystem::directory_iterator(logs.path())) all += ReadFileText(f.path());
-    EXPECT_EQ(all.find(kApiKey), std::string::npos) << all;
-  }
-
-  test::FixedClock clock{EncodeDateTime(2024, 3, 12, 10, 0, 0)};
-  test::TempDir logs{"blinglogs"};
-  test::DomainTestEnv env{Schema(), false};
-  HttpTestServer server;
-  std::shared_ptr<test::MemoryRecords> records = std::make_shared<test::MemoryRecords>();
-  std::shared_ptr<RecordingQuotes> quotes = std::make_shared<RecordingQuotes>(env);
-  TOrvBlingRESTV1 client;
+  void ExpectNoKeyLogged() { ExpectNotLogged({kApiKey}); }
 };
 
 TEST(BlingConversions, DatesStockPhonesAndFilter) {

@@ -40,37 +40,16 @@ std::string DataField(const std::string& body) {
   return body.substr(start, body.find("\r\n", start) - start);
 }
 
-class MarknetClient : public ::testing::Test {
+class MarknetClient : public test::StoreClientTest<TOrvMarknetRESTV1> {
  protected:
-  MarknetClient() {
-    SetIntegrationRecords(records);
-    SetIntegrationLookups(std::make_shared<TIntegrationLookupsDb>());
-    SetQuoteSaving(quotes);
+  MarknetClient() : StoreClientTest(kRows, EncodeDateTime(2026, 3, 10, 12, 0, 0), "marknetlogs") {
     TOrvIntegrationAuth& a = client.Auth();
-    a.CompanyID = 1;
-    a.EnviromentID = 4;
-    a.BaseUrl = server.baseUrl();
     a.ResourceURI = "/api/";
     a.ConsumerKey = kKey;
     a.ConsumerSecret = kSecret;
     a.CodeApp = kApp;
-    a.DefaultPriceList = 1;
     a.DataUpdate = EncodeDateTime(2026, 3, 10, 10, 30, 0);
-    client.SetLogFolder(logs.path());
     client.PrepareAuth();
-  }
-  ~MarknetClient() override {
-    BackgroundRunner::Instance().Drain(std::chrono::seconds(10));
-    SetQuoteSaving(nullptr);
-    SetIntegrationLookups(nullptr);
-    SetIntegrationRecords(nullptr);
-  }
-
-  std::vector<test::RecordedRequest> Requests(const std::string& method, const std::string& path) const {
-    std::vector<test::RecordedRequest> out;
-    for (const auto& r : server.requests())
-      if (r.method == method && r.path == path) out.push_back(r);
-    return out;
   }
 
   std::string Credentials() const {
@@ -78,22 +57,7 @@ class MarknetClient : public ::testing::Test {
            "&appKey=" + http::EncodeQueryValue(kApp) + "&version=app-fv-0";
   }
 
-  void ExpectNoSecretLogged() {
-    BackgroundRunner::Instance().Drain(std::chrono::seconds(10));
-    std::string all;
-    for (const auto& row : records->Logs()) all += row.TIPO + row.CODIGO + row.INTEGRACAO + row.MENSAGEM + "\n";
-    for (const auto& f : std::filesystem::directory_iterator(logs.path())) all += test::ReadFileText(f.path());
-    for (const std::string& secret : {std::string(kSecret), std::string(kApp), http::EncodeQueryValue(kSecret)})
-      EXPECT_EQ(all.find(secret), std::string::npos) << secret << " in\n" << all;
-  }
-
-  test::FixedClock clock{EncodeDateTime(2026, 3, 10, 12, 0, 0)};
-  test::TempDir logs{"marknetlogs"};
-  test::DomainTestEnv env{test::StoreClientSchema(kRows), false};
-  HttpTestServer server;
-  std::shared_ptr<test::MemoryRecords> records = std::make_shared<test::MemoryRecords>();
-  std::shared_ptr<test::StoreRecordingQuotes> quotes = std::make_shared<test::StoreRecordingQuotes>(env);
-  TOrvMarknetRESTV1 client;
+  void ExpectNoSecretLogged() { ExpectNotLogged({kSecret, kApp, http::EncodeQueryValue(kSecret)}); }
 };
 
 TEST(MarknetConversions, ErrorsAndDates) {

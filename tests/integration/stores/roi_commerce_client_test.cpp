@@ -50,55 +50,17 @@ insert into PRODUTO_ECOMMERCE_IMAGENS (PRODUTO, ORDEM, PRODUTO_IMAGEM, ATIVO) va
 insert into PRODUTO_ECOMMERCE_IMAGENS (PRODUTO, ORDEM, PRODUTO_IMAGEM, ATIVO) values ('../x', 1, 13, 1);
 )";
 
-class RoiClient : public ::testing::Test {
+class RoiClient : public test::StoreClientTest<TOrvROICommerceRESTV1> {
  protected:
-  RoiClient() {
-    SetIntegrationRecords(records);
-    SetIntegrationLookups(std::make_shared<TIntegrationLookupsDb>());
-    SetQuoteSaving(quotes);
+  RoiClient() : StoreClientTest(kRows, EncodeDateTime(2026, 3, 10, 10, 0, 0), "roilogs") {
     TOrvIntegrationAuth& a = client.Auth();
-    a.CompanyID = 1;
-    a.EnviromentID = 4;
-    a.BaseUrl = server.baseUrl();
     a.ResourceURI = "/api";
     a.CodeApp = kToken;
-    a.DefaultPriceList = 1;
     client.SetImageFolder(pictures.file("_ROICommerceImages"));
-    client.SetLogFolder(logs.path());
     client.PrepareAuth();
   }
-  ~RoiClient() override {
-    BackgroundRunner::Instance().Drain(std::chrono::seconds(10));
-    SetQuoteSaving(nullptr);
-    SetIntegrationLookups(nullptr);
-    SetIntegrationRecords(nullptr);
-  }
 
-  long long Count(const std::string& sql) { return test::DomainTestEnv::queryInt(env.main(), sql); }
-
-  std::vector<test::RecordedRequest> Requests(const std::string& method, const std::string& path) const {
-    std::vector<test::RecordedRequest> out;
-    for (const auto& r : server.requests())
-      if (r.method == method && r.path == path) out.push_back(r);
-    return out;
-  }
-
-  std::vector<TIntegrationLogRow> Logs(const std::string& kind) {
-    BackgroundRunner::Instance().Drain(std::chrono::seconds(10));
-    std::vector<TIntegrationLogRow> out;
-    for (const auto& r : records->Logs())
-      if (r.TIPO == kind) out.push_back(r);
-    return out;
-  }
-
-  test::FixedClock clock{EncodeDateTime(2026, 3, 10, 10, 0, 0)};
-  test::TempDir logs{"roilogs"};
   test::TempDir pictures{"roipics"};
-  test::DomainTestEnv env{test::StoreClientSchema(kRows), false};
-  HttpTestServer server;
-  std::shared_ptr<test::MemoryRecords> records = std::make_shared<test::MemoryRecords>();
-  std::shared_ptr<test::StoreRecordingQuotes> quotes = std::make_shared<test::StoreRecordingQuotes>(env);
-  TOrvROICommerceRESTV1 client;
 };
 
 TEST(RoiConversions, FileNamesPhonesPersonsAndDates) {
@@ -214,11 +176,7 @@ TEST_F(RoiClient, QueuedOrdersBecomeQuotesAndLeaveTheQueue) {
   EXPECT_TRUE(Requests("DELETE", "/api/pedidos/9003").empty());
   EXPECT_EQ(Count("select count(*) from INTEGRACAO_PEDIDOS where ID in (9001, 9002)"), 2);
 
-  // No secret in any log the run wrote.
-  std::string all;
-  for (const auto& row : records->Logs()) all += row.MENSAGEM + row.CODIGO + row.INTEGRACAO;
-  for (const auto& f : std::filesystem::directory_iterator(logs.path())) all += test::ReadFileText(f.path());
-  EXPECT_EQ(all.find(kToken), std::string::npos);
+  ExpectNotLogged({kToken});
 }
 
 }  // namespace

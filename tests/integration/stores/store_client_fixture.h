@@ -9,7 +9,14 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "catalogue_fixtures.h"
+#include "fixed_clock.h"
+#include "http_test_server.h"
+#include "integration_lookups_db.h"
+#include "integration_test_support.h"
+#include "test_database.h"
 #include "domain_test_env.h"
 #include "fixture_tables.h"
 #include "integration_fixtures.h"
@@ -48,11 +55,73 @@ class StoreRecordingQuotes : public TQuoteSavingDb {
   DomainTestEnv& env_;
 };
 
+
 inline std::string ReadFileText(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
 }
+
+// A client of class C against the scripted fake platform and the test
+// database with the given rows, at a fixed time. The client's settings are
+// company 1, environment 4 and the fake's address; the rest is each test's.
+template <class C>
+class StoreClientTest : public ::testing::Test {
+ protected:
+  StoreClientTest(const std::string& ARows, TDateTime ANow, const char* AName)
+      : clock(ANow), logs(AName), env(StoreClientSchema(ARows), false) {
+    SetIntegrationRecords(records);
+    SetIntegrationLookups(std::make_shared<TIntegrationLookupsDb>());
+    SetQuoteSaving(quotes);
+    TOrvIntegrationAuth& a = client.Auth();
+    a.CompanyID = 1;
+    a.EnviromentID = 4;
+    a.BaseUrl = server.baseUrl();
+    a.DefaultPriceList = 1;
+    client.SetLogFolder(logs.path());
+  }
+  ~StoreClientTest() override {
+    BackgroundRunner::Instance().Drain(std::chrono::seconds(10));
+    SetQuoteSaving(nullptr);
+    SetIntegrationLookups(nullptr);
+    SetIntegrationRecords(nullptr);
+  }
+
+  long long Count(const std::string& sql) { return DomainTestEnv::queryInt(env.main(), sql); }
+
+  std::vector<RecordedRequest> Requests(const std::string& method, const std::string& path) const {
+    std::vector<RecordedRequest> out;
+    for (const auto& r : server.requests())
+      if (r.method == method && r.path == path) out.push_back(r);
+    return out;
+  }
+
+  // The log rows of one kind, once the background writes are done.
+  std::vector<TIntegrationLogRow> Logs(const std::string& kind) {
+    BackgroundRunner::Instance().Drain(std::chrono::seconds(10));
+    std::vector<TIntegrationLogRow> out;
+    for (const auto& r : records->Logs())
+      if (r.TIPO == kind) out.push_back(r);
+    return out;
+  }
+
+  // None of the secrets in a log row or a file the run wrote.
+  void ExpectNotLogged(const std::vector<std::string>& secrets) {
+    BackgroundRunner::Instance().Drain(std::chrono::seconds(10));
+    std::string all;
+    for (const auto& row : records->Logs()) all += row.TIPO + row.CODIGO + row.INTEGRACAO + row.MENSAGEM + "\n";
+    for (const auto& f : std::filesystem::directory_iterator(logs.path())) all += ReadFileText(f.path());
+    for (const std::string& secret : secrets) EXPECT_EQ(all.find(secret), std::string::npos) << secret << " in\n" << all;
+  }
+
+  FixedClock clock;
+  TempDir logs;
+  DomainTestEnv env;
+  HttpTestServer server;
+  std::shared_ptr<MemoryRecords> records = std::make_shared<MemoryRecords>();
+  std::shared_ptr<StoreRecordingQuotes> quotes = std::make_shared<StoreRecordingQuotes>(env);
+  C client;
+};
 
 }  // namespace orv::test
