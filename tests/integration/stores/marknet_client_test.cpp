@@ -2,6 +2,7 @@
 // payment conditions as forms, and orders with the customer fetched.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "domain_test_env.h"
@@ -29,6 +30,23 @@ insert into COND_PGTO (CODIGO, DESCRICAO, EM_USO, PARCELAS, EXPORTA) values (1, 
 insert into COND_PGTO (CODIGO, DESCRICAO, EM_USO, PARCELAS, EXPORTA) values (2, '3X', 'N', 3, '11.03.2026');
 insert into INTEGRACAO_COND_PGTOS values (1, 4, 1);
 insert into INTEGRACAO_COND_PGTOS values (1, 4, 2);
+insert into COLECOES (CODIGO, DESCRICAO, ORVREP, ATIVO) values (1, 'VERAO', 1, 'S');
+insert into GRUPO (CODIGO, DESCRICAO, GRUPO) values (5, 'CAMISAS', 50);
+insert into PRODUTO (CODIGO, DESCRICAO, TIPO, ATIVO, COLECAO, GRUPO, REFERENCIA_BASE, PROMOCAO, TAB_PROM, PESO_LIQUIDO)
+  values ('REF1', 'camisa', 'PA', 'S', 1, 5, 'S', 'SIM', 3, 0.25);
+insert into PRODUTO (CODIGO, DESCRICAO, TIPO, ATIVO, COLECAO, GRUPO, REFERENCIA_BASE) values ('REF2', 'bone', 'PA', 'S', 1, 5, 'S');
+insert into PRODUTO_ECOMMERCE (PRODUTO, SINCRONIZAR, VISIBILIDADE) values ('REF1', 'S', 1);
+insert into PRODUTO_ECOMMERCE (PRODUTO, SINCRONIZAR, VISIBILIDADE) values ('REF2', 'S', 1);
+insert into INTEGRACAO_SYNC_PRODUTOS values (1, 4, 'REF1');
+insert into INTEGRACAO_SYNC_PRODUTOS values (1, 4, 'REF2');
+insert into TABELA (CODIGO, NOME) values (1, 'VAREJO');
+insert into TABELA (CODIGO, NOME) values (2, 'ATACADO');
+insert into TABELA (CODIGO, NOME) values (3, 'PROMO');
+insert into PROD_TAB (CODIGO, PRODUTO, TABELA, VALORFMT) values ('1', 'REF1-P', 1, 50);
+insert into PROD_TAB (CODIGO, PRODUTO, TABELA, VALORFMT) values ('2', 'REF1-P', 2, 40);
+insert into PROD_TAB (CODIGO, PRODUTO, TABELA, VALORFMT) values ('3', 'REF1-P', 3, 45);
+insert into FX_GRADE_TAMANHOS_CORES values ('REF1', 'REF1-P', 'P', 1, '7890001', 7, 'REF1-P-AZ', '', '');
+insert into INTEGRACAO_PRODUTOS (PRODUTO_ID, ENVIROMENT, SKU, CODIGO_PRODUTO) values (600, 4, 'REF2', 'REF2');
 )";
 
 // The multipart field "data" of a form body.
@@ -140,6 +158,46 @@ TEST_F(MarknetClient, OrdersAreImportedWithTheirCustomer) {
   EXPECT_EQ(people.Find("emails")->AsArray().size(), 2u);
   EXPECT_EQ(json::Parse(quotes->written[1]).AsObject().Find("id")->Text(), "55");
   ExpectNoSecretLogged();
+}
+
+TEST_F(MarknetClient, BaseReferencesArePushedWithTheirVariants) {
+  // REF1 is found on the platform by its code and linked; REF2 is linked.
+  client.Auth().DataUpdate = 0;  // every product
+  server.on("POST", "/api/pegarProdutosPorCds", FakeReply(200, R"({"produtos":[{"cdProduto":"901"}]})"));
+  server.on("POST", "/api/editarProduto", FakeReply(200, R"({"cdProduto":901})"));
+  server.on("POST", "/api/editarProduto", FakeReply(200, R"({"erros":[{"cd":"3","message":"sem sku"}]})"));
+
+  client.SyncProducts();
+
+  EXPECT_EQ(Count("select count(*) from INTEGRACAO_PRODUTOS where PRODUTO_ID = 901 and CODIGO_PRODUTO = 'REF1'"), 1);
+  const auto edits = Requests("POST", "/api/editarProduto");
+  ASSERT_EQ(edits.size(), 2u);
+  EXPECT_EQ(edits[0].query, Credentials());
+  const json::Object product = json::Parse(DataField(edits[0].body)).AsArray()[0].AsObject();
+  EXPECT_EQ(product.Find("cdProduto")->AsString(), "901");
+  EXPECT_EQ(product.Find("cdErp"), nullptr);
+  EXPECT_EQ(product.Find("inStatus")->AsString(), "A");
+  EXPECT_EQ(product.Find("vlPeso")->Text(), "250");
+  const auto& skus = product.Find("skus")->AsArray();
+  ASSERT_EQ(skus.size(), 1u);
+  const json::Object& sku = skus[0].AsObject();
+  EXPECT_EQ(sku.Find("cdCorErp")->AsString(), "0");
+  EXPECT_EQ(sku.Find("cor")->AsObject().Find("dsCor")->AsString(), "0");
+  EXPECT_EQ(sku.Find("dtComercioInicial")->AsString(), sku.Find("dtComercioFinal")->AsString());
+  std::vector<std::string> values;
+  for (const auto& v : sku.Find("valores")->AsArray())
+    values.push_back(std::string(v.AsObject().Find("cdValor")->Text()) + ":" +
+                     std::string(v.AsObject().Find("vlSku")->Text()) + ":" +
+                     std::string(v.AsObject().Find("vlSkuPromo")->Text()));
+  EXPECT_EQ(values, (std::vector<std::string>{"1:50:45", "2:40:45"}));
+
+  const auto rows = Logs("PROD");
+  ASSERT_EQ(rows.size(), 2u);
+  std::vector<std::string> got;
+  for (const auto& r : rows) got.push_back(r.CODIGO + " " + std::to_string(r.STATUS) + " " + r.MENSAGEM);
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (std::vector<std::string>{"REF1 1 ID:  901\rProduto:  REF1\rIntegração ID:  901",
+                                           "REF2 0 ID:  600\rProduto:  REF2\rIntegração ID:  600\rErros: 3: sem sku"}));
 }
 
 }  // namespace
