@@ -1,0 +1,34 @@
+// The MySQL store's statements: the database name is checked and quoted
+// before it reaches a statement.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "mysql_store_queries.h"
+
+namespace orv {
+namespace {
+
+TEST(MySQLStoreQueries, OnlyIdentifiersAreTakenAsTheDatabase) {
+  for (const char* good : {"shop", "Loja_2", "x"}) EXPECT_TRUE(TOrvMySQLStoreQueries::IsValidIdentifier(good)) << good;
+  for (const char* bad : {"", "x; drop table", "shop.x", "a`b", "a b", "l\xC3\xB3ja", "a-b"}) {
+    EXPECT_FALSE(TOrvMySQLStoreQueries::IsValidIdentifier(bad)) << bad;
+    EXPECT_THROW(TOrvMySQLStoreQueries::OrderSQL(bad, 0), std::invalid_argument) << bad;
+  }
+  EXPECT_FALSE(TOrvMySQLStoreQueries::IsValidIdentifier(std::string(65, 'a')));
+}
+
+TEST(MySQLStoreQueries, OrderStatementUsesTheQuotedDatabaseAndOneWindowStart) {
+  const std::string sql = TOrvMySQLStoreQueries::OrderSQL("shop", EncodeDateTime(2024, 3, 10, 8, 5, 59));
+  EXPECT_NE(sql.find("\nfrom `shop`.`order` ord\n"), std::string::npos);
+  EXPECT_NE(sql.find("inner join `shop`.`order_auction` oauc on (oauc.order_id = ord.id and oauc.status = 'accepted')"),
+            std::string::npos);
+  EXPECT_NE(sql.find("\nwhere ( ord.creationDate >= '2024-03-10 08:05' )\nor   ( ord.lastChange >= '2024-03-10 08:05' )"
+                     "\nor   ( oauc.firstBidEnd >= '2024-03-10 08:05' )\n"),
+            std::string::npos);
+  EXPECT_EQ(TOrvMySQLStoreQueries::ItemSQL(42).substr(TOrvMySQLStoreQueries::ItemSQL(42).rfind("where")),
+            "where itm.order_id = 42\norder by itm.order_id, itm.id");
+}
+
+}  // namespace
+}  // namespace orv
