@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "mysql_store_connection.h"
 #include "mysql_store_queries.h"
 
 namespace orv {
@@ -28,6 +29,28 @@ TEST(MySQLStoreQueries, OrderStatementUsesTheQuotedDatabaseAndOneWindowStart) {
             std::string::npos);
   EXPECT_EQ(TOrvMySQLStoreQueries::ItemSQL(42).substr(TOrvMySQLStoreQueries::ItemSQL(42).rfind("where")),
             "where itm.order_id = 42\norder by itm.order_id, itm.id");
+}
+
+// No server listens on port 1 of the loopback: the refusal comes back as an
+// error at once, and a bad database name is refused before any connection.
+TEST(MySQLStoreConnection, FailuresAreErrorsNotHangs) {
+  TMySQLStoreConnection connection;
+  TMySQLStoreSettings settings;
+  settings.Host = "127.0.0.1";
+  settings.Port = 1;
+  settings.Database = "shop";
+  settings.User = "u";
+  settings.Password = "pw-s3cr3t";
+  try {
+    connection.Open(settings);
+    FAIL() << "connected to nothing";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()).find("pw-s3cr3t"), std::string::npos);
+  }
+  EXPECT_FALSE(connection.Connected());
+  settings.Database = "x; drop table";
+  EXPECT_THROW(connection.Open(settings), std::invalid_argument);
+  EXPECT_THROW(connection.Select("select 1"), std::runtime_error);
 }
 
 }  // namespace
