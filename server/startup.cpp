@@ -39,6 +39,9 @@
 #include "tray_commerce_rest_v1.h"
 #include "magazord_marketplace_v1.h"
 #include "magazord_rest_v1.h"
+#include "bling_rest_v1.h"
+#include "roi_commerce_rest_v1.h"
+#include "marknet_rest_v1.h"
 #include "tables/register_tables.h"
 #include "woocommerce_client.h"
 #include "anymarket_rest_v2.h"
@@ -169,6 +172,11 @@ void RegisterClassesByName() {
   RegisterWooCommerceClient();
   // The AnyMarket hub client.
   RegisterAnyMarketClient();
+  // The Bling client and its order-status queue query.
+  registerQuery(r, "TOrvQryOrderStatusQueueBase");
+  RegisterPlatformClient<TOrvBlingRESTV1>("BlingRESTV1");
+  RegisterPlatformClient<TOrvROICommerceRESTV1>("ROICommerceRESTV1");
+  RegisterPlatformClient<TOrvMarknetRESTV1>("MarknetRESTV1");
   // The shipping conference's command and query classes.
   registerCommand<TOrvDMLExpedicaoEmpenho>(r, "TOrvDMLExpedicaoEmpenho");
   registerCommand<TOrvDMLEstoqueManual>(r, "TOrvDMLEstoqueManual");

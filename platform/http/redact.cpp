@@ -6,9 +6,10 @@
 namespace orv::http {
 namespace {
 
-constexpr std::array<std::string_view, 13> kNames = {
+constexpr std::array<std::string_view, 16> kNames = {
     "access_token", "refresh_token", "apikey", "api_key",  "consumer_key", "consumer_secret", "client_secret",
-    "token",        "password",      "senha",  "secret",   "authorization", "x-api-key"};
+    "token",        "password",      "senha",  "secret",   "authorization", "x-api-key",
+    "identidade",   "credencial",    "appkey"};
 
 bool IsNameChar(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-';

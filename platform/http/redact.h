@@ -6,7 +6,7 @@
 // or a header line (Name: value), whatever the case of the name:
 // access_token, refresh_token, apikey, api_key, consumer_key,
 // consumer_secret, client_secret, token, password, senha, secret,
-// authorization, x-api-key.
+// authorization, x-api-key, identidade, credencial, appkey.
 #include <string>
 #include <string_view>
 

@@ -1373,3 +1373,30 @@ set term ; ^
 )";
 
 }  // namespace orv::test::ddl
+
+namespace orv::test::ddl {
+
+const std::string_view kIntegracaoProdutosSku = R"(
+create table INTEGRACAO_PRODUTOS_SKU (
+  ENVIROMENT integer not null,
+  FILIAL integer not null,
+  CODIGO_SKU varchar(100) not null,
+  CODIGO_PRODUTO varchar(50),
+  primary key (ENVIROMENT, FILIAL, CODIGO_SKU)
+);
+)";
+
+const std::string_view kMarketplaces = R"(
+create table MARKETPLACES (
+  CODIGO_FILIAL integer not null,
+  MKTPLACE_CONTA_NOME varchar(100) not null,
+  CLASSIFICACAO varchar(20),
+  primary key (CODIGO_FILIAL, MKTPLACE_CONTA_NOME)
+);
+)";
+
+const std::string_view kCodigoBarrasAtivo = R"(
+alter table CODIGOBARRAS add ATIVO smallint default 1;
+)";
+
+}  // namespace orv::test::ddl

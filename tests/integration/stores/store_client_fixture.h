@@ -1,0 +1,127 @@
+#pragma once
+// What the store-client tests share: the catalogue and integration schema in
+// one database with the platform tables, and a quote writer that stands in
+// for the orders domain (its own tests cover it): it keeps each order as JSON
+// and makes the quote row; links, status and lookups are the database's.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "catalogue_fixtures.h"
+#include "fixed_clock.h"
+#include "http_test_server.h"
+#include "integration_lookups_db.h"
+#include "integration_test_support.h"
+#include "test_database.h"
+#include "domain_test_env.h"
+#include "fixture_tables.h"
+#include "integration_fixtures.h"
+#include "lib_json.h"
+#include "quote_saving_db.h"
+#include "tables/test_schema.h"
+
+namespace orv::test {
+
+inline std::string StoreClientSchema(const std::string& ARows) {
+  std::string integration = IntegrationFixtureScript();
+  for (const char* table : {"PRODUTO", "GRUPO", "FILIAL", "DETALHES", "DETALHES_ITENS", "VENDEDOR"}) {
+    const std::string ddl(FindTableSchema(table)->ddl);
+    if (const auto at = integration.find(ddl); at != std::string::npos) integration.erase(at, ddl.size());
+  }
+  return CatalogueFixtureScript() + integration + std::string(ddl::kIntegracaoProdutosSku) +
+         std::string(ddl::kMarketplaces) + std::string(ddl::kCodigoBarrasAtivo) + ARows;
+}
+
+class StoreRecordingQuotes : public TQuoteSavingDb {
+ public:
+  explicit StoreRecordingQuotes(DomainTestEnv& env) : env_(env) {}
+  bool WriteQuote(TOrvModelSalesOrder& order, const TQuoteWriteOptions& options, std::string&) override {
+    if (order.Id <= 0) {
+      order.Id = 300 + static_cast<std::int64_t>(written.size());
+      env_.main().run("insert into ORCAMENTO (CODIGO, FILIAL) values (" + std::to_string(order.Id) + ", 1)");
+    }
+    written.push_back(TOrvLibJSON::ObjectToJsonString(&order));
+    options_.push_back(options);
+    return true;
+  }
+  std::vector<std::string> written;  // each order as JSON
+  std::vector<TQuoteWriteOptions> options_;
+
+ private:
+  DomainTestEnv& env_;
+};
+
+
+inline std::string ReadFileText(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A client of class C against the scripted fake platform and the test
+// database with the given rows, at a fixed time. The client's settings are
+// company 1, environment 4 and the fake's address; the rest is each test's.
+template <class C>
+class StoreClientTest : public ::testing::Test {
+ protected:
+  StoreClientTest(const std::string& ARows, TDateTime ANow, const char* AName)
+      : clock(ANow), logs(AName), env(StoreClientSchema(ARows), false) {
+    SetIntegrationRecords(records);
+    SetIntegrationLookups(std::make_shared<TIntegrationLookupsDb>());
+    SetQuoteSaving(quotes);
+    TOrvIntegrationAuth& a = client.Auth();
+    a.CompanyID = 1;
+    a.EnviromentID = 4;
+    a.BaseUrl = server.baseUrl();
+    a.DefaultPriceList = 1;
+    client.SetLogFolder(logs.path());
+  }
+  ~StoreClientTest() override {
+    BackgroundRunner::Instance().Drain(std::chrono::seconds(10));
+    SetQuoteSaving(nullptr);
+    SetIntegrationLookups(nullptr);
+    SetIntegrationRecords(nullptr);
+  }
+
+  long long Count(const std::string& sql) { return DomainTestEnv::queryInt(env.main(), sql); }
+
+  std::vector<RecordedRequest> Requests(const std::string& method, const std::string& path) const {
+    std::vector<RecordedRequest> out;
+    for (const auto& r : server.requests())
+      if (r.method == method && r.path == path) out.push_back(r);
+    return out;
+  }
+
+  // The log rows of one kind, once the background writes are done.
+  std::vector<TIntegrationLogRow> Logs(const std::string& kind) {
+    BackgroundRunner::Instance().Drain(std::chrono::seconds(10));
+    std::vector<TIntegrationLogRow> out;
+    for (const auto& r : records->Logs())
+      if (r.TIPO == kind) out.push_back(r);
+    return out;
+  }
+
+  // None of the secrets in a log row or a file the run wrote.
+  void ExpectNotLogged(const std::vector<std::string>& secrets) {
+    BackgroundRunner::Instance().Drain(std::chrono::seconds(10));
+    std::string all;
+    for (const auto& row : records->Logs()) all += row.TIPO + row.CODIGO + row.INTEGRACAO + row.MENSAGEM + "\n";
+    for (const auto& f : std::filesystem::directory_iterator(logs.path())) all += ReadFileText(f.path());
+    for (const std::string& secret : secrets) EXPECT_EQ(all.find(secret), std::string::npos) << secret << " in\n" << all;
+  }
+
+  FixedClock clock;
+  TempDir logs;
+  DomainTestEnv env;
+  HttpTestServer server;
+  std::shared_ptr<MemoryRecords> records = std::make_shared<MemoryRecords>();
+  std::shared_ptr<StoreRecordingQuotes> quotes = std::make_shared<StoreRecordingQuotes>(env);
+  C client;
+};
+
+}  // namespace orv::test
