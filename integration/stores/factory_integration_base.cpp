@@ -2,7 +2,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 
 #include "background_runner.h"
@@ -57,6 +60,39 @@ std::string MultipartBody(const std::vector<const TOrvRestParams*>& fields, cons
     body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + f->Value + "\r\n";
   }
   return body + "--" + boundary + "--\r\n";
+}
+
+// The log rows waiting for the background, written in the order logged: the
+// runner has several workers, so one writer at a time takes them in turn.
+struct PendingLogRows {
+  std::mutex mutex;
+  std::deque<std::pair<std::shared_ptr<IIntegrationRecords>, TIntegrationLogRow>> rows;
+  std::mutex writer;
+};
+
+PendingLogRows& PendingLogs() {
+  static PendingLogRows pending;
+  return pending;
+}
+
+void WritePendingLogs() {
+  auto& pending = PendingLogs();
+  std::lock_guard writing(pending.writer);
+  for (;;) {
+    std::pair<std::shared_ptr<IIntegrationRecords>, TIntegrationLogRow> next;
+    {
+      std::lock_guard lock(pending.mutex);
+      if (pending.rows.empty()) return;
+      next = std::move(pending.rows.front());
+      pending.rows.pop_front();
+    }
+    next.second.DATA_REGISTRO = Now();
+    try {
+      next.first->InsertLog(next.second);
+    } catch (...) {
+      // a row the database refuses is lost, as before; the others still go
+    }
+  }
 }
 
 }  // namespace
@@ -349,10 +385,11 @@ void TOrvFactoryIntegrationBase::Log(const std::string& AType, const std::string
   if (!StopRequested()) SystemClock().sleepFor(kLogPause);
   auto records = IntegrationRecordsShared();
   if (!records) return;
-  BackgroundRunner::Instance().Post([records, row]() mutable {
-    row.DATA_REGISTRO = Now();
-    records->InsertLog(row);
-  });
+  {
+    std::lock_guard lock(PendingLogs().mutex);
+    PendingLogs().rows.emplace_back(std::move(records), std::move(row));
+  }
+  BackgroundRunner::Instance().Post(WritePendingLogs);
 }
 
 void TOrvFactoryIntegrationBase::AppendLogLine(const std::string& line) { FLogFile.push_back(http::Redact(line)); }
