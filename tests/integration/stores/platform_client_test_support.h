@@ -25,7 +25,7 @@
 namespace orv::test {
 
 // The generated tables both scripts make are made once.
-inline std::string PlatformClientSchema(const char* ARows) {
+inline std::string PlatformClientSchema(const std::string& ARows) {
   std::string integration = IntegrationFixtureScript();
   for (const char* table : {"PRODUTO", "GRUPO", "FILIAL", "DETALHES", "DETALHES_ITENS", "VENDEDOR"}) {
     const std::string ddl(FindTableSchema(table)->ddl);

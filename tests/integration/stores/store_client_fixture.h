@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "catalogue_fixtures.h"
+#include "platform_client_test_support.h"
 #include "fixed_clock.h"
 #include "http_test_server.h"
 #include "integration_lookups_db.h"
@@ -27,41 +28,13 @@
 namespace orv::test {
 
 inline std::string StoreClientSchema(const std::string& ARows) {
-  std::string integration = IntegrationFixtureScript();
-  for (const char* table : {"PRODUTO", "GRUPO", "FILIAL", "DETALHES", "DETALHES_ITENS", "VENDEDOR"}) {
-    const std::string ddl(FindTableSchema(table)->ddl);
-    if (const auto at = integration.find(ddl); at != std::string::npos) integration.erase(at, ddl.size());
-  }
-  return CatalogueFixtureScript() + integration + std::string(ddl::kIntegracaoProdutosSku) +
-         std::string(ddl::kMarketplaces) + std::string(ddl::kCodigoBarrasAtivo) + ARows;
+  return PlatformClientSchema(std::string(ddl::kIntegracaoProdutosSku) + std::string(ddl::kMarketplaces) +
+                              std::string(ddl::kCodigoBarrasAtivo) + ARows);
 }
 
-class StoreRecordingQuotes : public TQuoteSavingDb {
- public:
-  explicit StoreRecordingQuotes(DomainTestEnv& env) : env_(env) {}
-  bool WriteQuote(TOrvModelSalesOrder& order, const TQuoteWriteOptions& options, std::string&) override {
-    if (order.Id <= 0) {
-      order.Id = 300 + static_cast<std::int64_t>(written.size());
-      env_.main().run("insert into ORCAMENTO (CODIGO, FILIAL) values (" + std::to_string(order.Id) + ", 1)");
-    }
-    written.push_back(TOrvLibJSON::ObjectToJsonString(&order));
-    options_.push_back(options);
-    return true;
-  }
-  std::vector<std::string> written;  // each order as JSON
-  std::vector<TQuoteWriteOptions> options_;
+using StoreRecordingQuotes = RecordingQuotes;
 
- private:
-  DomainTestEnv& env_;
-};
-
-
-inline std::string ReadFileText(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+inline std::string ReadFileText(const std::filesystem::path& file) { return ReadAll(file); }
 
 // A client of class C against the scripted fake platform and the test
 // database with the given rows, at a fixed time. The client's settings are
@@ -108,10 +81,7 @@ class StoreClientTest : public ::testing::Test {
 
   // None of the secrets in a log row or a file the run wrote.
   void ExpectNotLogged(const std::vector<std::string>& secrets) {
-    BackgroundRunner::Instance().Drain(std::chrono::seconds(10));
-    std::string all;
-    for (const auto& row : records->Logs()) all += row.TIPO + row.CODIGO + row.INTEGRACAO + row.MENSAGEM + "\n";
-    for (const auto& f : std::filesystem::directory_iterator(logs.path())) all += ReadFileText(f.path());
+    const std::string all = LoggedText(*records, logs.path());
     for (const std::string& secret : secrets) EXPECT_EQ(all.find(secret), std::string::npos) << secret << " in\n" << all;
   }
 
