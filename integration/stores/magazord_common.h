@@ -17,14 +17,13 @@
 #include "qry_items.h"
 #include "query_read.h"
 #include "sql_text.h"
+#include "store_json_read.h"
 
 namespace orv::magazord {
 
-inline std::string Str(const json::Object* o, std::string_view name) {
-  const json::Value* v = o ? o->Find(name) : nullptr;
-  if (!v || v->IsNull() || v->IsArray() || v->IsObject()) return {};
-  return std::string(v->Text());
-}
+using storejson::Digits;
+using storejson::DigitsInt64;
+using storejson::Str;
 
 inline std::int64_t Int64(const json::Object* o, std::string_view name) {
   std::int64_t n = 0;
@@ -35,18 +34,6 @@ inline std::int64_t Int64(const json::Object* o, std::string_view name) {
 }
 
 inline bool IsSuccess(const std::optional<json::Object>& answer) { return answer && Str(&*answer, "status") == "success"; }
-
-inline std::string Digits(std::string_view text) {
-  std::string out;
-  for (char c : text)
-    if (c >= '0' && c <= '9') out += c;
-  return out;
-}
-
-inline std::int64_t DigitsInt64(std::string_view text) {
-  std::int64_t n = 0;
-  return TryStrToInt64(Digits(text).substr(0, 18), n) ? n : 0;
-}
 
 // The first `count` characters of a UTF-8 text.
 inline std::string Utf8Left(const std::string& text, std::size_t count) {
