@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "apache_server.h"
+#include "module_apache.h"
 #include "domain_test_env.h"
 #include "fixture_tables.h"
 #include "lib_hash.h"
@@ -37,12 +38,6 @@ std::string Basic(const std::string& user, const std::string& password) {
   return "Authorization: Basic " + remote::Base64Encode(user + ":" + password);
 }
 
-std::string Lines(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const auto& l : lines) out += l + "\n";
-  return out;
-}
-
 class AuthApacheTest : public ::testing::TestWithParam<const char*> {
  protected:
   static void SetUpTestSuite() {
@@ -62,15 +57,10 @@ class AuthApacheTest : public ::testing::TestWithParam<const char*> {
 
   void SetUp() override {
     if (!db_) GTEST_SKIP() << "no Firebird server (ORV_TEST_FB_SERVER)";
-    ApacheOptions o;
-    o.mpm = GetParam();
-    o.moduleFile = ORV_MODULE_FILE;
-    o.config = {"LoadModule headers_module /usr/lib/apache2/modules/mod_headers.so", "<VirtualHost *>",
-                "Include " + std::string(ORV_MODULE_CONF), "</VirtualHost>"};
-    o.privateFiles = {{"ConfigDB/OrvMainDB.cfg", Lines(db_->params().toLines())},
-                      {"ConfigDB/OrvServerAdmAuth.cfg",
-                       Lines({"RegisterUser=" + kPairUser, "RegisterPassword=" + kPairPassword,
-                              "TokenKey=" + kTokenKey})}};
+    ApacheOptions o = ModuleApacheOptions(db_->params().toLines(), GetParam());
+    o.privateFiles.push_back({"ConfigDB/OrvServerAdmAuth.cfg",
+                              Lines({"RegisterUser=" + kPairUser, "RegisterPassword=" + kPairPassword,
+                                     "TokenKey=" + kTokenKey})});
     apache_ = std::make_unique<ApacheServer>(o);
   }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "apache_server.h"
+#include "module_apache.h"
 #include "domain_test_env.h"
 #include "lib_hash.h"
 #include "ppcp_fixtures.h"
@@ -44,15 +45,7 @@ class PpcpApacheTest : public ::testing::Test {
 
   void SetUp() override {
     if (!db_) GTEST_SKIP() << "no Firebird server (ORV_TEST_FB_SERVER)";
-    ApacheOptions o;
-    o.mpm = "event";
-    o.moduleFile = ORV_MODULE_FILE;
-    o.config = {"LoadModule headers_module /usr/lib/apache2/modules/mod_headers.so", "<VirtualHost *>",
-                "Include " + std::string(ORV_MODULE_CONF), "</VirtualHost>"};
-    std::string params;
-    for (const auto& line : db_->params().toLines()) params += line + "\n";
-    o.privateFiles = {{"ConfigDB/OrvMainDB.cfg", params}};
-    apache_ = std::make_unique<ApacheServer>(o);
+    apache_ = std::make_unique<ApacheServer>(ModuleApacheOptions(db_->params().toLines()));
   }
 
   HttpReply Call(const std::string& path, const std::string& user, const std::string& body = {}) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "apache_server.h"
+#include "module_apache.h"
 #include "catalogue_fixtures.h"
 #include "http_test_server.h"
 #include "lib_hash.h"
@@ -22,12 +23,6 @@
 
 namespace orv::test {
 namespace {
-
-std::string Lines(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const auto& l : lines) out += l + "\n";
-  return out;
-}
 
 // Rio de Janeiro stored in mixed case, so the state's upper-casing shows;
 // an order 903 of salesman 7 already imported as quote 50 (its status-1
@@ -56,13 +51,9 @@ class ModuleApacheTest : public ::testing::Test {
 
   void SetUp() override {
     if (!db_) GTEST_SKIP() << "no Firebird server (ORV_TEST_FB_SERVER)";
-    ApacheOptions o;
-    o.moduleFile = ORV_MODULE_FILE;
-    o.config = {"LoadModule headers_module /usr/lib/apache2/modules/mod_headers.so", "<VirtualHost *>",
-                "Include " + std::string(ORV_MODULE_CONF), "</VirtualHost>"};
-    o.privateFiles = {{"ConfigDB/OrvMainDB.cfg", Lines(db_->params().toLines())},
-                      {"ConfigDB/OrvServerAdmServices.ini",
-                       Lines({"[CEP]", "ViaCepUrl=" + viaCep_.baseUrl(), "ConnectTimeout=2000", "Timeout=5000"})}};
+    ApacheOptions o = ModuleApacheOptions(db_->params().toLines());
+    o.privateFiles.push_back({"ConfigDB/OrvServerAdmServices.ini",
+                              Lines({"[CEP]", "ViaCepUrl=" + viaCep_.baseUrl(), "ConnectTimeout=2000", "Timeout=5000"})});
     apache_ = std::make_unique<ApacheServer>(o);
   }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "apache_server.h"
+#include "module_apache.h"
 #include "carrier_fixtures.h"
 #include "fixture_tables.h"
 #include "http_test_server.h"
@@ -24,12 +25,6 @@ namespace orv::test {
 namespace {
 
 const std::string kCorreiosSecret = "codigo-de-acesso-42";
-
-std::string Lines(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const auto& l : lines) out += l + "\n";
-  return out;
-}
 
 std::string GeneratedTables(std::initializer_list<const char*> tables) {
   std::string out;
@@ -59,12 +54,7 @@ class ShippingApacheTest : public ::testing::Test {
              "CONSUMER_SECRET, CODE_APP, ACCESS_TOKEN, EXPIRATION_ACCESS_TOKEN, SYNC_TIME_START, SYNC_TIME_END) "
              "values (1, 17, 1, '" + correios_.baseUrl() + "', '/api/', 'conta', '" + kCorreiosSecret +
              "', '0075', 'tk-vencido', '2020-01-01 00:00:00', '00:00:00', '23:59:59');");
-    ApacheOptions o;
-    o.moduleFile = ORV_MODULE_FILE;
-    o.config = {"LoadModule headers_module /usr/lib/apache2/modules/mod_headers.so", "<VirtualHost *>",
-                "Include " + std::string(ORV_MODULE_CONF), "</VirtualHost>"};
-    o.privateFiles = {{"ConfigDB/OrvMainDB.cfg", Lines(db_->params().toLines())}};
-    apache_ = std::make_unique<ApacheServer>(o);
+    apache_ = std::make_unique<ApacheServer>(ModuleApacheOptions(db_->params().toLines()));
   }
 
   HttpReply Post(const std::string& path, const std::string& body) {

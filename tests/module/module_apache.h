@@ -1,0 +1,28 @@
+#pragma once
+// The module in a real Apache as it is deployed: inside one virtual host with
+// its configuration snippet, on the test database whose parameters are given.
+#include <string>
+#include <vector>
+
+#include "apache_server.h"
+
+namespace orv::test {
+
+inline std::string Lines(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const auto& l : lines) out += l + "\n";
+  return out;
+}
+
+// Further private files (settings) are added by each test.
+inline ApacheOptions ModuleApacheOptions(const std::vector<std::string>& databaseParams, std::string mpm = "event") {
+  ApacheOptions o;
+  o.mpm = std::move(mpm);
+  o.moduleFile = ORV_MODULE_FILE;
+  o.config = {"LoadModule headers_module /usr/lib/apache2/modules/mod_headers.so", "<VirtualHost *>",
+              "Include " + std::string(ORV_MODULE_CONF), "</VirtualHost>"};
+  o.privateFiles = {{"ConfigDB/OrvMainDB.cfg", Lines(databaseParams)}};
+  return o;
+}
+
+}  // namespace orv::test
