@@ -8,6 +8,8 @@ demo_fb_password=masterkey  # the embedded engine does not check it
 demo_database() {
   local demo=$1 schema=$2 db=$1/demo.fdb
   [ -f "$db" ] && return 0
+  local rep_password
+  rep_password=$(tr -d ' \r\n' <"$demo/demo-rep.pwd")
   echo "Creating the demo database $db"
   {
     echo "SET SQL DIALECT 1;"
@@ -77,6 +79,20 @@ CREATE TABLE INTEGRACAO_ENVIROMENT (
   ENVIROM_DESCR VARCHAR(100)
 );
 COMMIT;
+SQL
+    cat <<SQL
+/* The sales representatives' login reads its users from a view of the ERP;
+   the demo's one user, DEMO, with the password kept in demo-rep.pwd. */
+CREATE TABLE DEMO_ORVREP_USUARIOS (
+  CODIGO_USUARIO INTEGER, CODIGO_REPRESENTANTE INTEGER, LOGIN_USUARIO VARCHAR(60), SENHA_USUARIO VARCHAR(60),
+  LISTA_TABELAS VARCHAR(200), FILIAL_USUARIO INTEGER, LOGO_ROMANEIO BLOB SUB_TYPE 0, NOME_REPRESENTANTE VARCHAR(120),
+  DESC_MAXIMO DOUBLE PRECISION, HABILITA_PERMISSAO SMALLINT, CODIGO_PERMISSAO VARCHAR(200)
+);
+CREATE VIEW VWS_ORVREP_USUARIOS AS SELECT * FROM DEMO_ORVREP_USUARIOS;
+INSERT INTO DEMO_ORVREP_USUARIOS VALUES (1, 1, 'DEMO', '$rep_password', '1', 1, NULL, 'DEMONSTRACAO', 0, 1, '100201');
+COMMIT;
+SQL
+    cat <<'SQL'
 /* The daily update calls the ERP's promotion procedure; the demo has no
    promotions, so a stand-in that does nothing keeps its log quiet. */
 SET TERM ^ ;
@@ -121,6 +137,9 @@ SQLDialect=1
 CFG
     chmod 600 "$demo/ConfigDB/OrvMainDB.cfg"
   fi
+  if [ ! -f "$demo/demo-rep.pwd" ]; then
+    (umask 077 && od -An -tx1 -N8 /dev/urandom | tr -d ' \n' >"$demo/demo-rep.pwd")
+  fi
   if [ ! -f "$demo/OrvaneAdministrativoServer.key" ]; then
     (umask 077 && od -An -tx1 -N32 /dev/urandom | tr -d ' \n' | tr 'a-f' 'A-F' >"$demo/OrvaneAdministrativoServer.key")
   fi
@@ -136,19 +155,22 @@ run_demo() {
   demo_files "$demo"
   demo_database "$demo" "$build_dir/generated/tables/schema.sql"
   cp -f "$build_dir/server/OrvAdmServerService" "$demo/OrvAdmServerService"
-  local key user pass base
+  local key user pass root base digest
   key=$(tr -d ' \r\n' <"$demo/OrvaneAdministrativoServer.key")
   user=$(demo_sha256 "$key")
   pass=$(demo_sha256 "$user")
-  base=http://127.0.0.1:8099/orvane/adm/TOrvSrvDbaClientes
+  digest=$(demo_sha256 "$(tr -d ' \r\n' <"$demo/demo-rep.pwd")")
+  root=http://127.0.0.1:8099/orvane/adm
+  base=$root/TOrvSrvDbaClientes
   cat <<TXT
 
 OrvAdmServerService on the demo database $demo/demo.fdb
   TCP  127.0.0.1:8300    HTTP  http://127.0.0.1:8099/orvane/adm/
   folder $demo (log: LogOrvAdm.txt)
-Read customer 1 over HTTP (from another terminal):
+Log in as the demo sales representative and read customer 1 over HTTP
+(from another terminal):
 
-  U=$user; P=$pass; S=\$(curl -s -D - -o /dev/null -u "\$U:\$P" $base/SetCodigo/1 | tr -d '\r' | sed -n 's/^[Pp]ragma: *//p'); curl -s -u "\$U:\$P" -H "Pragma: \$S" $base/Select/true; echo; curl -s -u "\$U:\$P" -H "Pragma: \$S" $base/GetNome; echo
+  U=$user; P=$pass; S=\$(curl -s -D - -o /dev/null -u "\$U:\$P" $root/TOrvSrvDbaLoginUsuario/SetLogin/DEMO | tr -d '\r' | sed -n 's/^[Pp]ragma: *//p'); curl -s -u "\$U:\$P" -H "Pragma: \$S" $root/TOrvSrvDbaLoginUsuario/SetSenha/$digest; echo; curl -s -u "\$U:\$P" -H "Pragma: \$S" $root/TOrvSrvDbaLoginUsuario/IsLogin; echo; curl -s -u "\$U:\$P" -H "Pragma: \$S" $base/SetCodigo/1; echo; curl -s -u "\$U:\$P" -H "Pragma: \$S" $base/Select/true; echo; curl -s -u "\$U:\$P" -H "Pragma: \$S" $base/GetNome; echo
 
 Ctrl-C stops the service.
 
