@@ -44,9 +44,6 @@ class StoreClientTest : public ::testing::Test {
  protected:
   StoreClientTest(const std::string& ARows, TDateTime ANow, const char* AName)
       : clock(ANow), logs(AName), env(StoreClientSchema(ARows), false) {
-    SetIntegrationRecords(records);
-    SetIntegrationLookups(std::make_shared<TIntegrationLookupsDb>());
-    SetQuoteSaving(quotes);
     TOrvIntegrationAuth& a = client.Auth();
     a.CompanyID = 1;
     a.EnviromentID = 4;
@@ -54,13 +51,6 @@ class StoreClientTest : public ::testing::Test {
     a.DefaultPriceList = 1;
     client.SetLogFolder(logs.path());
   }
-  ~StoreClientTest() override {
-    BackgroundRunner::Instance().Drain(std::chrono::seconds(10));
-    SetQuoteSaving(nullptr);
-    SetIntegrationLookups(nullptr);
-    SetIntegrationRecords(nullptr);
-  }
-
   long long Count(const std::string& sql) { return DomainTestEnv::queryInt(env.main(), sql); }
 
   std::vector<RecordedRequest> Requests(const std::string& method, const std::string& path) const {
@@ -91,6 +81,7 @@ class StoreClientTest : public ::testing::Test {
   HttpTestServer server;
   std::shared_ptr<MemoryRecords> records = std::make_shared<MemoryRecords>();
   std::shared_ptr<StoreRecordingQuotes> quotes = std::make_shared<StoreRecordingQuotes>(env);
+  InstalledIntegration installed{records, quotes};
   C client;
 };
 
