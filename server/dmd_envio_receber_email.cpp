@@ -209,6 +209,7 @@ void TDmdEnvioReceberEmail::TmrEnvioEmailTimer() {
   if (Date() != FDiaEnviados) {
     FEnviados.clear();
     FDiaEnviados = Date();
+    std::erase_if(FEsperas, [inicio](const auto& espera) { return espera.second <= inicio; });
   }
   try {
     Passo(inicio);
