@@ -3,6 +3,7 @@
 // a bad database name or password stops the pass without leaking the secret.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -411,6 +412,15 @@ TEST_F(PellowDigitalClient, AStoreQueryThatFailsReachesThePass) {
   EXPECT_NE(error.find("doesn't exist"), std::string::npos) << error;
   EXPECT_TRUE(quotes->written.empty());
   ExpectNoSecretLogged();
+}
+
+TEST_F(PellowDigitalClient, AStatementPastTheReadTimeOutIsAnError) {
+  TMySQLStoreConnection connection;
+  TMySQLStoreSettings settings = client.ConnectionSettings();
+  settings.ReadTimeout = std::chrono::seconds(1);
+  connection.Open(settings);
+  EXPECT_EQ(connection.Select("select 1 as one").at(0).at("one"), "1");
+  EXPECT_THROW(connection.Select("select sleep(5)"), std::runtime_error);
 }
 
 }  // namespace
