@@ -1,7 +1,6 @@
 #include "pellow_digital_mysql_v1.h"
 
 #include <cstdio>
-#include <exception>
 
 #include "format_settings.h"
 #include "lib_system.h"
@@ -112,19 +111,6 @@ void TOrvPellowDigitalMySQLV1::PrepareToken() {
   SetIsPrepareAuth(false);
 }
 
-bool TOrvPellowDigitalMySQLV1::ConnectMySQL() {
-  try {
-    FConnMySQL->Open(FSettings);
-    return true;
-  } catch (const std::exception& e) {
-    // The library's message names the user and host, never the password.
-    AppendLogLine(FormatDateTime("", Now()) + " MySQL " + FSettings.Host + "/" + FSettings.Database + " -> [" +
-                  e.what() + "]");
-    SaveLogFile();
-    return false;
-  }
-}
-
 void TOrvPellowDigitalMySQLV1::DisconnectMySQL() { FConnMySQL->Close(); }
 
 // ---------------------------------------------------------------------------
@@ -141,7 +127,9 @@ std::int64_t TOrvPellowDigitalMySQLV1::GetSalesManByDocument(const std::string& 
 }
 
 void TOrvPellowDigitalMySQLV1::SyncSalesOrder() {
-  if (!ConnectMySQL()) return;
+  // A store that cannot be reached fails the pass, so the window keeps its
+  // start and the orders of the outage are read once it is back.
+  FConnMySQL->Open(FSettings);
   struct Disconnect {
     TOrvPellowDigitalMySQLV1& client;
     ~Disconnect() { client.DisconnectMySQL(); }

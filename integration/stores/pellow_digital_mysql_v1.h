@@ -29,7 +29,9 @@ class TOrvPellowDigitalMySQLV1 : public TOrvFactoryIntegrationBase {
   void SyncProductsAttributes() override {}
   void SyncProducts() override {}
   void SyncCustomers() override {}
-  // Imports the orders changed since six hours before the last pass.
+  // Imports the orders changed since six hours before the last pass. A
+  // connection or a statement that fails throws (with the library's message,
+  // never the password) after the session is closed.
   void SyncSalesOrder() override;
   void SyncSalesOrderStatus() override {}
   void SyncSalesOrderInvoices() override {}
@@ -58,7 +60,6 @@ class TOrvPellowDigitalMySQLV1 : public TOrvFactoryIntegrationBase {
   static double DiscountPercentage(double ADiscount, double AItemTotal, double AShipping);
 
  private:
-  bool ConnectMySQL();
   void DisconnectMySQL();
   // The salesman whose CPF is the document (0 for none or a blank
   // document); AByGross is set when his commission basis is "G".

@@ -3,6 +3,7 @@
 // a bad database name or password stops the pass without leaking the secret.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -365,29 +366,39 @@ TEST_F(PellowDigitalClient, ARowNeverRunBeforeReadsEveryOrder) {
   EXPECT_EQ(Links(), (std::vector<std::string>{"300 1001 6", "301 1004 6", "302 1005 6", "303 1006 6"}));
 }
 
+// The pass catches what the client throws, writes it to its day file and
+// keeps the window's start, so the message must carry no secret.
+std::string ErrorOf(TOrvPellowDigitalMySQLV1& client) {
+  try {
+    client.SyncSalesOrder();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "<no error>";
+}
+
 TEST_F(PellowDigitalClient, ADatabaseNameThatIsNotAnIdentifierIsRefused) {
   client.Auth().ResourceURI = "shop; drop table customer";
   client.PrepareToken();
 
-  client.SyncSalesOrder();
+  const std::string error = ErrorOf(client);
 
+  EXPECT_NE(error.find("nome de banco de dados inválido"), std::string::npos) << error;
   EXPECT_TRUE(quotes->written.empty());
   mariadb->Execute("select count(*) from shop.customer");  // still there
-  const std::string logged = test::LoggedText(*records, logs.path());
-  EXPECT_NE(logged.find("nome de banco de dados inválido"), std::string::npos) << logged;
   ExpectNoSecretLogged();
 }
 
-TEST_F(PellowDigitalClient, AFailedLoginStopsThePassWithoutTheSecret) {
+TEST_F(PellowDigitalClient, AFailedLoginIsAnErrorWithoutTheSecret) {
   client.Auth().ConsumerSecret = std::string(kPassword) + "-wrong";
   client.PrepareToken();
 
-  client.SyncSalesOrder();
+  const std::string error = ErrorOf(client);
 
+  EXPECT_NE(error.find("Access denied for user 'shop_reader'"), std::string::npos) << error;
+  EXPECT_EQ(error.find(kPassword), std::string::npos) << error;
   EXPECT_TRUE(quotes->written.empty());
   EXPECT_TRUE(records->Logs().empty());
-  const std::string logged = test::LoggedText(*records, logs.path());
-  EXPECT_NE(logged.find("Access denied for user 'shop_reader'"), std::string::npos) << logged;
   ExpectNotLogged({kPassword, "-wrong"});
 }
 
@@ -396,10 +407,20 @@ TEST_F(PellowDigitalClient, AStoreQueryThatFailsReachesThePass) {
   client.Auth().ResourceURI = "empty_shop";
   client.PrepareToken();
 
-  EXPECT_THROW(client.SyncSalesOrder(), std::runtime_error);
+  const std::string error = ErrorOf(client);
 
+  EXPECT_NE(error.find("doesn't exist"), std::string::npos) << error;
   EXPECT_TRUE(quotes->written.empty());
   ExpectNoSecretLogged();
+}
+
+TEST_F(PellowDigitalClient, AStatementPastTheReadTimeOutIsAnError) {
+  TMySQLStoreConnection connection;
+  TMySQLStoreSettings settings = client.ConnectionSettings();
+  settings.ReadTimeout = std::chrono::seconds(1);
+  connection.Open(settings);
+  EXPECT_EQ(connection.Select("select 1 as one").at(0).at("one"), "1");
+  EXPECT_THROW(connection.Select("select sleep(5)"), std::runtime_error);
 }
 
 }  // namespace
