@@ -131,7 +131,7 @@ TEST_F(SalesRepsTest, PublishesTheLoginTheTablesAndTheAppClassesInOrder) {
                        "TOrvSrvDbaOrvAdmClientes", "TOrvSrvDbaOrvAdmClientesEnderecos", "TOrvSrvDbaOrvAdmColecoes",
                        "TOrvSrvDbaOrvAdmProdutos", "TOrvSrvDbaOrvAdmProdutosGrades",
                        "TOrvSrvDbaOrvAdmProdutosTabelas", "TOrvSrvDbaOrvAdmTabelas", "TOrvSrvDbaOrvAdmTelefones",
-                       "TOrvSrvDbaOrvAdmPedidos", "TOrvSrvDbaOrvAdmTiposCobrancas",
+                       "TOrvSrvXmlOrcamentos", "TOrvSrvDbaOrvAdmPedidos", "TOrvSrvDbaOrvAdmTiposCobrancas",
                        "TOrvSrvDbaOrvAdmCondicoesPagamentos", "TOrvSrvDbaOrvAdmProdutosEstoques",
                        "TOrvSrvDbaOrvAdmUsuariosFiliais", "TOrvSrvDbaOrvAdmUsuariosCondPgto",
                        "TOrvSrvDbaOrvAdmUsuariosTiposCobranca", "TOrvSrvDbaOrvAdmReceberPendentes",

@@ -215,3 +215,12 @@ extern const std::string_view kMarketplaces;
 extern const std::string_view kCodigoBarrasAtivo;
 
 }  // namespace orv::test::ddl
+
+namespace orv::test::ddl {
+
+// ---- The XML quote import: the web addresses of a person (DESTINATARIO_WEB);
+// a row inserted with a key below 1 takes the next number of
+// GEN_DESTINATARIO_WEB, as the ERP's trigger gives it.
+extern const std::string_view kDestinatarioWeb;
+
+}  // namespace orv::test::ddl
