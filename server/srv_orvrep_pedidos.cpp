@@ -233,12 +233,7 @@ std::int32_t TOrvSrvDbaOrvAdmPedidos::SetNovoCliente(const TOrvanePV& OrvanePV) 
   customer.SetPessoa(c.TipoPessoa);
   customer.SetHttp("");
   customer.SetEmail(c.Email);
-  customer.SetEnderecoCob(customer.GetEndereco() + ", " + customer.GetNumero());
-  customer.SetBairroCob(customer.GetBairro());
-  customer.SetCidadeCob(customer.GetCidade());
-  customer.SetUfCob(customer.GetUf());
-  customer.SetComplemCob(customer.GetComplem());
-  customer.SetCepCob(customer.GetCep());
+  SetCobrancaDoEndereco(customer);
   customer.SetVendCod01(pv.CodigoVendedor);
   customer.SetVendCod02(0);
   customer.SetNascimento(c.DataNascimento);
@@ -263,6 +258,15 @@ std::int32_t TOrvSrvDbaOrvAdmPedidos::SetNovoCliente(const TOrvanePV& OrvanePV) 
   customer.SetOrvrepCliente(0);
   customer.SetContribuinteUf(customer.GetPessoa() == "F" ? "N" : "S");
   return customer.Insert() ? code : -1;
+}
+
+void SetCobrancaDoEndereco(TOrvSrvDbaClientes& customer) {
+  customer.SetEnderecoCob(customer.GetEndereco() + ", " + customer.GetNumero());
+  customer.SetBairroCob(customer.GetBairro());
+  customer.SetCidadeCob(customer.GetCidade());
+  customer.SetUfCob(customer.GetUf());
+  customer.SetComplemCob(customer.GetComplem());
+  customer.SetCepCob(customer.GetCep());
 }
 
 void TOrvSrvDbaOrvAdmPedidos::EnviarEmail(TOrvAdmMovimento AMovimento, std::int32_t ALancamento) {

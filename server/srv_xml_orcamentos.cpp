@@ -7,6 +7,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
@@ -20,6 +21,7 @@
 #include "dml_destinatario_web.h"
 #include "fb_connection.h"
 #include "format_settings.h"
+#include "order_claims.h"
 #include "orv_connection.h"
 #include "srv_dba_database_default.h"
 #include "srv_orvrep_sync.h"
@@ -220,6 +222,15 @@ void SetEmpty(TOrvSrvDbaTable& row, std::initializer_list<std::string_view> colu
 
 // ---------------------------------------------------------------- one order
 
+// What recognises the order as imported before; none when nothing does.
+std::string ClaimKey(const OrderHeader& h) {
+  if (!h.hash.empty()) return "hash:" + h.hash;
+  const std::int32_t lancamento = Cmm::ToInteger(h.lancamento);
+  if (lancamento <= 0 || h.vendedor <= 0 || !(h.emissao > 0)) return {};
+  return "order:" + std::to_string(lancamento) + "/" + std::to_string(h.vendedor) + "/" +
+         std::to_string(static_cast<std::int64_t>(std::floor(h.emissao)));
+}
+
 class OrderImport {
  public:
   OrderImport(xml_node pedido, std::int32_t segmento, Answer& answer, const TOrvEmailSender& emailSender)
@@ -245,6 +256,7 @@ class OrderImport {
   std::int32_t FSegmento;
   Answer& FAnswer;
   const TOrvEmailSender& FEmailSender;
+  std::optional<TOrderClaim> FClaim;  // let go after the transaction ends
   std::unique_ptr<TOrvConnection> FConnection;
   fb::Transaction* FTx = nullptr;
 };
@@ -283,6 +295,7 @@ void OrderImport::Run() {
   const bool gradeSurcharge = config.GetPedidoAcrescimoUnitarioGradeTabela();
   const bool updateAndMail = config.IsEnviarPedidoEmail();
 
+  FClaim.emplace(ClaimKey(FHeader));
   FConnection = std::make_unique<TOrvConnection>(
       fb::ConnectionParams::fromLines(TOrvSrvDbaDatabaseDefault::GetParams().value_or(std::vector<std::string>{})));
   FConnection->StartTransaction();  // rolled back with the connection unless committed
@@ -400,12 +413,7 @@ void OrderImport::NewCustomerColumns(TOrvSrvDbaClientes& c, std::int32_t code) {
   c.SetCodIbge(WholeNumber(endereco, "codigocidade"));
   const std::string street = Trimmed(cobranca, "logradouro"), number = Trimmed(cobranca, "numero");
   if (street.empty() && number.empty()) {
-    c.SetEnderecoCob(c.GetEndereco() + ", " + c.GetNumero());
-    c.SetComplemCob(c.GetComplem());
-    c.SetBairroCob(c.GetBairro());
-    c.SetCidadeCob(c.GetCidade());
-    c.SetUfCob(c.GetUf());
-    c.SetCepCob(c.GetCep());
+    SetCobrancaDoEndereco(c);
   } else {
     c.SetEnderecoCob(street + ", " + number);
     c.SetComplemCob(Text(cobranca, "complemento"));

@@ -5,14 +5,16 @@
 // transaction per order, and the documents refused whole.
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <boost/json/serialize.hpp>
 
+#include <atomic>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "catalogue_fixtures.h"
@@ -21,8 +23,10 @@
 #include "default_params.h"
 #include "domain_test_env.h"
 #include "fixture_tables.h"
+#include "order_claims.h"
 #include "raw_query.h"
 #include "remote_client.h"
+#include "service_setup.h"
 #include "srv_container.h"
 #include "srv_orvrep_login.h"
 #include "srv_xml_orcamentos.h"
@@ -34,7 +38,6 @@ namespace {
 
 using test::RemoteTcpClient;
 
-constexpr std::string_view kKey = "00112233445566778899AABBCCDDEEFF00112233445566778899AABBCCDDEEFF";
 constexpr std::string_view kHead = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?><retPedidos>";
 constexpr std::string_view kTail = "</retPedidos>";
 
@@ -101,25 +104,12 @@ std::string Document(std::initializer_list<Order> orders,
 
 class XmlOrcamentosTest : public ::testing::Test {
  protected:
-  XmlOrcamentosTest() : env_(Schema(), false), params_(env_.main().params()) {
-    folder_ = dir_.path() + "/";
-    const auto keyPath = folder_ + std::string(kArquivoChaveConexao);
-    std::ofstream(keyPath) << kKey << "\n";
-    ::chmod(keyPath.c_str(), 0600);
-    cfg_.BancoDados.Porta = 0;
-    cfg_.HttpJson.Porta = 0x10000;
-    options_.address = "127.0.0.1";
-    options_.threads = 2;
-  }
+  XmlOrcamentosTest() : env_(Schema(), false), params_(env_.main().params()) {}
 
   // A session of ANA's.
   RemoteTcpClient& Session() {
     if (!client_) {
-      container_ = std::make_unique<TSrvContainer>(cfg_, folder_, options_);
-      container_->Start();
-      client_ = std::make_unique<RemoteTcpClient>(container_->TcpPort());
-      const std::string user = Sha256HexUpper(kKey);
-      EXPECT_EQ(boost::json::serialize(client_->Login(user, Sha256HexUpper(user))), R"({"result":[true]})");
+      client_ = service_.Connect();
       client_->Call("TOrvSrvDbaLoginUsuario", "SetLogin", {"ANA"});
       client_->Call("TOrvSrvDbaLoginUsuario", "SetSenha", {Sha256HexUpper("segredo")});
       EXPECT_EQ(boost::json::serialize(client_->Call("TOrvSrvDbaLoginUsuario", "IsLogin")), R"({"result":[true]})");
@@ -148,10 +138,7 @@ class XmlOrcamentosTest : public ::testing::Test {
   test::DomainTestEnv env_;
   test::DefaultParamsScope params_;
   test::TempDir dir_{"xmlorc"};
-  std::string folder_;
-  TCfgArqIni cfg_;
-  TSrvContainerOptions options_;
-  std::unique_ptr<TSrvContainer> container_;
+  test::ServiceSetup service_;
   std::unique_ptr<RemoteTcpClient> client_;
 };
 
@@ -231,6 +218,24 @@ insert into CLIENTES (CODIGO, NOME) values (8, 'MARIA S.');
   Run("update ORCAMENTO set ORVREP_HASHCODE = '' where CODIGO = 122;");
   byNumber.lancamento = "503";
   EXPECT_EQ(SetXml(Document({byNumber})), Answer("<pedido>503</pedido><orcamento>124</orcamento>"));
+}
+
+TEST_F(XmlOrcamentosTest, AnOrderAnotherSessionIsImportingWaitsForItAndFindsItsQuote) {
+  Session();
+  std::optional<TOrderClaim> first(std::in_place, "hash:H-501");  // another session is at it
+  std::atomic<bool> done = false;
+  std::string answer;
+  std::thread second([&] {
+    answer = SetXml(Document({Order()}));
+    done = true;
+  });
+  while (TOrderClaim::Waiting() == 0 && !done) std::this_thread::yield();
+  EXPECT_FALSE(done) << "imported without waiting: " << answer;
+  Run("insert into ORCAMENTO (CODIGO, ORVREP_HASHCODE) values (90, 'H-501');");  // what the first one wrote
+  first.reset();
+  second.join();
+  EXPECT_EQ(answer, Answer("<orcamento>90</orcamento>"));
+  EXPECT_EQ(Count("select count(*) from ORCAMENTO"), 1);
 }
 
 TEST_F(XmlOrcamentosTest, ItemChecksRefuseTheirOrderOnly) {
@@ -395,12 +400,8 @@ TEST_F(XmlOrcamentosTest, DocumentsWithADtdOversizedOrMalformedAreRefusedWhole) 
 }
 
 TEST_F(XmlOrcamentosTest, ASessionWithoutAUserCannotImport) {
-  TSrvContainer container(cfg_, folder_, options_);
-  container.Start();
-  RemoteTcpClient c(container.TcpPort());
-  const std::string user = Sha256HexUpper(kKey);
-  c.Login(user, Sha256HexUpper(user));
-  EXPECT_EQ(boost::json::serialize(c.Call("TOrvSrvXmlOrcamentos", "SetXml", {Document({Order()})})),
+  const auto c = service_.Connect();
+  EXPECT_EQ(boost::json::serialize(c->Call("TOrvSrvXmlOrcamentos", "SetXml", {Document({Order()})})),
             R"({"error":"Acesso Negado","status":401})");
   EXPECT_EQ(Rows(), 0);
 }
