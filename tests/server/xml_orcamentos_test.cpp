@@ -41,7 +41,9 @@ using test::RemoteTcpClient;
 constexpr std::string_view kHead = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?><retPedidos>";
 constexpr std::string_view kTail = "</retPedidos>";
 
-std::string Answer(std::string_view fragments) { return std::string(kHead) + std::string(fragments) + std::string(kTail); }
+std::string Answer(std::string_view fragments) {
+  return std::string(kHead) + std::string(fragments) + std::string(kTail);
+}
 
 // The catalogue's products (A100 sizes 1 and 2 on, 3 off; C300 inactive), the
 // customers, quotes, addresses and the app's objects; ANA (user 15, salesman
@@ -164,8 +166,9 @@ TEST_F(XmlOrcamentosTest, ImportsAnOrderWithANewCustomerItsAddressesAndItsItems)
   EXPECT_EQ(Text("select CLIENTE || '|' || NOME_CLIENTE || '|' || VENDEDOR || '|' || ORVREP_PEDIDO || '|' || "
                  "DOCUMENTO || '|' || cast(ORVREP_HASHCODE as varchar(20)) || '|' || SITUACAO || '|' || "
                  "CLASSIFICACAO || '|' || TIPO_CLIENTE || '|' || NOME_COND_PGTO || '|' || EMISSAO || '|' || "
-                 "ENTREGA || '|' || cast(TOTAL_NOTA * 10 as integer) || '|' || cast(ADICIONAIS as varchar(40)) || '|' || "
-                 "coalesce(EXPED_PESO_BRUTO, '') || '|' || FRETE_CONTA from ORCAMENTO"),
+                 "ENTREGA || '|' || cast(TOTAL_NOTA * 10 as integer) || '|' || "
+                 "cast(ADICIONAIS as varchar(40)) || '|' || coalesce(EXPED_PESO_BRUTO, '') || '|' || FRETE_CONTA "
+                 "from ORCAMENTO"),
             "50|Maria da Silva|7|501|501|H-501|OC|ORCORVREP|CLI|30 DIAS|05-NOV-2026|20-NOV-2026|12005|"
             "entregar cedo||1");
   EXPECT_EQ(Text("select NOME || '|' || CPF || '|' || FANTASIA || '|' || cast(OBSERVACOES as varchar(40)) || '|' || "
@@ -187,7 +190,8 @@ TEST_F(XmlOrcamentosTest, ImportsAnOrderWithANewCustomerItsAddressesAndItsItems)
                  "(select * from ORC_CORP order by SEQ)"),
             "P120-A100-1:5:2.000000000000000:3.000000000000000:1250560:1:501 "
             "P120-E500-3:7:0.000000000000000:0.000000000000000:1250560:3:501");
-  EXPECT_EQ(Text("select MOVIMENTO || ',' || LANCAMENTO || ',' || TIPO_ENTREGA from MOVIMENTO_TIPO_ENTREGA"), "0,120,3");
+  EXPECT_EQ(Text("select MOVIMENTO || ',' || LANCAMENTO || ',' || TIPO_ENTREGA from MOVIMENTO_TIPO_ENTREGA"),
+            "0,120,3");
   EXPECT_EQ(Count("select count(*) from FX_ORVREP_PROCEDURES"), 0);  // "421FAT" and "001SRP" off
 }
 
