@@ -6,6 +6,7 @@
 #include "srv_orvrep_pedidos.h"
 #include "srv_orvrep_sync.h"
 #include "srv_orvrep_users.h"
+#include "srv_xml_orcamentos.h"
 #include "text_utils.h"
 
 namespace orv {
@@ -57,6 +58,7 @@ TOrvSrvSclSincronizarContainer::TOrvSrvSclSincronizarContainer(remote::RemoteSer
            &TOrvSrvDbaOrvAdmProdutosTabelas::RemoteClass(),
            &TOrvSrvDbaOrvAdmTabelas::RemoteClass(),
            &TOrvSrvDbaOrvAdmTelefones::RemoteClass(),
+           &TOrvSrvXmlOrcamentos::RemoteClass(),
            &TOrvSrvDbaOrvAdmPedidos::RemoteClass(),
            &TOrvSrvDbaOrvAdmTiposCobrancas::RemoteClass(),
            &TOrvSrvDbaOrvAdmCondicoesPagamentos::RemoteClass(),

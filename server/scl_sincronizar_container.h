@@ -1,10 +1,9 @@
 #pragma once
 // The bindings of the sales representatives' app's classes, each per session,
 // in the order the app's container publishes them: customers, addresses,
-// collections, products, sizes, prices, price tables, phones, quotes, charge
-// types, payment terms, stock, the user's branches, payment terms and charge
-// types, receivables and the coded settings. The XML quote import joins at
-// its place when it exists.
+// collections, products, sizes, prices, price tables, phones, the XML quote
+// import, quotes, charge types, payment terms, stock, the user's branches,
+// payment terms and charge types, receivables and the coded settings.
 #include <memory>
 #include <string>
 #include <vector>

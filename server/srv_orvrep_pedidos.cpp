@@ -38,12 +38,6 @@ std::optional<std::int32_t> QuoteNumber(const std::string& text) {
 // The date 7 June 2006.
 constexpr TDateTime kDataCotacao = 38875;
 
-std::size_t ColumnIndex(const TableDef& def, std::string_view name) {
-  for (std::size_t i = 0; i < def.columns.size(); ++i)
-    if (def.columns[i].name == name) return i;
-  throw std::logic_error("no column " + std::string(name));
-}
-
 }  // namespace
 
 const remote::ClassInfo& TOrvSrvDbaOrvAdmPedidos::RemoteClass() {
@@ -164,7 +158,7 @@ std::int32_t TOrvSrvDbaOrvAdmPedidos::GravarOrcamento(const TOrvanePV& OrvanePV,
       row.SetTotalProduto(static_cast<float>(item.ValorTotalLiquido));
       row.SetFilial(pv.CodigoFilial);
       row.SetCodGrade(0);
-      const std::size_t gd01 = ColumnIndex(row.definition(), "GD01");
+      const std::size_t gd01 = row.definition().columnIndex("GD01");
       for (std::size_t n = 0; n < 30; ++n) row.setExtendedAt(gd01 + n, item.QuantidadeTamanhos.gd[n]);
       row.SetSeq(seq);
       row.SetSelecionado("S");
@@ -240,12 +234,7 @@ std::int32_t TOrvSrvDbaOrvAdmPedidos::SetNovoCliente(const TOrvanePV& OrvanePV) 
   customer.SetPessoa(c.TipoPessoa);
   customer.SetHttp("");
   customer.SetEmail(c.Email);
-  customer.SetEnderecoCob(customer.GetEndereco() + ", " + customer.GetNumero());
-  customer.SetBairroCob(customer.GetBairro());
-  customer.SetCidadeCob(customer.GetCidade());
-  customer.SetUfCob(customer.GetUf());
-  customer.SetComplemCob(customer.GetComplem());
-  customer.SetCepCob(customer.GetCep());
+  SetCobrancaDoEndereco(customer);
   customer.SetVendCod01(pv.CodigoVendedor);
   customer.SetVendCod02(0);
   customer.SetNascimento(c.DataNascimento);
@@ -270,6 +259,15 @@ std::int32_t TOrvSrvDbaOrvAdmPedidos::SetNovoCliente(const TOrvanePV& OrvanePV) 
   customer.SetOrvrepCliente(0);
   customer.SetContribuinteUf(customer.GetPessoa() == "F" ? "N" : "S");
   return customer.Insert() ? code : -1;
+}
+
+void SetCobrancaDoEndereco(TOrvSrvDbaClientes& customer) {
+  customer.SetEnderecoCob(customer.GetEndereco() + ", " + customer.GetNumero());
+  customer.SetBairroCob(customer.GetBairro());
+  customer.SetCidadeCob(customer.GetCidade());
+  customer.SetUfCob(customer.GetUf());
+  customer.SetComplemCob(customer.GetComplem());
+  customer.SetCepCob(customer.GetCep());
 }
 
 void TOrvSrvDbaOrvAdmPedidos::EnviarEmail(TOrvAdmMovimento AMovimento, std::int32_t ALancamento) {

@@ -30,6 +30,12 @@ inline constexpr std::string_view kMsgTotalPedido = "Valor Total do Pedido não 
 inline constexpr std::string_view kMsgCondPgto = "Código Condição de Pagamento não informado";
 inline constexpr std::string_view kMsgTipoCobranca = "Código Tipo de Cobrança não informado";
 
+class TOrvSrvDbaClientes;
+
+// A new customer's billing address taken from its main address (street and
+// number, complement, district, city, UF, CEP).
+void SetCobrancaDoEndereco(TOrvSrvDbaClientes& customer);
+
 // Sends the e-mail of a movement (quote or order) with that number.
 using TOrvEmailSender = std::function<void(TOrvAdmMovimento, std::int32_t)>;
 

@@ -7,6 +7,7 @@
 #include "dao_adm_config_geral.h"
 #include "dml_clientes.h"
 #include "dml_fisco_destinatario.h"
+#include "db_command_base.h"
 #include "db_query_base.h"
 #include "format_settings.h"
 #include "json_text.h"
@@ -459,13 +460,27 @@ json::Object TOrvDAOAdmCustomers::Regions(const json::Object&) {
 
 bool TOrvDAOAdmCustomers::SalvarObsVendedor(std::int64_t AClienteID, const std::string& OBS) {
   if (AClienteID <= 0) return false;
+  std::string message;
+  const bool result = SalvarObsVendedor(Connection(), AClienteID, OBS, message);
+  SetMessageResult(std::move(message));
+  return result;
+}
+
+bool TOrvDAOAdmCustomers::SalvarObsVendedor(TOrvConnection& AConnection, std::int64_t AClienteID,
+                                            const std::string& OBS, std::string& AMessage) {
+  AMessage.clear();
+  if (AClienteID <= 0) return false;
   const auto isBlank = [](unsigned char c) { return c <= ' '; };
   const bool blank = std::all_of(OBS.begin(), OBS.end(), isBlank);
   const std::string id = TOrvDatabase::SqlInt64(AClienteID);
-  if (!blank)
-    return ExecSQL("update or insert into CLIENTES_VENDEDOR_OBS values(" + id + "," + SqlQuoted(UpperCase(OBS)) +
-                   ") matching(CLIENTE)");
-  return ExecSQL("delete from CLIENTES_VENDEDOR_OBS where CLIENTE = " + id);
+  TOrvDBCommandBase cmd(AConnection);
+  cmd.SetCommandType(TOrvDBCommandType::ctUnknown);
+  cmd.SQL() = {blank ? "delete from CLIENTES_VENDEDOR_OBS where CLIENTE = " + id
+                     : "update or insert into CLIENTES_VENDEDOR_OBS values(" + id + "," + SqlQuoted(UpperCase(OBS)) +
+                           ") matching(CLIENTE)"};
+  const bool result = cmd.ExecuteCmd();
+  AMessage = cmd.MessageResult();
+  return result;
 }
 
 }  // namespace orv

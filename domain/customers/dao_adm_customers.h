@@ -54,6 +54,11 @@ class TOrvDAOAdmCustomers : public TOrvDAOBase {
   // is blank. False for a code of 0 or less (nothing runs) and when no row
   // changed.
   bool SalvarObsVendedor(std::int64_t AClienteID, const std::string& OBS);
+  // The same on a connection of the caller's, inside its transaction when one
+  // is open there (a refused statement then leaves it open); AMessage is the
+  // command's message.
+  static bool SalvarObsVendedor(TOrvConnection& AConnection, std::int64_t AClienteID, const std::string& OBS,
+                                std::string& AMessage);
 
   void SetRegistrySettings(const TOrvCompanyRegistrySettings& settings) { FRegistry = settings; }
 

@@ -1,6 +1,8 @@
 #include "table_def.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 
 #include "srv_dba_base.h"
 
@@ -29,6 +31,12 @@ std::string formatLabel(std::string_view format, std::string_view label) {
 
 bool TableDef::isKey(std::size_t column) const {
   return std::find(keys.begin(), keys.end(), column) != keys.end();
+}
+
+std::size_t TableDef::columnIndex(std::string_view name) const {
+  for (std::size_t i = 0; i < columns.size(); ++i)
+    if (columns[i].name == name) return i;
+  throw std::logic_error("no column " + std::string(name) + " in " + std::string(table));
 }
 
 std::vector<std::size_t> TableDef::statementColumns() const {

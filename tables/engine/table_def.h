@@ -69,6 +69,8 @@ struct TableDef {
   bool remote = true;
 
   bool isKey(std::size_t column) const;
+  // Position of the column of that name; throws std::logic_error when there is none.
+  std::size_t columnIndex(std::string_view name) const;
   // Positions of the columns that the statements carry, in column order.
   std::vector<std::size_t> statementColumns() const;
   // Those that are not part of the key, in column order.

@@ -3,7 +3,6 @@
 // (one quote, one transaction), the lists and filters of a session, and the
 // receivables, driven over a real TCP session against the test database.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <boost/json/serialize.hpp>
 
@@ -21,6 +20,7 @@
 #include "fixture_tables.h"
 #include "raw_query.h"
 #include "remote_client.h"
+#include "service_setup.h"
 #include "srv_container.h"
 #include "srv_orvrep_login.h"
 #include "srv_orvrep_pedidos.h"
@@ -32,8 +32,6 @@ namespace orv {
 namespace {
 
 using test::RemoteTcpClient;
-
-constexpr std::string_view kKey = "00112233445566778899AABBCCDDEEFF00112233445566778899AABBCCDDEEFF";
 
 std::string Text(const boost::json::value& v) { return boost::json::serialize(v); }
 
@@ -120,32 +118,12 @@ insert into FX_ORVREP_USUARIOS_FILIAL (USUARIO, CODIGO_FILIAL, FANTASIA) values 
 class SalesRepsFixture : public ::testing::Test {
  protected:
   explicit SalesRepsFixture(const std::string& schema) : db_(schema), params_(db_.params()) {
-    folder_ = dir_.path() + "/";
-    const auto keyPath = folder_ + std::string(kArquivoChaveConexao);
-    std::ofstream(keyPath) << kKey << "\n";
-    ::chmod(keyPath.c_str(), 0600);
-    cfg_.BancoDados.Porta = 0;
-    cfg_.HttpJson.Porta = 0x10000;
-    options_.address = "127.0.0.1";
-    options_.threads = 2;
     TOrvSrvDbaLoginUsuario::SetFailureDelay([this] { ++delays_; });
   }
   ~SalesRepsFixture() override { TOrvSrvDbaLoginUsuario::SetFailureDelay({}); }
 
-  TSrvContainer& Server() {
-    if (!container_) {
-      container_ = std::make_unique<TSrvContainer>(cfg_, folder_, options_);
-      container_->Start();
-    }
-    return *container_;
-  }
-
-  std::unique_ptr<RemoteTcpClient> Connect() {
-    auto client = std::make_unique<RemoteTcpClient>(Server().TcpPort());
-    const std::string user = Sha256HexUpper(kKey);
-    EXPECT_EQ(Text(client->Login(user, Sha256HexUpper(user))), R"({"result":[true]})");
-    return client;
-  }
+  TSrvContainer& Server() { return service_.Server(); }
+  std::unique_ptr<RemoteTcpClient> Connect() { return service_.Connect(); }
 
   // Logs the session in and returns IsLogin's answer.
   static std::string LogIn(RemoteTcpClient& c, std::string_view login, std::string_view digest) {
@@ -156,13 +134,9 @@ class SalesRepsFixture : public ::testing::Test {
 
   long long Count(std::string_view sql) const { return test::QueryInt(db_, sql); }
 
-  test::TempDir dir_{"orvrep"};
-  std::string folder_;
   test::TestDatabase db_;
   test::DefaultParamsScope params_;
-  TCfgArqIni cfg_;
-  TSrvContainerOptions options_;
-  std::unique_ptr<TSrvContainer> container_;
+  test::ServiceSetup service_;
   int delays_ = 0;
 };
 
@@ -182,7 +156,7 @@ TEST_F(SalesRepsTest, PublishesTheLoginTheTablesAndTheAppClassesInOrder) {
                        "TOrvSrvDbaOrvAdmClientes", "TOrvSrvDbaOrvAdmClientesEnderecos", "TOrvSrvDbaOrvAdmColecoes",
                        "TOrvSrvDbaOrvAdmProdutos", "TOrvSrvDbaOrvAdmProdutosGrades",
                        "TOrvSrvDbaOrvAdmProdutosTabelas", "TOrvSrvDbaOrvAdmTabelas", "TOrvSrvDbaOrvAdmTelefones",
-                       "TOrvSrvDbaOrvAdmPedidos", "TOrvSrvDbaOrvAdmTiposCobrancas",
+                       "TOrvSrvXmlOrcamentos", "TOrvSrvDbaOrvAdmPedidos", "TOrvSrvDbaOrvAdmTiposCobrancas",
                        "TOrvSrvDbaOrvAdmCondicoesPagamentos", "TOrvSrvDbaOrvAdmProdutosEstoques",
                        "TOrvSrvDbaOrvAdmUsuariosFiliais", "TOrvSrvDbaOrvAdmUsuariosCondPgto",
                        "TOrvSrvDbaOrvAdmUsuariosTiposCobranca", "TOrvSrvDbaOrvAdmReceberPendentes",
@@ -199,7 +173,7 @@ TEST_F(SalesRepsTest, ASessionWithoutAUserReachesOnlyTheLogin) {
 
   // The same over HTTP.
   test::RemoteHttpClient http(Server().HttpPort());
-  const std::string user = Sha256HexUpper(kKey);
+  const std::string user = Sha256HexUpper(test::kServiceKey);
   const auto reply = http.Send("GET", "/orvane/adm/TOrvSrvDbaOrvAdmPedidos/GetTiposEntregas",
                                {{"Authorization", test::BasicAuthorization(user, Sha256HexUpper(user))}});
   EXPECT_EQ(reply.status, 401u);

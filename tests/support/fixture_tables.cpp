@@ -1483,4 +1483,23 @@ end^
 set term ; ^
 )";
 
+const std::string_view kDestinatarioWeb = R"(
+create table DESTINATARIO_WEB (
+  DESTINATARIO_WEB integer not null primary key,
+  TIPO_PESSOA varchar(3),
+  CODIGO_PESSOA integer,
+  TIPO_WEB smallint,
+  URL_WEB varchar(120),
+  OBS varchar(120)
+);
+create generator GEN_DESTINATARIO_WEB;
+set term ^ ;
+create trigger DESTINATARIO_WEB_BI for DESTINATARIO_WEB before insert as
+begin
+  if (new.DESTINATARIO_WEB is null or new.DESTINATARIO_WEB < 1) then
+    new.DESTINATARIO_WEB = gen_id(GEN_DESTINATARIO_WEB, 1);
+end^
+set term ; ^
+)";
+
 }  // namespace orv::test::ddl

@@ -237,4 +237,9 @@ extern const std::string_view kOrvRepListas;
 // over FX_ORVREP_PRODUTOS (the view's columns; tests fill it).
 extern const std::string_view kOrvRepCatalogo;
 
+// ---- The XML quote import: the web addresses of a person (DESTINATARIO_WEB);
+// a row inserted with a key below 1 takes the next number of
+// GEN_DESTINATARIO_WEB, as the ERP's trigger gives it.
+extern const std::string_view kDestinatarioWeb;
+
 }  // namespace orv::test::ddl

@@ -257,16 +257,6 @@ TEST(DmlStatements, ProdutoFloatsHaveSixDecimalsAndPicturesAreParameters) {
 // ---------------------------------------------------------------------------
 // Against the database
 
-const std::string kDestinatarioWeb = R"(
-create table DESTINATARIO_WEB (
-  DESTINATARIO_WEB integer not null primary key,
-  TIPO_PESSOA varchar(3),
-  CODIGO_PESSOA integer,
-  TIPO_WEB smallint,
-  URL_WEB varchar(120),
-  OBS varchar(120)
-);
-)";
 // Columns of the product command class that the table class does not write.
 const std::string kProdutoMore = R"(
 alter table PRODUTO add CEST integer, add COMPOS_GRADE varchar(1), add REFERENCIA_BASE varchar(1),
@@ -279,7 +269,7 @@ const std::string kScript =
     test::ddl::Script({test::ddl::kMessages, test::ddl::kMessagesTranslation, test::ddl::kIntegracaoProdutos,
                        test::ddl::kUsuariosDispositivos}) +
     schemaOf("CEP") + schemaOf("PRODUTO") + kProdutoMore + schemaOf("ENDERECO_ENTREGA") +
-    schemaOf("NFE_ENDERECO_ENTREGA") + kDestinatarioWeb;
+    schemaOf("NFE_ENDERECO_ENTREGA") + test::ddl::Script({test::ddl::kDestinatarioWeb});
 
 class DmlClassesTest : public ::testing::Test {
  protected:

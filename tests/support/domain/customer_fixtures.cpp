@@ -137,6 +137,8 @@ std::string CustomerFixtureScript() {
   return script + kObjects + kFiscoDestinatario;
 }
 
+std::string CustomerStandInsScript() { return kObjects; }
+
 std::string FiscoDestinatarioScript() { return kFiscoDestinatario; }
 
 }  // namespace orv::test

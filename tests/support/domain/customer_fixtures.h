@@ -14,6 +14,9 @@
 namespace orv::test {
 
 std::string CustomerFixtureScript();
+// The objects made by hand alone (no generated table, no FISCO_DESTINATARIO),
+// for a database that has the generated tables from elsewhere.
+std::string CustomerStandInsScript();
 // The fiscal-recipient table alone.
 std::string FiscoDestinatarioScript();
 

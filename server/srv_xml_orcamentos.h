@@ -1,0 +1,54 @@
+#pragma once
+// The sales representatives' app's upload of the orders it took offline: one
+// XML document ("pedidos", one "pedido" element per order) in, one XML answer
+// ("retPedidos") out, with, per order in document order, the quote it became
+// or why it was refused:
+//
+//   refused by the item check     <erro>Pedido Nº <n> é Inválido. <reason></erro> per failed check
+//   already imported              <orcamento><quote></orcamento>
+//   imported                      <pedido><n></pedido><orcamento><quote></orcamento>
+//   refused by the database       <pedido><n></pedido><erro><reason></erro>
+//
+// An order is recognised as imported before by its hash code, or by its
+// number, salesman and emission date. Its customer is found by document
+// (CPF/CNPJ) and used as stored, or created with its web addresses, the
+// salesman's note and a delivery address. Everything one order writes (the
+// customer and what goes with it, the quote, its items, the per-size
+// surcharges of setting "421FAT", the delivery type and, with "001SRP", the
+// quote update procedure) commits together or not at all; then, with
+// "001SRP", the quote e-mail goes out. An order refused leaves nothing behind
+// and does not stop the next one. Two sessions sending the same order at once
+// are taken one after the other (TOrderClaim): the second finds the quote.
+//
+// The document is read with pugixml, never with a DTD: a document that holds
+// a DOCTYPE, is larger than kMaxXmlBytes or is not well formed is refused
+// whole (an exception, nothing written). The app sends its texts with raw
+// ampersands, so every "&" is taken as the character itself. The answer is
+// written by pugixml, every value escaped.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "remote_class.h"
+#include "srv_dba_base.h"
+#include "srv_orvrep_pedidos.h"
+
+namespace orv {
+
+inline constexpr std::size_t kMaxXmlBytes = 8u << 20;
+
+class TOrvSrvXmlOrcamentos : public TOrvSrvDbaBaseXml {
+ public:
+  static const remote::ClassInfo& RemoteClass();
+
+  std::string SetXml(const std::string& Xml);
+
+  // Who sends the quote e-mail (the intake's sender by default); tests put a
+  // recorder here.
+  void SetEmailSender(TOrvEmailSender sender) { FEmailSender = std::move(sender); }
+
+ private:
+  TOrvEmailSender FEmailSender;
+};
+
+}  // namespace orv

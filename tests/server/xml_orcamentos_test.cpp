@@ -1,0 +1,414 @@
+// The app's XML order upload (TOrvSrvXmlOrcamentos.SetXml) over a real TCP
+// session of the service against the test database: the answer document, the
+// item check, orders recognised as imported, the customer, its addresses and
+// notes, the quote and its items, the delivery type, the two settings, one
+// transaction per order, and the documents refused whole.
+#include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <boost/json/serialize.hpp>
+
+#include <atomic>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "catalogue_fixtures.h"
+#include "connection_auth.h"
+#include "customer_fixtures.h"
+#include "default_params.h"
+#include "domain_test_env.h"
+#include "fixture_tables.h"
+#include "order_claims.h"
+#include "raw_query.h"
+#include "remote_client.h"
+#include "service_setup.h"
+#include "srv_container.h"
+#include "srv_orvrep_login.h"
+#include "srv_xml_orcamentos.h"
+#include "tables/test_schema.h"
+#include "test_database.h"
+
+namespace orv {
+namespace {
+
+using test::RemoteTcpClient;
+
+constexpr std::string_view kHead = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?><retPedidos>";
+constexpr std::string_view kTail = "</retPedidos>";
+
+std::string Answer(std::string_view fragments) {
+  return std::string(kHead) + std::string(fragments) + std::string(kTail);
+}
+
+// The catalogue's products (A100 sizes 1 and 2 on, 3 off; C300 inactive), the
+// customers, quotes, addresses and the app's objects; ANA (user 15, salesman
+// 7) logs in with "segredo"; a city in CEP.
+std::string Schema() {
+  std::string script = test::CatalogueFixtureScript() + test::CatalogueSampleRows();
+  for (const char* table : {"CLIENTES", "ORCAMENTO", "ORC_CORP", "ENDERECO_ENTREGA", "AUDITORIA"})
+    script += test::FindTableSchema(table)->ddl;
+  script += test::CustomerStandInsScript();
+  script += test::ddl::Script({test::ddl::kOrvRepUsuarios, test::ddl::kOrvRepOrcamentos,
+                               test::ddl::kMovimentoTipoEntrega, test::ddl::kDestinatarioWeb});
+  script += R"(
+insert into FX_ORVREP_USUARIOS values (15, 7, 'ANA', 'segredo', '1', 1, null, 'Ana', 0, 1, '100201');
+insert into USUARIOS (CODIGO, NOME, VISUALIZAR_OUTROS) values (15, 'ANA', 'S');
+insert into CEP (CODIGO, CIDADE, UF) values (4106902, 'CURITIBA', 'PR');
+set generator GEN_ORCAMENTO to 119;
+set generator GEN_CLIENTES to 49;
+)";
+  return script;
+}
+
+struct Item {
+  std::string sequencia, codigo, quantidade = "1", sizes = "";
+};
+
+// One order; `customer` and `extra` are put inside "pedido" as they stand.
+struct Order {
+  std::string lancamento = "501", hash = "H-501", cnpj = "12345678909";
+  std::vector<Item> items = {{"1", "A100"}};
+  std::string customer = "", extra = "<tipoentrega>3</tipoentrega>";
+
+  std::string Xml() const {
+    std::string itens;
+    for (const auto& i : items) {
+      itens += "<item><sequencia>" + i.sequencia + "</sequencia><codigoproduto>" + i.codigo +
+               "</codigoproduto><descricaoproduto>Camisa</descricaoproduto><unidadeproduto>UN</unidadeproduto>"
+               "<quantidade>" + i.quantidade + "</quantidade><valorunitario>12,50</valorunitario>"
+               "<valortotal>1.250,555</valortotal>" + i.sizes + "</item>";
+    }
+    return "<pedido><lancamento>" + lancamento + "</lancamento><codigovendedor>7</codigovendedor>"
+           "<nomevendedor>Ana</nomevendedor><codigoempresa>1</codigoempresa>"
+           "<condpgto><codigo>10</codigo><descricao>30 DIAS</descricao></condpgto>"
+           "<tipocobranca>BOL</tipocobranca><tabelapreco>1</tabelapreco><logusuario>ANA</logusuario>"
+           "<dataemissao>05-11-2026</dataemissao><dataentrega>20-11-2026</dataentrega>"
+           "<pedidohashcode> " + hash + " </pedidohashcode><observacoes>entregar cedo</observacoes>"
+           "<cliente><codigo>33</codigo><cnpj>" + cnpj + "</cnpj><razaosocial>Maria da Silva</razaosocial>"
+           "<observacoes>cliente nova</observacoes>" + customer + "</cliente>"
+           "<itens>" + itens + "</itens>"
+           "<totais><totalprodutos>1.250,50</totalprodutos><totalpedido>1.200,50</totalpedido>"
+           "<totaldescontos>50</totaldescontos></totais>" + extra + "</pedido>";
+  }
+};
+
+std::string Document(std::initializer_list<Order> orders,
+                     std::string_view prolog = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>") {
+  std::string xml = std::string(prolog) + "<pedidos>";
+  for (const auto& o : orders) xml += o.Xml();
+  return xml + "</pedidos>";
+}
+
+class XmlOrcamentosTest : public ::testing::Test {
+ protected:
+  XmlOrcamentosTest() : env_(Schema(), false), params_(env_.main().params()) {}
+
+  // A session of ANA's.
+  RemoteTcpClient& Session() {
+    if (!client_) {
+      client_ = service_.Connect();
+      client_->Call("TOrvSrvDbaLoginUsuario", "SetLogin", {"ANA"});
+      client_->Call("TOrvSrvDbaLoginUsuario", "SetSenha", {Sha256HexUpper("segredo")});
+      EXPECT_EQ(boost::json::serialize(client_->Call("TOrvSrvDbaLoginUsuario", "IsLogin")), R"({"result":[true]})");
+    }
+    return *client_;
+  }
+
+  // The answer document, or the error's text.
+  std::string SetXml(const std::string& xml) {
+    const auto reply = Session().Call("TOrvSrvXmlOrcamentos", "SetXml", {xml});
+    if (const auto* error = reply.as_object().if_contains("error")) return "error: " + std::string(error->as_string());
+    return std::string(reply.at("result").as_array().at(0).as_string());
+  }
+
+  void Run(std::string_view sql) { env_.main().run(sql); }
+  long long Count(std::string_view sql) const { return test::QueryInt(env_.main(), sql); }
+  std::string Text(std::string_view sql) const { return test::DomainTestEnv::queryText(env_.main(), sql); }
+  long long Rows() const {
+    return Count("select (select count(*) from ORCAMENTO) + (select count(*) from ORC_CORP) + "
+                 "(select count(*) from CLIENTES) + (select count(*) from ENDERECO_ENTREGA) + "
+                 "(select count(*) from DESTINATARIO_WEB) + (select count(*) from CLIENTES_VENDEDOR_OBS) + "
+                 "(select count(*) from MOVIMENTO_TIPO_ENTREGA) + (select count(*) from FX_ORVREP_PROCEDURES) "
+                 "from RDB$DATABASE");
+  }
+
+  test::DomainTestEnv env_;
+  test::DefaultParamsScope params_;
+  test::TempDir dir_{"xmlorc"};
+  test::ServiceSetup service_;
+  std::unique_ptr<RemoteTcpClient> client_;
+};
+
+TEST_F(XmlOrcamentosTest, ADocumentWithoutOrdersIsAnsweredWithAnEmptyList) {
+  EXPECT_EQ(SetXml("<pedidos></pedidos>"), Answer(""));
+  EXPECT_EQ(SetXml("  <pedidos/>\n"), Answer(""));
+  EXPECT_EQ(Rows(), 0);
+}
+
+TEST_F(XmlOrcamentosTest, ImportsAnOrderWithANewCustomerItsAddressesAndItsItems) {
+  Order o;
+  o.customer =
+      "<fantasia>Loja da Maria</fantasia><pessoa>F</pessoa><contato>joão</contato><email>m@x.com</email>"
+      "<facebook> fb.com/maria </facebook><instagram>@maria</instagram><twitter>  </twitter>"
+      "<endereco><logradouro>Rua A</logradouro><numero>10</numero><bairro>Centro</bairro>"
+      "<nomecidade>Curitiba</nomecidade><uf>PR</uf><cep>80000-000</cep><codigocidade>4106902</codigocidade></endereco>"
+      "<enderentr><logradouro> Rua B </logradouro><numero></numero><bairro>Batel</bairro>"
+      "<nomecidade>curitiba</nomecidade><uf>pr</uf></enderentr>";
+  o.items = {{"1", "A100", "4", "<gd01>2</gd01><gd02>3</gd02>"}, {"2", " ", "9"}, {"3", "E500", "7"}};
+  Run("insert into LIVRE (CODIGO, FILIAL, DESCRICAO) values ('20CLI', 1, '12');");
+  EXPECT_EQ(SetXml(Document({o})), Answer("<pedido>501</pedido><orcamento>120</orcamento>"));
+
+  EXPECT_EQ(Text("select CLIENTE || '|' || NOME_CLIENTE || '|' || VENDEDOR || '|' || ORVREP_PEDIDO || '|' || "
+                 "DOCUMENTO || '|' || cast(ORVREP_HASHCODE as varchar(20)) || '|' || SITUACAO || '|' || "
+                 "CLASSIFICACAO || '|' || TIPO_CLIENTE || '|' || NOME_COND_PGTO || '|' || EMISSAO || '|' || "
+                 "ENTREGA || '|' || cast(TOTAL_NOTA * 10 as integer) || '|' || "
+                 "cast(ADICIONAIS as varchar(40)) || '|' || coalesce(EXPED_PESO_BRUTO, '') || '|' || FRETE_CONTA "
+                 "from ORCAMENTO"),
+            "50|Maria da Silva|7|501|501|H-501|OC|ORCORVREP|CLI|30 DIAS|05-NOV-2026|20-NOV-2026|12005|"
+            "entregar cedo||1");
+  EXPECT_EQ(Text("select NOME || '|' || CPF || '|' || FANTASIA || '|' || cast(OBSERVACOES as varchar(40)) || '|' || "
+                 "CONTATO || '|' || CLASS || '|' || ENDERECO_COB || '|' || BAIRRO_COB || '|' || SEQ_IE || '|' || "
+                 "ORVREP_CLIENTE || '|' || VEND_COD_01 || '|' || TIPO || '|' || COND_PGTO || '|' || COD_IBGE || "
+                 "'|' || ATIVO from CLIENTES"),
+            "Maria da Silva|12345678909|Loja da Maria|CLIENTE NOVA|JOÃO|12|Rua A, 10|Centro|0|33|7|BOL|10|4106902|SIM");
+  EXPECT_EQ(Text("select SEQUENCIA || '|' || IDENTIFICACAO || '|' || CODIGO || '|' || LOGRADOURO || '|' || "
+                 "LOGRADOURO_NUMERO || '|' || BAIRRO || '|' || CODIGO_CIDADE from ENDERECO_ENTREGA"),
+            "0|ENDER.ENTREGA|50|Rua B|S/N|Batel|4106902");
+  EXPECT_EQ(Text("select list(TIPO_WEB || '=' || URL_WEB, ' ') from (select TIPO_WEB, URL_WEB from DESTINATARIO_WEB "
+                 "where TIPO_PESSOA = 'CLI' and CODIGO_PESSOA = 50 order by TIPO_WEB)"),
+            "4=fb.com/maria 5=@maria");
+  EXPECT_EQ(Text("select CLIENTE || '|' || OBS from CLIENTES_VENDEDOR_OBS"), "50|CLIENTE NOVA");
+  // The sizes' sum replaces the quantity; an item without a product is skipped
+  // and the keys keep the document's numbers.
+  EXPECT_EQ(Text("select list(CODIGO || ':' || cast(SAIDA as integer) || ':' || GD01 || ':' || GD02 || ':' || "
+                 "cast(TOTAL_PRODUTO_BRUTO * 1000 as integer) || ':' || SEQ || ':' || DOCUMENTO, ' ') from "
+                 "(select * from ORC_CORP order by SEQ)"),
+            "P120-A100-1:5:2.000000000000000:3.000000000000000:1250560:1:501 "
+            "P120-E500-3:7:0.000000000000000:0.000000000000000:1250560:3:501");
+  EXPECT_EQ(Text("select MOVIMENTO || ',' || LANCAMENTO || ',' || TIPO_ENTREGA from MOVIMENTO_TIPO_ENTREGA"),
+            "0,120,3");
+  EXPECT_EQ(Count("select count(*) from FX_ORVREP_PROCEDURES"), 0);  // "421FAT" and "001SRP" off
+}
+
+TEST_F(XmlOrcamentosTest, AnOrderSentAgainIsAnsweredWithItsQuoteAndWritesNothing) {
+  Run(R"(
+insert into FX_ORVREP_CLIENTES (CLIENTE, CNPJ) values (8, '123.456.789-09');
+insert into CLIENTES (CODIGO, NOME) values (8, 'MARIA S.');
+)");
+  Order byHash;
+  Order byNumber;
+  byNumber.lancamento = "502";
+  byNumber.hash = "";
+  Order neither;
+  neither.lancamento = "0";
+  neither.hash = "";
+  neither.extra = "";
+  const std::string document = Document({byHash, byNumber, neither});
+  EXPECT_EQ(SetXml(document), Answer("<pedido>501</pedido><orcamento>120</orcamento>"
+                                     "<pedido>502</pedido><orcamento>121</orcamento>"
+                                     "<pedido>0</pedido><orcamento>122</orcamento>"));
+  const auto before = Rows();
+  // The one with neither a hash nor a number is never recognised.
+  EXPECT_EQ(SetXml(document), Answer("<orcamento>120</orcamento><orcamento>121</orcamento>"
+                                     "<pedido>0</pedido><orcamento>123</orcamento>"));
+  EXPECT_EQ(Count("select count(*) from ORCAMENTO"), 4);
+  EXPECT_EQ(Rows(), before + 2);  // that quote and its item
+  // An empty hash never matches a quote of another origin without one.
+  Run("update ORCAMENTO set ORVREP_HASHCODE = '' where CODIGO = 122;");
+  byNumber.lancamento = "503";
+  EXPECT_EQ(SetXml(Document({byNumber})), Answer("<pedido>503</pedido><orcamento>124</orcamento>"));
+}
+
+TEST_F(XmlOrcamentosTest, AnOrderAnotherSessionIsImportingWaitsForItAndFindsItsQuote) {
+  Session();
+  std::optional<TOrderClaim> first(std::in_place, "hash:H-501");  // another session is at it
+  std::atomic<bool> done = false;
+  std::string answer;
+  std::thread second([&] {
+    answer = SetXml(Document({Order()}));
+    done = true;
+  });
+  while (TOrderClaim::Waiting() == 0 && !done) std::this_thread::yield();
+  EXPECT_FALSE(done) << "imported without waiting: " << answer;
+  Run("insert into ORCAMENTO (CODIGO, ORVREP_HASHCODE) values (90, 'H-501');");  // what the first one wrote
+  first.reset();
+  second.join();
+  EXPECT_EQ(answer, Answer("<orcamento>90</orcamento>"));
+  EXPECT_EQ(Count("select count(*) from ORCAMENTO"), 1);
+}
+
+TEST_F(XmlOrcamentosTest, ItemChecksRefuseTheirOrderOnly) {
+  Order inactive;  // a product refused ends the check of its order
+  inactive.lancamento = "601";
+  inactive.items = {{"1", "C300"}, {"2", "A100", "1", "<gd03>1</gd03>"}};
+  Order sizes;  // a size refused goes on with the next item
+  sizes.lancamento = "602";
+  sizes.items = {{"1", "A100", "1", "<gd03> 1,5 </gd03>"}, {"2", "C300"}};
+  Order valid;  // "1.000" is no quantity to check, and 1000 to store
+  valid.lancamento = "603";
+  valid.items = {{"1", "A100", "1", "<gd03>1.000</gd03>"}};
+  EXPECT_EQ(SetXml(Document({inactive, sizes, valid})),
+            Answer("<erro>Pedido Nº 601 é Inválido. Item \"C300\" Inativo e/ou Bloqueado!</erro>"
+                   "<erro>Pedido Nº 602 é Inválido. O Tamanho \"\" da Referência \"A100\" está Inativa! Remover "
+                   "e/ou Alterar Do Pedido</erro>"
+                   "<erro>Pedido Nº 602 é Inválido. Item \"C300\" Inativo e/ou Bloqueado!</erro>"
+                   "<pedido>603</pedido><orcamento>120</orcamento>"));
+  EXPECT_EQ(Text("select cast(SAIDA as integer) || ':' || cast(GD03 as integer) from ORC_CORP"), "1000:1000");
+  EXPECT_EQ(Count("select count(*) from ORCAMENTO"), 1);
+}
+
+TEST_F(XmlOrcamentosTest, AKnownCustomerIsUsedAsStored) {
+  Run(R"(
+insert into FX_ORVREP_CLIENTES (CLIENTE, CNPJ) values (8, '123.456.789-09');
+insert into CLIENTES (CODIGO, NOME, CPF, CLASS) values (8, 'MARIA S.', '123.456.789-09', 3);
+)");
+  Order o;
+  o.customer = "<enderentr><logradouro>Rua B</logradouro><bairro>Batel</bairro></enderentr>";
+  EXPECT_EQ(SetXml(Document({o})), Answer("<pedido>501</pedido><orcamento>120</orcamento>"));
+  EXPECT_EQ(Text("select CLIENTE || '|' || NOME_CLIENTE from ORCAMENTO"), "8|MARIA S.");
+  EXPECT_EQ(Text("select NOME || '|' || CLASS || '|' || coalesce(OBSERVACOES, '-') from CLIENTES"), "MARIA S.|3|-");
+  EXPECT_EQ(Count("select count(*) from CLIENTES"), 1);
+  EXPECT_EQ(Count("select count(*) from ENDERECO_ENTREGA"), 0);
+  EXPECT_EQ(Count("select count(*) from CLIENTES_VENDEDOR_OBS"), 0);
+}
+
+TEST_F(XmlOrcamentosTest, TheDeliveryAddressTakesItsCityFromTheDocumentTheCepTableOrTheCustomer) {
+  const struct {
+    std::string address, stored;
+  } cases[] = {
+      {"<logradouro>R</logradouro><numero>5</numero><bairro>B</bairro><codigocidade>77</codigocidade>", "5:77"},
+      {"<logradouro>R</logradouro><numero>5</numero><bairro>B</bairro><nomecidade> Curitiba</nomecidade><uf>pr</uf>",
+       "5:4106902"},
+      {"<logradouro>R</logradouro><bairro>B</bairro><nomecidade>Lapa</nomecidade><uf>PR</uf>", "S/N:99"},
+      {"<logradouro> </logradouro><bairro>B</bairro>", ""},  // no street: no address
+      {"<logradouro>R</logradouro>", ""},                    // no district either
+  };
+  int n = 700;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address);
+    Order o;
+    o.lancamento = std::to_string(++n);
+    o.hash = o.lancamento;
+    o.cnpj = "";
+    o.customer = "<endereco><codigocidade>99</codigocidade></endereco><enderentr>" + c.address + "</enderentr>";
+    ASSERT_EQ(SetXml(Document({o})).find("<erro>"), std::string::npos);
+    EXPECT_EQ(Text("select coalesce(max(LOGRADOURO_NUMERO || ':' || CODIGO_CIDADE), '') from ENDERECO_ENTREGA "
+                   "where CODIGO = (select max(CODIGO) from CLIENTES)"),
+              c.stored);
+  }
+}
+
+TEST_F(XmlOrcamentosTest, TheSettingsAddSurchargesTheQuoteUpdateAndTheEmail) {
+  Order o;
+  o.items = {{"1", "A100"}, {"2", "A100"}};
+  o.extra = "<tipoentrega> 0 </tipoentrega>";
+  Run("insert into LIVRE (CODIGO, FILIAL, DESCRICAO) values ('421FAT', 1, 'S');");
+  EXPECT_EQ(SetXml(Document({o})), Answer("<pedido>501</pedido><orcamento>120</orcamento>"));
+  EXPECT_EQ(Text("select list(NOME || ' ' || ARGUMENTO, '|') from FX_ORVREP_PROCEDURES"),
+            "P_PRODUTOS_GRADE_TABELA ORC P120-A100-1|P_PRODUTOS_GRADE_TABELA ORC P120-A100-2");
+  EXPECT_EQ(Count("select count(*) from MOVIMENTO_TIPO_ENTREGA"), 0);  // no delivery type
+
+  // "001SRP": the quote update procedure in the order's transaction, then the e-mail.
+  Run("delete from LIVRE; delete from FX_ORVREP_PROCEDURES;"
+      "insert into LIVRE (CODIGO, FILIAL, DESCRICAO) values ('001SRP', 1, 'S');");
+  std::vector<std::int32_t> mails;
+  TOrvSrvXmlOrcamentos import;
+  import.SetEmailSender([&](TOrvAdmMovimento kind, std::int32_t quote) {
+    EXPECT_EQ(kind, TOrvAdmMovimento::mvOrcamento);
+    mails.push_back(quote);
+  });
+  o.hash = "H-2";
+  o.lancamento = "502";
+  EXPECT_EQ(import.SetXml(Document({o})), Answer("<pedido>502</pedido><orcamento>121</orcamento>"));
+  EXPECT_EQ(Text("select list(NOME || ' ' || ARGUMENTO, '|') from FX_ORVREP_PROCEDURES"), "P_UPDATE_ORCAMENTO 121");
+  EXPECT_EQ(mails, std::vector<std::int32_t>{121});
+  // Off: neither.
+  Run("delete from LIVRE; delete from FX_ORVREP_PROCEDURES;");
+  o.hash = "H-3";
+  o.lancamento = "503";
+  EXPECT_EQ(import.SetXml(Document({o})), Answer("<pedido>503</pedido><orcamento>122</orcamento>"));
+  EXPECT_EQ(Count("select count(*) from FX_ORVREP_PROCEDURES"), 0);
+  EXPECT_EQ(mails.size(), 1u);
+}
+
+TEST_F(XmlOrcamentosTest, AnOrderTheDatabaseRefusesLeavesNothingBehind) {
+  // The quote number the generator gives next is taken: the header is refused,
+  // and the customer made for it goes too.
+  Run("insert into ORCAMENTO (CODIGO) values (120);");
+  Order taken;
+  taken.customer = "<enderentr><logradouro>R</logradouro><bairro>B</bairro></enderentr><facebook>f</facebook>";
+  Order twice;  // two items under one key: the second is refused, and the order with it
+  twice.lancamento = "502";
+  twice.hash = "H-502";
+  twice.items = {{"1", "A100"}, {"1", "A100"}};
+  Order fine;
+  fine.lancamento = "503";
+  fine.hash = "H-503";
+  const auto before = Rows();
+  EXPECT_EQ(SetXml(Document({taken, twice, fine})),
+            Answer("<pedido>501</pedido><erro>Registro já cadastrado(a)!</erro>"
+                   "<pedido>502</pedido><erro>Item 1 (A100): Registro já cadastrado(a)!</erro>"
+                   "<pedido>503</pedido><orcamento>122</orcamento>"));
+  EXPECT_EQ(Text("select list(CODIGO, ',') from (select CODIGO from ORCAMENTO order by CODIGO)"), "120,122");
+  EXPECT_EQ(Text("select list(CODIGO, ',') from ORC_CORP"), "P122-A100-1");
+  EXPECT_EQ(Count("select count(*) from CLIENTES"), 1);
+  EXPECT_EQ(Rows(), before + 5);  // the last order's customer, note, quote, item and delivery type
+}
+
+TEST_F(XmlOrcamentosTest, AmpersandsAreTextAndTheAnswerIsEscaped) {
+  Order o;
+  o.lancamento = "<![CDATA[7</pedido><x>]]>";
+  o.customer = "<fantasia>A &amp; B</fantasia><contato>C & D</contato>";
+  o.items = {{"1", "C300"}};
+  EXPECT_EQ(SetXml(Document({o})),
+            Answer("<erro>Pedido Nº 7&lt;/pedido&gt;&lt;x&gt; é Inválido. Item \"C300\" Inativo e/ou "
+                   "Bloqueado!</erro>"));
+  o.lancamento = "7";
+  o.items = {{"1", "A100"}};
+  // The unit separators the app leaves go (the remote transports take no
+  // control characters in a text: in process here).
+  TOrvSrvXmlOrcamentos import;
+  EXPECT_EQ(import.SetXml("\x1F" + Document({o}) + "\x1F"), Answer("<pedido>7</pedido><orcamento>120</orcamento>"));
+  EXPECT_EQ(Text("select FANTASIA || '|' || CONTATO from CLIENTES"), "A &amp; B|C & D");
+}
+
+TEST_F(XmlOrcamentosTest, DocumentsWithADtdOversizedOrMalformedAreRefusedWhole) {
+  // The entity names a real file; nothing may even open it.
+  const std::string secret = dir_.path() + "/segredo.txt";
+  std::ofstream(secret) << "SEGREDO-DO-SERVIDOR";
+  const int watch = ::inotify_init1(IN_NONBLOCK);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, secret.c_str(), IN_OPEN | IN_ACCESS), 0);
+  Order o;
+  o.lancamento = "&xxe;";
+  const std::string entity = "<!DOCTYPE pedidos [<!ENTITY xxe SYSTEM \"file://" + secret + "\">]>";
+  const std::string refused = "error: Documento XML recusado: DOCTYPE e entidades não são aceitos";
+  EXPECT_EQ(SetXml(Document({o}, "<?xml version=\"1.0\"?>" + entity)), refused);
+  EXPECT_EQ(SetXml(Document({o}, "<!doctype pedidos SYSTEM \"file://" + secret + "\">")), refused);
+  char events[4096];
+  EXPECT_LT(::read(watch, events, sizeof events), 0);  // no event: never opened
+  ::close(watch);
+
+  // Without a DTD an entity is only text.
+  EXPECT_EQ(SetXml(Document({o})), Answer("<pedido>&amp;xxe;</pedido><orcamento>120</orcamento>"));
+  const auto before = Rows();
+  EXPECT_EQ(SetXml(std::string(kMaxXmlBytes + 1, ' ')), "error: Documento XML maior que o limite de 8 MiB");
+  EXPECT_EQ(SetXml(Document({o}) + "<pedidos>").rfind("error: Documento XML inválido: ", 0), 0u);
+  EXPECT_EQ(SetXml("").rfind("error: Documento XML inválido: ", 0), 0u);
+  EXPECT_EQ(Rows(), before);
+}
+
+TEST_F(XmlOrcamentosTest, ASessionWithoutAUserCannotImport) {
+  const auto c = service_.Connect();
+  EXPECT_EQ(boost::json::serialize(c->Call("TOrvSrvXmlOrcamentos", "SetXml", {Document({Order()})})),
+            R"({"error":"Acesso Negado","status":401})");
+  EXPECT_EQ(Rows(), 0);
+}
+
+}  // namespace
+}  // namespace orv
