@@ -37,12 +37,6 @@ std::optional<std::int32_t> QuoteNumber(const std::string& text) {
 // The date 7 June 2006.
 constexpr TDateTime kDataCotacao = 38875;
 
-std::size_t ColumnIndex(const TableDef& def, std::string_view name) {
-  for (std::size_t i = 0; i < def.columns.size(); ++i)
-    if (def.columns[i].name == name) return i;
-  throw std::logic_error("no column " + std::string(name));
-}
-
 }  // namespace
 
 const remote::ClassInfo& TOrvSrvDbaOrvAdmPedidos::RemoteClass() {
@@ -163,7 +157,7 @@ std::int32_t TOrvSrvDbaOrvAdmPedidos::GravarOrcamento(const TOrvanePV& OrvanePV,
       row.SetTotalProduto(static_cast<float>(item.ValorTotalLiquido));
       row.SetFilial(pv.CodigoFilial);
       row.SetCodGrade(0);
-      const std::size_t gd01 = ColumnIndex(row.definition(), "GD01");
+      const std::size_t gd01 = row.ColumnIndex("GD01");
       for (std::size_t n = 0; n < 30; ++n) row.setExtendedAt(gd01 + n, item.QuantidadeTamanhos.gd[n]);
       row.SetSeq(seq);
       row.SetSelecionado("S");

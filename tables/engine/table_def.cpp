@@ -65,11 +65,16 @@ std::string InsertText(const TableDef& def) {
 }
 
 std::string UpdateText(const TableDef& def) {
+  const auto columns = def.nonKeyColumns();
+  return UpdateText(def, columns);
+}
+
+std::string UpdateText(const TableDef& def, std::span<const std::size_t> columns) {
   std::string sql = "update ";
   sql += def.table;
   sql += " set";
   bool first = true;
-  for (const auto i : def.nonKeyColumns()) {
+  for (const auto i : columns) {
     sql += first ? "   " : "  ,";
     sql += def.columns[i].name;
     sql += " = ?";

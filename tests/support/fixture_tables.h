@@ -215,3 +215,17 @@ extern const std::string_view kMarketplaces;
 extern const std::string_view kCodigoBarrasAtivo;
 
 }  // namespace orv::test::ddl
+
+namespace orv::test::ddl {
+
+// ---- The JSON interface of the service: the texts of its error codes E0001
+// to E0007 (rows of the generated DICIONARIO_ERROS, which must be in the script
+// before them), and stand-ins of the app's objects it reads over plain FX_
+// tables of the same columns that tests fill: VWS_ORVREP_TABELAS,
+// VWS_ORVREP_DETALHES, VWS_ORVREP_DETALHES_ITENS, VWS_ORVREP_DETALHES_PRODUTOS,
+// VWS_ORVREP_PRODUTOS_DETALHES, and P_ORVREP_GRADE_PRODUTOS(product, date):
+// the rows of FX_ORVREP_GRADE_PRODUTOS of that product (every product for null).
+extern const std::string_view kDicionarioErrosJson;
+extern const std::string_view kJsonApiStandIns;
+
+}  // namespace orv::test::ddl
