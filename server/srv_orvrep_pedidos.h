@@ -50,7 +50,9 @@ class TOrvSrvDbaOrvAdmPedidos : public TOrvSrvDbaOrvRepBase {
 
   void EnviarEmail(TOrvAdmMovimento AMovimento, std::int32_t ALancamento);
   void SetEnviarEmail(bool Value) { FEnviarEmail = Value; }
-  // The sender EnviarEmail uses (the quote e-mail of TOrvDAOAdmSalesOrder by default).
+  // The sender EnviarEmail uses (by default the quote e-mail of
+  // TOrvDAOAdmSalesOrder, and the order confirmation of
+  // TOrvSrvEmlEnvioPedidosEmail).
   void SetEmailSender(TOrvEmailSender sender) { FEmailSender = std::move(sender); }
 
   // A quote number (a whole number, refused otherwise), bound as the

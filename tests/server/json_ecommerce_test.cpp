@@ -44,12 +44,13 @@ std::string Envelope(std::string_view code, std::string_view text) {
 std::string Schema() {
   std::string script = test::CustomerFixtureScript();
   for (const char* table : {"AUDITORIA", "ORCAMENTO", "ORC_CORP", "UMOVME_ACTIVITYHISTORY", "UMOVME_GEOCOORDENADAS",
-                            "PRODUTO", "ENDERECO_ENTREGA", "DICIONARIO_ERROS"}) {
+                            "PRODUTO", "ENDERECO_ENTREGA", "DICIONARIO_ERROS", "COLECOES", "TABELA", "GRADE_TABELA",
+                            "CODIGOBARRAS"}) {
     script += test::FindTableSchema(table)->ddl;
   }
   script += test::ddl::Script({test::ddl::kOrvRepUsuarios, test::ddl::kOrvRepOrcamentos,
-                               test::ddl::kOrvRepUsuariosFilial, test::ddl::kDicionarioErrosJson,
-                               test::ddl::kJsonApiStandIns});
+                               test::ddl::kOrvRepUsuariosFilial, test::ddl::kOrvRepCatalogo,
+                               test::ddl::kDicionarioErrosJson, test::ddl::kJsonApiStandIns});
   // ANA logs the session in; the JSON user 20 has salesman 7 and price tables 1 and 3.
   script += R"(
 insert into FX_ORVREP_USUARIOS values (15, 9, 'ANA', 'segredo', '2', 2, null, 'Ana', 0, 1, '100201');
@@ -57,7 +58,7 @@ insert into USUARIOS (CODIGO, NOME, VISUALIZAR_OUTROS) values (15, 'ANA', 'N');
 insert into USUARIOS (CODIGO, NOME, VISUALIZAR_OUTROS, VENDEDOR, TABELAS) values (20, 'LOJA', 'S', 7, ' 1,3 ');
 insert into CEP (CODIGO, CIDADE, UF) values (4106902, 'CURITIBA', 'PR');
 insert into CEP (CODIGO, CIDADE, UF) values (3550308, 'SAO PAULO', 'SP');
-insert into PRODUTO (CODIGO, DESCRICAO, UNIDADE) values ('ABC', 'CAMISA', 'UN');
+insert into PRODUTO (CODIGO, DESCRICAO, UNIDADE, CADASTRO) values ('ABC', 'CAMISA', 'UN', '2024-01-01');
 )";
   return script;
 }
@@ -222,9 +223,9 @@ insert into FX_ORVREP_USUARIOS_FILIAL (USUARIO, CODIGO_FILIAL, FANTASIA, CNPJ, E
 
 TEST_F(JsonECommerceTest, TabelasAreTheJsonUsersAndNoneIsTheMissingTableMessage) {
   db_.run(R"(
-insert into FX_ORVREP_TABELAS values (1, 'VAREJO');
-insert into FX_ORVREP_TABELAS values (2, 'ATACADO');
-insert into FX_ORVREP_TABELAS values (3, 'PROMO');
+insert into TABELA (CODIGO, NOME) values (1, 'VAREJO');
+insert into TABELA (CODIGO, NOME) values (2, 'ATACADO');
+insert into TABELA (CODIGO, NOME) values (3, 'PROMO');
 )");
   LogIn();
   EXPECT_EQ(Json("Tabelas/0"),
@@ -236,9 +237,10 @@ insert into FX_ORVREP_TABELAS values (3, 'PROMO');
 
 TEST_F(JsonECommerceTest, SizesAreReadByPositionAndDetailsThroughTheirClasses) {
   db_.run(R"(
-insert into FX_ORVREP_GRADE_PRODUTOS values ('ABC', 1, 'P', '789');
-insert into FX_ORVREP_GRADE_PRODUTOS values ('ABC', 2, 'M', '790');
-insert into FX_ORVREP_GRADE_PRODUTOS values ('XYZ', 1, 'U', '791');
+insert into PRODUTO (CODIGO, DESCRICAO, CADASTRO) values ('XYZ', 'BONE', '2024-01-01');
+insert into CODIGOBARRAS (CODIGOBARRAS, PRODUTO, GRADE, TAMANHO) values ('790', 'ABC', 2, 'M');
+insert into CODIGOBARRAS (CODIGOBARRAS, PRODUTO, GRADE, TAMANHO) values ('789', 'ABC', 1, 'P');
+insert into CODIGOBARRAS (CODIGOBARRAS, PRODUTO, GRADE, TAMANHO) values ('791', 'XYZ', 1, 'U');
 insert into FX_ORVREP_DETALHES values (1, 'TECIDO', 2, 'TEXTO');
 insert into FX_ORVREP_DETALHES values (2, 'MEDIDAS', 1, 'MEDIDA');
 insert into FX_ORVREP_DETALHES_ITENS values (2, 1, 'BUSTO');

@@ -6,6 +6,7 @@
 
 #include "mysql_store_connection.h"
 #include "mysql_store_queries.h"
+#include "tcp_test_listener.h"
 
 namespace orv {
 namespace {
@@ -51,6 +52,23 @@ TEST(MySQLStoreConnection, FailuresAreErrorsNotHangs) {
   settings.Database = "x; drop table";
   EXPECT_THROW(connection.Open(settings), std::invalid_argument);
   EXPECT_THROW(connection.Select("select 1"), std::runtime_error);
+}
+
+// A server that takes the connection and never greets: the connect time-out
+// ends the wait with an error.
+TEST(MySQLStoreConnection, ASilentServerIsAnErrorNotAHang) {
+  test::TcpTestListener silent(test::TcpTestListener::Mode::HoldSilent);
+  TMySQLStoreConnection connection;
+  TMySQLStoreSettings settings;
+  settings.Host = "127.0.0.1";
+  settings.Port = silent.port();
+  settings.Database = "shop";
+  settings.User = "u";
+  settings.ConnectTimeout = std::chrono::seconds(1);
+  settings.ReadTimeout = std::chrono::seconds(1);
+  EXPECT_THROW(connection.Open(settings), std::runtime_error);
+  EXPECT_FALSE(connection.Connected());
+  EXPECT_EQ(silent.accepted(), 1);
 }
 
 }  // namespace
