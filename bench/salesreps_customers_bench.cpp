@@ -38,22 +38,6 @@ const char* const kRows = R"(
 insert into FX_ORVREP_USUARIOS (CODIGO_USUARIO, CODIGO_REPRESENTANTE, LOGIN_USUARIO, SENHA_USUARIO,
   HABILITA_PERMISSAO, CODIGO_PERMISSAO) values (17, 9, 'CARLA', 'carla', 1, '100201');
 insert into USUARIOS (CODIGO, NOME, VISUALIZAR_OUTROS) values (17, 'CARLA', 'S');
-set term ^ ;
-execute block as
-  declare i integer = 1;
-begin
-  while (i <= 20000) do
-  begin
-    insert into FX_ORVREP_CLIENTES (CLIENTE, PESSOA, FANTASIA, RAZAO_SOCIAL, CNPJ, EMAIL, VENDEDOR_UM, VENDEDOR_DOIS,
-      DATA_UPDATE, LIMITE_TOTAL, ENDER_LOGRAD, ENDER_NUMERO, ENDER_BAIRRO, ENDER_NOME_CIDADE, ENDER_UF, ENDER_CEP,
-      DDD_TELEFONE, NUMERO_TELEFONE)
-    values (:i, 'J', 'LOJA ' || :i, 'COMERCIO DE ROUPAS ' || :i || ' LTDA', '11.222.333/0001-81',
-      'loja' || :i || '@exemplo.com.br', mod(:i, 50), 0, '2024-05-01', 15000.5, 'RUA DAS FLORES', :i, 'CENTRO',
-      'MARINGA', 'PR', '87010-000', '44', '3222-0000');
-    i = i + 1;
-  end
-end^
-set term ; ^
 )";
 
 struct World {
@@ -65,7 +49,8 @@ struct World {
   World() {
     db = std::make_unique<test::TestDatabase>(test::CustomerFixtureScript() +
                                               std::string(test::FindTableSchema("AUDITORIA")->ddl) +
-                                              test::ddl::Script({test::ddl::kOrvRepUsuarios}) + kRows);
+                                              test::ddl::Script({test::ddl::kOrvRepUsuarios}) + kRows +
+                                              test::ManyOrvRepCustomersScript(20000));
     params = std::make_unique<test::DefaultParamsScope>(db->params());
     const std::string folder = dir.path() + "/";
     const auto keyPath = folder + std::string(kArquivoChaveConexao);

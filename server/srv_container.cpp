@@ -6,6 +6,7 @@
 #include "ini_file.h"
 #include "http_transport.h"
 #include "connection_auth.h"
+#include "srv_json_ecommerce.h"
 #include "srv_orvrep_login.h"
 #include "tables/register_tables.h"
 #include "tcp_transport.h"
@@ -40,6 +41,7 @@ TSrvContainer::TSrvContainer(const TCfgArqIni& cfg, std::string pathApp, TSrvCon
     : FPathApp(std::move(pathApp)),
       FErrorLog(FPathApp + std::string(kLogOrvAdm)),
       FTcpPort(cfg.BancoDados.Porta),
+      FUsuarioJson(cfg.HttpJson.Usuario),
       DSServer(ServerSettingsOf(options)) {
   DSServer.SetErrorSink([this](std::string_view message) { DSServerError(message); });
   try {
@@ -82,12 +84,13 @@ TSrvContainer::~TSrvContainer() { Stop(); }
 void TSrvContainer::RegisterServerClasses() {
   RegisterTableClasses(TableClasses());
   // In this order: the login class, the table classes, the sales-rep classes
-  // and the JSON class; each joins here when it is written.
+  // and the JSON class.
   FSclLoginUsuario = std::make_unique<TSrvServerClass>(DSServer, TOrvSrvDbaLoginUsuario::RemoteClass(), "Session");
   FSclPersistentContainer = std::make_unique<TOrvSrvSclPersistentContainer>(DSServer, false);
   for (const auto table : {"CLIENTES", "ORCAMENTO", "ORC_CORP"}) FSclPersistentContainer->SetIs(table, true);
   FSclPersistentContainer->LoadServerClass();
   FSclSincronizarContainer = std::make_unique<TOrvSrvSclSincronizarContainer>(DSServer);
+  FSclECommerce = std::make_unique<TSrvServerClass>(DSServer, TJsonECommerce::RemoteClass(FUsuarioJson), "Invocation");
 }
 
 void TSrvContainer::Start() {

@@ -76,12 +76,14 @@ class TSrvContainer {
   std::string FPathApp;
   remote::ErrorLog FErrorLog;
   std::int32_t FTcpPort = 0;
+  std::int32_t FUsuarioJson = 0;  // [HttpJson] "IdUsuario": who the JSON class acts for
   remote::RemoteServer DSServer;
   remote::TcpTransport* DSTCPServerTransport = nullptr;  // owned by DSServer
   remote::HttpTransport* DSHTTPService = nullptr;        // owned by DSServer
   std::unique_ptr<TOrvSrvSclPersistentContainer> FSclPersistentContainer;
   std::unique_ptr<TOrvSrvSclSincronizarContainer> FSclSincronizarContainer;
   std::unique_ptr<TSrvServerClass> FSclLoginUsuario;
+  std::unique_ptr<TSrvServerClass> FSclECommerce;
 };
 
 // The options of the process's container: [DataSnap] "MaxSessoes" from the file.

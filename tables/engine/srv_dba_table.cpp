@@ -196,6 +196,38 @@ bool TOrvSrvDbaTable::InsertIn(fb::Transaction& transaction) {
   return freeCommandAfter(true);
 }
 
+std::optional<std::int64_t> TOrvSrvDbaTable::UpdateIn(fb::Transaction& transaction,
+                                                      const std::vector<std::size_t>& columns) {
+  if (def_.keys.empty()) throw std::invalid_argument(refusalNoKey(def_.table));
+  for (const auto c : columns) {
+    if (c >= def_.columns.size() || !def_.columns[c].isColumn() || def_.isKey(c)) {
+      throw std::invalid_argument("coluna inválida para atualização de " + std::string(def_.table));
+    }
+  }
+  if (columns.empty()) return 0;
+  FSql = UpdateText(def_, columns);
+  FreeCommand();
+  ExecComm = std::make_unique<fb::Statement>(transaction, FSql);
+  std::int64_t changed = 0;
+  try {
+    std::size_t p = 0;
+    for (const auto c : columns) bind(p++, c, false);
+    for (const auto k : def_.keys) bind(p++, k, false);
+    changed = ExecComm->execute();
+  } catch (const fb::FbError& e) {
+    HandleError(e.what());
+    FreeCommand();
+    return std::nullopt;
+  } catch (...) {
+    FreeCommand();  // never outlives the caller's transaction
+    throw;
+  }
+  FreeCommand();
+  return changed;
+}
+
+std::size_t TOrvSrvDbaTable::ColumnIndex(std::string_view name) const { return def_.columnIndex(name); }
+
 bool TOrvSrvDbaTable::Update() {
   if (def_.keys.empty()) return refuse(refusalNoKey(def_.table));
   auto columns = def_.nonKeyColumns();

@@ -10,6 +10,7 @@
 // either bytes as stored or no stream (NULL). A stream is always written whole,
 // and "no stream" and an empty stream stay distinct.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -46,6 +47,15 @@ class TOrvSrvDbaTable : public TOrvSrvDbaBasePersist {
   // the table's message when the database refused the row; the statement alone
   // is undone and the transaction stays usable.
   bool InsertIn(fb::Transaction& transaction);
+  // Update of the key's row inside a caller's transaction, as InsertIn, that
+  // writes only the given columns (positions; none of them a key), so the
+  // row's other columns keep what they hold. The number of rows changed (0
+  // when no row has the key), or none with the table's message when the
+  // database refused the statement. Throws std::invalid_argument for a key
+  // column, an unknown position or a table without a key.
+  std::optional<std::int64_t> UpdateIn(fb::Transaction& transaction, const std::vector<std::size_t>& columns);
+  // The position of a column of the definition; std::invalid_argument when there is none.
+  std::size_t ColumnIndex(std::string_view name) const;
 
   // Column values by position in the definition; each for its column's kind.
   std::int32_t integerAt(std::size_t i) const { return static_cast<std::int32_t>(number(i)); }

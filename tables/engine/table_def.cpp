@@ -36,7 +36,7 @@ bool TableDef::isKey(std::size_t column) const {
 std::size_t TableDef::columnIndex(std::string_view name) const {
   for (std::size_t i = 0; i < columns.size(); ++i)
     if (columns[i].name == name) return i;
-  throw std::logic_error("no column " + std::string(name) + " in " + std::string(table));
+  throw std::invalid_argument("no column " + std::string(name) + " in " + std::string(table));
 }
 
 std::vector<std::size_t> TableDef::statementColumns() const {
@@ -73,11 +73,16 @@ std::string InsertText(const TableDef& def) {
 }
 
 std::string UpdateText(const TableDef& def) {
+  const auto columns = def.nonKeyColumns();
+  return UpdateText(def, columns);
+}
+
+std::string UpdateText(const TableDef& def, std::span<const std::size_t> columns) {
   std::string sql = "update ";
   sql += def.table;
   sql += " set";
   bool first = true;
-  for (const auto i : def.nonKeyColumns()) {
+  for (const auto i : columns) {
     sql += first ? "   " : "  ,";
     sql += def.columns[i].name;
     sql += " = ?";

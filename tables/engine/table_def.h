@@ -82,6 +82,8 @@ struct TableDef {
 // the update of a table whose every column is a key has an empty set list.
 std::string InsertText(const TableDef& def);
 std::string UpdateText(const TableDef& def);
+// The update of the given columns only (positions in columns, in that order).
+std::string UpdateText(const TableDef& def, std::span<const std::size_t> columns);
 std::string DeleteText(const TableDef& def);
 std::string SelectText(const TableDef& def);
 

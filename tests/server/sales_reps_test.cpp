@@ -145,10 +145,11 @@ class SalesRepsTest : public SalesRepsFixture {
   SalesRepsTest() : SalesRepsFixture(Schema()) {}
 };
 
-TEST_F(SalesRepsTest, PublishesTheLoginTheTablesAndTheAppClassesInOrder) {
+TEST_F(SalesRepsTest, PublishesTheLoginTheTablesTheAppClassesAndTheJsonClassInOrder) {
   std::vector<std::string> bound;
   for (const auto& b : Server().Server().Bindings()) {
-    EXPECT_EQ(b.lifeCycle, remote::LifeCycle::Session) << b.name;
+    const bool perCall = b.name == "TJsonECommerce";
+    EXPECT_EQ(b.lifeCycle, perCall ? remote::LifeCycle::Invocation : remote::LifeCycle::Session) << b.name;
     bound.push_back(b.name);
   }
   EXPECT_EQ(bound, (std::vector<std::string>{
@@ -160,7 +161,7 @@ TEST_F(SalesRepsTest, PublishesTheLoginTheTablesAndTheAppClassesInOrder) {
                        "TOrvSrvDbaOrvAdmCondicoesPagamentos", "TOrvSrvDbaOrvAdmProdutosEstoques",
                        "TOrvSrvDbaOrvAdmUsuariosFiliais", "TOrvSrvDbaOrvAdmUsuariosCondPgto",
                        "TOrvSrvDbaOrvAdmUsuariosTiposCobranca", "TOrvSrvDbaOrvAdmReceberPendentes",
-                       "TOrvLibCmmOrvAdmConfig"}));
+                       "TOrvLibCmmOrvAdmConfig", "TJsonECommerce"}));
 }
 
 TEST_F(SalesRepsTest, ASessionWithoutAUserReachesOnlyTheLogin) {

@@ -155,6 +155,7 @@ TEST_F(SrvContainerTest, PublishesTheSwitchedOnTableClasses) {
   }
   std::vector<std::string> bound;
   for (const auto& b : c.Server().Bindings()) {
+    if (b.name == "TJsonECommerce") continue;  // bound per call
     EXPECT_EQ(b.lifeCycle, remote::LifeCycle::Session) << b.name;
     bound.push_back(b.name);
   }

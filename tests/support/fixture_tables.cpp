@@ -1503,3 +1503,30 @@ set term ; ^
 )";
 
 }  // namespace orv::test::ddl
+
+namespace orv::test::ddl {
+
+const std::string_view kDicionarioErrosJson = R"(
+insert into DICIONARIO_ERROS (ERRO, TEXTO) values ('E0001', 'Chave de pesquisa não informada ');
+insert into DICIONARIO_ERROS (ERRO, TEXTO) values ('E0002', 'Nenhum registro encontrado');
+insert into DICIONARIO_ERROS (ERRO, TEXTO) values ('E0003', 'CPF/CNPJ inválido');
+insert into DICIONARIO_ERROS (ERRO, TEXTO) values ('E0004', 'CPF/CNPJ do corpo difere da chave');
+insert into DICIONARIO_ERROS (ERRO, TEXTO) values ('E0005', 'Cliente não cadastrado');
+insert into DICIONARIO_ERROS (ERRO, TEXTO) values ('E0006', 'Erro inesperado ao gravar o pedido');
+insert into DICIONARIO_ERROS (ERRO, TEXTO) values ('E0007', 'Usuário sem vendedor vinculado');
+)";
+
+const std::string_view kJsonApiStandIns = R"(
+create table FX_ORVREP_DETALHES (CODIGO integer, DESCRICAO varchar(60), CODIGO_TIPO integer, DESCRICAO_TIPO varchar(60));
+create view VWS_ORVREP_DETALHES as select * from FX_ORVREP_DETALHES;
+create table FX_ORVREP_DETALHES_ITENS (CODIGO integer, ITEM integer, DESCRICAO varchar(60));
+create view VWS_ORVREP_DETALHES_ITENS as select * from FX_ORVREP_DETALHES_ITENS;
+create table FX_ORVREP_DETALHES_PRODUTOS (
+  CODIGO integer, ITEM integer, CODIGO_PRODUTO varchar(50), TEXTO varchar(200), DATA_UPDATE date
+);
+create view VWS_ORVREP_DETALHES_PRODUTOS as select * from FX_ORVREP_DETALHES_PRODUTOS;
+create table FX_ORVREP_PRODUTOS_DETALHES (CODIGO_PRODUTO varchar(50), ITEM integer, TEXTO varchar(200), DATA_UPDATE date);
+create view VWS_ORVREP_PRODUTOS_DETALHES as select * from FX_ORVREP_PRODUTOS_DETALHES;
+)";
+
+}  // namespace orv::test::ddl

@@ -243,3 +243,16 @@ extern const std::string_view kOrvRepCatalogo;
 extern const std::string_view kDestinatarioWeb;
 
 }  // namespace orv::test::ddl
+
+namespace orv::test::ddl {
+
+// ---- The JSON interface of the service: the texts of its error codes E0001
+// to E0007 (rows of the generated DICIONARIO_ERROS, which must be in the script
+// before them), and stand-ins of the app's detail views over plain FX_ tables
+// of the same columns that tests fill: VWS_ORVREP_DETALHES,
+// VWS_ORVREP_DETALHES_ITENS, VWS_ORVREP_DETALHES_PRODUTOS and
+// VWS_ORVREP_PRODUTOS_DETALHES.
+extern const std::string_view kDicionarioErrosJson;
+extern const std::string_view kJsonApiStandIns;
+
+}  // namespace orv::test::ddl

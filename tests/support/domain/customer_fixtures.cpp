@@ -141,4 +141,25 @@ std::string CustomerStandInsScript() { return kObjects; }
 
 std::string FiscoDestinatarioScript() { return kFiscoDestinatario; }
 
+std::string ManyOrvRepCustomersScript(int count) {
+  return R"(
+set term ^ ;
+execute block as
+  declare i integer = 1;
+begin
+  while (i <= )" + std::to_string(count) + R"() do
+  begin
+    insert into FX_ORVREP_CLIENTES (CLIENTE, PESSOA, FANTASIA, RAZAO_SOCIAL, CNPJ, EMAIL, VENDEDOR_UM, VENDEDOR_DOIS,
+      DATA_UPDATE, LIMITE_TOTAL, ENDER_LOGRAD, ENDER_NUMERO, ENDER_BAIRRO, ENDER_NOME_CIDADE, ENDER_UF, ENDER_CEP,
+      DDD_TELEFONE, NUMERO_TELEFONE)
+    values (:i, 'J', 'LOJA ' || :i, 'COMERCIO DE ROUPAS ' || :i || ' LTDA', '11.222.333/0001-81',
+      'loja' || :i || '@exemplo.com.br', mod(:i, 50), 0, '2024-05-01', 15000.5, 'RUA DAS FLORES', :i, 'CENTRO',
+      'MARINGA', 'PR', '87010-000', '44', '3222-0000');
+    i = i + 1;
+  end
+end^
+set term ; ^
+)";
+}
+
 }  // namespace orv::test

@@ -19,5 +19,8 @@ std::string CustomerFixtureScript();
 std::string CustomerStandInsScript();
 // The fiscal-recipient table alone.
 std::string FiscoDestinatarioScript();
+// `count` customers of the app's view (codes 1 to count), all of one company
+// document ("11.222.333/0001-81") and every text column filled, for benchmarks.
+std::string ManyOrvRepCustomersScript(int count);
 
 }  // namespace orv::test

@@ -329,6 +329,44 @@ TEST_F(TableEngineTest, UpdateWritesEveryColumnAndDeleteRemovesTheRow) {
   EXPECT_EQ(test::QueryInt(db, "select count(*) from ENGINE_T"), 0);
 }
 
+TEST_F(TableEngineTest, UpdateInWritesOnlyTheGivenColumnsInTheCallersTransaction) {
+  TableProbe p(kEngine);
+  fill(p, 1);
+  ASSERT_TRUE(p.Insert());
+  const auto row = [this] {
+    test::RawQuery raw(db, "select NOME, NUM, OBS from ENGINE_T where ID = 1 and FILIAL = 2");
+    return raw.next() ? raw.row().getString(0) + "|" + raw.row().getString(1) + "|" + raw.row().getString(2) : "";
+  };
+
+  TableProbe q(kEngine);
+  q.setIntegerAt(ID, 1);
+  q.setIntegerAt(FILIAL, 2);
+  q.setTextAt(NOME, "Z");
+  q.setSmallIntAt(NUM, 7);  // not among the columns: stays as stored
+  auto connection = db.connect();
+  {
+    auto tx = connection->begin();
+    EXPECT_EQ(q.UpdateIn(*tx, {NOME}), std::optional<std::int64_t>(1));
+    tx->rollback();  // the caller's to end
+  }
+  EXPECT_EQ(row(), "Ção|-12|Observação");
+  auto tx = connection->begin();
+  EXPECT_EQ(q.UpdateIn(*tx, {NOME, OBS}), std::optional<std::int64_t>(1));
+  q.setIntegerAt(ID, 9);
+  EXPECT_EQ(q.UpdateIn(*tx, {NOME}), std::optional<std::int64_t>(0));  // no such row
+  EXPECT_EQ(q.UpdateIn(*tx, {}), std::optional<std::int64_t>(0));
+  tx->commit();
+  EXPECT_EQ(row(), "Z|-12|");
+
+  auto other = connection->begin();
+  EXPECT_THROW(q.UpdateIn(*other, {ID}), std::invalid_argument);
+  EXPECT_THROW(q.UpdateIn(*other, {TIPO_ENTREGA}), std::invalid_argument);  // a member, no column
+  TableProbe noKey(kNoKey);
+  EXPECT_THROW(noKey.UpdateIn(*other, {1}), std::invalid_argument);
+  EXPECT_EQ(q.ColumnIndex("OBS"), std::size_t{OBS});
+  EXPECT_THROW(q.ColumnIndex("NADA"), std::invalid_argument);
+}
+
 TEST_F(TableEngineTest, ARealKeyViolationIsMapped) {
   TableProbe p(kEngine);
   fill(p, 1);

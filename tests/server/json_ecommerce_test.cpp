@@ -1,0 +1,462 @@
+// The JSON interface of the service over real HTTP against the test database:
+// reached only by a logged-in session, acting for the configured JSON user;
+// the reads through their key maps and the error envelope; the customer and
+// order writes.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "connection_auth.h"
+#include "customer_fixtures.h"
+#include "default_params.h"
+#include "domain_test_env.h"
+#include "fixture_tables.h"
+#include "raw_query.h"
+#include "remote_client.h"
+#include "srv_container.h"
+#include "srv_json_ecommerce.h"
+#include "srv_orvadm_cep.h"
+#include "srv_orvrep_login.h"
+#include "tables/test_schema.h"
+#include "test_database.h"
+
+namespace orv {
+namespace {
+
+using test::RemoteHttpClient;
+
+constexpr std::string_view kKey = "00112233445566778899AABBCCDDEEFF00112233445566778899AABBCCDDEEFF";
+constexpr std::int32_t kJsonUser = 20;
+constexpr std::string_view kCnpj = "11.222.333/0001-81";
+constexpr std::string_view kCnpjPath = "11.222.333%2F0001-81";  // a "/" inside a path segment
+
+std::string Envelope(std::string_view code, std::string_view text) {
+  return R"({"erros":[{"erro":")" + std::string(code) + R"(","texto":")" + std::string(text) + R"("}]})";
+}
+
+std::string Schema() {
+  std::string script = test::CustomerFixtureScript();
+  for (const char* table : {"AUDITORIA", "ORCAMENTO", "ORC_CORP", "UMOVME_ACTIVITYHISTORY", "UMOVME_GEOCOORDENADAS",
+                            "PRODUTO", "ENDERECO_ENTREGA", "DICIONARIO_ERROS", "COLECOES", "TABELA", "GRADE_TABELA",
+                            "CODIGOBARRAS"}) {
+    script += test::FindTableSchema(table)->ddl;
+  }
+  script += test::ddl::Script({test::ddl::kOrvRepUsuarios, test::ddl::kOrvRepOrcamentos,
+                               test::ddl::kOrvRepUsuariosFilial, test::ddl::kOrvRepCatalogo,
+                               test::ddl::kDicionarioErrosJson, test::ddl::kJsonApiStandIns});
+  // ANA logs the session in; the JSON user 20 has salesman 7 and price tables 1 and 3.
+  script += R"(
+insert into FX_ORVREP_USUARIOS values (15, 9, 'ANA', 'segredo', '2', 2, null, 'Ana', 0, 1, '100201');
+insert into USUARIOS (CODIGO, NOME, VISUALIZAR_OUTROS) values (15, 'ANA', 'N');
+insert into USUARIOS (CODIGO, NOME, VISUALIZAR_OUTROS, VENDEDOR, TABELAS) values (20, 'LOJA', 'S', 7, ' 1,3 ');
+insert into CEP (CODIGO, CIDADE, UF) values (4106902, 'CURITIBA', 'PR');
+insert into CEP (CODIGO, CIDADE, UF) values (3550308, 'SAO PAULO', 'SP');
+insert into PRODUTO (CODIGO, DESCRICAO, UNIDADE, CADASTRO) values ('ABC', 'CAMISA', 'UN', '2024-01-01');
+)";
+  return script;
+}
+
+class JsonECommerceTest : public ::testing::Test {
+ protected:
+  JsonECommerceTest() : db_(Schema()), params_(db_.params()) {
+    folder_ = dir_.path() + "/";
+    const auto keyPath = folder_ + std::string(kArquivoChaveConexao);
+    std::ofstream(keyPath) << kKey << "\n";
+    ::chmod(keyPath.c_str(), 0600);
+    cfg_.BancoDados.Porta = 0;
+    cfg_.HttpJson.Porta = 0x10000;
+    cfg_.HttpJson.Usuario = kJsonUser;
+    options_.address = "127.0.0.1";
+    options_.threads = 2;
+    TOrvSrvDbaLoginUsuario::SetFailureDelay({});
+    container_ = std::make_unique<TSrvContainer>(cfg_, folder_, options_);
+    container_->Start();
+    http_ = std::make_unique<RemoteHttpClient>(container_->HttpPort());
+  }
+
+  std::string Credentials() const {
+    const std::string user = Sha256HexUpper(kKey);
+    return test::BasicAuthorization(user, Sha256HexUpper(user));
+  }
+
+  // Opens a session and logs ANA in; later calls run in that session.
+  void LogIn() {
+    auto opened = http_->Send("GET", "/orvane/adm/TOrvSrvDbaLoginUsuario/SetLogin/ANA",
+                              {{"Authorization", Credentials()}});
+    ASSERT_EQ(opened.status, 200u) << opened.body;
+    pragma_ = "dssession=" + test::SessionOf(opened.pragma);
+    Call("GET", "TOrvSrvDbaLoginUsuario/SetSenha/" + Sha256HexUpper("segredo"));
+    ASSERT_EQ(Call("GET", "TOrvSrvDbaLoginUsuario/IsLogin").body, R"({"result":[true]})");
+  }
+
+  test::HttpAnswer Call(std::string_view method, const std::string& path, std::string_view body = {}) {
+    std::vector<std::pair<std::string, std::string>> headers{{"Pragma", pragma_}};
+    if (!body.empty()) headers.emplace_back("Content-Type", "application/json");
+    return http_->Send(method, "/orvane/adm/" + path, headers, body);
+  }
+  // The body of a JSON call that must succeed at the HTTP level.
+  std::string Json(const std::string& path) {
+    const auto answer = Call("GET", "TJsonECommerce/" + path);
+    EXPECT_EQ(answer.status, 200u) << path << ": " << answer.body;
+    return answer.body;
+  }
+  std::string Post(const std::string& path, std::string_view body) {
+    const auto answer = Call("POST", "TJsonECommerce/" + path, body);
+    EXPECT_EQ(answer.status, 200u) << path << ": " << answer.body;
+    return answer.body;
+  }
+
+  std::string Text(std::string_view sql) const { return test::DomainTestEnv::queryText(db_, sql); }
+  long long Count(std::string_view sql) const { return test::QueryInt(db_, sql); }
+  // Every column of the first row, "|" between them.
+  std::string Row(std::string_view sql) const {
+    test::RawQuery q(db_, sql);
+    std::string out;
+    if (!q.next()) return out;
+    for (std::size_t i = 0; i < q.row().columnCount(); ++i) {
+      out += q.row().field(i).name + "=" + (q.row().isNull(i) ? "null" : q.row().getString(i)) + "|";
+    }
+    return out;
+  }
+
+  test::TempDir dir_{"jsonapi"};
+  std::string folder_;
+  test::TestDatabase db_;
+  test::DefaultParamsScope params_;
+  TCfgArqIni cfg_;
+  TSrvContainerOptions options_;
+  std::unique_ptr<TSrvContainer> container_;
+  std::unique_ptr<RemoteHttpClient> http_;
+  std::string pragma_;
+};
+
+// ---------------------------------------------------------------- access
+
+TEST_F(JsonECommerceTest, OnlyALoggedInSessionReachesTheClass) {
+  const auto anonymous = http_->Send("GET", "/orvane/adm/TJsonECommerce/Detalhes/0");
+  EXPECT_EQ(anonymous.status, 401u);
+  const auto notLoggedIn =
+      http_->Send("GET", "/orvane/adm/TJsonECommerce/Detalhes/0", {{"Authorization", Credentials()}});
+  EXPECT_EQ(notLoggedIn.status, 401u);
+  EXPECT_EQ(notLoggedIn.body, "Acesso Negado");
+
+  LogIn();
+  EXPECT_EQ(Json("Detalhes/0"), Envelope("E0002", "Nenhum registro encontrado"));
+  bool invocation = false;
+  for (const auto& b : container_->Server().Bindings()) {
+    if (b.name == "TJsonECommerce") invocation = b.lifeCycle == remote::LifeCycle::Invocation;
+  }
+  EXPECT_TRUE(invocation);
+}
+
+// ---------------------------------------------------------------- reads
+
+TEST_F(JsonECommerceTest, ClientesMapsTheRowAndRefusesMissingOrUnknownKeys) {
+  db_.run(R"(
+insert into FX_ORVREP_CLIENTES (CLIENTE, PESSOA, RAZAO_SOCIAL, FANTASIA, CNPJ, VENDEDOR_UM, ENDER_CEP, EMAIL,
+  DATA_UPDATE, LIMITE_TOTAL) values (5, 'J', 'ACME S/A. LTDA', '   ', '11.222.333/0001-81', 8, '80.010-000', null,
+  '2024-05-20 14:30:00', 1500.5);
+)");
+  LogIn();
+  const auto body = boost::json::parse(Json(std::string("Clientes/") + std::string(kCnpjPath)));
+  const auto& rows = body.at("clientes").as_array();
+  ASSERT_EQ(rows.size(), 1u) << body;
+  const auto& c = rows[0].as_object();
+  EXPECT_EQ(c.size(), 50u);
+  EXPECT_EQ(c.begin()->key(), "codigoCliente");
+  EXPECT_EQ(c.at("codigoCliente"), 5);
+  EXPECT_EQ(c.at("razaoSocial"), "ACME S/A. LTDA");  // punctuation kept
+  EXPECT_EQ(c.at("cnpjCpf"), "11222333000181");      // digits only
+  EXPECT_EQ(c.at("enderCep"), "80010000");
+  EXPECT_TRUE(c.at("nomeFantasia").is_null());  // blanks
+  EXPECT_TRUE(c.at("email").is_null());
+  EXPECT_EQ(c.at("dataAtualizacao"), "2024-05-20_14:30:00");
+  EXPECT_EQ(c.at("limiteCredito").to_number<double>(), 1500.5);
+
+  EXPECT_EQ(Json("Clientes/%20"), Envelope("E0001", R"(Chave de pesquisa n\u00E3o informada)"));
+  EXPECT_EQ(Json("Clientes/123.456.789-09"), Envelope("E0002", "Nenhum registro encontrado"));
+  EXPECT_EQ(Json("Clientes/CNPJ=1"), Envelope("E0002", "Nenhum registro encontrado"));
+}
+
+TEST_F(JsonECommerceTest, PedidosNeedAKeyAndTheJsonUsersSalesman) {
+  db_.run(R"(
+insert into FX_ORVREP_ORCAMENTOS (CODIGO_PEDIDO, CODIGO_ORCAMENTO, DATA_EMISSAO, CODIGO_VENDEDOR_UM, TOTAL_PEDIDO)
+  values (10, 1, '2024-05-20', 7, 99.9);
+insert into FX_ORVREP_ORCAMENTOS (CODIGO_PEDIDO, CODIGO_ORCAMENTO, CODIGO_VENDEDOR_UM) values (10, 2, 9);
+insert into FX_ORVREP_ORCAMENTOS (CODIGO_PEDIDO, CODIGO_ORCAMENTO, CODIGO_VENDEDOR_UM) values (11, 3, 7);
+)");
+  LogIn();  // ANA is salesman 9: the JSON user's salesman 7 counts
+  EXPECT_EQ(Json("Pedidos/10"),
+            R"({"pedidos":[{"codigoPedido":10,"codigoPrePedido":1,"dataEmissao":"2024-05-20","dataEntrega":null,)"
+            R"("codigoCliente":null,"codigoClienteOrvRep":null,"codigoVendedor":7,"codigoVendedorDois":null,)"
+            R"("statusPedido":null,"dataConclusao":null,"dataExpedicao":null,"dataFaturamento":null,)"
+            R"("totalPedido":99.9,"percentualDesconto":null,"numeroNotaFiscal":null,"chaveAcessoNfe":null}]})");
+  EXPECT_EQ(Json("Pedidos/0"), Envelope("E0001", R"(Chave de pesquisa n\u00E3o informada)"));
+  db_.run("update USUARIOS set VENDEDOR = 0 where CODIGO = 20;");
+  EXPECT_EQ(Json("Pedidos/10"), Envelope("E0007", R"(Usu\u00E1rio sem vendedor vinculado)"));
+}
+
+TEST_F(JsonECommerceTest, BranchesAreTheJsonUsersNotTheSessionUsers) {
+  db_.run(R"(
+insert into FX_ORVREP_USUARIOS_FILIAL (USUARIO, CODIGO_FILIAL, FANTASIA, CNPJ, ENDER_CEP) values (15, 1, 'ANA', '', '');
+insert into FX_ORVREP_USUARIOS_FILIAL (USUARIO, CODIGO_FILIAL, FANTASIA, CNPJ, ENDER_CEP)
+  values (20, 2, 'LOJA', '11.222.333/0001-81', '80.010-000');
+)");
+  LogIn();
+  const auto body = boost::json::parse(Json("Filiais/0"));
+  const auto& rows = body.at("filiais").as_array();
+  ASSERT_EQ(rows.size(), 1u) << body;
+  EXPECT_EQ(rows[0].at("codigoFilial"), 2);
+  EXPECT_EQ(rows[0].at("cnpj"), "11222333000181");
+  EXPECT_EQ(rows[0].at("enderCep"), "80010000");
+  EXPECT_EQ(Json("Filiais/1"), Envelope("E0002", "Nenhum registro encontrado"));
+  // the session is still ANA's afterwards
+  EXPECT_EQ(Call("GET", "TOrvSrvDbaLoginUsuario/GetCodigoUsuario").body, R"({"result":[15]})");
+}
+
+TEST_F(JsonECommerceTest, TabelasAreTheJsonUsersAndNoneIsTheMissingTableMessage) {
+  db_.run(R"(
+insert into TABELA (CODIGO, NOME) values (1, 'VAREJO');
+insert into TABELA (CODIGO, NOME) values (2, 'ATACADO');
+insert into TABELA (CODIGO, NOME) values (3, 'PROMO');
+)");
+  LogIn();
+  EXPECT_EQ(Json("Tabelas/0"),
+            R"({"tabelas":[{"codigoTabela":1,"descricao":"VAREJO"},{"codigoTabela":3,"descricao":"PROMO"}]})");
+  EXPECT_EQ(Json("Tabelas/3"), R"({"tabelas":[{"codigoTabela":3,"descricao":"PROMO"}]})");
+  db_.run("update USUARIOS set TABELAS = null where CODIGO = 20;");
+  EXPECT_EQ(Json("Tabelas/0"), Envelope("E0002", "Nenhum registro encontrado"));
+}
+
+TEST_F(JsonECommerceTest, SizesAreReadByPositionAndDetailsThroughTheirClasses) {
+  db_.run(R"(
+insert into PRODUTO (CODIGO, DESCRICAO, CADASTRO) values ('XYZ', 'BONE', '2024-01-01');
+insert into CODIGOBARRAS (CODIGOBARRAS, PRODUTO, GRADE, TAMANHO) values ('790', 'ABC', 2, 'M');
+insert into CODIGOBARRAS (CODIGOBARRAS, PRODUTO, GRADE, TAMANHO) values ('789', 'ABC', 1, 'P');
+insert into CODIGOBARRAS (CODIGOBARRAS, PRODUTO, GRADE, TAMANHO) values ('791', 'XYZ', 1, 'U');
+insert into FX_ORVREP_DETALHES values (1, 'TECIDO', 2, 'TEXTO');
+insert into FX_ORVREP_DETALHES values (2, 'MEDIDAS', 1, 'MEDIDA');
+insert into FX_ORVREP_DETALHES_ITENS values (2, 1, 'BUSTO');
+insert into FX_ORVREP_DETALHES_PRODUTOS values (1, 1, 'ABC', 'Algodão', '2024-05-20');
+insert into FX_ORVREP_PRODUTOS_DETALHES values ('ABC', 1, 'Lavar à mão', null);
+)");
+  LogIn();
+  EXPECT_EQ(Json("ProdutosTamanhos/abc"),
+            R"({"produtosTamanhos":[{"codigoProduto":"ABC","posicao":1,"tamanho":"P"},)"
+            R"({"codigoProduto":"ABC","posicao":2,"tamanho":"M"}]})");
+  EXPECT_EQ(Json("Detalhes/2"),
+            R"({"detalhes":[{"detalhe":2,"descricao":"MEDIDAS","codigoTipo":1,"descricaoTipo":"MEDIDA"}]})");
+  EXPECT_EQ(Json("DetalhesItens/0"), R"({"detalhesItens":[{"detalhe":2,"item":1,"descricao":"BUSTO"}]})");
+  EXPECT_EQ(Json("DetalhesProdutos/abc/1"),
+            R"({"detalhesProdutos":[{"detalhe":1,"item":1,"codigoProduto":"ABC","texto":"Algod\u00E3o",)"
+            R"("dataUpdate":"2024-05-20"}]})");
+  EXPECT_EQ(Json("DetalhesProdutos/abc/2"), Envelope("E0002", "Nenhum registro encontrado"));
+  EXPECT_EQ(Json("ProdutosCaracteristicas/ABC"),
+            R"({"produtosCaracteristicas":[{"codigoProduto":"ABC","item":1,"texto":"Lavar \u00E0 m\u00E3o",)"
+            R"("dataUpdate":null}]})");
+}
+
+TEST(JsonECommerceValueTest, ValorJsonByKindAndKey) {
+  using remote::Cell;
+  const struct {
+    Cell cell;
+    std::string key, json;
+  } cases[] = {
+      {Cell{}, "codigo", "null"},
+      {Cell{std::int32_t{42}}, "codigo", "42"},
+      {Cell{std::int64_t{-7}}, "codigo", "-7"},
+      {Cell{12.5}, "preco", "12.5"},
+      {Cell{remote::DateTime{0}}, "data", "null"},
+      {Cell{remote::DateTime{45432}}, "data", "\"2024-05-20\""},               // midnight
+      {Cell{remote::DateTime{45432 + 14.5 / 24}}, "data", "\"2024-05-20_14:30:00\""},
+      {Cell{std::string("  ")}, "nome", "null"},
+      {Cell{std::string(" Rua A, 1 ")}, "nome", "\"Rua A, 1\""},
+      {Cell{std::string("80.010-000")}, "enderCep", "\"80010000\""},
+      {Cell{std::string("123.456.789-09")}, "cpf", "\"12345678909\""},
+      {Cell{std::string("11.222.333/0001-81")}, "razaoSocial", "\"11.222.333\\/0001-81\""},
+      {Cell{true}, "ativo", "\"True\""},
+      {Cell{remote::Stream("texto")}, "obs", "\"texto\""},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.json);
+    EXPECT_EQ(TJsonECommerce::ValorJson(k.cell, k.key), k.json);
+  }
+}
+
+TEST(JsonECommerceValueTest, BodyKeysAsTextNumbersAndDates) {
+  const auto body = boost::json::parse(R"({"a":"jos\u00e9","n":12.5,"s":"12,50","t":"1.234,5","i":7,"f":7.5,
+    "d1":"2024-05-20","d2":"20240520","d3":"2024-05-20T10:00","d4":"2024-02-30","b":true})")
+                        .as_object();
+  EXPECT_EQ(TJsonECommerce::GetTexto(body, "a"), "JOSÉ");
+  EXPECT_EQ(TJsonECommerce::GetTexto(body, "missing"), "");
+  EXPECT_EQ(TJsonECommerce::GetDouble(body, "n"), 12.5);  // a JSON number stays what it is
+  EXPECT_EQ(TJsonECommerce::GetDouble(body, "s"), 12.5);  // the decimal comma only in texts
+  EXPECT_EQ(TJsonECommerce::GetDouble(body, "t"), 1234.5);
+  EXPECT_EQ(TJsonECommerce::GetInteger(body, "i"), 7);
+  EXPECT_EQ(TJsonECommerce::GetInteger(body, "f"), 0);
+  EXPECT_EQ(TJsonECommerce::GetInteger(body, "a"), 0);
+  const TDateTime may20 = EncodeDate(2024, 5, 20);
+  for (const char* key : {"d1", "d2", "d3"}) EXPECT_EQ(TJsonECommerce::GetData(body, key), may20) << key;
+  EXPECT_EQ(TJsonECommerce::GetData(body, "d4"), 0);
+  EXPECT_EQ(TJsonECommerce::GetData(body, "b"), 0);
+}
+
+// ---------------------------------------------------------------- customers
+
+std::string NewCustomerBody(std::string_view document) {
+  return R"({"cnpjCpf":")" + std::string(document) + R"(","tipoPessoa":"j","razaoSocial":"Acme Ltda",)"
+         R"("nomeFantasia":"Acme","enderLogradouro":"Rua XV","enderNumero":"10","enderCep":"80010000",)"
+         R"("enderCodigoCidade":0,"enderNomeCidade":"São Paulo","enderUf":"sp","email":"a@b.com",)"
+         R"("endCobLogradoro":"Rua B","endCobNumero":"2","codigoVendedorUm":7,)"
+         R"("endEntrLogradouro":"Rua C","endEntrNomeCidade":"Curitiba","endEntrUf":"PR","endEntrCep":"80.020-000"})";
+}
+
+TEST_F(JsonECommerceTest, ANewCustomerIsWrittenWithItsDeliveryAddress) {
+  db_.run("set generator GEN_CLIENTES to 40;");
+  LogIn();
+  EXPECT_EQ(Post(std::string("Clientes/") + std::string(kCnpjPath), NewCustomerBody(kCnpj)),
+            R"({"codigoCliente":"41","status":"Cliente Adicionado com sucesso!"})");
+  EXPECT_EQ(Text("select CPF || '|' || NOME || '|' || PESSOA || '|' || CEP || '|' || COD_IBGE || '|' || UF || '|' || "
+                 "ENDERECO_COB || '|' || VEND_COD_01 || '|' || ATIVO || '|' || CONTRIBUINTE_UF || '|' || "
+                 "CODIGO_PAIS || '|' || EMAIL from CLIENTES where CODIGO = 41"),
+            "11.222.333/0001-81|ACME LTDA|J|80.010-000|3550308|SP|RUA B, 2|7|SIM|S|23|A@B.COM");
+  EXPECT_EQ(Text("select ORIGEM || '|' || SEQUENCIA || '|' || LOGRADOURO || '|' || CODIGO_CIDADE || '|' || CEP "
+                 "from ENDERECO_ENTREGA where CODIGO = 41"),
+            "CLI|0|RUA C|4106902|80.020-000");
+}
+
+TEST_F(JsonECommerceTest, TheBodyMustCarryTheKeysDocumentFormattedAndValid) {
+  LogIn();
+  const struct {
+    std::string key, document, answer;
+  } cases[] = {
+      {std::string(kCnpjPath), "11222333000181", Envelope("E0004", "CPF\\/CNPJ do corpo difere da chave")},
+      {"11222333000181", "11.222.333/0001-81", R"({"codigoCliente":"1","status":"Cliente Adicionado com sucesso!"})"},
+      {"11.111.111%2F1111-11", "11.111.111/1111-11", Envelope("E0003", "CPF\\/CNPJ inv\\u00E1lido")},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.key);
+    EXPECT_EQ(Post("Clientes/" + k.key, NewCustomerBody(k.document)), k.answer);
+  }
+  EXPECT_EQ(Post("Clientes/%20", NewCustomerBody(kCnpj)), Envelope("E0001", R"(Chave de pesquisa n\u00E3o informada)"));
+  EXPECT_EQ(Count("select count(*) from CLIENTES"), 1);
+}
+
+TEST_F(JsonECommerceTest, AnUpdateChangesOnlyTheColumnsTheBodyCarries) {
+  db_.run(R"(
+insert into CLIENTES (CODIGO, NOME, CPF, EMAIL, ATIVO, TABELA, CADASTRO, CEP, COD_IBGE, APROVACAO)
+  values (5, 'ACME ANTIGA', '11.222.333/0001-81', 'velho@acme.com', 'NAO', 4, '2020-01-02', '80.010-000', 99, 'BLQ');
+insert into CLIENTES (CODIGO, NOME, CPF) values (3, 'ACME OUTRA', '11.222.333/0001-81');
+insert into FX_ORVREP_CLIENTES (CLIENTE, CNPJ) values (3, '11.222.333/0001-81');
+insert into FX_ORVREP_CLIENTES (CLIENTE, CNPJ) values (5, '11.222.333/0001-81');
+insert into ENDERECO_ENTREGA (SEQUENCIA, ORIGEM, CODIGO, LOGRADOURO, CEP) values (0, 'CLI', 5, 'RUA VELHA', '1');
+)");
+  LogIn();
+  const std::string before = Row("select * from CLIENTES where CODIGO = 5");
+  const std::string other = Row("select * from CLIENTES where CODIGO = 3");
+  const std::string address = Row("select * from ENDERECO_ENTREGA");
+  // the highest code with the document
+  EXPECT_EQ(Post(std::string("Clientes/") + std::string(kCnpjPath),
+                 R"({"cnpjCpf":"11.222.333/0001-81","email":"novo@acme.com"})"),
+            R"({"codigoCliente":"5","status":"Cliente Atualizado com sucesso!"})");
+  std::string expected = before;
+  expected.replace(expected.find("velho@acme.com"), 14, "NOVO@ACME.COM");
+  EXPECT_EQ(Row("select * from CLIENTES where CODIGO = 5"), expected);
+  EXPECT_EQ(Row("select * from CLIENTES where CODIGO = 3"), other);
+  EXPECT_EQ(Row("select * from ENDERECO_ENTREGA"), address);  // no delivery key: left alone
+
+  EXPECT_EQ(Post(std::string("Clientes/") + std::string(kCnpjPath),
+                 R"({"cnpjCpf":"11.222.333/0001-81","endEntrLogradouro":"Rua Nova"})"),
+            R"({"codigoCliente":"5","status":"Cliente Atualizado com sucesso!"})");
+  EXPECT_EQ(Text("select LOGRADOURO || '|' || CEP from ENDERECO_ENTREGA"), "RUA NOVA|1");
+}
+
+TEST(JsonECommerceCepTest, CityCodesAreLookedUpWithoutAccents) {
+  test::TestDatabase db(std::string(test::FindTableSchema("CEP")->ddl) +
+                        "insert into CEP (CODIGO, CIDADE, UF) values (3550308, 'SAO PAULO', 'SP');");
+  test::DefaultParamsScope params(db.params());
+  TOrvSrvDbaOrvAdmCep cep;
+  EXPECT_EQ(cep.GetCodigoIbge("São Paulo", "sp"), 3550308);
+  EXPECT_EQ(cep.GetCodigoIbge("Sao Paulo", "RJ"), -1);
+  EXPECT_EQ(cep.GetCodigoIbge(" ", "SP"), -1);
+  EXPECT_EQ(cep.GetCodigoIbge("São Paulo", ""), -1);
+}
+
+// ---------------------------------------------------------------- orders
+
+std::string OrderBody(std::string_view extra, std::string_view item) {
+  return R"({"matrizFilial":1,"dataEmissao":"2024-05-20","condPgto":3,"tipoCobranca":"bol",)"
+         R"("codigoVendedor":7,"totalProdutos":25,"totalPedido":"25,00","observacoes":"urgente",)" +
+         std::string(extra) + R"("itens":[)" + std::string(item) + "]}";
+}
+
+constexpr std::string_view kItem =
+    R"({"codigoProduto":"abc","quantidade":2,"valorUnitario":"12,50","tamanhos":{"gd01":2,"gd30":1}})";
+
+TEST_F(JsonECommerceTest, AnOrderBecomesAQuoteOfTheDocumentsCustomer) {
+  db_.run(R"(
+set generator GEN_ORCAMENTO to 119;
+insert into FX_ORVREP_CLIENTES (CLIENTE, CNPJ) values (5, '11.222.333/0001-81');
+)");
+  LogIn();
+  const std::string path = std::string("Pedidos/") + std::string(kCnpjPath);
+  EXPECT_EQ(Post(path, OrderBody(R"("tabelaPreco":1,"dataEntrega":"2024-05-30",)", kItem)),
+            R"({"codigoPedido":"120","status":"Pedido adicionado com sucesso!"})");
+  EXPECT_EQ(Text("select CLIENTE || '|' || TABELA || '|' || TIPO_DOC || '|' || cast(ENTREGA - EMISSAO as integer) "
+                 "|| '|' || VENDEDOR from ORCAMENTO where CODIGO = 120"),
+            "5|1|BOL|10|7");
+  std::string sizes = "select PRODUTO || '|' || DESCRICAO || '|' || cast(SAIDA as integer) || '|' || "
+                      "cast(TOTAL_PRODUTO_BRUTO as integer)";
+  for (int n = 1; n <= 30; ++n) {
+    sizes += " || '|' || cast(GD" + std::string(n < 10 ? "0" : "") + std::to_string(n) + " as integer)";
+  }
+  EXPECT_EQ(Text(sizes + " from ORC_CORP where NOTA = 120"),
+            "ABC|CAMISA|2|25|2|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|1");
+
+  // A JSON number keeps its decimal point; a delivery date before the emission is none.
+  EXPECT_EQ(Post(path, OrderBody(R"("tabelaPreco":1,"dataEntrega":"2024-05-01",)",
+                                 R"({"codigoProduto":"ABC","quantidade":2,"valorUnitario":12.5,"tamanhos":{}})")),
+            R"({"codigoPedido":"121","status":"Pedido adicionado com sucesso!"})");
+  EXPECT_EQ(Text("select cast(VALOR * 10 as integer) || '|' || cast(TOTAL_PRODUTO_BRUTO as integer) from ORC_CORP "
+                 "where NOTA = 121"),
+            "125|25");
+  EXPECT_EQ(Count("select count(*) from ORCAMENTO where CODIGO = 121 and ENTREGA = EMISSAO"), 1);
+}
+
+TEST_F(JsonECommerceTest, RefusedOrdersAnswerTheirEnvelopeAndWriteNothing) {
+  db_.run("insert into FX_ORVREP_CLIENTES (CLIENTE, CNPJ) values (5, '11.222.333/0001-81');");
+  LogIn();
+  const std::string path = std::string("Pedidos/") + std::string(kCnpjPath);
+  const struct {
+    std::string path, body, answer;
+  } cases[] = {
+      {path, OrderBody("", kItem),
+       Envelope("E0000", R"(C\u00F3digo da Tabela de Pre\u00E7o n\u00E3o informado(a)!)")},
+      {path, OrderBody(R"("tabelaPreco":1,)", R"({"codigoProduto":"NADA","tamanhos":{}})"),
+       Envelope("E0000", R"(Registro n\u00E3o encontrado!)")},
+      {path, OrderBody(R"("tabelaPreco":1,)", R"({"codigoProduto":"ABC"})"),
+       Envelope("E0006", "Erro inesperado ao gravar o pedido")},
+      {path, R"({"tabelaPreco":1})", Envelope("E0006", "Erro inesperado ao gravar o pedido")},
+      {"Pedidos/123.456.789-09", OrderBody(R"("tabelaPreco":1,)", kItem),
+       Envelope("E0005", R"(Cliente n\u00E3o cadastrado)")},
+      {"Pedidos/123.456.789-00", OrderBody(R"("tabelaPreco":1,)", kItem),
+       Envelope("E0003", R"(CPF\/CNPJ inv\u00E1lido)")},
+      {"Pedidos/%20", OrderBody(R"("tabelaPreco":1,)", kItem), ""},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.path + " " + k.body);
+    EXPECT_EQ(Post(k.path, k.body), k.answer);
+  }
+  EXPECT_EQ(Count("select count(*) from ORCAMENTO"), 0);
+  EXPECT_EQ(Count("select count(*) from ORC_CORP"), 0);
+}
+
+}  // namespace
+}  // namespace orv
