@@ -6,6 +6,7 @@
 #include <boost/json/serialize.hpp>
 #include <boost/json/serializer.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -330,6 +331,15 @@ namespace {
 
 // A JSON string as boost::json writes it (same escapes), straight into `out`.
 void AppendJsonString(std::string& out, std::string_view text) {
+  const bool plain = std::none_of(text.begin(), text.end(), [](char c) {
+    return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
+  });
+  if (plain) {
+    out += '"';
+    out += text;
+    out += '"';
+    return;
+  }
   boost::json::serializer serializer;
   serializer.reset(boost::json::string_view(text.data(), text.size()));
   char buffer[4096];
@@ -374,7 +384,8 @@ void AppendRowJson(std::string& out, const std::vector<TableColumn>& columns, co
         }
         break;
       }
-      default: out += boost::json::serialize(CellToJson(kind, cell)); break;  // doubles and dates, short
+      case Kind::DateTime: AppendJsonString(out, FormatDateTime(CellHolding<DateTime>(kind, cell))); break;
+      default: out += boost::json::serialize(CellToJson(kind, cell)); break;  // doubles, short
     }
   }
   out += ']';
