@@ -1,32 +1,48 @@
 // The sales representatives' customer synchronisation: GetClientes of 20,000
-// customers over a real TCP session (login, then the call: the rows read,
-// turned into the answer's JSON, framed, sent and parsed by the client)
-// against the same read in-process (the rows read into the same table).
-// Embedded database. The goal: TCP at most 1.5 times in-process, and the
-// service's peak memory for the call at most 3 times the answer's size (the
-// "peak/answer" counter: the rise of the process's peak resident size during
-// one call over the answer's bytes). Compare medians of interleaved runs:
+// customers over a real TCP session against the same read in-process (the
+// rows read into a table), on one database of the Firebird server the tests
+// use (ORV_TEST_FB_SERVER), so both read it the same way.
+//
+// The service runs alone in a process of its own: this program started again
+// with --serve <database>, which prints its TCP port and serves until its
+// input closes. Around each call this process resets the service's peak
+// resident size (/proc/<pid>/clear_refs) and reads it back (VmHWM):
+// "peak/answer" is the largest rise during a call over the answer's bytes
+// (goal: at most 3). The service runs with a fixed mmap threshold, so memory
+// one call frees goes back to the system and the next call is measured alike.
+// The time of a TCP call counts the client's parse of the answer too; goal:
+// at most 1.5 times the in-process read. Compare medians of interleaved runs:
 //   salesreps_customers_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 //                             --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <boost/json/serialize.hpp>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <iostream>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "connection_auth.h"
 #include "customer_fixtures.h"
 #include "default_params.h"
 #include "fixture_tables.h"
 #include "remote_client.h"
-#include "remote_session.h"
 #include "srv_container.h"
 #include "srv_orvrep_sync.h"
 #include "tables/test_schema.h"
 #include "test_database.h"
+
+extern char** environ;
 
 namespace {
 
@@ -40,29 +56,102 @@ insert into FX_ORVREP_USUARIOS (CODIGO_USUARIO, CODIGO_REPRESENTANTE, LOGIN_USUA
 insert into USUARIOS (CODIGO, NOME, VISUALIZAR_OUTROS) values (17, 'CARLA', 'S');
 )";
 
+// ---------------------------------------------------------------- the service's process
+
+int Serve(const std::string& database) {
+  auto params = test::serverParams();
+  if (!params) return 2;
+  params->database = database;
+  test::DefaultParamsScope scope(*params);
+  test::TempDir dir{"orvrepserve"};
+  const std::string folder = dir.path() + "/";
+  const auto keyPath = folder + std::string(kArquivoChaveConexao);
+  std::ofstream(keyPath) << kKey << "\n";
+  ::chmod(keyPath.c_str(), 0600);
+  TCfgArqIni cfg;
+  cfg.BancoDados.Porta = 0;
+  cfg.HttpJson.Porta = 0x10000;
+  TSrvContainerOptions options;
+  options.address = "127.0.0.1";
+  TSrvContainer server(cfg, folder, options);
+  server.Start();
+  std::cout << server.TcpPort() << std::endl;
+  for (std::string line; std::getline(std::cin, line);) {
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------- this process
+
+// The service started as a child process, ended when this goes.
+class ServiceProcess {
+ public:
+  explicit ServiceProcess(const std::string& database) {
+    int in[2], out[2];
+    if (::pipe(in) != 0 || ::pipe(out) != 0) throw std::runtime_error("pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, in[1]);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    env.emplace_back("MALLOC_MMAP_THRESHOLD_=131072");
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string self = "/proc/self/exe", flag = "--serve", db = database;
+    char* argv[] = {self.data(), flag.data(), db.data(), nullptr};
+    const int rc = posix_spawn(&pid_, self.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    ::close(out[1]);
+    input_ = in[1];
+    if (rc != 0) throw std::runtime_error("could not start the service process");
+    std::string port;
+    char c;
+    while (::read(out[0], &c, 1) == 1 && c != '\n') port += c;
+    ::close(out[0]);
+    if (port.empty()) throw std::runtime_error("the service process gave no port");
+    port_ = static_cast<std::uint16_t>(std::stoi(port));
+  }
+  ~ServiceProcess() {
+    ::close(input_);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+  }
+
+  std::uint16_t Port() const { return port_; }
+  // The peak resident size in bytes, and its reset to the current size.
+  long PeakRss() const {
+    std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6)) * 1024;
+    return 0;
+  }
+  void ResetPeakRss() const { std::ofstream("/proc/" + std::to_string(pid_) + "/clear_refs") << "5"; }
+
+ private:
+  pid_t pid_ = 0;
+  int input_ = -1;
+  std::uint16_t port_ = 0;
+};
+
 struct World {
-  test::TempDir dir{"orvrepbench"};
   std::unique_ptr<test::TestDatabase> db;
   std::unique_ptr<test::DefaultParamsScope> params;
-  std::unique_ptr<TSrvContainer> server;
+  std::unique_ptr<ServiceProcess> service;
 
   World() {
-    db = std::make_unique<test::TestDatabase>(test::CustomerFixtureScript() +
-                                              std::string(test::FindTableSchema("AUDITORIA")->ddl) +
-                                              test::ddl::Script({test::ddl::kOrvRepUsuarios}) + kRows +
-                                              test::ManyOrvRepCustomersScript(20000));
+    const auto server = test::serverParams();
+    if (!server) return;
+    db = std::make_unique<test::TestDatabase>(*server, test::CustomerFixtureScript() +
+                                                           std::string(test::FindTableSchema("AUDITORIA")->ddl) +
+                                                           test::ddl::Script({test::ddl::kOrvRepUsuarios}) + kRows +
+                                                           test::ManyOrvRepCustomersScript(20000));
     params = std::make_unique<test::DefaultParamsScope>(db->params());
-    const std::string folder = dir.path() + "/";
-    const auto keyPath = folder + std::string(kArquivoChaveConexao);
-    std::ofstream(keyPath) << kKey << "\n";
-    ::chmod(keyPath.c_str(), 0600);
-    TCfgArqIni cfg;
-    cfg.BancoDados.Porta = 0;
-    cfg.HttpJson.Porta = 0x10000;
-    TSrvContainerOptions options;
-    options.address = "127.0.0.1";
-    server = std::make_unique<TSrvContainer>(cfg, folder, options);
-    server->Start();
+    service = std::make_unique<ServiceProcess>(db->params().database);
   }
 };
 
@@ -71,18 +160,13 @@ World& TheWorld() {
   return world;
 }
 
-// The process's peak resident size in bytes, and its reset to the current size.
-long PeakRss() {
-  std::ifstream in("/proc/self/status");
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6)) * 1024;
-  return 0;
-}
-void ResetPeakRss() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
 void BM_CustomersOverTcp(benchmark::State& state) {
   World& w = TheWorld();
-  test::RemoteTcpClient c(w.server->TcpPort());
+  if (!w.service) {
+    state.SkipWithError("no Firebird server (source scripts/fbserver.sh && fbserver_start)");
+    return;
+  }
+  test::RemoteTcpClient c(w.service->Port());
   const std::string user = Sha256HexUpper(kKey);
   c.Login(user, Sha256HexUpper(user));
   c.Call("TOrvSrvDbaLoginUsuario", "SetLogin", {"CARLA"});
@@ -96,30 +180,31 @@ void BM_CustomersOverTcp(benchmark::State& state) {
   std::size_t bytes = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    ResetPeakRss();
-    const long before = PeakRss();
+    w.service->ResetPeakRss();
+    const long before = w.service->PeakRss();
     state.ResumeTiming();
     const auto answer = c.Call("TOrvSrvDbaOrvAdmClientes", "GetClientes", {"1899-12-30", 0});
     state.PauseTiming();
-    const long peak = PeakRss();
+    const long peak = w.service->PeakRss();
     bytes = boost::json::serialize(answer).size();
     rows = answer.at("result").as_array().at(0).at("rows").as_array().size();
-    ratio = static_cast<double>(peak - before) / static_cast<double>(bytes);
+    ratio = std::max(ratio, static_cast<double>(peak - before) / static_cast<double>(bytes));
     state.ResumeTiming();
   }
   state.counters["rows"] = static_cast<double>(rows);
   state.counters["answer_bytes"] = static_cast<double>(bytes);
-  // Counts the client's parse too (same process), and misses memory the
-  // allocator kept resident from an earlier call: an estimate.
   state.counters["peak/answer"] = ratio;
 }
 
 void BM_CustomersInProcess(benchmark::State& state) {
-  TheWorld();
+  if (!TheWorld().service) {
+    state.SkipWithError("no Firebird server (source scripts/fbserver.sh && fbserver_start)");
+    return;
+  }
   std::size_t rows = 0;
   for (auto _ : state) {
     TOrvSrvDbaOrvAdmClientes customers;
-    rows = customers.GetClientes({}, 0).rows.size();
+    rows = remote::ReadWhole(customers.GetClientes({}, 0)).rows.size();
   }
   state.counters["rows"] = static_cast<double>(rows);
 }
@@ -129,4 +214,11 @@ BENCHMARK(BM_CustomersInProcess)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--serve") == 0) return Serve(argv[2]);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -37,19 +37,24 @@ remote::Cell CellOf(const fb::ResultSet& r, std::size_t i, Kind kind) {
 
 }  // namespace
 
-remote::Table ReadTable(fb::ResultSet& reader) {
-  remote::Table table;
-  table.columns.reserve(reader.columnCount());
+void StreamTable(fb::ResultSet& reader, remote::RowSink& sink) {
+  std::vector<remote::TableColumn> columns;
+  columns.reserve(reader.columnCount());
   for (std::size_t i = 0; i < reader.columnCount(); ++i) {
-    table.columns.push_back({reader.field(i).name, KindOf(reader.field(i))});
+    columns.push_back({reader.field(i).name, KindOf(reader.field(i))});
   }
+  std::vector<Kind> kinds;
+  for (const auto& c : columns) kinds.push_back(c.kind);
+  sink.Columns(std::move(columns));
+  std::vector<remote::Cell> row(kinds.size());
   while (reader.next()) {
-    std::vector<remote::Cell> row;
-    row.reserve(table.columns.size());
-    for (std::size_t i = 0; i < table.columns.size(); ++i) row.push_back(CellOf(reader, i, table.columns[i].kind));
-    table.rows.push_back(std::move(row));
+    for (std::size_t i = 0; i < kinds.size(); ++i) row[i] = CellOf(reader, i, kinds[i]);
+    sink.Row(row);
   }
-  return table;
+}
+
+remote::Table ReadTable(fb::ResultSet& reader) {
+  return remote::ReadWhole({[&reader](remote::RowSink& sink) { StreamTable(reader, sink); }});
 }
 
 }  // namespace orv

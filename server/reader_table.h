@@ -13,6 +13,8 @@ namespace orv {
 
 // Reads from the reader's current position to its end.
 remote::Table ReadTable(fb::ResultSet& reader);
+// The same, handing each row to the sink as it is read (nothing kept).
+void StreamTable(fb::ResultSet& reader, remote::RowSink& sink);
 
 }  // namespace orv
 

@@ -14,15 +14,20 @@
 
 namespace orv {
 
-remote::Table TOrvSrvDbaOrvRepBase::Rows(const std::string& sql) {
+remote::TableStream TOrvSrvDbaOrvRepBase::Rows(std::string sql) {
+  return {[this, sql = std::move(sql)](remote::RowSink& sink) {
+    Read(sql, [&sink](fb::ResultSet& reader) { StreamTable(reader, sink); });
+  }};
+}
+
+void TOrvSrvDbaOrvRepBase::Read(const std::string& sql, const std::function<void(fb::ResultSet&)>& use) {
   PrepareRead(sql);
   try {
     auto reader = ExecComm->open();
-    auto table = ReadTable(*reader);
+    use(*reader);
     reader.reset();
     FreeCommand();
     CommitTransaction();
-    return table;
   } catch (...) {
     FreeCommand();
     RollbackTransaction();

@@ -1,20 +1,23 @@
 #pragma once
 // Common ground of the sales representatives' app classes: each query method
-// builds its statement, reads it whole in a read-only transaction of its own
-// and answers the rows (columns under the statement's names and aliases), so
-// an instance a session keeps between calls holds no statement, transaction
-// or attachment. A statement the database refuses throws with the database's
-// text; the object stays usable.
+// builds its statement and answers its rows (columns under the statement's
+// names and aliases) as a stream the remote call reads while it writes the
+// answer, in a read-only transaction of its own that ends with the read, so
+// the rows are never all held at once and an instance a session keeps between
+// calls holds no statement, transaction or attachment. A statement the
+// database refuses throws with the database's text; the object stays usable.
 //
 // Every class acts for the session's user: the user number is read from the
 // session at each call (a session may log in again), and the salesman of the
 // logged user is the one the login left in the session.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "date_time.h"
+#include "fb_connection.h"
 #include "remote_value.h"
 #include "srv_dba_base.h"
 
@@ -25,8 +28,13 @@ inline constexpr std::string_view kSessionVendedorID = "VendedorID";
 
 class TOrvSrvDbaOrvRepBase : public TOrvSrvDbaBaseData {
  protected:
-  // Reads the select whole; committed, nothing left open.
-  remote::Table Rows(const std::string& sql);
+  // The rows of the select, read when the stream is read (before the next
+  // call on this object or its end); committed after the last row, nothing
+  // left open. A server-side caller reads it whole with remote::ReadWhole.
+  remote::TableStream Rows(std::string sql);
+  // Runs the select in a read-only transaction and hands its reader to `use`;
+  // committed after, rolled back when either throws, nothing left open.
+  void Read(const std::string& sql, const std::function<void(fb::ResultSet&)>& use);
   // Runs one statement with its integer parameters bound in order, committed;
   // the number of rows it changed.
   std::int64_t Execute(const std::string& sql, const std::vector<std::int64_t>& params = {});

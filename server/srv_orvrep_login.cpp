@@ -86,28 +86,23 @@ bool TOrvSrvDbaLoginUsuario::IsLogin() {
   // mix with another's.
   std::int32_t user = 0;
   int rows = 0;
-  PrepareRead(sql);
   try {
-    auto reader = ExecComm->open();
-    while (reader->next()) {
-      ++rows;
-      const bool match = FLogin == Trim(reader->getString(2)) && FSenha == Sha256HexUpper(reader->getString(3));
-      if (!match) continue;
-      user = reader->getInt32(0);
-      FCodigoVendedor = reader->getInt32(1);
-      FTabelas = std::string(Trim(reader->getString(4)));
-      FFilial = reader->getInt32(5);
-      if (!reader->isNull(6)) FLogoRomaneio = reader->getBytes(6);
-      FNomeVendedor = std::string(Trim(reader->getString(7)));
-      FDescontoMaximo = reader->getDouble(8);
-      break;
-    }
-    reader.reset();
-    FreeCommand();
-    CommitTransaction();
+    Read(sql, [&](fb::ResultSet& reader) {
+      while (reader.next()) {
+        ++rows;
+        const bool match = FLogin == Trim(reader.getString(2)) && FSenha == Sha256HexUpper(reader.getString(3));
+        if (!match) continue;
+        user = reader.getInt32(0);
+        FCodigoVendedor = reader.getInt32(1);
+        FTabelas = std::string(Trim(reader.getString(4)));
+        FFilial = reader.getInt32(5);
+        if (!reader.isNull(6)) FLogoRomaneio = reader.getBytes(6);
+        FNomeVendedor = std::string(Trim(reader.getString(7)));
+        FDescontoMaximo = reader.getDouble(8);
+        break;
+      }
+    });
   } catch (...) {
-    FreeCommand();
-    RollbackTransaction();
     FSenha.clear();
     ClearUser();
     throw;

@@ -310,7 +310,7 @@ std::string TOrvSrvDbaOrvAdmPedidos::ListFilter(std::int32_t Vendedor) {
   return FSql;
 }
 
-remote::Table TOrvSrvDbaOrvAdmPedidos::GetOrcamentos(std::int32_t Vendedor) {
+remote::TableStream TOrvSrvDbaOrvAdmPedidos::GetOrcamentos(std::int32_t Vendedor) {
   return Rows(
       "select CODIGO_PEDIDO, CODIGO_ORCAMENTO, DATA_EMISSAO, DATA_ENTREGA, CODIGO_CLIENTE, CODIGO_CLIENTE_ORVREP, "
       "CODIGO_VENDEDOR_UM, CODIGO_VENDEDOR_DOIS, STATUS_PEDIDO, DATA_CONCLUSAO, DATA_EXPEDICAO, DATA_FATURAMENTO, "
@@ -320,7 +320,7 @@ remote::Table TOrvSrvDbaOrvAdmPedidos::GetOrcamentos(std::int32_t Vendedor) {
       ListFilter(Vendedor));
 }
 
-remote::Table TOrvSrvDbaOrvAdmPedidos::GetPedidos(std::int32_t Vendedor) {
+remote::TableStream TOrvSrvDbaOrvAdmPedidos::GetPedidos(std::int32_t Vendedor) {
   return Rows(
       "select CODIGO_PEDIDO, CODIGO_ORCAMENTO, DATA_EMISSAO, DATA_ENTREGA, CODIGO_CLIENTE, CODIGO_CLIENTE_ORVREP, "
       "CODIGO_VENDEDOR_UM, CODIGO_VENDEDOR_DOIS, STATUS_PEDIDO, DATA_CONCLUSAO, DATA_EXPEDICAO, DATA_FATURAMENTO, "
@@ -329,7 +329,7 @@ remote::Table TOrvSrvDbaOrvAdmPedidos::GetPedidos(std::int32_t Vendedor) {
       ListFilter(Vendedor));
 }
 
-remote::Table TOrvSrvDbaOrvAdmPedidos::GetStatusPedidosMagento() {
+remote::TableStream TOrvSrvDbaOrvAdmPedidos::GetStatusPedidosMagento() {
   return Rows(
       "select   MO.ORCAMENTO  ,MO.PEDIDO_MAGENTO  ,(case when PE.DT_CANCELAR is not null then PE.DT_CANCELAR else "
       "OC.DT_CANCELAR end) as DATA_CANCELAMENTO  ,(case when PE.DT_CANCELAR is not null then PE.MT_CANCELAR else "
@@ -342,10 +342,10 @@ remote::Table TOrvSrvDbaOrvAdmPedidos::GetStatusPedidosMagento() {
       "OC.DT_CANCELAR is not null or PE.DT_CANCELAR is not null) order by MO.ORCAMENTO ");
 }
 
-remote::Table TOrvSrvDbaOrvAdmPedidos::GetTiposEntregas() {
+remote::TableStream TOrvSrvDbaOrvAdmPedidos::GetTiposEntregas() {
   return Rows("select TIPO_ENTREGA_ID, TIPENT_DESCRICAO from TIPOS_ENTREGAS order by TIPO_ENTREGA_ID");
 }
 
-remote::Table TOrvSrvDbaOrvAdmPedidos::GetReceberVencidos(std::int32_t) { return {}; }
+remote::TableStream TOrvSrvDbaOrvAdmPedidos::GetReceberVencidos(std::int32_t) { return {}; }
 
 }  // namespace orv

@@ -72,12 +72,12 @@ class TOrvSrvDbaOrvAdmPedidos : public TOrvSrvDbaOrvRepBase {
   // A comma list of quote numbers, refused unless every item is a whole number.
   void SetListaOrcamento(const std::string& Value);
 
-  remote::Table GetOrcamentos(std::int32_t Vendedor);
-  remote::Table GetPedidos(std::int32_t Vendedor);
-  remote::Table GetStatusPedidosMagento();
-  remote::Table GetTiposEntregas();
+  remote::TableStream GetOrcamentos(std::int32_t Vendedor);
+  remote::TableStream GetPedidos(std::int32_t Vendedor);
+  remote::TableStream GetStatusPedidosMagento();
+  remote::TableStream GetTiposEntregas();
   // Served by the receivables class: always no rows.
-  remote::Table GetReceberVencidos(std::int32_t Vendedor);
+  remote::TableStream GetReceberVencidos(std::int32_t Vendedor);
 
  private:
   bool Validate(const TOrvAdmPedidoVenda& pv);

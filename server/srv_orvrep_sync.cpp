@@ -35,7 +35,7 @@ void TOrvSrvDbaOrvAdmClientes::Default() {
   FFtrCnpjCpf.clear();
 }
 
-remote::Table TOrvSrvDbaOrvAdmClientes::GetClientes(remote::DateTime ADataUpdate, std::int32_t) {
+remote::TableStream TOrvSrvDbaOrvAdmClientes::GetClientes(remote::DateTime ADataUpdate, std::int32_t) {
   std::vector<std::string> filter;
   if (!GetVisualizarOutros(SessionUser())) {
     if (const auto v = std::to_string(SessionVendedor()); SessionVendedor() > 0) {
@@ -64,7 +64,7 @@ remote::Table TOrvSrvDbaOrvAdmClientes::GetClientes(remote::DateTime ADataUpdate
   return Rows(sql);
 }
 
-remote::Table TOrvSrvDbaOrvAdmClientes::GetClientesCpfCnpj(const std::string& ACpfCnpj) {
+remote::TableStream TOrvSrvDbaOrvAdmClientes::GetClientesCpfCnpj(const std::string& ACpfCnpj) {
   FFtrCnpjCpf = TOrvLibCmmFuncoes::ToCpfCnpj(ACpfCnpj);
   return GetClientes({}, 0);
 }
@@ -73,8 +73,8 @@ std::int32_t TOrvSrvDbaOrvAdmClientes::GetClienteCpfCnpj(const std::string& CpfC
   const std::string document = TOrvLibCmmFuncoes::ToCpfCnpj(CpfCnpj);
   FFtrCnpjCpf.clear();
   if (Trim(CpfCnpj).empty()) return 0;
-  const auto rows = Rows("select first 1 skip 0 CLIENTE from VWS_ORVREP_CLIENTES where CNPJ = " +
-                         SqlQuoted(document) + " order by CLIENTE desc");
+  const auto rows = remote::ReadWhole(Rows("select first 1 skip 0 CLIENTE from VWS_ORVREP_CLIENTES where CNPJ = " +
+                         SqlQuoted(document) + " order by CLIENTE desc"));
   if (rows.rows.empty()) return 0;
   const auto& cell = rows.rows[0][0];
   if (const auto* v = std::get_if<std::int32_t>(&cell)) return *v;
@@ -106,7 +106,7 @@ const remote::ClassInfo& TOrvSrvDbaOrvAdmClientesEnderecos::RemoteClass() {
   return info;
 }
 
-remote::Table TOrvSrvDbaOrvAdmClientesEnderecos::GetClientesEnderecos(std::int32_t CodigoCliente) {
+remote::TableStream TOrvSrvDbaOrvAdmClientesEnderecos::GetClientesEnderecos(std::int32_t CodigoCliente) {
   return Rows(
       "select VSCE.TIPO, VSCE.ORIGEM, VSCE.CODIGO, VSCE.ENDER_LOGRAD, VSCE.ENDER_NUMERO, VSCE.ENDER_COMPLEM, "
       "VSCE.ENDER_BAIRRO, VSCE.ENDER_NOME_CIDADE, VSCE.ENDER_CODIGO_CIDADE, VSCE.ENDER_UF, VSCE.ENDER_CEP, "
@@ -121,7 +121,7 @@ const remote::ClassInfo& TOrvSrvDbaOrvAdmTelefones::RemoteClass() {
   return info;
 }
 
-remote::Table TOrvSrvDbaOrvAdmTelefones::GetTelefones(std::int32_t, std::int32_t Codigo) {
+remote::TableStream TOrvSrvDbaOrvAdmTelefones::GetTelefones(std::int32_t, std::int32_t Codigo) {
   return Rows("select TIPO, ORIGEM, CODIGO, DDD, TELEFONE from PRC_ORVREP_CLIENTES_TELEFONES(" +
               std::to_string(Codigo) + ")");
 }
@@ -141,7 +141,7 @@ void TOrvSrvDbaOrvAdmColecoes::Default() {
   FCodigoColecao = 0;
 }
 
-remote::Table TOrvSrvDbaOrvAdmColecoes::GetColecoes() {
+remote::TableStream TOrvSrvDbaOrvAdmColecoes::GetColecoes() {
   FSql.clear();
   if (FCodigoColecao > 0) FSql += WhereOrAnd() + "COLECAO = " + std::to_string(FCodigoColecao) + "\r\n";
   return Rows("select COLECAO, DESCRICAO, DATA_INICIO, DATA_TERMINO from VWS_ORVREP_COLECOES " + FSql);
@@ -189,7 +189,7 @@ std::string TOrvSrvDbaOrvAdmProdutos::BuildProdutosFilter(TDateTime DataUpdate) 
   return FSql;
 }
 
-remote::Table TOrvSrvDbaOrvAdmProdutos::GetProdutos(remote::DateTime DataUpdate) {
+remote::TableStream TOrvSrvDbaOrvAdmProdutos::GetProdutos(remote::DateTime DataUpdate) {
   return Rows(
       "select PRODUTO, DESCRICAO, UNIDADE, GRADE, COLECAO, DATA_UPDATE, MARCA, DESCRICAO_COLECAO, TIPO, REFERENCIA, "
       "CODIGO_ORIGINAL, CODIGO_GRADE, TAMANHO_GRADE, DESCRICAO_GRADE, ATIVO, DESCONTO_MAXIMO, INTEGRACAO, "
@@ -199,36 +199,36 @@ remote::Table TOrvSrvDbaOrvAdmProdutos::GetProdutos(remote::DateTime DataUpdate)
       BuildProdutosFilter(DataUpdate.days));
 }
 
-remote::Table TOrvSrvDbaOrvAdmProdutos::GetProdutosImagens(remote::DateTime DataUpdate) {
+remote::TableStream TOrvSrvDbaOrvAdmProdutos::GetProdutosImagens(remote::DateTime DataUpdate) {
   return Rows(
       "select PRODUTO, cast(IMAGEM144X144 as BLOB SUB_TYPE TEXT segment size 16384) as IMAGEM144X144 from "
       "VWS_ORVREP_PRODUTOS " +
       BuildProdutosFilter(DataUpdate.days));
 }
 
-remote::Table TOrvSrvDbaOrvAdmProdutos::GetProduto(const std::string& ACodigoProduto) {
+remote::TableStream TOrvSrvDbaOrvAdmProdutos::GetProduto(const std::string& ACodigoProduto) {
   return Rows(
       "select PR.CODIGO as CODIGO_PRODUTO, PR.DESCRICAO as DESCRICAO_PRODUTO,PR.UNIDADE as UNIDADE_PRODUTO "
       "from PRODUTO PR where PR.CODIGO = " +
       SqlQuoted(ACodigoProduto));
 }
 
-remote::Table TOrvSrvDbaOrvAdmProdutos::GetProdutoGrade(const std::string& ACodigoProduto) {
+remote::TableStream TOrvSrvDbaOrvAdmProdutos::GetProdutoGrade(const std::string& ACodigoProduto) {
   return Rows(SqlLines({"select PIG.PRODUTO, PIG.POSICAO_GRADE, PR.DESCRICAO, PR.UNIDADE",
                         "from PRODUTO_INTEGRACAO_GRADE PIG", "left join PRODUTO PR on (PIG.PRODUTO = PR.CODIGO)",
                         "where PIG.CODIGO_GERADO = " + SqlQuoted(Trim(ACodigoProduto))}));
 }
 
-remote::Table TOrvSrvDbaOrvAdmProdutos::GetTamanhosAll() {
+remote::TableStream TOrvSrvDbaOrvAdmProdutos::GetTamanhosAll() {
   return Rows(SqlLines({"select PGT.TAMANHO", "from P_GRADE_TAMANHOS(-1) PGT", "group by PGT.TAMANHO"}));
 }
 
-remote::Table TOrvSrvDbaOrvAdmProdutos::GetTamanhos(std::int32_t ACodigoGrade) {
+remote::TableStream TOrvSrvDbaOrvAdmProdutos::GetTamanhos(std::int32_t ACodigoGrade) {
   return Rows(SqlLines({"select", "PGT.GRADE,", "PGT.POSICAO,", "PGT.TAMANHO",
                         "from P_GRADE_TAMANHOS(" + std::to_string(ACodigoGrade) + ") PGT"}));
 }
 
-remote::Table TOrvSrvDbaOrvAdmProdutos::GetImagens(const std::string& ACodigoProduto) {
+remote::TableStream TOrvSrvDbaOrvAdmProdutos::GetImagens(const std::string& ACodigoProduto) {
   return Rows(SqlLines({"select", "  PEI.PRODUTO,", "  PEI.ORDEM,", "  PEI.PRODUTO_IMAGEM,", "  PEI.DESCRICAO,",
                         "  PEI.ATIVO,", "  PEI.ARQUIVO_INTEGRACAO,", "  PRI.IMAGEM,", "  PRI.TIPO,",
                         "  (PR.DESCRICAO) as DESCRICAO_PRODUTO", "from PRODUTO_ECOMMERCE_IMAGENS PEI",
@@ -237,7 +237,7 @@ remote::Table TOrvSrvDbaOrvAdmProdutos::GetImagens(const std::string& ACodigoPro
                         "where PEI.PRODUTO = " + SqlQuoted(ACodigoProduto), "order by PEI.PRODUTO, PEI.ORDEM"}));
 }
 
-remote::Table TOrvSrvDbaOrvAdmProdutos::GetProdutosInativos() {
+remote::TableStream TOrvSrvDbaOrvAdmProdutos::GetProdutosInativos() {
   return Rows(SqlLines({"select PR.CODIGO as PRODUTO, PE.INTEGRACAO, MP.SKU, MP.STATUS", "from PRODUTO PR",
                         "left join PRODUTO_ECOMMERCE PE on (PR.CODIGO = PE.PRODUTO)",
                         "left join MAGENTO_PRODUTOS MP on (PR.CODIGO = MP.SKU)", "where", "  (MP.STATUS is null and",
@@ -248,7 +248,7 @@ remote::Table TOrvSrvDbaOrvAdmProdutos::GetProdutosInativos() {
                         "  PR.CODIGO, PE.INTEGRACAO, MP.SKU, MP.STATUS"}));
 }
 
-remote::Table TOrvSrvDbaOrvAdmProdutos::GetCategoriasTemp(const std::string& ACodigoProduto,
+remote::TableStream TOrvSrvDbaOrvAdmProdutos::GetCategoriasTemp(const std::string& ACodigoProduto,
                                                            remote::DateTime AUpdateDate, bool AStatus) {
   std::vector<std::string> lines{"select", "  IPC.CODIGO_PRODUTO,", "  IPC.CATEGORY_ID,", "  IPC.STATUS,",
                                  "  IPC.DATA_INICIO,", "  IPC.DATA_TERMINO,"};
@@ -265,7 +265,7 @@ remote::Table TOrvSrvDbaOrvAdmProdutos::GetCategoriasTemp(const std::string& ACo
   return Rows(SqlLines(lines));
 }
 
-remote::Table TOrvSrvDbaOrvAdmProdutos::GetAvisos() {
+remote::TableStream TOrvSrvDbaOrvAdmProdutos::GetAvisos() {
   return Rows(SqlLines({"select", "  PA.SEQUENCIA as PRODUTO_AVISO,", "  PA.MOVIMENTO,", "  PA.PRODUTO,",
                         "  PA.VALIDADE_INICIAL,", "  PA.VALIDADE_FINAL,",
                         "  (cast(PA.OBSERVACOES as varchar(32000))) as OBSERVACOES,", "  PA.BLOQUEAR",
@@ -299,7 +299,7 @@ void TOrvSrvDbaOrvAdmProdutosGrades::SetCodigoProduto(const std::string& ACodigo
   FCodigoProduto = UpperTrim(ACodigoProduto);
 }
 
-remote::Table TOrvSrvDbaOrvAdmProdutosGrades::GetProdutoGrades(remote::DateTime DataUpdate) {
+remote::TableStream TOrvSrvDbaOrvAdmProdutosGrades::GetProdutoGrades(remote::DateTime DataUpdate) {
   const bool restricted = SessionUser() > 0 && SettingOn("003SRP");
   const std::string date = DataUpdate.days > 0 ? SqlMdyDateTime(DataUpdate.days) : SqlQuoted("01/01/1900");
   const std::string product = FCodigoProduto.empty() ? "null" : SqlQuoted(FCodigoProduto);
@@ -319,7 +319,7 @@ remote::Table TOrvSrvDbaOrvAdmProdutosGrades::GetProdutoGrades(remote::DateTime 
   return Rows(FSql);
 }
 
-remote::Table TOrvSrvDbaOrvAdmProdutosGrades::GetProdutoGradesAcresc(const std::string& ACodigoProduto) {
+remote::TableStream TOrvSrvDbaOrvAdmProdutosGrades::GetProdutoGradesAcresc(const std::string& ACodigoProduto) {
   return Rows(
       "select  PTA.CODIGO_PRODUTO, PTA.CODIGO_GRADE, PTA.CODIGO_TABELA, PTA.POSICAO_GRADE, PTA.VALOR_ACRESCIMO "
       "from VWS_ORVREP_PRODUTOS_TABACRESC PTA where PTA.CODIGO_PRODUTO = " +
@@ -349,7 +349,7 @@ void TOrvSrvDbaOrvAdmProdutosTabelas::SetCodigoProduto(const std::string& ACodig
   FCodigoProduto = UpperTrim(ACodigoProduto);
 }
 
-remote::Table TOrvSrvDbaOrvAdmProdutosTabelas::GetProdutosTabelas(const std::string& Tabelas,
+remote::TableStream TOrvSrvDbaOrvAdmProdutosTabelas::GetProdutosTabelas(const std::string& Tabelas,
                                                                    remote::DateTime DataUpdate) {
   const std::string list = IntegerListOrThrow(Tabelas, "Lista de tabelas");
   const std::string condition = list.empty() ? "between 1 and 99999" : "in(" + list + ")";
@@ -378,11 +378,11 @@ remote::Table TOrvSrvDbaOrvAdmProdutosTabelas::GetProdutosTabelas(const std::str
   if (FCodigoTabela > 0) lines.push_back("and P.TABELA = " + std::to_string(FCodigoTabela));
   FSql = SqlLines(lines);
   auto rows = Rows(FSql);
-  Default();
+  Default();  // the statement is already made: the filters go for the next call
   return rows;
 }
 
-remote::Table TOrvSrvDbaOrvAdmProdutosTabelas::GetProdutosTabelasCds(const std::string& Tabelas,
+remote::TableStream TOrvSrvDbaOrvAdmProdutosTabelas::GetProdutosTabelasCds(const std::string& Tabelas,
                                                                       remote::DateTime DataUpdate) {
   return GetProdutosTabelas(Tabelas, DataUpdate);
 }
@@ -395,7 +395,7 @@ const remote::ClassInfo& TOrvSrvDbaOrvAdmTabelas::RemoteClass() {
   return info;
 }
 
-remote::Table TOrvSrvDbaOrvAdmTabelas::GetTabelas(const std::string& Tabelas) {
+remote::TableStream TOrvSrvDbaOrvAdmTabelas::GetTabelas(const std::string& Tabelas) {
   const std::string list = IntegerListOrThrow(Tabelas, "Lista de tabelas");
   FSql.clear();
   if (!list.empty()) FSql += WhereOrAnd() + "TABELA in(" + list + ")\r\n";
@@ -476,15 +476,15 @@ std::string TOrvSrvDbaOrvAdmProdutosEstoques::StockStatement(TDateTime DataUpdat
   return FSql;
 }
 
-remote::Table TOrvSrvDbaOrvAdmProdutosEstoques::GetProdutoEstoques(remote::DateTime DataUpdate) {
+remote::TableStream TOrvSrvDbaOrvAdmProdutosEstoques::GetProdutoEstoques(remote::DateTime DataUpdate) {
   return Rows(StockStatement(DataUpdate.days, true));
 }
 
-remote::Table TOrvSrvDbaOrvAdmProdutosEstoques::GetProdutoEstoquesCds(remote::DateTime DataUpdate) {
+remote::TableStream TOrvSrvDbaOrvAdmProdutosEstoques::GetProdutoEstoquesCds(remote::DateTime DataUpdate) {
   return GetProdutoEstoques(DataUpdate);
 }
 
-remote::Table TOrvSrvDbaOrvAdmProdutosEstoques::GetProdutoEstoquesMGT(remote::DateTime DataUpdate) {
+remote::TableStream TOrvSrvDbaOrvAdmProdutosEstoques::GetProdutoEstoquesMGT(remote::DateTime DataUpdate) {
   return Rows(StockStatement(DataUpdate.days, false));
 }
 

@@ -19,8 +19,8 @@ class TOrvSrvDbaOrvAdmClientes : public TOrvSrvDbaOrvRepBase {
 
   // A user who may not see other salesmen's customers sees those of the
   // salesman the session logged in as, whatever ACodigoVendedor says.
-  remote::Table GetClientes(remote::DateTime ADataUpdate, std::int32_t ACodigoVendedor);
-  remote::Table GetClientesCpfCnpj(const std::string& ACpfCnpj);
+  remote::TableStream GetClientes(remote::DateTime ADataUpdate, std::int32_t ACodigoVendedor);
+  remote::TableStream GetClientesCpfCnpj(const std::string& ACpfCnpj);
   // The highest customer code with the document; 0 for none or a blank one.
   std::int32_t GetClienteCpfCnpj(const std::string& CpfCnpj);
   // Records the app's number of an ERP customer, within the user's customers;
@@ -34,14 +34,14 @@ class TOrvSrvDbaOrvAdmClientes : public TOrvSrvDbaOrvRepBase {
 class TOrvSrvDbaOrvAdmClientesEnderecos : public TOrvSrvDbaOrvRepBase {
  public:
   static const remote::ClassInfo& RemoteClass();
-  remote::Table GetClientesEnderecos(std::int32_t CodigoCliente);
+  remote::TableStream GetClientesEnderecos(std::int32_t CodigoCliente);
 };
 
 class TOrvSrvDbaOrvAdmTelefones : public TOrvSrvDbaOrvRepBase {
  public:
   static const remote::ClassInfo& RemoteClass();
   // Tipo is not used: the phones of customer Codigo.
-  remote::Table GetTelefones(std::int32_t Tipo, std::int32_t Codigo);
+  remote::TableStream GetTelefones(std::int32_t Tipo, std::int32_t Codigo);
 };
 
 class TOrvSrvDbaOrvAdmColecoes : public TOrvSrvDbaOrvRepBase {
@@ -49,7 +49,7 @@ class TOrvSrvDbaOrvAdmColecoes : public TOrvSrvDbaOrvRepBase {
   static const remote::ClassInfo& RemoteClass();
   void Default() override;
   void SetCodigoColecao(std::int32_t Value) { FCodigoColecao = Value; }
-  remote::Table GetColecoes();
+  remote::TableStream GetColecoes();
 
  private:
   std::int32_t FCodigoColecao = 0;
@@ -63,16 +63,16 @@ class TOrvSrvDbaOrvAdmProdutos : public TOrvSrvDbaOrvRepBase {
   void SetSincronizar(bool Value) { FSincronizar = Value; }
   bool Sincronizar() const { return FSincronizar; }
 
-  remote::Table GetProdutos(remote::DateTime DataUpdate);
-  remote::Table GetProdutosImagens(remote::DateTime DataUpdate);
-  remote::Table GetProduto(const std::string& ACodigoProduto);
-  remote::Table GetProdutoGrade(const std::string& ACodigoProduto);
-  remote::Table GetTamanhosAll();
-  remote::Table GetTamanhos(std::int32_t ACodigoGrade);
-  remote::Table GetImagens(const std::string& ACodigoProduto);
-  remote::Table GetProdutosInativos();
-  remote::Table GetCategoriasTemp(const std::string& ACodigoProduto, remote::DateTime AUpdateDate, bool AStatus);
-  remote::Table GetAvisos();
+  remote::TableStream GetProdutos(remote::DateTime DataUpdate);
+  remote::TableStream GetProdutosImagens(remote::DateTime DataUpdate);
+  remote::TableStream GetProduto(const std::string& ACodigoProduto);
+  remote::TableStream GetProdutoGrade(const std::string& ACodigoProduto);
+  remote::TableStream GetTamanhosAll();
+  remote::TableStream GetTamanhos(std::int32_t ACodigoGrade);
+  remote::TableStream GetImagens(const std::string& ACodigoProduto);
+  remote::TableStream GetProdutosInativos();
+  remote::TableStream GetCategoriasTemp(const std::string& ACodigoProduto, remote::DateTime AUpdateDate, bool AStatus);
+  remote::TableStream GetAvisos();
   void SetUpdateCategoriaTemp();
   void SetDeleteCategoriaTemp();
 
@@ -88,8 +88,8 @@ class TOrvSrvDbaOrvAdmProdutosGrades : public TOrvSrvDbaOrvRepBase {
   static const remote::ClassInfo& RemoteClass();
   // Not reset by Default: the filter lives until changed.
   void SetCodigoProduto(const std::string& ACodigoProduto);
-  remote::Table GetProdutoGrades(remote::DateTime DataUpdate);
-  remote::Table GetProdutoGradesAcresc(const std::string& ACodigoProduto);
+  remote::TableStream GetProdutoGrades(remote::DateTime DataUpdate);
+  remote::TableStream GetProdutoGradesAcresc(const std::string& ACodigoProduto);
 
  private:
   std::string FCodigoProduto;
@@ -103,8 +103,8 @@ class TOrvSrvDbaOrvAdmProdutosTabelas : public TOrvSrvDbaOrvRepBase {
   void SetCodigoTabela(std::int32_t ACodigoTabela) { FCodigoTabela = ACodigoTabela; }
   // Tabelas: a comma list of table numbers (refused otherwise); the product
   // and table filters are reset after the read.
-  remote::Table GetProdutosTabelas(const std::string& Tabelas, remote::DateTime DataUpdate);
-  remote::Table GetProdutosTabelasCds(const std::string& Tabelas, remote::DateTime DataUpdate);
+  remote::TableStream GetProdutosTabelas(const std::string& Tabelas, remote::DateTime DataUpdate);
+  remote::TableStream GetProdutosTabelasCds(const std::string& Tabelas, remote::DateTime DataUpdate);
 
  private:
   std::string FCodigoProduto;
@@ -115,7 +115,7 @@ class TOrvSrvDbaOrvAdmTabelas : public TOrvSrvDbaOrvRepBase {
  public:
   static const remote::ClassInfo& RemoteClass();
   void SetCodigoTabela(std::int32_t Value) { FCodigoTabela = Value; }
-  remote::Table GetTabelas(const std::string& Tabelas);
+  remote::TableStream GetTabelas(const std::string& Tabelas);
 
  private:
   std::int32_t FCodigoTabela = 0;
@@ -129,9 +129,9 @@ class TOrvSrvDbaOrvAdmProdutosEstoques : public TOrvSrvDbaOrvRepBase {
   // Kept only: the statements restrict by the session's user.
   void SetCodigoUsuario(std::int32_t ACodigoUsuario) { FCodigoUsuario = ACodigoUsuario; }
   void SetCodigoFilial(std::int32_t ACodigoFilial) { FCodigoFilial = ACodigoFilial; }
-  remote::Table GetProdutoEstoques(remote::DateTime DataUpdate);
-  remote::Table GetProdutoEstoquesCds(remote::DateTime DataUpdate);
-  remote::Table GetProdutoEstoquesMGT(remote::DateTime DataUpdate);
+  remote::TableStream GetProdutoEstoques(remote::DateTime DataUpdate);
+  remote::TableStream GetProdutoEstoquesCds(remote::DateTime DataUpdate);
+  remote::TableStream GetProdutoEstoquesMGT(remote::DateTime DataUpdate);
 
  private:
   std::string StockStatement(TDateTime DataUpdate, bool net);

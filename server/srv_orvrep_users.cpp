@@ -26,7 +26,7 @@ void TOrvSrvDbaOrvAdmUsuariosFiliais::Default() {
   FCodigoFilial = 0;
 }
 
-remote::Table TOrvSrvDbaOrvAdmUsuariosFiliais::GetFiliais(std::int32_t) {
+remote::TableStream TOrvSrvDbaOrvAdmUsuariosFiliais::GetFiliais(std::int32_t) {
   FSql = "where USUARIO = " + std::to_string(SessionUser()) + "\r\n";
   if (FCodigoFilial > 0) FSql += "and CODIGO_FILIAL = " + std::to_string(FCodigoFilial) + "\r\n";
   return Rows(
@@ -36,7 +36,7 @@ remote::Table TOrvSrvDbaOrvAdmUsuariosFiliais::GetFiliais(std::int32_t) {
       std::string(Trim(FSql)) + " order by CODIGO_FILIAL");
 }
 
-remote::Table TOrvSrvDbaOrvAdmUsuariosFiliais::GetLogosFiliais(std::int32_t) {
+remote::TableStream TOrvSrvDbaOrvAdmUsuariosFiliais::GetLogosFiliais(std::int32_t) {
   return Rows(SqlLines({"select", "   FI.CNPJ as CNPJ_FILIAL", "  ,FI.ORVREP_LOGO_ROMANEIO", "from USUARIO_FILIAL UF",
                         "inner join FILIAL FI on (FI.CODIGO = UF.CODIGO_FILIAL)",
                         "where UF.CODIGO_USUARIO = " + std::to_string(SessionUser()),
@@ -58,7 +58,7 @@ void TOrvSrvDbaOrvAdmUsuariosCondPgto::Default() {
   FCondPgto = 0;
 }
 
-remote::Table TOrvSrvDbaOrvAdmUsuariosCondPgto::GetCondPgtos(std::int32_t) {
+remote::TableStream TOrvSrvDbaOrvAdmUsuariosCondPgto::GetCondPgtos(std::int32_t) {
   FSql = "where USUARIO = " + std::to_string(SessionUser()) + "\r\n";
   if (FCondPgto > 0) FSql += "and COND_PGTO = " + std::to_string(FCondPgto) + "\r\n";
   return Rows("select USUARIO, COND_PGTO, UMOVME_ID, DESCRICAO_COND_PGTO,  PARCELAS from VWS_ORVREP_USUARIOS_CONDPGTO " +
@@ -79,7 +79,7 @@ void TOrvSrvDbaOrvAdmCondicoesPagamentos::Default() {
   FCondPgto = 0;
 }
 
-remote::Table TOrvSrvDbaOrvAdmCondicoesPagamentos::GetCondicoesPagamentos() {
+remote::TableStream TOrvSrvDbaOrvAdmCondicoesPagamentos::GetCondicoesPagamentos() {
   FSql.clear();
   if (FCondPgto > 0) FSql += WhereOrAnd() + "COND_PGTO = " + std::to_string(FCondPgto) + "\r\n";
   return Rows("select COND_PGTO, DESCRICAO, PARCELAS from VWS_ORVREP_CONDICOES_PAGAMENTO " + std::string(Trim(FSql)));
@@ -105,7 +105,7 @@ void TOrvSrvDbaOrvAdmUsuariosTiposCobranca::SetTipoCobranca(const std::string& V
   FTipoCobranca = AsciiUpperCase(Trim(Value)).substr(0, 3);
 }
 
-remote::Table TOrvSrvDbaOrvAdmUsuariosTiposCobranca::GetTiposCobrancas(std::int32_t) {
+remote::TableStream TOrvSrvDbaOrvAdmUsuariosTiposCobranca::GetTiposCobrancas(std::int32_t) {
   FSql = "where USUARIO = " + std::to_string(SessionUser()) + "\r\n";
   if (!Trim(FTipoCobranca).empty()) FSql += WhereOrAnd() + "TIPO_COBRANCA = " + SqlQuoted(FTipoCobranca) + "\r\n";
   return Rows("select USUARIO, TIPO_COBRANCA, UMOVME_ID, DESCRICAO_TIPO_COBRANCA from VWS_ORVREP_USUARIOS_TIPOCOB " +
@@ -119,7 +119,7 @@ const remote::ClassInfo& TOrvSrvDbaOrvAdmTiposCobrancas::RemoteClass() {
   return info;
 }
 
-remote::Table TOrvSrvDbaOrvAdmTiposCobrancas::GetTiposCobrancas() {
+remote::TableStream TOrvSrvDbaOrvAdmTiposCobrancas::GetTiposCobrancas() {
   return Rows("select TIPO_COBRANCA, DESCRICAO from VWS_ORVREP_TIPO_COBRANCA");
 }
 
@@ -179,7 +179,7 @@ std::string TOrvSrvDbaOrvAdmReceberPendentes::BuildReceberFilter() {
   return std::string(Trim(FSql));
 }
 
-remote::Table TOrvSrvDbaOrvAdmReceberPendentes::GetReceberDados() {
+remote::TableStream TOrvSrvDbaOrvAdmReceberPendentes::GetReceberDados() {
   return Rows(
       "select distinct   RP.TIPO_PESSOA,   RP.CODIGO_PESSOA,   RP.CODIGO_FILIAL,   RP.FANTASIA_FILIAL,   "
       "RP.TELEFONE_FILIAL,   RP.HOST_FILIAL,   RP.EMAIL_FILIAL,   RP.EMAIL_PESSOA,  RP.NOME_PESSOA from "
@@ -188,7 +188,7 @@ remote::Table TOrvSrvDbaOrvAdmReceberPendentes::GetReceberDados() {
       BuildReceberFilter() + "\r\norder by RP.TIPO_PESSOA, RP.CODIGO_PESSOA ");
 }
 
-remote::Table TOrvSrvDbaOrvAdmReceberPendentes::GetReceberTitulos() {
+remote::TableStream TOrvSrvDbaOrvAdmReceberPendentes::GetReceberTitulos() {
   return Rows(
       "select   RP.LANCAMENTO,   RP.DOCUMENTO,   RP.NUMERO_ORDEM,   RP.DATA_EMISSAO,   RP.DATA_VENCIMENTO,   "
       "RP.VALOR_PRINCIPAL,   RP.NUMERO_PEDIDO from VWS_ORVREP_RECEBER_PENDENTES RP left outer join EMAILS_MOVIMENTO "
@@ -196,7 +196,7 @@ remote::Table TOrvSrvDbaOrvAdmReceberPendentes::GetReceberTitulos() {
       BuildReceberFilter() + "\r\norder by RP.DATA_VENCIMENTO, RP.LANCAMENTO");
 }
 
-remote::Table TOrvSrvDbaOrvAdmReceberPendentes::GetReceberVencidos(std::int32_t) {
+remote::TableStream TOrvSrvDbaOrvAdmReceberPendentes::GetReceberVencidos(std::int32_t) {
   std::vector<std::string> lines{"select distinct",          "  RV.NUMERO_DOCUMENTO,",      "  RV.DATA_VENCIMENTO,",
                                  "  RV.VALOR_RECEBER,",      "  RV.VENDEDOR_UM,",           "  RV.VENDEDOR_DOIS,",
                                  "  RV.CODIGO_CLIENTE,",     "  RV.CODIGO_CLIENTE_ORVREP,", "  RV.CODIGO_PEDIDO,",

@@ -21,8 +21,8 @@ class TOrvSrvDbaOrvAdmUsuariosFiliais : public TOrvSrvDbaOrvRepBase {
   static const remote::ClassInfo& RemoteClass();
   void Default() override;
   void SetCodigoFilial(std::int32_t Value) { FCodigoFilial = Value; }
-  remote::Table GetFiliais(std::int32_t ACodigoUsuario);
-  remote::Table GetLogosFiliais(std::int32_t ACodigoUsuario);
+  remote::TableStream GetFiliais(std::int32_t ACodigoUsuario);
+  remote::TableStream GetLogosFiliais(std::int32_t ACodigoUsuario);
 
  private:
   std::int32_t FCodigoFilial = 0;
@@ -33,7 +33,7 @@ class TOrvSrvDbaOrvAdmUsuariosCondPgto : public TOrvSrvDbaOrvRepBase {
   static const remote::ClassInfo& RemoteClass();
   void Default() override;
   void SetCondPgto(std::int32_t Value) { FCondPgto = Value; }
-  remote::Table GetCondPgtos(std::int32_t ACodigoUsuario);
+  remote::TableStream GetCondPgtos(std::int32_t ACodigoUsuario);
 
  private:
   std::int32_t FCondPgto = 0;
@@ -45,7 +45,7 @@ class TOrvSrvDbaOrvAdmUsuariosTiposCobranca : public TOrvSrvDbaOrvRepBase {
   void Default() override;
   // Upper-cased, trimmed, at most 3 characters.
   void SetTipoCobranca(const std::string& Value);
-  remote::Table GetTiposCobrancas(std::int32_t ACodigoUsuario);
+  remote::TableStream GetTiposCobrancas(std::int32_t ACodigoUsuario);
 
  private:
   std::string FTipoCobranca;
@@ -54,7 +54,7 @@ class TOrvSrvDbaOrvAdmUsuariosTiposCobranca : public TOrvSrvDbaOrvRepBase {
 class TOrvSrvDbaOrvAdmTiposCobrancas : public TOrvSrvDbaOrvRepBase {
  public:
   static const remote::ClassInfo& RemoteClass();
-  remote::Table GetTiposCobrancas();
+  remote::TableStream GetTiposCobrancas();
 };
 
 class TOrvSrvDbaOrvAdmCondicoesPagamentos : public TOrvSrvDbaOrvRepBase {
@@ -62,7 +62,7 @@ class TOrvSrvDbaOrvAdmCondicoesPagamentos : public TOrvSrvDbaOrvRepBase {
   static const remote::ClassInfo& RemoteClass();
   void Default() override;
   void SetCondPgto(std::int32_t Value) { FCondPgto = Value; }
-  remote::Table GetCondicoesPagamentos();
+  remote::TableStream GetCondicoesPagamentos();
 
  private:
   std::int32_t FCondPgto = 0;
@@ -76,11 +76,11 @@ class TOrvSrvDbaOrvAdmReceberPendentes : public TOrvSrvDbaOrvRepBase {
   void SetPessoa(const std::string& ATipo, std::int32_t ACodigo);
   // A comma list of charge types; each item becomes a quoted literal.
   void SetListTipoCobranca(const std::string& Value);
-  remote::Table GetReceberDados();
-  remote::Table GetReceberTitulos();
+  remote::TableStream GetReceberDados();
+  remote::TableStream GetReceberTitulos();
   // A user who may not see other salesmen's customers sees those of the
   // salesman the session logged in as, whatever ACodigoVendedor says.
-  remote::Table GetReceberVencidos(std::int32_t ACodigoVendedor);
+  remote::TableStream GetReceberVencidos(std::int32_t ACodigoVendedor);
 
   const std::string& ListTipoCobranca() const { return FListTipoCobranca; }
 

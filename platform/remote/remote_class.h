@@ -187,6 +187,13 @@ struct ValueTraits<Table> {
   static Value To(Table v) { return v; }
 };
 
+// Result only: the rows are read as the answer is written.
+template <>
+struct ValueTraits<TableStream> {
+  static constexpr Kind kind = Kind::Table;
+  static Value To(TableStream v) { return v; }
+};
+
 // ---------------------------------------------------------------------------
 // Method tables
 

@@ -2,6 +2,9 @@
 
 #include <openssl/rand.h>
 
+#include <boost/json/serialize.hpp>
+
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -29,7 +32,62 @@ std::string Quoted(std::string_view a, std::string_view b = {}) {
   return out + "\"";
 }
 
+// Writes the answer of a streamed table as its rows come, in pieces that never
+// grow (a whole answer is never copied into a larger buffer), so the answer is
+// held once: each new piece as large as what is written so far, from 4 KiB up
+// to a mebibyte.
+class AnswerWriter : public RowSink {
+ public:
+  void Columns(std::vector<TableColumn> columns) override {
+    columns_ = std::move(columns);
+    Append(R"({"result":[{"columns":)");
+    Append(boost::json::serialize(ColumnsToJson(columns_)));
+    Append(R"(,"rows":[)");
+    open_ = true;
+  }
+  void Row(const std::vector<Cell>& row) override {
+    if (!open_) throw BadValue("linha antes das colunas");
+    row_.clear();
+    if (rows_++ > 0) row_ += ',';
+    AppendRowJson(row_, columns_, row);
+    Append(row_);
+  }
+  std::vector<std::string> Finish() {
+    if (!open_) Columns({});
+    Append("]}]}");
+    return std::move(pieces_);
+  }
+
+ private:
+  static constexpr std::size_t kFirstPiece = 4u << 10;
+  static constexpr std::size_t kLargestPiece = 1u << 20;
+
+  void Append(std::string_view text) {
+    if (pieces_.empty() || pieces_.back().capacity() - pieces_.back().size() < text.size()) {
+      pieces_.emplace_back().reserve(std::max(std::clamp(written_, kFirstPiece, kLargestPiece), text.size()));
+    }
+    pieces_.back() += text;
+    written_ += text.size();
+  }
+
+  std::vector<TableColumn> columns_;
+  std::string row_;  // the row being written, its room kept for the next
+  std::vector<std::string> pieces_;
+  std::size_t written_ = 0;
+  std::size_t rows_ = 0;
+  bool open_ = false;
+};
+
 }  // namespace
+
+std::vector<std::string> AnswerParts(CallResult& result) {
+  if (!result.answer.empty()) return std::move(result.answer);
+  boost::json::array values;
+  if (result.result) values.push_back(std::move(*result.result));
+  std::vector<std::string> parts;
+  parts.push_back(boost::json::serialize(boost::json::object{{"result", std::move(values)}}));
+  return parts;
+}
 
 struct RemoteServer::Binding {
   Binding(ClassInfo c, LifeCycle lc) : cls(std::move(c)), lifeCycle(lc) {}
@@ -404,7 +462,13 @@ CallResult RemoteServer::Run(Binding& binding, const MethodInfo& method, const s
       case LifeCycle::Invocation: instance = binding.cls.Create(); break;
     }
     Value value = method.invoke(instance.get(), args);
-    if (method.result != Kind::None) out.result = ToJson(method.result, value);
+    if (const auto* stream = std::get_if<TableStream>(&value); stream && method.result == Kind::Table) {
+      AnswerWriter writer;
+      if (stream->read) stream->read(writer);
+      out.answer = writer.Finish();
+    } else if (method.result != Kind::None) {
+      out.result = ToJson(method.result, value);
+    }
   } catch (const std::exception& e) {
     out.status = CallStatus::Failed;
     out.error = e.what();

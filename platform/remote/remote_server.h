@@ -105,8 +105,12 @@ int HttpStatus(CallStatus status);
 
 struct CallResult {
   CallStatus status = CallStatus::Ok;
-  // The result's wire form; none for a method without result or on failure.
+  // The result's wire form; none for a method without result or on failure,
+  // and none for a TableStream result, whose answer is already written (below).
   std::optional<boost::json::value> result;
+  // The whole answer of a TableStream result, written in pieces as its rows
+  // were read.
+  std::vector<std::string> answer;
   std::string error;  // the error text when status is not Ok
   // A raw reply body the method set (SetResponseContent).
   std::optional<std::string> responseContent;
@@ -114,6 +118,10 @@ struct CallResult {
   // and the session is gone.
   bool sessionClosed = false;
 };
+
+// The answer of a call that succeeded, {"result":[<result>]} ({"result":[]}
+// without one), in pieces to be sent one after the other; takes the result.
+std::vector<std::string> AnswerParts(CallResult& result);
 
 // One argument as it arrived: a path segment's text, or a JSON value.
 using Argument = std::variant<std::string, boost::json::value>;

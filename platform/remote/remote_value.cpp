@@ -4,7 +4,9 @@
 
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
+#include <boost/json/serializer.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -310,6 +312,95 @@ boost::json::value CellToJson(Kind kind, const Cell& cell) {
   }
 }
 
+boost::json::array ColumnsToJson(const std::vector<TableColumn>& columns) {
+  boost::json::array out;
+  out.reserve(columns.size());
+  for (const auto& c : columns) out.push_back(boost::json::object{{"name", c.name}, {"kind", KindName(c.kind)}});
+  return out;
+}
+
+boost::json::array RowToJson(const std::vector<TableColumn>& columns, const std::vector<Cell>& row) {
+  if (row.size() != columns.size()) throw BadValue("linha com número de células diferente das colunas");
+  boost::json::array cells;
+  cells.reserve(row.size());
+  for (std::size_t i = 0; i < row.size(); ++i) cells.push_back(CellToJson(columns[i].kind, row[i]));
+  return cells;
+}
+
+namespace {
+
+// A JSON string as boost::json writes it (same escapes), straight into `out`.
+void AppendJsonString(std::string& out, std::string_view text) {
+  const bool plain = std::none_of(text.begin(), text.end(), [](char c) {
+    return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
+  });
+  if (plain) {
+    out += '"';
+    out += text;
+    out += '"';
+    return;
+  }
+  boost::json::serializer serializer;
+  serializer.reset(boost::json::string_view(text.data(), text.size()));
+  char buffer[4096];
+  while (!serializer.done()) {
+    const auto piece = serializer.read(buffer, sizeof buffer);
+    out.append(piece.data(), piece.size());
+  }
+}
+
+template <class Int>
+void AppendInteger(std::string& out, Int value) {
+  char buffer[24];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+  out.append(buffer, end);
+}
+
+}  // namespace
+
+void AppendRowJson(std::string& out, const std::vector<TableColumn>& columns, const std::vector<Cell>& row) {
+  if (row.size() != columns.size()) throw BadValue("linha com número de células diferente das colunas");
+  out += '[';
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    if (i > 0) out += ',';
+    const Kind kind = columns[i].kind;
+    const Cell& cell = row[i];
+    if (std::holds_alternative<std::monostate>(cell)) {
+      out += "null";
+      continue;
+    }
+    switch (kind) {
+      case Kind::Boolean: out += CellHolding<bool>(kind, cell) ? "true" : "false"; break;
+      case Kind::SmallInt: AppendInteger(out, CellHolding<std::int16_t>(kind, cell)); break;
+      case Kind::Integer: AppendInteger(out, CellHolding<std::int32_t>(kind, cell)); break;
+      case Kind::Int64: AppendInteger(out, CellHolding<std::int64_t>(kind, cell)); break;
+      case Kind::String: AppendJsonString(out, CellHolding<std::string>(kind, cell)); break;
+      case Kind::Stream: {
+        const auto& stream = CellHolding<Stream>(kind, cell);
+        if (stream) {
+          AppendJsonString(out, Base64Encode(*stream));
+        } else {
+          out += "null";
+        }
+        break;
+      }
+      case Kind::DateTime: AppendJsonString(out, FormatDateTime(CellHolding<DateTime>(kind, cell))); break;
+      default: out += boost::json::serialize(CellToJson(kind, cell)); break;  // doubles, short
+    }
+  }
+  out += ']';
+}
+
+Table ReadWhole(const TableStream& stream) {
+  struct Collect : RowSink {
+    Table table;
+    void Columns(std::vector<TableColumn> columns) override { table.columns = std::move(columns); }
+    void Row(const std::vector<Cell>& row) override { table.rows.push_back(row); }
+  } sink;
+  if (stream.read) stream.read(sink);
+  return std::move(sink.table);
+}
+
 boost::json::value ToJson(Kind kind, const Value& value) {
   switch (kind) {
     case Kind::None: return nullptr;
@@ -329,21 +420,12 @@ boost::json::value ToJson(Kind kind, const Value& value) {
     case Kind::JsonArray:
     case Kind::JsonValue: return Holding<boost::json::value>(kind, value);
     case Kind::Table: {
+      if (const auto* stream = std::get_if<TableStream>(&value)) return ToJson(kind, ReadWhole(*stream));
       const auto& table = Holding<Table>(kind, value);
-      boost::json::array columns, rows;
-      columns.reserve(table.columns.size());
-      for (const auto& c : table.columns) {
-        columns.push_back(boost::json::object{{"name", c.name}, {"kind", KindName(c.kind)}});
-      }
+      boost::json::array rows;
       rows.reserve(table.rows.size());
-      for (const auto& row : table.rows) {
-        if (row.size() != table.columns.size()) throw BadValue("linha com número de células diferente das colunas");
-        boost::json::array cells;
-        cells.reserve(row.size());
-        for (std::size_t i = 0; i < row.size(); ++i) cells.push_back(CellToJson(table.columns[i].kind, row[i]));
-        rows.push_back(std::move(cells));
-      }
-      return boost::json::object{{"columns", std::move(columns)}, {"rows", std::move(rows)}};
+      for (const auto& row : table.rows) rows.push_back(RowToJson(table.columns, row));
+      return boost::json::object{{"columns", ColumnsToJson(table.columns)}, {"rows", std::move(rows)}};
     }
   }
   return nullptr;

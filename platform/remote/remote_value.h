@@ -10,6 +10,7 @@
 #include <boost/json/value.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -62,10 +63,30 @@ struct Table {
   std::vector<std::vector<Cell>> rows;
 };
 
+// Rows handed on one at a time as they are read: the columns once, then each
+// row (one cell per column).
+class RowSink {
+ public:
+  virtual ~RowSink() = default;
+  virtual void Columns(std::vector<TableColumn> columns) = 0;
+  virtual void Row(const std::vector<Cell>& row) = 0;
+};
+
+// A table result read while its answer is written, so that its rows are never
+// all held at once: `read` runs inside the call that returned it (its instance
+// still alive) and hands every row to the sink. It is read once.
+struct TableStream {
+  std::function<void(RowSink&)> read;
+};
+
+// The rows of a stream, read whole.
+Table ReadWhole(const TableStream& stream);
+
 // A value of any kind; monostate for None. The JSON kinds all hold a
-// boost::json::value; which one the method declared says what it may be.
+// boost::json::value; which one the method declared says what it may be. A
+// Table result may also be a TableStream.
 using Value = std::variant<std::monostate, bool, std::int16_t, std::int32_t, std::int64_t, double, std::string,
-                           DateTime, Stream, boost::json::value, Table>;
+                           DateTime, Stream, boost::json::value, Table, TableStream>;
 
 // An argument that does not fit its kind (or a value that cannot be written).
 class BadValue : public std::runtime_error {
@@ -80,6 +101,12 @@ Value FromText(Kind kind, std::string_view text);
 // The wire form of a value of the kind (the value must hold that kind).
 boost::json::value ToJson(Kind kind, const Value& value);
 boost::json::value CellToJson(Kind kind, const Cell& cell);
+// The wire forms of a table's columns and of one of its rows.
+boost::json::array ColumnsToJson(const std::vector<TableColumn>& columns);
+boost::json::array RowToJson(const std::vector<TableColumn>& columns, const std::vector<Cell>& row);
+// Appends a row's wire form as text, byte for byte what serialising RowToJson
+// gives, without building the JSON in between.
+void AppendRowJson(std::string& out, const std::vector<TableColumn>& columns, const std::vector<Cell>& row);
 
 // ISO 8601 text of a date-time, "yyyy-mm-ddThh:nn:ss.zzz", and back (a space
 // may stand for the T; seconds and milliseconds may be left out). Years 1 to

@@ -128,9 +128,18 @@ RestReply HandleRest(RemoteServer& server, std::string_view context, const RestR
   } else if (result.responseContent) {
     reply.body = std::move(*result.responseContent);
   } else {
-    boost::json::array values;
-    if (result.result) values.push_back(std::move(*result.result));
-    reply.body = boost::json::serialize(boost::json::object{{"result", std::move(values)}});
+    auto parts = AnswerParts(result);
+    if (parts.size() == 1) {
+      reply.body = std::move(parts.front());
+    } else {
+      std::size_t size = 0;
+      for (const auto& part : parts) size += part.size();
+      reply.body.reserve(size);
+      for (auto& part : parts) {
+        reply.body += part;
+        std::string().swap(part);  // each piece goes as soon as it is copied
+      }
+    }
   }
   return reply;
 }

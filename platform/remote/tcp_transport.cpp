@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <optional>
+#include <span>
 #include <stdexcept>
 
 #include "listener.h"
@@ -118,13 +119,19 @@ struct TcpTransport::Impl {
                                    ConnectionDeadline& deadline, const std::shared_ptr<Session>& session);
   asio::awaitable<FrameRead> ReadFrame(beast::tcp_stream& stream, ConnectionDeadline& deadline, FrameBuffer& out,
                                        std::chrono::milliseconds wait, std::size_t limit);
+  // One frame whose payload is the pieces one after the other.
   asio::awaitable<bool> WriteFrame(beast::tcp_stream& stream, ConnectionDeadline& deadline,
-                                   const std::string& payload);
+                                   std::span<const std::string> payload);
+  asio::awaitable<bool> WriteFrame(beast::tcp_stream& stream, ConnectionDeadline& deadline,
+                                   const std::string& payload) {
+    return WriteFrame(stream, deadline, std::span<const std::string>(&payload, 1));
+  }
   // Answers a frame that could not be read (too large, no room) and reports it.
   asio::awaitable<void> Refuse(beast::tcp_stream& stream, Listener::Connection& connection,
                                ConnectionDeadline& deadline, FrameRead read);
   // The answer frame; `ended` when the session is gone (expired meanwhile).
-  std::string Answer(const std::shared_ptr<Session>& session, const std::string& frame, bool& ended);
+  // The answer frame's payload, in pieces.
+  std::vector<std::string> Answer(const std::shared_ptr<Session>& session, const std::string& frame, bool& ended);
   RemoteServer::Opened Login(const std::string& frame);
 
   RemoteServer& server;
@@ -155,9 +162,12 @@ asio::awaitable<FrameRead> TcpTransport::Impl::ReadFrame(beast::tcp_stream& stre
 }
 
 asio::awaitable<bool> TcpTransport::Impl::WriteFrame(beast::tcp_stream& stream, ConnectionDeadline& deadline,
-                                                     const std::string& payload) {
-  const std::string header = EncodeFrameHeader(payload.size());
-  const std::array<asio::const_buffer, 2> buffers{asio::buffer(header), asio::buffer(payload)};
+                                                     std::span<const std::string> payload) {
+  std::size_t size = 0;
+  for (const auto& piece : payload) size += piece.size();
+  const std::string header = EncodeFrameHeader(size);
+  std::vector<asio::const_buffer> buffers{asio::buffer(header)};
+  for (const auto& piece : payload) buffers.push_back(asio::buffer(piece));
   deadline.ExpiresAfter(settings.readTimeout);
   auto [ec, n] = co_await asio::async_write(stream, buffers, kTuple);
   co_return !ec;
@@ -172,8 +182,8 @@ asio::awaitable<void> TcpTransport::Impl::Refuse(beast::tcp_stream& stream, List
   co_await WriteFrame(stream, deadline, ErrorFrame(status, text));
 }
 
-std::string TcpTransport::Impl::Answer(const std::shared_ptr<Session>& session, const std::string& frame,
-                                      bool& ended) {
+std::vector<std::string> TcpTransport::Impl::Answer(const std::shared_ptr<Session>& session,
+                                                   const std::string& frame, bool& ended) {
   const auto json = ReadJson(frame);
   const auto* call = json ? json->if_object() : nullptr;
   const auto* cls = call ? StringMember(*call, "class") : nullptr;
@@ -181,7 +191,7 @@ std::string TcpTransport::Impl::Answer(const std::shared_ptr<Session>& session, 
   const auto* args = call ? call->if_contains("args") : nullptr;
   if (!cls || !method || (args && !args->is_array())) {
     server.ReportError(kMalformed);
-    return ErrorFrame(400, kMalformed);
+    return {ErrorFrame(400, kMalformed)};
   }
   std::vector<Argument> arguments;
   if (args) {
@@ -189,15 +199,13 @@ std::string TcpTransport::Impl::Answer(const std::shared_ptr<Session>& session, 
   }
   // A call the session may not make is refused; the connection stays, so the
   // client may still log in.
-  if (auto refusal = server.Authorize(*session, *cls, *method)) return ErrorFrame(401, *refusal);
+  if (auto refusal = server.Authorize(*session, *cls, *method)) return {ErrorFrame(401, *refusal)};
   auto result = server.Call(session, *cls, *method, std::move(arguments));
   ended = result.status == CallStatus::Unauthorized || result.status == CallStatus::Unavailable;
   if (result.status != CallStatus::Ok) {
-    return ErrorFrame(static_cast<unsigned>(HttpStatus(result.status)), result.error);
+    return {ErrorFrame(static_cast<unsigned>(HttpStatus(result.status)), result.error)};
   }
-  boost::json::array values;
-  if (result.result) values.push_back(std::move(*result.result));
-  return boost::json::serialize(boost::json::object{{"result", std::move(values)}});
+  return AnswerParts(result);
 }
 
 RemoteServer::Opened TcpTransport::Impl::Login(const std::string& frame) {

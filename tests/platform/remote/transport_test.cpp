@@ -5,6 +5,7 @@
 #include <boost/json/serialize.hpp>
 
 #include <atomic>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -91,6 +92,41 @@ bool IsJsonText(const std::string& body) {
   return !ec;
 }
 
+// The same rows as a table read whole and as a stream read while the answer
+// is written; a stream that fails after its first row.
+class TLinhas {
+ public:
+  static Table Rows(std::int32_t n) {
+    Table t;
+    t.columns = {{"N", Kind::Integer}, {"TEXTO", Kind::String}, {"VALOR", Kind::Double}, {"DATA", Kind::DateTime},
+                 {"G", Kind::Int64},   {"P", Kind::SmallInt},  {"B", Kind::Boolean}, {"S", Kind::Stream}};
+    // every byte in some text (escapes, UTF-8), long texts for several pieces, odd numbers
+    for (std::int32_t i = 0; i < n; ++i) {
+      t.rows.push_back({i, std::string(700, static_cast<char>('a' + i % 26)) + static_cast<char>(i % 256) + "\u00e7",
+                        i % 3 ? i / 3.0 : (i % 2 ? std::nan("") : -1e300), i % 2 ? Cell(DateTime{45000.5 + i}) : Cell(),
+                        std::int64_t{-9007199254740993} * (i % 2 ? 1 : -1), static_cast<std::int16_t>(-i % 32768),
+                        i % 2 == 0, i % 3 ? Cell(Stream(std::string(i % 5, '\xff'))) : Cell(Stream())});
+    }
+    return t;
+  }
+  Table Whole(std::int32_t n) { return Rows(n); }
+  TableStream Streamed(std::int32_t n) {
+    return {[n](RowSink& sink) {
+      auto t = Rows(n);
+      sink.Columns(t.columns);
+      for (const auto& row : t.rows) sink.Row(row);
+    }};
+  }
+  TableStream Broken() {
+    return {[](RowSink& sink) {
+      auto t = Rows(1);
+      sink.Columns(t.columns);
+      sink.Row(t.rows[0]);
+      throw std::runtime_error("leitura interrompida");
+    }};
+  }
+};
+
 class TransportTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -101,6 +137,10 @@ class TransportTest : public ::testing::Test {
     server_->Bind(NotasClass(), LifeCycle::Session);
     server_->Bind(ClassInfo::Of<TWait>("TWait", {Method("Wait", &TWait::Wait)}), LifeCycle::Invocation);
     server_->Bind(ClassInfo::Of<TSlow>("TSlow", {Method("Refuse", &TSlow::Refuse)}), LifeCycle::Invocation);
+    server_->Bind(ClassInfo::Of<TLinhas>("TLinhas", {Method("Whole", &TLinhas::Whole),
+                                                     Method("Streamed", &TLinhas::Streamed),
+                                                     Method("Broken", &TLinhas::Broken)}),
+                  LifeCycle::Invocation);
     server_->SetAuthenticator([](const Credentials& c) -> std::optional<std::string> {
       if (c.user == "ana" && c.password == "certa") return std::nullopt;
       return "Conexão não Autorizada";
@@ -210,6 +250,29 @@ TEST_F(TransportTest, TcpOversizedFrameIsRefusedWithoutHarm) {
   RemoteTcpClient d(tcp_->Port());
   d.Login("ana", "certa");
   EXPECT_EQ(Text(d.Call("TNotas", "Add", {1})), R"({"result":[1]})");
+}
+
+TEST_F(TransportTest, AStreamedTableAnswersTheSameBytesAsTheWholeTable) {
+  RemoteTcpClient c(tcp_->Port());
+  c.Login("ana", "certa");
+  RemoteHttpClient h(http_->Port());
+  const Headers auth{{"Authorization", BasicAuthorization("ana", "certa")}};
+  // none, one and enough rows for several pieces of the answer
+  for (const int n : {0, 1, 4000}) {
+    SCOPED_TRACE(n);
+    const auto frame = [&](std::string_view method) {
+      c.SendFrame(R"({"class":"TLinhas","method":")" + std::string(method) + R"(","args":[)" + std::to_string(n) +
+                  "]}");
+      return *c.ReadFrame();
+    };
+    const auto whole = frame("Whole");
+    ASSERT_EQ(whole.rfind(R"({"result":[{"columns":[{"name":"N","kind":"Integer"})", 0), 0u) << whole.substr(0, 200);
+    EXPECT_EQ(frame("Streamed"), whole);
+    EXPECT_EQ(h.Send("GET", "/orvane/adm/TLinhas/Streamed/" + std::to_string(n), auth).body, whole);
+  }
+  // A read that fails is the call's failure, never half an answer; the connection goes on.
+  EXPECT_EQ(Text(c.Call("TLinhas", "Broken")), R"({"error":"leitura interrompida","status":500})");
+  EXPECT_EQ(Text(c.Call("TNotas", "Add", {1})), R"({"result":[1]})");
 }
 
 // ---------------------------------------------------------------------------
