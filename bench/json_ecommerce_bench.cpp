@@ -57,7 +57,10 @@ void BM_ClientesJson(benchmark::State& state) {
 void BM_ClientesRows(benchmark::State& state) {
   TheWorld();
   std::size_t rows = 0;
-  for (auto _ : state) rows = TOrvSrvDbaOrvAdmClientes().GetClientesCpfCnpj(kCnpj).rows.size();
+  for (auto _ : state) {
+    TOrvSrvDbaOrvAdmClientes reader;
+    rows = remote::ReadWhole(reader.GetClientesCpfCnpj(kCnpj)).rows.size();
+  }
   state.counters["rows"] = static_cast<double>(rows);
 }
 

@@ -38,7 +38,7 @@ std::string Momento(TDateTime value) { return FormatDateTime("dd/mm/yyyy hh:nn:s
 // The rows of a statement read whole, by column name.
 class Linhas {
  public:
-  explicit Linhas(remote::Table table) : table_(std::move(table)) {}
+  explicit Linhas(const remote::TableStream& rows) : table_(remote::ReadWhole(rows)) {}
   std::size_t size() const { return table_.rows.size(); }
 
   std::string Texto(std::size_t row, std::string_view column) const {

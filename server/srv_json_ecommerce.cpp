@@ -184,7 +184,7 @@ class TDmoCacheDados : public TOrvSrvDbaOrvRepBase {
       for (std::size_t i = 0; i < codes.size(); ++i) sql += (i ? "," : "") + SqlQuoted(codes[i]);
       sql += ")";
     }
-    return Rows(sql + " order by ERRO");
+    return remote::ReadWhole(Rows(sql + " order by ERRO"));
   }
 };
 

@@ -102,6 +102,9 @@ class TJsonECommerce : public TOrvSrvDbaBaseJson {
   static std::string ValorJson(const remote::Cell& value, std::string_view key);
   // Rows through a key map: {"<array>":[...]}, or the "E0002" envelope for no rows.
   static std::string GerarJsonArray(const remote::Table& rows, const TJsonKeyMap& map, bool ByPosition);
+  static std::string GerarJsonArray(const remote::TableStream& rows, const TJsonKeyMap& map, bool ByPosition) {
+    return GerarJsonArray(remote::ReadWhole(rows), map, ByPosition);
+  }
   // The envelope of a code ("E0000": the message).
   static std::string GerarErro(std::string_view code, std::string_view message = {});
 

@@ -10,8 +10,8 @@ std::int32_t TOrvSrvDbaOrvAdmCep::GetCodigoIbge(const std::string& ANomeCidade, 
   if (Trim(ANomeCidade).empty() || Trim(AUF).empty()) return -1;
   const std::string cidade = UpperCase(TOrvLibCmmFuncoes::RemoverAcentos(ANomeCidade));
   const std::string uf = UpperCase(std::string(Trim(AUF)));
-  const auto rows = Rows("select C.CODIGO from CEP C where C.CIDADE = " + SqlQuoted(cidade) + " " +
-                         "and C.UF = " + SqlQuoted(uf));
+  const auto rows = remote::ReadWhole(Rows("select C.CODIGO from CEP C where C.CIDADE = " + SqlQuoted(cidade) + " " +
+                         "and C.UF = " + SqlQuoted(uf)));
   if (rows.rows.empty()) return -1;
   const auto& cell = rows.rows.back()[0];
   if (const auto* v = std::get_if<std::int32_t>(&cell)) return *v;

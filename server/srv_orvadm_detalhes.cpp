@@ -17,14 +17,14 @@ std::string UpdatedSince(TDateTime moment) {
 
 // ---------------------------------------------------------------- details
 
-remote::Table TOrvSrvDbaOrvAdmDetalhes::GetDetalhes(std::int32_t ADetalhe) {
+remote::TableStream TOrvSrvDbaOrvAdmDetalhes::GetDetalhes(std::int32_t ADetalhe) {
   FSql.clear();
   if (ADetalhe > 0) FSql += WhereOrAnd() + "CODIGO = " + std::to_string(ADetalhe) + "\r\n";
   return Rows("select CODIGO ,DESCRICAO ,CODIGO_TIPO ,DESCRICAO_TIPO from VWS_ORVREP_DETALHES " + FSql +
               "order by CODIGO");
 }
 
-remote::Table TOrvSrvDbaOrvAdmDetalhes::GetDetalhesItens(std::int32_t ADetalhe) {
+remote::TableStream TOrvSrvDbaOrvAdmDetalhes::GetDetalhesItens(std::int32_t ADetalhe) {
   FSql.clear();
   if (ADetalhe > 0) FSql += WhereOrAnd() + "CODIGO = " + std::to_string(ADetalhe) + "\r\n";
   return Rows("select CODIGO ,ITEM ,DESCRICAO from VWS_ORVREP_DETALHES_ITENS " + FSql + "order by CODIGO, ITEM");
@@ -40,7 +40,7 @@ void TOrvSrvDbaOrvAdmDetalhesProdutos::Default() {
 
 void TOrvSrvDbaOrvAdmDetalhesProdutos::SetCodigoProduto(const std::string& Value) { FCodigoProduto = UpperTrim(Value); }
 
-remote::Table TOrvSrvDbaOrvAdmDetalhesProdutos::GetDetalhesProdutos(TDateTime ADataUpdate) {
+remote::TableStream TOrvSrvDbaOrvAdmDetalhesProdutos::GetDetalhesProdutos(TDateTime ADataUpdate) {
   FSql.clear();
   if (ADataUpdate > 0) {
     FSql += WhereOrAnd() + UpdatedSince(ADataUpdate) + "\r\n";
@@ -67,7 +67,7 @@ void TOrvSrvDbaOrvAdmDetalhesProdutosMedidas::SetCodigoProduto(const std::string
   FCodigoProduto = UpperTrim(Value);
 }
 
-remote::Table TOrvSrvDbaOrvAdmDetalhesProdutosMedidas::GetDetalhesMedidas(TDateTime ADataUpdate) {
+remote::TableStream TOrvSrvDbaOrvAdmDetalhesProdutosMedidas::GetDetalhesMedidas(TDateTime ADataUpdate) {
   FSql.clear();
   if (ADataUpdate > 0) {
     FSql += WhereOrAnd() + UpdatedSince(ADataUpdate) + "\r\n";
@@ -83,7 +83,7 @@ remote::Table TOrvSrvDbaOrvAdmDetalhesProdutosMedidas::GetDetalhesMedidas(TDateT
   return Rows(sql);
 }
 
-remote::Table TOrvSrvDbaOrvAdmDetalhesProdutosMedidas::GetDetalhesItem(const std::string& ACodigoProduto,
+remote::TableStream TOrvSrvDbaOrvAdmDetalhesProdutosMedidas::GetDetalhesItem(const std::string& ACodigoProduto,
                                                                          std::int32_t APosicaoTamanho,
                                                                          std::int32_t ACodigoDetalhe) {
   return Rows(SqlLines({"select", "  DI.DETALHE,", "  DI.ITEM,", "  DI.DESCRICAO as DESCRICAO_ITEM,", "  DMG.PRODUTO,",
@@ -98,7 +98,7 @@ remote::Table TOrvSrvDbaOrvAdmDetalhesProdutosMedidas::GetDetalhesItem(const std
                         "where DI.DETALHE = " + std::to_string(ACodigoDetalhe), "order by DI.DETALHE, DI.ITEM"}));
 }
 
-remote::Table TOrvSrvDbaOrvAdmDetalhesProdutosMedidas::GetDetalhesProduto(const std::string& ACodigoProduto) {
+remote::TableStream TOrvSrvDbaOrvAdmDetalhesProdutosMedidas::GetDetalhesProduto(const std::string& ACodigoProduto) {
   return Rows(SqlLines({"select MED.DETALHE, MED.DESCRICAO_DETALHE", "from VWS_ORVREP_DETALHES_PRODMEDIDAS MED",
                         "where MED.PRODUTO = " + SqlQuoted(ACodigoProduto), "and MED.MEDIDA_MINIMA > 0",
                         "group by MED.DETALHE, MED.DESCRICAO_DETALHE", "having count(distinct MED.ITEM) > 0"}));
@@ -113,7 +113,7 @@ void TOrvSrvDbaOrvAdmProdutosDetalhes::Default() {
 
 void TOrvSrvDbaOrvAdmProdutosDetalhes::SetCodigoProduto(const std::string& Value) { FCodigoProduto = UpperTrim(Value); }
 
-remote::Table TOrvSrvDbaOrvAdmProdutosDetalhes::GetDetalhes(TDateTime ADataUpdate) {
+remote::TableStream TOrvSrvDbaOrvAdmProdutosDetalhes::GetDetalhes(TDateTime ADataUpdate) {
   FSql.clear();
   if (ADataUpdate > 0) {
     FSql += WhereOrAnd() + UpdatedSince(ADataUpdate) + "\r\n";

@@ -17,8 +17,8 @@ namespace orv {
 class TOrvSrvDbaOrvAdmDetalhes : public TOrvSrvDbaOrvRepBase {
  public:
   // Every detail, or the one numbered ADetalhe when it is above 0.
-  remote::Table GetDetalhes(std::int32_t ADetalhe);
-  remote::Table GetDetalhesItens(std::int32_t ADetalhe);
+  remote::TableStream GetDetalhes(std::int32_t ADetalhe);
+  remote::TableStream GetDetalhesItens(std::int32_t ADetalhe);
 };
 
 class TOrvSrvDbaOrvAdmDetalhesProdutos : public TOrvSrvDbaOrvRepBase {
@@ -26,7 +26,7 @@ class TOrvSrvDbaOrvAdmDetalhesProdutos : public TOrvSrvDbaOrvRepBase {
   void Default() override;
   void SetCodigoProduto(const std::string& Value);
   void SetCodigoDetalhe(std::int32_t Value) { FCodigoDetalhe = Value; }
-  remote::Table GetDetalhesProdutos(TDateTime ADataUpdate);
+  remote::TableStream GetDetalhesProdutos(TDateTime ADataUpdate);
 
  private:
   std::string FCodigoProduto;
@@ -39,13 +39,13 @@ class TOrvSrvDbaOrvAdmDetalhesProdutosMedidas : public TOrvSrvDbaOrvRepBase {
   void SetCodigoProduto(const std::string& Value);
   void SetCodigoDetalhe(std::int32_t Value) { FCodigoDetalhe = Value; }
   void SetTamanho(std::int32_t Value) { FTamanho = Value; }
-  remote::Table GetDetalhesMedidas(TDateTime ADataUpdate);
+  remote::TableStream GetDetalhesMedidas(TDateTime ADataUpdate);
   // Every item of a detail of type 1 with its measures for the product at
   // that size position, when it has some.
-  remote::Table GetDetalhesItem(const std::string& ACodigoProduto, std::int32_t APosicaoTamanho,
+  remote::TableStream GetDetalhesItem(const std::string& ACodigoProduto, std::int32_t APosicaoTamanho,
                                 std::int32_t ACodigoDetalhe);
   // The details that hold measures for the product.
-  remote::Table GetDetalhesProduto(const std::string& ACodigoProduto);
+  remote::TableStream GetDetalhesProduto(const std::string& ACodigoProduto);
 
  private:
   std::string FCodigoProduto;
@@ -57,7 +57,7 @@ class TOrvSrvDbaOrvAdmProdutosDetalhes : public TOrvSrvDbaOrvRepBase {
  public:
   void Default() override;
   void SetCodigoProduto(const std::string& Value);
-  remote::Table GetDetalhes(TDateTime ADataUpdate);
+  remote::TableStream GetDetalhes(TDateTime ADataUpdate);
 
  private:
   std::string FCodigoProduto;
