@@ -1400,3 +1400,49 @@ alter table CODIGOBARRAS add ATIVO smallint default 1;
 )";
 
 }  // namespace orv::test::ddl
+
+namespace orv::test::ddl {
+
+const std::string_view kUmovMeStandIns = R"(
+create table FX_UMOVME_AMBIENTES_USUARIOS (
+  UMOVME_AMBIENTES integer, NOME_AMBIENTE varchar(20), TOKEN varchar(200), URL_SERVER varchar(200), USUARIO integer,
+  UMOVME_ID varchar(10), CODIGO_VENDEDOR integer, LISTA_TABELAS varchar(100), PERC_DESC_MAXIMO double precision,
+  UPDATE_USUARIO timestamp, DATA_UPDATE timestamp
+);
+create view VWS_UMOVME_AMBIENTES_USUARIOS as select * from FX_UMOVME_AMBIENTES_USUARIOS;
+create table FX_ORVREP_USUARIOS_TIPOCOB (
+  USUARIO integer, TIPO_COBRANCA varchar(3), UMOVME_ID varchar(10), DESCRICAO_TIPO_COBRANCA varchar(60)
+);
+create view VWS_ORVREP_USUARIOS_TIPOCOB as select * from FX_ORVREP_USUARIOS_TIPOCOB;
+create table FX_ORVREP_USUARIOS_CONDPGTO (
+  USUARIO integer, COND_PGTO integer, UMOVME_ID varchar(10), DESCRICAO_COND_PGTO varchar(60), PARCELAS integer
+);
+create view VWS_ORVREP_USUARIOS_CONDPGTO as select * from FX_ORVREP_USUARIOS_CONDPGTO;
+create table FX_ORVREP_TABELAS (TABELA integer, DESCRICAO varchar(60));
+create view VWS_ORVREP_TABELAS as select * from FX_ORVREP_TABELAS;
+create table FX_ORVREP_CLIENTES_ENDERECOS (
+  TIPO integer, ORIGEM integer, CODIGO integer, ENDER_LOGRAD varchar(100), ENDER_NUMERO varchar(30),
+  ENDER_COMPLEM varchar(300), ENDER_BAIRRO varchar(100), ENDER_NOME_CIDADE varchar(100),
+  ENDER_CODIGO_CIDADE integer, ENDER_UF varchar(2), ENDER_CEP varchar(10)
+);
+create view VWS_ORVREP_CLIENTES_ENDERECOS as select * from FX_ORVREP_CLIENTES_ENDERECOS;
+create table FX_ORVREP_CLIENTES_TELEFONES (TIPO integer, ORIGEM integer, CODIGO integer, DDD varchar(5), TELEFONE varchar(20));
+set term ^;
+create procedure PRC_ORVREP_CLIENTES_TELEFONES (I_CODIGO integer)
+returns (TIPO integer, ORIGEM integer, CODIGO integer, DDD varchar(5), TELEFONE varchar(20)) as
+begin
+  for select TIPO, ORIGEM, CODIGO, DDD, TELEFONE from FX_ORVREP_CLIENTES_TELEFONES where CODIGO = :I_CODIGO
+      into :TIPO, :ORIGEM, :CODIGO, :DDD, :TELEFONE do
+    suspend;
+end^
+set term ;^
+create table FX_ORVREP_PRODUTOS (
+  PRODUTO varchar(50), DESCRICAO varchar(120), UNIDADE varchar(6), GRADE varchar(1), COLECAO integer,
+  DATA_UPDATE timestamp, MARCA varchar(60), DESCRICAO_COLECAO varchar(60), TIPO varchar(2), REFERENCIA varchar(60),
+  CODIGO_ORIGINAL varchar(60), CODIGO_GRADE integer, TAMANHO_GRADE varchar(60), DESCRICAO_GRADE varchar(60),
+  ATIVO varchar(1), DESCONTO_MAXIMO double precision
+);
+create view VWS_ORVREP_PRODUTOS as select * from FX_ORVREP_PRODUTOS;
+)";
+
+}  // namespace orv::test::ddl

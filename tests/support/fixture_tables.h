@@ -215,3 +215,17 @@ extern const std::string_view kMarketplaces;
 extern const std::string_view kCodigoBarrasAtivo;
 
 }  // namespace orv::test::ddl
+
+namespace orv::test::ddl {
+
+// ---- uMov.me: stand-ins of the ERP's objects the exchange reads, over plain
+// FX_ tables the tests fill: the environments of the users
+// (VWS_UMOVME_AMBIENTES_USUARIOS), a user's charge types, payment terms and
+// the price tables (VWS_ORVREP_USUARIOS_TIPOCOB, VWS_ORVREP_USUARIOS_CONDPGTO,
+// VWS_ORVREP_TABELAS), the customers' main addresses
+// (VWS_ORVREP_CLIENTES_ENDERECOS), their phones
+// (PRC_ORVREP_CLIENTES_TELEFONES(customer) over FX_ORVREP_CLIENTES_TELEFONES)
+// and the products of the app (VWS_ORVREP_PRODUTOS).
+extern const std::string_view kUmovMeStandIns;
+
+}  // namespace orv::test::ddl

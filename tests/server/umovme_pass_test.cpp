@@ -1,0 +1,183 @@
+// The uMov.me pass against the scripted fake and the test database: an
+// executed order visit becomes one quote through the service's intake and is
+// acknowledged once; a history whose detail did not come is left for the
+// next pass; the time window; the product export's stamps.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "customer_fixtures.h"
+#include "default_params.h"
+#include "domain_test_env.h"
+#include "fixed_clock.h"
+#include "fixture_tables.h"
+#include "http_test_server.h"
+#include "raw_query.h"
+#include "tables/test_schema.h"
+#include "test_database.h"
+#include "umovme_service.h"
+
+namespace orv {
+namespace {
+
+constexpr const char* kToken = "TOKEN9";
+
+std::string Schema() {
+  std::string script = test::CustomerFixtureScript();
+  for (const char* table :
+       {"AUDITORIA", "ORCAMENTO", "ORC_CORP", "UMOVME_ACTIVITYHISTORY", "UMOVME_GEOCOORDENADAS", "UMOVME_AMBIENTES",
+        "UMOVME_USUARIOS", "UMOVME_CLIENTES", "UMOVME_PRODUTOS", "EMAILS_MOVIMENTO", "PRODUTO", "GRADE", "COLECOES",
+        "PEDIDO", "PED_CORP", "CLASS_DIVERSOS", "RECEBER", "FATURA"})
+    script += test::FindTableSchema(table)->ddl;
+  script += test::ddl::Script({test::ddl::kOrvRepUsuarios, test::ddl::kOrvRepOrcamentos,
+                               test::ddl::kOrvRepUsuariosFilial, test::ddl::kUmovMeStandIns});
+  return script;
+}
+
+const char* const kOrder = R"(<activityHistory><id>%ID%</id>
+<activity><alternativeIdentifier>ORV000000002</alternativeIdentifier></activity>
+<schedule><agent><id>31</id><login>ana</login><name>Ana</name><alternativeIdentifier>7</alternativeIdentifier></agent>
+<serviceLocal><alternativeIdentifier>5</alternativeIdentifier><corporateName>Maria &amp; Filhos</corporateName></serviceLocal></schedule>
+<sections>
+<section><alternativeIdentifier>ORVPEDIDO</alternativeIdentifier><items><item><fields>
+<field><alternativeIdentifier>OrvPVTabelaPreco</alternativeIdentifier><fieldHistory><value>1</value></fieldHistory></field>
+<field><alternativeIdentifier>OrvPVDataEmissao</alternativeIdentifier><fieldHistory><value>2025-05-14</value></fieldHistory></field>
+<field><alternativeIdentifier>OrvPVFilial</alternativeIdentifier><fieldHistory><value>1</value></fieldHistory></field>
+</fields></item></items></section>
+<section><alternativeIdentifier>ORVFECHAMENTO</alternativeIdentifier><items><item><fields>
+<field><alternativeIdentifier>OrvPVTotalPedido</alternativeIdentifier><fieldHistory><value>52.5</value></fieldHistory></field>
+<field><alternativeIdentifier>OrvPVCondPgto</alternativeIdentifier><fieldHistory><value>10</value></fieldHistory></field>
+<field><alternativeIdentifier>OrvPVTipoCobranca</alternativeIdentifier><fieldHistory><value>BOL</value></fieldHistory></field>
+</fields></item></items></section>
+<section><alternativeIdentifier>ORVPRODUTOS</alternativeIdentifier><items>
+<item><alternativeIdentifier>ABC</alternativeIdentifier><description>Camisa</description><fields>
+<field><alternativeIdentifier>OrvPVValorUnitario</alternativeIdentifier><fieldHistory><value>10.5</value></fieldHistory></field>
+<field><alternativeIdentifier>OrvPVProdQtde</alternativeIdentifier><fieldHistory><value>3</value></fieldHistory></field>
+</fields></item>
+<item><alternativeIdentifier>XYZ</alternativeIdentifier><fields>
+<field><alternativeIdentifier>OrvPVValorUnitario</alternativeIdentifier><fieldHistory><value>7</value></fieldHistory></field>
+<field><alternativeIdentifier>OrvPVProdQtde</alternativeIdentifier><fieldHistory><value>3</value></fieldHistory></field>
+</fields></item></items></section></sections>
+<geoCoordinates><geoCoordinate><id>4321</id><date>2025-05-14</date><hour>09:10:11</hour><latitude>-23.5</latitude>
+<longitude>-46.6</longitude><type>PERIODICALLY</type><withGps>true</withGps></geoCoordinate></geoCoordinates>
+</activityHistory>)";
+
+std::string Order(const std::string& id) {
+  std::string text = kOrder;
+  text.replace(text.find("%ID%"), 4, id);
+  return text;
+}
+
+std::string Listing(const std::vector<std::string>& ids) {
+  std::string entries;
+  for (const auto& id : ids) entries += "<entry id=\"" + id + "\" link=\"x\"/>";
+  return "<result><size>" + std::to_string(ids.size()) + "</size><entries>" + entries + "</entries></result>";
+}
+
+class UmovMePassTest : public ::testing::Test {
+ protected:
+  UmovMePassTest() : db_(Schema()), params_(db_.params()) {
+    old_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.path());
+    db_.run("insert into UMOVME_AMBIENTES (UMOVME_AMBIENTES, NOME_AMBIENTE) values (1, 'AMB');"
+            "insert into USUARIOS (CODIGO, NOME, DATA_UPDATE) values (15, 'ANA', '05/01/2025');"
+            "insert into UMOVME_USUARIOS values (1, 15, '31', '05/10/2025');"
+            "insert into UMOVME_CLIENTES (CLIENTE, USUARIO, LOCAL_ID) values (0, 15, '1');"
+            "insert into UMOVME_CLIENTES (CLIENTE, USUARIO, LOCAL_ID) values (-1, 15, '2');"
+            "insert into FX_UMOVME_AMBIENTES_USUARIOS (UMOVME_AMBIENTES, TOKEN, URL_SERVER, USUARIO, UMOVME_ID, "
+            "CODIGO_VENDEDOR, LISTA_TABELAS) values (1, '" +
+            std::string(kToken) + "', '" + fake_.baseUrl() + "/api/', 15, '31', 7, '1');");
+    fake_.on("POST", Path("activityHistory/h-1.xml"), test::FakeReply(200, ""));
+    fake_.on("POST", Path("activityHistory/h-2.xml"), test::FakeReply(200, ""));
+  }
+  ~UmovMePassTest() override { std::filesystem::current_path(old_); }
+
+  static std::string Path(const std::string& rest) { return "/api/" + std::string(kToken) + "/" + rest; }
+  long long Count(std::string_view sql) const { return test::QueryInt(db_, sql); }
+  int Requests(const std::string& method, const std::string& path) const {
+    int n = 0;
+    for (const auto& r : fake_.requests()) n += r.method == method && r.path == path;
+    return n;
+  }
+
+  test::FixedClock clock_{EncodeDateTime(2025, 5, 15, 10, 0, 0)};
+  test::TempDir dir_{"umovpass"};
+  std::filesystem::path old_;
+  test::HttpTestServer fake_;
+  test::TestDatabase db_;
+  test::DefaultParamsScope params_;
+  TUMovMeQuoteIntake intake_;
+  TDtmSincronizaDadosUMovMe pass_{TUMovMePassOptions{&intake_, {}, [] { return TCfgArqIni(); }}};
+};
+
+TEST_F(UmovMePassTest, AnOrderVisitBecomesOneQuoteAndAHistoryWithoutDetailWaitsForTheNextPass) {
+  db_.run("set generator GEN_ORCAMENTO to 199;");
+  fake_.on("GET", Path("activityHistory.xml"), test::FakeReply(200, Listing({"h-1", "h-2"})));
+  fake_.on("GET", Path("activityHistory.xml"), test::FakeReply(200, Listing({"h-2"})));
+  fake_.on("GET", Path("activityHistoryHierarchical/h-1.xml"), test::FakeReply(200, Order("h-1")));
+  fake_.on("GET", Path("activityHistoryHierarchical/h-2.xml"), test::FakeReply(503, ""));
+  fake_.on("GET", Path("activityHistoryHierarchical/h-2.xml"), test::FakeReply(200, Order("h-2")));
+
+  pass_.TmrSincrUMovMeTimer();
+  EXPECT_EQ(Count("select count(*) from ORCAMENTO"), 1);
+  EXPECT_EQ(test::DomainTestEnv::queryText(db_, "select ID || ' ' || MOVIMENTO || ' ' || LANCAMENTO from UMOVME_ACTIVITYHISTORY"),
+            "h-1 ORC 200");
+  EXPECT_EQ(test::DomainTestEnv::queryText(db_, "select list(CODIGO, ' ') from (select CODIGO from ORC_CORP order by SEQ)"),
+            "P200-ABC P200-XYZ");
+  EXPECT_EQ(test::DomainTestEnv::queryText(db_, "select CLIENTE from ORCAMENTO"), "5");
+  EXPECT_EQ(test::DomainTestEnv::queryText(db_, "select ID_AGENT || ' ' || GPS || ' ' || TIPO_COLETA from UMOVME_GEOCOORDENADAS"),
+            "31 1 1");
+  EXPECT_EQ(Requests("POST", Path("activityHistory/h-1.xml")), 1);
+  EXPECT_EQ(Requests("POST", Path("activityHistory/h-2.xml")), 0);
+
+  pass_.TmrSincrUMovMeTimer();
+  EXPECT_EQ(Count("select count(*) from ORCAMENTO"), 2);
+  EXPECT_EQ(Count("select count(*) from UMOVME_ACTIVITYHISTORY where ID = 'h-2'"), 1);
+  EXPECT_EQ(Requests("POST", Path("activityHistory/h-1.xml")), 1);
+  EXPECT_EQ(Requests("POST", Path("activityHistory/h-2.xml")), 1);
+  // The agent was known and unchanged: only the sales summary and the period went out.
+  EXPECT_EQ(Requests("POST", Path("agent/31/customField/alternativeIdentifier/OrvPesTotalPedidos.xml")), 2);
+  EXPECT_EQ(Requests("POST", Path("agent/31/customField/alternativeIdentifier/OrvPVPesCompetencia.xml")), 2);
+  EXPECT_EQ(Requests("POST", Path("agent/31/customField/alternativeIdentifier/OrvPesTabelas.xml")), 0);
+}
+
+TEST_F(UmovMePassTest, AnOrderTheIntakeRefusesIsNotAcknowledged) {
+  // Two items of one product share a key without setting "185FAT": the quote is refused.
+  std::string order = Order("h-1");
+  order.replace(order.find("<alternativeIdentifier>XYZ"), 26, "<alternativeIdentifier>ABC");
+  fake_.on("GET", Path("activityHistory.xml"), test::FakeReply(200, Listing({"h-1"})));
+  fake_.on("GET", Path("activityHistoryHierarchical/h-1.xml"), test::FakeReply(200, order));
+  pass_.TmrSincrUMovMeTimer();
+  EXPECT_EQ(Count("select count(*) from ORCAMENTO"), 0);
+  EXPECT_EQ(Requests("POST", Path("activityHistory/h-1.xml")), 0);
+}
+
+TEST_F(UmovMePassTest, NoPassInTheLastMinuteOfTheDay) {
+  clock_.set(EncodeDateTime(2025, 5, 15, 23, 59, 30));
+  pass_.TmrSincrUMovMeTimer();
+  EXPECT_TRUE(fake_.requests().empty());
+  clock_.set(EncodeDateTime(2025, 5, 16, 0, 0, 10));
+  pass_.TmrSincrUMovMeTimer();
+  EXPECT_FALSE(fake_.requests().empty());
+}
+
+TEST_F(UmovMePassTest, AProductIsStampedOnlyWhenItsItemWasPosted) {
+  db_.run("insert into FX_ORVREP_PRODUTOS (PRODUTO, DESCRICAO, ATIVO, TIPO, DESCONTO_MAXIMO, DATA_UPDATE) values "
+          "('P1', 'Calça <slim> & cia', 'S', 'PA', 5, '05/01/2025');"
+          "insert into FX_ORVREP_PRODUTOS (PRODUTO, DESCRICAO, ATIVO, DATA_UPDATE) values ('P2', 'Saia', 'S', "
+          "'05/01/2025');");
+  fake_.on("POST", Path("item.xml"), test::FakeReply(200, "<result><resourceId>801</resourceId></result>"));
+  fake_.on("POST", Path("item.xml"), test::FakeReply(500, "down"));
+  pass_.TmrSincrUMovMeTimer();
+  EXPECT_EQ(test::DomainTestEnv::queryText(db_, "select list(PRODUTO || '=' || ITEM_ID, ' ') from UMOVME_PRODUTOS"), "P1=801");
+  bool sawEscaped = false;
+  for (const auto& r : fake_.requests())
+    sawEscaped = sawEscaped || r.body.find("Cal%C3%A7a+%26lt%3Bslim%26gt%3B+%26amp%3B+cia") != std::string::npos;
+  EXPECT_TRUE(sawEscaped);
+  EXPECT_EQ(Requests("POST", Path("item/801/customField/alternativeIdentifier/OrvPVPercDescontoMaximo.xml")), 1);
+}
+
+}  // namespace
+}  // namespace orv
