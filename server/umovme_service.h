@@ -13,9 +13,13 @@ namespace orv {
 class EventLoop;
 class TTimer;
 
-// Histories become quotes and customers through the sales-rep intake.
-class TUMovMeQuoteIntake : public IUmovMeQuoteIntake {
+// Histories become quotes and customers through the sales-rep intake; the
+// product lists are those of the sales reps' app.
+class TUMovMeErp : public IUmovMeErp {
  public:
+  TuMovMeDataSet ProductPrices(const std::string& product) override;
+  TuMovMeDataSet ProductSizes(const std::string& product) override;
+  TuMovMeDataSet ProductStock(const std::string& product, std::int32_t user) override;
   std::int32_t CustomerByCpfCnpj(const std::string& cpfCnpj) override;
   std::int32_t NewCustomer(const TOrvanePV& record) override;
   std::int32_t NewQuote(const TOrvanePV& record, bool isOrcamento, std::int32_t customer, bool sendEmail,
@@ -33,7 +37,7 @@ class TUMovMeService {
   TDtmSincronizaDadosUMovMe& Module() { return FModule; }
 
  private:
-  TUMovMeQuoteIntake FIntake;
+  TUMovMeErp FIntake;
   TDtmSincronizaDadosUMovMe FModule;
   std::unique_ptr<TTimer> FTimer;
 };

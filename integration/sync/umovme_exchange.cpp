@@ -32,7 +32,7 @@ const TField* FindField(const TItem& item, std::string_view name, const TField* 
 }  // namespace
 
 TuMovMeUmvHttpGetActivityHistoryOrvaneAdministrativo::TuMovMeUmvHttpGetActivityHistoryOrvaneAdministrativo(
-    IUmovMeQuoteIntake& intake)
+    IUmovMeErp& intake)
     : FIntake(intake) {
   Default();
 }
@@ -599,16 +599,21 @@ void TuMovMeUmvHttpGetActivityHistoryOrvaneAdministrativo::ExportProduct(const T
   if (Trim(itemId).empty()) return;
 
   if (active) {
-    TuMovMeDbaUsuarioListas lists;
     if (!FUsuarioTabelas.empty()) {
       TListCFV values;
-      for (const auto& r : lists.GetProdutoTabelas(p))
+      for (const auto& r : FIntake.ProductPrices(p))
         values.push_back({r.Str("TABELA"), FormatFloat("0.00", r.Float("VALOR"))});
       if (!values.empty()) table = PostCustomField(TuMovMeEntity::etItem, values, "OrvPVItemTabelaPreco", itemId);
     }
     if (Trim(data.Str("GRADE")) == "S") {
-      const auto values = Values(lists.GetProdutoGrades(p), "GRADE", "TAMANHO");
+      const auto values = Values(FIntake.ProductSizes(p), "GRADE", "TAMANHO");
       if (!values.empty()) sizes = PostCustomField(TuMovMeEntity::etItem, values, "OrvPVItemTamanhos", itemId);
+    }
+    {
+      TListCFV values;
+      for (const auto& r : FIntake.ProductStock(p, FCodigoUsuario))
+        values.push_back({r.Str("CODIGO_FILIAL"), FormatFloat("0.###", r.Float("SALDO_ESTOQUE"))});
+      if (!values.empty()) stock = PostCustomField(TuMovMeEntity::etItem, values, "OrvPVItemSaldoEstoque", itemId);
     }
     const std::string maxDiscount(Trim(data.Str("DESCONTO_MAXIMO")));
     discount = PostCustomField(TuMovMeEntity::etItem, {{maxDiscount, maxDiscount}}, "OrvPVPercDescontoMaximo", itemId);

@@ -20,11 +20,12 @@
 
 namespace orv {
 
-// The quote intake of the service, installed by it (this component cannot see
-// the service's classes).
-class IUmovMeQuoteIntake {
+// What the exchange asks of the service's classes (this component cannot see
+// them): the quote intake, and a product's lists as the sales reps' app reads
+// them. Installed by the service.
+class IUmovMeErp {
  public:
-  virtual ~IUmovMeQuoteIntake() = default;
+  virtual ~IUmovMeErp() = default;
   // The customer of that formatted CPF or CNPJ; 0 or less when none.
   virtual std::int32_t CustomerByCpfCnpj(const std::string& cpfCnpj) = 0;
   // The new customer's code; -1 when the database refused it.
@@ -32,6 +33,11 @@ class IUmovMeQuoteIntake {
   // The new quote's number; 0 when refused, the reason in `message`.
   virtual std::int32_t NewQuote(const TOrvanePV& record, bool isOrcamento, std::int32_t customer, bool sendEmail,
                                 std::string& message) = 0;
+  // The product's prices per table (TABELA, VALOR), its sizes (GRADE,
+  // TAMANHO) and its stock per branch for the user (CODIGO_FILIAL, SALDO_ESTOQUE).
+  virtual TuMovMeDataSet ProductPrices(const std::string& product) = 0;
+  virtual TuMovMeDataSet ProductSizes(const std::string& product) = 0;
+  virtual TuMovMeDataSet ProductStock(const std::string& product, std::int32_t user) = 0;
 };
 
 struct TAtualizaUsuarios {
@@ -47,7 +53,7 @@ struct TLocalDados {
 
 class TuMovMeUmvHttpGetActivityHistoryOrvaneAdministrativo : public TuMovMeHttpGetActivityHistoryHierarchical {
  public:
-  explicit TuMovMeUmvHttpGetActivityHistoryOrvaneAdministrativo(IUmovMeQuoteIntake& intake);
+  explicit TuMovMeUmvHttpGetActivityHistoryOrvaneAdministrativo(IUmovMeErp& erp);
   std::string GetXml() override { return {}; }
 
   void SetSalvarOrcamento(bool v) { FSalvarOrcamento = v; }
@@ -97,7 +103,7 @@ class TuMovMeUmvHttpGetActivityHistoryOrvaneAdministrativo : public TuMovMeHttpG
   void ExportProduct(const TuMovMeRow& row, const TFieldBase& group, const TFieldBase& categoryPA,
                      const TFieldBase& categoryRV);
 
-  IUmovMeQuoteIntake& FIntake;
+  IUmovMeErp& FIntake;
   bool FSalvarOrcamento = false;
   std::int32_t FCodigoAmbiente = 0;
   std::int32_t FCodigoUsuario = 0;

@@ -362,16 +362,4 @@ TuMovMeDataSet TuMovMeDbaUsuarioListas::GetTelefones(std::int32_t customer) {
               true);
 }
 
-TuMovMeDataSet TuMovMeDbaUsuarioListas::GetProdutoTabelas(const std::string& product) {
-  return Read("select P.TABELA, P.VALORFMT as VALOR from PROD_TAB P where P.PRODUTO = " + SqlQuoted(product) +
-                  " and P.TABELA between 1 and 99999 order by P.TABELA",
-              false);
-}
-
-TuMovMeDataSet TuMovMeDbaUsuarioListas::GetProdutoGrades(const std::string& product) {
-  return Read("select O_POSICAO as GRADE, O_TAMANHO as TAMANHO from P_ORVREP_GRADE_PRODUTOS(" + SqlQuoted(product) +
-                  ", '01/01/1900')",
-              false);
-}
-
 }  // namespace orv

@@ -116,10 +116,6 @@ class TuMovMeDbaUsuarioListas : public TuMovMeDbaReader {
   TuMovMeDataSet GetTabelas(const std::string& tables);
   // A customer's phones (ORIGEM 1 a phone, 3 a cell phone; DDD, TELEFONE).
   TuMovMeDataSet GetTelefones(std::int32_t customer);
-  // A product's prices in every table (TABELA, VALOR) and its sizes (GRADE,
-  // TAMANHO); no rows when the database refuses the statement.
-  TuMovMeDataSet GetProdutoTabelas(const std::string& product);
-  TuMovMeDataSet GetProdutoGrades(const std::string& product);
 };
 
 }  // namespace orv

@@ -13,7 +13,7 @@
 namespace orv {
 
 struct TUMovMePassOptions {
-  IUmovMeQuoteIntake* Intake = nullptr;  // the service's quote intake
+  IUmovMeErp* Intake = nullptr;  // the service's quote intake
   TuMovMeHttpOptions Http;               // its Cancel is the service's stop request
   std::function<TCfgArqIni()> Cfg;       // GetCfg when empty
 };

@@ -13,6 +13,7 @@
 #include "domain_test_env.h"
 #include "fixed_clock.h"
 #include "fixture_tables.h"
+#include "format_settings.h"
 #include "http_test_server.h"
 #include "raw_query.h"
 #include "tables/test_schema.h"
@@ -76,6 +77,27 @@ std::string Listing(const std::vector<std::string>& ids) {
   return "<result><size>" + std::to_string(ids.size()) + "</size><entries>" + entries + "</entries></result>";
 }
 
+TuMovMeRow Row(std::initializer_list<std::pair<const char*, std::string>> cells) {
+  TuMovMeRow row;
+  for (const auto& [name, text] : cells) {
+    long double n = 0;
+    TuMovMeCell cell{text, 0, false};
+    if (TryStrToFloat(text, n)) cell.Number = static_cast<double>(n);
+    row.Set(name, cell);
+  }
+  return row;
+}
+
+// The service's intake, with a product's lists given by the test (the app's
+// catalogue statements have tests of their own).
+class TestErp : public TUMovMeErp {
+ public:
+  TuMovMeDataSet prices, sizes, stock;
+  TuMovMeDataSet ProductPrices(const std::string&) override { return prices; }
+  TuMovMeDataSet ProductSizes(const std::string&) override { return sizes; }
+  TuMovMeDataSet ProductStock(const std::string&, std::int32_t) override { return stock; }
+};
+
 class UmovMePassTest : public ::testing::Test {
  protected:
   UmovMePassTest() : db_(Schema()), params_(db_.params()) {
@@ -108,7 +130,7 @@ class UmovMePassTest : public ::testing::Test {
   test::HttpTestServer fake_;
   test::TestDatabase db_;
   test::DefaultParamsScope params_;
-  TUMovMeQuoteIntake intake_;
+  TestErp intake_;
   TDtmSincronizaDadosUMovMe pass_{TUMovMePassOptions{&intake_, {}, [] { return TCfgArqIni(); }}};
 };
 
@@ -168,6 +190,8 @@ TEST_F(UmovMePassTest, AProductIsStampedOnlyWhenItsItemWasPosted) {
           "('P1', 'Calça <slim> & cia', 'S', 'PA', 5, '05/01/2025');"
           "insert into FX_ORVREP_PRODUTOS (PRODUTO, DESCRICAO, ATIVO, DATA_UPDATE) values ('P2', 'Saia', 'S', "
           "'05/01/2025');");
+  intake_.prices = {Row({{"TABELA", "1"}, {"VALOR", "12,5"}})};
+  intake_.stock = {Row({{"CODIGO_FILIAL", "1"}, {"SALDO_ESTOQUE", "3,25"}})};
   fake_.on("POST", Path("item.xml"), test::FakeReply(200, "<result><resourceId>801</resourceId></result>"));
   fake_.on("POST", Path("item.xml"), test::FakeReply(500, "down"));
   pass_.TmrSincrUMovMeTimer();
@@ -176,7 +200,9 @@ TEST_F(UmovMePassTest, AProductIsStampedOnlyWhenItsItemWasPosted) {
   for (const auto& r : fake_.requests())
     sawEscaped = sawEscaped || r.body.find("Cal%C3%A7a+%26lt%3Bslim%26gt%3B+%26amp%3B+cia") != std::string::npos;
   EXPECT_TRUE(sawEscaped);
-  EXPECT_EQ(Requests("POST", Path("item/801/customField/alternativeIdentifier/OrvPVPercDescontoMaximo.xml")), 1);
+  for (const char* field : {"OrvPVItemTabelaPreco", "OrvPVItemSaldoEstoque", "OrvPVPercDescontoMaximo"})
+    EXPECT_EQ(Requests("POST", Path("item/801/customField/alternativeIdentifier/") + field + ".xml"), 1) << field;
+  EXPECT_EQ(Requests("POST", Path("item/801/customField/alternativeIdentifier/OrvPVItemTamanhos.xml")), 0);
 }
 
 }  // namespace

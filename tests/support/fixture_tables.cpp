@@ -1443,6 +1443,17 @@ create table FX_ORVREP_PRODUTOS (
   ATIVO varchar(1), DESCONTO_MAXIMO double precision
 );
 create view VWS_ORVREP_PRODUTOS as select * from FX_ORVREP_PRODUTOS;
+create table FX_ORVREP_GRADE_PRODUTOS (PRODUTO varchar(50), POSICAO integer, TAMANHO varchar(10), CODBARRAS varchar(30));
+set term ^;
+create procedure P_ORVREP_GRADE_PRODUTOS (I_PRODUTO varchar(50), I_DATA timestamp)
+returns (O_PRODUTO varchar(50), O_POSICAO integer, O_TAMANHO varchar(10), O_CODBARRAS varchar(30)) as
+begin
+  for select PRODUTO, POSICAO, TAMANHO, CODBARRAS from FX_ORVREP_GRADE_PRODUTOS
+      where PRODUTO = :I_PRODUTO or :I_PRODUTO is null order by PRODUTO, POSICAO
+      into :O_PRODUTO, :O_POSICAO, :O_TAMANHO, :O_CODBARRAS do
+    suspend;
+end^
+set term ;^
 )";
 
 }  // namespace orv::test::ddl

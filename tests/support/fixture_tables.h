@@ -225,7 +225,8 @@ namespace orv::test::ddl {
 // VWS_ORVREP_TABELAS), the customers' main addresses
 // (VWS_ORVREP_CLIENTES_ENDERECOS), their phones
 // (PRC_ORVREP_CLIENTES_TELEFONES(customer) over FX_ORVREP_CLIENTES_TELEFONES)
-// and the products of the app (VWS_ORVREP_PRODUTOS).
+// the products of the app (VWS_ORVREP_PRODUTOS) and their sizes
+// (P_ORVREP_GRADE_PRODUTOS(product, date) over FX_ORVREP_GRADE_PRODUTOS).
 extern const std::string_view kUmovMeStandIns;
 
 }  // namespace orv::test::ddl
