@@ -47,7 +47,8 @@ void TuMovMeUmvHttpGetActivityHistoryOrvaneAdministrativo::SetUsuarioTabelas(std
   const auto comma = FUsuarioTabelas.find(',');
   const std::string first = FUsuarioTabelas.substr(0, comma);
   std::int32_t table = 0;
-  FTabelaPadrao = !first.empty() && TryStrToInt(first, table) ? table : 1;
+  // Read as written: "3 ,5" names no table.
+  FTabelaPadrao = !first.empty() && Trim(first) == first && TryStrToInt(first, table) ? table : 1;
 }
 
 std::string TuMovMeUmvHttpGetActivityHistoryOrvaneAdministrativo::PostCustomField(TuMovMeEntity entity,

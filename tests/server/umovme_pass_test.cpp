@@ -205,5 +205,93 @@ TEST_F(UmovMePassTest, AProductIsStampedOnlyWhenItsItemWasPosted) {
   EXPECT_EQ(Requests("POST", Path("item/801/customField/alternativeIdentifier/OrvPVItemTamanhos.xml")), 0);
 }
 
+std::string History(const std::string& id, const std::string& activity, const std::string& sections) {
+  return "<activityHistory><id>" + id + "</id><activity><alternativeIdentifier>" + activity +
+         "</alternativeIdentifier></activity><schedule><agent><id>31</id><alternativeIdentifier>7</alternativeIdentifier>"
+         "</agent><serviceLocal><alternativeIdentifier>0</alternativeIdentifier></serviceLocal></schedule><sections>" +
+         sections + "</sections></activityHistory>";
+}
+
+TEST_F(UmovMePassTest, ANegativeVisitIsAcknowledgedWithoutAQuote) {
+  fake_.on("GET", Path("activityHistory.xml"), test::FakeReply(200, Listing({"h-1"})));
+  fake_.on("GET", Path("activityHistoryHierarchical/h-1.xml"),
+           test::FakeReply(200, History("h-1", "ORV000000005", "")));
+  pass_.TmrSincrUMovMeTimer();
+  EXPECT_EQ(Count("select count(*) from ORCAMENTO"), 0);
+  EXPECT_EQ(Requests("POST", Path("activityHistory/h-1.xml")), 1);
+}
+
+TEST_F(UmovMePassTest, ANewCustomerOrderWithAKnownCnpjUsesThatCustomer) {
+  db_.run("insert into FX_ORVREP_CLIENTES (CLIENTE, CNPJ, RAZAO_SOCIAL) values (8, '11.222.333/0001-81', 'JA');");
+  const std::string sections =
+      "<section><alternativeIdentifier>ORVCLIENTE</alternativeIdentifier><items><item><fields>"
+      "<field><alternativeIdentifier>OrvPVTipoPessoa</alternativeIdentifier><fieldHistory><value>J</value>"
+      "</fieldHistory></field><field><alternativeIdentifier>OrvPVCnpj</alternativeIdentifier><fieldHistory>"
+      "<value>11222333000181</value></fieldHistory></field></fields></item></items></section>"
+      "<section><alternativeIdentifier>ORVPRODUTOS</alternativeIdentifier><items><item><alternativeIdentifier>ABC"
+      "</alternativeIdentifier></item></items></section>";
+  fake_.on("GET", Path("activityHistory.xml"), test::FakeReply(200, Listing({"h-1"})));
+  fake_.on("GET", Path("activityHistoryHierarchical/h-1.xml"),
+           test::FakeReply(200, History("h-1", "ORV000000003", sections)));
+  const auto customers = Count("select count(*) from CLIENTES");
+  pass_.TmrSincrUMovMeTimer();
+  EXPECT_EQ(test::DomainTestEnv::queryText(db_, "select CLIENTE from ORCAMENTO"), "8");
+  EXPECT_EQ(Count("select count(*) from CLIENTES"), customers);
+  EXPECT_EQ(Requests("POST", Path("activityHistory/h-1.xml")), 1);
+}
+
+TEST_F(UmovMePassTest, AnAgentWithoutIdIsLookedUpAndGetsItsLists) {
+  db_.run("update FX_UMOVME_AMBIENTES_USUARIOS set UMOVME_ID = null;"
+          "insert into FX_ORVREP_USUARIOS_TIPOCOB values (15, 'BOL', null, 'Boleto & cia');"
+          "insert into FX_ORVREP_USUARIOS_CONDPGTO values (15, 10, null, '30 dias', 1);"
+          "insert into FX_ORVREP_TABELAS values (1, 'Tabela 1');");
+  fake_.on("GET", Path("agent/alternativeIdentifier/7.xml"), test::FakeReply(200, "<agent><id>31</id></agent>"));
+  pass_.TmrSincrUMovMeTimer();
+  EXPECT_EQ(test::DomainTestEnv::queryText(db_, "select UMOVME_ID from UMOVME_USUARIOS where USUARIO = 15"), "31");
+  std::vector<std::string> fields;
+  const std::string prefix = Path("agent/31/customField/alternativeIdentifier/");
+  std::string tipoCobranca;
+  for (const auto& r : fake_.requests()) {
+    if (r.method != "POST" || r.path.rfind(prefix, 0) != 0) continue;
+    fields.push_back(r.path.substr(prefix.size()));
+    if (fields.back() == "OrvPesTipoCobranca.xml") tipoCobranca = r.body;
+  }
+  EXPECT_EQ(fields, (std::vector<std::string>{"OrvPesTipoCobranca.xml", "OrvPesCondPgto.xml", "OrvPesTabelas.xml",
+                                              "OrvPesTabelaPadrao.xml", "OrvPesTotalPedidos.xml",
+                                              "OrvPVPesCompetencia.xml"}));
+  EXPECT_NE(tipoCobranca.find("Boleto+%26amp%3B+cia"), std::string::npos) << tipoCobranca;
+}
+
+TEST_F(UmovMePassTest, ACustomerBecomesAServiceLocalWithAnInFieldSchedule) {
+  db_.run("update FX_UMOVME_AMBIENTES_USUARIOS set CODIGO_VENDEDOR = 0;"
+          "insert into FX_ORVREP_CLIENTES (CLIENTE, PESSOA, FANTASIA, RAZAO_SOCIAL, CLIENTE_SITUACAO, DATA_UPDATE) "
+          "values (5, 'X', 'Loja da Maria', 'Maria Ltda', 3, '05/01/2025');");
+  const test::FakeReply created(200, "<result><resourceId>1</resourceId></result>");
+  for (const char* kind : {"serviceLocalClassification.xml", "serviceLocalType.xml", "local3Dimension.xml"})
+    fake_.on("POST", Path(kind), created);
+  fake_.on("POST", Path("serviceLocal.xml"), test::FakeReply(200, "<result><resourceId>57</resourceId></result>"));
+  fake_.on("POST", Path("schedule.xml"), test::FakeReply(200, "<result><resourceId>88</resourceId></result>"));
+  pass_.TmrSincrUMovMeTimer();
+
+  EXPECT_EQ(Requests("POST", Path("serviceLocalClassification.xml")), 5);
+  EXPECT_EQ(Requests("POST", Path("serviceLocalType.xml")), 3);
+  EXPECT_EQ(Requests("POST", Path("local3Dimension.xml")), 1);
+  std::string local, schedule;
+  for (const auto& r : fake_.requests()) {
+    if (r.method != "POST") continue;
+    if (r.path == Path("serviceLocal.xml")) local = r.body;
+    if (r.path == Path("schedule.xml")) schedule = r.body;
+  }
+  for (const char* part : {"Loja+da+Maria+-+%5B5%5D", "Com+Restri%C3%A7%C3%B5es", "Jur%C3%ADdica", "Clientes"})
+    EXPECT_NE(local.find(part), std::string::npos) << part << " in " << local;
+  for (const char* part : {"%3CalternativeIdentifier%3E15-5%3C", "Situa%C3%A7%C3%A3o%3A+Com+Restri%C3%A7%C3%B5es%3C",
+                           "%3CserviceLocal%3E%3Cid%3E57%3C", "%3Cagent%3E%3Cid%3E31%3C"})
+    EXPECT_NE(schedule.find(part), std::string::npos) << part << " in " << schedule;
+  EXPECT_EQ(test::DomainTestEnv::queryText(
+                db_, "select LOCAL_ID || ' ' || TAREFA_ID from UMOVME_CLIENTES where CLIENTE = 5 and USUARIO = 15"),
+            "57 88");
+  EXPECT_EQ(Requests("POST", Path("serviceLocal/57/customField/alternativeIdentifier/OrvPVClienteTotalVenda.xml")), 1);
+}
+
 }  // namespace
 }  // namespace orv
