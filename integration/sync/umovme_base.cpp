@@ -74,10 +74,10 @@ std::string Serialize(const pugi::xml_node& node) {
 
 // ---------------------------------------------------------------- base
 
-TuMovMeUmvBase::TuMovMeUmvBase() { FServer = std::string(kDefaultServer); }
+TuMovMeUmvBase::TuMovMeUmvBase(std::string_view path) : FPath(path) { FServer = std::string(kDefaultServer); }
 TuMovMeUmvBase::~TuMovMeUmvBase() = default;
 
-void TuMovMeUmvBase::PrepareResource() { FResourceName.clear(); }
+void TuMovMeUmvBase::PrepareResource() { FResourceName = FPath; }
 
 void TuMovMeUmvBase::Default() {
   FToken.clear();

@@ -60,7 +60,8 @@ struct TuMovMeHttpOptions {
 
 class TuMovMeUmvBase {
  public:
-  TuMovMeUmvBase();
+  // `path`: the resource's path below the token (PrepareResource sets it).
+  explicit TuMovMeUmvBase(std::string_view path = {});
   virtual ~TuMovMeUmvBase();
   TuMovMeUmvBase(const TuMovMeUmvBase&) = delete;
   TuMovMeUmvBase& operator=(const TuMovMeUmvBase&) = delete;
@@ -130,6 +131,7 @@ class TuMovMeUmvBase {
 
  private:
   http::HttpClient& Client();
+  std::string FPath;
   TuMovMeHttpOptions FHttp;
   std::unique_ptr<http::HttpClient> FClient;
 };
@@ -137,6 +139,7 @@ class TuMovMeUmvBase {
 // A resource with a description and an active flag.
 class TuMovMeUmvBaseId : public TuMovMeUmvBase {
  public:
+  using TuMovMeUmvBase::TuMovMeUmvBase;
   void Default() override;
   std::string GetXml() override { return {}; }
   std::string GetCancelXml() override { return {}; }

@@ -368,6 +368,22 @@ void SaveCustomerRow(TOrvSrvDbaUmovmeClientes& row) {
 
 }  // namespace
 
+void TuMovMeUmvHttpGetActivityHistoryOrvaneAdministrativo::InFieldSchedule(TuMovMeUmvSchedule& schedule,
+                                                                           TuMovMeActivitiesOrigin origin,
+                                                                           const std::string& alt,
+                                                                           std::int64_t serviceLocal) const {
+  CopyAccountTo(schedule);
+  schedule.SetActivitiesOrigin(origin);
+  schedule.SetAgent(XmlToInt(GetAgentId()));
+  schedule.SetAlternativeIdentifier(alt);
+  schedule.SetDate(Date());
+  schedule.SetHour(Now());
+  schedule.SetId(0);
+  schedule.SetServiceLocal(serviceLocal);
+  schedule.SetSituation(TuMovMeSituation::stEmCampo);
+  schedule.SetRecreateTaskOnPda(true);
+}
+
 void TuMovMeUmvHttpGetActivityHistoryOrvaneAdministrativo::EnsureSpecialServiceLocal(std::int32_t code,
                                                                                      const std::string& alt,
                                                                                      const std::string& activity,
@@ -393,16 +409,8 @@ void TuMovMeUmvHttpGetActivityHistoryOrvaneAdministrativo::EnsureSpecialServiceL
   local.SetId(XmlToInt64(row.GetLocalId()));
   if (!Trim(id).empty()) {
     TuMovMeUmvSchedule schedule;
-    CopyAccountTo(schedule);
-    schedule.SetActivitiesOrigin(TuMovMeActivitiesOrigin::oaAtividadeManual);
-    schedule.SetAgent(XmlToInt(GetAgentId()));
-    schedule.SetAlternativeIdentifier(std::to_string(code) + "-" + std::to_string(FCodigoUsuario));
-    schedule.SetDate(Date());
-    schedule.SetHour(Now());
-    schedule.SetId(0);
-    schedule.SetServiceLocal(local.GetId());
-    schedule.SetSituation(TuMovMeSituation::stEmCampo);
-    schedule.SetRecreateTaskOnPda(true);
+    InFieldSchedule(schedule, TuMovMeActivitiesOrigin::oaAtividadeManual,
+                    std::to_string(code) + "-" + std::to_string(FCodigoUsuario), local.GetId());
     schedule.ActivityRelationship() = {activity};
     if (local.GetId() > 0) schedule.LoadAlternativeIdentifier();
     row.SetTarefaId(schedule.Post().ResourceId);
@@ -496,16 +504,8 @@ void TuMovMeUmvHttpGetActivityHistoryOrvaneAdministrativo::ExportCustomer(const 
       if (old.LoadAlternativeIdentifier()) old.Cancel();
     }
     TuMovMeUmvSchedule schedule;
-    CopyAccountTo(schedule);
-    schedule.SetActivitiesOrigin(TuMovMeActivitiesOrigin::oaAtividadePadrao);
-    schedule.SetAgent(XmlToInt(GetAgentId()));
-    schedule.SetAlternativeIdentifier(ScheduleAlternativeIdentifier(c));
-    schedule.SetDate(Date());
-    schedule.SetHour(Now());
-    schedule.SetId(0);
-    schedule.SetServiceLocal(local.GetId());
-    schedule.SetSituation(TuMovMeSituation::stEmCampo);
-    schedule.SetRecreateTaskOnPda(true);
+    InFieldSchedule(schedule, TuMovMeActivitiesOrigin::oaAtividadePadrao, ScheduleAlternativeIdentifier(c),
+                    local.GetId());
     schedule.SetObservation(observation);
     schedule.SetCustomField(1, "");
     if (!GetImportAll()) schedule.LoadAlternativeId_Schedule();

@@ -99,6 +99,9 @@ class TuMovMeUmvHttpGetActivityHistoryOrvaneAdministrativo : public TuMovMeHttpG
   std::string Dimension3Xml(std::string_view origin) const;
   static std::string SituationText(std::string_view code);
   std::string ScheduleAlternativeIdentifier(std::int32_t customer) const;
+  // A new schedule of the agent at the service local, in the field, made today.
+  void InFieldSchedule(TuMovMeUmvSchedule& schedule, TuMovMeActivitiesOrigin origin, const std::string& alt,
+                       std::int64_t serviceLocal) const;
   void ExportCustomer(const TuMovMeRow& row);
   void ExportProduct(const TuMovMeRow& row, const TFieldBase& group, const TFieldBase& categoryPA,
                      const TFieldBase& categoryRV);

@@ -70,11 +70,6 @@ void TuMovMeUmvServiceLocal::Default() {
 
 void TuMovMeUmvServiceLocal::SetZipCode(std::string_view v) { FZipCode = TrimCut(ReplaceAll(v, ".", ""), 10); }
 
-void TuMovMeUmvServiceLocal::PrepareResource() {
-  TuMovMeUmvBase::PrepareResource();
-  FResourceName = "serviceLocal";
-}
-
 std::string TuMovMeUmvServiceLocal::GetXml() {
   pugi::xml_document doc;
   auto root = doc.append_child("serviceLocal");
@@ -111,11 +106,6 @@ std::string TuMovMeUmvServiceLocal::GetXml() {
 }
 
 // ---------------------------------------------------------------- classification, type, third dimension
-
-void TuMovMeUmvServiceLocalKind::PrepareResource() {
-  TuMovMeUmvBase::PrepareResource();
-  FResourceName = FName;
-}
 
 std::string TuMovMeUmvServiceLocalKind::GetXml() {
   pugi::xml_document doc;
@@ -170,11 +160,6 @@ TuMovMeSituation TuMovMeUmvSchedule::GetSituation() const {
     case 70: return TuMovMeSituation::stCancelada;
     default: return TuMovMeSituation::StAguardandoEnvio;
   }
-}
-
-void TuMovMeUmvSchedule::PrepareResource() {
-  TuMovMeUmvBase::PrepareResource();
-  FResourceName = "schedule";
 }
 
 std::string TuMovMeUmvSchedule::GetXml() {
@@ -232,11 +217,6 @@ void TuMovMeUmvItem::Default() {
   FActive = false;
   FDescription.clear();
   FCustomField.assign(10, {});
-}
-
-void TuMovMeUmvItem::PrepareResource() {
-  TuMovMeUmvBase::PrepareResource();
-  FResourceName = "item";
 }
 
 std::string TuMovMeUmvItem::GetXml() {

@@ -48,9 +48,8 @@ class TuMovMeUmvCustomField : public TuMovMeUmvBase {
 
 class TuMovMeUmvServiceLocal : public TuMovMeUmvBase {
  public:
-  TuMovMeUmvServiceLocal() { Default(); }
+  TuMovMeUmvServiceLocal() : TuMovMeUmvBase("serviceLocal") { Default(); }
   void Default() override;
-  void PrepareResource() override;
   std::string GetXml() override;
   std::string GetCancelXml() override { return {}; }
 
@@ -101,8 +100,7 @@ class TuMovMeUmvServiceLocal : public TuMovMeUmvBase {
 // their element and path named by `kName`.
 class TuMovMeUmvServiceLocalKind : public TuMovMeUmvBaseId {
  public:
-  explicit TuMovMeUmvServiceLocalKind(const char* name) : FName(name) { Default(); }
-  void PrepareResource() override;
+  explicit TuMovMeUmvServiceLocalKind(const char* name) : TuMovMeUmvBaseId(name), FName(name) { Default(); }
   std::string GetXml() override;
 
  private:
@@ -129,9 +127,8 @@ enum class TuMovMePriority { ptMaisUrgente };
 
 class TuMovMeUmvSchedule : public TuMovMeUmvBase {
  public:
-  TuMovMeUmvSchedule() { Default(); }
+  TuMovMeUmvSchedule() : TuMovMeUmvBase("schedule") { Default(); }
   void Default() override;
-  void PrepareResource() override;
   std::string GetXml() override;
   std::string GetCancelXml() override;
 
@@ -177,9 +174,8 @@ class TuMovMeUmvSchedule : public TuMovMeUmvBase {
 
 class TuMovMeUmvItem : public TuMovMeUmvBase {
  public:
-  TuMovMeUmvItem() { Default(); }
+  TuMovMeUmvItem() : TuMovMeUmvBase("item") { Default(); }
   void Default() override;
-  void PrepareResource() override;
   std::string GetXml() override;
   std::string GetCancelXml() override { return {}; }
 

@@ -18,6 +18,7 @@
 #include "raw_query.h"
 #include "tables/test_schema.h"
 #include "test_database.h"
+#include "umovme_lists.h"
 #include "umovme_service.h"
 
 namespace orv {
@@ -291,6 +292,44 @@ TEST_F(UmovMePassTest, ACustomerBecomesAServiceLocalWithAnInFieldSchedule) {
                 db_, "select LOCAL_ID || ' ' || TAREFA_ID from UMOVME_CLIENTES where CLIENTE = 5 and USUARIO = 15"),
             "57 88");
   EXPECT_EQ(Requests("POST", Path("serviceLocal/57/customField/alternativeIdentifier/OrvPVClienteTotalVenda.xml")), 1);
+}
+
+TEST_F(UmovMePassTest, ListReaders) {
+  TuMovMeDbaListaAmbientes environments;
+  db_.run("insert into FX_UMOVME_AMBIENTES_USUARIOS (UMOVME_AMBIENTES, USUARIO) values (null, 16);");
+  EXPECT_EQ(environments.GetListCds().size(), 2u);
+  environments.SetWhere(true);
+  EXPECT_EQ(environments.GetListCds().size(), 1u);
+
+  // Customers: exported and unchanged ones only with import-all, or while they have no task.
+  db_.run("insert into FX_ORVREP_CLIENTES (CLIENTE, DATA_UPDATE) values (5, '05/01/2025');"
+          "insert into FX_ORVREP_CLIENTES (CLIENTE, DATA_UPDATE) values (6, '05/01/2025');"
+          "insert into UMOVME_CLIENTES values (5, 15, '', '57', '05/10/2025');"
+          "insert into UMOVME_CLIENTES values (6, 15, '88', '58', '05/10/2025');");
+  TUMovMedbaListaClientes customers;
+  customers.SetCodigoUsuario(15);
+  const auto listed = customers.GetListCds();
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].Int("CLIENTE"), 5);
+  customers.SetImportAll(true);
+  EXPECT_EQ(customers.GetListCds().size(), 2u);
+
+  EXPECT_EQ(customers.GetReceberPendentesXml(5),
+            "Vencimento:   Documento:               Valor:         Pedido:        Nota Fiscal:[char13][char13]TOTAL:   "
+            "0,00");
+  EXPECT_EQ(customers.GetVendasXml(5), "[char13]TOTAL:   0,00");
+
+  clock_.set(EncodeDateTime(2025, 1, 20, 8, 0, 0));
+  customers.GetVendasRdx(0);
+  EXPECT_NE(customers.GetSql().find("and PE.EMISSAO >= '07/01/2024 00:00:00'"), std::string::npos)
+      << customers.GetSql();
+  EXPECT_EQ(customers.GetSql().find("PE.CLIENTE ="), std::string::npos);
+
+  clock_.set(EncodeDateTime(2025, 5, 15, 8, 0, 0));
+  TUMovMedbaListaProdutos products;
+  products.GetUltPedVlr("P'1");
+  EXPECT_NE(products.GetSql().find("between '01/01/2024 00:00:00' and '05/15/2025 00:00:00'"), std::string::npos);
+  EXPECT_NE(products.GetSql().find("where PC.PRODUTO = 'P''1'"), std::string::npos);
 }
 
 }  // namespace
