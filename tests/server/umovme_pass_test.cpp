@@ -332,5 +332,69 @@ TEST_F(UmovMePassTest, ListReaders) {
   EXPECT_NE(products.GetSql().find("where PC.PRODUTO = 'P''1'"), std::string::npos);
 }
 
+// The custom-field values of the requests to that path, in order.
+std::vector<std::pair<std::string, std::string>> PostedValues(const test::HttpTestServer& fake, const std::string& path) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const auto& r : fake.requests()) {
+    if (r.method != "POST" || r.path != path) continue;
+    std::string body;
+    for (std::size_t i = 5; i < r.body.size(); ++i) {
+      if (r.body[i] == '+') body += ' ';
+      else if (r.body[i] == '%') {
+        body += static_cast<char>(std::stoi(r.body.substr(i + 1, 2), nullptr, 16));
+        i += 2;
+      } else body += r.body[i];
+    }
+    pugi::xml_document doc;
+    doc.load_string(body.c_str());
+    for (const auto& v : doc.child("customField").child("customFieldValues").children("customFieldValue"))
+      out.emplace_back(v.child("internalValue").text().get(), v.child("externalValue").text().get());
+  }
+  return out;
+}
+
+TEST_F(UmovMePassTest, ReceivablesOfACustomerWithImportAll) {
+  db_.run("insert into FX_ORVREP_CLIENTES (CLIENTE, FANTASIA, VENDEDOR_UM, DATA_UPDATE) values (5, 'Loja', 7, "
+          "'05/01/2025');"
+          "insert into RECEBER (LANC, DOC, CLIENTE, TIPO, VENC, VALOR, TIPOPESSOA) values "
+          "(1, 'D1', 5, 'BOL', '01/10/2025', 100, 'CLI');"
+          "insert into RECEBER (LANC, DOC, CLIENTE, TIPO, VENC, VALOR, TIPOPESSOA) values "
+          "(2, 'D2', 5, 'BOL', '02/10/2025', 50, 'CLI');"
+          "insert into RECEBER (LANC, DOC, CLIENTE, TIPO, VENC, VALOR, TIPOPESSOA) values "
+          "(3, 'D3', 5, 'BOL', '03/10/2025', 25.5, 'CLI');");
+  fake_.on("POST", Path("serviceLocal.xml"), test::FakeReply(200, "<result><resourceId>57</resourceId></result>"));
+  fake_.on("GET", Path("schedule/alternativeIdentifier/5.xml"), test::FakeReply(200, "<schedule><id>66</id></schedule>"));
+  TCfgArqIni cfg;
+  cfg.uMovMe.ImportarTodos = true;
+  cfg.uMovMe.ContasReceber = true;
+  TDtmSincronizaDadosUMovMe pass(TUMovMePassOptions{&intake_, {}, [cfg] { return cfg; }});
+  pass.TmrSincrUMovMeTimer();
+
+  const std::string fields = Path("serviceLocal/57/customField/alternativeIdentifier/");
+  const auto monthly = PostedValues(fake_, fields + "OrvPVLocalReceberMensal.xml");
+  ASSERT_EQ(monthly.size(), 5u);
+  EXPECT_EQ(monthly[0], (std::pair<std::string, std::string>{"202501", "01/2025:  100,00"}));
+  EXPECT_EQ(monthly[2], (std::pair<std::string, std::string>{"A202502", "SALDO EM  02/2025 : 150,00"}));
+  EXPECT_EQ(monthly[4].second, "SALDO EM  03/2025 : 175,50");
+  EXPECT_EQ(PostedValues(fake_, fields + "OrvPVLocalReceberAtraso.xml").at(0).first, "175,50");
+  EXPECT_EQ(PostedValues(fake_, fields + "OrvPVLocalReceberLcto.xml").size(), 3u);
+  // With import-all the customer's schedule is cancelled, then made again.
+  std::vector<std::string> schedules;
+  for (const auto& r : fake_.requests())
+    if (r.method == "POST" && r.path.rfind(Path("schedule"), 0) == 0) schedules.push_back(r.path);
+  EXPECT_EQ(schedules, (std::vector<std::string>{Path("schedule/66.xml"), Path("schedule.xml")}));
+}
+
+TEST_F(UmovMePassTest, KindsAreRegisteredOncePerEnvironmentOfThePass) {
+  const auto registrations = [this] { return Requests("GET", Path("local3Dimension/alternativeIdentifier/CLIENTES.xml")); };
+  db_.run("insert into FX_UMOVME_AMBIENTES_USUARIOS (UMOVME_AMBIENTES, TOKEN, URL_SERVER, USUARIO, UMOVME_ID) "
+          "select UMOVME_AMBIENTES, TOKEN, URL_SERVER, 16, '32' from FX_UMOVME_AMBIENTES_USUARIOS;");
+  pass_.TmrSincrUMovMeTimer();
+  EXPECT_EQ(registrations(), 1);
+  db_.run("update FX_UMOVME_AMBIENTES_USUARIOS set UMOVME_AMBIENTES = 2 where USUARIO = 16;");
+  pass_.TmrSincrUMovMeTimer();
+  EXPECT_EQ(registrations(), 3);
+}
+
 }  // namespace
 }  // namespace orv
