@@ -15,6 +15,7 @@ namespace orv {
 namespace {
 
 constexpr std::chrono::milliseconds kPauseAfterRequest{200};
+constexpr std::size_t kLoggedBodyChars = 500;
 
 bool Success(const http::HttpResponse& r) { return r.Status >= 200 && r.Status < 300; }
 
@@ -152,7 +153,8 @@ std::string TuMovMeUmvBase::HttpPost(const std::string& url, const std::string& 
       SystemClock().sleepFor(kPauseAfterRequest);
       return response.Body;
     }
-    failure = "HTTP " + std::to_string(response.Status) + " " + response.StatusText + " " + response.Body;
+    failure = "HTTP " + std::to_string(response.Status) + " " + response.StatusText + " " +
+              TrimCut(response.Body, kLoggedBodyChars);
   } catch (const http::HttpError& e) {
     failure = e.what();
   }

@@ -165,11 +165,16 @@ bool TuMovMeUmvHttpGetActivityHistoryOrvaneAdministrativo::PlaceOrder(const TOrv
     customer = FIntake.CustomerByCpfCnpj(record.PedidoVenda.ClienteNovo.CpfCnpj);
     if (customer <= 0) customer = FIntake.NewCustomer(record);
     // No customer, no quote: the history waits for the next pass.
-    if (customer <= 0) return false;
+    if (customer <= 0) {
+      SaveErrorLog("Histórico " + record.PedidoVenda.Id + ": cliente não cadastrado");
+      return false;
+    }
   }
   std::string message;
   const std::int32_t quote = FIntake.NewQuote(record, IsSalvarOrcamento(), customer, FEnviarEmailPedido, message);
-  return quote > 0 || IsActivityHistoryImported(record.PedidoVenda.Id);
+  if (quote > 0 || IsActivityHistoryImported(record.PedidoVenda.Id)) return true;
+  SaveErrorLog("Histórico " + record.PedidoVenda.Id + ": orçamento não gravado: " + message);
+  return false;
 }
 
 void TuMovMeUmvHttpGetActivityHistoryOrvaneAdministrativo::BuildOrvanePV(const TActivityHistory& h,

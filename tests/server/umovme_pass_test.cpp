@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -175,6 +177,15 @@ TEST_F(UmovMePassTest, AnOrderTheIntakeRefusesIsNotAcknowledged) {
   pass_.TmrSincrUMovMeTimer();
   EXPECT_EQ(Count("select count(*) from ORCAMENTO"), 0);
   EXPECT_EQ(Requests("POST", Path("activityHistory/h-1.xml")), 0);
+  // The reason is in the error log.
+  std::string log;
+  for (const auto& e : std::filesystem::directory_iterator(dir_.path())) {
+    std::ifstream in(e.path());
+    log += std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  EXPECT_NE(log.find("Histórico h-1: orçamento não gravado: Item 2 (ABC): Registro já cadastrado(a)!"),
+            std::string::npos)
+      << log;
 }
 
 TEST_F(UmovMePassTest, NoPassInTheLastMinuteOfTheDay) {
