@@ -19,6 +19,7 @@
 #include "srv_container.h"
 #include "srv_dba_database_default.h"
 #include "startup.h"
+#include "umovme_service.h"
 
 namespace orv {
 namespace {
@@ -91,9 +92,11 @@ int RunServiceProgram(const std::vector<std::string>& args) {
     TSrvContainer container(GetCfg(), folder, ReadContainerOptions(folder + kArquivoConfiguracao));
     ContainerServer server(container);
     TIntegrationService integration(loop, folder);
+    TUMovMeService umovme(loop);
     TServiceParts parts;  // the sync timers join here as their passes are built
     parts.DSServer = &server;
     parts.TmrIntegration = &integration.TmrIntegration();
+    parts.TmrSincrUMovMe = &umovme.TmrSincrUMovMe();
     TServiceOrvAdm service(commandLine, folder, parts, log);
     if (install || uninstall) {
       const auto outcome =

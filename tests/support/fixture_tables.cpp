@@ -1528,5 +1528,13 @@ create view VWS_ORVREP_DETALHES_PRODUTOS as select * from FX_ORVREP_DETALHES_PRO
 create table FX_ORVREP_PRODUTOS_DETALHES (CODIGO_PRODUTO varchar(50), ITEM integer, TEXTO varchar(200), DATA_UPDATE date);
 create view VWS_ORVREP_PRODUTOS_DETALHES as select * from FX_ORVREP_PRODUTOS_DETALHES;
 )";
+const std::string_view kUmovMeStandIns = R"(
+create table FX_UMOVME_AMBIENTES_USUARIOS (
+  UMOVME_AMBIENTES integer, NOME_AMBIENTE varchar(20), TOKEN varchar(200), URL_SERVER varchar(200), USUARIO integer,
+  UMOVME_ID varchar(10), CODIGO_VENDEDOR integer, LISTA_TABELAS varchar(100), PERC_DESC_MAXIMO double precision,
+  UPDATE_USUARIO timestamp, DATA_UPDATE timestamp
+);
+create view VWS_UMOVME_AMBIENTES_USUARIOS as select * from FX_UMOVME_AMBIENTES_USUARIOS;
+)";
 
 }  // namespace orv::test::ddl

@@ -255,4 +255,9 @@ namespace orv::test::ddl {
 extern const std::string_view kDicionarioErrosJson;
 extern const std::string_view kJsonApiStandIns;
 
+// ---- uMov.me: the environments of the users (VWS_UMOVME_AMBIENTES_USUARIOS)
+// over a plain FX_ table the tests fill. The agent's lists and the app's
+// products come from kOrvRepListas and kOrvRepCatalogo.
+extern const std::string_view kUmovMeStandIns;
+
 }  // namespace orv::test::ddl

@@ -1,0 +1,412 @@
+// The uMov.me pass against the scripted fake and the test database: an
+// executed order visit becomes one quote through the service's intake and is
+// acknowledged once; a history whose detail did not come is left for the
+// next pass; the time window; the product export's stamps.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "customer_fixtures.h"
+#include "default_params.h"
+#include "domain_test_env.h"
+#include "fixed_clock.h"
+#include "fixture_tables.h"
+#include "format_settings.h"
+#include "http_test_server.h"
+#include "raw_query.h"
+#include "tables/test_schema.h"
+#include "test_database.h"
+#include "umovme_lists.h"
+#include "umovme_service.h"
+
+namespace orv {
+namespace {
+
+constexpr const char* kToken = "TOKEN9";
+
+std::string Schema() {
+  std::string script = test::CustomerFixtureScript();
+  for (const char* table :
+       {"AUDITORIA", "ORCAMENTO", "ORC_CORP", "UMOVME_ACTIVITYHISTORY", "UMOVME_GEOCOORDENADAS", "UMOVME_AMBIENTES",
+        "UMOVME_USUARIOS", "UMOVME_CLIENTES", "UMOVME_PRODUTOS", "EMAILS_MOVIMENTO", "PRODUTO", "GRADE", "COLECOES",
+        "PEDIDO", "PED_CORP", "CLASS_DIVERSOS", "RECEBER", "FATURA", "TABELA", "GRADE_TABELA", "CODIGOBARRAS"})
+    script += test::FindTableSchema(table)->ddl;
+  script += test::ddl::Script({test::ddl::kOrvRepUsuarios, test::ddl::kOrvRepOrcamentos,
+                               test::ddl::kOrvRepUsuariosFilial, test::ddl::kOrvRepListas,
+                               test::ddl::kOrvRepCatalogo, test::ddl::kUmovMeStandIns});
+  return script;
+}
+
+const char* const kOrder = R"(<activityHistory><id>%ID%</id>
+<activity><alternativeIdentifier>ORV000000002</alternativeIdentifier></activity>
+<schedule><agent><id>31</id><login>ana</login><name>Ana</name><alternativeIdentifier>7</alternativeIdentifier></agent>
+<serviceLocal><alternativeIdentifier>5</alternativeIdentifier><corporateName>Maria &amp; Filhos</corporateName></serviceLocal></schedule>
+<sections>
+<section><alternativeIdentifier>ORVPEDIDO</alternativeIdentifier><items><item><fields>
+<field><alternativeIdentifier>OrvPVTabelaPreco</alternativeIdentifier><fieldHistory><value>1</value></fieldHistory></field>
+<field><alternativeIdentifier>OrvPVDataEmissao</alternativeIdentifier><fieldHistory><value>2025-05-14</value></fieldHistory></field>
+<field><alternativeIdentifier>OrvPVFilial</alternativeIdentifier><fieldHistory><value>1</value></fieldHistory></field>
+</fields></item></items></section>
+<section><alternativeIdentifier>ORVFECHAMENTO</alternativeIdentifier><items><item><fields>
+<field><alternativeIdentifier>OrvPVTotalPedido</alternativeIdentifier><fieldHistory><value>52.5</value></fieldHistory></field>
+<field><alternativeIdentifier>OrvPVCondPgto</alternativeIdentifier><fieldHistory><value>10</value></fieldHistory></field>
+<field><alternativeIdentifier>OrvPVTipoCobranca</alternativeIdentifier><fieldHistory><value>BOL</value></fieldHistory></field>
+</fields></item></items></section>
+<section><alternativeIdentifier>ORVPRODUTOS</alternativeIdentifier><items>
+<item><alternativeIdentifier>ABC</alternativeIdentifier><description>Camisa</description><fields>
+<field><alternativeIdentifier>OrvPVValorUnitario</alternativeIdentifier><fieldHistory><value>10.5</value></fieldHistory></field>
+<field><alternativeIdentifier>OrvPVProdQtde</alternativeIdentifier><fieldHistory><value>3</value></fieldHistory></field>
+</fields></item>
+<item><alternativeIdentifier>XYZ</alternativeIdentifier><fields>
+<field><alternativeIdentifier>OrvPVValorUnitario</alternativeIdentifier><fieldHistory><value>7</value></fieldHistory></field>
+<field><alternativeIdentifier>OrvPVProdQtde</alternativeIdentifier><fieldHistory><value>3</value></fieldHistory></field>
+</fields></item></items></section></sections>
+<geoCoordinates><geoCoordinate><id>4321</id><date>2025-05-14</date><hour>09:10:11</hour><latitude>-23.5</latitude>
+<longitude>-46.6</longitude><type>PERIODICALLY</type><withGps>true</withGps></geoCoordinate></geoCoordinates>
+</activityHistory>)";
+
+std::string Order(const std::string& id) {
+  std::string text = kOrder;
+  text.replace(text.find("%ID%"), 4, id);
+  return text;
+}
+
+std::string Listing(const std::vector<std::string>& ids) {
+  std::string entries;
+  for (const auto& id : ids) entries += "<entry id=\"" + id + "\" link=\"x\"/>";
+  return "<result><size>" + std::to_string(ids.size()) + "</size><entries>" + entries + "</entries></result>";
+}
+
+TuMovMeRow Row(std::initializer_list<std::pair<const char*, std::string>> cells) {
+  TuMovMeRow row;
+  for (const auto& [name, text] : cells) {
+    long double n = 0;
+    TuMovMeCell cell{text, 0, false};
+    if (TryStrToFloat(text, n)) cell.Number = static_cast<double>(n);
+    row.Set(name, cell);
+  }
+  return row;
+}
+
+// The service's intake, with a product's lists given by the test (the app's
+// catalogue statements have tests of their own).
+class TestErp : public TUMovMeErp {
+ public:
+  TuMovMeDataSet prices, sizes, stock;
+  TuMovMeDataSet ProductPrices(const std::string&) override { return prices; }
+  TuMovMeDataSet ProductSizes(const std::string&) override { return sizes; }
+  TuMovMeDataSet ProductStock(const std::string&, std::int32_t) override { return stock; }
+};
+
+class UmovMePassTest : public ::testing::Test {
+ protected:
+  UmovMePassTest() : db_(Schema()), params_(db_.params()) {
+    old_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.path());
+    db_.run("insert into UMOVME_AMBIENTES (UMOVME_AMBIENTES, NOME_AMBIENTE) values (1, 'AMB');"
+            "insert into USUARIOS (CODIGO, NOME, DATA_UPDATE) values (15, 'ANA', '05/01/2025');"
+            "insert into UMOVME_USUARIOS values (1, 15, '31', '05/10/2025');"
+            "insert into UMOVME_CLIENTES (CLIENTE, USUARIO, LOCAL_ID) values (0, 15, '1');"
+            "insert into UMOVME_CLIENTES (CLIENTE, USUARIO, LOCAL_ID) values (-1, 15, '2');"
+            "insert into FX_UMOVME_AMBIENTES_USUARIOS (UMOVME_AMBIENTES, TOKEN, URL_SERVER, USUARIO, UMOVME_ID, "
+            "CODIGO_VENDEDOR, LISTA_TABELAS) values (1, '" +
+            std::string(kToken) + "', '" + fake_.baseUrl() + "/api/', 15, '31', 7, '1');");
+    fake_.on("POST", Path("activityHistory/h-1.xml"), test::FakeReply(200, ""));
+    fake_.on("POST", Path("activityHistory/h-2.xml"), test::FakeReply(200, ""));
+  }
+  ~UmovMePassTest() override { std::filesystem::current_path(old_); }
+
+  static std::string Path(const std::string& rest) { return "/api/" + std::string(kToken) + "/" + rest; }
+  long long Count(std::string_view sql) const { return test::QueryInt(db_, sql); }
+  int Requests(const std::string& method, const std::string& path) const {
+    int n = 0;
+    for (const auto& r : fake_.requests()) n += r.method == method && r.path == path;
+    return n;
+  }
+
+  test::FixedClock clock_{EncodeDateTime(2025, 5, 15, 10, 0, 0)};
+  test::TempDir dir_{"umovpass"};
+  std::filesystem::path old_;
+  test::HttpTestServer fake_;
+  test::TestDatabase db_;
+  test::DefaultParamsScope params_;
+  TestErp intake_;
+  TDtmSincronizaDadosUMovMe pass_{TUMovMePassOptions{&intake_, {}, [] { return TCfgArqIni(); }}};
+};
+
+TEST_F(UmovMePassTest, AnOrderVisitBecomesOneQuoteAndAHistoryWithoutDetailWaitsForTheNextPass) {
+  db_.run("set generator GEN_ORCAMENTO to 199;");
+  fake_.on("GET", Path("activityHistory.xml"), test::FakeReply(200, Listing({"h-1", "h-2"})));
+  fake_.on("GET", Path("activityHistory.xml"), test::FakeReply(200, Listing({"h-2"})));
+  fake_.on("GET", Path("activityHistoryHierarchical/h-1.xml"), test::FakeReply(200, Order("h-1")));
+  fake_.on("GET", Path("activityHistoryHierarchical/h-2.xml"), test::FakeReply(503, ""));
+  fake_.on("GET", Path("activityHistoryHierarchical/h-2.xml"), test::FakeReply(200, Order("h-2")));
+
+  pass_.TmrSincrUMovMeTimer();
+  EXPECT_EQ(Count("select count(*) from ORCAMENTO"), 1);
+  EXPECT_EQ(test::DomainTestEnv::queryText(db_, "select ID || ' ' || MOVIMENTO || ' ' || LANCAMENTO from UMOVME_ACTIVITYHISTORY"),
+            "h-1 ORC 200");
+  EXPECT_EQ(test::DomainTestEnv::queryText(db_, "select list(CODIGO, ' ') from (select CODIGO from ORC_CORP order by SEQ)"),
+            "P200-ABC P200-XYZ");
+  EXPECT_EQ(test::DomainTestEnv::queryText(db_, "select CLIENTE from ORCAMENTO"), "5");
+  EXPECT_EQ(test::DomainTestEnv::queryText(db_, "select ID_AGENT || ' ' || GPS || ' ' || TIPO_COLETA from UMOVME_GEOCOORDENADAS"),
+            "31 1 1");
+  EXPECT_EQ(Requests("POST", Path("activityHistory/h-1.xml")), 1);
+  EXPECT_EQ(Requests("POST", Path("activityHistory/h-2.xml")), 0);
+
+  pass_.TmrSincrUMovMeTimer();
+  EXPECT_EQ(Count("select count(*) from ORCAMENTO"), 2);
+  EXPECT_EQ(Count("select count(*) from UMOVME_ACTIVITYHISTORY where ID = 'h-2'"), 1);
+  EXPECT_EQ(Requests("POST", Path("activityHistory/h-1.xml")), 1);
+  EXPECT_EQ(Requests("POST", Path("activityHistory/h-2.xml")), 1);
+  // The agent was known and unchanged: only the sales summary and the period went out.
+  EXPECT_EQ(Requests("POST", Path("agent/31/customField/alternativeIdentifier/OrvPesTotalPedidos.xml")), 2);
+  EXPECT_EQ(Requests("POST", Path("agent/31/customField/alternativeIdentifier/OrvPVPesCompetencia.xml")), 2);
+  EXPECT_EQ(Requests("POST", Path("agent/31/customField/alternativeIdentifier/OrvPesTabelas.xml")), 0);
+}
+
+TEST_F(UmovMePassTest, AnOrderTheIntakeRefusesIsNotAcknowledged) {
+  // Two items of one product share a key without setting "185FAT": the quote is refused.
+  std::string order = Order("h-1");
+  order.replace(order.find("<alternativeIdentifier>XYZ"), 26, "<alternativeIdentifier>ABC");
+  fake_.on("GET", Path("activityHistory.xml"), test::FakeReply(200, Listing({"h-1"})));
+  fake_.on("GET", Path("activityHistoryHierarchical/h-1.xml"), test::FakeReply(200, order));
+  pass_.TmrSincrUMovMeTimer();
+  EXPECT_EQ(Count("select count(*) from ORCAMENTO"), 0);
+  EXPECT_EQ(Requests("POST", Path("activityHistory/h-1.xml")), 0);
+  // The reason is in the error log.
+  std::string log;
+  for (const auto& e : std::filesystem::directory_iterator(dir_.path())) {
+    std::ifstream in(e.path());
+    log += std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  EXPECT_NE(log.find("Histórico h-1: orçamento não gravado: Item 2 (ABC): Registro já cadastrado(a)!"),
+            std::string::npos)
+      << log;
+}
+
+TEST_F(UmovMePassTest, NoPassInTheLastMinuteOfTheDay) {
+  clock_.set(EncodeDateTime(2025, 5, 15, 23, 59, 30));
+  pass_.TmrSincrUMovMeTimer();
+  EXPECT_TRUE(fake_.requests().empty());
+  clock_.set(EncodeDateTime(2025, 5, 16, 0, 0, 10));
+  pass_.TmrSincrUMovMeTimer();
+  EXPECT_FALSE(fake_.requests().empty());
+}
+
+TEST_F(UmovMePassTest, AProductIsStampedOnlyWhenItsItemWasPosted) {
+  db_.run("insert into FX_ORVREP_PRODUTOS (PRODUTO, DESCRICAO, ATIVO, TIPO, DESCONTO_MAXIMO, DATA_UPDATE) values "
+          "('P1', 'Calça <slim> & cia', 'S', 'PA', 5, '05/01/2025');"
+          "insert into FX_ORVREP_PRODUTOS (PRODUTO, DESCRICAO, ATIVO, DATA_UPDATE) values ('P2', 'Saia', 'S', "
+          "'05/01/2025');");
+  intake_.prices = {Row({{"TABELA", "1"}, {"VALOR", "12,5"}})};
+  intake_.stock = {Row({{"CODIGO_FILIAL", "1"}, {"SALDO_ESTOQUE", "3,25"}})};
+  fake_.on("POST", Path("item.xml"), test::FakeReply(200, "<result><resourceId>801</resourceId></result>"));
+  fake_.on("POST", Path("item.xml"), test::FakeReply(500, "down"));
+  pass_.TmrSincrUMovMeTimer();
+  EXPECT_EQ(test::DomainTestEnv::queryText(db_, "select list(PRODUTO || '=' || ITEM_ID, ' ') from UMOVME_PRODUTOS"), "P1=801");
+  bool sawEscaped = false;
+  for (const auto& r : fake_.requests())
+    sawEscaped = sawEscaped || r.body.find("Cal%C3%A7a+%26lt%3Bslim%26gt%3B+%26amp%3B+cia") != std::string::npos;
+  EXPECT_TRUE(sawEscaped);
+  for (const char* field : {"OrvPVItemTabelaPreco", "OrvPVItemSaldoEstoque", "OrvPVPercDescontoMaximo"})
+    EXPECT_EQ(Requests("POST", Path("item/801/customField/alternativeIdentifier/") + field + ".xml"), 1) << field;
+  EXPECT_EQ(Requests("POST", Path("item/801/customField/alternativeIdentifier/OrvPVItemTamanhos.xml")), 0);
+}
+
+std::string History(const std::string& id, const std::string& activity, const std::string& sections) {
+  return "<activityHistory><id>" + id + "</id><activity><alternativeIdentifier>" + activity +
+         "</alternativeIdentifier></activity><schedule><agent><id>31</id><alternativeIdentifier>7</alternativeIdentifier>"
+         "</agent><serviceLocal><alternativeIdentifier>0</alternativeIdentifier></serviceLocal></schedule><sections>" +
+         sections + "</sections></activityHistory>";
+}
+
+TEST_F(UmovMePassTest, ANegativeVisitIsAcknowledgedWithoutAQuote) {
+  fake_.on("GET", Path("activityHistory.xml"), test::FakeReply(200, Listing({"h-1"})));
+  fake_.on("GET", Path("activityHistoryHierarchical/h-1.xml"),
+           test::FakeReply(200, History("h-1", "ORV000000005", "")));
+  pass_.TmrSincrUMovMeTimer();
+  EXPECT_EQ(Count("select count(*) from ORCAMENTO"), 0);
+  EXPECT_EQ(Requests("POST", Path("activityHistory/h-1.xml")), 1);
+}
+
+TEST_F(UmovMePassTest, ANewCustomerOrderWithAKnownCnpjUsesThatCustomer) {
+  db_.run("insert into FX_ORVREP_CLIENTES (CLIENTE, CNPJ, RAZAO_SOCIAL) values (8, '11.222.333/0001-81', 'JA');");
+  const std::string sections =
+      "<section><alternativeIdentifier>ORVCLIENTE</alternativeIdentifier><items><item><fields>"
+      "<field><alternativeIdentifier>OrvPVTipoPessoa</alternativeIdentifier><fieldHistory><value>J</value>"
+      "</fieldHistory></field><field><alternativeIdentifier>OrvPVCnpj</alternativeIdentifier><fieldHistory>"
+      "<value>11222333000181</value></fieldHistory></field></fields></item></items></section>"
+      "<section><alternativeIdentifier>ORVPRODUTOS</alternativeIdentifier><items><item><alternativeIdentifier>ABC"
+      "</alternativeIdentifier></item></items></section>";
+  fake_.on("GET", Path("activityHistory.xml"), test::FakeReply(200, Listing({"h-1"})));
+  fake_.on("GET", Path("activityHistoryHierarchical/h-1.xml"),
+           test::FakeReply(200, History("h-1", "ORV000000003", sections)));
+  const auto customers = Count("select count(*) from CLIENTES");
+  pass_.TmrSincrUMovMeTimer();
+  EXPECT_EQ(test::DomainTestEnv::queryText(db_, "select CLIENTE from ORCAMENTO"), "8");
+  EXPECT_EQ(Count("select count(*) from CLIENTES"), customers);
+  EXPECT_EQ(Requests("POST", Path("activityHistory/h-1.xml")), 1);
+}
+
+TEST_F(UmovMePassTest, AnAgentWithoutIdIsLookedUpAndGetsItsLists) {
+  db_.run("update FX_UMOVME_AMBIENTES_USUARIOS set UMOVME_ID = null;"
+          "insert into FX_ORVREP_USUARIOS_TIPOCOB values (15, 'BOL', null, 'Boleto & cia');"
+          "insert into FX_ORVREP_USUARIOS_CONDPGTO values (15, 10, null, '30 dias', 1);"
+          "insert into TABELA (CODIGO, NOME) values (1, 'Tabela 1');");
+  fake_.on("GET", Path("agent/alternativeIdentifier/7.xml"), test::FakeReply(200, "<agent><id>31</id></agent>"));
+  pass_.TmrSincrUMovMeTimer();
+  EXPECT_EQ(test::DomainTestEnv::queryText(db_, "select UMOVME_ID from UMOVME_USUARIOS where USUARIO = 15"), "31");
+  std::vector<std::string> fields;
+  const std::string prefix = Path("agent/31/customField/alternativeIdentifier/");
+  std::string tipoCobranca;
+  for (const auto& r : fake_.requests()) {
+    if (r.method != "POST" || r.path.rfind(prefix, 0) != 0) continue;
+    fields.push_back(r.path.substr(prefix.size()));
+    if (fields.back() == "OrvPesTipoCobranca.xml") tipoCobranca = r.body;
+  }
+  EXPECT_EQ(fields, (std::vector<std::string>{"OrvPesTipoCobranca.xml", "OrvPesCondPgto.xml", "OrvPesTabelas.xml",
+                                              "OrvPesTabelaPadrao.xml", "OrvPesTotalPedidos.xml",
+                                              "OrvPVPesCompetencia.xml"}));
+  EXPECT_NE(tipoCobranca.find("Boleto+%26amp%3B+cia"), std::string::npos) << tipoCobranca;
+}
+
+TEST_F(UmovMePassTest, ACustomerBecomesAServiceLocalWithAnInFieldSchedule) {
+  db_.run("update FX_UMOVME_AMBIENTES_USUARIOS set CODIGO_VENDEDOR = 0;"
+          "insert into FX_ORVREP_CLIENTES (CLIENTE, PESSOA, FANTASIA, RAZAO_SOCIAL, CLIENTE_SITUACAO, DATA_UPDATE) "
+          "values (5, 'X', 'Loja da Maria', 'Maria Ltda', 3, '05/01/2025');");
+  const test::FakeReply created(200, "<result><resourceId>1</resourceId></result>");
+  for (const char* kind : {"serviceLocalClassification.xml", "serviceLocalType.xml", "local3Dimension.xml"})
+    fake_.on("POST", Path(kind), created);
+  fake_.on("POST", Path("serviceLocal.xml"), test::FakeReply(200, "<result><resourceId>57</resourceId></result>"));
+  fake_.on("POST", Path("schedule.xml"), test::FakeReply(200, "<result><resourceId>88</resourceId></result>"));
+  pass_.TmrSincrUMovMeTimer();
+
+  EXPECT_EQ(Requests("POST", Path("serviceLocalClassification.xml")), 5);
+  EXPECT_EQ(Requests("POST", Path("serviceLocalType.xml")), 3);
+  EXPECT_EQ(Requests("POST", Path("local3Dimension.xml")), 1);
+  std::string local, schedule;
+  for (const auto& r : fake_.requests()) {
+    if (r.method != "POST") continue;
+    if (r.path == Path("serviceLocal.xml")) local = r.body;
+    if (r.path == Path("schedule.xml")) schedule = r.body;
+  }
+  for (const char* part : {"Loja+da+Maria+-+%5B5%5D", "Com+Restri%C3%A7%C3%B5es", "Jur%C3%ADdica", "Clientes"})
+    EXPECT_NE(local.find(part), std::string::npos) << part << " in " << local;
+  for (const char* part : {"%3CalternativeIdentifier%3E15-5%3C", "Situa%C3%A7%C3%A3o%3A+Com+Restri%C3%A7%C3%B5es%3C",
+                           "%3CserviceLocal%3E%3Cid%3E57%3C", "%3Cagent%3E%3Cid%3E31%3C"})
+    EXPECT_NE(schedule.find(part), std::string::npos) << part << " in " << schedule;
+  EXPECT_EQ(test::DomainTestEnv::queryText(
+                db_, "select LOCAL_ID || ' ' || TAREFA_ID from UMOVME_CLIENTES where CLIENTE = 5 and USUARIO = 15"),
+            "57 88");
+  EXPECT_EQ(Requests("POST", Path("serviceLocal/57/customField/alternativeIdentifier/OrvPVClienteTotalVenda.xml")), 1);
+}
+
+TEST_F(UmovMePassTest, ListReaders) {
+  TuMovMeDbaListaAmbientes environments;
+  db_.run("insert into FX_UMOVME_AMBIENTES_USUARIOS (UMOVME_AMBIENTES, USUARIO) values (null, 16);");
+  EXPECT_EQ(environments.GetListCds().size(), 2u);
+  environments.SetWhere(true);
+  EXPECT_EQ(environments.GetListCds().size(), 1u);
+
+  // Customers: exported and unchanged ones only with import-all, or while they have no task.
+  db_.run("insert into FX_ORVREP_CLIENTES (CLIENTE, DATA_UPDATE) values (5, '05/01/2025');"
+          "insert into FX_ORVREP_CLIENTES (CLIENTE, DATA_UPDATE) values (6, '05/01/2025');"
+          "insert into UMOVME_CLIENTES values (5, 15, '', '57', '05/10/2025');"
+          "insert into UMOVME_CLIENTES values (6, 15, '88', '58', '05/10/2025');");
+  TUMovMedbaListaClientes customers;
+  customers.SetCodigoUsuario(15);
+  const auto listed = customers.GetListCds();
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].Int("CLIENTE"), 5);
+  customers.SetImportAll(true);
+  EXPECT_EQ(customers.GetListCds().size(), 2u);
+
+  EXPECT_EQ(customers.GetReceberPendentesXml(5),
+            "Vencimento:   Documento:               Valor:         Pedido:        Nota Fiscal:[char13][char13]TOTAL:   "
+            "0,00");
+  EXPECT_EQ(customers.GetVendasXml(5), "[char13]TOTAL:   0,00");
+
+  clock_.set(EncodeDateTime(2025, 1, 20, 8, 0, 0));
+  customers.GetVendasRdx(0);
+  EXPECT_NE(customers.GetSql().find("and PE.EMISSAO >= '07/01/2024 00:00:00'"), std::string::npos)
+      << customers.GetSql();
+  EXPECT_EQ(customers.GetSql().find("PE.CLIENTE ="), std::string::npos);
+
+  clock_.set(EncodeDateTime(2025, 5, 15, 8, 0, 0));
+  TUMovMedbaListaProdutos products;
+  products.GetUltPedVlr("P'1");
+  EXPECT_NE(products.GetSql().find("between '01/01/2024 00:00:00' and '05/15/2025 00:00:00'"), std::string::npos);
+  EXPECT_NE(products.GetSql().find("where PC.PRODUTO = 'P''1'"), std::string::npos);
+}
+
+// The custom-field values of the requests to that path, in order.
+std::vector<std::pair<std::string, std::string>> PostedValues(const test::HttpTestServer& fake, const std::string& path) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const auto& r : fake.requests()) {
+    if (r.method != "POST" || r.path != path) continue;
+    std::string body;
+    for (std::size_t i = 5; i < r.body.size(); ++i) {
+      if (r.body[i] == '+') body += ' ';
+      else if (r.body[i] == '%') {
+        body += static_cast<char>(std::stoi(r.body.substr(i + 1, 2), nullptr, 16));
+        i += 2;
+      } else body += r.body[i];
+    }
+    pugi::xml_document doc;
+    doc.load_string(body.c_str());
+    for (const auto& v : doc.child("customField").child("customFieldValues").children("customFieldValue"))
+      out.emplace_back(v.child("internalValue").text().get(), v.child("externalValue").text().get());
+  }
+  return out;
+}
+
+TEST_F(UmovMePassTest, ReceivablesOfACustomerWithImportAll) {
+  db_.run("insert into FX_ORVREP_CLIENTES (CLIENTE, FANTASIA, VENDEDOR_UM, DATA_UPDATE) values (5, 'Loja', 7, "
+          "'05/01/2025');"
+          "insert into RECEBER (LANC, DOC, CLIENTE, TIPO, VENC, VALOR, TIPOPESSOA) values "
+          "(1, 'D1', 5, 'BOL', '01/10/2025', 100, 'CLI');"
+          "insert into RECEBER (LANC, DOC, CLIENTE, TIPO, VENC, VALOR, TIPOPESSOA) values "
+          "(2, 'D2', 5, 'BOL', '02/10/2025', 50, 'CLI');"
+          "insert into RECEBER (LANC, DOC, CLIENTE, TIPO, VENC, VALOR, TIPOPESSOA) values "
+          "(3, 'D3', 5, 'BOL', '03/10/2025', 25.5, 'CLI');");
+  fake_.on("POST", Path("serviceLocal.xml"), test::FakeReply(200, "<result><resourceId>57</resourceId></result>"));
+  fake_.on("GET", Path("schedule/alternativeIdentifier/5.xml"), test::FakeReply(200, "<schedule><id>66</id></schedule>"));
+  TCfgArqIni cfg;
+  cfg.uMovMe.ImportarTodos = true;
+  cfg.uMovMe.ContasReceber = true;
+  TDtmSincronizaDadosUMovMe pass(TUMovMePassOptions{&intake_, {}, [cfg] { return cfg; }});
+  pass.TmrSincrUMovMeTimer();
+
+  const std::string fields = Path("serviceLocal/57/customField/alternativeIdentifier/");
+  const auto monthly = PostedValues(fake_, fields + "OrvPVLocalReceberMensal.xml");
+  ASSERT_EQ(monthly.size(), 5u);
+  EXPECT_EQ(monthly[0], (std::pair<std::string, std::string>{"202501", "01/2025:  100,00"}));
+  EXPECT_EQ(monthly[2], (std::pair<std::string, std::string>{"A202502", "SALDO EM  02/2025 : 150,00"}));
+  EXPECT_EQ(monthly[4].second, "SALDO EM  03/2025 : 175,50");
+  EXPECT_EQ(PostedValues(fake_, fields + "OrvPVLocalReceberAtraso.xml").at(0).first, "175,50");
+  EXPECT_EQ(PostedValues(fake_, fields + "OrvPVLocalReceberLcto.xml").size(), 3u);
+  // With import-all the customer's schedule is cancelled, then made again.
+  std::vector<std::string> schedules;
+  for (const auto& r : fake_.requests())
+    if (r.method == "POST" && r.path.rfind(Path("schedule"), 0) == 0) schedules.push_back(r.path);
+  EXPECT_EQ(schedules, (std::vector<std::string>{Path("schedule/66.xml"), Path("schedule.xml")}));
+}
+
+TEST_F(UmovMePassTest, KindsAreRegisteredOncePerEnvironmentOfThePass) {
+  const auto registrations = [this] { return Requests("GET", Path("local3Dimension/alternativeIdentifier/CLIENTES.xml")); };
+  db_.run("insert into FX_UMOVME_AMBIENTES_USUARIOS (UMOVME_AMBIENTES, TOKEN, URL_SERVER, USUARIO, UMOVME_ID) "
+          "select UMOVME_AMBIENTES, TOKEN, URL_SERVER, 16, '32' from FX_UMOVME_AMBIENTES_USUARIOS;");
+  pass_.TmrSincrUMovMeTimer();
+  EXPECT_EQ(registrations(), 1);
+  db_.run("update FX_UMOVME_AMBIENTES_USUARIOS set UMOVME_AMBIENTES = 2 where USUARIO = 16;");
+  pass_.TmrSincrUMovMeTimer();
+  EXPECT_EQ(registrations(), 3);
+}
+
+}  // namespace
+}  // namespace orv
