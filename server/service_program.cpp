@@ -14,6 +14,7 @@
 #include "fb_connection.h"
 #include "integration_service.h"
 #include "log_file.h"
+#include "magento_service.h"
 #include "service_orvadm.h"
 #include "srv_container.h"
 #include "srv_dba_database_default.h"
@@ -88,8 +89,10 @@ int RunServiceProgram(const std::vector<std::string>& args) {
     TSrvContainer container(GetCfg(), folder, ReadContainerOptions(folder + kArquivoConfiguracao));
     ContainerServer server(container);
     TIntegrationService integration(loop, folder);
+    TMagentoService magento(loop, folder);
     TServiceParts parts;  // the sync timers join here as their passes are built
     parts.DSServer = &server;
+    parts.TmrMagento = &magento.TmrMagento();
     parts.TmrIntegration = &integration.TmrIntegration();
     TServiceOrvAdm service(commandLine, folder, parts, log);
     if (install || uninstall) {

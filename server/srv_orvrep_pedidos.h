@@ -30,6 +30,15 @@ inline constexpr std::string_view kMsgTotalPedido = "Valor Total do Pedido não 
 inline constexpr std::string_view kMsgCondPgto = "Código Condição de Pagamento não informado";
 inline constexpr std::string_view kMsgTipoCobranca = "Código Tipo de Cobrança não informado";
 
+namespace fb {
+class Transaction;
+}
+
+// Rows of a caller written in the quote's own transaction, after its items
+// (the link of an outside order to its quote): false, with the reason, or a
+// throw refuses the whole quote.
+using TQuoteRowsWriter = std::function<bool(fb::Transaction&, std::int32_t quote, std::string& message)>;
+
 // Sends the e-mail of a movement (quote or order) with that number.
 using TOrvEmailSender = std::function<void(TOrvAdmMovimento, std::int32_t)>;
 
@@ -52,6 +61,7 @@ class TOrvSrvDbaOrvAdmPedidos : public TOrvSrvDbaOrvRepBase {
   void SetEnviarEmail(bool Value) { FEnviarEmail = Value; }
   // The sender EnviarEmail uses (the quote e-mail of TOrvDAOAdmSalesOrder by default).
   void SetEmailSender(TOrvEmailSender sender) { FEmailSender = std::move(sender); }
+  void SetQuoteRowsWriter(TQuoteRowsWriter writer) { FQuoteRowsWriter = std::move(writer); }
 
   // A quote number (a whole number, refused otherwise), bound as the
   // procedure's argument; a blank text runs nothing.
@@ -82,6 +92,7 @@ class TOrvSrvDbaOrvAdmPedidos : public TOrvSrvDbaOrvRepBase {
   bool FEnviarEmail = false;
   std::string FListaOrcamento;
   TOrvEmailSender FEmailSender;
+  TQuoteRowsWriter FQuoteRowsWriter;
 };
 
 }  // namespace orv

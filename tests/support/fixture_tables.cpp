@@ -1400,3 +1400,17 @@ alter table CODIGOBARRAS add ATIVO smallint default 1;
 )";
 
 }  // namespace orv::test::ddl
+
+namespace orv::test::ddl {
+
+const std::string_view kProdutoPromocaoMovItem = R"(
+create table PRODUTO_PROMOCAO_MOV_ITEM (
+  PROMOCAO integer not null,
+  PRODUTO varchar(50) not null,
+  PROMO_INCIO timestamp,
+  PROMO_FINAL timestamp,
+  constraint PK_PRODUTO_PROMOCAO_MOV_ITEM primary key (PROMOCAO, PRODUTO)
+);
+)";
+
+}  // namespace orv::test::ddl

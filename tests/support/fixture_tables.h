@@ -215,3 +215,11 @@ extern const std::string_view kMarketplaces;
 extern const std::string_view kCodigoBarrasAtivo;
 
 }  // namespace orv::test::ddl
+
+namespace orv::test::ddl {
+
+// ---- Magento: the promotion items of products (the pass marks the products
+// on promotion today for export).
+extern const std::string_view kProdutoPromocaoMovItem;
+
+}  // namespace orv::test::ddl
