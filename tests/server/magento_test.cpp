@@ -401,6 +401,36 @@ TEST_F(MagentoTest, AnOrderWithAnUnknownProductWaitsAndSaysWhy) {
   EXPECT_TRUE(store.calls("salesOrderAddComment").empty());
 }
 
+// The link is written with the quote: when it cannot be, there is no quote
+// either, the store hears nothing, and the reason is logged once.
+TEST_F(MagentoTest, AQuoteWhoseLinkIsRefusedIsNotMadeAndTheOrderWaits) {
+  env.main().run(
+      "insert into FX_ORVREP_CLIENTES (CLIENTE, CNPJ) values (42, '123.456.789-09');"
+      "create exception E_SEM_VINCULO 'vinculo recusado';"
+      "set term ^; create trigger T_SEM_VINCULO for MAGENTO_ORCAMENTOS before insert as begin "
+      "exception E_SEM_VINCULO; end^ set term ;^");
+  PendingOrder("100000060", "123.456.789-09", Order("100000060", "5", Item("CAM01", "10.0000", "1.0000")));
+  Pass();
+  Pass();
+  EXPECT_EQ(Count("select count(*) from ORCAMENTO"), 0);
+  EXPECT_EQ(Count("select count(*) from ORC_CORP"), 0);
+  EXPECT_TRUE(store.calls("salesOrderAddComment").empty());
+  EXPECT_EQ(Count("select count(*) from MAGENTO_LOGS"), 1);
+  EXPECT_EQ(Text("select cast(MENSAGEM as varchar(300)) from MAGENTO_LOGS").rfind("Pedido não importado: ", 0), 0u);
+}
+
+TEST_F(MagentoTest, AnOrderTheStoreCannotReadIsSetAsideAndTheNextComes) {
+  env.main().run("insert into FX_ORVREP_CLIENTES (CLIENTE, CNPJ) values (42, '123.456.789-09');");
+  store.on("salesOrderList", List({{"100000070", "123.456.789-09"}, {"100000071", "123.456.789-09"}}));
+  store.fault("salesOrderInfo", "Requested order not exists.");
+  store.on("salesOrderInfo", Order("100000071", "5", Item("CAM01", "10.0000", "1.0000")));
+  store.on("salesOrderAddComment", "<result>true</result>");
+  Pass();
+  EXPECT_EQ(Text("select DOCUMENTO from ORCAMENTO"), "100000071");
+  EXPECT_EQ(Text("select CODIGO || '|' || cast(MENSAGEM as varchar(200)) from MAGENTO_LOGS where STATUS = 0"),
+            "100000070|Pedido não lido: Requested order not exists.");
+}
+
 // ---- status push
 
 class MagentoStatusTest : public MagentoTest {
