@@ -1,6 +1,7 @@
 // The service program run as a process on a test database: [Magento]
 // "Habilitar" chooses between the Magento pass and the REST integration pass,
 // and SIGTERM ends the process while a pass waits on the store.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -56,12 +57,18 @@ class ServiceProcess {
         << "[Magento]\nHabilitar=" << (magento ? 1 : 0) << "\n";
     fs::create_directories(folder_.file("ConfigDB"));
     test::DomainTestEnv::writeParamFile(folder_.file("ConfigDB/OrvMainDB.cfg"), db.params());
+    // Only async-signal-safe calls between fork and exec: other threads of
+    // this process may hold the allocator's locks.
+    const std::string out = folder_.file("out.txt");
+    const std::string path = program.string();
     pid_ = fork();
     if (pid_ == 0) {
-      const std::string out = folder_.file("out.txt");
-      freopen(out.c_str(), "w", stdout);
-      freopen(out.c_str(), "a", stderr);
-      execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+      const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (fd >= 0) {
+        ::dup2(fd, STDOUT_FILENO);
+        ::dup2(fd, STDERR_FILENO);
+      }
+      ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
   }
