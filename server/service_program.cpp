@@ -10,6 +10,7 @@
 
 #include "app_paths.h"
 #include "dmd_conexao.h"
+#include "dmd_envio_receber_email.h"
 #include "event_loop.h"
 #include "fb_connection.h"
 #include "integration_service.h"
@@ -85,6 +86,8 @@ int RunServiceProgram(const std::vector<std::string>& args) {
   try {
     InitializeUnits(loop);
     TDmdConexao conexao(folder);
+    // Runs while the process runs: never switched by start, stop or pause.
+    TDmdEnvioReceberEmail receberEmail(loop, {folder, {}, [&loop] { return loop.StopPending(); }, log});
     // Install and uninstall make the modules as a run does, but listen nowhere.
     TSrvContainer container(GetCfg(), folder, ReadContainerOptions(folder + kArquivoConfiguracao));
     ContainerServer server(container);

@@ -6,6 +6,7 @@
 
 #include "cmm_orvadm_config.h"
 #include "dao_adm_sales_order.h"
+#include "eml_envio_pedidos_email.h"
 #include "fb_connection.h"
 #include "sql_text.h"
 #include "tables/orders/orc_corp.h"
@@ -285,8 +286,10 @@ void TOrvSrvDbaOrvAdmPedidos::EnviarEmail(TOrvAdmMovimento AMovimento, std::int3
     FEmailSender(AMovimento, ALancamento);
     return;
   }
-  // The order e-mail has no sender yet; the quote's goes out in the background.
+  // The quote's e-mail goes out in the background; the order's confirmation
+  // here, its outcome not looked at.
   if (AMovimento == TOrvAdmMovimento::mvOrcamento) TOrvDAOAdmSalesOrder().SendEmail(ALancamento);
+  else TOrvSrvEmlEnvioPedidosEmail().Enviar(AMovimento, ALancamento);
 }
 
 void TOrvSrvDbaOrvAdmPedidos::SetUpdateOrcamento(const std::string& ALancamento) {

@@ -59,7 +59,9 @@ class TOrvSrvDbaOrvAdmPedidos : public TOrvSrvDbaOrvRepBase {
 
   void EnviarEmail(TOrvAdmMovimento AMovimento, std::int32_t ALancamento);
   void SetEnviarEmail(bool Value) { FEnviarEmail = Value; }
-  // The sender EnviarEmail uses (the quote e-mail of TOrvDAOAdmSalesOrder by default).
+  // The sender EnviarEmail uses (by default the quote e-mail of
+  // TOrvDAOAdmSalesOrder, and the order confirmation of
+  // TOrvSrvEmlEnvioPedidosEmail).
   void SetEmailSender(TOrvEmailSender sender) { FEmailSender = std::move(sender); }
   void SetQuoteRowsWriter(TQuoteRowsWriter writer) { FQuoteRowsWriter = std::move(writer); }
 

@@ -42,6 +42,7 @@
 #include "bling_rest_v1.h"
 #include "roi_commerce_rest_v1.h"
 #include "marknet_rest_v1.h"
+#include "pellow_digital_mysql_v1.h"
 #include "tables/register_tables.h"
 #include "woocommerce_client.h"
 #include "anymarket_rest_v2.h"
@@ -177,6 +178,7 @@ void RegisterClassesByName() {
   RegisterPlatformClient<TOrvBlingRESTV1>("BlingRESTV1");
   RegisterPlatformClient<TOrvROICommerceRESTV1>("ROICommerceRESTV1");
   RegisterPlatformClient<TOrvMarknetRESTV1>("MarknetRESTV1");
+  RegisterPlatformClient<TOrvPellowDigitalMySQLV1>("PellowDigitalMySQLV1");
   // The shipping conference's command and query classes.
   registerCommand<TOrvDMLExpedicaoEmpenho>(r, "TOrvDMLExpedicaoEmpenho");
   registerCommand<TOrvDMLEstoqueManual>(r, "TOrvDMLEstoqueManual");

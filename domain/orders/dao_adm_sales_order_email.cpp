@@ -11,6 +11,7 @@
 #include "dao_adm_send_mail.h"
 #include "db_query_base.h"
 #include "format_settings.h"
+#include "html_template.h"
 #include "lib_system.h"
 #include "mail_format.h"
 #include "qry_budget_lookups.h"
@@ -22,51 +23,8 @@ namespace {
 
 constexpr const char* kMoney = "R$ ###,###,##0.00";
 
-// A value from the database as HTML text.
-std::string Html(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 std::string JpgDataUri(std::string_view bytes) {
   return "data:image/jpg;base64," + email::EncodeBase64Lines(bytes);
-}
-
-// Each "[NAME]" of the template that has a value, replaced in one pass: a
-// value is never searched again, so a bracket inside a customer's name stays
-// as written.
-std::string FillPlaceholders(const std::string& tmpl, const std::map<std::string, std::string, std::less<>>& values) {
-  std::string out;
-  out.reserve(tmpl.size());
-  std::size_t at = 0;
-  while (at < tmpl.size()) {
-    const std::size_t open = tmpl.find('[', at);
-    if (open == std::string::npos) break;
-    const std::size_t close = tmpl.find(']', open);
-    if (close == std::string::npos) break;
-    const auto found = values.find(std::string_view(tmpl).substr(open, close - open + 1));
-    out.append(tmpl, at, open - at);
-    if (found != values.end()) {
-      out += found->second;
-      at = close + 1;
-    } else {
-      out += '[';
-      at = open + 1;
-    }
-  }
-  out.append(tmpl, at);
-  return out;
 }
 
 // The rows of the quote's items, with each product's photo and size table.
@@ -91,8 +49,8 @@ ItemRows BuildItemRows(TOrvConnection& conn, std::int32_t budgetID) {
 
     out << "<tr>\r\n";
     out << "  <td class=\"orv-table-col-img\"><img src=\"" << image << "\"></td>\r\n";
-    out << "  <td class=\"orv-table-col-produto\">" << Html(items->GetCODIGO_PRODUTO()) << "</td>\r\n";
-    out << "  <td class=\"orv-table-col-descr\">" << Html(items->GetDESCRICAO_PRODUTO()) << "\r\n";
+    out << "  <td class=\"orv-table-col-produto\">" << email::HtmlText(items->GetCODIGO_PRODUTO()) << "</td>\r\n";
+    out << "  <td class=\"orv-table-col-descr\">" << email::HtmlText(items->GetDESCRICAO_PRODUTO()) << "\r\n";
 
     auto sizes = TOrvDBQueryBase::Create<TOrvQryBudgetItemsVariations>(conn);
     sizes->SetBUDGETID(budgetID);
@@ -102,7 +60,7 @@ ItemRows BuildItemRows(TOrvConnection& conn, std::int32_t budgetID) {
       std::string td;
       int count = 0;
       sizes->Next([&] {
-        th += "<th>" + Html(sizes->GetTAMANHO()) + "</th>\r\n";
+        th += "<th>" + email::HtmlText(sizes->GetTAMANHO()) + "</th>\r\n";
         td += "<td>" + FormatFloat("0.####", sizes->GetQTDE()) + "</td>\r\n";
         ++count;
       });
@@ -118,7 +76,7 @@ ItemRows BuildItemRows(TOrvConnection& conn, std::int32_t budgetID) {
       out << "    </div>\r\n";
     }
     out << "  </td>\r\n";
-    out << "  <td class=\"orv-table-col-un\">" << Html(items->GetUNIDADE_PRODUTO()) << "</td>\r\n";
+    out << "  <td class=\"orv-table-col-un\">" << email::HtmlText(items->GetUNIDADE_PRODUTO()) << "</td>\r\n";
     out << "  <td class=\"orv-table-col-qtde\">" << FormatFloat("0.####", items->GetQTDE()) << "</td>\r\n";
     out << "  <td class=\"orv-table-col-vlr-unit\">" << FormatFloat("###,###,##0.00##", items->GetVALOR_UNITARIO())
         << "</td>\r\n";
@@ -172,39 +130,39 @@ TOrvDAOAdmSalesOrder::TQuoteEmail TOrvDAOAdmSalesOrder::BuildEmail(std::int32_t 
     mail.CustomerEmails = q.GetDEST_EMAILS_ORCAMENTO().empty() ? q.GetDEST_EMAILS_PADRAO() : q.GetDEST_EMAILS_ORCAMENTO();
 
     const std::string notes = q.GetOBESERVACOES();
-    std::map<std::string, std::string, std::less<>> values = {
+    email::HtmlPlaceholders values = {
         {"[LOGO_FILIAL]", FLogoSource ? FLogoSource(mail.CompanyID) : std::string()},
         {"[CODIGO_PEDIDO]", std::to_string(q.GetPEDIDO())},
         {"[DATA_EMISSAO]", FormatDateTime("dd/mm/yyyy", q.GetEMISSAO())},
         {"[DATA_ENTREGA]", DeliveryText(q.GetENTREGA())},
-        {"[FILIAL_FANTASIA]", Html(q.GetFANTASIA_FILIAL())},
+        {"[FILIAL_FANTASIA]", email::HtmlText(q.GetFANTASIA_FILIAL())},
         {"[FILIAL_ENDERECO_COMPLETO]",
-         Html(q.GetENDERECO_FILIAL() + ", " + q.GetNUMERO_FILIAL() + " " + q.GetCOMPLEM_FILIAL())},
-        {"[FILIAL_ENDERECO_BAIRRO]", Html(q.GetBAIRRO_FILIAL())},
-        {"[FILIAL_CIDADE_UF]", Html(q.GetCIDADE_FILIAL() + "/" + q.GetUF_FILIAL())},
-        {"[FILIAL_ENDERECO_CEP]", Html(q.GetCEP_FILIAL())},
-        {"[FILIAL_TELEFONES]", Html(q.GetFONE_FILIAL() + " " + q.GetFAX_FILIAL() + " " + q.GetSAC_FILIAL())},
-        {"[FILIAL_EMAILS]", Html(q.GetEMAIL_FILIAL())},
-        {"[DESTINO_FANTASIA]", Html(q.GetFANTASIA_CLIENTE())},
-        {"[DESTINO_RAZAO]", Html(q.GetNOME_CLIENTE())},
+         email::HtmlText(q.GetENDERECO_FILIAL() + ", " + q.GetNUMERO_FILIAL() + " " + q.GetCOMPLEM_FILIAL())},
+        {"[FILIAL_ENDERECO_BAIRRO]", email::HtmlText(q.GetBAIRRO_FILIAL())},
+        {"[FILIAL_CIDADE_UF]", email::HtmlText(q.GetCIDADE_FILIAL() + "/" + q.GetUF_FILIAL())},
+        {"[FILIAL_ENDERECO_CEP]", email::HtmlText(q.GetCEP_FILIAL())},
+        {"[FILIAL_TELEFONES]", email::HtmlText(q.GetFONE_FILIAL() + " " + q.GetFAX_FILIAL() + " " + q.GetSAC_FILIAL())},
+        {"[FILIAL_EMAILS]", email::HtmlText(q.GetEMAIL_FILIAL())},
+        {"[DESTINO_FANTASIA]", email::HtmlText(q.GetFANTASIA_CLIENTE())},
+        {"[DESTINO_RAZAO]", email::HtmlText(q.GetNOME_CLIENTE())},
         {"[DESTINO_ENDERECO_COMPLETO]",
-         Html(q.GetENDERECO_LOGRADOURO() + ", " + q.GetENDERECO_NUMERO() + " " + q.GetENDERECO_COMPLEM())},
-        {"[DESTINO_ENDERECO_BAIRRO]", Html(q.GetENDERECO_BAIRRO())},
-        {"[DESTINO_ENDERECO_CIDADE_UF]", Html(q.GetENDERECO_CIDADE() + "/" + q.GetENDERECO_UF())},
-        {"[DESTINO_ENDERECO_CEP]", Html(q.GetENDERECO_CEP())},
-        {"[DESTINO_TELEFONES]", Html(q.GetTELEFONE() + " " + q.GetFAX() + " " + q.GetCELULAR())},
-        {"[DESTINO_CONTATOS]", Html(q.GetCONTATO())},
-        {"[COND_PGTOS]", Html(q.GetCOND_PGTO())},
-        {"[NOME_VENDEDOR]", Html(q.GetNOME_VENDEDOR())},
-        {"[TIPO_COBRANCA]", Html(q.GetCODIGO_TIPO_COBR() + "-" + q.GetDESCRI_TIPO_COBR())},
+         email::HtmlText(q.GetENDERECO_LOGRADOURO() + ", " + q.GetENDERECO_NUMERO() + " " + q.GetENDERECO_COMPLEM())},
+        {"[DESTINO_ENDERECO_BAIRRO]", email::HtmlText(q.GetENDERECO_BAIRRO())},
+        {"[DESTINO_ENDERECO_CIDADE_UF]", email::HtmlText(q.GetENDERECO_CIDADE() + "/" + q.GetENDERECO_UF())},
+        {"[DESTINO_ENDERECO_CEP]", email::HtmlText(q.GetENDERECO_CEP())},
+        {"[DESTINO_TELEFONES]", email::HtmlText(q.GetTELEFONE() + " " + q.GetFAX() + " " + q.GetCELULAR())},
+        {"[DESTINO_CONTATOS]", email::HtmlText(q.GetCONTATO())},
+        {"[COND_PGTOS]", email::HtmlText(q.GetCOND_PGTO())},
+        {"[NOME_VENDEDOR]", email::HtmlText(q.GetNOME_VENDEDOR())},
+        {"[TIPO_COBRANCA]", email::HtmlText(q.GetCODIGO_TIPO_COBR() + "-" + q.GetDESCRI_TIPO_COBR())},
         {"[TOTAL_PRODUTOS]", FormatFloat(kMoney, q.GetTOTAL_BRUTO())},
         {"[TOTAL_DESCONTO]", FormatFloat(kMoney, q.GetTOTAL_DESCONTO())},
         {"[PERC_DESCONTO]", FormatFloat("0.##%", 0)},
         {"[TOTAL_FRETE]", FormatFloat(kMoney, q.GetTOTAL_FRETE())},
         {"[TOTAL_PEDIDO]", FormatFloat(kMoney, q.GetTOTAL_LIQUIDO())},
         {"[OBS]", notes.empty() ? std::string()
-                                : "<br><div class=\"orv-note\"><p><strong>Anotações</strong></p><p>" + Html(notes) +
-                                      "</p></div>"},
+                                : "<br><div class=\"orv-note\"><p><strong>Anotações</strong></p><p>" +
+                                      email::HtmlText(notes) + "</p></div>"},
     };
     const std::string tmpl = GetDocBaseEmail(mail.CompanyID, 1);
     qry->Close();
@@ -216,7 +174,7 @@ TOrvDAOAdmSalesOrder::TQuoteEmail TOrvDAOAdmSalesOrder::BuildEmail(std::int32_t 
     values["[PRECO_MEDIO]"] = rows.TotalItem > 0 && rows.TotalAmount > 0
                                   ? FormatFloat("###,###,##0.00", rows.TotalItem / rows.TotalAmount)
                                   : std::string();
-    mail.Html = FillPlaceholders(tmpl, values);
+    mail.Html = email::FillPlaceholders(tmpl, values);
   }
 
   mail.FileName = TOrvLibSystem::PathAppEmail() + "/Orc" + FormatFloat("000000", ASalesOrderID) + ".html";
@@ -227,7 +185,7 @@ void TOrvDAOAdmSalesOrder::SendEmailInternal(std::int32_t ASalesOrderID) {
   TQuoteEmail mail = BuildEmail(ASalesOrderID);
   std::filesystem::create_directories(TOrvLibSystem::PathAppEmail());
   SaveTextToFile(mail.FileName, mail.Html);
-  const std::string body = ReplaceAll(Html(TORVCfgAdm::EmailPadraoORC(mail.CompanyID)), "\r\n", "<br>");
+  const std::string body = ReplaceAll(email::HtmlText(TORVCfgAdm::EmailPadraoORC(mail.CompanyID)), "\r\n", "<br>");
   BackgroundRunner::Instance().Post([mail = std::move(mail), body] {
     TOrvDAOAdmSendMail sender;
     sender.CompanyID = mail.CompanyID;

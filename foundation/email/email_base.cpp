@@ -86,6 +86,12 @@ TOrvSmtpEncryption TOrvEmailSmtpBase::GetCriptografiaServerSmtp() const {
   return TOrvSmtpEncryption::ecNone;
 }
 
+bool TOrvEmailSmtpBase::IsCredenciaisSemCriptografia() const {
+  if (!FAutenticado || FCriptografia != TOrvSmtpEncryption::ecNone) return false;
+  const std::string host = AsciiLowerCase(FServerSmtp);
+  return host != "localhost" && host != "127.0.0.1" && host != "::1" && host != "[::1]";
+}
+
 // --- TOrvEnviarEmailBase
 
 void TOrvEnviarEmailBase::SetDefault() {

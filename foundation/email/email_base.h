@@ -97,6 +97,9 @@ class TOrvEmailSmtpBase : public TOrvEmailBase {
 
   // The usual encryption of two public webmail providers, by host name.
   TOrvSmtpEncryption GetCriptografiaServerSmtp() const;
+  // True when the login and password would cross the network in clear: login
+  // asked for, no encryption, and a server other than this machine.
+  bool IsCredenciaisSemCriptografia() const;
 
  private:
   std::string FServerSmtp;

@@ -38,7 +38,7 @@ class TOrvIntegrationAuth : public TOrvModelBaseObject {
   JsonDateTime DateActivated;
   std::string ApiHost;
   std::string StoreId;
-  std::string CodeApp;
+  SecretText CodeApp;                // an app code, token or password by platform
   std::string OrderSync;
   bool SyncTributos = false;
   std::string OrderStatus;

@@ -88,7 +88,7 @@ bool TOrvBrasPressRESTV1::GetTracking(std::int64_t AConhecFreteID, std::int64_t 
   if (AConhecFreteID <= 0 || ALctoNFe <= 0 || TrimText(ANumeroNFe).empty()) return false;
   std::int64_t invoiceNumber = 0;
   if (!ParseInvoiceNumber(ANumeroNFe, invoiceNumber, MsgError)) return false;
-  const std::string document = DocumentOf(Auth().CodeApp, GetCompanyCNPJ(Auth().CompanyID));
+  const std::string document = DocumentOf(Auth().CodeApp.Reveal(), GetCompanyCNPJ(Auth().CompanyID));
   if (document.empty()) {
     MsgError = "CNPJ da Empresa Não Informado";
     return false;

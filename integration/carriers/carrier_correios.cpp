@@ -11,11 +11,11 @@ namespace orv {
 void TOrvCorreiosRESTV1::PrepareToken() {
   TOrvFactoryIntegrationBaseShippingCompany::PrepareToken();
   TOrvIntegrationAuth& auth = Auth();
-  if (TrimText(auth.CodeApp).empty()) return;
+  if (TrimText(auth.CodeApp.Reveal()).empty()) return;
   // The stored token serves up to its expiry, that moment included.
   if (!auth.AccessToken.empty() && !IsExpired(auth.ExpirationAccessToken.value)) return;
   json::Object body;
-  body.Add("numero", json::Value(auth.CodeApp));
+  body.Add("numero", json::Value(auth.CodeApp.Reveal()));
   std::string answer;
   if (!PostJsonWithBasicAuth(auth.GetUrl() + "token/v1/autentica/cartaopostagem", json::Write(body),
                              auth.ConsumerKey, auth.ConsumerSecret.Reveal(), answer))

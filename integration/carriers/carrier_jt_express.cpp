@@ -138,13 +138,13 @@ std::string DumpName(const std::string& prefix, const std::string& part) {
 }  // namespace
 
 std::string TOrvJTExpressRESTV1::GetCustomerCode() const {
-  const std::string& app = Auth().CodeApp;
+  const std::string& app = Auth().CodeApp.Reveal();
   const auto slash = app.find('/');
   return slash == std::string::npos ? std::string() : app.substr(0, slash);
 }
 
 std::string TOrvJTExpressRESTV1::GetCustomerPassword() const {
-  const std::string& app = Auth().CodeApp;
+  const std::string& app = Auth().CodeApp.Reveal();
   const auto slash = app.find('/');
   return slash == std::string::npos ? app : app.substr(slash + 1);
 }

@@ -20,7 +20,7 @@ std::string DateText(TDateTime value) { return value > 0 ? DateTimeText(value) :
 }  // namespace
 
 void TOrvPatrusTransRESTV1::GetRequestHeaders(TOrvRestParamList& AHeaders) const {
-  AHeaders.emplace_back("subscription", TRESTRequestParameterKind::pkHTTPHEADER, Auth().CodeApp);
+  AHeaders.emplace_back("subscription", TRESTRequestParameterKind::pkHTTPHEADER, Auth().CodeApp.Reveal());
   if (!TrimText(Auth().AccessToken.Reveal()).empty())
     AHeaders.emplace_back("Authorization", TRESTRequestParameterKind::pkHTTPHEADER,
                           "Bearer " + Auth().AccessToken.Reveal());

@@ -279,13 +279,14 @@ class TOrvFactoryIntegrationBase {
  protected:
   // The day file's name for the in-memory log's day.
   std::string LogFileName() const;
+  // One line of the in-memory log, through the redactor.
+  void AppendLogLine(const std::string& line);
 
  private:
   bool RequestWithBody(TRESTRequestMethod AMethod, const std::string& AResource, const std::string& ABody,
                        TOrvRestParamList& AParams, const std::string& AContentType);
   TQuoteWriteOptions QuoteOptions(const std::string& AClassification) const;
   http::HttpRequest BuildHttpRequest(const TOrvRestRequest& request, const std::string& baseUrl) const;
-  void AppendLogLine(const std::string& line);
   void ClearTokens();
 
   std::unique_ptr<TOrvIntegrationAuth> FAuth;

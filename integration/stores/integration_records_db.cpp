@@ -50,7 +50,7 @@ void TIntegrationRecordsDb::UpdateSettings(const TOrvIntegrationAuth& a) {
   v.SetPATH_LOCAL_IMAGES(a.PathLocalImage);
   v.SetMOVIMENTO(a.TypeOfSale);
   v.SetCLASSIFICA(a.Classification);
-  v.SetCODE_APP(a.CodeApp);
+  v.SetCODE_APP(a.CodeApp.Reveal());
   v.SetACCESS_TOKEN(a.AccessToken);
   v.SetREFRESH_TOKEN(a.RefreshToken);
   v.SetEXPIRATION_ACCESS_TOKEN(a.ExpirationAccessToken.value);

@@ -62,7 +62,7 @@ void TOrvMarknetRESTV1::AddCredentials() {
   TOrvRestRequest& r = GetRestRequest();
   r.AddParameter("identidade", a.ConsumerKey, TRESTRequestParameterKind::pkQUERY);
   r.AddParameter("credencial", a.ConsumerSecret.Reveal(), TRESTRequestParameterKind::pkQUERY);
-  r.AddParameter("appKey", a.CodeApp, TRESTRequestParameterKind::pkQUERY);
+  r.AddParameter("appKey", a.CodeApp.Reveal(), TRESTRequestParameterKind::pkQUERY);
   r.AddParameter("version", "app-fv-0", TRESTRequestParameterKind::pkQUERY);
 }
 

@@ -71,7 +71,7 @@ void TOrvROICommerceRESTV1::SetImageFolder(const std::string& AFolder) {
 
 void TOrvROICommerceRESTV1::PrepareRequest() {
   TOrvFactoryIntegrationBase::PrepareRequest();
-  GetRestRequest().AddParameter("token", Auth().CodeApp, TRESTRequestParameterKind::pkHTTPHEADER);
+  GetRestRequest().AddParameter("token", Auth().CodeApp.Reveal(), TRESTRequestParameterKind::pkHTTPHEADER);
   GetRestRequest().AddParameter("Accept", "application/json", TRESTRequestParameterKind::pkHTTPHEADER);
   // The content type goes with each body.
 }

@@ -325,7 +325,7 @@ void TOrvTrayCommerceRESTV1::PrepareToken() {
         } else {
           request.AddParameter("consumer_key", a.ConsumerKey, TRESTRequestParameterKind::pkGETorPOST);
           request.AddParameter("consumer_secret", a.ConsumerSecret.Reveal(), TRESTRequestParameterKind::pkGETorPOST);
-          request.AddParameter("code", a.CodeApp, TRESTRequestParameterKind::pkGETorPOST);
+          request.AddParameter("code", a.CodeApp.Reveal(), TRESTRequestParameterKind::pkGETorPOST);
         }
       },
       [&](TOrvJSONObject& answer) {

@@ -1,19 +1,15 @@
 // The service program run as a process on a test database: [Magento]
 // "Habilitar" chooses between the Magento pass and the REST integration pass,
 // and SIGTERM ends the process while a pass waits on the store.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
-#include <thread>
 
+#include "child_process.h"
 #include "domain_test_env.h"
 #include "fb_pool.h"
 #include "fixture_tables.h"
@@ -37,13 +33,6 @@ std::string Schema() {
   return script;
 }
 
-std::string ReadAll(const fs::path& file) {
-  std::ifstream in(file);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // The program copied into a folder of its own (it works where its file is),
 // with its INI file and ConfigDB over the test database.
 class ServiceProcess {
@@ -57,57 +46,38 @@ class ServiceProcess {
         << "[Magento]\nHabilitar=" << (magento ? 1 : 0) << "\n";
     fs::create_directories(folder_.file("ConfigDB"));
     test::DomainTestEnv::writeParamFile(folder_.file("ConfigDB/OrvMainDB.cfg"), db.params());
-    // Only async-signal-safe calls between fork and exec: other threads of
-    // this process may hold the allocator's locks.
-    const std::string out = folder_.file("out.txt");
-    const std::string path = program.string();
-    pid_ = fork();
-    if (pid_ == 0) {
-      const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (fd >= 0) {
-        ::dup2(fd, STDOUT_FILENO);
-        ::dup2(fd, STDERR_FILENO);
-      }
-      ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
+    pid_ = test::SpawnProcess({program.string()}, test::CurrentEnvironment(), folder_.file("out.txt"), true);
   }
   ~ServiceProcess() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
+    if (status_ < 0) test::StopProcess(pid_, std::chrono::seconds(1));
   }
 
   // Asks until `done` or the limit; false when the limit came first or the process ended.
   bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit) {
     const auto end = Clock::now() + limit;
-    while (Clock::now() < end) {
+    while (Clock::now() < end && status_ < 0) {
       if (done()) return true;
-      if (waitpid(pid_, &status_, WNOHANG) == pid_) {
-        pid_ = -1;
-        return done();
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      status_ = test::WaitForExit(pid_, std::chrono::milliseconds(20));
     }
-    return false;
+    return done();
   }
 
   // SIGTERM; the exit status when the process ended within the limit, else -1.
   int Terminate(std::chrono::seconds limit) {
-    kill(pid_, SIGTERM);
-    const bool ended = WaitFor([] { return false; }, limit) || pid_ < 0;
-    if (!ended) return -1;
-    return WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
+    if (status_ < 0) {
+      kill(pid_, SIGTERM);
+      status_ = test::WaitForExit(pid_, limit);
+    }
+    return status_;
   }
 
-  std::string Output() const { return ReadAll(folder_.file("out.txt")); }
-  std::string Log() const { return ReadAll(folder_.file("LogOrvAdm.txt")); }
+  std::string Output() const { return test::ReadTextFile(folder_.file("out.txt")); }
+  std::string Log() const { return test::ReadTextFile(folder_.file("LogOrvAdm.txt")); }
 
  private:
   test::TempDir folder_{"orvsvc"};
-  pid_t pid_ = -1;
-  int status_ = 0;
+  int pid_ = -1;
+  int status_ = -1;  // the exit status once ended
 };
 
 class MagentoServiceRun : public ::testing::Test {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "connection_auth.h"
+#include "catalogue_fixtures.h"
 #include "customer_fixtures.h"
 #include "default_params.h"
 #include "domain_test_env.h"
@@ -44,6 +45,49 @@ std::vector<long long> Column(const boost::json::value& answer, std::size_t colu
   return out;
 }
 
+// "columns: the first `shown` names | those cells of each row" of a table
+// answer (sorted rows when `sorted`, for statements without an order); any
+// other answer as its text.
+std::string Shape(const boost::json::value& answer, std::size_t shown, bool sorted = false) {
+  const auto* result = answer.as_object().if_contains("result");
+  if (!result) return Text(answer);
+  const auto& table = result->as_array().at(0).as_object();
+  const auto& columns = table.at("columns").as_array();
+  std::string out = std::to_string(columns.size()) + ":";
+  for (std::size_t i = 0; i < shown && i < columns.size(); ++i)
+    out += (i ? "," : "") + std::string(columns[i].at("name").as_string());
+  std::vector<std::string> rows;
+  for (const auto& row : table.at("rows").as_array()) {
+    const auto& cells = row.as_array();
+    boost::json::array first(cells.begin(), cells.begin() + static_cast<std::ptrdiff_t>(std::min(shown, cells.size())));
+    rows.push_back(Text(first));
+  }
+  if (sorted) std::sort(rows.begin(), rows.end());
+  out += " |";
+  for (const auto& r : rows) out += " " + r;
+  return out;
+}
+
+// One read of a list: the setters it calls first, then the read itself.
+struct ListCase {
+  std::string cls;
+  std::vector<std::pair<std::string, boost::json::array>> calls;  // the last one reads
+  std::size_t shown;
+  std::string expected;  // Shape() of the read's answer
+  bool sorted = false;
+};
+
+void RunListCases(RemoteTcpClient& c, const std::vector<ListCase>& cases) {
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.cls + "." + k.calls.back().first);
+    c.Call(k.cls, "Default");
+    for (std::size_t i = 0; i + 1 < k.calls.size(); ++i) {
+      EXPECT_EQ(Text(c.Call(k.cls, k.calls[i].first, k.calls[i].second)), R"({"result":[]})");
+    }
+    EXPECT_EQ(Shape(c.Call(k.cls, k.calls.back().first, k.calls.back().second), k.shown, k.sorted), k.expected);
+  }
+}
+
 std::string QueryText(const test::TestDatabase& db, const std::string& sql) {
   return test::DomainTestEnv::queryText(db, sql);
 }
@@ -52,11 +96,13 @@ std::string Schema() {
   std::string script = test::CustomerFixtureScript();
   for (const char* table : {"AUDITORIA", "ORCAMENTO", "ORC_CORP", "UMOVME_ACTIVITYHISTORY", "UMOVME_GEOCOORDENADAS",
                             "EMAILS_MOVIMENTO", "PRODUTO", "GRADE", "COLECOES", "PROD_EST", "PROD_EST_GRADE",
-                            "PROD_EST_UPDATE", "PRODUTO_ECOMMERCE"}) {
+                            "PROD_EST_UPDATE", "PRODUTO_ECOMMERCE", "USUARIO_FILIAL", "MAGENTO_ORCAMENTOS", "PEDIDO",
+                            "FATURA", "NFE"}) {
     script += test::FindTableSchema(table)->ddl;
   }
   script += test::ddl::Script({test::ddl::kOrvRepUsuarios, test::ddl::kOrvRepOrcamentos, test::ddl::kOrvRepReceber,
-                               test::ddl::kOrvRepUsuariosFilial, test::ddl::kOrvRepEstoquePendente});
+                               test::ddl::kOrvRepUsuariosFilial, test::ddl::kOrvRepEstoquePendente,
+                               test::ddl::kOrvRepListas, test::ddl::kTiposEntregas});
   // ANA (user 15, salesman 7) may log in with the password "segredo"; BRUNO
   // lacks the app's permission; CARLA's stored login has trailing blanks.
   script += R"(
@@ -71,9 +117,9 @@ insert into FX_ORVREP_USUARIOS_FILIAL (USUARIO, CODIGO_FILIAL, FANTASIA) values 
   return script;
 }
 
-class SalesRepsTest : public ::testing::Test {
+class SalesRepsFixture : public ::testing::Test {
  protected:
-  SalesRepsTest() : db_(Schema()), params_(db_.params()) {
+  explicit SalesRepsFixture(const std::string& schema) : db_(schema), params_(db_.params()) {
     folder_ = dir_.path() + "/";
     const auto keyPath = folder_ + std::string(kArquivoChaveConexao);
     std::ofstream(keyPath) << kKey << "\n";
@@ -84,7 +130,7 @@ class SalesRepsTest : public ::testing::Test {
     options_.threads = 2;
     TOrvSrvDbaLoginUsuario::SetFailureDelay([this] { ++delays_; });
   }
-  ~SalesRepsTest() override { TOrvSrvDbaLoginUsuario::SetFailureDelay({}); }
+  ~SalesRepsFixture() override { TOrvSrvDbaLoginUsuario::SetFailureDelay({}); }
 
   TSrvContainer& Server() {
     if (!container_) {
@@ -118,6 +164,11 @@ class SalesRepsTest : public ::testing::Test {
   TSrvContainerOptions options_;
   std::unique_ptr<TSrvContainer> container_;
   int delays_ = 0;
+};
+
+class SalesRepsTest : public SalesRepsFixture {
+ protected:
+  SalesRepsTest() : SalesRepsFixture(Schema()) {}
 };
 
 TEST_F(SalesRepsTest, PublishesTheLoginTheTablesAndTheAppClassesInOrder) {
@@ -288,6 +339,112 @@ insert into EMAILS_MOVIMENTO values ('PED', 3, 1);
   EXPECT_EQ(people.at("result").as_array().at(0).at("rows").as_array().size(), 2u) << Text(people);
 }
 
+TEST_F(SalesRepsTest, EveryListOfCustomersOrdersAndTermsReadsItsView) {
+  db_.run(R"(
+insert into FX_ORVREP_CLIENTES_ENDERECOS (TIPO, ORIGEM, CODIGO, ENDER_LOGRAD, ENDER_UF, ORVREP_CLIENTE)
+  values (1, 1, 5, 'RUA A', 'PR', 501);
+insert into FX_ORVREP_CLIENTES_ENDERECOS (TIPO, ORIGEM, CODIGO, ENDER_LOGRAD, ENDER_UF, ORVREP_CLIENTE)
+  values (2, 1, 5, 'RUA DA COBRANCA', 'PR', 501);
+insert into FX_ORVREP_CLIENTES_ENDERECOS (TIPO, ORIGEM, CODIGO, ENDER_LOGRAD, ENDER_UF) values (1, 1, 6, 'RUA B', 'SP');
+insert into FX_ORVREP_CLIENTES_TELEFONES values (1, 1, 5, '44', '3222-0000');
+insert into FX_ORVREP_CLIENTES_TELEFONES values (3, 1, 5, '44', '99999-0000');
+insert into FX_ORVREP_CLIENTES_TELEFONES values (1, 1, 6, '11', '1234-5678');
+insert into FX_ORVREP_PEDIDOS (CODIGO_PEDIDO, CODIGO_ORCAMENTO, CODIGO_VENDEDOR_UM, CODIGO_VENDEDOR_DOIS, DATA_EMISSAO)
+  values (20, 1, 7, 0, '2026-01-05');
+insert into FX_ORVREP_PEDIDOS (CODIGO_PEDIDO, CODIGO_ORCAMENTO, CODIGO_VENDEDOR_UM, CODIGO_VENDEDOR_DOIS)
+  values (21, 0, 8, 7);
+insert into FX_ORVREP_PEDIDOS (CODIGO_PEDIDO, CODIGO_ORCAMENTO, CODIGO_VENDEDOR_UM, CODIGO_VENDEDOR_DOIS)
+  values (22, 3, 8, 0);
+insert into TIPOS_ENTREGAS values (2, 'RETIRA NA LOJA');
+insert into TIPOS_ENTREGAS values (1, 'TRANSPORTADORA');
+insert into ORCAMENTO (CODIGO) values (100);
+insert into ORCAMENTO (CODIGO, DT_CANCELAR, MT_CANCELAR) values (101, '2026-02-01', 'DESISTIU');
+insert into ORCAMENTO (CODIGO) values (102);
+insert into ORCAMENTO (CODIGO) values (103);
+insert into PEDIDO (CODIGO, NUM_OC, EMISSAO, NUM_FA) values (300, 100, '2026-01-05', 400);
+insert into PEDIDO (CODIGO, NUM_OC, EMISSAO, NUM_FA) values (301, 103, '2026-01-06', 0);
+insert into FATURA (CODIGO, FATURA, EMISSAO) values (400, '000123', '2026-01-07');
+insert into NFE (FATURA, STATUS, MOVIMENTO, CHAVE_ACESSO) values (400, 'E', 'F', '41260100000000000000550010000001231000001230');
+insert into MAGENTO_ORCAMENTOS (ORCAMENTO, PEDIDO_MAGENTO, VALIDAR) values (100, 9001, 0);
+insert into MAGENTO_ORCAMENTOS (ORCAMENTO, PEDIDO_MAGENTO, VALIDAR) values (101, 9002, 0);
+insert into MAGENTO_ORCAMENTOS (ORCAMENTO, PEDIDO_MAGENTO, VALIDAR) values (102, 9003, 0);
+insert into MAGENTO_ORCAMENTOS (ORCAMENTO, PEDIDO_MAGENTO, VALIDAR) values (103, 9004, 1);
+insert into FILIAL (CODIGO, FANTASIA, CNPJ, ORVREP_LOGO_ROMANEIO) values (1, 'MATRIZ', '11.222.333/0001-81', 'LOGO1');
+insert into FILIAL (CODIGO, FANTASIA, CNPJ) values (2, 'FILIAL', '11.222.333/0002-62');
+insert into USUARIO_FILIAL (CODIGO_USUARIO, CODIGO_FILIAL) values (15, 2);
+insert into USUARIO_FILIAL (CODIGO_USUARIO, CODIGO_FILIAL) values (15, 1);
+insert into USUARIO_FILIAL (CODIGO_USUARIO, CODIGO_FILIAL) values (17, 2);
+insert into FX_ORVREP_USUARIOS_CONDPGTO values (15, 10, 'U10', 'A VISTA', 1);
+insert into FX_ORVREP_USUARIOS_CONDPGTO values (15, 11, 'U11', '30/60 DIAS', 2);
+insert into FX_ORVREP_USUARIOS_CONDPGTO values (17, 12, 'U12', '90 DIAS', 1);
+insert into FX_ORVREP_USUARIOS_TIPOCOB values (15, 'PIX', 'P', 'PIX');
+insert into FX_ORVREP_USUARIOS_TIPOCOB values (15, 'BOL', 'B', 'BOLETO');
+insert into FX_ORVREP_USUARIOS_TIPOCOB values (17, 'DIN', 'D', 'DINHEIRO');
+insert into FX_ORVREP_TIPO_COBRANCA values ('BOL', 'BOLETO');
+insert into FX_ORVREP_TIPO_COBRANCA values ('DIN', 'DINHEIRO');
+insert into FX_ORVREP_CONDICOES_PAGAMENTO values (10, 'A VISTA', 1);
+insert into FX_ORVREP_CONDICOES_PAGAMENTO values (11, '30/60 DIAS', 2);
+insert into FX_ORVREP_RECEBER_VENCIDOS (NUMERO_DOCUMENTO, DATA_VENCIMENTO, VALOR_RECEBER, VENDEDOR_UM, CODIGO_CLIENTE)
+  values ('D1', '2020-01-01', 100, 7, 5);
+insert into FX_ORVREP_RECEBER_VENCIDOS (NUMERO_DOCUMENTO, DATA_VENCIMENTO, VALOR_RECEBER, VENDEDOR_UM, CODIGO_CLIENTE)
+  values ('D2', '2020-01-02', 0, 7, 5);
+insert into FX_ORVREP_RECEBER_VENCIDOS (NUMERO_DOCUMENTO, DATA_VENCIMENTO, VALOR_RECEBER, VENDEDOR_UM, CODIGO_CLIENTE)
+  values ('D3', '2999-01-01', 50, 7, 5);
+insert into FX_ORVREP_RECEBER_VENCIDOS (NUMERO_DOCUMENTO, DATA_VENCIMENTO, VALOR_RECEBER, VENDEDOR_UM, CODIGO_CLIENTE)
+  values ('D4', '2020-01-03', 10, 8, 6);
+)");
+  auto c = Connect();
+  ASSERT_EQ(LogIn(*c, "ANA", Sha256HexUpper("segredo")), R"({"result":[true]})");
+  using A = boost::json::array;
+  RunListCases(*c, {
+      // the main address of the customer only; the type given to the phones is not used
+      {"TOrvSrvDbaOrvAdmClientesEnderecos", {{"GetClientesEnderecos", A{5}}}, 4,
+       R"(12:TIPO,ORIGEM,CODIGO,ENDER_LOGRAD | [1,1,5,"RUA A"])"},
+      {"TOrvSrvDbaOrvAdmTelefones", {{"GetTelefones", A{9, 5}}}, 5,
+       R"(5:TIPO,ORIGEM,CODIGO,DDD,TELEFONE | [1,1,5,"44","3222-0000"] [3,1,5,"44","99999-0000"])", true},
+      {"TOrvSrvDbaOrvAdmPedidos", {{"GetPedidos", A{7}}}, 3,
+       R"(22:CODIGO_PEDIDO,CODIGO_ORCAMENTO,DATA_EMISSAO | [20,1,"2026-01-05T00:00:00.000"] [21,0,null])", true},
+      {"TOrvSrvDbaOrvAdmPedidos", {{"SetIsOrcamentoGerado", A{true}}, {"GetPedidos", A{7}}}, 1,
+       "22:CODIGO_PEDIDO | [20]"},
+      {"TOrvSrvDbaOrvAdmPedidos", {{"GetTiposEntregas", A{}}}, 2,
+       R"(2:TIPO_ENTREGA_ID,TIPENT_DESCRICAO | [1,"TRANSPORTADORA"] [2,"RETIRA NA LOJA"])"},
+      // orders that went on or were cancelled, not those still waiting nor those closed
+      {"TOrvSrvDbaOrvAdmPedidos", {{"GetStatusPedidosMagento", A{}}}, 11,
+       "11:ORCAMENTO,PEDIDO_MAGENTO,DATA_CANCELAMENTO,MOTIVO_CANCELAMENTO,CODIGO_PEDIDO,EMISSAO_PEDIDO,"
+       "CONCLUSAO_PEDIDO,EXPEDICAO_PEDIDO,DATA_FATURA,NOTA_FISCAL,CHAVE_ACESSO | "
+       R"([100,9001,null,null,300,"2026-01-05T00:00:00.000",null,null,"2026-01-07T00:00:00.000","000123",)"
+       R"("41260100000000000000550010000001231000001230"] )"
+       R"([101,9002,"2026-02-01T00:00:00.000","DESISTIU",null,null,null,null,null,null,null])"},
+      // the session user's, whatever user the caller names
+      {"TOrvSrvDbaOrvAdmUsuariosFiliais", {{"GetLogosFiliais", A{17}}}, 2,
+       R"(2:CNPJ_FILIAL,ORVREP_LOGO_ROMANEIO | ["11.222.333/0001-81","TE9HTzE="] ["11.222.333/0002-62",null])"},
+      {"TOrvSrvDbaOrvAdmUsuariosCondPgto", {{"GetCondPgtos", A{17}}}, 5,
+       R"(5:USUARIO,COND_PGTO,UMOVME_ID,DESCRICAO_COND_PGTO,PARCELAS | [15,11,"U11","30/60 DIAS",2] )"
+       R"([15,10,"U10","A VISTA",1])"},
+      {"TOrvSrvDbaOrvAdmUsuariosCondPgto", {{"SetCondPgto", A{10}}, {"GetCondPgtos", A{15}}}, 2,
+       "5:USUARIO,COND_PGTO | [15,10]"},
+      {"TOrvSrvDbaOrvAdmUsuariosTiposCobranca", {{"GetTiposCobrancas", A{17}}}, 4,
+       R"(4:USUARIO,TIPO_COBRANCA,UMOVME_ID,DESCRICAO_TIPO_COBRANCA | [15,"BOL","B","BOLETO"] [15,"PIX","P","PIX"])"},
+      {"TOrvSrvDbaOrvAdmUsuariosTiposCobranca", {{"SetTipoCobranca", A{" pixel "}}, {"GetTiposCobrancas", A{15}}}, 2,
+       R"(4:USUARIO,TIPO_COBRANCA | [15,"PIX"])"},
+      {"TOrvSrvDbaOrvAdmTiposCobrancas", {{"GetTiposCobrancas", A{}}}, 2,
+       R"(2:TIPO_COBRANCA,DESCRICAO | ["BOL","BOLETO"] ["DIN","DINHEIRO"])", true},
+      {"TOrvSrvDbaOrvAdmCondicoesPagamentos", {{"GetCondicoesPagamentos", A{}}}, 3,
+       R"(3:COND_PGTO,DESCRICAO,PARCELAS | [10,"A VISTA",1] [11,"30/60 DIAS",2])", true},
+      {"TOrvSrvDbaOrvAdmCondicoesPagamentos", {{"SetCondPgto", A{11}}, {"GetCondicoesPagamentos", A{}}}, 1,
+       "3:COND_PGTO | [11]"},
+      // overdue and still owed, of the session's salesman (ANA may not see others')
+      {"TOrvSrvDbaOrvAdmReceberPendentes", {{"GetReceberVencidos", A{8}}}, 4,
+       R"(11:NUMERO_DOCUMENTO,DATA_VENCIMENTO,VALOR_RECEBER,VENDEDOR_UM | ["D1","2020-01-01T00:00:00.000",1E2,7])"},
+  });
+
+  // CARLA may see every salesman's receivables.
+  auto carla = Connect();
+  ASSERT_EQ(LogIn(*carla, "CARLA", Sha256HexUpper("carla")), R"({"result":[true]})");
+  EXPECT_EQ(Shape(carla->Call("TOrvSrvDbaOrvAdmReceberPendentes", "GetReceberVencidos", {0}), 1),
+            R"(11:NUMERO_DOCUMENTO | ["D1"] ["D4"])");
+}
+
 TEST_F(SalesRepsTest, TheAppReadsOnlyItsOwnSettingCodes) {
   db_.run("insert into LIVRE (CODIGO, FILIAL, DESCRICAO) values ('185FAT', 1, 'S');"
           "insert into LIVRE (CODIGO, FILIAL, DESCRICAO) values ('999XYZ', 1, 'segredo');");
@@ -372,6 +529,133 @@ insert into FX_PEDIDO_ITENS_PENDENTES (CODIGO_PRODUTO, CODIGO_FILIAL, PED_QTDE, 
   EXPECT_EQ(stock("GetProdutoEstoques"), (std::vector<std::string>{"2:1E0:0E0"}));
   c->Call("TOrvSrvDbaOrvAdmProdutosEstoques", "SetCodigoFilial", {1});
   EXPECT_EQ(stock("GetProdutoEstoquesMGT"), (std::vector<std::string>{"1:5E0:5E0"}));  // gross
+}
+
+// ---------------------------------------------------------------- the catalogue
+
+constexpr std::string_view kNoDate = "1899-12-30";  // day 0: no date
+
+std::string CatalogueSchema() {
+  std::string script = test::CatalogueFixtureScript() + test::CatalogueSampleRows();
+  for (const char* table : {"AUDITORIA", "PRODUTO_INTEGRACAO_GRADE", "MAGENTO_PRODUTOS"}) {
+    script += test::FindTableSchema(table)->ddl;
+  }
+  script += test::ddl::Script({test::ddl::kIntegracaoEnviroment});
+  script += test::FindTableSchema("INTEGRACAO_PRODUTO_CATEGORY")->ddl;
+  script += test::ddl::Script({test::ddl::kOrvRepUsuarios, test::ddl::kOrvRepCatalogo});
+  // ANA is user 5 of the sample catalogue (branch 1, so collection 1 only).
+  script += R"(
+insert into FX_ORVREP_USUARIOS values (5, 7, 'ANA', 'segredo', '1,2', 1, null, 'Ana', 0, 1, '100201');
+insert into INTEGRACAO_ENVIROMENT (ENVIROM_ID, ENVIROM_CLASS) values (0, 'LOJA');
+insert into INTEGRACAO_ENVIROMENT (ENVIROM_ID, ENVIROM_CLASS) values (1, 'OUTRA');
+insert into PRODUTO_INTEGRACAO_GRADE (PRODUTO, CODIGO_GERADO, POSICAO_GRADE, INTEGRACAO) values ('A100', 'A100-P', 1, 'X');
+insert into PRODUTO_ECOMMERCE (PRODUTO, SINCRONIZAR, INTEGRACAO) values ('H800', 'N', 'SKU-H800');
+insert into PRODUTO_ECOMMERCE (PRODUTO, SINCRONIZAR, INTEGRACAO) values ('B200', 'N', 'SKU-B200');
+insert into MAGENTO_PRODUTOS (SKU, STATUS) values ('B200', 1);
+insert into PRODUTO_AVISOS (SEQUENCIA, PRODUTO, VALIDADE_INICIAL, VALIDADE_FINAL, OBSERVACOES, BLOQUEAR)
+  values (2, 'A100', '01.01.2020', '31.12.2999', 'Sem fio', 0);
+insert into INTEGRACAO_PRODUTO_CATEGORY values ('A100', 5, 0, '01.01.2020', '31.12.2999', 1);
+insert into INTEGRACAO_PRODUTO_CATEGORY values ('G700', 6, 0, '01.01.2020', '31.12.2999', 2);
+insert into INTEGRACAO_PRODUTO_CATEGORY values ('E500', 7, 1, '01.01.2020', '31.12.2999', 0);
+insert into INTEGRACAO_PRODUTO_CATEGORY values ('F600', 8, 0, '01.01.2020', '31.12.2020', 1);
+insert into FX_ORVREP_PRODUTOS (PRODUTO, DESCRICAO, COLECAO, DATA_UPDATE, SINCRONIZAR, IMAGEM144X144)
+  values ('A100', 'CAMISA POLO', 1, '01.06.2024', 'N', 'imagem-a100');
+insert into FX_ORVREP_PRODUTOS (PRODUTO, DESCRICAO, COLECAO, DATA_UPDATE, SINCRONIZAR)
+  values ('E500', 'JAQUETA', 2, '01.06.2025', 'S');
+insert into FX_ORVREP_PRODUTOS (PRODUTO, DESCRICAO, COLECAO, DATA_UPDATE, SINCRONIZAR)
+  values ('F600', 'BONE', 3, '01.01.2024', 'N');
+)";
+  return script;
+}
+
+class SalesRepsCatalogueTest : public SalesRepsFixture {
+ protected:
+  SalesRepsCatalogueTest() : SalesRepsFixture(CatalogueSchema()) {}
+};
+
+TEST_F(SalesRepsCatalogueTest, EveryReadOfTheCatalogueReadsItsViewOrProcedure) {
+  auto c = Connect();
+  ASSERT_EQ(LogIn(*c, "ANA", Sha256HexUpper("segredo")), R"({"result":[true]})");
+  using A = boost::json::array;
+  const std::vector<ListCase> cases = {
+      {"TOrvSrvDbaOrvAdmColecoes", {{"GetColecoes", A{}}}, 4,
+       R"(4:COLECAO,DESCRICAO,DATA_INICIO,DATA_TERMINO | [1,"VERAO 2025","2024-10-01T00:00:00.000",)"
+       R"("2025-03-31T00:00:00.000"] [3,"APP",null,null])", true},
+      {"TOrvSrvDbaOrvAdmColecoes", {{"SetCodigoColecao", A{3}}, {"GetColecoes", A{}}}, 1, "4:COLECAO | [3]"},
+      {"TOrvSrvDbaOrvAdmTabelas", {{"GetTabelas", A{""}}}, 2,
+       R"(2:TABELA,DESCRICAO | [1,"VAREJO"] [2,"ATACADO"] [3,"PROMO"])"},
+      {"TOrvSrvDbaOrvAdmTabelas", {{"SetCodigoTabela", A{3}}, {"GetTabelas", A{"1, 3"}}}, 2,
+       R"(2:TABELA,DESCRICAO | [3,"PROMO"])"},
+      {"TOrvSrvDbaOrvAdmProdutos", {{"GetProdutos", A{kNoDate}}}, 3,
+       R"(35:PRODUTO,DESCRICAO,UNIDADE | ["A100","CAMISA POLO",null] ["E500","JAQUETA",null] ["F600","BONE",null])",
+       true},
+      {"TOrvSrvDbaOrvAdmProdutos", {{"SetSincronizar", A{true}}, {"GetProdutos", A{"2024-06-02"}}}, 1,
+       R"(35:PRODUTO | ["E500"])"},
+      {"TOrvSrvDbaOrvAdmProdutos", {{"SetCodigoProduto", A{" a100 "}}, {"GetProdutosImagens", A{kNoDate}}}, 2,
+       R"(2:PRODUTO,IMAGEM144X144 | ["A100","imagem-a100"])"},
+      {"TOrvSrvDbaOrvAdmProdutos", {{"GetProduto", A{"A100"}}}, 3,
+       R"(3:CODIGO_PRODUTO,DESCRICAO_PRODUTO,UNIDADE_PRODUTO | ["A100","CAMISA POLO","UN"])"},
+      {"TOrvSrvDbaOrvAdmProdutos", {{"GetProdutoGrade", A{" A100-P "}}}, 4,
+       R"(4:PRODUTO,POSICAO_GRADE,DESCRICAO,UNIDADE | ["A100",1,"CAMISA POLO","UN"])"},
+      {"TOrvSrvDbaOrvAdmProdutos", {{"GetTamanhosAll", A{}}}, 1, R"(1:TAMANHO | ["38"] ["GG"] ["M"] ["P"])", true},
+      {"TOrvSrvDbaOrvAdmProdutos", {{"GetTamanhos", A{10}}}, 3,
+       R"(3:GRADE,POSICAO,TAMANHO | [10,1,"P"] [10,2,"M"] [10,7,"GG"])"},
+      {"TOrvSrvDbaOrvAdmProdutos", {{"GetImagens", A{"A100"}}}, 10,
+       "9:PRODUTO,ORDEM,PRODUTO_IMAGEM,DESCRICAO,ATIVO,ARQUIVO_INTEGRACAO,IMAGEM,TIPO,DESCRICAO_PRODUTO | "
+       R"(["A100",1,1,null,1,null,"UE5HLU9ORQ==",1,"CAMISA POLO"] ["A100",2,2,null,0,null,"UE5HLVRXTw==",1,"CAMISA POLO"])"},
+      // inactive, or no longer synchronised while it has an integration code; never one Magento knows
+      {"TOrvSrvDbaOrvAdmProdutos", {{"GetProdutosInativos", A{}}}, 4,
+       R"(4:PRODUTO,INTEGRACAO,SKU,STATUS | ["C300",null,null,null] ["H800","SKU-H800",null,null])", true},
+      {"TOrvSrvDbaOrvAdmProdutos", {{"GetCategoriasTemp", A{"", kNoDate, true}}}, 3,
+       "36:CODIGO_PRODUTO,CATEGORY_ID,STATUS | [\"G700\",6,2]"},
+      {"TOrvSrvDbaOrvAdmProdutos", {{"GetCategoriasTemp", A{"A100", "2026-06-01", false}}}, 3,
+       "36:CODIGO_PRODUTO,CATEGORY_ID,STATUS | [\"A100\",5,1]"},
+      {"TOrvSrvDbaOrvAdmProdutos", {{"GetAvisos", A{}}}, 3, R"(7:PRODUTO_AVISO,MOVIMENTO,PRODUTO | [2,null,"A100"])"},
+      {"TOrvSrvDbaOrvAdmProdutosGrades", {{"GetProdutoGrades", A{kNoDate}}}, 4,
+       R"(4:PRODUTO,GRADE,TAMANHO,CODBARRAS | ["A100",1,"P","7890000000017"] ["A100",2,"M","7890000000024"] )"
+       R"(["A100",7,"GG","7890000000031"])"},
+      {"TOrvSrvDbaOrvAdmProdutosGrades", {{"SetCodigoProduto", A{"a100"}}, {"GetProdutoGrades", A{"2025-01-01"}}}, 1,
+       "4:PRODUTO |"},
+      {"TOrvSrvDbaOrvAdmProdutosGrades", {{"GetProdutoGradesAcresc", A{"A100"}}}, 5,
+       "5:CODIGO_PRODUTO,CODIGO_GRADE,CODIGO_TABELA,POSICAO_GRADE,VALOR_ACRESCIMO | "
+       R"(["A100",10,1,"GD01",1E1] ["A100",10,1,"GD07",1.25E1] ["A100",10,2,"XX",3E0])", true},
+      {"TOrvSrvDbaOrvAdmProdutosTabelas",
+       {{"SetCodigoProduto", A{"a100"}}, {"GetProdutosTabelas", A{"1,3", kNoDate}}}, 3,
+       R"(39:PRODUTO,TABELA,VALOR | ["A100",1,9.99E1] ["A100",3,5E1])", true},
+  };
+  RunListCases(*c, cases);
+
+  // The product filter is forgotten after the prices are read: every product
+  // of the app's collections or synchronised, priced in table 2 or not.
+  const auto prices = c->Call("TOrvSrvDbaOrvAdmProdutosTabelas", "GetProdutosTabelas", {"2", kNoDate});
+  EXPECT_EQ(Shape(prices, 2, true),
+            R"(39:PRODUTO,TABELA | ["A100",2] [null,null] [null,null] [null,null] [null,null] [null,null] [null,null] )"
+            R"([null,null])");
+
+  // Expired categories close, then closed ones go.
+  EXPECT_EQ(Text(c->Call("TOrvSrvDbaOrvAdmProdutos", "SetUpdateCategoriaTemp")), R"({"result":[]})");
+  EXPECT_EQ(QueryText(db_, "select list(CODIGO_PRODUTO || ':' || STATUS) from (select CODIGO_PRODUTO, STATUS from "
+                           "INTEGRACAO_PRODUTO_CATEGORY order by CODIGO_PRODUTO)"),
+            "A100:1,E500:0,F600:2,G700:2");
+  EXPECT_EQ(Text(c->Call("TOrvSrvDbaOrvAdmProdutos", "SetDeleteCategoriaTemp")), R"({"result":[]})");
+  EXPECT_EQ(QueryText(db_, "select list(CODIGO_PRODUTO) from (select CODIGO_PRODUTO from INTEGRACAO_PRODUTO_CATEGORY "
+                           "order by CODIGO_PRODUTO)"),
+            "A100,E500");
+}
+
+TEST_F(SalesRepsCatalogueTest, WithTheBranchSettingOnTheUserSeesTheCollectionsOfHisBranches) {
+  db_.run("insert into LIVRE (CODIGO, FILIAL, DESCRICAO) values ('003SRP', 1, 'S');");
+  auto c = Connect();
+  ASSERT_EQ(LogIn(*c, "ANA", Sha256HexUpper("segredo")), R"({"result":[true]})");
+  using A = boost::json::array;
+  RunListCases(*c, {
+      {"TOrvSrvDbaOrvAdmProdutos", {{"GetProdutos", A{kNoDate}}}, 1, R"(35:PRODUTO | ["A100"])"},
+      {"TOrvSrvDbaOrvAdmProdutos", {{"GetProdutosImagens", A{"2024-01-01"}}}, 1, R"(2:PRODUTO | ["A100"])"},
+      {"TOrvSrvDbaOrvAdmProdutosGrades", {{"GetProdutoGrades", A{kNoDate}}}, 2,
+       R"(4:PRODUTO,GRADE | ["A100",1] ["A100",2] ["A100",7])"},
+      {"TOrvSrvDbaOrvAdmProdutosTabelas", {{"SetCodigoTabela", A{1}}, {"GetProdutosTabelas", A{"", kNoDate}}}, 3,
+       R"(39:PRODUTO,TABELA,VALOR | ["A100",1,9.99E1])"},
+  });
 }
 
 // ---------------------------------------------------------------- the intake

@@ -233,6 +233,7 @@ TEST(ClassRegistry, FindsRegisteredClassesByName) {
   EXPECT_FALSE(r.Contains("TOrvQryManagedDates"));
   EXPECT_EQ(r.KindOf("TOrvTrayCommerceRESTV1"), ClassKind::PlatformClient);  // ENVIROM_CLASS "TrayCommerceRESTV1"
   EXPECT_EQ(r.KindOf("TOrvAnyMarketRESTV2"), ClassKind::PlatformClient);     // ENVIROM_CLASS "AnyMarketRESTV2"
+  EXPECT_EQ(r.KindOf("TOrvPellowDigitalMySQLV1"), ClassKind::PlatformClient);  // "PellowDigitalMySQLV1"
   EXPECT_FALSE(r.Contains("TNobodyRegisteredThis"));
   EXPECT_EQ(r.Create<TOrvSrvDbaTable>("TOrvDMLUsers"), nullptr);  // not a table class
   const auto names = r.Names();

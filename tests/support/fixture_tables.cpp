@@ -1403,6 +1403,90 @@ alter table CODIGOBARRAS add ATIVO smallint default 1;
 
 namespace orv::test::ddl {
 
+const std::string_view kOrvRepListas = R"(
+create table FX_ORVREP_CLIENTES_ENDERECOS (
+  TIPO integer, ORIGEM integer, CODIGO integer, ENDER_LOGRAD varchar(100), ENDER_NUMERO varchar(20),
+  ENDER_COMPLEM varchar(100), ENDER_BAIRRO varchar(100), ENDER_NOME_CIDADE varchar(100), ENDER_CODIGO_CIDADE integer,
+  ENDER_UF varchar(2), ENDER_CEP varchar(10), ORVREP_CLIENTE integer
+);
+create view VWS_ORVREP_CLIENTES_ENDERECOS as select * from FX_ORVREP_CLIENTES_ENDERECOS;
+create table FX_ORVREP_CLIENTES_TELEFONES (
+  TIPO integer, ORIGEM integer, CODIGO integer, DDD varchar(4), TELEFONE varchar(20)
+);
+set term ^ ;
+create procedure PRC_ORVREP_CLIENTES_TELEFONES (I_CLIENTE integer)
+returns (TIPO integer, ORIGEM integer, CODIGO integer, DDD varchar(4), TELEFONE varchar(20))
+as
+begin
+  for select TIPO, ORIGEM, CODIGO, DDD, TELEFONE from FX_ORVREP_CLIENTES_TELEFONES where CODIGO = :I_CLIENTE
+      into :TIPO, :ORIGEM, :CODIGO, :DDD, :TELEFONE do
+    suspend;
+end^
+set term ; ^
+create table FX_ORVREP_PEDIDOS (
+  CODIGO_PEDIDO integer, CODIGO_ORCAMENTO integer, DATA_EMISSAO date, DATA_ENTREGA date, CODIGO_CLIENTE integer,
+  CODIGO_CLIENTE_ORVREP integer, CODIGO_VENDEDOR_UM integer, CODIGO_VENDEDOR_DOIS integer, STATUS_PEDIDO integer,
+  DATA_CONCLUSAO date, DATA_EXPEDICAO date, DATA_FATURAMENTO date, TOTAL_PEDIDO double precision,
+  PERCENTUAL_DESCONTO double precision, NOTA_FISCAL varchar(20), CHAVE_ACESSO_NFE varchar(44), DATA_CANCELAMENTO date,
+  MOVIMENTO_CANCELAMENTO varchar(200), USUARIO_CANCELAMENTO varchar(60), CODIGO_OP integer, LOTE_OP integer,
+  EMISSAO_OP date
+);
+create view VWS_ORVREP_PEDIDOS as select * from FX_ORVREP_PEDIDOS;
+create table FX_ORVREP_USUARIOS_CONDPGTO (
+  USUARIO integer, COND_PGTO integer, UMOVME_ID varchar(40), DESCRICAO_COND_PGTO varchar(100), PARCELAS integer
+);
+create view VWS_ORVREP_USUARIOS_CONDPGTO as select * from FX_ORVREP_USUARIOS_CONDPGTO;
+create table FX_ORVREP_USUARIOS_TIPOCOB (
+  USUARIO integer, TIPO_COBRANCA varchar(3), UMOVME_ID varchar(40), DESCRICAO_TIPO_COBRANCA varchar(100)
+);
+create view VWS_ORVREP_USUARIOS_TIPOCOB as select * from FX_ORVREP_USUARIOS_TIPOCOB;
+create table FX_ORVREP_TIPO_COBRANCA (TIPO_COBRANCA varchar(3), DESCRICAO varchar(100));
+create view VWS_ORVREP_TIPO_COBRANCA as select * from FX_ORVREP_TIPO_COBRANCA;
+create table FX_ORVREP_CONDICOES_PAGAMENTO (COND_PGTO integer, DESCRICAO varchar(100), PARCELAS integer);
+create view VWS_ORVREP_CONDICOES_PAGAMENTO as select * from FX_ORVREP_CONDICOES_PAGAMENTO;
+)";
+
+const std::string_view kOrvRepCatalogo = R"(
+create view VWS_ORVREP_COLECOES (COLECAO, DESCRICAO, DATA_INICIO, DATA_TERMINO) as
+  select CODIGO, DESCRICAO, DATA_INICIO, DATA_TERMINO from COLECOES where ORVREP = 1;
+create view VWS_ORVREP_TABELAS (TABELA, DESCRICAO) as select CODIGO, NOME from TABELA;
+create view VWS_ORVREP_PRODUTOS_TABACRESC (CODIGO_PRODUTO, CODIGO_GRADE, CODIGO_TABELA, POSICAO_GRADE,
+  VALOR_ACRESCIMO) as
+  select PR.CODIGO, GT.GRADE, GT.TABELA, GT.POSICAO, GT.VALOR_UNITARIO
+  from PRODUTO PR inner join GRADE_TABELA GT on (GT.GRADE = PR.GRADE);
+create table FX_ORVREP_PRODUTOS (
+  PRODUTO varchar(50), DESCRICAO varchar(150), UNIDADE varchar(10), GRADE integer, COLECAO integer,
+  DATA_UPDATE timestamp, MARCA varchar(60), DESCRICAO_COLECAO varchar(100), TIPO varchar(2), REFERENCIA varchar(50),
+  CODIGO_ORIGINAL varchar(50), CODIGO_GRADE integer, TAMANHO_GRADE integer, DESCRICAO_GRADE varchar(100),
+  ATIVO varchar(1), DESCONTO_MAXIMO double precision, INTEGRACAO varchar(100), SINCRONIZAR varchar(1),
+  PRE_VENDA varchar(1), GRUPO integer, MAGENTO_CATEGORIA integer, PESO_PRODUTO double precision, CODIGO_COR varchar(30),
+  DESCRICAO_COR varchar(120), PRODUTO_PROMOCAO varchar(3), TABELA_PROMOCIONAL integer, TERMINO_PROMOCAO timestamp,
+  DATA_PREVENDA timestamp, INICIO_PROMOCAO timestamp, CODIGO_FILIAL integer, REFERENCIA_BASE varchar(1),
+  GERENCIA_ESTOQUE smallint, TIPO_ENTREGA_ITEM integer, TEITEM_DESCRICAO varchar(60), TEITEM_DIAS_ENTREGA integer,
+  IMAGEM144X144 blob sub_type 0
+);
+create view VWS_ORVREP_PRODUTOS as select * from FX_ORVREP_PRODUTOS;
+set term ^ ;
+create procedure P_ORVREP_GRADE_PRODUTOS (I_PRODUTO varchar(50), I_DATA timestamp)
+returns (O_PRODUTO varchar(50), O_POSICAO integer, O_TAMANHO varchar(15), O_CODBARRAS varchar(50))
+as
+begin
+  for select CB.PRODUTO, CB.GRADE, CB.TAMANHO, CB.CODIGOBARRAS
+      from CODIGOBARRAS CB
+      inner join PRODUTO PR on (PR.CODIGO = CB.PRODUTO)
+      where (:I_PRODUTO is null or CB.PRODUTO = :I_PRODUTO) and CB.GRADE between 1 and 30
+        and coalesce(PR.EXPORTA, PR.CADASTRO) >= :I_DATA
+      order by CB.PRODUTO, CB.GRADE
+      into :O_PRODUTO, :O_POSICAO, :O_TAMANHO, :O_CODBARRAS do
+    suspend;
+end^
+set term ; ^
+)";
+
+}  // namespace orv::test::ddl
+
+namespace orv::test::ddl {
+
 const std::string_view kProdutoPromocaoMovItem = R"(
 create table PRODUTO_PROMOCAO_MOV_ITEM (
   PROMOCAO integer not null,

@@ -218,6 +218,29 @@ extern const std::string_view kCodigoBarrasAtivo;
 
 namespace orv::test::ddl {
 
+// ---- The sales representatives' app, the rest of its objects. Over plain FX_
+// tables of the views' columns that tests fill: the customers' addresses
+// (VWS_ORVREP_CLIENTES_ENDERECOS), the app's orders (VWS_ORVREP_PEDIDOS), the
+// users' payment terms and charge types (VWS_ORVREP_USUARIOS_CONDPGTO,
+// VWS_ORVREP_USUARIOS_TIPOCOB), every charge type and payment term
+// (VWS_ORVREP_TIPO_COBRANCA, VWS_ORVREP_CONDICOES_PAGAMENTO), and
+// PRC_ORVREP_CLIENTES_TELEFONES(customer): the rows of
+// FX_ORVREP_CLIENTES_TELEFONES of that CODIGO.
+extern const std::string_view kOrvRepListas;
+// Over the catalogue's tables (CatalogueFixtureScript): the app's collections
+// (VWS_ORVREP_COLECOES: COLECOES with ORVREP 1), price tables
+// (VWS_ORVREP_TABELAS over TABELA), per-size surcharges
+// (VWS_ORVREP_PRODUTOS_TABACRESC: GRADE_TABELA rows of each product's grid)
+// and P_ORVREP_GRADE_PRODUTOS(product or null for all, date): the bar codes of
+// CODIGOBARRAS at positions 1 to 30 of products exported (or, never exported,
+// registered) on or after the date; the products view VWS_ORVREP_PRODUTOS
+// over FX_ORVREP_PRODUTOS (the view's columns; tests fill it).
+extern const std::string_view kOrvRepCatalogo;
+
+}  // namespace orv::test::ddl
+
+namespace orv::test::ddl {
+
 // ---- Magento: the promotion items of products (the pass marks the products
 // on promotion today for export).
 extern const std::string_view kProdutoPromocaoMovItem;

@@ -175,7 +175,7 @@ TEST_F(CarrierFramework, TheLoaderCopiesTheRowAndPreparesTheTokenOnlyInsideTheWi
   EXPECT_EQ(a.GetUrl(), server.baseUrl() + "/api/");
   EXPECT_EQ(a.ConsumerKey, " usuario ");
   EXPECT_EQ(a.ConsumerSecret.Reveal(), "s3nh4-secreta ");
-  EXPECT_EQ(a.CodeApp, "SUB");
+  EXPECT_EQ(a.CodeApp.Reveal(), "SUB");
   EXPECT_EQ(a.AccessToken.Reveal(), "tok-1");
   EXPECT_EQ(a.ExpirationAccessToken.value, EncodeDateTime(2026, 12, 31, 0, 0, 0));
   EXPECT_EQ(a.Classification, "CL");

@@ -6,7 +6,6 @@
 #include <netinet/in.h>
 #include <pwd.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -22,7 +21,7 @@
 #include <stdexcept>
 #include <thread>
 
-extern char** environ;
+#include "child_process.h"
 
 namespace orv::test {
 namespace {
@@ -33,32 +32,6 @@ using namespace std::chrono_literals;
 constexpr const char* kApache = "/usr/sbin/apache2";
 constexpr const char* kModules = "/usr/lib/apache2/modules/";
 
-std::uint16_t FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) throw std::runtime_error("no socket");
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-                  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0;
-  ::close(fd);
-  if (!ok) throw std::runtime_error("no free port");
-  return ntohs(a.sin_port);
-}
-
-bool Accepts(std::uint16_t port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) return false;
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(port);
-  const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  ::close(fd);
-  return ok;
-}
-
 fs::path MakeFolder() {
   std::string tmpl = (fs::temp_directory_path() / "orv_apache_XXXXXX").string();
   if (!::mkdtemp(tmpl.data())) throw std::runtime_error("no temporary folder");
@@ -68,67 +41,19 @@ fs::path MakeFolder() {
   return tmpl;
 }
 
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // The environment of the web server: ours, and when this build runs with
 // AddressSanitizer, its run-time loaded first (the web server is not built
 // with it), then the C++ run-time, so that the sanitizer finds the functions
 // it wraps there (an exception thrown in the module) when it starts.
 std::vector<std::string> Environment() {
   std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    const std::string_view v(*e);
-    if (!v.starts_with("LD_PRELOAD=") && !v.starts_with("ASAN_OPTIONS=")) env.emplace_back(v);
-  }
+  for (const std::string& v : CurrentEnvironment())
+    if (!v.starts_with("LD_PRELOAD=") && !v.starts_with("ASAN_OPTIONS=")) env.push_back(v);
 #ifdef ORV_TEST_SANITIZER_PRELOAD
   env.emplace_back(std::string("LD_PRELOAD=") + ORV_TEST_SANITIZER_PRELOAD + " libstdc++.so.6");
 #endif
   env.emplace_back("ASAN_OPTIONS=detect_leaks=0");
   return env;
-}
-
-int Spawn(const std::vector<std::string>& args, bool ownGroup, const fs::path& output) {
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attr;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawnattr_init(&attr);
-  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  if (ownGroup) {
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attr, 0);
-  }
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  auto envText = Environment();
-  std::vector<char*> envp;
-  for (auto& e : envText) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  pid_t pid = -1;
-  const int rc = posix_spawn(&pid, args[0].c_str(), &actions, &attr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
-  if (rc != 0) throw std::runtime_error("cannot start " + args[0]);
-  return pid;
-}
-
-// Waits for the process to end, at most `limit`; its exit status, or -1 when it still runs.
-int WaitFor(int pid, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    int status = 0;
-    const pid_t r = ::waitpid(pid, &status, WNOHANG);
-    if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-    if (r < 0) return 128;
-    if (std::chrono::steady_clock::now() >= deadline) return -1;
-    std::this_thread::sleep_for(10ms);  // polling interval, bounded by the deadline
-  }
 }
 
 std::string BaseConfig(const fs::path& folder, std::uint16_t port, const std::string& mpm) {
@@ -155,7 +80,7 @@ ApacheServer::ApacheServer(ApacheOptions options) : folder_(MakeFolder()) {
   try {
     fs::create_directories(ModuleFolder());
     fs::create_directories(folder_ / "docs");
-    port_ = FreePort();
+    port_ = FreeLoopbackPort();
     std::string conf = BaseConfig(folder_, port_, options.mpm);
     if (!options.moduleFile.empty()) {
       const auto target = ModuleFolder() / fs::path(options.moduleFile).filename();
@@ -189,12 +114,14 @@ ApacheServer::ApacheServer(ApacheOptions options) : folder_(MakeFolder()) {
       }
     }
     std::ofstream(folder_ / "httpd.conf") << conf;
-    pid_ = Spawn({kApache, "-f", (folder_ / "httpd.conf").string(), "-DFOREGROUND"}, true, folder_ / "stdout.log");
+    pid_ = SpawnProcess({kApache, "-f", (folder_ / "httpd.conf").string(), "-DFOREGROUND"}, Environment(),
+                        folder_ / "stdout.log", true);
     const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (!Accepts(port_)) {
-      if (WaitFor(pid_, 0ms) >= 0) {
+    while (!AcceptsOnLoopback(port_)) {
+      if (WaitForExit(pid_, 0ms) >= 0) {
         pid_ = -1;
-        throw std::runtime_error("apache2 ended at start: " + Slurp(folder_ / "stdout.log") + ErrorLog());
+        throw std::runtime_error("apache2 ended at start: " + ReadTextFile(folder_ / "stdout.log") +
+                                 ErrorLog());
       }
       if (std::chrono::steady_clock::now() >= deadline) throw std::runtime_error("apache2 did not listen: " + ErrorLog());
       std::this_thread::sleep_for(10ms);  // polling interval, bounded by the deadline
@@ -208,19 +135,13 @@ ApacheServer::ApacheServer(ApacheOptions options) : folder_(MakeFolder()) {
 ApacheServer::~ApacheServer() { Stop(); }
 
 void ApacheServer::Stop() {
-  if (pid_ > 0) {
-    ::kill(pid_, SIGTERM);
-    if (WaitFor(pid_, 20s) < 0) {
-      ::kill(-pid_, SIGKILL);
-      WaitFor(pid_, 5s);
-    }
-    pid_ = -1;
-  }
+  if (pid_ > 0) StopProcess(pid_, 20s);
+  pid_ = -1;
   std::error_code ec;
   fs::remove_all(folder_, ec);
 }
 
-std::string ApacheServer::ErrorLog() const { return Slurp(folder_ / "error.log"); }
+std::string ApacheServer::ErrorLog() const { return ReadTextFile(folder_ / "error.log"); }
 
 std::vector<int> ApacheServer::Children() const {
   std::vector<int> children;
@@ -243,13 +164,14 @@ std::pair<int, std::string> ApacheServer::CheckConfig(const std::string& text) {
   std::ofstream(folder / "check.conf") << "ServerRoot " << folder.string() << "\nErrorLog " << (folder / "error.log").string()
                                       << "\nDefaultRuntimeDir " << folder.string() << "\n"
                                       << text;
-  const int pid = Spawn({kApache, "-t", "-f", (folder / "check.conf").string()}, false, folder / "out.log");
-  int status = WaitFor(pid, 30s);
+  const int pid =
+      SpawnProcess({kApache, "-t", "-f", (folder / "check.conf").string()}, Environment(), folder / "out.log", false);
+  int status = WaitForExit(pid, 30s);
   if (status < 0) {
     ::kill(pid, SIGKILL);
-    WaitFor(pid, 5s);
+    WaitForExit(pid, 5s);
   }
-  auto out = Slurp(folder / "out.log");
+  auto out = ReadTextFile(folder / "out.log");
   std::error_code ec;
   fs::remove_all(folder, ec);
   return {status, out};

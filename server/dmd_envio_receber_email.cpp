@@ -1,0 +1,330 @@
+#include "dmd_envio_receber_email.h"
+
+#include <stdexcept>
+#include <type_traits>
+#include <vector>
+
+#include "app_paths.h"
+#include "cmm_funcoes.h"
+#include "cmm_orvadm_config.h"
+#include "dmd_conexao.h"
+#include "eml_envio_pedidos_email.h"
+#include "enviar_email_direto.h"
+#include "event_loop.h"
+#include "format_settings.h"
+#include "html_template.h"
+#include "log_file.h"
+#include "srv_orvrep_users.h"
+#include "tables/system/cfgemails.h"
+#include "tables/system/cfgemailsfilial.h"
+#include "tables/system/emails.h"
+#include "tables/system/emails_movimento.h"
+#include "tables/system/emails_para.h"
+#include "text_utils.h"
+
+namespace orv {
+namespace {
+
+using email::HtmlText;
+
+constexpr std::string_view kAssunto = "Lembrete: Título(s) a Vencer";
+constexpr std::string_view kBarras = "//////////////////////////////////////////////////////";
+constexpr TDateTime kUmaHora = 1.0 / 24;
+constexpr TDateTime kUmMinuto = 1.0 / 1440;
+constexpr TDateTime kFimDoDia = 86399.0 / 86400;
+
+std::string Momento(TDateTime value) { return FormatDateTime("dd/mm/yyyy hh:nn:ss", value); }
+
+// The rows of a statement read whole, by column name.
+class Linhas {
+ public:
+  explicit Linhas(remote::Table table) : table_(std::move(table)) {}
+  std::size_t size() const { return table_.rows.size(); }
+
+  std::string Texto(std::size_t row, std::string_view column) const {
+    return std::visit(
+        [](const auto& v) -> std::string {
+          using T = std::decay_t<decltype(v)>;
+          if constexpr (std::is_same_v<T, std::string>)
+            return v;
+          else if constexpr (std::is_same_v<T, std::int16_t> || std::is_same_v<T, std::int32_t> ||
+                             std::is_same_v<T, std::int64_t>)
+            return std::to_string(v);
+          else if constexpr (std::is_same_v<T, double>)
+            return FloatToStr(v);
+          else
+            return std::string();
+        },
+        Cell(row, column));
+  }
+  double Numero(std::size_t row, std::string_view column) const {
+    return std::visit(
+        [](const auto& v) -> double {
+          using T = std::decay_t<decltype(v)>;
+          if constexpr (std::is_same_v<T, std::int16_t> || std::is_same_v<T, std::int32_t> ||
+                        std::is_same_v<T, std::int64_t> || std::is_same_v<T, double>)
+            return static_cast<double>(v);
+          else
+            return 0;
+        },
+        Cell(row, column));
+  }
+  std::int32_t Inteiro(std::size_t row, std::string_view column) const {
+    return static_cast<std::int32_t>(Numero(row, column));
+  }
+  // "dd/mm/yyyy"; empty for null.
+  std::string Dia(std::size_t row, std::string_view column) const {
+    const auto* value = std::get_if<remote::DateTime>(&Cell(row, column));
+    return value ? FormatDateTime("dd/mm/yyyy", value->days) : std::string();
+  }
+
+ private:
+  const remote::Cell& Cell(std::size_t row, std::string_view column) const {
+    for (std::size_t i = 0; i < table_.columns.size(); ++i)
+      if (table_.columns[i].name == column) return table_.rows.at(row).at(i);
+    throw std::logic_error("coluna " + std::string(column) + " ausente");
+  }
+  remote::Table table_;
+};
+
+// The reminder's record: EMAILS, one EMAILS_PARA per address and one
+// EMAILS_MOVIMENTO "REC" per title, all or nothing.
+class TRegistroEmail : public TOrvSrvDbaBaseData {
+ public:
+  // Empty when written; the database's reason otherwise.
+  std::string Gravar(std::int32_t conta, TDateTime quando, const std::string& texto,
+                     const std::vector<std::string>& enderecos, const std::vector<std::int32_t>& lancamentos) {
+    TOrvSrvDbaEmails emails;
+    const auto numero = static_cast<std::int32_t>(emails.Sequence(1));
+    emails.SetEmail(numero);
+    emails.SetEnviadoDe(conta);
+    emails.SetDataEnvio(quando);
+    emails.SetAssunto(kAssunto);
+    emails.SetTextoStr(texto);
+    StartTransaction();
+    try {
+      std::string motivo;
+      if (!emails.InsertIn(*FTransaction)) motivo = emails.GetMensagem();
+      for (const auto& endereco : enderecos) {
+        if (!motivo.empty()) break;
+        TOrvSrvDbaEmailsPara para;
+        para.SetEmailPara(static_cast<std::int32_t>(para.Sequence(1)));
+        para.SetEmail(numero);
+        para.SetDescricaoEmail(endereco);
+        if (!para.InsertIn(*FTransaction)) motivo = para.GetMensagem();
+      }
+      for (const auto lancamento : lancamentos) {
+        if (!motivo.empty()) break;
+        TOrvSrvDbaEmailsMovimento movimento;
+        movimento.SetMovimento("REC");
+        movimento.SetLancamento(lancamento);
+        movimento.SetEmail(numero);
+        if (!movimento.InsertIn(*FTransaction)) motivo = movimento.GetMensagem();
+      }
+      if (motivo.empty())
+        CommitTransaction();
+      else
+        RollbackTransaction();
+      return motivo;
+    } catch (...) {
+      RollbackTransaction();
+      throw;
+    }
+  }
+};
+
+std::string ChavePessoa(const std::string& tipo, std::int32_t codigo) {
+  return "pessoa " + tipo + " " + std::to_string(codigo);
+}
+std::string ChaveFilial(std::int32_t filial) { return "filial " + std::to_string(filial); }
+std::string ChaveConta(std::int32_t conta) { return "conta " + std::to_string(conta); }
+
+}  // namespace
+
+// The lines of one pass: the header and a line per attempt, appended to the
+// day's file as they come (the header with the first of them), so the file
+// keeps every pass of the day.
+class TDmdEnvioReceberEmail::TLogPasso {
+ public:
+  explicit TLogPasso(TDateTime inicio)
+      : pendentes_{std::string(kBarras), "Log de Envio de e-mails | Contas a Receber",
+                   "Data Inicio: " + Momento(inicio), std::string(kBarras)} {}
+  void Add(std::string line) { novas_.push_back(std::move(line)); }
+  void Gravar(const std::string& path) {
+    if (novas_.empty()) return;
+    pendentes_.insert(pendentes_.end(), novas_.begin(), novas_.end());
+    novas_.clear();
+    remote::AppendLogLines(path, pendentes_);
+    pendentes_.clear();
+  }
+
+ private:
+  std::vector<std::string> pendentes_;  // not yet in the file
+  std::vector<std::string> novas_;
+};
+
+TDmdEnvioReceberEmail::TDmdEnvioReceberEmail(EventLoop& loop, TEnvioReceberEmailOptions options)
+    : FOptions(std::move(options)),
+      FTmrEnvioEmail(std::make_unique<TTimer>(loop, "TmrEnvioEmail", kInterval, [this] { TmrEnvioEmailTimer(); })) {
+  if (FOptions.appFolder.empty()) FOptions.appFolder = AppFolder();
+  if (!FOptions.logFolder) FOptions.logFolder = [] { return GetCfg().Magento.LogFile; };
+  try {
+    DataModuleCreate();
+  } catch (const std::exception& e) {
+    if (FOptions.logError) FOptions.logError(std::string("TDmdEnvioReceberEmail: ") + e.what());
+  }
+}
+
+TDmdEnvioReceberEmail::~TDmdEnvioReceberEmail() { FTmrEnvioEmail->SetEnabled(false); }
+
+void TDmdEnvioReceberEmail::DataModuleCreate() {
+  TOrvLibCmmOrvAdmConfig config;
+  const bool ligado = config.IsReceberEnvioEmail();
+  FCfgDiasEmail = config.GetReceberEnvioEmailDias();
+  FCfgTipoCobrancaEmail = config.GetReceberEnvioEmailTipoCobranca();
+  FTmrEnvioEmail->SetEnabled(ligado);
+}
+
+std::string TDmdEnvioReceberEmail::GetPathHtml() const { return FOptions.appFolder + "html/recpend.html"; }
+
+std::string TDmdEnvioReceberEmail::GetPathLog(TDateTime when) const {
+  std::string folder = FOptions.logFolder();
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return folder + "LogEmailReceber-" + FormatDateTime("yyyymmdd", when) + ".txt";
+}
+
+bool TDmdEnvioReceberEmail::EmEspera(const std::string& key, TDateTime now) {
+  const auto found = FEsperas.find(key);
+  if (found == FEsperas.end()) return false;
+  if (now < found->second) return true;
+  FEsperas.erase(found);
+  return false;
+}
+
+void TDmdEnvioReceberEmail::Esperar(const std::string& key, TDateTime now) { FEsperas[key] = now + kUmaHora; }
+
+void TDmdEnvioReceberEmail::TmrEnvioEmailTimer() {
+  const TDateTime inicio = Now();
+  if (inicio < FPassoLiberado) return;
+  if (Date() != FDiaEnviados) {
+    FEnviados.clear();
+    FDiaEnviados = Date();
+    std::erase_if(FEsperas, [inicio](const auto& espera) { return espera.second <= inicio; });
+  }
+  try {
+    Passo(inicio);
+  } catch (...) {
+    FPassoLiberado = inicio + kUmMinuto;
+    throw;
+  }
+}
+
+void TDmdEnvioReceberEmail::Passo(TDateTime inicio) {
+  const TDateTime vencimento = Date() + static_cast<TDateTime>(FCfgDiasEmail);
+  const TOrvIntervData intervalo{vencimento, vencimento + kFimDoDia};
+  const Linhas pessoas = [&] {
+    TOrvSrvDbaOrvAdmReceberPendentes dados;
+    dados.SetVencimento(intervalo);
+    dados.SetListTipoCobranca(FCfgTipoCobrancaEmail);
+    return Linhas(dados.GetReceberDados());
+  }();
+
+  TLogPasso log(inicio);
+  for (std::size_t p = 0; p < pessoas.size(); ++p) {
+    if (FOptions.stopPending && FOptions.stopPending()) break;
+    const std::string tipo = pessoas.Texto(p, "TIPO_PESSOA");
+    const std::int32_t codigo = pessoas.Inteiro(p, "CODIGO_PESSOA");
+    const std::int32_t codigoFilial = pessoas.Inteiro(p, "CODIGO_FILIAL");
+    const std::string chavePessoa = ChavePessoa(tipo, codigo);
+    if (EmEspera(chavePessoa, Now()) || EmEspera(ChaveFilial(codigoFilial), Now())) continue;
+
+    const Linhas titulos = [&] {
+      TOrvSrvDbaOrvAdmReceberPendentes dados;
+      dados.SetVencimento(intervalo);
+      dados.SetListTipoCobranca(FCfgTipoCobrancaEmail);
+      dados.SetPessoa(tipo, codigo);
+      return Linhas(dados.GetReceberTitulos());
+    }();
+    std::vector<std::size_t> listados;
+    for (std::size_t t = 0; t < titulos.size(); ++t)
+      if (!FEnviados.contains(titulos.Inteiro(t, "LANCAMENTO"))) listados.push_back(t);
+    if (listados.empty()) continue;
+
+    const std::string enderecos(Trim(pessoas.Texto(p, "EMAIL_PESSOA")));
+    if (enderecos.empty()) {
+      Esperar(chavePessoa, Now());
+      continue;
+    }
+    const std::string tmpl = email::LoadHtmlTemplate(GetPathHtml());
+
+    std::string pedidos, documentos, emissoes, vencimentos, valores, parcelas;
+    std::vector<std::int32_t> lancamentos;
+    for (const std::size_t t : listados) {
+      pedidos += HtmlText(titulos.Texto(t, "NUMERO_PEDIDO")) + "<br>";
+      documentos += HtmlText(titulos.Texto(t, "DOCUMENTO")) + "<br>";
+      emissoes += titulos.Dia(t, "DATA_EMISSAO") + "<br>";
+      vencimentos += titulos.Dia(t, "DATA_VENCIMENTO") + "<br>";
+      valores += FormatFloat("###,###,##0.00", titulos.Numero(t, "VALOR_PRINCIPAL")) + "<br>";
+      parcelas += HtmlText(titulos.Texto(t, "NUMERO_ORDEM")) + "<br>";
+      lancamentos.push_back(titulos.Inteiro(t, "LANCAMENTO"));
+    }
+    const email::HtmlPlaceholders values = {
+        {"[RAZAO_CLIENTE]", HtmlText(pessoas.Texto(p, "NOME_PESSOA"))},
+        {"[NUM_DIAS]", std::to_string(FCfgDiasEmail)},
+        {"[DIAS_EXTENSO]", HtmlText(TOrvLibCmmFuncoes::ValorExtenso(static_cast<Extended>(FCfgDiasEmail)))},
+        {"[FANTASIA_FILIAL]", HtmlText(pessoas.Texto(p, "FANTASIA_FILIAL"))},
+        {"[FONE_FILIAL]", HtmlText(pessoas.Texto(p, "TELEFONE_FILIAL"))},
+        {"[EMAIL_FILIAL]", HtmlText(pessoas.Texto(p, "EMAIL_FILIAL"))},
+        {"[HTTP_FILIAL]", HtmlText(pessoas.Texto(p, "HOST_FILIAL"))},
+        {"[NUM_PED]", pedidos},
+        {"[NUM_DOC]", documentos},
+        {"[EMIS]", emissoes},
+        {"[VENC]", vencimentos},
+        {"[VALOR]", valores},
+        {"[NUM_PAR]", parcelas},
+    };
+    const std::string corpo = email::FillPlaceholders(tmpl, values);
+
+    TOrvSrvDbaCfgemailsfilial filial;
+    TOrvSrvDbaCfgemails conta;
+    if (!SelectContaEmail(filial, conta, codigoFilial, kOrigemEmailReceber)) {
+      Esperar(ChaveFilial(codigoFilial), Now());
+      continue;
+    }
+    const std::string chaveConta = ChaveConta(conta.GetIdemail());
+    if (EmEspera(chaveConta, Now())) continue;
+
+    TOrvEnviarEmailDireto sender;
+    ConfigurarRemetente(conta, sender, [&log](const std::string& aviso) { log.Add(Momento(Now()) + ": " + aviso); });
+    auto item = std::make_unique<TOrvEmailItem>();
+    item->DestinoPara = enderecos;
+    item->Assunto = kAssunto;
+    item->Corpo = corpo;
+    sender.AddEmailItem(std::move(item));
+
+    if (sender.EnviarEmail()) {
+      log.Add(Momento(Now()) + ": " + std::string(kAssunto) + " para " + enderecos);
+      FEnviados.insert(lancamentos.begin(), lancamentos.end());
+      std::vector<std::string> lista, enderecosRegistro;
+      TOrvLibCmmFuncoes::SetListEmail(enderecos, lista);
+      for (auto& endereco : lista)
+        if (!endereco.empty()) enderecosRegistro.push_back(std::move(endereco));
+      std::string motivo;
+      try {
+        motivo = TRegistroEmail().Gravar(conta.GetIdemail(), Now(), corpo, enderecosRegistro, lancamentos);
+      } catch (const std::exception& e) {
+        motivo = e.what();
+      }
+      if (!motivo.empty()) log.Add(Momento(Now()) + ": E-mail enviado e não registrado: " + motivo);
+    } else {
+      log.Add(Momento(Now()) + ": " + std::string(Trim(sender.GetMensagemErro())));
+      const bool falhaConta =
+          !sender.GetErros().empty() || !sender.ServerSmtp().IsValidar() || !sender.ServerSmtp().Usuario().IsValidar();
+      Esperar(falhaConta ? chaveConta : chavePessoa, Now());
+    }
+    log.Gravar(GetPathLog(Now()));
+    TOrvLibCmmFuncoes::TrimAppMemorySize();
+  }
+}
+
+}  // namespace orv
