@@ -4,9 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "child_process.h"
 #include "customer_fixtures.h"
 #include "date_time.h"
 #include "domain_test_env.h"
@@ -92,12 +91,7 @@ class MagentoTest : public ::testing::Test {
 
   std::string DayLog() const {
     std::string all;
-    for (const auto& f : std::filesystem::directory_iterator(logs.path())) {
-      std::ifstream in(f.path());
-      std::stringstream s;
-      s << in.rdbuf();
-      all += s.str();
-    }
+    for (const auto& f : std::filesystem::directory_iterator(logs.path())) all += test::ReadTextFile(f.path());
     return all;
   }
 
