@@ -15,6 +15,7 @@
 #include "fb_connection.h"
 #include "integration_service.h"
 #include "log_file.h"
+#include "magento_service.h"
 #include "service_orvadm.h"
 #include "srv_container.h"
 #include "srv_dba_database_default.h"
@@ -93,8 +94,10 @@ int RunServiceProgram(const std::vector<std::string>& args) {
     ContainerServer server(container);
     TIntegrationService integration(loop, folder);
     TUMovMeService umovme(loop);
+    TMagentoService magento(loop, folder);
     TServiceParts parts;  // the sync timers join here as their passes are built
     parts.DSServer = &server;
+    parts.TmrMagento = &magento.TmrMagento();
     parts.TmrIntegration = &integration.TmrIntegration();
     parts.TmrSincrUMovMe = &umovme.TmrSincrUMovMe();
     TServiceOrvAdm service(commandLine, folder, parts, log);

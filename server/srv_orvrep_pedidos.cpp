@@ -175,6 +175,14 @@ std::int32_t TOrvSrvDbaOrvAdmPedidos::GravarOrcamento(const TOrvanePV& OrvanePV,
         return 0;
       }
     }
+    if (FQuoteRowsWriter) {
+      std::string why;
+      if (!FQuoteRowsWriter(*FTransaction, quote, why)) {
+        FMensagem = why;
+        RollbackTransaction();
+        return 0;
+      }
+    }
     TOrvSrvDbaUmovmeActivityhistory history;
     history.SetId(pv.Id);
     history.SetMovimento("ORC");

@@ -36,6 +36,15 @@ class TOrvSrvDbaClientes;
 // number, complement, district, city, UF, CEP).
 void SetCobrancaDoEndereco(TOrvSrvDbaClientes& customer);
 
+namespace fb {
+class Transaction;
+}
+
+// Rows of a caller written in the quote's own transaction, after its items
+// (the link of an outside order to its quote): false, with the reason, or a
+// throw refuses the whole quote.
+using TQuoteRowsWriter = std::function<bool(fb::Transaction&, std::int32_t quote, std::string& message)>;
+
 // Sends the e-mail of a movement (quote or order) with that number.
 using TOrvEmailSender = std::function<void(TOrvAdmMovimento, std::int32_t)>;
 
@@ -60,6 +69,7 @@ class TOrvSrvDbaOrvAdmPedidos : public TOrvSrvDbaOrvRepBase {
   // TOrvDAOAdmSalesOrder, and the order confirmation of
   // TOrvSrvEmlEnvioPedidosEmail).
   void SetEmailSender(TOrvEmailSender sender) { FEmailSender = std::move(sender); }
+  void SetQuoteRowsWriter(TQuoteRowsWriter writer) { FQuoteRowsWriter = std::move(writer); }
 
   // A quote number (a whole number, refused otherwise), bound as the
   // procedure's argument; a blank text runs nothing.
@@ -90,6 +100,7 @@ class TOrvSrvDbaOrvAdmPedidos : public TOrvSrvDbaOrvRepBase {
   bool FEnviarEmail = false;
   std::string FListaOrcamento;
   TOrvEmailSender FEmailSender;
+  TQuoteRowsWriter FQuoteRowsWriter;
 };
 
 }  // namespace orv

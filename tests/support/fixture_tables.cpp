@@ -1538,3 +1538,17 @@ create view VWS_UMOVME_AMBIENTES_USUARIOS as select * from FX_UMOVME_AMBIENTES_U
 )";
 
 }  // namespace orv::test::ddl
+
+namespace orv::test::ddl {
+
+const std::string_view kProdutoPromocaoMovItem = R"(
+create table PRODUTO_PROMOCAO_MOV_ITEM (
+  PROMOCAO integer not null,
+  PRODUTO varchar(50) not null,
+  PROMO_INCIO timestamp,
+  PROMO_FINAL timestamp,
+  constraint PK_PRODUTO_PROMOCAO_MOV_ITEM primary key (PROMOCAO, PRODUTO)
+);
+)";
+
+}  // namespace orv::test::ddl

@@ -261,3 +261,11 @@ extern const std::string_view kJsonApiStandIns;
 extern const std::string_view kUmovMeStandIns;
 
 }  // namespace orv::test::ddl
+
+namespace orv::test::ddl {
+
+// ---- Magento: the promotion items of products (the pass marks the products
+// on promotion today for export).
+extern const std::string_view kProdutoPromocaoMovItem;
+
+}  // namespace orv::test::ddl

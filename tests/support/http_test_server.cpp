@@ -37,6 +37,7 @@ struct HttpTestServer::Impl {
   bool stopping = false;
   std::map<std::pair<std::string, std::string>, std::deque<FakeReply>> script;
   FakeReply fallback{404, "{}"};
+  std::function<std::string(const RecordedRequest&)> router;
   std::vector<RecordedRequest> requests;
   int connections = 0;
   std::list<std::thread> workers;
@@ -98,11 +99,13 @@ struct HttpTestServer::Impl {
       rec.query = q == std::string::npos ? std::string() : rec.target.substr(q + 1);
       for (const auto& f : request) rec.headers.emplace_back(std::string(f.name_string()), std::string(f.value()));
       rec.body = request.body();
+      std::function<std::string(const RecordedRequest&)> route;
       {
         std::lock_guard lock(mutex);
         requests.push_back(rec);
+        route = router;
       }
-      const FakeReply reply = next(rec.method, rec.path);
+      const FakeReply reply = next(rec.method, route ? route(rec) : rec.path);
       if (!wait(reply) || reply.drop) return;
       http::response<http::string_body> response{static_cast<http::status>(reply.status), request.version()};
       response.set(http::field::content_type, reply.contentType);
@@ -165,6 +168,11 @@ void HttpTestServer::on(std::string method, std::string path, FakeReply reply) {
 void HttpTestServer::setDefault(FakeReply reply) {
   std::lock_guard lock(impl_->mutex);
   impl_->fallback = std::move(reply);
+}
+
+void HttpTestServer::routeBy(std::function<std::string(const RecordedRequest&)> key) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->router = std::move(key);
 }
 
 void HttpTestServer::release() {

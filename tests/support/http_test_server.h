@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -74,6 +75,9 @@ class HttpTestServer {
   // key are given in turn; the last one then repeats.
   void on(std::string method, std::string path, FakeReply reply);
   void setDefault(FakeReply reply);
+  // Looks answers up by the key this gives for a request instead of its path
+  // (the operation a SOAP body names); requests are recorded as received.
+  void routeBy(std::function<std::string(const RecordedRequest&)> key);
   // Lets held answers go.
   void release();
 
