@@ -29,8 +29,7 @@ constexpr std::int64_t kMsPerDay = 86'400'000;
   Bad(kind, boost::json::serialize(json));
 }
 
-// A string argument is text a person could type: valid UTF-8, and no control
-// character but tab and the line breaks (a NUL would cut the text short in C).
+// A string argument is valid UTF-8 without NUL.
 std::string PlainText(Kind kind, std::string_view text) {
   if (!IsPlainText(text)) Bad(kind, "\"" + std::string(text) + "\"");
   return std::string(text);

@@ -45,7 +45,7 @@ bool IsPlainText(std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size()) {
     const long cp = text::nextCodePoint(text, pos);
-    if (cp < 0 || (Control(cp) && cp != '\t' && cp != '\r' && cp != '\n')) return false;
+    if (cp <= 0) return false;
   }
   return true;
 }

@@ -17,8 +17,9 @@ std::string SafeText(std::string_view text, std::size_t limit = kSafeTextLimit);
 // The text itself when it is valid UTF-8; otherwise SafeText of all of it.
 std::string ValidUtf8(std::string_view text);
 
-// True for valid UTF-8 without control characters other than tab, CR and LF:
-// what a text argument may hold.
+// True for valid UTF-8 without NUL: what a text argument may hold (a NUL
+// would cut the text short in C; other control characters are data, e.g. the
+// separators of the app's XML).
 bool IsPlainText(std::string_view text);
 
 }  // namespace orv::remote
