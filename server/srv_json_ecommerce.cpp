@@ -209,18 +209,6 @@ std::size_t ColumnOf(const remote::Table& rows, std::string_view name) {
 
 // The JSON user stands for the caller while the guard lives: the classes the
 // reads use find that user (and its salesman) in the session they see.
-class ActingAs {
- public:
-  ActingAs(std::int32_t user, std::int32_t vendedor) : session_(std::make_shared<remote::Session>()), scope_(session_) {
-    session_->PutData("UserID", std::to_string(user));
-    session_->PutData(kSessionVendedorID, std::to_string(vendedor > 0 ? vendedor : 0));
-  }
-
- private:
-  std::shared_ptr<remote::Session> session_;
-  remote::SessionScope scope_;
-};
-
 // A transaction for writes of several table objects (each joins with InsertIn, UpdateIn).
 class TWriteTransaction : public TOrvSrvDbaBaseData {
  public:
@@ -449,7 +437,7 @@ std::string TJsonECommerce::Clientes(const std::string& Key) {
   if (Trim(Key).empty()) return Answer(GerarErro(kErroChave));
   // A dictionary key (key=value) has no filter of its own: nothing matches.
   if (Key.find('=') != std::string::npos) return Answer(GerarErro(kErroSemRegistros));
-  const ActingAs as(GetUsuarioJson(), GetVendedorUsuario());
+  const TOrvActingAs as(GetUsuarioJson(), GetVendedorUsuario());
   TOrvSrvDbaOrvAdmClientes reader;
   return Answer(GerarJsonArray(reader.GetClientesCpfCnpj(Key), FJFClientes, false));
 }
@@ -461,21 +449,21 @@ std::string TJsonECommerce::Colecoes(std::int32_t Key) {
 }
 
 std::string TJsonECommerce::CondPgtos(std::int32_t Key) {
-  const ActingAs as(GetUsuarioJson(), 0);
+  const TOrvActingAs as(GetUsuarioJson(), 0);
   TOrvSrvDbaOrvAdmUsuariosCondPgto reader;
   reader.SetCondPgto(Key);
   return Answer(GerarJsonArray(reader.GetCondPgtos(GetUsuarioJson()), FJFCondPgto, false));
 }
 
 std::string TJsonECommerce::TiposCobranca(const std::string& Key) {
-  const ActingAs as(GetUsuarioJson(), 0);
+  const TOrvActingAs as(GetUsuarioJson(), 0);
   TOrvSrvDbaOrvAdmUsuariosTiposCobranca reader;
   reader.SetTipoCobranca(Key);
   return Answer(GerarJsonArray(reader.GetTiposCobrancas(GetUsuarioJson()), FJFTipoCobr, false));
 }
 
 std::string TJsonECommerce::Filiais(std::int32_t Key) {
-  const ActingAs as(GetUsuarioJson(), 0);
+  const TOrvActingAs as(GetUsuarioJson(), 0);
   TOrvSrvDbaOrvAdmUsuariosFiliais reader;
   reader.SetCodigoFilial(Key);
   return Answer(GerarJsonArray(reader.GetFiliais(GetUsuarioJson()), FJFFiliais, false));
@@ -490,14 +478,14 @@ std::string TJsonECommerce::Tabelas(std::int32_t Key) {
 }
 
 std::string TJsonECommerce::Produtos(const std::string& Key) {
-  const ActingAs as(GetUsuarioJson(), 0);
+  const TOrvActingAs as(GetUsuarioJson(), 0);
   TOrvSrvDbaOrvAdmProdutos reader;
   reader.SetCodigoProduto(Key);
   return Answer(GerarJsonArray(reader.GetProdutos({}), FJFProdutos, false));
 }
 
 std::string TJsonECommerce::ProdutosTabelas(const std::string& Key, std::int32_t Tab) {
-  const ActingAs as(GetUsuarioJson(), 0);
+  const TOrvActingAs as(GetUsuarioJson(), 0);
   TOrvSrvDbaOrvAdmProdutosTabelas reader;
   reader.SetCodigoProduto(Key);
   reader.SetCodigoTabela(Tab);
@@ -505,7 +493,7 @@ std::string TJsonECommerce::ProdutosTabelas(const std::string& Key, std::int32_t
 }
 
 std::string TJsonECommerce::ProdutosTamanhos(const std::string& Key) {
-  const ActingAs as(GetUsuarioJson(), 0);
+  const TOrvActingAs as(GetUsuarioJson(), 0);
   TOrvSrvDbaOrvAdmProdutosGrades reader;
   reader.SetCodigoProduto(Key);
   return Answer(GerarJsonArray(reader.GetProdutoGrades({}), FJFProdTam, true));

@@ -114,4 +114,10 @@ std::string SqlMdyDayEnd(TDateTime value) { return TOrvLibCmmFuncoes::ToSqlDateT
 std::string SqlDottedDate(TDateTime value) { return TOrvDatabase::SqlDate(value); }
 std::string SqlDottedDateTime(TDateTime value) { return TOrvDatabase::SqlDateTime(value); }
 
+TOrvActingAs::TOrvActingAs(std::int32_t user, std::int32_t vendedor)
+    : session_(std::make_shared<remote::Session>()), scope_(session_) {
+  session_->PutData("UserID", std::to_string(user));
+  session_->PutData(std::string(kSessionVendedorID), std::to_string(vendedor > 0 ? vendedor : 0));
+}
+
 }  // namespace orv

@@ -12,12 +12,14 @@
 // logged user is the one the login left in the session.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "date_time.h"
 #include "fb_connection.h"
+#include "remote_session.h"
 #include "remote_value.h"
 #include "srv_dba_base.h"
 
@@ -53,6 +55,18 @@ class TOrvSrvDbaOrvRepBase : public TOrvSrvDbaBaseData {
 
   // Whether the coded setting at position 1 of the default branch is "S".
   bool SettingOn(std::string_view code);
+};
+
+// Runs the app's classes for a given user outside a remote call (a timer pass,
+// a class acting for a configured user): a session of its own holding that
+// user and salesman, bound to this thread while the guard lives.
+class TOrvActingAs {
+ public:
+  TOrvActingAs(std::int32_t user, std::int32_t vendedor);
+
+ private:
+  std::shared_ptr<remote::Session> session_;
+  remote::SessionScope scope_;
 };
 
 // Statement lines, each ended by CR LF.

@@ -78,6 +78,8 @@ TuMovMeDataSet TUMovMeErp::ProductSizes(const std::string& product) {
 }
 
 TuMovMeDataSet TUMovMeErp::ProductStock(const std::string& product, std::int32_t user) {
+  // The stock class reads the user from the session: the agent's own user.
+  const TOrvActingAs as(user, 0);
   TOrvSrvDbaOrvAdmProdutosEstoques stock;
   stock.SetCodigoProduto(product);
   stock.SetCodigoUsuario(user);

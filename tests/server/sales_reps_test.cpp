@@ -22,6 +22,7 @@
 #include "remote_client.h"
 #include "service_setup.h"
 #include "srv_container.h"
+#include "umovme_service.h"
 #include "srv_orvrep_login.h"
 #include "srv_orvrep_pedidos.h"
 #include "tables/test_schema.h"
@@ -512,12 +513,12 @@ constexpr std::string_view kNoDate = "1899-12-30";  // day 0: no date
 
 std::string CatalogueSchema() {
   std::string script = test::CatalogueFixtureScript() + test::CatalogueSampleRows();
-  for (const char* table : {"AUDITORIA", "PRODUTO_INTEGRACAO_GRADE", "MAGENTO_PRODUTOS"}) {
+  for (const char* table : {"AUDITORIA", "PRODUTO_INTEGRACAO_GRADE", "MAGENTO_PRODUTOS", "PROD_EST_UPDATE"}) {
     script += test::FindTableSchema(table)->ddl;
   }
   script += test::ddl::Script({test::ddl::kIntegracaoEnviroment});
   script += test::FindTableSchema("INTEGRACAO_PRODUTO_CATEGORY")->ddl;
-  script += test::ddl::Script({test::ddl::kOrvRepUsuarios, test::ddl::kOrvRepCatalogo});
+  script += test::ddl::Script({test::ddl::kOrvRepUsuarios, test::ddl::kOrvRepCatalogo, test::ddl::kOrvRepEstoquePendente});
   // ANA is user 5 of the sample catalogue (branch 1, so collection 1 only).
   script += R"(
 insert into FX_ORVREP_USUARIOS values (5, 7, 'ANA', 'segredo', '1,2', 1, null, 'Ana', 0, 1, '100201');
@@ -631,6 +632,16 @@ TEST_F(SalesRepsCatalogueTest, WithTheBranchSettingOnTheUserSeesTheCollectionsOf
       {"TOrvSrvDbaOrvAdmProdutosTabelas", {{"SetCodigoTabela", A{1}}, {"GetProdutosTabelas", A{"", kNoDate}}}, 3,
        R"(39:PRODUTO,TABELA,VALOR | ["A100",1,9.99E1])"},
   });
+}
+
+// The field-service pass reads the stock outside any remote call, for the
+// agent's user: with "003SRP" on, only the collections of that user's branches.
+TEST_F(SalesRepsCatalogueTest, TheFieldServiceStockReadActsForTheAgentsUser) {
+  db_.run("insert into LIVRE (CODIGO, FILIAL, DESCRICAO) values ('003SRP', 1, 'S');"
+          "insert into LIVRE (CODIGO, FILIAL, DESCRICAO) values ('004SRP', 1, 'S');");
+  TUMovMeErp erp;
+  EXPECT_EQ(erp.ProductStock("A100", 5).size(), 2u);   // ANA: branch 1 holds collection 1
+  EXPECT_EQ(erp.ProductStock("A100", 99).size(), 0u);  // a user of no branch
 }
 
 // ---------------------------------------------------------------- the intake
