@@ -370,10 +370,8 @@ TEST_F(XmlOrcamentosTest, AmpersandsAreTextAndTheAnswerIsEscaped) {
                    "Bloqueado!</erro>"));
   o.lancamento = "7";
   o.items = {{"1", "A100"}};
-  // The unit separators the app leaves go (the remote transports take no
-  // control characters in a text: in process here).
-  TOrvSrvXmlOrcamentos import;
-  EXPECT_EQ(import.SetXml("\x1F" + Document({o}) + "\x1F"), Answer("<pedido>7</pedido><orcamento>120</orcamento>"));
+  // The unit separators the app leaves go.
+  EXPECT_EQ(SetXml("\x1F" + Document({o}) + "\x1F"), Answer("<pedido>7</pedido><orcamento>120</orcamento>"));
   EXPECT_EQ(Text("select FANTASIA || '|' || CONTATO from CLIENTES"), "A &amp; B|C & D");
 }
 
