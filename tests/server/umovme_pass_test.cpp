@@ -198,6 +198,14 @@ TEST_F(UmovMePassTest, NoPassInTheLastMinuteOfTheDay) {
   EXPECT_FALSE(fake_.requests().empty());
 }
 
+TEST_F(UmovMePassTest, WithoutEnvironmentRowsNothingIsExchangedAndTheUpdateMarksStay) {
+  db_.run("delete from FX_UMOVME_AMBIENTES_USUARIOS;"
+          "update UMOVME_AMBIENTES set DATA_UPDATE = '05/14/2025';");
+  pass_.TmrSincrUMovMeTimer();
+  EXPECT_TRUE(fake_.requests().empty());
+  EXPECT_EQ(Count("select count(*) from UMOVME_AMBIENTES where DATA_UPDATE is not null"), 1);
+}
+
 TEST_F(UmovMePassTest, AProductIsStampedOnlyWhenItsItemWasPosted) {
   db_.run("insert into FX_ORVREP_PRODUTOS (PRODUTO, DESCRICAO, ATIVO, TIPO, DESCONTO_MAXIMO, DATA_UPDATE) values "
           "('P1', 'Calça <slim> & cia', 'S', 'PA', 5, '05/01/2025');"
