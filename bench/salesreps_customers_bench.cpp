@@ -4,8 +4,8 @@
 // use (ORV_TEST_FB_SERVER), so both read it the same way.
 //
 // The service runs alone in a process of its own: this program started again
-// with --serve <database>, which prints its TCP port and serves until its
-// input closes. Around each call this process resets the service's peak
+// with --serve <database> <port>, which serves on that loopback port until
+// SIGTERM. Around each call this process resets the service's peak
 // resident size (/proc/<pid>/clear_refs) and reads it back (VmHWM):
 // "peak/answer" is the largest rise during a call over the answer's bytes
 // (goal: at most 3). The service runs with a fixed mmap threshold, so memory
@@ -15,14 +15,14 @@
 //   salesreps_customers_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 //                             --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
-#include <spawn.h>
+#include <pthread.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <boost/json/serialize.hpp>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "connection_auth.h"
 #include "customer_fixtures.h"
 #include "default_params.h"
@@ -41,8 +42,6 @@
 #include "srv_orvrep_sync.h"
 #include "tables/test_schema.h"
 #include "test_database.h"
-
-extern char** environ;
 
 namespace {
 
@@ -58,7 +57,7 @@ insert into USUARIOS (CODIGO, NOME, VISUALIZAR_OUTROS) values (17, 'CARLA', 'S')
 
 // ---------------------------------------------------------------- the service's process
 
-int Serve(const std::string& database) {
+int Serve(const std::string& database, std::uint16_t port) {
   auto params = test::serverParams();
   if (!params) return 2;
   params->database = database;
@@ -68,16 +67,20 @@ int Serve(const std::string& database) {
   const auto keyPath = folder + std::string(kArquivoChaveConexao);
   std::ofstream(keyPath) << kKey << "\n";
   ::chmod(keyPath.c_str(), 0600);
+  // Blocked before the server's threads start, so that only sigwait takes it.
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop, nullptr);
   TCfgArqIni cfg;
-  cfg.BancoDados.Porta = 0;
+  cfg.BancoDados.Porta = port;
   cfg.HttpJson.Porta = 0x10000;
   TSrvContainerOptions options;
   options.address = "127.0.0.1";
   TSrvContainer server(cfg, folder, options);
   server.Start();
-  std::cout << server.TcpPort() << std::endl;
-  for (std::string line; std::getline(std::cin, line);) {
-  }
+  int signal = 0;
+  sigwait(&stop, &signal);
   return 0;
 }
 
@@ -86,41 +89,20 @@ int Serve(const std::string& database) {
 // The service started as a child process, ended when this goes.
 class ServiceProcess {
  public:
-  explicit ServiceProcess(const std::string& database) {
-    int in[2], out[2];
-    if (::pipe(in) != 0 || ::pipe(out) != 0) throw std::runtime_error("pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, in[1]);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
-    env.emplace_back("MALLOC_MMAP_THRESHOLD_=131072");
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string self = "/proc/self/exe", flag = "--serve", db = database;
-    char* argv[] = {self.data(), flag.data(), db.data(), nullptr};
-    const int rc = posix_spawn(&pid_, self.c_str(), &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(in[0]);
-    ::close(out[1]);
-    input_ = in[1];
-    if (rc != 0) throw std::runtime_error("could not start the service process");
-    std::string port;
-    char c;
-    while (::read(out[0], &c, 1) == 1 && c != '\n') port += c;
-    ::close(out[0]);
-    if (port.empty()) throw std::runtime_error("the service process gave no port");
-    port_ = static_cast<std::uint16_t>(std::stoi(port));
+  explicit ServiceProcess(const std::string& database) : port_(test::FreeLoopbackPort()) {
+    auto environment = test::CurrentEnvironment();
+    environment.emplace_back("MALLOC_MMAP_THRESHOLD_=131072");
+    pid_ = test::SpawnProcess({"/proc/self/exe", "--serve", database, std::to_string(port_)}, environment,
+                              dir_.path() + "/serve.txt", false);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!test::AcceptsOnLoopback(port_)) {
+      if (test::WaitForExit(pid_, std::chrono::milliseconds(20)) >= 0 ||
+          std::chrono::steady_clock::now() > deadline)
+        throw std::runtime_error("the service process did not start: " +
+                                 test::ReadTextFile(dir_.path() + "/serve.txt"));
+    }
   }
-  ~ServiceProcess() {
-    ::close(input_);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-  }
+  ~ServiceProcess() { test::StopProcess(pid_, std::chrono::seconds(10)); }
 
   std::uint16_t Port() const { return port_; }
   // The peak resident size in bytes, and its reset to the current size.
@@ -133,9 +115,9 @@ class ServiceProcess {
   void ResetPeakRss() const { std::ofstream("/proc/" + std::to_string(pid_) + "/clear_refs") << "5"; }
 
  private:
-  pid_t pid_ = 0;
-  int input_ = -1;
+  test::TempDir dir_{"orvrepbench"};
   std::uint16_t port_ = 0;
+  int pid_ = 0;
 };
 
 struct World {
@@ -215,7 +197,8 @@ BENCHMARK(BM_CustomersInProcess)->Unit(benchmark::kMillisecond)->Iterations(5);
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::strcmp(argv[1], "--serve") == 0) return Serve(argv[2]);
+  if (argc == 4 && std::strcmp(argv[1], "--serve") == 0)
+    return Serve(argv[2], static_cast<std::uint16_t>(std::stoi(argv[3])));
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
