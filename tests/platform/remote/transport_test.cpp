@@ -654,9 +654,11 @@ TEST_F(ConnectionCapsTest, ASessionOfAnOpenConnectionIsNeverEnded) {
   RemoteTcpClient user(tcp_->Port());
   user.Login("ana", "certa");
   EXPECT_EQ(Text(user.Call("TNotas", "Add", {1})), R"({"result":[1]})");
+  // One kept connection: a closed one may still count against the cap when
+  // the next arrives. Each request without a session makes a new one.
+  RemoteHttpClient apps(http_->Port());
   for (int i = 0; i < 5; ++i) {
-    RemoteHttpClient h(http_->Port());
-    EXPECT_EQ(h.Send("GET", "/orvane/adm/TNotas/Add/1", {{"Authorization", BasicAuthorization("ana", "certa")}}).status,
+    EXPECT_EQ(apps.Send("GET", "/orvane/adm/TNotas/Add/1", {{"Authorization", BasicAuthorization("ana", "certa")}}).status,
               200u);
   }
   EXPECT_EQ(Text(user.Call("TNotas", "Add", {1})), R"({"result":[2]})");
