@@ -1,16 +1,22 @@
-# orv_library(<name> [DIR <folder>] [DEPS <targets>...])
+# orv_library(<name> [DIR <folder>] [RECURSE] [DEPS <targets>...])
 # One static library from the .cpp files of one component folder (the calling
 # folder, or DIR below it). The folder is the library's only include root, so a
 # target sees the headers of the libraries it links and nothing else: an
 # include of a component it does not link fails the build. An interface target
 # while the folder has no sources yet, so dependents link either way.
+# RECURSE takes the sources of the folders below too (the include root stays
+# the component's folder: headers below it are named with their folder).
 function(orv_library name)
-  cmake_parse_arguments(ARG "" "DIR" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "RECURSE" "DIR" "DEPS" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
   if(ARG_DIR)
     set(dir ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIR})
   endif()
-  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  if(ARG_RECURSE)
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  else()
+    file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  endif()
   if(srcs)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${dir})
@@ -22,8 +28,9 @@ function(orv_library name)
   endif()
 endfunction()
 
-# orv_test(<name> <folder under tests/> [SHARDS <n>] [DEPS <targets>...])
-# One GoogleTest program per component (the .cpp files of one folder), registered as ORV_TEST_SHARDS CTest
+# orv_test(<name> <folder under tests/> [RECURSE] [SHARDS <n>] [DEPS <targets>...])
+# One GoogleTest program per component (the .cpp files of one folder, and of the
+# folders below it with RECURSE), registered as ORV_TEST_SHARDS CTest
 # tests that each run one shard of its cases: CTest runs the shards in
 # parallel, and each process pays the database engine's start-up once for
 # many cases instead of once per case.
@@ -34,12 +41,18 @@ endif()
 set(ORV_TEST_SHARDS ${ORV_CORES} CACHE STRING "Shards each test program is split into")
 
 function(orv_test name dir)
-  cmake_parse_arguments(ARG "" "SHARDS" "DEPS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${dir}/*.cpp)
+  cmake_parse_arguments(ARG "RECURSE" "SHARDS" "DEPS" ${ARGN})
+  if(ARG_RECURSE)
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${dir}/*.cpp)
+  else()
+    file(GLOB srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${dir}/*.cpp)
+  endif()
   if(NOT srcs)
     return()
   endif()
   add_executable(${name} ${srcs})
+  # the folder's shared test headers, for the tests in folders below it
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/${dir})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} orv_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   set(shards ${ORV_TEST_SHARDS})
   if(ARG_SHARDS AND ARG_SHARDS LESS shards)

@@ -1,6 +1,6 @@
 #include "srv_container_main.h"
 
-#include "integration_records_db.h"
+#include "db/integration_records_db.h"
 #include "lib_services.h"
 #include "srv_mtd_about.h"
 #include "srv_mtd_cache.h"

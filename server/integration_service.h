@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "dmd_integration_orvadm.h"
+#include "base/dmd_integration_orvadm.h"
 
 namespace orv {
 

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "date_time.h"
-#include "factory_integration_base.h"
+#include "base/factory_integration_base.h"
 #include "json_value.h"
 
 namespace orv {

@@ -4,7 +4,7 @@
 #include "db_query_base.h"
 #include "lib_json.h"
 #include "orv_database.h"
-#include "qry_integration_api.h"
+#include "queries/qry_integration_api.h"
 #include "qry_shipping.h"
 #include "sql_text.h"
 

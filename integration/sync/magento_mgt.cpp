@@ -6,7 +6,7 @@
 #include "cmm_funcoes.h"
 #include "database_manager.h"
 #include "format_settings.h"
-#include "query_read.h"
+#include "queries/query_read.h"
 #include "redact.h"
 #include "tables/stock/magento_logs.h"
 #include "tables/stock/magento_orcamentos.h"

@@ -1,7 +1,7 @@
 #include "magento_sync.h"
 
 #include "database_manager.h"
-#include "day_log_file.h"
+#include "base/day_log_file.h"
 #include "format_settings.h"
 #include "orv_query.h"
 #include "redact.h"

@@ -18,7 +18,7 @@
 #include "domain_test_env.h"
 #include "fixed_clock.h"
 #include "http_test_server.h"
-#include "qry_integration_api.h"
+#include "queries/qry_integration_api.h"
 #include "raw_query.h"
 
 namespace orv::test {

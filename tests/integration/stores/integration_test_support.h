@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "background_runner.h"
-#include "factory_integration_base.h"
-#include "integration_records.h"
+#include "base/factory_integration_base.h"
+#include "base/integration_records.h"
 
 namespace orv::test {
 

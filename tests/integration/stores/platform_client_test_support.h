@@ -14,12 +14,12 @@
 #include "domain_test_env.h"
 #include "fixture_tables.h"
 #include "http_test_server.h"
-#include "integration_lookups_db.h"
+#include "db/integration_lookups_db.h"
 #include "integration_test_support.h"
 #include "integration_fixtures.h"
 #include "json_text.h"
 #include "lib_json.h"
-#include "quote_saving_db.h"
+#include "db/quote_saving_db.h"
 #include "tables/test_schema.h"
 
 namespace orv::test {

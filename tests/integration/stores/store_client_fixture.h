@@ -15,14 +15,14 @@
 #include "platform_client_test_support.h"
 #include "fixed_clock.h"
 #include "http_test_server.h"
-#include "integration_lookups_db.h"
+#include "db/integration_lookups_db.h"
 #include "integration_test_support.h"
 #include "test_database.h"
 #include "domain_test_env.h"
 #include "fixture_tables.h"
 #include "integration_fixtures.h"
 #include "lib_json.h"
-#include "quote_saving_db.h"
+#include "db/quote_saving_db.h"
 #include "tables/test_schema.h"
 
 namespace orv::test {

@@ -1,0 +1,470 @@
+// The order side of the AnyMarket client: hub orders into quotes, the status
+// queue pushed back, issued invoices with their NF-e XML.
+#include <cmath>
+#include <vector>
+
+#include "anymarket/anymarket_rest_v2.h"
+#include "dao_adm_sales_order.h"
+#include "format_settings.h"
+#include "json_text.h"
+#include "lib_json.h"
+#include "model_sales_order.h"
+#include "base/nfe_xml_file.h"
+#include "queries/qry_integration_order_status.h"
+#include "queries/qry_integration_platform.h"
+#include "qry_item_lookups.h"
+#include "queries/query_read.h"
+#include "sql_text.h"
+#include "text_utils.h"
+#include "url.h"
+#include "woocommerce/woocommerce_parse.h"
+
+namespace orv {
+namespace {
+
+constexpr char kCR = '\r';
+using woo::MemberText;
+
+const json::Object* ObjectMember(const json::Object& o, std::string_view name) {
+  const json::Value* v = o.Find(name);
+  return v ? v->IfObject() : nullptr;
+}
+
+const json::Array* ArrayMember(const json::Object& o, std::string_view name) {
+  const json::Value* v = o.Find(name);
+  return v ? v->IfArray() : nullptr;
+}
+
+std::string Text(const json::Object* o, std::string_view name) { return o ? MemberText(*o, name) : std::string(); }
+
+double Number(const json::Object& o, std::string_view name) {
+  return TOrvFactoryIntegrationBase::ParseDecimal(TrimText(MemberText(o, name)));
+}
+
+std::int64_t Int64Of(const std::string& text) {
+  std::int64_t n = 0;
+  return TryStrToInt64(TrimText(text), n) ? n : 0;
+}
+
+std::string Digits(std::string_view text) {
+  std::string out;
+  for (char c : text)
+    if (c >= '0' && c <= '9') out += c;
+  return out;
+}
+
+// Every character between commas belongs to the entry.
+std::vector<std::string> SplitCommas(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t from = 0;
+  for (std::size_t at; (at = text.find(',', from)) != std::string::npos; from = at + 1)
+    out.push_back(text.substr(from, at - from));
+  out.push_back(text.substr(from));
+  return out;
+}
+
+std::string Seg(std::string_view value) { return http::EncodePathSegment(TrimText(value)); }
+
+void FillAddress(TOrvModelPeopleAddress& a, const json::Object* o, std::int32_t type, bool withAddress) {
+  a.AddressType->Id = type;
+  a.StreetName = UpperCase(TrimText(withAddress ? Text(o, "address") + " " + Text(o, "street") : Text(o, "street")));
+  a.SetStreetNumber(UpperCase(Text(o, "number")));
+  a.Complement = UpperCase(TrimText(Text(o, "comment") + " " + Text(o, "reference")));
+  a.Neighborhood = UpperCase(Text(o, "neighborhood"));
+  a.ZipCode = static_cast<std::int32_t>(Int64Of(Digits(Text(o, "zipCode")).substr(0, 9)));
+  a.Reference.clear();
+  a.City->Id = 0;
+  a.City->Code = 0;
+  a.City->Description = UpperCase(Text(o, "city"));
+  a.City->State->Id = 0;
+  a.City->State->Initials = UpperCase(Text(o, "state"));
+  a.City->State->Description.clear();
+}
+
+void AddPhone(TOrvModelPeople& p, const std::string& text, std::int32_t type) {
+  if (TrimText(text).empty()) return;
+  auto& phone = p.AddPhone();
+  phone.PhoneType->Id = type;
+  phone.Ddd = static_cast<std::int16_t>(TOrvAnyMarketRESTV2::PhoneDDD(text));
+  phone.Number = TOrvAnyMarketRESTV2::PhoneNumber(text);
+}
+
+}  // namespace
+
+std::string TOrvAnyMarketRESTV2::FormatOffsetDateTime(TDateTime AValue) {
+  return FormatDateTime("yyyy-mm-dd", AValue) + "T" + FormatDateTime("hh:nn:ss", AValue) + "-03:00";
+}
+
+std::int32_t TOrvAnyMarketRESTV2::PhoneDDD(const std::string& APhone) {
+  std::int32_t n = 0;
+  return TryStrToInt(APhone.substr(0, 2), n) ? n : 0;
+}
+
+std::int64_t TOrvAnyMarketRESTV2::PhoneNumber(const std::string& APhone) {
+  std::int64_t n = 0;
+  return APhone.size() > 2 && TryStrToInt64(APhone.substr(2), n) ? n : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Reading orders
+
+void TOrvAnyMarketRESTV2::SyncSalesOrder() {
+  if (Auth().SyncWebHook)
+    SyncOrdersFeed();
+  else
+    SyncOrdersByStatus();
+}
+
+void TOrvAnyMarketRESTV2::SyncOrdersFeed() {
+  Pause();
+  if (!Get("orders/feeds", true, {{"limit", "20"}})) return;
+  const auto feed = GetResponseJsonArray();
+  if (!feed) return;
+  for (const json::Value& e : *feed) {
+    if (StopRequested()) return;
+    const json::Object* entry = e.IfObject();
+    if (!entry) continue;
+    const std::string id = TrimText(MemberText(*entry, "id")), token = MemberText(*entry, "token");
+    if (id.empty() || !Get("orders/" + Seg(id), true)) continue;
+    if (const auto order = GetResponseJsonObject()) SetSalesOrder(*order, token);
+  }
+}
+
+void TOrvAnyMarketRESTV2::SyncOrdersByStatus() {
+  std::string list = TrimText(Auth().OrderStatus);
+  if (list.empty()) list = "PAID_WAITING_SHIP,CANCELED";
+  const TDateTime from = Auth().DataUpdate.value - 5;  // 120 hours
+  const std::string createdAfter =
+      FormatDateTime("yyyy-mm-dd", from) + "T" + FormatDateTime("hh:nn:ss.zzz", from) + "Z";
+  constexpr int kPageSize = 50;
+  for (const std::string& status : SplitCommas(list)) {
+    // The offset moves by 49 as the hub has always been read; a failed page,
+    // an empty page or the page cap ends the status.
+    for (int page = 0, offset = 0; page < kMaxOrderPages; ++page, offset += kPageSize - 1) {
+      if (StopRequested()) return;
+      Pause();
+      if (!Get("orders", true,
+               {{"status", status},
+                {"createdAfter", createdAfter},
+                {"offset", std::to_string(offset)},
+                {"limit", std::to_string(kPageSize)}}))
+        break;
+      const auto answer = GetResponseJsonObject();
+      if (!answer) break;
+      const json::Array* content = ArrayMember(*answer, "content");
+      std::int64_t total = 0;
+      if (const json::Object* p = ObjectMember(*answer, "page")) total = Int64Of(MemberText(*p, "totalElements"));
+      if (content)
+        for (const json::Value& e : *content)
+          if (const json::Object* order = e.IfObject()) SetSalesOrder(*order, "");
+      if (!content || content->empty() || total != kPageSize) break;
+    }
+  }
+}
+
+void TOrvAnyMarketRESTV2::SyncSaleOrderByID(const std::string& AID) {
+  const std::string id = TrimText(AID);
+  if (id.empty()) return;
+  Pause();
+  if (!Get("orders/" + Seg(id), true)) return;
+  if (const auto order = GetResponseJsonObject()) SetSalesOrder(*order, "");
+}
+
+void TOrvAnyMarketRESTV2::SetSalesOrder(const json::Object& AOrder, const std::string& AToken) {
+  (void)AToken;  // feed entries are not acknowledged
+  const TOrvIntegrationAuth& a = Auth();
+  const std::int64_t orderID = Int64Of(MemberText(AOrder, "id"));
+  const std::string account = MemberText(AOrder, "accountName");
+  const std::string marketplaceID = MemberText(AOrder, "marketPlaceId");
+  const std::string marketplaceNumber = MemberText(AOrder, "marketPlaceNumber");
+  const std::string marketplace = MemberText(AOrder, "marketPlace");
+  const std::string status = MemberText(AOrder, "status");
+  const std::string marketplaceStatus = MemberText(AOrder, "marketPlaceStatus");
+  const std::string complement = MemberText(AOrder, "marketPlaceStatusComplement");
+  const std::string document = std::to_string(orderID) + "-" + marketplaceNumber;
+
+  const std::int32_t quote = GetQuoteIDByPlatformOrder(orderID, static_cast<std::int32_t>(a.CompanyID), a.EnviromentID);
+  if (status == "CANCELED") {
+    if (quote > 0) CancelQuoteAutomatically(marketplaceStatus + "-" + complement, quote);
+    return;
+  }
+  if (IsQuoteConverted(quote)) return;
+
+  TOrvModelSalesOrder order;
+  order.Id = quote;
+  order.IntegrationID = std::to_string(orderID);
+  order.SaleCode = document;
+  const json::Value whole(AOrder);
+  const TOrvJSONObject reader = TOrvJSONObject::ParseJson(&whole);
+  order.DateIssue = reader.GetValueDate("createdAt");
+  order.DeliveryDate = order.DateIssue;
+  order.Company->Id = a.CompanyID;
+  order.TotalItemValue = Number(AOrder, "gross");
+  order.DiscountValue = Number(AOrder, "discount");
+  order.TotalOrderValue = Number(AOrder, "total");
+  order.ShippingTotal = Number(AOrder, "freight");
+  order.SyncOrder = true;
+  order.StatusID = status;
+  order.PriceList->Id = a.DefaultPriceList;
+  order.People->Id = 0;
+
+  TOrvModelPeople& people = *order.People;
+  const json::Object* buyer = ObjectMember(AOrder, "buyer");
+  people.FullName = UpperCase(Text(buyer, "name"));
+  people.NickName = people.FullName;
+  people.FedCode = Int64Of(Digits(Text(buyer, "document")).substr(0, 18));
+  people.KindPerson = Text(buyer, "documentType") == "CPF" ? 1 : 2;
+  if (const std::string email = Text(buyer, "email"); !TrimText(email).empty()) {
+    auto& e = people.AddEmail();
+    e.Email = LowerCase(TrimText(email));
+    e.OrderBy = 1;
+  }
+  AddPhone(people, Text(buyer, "phone"), 1);
+  AddPhone(people, Text(buyer, "cellPhone"), 3);
+  const json::Object* shipping = ObjectMember(AOrder, "shipping");
+  FillAddress(people.AddAddress(), ObjectMember(AOrder, "anymarketAddress"), 1, true);
+  FillAddress(people.AddAddress(), ObjectMember(AOrder, "billingAddress"), 2, false);
+  FillAddress(people.AddAddress(), shipping, 3, true);
+
+  std::vector<std::string> lines;
+  auto line = [&](const std::string& first, const std::string& text) {
+    if (!TrimText(first).empty()) lines.push_back(text);
+  };
+  line(account, "NOME CONTA: " + account);
+  line(marketplaceID, "MARKETPLACE ID: " + marketplaceID + " Nº: " + marketplaceNumber + "/" + marketplace);
+  const std::string subChannel = MemberText(AOrder, "subChannel");
+  line(subChannel, "CANAL: " + subChannel + " " + MemberText(AOrder, "subChannelNormalized"));
+  line(complement, "COMPLEMENTO MARKETPLACE: " + complement);
+  const std::string idAccount = MemberText(AOrder, "idAccount");
+  line(idAccount, "MARKETPLACE (ID CONTA): " + idAccount);
+  const std::string receiver = UpperCase(Text(shipping, "receiverName"));
+  line(receiver, "RECEBEDOR: " + receiver);
+  const std::string promised = UpperCase(Text(shipping, "promisedShippingTime"));
+  line(promised, "PRAZO DE ENTREGA: " + promised);
+
+  if (const json::Array* payments = ArrayMember(AOrder, "payments")) {
+    std::int32_t i = 0;
+    for (const json::Value& e : *payments) {
+      const json::Object* p = e.IfObject();
+      if (!p) continue;
+      auto& pay = order.AddPayment();
+      pay.Order = ++i;
+      pay.PaymCond->Id = 0;
+      pay.PaymCond->Description = UpperCase(MemberText(*p, "method"));
+      std::int32_t plots = static_cast<std::int32_t>(Int64Of(MemberText(*p, "installments")));
+      pay.PaymCond->TotalOfPlots = plots < 1 ? 1 : plots;
+      pay.FinanDocum->Id = 0;
+      pay.FinanDocum->Initials.clear();
+      pay.FinanDocum->Description = pay.PaymCond->Description;
+      pay.TotalPayment = Number(*p, "value");
+      pay.PaymentTID = document;
+      pay.PaymentNSU = document;
+      const std::string method = TrimText(pay.PaymCond->Description);
+      if (i == 1 && !method.empty()) {
+        auto q = TOrvDBQueryBase::Create<TOrvQryIntegrationPaymentsForms>(GetConnection());
+        q->SetCODIGO_FILIAL(static_cast<std::int32_t>(a.CompanyID));
+        q->SetENVIRONMENT(a.EnviromentID);
+        q->SetFORMA_PGTO_ID(method);
+        if (FoundRow(*q)) order.FormPaymentCode = q->GetTIPO_COBRANCA();
+      }
+      lines.push_back("FORMA PGTO: " + pay.PaymCond->Description + " " + std::to_string(pay.PaymCond->TotalOfPlots) +
+                      "X  STATUS: " + UpperCase(MemberText(*p, "status")));
+    }
+  }
+
+  if (const json::Array* items = ArrayMember(AOrder, "items")) {
+    std::int32_t j = 0;
+    for (const json::Value& e : *items) {
+      const json::Object* it = e.IfObject();
+      if (!it) continue;
+      const json::Object* product = ObjectMember(*it, "product");
+      const json::Object* sku = ObjectMember(*it, "sku");
+      auto& item = order.AddItem();
+      item.Item->ItemBase->MainCode = GetProdutoByProdutoID(TrimText(Text(product, "id")));
+      item.Item->ItemBase->Id = Int64Of(Text(sku, "id"));
+      item.Item->SKUCode = Text(sku, "partnerId");
+      item.Item->Id = 0;
+      item.Item->BarCode = Text(sku, "ean");
+      item.Sequence = ++j;
+      item.Amount = Number(*it, "amount");
+      item.UnitatyValue = Number(*it, "unit");
+      item.TotalItem = Number(*it, "gross");
+      const double discount = Number(*it, "discount");
+      item.PercDiscount = discount > 0 && item.TotalItem != 0 ? discount / item.TotalItem * 100 : 0;
+      item.TotalSalesValue = Number(*it, "total");
+      auto position = TOrvDBQueryBase::Create<TOrvQryAttributePositionBySKU>(GetConnection());
+      position->SetSKU(item.Item->SKUCode);
+      auto& attribute = item.Item->ItemBase->AddAttribute();
+      attribute.Order = FoundRow(*position) ? position->GetGRADE() : 0;
+    }
+  }
+
+  std::string note;
+  for (const std::string& l : lines) note += (note.empty() ? "" : "\r\n") + l;
+  auto& n = order.AddNote();
+  n.Order = 1;
+  n.Note = TrimText(UpperCase(note));
+
+  const std::string classification = GetMarketplaceClassification(account);
+  if (quote < 1) {
+    SaveSalesOrderQuote(
+        order,
+        [&] {
+          if (a.SyncProducts)
+            for (const auto& item : order.Items) AtualizaEstoque(item->Item->ItemBase->MainCode);
+          const std::string code = std::to_string(order.Id);
+          Log("PEDI", code, marketplaceNumber, 1,
+              "MessageRet:  Pedido Markteplace Nº " + marketplaceNumber + " Registrado com Sucesso! + " + kCR +
+                  "ID Pedido: " + std::to_string(orderID) + kCR + "Id Markteplace: " + marketplaceID + kCR +
+                  "Markteplace: " + marketplace + kCR + "Nome da Conta: " + account + kCR +
+                  "Nº Documento: " + document + kCR + "Orçamento: " + code);
+        },
+        orderID, false, classification, true, true, true);
+  } else {
+    order.Id = quote;
+    UpdateSalesOrderQuote(order, classification, false, false, true);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Status queue
+
+void TOrvAnyMarketRESTV2::SyncSalesOrderStatus() {
+  DoInternatOrderStatusDelivery();
+  DoInternatOrderStatusCanceled();
+}
+
+namespace {
+
+struct TQueuedStatus {
+  std::int32_t Order = 0, Quote = 0, OrderID = 0;
+  std::string Document, Carrier;
+  TDateTime Arrival = 0;
+};
+
+std::vector<TQueuedStatus> ReadQueue(TOrvConnection& connection, const TOrvIntegrationAuth& a, std::int16_t status) {
+  std::vector<TQueuedStatus> rows;
+  auto q = TOrvDBQueryBase::Create<TOrvQryOrderStatusQueue>(connection);
+  q->SetFILIAL(static_cast<std::int32_t>(a.CompanyID));
+  q->SetENVIRONMENT(a.EnviromentID);
+  q->SetSTATUS_PEDIDO(status);
+  if (FoundRow(*q))
+    q->Next([&] {
+      rows.push_back({q->GetCODIGO_PEDIDO(), q->GetCODIGO_ORCAMENTO(), q->GetORDER_ID(), q->GetDOCUMENTO_PEDIDO(),
+                      q->GetNOME_TRANSPORTADORA(), q->GetEXPED_DATA_CHEGADA()});
+    });
+  return rows;
+}
+
+std::string QueueLines(const TQueuedStatus& r) {
+  return std::string() + "Orçamento:  " + std::to_string(r.Quote) + kCR + "Pedido:  " + std::to_string(r.Order) + kCR +
+         "Pedido/ID:  " + std::to_string(r.OrderID) + kCR + "Documento/ID:  " + r.Document;
+}
+
+}  // namespace
+
+void TOrvAnyMarketRESTV2::DoInternatOrderStatusDelivery() {
+  for (const TQueuedStatus& r : ReadQueue(GetConnection(), Auth(), 1)) {
+    if (StopRequested()) return;
+    // Without its arrival date the delivery waits for a later pass.
+    if (r.Arrival <= 0) continue;
+    json::Object tracking;
+    tracking.Add("deliveredDate", FormatOffsetDateTime(r.Arrival));
+    json::Object body;
+    body.Add("order_id", r.OrderID);
+    body.Add("status", "CONCLUDED");
+    body.Add("tracking", std::move(tracking));
+    Pause();
+    if (!Put("orders/" + Seg(std::to_string(r.OrderID)), json::Write(body), "application/json")) continue;
+    DeleteOrderStatusQueueEntry(r.Order, 1);
+    Log("PEDI", std::to_string(r.Quote), std::to_string(r.OrderID), 1,
+        std::string("MessageRet:  Pedido Entregue e Concluído Com Sucesso!") + kCR + QueueLines(r) + kCR +
+            "Data Chegada:  " + FormatDateTime("", r.Arrival) + kCR + "Transportadora:  " + r.Carrier);
+  }
+}
+
+void TOrvAnyMarketRESTV2::DoInternatOrderStatusCanceled() {
+  for (const TQueuedStatus& r : ReadQueue(GetConnection(), Auth(), 2)) {
+    if (StopRequested()) return;
+    json::Object body;
+    body.Add("status", "CANCELED");
+    if (!Put("orders/" + Seg(std::to_string(r.OrderID)), json::Write(body), "application/json")) continue;
+    DeleteOrderStatusQueueEntry(r.Order, 2);
+    Log("PEDI", std::to_string(r.Quote), std::to_string(r.OrderID), 1,
+        std::string("MessageRet:  Pedido Cancelado Com Sucesso!") + kCR + QueueLines(r));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Invoices
+
+void TOrvAnyMarketRESTV2::SyncSalesOrderInvoices() {
+  const TOrvIntegrationAuth& a = Auth();
+  auto invoices = TOrvDBQueryBase::Create<TOrvQryIntegraSalesOrderInvoices>(GetConnection());
+  invoices->SetCODIGO_FILIAL(static_cast<std::int32_t>(a.CompanyID));
+  invoices->SetENVIRONMENT(a.EnviromentID);
+  if (!FoundRow(*invoices)) return;
+  invoices->Next([&] {
+    if (!StopRequested()) SendInvoice(*invoices);
+  });
+}
+
+void TOrvAnyMarketRESTV2::SendInvoice(TOrvQryIntegraSalesOrderInvoices& AInvoice) {
+  const TOrvIntegrationAuth& a = Auth();
+  const std::int32_t orderID = AInvoice.GetORDER_ID();
+  const std::string number = AInvoice.GetNUMERO_FATURA(), key = AInvoice.GetCHAVE_ACESSO();
+
+  json::Object invoice;
+  invoice.Add("series", AInvoice.GetSERIE_FATURA());
+  invoice.Add("number", number);
+  invoice.Add("accessKey", key);
+  invoice.Add("installments", 0);
+  invoice.Add("date", FormatOffsetDateTime(AInvoice.GetDATA_EMISSAO_HORA()));
+  invoice.Add("cfop", Digits(AInvoice.GetFATURA_CFOP()));
+  json::Object invoiceBody;
+  invoiceBody.Add("order_id", orderID);
+  invoiceBody.Add("status", "INVOICED");
+  invoiceBody.Add("invoice", std::move(invoice));
+
+  const std::string xml = ReadNfeXmlFile(a.PathNfe, AInvoice.GetDATA_EMISSAO(), key);
+
+  std::string url = ExpandTrackingTemplate(AInvoice.GetURL_BASE_RASTREIO(), AInvoice.GetFILIAL_CNPJ(), number,
+                                           AInvoice.GetDESTINO_CPF_CNPJ(), AInvoice.GetDESTINO_PESSOA(),
+                                           AInvoice.GetNUM_CONHEC(), "");
+  if (!TrimText(AInvoice.GetEXPED_URL_RASTREIO()).empty()) url = AInvoice.GetEXPED_URL_RASTREIO();
+  std::string tracking = AInvoice.GetNUM_CONHEC();
+  if (TrimText(tracking).empty()) tracking = std::to_string(Int64Of(number));
+
+  json::Object track;
+  track.Add("date", FormatOffsetDateTime(Now()));
+  track.Add("shippedDate", FormatOffsetDateTime(AInvoice.GetDATA_EMISSAO()));
+  if (AInvoice.GetEXPED_PREVISAO_CHEGADA() > 0)
+    track.Add("estimateDate", FormatOffsetDateTime(AInvoice.GetEXPED_PREVISAO_CHEGADA()));
+  track.Add("carrier", AInvoice.GetNOME_TRANSPORTADORA());
+  track.Add("number", tracking);
+  track.Add("url", url);
+  json::Object shippingBody;
+  shippingBody.Add("order_id", orderID);
+  shippingBody.Add("status", "PAID_WAITING_DELIVERY");
+  shippingBody.Add("tracking", std::move(track));
+
+  if (TrimText(xml).empty()) return;  // offered again at the next pass
+  Pause();
+  const std::string path = "orders/" + Seg(std::to_string(orderID));
+  if (!Put(path, json::Write(invoiceBody), "application/json")) return;
+  Put(path + "/nfe", xml, "application/xml");  // its outcome does not hold the invoice back
+  if (!Put(path, json::Write(shippingBody), "application/json")) return;
+
+  TOrvDAOAdmSalesOrder dao;
+  dao.SetSyncFatura(AInvoice.GetFILIAL_FATURA(), a.EnviromentID, AInvoice.GetCODIGO_FATURA());
+  UpdateQuoteStatus("PAID_WAITING_DELIVERY", "Pedido Enviado", AInvoice.GetCODIGO_ORCAMENTO());
+  const std::string order = std::to_string(AInvoice.GetCODIGO_PEDIDO());
+  Log("PEDI", order, AInvoice.GetDOCUMENTO_PEDIDO(), 1,
+      std::string("MessageRet:  Fatura Enviada Com Sucesso!") + kCR + "Orçamento:  " +
+          std::to_string(AInvoice.GetCODIGO_ORCAMENTO()) + kCR + "Pedido:  " + order + kCR + "Pedido/ID:  " +
+          std::to_string(orderID) + kCR + "Documento/ID:  " + AInvoice.GetDOCUMENTO_PEDIDO() + kCR + "Fatura:  " +
+          std::to_string(AInvoice.GetCODIGO_FATURA()) + kCR + "Nota Fiscal:  " + number + kCR +
+          "Chave de Acesso:  " + key);
+}
+
+}  // namespace orv

@@ -1,0 +1,79 @@
+#pragma once
+// The client of the AnyMarket marketplace hub, registered for the platform
+// class "AnyMarketRESTV2". Catalogue side: the hub's stock location, its
+// category tree and brands into the integration tables, the upload of queued
+// products with their SKUs and pictures, stock and price pushes. Order side:
+// hub orders into quotes (by feed or by status), delivery and cancellation
+// pushed from the status queue, issued invoices with their NF-e XML.
+//
+// Every request carries the access token in the header "gumgaToken" (headers
+// are never logged); the brand list also the organisation id in "gumgaOI".
+// Every SKU, id or status taken from the hub or the database is
+// percent-encoded in the path or the query. The hub is paced: the client
+// waits 100 ms (on the process clock) before the requests that ask for it.
+#include <cstdint>
+#include <string>
+
+#include "date_time.h"
+#include "base/factory_integration_base.h"
+#include "json_value.h"
+#include "url.h"
+
+namespace orv {
+
+class TOrvQryItems;
+class TOrvQryIntegraSalesOrderInvoices;
+
+class TOrvAnyMarketRESTV2 : public TOrvFactoryIntegrationBase {
+ public:
+  void SyncProductsCategories() override;
+  void SyncProductsAttributes() override;
+  void SyncProducts() override;
+  void SyncCustomers() override {}
+  void SyncSalesOrder() override;
+  void SyncSaleOrderByID(const std::string& AID) override;
+  void SyncSalesOrderStatus() override;
+  void SyncSalesOrderInvoices() override;
+  void PrepareData() override;
+
+  std::int32_t StockLocalID() const { return FAnyMktStockLocalID; }
+
+  // Pages of one order status read in one pass at most.
+  static constexpr int kMaxOrderPages = 20;
+
+  // "yyyy-mm-ddThh:nn:ss-03:00".
+  static std::string FormatOffsetDateTime(TDateTime AValue);
+  // The first two characters of a phone as a number; the rest as a number
+  // (0 when either is not one).
+  static std::int32_t PhoneDDD(const std::string& APhone);
+  static std::int64_t PhoneNumber(const std::string& APhone);
+
+ private:
+  static void Pause();
+  TOrvRestParamList TokenParams(bool AWithOI = false) const;
+  bool Get(const std::string& AResource, bool ALogOnFailure, const http::QueryParams& AQuery = {});
+  bool Put(const std::string& AResource, const std::string& ABody, const std::string& AContentType);
+
+  std::int32_t GetDefaultStockLocalID();
+  void InsertCategory(const json::Object& ACategory, std::int32_t AParentID, std::int32_t ALevel);
+  std::int32_t GetProductIDBySKU(const std::string& ASku);
+  bool FindProductBySKU(const std::string& ACodigo, const std::string& ASku, std::string& AProductID);
+  double GetStockReservation(const std::string& ASku);
+  void DoSyncProduct(const std::string& ACodigo, bool AIsQueue);
+  void SyncProduct(TOrvQryItems& AItem);
+  void AtualizaEstoque(const std::string& ACodigo);
+  void AtualizaPreco(const std::string& ACodigo);
+
+  void SyncOrdersFeed();
+  void SyncOrdersByStatus();
+  void SetSalesOrder(const json::Object& AOrder, const std::string& AToken);
+  void DoInternatOrderStatusDelivery();
+  void DoInternatOrderStatusCanceled();
+  void SendInvoice(TOrvQryIntegraSalesOrderInvoices& AInvoice);
+
+  std::int32_t FAnyMktStockLocalID = 0;
+};
+
+void RegisterAnyMarketClient();
+
+}  // namespace orv

@@ -1,0 +1,141 @@
+#include "base/dmd_integration_orvadm.h"
+
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+
+#include "base/day_log_file.h"
+#include "format_settings.h"
+
+namespace orv {
+namespace {
+
+constexpr std::chrono::milliseconds kPauseSlice{100};
+
+std::int64_t MsOfDay(TDateTime value) { return std::llround(TimeOf(value) * 86400000.0); }
+
+}  // namespace
+
+std::unique_ptr<TOrvFactoryIntegrationBase> TOrvFactoryECommerce::GetIntance(const std::string& AClassName) {
+  const std::string name = "TOrv" + AClassName;
+  auto client = Classes().Create<TOrvFactoryIntegrationBase>(name);
+  if (!client) throw std::invalid_argument("Class " + name + " not found");
+  return client;
+}
+
+TDmdIntegrationOrvAdm::TDmdIntegrationOrvAdm(std::shared_ptr<IIntegrationRecords> records,
+                                             TIntegrationPassOptions options)
+    : FRecords(std::move(records)), FOptions(std::move(options)) {}
+
+bool TDmdIntegrationOrvAdm::InsideWindow(TDateTime ANow, TDateTime AStart, TDateTime AEnd) {
+  const std::int64_t now = MsOfDay(ANow);
+  return now >= MsOfDay(AStart) && now <= MsOfDay(AEnd);
+}
+
+void TDmdIntegrationOrvAdm::Pause(std::chrono::milliseconds AFor) const {
+  while (AFor.count() > 0 && !Stopping()) {
+    const auto slice = std::min(AFor, kPauseSlice);
+    SystemClock().sleepFor(slice);
+    AFor -= slice;
+  }
+}
+
+void TDmdIntegrationOrvAdm::LoadIntegrationSettings(TOrvFactoryIntegrationBase& AClient,
+                                                    TIntegrationSettingsRow& ARow) const {
+  AClient.SetAuth(std::move(ARow.Settings));
+  ARow.Settings = std::make_unique<TOrvIntegrationAuth>();
+  TOrvIntegrationAuth& auth = AClient.Auth();
+  char folder[16];
+  const std::int64_t company = auth.SyncInvoicStorageID > 0 ? auth.SyncInvoicStorageID : auth.CompanyID;
+  std::snprintf(folder, sizeof folder, "%09lld", static_cast<long long>(company));
+  auth.PathNfe = ARow.PathNfeBase + "\\" + folder;
+  if (auth.SyncInventoryStoreID <= 0) auth.SyncInventoryStoreID = static_cast<std::int32_t>(auth.CompanyID);
+  AClient.SetLogFolder(FOptions.LogFolder);
+  AClient.SetHttpSettings(FOptions.Http);
+  AClient.SetStopCheck(FOptions.Stop);
+  if (InsideWindow(Now(), auth.SyncTimeStart, auth.SyncTimeEnd)) {
+    AClient.PrepareToken();
+    AClient.PrepareAuth();
+    AClient.PrepareData();
+  }
+}
+
+void TDmdIntegrationOrvAdm::SyncPostEvent(
+    const std::function<void(TOrvFactoryIntegrationBase&, IIntegrationRecords&)>& AProc) {
+  const std::shared_ptr<IIntegrationRecords> records = FRecords ? FRecords : IntegrationRecordsShared();
+  if (!records) return;
+  std::vector<TIntegrationSettingsRow> rows = records->ActiveSettings();  // a failure ends the tick
+  for (auto& row : rows) {
+    if (Stopping()) return;
+    if (row.SyncShipping) continue;
+    const std::int64_t company = row.Settings->CompanyID;
+    try {
+      auto client = TOrvFactoryECommerce::GetIntance(row.EnviromClass);
+      LoadIntegrationSettings(*client, row);
+      const TOrvIntegrationAuth& auth = client->Auth();
+      if (InsideWindow(Now(), auth.SyncTimeStart, auth.SyncTimeEnd)) {
+        AProc(*client, *records);
+        if (auth.Sleep > 0) Pause(std::chrono::milliseconds(auth.Sleep));
+      }
+    } catch (const std::exception& e) {
+      LogRowError(row.EnviromClass, company, e.what());
+    } catch (...) {
+      LogRowError(row.EnviromClass, company, "unknown error");
+    }
+  }
+}
+
+void TDmdIntegrationOrvAdm::RunClient(TOrvFactoryIntegrationBase& AClient, IIntegrationRecords& ARecords) const {
+  const TDateTime ADateUpdate = Now();
+  if (!AClient.Authorized()) return;
+  const TOrvIntegrationAuth& auth = AClient.Auth();
+  AClient.SyncPayments();
+  bool ran = false;
+  using Step = void (TOrvFactoryIntegrationBase::*)();
+  // Runs the steps in order; false when a stop request came first.
+  auto run = [&](std::initializer_list<Step> steps) {
+    for (Step s : steps) {
+      if (Stopping()) return false;
+      (AClient.*s)();
+      ran = true;
+    }
+    return true;
+  };
+  bool whole = true;
+  if (auth.SyncSalesOrder)
+    whole = run({&TOrvFactoryIntegrationBase::SyncSalesOrder, &TOrvFactoryIntegrationBase::SyncSalesOrderStatus});
+  if (whole && auth.SyncProducts)
+    whole = run({&TOrvFactoryIntegrationBase::SyncProductsAttributes, &TOrvFactoryIntegrationBase::SyncProductsCategories,
+                 &TOrvFactoryIntegrationBase::SyncProducts});
+  else if (whole && (auth.SyncInventory || auth.SyncPricesList))
+    whole = run({&TOrvFactoryIntegrationBase::SyncProducts});
+  if (whole && auth.SyncInvoices) whole = run({&TOrvFactoryIntegrationBase::SyncSalesOrderInvoices});
+  // A run cut short by a stop request leaves the stamp alone, so the next
+  // pass sees again what this one may have missed.
+  if (ran && whole && !Stopping())
+    ARecords.SetDataUpdate(static_cast<std::int32_t>(auth.CompanyID), static_cast<std::int16_t>(auth.EnviromentID),
+                            ADateUpdate);
+}
+
+void TDmdIntegrationOrvAdm::TmrIntegrationTimer() {
+  SyncPostEvent([this](TOrvFactoryIntegrationBase& client, IIntegrationRecords& records) { RunClient(client, records); });
+}
+
+void TDmdIntegrationOrvAdm::SyncSalesOrderStatus() {
+  SyncPostEvent([](TOrvFactoryIntegrationBase& client, IIntegrationRecords&) {
+    if (client.Auth().SyncSalesOrder) client.SyncSalesOrderStatus();
+  });
+}
+
+void TDmdIntegrationOrvAdm::LogRowError(const std::string& AClassName, std::int64_t ACompany,
+                                        const std::string& AError) const {
+  try {
+    AppendDayLogLines(FOptions.LogFolder, Date(),
+                      {FormatDateTime("", Now()) + " Integration TOrv" + AClassName + " FILIAL " +
+                       std::to_string(ACompany) + " -> [" + AError + "]"});
+  } catch (const std::exception&) {
+    // nowhere to write: the row's error is lost, the pass goes on
+  }
+}
+
+}  // namespace orv

@@ -1,0 +1,86 @@
+#pragma once
+// The integration pass: every 10 seconds (the service's timer) each active
+// settings row that is not a carrier row gets the client its ENVIROM_CLASS
+// names, made by name from the class registry ("TOrv" + the class). Inside
+// the row's daily window the client prepares its token and authentication
+// and, when authorised, runs payments, orders and their status, products (or
+// products alone for stock and prices) and invoices; DATA_UPDATE then takes
+// the time taken before the run, unless payments alone ran. The row's SLEEP
+// follows. An error of one row goes to the day file with the class name and
+// the pass goes on with the next row.
+//
+// A stop request of the service ends the pass at the next step: it is asked
+// between rows and steps, during the SLEEP and while a request waits.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "date_time.h"
+#include "base/factory_integration_base.h"
+#include "base/integration_records.h"
+
+namespace orv {
+
+// Makes a platform client by the name its platform has in
+// INTEGRACAO_ENVIROMENT.ENVIROM_CLASS (registered as "TOrv" + that name).
+class TOrvFactoryECommerce {
+ public:
+  // Throws std::invalid_argument for a name no client class is registered under.
+  static std::unique_ptr<TOrvFactoryIntegrationBase> GetIntance(const std::string& AClassName);
+};
+
+// Registers a client class under "TOrv" + its platform's class name.
+template <class T>
+void RegisterPlatformClient(const std::string& AEnviromClass);
+
+struct TIntegrationPassOptions {
+  std::string LogFolder;        // of the day file; "" = the current folder
+  http::HttpSettings Http;      // time-outs and CA file of every client
+  TStopCheck Stop;              // the service's stop request
+};
+
+class TDmdIntegrationOrvAdm {
+ public:
+  static constexpr std::chrono::milliseconds kInterval{10000};
+
+  // Without records of its own, each pass takes the process's (none: the
+  // pass does nothing).
+  TDmdIntegrationOrvAdm(std::shared_ptr<IIntegrationRecords> records, TIntegrationPassOptions options);
+
+  // The timer's tick: one pass with the steps above.
+  void TmrIntegrationTimer();
+  // One pass calling only the clients' order-status step (when orders are on).
+  void SyncSalesOrderStatus();
+  // One pass over the active rows with AProc as each client's work.
+  void SyncPostEvent(const std::function<void(TOrvFactoryIntegrationBase&, IIntegrationRecords&)>& AProc);
+
+  // Copies the row into the client and, inside the window, prepares it.
+  void LoadIntegrationSettings(TOrvFactoryIntegrationBase& AClient, TIntegrationSettingsRow& ARow) const;
+  // The time of day of ANow lies in [start, end], both ends included.
+  static bool InsideWindow(TDateTime ANow, TDateTime AStart, TDateTime AEnd);
+
+ private:
+  void RunClient(TOrvFactoryIntegrationBase& AClient, IIntegrationRecords& ARecords) const;
+  void LogRowError(const std::string& AClassName, std::int64_t ACompany, const std::string& AError) const;
+  bool Stopping() const { return FOptions.Stop && FOptions.Stop(); }
+  // Sleeps in short slices so a stop request is seen at once.
+  void Pause(std::chrono::milliseconds AFor) const;
+
+  std::shared_ptr<IIntegrationRecords> FRecords;
+  TIntegrationPassOptions FOptions;
+};
+
+}  // namespace orv
+
+#include "class_registry.h"
+
+namespace orv {
+
+template <class T>
+void RegisterPlatformClient(const std::string& AEnviromClass) {
+  Classes().Register<T, TOrvFactoryIntegrationBase>("TOrv" + AEnviromClass, ClassKind::PlatformClient);
+}
+
+}  // namespace orv

@@ -1,0 +1,443 @@
+#include "base/factory_integration_base.h"
+
+#include <cerrno>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+
+#include "background_runner.h"
+#include "database_manager.h"
+#include "base/day_log_file.h"
+#include "format_settings.h"
+#include "base/integration_records.h"
+#include "json_text.h"
+#include "redact.h"
+#include "sql_text.h"
+#include "text_utils.h"
+#include "url.h"
+
+namespace orv {
+namespace {
+
+constexpr char kCR = '\r';
+constexpr std::chrono::milliseconds kLogPause{300};
+
+http::Method ToHttp(TRESTRequestMethod m) {
+  switch (m) {
+    case TRESTRequestMethod::rmPOST: return http::Method::Post;
+    case TRESTRequestMethod::rmPUT: return http::Method::Put;
+    case TRESTRequestMethod::rmGET: return http::Method::Get;
+    case TRESTRequestMethod::rmDELETE: return http::Method::Delete;
+    case TRESTRequestMethod::rmPATCH: return http::Method::Patch;
+  }
+  return http::Method::Get;
+}
+
+bool SendsBodyFor(TRESTRequestMethod m) { return m != TRESTRequestMethod::rmGET && m != TRESTRequestMethod::rmDELETE; }
+
+// Base URL and resource joined by one "/".
+std::string JoinUrl(std::string base, std::string_view resource) {
+  while (!base.empty() && base.back() == '/') base.pop_back();
+  while (!resource.empty() && resource.front() == '/') resource.remove_prefix(1);
+  if (resource.empty()) return base;
+  return base + "/" + std::string(resource);
+}
+
+std::string FormPair(const TOrvRestParams& p) {
+  return http::EncodeQueryValue(p.Name) + "=" + http::EncodeQueryValue(p.Value);
+}
+
+// One multipart/form-data body of text fields.
+std::string MultipartBody(const std::vector<const TOrvRestParams*>& fields, const std::string& boundary) {
+  std::string body;
+  for (const auto* f : fields) {
+    std::string name = f->Name;
+    for (char& c : name)
+      if (c == '"' || c == '\r' || c == '\n') c = '_';
+    body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + f->Value + "\r\n";
+  }
+  return body + "--" + boundary + "--\r\n";
+}
+
+// The log rows waiting for the background, written in the order logged: the
+// runner has several workers, so one writer at a time takes them in turn.
+struct PendingLogRows {
+  std::mutex mutex;
+  std::deque<std::pair<std::shared_ptr<IIntegrationRecords>, TIntegrationLogRow>> rows;
+  std::mutex writer;
+};
+
+PendingLogRows& PendingLogs() {
+  static PendingLogRows pending;
+  return pending;
+}
+
+void WritePendingLogs() {
+  auto& pending = PendingLogs();
+  std::lock_guard writing(pending.writer);
+  for (;;) {
+    std::pair<std::shared_ptr<IIntegrationRecords>, TIntegrationLogRow> next;
+    {
+      std::lock_guard lock(pending.mutex);
+      if (pending.rows.empty()) return;
+      next = std::move(pending.rows.front());
+      pending.rows.pop_front();
+    }
+    next.second.DATA_REGISTRO = Now();
+    try {
+      next.first->InsertLog(next.second);
+    } catch (...) {
+      // a row the database refuses is lost, as before; the others still go
+    }
+  }
+}
+
+}  // namespace
+
+TOrvFactoryIntegrationBase::TOrvFactoryIntegrationBase()
+    : FAuth(std::make_unique<TOrvIntegrationAuth>()),
+      FHttp(std::make_unique<http::HttpClient>()),
+      FLogFileDate(Date()) {}
+
+TOrvFactoryIntegrationBase::~TOrvFactoryIntegrationBase() = default;
+
+void TOrvFactoryIntegrationBase::SetHttpSettings(http::HttpSettings settings) {
+  FHttpSettings = std::move(settings);
+  FHttp->SetSettings(FHttpSettings);
+}
+
+void TOrvFactoryIntegrationBase::SetStopCheck(TStopCheck check) {
+  FStop = std::move(check);
+  FHttp->SetCancelCheck(FStop);
+}
+
+TOrvConnection& TOrvFactoryIntegrationBase::GetConnection() {
+  if (!FConnection) FConnection = TOrvDatabaseManager::NewConnectionMain();
+  return *FConnection;
+}
+
+void TOrvFactoryIntegrationBase::ClearRequestParams() { FRequest.Params.clear(); }
+
+void TOrvFactoryIntegrationBase::PrepareAuth() {
+  if (!FIsPrepareAuth) return;
+  ClearRequestParams();
+  FBaseURL = FAuth->BaseUrl + FAuth->ResourceURI;
+  if (FAuth->Authentication == 2)
+    FCustomAuth = http::BasicCredentials{FAuth->ConsumerKey, FAuth->ConsumerSecret.Reveal()};
+  else
+    FCustomAuth.reset();
+}
+
+void TOrvFactoryIntegrationBase::ResetRequest() {
+  FRequest = TOrvRestRequest{};
+  PrepareRequest();
+  FContentType = "application/json";
+}
+
+std::optional<json::Array> TOrvFactoryIntegrationBase::GetResponseJsonArray() const {
+  json::Value v;
+  if (!json::TryParse(FJsonResponse, v) || !v.IsArray()) return std::nullopt;
+  return std::move(v.AsArray());
+}
+
+std::optional<json::Object> TOrvFactoryIntegrationBase::GetResponseJsonObject() const {
+  json::Value v;
+  if (!json::TryParse(FJsonResponse, v) || !v.IsObject()) return std::nullopt;
+  return std::move(v.AsObject());
+}
+
+// ---------------------------------------------------------------------------
+// Requests
+
+bool TOrvFactoryIntegrationBase::RequestGet(const std::string& AResource) { return RequestGetEx(AResource, true); }
+
+bool TOrvFactoryIntegrationBase::RequestGetEx(const std::string& AResource, bool ALogOnFailure) {
+  ResetRequest();
+  return ExecuteRequest(AResource, TRESTRequestMethod::rmGET, ALogOnFailure);
+}
+
+bool TOrvFactoryIntegrationBase::RequestGetParams(const std::string& AResource, TOrvRestParamList& AParams,
+                                                  bool ALogOnFailure) {
+  ResetRequest();
+  for (auto& p : AParams) FRequest.Params.push_back(std::move(p));
+  AParams.clear();
+  return ExecuteRequest(AResource, TRESTRequestMethod::rmGET, ALogOnFailure);
+}
+
+bool TOrvFactoryIntegrationBase::RequestDelete(const std::string& AResource) {
+  ResetRequest();
+  return ExecuteRequest(AResource, TRESTRequestMethod::rmDELETE, true);
+}
+
+bool TOrvFactoryIntegrationBase::RequestSend(const std::string& AResource, const std::string& ABody,
+                                             TRESTRequestMethod AMethod) {
+  ResetRequest();
+  if (AMethod == TRESTRequestMethod::rmPOST || AMethod == TRESTRequestMethod::rmPUT)
+    FRequest.AddBody(ABody, "application/json");
+  return ExecuteRequest(AResource, AMethod, true);
+}
+
+// POST and PUT: a content type given becomes the client's and the body's.
+bool TOrvFactoryIntegrationBase::RequestWithBody(TRESTRequestMethod AMethod, const std::string& AResource,
+                                                 const std::string& ABody, TOrvRestParamList& AParams,
+                                                 const std::string& AContentType) {
+  ResetRequest();
+  for (auto& p : AParams) FRequest.Params.push_back(std::move(p));
+  AParams.clear();
+  if (!TrimText(AContentType).empty()) {
+    FContentType = AContentType;
+    FRequest.AddBody(ABody, AContentType);
+  } else {
+    FRequest.AddBody(ABody, "application/json");
+  }
+  return ExecuteRequest(AResource, AMethod, true);
+}
+
+bool TOrvFactoryIntegrationBase::RequestPost(const std::string& AResource, const std::string& ABody,
+                                             TOrvRestParamList& AParams, const std::string& AContentType) {
+  return RequestWithBody(TRESTRequestMethod::rmPOST, AResource, ABody, AParams, AContentType);
+}
+
+bool TOrvFactoryIntegrationBase::RequestPut(const std::string& AResource, const std::string& ABody,
+                                            TOrvRestParamList& AParams, const std::string& AContentType) {
+  return RequestWithBody(TRESTRequestMethod::rmPUT, AResource, ABody, AParams, AContentType);
+}
+
+bool TOrvFactoryIntegrationBase::RequestPatch(const std::string& AResource, const std::string& ABody,
+                                              TOrvRestParamList& AParams, const std::string& AContentType) {
+  ResetRequest();
+  for (auto& p : AParams) FRequest.Params.push_back(std::move(p));
+  AParams.clear();
+  FRequest.AddBody(ABody, TrimText(AContentType).empty() ? std::string("application/json") : AContentType);
+  return ExecuteRequest(AResource, TRESTRequestMethod::rmPATCH, true);
+}
+
+bool TOrvFactoryIntegrationBase::RequestPutJson(const std::string& AResource, const std::string& ABody) {
+  ResetRequest();
+  FRequest.AddBody(ABody, "application/json");
+  return ExecuteRequest(AResource, TRESTRequestMethod::rmPUT, true);
+}
+
+bool TOrvFactoryIntegrationBase::RequestPostUtf8(const std::string& AResource, const std::string& ABody) {
+  TOrvRestParamList none;
+  return RequestPostUtf8Params(AResource, ABody, none);
+}
+
+bool TOrvFactoryIntegrationBase::RequestPostUtf8Params(const std::string& AResource, const std::string& ABody,
+                                                       TOrvRestParamList& AParams) {
+  return RequestPost(AResource, ABody, AParams, "");
+}
+
+bool TOrvFactoryIntegrationBase::RequestPostForm(const std::string& AResource, const std::string& AName,
+                                                 const std::string& AValue) {
+  ResetRequest();
+  ClearRequestParams();
+  FContentType = "multipart/form-data";
+  FRequest.AddParameter(AName, AValue, TRESTRequestParameterKind::pkGETorPOST);
+  return ExecuteRequest(AResource, TRESTRequestMethod::rmPOST, true);
+}
+
+http::HttpRequest TOrvFactoryIntegrationBase::BuildHttpRequest(const TOrvRestRequest& request,
+                                                               const std::string& baseUrl) const {
+  std::string resource = request.Resource;
+  http::QueryParams query;
+  std::vector<const TOrvRestParams*> form;
+  std::string cookies;
+  http::HttpRequest out;
+  out.Verb = ToHttp(request.Method);
+  bool hasAccept = false;
+  std::optional<std::string> body = request.Body;
+  std::string bodyType = request.BodyContentType;
+  for (const auto& p : request.Params) {
+    switch (p.Kind) {
+      case TRESTRequestParameterKind::pkHTTPHEADER:
+        if (SameText(p.Name, "Accept")) hasAccept = true;
+        out.Fields.emplace_back(p.Name, p.Value);
+        break;
+      case TRESTRequestParameterKind::pkCOOKIE:
+        cookies += (cookies.empty() ? "" : "; ") + p.Name + "=" + p.Value;
+        break;
+      case TRESTRequestParameterKind::pkURLSEGMENT:
+        resource = ReplaceAll(resource, "{" + p.Name + "}", http::EncodePathSegment(p.Value));
+        break;
+      case TRESTRequestParameterKind::pkQUERY:
+        query.emplace_back(p.Name, p.Value);
+        break;
+      case TRESTRequestParameterKind::pkREQUESTBODY:
+        body = p.Value;
+        bodyType = FContentType;
+        break;
+      case TRESTRequestParameterKind::pkGETorPOST:
+      case TRESTRequestParameterKind::pkFILE:
+        if (SendsBodyFor(request.Method) && !request.Body) form.push_back(&p);
+        else query.emplace_back(p.Name, p.Value);
+        break;
+    }
+  }
+  if (!form.empty() && !body) {
+    if (StartsWithText(FContentType, "multipart/form-data")) {
+      const std::string boundary = "----OrvFormBoundary7d1f3a9c5e";
+      body = MultipartBody(form, boundary);
+      bodyType = "multipart/form-data; boundary=" + boundary;
+    } else {
+      std::string text;
+      for (const auto* f : form) text += (text.empty() ? "" : "&") + FormPair(*f);
+      body = text;
+      bodyType = "application/x-www-form-urlencoded";
+    }
+  }
+  out.Url = http::AppendQuery(JoinUrl(baseUrl, resource), query);
+  if (!hasAccept) out.Fields.emplace_back("Accept", "application/json");
+  if (!cookies.empty()) out.Fields.emplace_back("Cookie", cookies);
+  if (body && SendsBodyFor(request.Method)) {
+    out.Fields.emplace_back("Content-Type", bodyType.empty() ? FContentType : bodyType);
+    out.Body = std::move(body);
+  }
+  out.Basic = FCustomAuth;
+  return out;
+}
+
+bool TOrvFactoryIntegrationBase::ExecuteRequest(const std::string& AResource, TRESTRequestMethod AMethod,
+                                                bool ALogOnFailure) {
+  FJsonResponse.clear();
+  FRequest.Method = AMethod;
+  FRequest.Resource = AResource;
+  try {
+    FResponse = FHttp->Perform(BuildHttpRequest(FRequest, FBaseURL));
+    FJsonResponse = FResponse.Body;
+    const bool ok = IsStatusSuccess(FResponse.Status);
+    if (!ok && ALogOnFailure) {
+      const std::string code = std::to_string(FResponse.Status);
+      Log("JSON", code, code, 0,
+          FResponse.StatusText + ": " + kCR + " Resource: " + AResource + kCR + FJsonResponse);
+    }
+    return ok;
+  } catch (const std::exception& e) {
+    FResponse = http::HttpResponse{};
+    if (ALogOnFailure) {
+      Log("LOGI", FBaseURL, AResource, 0, std::string(e.what()) + kCR + " Resource: " + AResource + kCR + FJsonResponse);
+      AppendLogLine(FormatDateTime("", Now()) + " Execute Resource -> [" + e.what() + "]");
+      SaveLogFile();
+    }
+    return false;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Token, log, settings
+
+bool TOrvFactoryIntegrationBase::RequestOAuth2Token(const std::string& ABaseURL, const std::string& AResource,
+                                                    TRESTRequestMethod AMethod,
+                                                    const std::function<void(TOrvRestRequest&)>& AProcRequest,
+                                                    const std::function<bool(TOrvJSONObject&)>& AFuncResponse) {
+  try {
+    http::HttpClient client(FHttpSettings);
+    client.SetCancelCheck(FStop);
+    TOrvRestRequest request;
+    request.Method = AMethod;
+    request.Resource = AResource;
+    if (AProcRequest) AProcRequest(request);
+    http::HttpRequest out = BuildHttpRequest(request, ABaseURL);
+    out.Basic.reset();  // the token request carries its own credentials
+    const http::HttpResponse answer = client.Perform(out);
+    TOrvJSONObject parsed = TOrvJSONObject::ParseJson(answer.Body);
+    const bool ok = AFuncResponse && AFuncResponse(parsed);
+    if (ok) {
+      FAuthorized = true;
+      SaveIntegrationSettings();
+      Log("JSON", "Request", "OAuth2", 1, "Requisição Excutada Com Sucesso");
+    } else {
+      Log("JSON", "Request", "OAuth2", 0,
+          "[ " + std::to_string(answer.Status) + " - " + answer.StatusText + "] ");
+      if (IsStatusUnauthorized(answer.Status)) {
+        ClearTokens();
+        SaveIntegrationSettings();
+      }
+    }
+    return ok;
+  } catch (const std::exception& e) {
+    Log("JSON", "Request", "OAuth2", 0, e.what());
+    return false;
+  }
+}
+
+void TOrvFactoryIntegrationBase::ClearTokens() {
+  FAuth->AccessToken.clear();
+  FAuth->RefreshToken.clear();
+  FAuth->ExpirationAccessToken = JsonDateTime{};
+  FAuth->ExpirationRefreshToken = JsonDateTime{};
+}
+
+void TOrvFactoryIntegrationBase::Log(const std::string& AType, const std::string& ACode, const std::string& AID,
+                                     std::int32_t AStatus, const std::string& AMessage) {
+  TIntegrationLogRow row;
+  row.FILIAL = static_cast<std::int32_t>(FAuth->CompanyID);
+  row.TIPO = AType;
+  row.CODIGO = http::Redact(ACode);
+  row.INTEGRACAO = http::Redact(AID);
+  row.STATUS = static_cast<std::int16_t>(AStatus);
+  row.MENSAGEM = http::Redact(TrimText(AMessage));
+  row.PLATAFORMA = static_cast<std::int16_t>(FAuth->EnviromentID);
+  // The rows of one client keep their order and their spacing in time.
+  if (!StopRequested()) SystemClock().sleepFor(kLogPause);
+  auto records = IntegrationRecordsShared();
+  if (!records) return;
+  {
+    std::lock_guard lock(PendingLogs().mutex);
+    PendingLogs().rows.emplace_back(std::move(records), std::move(row));
+  }
+  BackgroundRunner::Instance().Post(WritePendingLogs);
+}
+
+void TOrvFactoryIntegrationBase::AppendLogLine(const std::string& line) { FLogFile.push_back(http::Redact(line)); }
+
+std::string TOrvFactoryIntegrationBase::LogFileName() const { return DayLogFilePath(FLogFolder, FLogFileDate); }
+
+void TOrvFactoryIntegrationBase::SaveLogFile() {
+  const TDateTime today = Date();
+  if (today > FLogFileDate) {
+    FLogFile.clear();
+    FLogFileDate = today;
+  }
+  AppendDayLogLines(FLogFolder, FLogFileDate, FLogFile);
+  FLogFile.clear();  // saved: the next save appends only what came after
+}
+
+void TOrvFactoryIntegrationBase::SaveTextFile(const std::string& AFileName, const std::string& AText) {
+  std::ofstream out(AFileName, std::ios::binary | std::ios::trunc);
+  if (!out) throw std::runtime_error(AFileName + ": " + std::strerror(errno));
+  out << "\xEF\xBB\xBF" << TrimText(AText);
+}
+
+void TOrvFactoryIntegrationBase::SaveIntegrationSettings() {
+  try {
+    const auto records = IntegrationRecordsShared();
+    if (!records) throw std::runtime_error("no integration records");
+    records->UpdateSettings(*FAuth);
+  } catch (const std::exception& e) {
+    AppendLogLine(FormatDateTime("", Now()) + " SaveIntegrationSettings -> [" + e.what() + "]");
+  }
+}
+
+std::string TOrvFactoryIntegrationBase::GetBaseUrlHost() const {
+  const std::string base = TrimText(FAuth->BaseUrl);
+  const auto colon = base.find(':');
+  return colon == std::string::npos ? base : TrimText(base.substr(0, colon));
+}
+
+std::int32_t TOrvFactoryIntegrationBase::GetBaseUrlPort() const {
+  const std::string base = TrimText(FAuth->BaseUrl);
+  const auto colon = base.find(':');
+  std::int32_t port = 0;
+  if (colon == std::string::npos || !TryStrToInt(base.substr(colon + 1), port)) return 0;
+  return port;
+}
+
+std::string TOrvFactoryIntegrationBase::GetNfeEmailFolder(TDateTime ADate) const {
+  return FAuth->PathNfe + "\\" + FormatDateTime("yyyy", ADate) + "\\" + FormatDateTime("mm", ADate) + "\\Email\\";
+}
+
+}  // namespace orv

@@ -1,0 +1,309 @@
+#pragma once
+// The base of every store-platform client (Tray, WooCommerce, Magazord,
+// AnyMarket, Bling, ...). A client object lives for one settings row of one
+// pass: the pass makes it by class name, gives it the row's settings, lets it
+// prepare its token and authentication inside the row's time window, calls
+// its synchronisation steps and frees it.
+//
+// The base owns what every client shares: one outgoing HTTP client (its
+// connection kept between requests), the request being built and the last
+// answer, the settings, the authorisation flag, an in-memory log appended to
+// the day file "Log_yyyy_mm_dd.txt", the integration log rows (MAGENTO_LOGS,
+// written in the background) and the OAuth2 token request.
+//
+// Requests never throw: a status other than 200, 201, 202 or 204 gives false
+// and (when asked) a "JSON" log row; no answer at all gives false, a "LOGI"
+// row and a day-file line. Everything logged passes through the redactor, and
+// the settings' secrets are never written anywhere but to their own row.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "date_time.h"
+#include "http_client.h"
+#include "json_value.h"
+#include "lib_json.h"
+#include "model_integration_auth.h"
+#include "model_sales_order.h"
+#include "orv_connection.h"
+#include "base/quote_saving.h"
+
+namespace orv {
+
+enum class TRESTRequestMethod { rmPOST, rmPUT, rmGET, rmDELETE, rmPATCH };
+
+enum class TRESTRequestParameterKind { pkCOOKIE, pkGETorPOST, pkURLSEGMENT, pkHTTPHEADER, pkREQUESTBODY, pkFILE, pkQUERY };
+
+// One extra request parameter.
+class TOrvRestParams {
+ public:
+  TOrvRestParams() = default;
+  TOrvRestParams(std::string name, TRESTRequestParameterKind kind, std::string value)
+      : Name(std::move(name)), Kind(kind), Value(std::move(value)) {}
+  void SetName(std::string v) { Name = std::move(v); }
+  void SetKind(TRESTRequestParameterKind v) { Kind = v; }
+  void SetValue(std::string v) { Value = std::move(v); }
+
+  std::string Name;
+  TRESTRequestParameterKind Kind = TRESTRequestParameterKind::pkGETorPOST;
+  std::string Value;
+};
+using TOrvRestParamList = std::vector<TOrvRestParams>;
+
+// The request a client builds before it is sent: method, resource relative to
+// the base URL, parameters, body and content type.
+struct TOrvRestRequest {
+  TRESTRequestMethod Method = TRESTRequestMethod::rmGET;
+  std::string Resource;
+  TOrvRestParamList Params;
+  std::optional<std::string> Body;
+  std::string BodyContentType;
+  // Adds one parameter (a header, a query or form value, a URL segment
+  // written "{name}" in the resource, a cookie).
+  void AddParameter(std::string name, std::string value, TRESTRequestParameterKind kind) {
+    Params.emplace_back(std::move(name), kind, std::move(value));
+  }
+  void AddBody(std::string body, std::string contentType) {
+    Body = std::move(body);
+    BodyContentType = std::move(contentType);
+  }
+};
+
+// Where stop requests of the service reach the clients: asked between steps
+// and while a request waits.
+using TStopCheck = std::function<bool()>;
+
+class TOrvFactoryIntegrationBase {
+ public:
+  TOrvFactoryIntegrationBase();
+  virtual ~TOrvFactoryIntegrationBase();
+  TOrvFactoryIntegrationBase(const TOrvFactoryIntegrationBase&) = delete;
+  TOrvFactoryIntegrationBase& operator=(const TOrvFactoryIntegrationBase&) = delete;
+
+  // Settings of the row; the client owns them.
+  TOrvIntegrationAuth& Auth() { return *FAuth; }
+  const TOrvIntegrationAuth& Auth() const { return *FAuth; }
+  void SetAuth(std::unique_ptr<TOrvIntegrationAuth> value) { FAuth = std::move(value); }
+  bool Authorized() const { return FAuthorized; }
+  void SetAuthorized(bool value) { FAuthorized = value; }
+
+  // The folder of the day log file ("" = the current folder), the HTTP
+  // settings (time-outs, CA file) and the stop check, set by whoever made
+  // the client before it runs.
+  void SetLogFolder(std::string folder) { FLogFolder = std::move(folder); }
+  void SetHttpSettings(http::HttpSettings settings);
+  void SetStopCheck(TStopCheck check);
+  bool StopRequested() const { return FStop && FStop(); }
+
+  // Optional and abstract steps, in the order the pass may call them.
+  virtual void ClearRequestParams();
+  virtual void PrepareRequest() {}
+  virtual void SyncProductsCategories() = 0;
+  virtual void SyncProductsAttributes() = 0;
+  virtual void SyncProducts() = 0;
+  virtual void SyncCustomers() = 0;
+  virtual void SyncSalesOrder() = 0;
+  virtual void SyncSaleOrderByID(const std::string& AID) { (void)AID; }
+  virtual void SyncSalesOrderStatus() = 0;
+  virtual void SyncSalesOrderInvoices() = 0;
+  virtual void SyncPayments() {}
+  virtual void PrepareToken() { FAuthorized = true; }
+  virtual void PrepareData() {}
+
+  // Base URL := BaseUrl + ResourceURI; HTTP Basic with the consumer key and
+  // secret when Authentication is 2. Nothing unless the switch is on.
+  void PrepareAuth();
+  void SetIsPrepareAuth(bool value) { FIsPrepareAuth = value; }
+
+  // The client's own connection to the main database, made at first use and
+  // lent to every query it opens.
+  TOrvConnection& GetConnection();
+
+  const std::string& BaseURL() const { return FBaseURL; }
+  void SetBaseURL(std::string url) { FBaseURL = std::move(url); }
+  const std::string& ContentType() const { return FContentType; }
+  TOrvRestRequest& GetRestRequest() { return FRequest; }
+  long GetStatusCode() const { return FResponse.Status; }
+  const http::HttpResponse& GetResponse() const { return FResponse; }
+  std::string GetJsonResponse() const { return FJsonResponse; }
+  std::vector<std::string>& GetLogFile() { return FLogFile; }
+
+  // The last answer parsed as UTF-8 JSON; none when it does not parse or is
+  // of the other kind.
+  std::optional<json::Array> GetResponseJsonArray() const;
+  std::optional<json::Object> GetResponseJsonObject() const;
+
+  // Requests: each starts with ResetRequest and ends with ExecuteRequest.
+  bool RequestGet(const std::string& AResource);
+  bool RequestGetEx(const std::string& AResource, bool ALogOnFailure);
+  bool RequestGetParams(const std::string& AResource, TOrvRestParamList& AParams, bool ALogOnFailure);
+  bool RequestDelete(const std::string& AResource);
+  bool RequestSend(const std::string& AResource, const std::string& ABody, TRESTRequestMethod AMethod);
+  bool RequestPost(const std::string& AResource, const std::string& ABody, TOrvRestParamList& AParams,
+                   const std::string& AContentType);
+  bool RequestPut(const std::string& AResource, const std::string& ABody, TOrvRestParamList& AParams,
+                  const std::string& AContentType);
+  bool RequestPatch(const std::string& AResource, const std::string& ABody, TOrvRestParamList& AParams,
+                    const std::string& AContentType);
+  bool RequestPutJson(const std::string& AResource, const std::string& ABody);
+  bool RequestPostUtf8(const std::string& AResource, const std::string& ABody);
+  bool RequestPostUtf8Params(const std::string& AResource, const std::string& ABody, TOrvRestParamList& AParams);
+  bool RequestPostForm(const std::string& AResource, const std::string& AName, const std::string& AValue);
+
+  void ResetRequest();
+  bool ExecuteRequest(const std::string& AResource, TRESTRequestMethod AMethod, bool ALogOnFailure);
+
+  // The token request on a client of its own. AProcRequest adds the grant's
+  // parameters or body; AFuncResponse reads the tokens from the answer into
+  // the settings and says whether it succeeded. Every outcome is logged; a
+  // 401 clears the stored tokens.
+  bool RequestOAuth2Token(const std::string& ABaseURL, const std::string& AResource, TRESTRequestMethod AMethod,
+                          const std::function<void(TOrvRestRequest&)>& AProcRequest,
+                          const std::function<bool(TOrvJSONObject&)>& AFuncResponse);
+
+  // One integration log row, written in the background.
+  void Log(const std::string& AType, const std::string& ACode, const std::string& AID, std::int32_t AStatus,
+           const std::string& AMessage);
+  // Appends the in-memory log to the day file and empties it.
+  void SaveLogFile();
+  // The trimmed text as UTF-8 with a byte-order mark, replacing the file.
+  void SaveTextFile(const std::string& AFileName, const std::string& AText);
+  // Writes the settings back to their INTEGRACAO_REST row.
+  void SaveIntegrationSettings();
+
+  // Quote saving from a platform order: the quote written (Insert, or Update
+  // for an order with an Id), then the link to the platform order (AID), the
+  // card payment, AProc, the status and, when asked, the delivery address.
+  // The result is the quote's; a link that cannot be written is logged as a
+  // "PEDI" row with status 0.
+  bool SaveSalesOrderQuote(TOrvModelSalesOrder& AOrder, const std::function<void()>& AProc, std::int64_t AID,
+                           bool AIsSendEmail, const std::string& AClassification, bool IsNotValidItems,
+                           bool AIsUpdateCustomer, bool ASaveDeliveryAddress);
+  bool UpdateSalesOrderQuote(TOrvModelSalesOrder& AOrder, const std::string& AClassification, bool ASaveItems,
+                             bool AIsUpdateCustomer, bool ASaveDeliveryAddress);
+  void SavePaymentInfo(TOrvModelSalesOrder& AOrder);
+  void SyncQuoteStatus(TOrvModelSalesOrder& AOrder);
+  void UpdateQuoteStatus(const std::string& AStatusID, const std::string& AStatusDescription, std::int64_t AQuoteID);
+  void SaveDeliveryAddress(TOrvModelSalesOrder& AOrder);
+  bool IsQuoteConverted(std::int64_t AQuoteID);
+
+  // Order-side lookups and actions, each on a connection of its own.
+  bool IsQuoteCancelled(std::int64_t AQuoteID);
+  std::int32_t GetDocumentDeliveryAddress(const std::string& AMovimento, const std::string& ATipoPessoa,
+                                          std::int64_t ALancamento, std::int64_t ACodigoPessoa);
+  std::int32_t NextDeliveryAddressSequence(const std::string& AOrigem, std::int64_t ACodigo);
+  std::int32_t CityCodeByName(const std::string& ACity, const std::string& AState);
+  // Cancels a quote not yet cancelled, with the fixed note (and the reason).
+  void CancelQuoteAutomatically(const std::string& AReason, std::int64_t AQuoteID);
+  bool DeleteOrderStatusQueueEntry(std::int64_t AOrderID, std::int16_t AStatus);
+  std::string GetOrderStatusParameter(std::int32_t AStatus);
+  std::string GetMarketplaceClassification(const std::string& AAccountName);
+  // The quote linked to a platform order, -1 for none (an id beyond 32 bits
+  // has no link); a company or environment of 0 or less does not filter.
+  std::int32_t GetQuoteIDByPlatformOrder(std::int64_t AID, std::int32_t AFilial, std::int32_t AEnvironment);
+  // The linked quote of a platform document number in one of the listed
+  // environments: 0 for none, -1 when an argument is blank.
+  std::int32_t GetQuoteIDByDocument(const std::string& ANumeroDocumento, const std::string& AEnvironmentList);
+
+  // Catalogue lookups.
+  void SaveProductLink(std::int32_t AProductID, const std::string& ASku, const std::string& ACodigoProduto,
+                       std::int32_t APosicaoGrade, const std::string& APermalink);
+  std::string GetProdutoBySKU(const std::string& ASku);
+  std::string GetSKUByProduto(const std::string& ACodigoProduto);
+  std::string GetProdutoByProdutoID(const std::string& AProdutoID);
+  std::string GetSyncedProdutoByOriginal(const std::string& ACodigo, const std::string& ADefault);
+  bool IsProdutoEstoqueGrade(const std::string& ACodigo);
+  void GetProdutoByGTIN(const std::string& AGTIN, std::int32_t& AGrade, std::int32_t& APosicao, std::string& ATamanho,
+                        std::string& AProduto);
+  std::int32_t GetBrandIDByPartnerID(std::int32_t APartnerBrandID);
+  double GetPricePromoFilialDbl(const std::string& AProduto, std::int32_t AFilial, TDateTime& ADataInicio,
+                                TDateTime& ADataTermino);
+  void DeleteProductQueueEntry(const std::string& ACodigoProduto);
+  // The platform product id of a SKU as text, '' for none.
+  std::string GetProdutoIDBySKU(const std::string& ASku);
+  // The grid position of a size label in the product's grid, 0 for none.
+  std::int32_t GetGridPositionBySize(const std::string& ACodigoProduto, const std::string& ATamanho);
+  // The product's price in a price table (0 for none), and as "0.00" text.
+  double GetItemPrice(const std::string& ACodigo, std::int32_t APriceList);
+  std::string GetItemPriceText(const std::string& ACodigo, std::int32_t APriceList);
+  // The list price in ATabela and the sale price after the promotion table
+  // or the discount (see ComputeSalePrice); both 0 for a blank code or table.
+  void GetProdutoPrecoVenda(const std::string& ACodigo, std::int32_t ATabela, double& APrecoTabela,
+                            double& APrecoVenda);
+  // The stock the platform may sell of a grid position (0 the total, 1 to 30
+  // a size), less the collection's reducer or the minimum kept back.
+  double GetStock(const std::string& ACodigo, std::int32_t APosicao, bool AAllCompanies, bool AAllowNegative);
+
+  std::string GetBaseUrlHost() const;
+  std::int32_t GetBaseUrlPort() const;
+  // PathNfe + "\" + yyyy + "\" + mm + "\Email\".
+  std::string GetNfeEmailFolder(TDateTime ADate) const;
+
+  // Conversions (decimal comma in the process format).
+  static std::string FormatDecimal2Dot(double AValue);
+  static std::string FormatDecimal4Comma(double AValue);
+  static std::string FloatToTextDot(double AValue);
+  static double ParseDecimal(const std::string& AText);
+  static double RoundDecimal2(double AValue);
+  static std::int16_t BoolToSmallInt(bool AValue) { return AValue ? 1 : 0; }
+  static bool IsStatusSuccess(long ACode) { return ACode == 200 || ACode == 201 || ACode == 202 || ACode == 204; }
+  static bool IsStatusUnauthorized(long ACode) { return ACode == 401; }
+  static std::string UrlEncode(const std::string& AText);
+  static std::string FieldsToJsonKeys(const std::string& AText);
+  static std::string JsonKeysToFields(const std::string& AText);
+  static std::string DecodeHtmlEntities(const std::string& AText);
+  static std::string ExpandTrackingTemplate(const std::string& ATemplate, const std::string& ACompanyCnpj,
+                                            const std::string& AInvoiceNumber, const std::string& ARecipientDoc,
+                                            const std::string& APersonType, const std::string& ATrackingNumber,
+                                            const std::string& ACampo01);
+
+  // The computations of prices and stock, on values already read.
+  // Sale price: the promotion table's price when the product is on promotion
+  // with a table, else the list price less the discount, rounded to two
+  // decimals; the list price when that is not above 0.
+  static double ComputeSalePrice(double AListPrice, bool APromotional, std::int32_t APromotionTable,
+                                 double APromotionPrice, double ADiscount);
+  // The discount: the product's integration discount, else its collection's,
+  // else the product's own maximum.
+  static double ChooseDiscount(double AProductDiscount, double ACollectionDiscount, double AMaxDiscount);
+  // Stock less the collection's reducer (else the minimum kept back); not
+  // below 0 unless negatives are allowed.
+  static double ApplyStockReducer(double AStock, std::int32_t AReducer, std::int32_t AStockMin, bool AAllowNegative);
+  // The stock column of a grid position: 0 the total, 1 to 30 a size; none
+  // for any other position.
+  static std::optional<std::string> StockColumnOfPosition(std::int32_t APosicao);
+
+ protected:
+  // The day file's name for the in-memory log's day.
+  std::string LogFileName() const;
+
+ private:
+  bool RequestWithBody(TRESTRequestMethod AMethod, const std::string& AResource, const std::string& ABody,
+                       TOrvRestParamList& AParams, const std::string& AContentType);
+  TQuoteWriteOptions QuoteOptions(const std::string& AClassification) const;
+  http::HttpRequest BuildHttpRequest(const TOrvRestRequest& request, const std::string& baseUrl) const;
+  void AppendLogLine(const std::string& line);
+  void ClearTokens();
+
+  std::unique_ptr<TOrvIntegrationAuth> FAuth;
+  std::unique_ptr<TOrvConnection> FConnection;
+  std::unique_ptr<http::HttpClient> FHttp;
+  http::HttpSettings FHttpSettings;
+  TStopCheck FStop;
+  std::string FBaseURL;
+  std::string FContentType = "application/json";
+  std::optional<http::BasicCredentials> FCustomAuth;
+  TOrvRestRequest FRequest;
+  http::HttpResponse FResponse;
+  std::string FJsonResponse;
+  bool FAuthorized = false;
+  std::vector<std::string> FLogFile;
+  TDateTime FLogFileDate = 0;
+  std::string FLogFolder;
+  bool FIsPrepareAuth = true;
+};
+
+}  // namespace orv

@@ -1,0 +1,286 @@
+// The order-side and catalogue lookups and actions of the integration base.
+// The plain statements run on a connection of their own (the database
+// manager's one-statement runners), values through the literal helpers; the
+// stock, price and link lookups go through the installed lookups, whose
+// failed reads throw.
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+#include "dao_adm_config_geral.h"
+#include "database_manager.h"
+#include "dml_integracao_produtos.h"
+#include "base/factory_integration_base.h"
+#include "format_settings.h"
+#include "base/integration_lookups.h"
+#include "db/lib_database.h"
+#include "base/process_slot.h"
+#include "sql_text.h"
+
+namespace orv {
+namespace {
+
+std::string Int(std::int64_t v) { return std::to_string(v); }
+
+bool Blank(const std::string& text) { return TrimText(text).empty(); }
+
+TProcessSlot<IIntegrationLookups>& Slot() {
+  static TProcessSlot<IIntegrationLookups> slot;
+  return slot;
+}
+
+std::shared_ptr<IIntegrationLookups> RequireLookups() {
+  auto l = IntegrationLookupsShared();
+  if (!l) throw std::runtime_error("integration lookups are not available");
+  return l;
+}
+
+}  // namespace
+
+void SetIntegrationLookups(std::shared_ptr<IIntegrationLookups> lookups) { Slot().Set(std::move(lookups)); }
+
+std::shared_ptr<IIntegrationLookups> IntegrationLookupsShared() { return Slot().Get(); }
+
+// ---------------------------------------------------------------------------
+// Orders and quotes
+
+bool TOrvFactoryIntegrationBase::IsQuoteCancelled(std::int64_t AQuoteID) {
+  if (AQuoteID <= 0) return false;
+  return SelectInteger("select OC.CODIGO  from ORCAMENTO OC  where OC.CODIGO = " + Int(AQuoteID) +
+                       " and OC.DT_CANCELAR is not null") == AQuoteID;
+}
+
+std::int32_t TOrvFactoryIntegrationBase::GetDocumentDeliveryAddress(const std::string& AMovimento,
+                                                                    const std::string& ATipoPessoa,
+                                                                    std::int64_t ALancamento,
+                                                                    std::int64_t ACodigoPessoa) {
+  if (Blank(AMovimento) || ALancamento <= 0 || Blank(ATipoPessoa) || ACodigoPessoa <= 0) return 0;
+  return SelectInteger("select NEE.SEQUENCIA from NFE_ENDERECO_ENTREGA NEE where NEE.MOVIMENTO = " +
+                       SqlQuoted(AMovimento) + " and NEE.LANCAMENTO = " + Int(ALancamento) +
+                       " and NEE.TIPO_PESSOA = " + SqlQuoted(ATipoPessoa) + " and NEE.CODIGO_PESSOA = " +
+                       Int(ACodigoPessoa) + " order by NEE.MOVIMENTO, NEE.LANCAMENTO," +
+                       "  NEE.TIPO_PESSOA, NEE.CODIGO_PESSOA");
+}
+
+std::int32_t TOrvFactoryIntegrationBase::NextDeliveryAddressSequence(const std::string& AOrigem, std::int64_t ACodigo) {
+  if (Blank(AOrigem) || ACodigo <= 0) return 0;
+  return 1 + SelectInteger("select max(EE.SEQUENCIA) from ENDERECO_ENTREGA EE where EE.ORIGEM = " +
+                           SqlQuoted(AOrigem) + " and EE.CODIGO = " + Int(ACodigo));
+}
+
+std::int32_t TOrvFactoryIntegrationBase::CityCodeByName(const std::string& ACity, const std::string& AState) {
+  if (Blank(ACity) || Blank(AState)) return 0;
+  return SelectInteger("select first 1 skip 0 CEP.CODIGO from CEP where CEP.CIDADE = " + SqlQuoted(ACity) +
+                       " and CEP.UF = " + SqlQuoted(AState) + " order by CEP.CIDADE, CEP.UF");
+}
+
+void TOrvFactoryIntegrationBase::CancelQuoteAutomatically(const std::string& AReason, std::int64_t AQuoteID) {
+  if (AQuoteID <= 0) return;
+  const std::string classification = TORVCfgAdm::ClassificaOrcamCancel(FAuth->CompanyID);
+  std::string note = "CANCELAMENTO AUTOMÁTICO PLATAFORMA E-COMMERCE";
+  if (!Blank(AReason)) note += "\r" + TrimText(AReason);
+  ExecuteSQL("update ORCAMENTO set  DT_CANCELAR = current_timestamp,  MT_CANCELAR = " + SqlQuoted(note) + ", " +
+             " US_CANCELAR = " + SqlQuoted(Int(FAuth->EnviromentID)) + ", " + " CLASSIFICACAO = " +
+             SqlQuoted(classification) + " where CODIGO = " + Int(AQuoteID) + " and DT_CANCELAR is null ");
+}
+
+bool TOrvFactoryIntegrationBase::DeleteOrderStatusQueueEntry(std::int64_t AOrderID, std::int16_t AStatus) {
+  if (AOrderID <= 0) return false;
+  return ExecuteSQL("delete from INTEGRA_PEDIDO_STATUS_FILA  where FILIAL = " + Int(FAuth->CompanyID) +
+                    " and ENVIRONMENT = " + Int(FAuth->EnviromentID) + " and CODIGO_PEDIDO = " + Int(AOrderID) +
+                    " and STATUS_PEDIDO = " + Int(AStatus));
+}
+
+std::string TOrvFactoryIntegrationBase::GetOrderStatusParameter(std::int32_t AStatus) {
+  return SelectString("select PARAMETRO_STATUS from INTEGRACAO_PEDIDO_STATUS where FILIAL = " + Int(FAuth->CompanyID) +
+                      " and ENVIRONMENT = " + Int(FAuth->EnviromentID) + " and PEDIDO_STATUS = " + Int(AStatus));
+}
+
+std::string TOrvFactoryIntegrationBase::GetMarketplaceClassification(const std::string& AAccountName) {
+  if (Blank(AAccountName)) return {};
+  return SelectString("select first 1 skip 0 MKT.CLASSIFICACAO  from MARKETPLACES MKT  where MKT.CODIGO_FILIAL = " +
+                      Int(FAuth->CompanyID) + " and MKT.MKTPLACE_CONTA_NOME = " + SqlQuoted(TrimText(AAccountName)));
+}
+
+std::int32_t TOrvFactoryIntegrationBase::GetQuoteIDByPlatformOrder(std::int64_t AID, std::int32_t AFilial,
+                                                                   std::int32_t AEnvironment) {
+  if (AID < std::numeric_limits<std::int32_t>::min() || AID > std::numeric_limits<std::int32_t>::max()) return -1;
+  const std::int32_t quote =
+      RequireLookups()->QuoteOfPlatformOrder(static_cast<std::int32_t>(AID), AFilial, AEnvironment);
+  return quote > 0 ? quote : -1;
+}
+
+std::int32_t TOrvFactoryIntegrationBase::GetQuoteIDByDocument(const std::string& ANumeroDocumento,
+                                                              const std::string& AEnvironmentList) {
+  if (Blank(ANumeroDocumento) || Blank(AEnvironmentList)) return -1;
+  return RequireLookups()->QuoteOfDocument(ANumeroDocumento, AEnvironmentList);
+}
+
+// ---------------------------------------------------------------------------
+// Catalogue
+
+void TOrvFactoryIntegrationBase::SaveProductLink(std::int32_t AProductID, const std::string& ASku,
+                                                 const std::string& ACodigoProduto, std::int32_t APosicaoGrade,
+                                                 const std::string& APermalink) {
+  if (AProductID <= 0 || Blank(ASku) || Blank(ACodigoProduto)) return;
+  TOrvDMLIntegracaoProdutosValues values;
+  values.SetPRODUTO_ID(AProductID);
+  values.SetENVIROMENT(static_cast<std::int16_t>(FAuth->EnviromentID));
+  values.SetSKU(TrimText(ASku));
+  TOrvDMLIntegracaoProdutos cmd;
+  TOrvDMLIntegracaoProdutosValues found;
+  found.SetPRODUTO_ID(AProductID);
+  found.SetENVIROMENT(static_cast<std::int16_t>(FAuth->EnviromentID));
+  found.SetSKU(TrimText(ASku));
+  const bool exists = cmd.Select(found);
+  values.SetCODIGO_PRODUTO(TrimText(ACodigoProduto));
+  values.SetPOSICAO_GRADE(APosicaoGrade);
+  values.SetPERMALINK(TrimText(APermalink));
+  if (exists) cmd.Update(values);
+  else cmd.Insert(values, false);
+}
+
+std::string TOrvFactoryIntegrationBase::GetProdutoBySKU(const std::string& ASku) {
+  if (Blank(ASku)) return {};
+  return SelectString("select IPS.CODIGO_PRODUTO from INTEGRACAO_PRODUTOS_SKU IPS  where IPS.ENVIROMENT = " +
+                      Int(FAuth->EnviromentID) + " and IPS.FILIAL = " + Int(FAuth->CompanyID) +
+                      " and IPS.CODIGO_SKU = " + SqlQuoted(ASku) +
+                      " order by IPS.ENVIROMENT, IPS.FILIAL, IPS.CODIGO_SKU ");
+}
+
+std::string TOrvFactoryIntegrationBase::GetSKUByProduto(const std::string& ACodigoProduto) {
+  if (Blank(ACodigoProduto)) return {};
+  return SelectString("select IPS.CODIGO_SKU from INTEGRACAO_PRODUTOS_SKU IPS  where IPS.ENVIROMENT = " +
+                      Int(FAuth->EnviromentID) + " and IPS.FILIAL = " + Int(FAuth->CompanyID) +
+                      " and IPS.CODIGO_PRODUTO = " + SqlQuoted(ACodigoProduto) +
+                      " order by IPS.ENVIROMENT, IPS.FILIAL, IPS.CODIGO_PRODUTO ");
+}
+
+std::string TOrvFactoryIntegrationBase::GetProdutoByProdutoID(const std::string& AProdutoID) {
+  std::int64_t id = 0;
+  if (!TryStrToInt64(AProdutoID, id) || id <= 0) return {};
+  return SelectString("select CODIGO_PRODUTO from INTEGRACAO_PRODUTOS  where PRODUTO_ID = " + Int(id) +
+                      " and ENVIROMENT = " + Int(FAuth->EnviromentID));
+}
+
+std::string TOrvFactoryIntegrationBase::GetSyncedProdutoByOriginal(const std::string& ACodigo,
+                                                                   const std::string& ADefault) {
+  std::string result = ADefault;
+  if (FAuth->SyncItemOriginal && !Blank(ACodigo)) {
+    result = SelectString("select first 1 skip 0 PR.CODIGO from PRODUTO PR inner join INTEGRACAO_SYNC_PRODUTOS ISP on "
+                          "(ISP.FILIAL = " + Int(FAuth->CompanyID) + " and ISP.ENVIRONMENT = " +
+                          Int(FAuth->EnviromentID) + " and ISP.PRODUTO = PR.CODIGO) " + "where PR.ORIGINAL = " +
+                          SqlQuoted(TrimText(ACodigo)));
+    if (Blank(result)) result = TrimText(ADefault);
+  }
+  return result;
+}
+
+bool TOrvFactoryIntegrationBase::IsProdutoEstoqueGrade(const std::string& ACodigo) {
+  if (Blank(ACodigo)) return false;
+  return SelectString("select PR.ESTOQUE_GRADE  from PRODUTO PR  where PR.CODIGO = " + SqlQuoted(ACodigo) +
+                      " and PR.GRADE > 0 ") == "S";
+}
+
+void TOrvFactoryIntegrationBase::GetProdutoByGTIN(const std::string& AGTIN, std::int32_t& AGrade,
+                                                  std::int32_t& APosicao, std::string& ATamanho,
+                                                  std::string& AProduto) {
+  AGrade = 0;
+  APosicao = 0;
+  ATamanho.clear();
+  AProduto.clear();
+  if (Blank(AGTIN)) return;
+  SelectDataSet("select CB.PRODUTO as CODIGO_PRODUTO, CB.COD_GRADE as CODIGO_GRADE, CB.GRADE as POSICAO_GRADE, "
+                "CB.TAMANHO from CODIGOBARRAS CB where CB.CODIGOBARRAS = " + SqlQuoted(AGTIN) + " and CB.ATIVO = 1",
+                [&](TOrvQuery& q) {
+                  if (q.Eof()) return;
+                  AProduto = TrimText(q.Fields(0).AsString());
+                  AGrade = q.Fields(1).AsInteger();
+                  APosicao = q.Fields(2).AsInteger();
+                  ATamanho = TrimText(q.Fields(3).AsString());
+                });
+}
+
+std::int32_t TOrvFactoryIntegrationBase::GetBrandIDByPartnerID(std::int32_t APartnerBrandID) {
+  if (APartnerBrandID <= 0) return 0;
+  return SelectInteger("select IM.BRAND_ID  from INTEGRACAO_MARCAS IM  where IM.ENVIRONMENT = " +
+                       Int(FAuth->EnviromentID) + " and IM.FILIAL = " + Int(FAuth->CompanyID) +
+                       " and IM.BRAND_PARTNER_ID = " + SqlQuoted(Int(APartnerBrandID)));
+}
+
+double TOrvFactoryIntegrationBase::GetPricePromoFilialDbl(const std::string& AProduto, std::int32_t AFilial,
+                                                          TDateTime& ADataInicio, TDateTime& ADataTermino) {
+  double price = 0;
+  ADataInicio = 0;
+  ADataTermino = 0;
+  if (Blank(AProduto) || AFilial <= 0) return 0;
+  SelectDataSet("select first 1 skip 0 PM.VALOR_UNITARIO, PM.DATA_INICIO, PM.DATA_TERMINO from PRODUTO_PROMOCOES PM "
+                "where PM.PRODUTO = " + SqlQuoted(AProduto) + " and PM.FILIAL = " + Int(AFilial) + " and " +
+                TOrvLibDatabase::ToDate(Date()) + " between PM.DATA_INICIO and PM.DATA_TERMINO " +
+                " order by PM.PRODUTO, PM.FILIAL, PM.DATA_INICIO",
+                [&](TOrvQuery& q) {
+                  if (q.Eof()) return;
+                  price = q.Fields(0).AsFloat();
+                  ADataInicio = q.Fields(1).AsDateTime();
+                  ADataTermino = q.Fields(2).AsDateTime();
+                });
+  return price;
+}
+
+void TOrvFactoryIntegrationBase::DeleteProductQueueEntry(const std::string& ACodigoProduto) {
+  if (Blank(ACodigoProduto)) return;
+  ExecuteSQL("delete from INTEGRACAO_PRODUTOS_FILA where FILIAL = " + Int(FAuth->CompanyID) + " and ENVIRONMENT = " +
+             Int(FAuth->EnviromentID) + " and CODIGO_PRODUTO = " + SqlQuoted(ACodigoProduto));
+}
+
+std::string TOrvFactoryIntegrationBase::GetProdutoIDBySKU(const std::string& ASku) {
+  if (Blank(ASku)) return {};
+  const std::int32_t id = RequireLookups()->ProductIDBySKU(ASku, static_cast<std::int16_t>(FAuth->EnviromentID));
+  return id > 0 ? Int(id) : std::string();
+}
+
+std::int32_t TOrvFactoryIntegrationBase::GetGridPositionBySize(const std::string& ACodigoProduto,
+                                                               const std::string& ATamanho) {
+  if (Blank(ACodigoProduto) || Blank(ATamanho)) return 0;
+  return RequireLookups()->GridPositionBySize(ACodigoProduto, ATamanho);
+}
+
+double TOrvFactoryIntegrationBase::GetItemPrice(const std::string& ACodigo, std::int32_t APriceList) {
+  if (Blank(ACodigo)) return 0;
+  return RequireLookups()->ItemPrice(ACodigo, APriceList);
+}
+
+std::string TOrvFactoryIntegrationBase::GetItemPriceText(const std::string& ACodigo, std::int32_t APriceList) {
+  return FormatDecimal2Dot(GetItemPrice(ACodigo, APriceList));
+}
+
+void TOrvFactoryIntegrationBase::GetProdutoPrecoVenda(const std::string& ACodigo, std::int32_t ATabela,
+                                                      double& APrecoTabela, double& APrecoVenda) {
+  APrecoTabela = 0;
+  APrecoVenda = 0;
+  if (Blank(ACodigo) || ATabela <= 0) return;
+  const auto lookups = RequireLookups();
+  const double listPrice = lookups->ItemPrice(ACodigo, ATabela);
+  const TItemPricing p =
+      lookups->ItemPricing(static_cast<std::int32_t>(FAuth->CompanyID), FAuth->EnviromentID, ACodigo);
+  const bool byPromotion = p.Promotional && p.PromotionTable > 0;
+  const double promotionPrice = byPromotion ? lookups->ItemPrice(ACodigo, p.PromotionTable) : 0;
+  APrecoTabela = listPrice;
+  APrecoVenda = ComputeSalePrice(listPrice, p.Promotional, p.PromotionTable, promotionPrice,
+                                 ChooseDiscount(p.ProductDiscount, p.CollectionDiscount, p.MaxDiscount));
+}
+
+double TOrvFactoryIntegrationBase::GetStock(const std::string& ACodigo, std::int32_t APosicao, bool AAllCompanies,
+                                            bool AAllowNegative) {
+  const auto lookups = RequireLookups();
+  const std::int32_t company = AAllCompanies                      ? 0
+                               : FAuth->SyncInventoryStoreID > 0 ? FAuth->SyncInventoryStoreID
+                                                                 : static_cast<std::int32_t>(FAuth->CompanyID);
+  const double stock =
+      StockColumnOfPosition(APosicao) ? lookups->StockOf(ACodigo, company, FAuth->SyncItemOriginal, APosicao) : 0;
+  const std::int32_t reducer =
+      lookups->StockReducer(static_cast<std::int32_t>(FAuth->CompanyID), FAuth->EnviromentID, ACodigo);
+  return ApplyStockReducer(stock, reducer, FAuth->SyncStockMin, AAllowNegative);
+}
+
+}  // namespace orv

@@ -1,0 +1,174 @@
+// Quote saving of the integration base: a platform order written as a quote,
+// then its link to the platform order, its card payment, its status and its
+// delivery address.
+#include <limits>
+#include <stdexcept>
+
+#include "database_manager.h"
+#include "dml_endereco_entrega.h"
+#include "dml_nfe_endereco_entrega.h"
+#include "base/factory_integration_base.h"
+#include "lib_system.h"
+#include "base/process_slot.h"
+#include "qry_customer_lookups.h"
+#include "base/quote_saving.h"
+#include "sql_text.h"
+#include "text_utils.h"
+
+namespace orv {
+namespace {
+
+TProcessSlot<IQuoteSaving>& Slot() {
+  static TProcessSlot<IQuoteSaving> slot;
+  return slot;
+}
+
+std::shared_ptr<IQuoteSaving> RequireSaving() {
+  auto s = QuoteSavingShared();
+  if (!s) throw std::runtime_error("quote saving is not available");
+  return s;
+}
+
+}  // namespace
+
+void SetQuoteSaving(std::shared_ptr<IQuoteSaving> saving) { Slot().Set(std::move(saving)); }
+
+std::shared_ptr<IQuoteSaving> QuoteSavingShared() { return Slot().Get(); }
+
+TQuoteWriteOptions TOrvFactoryIntegrationBase::QuoteOptions(const std::string& AClassification) const {
+  TQuoteWriteOptions options;
+  options.EnviromentID = FAuth->EnviromentID;
+  options.Classification = TrimText(AClassification).empty() ? FAuth->Classification : AClassification;
+  return options;
+}
+
+bool TOrvFactoryIntegrationBase::SaveSalesOrderQuote(TOrvModelSalesOrder& AOrder, const std::function<void()>& AProc,
+                                                     std::int64_t AID, bool AIsSendEmail,
+                                                     const std::string& AClassification, bool IsNotValidItems,
+                                                     bool AIsUpdateCustomer, bool ASaveDeliveryAddress) {
+  const auto saving = RequireSaving();
+  TQuoteWriteOptions options = QuoteOptions(AClassification);
+  options.IsSendEmail = AIsSendEmail;
+  options.IsNotValidItems = IsNotValidItems;
+  options.IsUpdateCustomer = AIsUpdateCustomer;
+  std::string message;
+  if (!saving->WriteQuote(AOrder, options, message)) return false;
+
+  // The link tells the next pass this order is imported: a failure to write
+  // it is recorded, the quote stays.
+  const std::string quote = std::to_string(AOrder.Id);
+  const bool fits = AID >= std::numeric_limits<std::int32_t>::min() && AID <= std::numeric_limits<std::int32_t>::max() &&
+                    AOrder.Id > 0 && AOrder.Id <= std::numeric_limits<std::int32_t>::max();
+  bool linked = false;
+  std::string why = "o código do pedido não cabe na ligação";
+  if (fits) {
+    try {
+      linked = saving->SaveOrderLink(static_cast<std::int32_t>(AOrder.Id), "ORC", static_cast<std::int32_t>(AID), 0,
+                                     FAuth->EnviromentID);
+      why = "a gravação foi recusada";
+    } catch (const std::exception& e) {
+      why = e.what();
+    }
+  }
+  if (!linked)
+    Log("PEDI", quote, std::to_string(AID), 0,
+        "Orçamento " + quote + " gravado sem ligação ao pedido " + std::to_string(AID) + " da plataforma: " + why);
+  SavePaymentInfo(AOrder);
+  if (AProc) AProc();
+  SyncQuoteStatus(AOrder);
+  if (ASaveDeliveryAddress) SaveDeliveryAddress(AOrder);
+  return true;
+}
+
+bool TOrvFactoryIntegrationBase::UpdateSalesOrderQuote(TOrvModelSalesOrder& AOrder, const std::string& AClassification,
+                                                       bool ASaveItems, bool AIsUpdateCustomer,
+                                                       bool ASaveDeliveryAddress) {
+  if (AOrder.Id <= 0) return false;
+  const auto saving = RequireSaving();
+  TQuoteWriteOptions options = QuoteOptions(AClassification);
+  options.SaveItems = ASaveItems;
+  options.IsUpdateCustomer = AIsUpdateCustomer;
+  std::string message;
+  if (!saving->WriteQuote(AOrder, options, message)) return false;
+  SavePaymentInfo(AOrder);
+  SyncQuoteStatus(AOrder);
+  if (ASaveDeliveryAddress) SaveDeliveryAddress(AOrder);
+  return true;
+}
+
+void TOrvFactoryIntegrationBase::SavePaymentInfo(TOrvModelSalesOrder& AOrder) {
+  if (AOrder.Payments.empty()) return;
+  const auto& first = *AOrder.Payments.front();
+  if (first.PaymentTID.empty() || first.PaymentNSU.empty()) return;
+  RequireSaving()->SavePaymentLine(static_cast<std::int32_t>(AOrder.Id), std::to_string(first.FinanDocum->Id),
+                                   first.FinanDocum->Description, first.PaymentTID, first.PaymentNSU,
+                                   first.PaymCond->TotalOfPlots);
+}
+
+bool TOrvFactoryIntegrationBase::IsQuoteConverted(std::int64_t AQuoteID) {
+  if (AQuoteID <= 0) return false;
+  return RequireSaving()->OrderOfQuote(AQuoteID) > 0;
+}
+
+void TOrvFactoryIntegrationBase::SyncQuoteStatus(TOrvModelSalesOrder& AOrder) {
+  if (AOrder.Id > 0 && !TrimText(AOrder.StatusID).empty() && !IsQuoteConverted(AOrder.Id) &&
+      !IsQuoteCancelled(AOrder.Id))
+    UpdateQuoteStatus(AOrder.StatusID, AOrder.StatusDescription, AOrder.Id);
+}
+
+void TOrvFactoryIntegrationBase::UpdateQuoteStatus(const std::string& AStatusID, const std::string& AStatusDescription,
+                                                   std::int64_t AQuoteID) {
+  if (TrimText(AStatusID).empty()) return;
+  const std::int32_t status = RequireSaving()->QuoteStatusOf(static_cast<std::int32_t>(FAuth->CompanyID),
+                                                             FAuth->EnviromentID, AStatusID);
+  if (status <= 0) return;
+  const std::string quote = std::to_string(AQuoteID), code = std::to_string(status);
+  ExecuteSQL("update or insert into ORCAMENTO_STATUS  values(" + quote + ", " + code + ") " +
+             " matching(CODIGO_ORCAMENTO)");
+  ExecuteSQL("insert into ORCAMENTO_STATUS_LOG values(" + quote + ", " + code + ", " + "current_timestamp, 0, " +
+             SqlQuoted(AStatusDescription) + ", " + SqlQuoted(UpperCase(FAuth->EnvironmentName)) + ")");
+}
+
+void TOrvFactoryIntegrationBase::SaveDeliveryAddress(TOrvModelSalesOrder& AOrder) {
+  try {
+    if (AOrder.Id <= 0 || AOrder.People->Address.empty()) return;
+    const auto& address = *AOrder.People->Address.front();
+    auto qry = TOrvDBQueryBase::Create<TOrvQryClienteCpfCnpj>(GetConnection());
+    qry->SetCNPJ_CPF(TOrvLibSystem::ToCpfCnpj(AOrder.People->FedCode));
+    if (!qry->Open()) return;
+    const std::int32_t customer = qry->IsEmpty() ? 0 : qry->GetCODIGO();
+    if (customer <= 0) return;
+    const std::string city = TOrvLibSystem::LettersNotAccents(UpperCase(address.City->Description));
+    const std::string state = TOrvLibSystem::LettersNotAccents(UpperCase(address.City->State->Initials));
+    std::int32_t sequence = GetDocumentDeliveryAddress("ORC", "CLI", AOrder.Id, customer);
+    if (sequence <= 0) sequence = NextDeliveryAddressSequence("CLI", customer);
+    TOrvDMLEnderecoEntregaValues row;
+    row.SetSEQUENCIA(sequence);
+    row.SetIDENTIFICACAO("END.ENTR. ORC: " + std::to_string(AOrder.Id));
+    row.SetORIGEM("CLI");
+    row.SetCODIGO(customer);
+    row.SetLOGRADOURO(UpperCase(address.StreetName));
+    row.SetLOGRADOURO_NUMERO(address.GetStreetNumber());
+    row.SetLOGRADOURO_COMPLEM(address.Complement);
+    row.SetBAIRRO(UpperCase(address.Neighborhood));
+    std::int32_t cityCode = address.City->Code;
+    if (cityCode <= 0) cityCode = CityCodeByName(city, state);
+    row.SetCODIGO_CIDADE(cityCode);
+    row.SetCEP(TOrvLibSystem::ToZipCode(address.ZipCode));
+    if (cityCode <= 0) return;
+    TOrvDMLEnderecoEntrega addresses;
+    if (!addresses.Insert(row, true)) return;
+    TOrvDMLNfeEnderecoEntregaValues link;
+    link.SetMOVIMENTO("ORC");
+    link.SetLANCAMENTO(static_cast<std::int32_t>(AOrder.Id));
+    link.SetSEQUENCIA(sequence);
+    link.SetTIPO_PESSOA("CLI");
+    link.SetCODIGO_PESSOA(customer);
+    TOrvDMLNfeEnderecoEntrega links;
+    links.Insert(link, true);
+  } catch (const std::exception&) {
+    // the address is a courtesy of the import: its failure is not reported
+  }
+}
+
+}  // namespace orv

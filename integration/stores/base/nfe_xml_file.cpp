@@ -1,0 +1,36 @@
+#include "base/nfe_xml_file.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "format_settings.h"
+#include "sql_text.h"
+#include "text_utils.h"
+
+namespace orv {
+
+std::string ReadNfeXmlFile(const std::string& APathNfe, TDateTime AIssue, const std::string& AKey) {
+  namespace fs = std::filesystem;
+  const std::string key = TrimText(AKey);
+  const bool digits =
+      key.size() == 44 && std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; });
+  const std::string base = TrimText(APathNfe);
+  if (AIssue <= 0 || !digits || base.empty()) return {};
+  std::error_code ec;
+  const fs::path root = fs::weakly_canonical(fs::path(base), ec);
+  if (ec) return {};
+  const fs::path file = fs::weakly_canonical(
+      root / FormatDateTime("yyyy", AIssue) / FormatDateTime("mm", AIssue) / "Email" / (key + "-nfe.xml"), ec);
+  if (ec) return {};
+  const auto rel = file.lexically_relative(root);
+  if (rel.empty() || *rel.begin() == "..") return {};
+  if (!fs::is_regular_file(file, ec)) return {};
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return TrimText(text.str());
+}
+
+}  // namespace orv

@@ -1,0 +1,83 @@
+#pragma once
+// Reading a platform's JSON answer: a missing member, or one of another kind,
+// reads as empty, 0 or none.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/factory_integration_base.h"
+#include "format_settings.h"
+#include "json_date_time.h"
+#include "sql_text.h"
+#include "json_value.h"
+#include "model_sales_order.h"
+#include "text_utils.h"
+
+namespace orv::storejson {
+
+inline const json::Object* Obj(const json::Object* o, std::string_view name) {
+  const json::Value* v = o ? o->Find(name) : nullptr;
+  return v ? v->IfObject() : nullptr;
+}
+
+inline const json::Array* Arr(const json::Object* o, std::string_view name) {
+  const json::Value* v = o ? o->Find(name) : nullptr;
+  return v ? v->IfArray() : nullptr;
+}
+
+inline std::string Str(const json::Object* o, std::string_view name) {
+  const json::Value* v = o ? o->Find(name) : nullptr;
+  if (!v || v->IsNull() || v->IsArray() || v->IsObject()) return {};
+  return std::string(v->Text());
+}
+
+// A number written with a decimal point or comma; 0 when it is none.
+inline double Num(const json::Object* o, std::string_view name) {
+  return TOrvFactoryIntegrationBase::ParseDecimal(std::string(Trim(Str(o, name))));
+}
+
+inline std::int64_t Int64(const json::Object* o, std::string_view name) {
+  std::int64_t n = 0;
+  return TryStrToInt64(Trim(Str(o, name)), n) ? n : 0;
+}
+
+inline std::string Digits(std::string_view text) {
+  std::string out;
+  for (char c : text)
+    if (c >= '0' && c <= '9') out += c;
+  return out;
+}
+
+// The digits of a text as a whole number (at most 18 of them); 0 for none.
+inline std::int64_t DigitsInt64(std::string_view text) {
+  std::int64_t n = 0;
+  return TryStrToInt64(Digits(text).substr(0, 18), n) ? n : 0;
+}
+
+// ISO 8601 ("yyyy-mm-dd hh:nn:ss" too) as UTC; 0 when it does not read.
+inline TDateTime IsoDateTime(const std::string& text) {
+  std::string t = TrimText(text);
+  if (const auto blank = t.find(' '); blank != std::string::npos) t[blank] = 'T';
+  TDateTime value = 0;
+  return !t.empty() && TryISO8601ToDate(t, value, true) ? value : 0;
+}
+
+// One item of a platform order, by product code, at the unit value sold.
+inline TOrvModelSalesOrderItem& AddCodeItem(TOrvModelSalesOrder& order, const std::string& code, double amount,
+                                            double unit, double total, double percDiscount) {
+  auto& l = order.AddItem();
+  l.Sequence = static_cast<std::int32_t>(order.Items.size());
+  l.Item->Id = 0;
+  l.Item->ItemBase->Id = 0;
+  l.Item->ItemBase->MainCode = code;
+  l.Item->BarCode.clear();
+  l.Amount = amount;
+  l.UnitatyValue = unit;
+  l.TotalItem = total;
+  l.PercDiscount = percDiscount;
+  l.ValueUnitSales = unit;
+  l.TotalSalesValue = total;
+  return l;
+}
+
+}  // namespace orv::storejson

@@ -1,0 +1,430 @@
+#include "bling/bling_rest_v1.h"
+
+#include <pugixml.hpp>
+
+#include <chrono>
+#include <cmath>
+#include <sstream>
+#include <vector>
+
+#include "format_settings.h"
+#include "lib_system.h"
+#include "model_sales_order.h"
+#include "queries/qry_integration_order_status.h"
+#include "qry_item_lookups.h"
+#include "qry_items.h"
+#include "queries/qry_order_status_queue_base.h"
+#include "queries/query_read.h"
+#include "sql_text.h"
+#include "base/store_json_read.h"
+#include "text_utils.h"
+#include "url.h"
+
+namespace orv {
+namespace {
+
+using namespace storejson;
+
+constexpr char kCR = '\r';
+constexpr auto kRequestPause = std::chrono::milliseconds(300);
+
+void FillAddress(TOrvModelPeopleAddress& a, const json::Object* o, std::int32_t type) {
+  a.AddressType->Id = type;
+  a.StreetName = UpperCase(Str(o, "endereco"));
+  a.SetStreetNumber(UpperCase(Str(o, "numero")));
+  a.Complement = UpperCase(Str(o, "complemento"));
+  a.Neighborhood = UpperCase(Str(o, "bairro"));
+  a.ZipCode = static_cast<std::int32_t>(DigitsInt64(Digits(Str(o, "cep")).substr(0, 9)));
+  a.Reference.clear();
+  a.City->Id = 0;
+  a.City->Code = 0;
+  a.City->Description = UpperCase(Str(o, "cidade"));
+  a.City->State->Id = 0;
+  a.City->State->Initials = UpperCase(Str(o, "uf"));
+  a.City->State->Description.clear();
+}
+
+void AddPhone(TOrvModelPeople& p, const std::string& text, std::int32_t type) {
+  std::int32_t area = 0;
+  std::int64_t number = 0;
+  TOrvBlingRESTV1::SplitPhone(text, area, number);
+  if (number <= 0) return;
+  auto& phone = p.AddPhone();
+  phone.PhoneType->Id = type;
+  phone.Ddd = static_cast<std::int16_t>(area);
+  phone.Number = number;
+}
+
+void FillBuyer(TOrvModelPeople& p, const json::Object* c) {
+  p.Id = 0;
+  p.FullName = UpperCase(Str(c, "nome"));
+  p.NickName = p.FullName;
+  const std::string cnpj = TrimText(Str(c, "cnpj"));
+  p.FedCode = DigitsInt64(cnpj);
+  if (cnpj.size() < 15) {
+    p.KindPerson = 1;
+    p.FedUnit = UpperCase(Str(c, "rg"));
+  } else {
+    p.KindPerson = 2;
+    p.FedUnit = UpperCase(Str(c, "ie"));
+  }
+  p.AddEmail().Email = LowerCase(Str(c, "email"));
+  AddPhone(p, Str(c, "celular"), 3);
+  AddPhone(p, Str(c, "fone"), 1);
+  FillAddress(p.AddAddress(), c, 1);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Conversions
+
+TDateTime TOrvBlingRESTV1::ParseDate(const std::string& AText) {
+  const std::string t = TrimText(AText);
+  if (t.size() < 10) return 0;
+  std::int32_t year = 0, month = 0, day = 0;
+  if (!TryStrToInt(t.substr(0, 4), year) || !TryStrToInt(t.substr(5, 2), month) || !TryStrToInt(t.substr(8, 2), day))
+    return 0;
+  if (!IsValidDate(year, month, day)) return 0;
+  return EncodeDate(year, month, day);
+}
+
+std::string TOrvBlingRESTV1::FormatStock(double AValue) {
+  std::string s = FormatFloat("0.00####", AValue);
+  if (const auto at = s.find(','); at != std::string::npos) s[at] = '.';
+  return s;
+}
+
+void TOrvBlingRESTV1::SplitPhone(const std::string& AText, std::int32_t& AArea, std::int64_t& ANumber) {
+  AArea = 0;
+  ANumber = 0;
+  const std::string t = TrimText(AText);
+  if (t.empty()) return;
+  if (t.size() >= 3 && !TryStrToInt(TrimText(t.substr(1, 2)), AArea)) AArea = 0;
+  if (t.size() >= 5 && !TryStrToInt64(TrimText(t.substr(4)), ANumber)) ANumber = 0;
+}
+
+std::string TOrvBlingRESTV1::ProductXml(const std::string& ACode, const std::string& ADescription, bool AActive,
+                                        double APrice, double AStock) {
+  pugi::xml_document doc;
+  pugi::xml_node p = doc.append_child("produto");
+  auto add = [](pugi::xml_node parent, const char* name, const std::string& value) {
+    parent.append_child(name).text().set(value.c_str());
+  };
+  add(p, "codigo", ACode);
+  add(p, "descricao", ADescription);
+  add(p, "tipo", "P");
+  add(p, "situacao", AActive ? "Ativo" : "Inativo");
+  add(p, "vlr_unit", FormatDecimal2Dot(APrice));
+  add(p, "estoque", FormatStock(AStock));
+  pugi::xml_node s = p.append_child("estrutura");
+  add(s, "tipoEstoque", "F");
+  add(s, "lancarEstoque", "P");
+  std::ostringstream out;
+  doc.save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+  return out.str();
+}
+
+std::string TOrvBlingRESTV1::OrderFilter(TDateTime ADataUpdate, TDateTime AToday, const std::string& AStatus) {
+  return "dataEmissao[" + FormatDateTime("dd/mm/yyyy", ADataUpdate - 5.0) + " TO " +
+         FormatDateTime("dd/mm/yyyy", AToday) + "];idSituacao[" + TrimText(AStatus) + "]";
+}
+
+// ---------------------------------------------------------------------------
+// Requests
+
+void TOrvBlingRESTV1::Pause() {
+  if (!StopRequested()) SystemClock().sleepFor(kRequestPause);
+}
+
+TOrvRestParamList TOrvBlingRESTV1::ApiKeyQuery() const {
+  TOrvRestParamList params;
+  params.emplace_back("apikey", TRESTRequestParameterKind::pkQUERY, Auth().ConsumerKey);
+  return params;
+}
+
+bool TOrvBlingRESTV1::Write(TRESTRequestMethod AMethod, const std::string& AResource, const std::string& AXml) {
+  TOrvRestParamList params = ApiKeyQuery();
+  // The form: the key and the XML, each value encoded once.
+  const std::string form =
+      "apikey=" + http::EncodeQueryValue(Auth().ConsumerKey) + "&xml=" + http::EncodeQueryValue(AXml);
+  const std::string type = "application/x-www-form-urlencoded";
+  Pause();
+  return AMethod == TRESTRequestMethod::rmPUT ? RequestPut(AResource, form, params, type)
+                                              : RequestPost(AResource, form, params, type);
+}
+
+// ---------------------------------------------------------------------------
+// Products
+
+void TOrvBlingRESTV1::DoSyncProduct(const std::string& ACode, bool AQueue) {
+  TOrvIntegrationAuth& a = Auth();
+  if (!a.SyncProducts) return;
+  auto items = TOrvDBQueryBase::Create<TOrvQryItems>(GetConnection());
+  items->SetDATA_UPDATE(a.DataUpdate.value);
+  items->IsSyncProduct = true;
+  items->SetIntegrRestCompanyID(a.CompanyID);
+  items->SetIntegrRestEnvironmentID(a.EnviromentID);
+  items->IsProductQueue = AQueue;
+  items->SKUCode = TrimText(ACode);
+  if (!FoundRow(*items)) return;
+  struct Row {
+    std::string code, description;
+    bool active;
+  };
+  std::vector<Row> rows;
+  items->Next([&] {
+    rows.push_back({TrimText(items->GetCODIGO_PRODUTO()), items->GetDESCRICAO_PRODUTO(),
+                    items->GetPRODUTO_ATIVO() == "S" && items->GetREFERENCIA_BASE() != "S" &&
+                        items->GetVISIBILIDADE() == 1});
+  });
+  for (const Row& row : rows) {
+    if (StopRequested()) return;
+    std::string blingCode = TrimText(GetSKUByProduto(row.code));
+    if (blingCode.empty()) blingCode = TrimText(GetProdutoIDBySKU(row.code));
+    if (blingCode.empty()) continue;  // unknown to Bling: stays queued
+    const double stock = GetStock(row.code, 0, true, false);
+    double listPrice = 0, salePrice = 0;
+    GetProdutoPrecoVenda(row.code, a.DefaultPriceList, listPrice, salePrice);
+    const std::string xml = ProductXml(blingCode, row.description, row.active, listPrice, stock);
+    if (!Write(TRESTRequestMethod::rmPOST, "/produto/" + http::EncodePathSegment(blingCode) + "/json", xml)) continue;
+    Log("PROD", row.code, blingCode, 1,
+        std::string("MessageRet:  Produto Atualizado com Sucesso!") + kCR + "Produto:  " + row.code + kCR +
+            "ID/AKU: " + blingCode + kCR + "Estoque: " + FormatFloat("0.#####", stock) + kCR +
+            "Preço: " + FormatFloat("0.00", listPrice));
+    DeleteProductQueueEntry(row.code);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Orders
+
+void TOrvBlingRESTV1::SyncSalesOrder() {
+  const std::string status = TrimText(Auth().OrderStatus);
+  if (status.empty()) return;
+  const std::string filter = OrderFilter(Auth().DataUpdate.value, Date(), status);
+  for (int page = 1; page <= kMaxOrderPages && !StopRequested(); ++page) {
+    TOrvRestParamList params = ApiKeyQuery();
+    params.emplace_back("filters", TRESTRequestParameterKind::pkQUERY, filter);
+    params.emplace_back("page", TRESTRequestParameterKind::pkQUERY, std::to_string(page));
+    Pause();
+    if (!RequestGetParams("/pedidos/json", params, true)) return;
+    const auto answer = GetResponseJsonObject();
+    if (!answer) return;
+    std::size_t listed = 0;
+    if (const json::Array* orders = Arr(Obj(&*answer, "retorno"), "pedidos")) {
+      for (const json::Value& e : *orders) {
+        if (StopRequested()) return;
+        if (const json::Object* order = Obj(e.IfObject(), "pedido")) {
+          ++listed;
+          SetSalesOrder(*order);
+        }
+      }
+    }
+    const std::int64_t count = Int64(Obj(&*answer, "page"), "totalElements");
+    if (listed == 0 || count != 100) return;
+  }
+}
+
+void TOrvBlingRESTV1::SetSalesOrder(const json::Object& AOrder) {
+  TOrvIntegrationAuth& a = Auth();
+  const json::Object* o = &AOrder;
+  const std::string notes = UpperCase(Str(o, "observacoes"));
+  const std::string internalNotes = UpperCase(Str(o, "observacaointerna"));
+  const TDateTime issued = ParseDate(Str(o, "data"));
+  TDateTime delivery = ParseDate(Str(o, "dataPrevista"));
+  if (delivery <= 0) delivery = issued;
+  const std::string numero = Str(o, "numero");
+  const std::string storeOrder = Str(o, "numeroPedidoLoja");
+  const std::string situacao = Str(o, "situacao");
+  const std::string loja = Str(o, "loja");
+  const std::string tipo = UpperCase(Str(o, "tipoIntegracao"));
+  const std::int32_t orderID = ToInt(numero);
+
+  const std::int32_t quote =
+      GetQuoteIDByPlatformOrder(orderID, static_cast<std::int32_t>(a.CompanyID), a.EnviromentID);
+  if (situacao == "Cancelado") {
+    if (quote > 0) CancelQuoteAutomatically(tipo + "-" + storeOrder, quote);
+    return;
+  }
+  if (IsQuoteConverted(quote)) return;
+
+  std::vector<std::string> lines;
+  auto line = [&](const std::string& text) {
+    if (!TrimText(text).empty()) lines.push_back(text);
+  };
+  line(notes);
+  line(internalNotes);
+  if (!TrimText(tipo).empty()) {
+    lines.push_back("INTEGRAÇAO: " + tipo + " - " + storeOrder + " - " + loja);
+    lines.push_back("PEDIDO: " + numero + " - " + storeOrder);
+  }
+
+  TOrvModelSalesOrder order;
+  order.Id = quote;
+  order.IntegrationID = std::to_string(orderID);
+  order.SaleCode = numero;
+  order.DateIssue = issued;
+  order.DeliveryDate = delivery;
+  order.Company->Id = a.CompanyID;
+  order.TotalItemValue = Num(o, "totalprodutos");
+  order.TotalOrderValue = Num(o, "totalvenda");
+  order.ShippingTotal = Num(o, "valorfrete");
+  order.SyncOrder = true;
+  order.StatusDescription = situacao;
+  order.PriceList->Id = a.DefaultPriceList;
+  order.PriceList->UpdatePrice = false;
+  FillBuyer(*order.People, Obj(o, "cliente"));
+
+  const json::Object* delivered = Obj(o, "enderecoEntrega");
+  if (const std::string street = TrimText(UpperCase(Str(delivered, "endereco"))); !street.empty()) {
+    FillAddress(order.People->AddAddress(), delivered, 3);
+    auto up = [&](const char* name) { return UpperCase(Str(delivered, name)); };
+    lines.push_back("ENDEREÇO DE ENTREGA");
+    lines.push_back("NOME: " + up("nome"));
+    lines.push_back("ENDEREÇO: " + street + "," + up("numero") + " " + up("complemento") + " " + up("bairro"));
+    lines.push_back("CIDADE: " + TrimText(up("cidade")) + "/" + up("uf") + " CEP: " + up("cep"));
+  }
+
+  std::string unknownCode, unknownDescription;
+  bool unknown = false;
+  std::int32_t sequence = 0;
+  if (const json::Array* items = Arr(o, "itens")) {
+    for (const json::Value& e : *items) {
+      const json::Object* item = Obj(e.IfObject(), "item");
+      if (!item) continue;
+      const std::string code = UpperCase(Str(item, "codigo"));
+      const std::string description = UpperCase(Str(item, "descricao"));
+      const std::string gtin = Str(item, "gtin");
+      std::string product = GetProdutoBySKU(code);
+      if (TrimText(product).empty() && !TrimText(gtin).empty()) {
+        std::int32_t grade = 0, position = 0;
+        std::string size;
+        GetProdutoByGTIN(gtin, grade, position, size, product);
+      }
+      auto& l = order.AddItem();
+      l.Sequence = ++sequence;
+      if (TrimText(product).empty()) {
+        unknown = true;
+        unknownCode = code;
+        unknownDescription = description;
+        break;
+      }
+      l.Item->ItemBase->MainCode = product;
+      l.Item->MainCode = product;
+      l.Item->SKUCode = product;
+      l.Amount = Num(item, "quantidade");
+      l.UnitatyValue = Num(item, "valorunidade");
+      l.TotalItem = RoundDecimal2(l.Amount * l.UnitatyValue);
+      l.Item->BarCode = gtin;
+      auto grid = TOrvDBQueryBase::Create<TOrvQryAttributePositionBySKU>(GetConnection());
+      grid->SetSKU(product);
+      l.Item->ItemBase->AddAttribute().Order = FoundRow(*grid) ? grid->GetGRADE() : 0;
+      order.DiscountValue += Num(item, "descontoItem");
+    }
+  }
+  const std::string head = "MessageRet:  Pedido Markteplace Nº " + numero;
+  const std::string ids = std::string(1, kCR) + "ID Pedido: " + std::to_string(orderID) + kCR + "Nº Loja: " + loja +
+                          kCR + "Nº Pedido Loja: " + numero + kCR + "Integração: " + tipo;
+  if (unknown) {
+    Log("PEDI", std::to_string(quote), numero, 0,
+        head + " Falha no Registro! + " + ids + kCR + "SKU Não Lozalizado: " + unknownCode + " - " +
+            unknownDescription);
+    return;
+  }
+
+  auto chargeType = [&](const std::string& form) {
+    auto q = TOrvDBQueryBase::Create<TOrvQryIntegrationPaymentsForms>(GetConnection());
+    q->SetCODIGO_FILIAL(static_cast<std::int32_t>(a.CompanyID));
+    q->SetENVIRONMENT(a.EnviromentID);
+    q->SetFORMA_PGTO_ID(form);
+    return FoundRow(*q) ? q->GetTIPO_COBRANCA() : std::string();
+  };
+  std::string firstForm;
+  if (const json::Array* parcels = Arr(o, "parcelas")) {
+    std::int32_t n = 0;
+    for (const json::Value& e : *parcels) {
+      const json::Object* parcel = Obj(e.IfObject(), "parcela");
+      if (!parcel) continue;
+      ++n;
+      const std::string form = Str(Obj(parcel, "forma_pagamento"), "id");
+      line(UpperCase(TrimText(Str(parcel, "obs"))));
+      if (n == 1) firstForm = form;
+      auto& pay = order.AddPayment();
+      pay.Order = 0;
+      pay.FinanDocum->Id = 0;
+      pay.FinanDocum->Description.clear();
+      pay.FinanDocum->Initials = chargeType(form);
+      pay.TotalPayment = Num(parcel, "valor");
+      pay.PaymentTID = numero + "-" + std::to_string(n);
+      pay.PaymentNSU = pay.PaymentTID;
+      pay.PaymCond->TotalOfPlots = 1;
+    }
+  }
+  if (!TrimText(firstForm).empty()) order.FormPaymentCode = chargeType(firstForm);
+  if (order.DiscountValue > 0 && order.TotalItemValue > 0)
+    order.PercDiscount = std::round(order.DiscountValue / order.TotalItemValue * 100 * 1e6) / 1e6;
+  std::string noteText;
+  for (const std::string& l : lines) noteText += TrimText(l) + "\r\n";
+  auto& note = order.AddNote();
+  note.Order = 1;
+  note.Note = TrimText(noteText);
+
+  const std::string classification = GetMarketplaceClassification(loja);
+  if (quote < 1) {
+    SaveSalesOrderQuote(
+        order,
+        [&] {
+          if (a.SyncProducts && a.SyncInventory)
+            for (const auto& item : order.Items) DoSyncProduct(item->Item->ItemBase->MainCode, true);
+          Log("PEDI", std::to_string(order.Id), numero, 1,
+              head + " Registrado com Sucesso! + " + ids + kCR + "Orçamento: " + std::to_string(order.Id));
+          if (!TrimText(a.OrderSync).empty())
+            SetOrderSituation(order.Id, orderID, ToInt(TrimText(a.OrderSync)), "Pedido Registrado");
+        },
+        orderID, false, classification, true, true, false);
+  } else {
+    UpdateSalesOrderQuote(order, classification, false, false, false);
+  }
+}
+
+bool TOrvBlingRESTV1::SetOrderSituation(std::int64_t AQuote, std::int64_t AOrder, std::int32_t ASituation,
+                                        const std::string& ADescription) {
+  const std::string xml = "<pedido><idSituacao>" + std::to_string(ASituation) + "</idSituacao></pedido>";
+  const std::string order = std::to_string(AOrder);
+  if (!Write(TRESTRequestMethod::rmPUT, "/pedido/" + order + "/json", xml)) return false;
+  std::string message = std::string("MessageRet:  Status do Pedido Alterado com Sucesso!") + kCR + "Orçamento:  " +
+                        std::to_string(AQuote) + kCR + "ID Pedido:  " + order + kCR +
+                        "ID Status/Situação: " + std::to_string(ASituation);
+  if (!TrimText(ADescription).empty()) message += kCR + std::string("Descrição: ") + ADescription;
+  Log("PEDI", std::to_string(AQuote), order, 1, message);
+  return true;
+}
+
+void TOrvBlingRESTV1::PushQueue(std::int32_t APedidoStatus, std::int16_t AQueueCode, const std::string& ADescription) {
+  const std::int32_t situation = ToInt(TrimText(GetOrderStatusParameter(APedidoStatus)));
+  if (situation <= 0) return;
+  auto q = TOrvDBQueryBase::Create<TOrvQryOrderStatusQueueBase>(GetConnection());
+  q->SetCODIGO_FILIAL(static_cast<std::int32_t>(Auth().CompanyID));
+  q->SetENVIRONMENT(Auth().EnviromentID);
+  q->SetSTATUS_PEDIDO(AQueueCode);
+  if (!FoundRow(*q)) return;
+  struct Row {
+    std::int32_t order, quote, platformOrder;
+  };
+  std::vector<Row> rows;
+  q->Next([&] { rows.push_back({q->GetCODIGO_PEDIDO(), q->GetCODIGO_ORCAMENTO(), q->GetORDER_ID()}); });
+  for (const Row& r : rows) {
+    if (StopRequested()) return;
+    if (SetOrderSituation(r.quote, r.platformOrder, situation, ADescription))
+      DeleteOrderStatusQueueEntry(r.order, AQueueCode);
+  }
+}
+
+void TOrvBlingRESTV1::SyncSalesOrderStatus() {
+  if (!Auth().SyncSalesOrder) return;
+  PushQueue(0, 0, "Em Andamento");
+  PushQueue(2, 3, "Concluído");
+}
+
+}  // namespace orv

@@ -1,0 +1,62 @@
+#pragma once
+// The client of Bling, registered for the platform class "BlingRESTV1":
+// uploads queued products (code, description, situation, list price, stock)
+// as an XML text in a form parameter, imports the orders of the configured
+// situations as quotes (or cancels their quotes) and sets the situation of
+// Bling orders after their import and from the order-status queue.
+//
+// The API key goes in the query ("apikey") and, for writes, in the form: the
+// redactor hides it in every log. The product XML is written by pugixml, each
+// value escaped. The order listing stops at a failed request, an empty or
+// short page, or after kMaxOrderPages pages a pass.
+#include <cstdint>
+#include <string>
+
+#include "date_time.h"
+#include "base/factory_integration_base.h"
+#include "json_value.h"
+
+namespace orv {
+
+class TOrvModelSalesOrder;
+
+class TOrvBlingRESTV1 : public TOrvFactoryIntegrationBase {
+ public:
+  static constexpr int kMaxOrderPages = 50;
+
+  void SyncProductsCategories() override {}
+  void SyncProductsAttributes() override {}
+  void SyncProducts() override { DoSyncProduct("", true); }
+  void SyncCustomers() override {}
+  void SyncSalesOrder() override;
+  void SyncSalesOrderStatus() override;
+  void SyncSalesOrderInvoices() override {}
+
+  // "yyyy-mm-dd" to a date; 0 when blank or not a valid date.
+  static TDateTime ParseDate(const std::string& AText);
+  // "0.00####" with a decimal point.
+  static std::string FormatStock(double AValue);
+  // "(11) 34567890": area code 11, number 34567890; both 0 when blank, each 0
+  // when it is not a whole number.
+  static void SplitPhone(const std::string& AText, std::int32_t& AArea, std::int64_t& ANumber);
+  // The product's XML text (no declaration, no separators).
+  static std::string ProductXml(const std::string& ACode, const std::string& ADescription, bool AActive,
+                                double APrice, double AStock);
+  // The order listing's filter for the situations, from DataUpdate less five
+  // days to today.
+  static std::string OrderFilter(TDateTime ADataUpdate, TDateTime AToday, const std::string& AStatus);
+
+ private:
+  void Pause();
+  TOrvRestParamList ApiKeyQuery() const;
+  // A write: the key in the query, the key and the XML as form parameters.
+  bool Write(TRESTRequestMethod AMethod, const std::string& AResource, const std::string& AXml);
+
+  void DoSyncProduct(const std::string& ACode, bool AQueue);
+  void SetSalesOrder(const json::Object& AOrder);
+  bool SetOrderSituation(std::int64_t AQuote, std::int64_t AOrder, std::int32_t ASituation,
+                         const std::string& ADescription);
+  void PushQueue(std::int32_t APedidoStatus, std::int16_t AQueueCode, const std::string& ADescription);
+};
+
+}  // namespace orv

@@ -1,0 +1,144 @@
+#include "db/integration_records_db.h"
+
+#include <stdexcept>
+
+#include "db/dao_adm_integration.h"
+#include "database_manager.h"
+#include "dml_integracao_rest.h"
+#include "dml_magento_logs.h"
+#include "format_settings.h"
+#include "queries/qry_integration_api.h"
+
+namespace orv {
+namespace {
+
+std::int16_t Flag(bool value) { return value ? 1 : 0; }
+
+// The time of day as the ERP writes it; midnight is "00:00:00", not blank.
+std::string TimeText(TDateTime value) { return FormatDateTime("hh:nn:ss", TimeOf(value)); }
+
+}  // namespace
+
+void TIntegrationRecordsDb::InsertLog(const TIntegrationLogRow& row) {
+  TOrvDMLMagentoLogsValues v;
+  v.SetFILIAL(row.FILIAL);
+  v.SetDATA_REGISTRO(row.DATA_REGISTRO);
+  v.SetTIPO(row.TIPO);
+  v.SetCODIGO(row.CODIGO);
+  v.SetINTEGRACAO(row.INTEGRACAO);
+  v.SetSTATUS(row.STATUS);
+  v.SetMENSAGEM(row.MENSAGEM);
+  v.SetPLATAFORMA(row.PLATAFORMA);
+  TOrvDMLMagentoLogs cmd;
+  if (!cmd.Insert(v, false)) throw std::runtime_error(cmd.MessageResult());
+}
+
+void TIntegrationRecordsDb::UpdateSettings(const TOrvIntegrationAuth& a) {
+  TOrvDMLIntegracaoRestValues v;
+  v.SetFILIAL(static_cast<std::int32_t>(a.CompanyID));
+  v.SetENVIRONMENT(static_cast<std::int16_t>(a.EnviromentID));
+  v.SetACTIVE(Flag(a.Active));
+  v.SetBASE_URL(a.BaseUrl);
+  v.SetRESOURCE_URI(a.ResourceURI);
+  v.SetCONSUMER_KEY(a.ConsumerKey);
+  v.SetCONSUMER_SECRET(a.ConsumerSecret);
+  v.SetAUTHENTICATION(a.Authentication);
+  v.SetDATA_UPDATE(a.DataUpdate.value);
+  v.SetTABELA_PRECOS(a.DefaultPriceList);
+  v.SetCATEGORIA_PRE_VENDA(a.DefaultCategory);
+  v.SetBASE_URL_IMAGES(a.BaseURLImage);
+  v.SetPATH_LOCAL_IMAGES(a.PathLocalImage);
+  v.SetMOVIMENTO(a.TypeOfSale);
+  v.SetCLASSIFICA(a.Classification);
+  v.SetCODE_APP(a.CodeApp.Reveal());
+  v.SetACCESS_TOKEN(a.AccessToken);
+  v.SetREFRESH_TOKEN(a.RefreshToken);
+  v.SetEXPIRATION_ACCESS_TOKEN(a.ExpirationAccessToken.value);
+  v.SetEXPIRATION_REFRESH_TOKEN(a.ExpirationRefreshToken.value);
+  v.SetDATE_ACTIVATED(a.DateActivated.value);
+  v.SetAPI_HOST(a.ApiHost);
+  v.SetSTORE_ID(a.StoreId);
+  v.SetORDER_STATUS(a.OrderStatus);
+  v.SetORDER_SYNC(a.OrderSync);
+  v.SetSYNC_TRIBUTOS(Flag(a.SyncTributos));
+  v.SetSLEEP(a.Sleep);
+  v.SetSYNC_PRODUCTS(Flag(a.SyncProducts));
+  v.SetSYNC_INVENTORY(Flag(a.SyncInventory));
+  v.SetSYNC_PRICESLIST(Flag(a.SyncPricesList));
+  v.SetSYNC_SALESORDER(Flag(a.SyncSalesOrder));
+  v.SetSYNC_TIME_START(TimeText(a.SyncTimeStart));
+  v.SetSYNC_TIME_END(TimeText(a.SyncTimeEnd));
+  v.SetSYNC_PRODUCT_STOREID(a.SyncProductStoreID);
+  v.SetSYNC_INVENTORY_STOREID(a.SyncInventoryStoreID);
+  TOrvDMLIntegracaoRest cmd;
+  if (!cmd.Update(v)) throw std::runtime_error(cmd.MessageResult());
+}
+
+void TIntegrationRecordsDb::SetDataUpdate(std::int32_t company, std::int16_t environment, TDateTime stamp) {
+  TOrvDAOAdmIntegration dao;
+  if (!dao.SetDataUpdate(company, environment, stamp)) throw std::runtime_error(dao.MessageResult());
+}
+
+std::vector<TIntegrationSettingsRow> TIntegrationRecordsDb::ActiveSettings() {
+  std::vector<TIntegrationSettingsRow> rows;
+  auto connection = TOrvDatabaseManager::NewConnectionMain();
+  auto q = TOrvDBQueryBase::Create<TOrvQryIntegraAPI>(*connection);
+  if (!q->Open()) {
+    if (!q->MessageResult().empty()) throw std::runtime_error(q->MessageResult());
+    return rows;
+  }
+  q->Next([&] {
+    TIntegrationSettingsRow row;
+    row.EnviromClass = q->GetENVIROM_CLASS();
+    row.SyncShipping = q->GetSYNC_SHIPPING();
+    row.PathNfeBase = q->GetPATH_NFE_BASE();
+    TOrvIntegrationAuth& a = *row.Settings;
+    a.CompanyID = q->GetFILIAL();
+    a.EnviromentID = q->GetENVIRONMENT();
+    a.Active = q->GetACTIVE() == 1;
+    a.BaseUrl = q->GetBASE_URL();
+    a.ResourceURI = q->GetRESOURCE_URI();
+    a.ConsumerKey = q->GetCONSUMER_KEY();
+    a.ConsumerSecret = q->GetCONSUMER_SECRET();
+    a.Authentication = q->GetAUTHENTICATION();
+    a.DataUpdate = q->GetDATA_UPDATE();
+    a.DefaultPriceList = q->GetTABELA_PRECOS();
+    a.DefaultCategory = q->GetCATEGORIA_PRE_VENDA();
+    a.BaseURLImage = q->GetBASE_URL_IMAGES();
+    a.PathLocalImage = q->GetPATH_LOCAL_IMAGES();
+    a.TypeOfSale = q->GetMOVIMENTO();
+    a.Classification = q->GetCLASSIFICA();
+    a.CodeApp = q->GetCODE_APP();
+    a.AccessToken = q->GetACCESS_TOKEN();
+    a.RefreshToken = q->GetREFRESH_TOKEN();
+    a.ExpirationAccessToken = q->GetEXPIRATION_ACCESS_TOKEN();
+    a.ExpirationRefreshToken = q->GetEXPIRATION_REFRESH_TOKEN();
+    a.DateActivated = q->GetDATE_ACTIVATED();
+    a.ApiHost = q->GetAPI_HOST();
+    a.StoreId = q->GetSTORE_ID();
+    a.OrderStatus = q->GetORDER_STATUS();
+    a.OrderSync = q->GetORDER_SYNC();
+    a.SyncTributos = q->GetSYNC_TRIBUTOS();
+    a.SyncProducts = q->GetSYNC_PRODUCTS();
+    a.SyncInventory = q->GetSYNC_INVENTORY();
+    a.SyncPricesList = q->GetSYNC_PRICESLIST();
+    a.SyncSalesOrder = q->GetSYNC_SALESORDER();
+    a.SyncInvoices = q->GetSYNC_INVOICES();
+    a.SyncWebHook = q->GetSYNC_WEBHOOK();
+    a.SyncItemOriginal = q->GetSYNC_ITEM_ORIGINAL();
+    a.Sleep = q->GetSLEEP();
+    a.SyncTimeStart = q->GetSYNC_TIME_START();
+    a.SyncTimeEnd = q->GetSYNC_TIME_END();
+    a.SyncProductStoreID = q->GetSYNC_PRODUCT_STOREID();
+    a.SyncInventoryStoreID = q->GetSYNC_INVENTORY_STOREID();
+    a.SyncStockMin = q->GetSYNC_STOCK_MIN();
+    a.CodigoSegmento = q->GetCODIGO_SEGMENTO();
+    a.CodigoLoja = q->GetCODIGO_LOJA();
+    a.SyncInvoicStorageID = q->GetSYNC_INVOICE_STOREID();
+    a.SyncItemUrlImagem = q->GetSYNC_ITEM_URL_IMAGEM();
+    rows.push_back(std::move(row));
+  });
+  return rows;
+}
+
+}  // namespace orv

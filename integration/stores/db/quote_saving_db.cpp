@@ -1,0 +1,71 @@
+#include "db/quote_saving_db.h"
+
+#include <limits>
+#include <stdexcept>
+
+#include "dao_adm_sales_order.h"
+#include "database_manager.h"
+#include "dml_integracao_pedidos.h"
+#include "dml_orcamento_formas_pgtos.h"
+#include "queries/qry_integration_order_links.h"
+#include "queries/query_read.h"
+
+namespace orv {
+
+bool TQuoteSavingDb::WriteQuote(TOrvModelSalesOrder& AOrder, const TQuoteWriteOptions& AOptions,
+                                std::string& AMessage) {
+  TOrvDAOAdmSalesOrder dao;
+  dao.SetEnviromentID(AOptions.EnviromentID);
+  dao.SetClassification(AOptions.Classification);
+  dao.SetIsSendEmail(AOptions.IsSendEmail);
+  const bool ok = AOrder.Id > 0 ? dao.Update(AOrder, AOptions.SaveItems, AOptions.IsUpdateCustomer)
+                                : dao.Insert(AOrder, AOptions.IsNotValidItems, AOptions.IsUpdateCustomer);
+  if (!ok) AMessage = dao.MessageResult();
+  return ok;
+}
+
+bool TQuoteSavingDb::SaveOrderLink(std::int32_t ALancamento, const std::string& AMovimento, std::int32_t AID,
+                                   std::int16_t ASyncStatus, std::int32_t AEnvironment) {
+  TOrvDMLIntegracaoPedidosValues v;
+  v.SetLANCAMENTO(ALancamento);
+  v.SetMOVIMENTO(AMovimento);
+  v.SetID(AID);
+  v.SetSYNC_STATUS(ASyncStatus);
+  v.SetENVIRONMENT(AEnvironment);
+  TOrvDMLIntegracaoPedidos cmd;
+  return cmd.Insert(v, true);
+}
+
+bool TQuoteSavingDb::SavePaymentLine(std::int32_t AOrcamento, const std::string& APagamentoID,
+                                     const std::string& AGrupo, const std::string& ATID, const std::string& ANSU,
+                                     std::int32_t AParcelas) {
+  TOrvDMLOrcamentoFormasPgtosValues v;
+  v.SetORCAMENTO(AOrcamento);
+  v.SetPAGAMENTO_ID(APagamentoID);
+  v.SetPAGAMENTO_GRUPO(AGrupo);
+  v.SetPAGAMENTO_TID(ATID);
+  v.SetPAGAMENTO_NSU(ANSU);
+  v.SetPAGAMENTO_NUM_PARCELAS(AParcelas);
+  TOrvDMLOrcamentoFormasPgtos cmd;
+  return cmd.Insert(v, true);
+}
+
+std::int32_t TQuoteSavingDb::QuoteStatusOf(std::int32_t ACompany, std::int32_t AEnvironment,
+                                           const std::string& AStatusID) {
+  auto connection = TOrvDatabaseManager::NewConnectionMain();
+  auto q = TOrvDBQueryBase::Create<TOrvQryIntegrBudgetStatusByID>(*connection);
+  q->SetCODIGO_FILIAL(ACompany);
+  q->SetENVIRONMENT(AEnvironment);
+  q->SetSTATUS_ID(AStatusID);
+  return FoundRow(*q) ? q->GetSTATUS_ORCAMENTO() : 0;
+}
+
+std::int32_t TQuoteSavingDb::OrderOfQuote(std::int64_t AQuoteID) {
+  if (AQuoteID <= 0 || AQuoteID > std::numeric_limits<std::int32_t>::max()) return 0;
+  auto connection = TOrvDatabaseManager::NewConnectionMain();
+  auto q = TOrvDBQueryBase::Create<TOrvQryBudgetToSaleOrder>(*connection);
+  q->SetCODIGO_ORCAMENTO(static_cast<std::int32_t>(AQuoteID));
+  return FoundRow(*q) ? q->GetCODIGO_PEDIDO() : 0;
+}
+
+}  // namespace orv

@@ -1,0 +1,20 @@
+#pragma once
+// Quote saving on the main database: the quote writer of the orders domain,
+// the order link and payment line command classes, the platform-status
+// mapping and the quote-to-order lookup.
+#include "base/quote_saving.h"
+
+namespace orv {
+
+class TQuoteSavingDb : public IQuoteSaving {
+ public:
+  bool WriteQuote(TOrvModelSalesOrder& AOrder, const TQuoteWriteOptions& AOptions, std::string& AMessage) override;
+  bool SaveOrderLink(std::int32_t ALancamento, const std::string& AMovimento, std::int32_t AID,
+                     std::int16_t ASyncStatus, std::int32_t AEnvironment) override;
+  bool SavePaymentLine(std::int32_t AOrcamento, const std::string& APagamentoID, const std::string& AGrupo,
+                       const std::string& ATID, const std::string& ANSU, std::int32_t AParcelas) override;
+  std::int32_t QuoteStatusOf(std::int32_t ACompany, std::int32_t AEnvironment, const std::string& AStatusID) override;
+  std::int32_t OrderOfQuote(std::int64_t AQuoteID) override;
+};
+
+}  // namespace orv

@@ -1,0 +1,65 @@
+#pragma once
+// The client of the Magazord marketplace API, registered for the platform
+// class "MagazordMktPlaceRESTV1": one marketplace item per size of a product
+// (with its stock and price), approved orders imported as quotes, and the
+// shipment of each invoice sent back with its tracking data.
+//
+// Item ids carry the product company's prefix (setting 508FAT, position 1);
+// the SKUs of incoming orders lose any configured prefix at their start.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "date_time.h"
+#include "base/factory_integration_base.h"
+#include "json_value.h"
+
+namespace orv {
+
+class TOrvQryItems;
+class TOrvQryIntegraSalesOrderInvoices;
+
+class TOrvMagazordMktPlaceRESTV1 : public TOrvFactoryIntegrationBase {
+ public:
+  // Reads the prefixes of every company.
+  TOrvMagazordMktPlaceRESTV1();
+
+  void SyncProductsCategories() override {}
+  void SyncProductsAttributes() override {}
+  void SyncProducts() override { DoSyncProduct("", true); }
+  void SyncCustomers() override {}
+  void SyncSalesOrder() override;
+  void SyncSalesOrderStatus() override {}
+  void SyncSalesOrderInvoices() override;
+
+  void DoSyncProduct(const std::string& ASKUCode, bool AIsProductQueue);
+  // "pending" and no id unless the marketplace knows the item.
+  void GetItemStatus(const std::string& ASku, std::string& AStatus, std::string& AIdMarketplace);
+  bool SetSalesOrder(const json::Object& AOrder);
+
+  void SetPrefixes(const std::string& AList);
+  const std::vector<std::string>& Prefixes() const { return FPrefixosLista; }
+  // The trimmed SKU without the longest configured prefix at its start.
+  std::string RemovePrefixes(const std::string& ASku) const;
+  static std::string GetOrderStatusDescription(const std::string& AStatus);
+  // An ISO 8601 date ("yyyy-mm-dd...") to its date; 0 when blank or unreadable.
+  static TDateTime StrToDateISO(const std::string& AText);
+
+  // Orders asked for per page, and the most pages read per status in a pass.
+  static constexpr std::int32_t kPageSize = 50;
+  static constexpr std::int32_t kMaxPages = 20;
+
+ private:
+  void UploadSize(TOrvQryItems& AItem, const std::string& APrefix, const std::string& ADetail,
+                  const std::string& ASize, const std::string& AGenerated, const std::string& ABarCode,
+                  std::int32_t APosicao);
+  json::Object StockJson(const std::string& AProduto, std::int32_t APosicao, const std::string& ASku,
+                         double& AReserva, double& AEstoque);
+  json::Object PriceJson(const std::string& AProduto, TOrvQryItems& AItem, double& ADefault, double& ASale);
+  void SendShipment(TOrvQryIntegraSalesOrderInvoices& AInvoice);
+
+  std::string FPrefixosProdutos;
+  std::vector<std::string> FPrefixosLista;
+};
+
+}  // namespace orv

@@ -1,0 +1,800 @@
+#include "magazord/magazord_rest_v1.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "dao_adm_sales_order.h"
+#include "format_settings.h"
+#include "json_text.h"
+#include "lib_system.h"
+#include "magazord/magazord_common.h"
+#include "queries/qry_integration_attributes.h"
+#include "queries/qry_integration_catalogue.h"
+#include "queries/qry_integration_order_status.h"
+#include "queries/qry_integration_platform.h"
+#include "qry_item_lookups.h"
+#include "qry_items.h"
+#include "queries/query_read.h"
+#include "sql_text.h"
+#include "text_utils.h"
+
+namespace orv {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace magazord;
+
+constexpr char kCR = '\r';
+constexpr std::int32_t kProductsPerPass = 10;
+// The platform's Correios tracking page; the object's code follows.
+constexpr const char* kCorreiosTracking = "https://rastreamento.magazord.com.br/correios.php?objeto=";
+
+// JSON text with every character outside printable ASCII written as \uXXXX
+// (the escapes already in the text stay).
+std::string AsciiJson(const std::string& text) {
+  std::string out;
+  char buf[8];
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    std::uint32_t cp = 0;
+    std::size_t len = 1;
+    if ((c & 0xE0) == 0xC0) cp = c & 0x1F, len = 2;
+    else if ((c & 0xF0) == 0xE0) cp = c & 0x0F, len = 3;
+    else cp = c & 0x07, len = 4;
+    for (std::size_t k = 1; k < len && i + k < text.size(); ++k) cp = (cp << 6) | (text[i + k] & 0x3F);
+    i += len;
+    auto put = [&](std::uint32_t u) {
+      std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(u));
+      out += buf;
+    };
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      put(0xD800 + (cp >> 10));
+      put(0xDC00 + (cp & 0x3FF));
+    } else {
+      put(cp);
+    }
+  }
+  return out;
+}
+
+json::Value Dec2(double v) { return json::Value(TOrvFactoryIntegrationBase::RoundDecimal2(v)); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Conversions
+
+void TOrvMagazordRESTV1::Pause() { SystemClock().sleepFor(std::chrono::milliseconds(200)); }
+
+std::string TOrvMagazordRESTV1::EncodeURLValue(const std::string& AText) {
+  static const char* const kHex = "0123456789ABCDEF";
+  std::string out;
+  for (char ch : TrimText(AText)) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c < 33 || c > 126 || c == '%' || c == '/' || c == '?' || c == '#' || c == '&' || c == '+') {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+std::int32_t TOrvMagazordRESTV1::StoreNumber(const std::string& ACodigoLoja, std::int32_t AFilial) {
+  std::int32_t n = 0;
+  return TryStrToInt(TrimText(ACodigoLoja), n) && n >= 1 ? n : AFilial;
+}
+
+std::vector<TDateTime> TOrvMagazordRESTV1::OrderDays(TDateTime ADataUpdate, TDateTime ANow) {
+  // Never synchronised: the last week, not every day since the epoch.
+  const TDateTime start = (ADataUpdate > 0 ? ADataUpdate : ANow) - 7.0;
+  std::vector<TDateTime> days;
+  const auto count = static_cast<std::int64_t>(std::floor(ANow) - std::floor(start)) + 1;
+  TDateTime day = start;
+  for (std::int64_t n = 0; n < count; ++n) {
+    days.push_back(day);
+    day = std::floor(day + 1.0);
+  }
+  return days;
+}
+
+TDateTime TOrvMagazordRESTV1::StrToDateYMD(const std::string& AText) {
+  const std::string t = TrimText(AText);
+  std::int32_t y = 0, m = 0, d = 0;
+  if (t.size() < 10 || t[4] != '-' || t[7] != '-' || !TryStrToInt(t.substr(0, 4), y) ||
+      !TryStrToInt(t.substr(5, 2), m) || !TryStrToInt(t.substr(8, 2), d) || !IsValidDate(y, m, d))
+    return 0;
+  return EncodeDate(y, m, d);
+}
+
+std::int32_t TOrvMagazordRESTV1::GetPhoneDdd(const std::string& AText) {
+  std::int32_t n = 0;
+  return TryStrToInt(Digits(AText.substr(0, std::min<std::size_t>(4, AText.size()))), n) ? n : 0;
+}
+
+std::int64_t TOrvMagazordRESTV1::GetPhoneNumber(const std::string& AText) {
+  return AText.size() > 4 ? DigitsInt64(AText.substr(4)) : 0;
+}
+
+std::string TOrvMagazordRESTV1::SkuToMainCode(const std::string& ASku) {
+  const auto dash = ASku.find('-');
+  return dash == std::string::npos ? TrimText(ASku) : ASku.substr(0, dash);
+}
+
+std::string TOrvMagazordRESTV1::IsoDateTime(TDateTime AValue) {
+  const DateTimeParts p = DecodeDateTime(AValue);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.4d-%.2d-%.2dT%.2d:%.2d:%.2d.%.3dZ", p.year, p.month, p.day, p.hour, p.minute,
+                p.second, p.millisecond);
+  return buf;
+}
+
+// ---------------------------------------------------------------------------
+// Catalogue
+
+void TOrvMagazordRESTV1::DoSyncProduct(const std::string& ASKUCode, bool AIsProductQueue) {
+  ForEachProduct(*this, ASKUCode, AIsProductQueue, kProductsPerPass,
+                 [&](TOrvQryItems& AItem, const std::string&) { UploadProduct(AItem); });
+}
+
+void TOrvMagazordRESTV1::UploadProduct(TOrvQryItems& AItem) {
+  TOrvIntegrationAuth& a = Auth();
+  const std::string code = TrimText(AItem.GetCODIGO_PRODUTO());
+  if (AItem.GetCATEGORY_ID() < 0) {
+    Log("PROD", code, code, 0,
+        std::string("MessageRet:  Não Informado o ID da Categoria Vinculado ao Grupo de Produtos") + kCR +
+            "Produto:  " + code);
+    return;
+  }
+  if (AItem.GetMARCA_ID() < 0) {
+    Log("PROD", code, code, 0,
+        std::string("MessageRet:  Não Informado o ID da Marca Vinculado ao Produto") + kCR + "Produto:  " + code);
+    return;
+  }
+  const bool active = AItem.GetPRODUTO_ATIVO() == "S" && AItem.GetREFERENCIA_BASE() != "S" &&
+                      AItem.GetVISIBILIDADE() == 1;
+  const std::string title = TOrvLibSystem::UpperFirstChar(AItem.GetDESCRICAO_PRODUTO());
+  const std::string name = TOrvLibSystem::UpperFirstChar(Utf8Left(AItem.GetDESCRICAO_PRODUTO(), 100));
+  const std::int32_t store = StoreNumber(a.CodigoLoja, AItem.GetFILIAL());
+  const std::int32_t category = AItem.GetCATEGORY_ID();
+  const bool grid = AItem.GetESTOQUE_GRADE() == "S";
+
+  Pause();
+  const bool exists = RequestGetEx("/v2/site/produto/" + EncodeURLValue(code), true) &&
+                      IsSuccess(GetResponseJsonObject());
+
+  TOrvConnection& connection = GetConnection();
+  std::string detail;
+  auto text = TOrvDBQueryBase::Create<TOrvQryItemDetailsDescription>(connection);
+  text->SetCODIGO_PRODUTO(code);
+  if (FoundRow(*text)) detail = text->GetTEXTO();
+  const TDateTime launch = AItem.GetDATA_PREVENDA();
+
+  json::Object storeObject;
+  storeObject.Add("loja", store);
+  storeObject.Add("titulo", title);
+  storeObject.Add("tituloComplemento", "");
+  storeObject.Add("descricao", detail);
+  storeObject.Add("descricaoResumida", title);
+  json::Array stores;
+  stores.emplace_back(std::move(storeObject));
+
+  json::Array categories;
+  if (category > 0) categories.emplace_back(category);
+  auto byGroup = TOrvDBQueryBase::Create<TOrvIntegraCategoryGrupoByID>(connection);
+  byGroup->SetEnvironment(a.EnviromentID);
+  byGroup->SetCompanyID(static_cast<std::int32_t>(a.CompanyID));
+  byGroup->SetGrupoProduto(AItem.GetGRUPO());
+  if (FoundRow(*byGroup))
+    byGroup->Next([&] {
+      if (byGroup->GetCATEGORY_ID() != category) categories.emplace_back(byGroup->GetCATEGORY_ID());
+    });
+  if (AItem.GetCODIGO_COLECAO() > 0) {
+    auto byCollection = TOrvDBQueryBase::Create<TOrvQryIntegrCategoriesCollection>(connection);
+    byCollection->SetFILIAL(static_cast<std::int32_t>(a.CompanyID));
+    byCollection->SetENVIRONMENT(a.EnviromentID);
+    byCollection->SetCOLECAO(AItem.GetCODIGO_COLECAO());
+    if (FoundRow(*byCollection))
+      byCollection->Next([&] {
+        const std::string id = TrimText(byCollection->GetCATAGORIA_ID());
+        std::int32_t n = 0;
+        if (id != std::to_string(category) && TryStrToInt(id, n) && n > 0) categories.emplace_back(n);
+      });
+  }
+  auto byProduct = TOrvDBQueryBase::Create<TOrvQryIntegraProductCategory>(connection);
+  byProduct->SetCODIGO_PRODUTO(code);
+  byProduct->SetENVIROMENT_ID(static_cast<std::int16_t>(a.EnviromentID));
+  byProduct->SetFILIAL(static_cast<std::int32_t>(a.CompanyID));
+  if (FoundRow(*byProduct))
+    byProduct->Next([&] {
+      const std::int32_t id = byProduct->GetCATEGORY_ID();
+      if (id != category && id > 0) categories.emplace_back(id);
+    });
+
+  const std::string colour = AItem.GetID_COR();
+  const auto semicolon = colour.find(';');
+  const std::string colourId = colour.substr(0, semicolon);
+  const std::string colourName = semicolon == std::string::npos ? std::string() : colour.substr(semicolon + 1);
+
+  json::Object body;
+  body.Add("codigo", code);
+  body.Add("nome", name);
+  body.Add("marca", AItem.GetMARCA_ID());
+  body.Add("peso", Dec2(AItem.GetPESO_BRUTO()));
+  body.Add("altura", Dec2(AItem.GetMEDIDA_ALTURA()));
+  body.Add("largura", Dec2(AItem.GetMEDIDA_LARGURA()));
+  body.Add("comprimento", Dec2(AItem.GetMEDIDA_COMPRIMENTO()));
+  body.Add("unidadeMedida", AItem.GetCODIGO_UNI_MED());
+  body.Add("origemFiscal", 0);
+  body.Add("ativo", active);
+  if (!exists) {
+    json::Array kinds;
+    if (!colourId.empty()) kinds.emplace_back(1);
+    kinds.emplace_back(grid ? 2 : 3);
+    body.Add("derivacoes", std::move(kinds));
+  }
+  body.Add("categorias", std::move(categories));
+  body.Add("ncm", AItem.GetCODIGO_NCMSH());
+  body.Add("cest", std::to_string(AItem.GetCEST()));
+  body.Add("produtoLoja", std::move(stores));
+  if (launch > 0) body.Add("dataLancamento", IsoDateTime(launch));
+
+  Pause();
+  const bool sent = exists ? RequestSend("/v2/site/produto/" + EncodeURLValue(code), json::Write(body),
+                                         TRESTRequestMethod::rmPUT)
+                           : RequestSend("/v2/site/produto", json::Write(body), TRESTRequestMethod::rmPOST);
+  if (sent) {
+    Log("PROD", code, code, 1,
+        std::string("MessageRet:  Produto Cadastrado e/ou Alterado com Sucesso!") + kCR + "Produto:  " + code);
+    if (!grid) {
+      EnviarProdutoEstoque(code, code, 0);
+    } else {
+      auto sizes = TOrvDBQueryBase::Create<TOrvQryItemAttributesValues>(connection);
+      sizes->SetCODIGO_PRODUTO(code);
+      if (FoundRow(*sizes))
+        sizes->Next([&] {
+          UploadVariation(AItem, code, active, store, colourName, sizes->GetCODIGO_GERADO(), sizes->GetTAMANHO(),
+                          sizes->GetCODIGO_BARRAS(), sizes->GetPOSICAO());
+        });
+    }
+    EnviarProdutoPrecos(code, TrimText(AItem.GetPROMOCAO()) == "SIM", AItem.GetDESCONTO_MAXIMO(),
+                        AItem.GetTAB_PROM());
+  }
+  DeleteProductQueueEntry(code);
+}
+
+void TOrvMagazordRESTV1::UploadVariation(TOrvQryItems& AItem, const std::string& AProduto, bool AActive,
+                                         std::int32_t AStore, const std::string& AColourName, const std::string& ASku,
+                                         const std::string& ASize, const std::string& ABarCode,
+                                         std::int32_t APosicao) {
+  json::Array stores;
+  stores.emplace_back(AStore);
+  json::Array values;
+  if (!AColourName.empty()) {
+    json::Object v;
+    v.Add("derivacao", 1);
+    v.Add("valor", AColourName);
+    values.emplace_back(std::move(v));
+  }
+  json::Object size;
+  size.Add("derivacao", 2);
+  size.Add("valor", ASize);
+  values.emplace_back(std::move(size));
+
+  json::Object body;
+  body.Add("codigo", ASku);
+  body.Add("nome", ASize);
+  body.Add("peso", Dec2(AItem.GetPESO_BRUTO()));
+  body.Add("altura", Dec2(AItem.GetMEDIDA_ALTURA()));
+  body.Add("largura", Dec2(AItem.GetMEDIDA_LARGURA()));
+  body.Add("comprimento", Dec2(AItem.GetMEDIDA_COMPRIMENTO()));
+  body.Add("ativo", AActive);
+  body.Add("ean", ABarCode);
+  body.Add("derivacoes", std::move(values));
+  body.Add("lojas", std::move(stores));
+
+  const std::string base = "/v2/site/produto/" + EncodeURLValue(AProduto) + "/derivacao";
+  const std::string path = base + "/" + EncodeURLValue(ASku);
+  const bool exists = RequestGetEx(path, false) && IsSuccess(GetResponseJsonObject());
+  Pause();
+  const bool sent = RequestSend(exists ? path : base, json::Write(body),
+                                exists ? TRESTRequestMethod::rmPUT : TRESTRequestMethod::rmPOST);
+  if (sent)
+    Log("PROD", AProduto, ASku, 1,
+        std::string("MessageRet:  Produto/Variação Cadastrado e/ou Alterado com Sucesso!") + kCR +
+            "Produto: " + AProduto + kCR + "Variação: " + ASku);
+  // a size made now gets its stock in a later pass
+  if (exists) EnviarProdutoEstoque(AProduto, ASku, APosicao);
+}
+
+bool TOrvMagazordRESTV1::EnviarProdutoEstoque(const std::string& AProduto, const std::string& ASku,
+                                              std::int32_t APosicao) {
+  if (!Auth().SyncInventory) return false;
+  const double stock = GetStock(AProduto, APosicao, true, true);
+  Pause();
+  TOrvRestParamList query{TOrvRestParams("produto", TRESTRequestParameterKind::pkQUERY, TrimText(ASku))};
+  double reservation = 0;
+  if (RequestGetParams("/v1/listEstoque", query, true)) {
+    const auto answer = GetResponseJsonObject();
+    const json::Value* data = answer ? answer->Find("data") : nullptr;
+    const json::Array* rows = data ? data->IfArray() : nullptr;
+    if (rows && !rows->empty())
+      if (const json::Object* first = rows->front().IfObject())
+        reservation = static_cast<double>(Int64(first, "quantidadeReservadoSaida") -
+                                          Int64(first, "quantidadePrevistaEntrada"));
+  }
+  reservation = std::fabs(reservation);
+  const double quantity = std::max(0.0, stock + reservation);
+  json::Object body;
+  body.Add("produto", ASku);
+  body.Add("deposito", 1);
+  body.Add("quantidade", quantity);
+  body.Add("tipo", 4);
+  body.Add("tipoOperacao", 0);
+  body.Add("origemMovimento", 8);
+  Pause();
+  const bool sent = RequestSend("/v1/estoque", json::Write(body), TRESTRequestMethod::rmPOST);
+  if (sent)
+    Log("ESTO", AProduto, ASku, 1,
+        std::string("MessageRet:  Estoque Atualizado com Sucesso!") + kCR + "Produto:  " + ASku + kCR +
+            "Reserva Plataforma: " + FormatFloat("0.###", reservation) + kCR + "Estoque: " +
+            FormatFloat("0.###", quantity));
+  return sent;
+}
+
+bool TOrvMagazordRESTV1::EnviarProdutoPrecos(const std::string& AProduto, bool AIsPromocao, double ADesconto,
+                                             std::int32_t ATabPromocao) {
+  TOrvIntegrationAuth& a = Auth();
+  if (!a.SyncPricesList) return false;
+  TOrvConnection& connection = GetConnection();
+  double percent = ADesconto;
+  auto discount = TOrvDBQueryBase::Create<TOrvQryIntegrItemsDiscount>(connection);
+  discount->SetFILIAL(static_cast<std::int32_t>(a.CompanyID));
+  discount->SetENVIRONMENT(a.EnviromentID);
+  discount->SetCODIGO_PRODUTO(AProduto);
+  if (FoundRow(*discount)) {
+    if (discount->GetPERCE_DESCONTO_PRODUTO() > 0) percent = discount->GetPERCE_DESCONTO_PRODUTO();
+    else if (discount->GetPERCE_DESCONTO_COLECAO() > 0) percent = discount->GetPERCE_DESCONTO_COLECAO();
+  }
+  const double promotional = AIsPromocao ? RoundDecimal2(GetItemPrice(AProduto, ATabPromocao)) : 0;
+
+  std::vector<std::string> sizes;
+  auto sizeRows = TOrvDBQueryBase::Create<TOrvQryItemAttributesValues>(connection);
+  sizeRows->SetCODIGO_PRODUTO(AProduto);
+  if (FoundRow(*sizeRows)) sizeRows->Next([&] { sizes.push_back(sizeRows->GetCODIGO_GERADO()); });
+
+  json::Array prices;
+  double sale = 0, discounted = 0;
+  auto lists = TOrvDBQueryBase::Create<TOrvQryPriceListIntegra>(connection);
+  lists->SetFILIAL(static_cast<std::int32_t>(a.CompanyID));
+  lists->SetENVIRONMENT(a.EnviromentID);
+  if (FoundRow(*lists))
+    lists->Next([&] {
+      auto values = TOrvDBQueryBase::Create<TOrvQryItemsPrices>(connection);
+      values->SetPRODUTO(AProduto);
+      values->SetLISTA_TABELAS(std::to_string(lists->GetTABELA_PRECO()));
+      if (!FoundRow(*values)) return;
+      values->Next([&] {
+        const double value = values->GetVALORFMT();
+        sale = value;
+        discounted = percent > 0 ? RoundDecimal2(value - value * percent * 0.01) : 0;
+        for (const auto& size : sizes) {
+          json::Object e;
+          e.Add("produto", size);
+          e.Add("tabelaPreco", lists->GetTABELA_ID());
+          e.Add("precoAntigo", value);
+          e.Add("precoVenda", percent > 0 ? discounted : value);
+          e.Add("percentualDesconto", percent);
+          prices.emplace_back(std::move(e));
+        }
+      });
+    });
+  Pause();
+  const bool sent =
+      RequestSend("/v1/preco", AsciiJson(json::Write(json::Value(std::move(prices)))), TRESTRequestMethod::rmPOST);
+  if (sent)
+    Log("PREC", AProduto, AProduto, 1,
+        std::string("MessageRet:  Preço de Venda Atualizado com Sucesso!") + kCR + "Produto:  " + AProduto + kCR +
+            "Preço de Venda: " + FormatFloat("R$ 0.00", sale) + kCR +
+            (percent > 0 ? "% Desconto: " + FormatFloat("0.##", percent) + " " + FormatFloat("R$ 0.00", discounted)
+                         : std::string()) +
+            (promotional > 0 ? "Preço Promocional: " + FormatFloat("R$ 0.00", promotional) : std::string()));
+  return sent;
+}
+
+// ---------------------------------------------------------------------------
+// Order status
+
+bool TOrvMagazordRESTV1::SetPedidoSituacao(const std::string& ACodigo, std::int32_t ASituacao) {
+  const std::string code = TrimText(ACodigo);
+  if (code.empty() || ASituacao <= 0) return false;
+  try {
+    json::Object body;
+    body.Add("situacao", ASituacao);
+    Pause();
+    if (!RequestSend("/v2/site/pedido/" + EncodeURLValue(code) + "/situacao", json::Write(body),
+                     TRESTRequestMethod::rmPUT))
+      return false;
+    Log("PEDI", code, code, 1,
+        std::string("MessageRet: Status do Pedido Alterado com Sucesso") + kCR + "Código do Status:  " +
+            std::to_string(ASituacao));
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool TOrvMagazordRESTV1::SetPedidoSituacaoText(const std::string& ACodigo, const std::string& ASituacao) {
+  std::int32_t n = 0;
+  return TryStrToInt(TrimText(ASituacao), n) && SetPedidoSituacao(ACodigo, n);
+}
+
+void TOrvMagazordRESTV1::SyncSalesOrderStatus() {
+  TOrvIntegrationAuth& a = Auth();
+  auto queue = TOrvDBQueryBase::Create<TOrvQryOrderStatusQueue>(GetConnection());
+  queue->SetFILIAL(static_cast<std::int32_t>(a.CompanyID));
+  queue->SetENVIRONMENT(a.EnviromentID);
+  queue->SetSTATUS_PEDIDO(1);
+  if (!FoundRow(*queue)) return;
+  queue->Next([&] {
+    if (StopRequested()) return;
+    const std::string document = queue->GetDOCUMENTO_PEDIDO();
+    if (!SetPedidoSituacao(document, 8)) return;  // stays queued
+    DeleteOrderStatusQueueEntry(queue->GetCODIGO_PEDIDO(), 1);
+    const std::string quote = std::to_string(queue->GetCODIGO_ORCAMENTO());
+    Log("PEDI", quote, document, 1,
+        std::string("MessageRet:  Pedido Entregue e Concluído Com Sucesso!") + kCR + "Orçamento:  " + quote + kCR +
+            "Pedido:  " + std::to_string(queue->GetCODIGO_PEDIDO()) + kCR + "Pedido/ID:  " +
+            std::to_string(queue->GetORDER_ID()) + kCR + "Documento/ID:  " + document + kCR + "Data Chegada:  " +
+            FormatDateTime("", queue->GetEXPED_DATA_CHEGADA()));
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Invoices
+
+std::string TOrvMagazordRESTV1::ReadInvoiceXml(TDateTime AIssue, const std::string& AKey) const {
+  const std::string key = TrimText(AKey);
+  const bool digits =
+      key.size() == 44 && std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; });
+  const std::string base = TrimText(Auth().PathNfe);
+  if (AIssue <= 0 || !digits || base.empty()) return {};
+  const fs::path file =
+      fs::path(base) / FormatDateTime("yyyy", AIssue) / FormatDateTime("mm", AIssue) / "Email" / (key + "-nfe.xml");
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) return {};
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return TrimText(text.str());
+}
+
+void TOrvMagazordRESTV1::SaveRequestBody(const std::string& AName, const std::string& ABody) {
+  // Only letters, digits, ".", "-" and "_" of the name (it comes from the
+  // data): the file stays in the log folder.
+  std::string name;
+  for (char c : AName)
+    name += (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.') ? c : '_';
+  if (name.find_first_not_of('.') == std::string::npos) return;
+  try {
+    SaveTextFile((fs::path(LogFileName()).parent_path() / name).string(), ABody);
+  } catch (const std::exception&) {
+    // a copy for support only
+  }
+}
+
+bool TOrvMagazordRESTV1::SendInvoice(TOrvQryIntegraSalesOrderInvoices& AInvoice) {
+  TOrvIntegrationAuth& a = Auth();
+  const std::string document = AInvoice.GetDOCUMENTO_PEDIDO();
+  const std::string key = AInvoice.GetCHAVE_ACESSO();
+  const std::string invoiceNumber = AInvoice.GetNUMERO_FATURA();
+  std::string tracking = AInvoice.GetNUM_CONHEC(), link;
+  if (AInvoice.GetTIPO_NUM_CONHEC() == "SRO") {
+    link = kCorreiosTracking + tracking;
+  } else {
+    if (tracking.empty()) tracking = std::to_string(DigitsInt64(invoiceNumber));
+    link = ExpandTrackingTemplate(AInvoice.GetURL_BASE_RASTREIO(), AInvoice.GetFILIAL_CNPJ(), invoiceNumber,
+                                  AInvoice.GetDESTINO_CPF_CNPJ(), AInvoice.GetDESTINO_PESSOA(), tracking, "");
+  }
+  if (!AInvoice.GetEXPED_URL_RASTREIO().empty()) link = AInvoice.GetEXPED_URL_RASTREIO();
+  const std::string xml = ReadInvoiceXml(AInvoice.GetDATA_EMISSAO(), key);
+
+  json::Object shipment;
+  shipment.Add("codigoRastreio", tracking);
+  shipment.Add("link", link);
+  json::Object nfe;
+  nfe.Add("numero", DigitsInt64(invoiceNumber));
+  nfe.Add("serie", static_cast<std::int32_t>(DigitsInt64(AInvoice.GetSERIE_FATURA())));
+  nfe.Add("chave", key);
+  nfe.Add("data", FormatDateTime("yyyy-mm-dd hh:nn:ss", AInvoice.GetDATA_EMISSAO_HORA()));
+  nfe.Add("valorFrete", AInvoice.GetVALOR_FRETE());
+  nfe.Add("valor", AInvoice.GetTOTAL_FATURA());
+  nfe.Add("situacao", 3);
+  nfe.Add("tipo", 1);
+  nfe.Add("xml", xml);
+  nfe.Add("notificaTransportadora", true);
+  json::Array nfes;
+  nfes.emplace_back(std::move(nfe));
+  json::Object body;
+  body.Add("situacao", 6);
+  body.Add("pedidoRastreio", std::move(shipment));
+  body.Add("notaFiscal", std::move(nfes));
+  const std::string text = json::Write(body);
+  SaveRequestBody("_" + document + "_magazord_nfe.json", text);
+
+  SetPedidoSituacao(document, 5);
+  Pause();
+  const std::string quote = std::to_string(AInvoice.GetCODIGO_ORCAMENTO());
+  const std::int32_t company = AInvoice.GetFILIAL_FATURA() > 0 ? AInvoice.GetFILIAL_FATURA()
+                                                                : static_cast<std::int32_t>(a.CompanyID);
+  auto markSent = [&] {
+    TOrvDAOAdmSalesOrder dao;
+    dao.SetSyncFatura(company, a.EnviromentID, AInvoice.GetCODIGO_FATURA());
+    UpdateQuoteStatus("6", "Pedido Enviado", AInvoice.GetCODIGO_ORCAMENTO());
+  };
+  if (!RequestSend("/v2/site/pedido/" + EncodeURLValue(document) + "/notaFiscal", text,
+                   TRESTRequestMethod::rmPOST)) {
+    // the platform already has this invoice: its message names the key
+    const auto answer = GetResponseJsonObject();
+    const std::string message = answer ? Str(&*answer, "message") : "";
+    if (!key.empty() && message.find(key) != std::string::npos) markSent();
+    return false;
+  }
+  markSent();
+  SetPedidoSituacao(document, 6);
+  SetPedidoSituacao(document, 7);
+  Log("PEDI", std::to_string(AInvoice.GetCODIGO_PEDIDO()), document, 1,
+      std::string("MessageRet:  Fatura Enviada Com Sucesso!") + kCR + "Orçamento:  " + quote + kCR + "Pedido:  " +
+          std::to_string(AInvoice.GetCODIGO_PEDIDO()) + kCR + "Pedido/ID:  " + std::to_string(AInvoice.GetORDER_ID()) +
+          kCR + "Documento/ID:  " + document + kCR + "Link Rastreio:  " + link + kCR + "Fatura:  " +
+          std::to_string(AInvoice.GetCODIGO_FATURA()) + kCR + "Nota Fiscal:  " + invoiceNumber + kCR +
+          "Notifica Transportadora:  Sim" + kCR + "Chave de Acesso:  " + key);
+  return true;
+}
+
+void TOrvMagazordRESTV1::SyncSalesOrderInvoices() {
+  TOrvIntegrationAuth& a = Auth();
+  const std::int32_t store = [&] {
+    std::int32_t n = 0;
+    return TryStrToInt(TrimText(a.CodigoLoja), n) ? n : 0;
+  }();
+  const std::int32_t filial = static_cast<std::int32_t>(a.CompanyID);
+  const std::int32_t invoiceCompany = a.SyncInvoicStorageID > 0 ? a.SyncInvoicStorageID : filial;
+  ForEachInvoice(*this, store > 0 ? store : a.SyncInvoicStorageID > 0 ? filial : 0, invoiceCompany, a.Sleep,
+                 [&](TOrvQryIntegraSalesOrderInvoices& AInvoice) { SendInvoice(AInvoice); });
+}
+
+// ---------------------------------------------------------------------------
+// Orders
+
+void TOrvMagazordRESTV1::SyncSalesOrder() {
+  TOrvIntegrationAuth& a = Auth();
+  std::string statuses = TrimText(a.OrderStatus);
+  if (statuses.empty()) statuses = "1,2,4";
+  Pause();
+  if (!RequestGet("/v2/site/loja")) return;
+  std::vector<std::pair<std::int64_t, std::int64_t>> stores;  // id, code
+  {
+    const auto answer = GetResponseJsonObject();
+    const json::Value* data = answer ? answer->Find("data") : nullptr;
+    const json::Value* items = data && data->IfObject() ? data->IfObject()->Find("items") : nullptr;
+    if (const json::Array* list = items ? items->IfArray() : nullptr)
+      for (const json::Value& e : *list)
+        if (const json::Object* store = e.IfObject()) stores.emplace_back(Int64(store, "id"), Int64(store, "codigo"));
+  }
+  const std::vector<TDateTime> days = OrderDays(a.DataUpdate.value, Now());
+  for (const auto& [id, code] : stores) {
+    for (TDateTime day : days) {
+      if (StopRequested()) return;
+      const std::string date = FormatDateTime("yyyy-mm-dd", day);
+      Pause();
+      if (!RequestGet("/v2/site/pedido?situacao=" + EncodeURLValue(statuses) + "&orderDirection=asc" +
+                      "&dataHora[gte]=" + date + "&dataHora[lte]=" + date + "&loja=" + std::to_string(id)))
+        continue;
+      const auto answer = GetResponseJsonObject();
+      if (!IsSuccess(answer)) continue;
+      const json::Value* data = answer->Find("data");
+      const json::Value* items = data && data->IfObject() ? data->IfObject()->Find("items") : nullptr;
+      const json::Array* orders = items ? items->IfArray() : nullptr;
+      if (!orders) continue;
+      // the listing is read before the next request overwrites the answer
+      const json::Array list = *orders;
+      for (const json::Value& e : list) {
+        if (StopRequested()) return;
+        const json::Object* order = e.IfObject();
+        if (!order) continue;
+        try {
+          SetSalesOrder(*order, static_cast<std::int32_t>(code));
+        } catch (const std::exception& ex) {
+          Log("PEDI", Str(order, "codigo"), Str(order, "id"), 0,
+              "Falha ao importar o Pedido: " + Str(order, "codigo") + kCR + ex.what());
+        }
+      }
+    }
+  }
+}
+
+bool TOrvMagazordRESTV1::SetSalesOrder(const json::Object& AOrder, std::int32_t ACompanyCode) {
+  TOrvIntegrationAuth& a = Auth();
+  const std::int64_t id = Int64(&AOrder, "id");
+  const std::string code = TrimText(Str(&AOrder, "codigo"));
+  if (code.empty()) return false;
+  const std::int32_t company = ACompanyCode >= 1 ? ACompanyCode : static_cast<std::int32_t>(a.CompanyID);
+  std::int64_t quote = GetQuoteIDByPlatformOrder(id, company, a.EnviromentID);
+
+  Pause();
+  if (!RequestGet("/v2/site/pedido/" + EncodeURLValue(code) + "?listaContatos=1")) return false;
+  const auto answer = GetResponseJsonObject();
+  if (!IsSuccess(answer)) return false;
+  const json::Value* dataValue = answer->Find("data");
+  const json::Object* o = dataValue ? dataValue->IfObject() : nullptr;
+  if (!o) return false;
+
+  TOrvModelSalesOrder order;
+  order.Id = quote;
+  order.IntegrationID = std::to_string(id);
+  order.Company->Id = company;
+  order.SaleCode = Str(o, "codigo");
+  order.DateIssue = StrToDateYMD(Str(o, "dataHora"));
+  order.DeliveryDate = order.DateIssue.value;
+  order.TotalItemValue = ParseDecimal(Str(o, "valorProduto"));
+  order.ShippingTotal = ParseDecimal(Str(o, "valorFrete"));
+  order.DiscountValue = ParseDecimal(Str(o, "valorDesconto"));
+  order.TotalOrderValue = ParseDecimal(Str(o, "valorTotal"));
+  const std::int64_t status = Int64(o, "pedidoSituacao");
+  order.StatusID = std::to_string(status);
+  order.StatusDescription = UpperCase(Str(o, "pedidoSituacaoDescricao"));
+
+  if (status == 2 || status == 9 || status == 24) {
+    if (quote > 0) CancelQuoteAutomatically(std::to_string(status) + "-" + order.StatusDescription, quote);
+    return true;
+  }
+  if (IsQuoteConverted(quote)) return true;
+
+  order.People->Id = Int64(o, "pessoaId");
+  order.PriceList->Id = a.DefaultPriceList;
+  order.PriceList->UpdatePrice = false;
+  Pause();
+  if (RequestGet("/v2/site/pessoa/" + std::to_string(order.People->Id) + "?listaContatos=1&listaEnderecos=1")) {
+    const auto personAnswer = GetResponseJsonObject();
+    const json::Value* pv = IsSuccess(personAnswer) ? personAnswer->Find("data") : nullptr;
+    if (const json::Object* person = pv ? pv->IfObject() : nullptr) {
+      TOrvModelPeople& p = *order.People;
+      const std::int64_t kind = Int64(person, "tipo");
+      p.KindPerson = static_cast<std::int16_t>(kind);
+      p.FedCode = DigitsInt64(Str(person, "cpfCnpj"));
+      p.FullName = UpperCase(Str(person, "nome"));
+      if (kind == 2) {
+        p.NickName = UpperCase(Str(person, "nomeFantasia"));
+        p.DateOfBirth = StrToDateYMD(Str(person, "dataFundacao"));
+        p.FedUnit = UpperCase(Str(person, "inscricaoEstadual"));
+        p.IndicadorIE = static_cast<std::int16_t>(Int64(person, "contribuinteIcms"));
+        p.OptanteSimplesNacional = Int64(person, "optanteSimplesNacional") == 1;
+      } else {
+        p.NickName = p.FullName;
+        p.DateOfBirth = StrToDateYMD(Str(person, "dataNascimento"));
+        p.FedUnit = UpperCase(Str(person, "rg"));
+      }
+      p.AddEmail().Email = Str(o, "email");
+      const json::Value* addresses = person->Find("pessoaEndereco");
+      if (addresses && addresses->IfArray() && !addresses->IfArray()->empty()) {
+        auto& ad = p.AddAddress();
+        ad.AddressType->Id = 1;
+        ad.StreetName = UpperCase(Str(o, "logradouro"));
+        ad.SetStreetNumber(UpperCase(Str(o, "numero")));
+        ad.Neighborhood = UpperCase(Str(o, "bairro"));
+        ad.ZipCode = static_cast<std::int32_t>(DigitsInt64(Digits(Str(o, "cep")).substr(0, 9)));
+        ad.Complement = UpperCase(Str(o, "complemento"));
+        ad.City->Code = 0;
+        ad.City->Description = UpperCase(Str(o, "cidadeNome"));
+        ad.City->State->Id = 0;
+        ad.City->State->Description.clear();
+        ad.City->State->Initials = UpperCase(Str(o, "estadoSigla"));
+      }
+      if (const json::Value* contacts = person->Find("pessoaContato"); contacts && contacts->IfArray())
+        for (const json::Value& cv : *contacts->IfArray()) {
+          const json::Object* c = cv.IfObject();
+          if (!c) continue;
+          const std::string value = Str(c, "contato");
+          switch (Int64(c, "tipo")) {
+            case 1:
+            case 2:
+            case 3: {
+              static const std::int32_t kPhoneType[] = {0, 1, 3, 4};
+              auto& phone = p.AddPhone();
+              phone.PhoneType->Id = kPhoneType[Int64(c, "tipo")];
+              phone.Ddd = static_cast<std::int16_t>(GetPhoneDdd(value));
+              phone.Number = GetPhoneNumber(value);
+              break;
+            }
+            case 4:
+              p.AddEmail().Email = value;
+              break;
+            case 5: {
+              auto& web = p.AddWeb();
+              web.WebType->Id = 1;
+              web.Url = value;
+              break;
+            }
+            default:
+              break;
+          }
+        }
+    }
+  }
+
+  std::vector<std::string> mainCodes;
+  if (const json::Value* groups = o->Find("arrayPedidoRastreio"); groups && groups->IfArray())
+    for (const json::Value& gv : *groups->IfArray()) {
+      const json::Object* g = gv.IfObject();
+      const json::Value* lines = g ? g->Find("pedidoItem") : nullptr;
+      if (!lines || !lines->IfArray()) continue;
+      std::int32_t sequence = 0;
+      for (const json::Value& lv : *lines->IfArray()) {
+        const json::Object* l = lv.IfObject();
+        if (!l) continue;
+        auto& item = order.AddItem();
+        item.Sequence = ++sequence;
+        item.Amount = ParseDecimal(Str(l, "quantidade"));
+        item.UnitatyValue = ParseDecimal(Str(l, "valorUnitario"));
+        item.TotalItem = ParseDecimal(Str(l, "valorItem"));
+        const double discount = ParseDecimal(Str(l, "valorDesconto"));
+        item.PercDiscount = discount > 0 && item.TotalItem > 0 ? discount / item.TotalItem * 100 : 0;
+        const std::string sku = Str(l, "produtoDerivacaoCodigo");
+        item.Item->ItemBase->Id = Int64(l, "produtoId");
+        item.Item->SKUCode = sku;
+        item.Item->ItemBase->MainCode = SkuToMainCode(sku);
+        item.Item->Id = Int64(l, "produtoDerivacaoId");
+        item.Item->BarCode = Str(l, "ean");
+        auto position = TOrvDBQueryBase::Create<TOrvQryAttributePositionBySKU>(GetConnection());
+        position->SetSKU(sku);
+        item.Item->ItemBase->AddAttribute().Order = FoundRow(*position) ? position->GetGRADE() : 0;
+        mainCodes.push_back(item.Item->ItemBase->MainCode);
+      }
+    }
+
+  const std::string formID = UpperCase(Str(o, "formaPagamentoId"));
+  if (!TrimText(formID).empty()) {
+    auto forms = TOrvDBQueryBase::Create<TOrvQryIntegrationPaymentsForms>(GetConnection());
+    forms->SetCODIGO_FILIAL(static_cast<std::int32_t>(a.CompanyID));
+    forms->SetENVIRONMENT(a.EnviromentID);
+    forms->SetFORMA_PGTO_ID(formID);
+    if (FoundRow(*forms)) order.FormPaymentCode = forms->GetTIPO_COBRANCA();
+  }
+  auto& note = order.AddNote();
+  note.Order = 1;
+  note.Note = TrimText("FORMA PGTO: " + formID + "-" + UpperCase(Str(o, "formaPagamentoNome")) +
+                       UpperCase(Str(o, "condicaoPagamentoNome")) + "  VALOR: R$ " +
+                       FormatFloat("###,###,##0.00", order.TotalOrderValue) + "\r\n" + "MARKETPLACE: " +
+                       UpperCase(Str(o, "marketplaceNome")));
+  order.Commission01 = 0;
+  order.AddSalesMan().Id = 0;
+  auto& payment = order.AddPayment();
+  payment.Order = 0;
+  payment.FinanDocum->Id = 0;
+  payment.FinanDocum->Description.clear();
+  payment.FinanDocum->Initials = order.FormPaymentCode;
+  payment.TotalPayment = order.TotalOrderValue;
+  payment.PaymentTID = order.SaleCode;
+  payment.PaymentNSU = order.SaleCode;
+  payment.PaymCond->TotalOfPlots = 1;
+
+  return SaveOrderAsQuote(*this, order, quote, id, code, mainCodes, [&] {
+    if (status == 4 && !TrimText(a.OrderSync).empty()) SetPedidoSituacaoText(code, a.OrderSync);
+  });
+}
+
+}  // namespace orv

@@ -1,0 +1,82 @@
+#pragma once
+// The client of a store run on the Magazord platform (site API, paths under
+// "/v1/" and "/v2/site/"), registered for the platform class
+// "MagazordRESTV1". Authentication is the base's (HTTP Basic with the
+// consumer key and secret).
+//
+// Catalogue: products of the queue (at most 10 a pass) are created or
+// updated with their sizes and colour, then their stock (less what the
+// platform holds reserved) and the prices of every linked price list.
+// Orders: the platform's orders of each store and day become quotes;
+// delivered orders and issued invoices go back as order statuses.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "date_time.h"
+#include "base/factory_integration_base.h"
+#include "json_value.h"
+
+namespace orv {
+
+class TOrvQryItems;
+class TOrvQryIntegraSalesOrderInvoices;
+
+class TOrvMagazordRESTV1 : public TOrvFactoryIntegrationBase {
+ public:
+  void SyncProductsCategories() override {}
+  void SyncProductsAttributes() override {}
+  void SyncProducts() override { DoSyncProduct("", true); }
+  void SyncCustomers() override {}
+  void SyncSalesOrder() override;
+  void SyncSalesOrderStatus() override;
+  void SyncSalesOrderInvoices() override;
+
+  // Uploads the queued products (AIsProductQueue) or the one product of
+  // ASKUCode; at most 10 a call.
+  void DoSyncProduct(const std::string& ASKUCode, bool AIsProductQueue);
+  // The stock of a product (ASku = AProduto, APosicao 0) or of one size.
+  bool EnviarProdutoEstoque(const std::string& AProduto, const std::string& ASku, std::int32_t APosicao);
+  // The prices of every size of a product in every linked price list.
+  bool EnviarProdutoPrecos(const std::string& AProduto, bool AIsPromocao, double ADesconto, std::int32_t ATabPromocao);
+
+  // Sets the platform status of one order; the text form gives false without
+  // a request when the status is not a whole number.
+  bool SetPedidoSituacao(const std::string& ACodigo, std::int32_t ASituacao);
+  bool SetPedidoSituacaoText(const std::string& ACodigo, const std::string& ASituacao);
+  // Imports one order of a listing; ACompanyCode is the store's code.
+  bool SetSalesOrder(const json::Object& AOrder, std::int32_t ACompanyCode);
+
+  // The trimmed text percent-encoded over its bytes: controls, space, bytes
+  // above 126 and each of % / ? # & + become %XX.
+  static std::string EncodeURLValue(const std::string& AText);
+  // The store sent to the platform: the store code when it is a number of 1
+  // or more, else the product's company.
+  static std::int32_t StoreNumber(const std::string& ACodigoLoja, std::int32_t AFilial);
+  // The first day of each daily window of the order listing, from DATA_UPDATE
+  // less 168 hours (168 hours before now when never synchronised) to today.
+  static std::vector<TDateTime> OrderDays(TDateTime ADataUpdate, TDateTime ANow);
+  // "yyyy-mm-dd..." to a date; 0 when it does not read.
+  static TDateTime StrToDateYMD(const std::string& AText);
+  // The digits of the first four characters; the digits after them.
+  static std::int32_t GetPhoneDdd(const std::string& AText);
+  static std::int64_t GetPhoneNumber(const std::string& AText);
+  // The text before the first "-", or the whole text trimmed.
+  static std::string SkuToMainCode(const std::string& ASku);
+  // "yyyy-mm-ddThh:nn:ss.zzzZ" of the value as stored.
+  static std::string IsoDateTime(TDateTime AValue);
+
+ private:
+  void UploadProduct(TOrvQryItems& AItem);
+  void UploadVariation(TOrvQryItems& AItem, const std::string& AProduto, bool AActive, std::int32_t AStore,
+                       const std::string& AColourName, const std::string& ASku, const std::string& ASize,
+                       const std::string& ABarCode, std::int32_t APosicao);
+  bool SendInvoice(TOrvQryIntegraSalesOrderInvoices& AInvoice);
+  // The NF-e XML of an access key of 44 digits, trimmed; empty when missing.
+  std::string ReadInvoiceXml(TDateTime AIssue, const std::string& AKey) const;
+  // Keeps a copy of a body sent, under the log folder.
+  void SaveRequestBody(const std::string& AName, const std::string& ABody);
+  static void Pause();
+};
+
+}  // namespace orv

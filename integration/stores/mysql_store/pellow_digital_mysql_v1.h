@@ -1,0 +1,73 @@
+#pragma once
+// The client of an auction marketplace store read straight from its MySQL
+// database, registered for the platform class "PellowDigitalMySQLV1". It only
+// reads: every order whose auction was accepted and that has a seller order
+// number becomes a quote (customer, delivery address, phone, the payment with
+// the marketplace's charge type and fee, the salesman who won the auction,
+// notes and items). An order met again, in a later pass or in another row of
+// the same pass, updates its quote instead of making a second one.
+//
+// BASE_URL is "host" or "host:port", RESOURCE_URI the store's database (an
+// identifier, refused otherwise), CONSUMER_KEY and CONSUMER_SECRET the
+// database user and password. The session is read-only, with connect and
+// read time-outs.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "base/factory_integration_base.h"
+#include "mysql_store/mysql_store_connection.h"
+
+namespace orv {
+
+class TOrvPellowDigitalMySQLV1 : public TOrvFactoryIntegrationBase {
+ public:
+  TOrvPellowDigitalMySQLV1();
+  ~TOrvPellowDigitalMySQLV1() override;
+
+  void SyncProductsCategories() override {}
+  void SyncProductsAttributes() override {}
+  void SyncProducts() override {}
+  void SyncCustomers() override {}
+  // Imports the orders changed since six hours before the last pass. A
+  // connection or a statement that fails throws (with the library's message,
+  // never the password) after the session is closed.
+  void SyncSalesOrder() override;
+  void SyncSalesOrderStatus() override {}
+  void SyncSalesOrderInvoices() override {}
+  // Authorises and takes the connection settings from the row; no REST
+  // address or authenticator is prepared after it.
+  void PrepareToken() override;
+
+  // The settings the next connection uses (set by PrepareToken).
+  TMySQLStoreSettings& ConnectionSettings() { return FSettings; }
+
+  // A store decimal ("1234.50") as a number; 0 when it is none.
+  static double ToFloat(const std::string& AText);
+  // "yyyy-mm-dd hh:nn[:ss]" of a DATETIME column; 0 when it does not read.
+  static TDateTime ToDateTime(const std::string& AText);
+  // The phone without its first "+55": the first two digits as the area
+  // code, the digits after them as the number (0 when there are none).
+  static std::int32_t GetPhoneDDD(const std::string& APhone);
+  static std::int64_t GetPhoneNumber(const std::string& APhone);
+  // A refid with blanks made "-" and the marks TTN, TT, LR and IMP taken
+  // out: the product code before the first "-", the size after it (each the
+  // whole text when there is none).
+  static std::string GetRefidProductCode(const std::string& ARefid);
+  static std::string GetRefidSize(const std::string& ARefid);
+  // The order's discount as a percentage of the items before it; 0 unless
+  // both the discount and the item total are above 0.
+  static double DiscountPercentage(double ADiscount, double AItemTotal, double AShipping);
+
+ private:
+  void DisconnectMySQL();
+  // The salesman whose CPF is the document (0 for none or a blank
+  // document); AByGross is set when his commission basis is "G".
+  std::int64_t GetSalesManByDocument(const std::string& ADocument, bool& AByGross);
+  void ImportOrder(const TMySQLRow& ARow);
+
+  std::unique_ptr<TMySQLStoreConnection> FConnMySQL;
+  TMySQLStoreSettings FSettings;
+};
+
+}  // namespace orv

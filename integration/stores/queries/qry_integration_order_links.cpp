@@ -1,0 +1,55 @@
+#include "queries/qry_integration_order_links.h"
+
+namespace orv {
+
+void TOrvQryIntegraSalesOrderGetID::BuildSQL() {
+  std::vector<std::string> sql = {
+      "select first 1 skip 0 IPD.LANCAMENTO",
+      "from INTEGRACAO_PEDIDOS IPD",
+      "left join ORCAMENTO OC on (IPD.LANCAMENTO = OC.CODIGO and IPD.MOVIMENTO = 'ORC')",
+      "where IPD.MOVIMENTO = " + SqlString(FMOVIMENTO),
+      "and IPD.ID = " + SqlInteger(FID),
+  };
+  if (FEnvironment > 0) sql.push_back("and IPD.ENVIRONMENT = " + SqlInteger(FEnvironment));
+  if (FFilial > 0) sql.push_back("and OC.FILIAL = " + SqlInteger(FFilial));
+  sql.push_back("group by IPD.LANCAMENTO");
+  SQL() = std::move(sql);
+}
+
+void TOrvQryIntegrOrderByDocument::SetENVIRONMENT_LIST(std::string_view value) {
+  FENVIRONMENT_LIST = SqlIntegerList(value);
+}
+
+void TOrvQryIntegrOrderByDocument::BuildSQL() {
+  SQL() = {
+      "select first 1 skip 0 IP.LANCAMENTO",
+      "from INTEGRACAO_PEDIDOS IP",
+      "inner join ORCAMENTO OC on (OC.CODIGO = IP.LANCAMENTO and OC.DOCUMENTO = " + SqlString(FNUMERO_DOCUMENTO) + ")",
+      "where IP.ENVIRONMENT in(" + FENVIRONMENT_LIST + ")",
+      "and IP.MOVIMENTO = 'ORC'",
+  };
+}
+
+void TOrvQryBudgetToSaleOrder::BuildSQL() {
+  SQL() = {
+      "select first 1 skip 0",
+      "  OC.CODIGO as CODIGO_ORCAMENTO,",
+      "  PE.CODIGO as CODIGO_PEDIDO",
+      "from ORCAMENTO OC",
+      "inner join PEDIDO PE on (PE.NUM_OC = OC.CODIGO and PE.DT_CANCELAR is null)",
+      "where OC.CODIGO = " + SqlInteger(FCODIGO_ORCAMENTO),
+      "order by OC.CODIGO",
+  };
+}
+
+void TOrvQryIntegrBudgetStatusByID::BuildSQL() {
+  SQL() = {
+      "select IOS.STATUS_ORCAMENTO",
+      "from INTEGRACAO_ORCAMENTO_STATUS IOS",
+      "where IOS.FILIAL = " + SqlInteger(FCODIGO_FILIAL),
+      "and IOS.ENVIRONMENT = " + SqlInteger(FENVIRONMENT),
+      "and IOS.STATUS_ID = " + SqlString(FSTATUS_ID),
+  };
+}
+
+}  // namespace orv

@@ -1,0 +1,315 @@
+#include "roi_commerce/roi_commerce_rest_v1.h"
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "format_settings.h"
+#include "json_date_time.h"
+#include "json_text.h"
+#include "lib_system.h"
+#include "model_sales_order.h"
+#include "queries/qry_integration_attributes.h"
+#include "qry_item_lookups.h"
+#include "qry_items.h"
+#include "queries/query_read.h"
+#include "sql_text.h"
+#include "base/store_json_read.h"
+#include "text_utils.h"
+#include "url.h"
+
+namespace orv {
+namespace {
+
+using namespace storejson;
+namespace fs = std::filesystem;
+
+constexpr char kCR = '\r';
+
+void FillAddress(TOrvModelPeopleAddress& a, const json::Object* o, const std::string& prefix, std::int32_t type) {
+  auto up = [&](const char* name) { return UpperCase(Str(o, prefix + name)); };
+  a.AddressType->Id = type;
+  a.StreetName = up("endereco");
+  a.SetStreetNumber(up("numero"));
+  a.Complement = up("complemento");
+  a.Neighborhood = up("bairro");
+  a.ZipCode = static_cast<std::int32_t>(DigitsInt64(Digits(Str(o, prefix + "cep")).substr(0, 9)));
+  a.City->Id = -1;
+  a.City->Code = -1;
+  a.City->Description = up("cidade");
+  a.City->State->Id = -1;
+  a.City->State->Initials = up("estado");
+}
+
+void AddPhone(TOrvModelPeople& p, const std::string& text, std::int32_t type) {
+  if (TrimText(text).empty()) return;
+  auto& phone = p.AddPhone();
+  phone.PhoneType->Id = type;
+  phone.Ddi = 55;
+  phone.Ddd = static_cast<std::int16_t>(TOrvROICommerceRESTV1::GetPhoneDDD(text));
+  phone.Number = TOrvROICommerceRESTV1::GetPhoneNumber(text);
+  phone.ExtensionLine.clear();
+}
+
+double Round2(double value) { return TOrvFactoryIntegrationBase::RoundDecimal2(value); }
+
+}  // namespace
+
+TOrvROICommerceRESTV1::TOrvROICommerceRESTV1() {
+  try {
+    SetImageFolder(TOrvLibSystem::PathROICommImages());
+  } catch (const std::exception&) {
+    // no folder: the pictures are not written, the products still go
+  }
+}
+
+void TOrvROICommerceRESTV1::SetImageFolder(const std::string& AFolder) {
+  FImageFolder = AFolder;
+  std::error_code ec;
+  fs::create_directories(FImageFolder, ec);
+}
+
+void TOrvROICommerceRESTV1::PrepareRequest() {
+  TOrvFactoryIntegrationBase::PrepareRequest();
+  GetRestRequest().AddParameter("token", Auth().CodeApp.Reveal(), TRESTRequestParameterKind::pkHTTPHEADER);
+  GetRestRequest().AddParameter("Accept", "application/json", TRESTRequestParameterKind::pkHTTPHEADER);
+  // The content type goes with each body.
+}
+
+// ---------------------------------------------------------------------------
+// Conversions
+
+std::string TOrvROICommerceRESTV1::GetImageFileName(const std::string& AProduct, std::int32_t AOrder) {
+  std::string code = ReplaceAll(TrimText(AProduct), "..", "_");
+  for (char& c : code)
+    if (c == ' ' || c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '_';
+  return code + "_" + FormatFloat("00", AOrder) + ".jpg";
+}
+
+std::int32_t TOrvROICommerceRESTV1::GetKindPerson(const std::string& ADocument) {
+  return ADocument.size() < 12 ? 1 : 2;
+}
+
+std::int32_t TOrvROICommerceRESTV1::GetPhoneDDD(const std::string& APhone) {
+  std::int32_t n = 0;
+  return TryStrToInt(APhone.substr(0, 2), n) ? n : 0;
+}
+
+std::int64_t TOrvROICommerceRESTV1::GetPhoneNumber(const std::string& APhone) {
+  std::int64_t n = 0;
+  return APhone.size() > 2 && TryStrToInt64(TrimText(APhone.substr(2, 10)), n) ? n : 0;
+}
+
+TDateTime TOrvROICommerceRESTV1::ParseIsoDateTime(const std::string& AText) { return IsoDateTime(AText); }
+
+std::string TOrvROICommerceRESTV1::WriteImage(const std::string& AProduct, std::int32_t AOrder,
+                                              const std::string& ABytes) {
+  if (FImageFolder.empty()) return {};
+  const std::string name = GetImageFileName(AProduct, AOrder);
+  std::error_code ec;
+  const fs::path folder = fs::weakly_canonical(FImageFolder, ec);
+  if (ec) return {};
+  const fs::path file = (folder / name).lexically_normal();
+  if (file.parent_path() != folder) return {};  // never outside the folder
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << ABytes;
+  return out ? name : std::string();
+}
+
+// ---------------------------------------------------------------------------
+// Products
+
+void TOrvROICommerceRESTV1::SyncProducts() {
+  TOrvIntegrationAuth& a = Auth();
+  auto items = TOrvDBQueryBase::Create<TOrvQryItems>(GetConnection());
+  items->SetDATA_UPDATE(a.DataUpdate.value);
+  items->IsSyncProduct = true;
+  items->SetIntegrRestCompanyID(a.CompanyID);
+  items->SetIntegrRestEnvironmentID(a.EnviromentID);
+  if (!FoundRow(*items)) return;
+  struct Row {
+    std::string code, description, unit, barCode, ncm, promotion;
+    std::int32_t category, brand, promoTable;
+    double height, width, length, net, gross, cost;
+  };
+  std::vector<Row> rows;
+  items->Next([&] {
+    rows.push_back({TrimText(items->GetCODIGO_PRODUTO()), items->GetDESCRICAO_PRODUTO(), items->GetCODIGO_UNI_MED(),
+                    items->GetCODIGO_BARRAS(), items->GetCODIGO_NCMSH(), TrimText(items->GetPROMOCAO()),
+                    items->GetCATEGORY_ID(), items->GetMARCA_ID(), items->GetTAB_PROM(), items->GetMEDIDA_ALTURA(),
+                    items->GetMEDIDA_LARGURA(), items->GetMEDIDA_COMPRIMENTO(), items->GetPESO_LIQUIDO(),
+                    items->GetPESO_BRUTO(), items->GetCUSTO_PRODUTO()});
+  });
+  for (const Row& r : rows) {
+    if (StopRequested()) return;
+    std::int32_t linkedID = 0;
+    const bool linked = TryStrToInt(TrimText(GetProdutoIDBySKU(r.code)), linkedID) && linkedID > 0;
+    std::string seoUrl;
+    if (linked && RequestGet("/produtos/" + std::to_string(linkedID)))
+      if (const auto answer = GetResponseJsonObject()) seoUrl = Str(&*answer, "seo_url");
+
+    std::string pictures;
+    auto images = TOrvDBQueryBase::Create<TOrvQryItemImages>(GetConnection());
+    images->SetCODIGO_PRODUTO(r.code);
+    if (FoundRow(*images)) {
+      images->Next([&] {
+        const std::string name = WriteImage(TrimText(images->GetPRODUTO()), images->GetORDEM(), images->GetIMAGEM());
+        if (!name.empty()) pictures += (pictures.empty() ? "" : ",") + name;
+      });
+    }
+    std::string detail;
+    auto text = TOrvDBQueryBase::Create<TOrvQryItemDetailsDescription>(GetConnection());
+    text->SetCODIGO_PRODUTO(r.code);
+    if (FoundRow(*text)) detail = text->GetTEXTO();
+    const double stock = GetStock(r.code, 0, false, false);
+    const double price = Round2(GetItemPrice(r.code, a.DefaultPriceList));
+    const double promo = r.promotion == "SIM" ? Round2(GetItemPrice(r.code, r.promoTable)) : 0;
+    const std::string description = TOrvLibSystem::UpperFirstChar(r.description);
+
+    json::Object p;
+    if (linked) p.Add("produto_id", std::to_string(linkedID));
+    else p.Add("version", "2");
+    p.Add("formato", "SIMPLES");
+    p.Add("codigo", r.code);
+    p.Add("descricao", description);
+    p.Add("categorias", r.category > 0 ? std::to_string(r.category) : std::string());
+    p.Add("fk_marca_id", std::to_string(r.brand));
+    p.Add("tipo", r.unit);
+    p.Add("altura", r.height);
+    p.Add("largura", r.width);
+    p.Add("comprimento", r.length);
+    p.Add("peso_liquido", Round2(r.net));
+    p.Add("sku_fornecedor", r.code);
+    p.Add("codigo_barras", r.barCode);
+    p.Add("peso_bruto", Round2(r.gross));
+    p.Add("preco_custo", Round2(r.cost));
+    p.Add("ncm", r.ncm);
+    p.Add("preco_venda", price);
+    p.Add("preco_venda_promocional", promo);
+    p.Add("estoque", stock);
+    p.Add("produto_bloqueado", 0);
+    if (!seoUrl.empty()) p.Add("seo_url", seoUrl);
+    p.Add("descricao_complementar_texto", TOrvLibSystem::UpperFirstChar(detail));
+    p.Add("meta_titulo", description);
+    p.Add("meta_descricao", description);
+    if (!TrimText(pictures).empty()) p.Add("imagens", pictures);
+
+    TOrvRestParamList none;
+    const std::string body = json::Write(p);
+    const bool sent = linked ? RequestPut("/produtos", body, none, "application/json")
+                             : RequestPost("/produtos", body, none, "application/json");
+    if (!sent) continue;
+    std::int64_t status = 0;
+    std::string message, platformID, errors;
+    try {
+      const json::Value answer = json::Parse(GetJsonResponse());
+      if (const json::Object* o = answer.IfObject()) {
+        status = Int64(o, "status");
+        message = Str(o, "message");
+        platformID = TrimText(Str(o, "produto_id"));
+      } else {
+        status = GetStatusCode();
+        if (status == 200 && linked) {
+          message = "Produto Alterado com Sucesso";
+          platformID = std::to_string(linkedID);
+        }
+      }
+    } catch (const std::exception&) {
+      status = 0;
+    }
+    bool ok = status == 200;
+    if (!ok) errors = message;
+    std::int32_t newID = 0;
+    if (!linked && TryStrToInt(platformID, newID) && newID > 0) {
+      SaveProductLink(newID, r.code, r.code, 0, "");
+      ok = true;
+    }
+    if (platformID.empty()) platformID = "0";
+    std::string log = "MessageRet:  " + message + kCR + "ID:  " + platformID + kCR + "Produto:  " + r.code + kCR +
+                      "Integração ID:  " + platformID + kCR + "Estoque:  " + FormatFloat("", stock) + kCR +
+                      "Preço de Venda:  " + FormatFloat("0.00", price) + kCR;
+    if (promo > 0) log += "Produto em Promoção: R$ " + FormatFloat("0.00", promo);
+    if (!errors.empty()) log += "Erros: " + errors;
+    Log("PROD", r.code, platformID, ok ? 1 : 0, log);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Orders
+
+void TOrvROICommerceRESTV1::SyncSalesOrder() {
+  TOrvRestParamList query;
+  query.emplace_back("Page", TRESTRequestParameterKind::pkQUERY, "1");
+  query.emplace_back("PerPage", TRESTRequestParameterKind::pkQUERY, "20");
+  if (!RequestGetParams("/fila-pedidos", query, true)) return;
+  const auto answer = GetResponseJsonObject();
+  const json::Array* queued = answer ? Arr(&*answer, "Pedidos") : nullptr;
+  if (!queued) return;
+  const json::Array elements = *queued;  // each import makes requests of its own
+  for (const json::Value& e : elements) {
+    if (StopRequested()) return;
+    if (const json::Object* o = e.IfObject()) SetSalesOrder(*o);
+  }
+}
+
+bool TOrvROICommerceRESTV1::SetSalesOrder(const json::Object& AQueued) {
+  bool result = false;
+  const std::int64_t orderID = Int64(&AQueued, "pedido_id");
+  if (orderID <= 0) return false;
+  TOrvIntegrationAuth& a = Auth();
+  const std::int32_t quote =
+      GetQuoteIDByPlatformOrder(orderID, static_cast<std::int32_t>(a.CompanyID), a.EnviromentID);
+  const std::string resource = "/pedidos/" + std::to_string(orderID);
+  if (!RequestGet(resource)) return false;
+  const auto answer = GetResponseJsonObject();
+  if (!answer) return false;
+  const json::Object* o = &*answer;
+
+  TOrvModelSalesOrder order;
+  order.Id = quote;
+  order.IntegrationID = std::to_string(orderID);
+  order.DateIssue = ParseIsoDateTime(Str(o, "data_compra"));
+  order.DeliveryDate = ParseIsoDateTime(Str(o, "previsao_entrega"));
+  order.Company->Id = a.CompanyID;
+  order.People->Id = -1;
+  order.ShippingTotal = Num(o, "sb_frete");
+  order.TotalItemValue = Num(o, "sb_subtotal");
+  order.DiscountValue = Num(o, "sb_desconto");
+  if (order.DiscountValue > 0 && order.TotalItemValue > 0)
+    order.PercDiscount = order.DiscountValue / order.TotalItemValue * 100;
+  order.PriceList->Id = a.DefaultPriceList;
+  order.TotalOrderValue = Num(o, "total_compra");
+
+  TOrvModelPeople& p = *order.People;
+  p.FullName = Str(o, "df_nome_completo");
+  p.NickName = Str(o, "de_nome");
+  const std::string cpf = Str(o, "de_cpf");
+  p.FedCode = DigitsInt64(cpf);
+  p.KindPerson = GetKindPerson(cpf);
+  auto& email = p.AddEmail();
+  email.Email = LowerCase(Str(o, "df_email"));
+  email.OrderBy = 1;
+  AddPhone(p, Str(o, "df_telefone"), 1);
+  AddPhone(p, Str(o, "df_celular"), 3);
+  FillAddress(p.AddAddress(), o, "df_", 1);
+  FillAddress(p.AddAddress(), o, "de_", 3);
+  auto& note = order.AddNote();
+  note.Order = 1;
+  note.Note = "PAGAMENTO: " + Str(o, "df_metodo_pagamento") + kCR + "ENVIO: " + Str(o, "de_metodo_envio") + kCR +
+              Str(o, "df_metodo_pagamento");
+
+  if (const json::Array* items = Arr(o, "items"))
+    for (const json::Value& e : *items)
+      if (const json::Object* item = e.IfObject())
+        AddCodeItem(order, Str(item, "sku"), Num(item, "quantidade"), Num(item, "preco"), Num(item, "total"), 0);
+  SaveSalesOrderQuote(
+      order,
+      [&] {
+        result = true;
+        RequestDelete(resource);
+      },
+      orderID, true, "", false, false, false);
+  return result;
+}
+
+}  // namespace orv

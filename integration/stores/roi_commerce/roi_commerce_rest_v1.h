@@ -1,0 +1,57 @@
+#pragma once
+// The client of a ROI Commerce store, registered for the platform class
+// "ROICommerceRESTV1": pushes the products changed since the last pass (price,
+// promotion, stock, picture names; the pictures themselves are written as
+// files into the picture folder) and imports the orders of the store's order
+// queue as quotes, deleting each from the queue once its quote is saved.
+//
+// Every request carries the "token" header (CODE_APP; the redactor hides it).
+// Picture file names come from product codes: separators, ".." and control
+// characters are replaced, so a file never lands outside its folder.
+#include <cstdint>
+#include <string>
+
+#include "base/factory_integration_base.h"
+#include "json_value.h"
+
+namespace orv {
+
+class TOrvROICommerceRESTV1 : public TOrvFactoryIntegrationBase {
+ public:
+  // The picture folder ("_ROICommerceImages" beside the program) is made here.
+  TOrvROICommerceRESTV1();
+
+  void PrepareRequest() override;
+  void SyncProductsCategories() override {}
+  void SyncProductsAttributes() override {}
+  void SyncProducts() override;
+  void SyncCustomers() override {}
+  void SyncSalesOrder() override;
+  void SyncSalesOrderStatus() override {}
+  void SyncSalesOrderInvoices() override {}
+
+  // Imports one queued order; true when its quote was saved.
+  bool SetSalesOrder(const json::Object& AQueued);
+
+  // Another picture folder (made when missing).
+  void SetImageFolder(const std::string& AFolder);
+  const std::string& ImageFolder() const { return FImageFolder; }
+
+  // "AB 12", order 3 -> "AB_12_03.jpg"; characters that could leave the
+  // folder (separators, "..", control characters) become "_".
+  static std::string GetImageFileName(const std::string& AProduct, std::int32_t AOrder);
+  // 1 for a document text of fewer than 12 characters, else 2.
+  static std::int32_t GetKindPerson(const std::string& ADocument);
+  static std::int32_t GetPhoneDDD(const std::string& APhone);
+  static std::int64_t GetPhoneNumber(const std::string& APhone);
+  // ISO 8601 ("yyyy-mm-dd hh:nn:ss" too) in UTC; 0 when it does not read.
+  static TDateTime ParseIsoDateTime(const std::string& AText);
+
+ private:
+  // Writes one picture inside the folder; its name, or "" when not written.
+  std::string WriteImage(const std::string& AProduct, std::int32_t AOrder, const std::string& ABytes);
+
+  std::string FImageFolder;
+};
+
+}  // namespace orv

@@ -1,0 +1,802 @@
+#include "tray/tray_commerce_rest_v1.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+#include "database_manager.h"
+#include "format_settings.h"
+#include "json_text.h"
+#include "lib_json.h"
+#include "lib_system.h"
+#include "model_sales_order.h"
+#include "base/nfe_xml_file.h"
+#include "queries/qry_integration_attributes.h"
+#include "queries/qry_integration_order_status.h"
+#include "qry_items.h"
+#include "queries/query_read.h"
+#include "sql_text.h"
+#include "text_utils.h"
+
+namespace orv {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kCR = '\r';
+
+// ---- reading the store's answers: a missing member reads as empty or 0
+
+const json::Value* Member(const json::Object& o, std::string_view name) { return o.Find(name); }
+
+const json::Object* Obj(const json::Object& o, std::string_view name) {
+  const json::Value* v = Member(o, name);
+  return v ? v->IfObject() : nullptr;
+}
+
+const json::Array* Arr(const json::Object& o, std::string_view name) {
+  const json::Value* v = Member(o, name);
+  return v ? v->IfArray() : nullptr;
+}
+
+std::string Str(const json::Object* o, std::string_view name) {
+  if (!o) return {};
+  const json::Value* v = Member(*o, name);
+  if (!v || v->IsNull() || v->IsArray() || v->IsObject()) return {};
+  return std::string(v->Text());
+}
+
+std::string Str(const json::Object& o, std::string_view name) { return Str(&o, name); }
+
+double Num(const json::Object& o, std::string_view name) {
+  return TOrvFactoryIntegrationBase::ParseDecimal(TrimText(Str(o, name)));
+}
+
+std::int64_t Int64(const json::Object& o, std::string_view name) {
+  std::int64_t n = 0;
+  return TryStrToInt64(TrimText(Str(o, name)), n) ? n : 0;
+}
+
+// The object held in member `name` of each element of an array ("Orders":
+// [{"Order": {...}}, ...]).
+std::vector<const json::Object*> Wrapped(const json::Object* o, std::string_view array, std::string_view name) {
+  std::vector<const json::Object*> out;
+  if (!o) return out;
+  if (const json::Array* a = Arr(*o, array))
+    for (const json::Value& e : *a)
+      if (const json::Object* eo = e.IfObject())
+        if (const json::Object* inner = Obj(*eo, name)) out.push_back(inner);
+  return out;
+}
+
+std::string Digits(std::string_view text) {
+  std::string out;
+  for (char c : text)
+    if (c >= '0' && c <= '9') out += c;
+  return out;
+}
+
+std::int64_t DigitsInt64(std::string_view text) {
+  std::int64_t n = 0;
+  const std::string d = Digits(text).substr(0, 18);
+  return TryStrToInt64(d, n) ? n : 0;
+}
+
+std::string Title(const std::string& text) { return TOrvLibSystem::UpperFirstChar(text); }
+
+std::string Seg(std::string_view value) { return http::EncodePathSegment(TrimText(value)); }
+
+// ---- the customer
+
+void FillAddress(TOrvModelPeopleAddress& a, const json::Object& c, std::int32_t type) {
+  a.AddressType->Id = type;
+  a.StreetName = UpperCase(Str(c, "address"));
+  a.SetStreetNumber(UpperCase(Str(c, "number")));
+  a.Complement = UpperCase(Str(c, "complement"));
+  a.Neighborhood = UpperCase(Str(c, "neighborhood"));
+  a.ZipCode = static_cast<std::int32_t>(DigitsInt64(Digits(Str(c, "zip_code")).substr(0, 9)));
+  a.City->Id = -1;
+  a.City->Code = -1;
+  a.City->Description = UpperCase(Str(c, "city"));
+  a.City->State->Id = -1;
+  a.City->State->Initials = UpperCase(Str(c, "state"));
+}
+
+void AddPhone(TOrvModelPeople& p, const std::string& number, std::int32_t type) {
+  auto& phone = p.AddPhone();
+  phone.PhoneType->Id = type;
+  phone.Ddi = 55;
+  phone.Ddd = static_cast<std::int16_t>(TOrvTrayCommerceRESTV1::PhoneAreaCode(number));
+  phone.Number = TOrvTrayCommerceRESTV1::PhoneLocalNumber(number);
+  phone.ExtensionLine.clear();
+}
+
+void FillCustomer(TOrvModelPeople& p, const json::Object& c, std::int32_t segment) {
+  p.NickName = UpperCase(Str(c, "nickname"));
+  if (Int64(c, "type") == 1) {
+    p.FullName = UpperCase(Str(c, "company_name"));
+    p.FedCode = DigitsInt64(Str(c, "cnpj"));
+    p.FedUnit = Str(c, "state_inscription");
+    p.KindPerson = 2;
+  } else {
+    p.FullName = UpperCase(Str(c, "name"));
+    p.FedCode = DigitsInt64(Str(c, "cpf"));
+    p.FedUnit = Str(c, "rg");
+    p.KindPerson = 1;
+  }
+  if (TrimText(p.NickName).empty()) p.NickName = p.FullName;
+  p.Nationality = 1;
+  p.DateOfBirth = TOrvTrayCommerceRESTV1::TrayStrToDate(Str(c, "birth_date"));
+  p.Active = true;
+  p.Segment = segment;
+  FillAddress(p.AddAddress(), c, 1);
+  for (const json::Object* a : Wrapped(&c, "CustomerAddresses", "CustomerAddress"))
+    FillAddress(p.AddAddress(), *a, Int64(*a, "type") == 1 ? 3 : 2);
+  const std::string phone = Str(c, "phone"), cell = Str(c, "cellphone");
+  if (!phone.empty())
+    AddPhone(p, phone, 1);
+  else if (!cell.empty())
+    AddPhone(p, cell, 1);
+  if (!cell.empty()) AddPhone(p, cell, 3);
+  if (const std::string email = Str(c, "email"); !email.empty()) {
+    auto& e = p.AddEmail();
+    e.Email = LowerCase(email);
+    e.OrderBy = 1;
+  }
+}
+
+// ---- product bodies
+
+struct TPromotion {
+  double Price = 0;
+  TDateTime Start = 0, End = 0;
+  std::string Message;
+};
+
+void AddPromotion(json::Object& body, const TPromotion& promo) {
+  if (promo.Start > 0 && promo.End > 0 && promo.Price > 0) {
+    body.Add("promotional_price", TOrvFactoryIntegrationBase::FormatDecimal2Dot(promo.Price));
+    body.Add("start_promotion", TOrvTrayCommerceRESTV1::TrayDateToStr(promo.Start));
+    body.Add("end_promotion", TOrvTrayCommerceRESTV1::TrayDateToStr(promo.End));
+  } else {
+    body.Add("promotional_price", 0);
+  }
+}
+
+// The promotion of a product: its promotion table's price (dates of the
+// product, today when unset), else the branch's promotion valid today.
+TPromotion ReadPromotion(TOrvFactoryIntegrationBase& client, TOrvQryItems& item, const std::string& sku) {
+  TPromotion promo;
+  if (TrimText(item.GetPROMOCAO()) == "SIM" && item.GetTAB_PROM() > 0) {
+    promo.Price = client.GetItemPrice(sku, item.GetTAB_PROM());
+    promo.Start = item.GetINICIO_PROMOCAO() > 0 ? item.GetINICIO_PROMOCAO() : Date();
+    promo.End = item.GetTERMINO_PROMOCAO() > 0 ? item.GetTERMINO_PROMOCAO() : Date();
+  }
+  if (promo.Price <= 0)
+    promo.Price = client.GetPricePromoFilialDbl(sku, static_cast<std::int32_t>(client.Auth().CompanyID), promo.Start,
+                                                promo.End);
+  if (promo.Price > 0)
+    promo.Message = FormatFloat("0.00##", promo.Price) + " " + FormatDateTime("ddddd", promo.Start) + " a " +
+                    FormatDateTime("ddddd", promo.End);
+  return promo;
+}
+
+// What a full product upload adds: meta tags from the product's details,
+// its descriptive text, and the store categories of its group and its own.
+struct TProductDetails {
+  std::int32_t MainCategory = 0;
+  json::Array Related, Metatags;
+  std::string Description;
+};
+
+void ReadDetails(TOrvFactoryIntegrationBase& client, TOrvQryItems& item, const std::string& sku,
+                 TProductDetails& out) {
+  const TOrvIntegrationAuth& a = client.Auth();
+  TOrvConnection& connection = client.GetConnection();
+  auto details = TOrvDBQueryBase::Create<TOrvQryItemDetails>(connection);
+  std::vector<std::int32_t> kinds;
+  if (FoundRow(*details)) details->Next([&] { kinds.push_back(details->GetDETALHE()); });
+  for (std::int32_t kind : kinds) {
+    auto values = TOrvDBQueryBase::Create<TOrvQryItemDetailsProducts>(connection);
+    values->SetCODIGO_PRODUTO(sku);
+    values->SetCODIGO_DETALHE(kind);
+    if (!FoundRow(*values)) continue;
+    values->Next([&] {
+      json::Object tag;
+      tag.Add("type", values->GetDESCRICAO_ITEM());
+      tag.Add("content", Title(values->GetDESCRICAO()));
+      tag.Add("local", 1);
+      out.Metatags.emplace_back(std::move(tag));
+    });
+  }
+  auto text = TOrvDBQueryBase::Create<TOrvQryItemDetailsDescription>(connection);
+  text->SetCODIGO_PRODUTO(sku);
+  if (FoundRow(*text)) out.Description = text->GetTEXTO();
+  auto addCategory = [&](std::int32_t id) {
+    if (id != out.MainCategory && id > 0) out.Related.emplace_back(id);
+    if (out.MainCategory <= 0) out.MainCategory = id;
+  };
+  auto byGroup = TOrvDBQueryBase::Create<TOrvIntegraCategoryGrupoByID>(connection);
+  byGroup->SetEnvironment(a.EnviromentID);
+  byGroup->SetCompanyID(static_cast<std::int32_t>(a.CompanyID));
+  byGroup->SetGrupoProduto(item.GetCODIGO_GRUPO());  // the product's own group
+  if (FoundRow(*byGroup)) byGroup->Next([&] { addCategory(byGroup->GetCATEGORY_ID()); });
+  auto byProduct = TOrvDBQueryBase::Create<TOrvQryIntegraProductCategory>(connection);
+  byProduct->SetCODIGO_PRODUTO(sku);
+  byProduct->SetENVIROMENT_ID(static_cast<std::int16_t>(a.EnviromentID));
+  byProduct->SetFILIAL(static_cast<std::int32_t>(a.CompanyID));
+  if (FoundRow(*byProduct)) byProduct->Next([&] { addCategory(byProduct->GetCATEGORY_ID()); });
+}
+
+// Grams as a whole number, half to even.
+std::string WeightText(double kilos) {
+  return TOrvFactoryIntegrationBase::FloatToTextDot(std::nearbyint(kilos * 1000));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Conversions
+
+std::string TOrvTrayCommerceRESTV1::TrayDateToStr(TDateTime ADate) { return FormatDateTime("yyyy-mm-dd", ADate); }
+
+TDateTime TOrvTrayCommerceRESTV1::TrayStrToDate(const std::string& AText) {
+  if (TrimText(AText).empty()) return 0;
+  auto part = [&](std::size_t from, std::size_t len) {
+    std::int32_t n = 0;
+    return from < AText.size() && TryStrToInt(AText.substr(from, len), n) ? n : 0;
+  };
+  const int year = part(0, 4), month = part(5, 2), day = part(8, 2);
+  if (year <= 0 || month <= 0 || day <= 0 || !IsValidDate(year, month, day)) return 0;
+  return EncodeDate(year, month, day);
+}
+
+TDateTime TOrvTrayCommerceRESTV1::TrayStrToDateTime(const std::string& AText) {
+  const TDateTime date = TrayStrToDate(AText);
+  if (date <= 0) return 0;
+  const std::string time = AText.size() > 11 ? TrimText(AText.substr(11, 8)) : std::string();
+  if (time.empty()) return date;
+  TDateTime value = 0;
+  if (!TryStrToTime(time, value)) return 0;
+  return date + value;
+}
+
+std::int32_t TOrvTrayCommerceRESTV1::PhoneAreaCode(const std::string& AText) {
+  std::int32_t n = 0;
+  return TryStrToInt(Digits(AText).substr(0, 2), n) ? n : 0;
+}
+
+std::int64_t TOrvTrayCommerceRESTV1::PhoneLocalNumber(const std::string& AText) {
+  const std::string d = Digits(AText);
+  return d.size() > 2 ? DigitsInt64(d.substr(2)) : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Requests
+
+TOrvRestParamList TOrvTrayCommerceRESTV1::TokenQuery(const http::QueryParams& AExtra) const {
+  TOrvRestParamList params;
+  params.emplace_back("access_token", TRESTRequestParameterKind::pkQUERY, Auth().AccessToken.Reveal());
+  for (const auto& [name, value] : AExtra) params.emplace_back(name, TRESTRequestParameterKind::pkQUERY, value);
+  return params;
+}
+
+bool TOrvTrayCommerceRESTV1::Get(const std::string& AResource, const http::QueryParams& AExtra) {
+  TOrvRestParamList params = TokenQuery(AExtra);
+  return RequestGetParams(AResource, params, true);
+}
+
+bool TOrvTrayCommerceRESTV1::PutJson(const std::string& AResource, const std::string& ABody) {
+  TOrvRestParamList params = TokenQuery();
+  return RequestPut(AResource, ABody, params, "application/json");
+}
+
+bool TOrvTrayCommerceRESTV1::PostJson(const std::string& AResource, const std::string& ABody) {
+  TOrvRestParamList params = TokenQuery();
+  return RequestPost(AResource, ABody, params, "");
+}
+
+bool TOrvTrayCommerceRESTV1::RefusedForGood() const {
+  const long s = GetStatusCode();
+  return s >= 400 && s < 500 && s != 401 && s != 403 && s != 408 && s != 429;
+}
+
+// ---------------------------------------------------------------------------
+// Token
+
+void TOrvTrayCommerceRESTV1::PrepareToken() {
+  TOrvFactoryIntegrationBase::PrepareToken();
+  SetAuthorized(true);
+  TOrvIntegrationAuth& a = Auth();
+  const TDateTime now = Now();
+  if (!a.AccessToken.empty() && now <= a.ExpirationAccessToken.value) return;
+  const bool refresh = a.ExpirationAccessToken.value > 0 && !a.AccessToken.empty() && !a.RefreshToken.empty() &&
+                       now <= a.ExpirationRefreshToken.value;
+  RequestOAuth2Token(
+      a.BaseUrl + a.ResourceURI, "auth", refresh ? TRESTRequestMethod::rmGET : TRESTRequestMethod::rmPOST,
+      [&](TOrvRestRequest& request) {
+        request.Params.clear();
+        if (refresh) {
+          request.AddParameter("refresh_token", a.RefreshToken.Reveal(), TRESTRequestParameterKind::pkGETorPOST);
+        } else {
+          request.AddParameter("consumer_key", a.ConsumerKey, TRESTRequestParameterKind::pkGETorPOST);
+          request.AddParameter("consumer_secret", a.ConsumerSecret.Reveal(), TRESTRequestParameterKind::pkGETorPOST);
+          request.AddParameter("code", a.CodeApp.Reveal(), TRESTRequestParameterKind::pkGETorPOST);
+        }
+      },
+      [&](TOrvJSONObject& answer) {
+        if (!IsStatusSuccess(answer.GetValueInt("code"))) return false;
+        a.AccessToken = answer.GetValueStr("access_token");
+        a.RefreshToken = answer.GetValueStr("refresh_token");
+        a.ExpirationAccessToken = TrayStrToDateTime(answer.GetValueStr("date_expiration_access_token"));
+        a.ExpirationRefreshToken = TrayStrToDateTime(answer.GetValueStr("date_expiration_refresh_token"));
+        a.DateActivated = TrayStrToDateTime(answer.GetValueStr("date_activated"));
+        if (const std::string store = answer.GetValueStr("store_id"); !store.empty()) a.StoreId = store;
+        return true;
+      });
+}
+
+// ---------------------------------------------------------------------------
+// Orders
+
+void TOrvTrayCommerceRESTV1::SyncSalesOrder() {
+  std::stringstream statuses(Auth().OrderStatus);
+  std::string status;
+  while (std::getline(statuses, status, ';')) {
+    if (status.empty() || StopRequested()) continue;
+    if (!Get("orders", {{"status", status}})) continue;
+    const auto answer = GetResponseJsonObject();
+    if (!answer) continue;
+    for (const json::Object* order : Wrapped(&*answer, "Orders", "Order")) {
+      if (StopRequested()) return;
+      const std::string id = TrimText(Str(order, "id"));
+      if (!id.empty()) ImportOrder(id);
+    }
+  }
+}
+
+void TOrvTrayCommerceRESTV1::ImportOrder(const std::string& AOrderID) {
+  try {
+    std::int64_t id = 0;
+    if (!TryStrToInt64(AOrderID, id) || id <= 0) throw std::runtime_error("o código do pedido não é um número");
+    const std::int32_t quote =
+        GetQuoteIDByPlatformOrder(id, static_cast<std::int32_t>(Auth().CompanyID), 0);
+    if (quote > 0) {
+      SetOrderStatus(std::to_string(quote), -1, id);
+    } else if (Get("orders/" + Seg(AOrderID) + "/complete")) {
+      SetSaveSalesOrder();
+    }
+  } catch (const std::exception& e) {
+    Log("PEDI", AOrderID, "", 0, "Falha ao importar o Pedido: " + AOrderID + kCR + e.what());
+  }
+}
+
+void TOrvTrayCommerceRESTV1::SetSaveSalesOrder() {
+  const auto answer = GetResponseJsonObject();
+  const json::Object* o = answer ? Obj(*answer, "Order") : nullptr;
+  if (!o) return;
+  const std::string orderText = TrimText(Str(*o, "id"));
+  std::int64_t orderID = 0;
+  if (!TryStrToInt64(orderText, orderID) || orderID <= 0) return;
+  TOrvIntegrationAuth& a = Auth();
+
+  TOrvModelSalesOrder order;
+  order.Id = GetQuoteIDByPlatformOrder(orderID, static_cast<std::int32_t>(a.CompanyID), 0);
+  order.IntegrationID = FormatFloat("000000", static_cast<long double>(orderID));
+  order.DateIssue = TrayStrToDate(Str(*o, "date"));
+  order.DeliveryDate = TrayStrToDate(Str(*o, "estimated_delivery_date"));
+  order.Company->Id = a.CompanyID;
+  order.People->Id = -1;
+  order.AmountTotal = 0;
+  order.ItemsNumber = 0;
+  order.PercDiscount = 0;
+  order.Taxes = Num(*o, "taxes");
+  order.ShippingTotal = Num(*o, "shipment_value");
+  order.TotalItemValue = Num(*o, "partial_total");
+  order.DiscountValue = Num(*o, "discount");
+  order.PriceList->Id = a.DefaultPriceList;
+  order.PriceList->UpdatePrice = false;
+  order.TotalOrderValue = Num(*o, "total");
+  if (const json::Object* coupon = Obj(*o, "coupon"); coupon && Num(*coupon, "discount") > 0)
+    order.DiscountValue += Num(*coupon, "discount");
+  if (const double rate = Num(*o, "payment_method_rate"); rate != 0) order.DiscountValue += std::fabs(rate);
+  if (order.DiscountValue > 0 && order.TotalItemValue > 0)
+    order.PercDiscount = order.DiscountValue / order.TotalItemValue * 100;
+
+  // The customer: in the order, else asked for by its id. Without one the
+  // quote could not find or make its customer: the order waits.
+  std::optional<json::Object> fetched;
+  const json::Object* customer = Obj(*o, "Customer");
+  if (!customer) {
+    const std::string customerID = TrimText(Str(*o, "customer_id"));
+    if (!customerID.empty() && Get("customers/" + Seg(customerID))) {
+      fetched = GetResponseJsonObject();
+      if (fetched) customer = Obj(*fetched, "Customer");
+    }
+  }
+  if (!customer) {
+    Log("PEDI", orderText, "", 0, "Pedido: " + orderText + " sem os dados do cliente; não importado.");
+    return;
+  }
+  FillCustomer(*order.People, *customer, a.CodigoSegmento);
+
+  std::int32_t noteOrder = 0;
+  auto addNote = [&](const std::string& format, const std::string& value) {
+    const std::string v = TrimText(value);
+    if (v.empty()) return;
+    auto& note = order.AddNote();
+    note.Order = ++noteOrder;
+    note.Note = format.empty() ? v : ReplaceAll(format, "%s", v);
+  };
+  addNote("Ponto de Venda: %s", Str(*o, "point_sale"));
+  addNote("Tipo Frete: %s", Str(*o, "shipment"));
+  addNote("Nota da Loja: %s", Str(*o, "store_note"));
+  addNote("Nota do Cliente: %s", Str(*o, "customer_note"));
+  if (const std::string coupon = TrimText(Str(*o, "discount_coupon")); !coupon.empty())
+    addNote("Cupom de Desconto(s): %s", coupon);
+  const auto payments = Wrapped(o, "Payment", "Payment");
+  const json::Object* payment = payments.empty() ? nullptr : payments.front();
+  if (payment)
+    addNote(Str(payment, "payment_method_id") + " - " + Str(payment, "method") + ": %s", Str(payment, "note"));
+
+  // The items as the store sent them, beside the day log, for support.
+  if (const json::Value* sold = Member(*o, "ProductsSold")) {
+    try {
+      SaveTextFile((fs::path(LogFileName()).parent_path() / "items.json").string(), json::Write(*sold));
+    } catch (const std::exception&) {
+      // a copy for support only
+    }
+  }
+  // Each product is asked for by its id (the answer's Product gives the
+  // reference).
+  for (const json::Object* item : Wrapped(o, "ProductsSold", "ProductsSold")) {
+    if (!Get("products/" + Seg(Str(item, "product_id")))) continue;
+    const auto productAnswer = GetResponseJsonObject();
+    const json::Object* product = productAnswer ? Obj(*productAnswer, "Product") : nullptr;
+    const std::string reference = Str(product, "reference"), ean = Str(product, "ean");
+    auto& line = order.AddItem();
+    line.Sequence = static_cast<std::int32_t>(Int64(*item, "order_id"));
+    line.Item->ItemBase->Id = Int64(*item, "product_id");
+    line.Item->ItemBase->MainCode = GetSyncedProdutoByOriginal(reference, reference);
+    line.Item->Id = Int64(*item, "variant_id");
+    line.Item->BarCode = ean;
+    line.Amount = Num(*item, "quantity");
+    line.UnitatyValue = Num(*item, "price");
+    line.TotalItem = line.Amount * line.UnitatyValue;
+    line.PercDiscount = 0;
+    line.ValueUnitSales = line.UnitatyValue;
+    line.TotalSalesValue = line.TotalItem;
+  }
+
+  if (payment) {
+    if (const std::string form = TrimText(Str(payment, "payment_method_id")); !form.empty()) {
+      auto q = TOrvDBQueryBase::Create<TOrvQryIntegrationPaymentsForms>(GetConnection());
+      q->SetCODIGO_FILIAL(static_cast<std::int32_t>(a.CompanyID));
+      q->SetENVIRONMENT(a.EnviromentID);
+      q->SetFORMA_PGTO_ID(form);
+      if (FoundRow(*q)) order.FormPaymentCode = q->GetTIPO_COBRANCA();
+    }
+  }
+
+  SaveSalesOrderQuote(
+      order, [&] { SetOrderStatus(std::to_string(order.Id), -1, orderID); }, orderID, false, "", true, false, false);
+}
+
+bool TOrvTrayCommerceRESTV1::SetOrderStatus(const std::string& AQuote, std::int32_t AStatusID, std::int64_t AOrderID) {
+  const std::string sync = TrimText(Auth().OrderSync);
+  if (sync.empty()) return false;
+  const std::string order = std::to_string(AOrderID);
+  const std::string quotePart = AQuote.empty() ? std::string() : " Orçamento: " + AQuote;
+  std::int64_t status = AStatusID;
+  if (AStatusID == -1 && !TryStrToInt64(sync, status)) {
+    // the status goes into the body unquoted: only a number may
+    Log("PEDI", order, AQuote, 0,
+        "Falha ao alterar o status do Pedido: " + order + quotePart + " (status configurado inválido)");
+    return false;
+  }
+  json::Object inner;
+  inner.Add("status_id", status);
+  json::Object body;
+  body.Add("Order", std::move(inner));
+  const bool ok = PutJson("orders/" + Seg(order), json::Write(body));
+  if (ok)
+    Log("PEDI", order, AQuote, 1, "Status do Pedido: " + order + quotePart + " alterado com sucesso!");
+  else
+    Log("PEDI", order, AQuote, 0, "Falha ao alterar o status do Pedido: " + order + quotePart);
+  return ok;
+}
+
+void TOrvTrayCommerceRESTV1::SyncSalesOrderStatus() {
+  TOrvIntegrationAuth& a = Auth();
+  auto q = TOrvDBQueryBase::Create<TOrvQrySaleOrderStatus>(GetConnection());
+  q->SetCODIGO_FILIAL(static_cast<std::int32_t>(a.CompanyID));
+  q->SetENVIRONMENT(a.EnviromentID);
+  q->SetDATA_UPDATE(a.DataUpdate.value);
+  if (!FoundRow(*q)) return;
+  struct Change {
+    std::int32_t quote, order;
+    std::string status;
+  };
+  std::vector<Change> changes;
+  q->Next([&] { changes.push_back({q->GetCODIGO_ORCAMENTO(), q->GetID(), q->GetPARAMETRO_STATUS()}); });
+  for (const Change& c : changes) {
+    if (StopRequested()) return;
+    std::int32_t status = -1;
+    if (!TryStrToInt(TrimText(c.status), status)) status = -1;
+    if (status != -1) SetOrderStatus(std::to_string(c.quote), status, c.order);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Products
+
+void TOrvTrayCommerceRESTV1::FindStoreProduct(const std::string& AReference, const std::string& ABarCode,
+                                              std::string& AStoreID, std::string& AHttpUrl, std::string& AHttpsUrl) {
+  AStoreID.clear();
+  AHttpUrl.clear();
+  AHttpsUrl.clear();
+  auto lookUp = [&](const char* name, const std::string& value) {
+    if (!Get("products", {{name, value}})) return;
+    const auto answer = GetResponseJsonObject();
+    if (!answer) return;
+    const auto products = Wrapped(&*answer, "Products", "Product");
+    if (products.empty()) return;
+    AStoreID = TrimText(Str(products.front(), "id"));
+    if (const json::Object* url = Obj(*products.front(), "url")) {
+      AHttpUrl = Str(url, "http");
+      AHttpsUrl = Str(url, "https");
+    }
+  };
+  if (!TrimText(AReference).empty()) lookUp("reference", AReference);
+  if (AStoreID.empty() && !TrimText(ABarCode).empty()) lookUp("ean", ABarCode);
+}
+
+void TOrvTrayCommerceRESTV1::SyncProducts() {
+  TOrvIntegrationAuth& a = Auth();
+  auto items = TOrvDBQueryBase::Create<TOrvQryItems>(GetConnection());
+  items->SetIntegrRestCompanyID(a.CompanyID);
+  items->SetIntegrRestEnvironmentID(a.EnviromentID);
+  items->IsProductQueue = true;
+  items->IsSyncProduct = true;
+  items->IsPhoto = false;
+  items->ProdutoSituacao = TOrvAdmProdutoAtivo::prTodos;
+  if (!FoundRow(*items)) return;
+  std::vector<std::string> queued;
+  items->Next([&] { queued.push_back(TrimText(items->GetCODIGO_PRODUTO())); });
+  // One product at a time, read again by its code: sending one may take long.
+  for (const std::string& sku : queued) {
+    if (StopRequested()) return;
+    try {
+      auto item = TOrvDBQueryBase::Create<TOrvQryItems>(GetConnection());
+      item->SetIntegrRestCompanyID(a.CompanyID);
+      item->SetIntegrRestEnvironmentID(a.EnviromentID);
+      item->IsPhoto = false;
+      item->SKUCode = sku;
+      if (!FoundRow(*item)) {
+        DeleteProductQueueEntry(sku);  // gone from the catalogue: nothing to send
+        continue;
+      }
+      if (SyncProduct(*item)) DeleteProductQueueEntry(sku);
+    } catch (const std::exception& e) {
+      Log("PROD", sku, sku, 0, "Falha ao enviar o Produto: " + sku + kCR + e.what());
+    }
+  }
+}
+
+bool TOrvTrayCommerceRESTV1::SyncProduct(TOrvQryItems& AItem) {
+  TOrvIntegrationAuth& a = Auth();
+  const std::string sku = TrimText(AItem.GetCODIGO_PRODUTO());
+  const std::string reference = a.SyncItemOriginal ? AItem.getCODIGO_ORIGINAL() : sku;
+  const std::string ean = AItem.GetCODIGO_BARRAS();
+  const bool active = TrimText(AItem.GetATIVO()) == "S";
+
+  double stock = 0;
+  if (AItem.GetGERENCIA_ESTOQUE() == 0) {
+    stock = GetStock(reference, 0, false, false);
+    if (!active || stock <= 0) stock = 0;
+  }
+
+  std::string storeID = GetProdutoIDBySKU(sku), httpUrl, httpsUrl;
+  const bool linked = !storeID.empty();
+  if (!linked) FindStoreProduct(reference, ean, storeID, httpUrl, httpsUrl);
+  if (storeID.empty() && !a.SyncProducts) return true;  // unknown to the store and not to be created
+
+  const double price = GetItemPrice(sku, a.DefaultPriceList);
+  const std::string priceText = FormatFloat("0.00##", price);
+  const TPromotion promo = ReadPromotion(*this, AItem, sku);
+  TProductDetails details;
+  details.MainCategory = AItem.GetCATEGORY_ID();
+  if (a.SyncProducts) ReadDetails(*this, AItem, sku, details);
+  const std::int32_t mainCategory = details.MainCategory;
+  const json::Array& related = details.Related;
+  const json::Array& metatags = details.Metatags;
+  const std::string& description = details.Description;
+
+  const std::string name = Title(AItem.GetDESCRICAO_PRODUTO());
+  const std::string original = AItem.getORIGINAL_DE();
+  const std::string small = original.empty() ? name : Title(original);
+  const std::string stockText = FormatFloat("0.####", stock);
+
+  std::string message, answerID, code;
+  auto readAnswer = [&] {
+    const auto answer = GetResponseJsonObject();
+    message = answer ? Str(*answer, "message") : "";
+    answerID = answer ? TrimText(Str(*answer, "id")) : "";
+    code = answer ? Str(*answer, "code") : "";
+  };
+  auto logLines = [&](const std::string& title, const std::string& id) {
+    Log("PROD", sku, id, 1,
+        title + kCR + "MessageRet:  " + message + kCR + "ID:  " + answerID + kCR + "Code:  " + code + kCR +
+            "Produto:  " + sku + kCR + "Integração ID:  " + storeID + kCR + "Estoque:  " + stockText + kCR +
+            "Preço de Venda:  " + priceText + kCR +
+            (promo.Message.empty() ? std::string() : "Produto em Promoção: R$ " + promo.Message));
+  };
+  auto saveLink = [&](const std::string& permalink) {
+    std::int32_t id = 0;
+    if (!linked && TryStrToInt(answerID, id)) SaveProductLink(id, sku, sku, 0, permalink);
+  };
+
+  bool sent = false;
+  if (!storeID.empty()) {
+    json::Object p;
+    p.Add("reference", reference);
+    p.Add("ean", ean);
+    if (price > 0) p.Add("price", FormatDecimal2Dot(price));
+    AddPromotion(p, promo);
+    p.Add("stock", stockText);
+    p.Add("available", active && AItem.GetVISIBILIDADE() == 1 ? 1 : 0);
+    p.Add("cost_price", AItem.GetCUSTO_PRODUTO());
+    if (a.SyncProducts) {
+      p.Add("ean", ean);
+      p.Add("name", name);
+      p.Add("ncm", AItem.GetCODIGO_NCMSH());
+      p.Add("description", description);
+      p.Add("description_small", small);
+      if (AItem.getIPI() > 0) p.Add("ipi_value", RoundDecimal2(AItem.getIPI()));
+      p.Add("brand", AItem.GetMARCA());
+      p.Add("weight", WeightText(AItem.GetPESO_LIQUIDO()));
+      p.Add("length", AItem.GetMEDIDA_LARGURA());
+      p.Add("width", AItem.GetMEDIDA_COMPRIMENTO());
+      p.Add("height", AItem.GetMEDIDA_ALTURA());
+      p.Add("category_id", mainCategory);
+      p.Add("hot", AItem.GetDESTAQUE_SITE());
+      if (!metatags.empty()) p.Add("metatag", metatags);
+      if (!related.empty()) p.Add("related_categories", related);
+      p.Add("available", active ? 1 : 0);
+    }
+    json::Object body;
+    body.Add("Product", std::move(p));
+    sent = PutJson("products/" + Seg(storeID), json::Write(body));
+    if (sent) {
+      readAnswer();
+      saveLink(httpsUrl);
+      logLines("[ Alterar Produto ]", storeID);
+    }
+  } else {
+    json::Object p;
+    p.Add("ean", ean);
+    p.Add("name", name);
+    p.Add("ncm", AItem.GetCODIGO_NCMSH());
+    p.Add("description", description);
+    p.Add("description_small", small);
+    if (price > 0) p.Add("price", FormatDecimal2Dot(price));
+    p.Add("cost_price", AItem.GetCUSTO_PRODUTO());
+    AddPromotion(p, promo);
+    if (AItem.getIPI() > 0) p.Add("ipi_value", RoundDecimal2(AItem.getIPI()));
+    p.Add("brand", AItem.GetMARCA());
+    p.Add("weight", WeightText(AItem.GetPESO_LIQUIDO()));
+    p.Add("length", AItem.GetMEDIDA_LARGURA());
+    p.Add("width", AItem.GetMEDIDA_COMPRIMENTO());
+    p.Add("height", AItem.GetMEDIDA_ALTURA());
+    p.Add("stock", stockText);
+    p.Add("category_id", mainCategory);
+    p.Add("available", 1);
+    p.Add("reference", reference);
+    p.Add("hot", AItem.GetDESTAQUE_SITE());
+    p.Add("release", 0);
+    p.Add("additional_button", 0);
+    p.Add("related_categories", related);
+    if (!metatags.empty()) p.Add("metatag", metatags);
+    sent = PostJson("products", json::Write(p));
+    readAnswer();
+    if (sent) {
+      saveLink("");
+      logLines("[ Incluir Novo Produto ]", sku);
+    }
+  }
+  if (!sent) return RefusedForGood();
+
+  // The pictures, in their order.
+  std::vector<std::pair<std::int32_t, std::string>> links;
+  auto pictures = TOrvDBQueryBase::Create<TOrvQryItemEcommLinks>(GetConnection());
+  pictures->SetCODIGO_PRODUTO(sku);
+  pictures->SetTIPO_LINK(0);
+  if (FoundRow(*pictures)) pictures->Next([&] { links.emplace_back(pictures->GetORDEM(), pictures->GetURL_LINK()); });
+  std::stable_sort(links.begin(), links.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+  if (answerID.empty() || links.empty()) return true;
+  json::Array images;
+  for (std::size_t n = 0; n < links.size(); ++n) {
+    json::Object picture;
+    picture.Add("picture_source_" + std::to_string(n + 1), links[n].second);
+    images.emplace_back(std::move(picture));
+  }
+  json::Object body;
+  body.Add("images", std::move(images));
+  if (!PostJson("products/" + Seg(answerID) + "/images", json::Write(body))) return RefusedForGood();
+  readAnswer();
+  Log("PROD", sku, sku, 1,
+      std::string("[ Atualização de Imagens ]") + kCR + "MessageRet:  " + message + kCR + "ID:  " + answerID + kCR +
+          "Code:  " + code + kCR + "Produto:  " + sku + kCR + "Nº de Imagens: " + std::to_string(links.size()));
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Invoices
+
+std::string TOrvTrayCommerceRESTV1::ReadInvoiceXml(TDateTime AIssue, const std::string& AKey) {
+  return ReadNfeXmlFile(Auth().PathNfe, AIssue, AKey);
+}
+
+bool TOrvTrayCommerceRESTV1::SendInvoice(TOrvQryIntegraSalesOrderInvoices& AInvoice) {
+  TOrvIntegrationAuth& a = Auth();
+  const std::string key = AInvoice.GetCHAVE_ACESSO();
+  const std::string xml = ReadInvoiceXml(AInvoice.GetDATA_EMISSAO(), key);
+  json::Object body;
+  body.Add("issue_date", TrayDateToStr(AInvoice.GetDATA_EMISSAO()));
+  body.Add("number", AInvoice.GetNUMERO_FATURA());
+  body.Add("serie", AInvoice.GetSERIE_FATURA());
+  body.Add("value", AInvoice.GetTOTAL_FATURA());
+  body.Add("key", key);
+  if (!xml.empty()) body.Add("xml_danfe", xml);
+  json::Array cfops;
+  auto items = TOrvDBQueryBase::Create<TOrvQryIntegraSalesOrderInvoItems>(GetConnection());
+  items->SetCODIGO_FILIAL(static_cast<std::int32_t>(a.CompanyID));
+  items->SetENVIRONMENT(a.EnviromentID);
+  items->SetCODIGO_FATURA(AInvoice.GetCODIGO_FATURA());
+  if (FoundRow(*items)) {
+    items->Next([&] {
+      json::Object cfop;
+      cfop.Add("product_id", items->GetPRODUTO_ID());
+      cfop.Add("variation_id", items->GetPRODUTO_ID());
+      cfop.Add("cfop", DigitsInt64(items->GetCODIGO_CFOP()));
+      cfops.emplace_back(std::move(cfop));
+    });
+  }
+  body.Add("ProductCfop", std::move(cfops));
+  const std::string order = std::to_string(AInvoice.GetORDER_ID());
+  if (!PostJson("orders/" + Seg(order) + "/invoices", json::Write(body))) return RefusedForGood();
+  Log("PEDI", order, std::to_string(AInvoice.GetCODIGO_PEDIDO()), 1,
+      "Pedido: " + std::to_string(AInvoice.GetCODIGO_PEDIDO()) + " Nº NF: " + AInvoice.GetNUMERO_FATURA() +
+          " Chave ACesso: " + key + " alterado com sucesso!");
+  return true;
+}
+
+void TOrvTrayCommerceRESTV1::SyncSalesOrderInvoices() {
+  TOrvIntegrationAuth& a = Auth();
+  auto invoices = TOrvDBQueryBase::Create<TOrvQryIntegraSalesOrderInvoices>(GetConnection());
+  invoices->SetCODIGO_FILIAL(static_cast<std::int32_t>(a.CompanyID));
+  invoices->SetENVIRONMENT(a.EnviromentID);
+  if (!FoundRow(*invoices)) return;
+  invoices->Next([&] {
+    if (StopRequested()) return;
+    const std::int32_t company = invoices->GetFILIAL_FATURA(), invoice = invoices->GetCODIGO_FATURA();
+    try {
+      if (SendInvoice(*invoices) && company > 0 && a.EnviromentID > 0 && invoice > 0 &&
+          !ExecuteSQL("update INTEGRACAO_FATURAS set INTEGRACAO_FATURAS.SYNC = 1 where INTEGRACAO_FATURAS.FILIAL = " +
+                      std::to_string(company) + " and INTEGRACAO_FATURAS.ENVIRONMENT = " +
+                      std::to_string(a.EnviromentID) + " and INTEGRACAO_FATURAS.CODIGO_FATURA = " +
+                      std::to_string(invoice)))
+        throw std::runtime_error("a fatura não pôde ser marcada como enviada");
+    } catch (const std::exception& e) {
+      Log("PEDI", std::to_string(invoices->GetORDER_ID()), std::to_string(invoices->GetCODIGO_PEDIDO()), 0,
+          "Falha ao enviar a Nota Fiscal da fatura " + std::to_string(invoice) + kCR + e.what());
+    }
+    if (a.Sleep > 0 && !StopRequested()) SystemClock().sleepFor(std::chrono::milliseconds(a.Sleep));
+  });
+}
+
+}  // namespace orv

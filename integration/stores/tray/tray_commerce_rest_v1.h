@@ -1,0 +1,71 @@
+#pragma once
+// The client of a Tray online store (REST API v1), registered for the
+// platform class "TrayCommerceRESTV1": keeps the OAuth access token, imports
+// the store's new orders as quotes, pushes the configured status back to the
+// store, creates or updates products (price, promotion, stock, categories,
+// meta tags, images) and sends the invoices of imported orders.
+//
+// The store wants the access token as the query parameter access_token of
+// every call; it is added as a query value (never logged: the redactor hides
+// it), and every id, reference, bar code or status taken from the store or
+// the database is percent-encoded in the path or the query.
+#include <cstdint>
+#include <string>
+
+#include "date_time.h"
+#include "base/factory_integration_base.h"
+#include "json_value.h"
+#include "url.h"
+
+namespace orv {
+
+class TOrvQryItems;
+class TOrvQryIntegraSalesOrderInvoices;
+
+class TOrvTrayCommerceRESTV1 : public TOrvFactoryIntegrationBase {
+ public:
+  void SyncProductsCategories() override {}
+  void SyncProductsAttributes() override {}
+  void SyncProducts() override;
+  void SyncCustomers() override {}
+  void SyncSalesOrder() override;
+  void SyncSalesOrderStatus() override;
+  void SyncSalesOrderInvoices() override;
+  // A token still valid is kept; one that can be refreshed is refreshed;
+  // otherwise a new one is asked for with the consumer key, secret and code.
+  void PrepareToken() override;
+
+  // "yyyy-mm-dd".
+  static std::string TrayDateToStr(TDateTime ADate);
+  // "yyyy-mm-dd..." to a date; 0 for a blank text or a zero part.
+  static TDateTime TrayStrToDate(const std::string& AText);
+  // "yyyy-mm-dd hh:nn:ss" to a date-time; 0 when it does not read.
+  static TDateTime TrayStrToDateTime(const std::string& AText);
+  // The first two digits of a phone; the digits after them.
+  static std::int32_t PhoneAreaCode(const std::string& AText);
+  static std::int64_t PhoneLocalNumber(const std::string& AText);
+
+ private:
+  // The store's query: the access token first, then the given pairs.
+  TOrvRestParamList TokenQuery(const http::QueryParams& AExtra = {}) const;
+  bool Get(const std::string& AResource, const http::QueryParams& AExtra = {});
+  bool PutJson(const std::string& AResource, const std::string& ABody);
+  bool PostJson(const std::string& AResource, const std::string& ABody);
+
+  void ImportOrder(const std::string& AOrderID);
+  void SetSaveSalesOrder();
+  bool SetOrderStatus(const std::string& AQuote, std::int32_t AStatusID, std::int64_t AOrderID);
+  void FindStoreProduct(const std::string& AReference, const std::string& ABarCode, std::string& AStoreID,
+                        std::string& AHttpUrl, std::string& AHttpsUrl);
+  // Sends one queued product; true when its queue entry may go.
+  bool SyncProduct(TOrvQryItems& AItem);
+  // True when the invoice's upload is done with (sent, or refused for good).
+  bool SendInvoice(TOrvQryIntegraSalesOrderInvoices& AInvoice);
+  // The invoice's NF-e XML under PathNfe, trimmed; empty when there is none.
+  std::string ReadInvoiceXml(TDateTime AIssue, const std::string& AKey);
+  // After a failed upload: true when the store refused the data itself, so
+  // sending it again unchanged cannot succeed.
+  bool RefusedForGood() const;
+};
+
+}  // namespace orv

@@ -1,0 +1,531 @@
+// The WooCommerce client: catalogue structure (attributes, size terms,
+// categories) and products. Orders are in woocommerce_orders.cpp.
+#include "woocommerce/woocommerce_client.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "base/dmd_integration_orvadm.h"
+#include "format_settings.h"
+#include "json_date_time.h"
+#include "json_text.h"
+#include "lib_system.h"
+#include "sql_text.h"
+#include "text_utils.h"
+#include "url.h"
+#include "woocommerce/woocommerce_parse.h"
+
+namespace orv {
+namespace {
+
+constexpr std::chrono::milliseconds kRequestPause{200};
+constexpr char kSizeAttribute[] = "orv_attr_grade";
+constexpr char kDetailAttribute[] = "orv_attr_detalhes";
+
+struct GlobalAttribute {
+  const char* suffix;
+  const char* name;
+  const char* type;
+};
+constexpr GlobalAttribute kGlobalAttributes[] = {{"orv_attr_grade", "Tamanhos", "select"},
+                                                 {"orv_attr_medidas", "Medidas", "text"},
+                                                 {"orv_attr_data_prevenda", "Pré-Venda", "text"},
+                                                 {"orv_attr_caracter", "Caracteristicas", "text"},
+                                                 {"orv_attr_detalhes", "Detalhes", "text"}};
+
+std::string Seg(const std::string& text) { return http::EncodePathSegment(text); }
+
+std::int32_t ToInt(const std::string& text) {
+  std::int32_t v = 0;
+  return TryStrToInt(TrimText(text), v) ? v : 0;
+}
+
+// A stock quantity for the store: the next whole unit up (2.3 is 3).
+std::int32_t WholeUnitsUp(double quantity) {
+  const double up = std::ceil(quantity - 1e-9);
+  if (up <= 0) return 0;
+  return up >= 2147483647.0 ? 2147483647 : static_cast<std::int32_t>(up);
+}
+
+std::string IsoUtc(TDateTime value) { return DateToISO8601(value, true); }
+
+// What the store is told about a product's stock.
+struct StockState {
+  std::int32_t quantity = 0;
+  bool inStock = false;
+  bool managed = false;
+};
+
+}  // namespace
+
+IWooCatalogue& TOrvWooCommerceRESTV2::Catalogue() {
+  if (!FCatalogue) FCatalogue = MakeWooCatalogueDb(GetConnection());
+  return *FCatalogue;
+}
+
+void TOrvWooCommerceRESTV2::Pause() {
+  if (!StopRequested()) SystemClock().sleepFor(kRequestPause);
+}
+
+std::string TOrvWooCommerceRESTV2::PhoneAreaCode(const std::string& APhone) {
+  return TOrvLibSystem::ToOnlyNumber(APhone).substr(0, 2);
+}
+
+std::string TOrvWooCommerceRESTV2::PhoneLocalNumber(const std::string& APhone) {
+  const std::string digits = TOrvLibSystem::ToOnlyNumber(APhone);
+  return digits.size() > 2 ? digits.substr(2) : std::string();
+}
+
+// ---------------------------------------------------------------------------
+// Attributes, terms, categories
+
+std::string TOrvWooCommerceRESTV2::AttributeIDByName(const std::string& AName) {
+  const std::int32_t id = Catalogue().AttributeID(AName, Environment(), Company());
+  return id > 0 ? std::to_string(id) : std::string();
+}
+
+void TOrvWooCommerceRESTV2::SaveAttributeRow(const std::string& AID, const std::string& AName,
+                                             const std::string& ADescription) {
+  const std::int32_t id = ToInt(AID);
+  if (id <= 0) return;
+  Catalogue().SaveAttribute(id, AName, ADescription, Environment(), Company());
+}
+
+void TOrvWooCommerceRESTV2::SyncProductsAttributes() {
+  if (RequestGet("products/attributes"))
+    if (const auto list = GetResponseJsonArray())
+      for (const json::Value& element : *list) {
+        const json::Object* o = element.IfObject();
+        if (!o) continue;
+        const std::string id = woo::MemberText(*o, "id");
+        if (ToInt(id) > 0) SaveAttributeRow(id, woo::MemberText(*o, "slug"), woo::MemberText(*o, "name"));
+      }
+
+  for (const GlobalAttribute& g : kGlobalAttributes) {
+    const std::string slug = AttributeSlug(g.suffix);
+    if (!AttributeIDByName(slug).empty()) continue;
+    TOrvWooProductAttribute attribute;
+    attribute.Name = g.name;
+    attribute.Slug = slug;
+    attribute.Type_ = g.type;
+    attribute.Order_by = "id";
+    // Sent as marshalled: the store knows no attribute type but "select",
+    // so "type_" goes unread and every attribute is made a select.
+    if (!RequestPostUtf8("products/attributes", attribute.ToJSON())) continue;
+    if (const auto answer = GetResponseJsonObject()) {
+      auto made = woo::ParseModel<TOrvWooProductAttribute>(*answer);
+      if (!made->Id.empty()) SaveAttributeRow(made->Id, slug, g.name);
+    }
+  }
+
+  const std::string sizeId = AttributeIDByName(AttributeSlug(kSizeAttribute));
+  if (sizeId.empty()) return;
+  const std::string termsResource = "products/attributes/" + Seg(sizeId) + "/terms";
+  // The store's terms, once; a slug it has is not made again.
+  std::set<std::string> known;
+  if (RequestGet(termsResource))
+    if (const auto list = GetResponseJsonArray())
+      for (const json::Value& element : *list) {
+        const json::Object* o = element.IfObject();
+        if (!o) continue;
+        auto term = woo::ParseModel<TOrvWooProductAttributeTerm>(*o);
+        if (term->Id.empty()) continue;
+        SaveAttributeRow(term->Id, term->Slug, term->Name);
+        known.insert(AsciiLowerCase(TrimText(term->Slug)));
+      }
+
+  std::int32_t menuOrder = 0;
+  for (const TWooGridSize& size : Catalogue().GridSizes(-1)) {
+    if (StopRequested()) return;
+    const std::string slug = AttributeSlug(kSizeAttribute) + "_" + size.Size;
+    if (!AttributeIDByName(slug).empty()) continue;
+    if (!known.count(AsciiLowerCase(slug))) {
+      try {
+        TOrvWooProductAttributeTerm term;
+        term.Slug = slug;
+        term.Name = size.Size;
+        term.Description = size.Size;
+        term.Menu_order = std::to_string(menuOrder);
+        if (RequestPostUtf8(termsResource, term.ToJSON()))
+          if (const auto answer = GetResponseJsonObject()) {
+            auto made = woo::ParseModel<TOrvWooProductAttributeTerm>(*answer);
+            SaveAttributeRow(made->Id, slug, size.Size);
+          }
+      } catch (const std::exception&) {
+        // a term that cannot be made now is tried again by the next pass
+      }
+    }
+    ++menuOrder;
+  }
+}
+
+void TOrvWooCommerceRESTV2::SyncProductsCategories() {
+  if (!RequestGet("products/categories")) return;
+  const auto list = GetResponseJsonArray();
+  if (!list) return;
+  for (const json::Value& element : *list) {
+    const json::Object* o = element.IfObject();
+    if (!o) continue;
+    std::string id = woo::MemberText(*o, "id");
+    try {
+      auto category = woo::ParseModel<TOrvWooProductCategory>(woo::CategoryForModel(*o));
+      TWooCategoryRow row;
+      row.CategoryID = ToInt(category->Id);
+      if (row.CategoryID <= 0) continue;
+      row.Environment = Environment();
+      row.Company = Company();
+      row.Description = category->Name;
+      row.ParentID = category->Parent;
+      row.Level = category->Menu_order;
+      if (!Catalogue().SaveCategory(row)) Log("CATG", category->Id, category->Id, 1, "Registro Importado com Sucesso");
+    } catch (const std::exception& e) {
+      Log("CATG", id, id, 0, e.what());
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Products
+
+void TOrvWooCommerceRESTV2::SyncProducts() {
+  if (Auth().SyncProducts) DoSyncProduct("", true);
+  else DoSyncStockPriceList("", true);
+}
+
+std::vector<TWooProductRow> TOrvWooCommerceRESTV2::SelectProducts(const std::string& ASku, bool AQueue) {
+  TWooProductFilter filter;
+  filter.DataUpdate = Auth().DataUpdate;
+  filter.StoreID = Auth().SyncProductStoreID;
+  filter.Company = Company();
+  filter.Environment = Environment();
+  filter.Queue = AQueue;
+  filter.Sku = TrimText(ASku);
+  return Catalogue().Products(filter);
+}
+
+void TOrvWooCommerceRESTV2::DoSyncProduct(const std::string& ASku, bool AQueue) {
+  if (!Auth().SyncProducts) return;
+  for (const TWooProductRow& row : SelectProducts(ASku, AQueue)) {
+    if (StopRequested()) return;
+    try {
+      // the queue row stays until the whole product reached the store
+      if (UploadProduct(row)) DeleteProductQueueEntry(row.Code);
+    } catch (const std::exception& e) {
+      Log("PROD", row.Code, row.Code, 0, e.what());
+    }
+  }
+}
+
+void TOrvWooCommerceRESTV2::DoSyncStockPriceList(const std::string& ASku, bool AQueue) {
+  if (!Auth().SyncInventory && !Auth().SyncPricesList) return;
+  for (const TWooProductRow& row : SelectProducts(ASku, AQueue)) {
+    if (StopRequested()) return;
+    try {
+      UpdateStockPrice(row, AQueue);
+    } catch (const std::exception& e) {
+      Log("PROD", row.Code, row.Code, 0, e.what());
+    }
+  }
+}
+
+namespace {
+
+StockState ProductStock(const TWooProductRow& row, double stock) {
+  StockState s;
+  if (row.GerenciaEstoque == 0) {
+    s.quantity = WholeUnitsUp(stock);
+    s.inStock = row.Ativo == "S" && s.quantity > 0;
+    s.managed = s.inStock;
+  } else if (row.GerenciaEstoque == 1) {
+    s.quantity = 1;
+    s.inStock = row.Ativo == "S";
+  }
+  return s;
+}
+
+bool OnPromotion(const TWooProductRow& row) { return row.Promocao == "SIM" && row.TabProm > 0; }
+
+// The promotion's first day (today when none is set); 0 off promotion.
+TDateTime SaleStart(const TWooProductRow& row) {
+  if (!OnPromotion(row)) return 0;
+  return row.InicioPromocao > 0 ? row.InicioPromocao : Date();
+}
+
+std::string SaleFrom(const TWooProductRow& row) { return IsoUtc(row.InicioPromocao > 0 ? row.InicioPromocao : Date()); }
+
+// No end date is no end (an empty text), not the year 1899.
+std::string SaleTo(const TWooProductRow& row) {
+  return row.TerminoPromocao > 0 ? IsoUtc(row.TerminoPromocao) : std::string();
+}
+
+std::string Weight(const TWooProductRow& row) {
+  return TOrvFactoryIntegrationBase::FloatToTextDot(row.PesoLiquido > 0 ? row.PesoLiquido : row.PesoBruto);
+}
+
+std::string ShortDate(TDateTime value) { return value > 0 ? FormatDateTime("dd/mm/yyyy", value) : std::string(); }
+
+// The lines of a product or variation for its log row.
+std::string Details(const std::string& id, const std::string& sku, const std::string& price, bool inStock,
+                    std::int32_t quantity, const std::string& salePrice, TDateTime saleFrom, TDateTime saleTo) {
+  std::string text = "ID: " + id + "\rCódigo: " + sku + "\rPreço de Venda: " + price +
+                     "\rEm Estoque: " + (inStock ? "Sim" : "Não") + "\rSaldo Estoque: " + std::to_string(quantity);
+  if (!salePrice.empty())
+    text += "\rPreço Promocional: " + salePrice + " Período: " + ShortDate(saleFrom) + " a " + ShortDate(saleTo);
+  return text;
+}
+
+}  // namespace
+
+void TOrvWooCommerceRESTV2::AddCategories(const TWooProductRow& ARow, TOrvWooProduct& AProduct) {
+  auto add = [&](std::int32_t id) { AProduct.AddCategory().Id = std::to_string(id); };
+  if (ARow.PreVenda == "S" && ARow.DataPrevenda <= Now() && Auth().DefaultCategory > 0) add(Auth().DefaultCategory);
+  if (ARow.CategoryID > 0) add(ARow.CategoryID);
+  for (const std::int32_t id : Catalogue().GroupCategories(Environment(), Company(), ARow.Grupo)) add(id);
+  // a linked category counts while its period lasts (no date: no limit)
+  const TDateTime now = Now();
+  for (const TWooProductCategoryLink& link : Catalogue().ProductCategories(ARow.Code, Environment(), Company()))
+    if (link.CategoryID > 0 && link.Start <= now && (link.End <= 0 || link.End >= DateOf(now))) add(link.CategoryID);
+}
+
+void TOrvWooCommerceRESTV2::GetDetalhesProduto(const std::string& ACode, TOrvWooProduct& AProduct) {
+  const std::vector<TWooProductDetail> details = Catalogue().Details(ACode);
+  if (details.empty()) return;
+  const std::string id = AttributeIDByName(AttributeSlug(kDetailAttribute));
+  for (const TWooProductDetail& detail : details) {
+    TOrvWooAttributeProduct& a = AProduct.AddAttribute();
+    a.Id = id;
+    a.Name = detail.Name;
+    a.Position = static_cast<std::int32_t>(AProduct.Attributes.size());
+    a.Visible = true;
+    a.Variation = false;
+    a.AddOption(detail.Value);
+  }
+}
+
+void TOrvWooCommerceRESTV2::PriceZoneMetaData(const std::string& ASku, TOrvWooMetaDataProductList& AList) {
+  const auto zones = Catalogue().PriceZones(TrimText(ASku), Company(), Environment());
+  if (!zones || zones->Json.empty()) return;
+  TOrvWooMetaDataProduct& entry = AddNew(AList);
+  entry.Key = zones->KeyID;
+  entry.Value = zones->Json;
+}
+
+std::string TOrvWooCommerceRESTV2::StoreIDOf(const std::string& ASku) {
+  const std::string known = GetProdutoIDBySKU(ASku);
+  return known.empty() ? FindProductIDBySKU(ASku) : known;
+}
+
+template <class M>
+void TOrvWooCommerceRESTV2::SetPrices(M& AModel, const std::string& ASku, const TWooProductRow& ARow) {
+  AModel.Regular_price = GetItemPriceText(ASku, Auth().DefaultPriceList);
+  if (!OnPromotion(ARow)) return;
+  AModel.Sale_price = GetItemPriceText(ASku, ARow.TabProm);
+  AModel.Date_on_sale_from = SaleFrom(ARow);
+  AModel.Date_on_sale_to = SaleTo(ARow);
+}
+
+bool TOrvWooCommerceRESTV2::UploadProduct(const TWooProductRow& ARow) {
+  const std::string& code = ARow.Code;
+  const std::string description = Catalogue().DescriptionText(code);
+  const std::string storeId = StoreIDOf(code);
+
+  TOrvWooProduct p;
+  p.Id = storeId;
+  p.Name = ARow.Description;
+  p.Type_ = "simple";
+  p.Status = "publish";
+  p.Featured = ARow.DestaqueSite == 1;
+  if (ARow.Visibilidade == 0) p.Catalog_visibility = "hidden";
+  else if (ARow.Visibilidade == 1) p.Catalog_visibility = "visible";
+  p.Description = description;
+  p.Short_description = ARow.Description;
+  p.Sku = code;
+  SetPrices(p, code, ARow);
+  p.Tax_status = "taxable";
+  const StockState stock = ProductStock(ARow, ARow.GerenciaEstoque == 0 ? GetStock(code, 0, false, false) : 0);
+  p.Stock_quantity = stock.quantity;
+  p.Manage_stock = stock.managed;
+  p.In_stock = stock.inStock;
+  p.stock_status = stock.inStock ? "instock" : "onbackorder";
+  p.Weight = Weight(ARow);
+  p.Dimensions->Length = FormatDecimal4Comma(ARow.Comprimento);
+  p.Dimensions->Width = FormatDecimal4Comma(ARow.Largura);
+  p.Dimensions->Height = FormatDecimal4Comma(ARow.Altura);
+  AddCategories(ARow, p);
+  std::int32_t position = 0;
+  for (const TWooImageLink& link : Catalogue().ImageLinks(code)) {
+    TOrvWooImageProduct& image = p.AddImage();
+    image.Src = link.Url;
+    image.Name = code + "-" + std::to_string(link.Order);
+    image.Position = position++;
+  }
+  TAttributeLengthArray sizes;
+  if (ARow.EstoqueGrade == "S" && ARow.CodigoGrade > 0) {
+    p.Type_ = "variable";
+    TOrvWooAttributeProduct& a = p.AddAttribute();
+    a.Id = AttributeIDByName(AttributeSlug(kSizeAttribute));
+    a.Name = "Tamanho(s)";
+    a.Position = 0;
+    a.Visible = true;
+    a.Variation = true;
+    for (const TWooGridSize& size : Catalogue().GridSizes(ARow.CodigoGrade)) {
+      a.AddOption(size.Size);
+      sizes.emplace_back(size.Size, size.Position);
+    }
+  }
+  GetDetalhesProduto(code, p);
+  p.Menu_order = 0;
+  PriceZoneMetaData(code, p.Meta_data);
+
+  const std::string details = Details(storeId, p.Sku, p.Regular_price, stock.inStock, stock.quantity, p.Sale_price,
+                                      SaleStart(ARow),
+                                      ARow.TerminoPromocao);
+  const std::string body = FieldsToJsonKeys(p.ToJSON());
+  Pause();
+  const bool sent = storeId.empty() ? RequestPostUtf8("products", body) : RequestPutJson("products/" + Seg(storeId), body);
+  if (!sent) return false;
+
+  std::string id, permalink, answerSku;
+  ReadAnswerIdentity(nullptr, id, permalink, answerSku);
+  if (id.empty()) return false;
+  SaveProductLink(ToInt(id), answerSku, answerSku, 0, permalink);
+  Log("PROD", id, answerSku, 1, "Registro Alterado com Sucesso\r" + details);
+  bool all = true;
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    if (StopRequested()) return false;
+    if (!UploadVariation(ARow, stock.inStock, id, answerSku, sizes[i], static_cast<std::int32_t>(i))) all = false;
+  }
+  return all;
+}
+
+bool TOrvWooCommerceRESTV2::UploadVariation(const TWooProductRow& ARow, bool AInStock, const std::string& AProductID,
+                                            const std::string& AAnswerSku, const TAttributeLengthRec& ASize,
+                                            std::int32_t AIndex) {
+  TOrvWooProductVariation v;
+  v.Sku = AAnswerSku + "-" + ASize.Length;
+  const std::string variationId = StoreIDOf(v.Sku);
+  v.Visible = true;
+  SetPrices(v, AAnswerSku, ARow);
+  v.Weight = Weight(ARow);
+  if (AInStock) {
+    if (ARow.GerenciaEstoque == 1) {
+      v.In_stock = ARow.Ativo == "S";
+      v.Stock_quantity = 1;
+    } else if (ARow.GerenciaEstoque == 0) {
+      v.Stock_quantity = WholeUnitsUp(GetStock(AAnswerSku, ASize.Position, false, false));
+      v.In_stock = v.Stock_quantity > 0;
+      v.Manage_stock = true;
+    }
+  }
+  TOrvWooProductVariationAttribute& a = v.AddAttribute();
+  a.Id = AttributeIDByName(AttributeSlug(kSizeAttribute));
+  a.Option = ASize.Length;
+  PriceZoneMetaData(ARow.Code, v.Meta_data);
+
+  const std::string details =
+      Details(variationId, v.Sku, v.Regular_price, v.In_stock, v.Stock_quantity, v.Sale_price,
+              SaleStart(ARow), ARow.TerminoPromocao);
+  const std::string resource = "products/" + Seg(AProductID) + "/variations";
+  Pause();
+  const bool sent = variationId.empty()
+                        ? RequestSend(resource, FieldsToJsonKeys(v.ToJSON()), TRESTRequestMethod::rmPOST)
+                        : RequestSend(resource + "/" + Seg(variationId), FieldsToJsonKeys(v.ToJSON()),
+                                      TRESTRequestMethod::rmPUT);
+  if (!sent) return false;
+  std::string id, permalink, answerSku;
+  ReadAnswerIdentity(nullptr, id, permalink, answerSku);
+  if (id.empty()) return false;
+  SaveProductLink(ToInt(id), answerSku, ARow.Code, AIndex + 1, permalink);
+  Log("PROD", id, answerSku, 1, "Registro Alterado com Sucesso\r" + details);
+  return true;
+}
+
+bool TOrvWooCommerceRESTV2::UpdateStockPrice(const TWooProductRow& ARow, bool AQueue) {
+  const std::string& code = ARow.Code;
+  const std::string storeId = StoreIDOf(code);
+  if (storeId.empty()) {
+    Log("PROD", code, code, 0, "O Código do Produto/SKU \"" + code + "\" Não Encontrado na Plataforma");
+    DeleteProductQueueEntry(code);
+    return false;
+  }
+  json::Object body;
+  if (ARow.Visibilidade == 0) body.Add("catalog_visibility", "hidden");
+  else if (ARow.Visibilidade == 1) body.Add("catalog_visibility", "visible");
+  std::string price, salePrice;
+  if (Auth().SyncPricesList) {
+    price = GetItemPriceText(code, Auth().DefaultPriceList);
+    body.Add("regular_price", price);
+    if (OnPromotion(ARow)) {
+      salePrice = GetItemPriceText(code, ARow.TabProm);
+      body.Add("sale_price", salePrice);
+      body.Add("date_on_sale_from", SaleFrom(ARow));
+      body.Add("date_on_sale_to", SaleTo(ARow));
+    }
+  }
+  StockState stock;
+  if (Auth().SyncInventory) {
+    stock = ProductStock(ARow, ARow.GerenciaEstoque == 0 ? GetStock(code, 0, false, false) : 0);
+    body.Add("manage_stock", stock.managed);
+    body.Add("stock_quantity", stock.quantity);
+    body.Add("stock_status", stock.inStock ? "instock" : "onbackorder");
+    body.Add("in_stock", stock.inStock);
+  }
+  Pause();
+  if (!RequestPutJson("products/" + Seg(storeId), json::Write(body))) return false;
+  std::string id, permalink, answerSku;
+  ReadAnswerIdentity(nullptr, id, permalink, answerSku);
+  if (id.empty()) return false;
+  Log("PROD", code, code, 1,
+      Details(storeId, code, price, stock.inStock, stock.quantity, salePrice,
+              salePrice.empty() ? 0 : SaleStart(ARow), ARow.TerminoPromocao));
+  if (AQueue) DeleteProductQueueEntry(code);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Store ids of SKUs
+
+std::int64_t TOrvWooCommerceRESTV2::FindProductBySKU(const std::string& ASku) {
+  const std::string sku = TrimText(ASku);
+  if (sku.empty()) return 0;
+  Pause();
+  TOrvRestParamList params;
+  params.emplace_back("sku", TRESTRequestParameterKind::pkQUERY, sku);
+  if (!RequestGetParams("products", params, true)) return 0;
+  const auto list = GetResponseJsonArray();
+  if (!list || list->empty() || !(*list)[0].IsObject()) return 0;
+  std::string id, permalink, answerSku;
+  ReadAnswerIdentity(&(*list)[0].AsObject(), id, permalink, answerSku);
+  const std::int32_t found = ToInt(id);
+  SaveProductLink(found, sku, sku, 0, permalink);
+  return found;
+}
+
+std::string TOrvWooCommerceRESTV2::FindProductIDBySKU(const std::string& ASku) {
+  const std::int64_t id = FindProductBySKU(ASku);
+  return id > 0 ? std::to_string(id) : std::string();
+}
+
+void TOrvWooCommerceRESTV2::ReadAnswerIdentity(const json::Object* AObject, std::string& AID, std::string& APermalink,
+                                               std::string& ASku) {
+  AID.clear();
+  APermalink.clear();
+  ASku.clear();
+  json::Object fromAnswer;
+  if (!AObject) {
+    if (auto o = GetResponseJsonObject()) {
+      fromAnswer = std::move(*o);
+    } else if (auto a = GetResponseJsonArray(); a && !a->empty() && (*a)[0].IsObject()) {
+      fromAnswer = std::move((*a)[0].AsObject());
+    }
+    AObject = &fromAnswer;
+  }
+  AID = woo::MemberText(*AObject, "id");
+  ASku = woo::MemberText(*AObject, "sku");
+  APermalink = woo::MemberText(*AObject, "permalink");
+}
+
+void RegisterWooCommerceClient() { RegisterPlatformClient<TOrvWooCommerceRESTV2>("WooCommerceRESTV2"); }
+
+}  // namespace orv

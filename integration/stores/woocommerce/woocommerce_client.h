@@ -1,0 +1,95 @@
+#pragma once
+// The client of a WooCommerce store (its REST API, HTTP Basic with the
+// consumer key and secret): imports the store's global attributes, size terms
+// and categories; sends products (simple, or variable with one variation per
+// size) or only their stock and prices; imports orders as quotes and pushes
+// the ERP's order status back. Registered as "TOrvWooCommerceRESTV2".
+//
+// Every path segment and query value it sends is percent-encoded; it waits
+// 200 ms (the process clock) before its order, status and SKU requests.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/factory_integration_base.h"
+#include "woocommerce/woocommerce_catalogue.h"
+#include "woocommerce/woocommerce_models.h"
+
+namespace orv {
+
+// A size label of the product's grid and its position there.
+class TAttributeLengthRec {
+ public:
+  TAttributeLengthRec(std::string ALength, std::int32_t APosition) : Length(std::move(ALength)), Position(APosition) {}
+  std::string Length;
+  std::int32_t Position = 0;
+};
+using TAttributeLengthArray = std::vector<TAttributeLengthRec>;
+
+class TOrvWooCommerceRESTV2 : public TOrvFactoryIntegrationBase {
+ public:
+  void SyncProductsCategories() override;
+  void SyncProductsAttributes() override;
+  void SyncProducts() override;
+  void SyncCustomers() override {}
+  void SyncSalesOrder() override;
+  void SyncSalesOrderStatus() override;
+  void SyncSalesOrderInvoices() override {}
+
+  // The database by default; tests may give their own.
+  void SetCatalogue(std::shared_ptr<IWooCatalogue> ACatalogue) { FCatalogue = std::move(ACatalogue); }
+
+  // The store's order status in Portuguese ("Pedido Pendente" for any other).
+  static std::string OrderStatusDescription(const std::string& AStatus);
+  // The first two digits of a phone, and the digits after them.
+  static std::string PhoneAreaCode(const std::string& APhone);
+  static std::string PhoneLocalNumber(const std::string& APhone);
+  static std::string AttributeSlug(const std::string& AName) { return "pa_" + AName; }
+
+  // Turns one order of an answer into the sales-order model the quote
+  // writer takes (Id -1: a new quote).
+  void BuildSalesOrder(const TOrvWooSalesOrder& AOrder, std::int64_t AQuoteID, TOrvModelSalesOrder& AModel);
+
+ private:
+  IWooCatalogue& Catalogue();
+  std::int32_t Company() const { return static_cast<std::int32_t>(Auth().CompanyID); }
+  std::int32_t Environment() const { return Auth().EnviromentID; }
+  void Pause();
+
+  std::vector<TWooProductRow> SelectProducts(const std::string& ASku, bool AQueue);
+  void DoSyncProduct(const std::string& ASku, bool AQueue);
+  void DoSyncStockPriceList(const std::string& ASku, bool AQueue);
+  // Both true when everything of the product reached the store.
+  bool UploadProduct(const TWooProductRow& ARow);
+  bool UploadVariation(const TWooProductRow& ARow, bool AInStock, const std::string& AProductID,
+                       const std::string& AAnswerSku, const TAttributeLengthRec& ASize, std::int32_t AIndex);
+  bool UpdateStockPrice(const TWooProductRow& ARow, bool AQueue);
+  void AddCategories(const TWooProductRow& ARow, TOrvWooProduct& AProduct);
+  void GetDetalhesProduto(const std::string& ACode, TOrvWooProduct& AProduct);
+
+  void SetSaveSalesOrder();
+  void ImportOrder(const TOrvWooSalesOrder& AOrder);
+  bool SetOrderStatus(const std::string& AStatus, std::int64_t AStoreOrderID);
+
+  // The store id of a SKU: the link kept, else the store's answer.
+  std::string StoreIDOf(const std::string& ASku);
+  // List price, and the promotion's price and period when on promotion.
+  template <class M>
+  void SetPrices(M& AModel, const std::string& ASku, const TWooProductRow& ARow);
+  std::int64_t FindProductBySKU(const std::string& ASku);
+  std::string FindProductIDBySKU(const std::string& ASku);
+  // id, permalink and sku of the given answer object, else of the last answer
+  // (an object, or the first element of an array).
+  void ReadAnswerIdentity(const json::Object* AObject, std::string& AID, std::string& APermalink, std::string& ASku);
+  std::string AttributeIDByName(const std::string& AName);
+  void SaveAttributeRow(const std::string& AID, const std::string& AName, const std::string& ADescription);
+  void PriceZoneMetaData(const std::string& ASku, TOrvWooMetaDataProductList& AList);
+
+  std::shared_ptr<IWooCatalogue> FCatalogue;
+};
+
+// Registers the client in the class registry.
+void RegisterWooCommerceClient();
+
+}  // namespace orv

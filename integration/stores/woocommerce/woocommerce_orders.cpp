@@ -1,0 +1,328 @@
+// The WooCommerce client's orders: imported as quotes, and the ERP's status
+// pushed back.
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "format_settings.h"
+#include "json_date_time.h"
+#include "lib_system.h"
+#include "sql_text.h"
+#include "text_utils.h"
+#include "url.h"
+#include "woocommerce/woocommerce_client.h"
+#include "woocommerce/woocommerce_parse.h"
+
+namespace orv {
+namespace woo {
+namespace {
+
+void MetaValuesAsText(json::Object& holder) {
+  json::Value* meta = holder.Find("meta_data");
+  if (!meta || !meta->IsArray()) return;
+  for (json::Value& entry : meta->AsArray()) {
+    json::Object* o = entry.IfObject();
+    if (!o) continue;
+    json::Value* value = o->Find("value");
+    if (value && (value->IsObject() || value->IsArray())) *value = json::Value(json::Write(*value));
+  }
+}
+
+}  // namespace
+
+json::Object CategoryForModel(const json::Object& ACategory) {
+  json::Object out = ACategory;
+  if (json::Value* image = out.Find("image"); image && image->IsObject()) {
+    json::Array list;
+    list.push_back(std::move(*image));
+    *image = json::Value(std::move(list));
+  }
+  return out;
+}
+
+json::Object OrderForModel(const json::Object& AOrder) {
+  json::Object out = AOrder;
+  MetaValuesAsText(out);
+  for (const char* lines : {"line_items", "tax_lines", "shipping_lines", "fee_lines", "coupon_lines"}) {
+    json::Value* list = out.Find(lines);
+    if (!list || !list->IsArray()) continue;
+    for (json::Value& line : list->AsArray()) {
+      json::Object* o = line.IfObject();
+      if (!o) continue;
+      MetaValuesAsText(*o);
+      if (json::Value* taxes = o->Find("taxes"); taxes && taxes->IsArray())
+        for (json::Value& tax : taxes->AsArray())
+          if (json::Object* t = tax.IfObject()) MetaValuesAsText(*t);
+    }
+  }
+  return out;
+}
+
+}  // namespace woo
+
+namespace {
+
+bool IsClosedStatus(const std::string& status) {
+  return status == "cancelled" || status == "refunded" || status == "failed";
+}
+
+double Amount(const std::string& text) { return TOrvFactoryIntegrationBase::ParseDecimal(text); }
+
+// Two decimals, halves to the even neighbour.
+double RoundHalfEven2(double value) { return std::nearbyint(value * 100.0) / 100.0; }
+
+std::string Upper(const std::string& text) { return UpperCase(text); }
+
+void AddPhone(TOrvModelPeople& people, const std::string& phone, std::int32_t type) {
+  if (TrimText(phone).empty()) return;
+  TOrvModelPeoplePhone& p = people.AddPhone();
+  p.PhoneType->Id = type;
+  p.Ddi = 55;
+  std::int32_t ddd = 0;
+  TryStrToInt(TOrvWooCommerceRESTV2::PhoneAreaCode(phone), ddd);
+  p.Ddd = static_cast<std::int16_t>(ddd);
+  std::int64_t number = 0;
+  TryStrToInt64(TOrvWooCommerceRESTV2::PhoneLocalNumber(phone), number);
+  p.Number = number;
+  p.ExtensionLine.clear();
+}
+
+std::int32_t ZipDigits(const std::string& postcode) {
+  std::int32_t zip = 0;
+  TryStrToInt(TOrvLibSystem::ToOnlyNumber(postcode), zip);
+  return zip;
+}
+
+std::int64_t FedDigits(const std::string& text) {
+  std::int64_t code = 0;
+  TryStrToInt64(TOrvLibSystem::ToOnlyNumber(text), code);
+  return code;
+}
+
+const std::string* MetaValue(const TOrvWooOrderMetadataList& meta, std::string_view key) {
+  for (const auto& m : meta)
+    if (m->Key == key) return &m->Value;
+  return nullptr;
+}
+
+}  // namespace
+
+std::string TOrvWooCommerceRESTV2::OrderStatusDescription(const std::string& AStatus) {
+  const std::string s = TrimText(AStatus);
+  if (s == "processing") return "Em Processamento";
+  if (s == "on-hold") return "Em Espera";
+  if (s == "completed") return "Concluído";
+  if (s == "cancelled") return "Cancelado";
+  if (s == "refunded") return "Devolução";
+  if (s == "failed") return "Falhou";
+  return "Pedido Pendente";
+}
+
+void TOrvWooCommerceRESTV2::SyncSalesOrder() {
+  const TDateTime since = DateOf(Auth().DataUpdate) - 7;
+  const std::string after = DateToISO8601(since, true);
+  std::string first = TrimText(Auth().OrderStatus);
+  if (first.empty()) first = "pending";
+  for (const std::string& status : {first, std::string("processing"), std::string("cancelled")}) {
+    if (StopRequested()) return;
+    Pause();
+    TOrvRestParamList params;
+    params.emplace_back("status", TRESTRequestParameterKind::pkQUERY, status);
+    params.emplace_back("after", TRESTRequestParameterKind::pkQUERY, after);
+    if (RequestGetParams("orders", params, true)) SetSaveSalesOrder();
+  }
+}
+
+void TOrvWooCommerceRESTV2::SetSaveSalesOrder() {
+  const auto list = GetResponseJsonArray();
+  if (!list) return;
+  // Every order of the answer is handled: one that is closed, already a
+  // sales order or fails does not hold back the ones after it.
+  for (const json::Value& element : *list) {
+    if (StopRequested()) return;
+    const json::Object* o = element.IfObject();
+    if (!o) continue;
+    const std::string id = woo::MemberText(*o, "id");
+    try {
+      const auto order = woo::ParseModel<TOrvWooSalesOrder>(woo::OrderForModel(*o));
+      ImportOrder(*order);
+    } catch (const std::exception& e) {
+      Log("PEDI", id, id, 0, e.what());
+    }
+  }
+}
+
+void TOrvWooCommerceRESTV2::ImportOrder(const TOrvWooSalesOrder& AOrder) {
+  if (AOrder.Id <= 0) return;  // not an order
+  const std::int32_t quote = GetQuoteIDByPlatformOrder(AOrder.Id, Company(), 0);
+  const std::string status = TrimText(AOrder.Status);
+  if (IsClosedStatus(status)) {
+    if (quote > 0) CancelQuoteAutomatically("PEDIDO CANCELADO " + Upper(AOrder.Payment_method_title), quote);
+    return;
+  }
+  if (IsQuoteConverted(quote)) return;
+
+  TOrvModelSalesOrder model;
+  BuildSalesOrder(AOrder, quote, model);
+  if (quote <= 0) {
+    const std::int64_t storeOrder = AOrder.Id;
+    auto done = [&] {
+      SetOrderStatus("on-hold", storeOrder);
+      UpdateQuoteStatus(status, OrderStatusDescription(status), model.Id);
+      if (Auth().SyncProducts)
+        for (const auto& item : model.Items) DoSyncStockPriceList(item->Item->ItemBase->MainCode, false);
+      Log("PEDI", std::to_string(model.Id), model.IntegrationID, 1,
+          "MessageRet:  Pedido Nº " + model.IntegrationID + " Registrado com Sucesso! + \rOrçamento: " +
+              std::to_string(model.Id));
+    };
+    if (!SaveSalesOrderQuote(model, done, storeOrder, false, "", true, true, true))
+      Log("PEDI", "", model.IntegrationID, 0, "Pedido Nº " + model.IntegrationID + " Não Registrado");
+  } else {
+    model.Id = quote;
+    if (UpdateSalesOrderQuote(model, "", true, false, true))
+      UpdateQuoteStatus(status, OrderStatusDescription(status), quote);
+  }
+}
+
+void TOrvWooCommerceRESTV2::BuildSalesOrder(const TOrvWooSalesOrder& AOrder, std::int64_t AQuoteID,
+                                            TOrvModelSalesOrder& AModel) {
+  AModel.Id = AQuoteID > 0 ? AQuoteID : -1;
+  char number[16];
+  std::snprintf(number, sizeof number, "%06d", AOrder.Id);
+  AModel.IntegrationID = number;
+  AModel.DateIssue = DateOf(AOrder.Date_created);
+  AModel.DeliveryDate = DateOf(AOrder.Date_created);
+  AModel.Company->Id = Auth().CompanyID;
+  AModel.AmountTotal = 0;
+  AModel.ItemsNumber = 0;
+  AModel.DiscountValue = Amount(AOrder.Discount_total);
+  AModel.TotalItemValue = Amount(AOrder.Total) + AModel.DiscountValue;
+  AModel.PercDiscount = AModel.DiscountValue > 0 && AModel.TotalItemValue > 0
+                            ? AModel.DiscountValue / AModel.TotalItemValue * 100
+                            : 0;
+  AModel.PriceList->Id = Auth().DefaultPriceList;
+  AModel.TotalOrderValue = Amount(AOrder.Total);
+  AModel.ShippingTotal = Amount(AOrder.Shipping_total);
+
+  // The customer, from the billing record.
+  const TOrvWooOrderBilling& b = *AOrder.Billing;
+  TOrvModelPeople& people = *AModel.People;
+  people.Id = -1;
+  people.NickName = Upper(b.First_name) + " " + Upper(b.Last_name);
+  people.FullName = TrimText(b.Company).empty() ? people.NickName : Upper(b.Company);
+  if (TrimText(b.Persontype) == "J") {
+    people.FedCode = FedDigits(b.Cnpj);
+    people.FedUnit = b.Ie;
+    people.KindPerson = 2;
+  } else {
+    people.FedCode = FedDigits(b.Cpf);
+    people.FedUnit = b.Rg;
+    people.KindPerson = 1;
+  }
+  people.Nationality = 1;
+  if (TDateTime birth = 0; !TrimText(b.Birthdate).empty() && TryISO8601ToDate(TrimText(b.Birthdate), birth, false))
+    people.DateOfBirth = birth;
+  people.Active = true;
+  auto address = [&](std::int32_t type, const std::string& street, const std::string& number,
+                     const std::string& complement, const std::string& neighborhood, const std::string& postcode,
+                     const std::string& city, const std::string& state) {
+    TOrvModelPeopleAddress& a = people.AddAddress();
+    a.AddressType->Id = type;
+    a.StreetName = Upper(street);
+    a.SetStreetNumber(Upper(number));
+    a.Complement = Upper(complement);
+    a.Neighborhood = Upper(neighborhood);
+    a.ZipCode = ZipDigits(postcode);
+    a.City->Id = -1;
+    a.City->Code = -1;
+    a.City->Description = Upper(city);
+    a.City->State->Id = -1;
+    a.City->State->Initials = Upper(state);
+  };
+  address(1, b.Address_1, b.Number, b.Address_2, b.Neighborhood, b.Postcode, b.City, b.State);
+  const TOrvWooOrderShipping& s = *AOrder.Shipping;
+  if (b.Address_1 != s.Address_1) {
+    const std::string* number = MetaValue(AOrder.Meta_data, "_billing_number");
+    const std::string* neighborhood = MetaValue(AOrder.Meta_data, "_billing_neighborhood");
+    address(3, s.Address_1, number ? *number : "", s.Address_2, neighborhood ? *neighborhood : "", s.Postcode, s.City,
+            s.State);
+  }
+  AddPhone(people, b.Phone, 1);
+  AddPhone(people, b.Cellphone, 3);
+  if (!TrimText(b.Email).empty()) {
+    TOrvModelPeopleEmail& e = people.AddEmail();
+    e.Email = LowerCase(TrimText(b.Email));
+    e.OrderBy = 1;
+  }
+
+  std::int32_t noteOrder = 0;
+  auto note = [&](const std::string& text) {
+    TOrvModelSalesOrderNote& n = AModel.AddNote();
+    n.Order = ++noteOrder;
+    n.Note = text;
+  };
+  if (const std::string customerNote = TrimText(AOrder.Customer_note); !customerNote.empty()) note(customerNote);
+  if (!AOrder.Payment_method.empty()) note(Upper("Forma de Pagamento: [ " + AOrder.Payment_method_title + " ]"));
+  if (!AOrder.Transaction_id.empty()) note(Upper("Número Transação: [ " + AOrder.Transaction_id + " ]"));
+
+  for (const auto& meta : AOrder.Meta_data) {
+    if (meta->Key == "_wc_pagarme_transaction_data") break;
+    if (meta->Key != "_wc_pagseguro_payment_data") continue;
+    json::Value data;
+    const json::Object* o = json::TryParse(meta->Value, data) ? data.IfObject() : nullptr;
+    if (!o) continue;
+    TOrvModelSalesOrderPayments& pay = AModel.AddPayment();
+    pay.Order = 0;
+    pay.FinanDocum->Id = 0;
+    pay.FinanDocum->Description = woo::MemberText(*o, "method");
+    pay.FinanDocum->Initials = woo::MemberText(*o, "type");
+    pay.TotalPayment = AModel.TotalOrderValue;
+    pay.PaymentTID = std::to_string(AOrder.Id);
+    pay.PaymentNSU = std::to_string(AOrder.Id);
+    std::int32_t plots = 0;
+    TryStrToInt(woo::MemberText(*o, "installments"), plots);
+    pay.PaymCond->TotalOfPlots = plots;
+    note(Upper("Condição: [ " + woo::MemberText(*o, "method") + " ]"));
+  }
+
+  std::int32_t sequence = 0;
+  for (const auto& line : AOrder.Line_items) {
+    TOrvModelSalesOrderItem& item = AModel.AddItem();
+    item.Sequence = ++sequence;
+    item.Item->ItemBase->Id = line->Product_id;
+    item.Item->ItemBase->MainCode = line->Sku;
+    item.Item->Id = line->Variation_id;
+    item.Item->MainCode = line->Sku;
+    item.Item->SKUCode = line->Sku;
+    item.Amount = line->Quantity;
+    const double subtotal = Amount(line->Subtotal);
+    item.UnitatyValue = AModel.DiscountValue > 0 && line->Quantity > 0 ? RoundHalfEven2(subtotal / line->Quantity)
+                                                                       : Amount(line->Price);
+    item.TotalItem = subtotal;
+    item.PercDiscount = 0;
+    item.ValueUnitSales = item.UnitatyValue;
+    item.TotalSalesValue = item.TotalItem;
+    AddNew(item.Item->ItemBase->Attributes).Order = Catalogue().GridOfSKU(line->Sku);
+  }
+}
+
+bool TOrvWooCommerceRESTV2::SetOrderStatus(const std::string& AStatus, std::int64_t AStoreOrderID) {
+  if (AStoreOrderID <= 0) return false;
+  Pause();
+  json::Object body;
+  body.Add("status", AStatus);
+  return RequestPutJson("orders/" + http::EncodePathSegment(std::to_string(AStoreOrderID)), json::Write(body));
+}
+
+void TOrvWooCommerceRESTV2::SyncSalesOrderStatus() {
+  for (const TWooOrderStatusRow& row : Catalogue().OrderStatuses(Company())) {
+    if (StopRequested()) return;
+    std::string status;
+    if (row.StatusCode >= 2 && row.StatusCode <= 4) status = "completed";
+    else if (row.StatusCode == 5) status = "cancelled";
+    else continue;
+    SetOrderStatus(status, row.StoreOrderID);
+  }
+}
+
+}  // namespace orv

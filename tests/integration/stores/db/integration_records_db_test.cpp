@@ -1,0 +1,141 @@
+// The database records and quote saving the service installs: a pass with a
+// recording client reads its settings row, writes its log rows, writes the
+// settings back and stamps DATA_UPDATE, all on the test database.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/dmd_integration_orvadm.h"
+#include "fixed_clock.h"
+#include "integration_db_test.h"
+#include "db/integration_records_db.h"
+#include "integration_test_support.h"
+#include "db/quote_saving_db.h"
+#include "test_database.h"
+
+namespace orv {
+namespace {
+
+// What the client saw of its settings, one "<column>=<value>" a line.
+std::vector<std::string>& Seen() {
+  static std::vector<std::string> seen;
+  return seen;
+}
+
+class DbRecordingClient : public test::QuietClient {
+ public:
+  void PrepareToken() override { SetAuthorized(true); }
+  void SyncSalesOrder() override {
+    const TOrvIntegrationAuth& a = Auth();
+    Seen() = {"FILIAL=" + std::to_string(a.CompanyID), "ENVIRONMENT=" + std::to_string(a.EnviromentID),
+              "STORE_ID=" + a.StoreId, "CONSUMER_SECRET=" + a.ConsumerSecret.Reveal(), "PATH_NFE=" + a.PathNfe,
+              "SLEEP=" + std::to_string(a.Sleep)};
+    Log("PEDI", "ORC 12", "9000000001", 1, "MessageRet: imported");
+    Auth().AccessToken = "tok-new";
+    SaveIntegrationSettings();
+  }
+};
+
+const char* const kRows = R"(
+delete from MAGENTO_LOGS;
+delete from INTEGRACAO_REST;
+delete from INTEGRACAO_ENVIROMENT;
+insert into INTEGRACAO_ENVIROMENT (ENVIROM_ID, ENVIROM_CLASS, ENVIROM_DESCR) values (4, 'DbRecordingRESTV1', 'Rec');
+insert into INTEGRACAO_REST (FILIAL, ENVIRONMENT, ACTIVE, STORE_ID, CONSUMER_SECRET, ACCESS_TOKEN, SYNC_SALESORDER,
+  SYNC_TIME_START, SYNC_TIME_END, PATH_NFE_BASE, DATA_UPDATE)
+  values (3, 4, 1, '391250', 'segredo', 'tok-old', 1, '08:00:00', '18:00:00', ' C:\NFE ', '01.01.2024 00:00:00');
+insert into INTEGRACAO_REST (FILIAL, ENVIRONMENT, ACTIVE, SYNC_SALESORDER, SYNC_TIME_START, SYNC_TIME_END,
+  DATA_UPDATE) values (5, 4, 0, 1, '08:00:00', '18:00:00', '01.01.2024 00:00:00');
+)";
+
+class IntegrationRecordsDb : public test::IntegrationDbTest {
+ protected:
+  static void SetUpTestSuite() { StartDatabase(""); }
+  static void TearDownTestSuite() { StopDatabase(); }
+  void SetUp() override {
+    IntegrationDbTest::SetUp();
+    run(kRows);
+    Seen().clear();
+    RegisterPlatformClient<DbRecordingClient>("DbRecordingRESTV1");
+    SetIntegrationRecords(std::make_shared<TIntegrationRecordsDb>());
+  }
+  void TearDown() override {
+    BackgroundRunner::Instance().Drain(std::chrono::seconds(10));
+    SetIntegrationRecords(nullptr);
+  }
+
+  test::FixedClock clock{EncodeDateTime(2024, 3, 5, 10, 0, 0)};
+  test::TempDir dir;
+  TDmdIntegrationOrvAdm pass{nullptr, TIntegrationPassOptions{dir.path(), {}, [] { return false; }}};
+};
+
+TEST_F(IntegrationRecordsDb, APassReadsTheActiveRowLogsWritesBackAndStamps) {
+  pass.TmrIntegrationTimer();
+  ASSERT_TRUE(BackgroundRunner::Instance().Drain(std::chrono::seconds(10)));
+  EXPECT_EQ(Seen(), (std::vector<std::string>{"FILIAL=3", "ENVIRONMENT=4", "STORE_ID=391250", "CONSUMER_SECRET=segredo",
+                                              "PATH_NFE=C:\\NFE\\000000003", "SLEEP=0"}));
+  EXPECT_EQ(count("select count(*) from MAGENTO_LOGS"), 1);
+  EXPECT_EQ(text("select FILIAL || '|' || TIPO || '|' || CODIGO || '|' || INTEGRACAO || '|' || STATUS || '|' || "
+                 "MENSAGEM || '|' || PLATAFORMA from MAGENTO_LOGS"),
+            "3|PEDI|ORC 12|9000000001|1|MessageRet: imported|4");
+  EXPECT_EQ(text("select ACCESS_TOKEN from INTEGRACAO_REST where FILIAL = 3"), "tok-new");
+  EXPECT_EQ(text("select SYNC_TIME_START || '-' || SYNC_TIME_END from INTEGRACAO_REST where FILIAL = 3"),
+            "08:00:00-18:00:00");
+  EXPECT_EQ(count("select count(*) from INTEGRACAO_REST where FILIAL = 3 and DATA_UPDATE = '05.03.2024 10:00:00'"), 1);
+  // The inactive row is neither run nor stamped.
+  EXPECT_EQ(count("select count(*) from INTEGRACAO_REST where FILIAL = 5 and DATA_UPDATE = '01.01.2024 00:00:00'"), 1);
+}
+
+TEST_F(IntegrationRecordsDb, AStampOfNoRowFails) {
+  TIntegrationRecordsDb records;
+  EXPECT_THROW(records.SetDataUpdate(9, 4, EncodeDateTime(2024, 3, 5, 10, 0, 0)), std::runtime_error);
+}
+
+TEST_F(IntegrationRecordsDb, QuoteSavingWritesTheLinkAndThePaymentLineOnce) {
+  run("delete from INTEGRACAO_PEDIDOS; delete from ORCAMENTO_FORMAS_PGTOS;");
+  TQuoteSavingDb saving;
+  EXPECT_TRUE(saving.SaveOrderLink(12, "ORC", 77, 0, 4));
+  EXPECT_TRUE(saving.SaveOrderLink(12, "ORC", 77, 1, 4));  // matched on LANCAMENTO + MOVIMENTO
+  EXPECT_EQ(text("select LANCAMENTO || '|' || ID || '|' || SYNC_STATUS || '|' || ENVIRONMENT from INTEGRACAO_PEDIDOS"),
+            "12|77|1|4");
+  EXPECT_TRUE(saving.SavePaymentLine(12, "pay-1", "card", "tid-1", "nsu-1", 3));
+  EXPECT_TRUE(saving.SavePaymentLine(12, "pay-1", "card", "tid-1", "nsu-2", 3));
+  EXPECT_EQ(count("select count(*) from ORCAMENTO_FORMAS_PGTOS where ORCAMENTO = 12 and PAGAMENTO_NSU = 'nsu-2'"), 1);
+  EXPECT_EQ(count("select count(*) from ORCAMENTO_FORMAS_PGTOS"), 1);
+  EXPECT_EQ(saving.OrderOfQuote(0), 0);
+  EXPECT_EQ(saving.OrderOfQuote(std::int64_t{1} << 40), 0);  // no 32-bit quote id
+}
+
+TEST_F(IntegrationRecordsDb, QuoteLookupsFindTheOrderAndTheMappedStatus) {
+  run(R"(
+delete from PEDIDO;
+delete from ORCAMENTO;
+delete from INTEGRACAO_ORCAMENTO_STATUS;
+insert into ORCAMENTO (CODIGO, FILIAL, DOCUMENTO) values (100, 1, 'PED-1');
+insert into ORCAMENTO (CODIGO, FILIAL, DOCUMENTO) values (101, 1, 'PED-2');
+insert into PEDIDO (CODIGO, NUM_OC) values (500, 100);
+insert into INTEGRACAO_ORCAMENTO_STATUS values (1, 4, 'paid', 3);
+)");
+  TQuoteSavingDb saving;
+  EXPECT_EQ(saving.OrderOfQuote(100), 500);
+  EXPECT_EQ(saving.OrderOfQuote(101), 0);
+  EXPECT_EQ(saving.QuoteStatusOf(1, 4, "paid"), 3);
+  EXPECT_EQ(saving.QuoteStatusOf(1, 5, "paid"), 0);
+}
+
+// A lookup whose read fails says so rather than answering "none".
+class QuoteSavingDbBroken : public test::IntegrationDbTest {
+ protected:
+  static void SetUpTestSuite() { StartDatabase("drop table INTEGRACAO_ORCAMENTO_STATUS;\ndrop table PEDIDO;\n"); }
+  static void TearDownTestSuite() { StopDatabase(); }
+};
+
+TEST_F(QuoteSavingDbBroken, AFailedReadThrows) {
+  TQuoteSavingDb saving;
+  EXPECT_THROW(saving.QuoteStatusOf(1, 4, "paid"), std::runtime_error);
+  EXPECT_THROW(saving.OrderOfQuote(100), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace orv

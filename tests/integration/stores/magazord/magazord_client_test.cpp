@@ -1,0 +1,558 @@
+// The Magazord site client against a fake platform: product, size, stock and
+// price uploads, delivered-order statuses and invoices, on the test database.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "catalogue_fixtures.h"
+#include "domain_test_env.h"
+#include "fixed_clock.h"
+#include "fixture_tables.h"
+#include "http_test_server.h"
+#include "integration_fixtures.h"
+#include "db/integration_lookups_db.h"
+#include "integration_test_support.h"
+#include "json_text.h"
+#include "lib_json.h"
+#include "magazord/magazord_marketplace_v1.h"
+#include "magazord/magazord_rest_v1.h"
+#include "db/quote_saving_db.h"
+#include "tables/test_schema.h"
+#include "test_database.h"
+
+namespace orv {
+namespace {
+
+using test::FakeReply;
+using test::HttpTestServer;
+
+const char* const kKey = "41260312345678000199550010000012341000012345";
+
+// CAM01: colour 15;Azul, grid stock with sizes P (known to the platform) and
+// M (new), list price 99.99 in table 1 (platform table 77), maximum discount
+// 10, stock -10 of size P. BONE1: no grid, already on the platform. SEMCAT:
+// its group has no platform category. Invoice 900 of order 70 (document
+// "MZ-1001"), queued as delivered.
+const char* const kRows = R"(
+insert into COLECOES (CODIGO, DESCRICAO, ORVREP, ATIVO) values (1, 'VERAO', 1, 'S');
+insert into GRUPO (CODIGO, DESCRICAO, GRUPO, MAGENTO_CATEGORIA) values (5, 'CAMISAS', 50, 500);
+insert into GRUPO (CODIGO, DESCRICAO, GRUPO, MAGENTO_CATEGORIA) values (6, 'SEM', 60, -1);
+insert into CORES (CODIGO, DESCRICAO) values ('AZ', 'AZUL');
+insert into INTEGRACAO_CORES values ('AZ', 1, 4, '15;Azul');
+insert into PRODUTO (CODIGO, DESCRICAO, TIPO, ATIVO, COLECAO, GRUPO, PESO, CODIGO_NCMSH, PROMOCAO, TAB_PROM,
+  ESTOQUE_GRADE, CORES, FILIAL, DESCONTO_MAXIMO, CEST)
+  values ('CAM01', 'camisa polo', 'PA', 'S', 1, 5, 0.257, '61051000', 'SIM', 2, 'S', 'AZ', 1, 10, 2800100);
+insert into PRODUTO (CODIGO, DESCRICAO, TIPO, ATIVO, COLECAO, GRUPO, ESTOQUE_GRADE, FILIAL)
+  values ('BONE1', 'bone', 'PA', 'S', 1, 5, 'N', 1);
+insert into PRODUTO (CODIGO, DESCRICAO, TIPO, ATIVO, COLECAO, GRUPO, ESTOQUE_GRADE, FILIAL)
+  values ('SEMCAT', 'sem', 'PA', 'S', 1, 6, 'N', 1);
+insert into PRODUTO_ECOMMERCE (PRODUTO, SINCRONIZAR, VISIBILIDADE, MARCA_ID, DATA_PREVENDA)
+  values ('CAM01', 'S', 1, 9, '2026-03-01 10:20:30');
+insert into PRODUTO_ECOMMERCE (PRODUTO, SINCRONIZAR, VISIBILIDADE, MARCA_ID) values ('BONE1', 'S', 1, 9);
+insert into PRODUTO_ECOMMERCE (PRODUTO, SINCRONIZAR, VISIBILIDADE, MARCA_ID) values ('SEMCAT', 'S', 1, 9);
+insert into CODIGOBARRAS (CODIGOBARRAS, PRODUTO, COD_GRADE, GRADE, TAMANHO) values ('7890000000101', 'CAM01', 1, 1, 'P');
+insert into CODIGOBARRAS (CODIGOBARRAS, PRODUTO, COD_GRADE, GRADE, TAMANHO) values ('7890000000102', 'CAM01', 1, 2, 'M');
+insert into INTEGRACAO_SYNC_PRODUTOS values (1, 4, 'CAM01');
+insert into INTEGRACAO_SYNC_PRODUTOS values (1, 4, 'BONE1');
+insert into INTEGRACAO_SYNC_PRODUTOS values (1, 4, 'SEMCAT');
+insert into INTEGRACAO_PRODUTOS_FILA values (1, 4, 'CAM01');
+insert into INTEGRACAO_PRODUTOS_FILA values (1, 4, 'BONE1');
+insert into INTEGRACAO_PRODUTOS_FILA values (1, 4, 'SEMCAT');
+insert into TABELA (CODIGO, NOME) values (1, 'VAREJO');
+insert into PROD_TAB (CODIGO, PRODUTO, TABELA, VALORFMT) values ('1', 'CAM01', 1, 99.99);
+insert into INTEGRACAO_TABELAS values (1, 4, 1, 77);
+insert into FX_POSICAO_ESTOQUE (PROCEDIMENTO, PRODUTO, FILIAL, TIPO, SALDO_ESTOQUE, SALDO_GD01)
+  values ('P_POSICAO_ESTOQUE_ECOMM', 'CAM01', 0, 'S', -10, -10);
+insert into FX_POSICAO_ESTOQUE (PROCEDIMENTO, PRODUTO, FILIAL, TIPO, SALDO_ESTOQUE)
+  values ('P_POSICAO_ESTOQUE_ECOMM', 'BONE1', 0, 'S', 4);
+insert into FX_INTEGRACAO_FATURAS (CODIGO_FILIAL, ENVIRONMENT, CODIGO_FATURA, SYNC, CODIGO_PEDIDO, CODIGO_ORCAMENTO,
+  ORDER_ID, DATA_EMISSAO, NUMERO_FATURA, SERIE_FATURA, TOTAL_FATURA, CHAVE_ACESSO, FILIAL_FATURA, VALOR_FRETE,
+  TIPO_NUM_CONHEC, NUM_CONHEC, DOCUMENTO_PEDIDO, DATA_EMISSAO_HORA, EXPED_DATA_CHEGADA)
+  values (1, 4, 900, 0, 70, 300, 5001, '2026-03-09', '000001234', '1', 150.5,
+  '41260312345678000199550010000012341000012345', 1, 10, 'SRO', '', 'MZ-1001', '2026-03-09 14:05:06',
+  '2026-03-10 09:00:00');
+insert into INTEGRACAO_FATURAS (FILIAL, ENVIRONMENT, CODIGO_FATURA, SYNC) values (1, 4, 900, 0);
+insert into INTEGRA_PEDIDO_STATUS_FILA values (1, 4, 70, 1);
+insert into ORCAMENTO (CODIGO, FILIAL) values (300, 1);
+insert into INTEGRACAO_PEDIDOS (LANCAMENTO, MOVIMENTO, ID, SYNC_STATUS, ENVIRONMENT) values (300, 'ORC', 7002, 0, 4);
+insert into INTEGRACOES_FORMAS_PGTOS values (1, 4, 'CC', 'CAR');
+insert into LIVRE (CODIGO, FILIAL, DESCRICAO) values ('508FAT', 1, 'AB');
+insert into LIVRE (CODIGO, FILIAL, DESCRICAO) values ('508FAT', 2, 'XY');
+insert into PRODUTO (CODIGO, DESCRICAO, TIPO, ATIVO, COLECAO, GRUPO, ESTOQUE_GRADE, FILIAL)
+  values ('1234', 'tenis', 'PA', 'S', 1, 5, 'S', 1);
+insert into PRODUTO_ECOMMERCE (PRODUTO, SINCRONIZAR, VISIBILIDADE, MARCA_ID) values ('1234', 'S', 1, 9);
+insert into CODIGOBARRAS (CODIGOBARRAS, PRODUTO, COD_GRADE, GRADE, TAMANHO) values ('7890000000421', '1234', 1, 3, '42');
+insert into INTEGRACAO_SYNC_PRODUTOS values (1, 4, '1234');
+insert into FX_POSICAO_ESTOQUE (PROCEDIMENTO, PRODUTO, FILIAL, TIPO, SALDO_ESTOQUE, SALDO_GD03)
+  values ('P_POSICAO_ESTOQUE_ECOMM', '1234', 0, 'S', 5, 5);
+insert into FX_ORCAMENTO_ITEMS_VARIACAO (ORCAMENTO, SKU_PREFIXO, QUANTIDADE) values (300, 'AB1234-42', 2);
+insert into FX_ORCAMENTO_ITEMS_VARIACAO (ORCAMENTO, SKU_PREFIXO, QUANTIDADE) values (300, 'AB1234-43', 0);
+)";
+
+std::string Schema() {
+  std::string integration = test::IntegrationFixtureScript();
+  for (const char* table : {"PRODUTO", "GRUPO", "FILIAL", "DETALHES", "DETALHES_ITENS", "VENDEDOR"}) {
+    const std::string ddl(test::FindTableSchema(table)->ddl);
+    if (const auto at = integration.find(ddl); at != std::string::npos) integration.erase(at, ddl.size());
+  }
+  return test::CatalogueFixtureScript() + integration + std::string(test::ddl::kIntegracaoFaturas) + kRows;
+}
+
+json::Value Parse(const std::string& text) { return json::Parse(text); }
+
+// The quote writer stands in for the orders domain: it keeps what it was
+// given and makes the quote row; links and lookups are the database's.
+class RecordingQuotes : public TQuoteSavingDb {
+ public:
+  explicit RecordingQuotes(test::DomainTestEnv& env) : env_(env) {}
+  bool WriteQuote(TOrvModelSalesOrder& order, const TQuoteWriteOptions&, std::string&) override {
+    if (order.Id <= 0) order.Id = 400 + static_cast<std::int64_t>(written.size());
+    env_.main().run("update or insert into ORCAMENTO (CODIGO, FILIAL) values (" + std::to_string(order.Id) + ", 1)");
+    written.push_back(Parse(TOrvLibJSON::ObjectToJsonString(&order)).AsObject());
+    return true;
+  }
+  std::vector<json::Object> written;
+
+ private:
+  test::DomainTestEnv& env_;
+};
+
+template <class Client>
+class MagazordFixture : public ::testing::Test {
+ protected:
+  MagazordFixture() {
+    SetIntegrationRecords(records);
+    SetIntegrationLookups(std::make_shared<TIntegrationLookupsDb>());
+    SetQuoteSaving(quotes);
+    TOrvIntegrationAuth& a = client.Auth();
+    a.CompanyID = 1;
+    a.EnviromentID = 4;
+    a.BaseUrl = server.baseUrl();
+    a.ResourceURI = "/api";
+    a.ConsumerKey = "mz-user";
+    a.ConsumerSecret = "mz-s3cr3t";
+    a.Authentication = 2;
+    a.SyncInventory = true;
+    a.SyncPricesList = true;
+    a.PathNfe = nfe.path();
+    client.SetLogFolder(logs.path());
+    client.PrepareAuth();
+  }
+  ~MagazordFixture() override {
+    BackgroundRunner::Instance().Drain(std::chrono::seconds(10));
+    SetQuoteSaving(nullptr);
+    SetIntegrationLookups(nullptr);
+    SetIntegrationRecords(nullptr);
+  }
+
+  long long Count(const std::string& sql) { return test::DomainTestEnv::queryInt(env.main(), sql); }
+
+  std::vector<test::RecordedRequest> Requests(const std::string& method, const std::string& path) const {
+    std::vector<test::RecordedRequest> out;
+    for (const auto& r : server.requests())
+      if (r.method == method && r.path == path) out.push_back(r);
+    return out;
+  }
+
+  test::FixedClock clock{EncodeDateTime(2026, 3, 10, 10, 0, 0)};
+  test::TempDir logs{"mzlogs"};
+  test::TempDir nfe{"mznfe"};
+  test::DomainTestEnv env{Schema(), false};
+  HttpTestServer server;
+  std::shared_ptr<test::MemoryRecords> records = std::make_shared<test::MemoryRecords>();
+  std::shared_ptr<RecordingQuotes> quotes = std::make_shared<RecordingQuotes>(env);
+  Client client;
+};
+
+class MagazordClient : public MagazordFixture<TOrvMagazordRESTV1> {};
+class MagazordMarket : public MagazordFixture<TOrvMagazordMktPlaceRESTV1> {};
+
+TEST(MagazordRules, StoreNumberEncodingAndWindows) {
+  struct Store {
+    const char* codigoLoja;
+    std::int32_t expected;
+  };
+  for (const Store& c : {Store{"", 3}, Store{"0", 3}, Store{"abc", 3}, Store{"-2", 3}, Store{" 7 ", 7}})
+    EXPECT_EQ(TOrvMagazordRESTV1::StoreNumber(c.codigoLoja, 3), c.expected) << c.codigoLoja;
+
+  // Every character that could end a path segment or start a query is encoded.
+  EXPECT_EQ(TOrvMagazordRESTV1::EncodeURLValue(" AB 1/2?x#y&z+w%.-_ "), "AB%201%2F2%3Fx%23y%26z%2Bw%25.-_");
+  EXPECT_EQ(TOrvMagazordRESTV1::EncodeURLValue("CAMISÃO"), "CAMIS%C3%83O");
+
+  // Ten days since the last pass: a week more and today, one window a day.
+  const TDateTime now = EncodeDateTime(2026, 3, 10, 10, 0, 0);
+  const auto days = TOrvMagazordRESTV1::OrderDays(now - 10, now);
+  ASSERT_EQ(days.size(), 18u);
+  EXPECT_EQ(days.front(), now - 17);
+  EXPECT_EQ(days[1], EncodeDate(2026, 2, 22));
+  EXPECT_EQ(days.back(), EncodeDate(2026, 3, 10));
+  // Never synchronised: the last week, not every day since the epoch.
+  EXPECT_EQ(TOrvMagazordRESTV1::OrderDays(0, now).size(), 8u);
+
+  EXPECT_EQ(TOrvMagazordRESTV1::IsoDateTime(EncodeDateTime(2026, 3, 1, 10, 20, 30, 5)), "2026-03-01T10:20:30.005Z");
+  EXPECT_EQ(TOrvMagazordRESTV1::StrToDateYMD("2026-03-09 14:00:00"), EncodeDate(2026, 3, 9));
+  EXPECT_EQ(TOrvMagazordRESTV1::StrToDateYMD("2026-02-30"), 0);
+  EXPECT_EQ(TOrvMagazordRESTV1::GetPhoneDdd("(44)99876-5432"), 44);
+  EXPECT_EQ(TOrvMagazordRESTV1::GetPhoneNumber("(44)99876-5432"), 998765432);
+  EXPECT_EQ(TOrvMagazordRESTV1::GetPhoneNumber("(44)"), 0);
+  EXPECT_EQ(TOrvMagazordRESTV1::SkuToMainCode("1234-42"), "1234");
+  EXPECT_EQ(TOrvMagazordRESTV1::SkuToMainCode(" 1234 "), "1234");
+}
+
+TEST_F(MagazordClient, NewGridProductWithSizesStockAndPrices) {
+  server.on("GET", "/api/v2/site/produto/CAM01", FakeReply(404, R"({"status":"error"})"));
+  server.on("POST", "/api/v2/site/produto", FakeReply(201, R"({"status":"success"})"));
+  server.on("GET", "/api/v2/site/produto/CAM01/derivacao/CAM01-P", FakeReply(200, R"({"status":"success"})"));
+  server.on("PUT", "/api/v2/site/produto/CAM01/derivacao/CAM01-P", FakeReply(200, R"({"status":"success"})"));
+  server.on("POST", "/api/v2/site/produto/CAM01/derivacao", FakeReply(201, R"({"status":"success"})"));
+  server.on("GET", "/api/v1/listEstoque",
+            FakeReply(200, R"({"data":[{"quantidadeReservadoSaida":2,"quantidadePrevistaEntrada":5}]})"));
+  server.on("POST", "/api/v1/estoque", FakeReply(200, "{}"));
+  server.on("POST", "/api/v1/preco", FakeReply(200, "{}"));
+  client.DoSyncProduct("CAM01", false);
+
+  // Basic authentication on every request.
+  for (const auto& r : server.requests()) EXPECT_EQ(r.header("Authorization").rfind("Basic ", 0), 0u) << r.target;
+
+  const auto posted = Requests("POST", "/api/v2/site/produto");
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].body,
+            R"({"codigo":"CAM01","nome":"Camisa Polo","marca":9,"peso":0.26,"altura":0,"largura":0,)"
+            R"("comprimento":0,"unidadeMedida":"","origemFiscal":0,"ativo":true,"derivacoes":[1,2],)"
+            R"("categorias":[500],"ncm":"61051000","cest":"2800100","produtoLoja":[{"loja":1,)"
+            R"("titulo":"Camisa Polo","tituloComplemento":"","descricao":"","descricaoResumida":"Camisa Polo"}],)"
+            R"("dataLancamento":"2026-03-01T10:20:30.000Z"})");
+
+  // P is known: updated and its stock sent; M is new: created, stock later.
+  const auto put = Requests("PUT", "/api/v2/site/produto/CAM01/derivacao/CAM01-P");
+  ASSERT_EQ(put.size(), 1u);
+  EXPECT_EQ(put[0].body,
+            R"({"codigo":"CAM01-P","nome":"P","peso":0.26,"altura":0,"largura":0,"comprimento":0,"ativo":true,)"
+            R"("ean":"7890000000101","derivacoes":[{"derivacao":1,"valor":"Azul"},{"derivacao":2,"valor":"P"}],)"
+            R"("lojas":[1]})");
+  ASSERT_EQ(Requests("POST", "/api/v2/site/produto/CAM01/derivacao").size(), 1u);
+  const auto stockReads = Requests("GET", "/api/v1/listEstoque");
+  ASSERT_EQ(stockReads.size(), 1u);
+  EXPECT_EQ(stockReads[0].query, "produto=CAM01-P");
+  // Reservation 5 - 2 made positive: 3; stock -10 + 3 is below 0: 0.
+  const auto stock = Requests("POST", "/api/v1/estoque");
+  ASSERT_EQ(stock.size(), 1u);
+  EXPECT_EQ(stock[0].body,
+            R"({"produto":"CAM01-P","deposito":1,"quantidade":0,"tipo":4,"tipoOperacao":0,"origemMovimento":8})");
+
+  // 10 % off 99.99 in platform table 77, for each size.
+  const auto prices = Requests("POST", "/api/v1/preco");
+  ASSERT_EQ(prices.size(), 1u);
+  const json::Value array = Parse(prices[0].body);
+  ASSERT_TRUE(array.IsArray());
+  ASSERT_EQ(array.AsArray().size(), 2u);
+  EXPECT_EQ(json::Write(array.AsArray()[0]),
+            R"({"produto":"CAM01-P","tabelaPreco":77,"precoAntigo":99.99,"precoVenda":89.99,"percentualDesconto":10})");
+
+  EXPECT_EQ(Count("select count(*) from INTEGRACAO_PRODUTOS_FILA where CODIGO_PRODUTO = 'CAM01'"), 0);
+  BackgroundRunner::Instance().Drain(std::chrono::seconds(10));
+  bool stockLogged = false;
+  for (const auto& row : records->Logs())
+    if (row.TIPO == "ESTO")
+      stockLogged = row.MENSAGEM.find("Reserva Plataforma: 3\rEstoque: 0") != std::string::npos;
+  EXPECT_TRUE(stockLogged);
+}
+
+TEST_F(MagazordClient, QueueExistingProductAndMissingCategory) {
+  client.Auth().CodigoLoja = "7";
+  server.on("GET", "/api/v2/site/produto/BONE1", FakeReply(200, R"({"status":"success"})"));
+  server.on("PUT", "/api/v2/site/produto/BONE1", FakeReply(200, R"({"status":"success"})"));
+  server.on("GET", "/api/v1/listEstoque", FakeReply(500, "{}"));
+  server.on("POST", "/api/v1/estoque", FakeReply(200, "{}"));
+  server.on("POST", "/api/v1/preco", FakeReply(200, "{}"));
+  // CAM01 is refused: it still leaves the queue, with no stock or prices.
+  server.on("GET", "/api/v2/site/produto/CAM01", FakeReply(404, "{}"));
+  server.on("POST", "/api/v2/site/produto", FakeReply(422, R"({"status":"error"})"));
+  client.SyncProducts();
+
+  const auto put = Requests("PUT", "/api/v2/site/produto/BONE1");
+  ASSERT_EQ(put.size(), 1u);
+  const json::Object body = Parse(put[0].body).AsObject();
+  EXPECT_EQ(body.Find("derivacoes"), nullptr);
+  EXPECT_EQ(body.Find("dataLancamento"), nullptr);
+  EXPECT_NE(json::Write(*body.Find("produtoLoja")).find(R"("loja":7,)"), std::string::npos);
+  // No grid: the product's own stock, no reservation read.
+  const auto stock = Requests("POST", "/api/v1/estoque");
+  ASSERT_EQ(stock.size(), 1u);
+  EXPECT_EQ(Parse(stock[0].body).AsObject().Find("quantidade")->NumberText(), "4");
+  // No price list row of BONE1: the empty array is still posted.
+  ASSERT_EQ(Requests("POST", "/api/v1/preco").size(), 1u);
+  EXPECT_EQ(Requests("POST", "/api/v1/preco")[0].body, "[]");
+
+  EXPECT_EQ(Count("select count(*) from INTEGRACAO_PRODUTOS_FILA"), 1);
+  EXPECT_EQ(Count("select count(*) from INTEGRACAO_PRODUTOS_FILA where CODIGO_PRODUTO = 'SEMCAT'"), 1);
+  EXPECT_TRUE(Requests("GET", "/api/v2/site/produto/SEMCAT").empty());
+  BackgroundRunner::Instance().Drain(std::chrono::seconds(10));
+  bool missing = false;
+  for (const auto& row : records->Logs())
+    if (row.TIPO == "PROD" && row.CODIGO == "SEMCAT" && row.STATUS == 0)
+      missing = row.MENSAGEM.find("Categoria") != std::string::npos;
+  EXPECT_TRUE(missing);
+}
+
+TEST_F(MagazordClient, DeliveredStatusAndInvoice) {
+  server.on("PUT", "/api/v2/site/pedido/MZ-1001/situacao", FakeReply(200, "{}"));
+  server.on("POST", "/api/v2/site/pedido/MZ-1001/notaFiscal", FakeReply(200, "{}"));
+  {
+    const std::filesystem::path dir = std::filesystem::path(nfe.path()) / "2026" / "03" / "Email";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / (std::string(kKey) + "-nfe.xml")) << "  <nfeProc>ok</nfeProc>\n";
+  }
+  client.SyncSalesOrderStatus();
+  EXPECT_EQ(Count("select count(*) from INTEGRA_PEDIDO_STATUS_FILA"), 0);
+
+  client.SyncSalesOrderInvoices();
+  const auto invoice = Requests("POST", "/api/v2/site/pedido/MZ-1001/notaFiscal");
+  ASSERT_EQ(invoice.size(), 1u);
+  EXPECT_EQ(json::Write(Parse(invoice[0].body)),
+            json::Write(Parse(R"({"situacao":6,"pedidoRastreio":{"codigoRastreio":"","link":)"
+            R"("https://rastreamento.magazord.com.br/correios.php?objeto="},"notaFiscal":[{"numero":1234,"serie":1,)"
+            R"("chave":"41260312345678000199550010000012341000012345","data":"2026-03-09 14:05:06",)"
+            R"("valorFrete":10,"valor":150.5,"situacao":3,"tipo":1,"xml":"<nfeProc>ok</nfeProc>",)"
+            R"("notificaTransportadora":true}]})")));
+  std::vector<std::string> statuses;
+  for (const auto& r : Requests("PUT", "/api/v2/site/pedido/MZ-1001/situacao")) statuses.push_back(r.body);
+  EXPECT_EQ(statuses, (std::vector<std::string>{R"({"situacao":8})", R"({"situacao":5})", R"({"situacao":6})",
+                                                R"({"situacao":7})"}));
+  EXPECT_EQ(Count("select SYNC from INTEGRACAO_FATURAS where CODIGO_FATURA = 900"), 1);
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(logs.path()) / "_MZ-1001_magazord_nfe.json"));
+
+  // A status that is not a whole number, or a blank order, sends nothing.
+  const auto before = server.requests().size();
+  EXPECT_FALSE(client.SetPedidoSituacaoText("MZ-1001", "5a"));
+  EXPECT_FALSE(client.SetPedidoSituacao(" ", 5));
+  EXPECT_EQ(server.requests().size(), before);
+}
+
+TEST_F(MagazordClient, RefusedInvoice) {
+  server.on("PUT", "/api/v2/site/pedido/MZ-1001/situacao", FakeReply(200, "{}"));
+  server.on("POST", "/api/v2/site/pedido/MZ-1001/notaFiscal", FakeReply(400, R"({"message":"invalid"})"));
+  server.on("POST", "/api/v2/site/pedido/MZ-1001/notaFiscal",
+            FakeReply(400, std::string(R"({"message":"Nota )") + kKey + R"( ja cadastrada"})"));
+  // Refused for another reason: stays pending.
+  client.SyncSalesOrderInvoices();
+  EXPECT_EQ(Count("select SYNC from INTEGRACAO_FATURAS where CODIGO_FATURA = 900"), 0);
+  // Refused as already there (its key in the message): marked as sent, without
+  // the statuses after the upload.
+  client.SyncSalesOrderInvoices();
+  EXPECT_EQ(Count("select SYNC from INTEGRACAO_FATURAS where CODIGO_FATURA = 900"), 1);
+  EXPECT_EQ(Requests("PUT", "/api/v2/site/pedido/MZ-1001/situacao").size(), 2u);
+}
+
+const char* const kOrderA1 = R"({"status":"success","data":{"id":7001,"codigo":"A1","dataHora":"2026-03-09 14:00:00",
+  "valorProduto":"100.00","valorFrete":"10.00","valorDesconto":"5.00","valorTotal":"105.00","pedidoSituacao":4,
+  "pedidoSituacaoDescricao":"aprovado","pessoaId":55,"email":"cli@x.com","logradouro":"rua a","numero":"10",
+  "bairro":"centro","cep":"87000-100","cidadeNome":"maringa","estadoSigla":"pr","formaPagamentoId":"cc",
+  "formaPagamentoNome":"cartao","condicaoPagamentoNome":" 1x","marketplaceNome":"loja",
+  "arrayPedidoRastreio":[
+    {"pedidoItem":[{"quantidade":1,"valorUnitario":"50.00","valorItem":"50.00","valorDesconto":"5.00",
+       "produtoId":11,"produtoDerivacaoCodigo":"CAM01-P","produtoDerivacaoId":111,"ean":"7890000000101"},
+      {"quantidade":1,"valorUnitario":"30.00","valorItem":"30.00","produtoId":11,
+       "produtoDerivacaoCodigo":"CAM01-M","produtoDerivacaoId":112}]},
+    {"pedidoItem":[{"quantidade":2,"valorUnitario":"10.00","valorItem":"20.00","produtoId":12,
+       "produtoDerivacaoCodigo":"BONE1","produtoDerivacaoId":121}]}]}})";
+
+const char* const kPerson55 = R"({"status":"success","data":{"tipo":2,"cpfCnpj":"12.345.678/0001-99","nome":"acme ltda",
+  "nomeFantasia":"acme","dataFundacao":"2001-05-06","inscricaoEstadual":"isento","contribuinteIcms":9,
+  "optanteSimplesNacional":0,"pessoaEndereco":[{"id":1}],
+  "pessoaContato":[{"tipo":1,"contato":"(44)99876-5432"},{"tipo":4,"contato":"fin@acme.com"},{"tipo":6,"contato":"x"}]}})";
+
+TEST_F(MagazordClient, OrderImportWindowsCancellationAndQuote) {
+  client.Auth().DataUpdate = EncodeDateTime(2026, 2, 28, 10, 0, 0);  // ten days ago
+  client.Auth().OrderSync = "5";
+  client.Auth().DefaultPriceList = 1;
+  server.on("GET", "/api/v2/site/loja", FakeReply(200, R"({"data":{"items":[{"id":3,"codigo":0}]}})"));
+  server.on("GET", "/api/v2/site/pedido",
+            FakeReply(200, R"({"status":"success","data":{"items":[{"id":7001,"codigo":"A1"},)"
+                           R"({"id":7002,"codigo":"A2"},{"id":7003,"codigo":""}]}})"));
+  server.on("GET", "/api/v2/site/pedido", FakeReply(200, R"({"status":"success","data":{"items":[]}})"));
+  server.on("GET", "/api/v2/site/pedido/A1", FakeReply(200, kOrderA1));
+  server.on("GET", "/api/v2/site/pedido/A2",
+            FakeReply(200, R"({"status":"success","data":{"id":7002,"codigo":"A2","pedidoSituacao":9,)"
+                           R"("pedidoSituacaoDescricao":"cancelado"}})"));
+  server.on("GET", "/api/v2/site/pessoa/55", FakeReply(200, kPerson55));
+  server.on("PUT", "/api/v2/site/pedido/A1/situacao", FakeReply(200, "{}"));
+  client.SyncSalesOrder();
+
+  // Statuses "1,2,4", one window a day: 18 per store.
+  const auto listings = Requests("GET", "/api/v2/site/pedido");
+  ASSERT_EQ(listings.size(), 18u);
+  EXPECT_EQ(listings.front().query,
+            "situacao=1,2,4&orderDirection=asc&dataHora[gte]=2026-02-21&dataHora[lte]=2026-02-21&loja=3");
+  EXPECT_EQ(listings.back().query,
+            "situacao=1,2,4&orderDirection=asc&dataHora[gte]=2026-03-10&dataHora[lte]=2026-03-10&loja=3");
+
+  // A2 (status 9) cancels its linked quote with the reason.
+  EXPECT_EQ(Count("select count(*) from ORCAMENTO where CODIGO = 300 and DT_CANCELAR is not null and "
+                  "MT_CANCELAR containing '9-CANCELADO'"),
+            1);
+
+  // A1 becomes a new quote: company 1 (store code 0), the person as a company
+  // outside the Simples Nacional, contact 6 ignored, items numbered per group.
+  ASSERT_EQ(quotes->written.size(), 1u);
+  const json::Object& order = quotes->written[0];
+  const std::string text = json::Write(order);
+  EXPECT_EQ(json::Write(*order.Find("statusID")), R"("4")") << text;
+  const json::Object& people = order.Find("people")->AsObject();
+  EXPECT_EQ(json::Write(*people.Find("kindPerson")), "2");
+  EXPECT_EQ(json::Write(*people.Find("optanteSimplesNacional")), "false");
+  EXPECT_EQ(json::Write(*people.Find("fedCode")), "12345678000199");
+  EXPECT_EQ(people.Find("phones")->AsArray().size(), 1u);
+  EXPECT_EQ(people.Find("emails")->AsArray().size(), 2u);
+  std::vector<std::string> sequences;
+  for (const json::Value& item : order.Find("items")->AsArray())
+    sequences.push_back(json::Write(*item.AsObject().Find("sequence")));
+  EXPECT_EQ(sequences, (std::vector<std::string>{"1", "2", "1"}));
+  EXPECT_EQ(order.Find("formPaymentCode")->AsString(), "CAR");
+  // Status 4 with ORDER_SYNC 5: the platform is told right after the quote.
+  const auto pushed = Requests("PUT", "/api/v2/site/pedido/A1/situacao");
+  ASSERT_EQ(pushed.size(), 1u);
+  EXPECT_EQ(pushed[0].body, R"({"situacao":5})");
+  EXPECT_EQ(Count("select count(*) from INTEGRACAO_PEDIDOS where ID = 7001 and LANCAMENTO = 400"), 1);
+}
+
+// ---------------------------------------------------------------------------
+// Marketplace
+
+TEST_F(MagazordMarket, PrefixesOnlyAtTheStartLongestFirst) {
+  EXPECT_EQ(client.Prefixes(), (std::vector<std::string>{"AB", "XY"}));
+  struct Case {
+    const char* list;
+    const char* sku;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"AB,XY", "AB1234-42", "1234-42"}, {"AB,XY", " XY9-1 ", "9-1"}, {"AB,XY", "1AB2-3", "1AB2-3"},
+      {"M", "1M23-4", "1M23-4"},          {"A, AB", "AB12", "12"},       {"AB", "AB", "AB"},
+  };
+  for (const Case& c : cases) {
+    client.SetPrefixes(c.list);
+    EXPECT_EQ(client.RemovePrefixes(c.sku), c.expected) << c.list << " " << c.sku;
+  }
+  EXPECT_EQ(TOrvMagazordMktPlaceRESTV1::GetOrderStatusDescription("approved"), "Pedido Aprovado");
+  EXPECT_EQ(TOrvMagazordMktPlaceRESTV1::GetOrderStatusDescription("other"), "");
+}
+
+TEST_F(MagazordMarket, NewItemCarriesTheCompanyPrefix) {
+  client.Auth().DefaultPriceList = 1;
+  env.main().run("delete from INTEGRACAO_PRODUTOS_FILA");
+  env.main().run("insert into INTEGRACAO_PRODUTOS_FILA values (1, 4, '1234')");
+  server.on("GET", "/api/items/AB1234-42", FakeReply(404, "{}"));
+  server.on("GET", "/api/items/AB1234-42", FakeReply(200, R"({"idMarketplace":"9001","status":"pending"})"));
+  server.on("GET", "/api/items/AB1234-42/stock", FakeReply(200, R"({"reserved":-2})"));
+  server.on("POST", "/api/items", FakeReply(201, "{}"));
+  client.SyncProducts();
+
+  const auto posted = Requests("POST", "/api/items");
+  ASSERT_EQ(posted.size(), 1u);
+  const json::Object body = Parse(posted[0].body).AsObject();
+  EXPECT_EQ(body.Find("id")->AsString(), "AB1234-42");
+  EXPECT_EQ(body.Find("productId")->AsString(), "AB1234");
+  EXPECT_EQ(json::Write(*body.Find("stock")), R"({"quantity":7})");  // 5 and the 2 reserved
+  EXPECT_EQ(json::Write(*body.Find("variations")), R"([{"id":"Tamanho","value":"42"}])");
+  EXPECT_EQ(body.Find("warranty")->AsString(), "Sem Garantias");
+  EXPECT_EQ(Count("select count(*) from INTEGRACAO_PRODUTOS where PRODUTO_ID = 9001 and SKU = '1234-42'"), 1);
+  EXPECT_EQ(Count("select count(*) from INTEGRACAO_PRODUTOS_FILA"), 0);
+}
+
+TEST_F(MagazordMarket, ApprovedItemGetsPriceAndStockAndRefusalsAreLogged) {
+  client.Auth().DefaultPriceList = 1;
+  env.main().run("delete from INTEGRACAO_PRODUTOS_FILA");
+  env.main().run("insert into INTEGRACAO_PRODUTOS_FILA values (1, 4, '1234')");
+  server.on("GET", "/api/items/AB1234-42", FakeReply(200, R"({"idMarketplace":"9001","status":"approved"})"));
+  server.on("GET", "/api/items/AB1234-42/stock", FakeReply(200, R"({"reserved":0})"));
+  server.on("PUT", "/api/items/AB1234-42/price", FakeReply(200, "{}"));
+  server.on("PUT", "/api/items/AB1234-42/stock", FakeReply(422, R"({"code":"E1","message":"bad","detail":["qty"]})"));
+  client.SyncProducts();
+  EXPECT_TRUE(Requests("POST", "/api/items").empty());
+  ASSERT_EQ(Requests("PUT", "/api/items/AB1234-42/price").size(), 1u);
+  const auto stock = Requests("PUT", "/api/items/AB1234-42/stock");
+  ASSERT_EQ(stock.size(), 1u);
+  EXPECT_EQ(stock[0].body, R"({"quantity":5})");
+  BackgroundRunner::Instance().Drain(std::chrono::seconds(10));
+  bool refused = false;
+  for (const auto& row : records->Logs())
+    if (row.TIPO == "PROD" && row.STATUS == 0)
+      refused = row.MENSAGEM.find("E1 - bad\rID:  9001\rProduto:  1234\rErros: qty") != std::string::npos;
+  std::string all;
+  for (const auto& row : records->Logs()) all += row.TIPO + "|" + row.MENSAGEM + "\n";
+  EXPECT_TRUE(refused) << all;
+  EXPECT_EQ(Count("select count(*) from INTEGRACAO_PRODUTOS_FILA"), 0);
+}
+
+TEST_F(MagazordMarket, OrderItemsLoseTheirPrefix) {
+  server.on("GET", "/api/orders",
+            FakeReply(200, R"({"list":[{"id":8001,"siteId":"S1","status":["approved"],"totalAmount":"10.00",)"
+                           R"("client":{"documentNumber":"123.456.789-01","name":"ana",)"
+                           R"("phones":[{"type":"cellphone","number":"(44)99876-5432"}]},)"
+                           R"("payment":[{"method":"CC","installments":2,"value":"10.00"}],)"
+                           R"("items":[{"item":{"id":"ab1234-42"},"quantity":1,"price":"10.00","discount":"1.5"}]}]})"));
+  client.SyncSalesOrder();
+  ASSERT_EQ(quotes->written.size(), 1u);
+  const std::string text = json::Write(quotes->written[0]);
+  const json::Object& item = quotes->written[0].Find("items")->AsArray().at(0).AsObject();
+  const std::string line = json::Write(item);
+  EXPECT_NE(line.find(R"("mainCode":"1234")"), std::string::npos) << line;
+  EXPECT_NE(line.find(R"(:"1234-42")"), std::string::npos) << line;
+  EXPECT_EQ(quotes->written[0].Find("formPaymentCode")->AsString(), "CAR");
+  EXPECT_EQ(json::Write(*quotes->written[0].Find("people")->AsObject().Find("kindPerson")), "1") << text;
+  EXPECT_EQ(Count("select count(*) from INTEGRACAO_PEDIDOS where ID = 8001"), 1);
+}
+
+TEST_F(MagazordMarket, OrderPagesEndOnAShortPageAndAreCapped) {
+  auto page = [](int n) {
+    std::string list;
+    for (int i = 0; i < n; ++i) list += std::string(i ? "," : "") + R"({"id":0})";
+    return R"({"list":[)" + list + "]}";
+  };
+  server.on("GET", "/api/orders", FakeReply(200, page(50)));
+  server.on("GET", "/api/orders", FakeReply(200, page(3)));
+  server.on("GET", "/api/orders", FakeReply(200, page(50)));
+  client.SyncSalesOrder();
+  auto listings = Requests("GET", "/api/orders");
+  ASSERT_EQ(listings.size(), 2u);
+  EXPECT_NE(listings[0].query.find("status=approved&"), std::string::npos);
+  EXPECT_NE(listings[1].query.find("&limit=50&offset=50"), std::string::npos);
+
+  // A marketplace that always answers a full page: the pass stops at its cap.
+  client.SyncSalesOrder();
+  listings = Requests("GET", "/api/orders");
+  EXPECT_EQ(listings.size(), 2u + TOrvMagazordMktPlaceRESTV1::kMaxPages);
+}
+
+TEST_F(MagazordMarket, JtExpressShipmentWithTheElevenDigitDocument) {
+  env.main().run("update FX_INTEGRACAO_FATURAS set URL_BASE_RASTREIO = 'https://www.jtexpress.com.br/x', "
+                 "NUM_CONHEC = 'JT123', DESTINO_CPF_CNPJ = '123.456.789-0', DESTINO_PESSOA = 'F', "
+                 "NOME_TRANSPORTADORA = 'J&T'");
+  // The first read finds the order approved, the second already shipped.
+  server.on("GET", "/api/orders/5001", FakeReply(200, R"({"status":["approved"]})"));
+  server.on("GET", "/api/orders/5001", FakeReply(200, R"({"status":["approved","shipped"]})"));
+  server.on("PUT", "/api/orders/5001/shipped", FakeReply(200, "{}"));
+  client.SyncSalesOrderInvoices();
+  const auto shipped = Requests("PUT", "/api/orders/5001/shipped");
+  ASSERT_EQ(shipped.size(), 1u);
+  const json::Object body = Parse(shipped[0].body).AsObject();
+  EXPECT_EQ(body.Find("trackingUrl")->AsString(),
+            "https://www.jtexpress.com.br/trajectoryQuery?waybillNo=JT123&cpf=01234567890");
+  EXPECT_EQ(json::Write(*body.Find("items")), R"([{"itemId":"AB1234-42","quantity":2}])");
+  EXPECT_EQ(json::Write(*body.Find("carrier")), R"({"documentNumber":"JT123","name":"J&T"})");
+  EXPECT_NE(body.Find("changeStock"), nullptr);
+  EXPECT_EQ(Count("select SYNC from INTEGRACAO_FATURAS where CODIGO_FATURA = 900"), 1);
+
+  // Already shipped: the update, without items or stock change.
+  env.main().run("update INTEGRACAO_FATURAS set SYNC = 0");
+  server.on("PUT", "/api/orders/5001/updateShipped", FakeReply(200, "{}"));
+  client.SyncSalesOrderInvoices();
+  const auto updated = Requests("PUT", "/api/orders/5001/updateShipped");
+  ASSERT_EQ(updated.size(), 1u);
+  EXPECT_EQ(Parse(updated[0].body).AsObject().Find("items"), nullptr);
+}
+
+}  // namespace
+}  // namespace orv

@@ -1,0 +1,204 @@
+// The Marknet client against a fake platform: credentials in the query,
+// payment conditions as forms, and orders with the customer fetched.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "domain_test_env.h"
+#include "fixed_clock.h"
+#include "http_test_server.h"
+#include "db/integration_lookups_db.h"
+#include "integration_test_support.h"
+#include "json_text.h"
+#include "marknet/marknet_rest_v1.h"
+#include "store_client_fixture.h"
+#include "test_database.h"
+
+namespace orv {
+namespace {
+
+using test::FakeReply;
+using test::HttpTestServer;
+
+const char* const kKey = "id&entidade=1";
+const char* const kSecret = "cr3d s3cr3t/+";
+const char* const kApp = "app-k3y-99";
+
+const char* const kRows = R"(
+insert into COND_PGTO (CODIGO, DESCRICAO, EM_USO, PARCELAS, EXPORTA) values (1, 'A VISTA ', 'S', 1, '11.03.2026');
+insert into COND_PGTO (CODIGO, DESCRICAO, EM_USO, PARCELAS, EXPORTA) values (2, '3X', 'N', 3, '11.03.2026');
+insert into INTEGRACAO_COND_PGTOS values (1, 4, 1);
+insert into INTEGRACAO_COND_PGTOS values (1, 4, 2);
+insert into COLECOES (CODIGO, DESCRICAO, ORVREP, ATIVO) values (1, 'VERAO', 1, 'S');
+insert into GRUPO (CODIGO, DESCRICAO, GRUPO) values (5, 'CAMISAS', 50);
+insert into PRODUTO (CODIGO, DESCRICAO, TIPO, ATIVO, COLECAO, GRUPO, REFERENCIA_BASE, PROMOCAO, TAB_PROM, PESO_LIQUIDO)
+  values ('REF1', 'camisa', 'PA', 'S', 1, 5, 'S', 'SIM', 3, 0.25);
+insert into PRODUTO (CODIGO, DESCRICAO, TIPO, ATIVO, COLECAO, GRUPO, REFERENCIA_BASE) values ('REF2', 'bone', 'PA', 'S', 1, 5, 'S');
+insert into PRODUTO_ECOMMERCE (PRODUTO, SINCRONIZAR, VISIBILIDADE) values ('REF1', 'S', 1);
+insert into PRODUTO_ECOMMERCE (PRODUTO, SINCRONIZAR, VISIBILIDADE) values ('REF2', 'S', 1);
+insert into INTEGRACAO_SYNC_PRODUTOS values (1, 4, 'REF1');
+insert into INTEGRACAO_SYNC_PRODUTOS values (1, 4, 'REF2');
+insert into TABELA (CODIGO, NOME) values (1, 'VAREJO');
+insert into TABELA (CODIGO, NOME) values (2, 'ATACADO');
+insert into TABELA (CODIGO, NOME) values (3, 'PROMO');
+insert into PROD_TAB (CODIGO, PRODUTO, TABELA, VALORFMT) values ('1', 'REF1-P', 1, 50);
+insert into PROD_TAB (CODIGO, PRODUTO, TABELA, VALORFMT) values ('2', 'REF1-P', 2, 40);
+insert into PROD_TAB (CODIGO, PRODUTO, TABELA, VALORFMT) values ('3', 'REF1-P', 3, 45);
+insert into FX_GRADE_TAMANHOS_CORES values ('REF1', 'REF1-P', 'P', 1, '7890001', 7, 'REF1-P-AZ', '', '');
+insert into INTEGRACAO_PRODUTOS (PRODUTO_ID, ENVIROMENT, SKU, CODIGO_PRODUTO) values (600, 4, 'REF2', 'REF2');
+)";
+
+// The multipart field "data" of a form body.
+std::string DataField(const std::string& body) {
+  const std::string mark = "name=\"data\"\r\n\r\n";
+  const auto at = body.find(mark);
+  if (at == std::string::npos) return "<none>";
+  const auto start = at + mark.size();
+  return body.substr(start, body.find("\r\n", start) - start);
+}
+
+class MarknetClient : public test::StoreClientTest<TOrvMarknetRESTV1> {
+ protected:
+  MarknetClient() : StoreClientTest(kRows, EncodeDateTime(2026, 3, 10, 12, 0, 0), "marknetlogs") {
+    TOrvIntegrationAuth& a = client.Auth();
+    a.ResourceURI = "/api/";
+    a.ConsumerKey = kKey;
+    a.ConsumerSecret = kSecret;
+    a.CodeApp = kApp;
+    a.DataUpdate = EncodeDateTime(2026, 3, 10, 10, 30, 0);
+    client.PrepareAuth();
+  }
+
+  std::string Credentials() const {
+    return "identidade=" + http::EncodeQueryValue(kKey) + "&credencial=" + http::EncodeQueryValue(kSecret) +
+           "&appKey=" + http::EncodeQueryValue(kApp) + "&version=app-fv-0";
+  }
+
+  void ExpectNoSecretLogged() { ExpectNotLogged({kSecret, kApp, http::EncodeQueryValue(kSecret)}); }
+};
+
+TEST(MarknetConversions, ErrorsAndDates) {
+  struct Case {
+    const char* answer;
+    const char* errors;
+  };
+  for (const Case& c : {Case{R"({})", ""}, Case{R"({"erros":[{"cd":"1","message":"a"},{"cd":"2","message":"b"}]})", "1: a\r2: b"},
+                        Case{R"({"erros":{"cd":"9","message":"z"}})", "9: z"}})
+    EXPECT_EQ(TOrvMarknetRESTV1::GetErrors(json::Parse(c.answer).AsObject()), c.errors) << c.answer;
+  EXPECT_EQ(TOrvMarknetRESTV1::ToApiDateTime(EncodeDateTime(2026, 3, 10, 9, 30, 0)), "2026-03-10 09:30");
+}
+
+TEST_F(MarknetClient, PaymentConditionsAreCreatedOrUpdated) {
+  server.on("POST", "/api/pegarCondicoesPagamento", FakeReply(200, R"({"condicoes":[]})"));
+  server.on("POST", "/api/pegarCondicoesPagamento", FakeReply(200, R"({"condicoes":[{"cdCondicao":"88"}]})"));
+  server.on("POST", "/api/cadastrarCondicaoPagamento", FakeReply(200, R"({})"));
+  server.on("POST", "/api/editarCondicaoPagamento", FakeReply(200, R"({"erros":{"cd":"7","message":"inválida"}})"));
+
+  client.SyncPayments();
+
+  const auto reads = Requests("POST", "/api/pegarCondicoesPagamento");
+  ASSERT_EQ(reads.size(), 2u);
+  EXPECT_EQ(reads[0].query, Credentials() + "&cdErp=1");
+  EXPECT_EQ(reads[0].body, "{}");
+  const auto created = Requests("POST", "/api/cadastrarCondicaoPagamento");
+  ASSERT_EQ(created.size(), 1u);
+  EXPECT_EQ(created[0].query, Credentials());
+  EXPECT_EQ(DataField(created[0].body), R"([{"cdErp":"1","nrParcelas":1,"dsCondicao":"A VISTA ","inStatus":"1"}])");
+  const auto edited = Requests("POST", "/api/editarCondicaoPagamento");
+  ASSERT_EQ(edited.size(), 1u);
+  EXPECT_EQ(DataField(edited[0].body), R"([{"cd":"88","cdErp":"2","nrParcelas":3,"dsCondicao":"3X","inStatus":"0"}])");
+  BackgroundRunner::Instance().Drain(std::chrono::seconds(10));
+  std::vector<std::string> logged;
+  for (const auto& r : records->Logs())
+    if (r.TIPO == "PEDI") logged.push_back(std::to_string(r.STATUS) + " " + r.MENSAGEM);
+  EXPECT_EQ(logged, (std::vector<std::string>{
+                        "1 MessageRet:  Registro Inserido e/ou Atualiado com Sucesso\rCond.Pagamento:  1-A VISTA",
+                        "0 MessageRet:  7: inválida\rCond.Pagamento:  2-3X"}));
+  ExpectNoSecretLogged();
+}
+
+TEST_F(MarknetClient, OrdersAreImportedWithTheirCustomer) {
+  client.Auth().OrderStatus = " ";
+  env.main().run("insert into ORCAMENTO (CODIGO, FILIAL) values (55, 1)");
+  env.main().run("insert into INTEGRACAO_PEDIDOS values (55, 'ORC', 702, 0, 4)");
+  const std::string items = R"("itens":[{"cdSku":"P1","qtItem":"2","vlCarrinho":"50","prDescontoFinal":"0"}])";
+  server.on("POST", "/api/pegarPedidos",
+            FakeReply(200, R"({"pedidos":[{"cdPedido":701,"dtStatus":"2026-03-10T09:00:00Z","vlFrete":"10",)"
+                           R"("prDescontoFinal":"10","cliente":{"cdCliente":31},)" + items + "},"
+                           R"({"cdPedido":702,"cliente":{"cdCliente":31},)" + items + "},"
+                           R"({"cdPedido":703,"cliente":{"cdCliente":99},)" + items + "}]}"));
+  server.on("POST", "/api/pegarClientesPorCds",
+            FakeReply(200, R"({"clientes":[{"stNome":"maria","inTipo":"f","nrDdd":"11","nrFone":"32221000",)"
+                           R"("stEmail":"M@X.COM","clienteF":{"stCpf":"123.456.789-09","stRg":"12","dtNascimento":"1990-05-01"},)"
+                           R"("enderecos":[{"stEndereco":"a"},{"stEndereco":"b"},{"stEndereco":"c","cidade":{"cdCidade":"5",)"
+                           R"("stCidade":"campinas","uf":{"stSigla":"sp"}}},{"stEndereco":"d"}]}]})"));
+  server.on("POST", "/api/pegarClientesPorCds", FakeReply(200, R"({"clientes":[{"stNome":"maria","inTipo":"f"}]})"));
+  server.on("POST", "/api/pegarClientesPorCds", FakeReply(200, R"({"clientes":[]})"));
+
+  client.SyncSalesOrder();
+
+  const auto lists = Requests("POST", "/api/pegarPedidos");
+  ASSERT_EQ(lists.size(), 1u);
+  EXPECT_EQ(lists[0].query, Credentials() + "&minDtCadastro=2026-03-10+09%3A30&maxDtCadastro=2026-03-10+12%3A00"
+                                            "&cdsStatus=2");
+  ASSERT_EQ(quotes->written.size(), 2u);  // the order without a customer waits
+  const json::Object first = json::Parse(quotes->written[0]).AsObject();
+  EXPECT_EQ(first.Find("integrationID")->AsString(), "701");
+  EXPECT_EQ(first.Find("totalItemValue")->Text(), "100");
+  EXPECT_EQ(first.Find("discountValue")->Text(), "10");
+  EXPECT_EQ(first.Find("totalOrderValue")->Text(), "100");
+  const json::Object& people = first.Find("people")->AsObject();
+  EXPECT_EQ(people.Find("kindPerson")->Text(), "1");
+  EXPECT_EQ(people.Find("fedCode")->Text(), "12345678909");
+  std::vector<std::string> types;
+  for (const auto& a : people.Find("address")->AsArray())
+    types.push_back(std::string(a.AsObject().Find("addressType")->AsObject().Find("id")->Text()));
+  EXPECT_EQ(types, (std::vector<std::string>{"2", "3", "3"}));
+  EXPECT_EQ(people.Find("emails")->AsArray().size(), 2u);
+  EXPECT_EQ(json::Parse(quotes->written[1]).AsObject().Find("id")->Text(), "55");
+  ExpectNoSecretLogged();
+}
+
+TEST_F(MarknetClient, BaseReferencesArePushedWithTheirVariants) {
+  // REF1 is found on the platform by its code and linked; REF2 is linked.
+  client.Auth().DataUpdate = 0;  // every product
+  server.on("POST", "/api/pegarProdutosPorCds", FakeReply(200, R"({"produtos":[{"cdProduto":"901"}]})"));
+  server.on("POST", "/api/editarProduto", FakeReply(200, R"({"cdProduto":901})"));
+  server.on("POST", "/api/editarProduto", FakeReply(200, R"({"erros":[{"cd":"3","message":"sem sku"}]})"));
+
+  client.SyncProducts();
+
+  EXPECT_EQ(Count("select count(*) from INTEGRACAO_PRODUTOS where PRODUTO_ID = 901 and CODIGO_PRODUTO = 'REF1'"), 1);
+  const auto edits = Requests("POST", "/api/editarProduto");
+  ASSERT_EQ(edits.size(), 2u);
+  EXPECT_EQ(edits[0].query, Credentials());
+  const json::Object product = json::Parse(DataField(edits[0].body)).AsArray()[0].AsObject();
+  EXPECT_EQ(product.Find("cdProduto")->AsString(), "901");
+  EXPECT_EQ(product.Find("cdErp"), nullptr);
+  EXPECT_EQ(product.Find("inStatus")->AsString(), "A");
+  EXPECT_EQ(product.Find("vlPeso")->Text(), "250");
+  const auto& skus = product.Find("skus")->AsArray();
+  ASSERT_EQ(skus.size(), 1u);
+  const json::Object& sku = skus[0].AsObject();
+  EXPECT_EQ(sku.Find("cdCorErp")->AsString(), "0");
+  EXPECT_EQ(sku.Find("cor")->AsObject().Find("dsCor")->AsString(), "0");
+  EXPECT_EQ(sku.Find("dtComercioInicial")->AsString(), sku.Find("dtComercioFinal")->AsString());
+  std::vector<std::string> values;
+  for (const auto& v : sku.Find("valores")->AsArray())
+    values.push_back(std::string(v.AsObject().Find("cdValor")->Text()) + ":" +
+                     std::string(v.AsObject().Find("vlSku")->Text()) + ":" +
+                     std::string(v.AsObject().Find("vlSkuPromo")->Text()));
+  EXPECT_EQ(values, (std::vector<std::string>{"1:50:45", "2:40:45"}));
+
+  const auto rows = Logs("PROD");
+  ASSERT_EQ(rows.size(), 2u);
+  std::vector<std::string> got;
+  for (const auto& r : rows) got.push_back(r.CODIGO + " " + std::to_string(r.STATUS) + " " + r.MENSAGEM);
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (std::vector<std::string>{"REF1 1 ID:  901\rProduto:  REF1\rIntegração ID:  901",
+                                           "REF2 0 ID:  600\rProduto:  REF2\rIntegração ID:  600\rErros: 3: sem sku"}));
+}
+
+}  // namespace
+}  // namespace orv

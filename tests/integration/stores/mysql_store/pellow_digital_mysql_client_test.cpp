@@ -1,0 +1,427 @@
+// The MySQL store client against a real MariaDB server holding a small store:
+// accepted auctions become quotes, an order met again updates its quote, and
+// a bad database name or password stops the pass without leaking the secret.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "json_text.h"
+#include "mariadb_server.h"
+#include "mysql_store/pellow_digital_mysql_v1.h"
+#include "raw_query.h"
+#include "store_client_fixture.h"
+
+namespace orv {
+namespace {
+
+using test::MariaDbServer;
+
+const char* const kUser = "shop_reader";
+const char* const kPassword = "Pw;s3cr3t'x";
+
+// The store's tables, as far as the client reads them.
+const char* const kStoreSchema = R"(
+create database shop character set utf8mb4;
+use shop;
+create table `order` (id bigint primary key, user_id bigint, orderId varchar(40), creationDate datetime,
+  lastChange datetime, sales_channel_id int, status varchar(20), statusDescription varchar(60), `sequence` int,
+  sellerOrderId varchar(40), origin varchar(20), value decimal(12,2), comission decimal(12,2), customer_id bigint);
+create table order_auction (id bigint auto_increment primary key, order_id bigint, priority_user_id bigint,
+  winner_user_id bigint, firstBidEnd datetime, secondBidEnd datetime, status varchar(20));
+create table customer (id bigint primary key, firstName varchar(60), lastName varchar(60), documentType varchar(10),
+  document varchar(20), phone varchar(30));
+create table order_shipping (id bigint primary key, order_id bigint);
+create table order_shipping_address (id bigint auto_increment primary key, order_shipping_id bigint,
+  receiver varchar(60), postalCode varchar(12), street varchar(80), number varchar(10), complement varchar(40),
+  neighborhood varchar(60), city varchar(60), state varchar(2), country varchar(20));
+create table order_payment (id bigint primary key, order_id bigint);
+create table order_payment_transaction (id bigint primary key, order_payment_id bigint);
+create table order_payment_transaction_payment (id bigint auto_increment primary key,
+  order_payment_transaction_id bigint, paymentSystem varchar(10), paymentSystemName varchar(40),
+  Value decimal(12,2), installments varchar(5), paymentId varchar(20), `group` varchar(40), tid varchar(40),
+  nsu varchar(40));
+create table user (id bigint primary key, doc varchar(20));
+create table order_total (order_id bigint, id varchar(20), value int);
+create table order_sku (id bigint primary key, order_id bigint, refid varchar(40), quantity int,
+  skuName varchar(80), price decimal(12,2));
+create user 'shop_reader'@'127.0.0.1' identified by 'Pw;s3cr3t''x';
+grant select on shop.* to 'shop_reader'@'127.0.0.1';
+create database empty_shop;
+grant select on empty_shop.* to 'shop_reader'@'127.0.0.1';
+)";
+
+// Orders of the window (it starts at 06:00): 1001 a person with a salesman on
+// the net basis, 1004 a company with a salesman on the gross basis, 1005
+// changed in the window with no salesman found. Not imported: 1002 without
+// seller number, 1003 with its auction pending, 1006 untouched since March 1st.
+const char* const kStoreRows = R"(
+insert into user values (51, '123.456.789-09'), (52, '12345678000195'), (53, '99999999999');
+insert into customer values
+  (1, 'maria', ' silva ', 'cpf', '123.456.789-09', '+55 (11) 98765-4321'),
+  (2, 'acme', 'ltda', 'CNPJ', '12.345.678/0001-95', ''),
+  (3, 'joão', '', 'CPF', '98765432100', '12');
+insert into `order` values
+  (1001, 9, 'PD-1001', '2026-03-10 09:15:00', null, 1, 'invoiced', 'faturado', 1, 'S-1', 'web', 100.00, 5, 1),
+  (1002, 9, 'PD-1002', '2026-03-10 09:20:00', null, 1, 'invoiced', 'faturado', 2, '  ', 'web', 50.00, 0, 1),
+  (1003, 9, 'PD-1003', '2026-03-10 09:25:00', null, 1, 'new', 'novo', 3, 'S-3', 'web', 50.00, 0, 1),
+  (1004, 9, 'PD-1004', '2026-03-10 10:00:00', null, 2, 'new', 'novo', 4, 'S-4', 'web', 80.00, 0, 2),
+  (1005, 9, 'PD-1005', '2026-03-01 10:00:00', '2026-03-10 07:00:00', 1, 'new', '', 5, 'S-5', 'web', 30.00, 0, 3),
+  (1006, 9, 'PD-1006', '2026-03-01 10:00:00', '2026-03-01 11:00:00', 1, 'new', 'novo', 6, 'S-6', 'web', 30.00, 0, 3);
+insert into order_auction (order_id, priority_user_id, winner_user_id, firstBidEnd, status) values
+  (1001, 51, 51, '2026-03-10 09:00:00', 'accepted'), (1002, 51, 51, '2026-03-10 09:00:00', 'accepted'),
+  (1003, 51, 51, '2026-03-10 09:00:00', 'pending'), (1004, 52, 52, '2026-03-10 09:00:00', 'accepted'),
+  (1005, 53, 53, '2026-03-01 09:00:00', 'accepted'), (1006, 51, 51, '2026-03-01 09:00:00', 'accepted');
+insert into order_shipping values (11, 1001), (14, 1004);
+insert into order_shipping_address (order_shipping_id, receiver, postalCode, street, number, complement,
+  neighborhood, city, state, country) values
+  (11, 'maria', '01310-100', 'av. paulista', '1000', 'ap 5', 'bela vista', 'são paulo', 'sp', 'brasil'),
+  (14, 'acme', '80010000', 'rua xv', '', '', 'centro', 'curitiba', 'pr', 'brasil');
+insert into order_payment values (21, 1001), (24, 1004), (25, 1005);
+insert into order_payment_transaction values (31, 21), (34, 24), (35, 25);
+insert into order_payment_transaction_payment (order_payment_transaction_id, paymentSystem, paymentSystemName,
+  Value, installments, paymentId, `group`, tid, nsu) values
+  (31, '2', 'visa', 1234.50, '3', 'P1', 'creditCard', 'TID-9', 'NSU-7'),
+  (34, '6', 'boleto', 80.00, '1', 'P4', 'bankInvoice', ' ', null),
+  (35, '2', 'visa', 30.00, 'x', 'P5', 'creditCard', null, null);
+insert into order_total values (1001, 'Discounts', -1000), (1001, 'Shipping', 0), (1001, 'Tax', 250),
+  (1004, 'Shipping', 1500);
+insert into order_sku values
+  (1, 1001, 'abc123 ttnm', 2, 'camisa m', 25.00),
+  (2, 1001, 'ABC123-G', 1, 'camisa g', 30.00),
+  (3, 1001, 'XYZ9', 1, 'bone', 20.00),
+  (4, 1004, 'ABC123 TTNM', 4, 'camisa m', 20.00);
+)";
+
+// The ERP side: the grid of ABC123, the marketplace mapping of payment system
+// 2, and the salesmen by CPF or CNPJ.
+const char* const kRows = R"(
+insert into PRODUTO (CODIGO, GRADE) values ('ABC123', 7);
+insert into FX_GRADE_POSICAO values (7, 'M', 2);
+insert into FX_GRADE_POSICAO values (7, 'G', 3);
+insert into INTEGRACAO_MARKETPLACE values (1, 6, 2, 'MKT', 12.5);
+insert into VENDEDOR (CODIGO, CPF, COMIS_SOBRE) values (7, '123.456.789-09', 'L');
+insert into VENDEDOR (CODIGO, CPF, COMIS_SOBRE) values (8, '12.345.678/0001-95', 'G');
+)";
+
+std::string Text(const json::Object& o, const char* name) {
+  const json::Value* v = o.Find(name);
+  return v ? std::string(v->Text()) : std::string("<none>");
+}
+
+const json::Object& Sub(const json::Object& o, const char* name) { return o.Find(name)->AsObject(); }
+const json::Array& List(const json::Object& o, const char* name) { return o.Find(name)->AsArray(); }
+
+std::vector<std::string> Notes(const json::Object& order) {
+  std::vector<std::string> out;
+  for (const auto& n : List(order, "notes"))
+    out.push_back(Text(n.AsObject(), "order") + " " + Text(n.AsObject(), "note"));
+  return out;
+}
+
+TEST(PellowDigitalConversions, RefidsPhonesDiscountAndDates) {
+  struct Ref {
+    const char* refid;
+    const char* code;
+    const char* size;
+  };
+  for (const Ref& c : {Ref{"ABC123 TTNM", "ABC123", "M"}, Ref{"ABC123-G", "ABC123", "G"},
+                       Ref{"ABC123", "ABC123", "ABC123"}, Ref{" AB1 LR IMP GG ", "AB1", "--GG"}, Ref{"", "", ""}}) {
+    EXPECT_EQ(TOrvPellowDigitalMySQLV1::GetRefidProductCode(c.refid), c.code) << c.refid;
+    EXPECT_EQ(TOrvPellowDigitalMySQLV1::GetRefidSize(c.refid), c.size) << c.refid;
+  }
+  struct Phone {
+    const char* text;
+    std::int32_t ddd;
+    std::int64_t number;
+  };
+  for (const Phone& c : {Phone{"+55 (11) 98765-4321", 11, 987654321}, Phone{"(41) 3322-1100", 41, 33221100},
+                         Phone{"12", 12, 0}, Phone{"", 0, 0}, Phone{"+55", 0, 0}}) {
+    EXPECT_EQ(TOrvPellowDigitalMySQLV1::GetPhoneDDD(c.text), c.ddd) << c.text;
+    EXPECT_EQ(TOrvPellowDigitalMySQLV1::GetPhoneNumber(c.text), c.number) << c.text;
+  }
+  EXPECT_DOUBLE_EQ(TOrvPellowDigitalMySQLV1::DiscountPercentage(10, 100, 0), 10.0 / 110 * 100);
+  EXPECT_EQ(TOrvPellowDigitalMySQLV1::DiscountPercentage(0, 100, 0), 0);
+  EXPECT_EQ(TOrvPellowDigitalMySQLV1::DiscountPercentage(10, 0, 0), 0);
+  // Shipping beyond the items and discount: no division by zero or less.
+  EXPECT_EQ(TOrvPellowDigitalMySQLV1::DiscountPercentage(10, 20, 30), 0);
+  EXPECT_DOUBLE_EQ(TOrvPellowDigitalMySQLV1::ToFloat("1234.50"), 1234.5);
+  EXPECT_EQ(TOrvPellowDigitalMySQLV1::ToFloat("x"), 0);
+  EXPECT_EQ(TOrvPellowDigitalMySQLV1::ToDateTime("2026-03-10 09:15:30"), EncodeDateTime(2026, 3, 10, 9, 15, 30));
+  EXPECT_EQ(TOrvPellowDigitalMySQLV1::ToDateTime("2026-03-10"), EncodeDateTime(2026, 3, 10, 0, 0, 0));
+  EXPECT_EQ(TOrvPellowDigitalMySQLV1::ToDateTime("0000-00-00 00:00:00"), 0);
+}
+
+TEST(PellowDigitalConversions, BaseUrlGivesHostAndPort) {
+  struct Case {
+    const char* baseUrl;
+    const char* host;
+    unsigned port;
+  };
+  for (const Case& c :
+       {Case{" db.shop.example:3307 ", "db.shop.example", 3307}, Case{"db.shop.example", "db.shop.example", 0},
+        Case{"db:x", "db", 0}, Case{"db:70000", "db", 0}}) {
+    TOrvPellowDigitalMySQLV1 client;
+    client.Auth().BaseUrl = c.baseUrl;
+    client.Auth().ResourceURI = "shop";
+    client.Auth().ConsumerKey = "reader";
+    client.Auth().ConsumerSecret = "pw";
+    client.PrepareToken();
+    EXPECT_TRUE(client.Authorized());
+    EXPECT_EQ(client.ConnectionSettings().Host, c.host) << c.baseUrl;
+    EXPECT_EQ(client.ConnectionSettings().Port, c.port) << c.baseUrl;
+    EXPECT_EQ(client.ConnectionSettings().Database, "shop");
+    EXPECT_EQ(client.ConnectionSettings().User, "reader");
+    EXPECT_EQ(client.ConnectionSettings().Password, "pw");
+  }
+}
+
+class PellowDigitalClient : public test::StoreClientTest<TOrvPellowDigitalMySQLV1> {
+ protected:
+  PellowDigitalClient() : StoreClientTest(kRows, EncodeDateTime(2026, 3, 10, 12, 0, 0), "pellowlogs") {}
+
+  static void SetUpTestSuite() {
+    if (!MariaDbServer::Installed()) return;
+    try {
+      mariadb = new MariaDbServer();
+      mariadb->Execute(kStoreSchema);
+    } catch (const std::exception& e) {
+      startError = new std::string(e.what());
+    }
+  }
+  static void TearDownTestSuite() {
+    delete mariadb;
+    mariadb = nullptr;
+    delete startError;
+    startError = nullptr;
+  }
+
+  void SetUp() override {
+    if (!MariaDbServer::Installed()) GTEST_SKIP() << "mariadb-server is not installed (no /usr/sbin/mariadbd)";
+    ASSERT_EQ(startError, nullptr) << *startError;
+    std::string reset = "use shop;\n";
+    for (const char* table :
+         {"`order`", "order_auction", "customer", "order_shipping", "order_shipping_address", "order_payment",
+          "order_payment_transaction", "order_payment_transaction_payment", "user", "order_total", "order_sku"})
+      reset += std::string("delete from ") + table + ";\n";
+    mariadb->Execute(reset + kStoreRows);
+    TOrvIntegrationAuth& a = client.Auth();
+    a.EnviromentID = 6;
+    a.BaseUrl = "127.0.0.1:" + std::to_string(mariadb->Port());
+    a.ResourceURI = "shop";
+    a.ConsumerKey = kUser;
+    a.ConsumerSecret = kPassword;
+    a.DataUpdate = EncodeDateTime(2026, 3, 10, 12, 0, 0);
+    a.DefaultPriceList = 3;
+    client.PrepareToken();
+  }
+
+  json::Object Written(std::size_t n) const { return json::Parse(quotes->written.at(n)).AsObject(); }
+
+  std::vector<std::string> Links() {
+    std::vector<std::string> out;
+    test::RawQuery q(env.main(), "select LANCAMENTO, ID, ENVIRONMENT from INTEGRACAO_PEDIDOS order by LANCAMENTO");
+    while (q.next())
+      out.push_back(std::to_string(q.row().getInt64(0)) + " " + std::to_string(q.row().getInt64(1)) + " " +
+                    std::to_string(q.row().getInt64(2)));
+    return out;
+  }
+
+  void ExpectNoSecretLogged() { ExpectNotLogged({kPassword}); }
+
+  static MariaDbServer* mariadb;
+  static std::string* startError;
+};
+
+MariaDbServer* PellowDigitalClient::mariadb = nullptr;
+std::string* PellowDigitalClient::startError = nullptr;
+
+TEST_F(PellowDigitalClient, AcceptedAuctionsWithSellerNumberBecomeQuotes) {
+  client.SyncSalesOrder();
+
+  ASSERT_EQ(quotes->written.size(), 3u);
+  std::vector<std::string> codes;
+  for (std::size_t n = 0; n < 3; ++n) codes.push_back(Text(Written(n), "integrationID"));
+  EXPECT_EQ(codes, (std::vector<std::string>{"PD-1001", "PD-1004", "PD-1005"}));
+  EXPECT_EQ(Links(), (std::vector<std::string>{"300 1001 6", "301 1004 6", "302 1005 6"}));
+
+  // A person, a salesman on the net basis: the marketplace fee stays and the
+  // quote goes to the marketplace stores' classification.
+  const json::Object first = Written(0);
+  EXPECT_EQ(quotes->options_[0].Classification, "ORCMKTLJ");
+  EXPECT_FALSE(quotes->options_[0].IsSendEmail);
+  EXPECT_FALSE(quotes->options_[0].IsNotValidItems);
+  EXPECT_TRUE(quotes->options_[0].IsUpdateCustomer);
+  EXPECT_EQ(Text(first, "id"), "300");
+  EXPECT_EQ(Text(Sub(first, "company"), "id"), "1");
+  EXPECT_EQ(Text(Sub(first, "priceList"), "id"), "3");
+  EXPECT_EQ(Text(first, "totalItemValue"), "100");
+  EXPECT_EQ(Text(first, "totalOrderValue"), "100");
+  EXPECT_EQ(Text(first, "discountValue"), "10");
+  EXPECT_NEAR(std::stod(Text(first, "percDiscount")), 10.0 / 110 * 100, 1e-9);
+  EXPECT_EQ(Text(first, "shippingTotal"), "0");
+  EXPECT_EQ(Text(first, "taxes"), "2.5");
+  EXPECT_EQ(Text(first, "formPaymentCode"), "MKT");
+  EXPECT_EQ(Text(first, "commission01"), "12.5");
+  EXPECT_EQ(Text(List(first, "salesMan")[0].AsObject(), "id"), "7");
+  const json::Object& people = Sub(first, "people");
+  EXPECT_EQ(Text(people, "id"), "-1");
+  EXPECT_EQ(Text(people, "kindPerson"), "1");
+  EXPECT_EQ(Text(people, "fullName"), "MARIA SILVA");
+  EXPECT_EQ(Text(people, "nickName"), "MARIA SILVA");
+  EXPECT_EQ(Text(people, "fedCode"), "12345678909");
+  EXPECT_EQ(Text(people, "fedUnit"), "ISENTO");
+  EXPECT_EQ(Text(people, "indicadorIE"), "3");
+  const json::Object& address = List(people, "address")[0].AsObject();
+  EXPECT_EQ(Text(address, "streetName"), "AV. PAULISTA");
+  EXPECT_EQ(Text(address, "streetNumber"), "1000");
+  EXPECT_EQ(Text(address, "complement"), "AP 5");
+  EXPECT_EQ(Text(address, "zipCode"), "1310100");
+  EXPECT_EQ(Text(Sub(address, "city"), "description"), "SÃO PAULO");
+  EXPECT_EQ(Text(Sub(Sub(address, "city"), "state"), "initials"), "SP");
+  const json::Object& phone = List(people, "phones")[0].AsObject();
+  EXPECT_EQ(Text(phone, "ddi") + " " + Text(phone, "ddd") + " " + Text(phone, "number"), "55 11 987654321");
+  EXPECT_EQ(Notes(first),
+            (std::vector<std::string>{"1 Status: FATURADO", "2 Forma de Pagamento: 2-VISA R$ 1.234,50 Nº Parcelas: 3",
+                                      "3 Pagamento(ID): TID-9", "4 Pagamento(NSU): NSU-7"}));
+  const json::Object& payment = List(first, "payments")[0].AsObject();
+  EXPECT_EQ(Text(payment, "totalPayment"), "1234.5");
+  EXPECT_EQ(Text(payment, "paymentTID") + " " + Text(payment, "paymentNSU"), "TID-9 NSU-7");
+  EXPECT_EQ(Text(Sub(payment, "finanDocum"), "description"), "creditCard");
+  EXPECT_EQ(Text(Sub(payment, "finanDocum"), "initials"), "MKT");
+  EXPECT_EQ(Text(Sub(payment, "paymCond"), "totalOfPlots"), "3");
+  std::vector<std::string> items;
+  for (const auto& e : List(first, "items")) {
+    const json::Object& i = e.AsObject();
+    const json::Object& base = Sub(Sub(i, "item"), "itemBase");
+    std::string line = Text(i, "sequence") + " " + Text(base, "mainCode") + " " + Text(i, "amount") + " x " +
+                       Text(i, "unitatyValue") + " = " + Text(i, "totalItem") + "/" + Text(i, "totalSalesValue");
+    for (const auto& a : List(base, "attributes")) line += " @" + Text(a.AsObject(), "order");
+    items.push_back(line);
+  }
+  EXPECT_EQ(items, (std::vector<std::string>{"1 ABC123 2 x 25 = 50/50 @2", "2 ABC123 1 x 30 = 30/30 @3",
+                                             "3 XYZ9 1 x 20 = 20/20"}));
+
+  // A salesman on the gross basis takes no fee; the classification is left
+  // to the settings. No phone without digits, two notes without TID and NSU.
+  const json::Object second = Written(1);
+  EXPECT_EQ(quotes->options_[1].Classification, "");
+  EXPECT_EQ(Text(second, "commission01"), "0");
+  EXPECT_EQ(Text(List(second, "salesMan")[0].AsObject(), "id"), "8");
+  EXPECT_EQ(Text(Sub(second, "people"), "kindPerson"), "2");
+  EXPECT_EQ(Text(Sub(second, "people"), "fedCode"), "12345678000195");
+  EXPECT_TRUE(List(Sub(second, "people"), "phones").empty());
+  EXPECT_EQ(Text(second, "shippingTotal"), "15");
+  EXPECT_EQ(Text(second, "formPaymentCode"), "");
+  EXPECT_EQ(Notes(second),
+            (std::vector<std::string>{"1 Status: NOVO", "2 Forma de Pagamento: 6-BOLETO R$ 80,00 Nº Parcelas: 1"}));
+
+  // No salesman found: the fee stays, no classification; a blank status
+  // gives no note, and a phone too short for a number gives no phone.
+  const json::Object third = Written(2);
+  EXPECT_EQ(quotes->options_[2].Classification, "");
+  EXPECT_EQ(Text(third, "commission01"), "12.5");
+  EXPECT_EQ(Text(List(third, "salesMan")[0].AsObject(), "id"), "0");
+  EXPECT_EQ(Notes(third), (std::vector<std::string>{"1 Forma de Pagamento: 2-VISA R$ 30,00 Nº Parcelas: x"}));
+  EXPECT_EQ(Text(Sub(List(third, "payments")[0].AsObject(), "paymCond"), "totalOfPlots"), "0");
+  EXPECT_TRUE(List(Sub(third, "people"), "phones").empty());
+  EXPECT_TRUE(List(third, "items").empty());
+  ExpectNoSecretLogged();
+}
+
+TEST_F(PellowDigitalClient, AnOrderMetAgainUpdatesItsQuote) {
+  // A second payment row makes 1001 come twice in one pass; an order of the
+  // same number imported under environment 9 is updated too.
+  mariadb->Execute(
+      "use shop;\n"
+      "insert into order_payment_transaction_payment (order_payment_transaction_id, paymentSystem, "
+      "paymentSystemName, Value, installments, `group`) values (31, '2', 'visa', 10.00, '1', 'creditCard');");
+  env.main().run("insert into ORCAMENTO (CODIGO, FILIAL, DOCUMENTO) values (55, 1, 'PD-1004')");
+  env.main().run("insert into INTEGRACAO_PEDIDOS values (55, 'ORC', 77, 0, 9)");
+
+  client.SyncSalesOrder();
+  client.SyncSalesOrder();
+
+  // New quotes for 1001 and 1005 only (the recorder numbers a new quote by
+  // the writes before it); every other meeting is an update.
+  EXPECT_EQ(Links(), (std::vector<std::string>{"55 77 9", "300 1001 6", "303 1005 6"}));
+  std::vector<std::string> saved;
+  for (std::size_t n = 0; n < quotes->written.size(); ++n)
+    saved.push_back(Text(Written(n), "integrationID") + ":" + Text(Written(n), "id") + ":" +
+                    (quotes->options_[n].SaveItems ? "items" : "header"));
+  EXPECT_EQ(saved, (std::vector<std::string>{"PD-1001:300:items", "PD-1001:300:header", "PD-1004:55:header",
+                                             "PD-1005:303:items", "PD-1001:300:header", "PD-1001:300:header",
+                                             "PD-1004:55:header", "PD-1005:303:header"}));
+  ExpectNoSecretLogged();
+}
+
+TEST_F(PellowDigitalClient, ARowNeverRunBeforeReadsEveryOrder) {
+  client.Auth().DataUpdate = 0;
+
+  client.SyncSalesOrder();
+
+  EXPECT_EQ(Links(), (std::vector<std::string>{"300 1001 6", "301 1004 6", "302 1005 6", "303 1006 6"}));
+}
+
+// The pass catches what the client throws, writes it to its day file and
+// keeps the window's start, so the message must carry no secret.
+std::string ErrorOf(TOrvPellowDigitalMySQLV1& client) {
+  try {
+    client.SyncSalesOrder();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "<no error>";
+}
+
+TEST_F(PellowDigitalClient, ADatabaseNameThatIsNotAnIdentifierIsRefused) {
+  client.Auth().ResourceURI = "shop; drop table customer";
+  client.PrepareToken();
+
+  const std::string error = ErrorOf(client);
+
+  EXPECT_NE(error.find("nome de banco de dados inválido"), std::string::npos) << error;
+  EXPECT_TRUE(quotes->written.empty());
+  mariadb->Execute("select count(*) from shop.customer");  // still there
+  ExpectNoSecretLogged();
+}
+
+TEST_F(PellowDigitalClient, AFailedLoginIsAnErrorWithoutTheSecret) {
+  client.Auth().ConsumerSecret = std::string(kPassword) + "-wrong";
+  client.PrepareToken();
+
+  const std::string error = ErrorOf(client);
+
+  EXPECT_NE(error.find("Access denied for user 'shop_reader'"), std::string::npos) << error;
+  EXPECT_EQ(error.find(kPassword), std::string::npos) << error;
+  EXPECT_TRUE(quotes->written.empty());
+  EXPECT_TRUE(records->Logs().empty());
+  ExpectNotLogged({kPassword, "-wrong"});
+}
+
+TEST_F(PellowDigitalClient, AStoreQueryThatFailsReachesThePass) {
+  // A database the user may read but without the store's tables.
+  client.Auth().ResourceURI = "empty_shop";
+  client.PrepareToken();
+
+  const std::string error = ErrorOf(client);
+
+  EXPECT_NE(error.find("doesn't exist"), std::string::npos) << error;
+  EXPECT_TRUE(quotes->written.empty());
+  ExpectNoSecretLogged();
+}
+
+TEST_F(PellowDigitalClient, AStatementPastTheReadTimeOutIsAnError) {
+  TMySQLStoreConnection connection;
+  TMySQLStoreSettings settings = client.ConnectionSettings();
+  settings.ReadTimeout = std::chrono::seconds(1);
+  connection.Open(settings);
+  EXPECT_EQ(connection.Select("select 1 as one").at(0).at("one"), "1");
+  EXPECT_THROW(connection.Select("select sleep(5)"), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace orv

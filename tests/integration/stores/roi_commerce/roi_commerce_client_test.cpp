@@ -1,0 +1,183 @@
+// The ROI Commerce client against a fake store: product push with picture
+// files, and the order queue imported and emptied, on the test database.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "domain_test_env.h"
+#include "fixed_clock.h"
+#include "http_test_server.h"
+#include "db/integration_lookups_db.h"
+#include "integration_test_support.h"
+#include "json_text.h"
+#include "roi_commerce/roi_commerce_rest_v1.h"
+#include "store_client_fixture.h"
+#include "test_database.h"
+
+namespace orv {
+namespace {
+
+using test::FakeReply;
+using test::HttpTestServer;
+
+const char* const kToken = "roi-t0ken-s3cr3t";
+
+// P1 is linked to store product 501 (two pictures); "../x" is not linked and
+// has one picture (a code that would leave the folder); both are changed
+// since the last pass.
+const char* const kRows = R"(
+insert into COLECOES (CODIGO, DESCRICAO, ORVREP, ATIVO) values (1, 'VERAO', 1, 'S');
+insert into GRUPO (CODIGO, DESCRICAO, GRUPO) values (5, 'CAMISAS', 50);
+insert into PRODUTO (CODIGO, DESCRICAO, TIPO, ATIVO, COLECAO, GRUPO, PROMOCAO, TAB_PROM, PESO_LIQUIDO)
+  values ('P1', 'camisa polo', 'PA', 'S', 1, 5, 'SIM', 2, 0.255);
+insert into PRODUTO (CODIGO, DESCRICAO, TIPO, ATIVO, COLECAO, GRUPO, PROMOCAO) values ('../x', 'bone', 'PA', 'S', 1, 5, 'NAO');
+insert into PRODUTO_ECOMMERCE (PRODUTO, SINCRONIZAR, VISIBILIDADE) values ('P1', 'S', 1);
+insert into PRODUTO_ECOMMERCE (PRODUTO, SINCRONIZAR, VISIBILIDADE) values ('../x', 'S', 1);
+insert into INTEGRACAO_SYNC_PRODUTOS values (1, 4, 'P1');
+insert into INTEGRACAO_SYNC_PRODUTOS values (1, 4, '../x');
+insert into TABELA (CODIGO, NOME) values (1, 'VAREJO');
+insert into TABELA (CODIGO, NOME) values (2, 'PROMO');
+insert into PROD_TAB (CODIGO, PRODUTO, TABELA, VALORFMT) values ('1', 'P1', 1, 99.9);
+insert into PROD_TAB (CODIGO, PRODUTO, TABELA, VALORFMT) values ('2', 'P1', 2, 79.9);
+insert into PROD_TAB (CODIGO, PRODUTO, TABELA, VALORFMT) values ('3', '../x', 1, 10);
+insert into INTEGRACAO_PRODUTOS (PRODUTO_ID, ENVIROMENT, SKU, CODIGO_PRODUTO) values (501, 4, 'P1', 'P1');
+insert into PRODUTOS_IMAGENS (PRODUTO_IMAGEM, IMAGEM, TIPO) values (11, 'JPG-ONE', 1);
+insert into PRODUTOS_IMAGENS (PRODUTO_IMAGEM, IMAGEM, TIPO) values (12, 'JPG-TWO', 1);
+insert into PRODUTOS_IMAGENS (PRODUTO_IMAGEM, IMAGEM, TIPO) values (13, 'JPG-X', 1);
+insert into PRODUTO_ECOMMERCE_IMAGENS (PRODUTO, ORDEM, PRODUTO_IMAGEM, ATIVO) values ('P1', 2, 12, 1);
+insert into PRODUTO_ECOMMERCE_IMAGENS (PRODUTO, ORDEM, PRODUTO_IMAGEM, ATIVO) values ('P1', 1, 11, 1);
+insert into PRODUTO_ECOMMERCE_IMAGENS (PRODUTO, ORDEM, PRODUTO_IMAGEM, ATIVO) values ('../x', 1, 13, 1);
+)";
+
+class RoiClient : public test::StoreClientTest<TOrvROICommerceRESTV1> {
+ protected:
+  RoiClient() : StoreClientTest(kRows, EncodeDateTime(2026, 3, 10, 10, 0, 0), "roilogs") {
+    TOrvIntegrationAuth& a = client.Auth();
+    a.ResourceURI = "/api";
+    a.CodeApp = kToken;
+    client.SetImageFolder(pictures.file("_ROICommerceImages"));
+    client.PrepareAuth();
+  }
+
+  test::TempDir pictures{"roipics"};
+};
+
+TEST(RoiConversions, FileNamesPhonesPersonsAndDates) {
+  struct Name {
+    const char* code;
+    int order;
+    const char* file;
+  };
+  for (const Name& n : {Name{"AB 12", 3, "AB_12_03.jpg"}, Name{" P1 ", 1, "P1_01.jpg"}, Name{"../x", 1, "__x_01.jpg"},
+                        Name{"a\\b/c", 12, "a_b_c_12.jpg"}, Name{"x\ny", 2, "x_y_02.jpg"}, Name{"....", 1, "___01.jpg"}})
+    EXPECT_EQ(TOrvROICommerceRESTV1::GetImageFileName(n.code, n.order), n.file) << n.code;
+  EXPECT_EQ(TOrvROICommerceRESTV1::GetImageFileName("....", 1).find(".."), std::string::npos);
+
+  EXPECT_EQ(TOrvROICommerceRESTV1::GetPhoneDDD("11987654321"), 11);
+  EXPECT_EQ(TOrvROICommerceRESTV1::GetPhoneNumber("11987654321"), 987654321);
+  EXPECT_EQ(TOrvROICommerceRESTV1::GetPhoneDDD("x1"), 0);
+  EXPECT_EQ(TOrvROICommerceRESTV1::GetKindPerson("12345678909"), 1);
+  EXPECT_EQ(TOrvROICommerceRESTV1::GetKindPerson("12.345.678/0001-95"), 2);
+
+  EXPECT_EQ(TOrvROICommerceRESTV1::ParseIsoDateTime("2026-03-07 10:30:00"), EncodeDateTime(2026, 3, 7, 10, 30, 0));
+  EXPECT_EQ(TOrvROICommerceRESTV1::ParseIsoDateTime("2026-03-07T10:30:00-03:00"), EncodeDateTime(2026, 3, 7, 13, 30, 0));
+  EXPECT_EQ(TOrvROICommerceRESTV1::ParseIsoDateTime("ontem"), 0);
+}
+
+TEST_F(RoiClient, ProductsArePushedWithTheirPictureFiles) {
+  server.on("GET", "/api/produtos/501", FakeReply(200, R"({"seo_url":"camisa-polo"})"));
+  server.on("PUT", "/api/produtos", FakeReply(200, R"([])"));
+  server.on("POST", "/api/produtos", FakeReply(201, R"({"status":201,"message":"Criado","produto_id":"77"})"));
+
+  client.SyncProducts();
+
+  const auto put = Requests("PUT", "/api/produtos");
+  ASSERT_EQ(put.size(), 1u);
+  EXPECT_EQ(put[0].header("token"), kToken);
+  const json::Object linked = json::Parse(put[0].body).AsObject();
+  EXPECT_EQ(linked.Find("produto_id")->AsString(), "501");
+  EXPECT_EQ(linked.Find("version"), nullptr);
+  EXPECT_EQ(linked.Find("descricao")->AsString(), "Camisa Polo");
+  EXPECT_EQ(linked.Find("imagens")->AsString(), "P1_01.jpg,P1_02.jpg");
+  EXPECT_EQ(linked.Find("seo_url")->AsString(), "camisa-polo");
+  EXPECT_EQ(linked.Find("preco_venda")->Text(), "99.9");
+  EXPECT_EQ(linked.Find("preco_venda_promocional")->Text(), "79.9");
+  EXPECT_EQ(linked.Find("peso_liquido")->Text(), "0.26");
+  EXPECT_EQ(test::ReadFileText(client.ImageFolder() + "/P1_01.jpg"), "JPG-ONE");
+  EXPECT_EQ(test::ReadFileText(client.ImageFolder() + "/P1_02.jpg"), "JPG-TWO");
+
+  const auto post = Requests("POST", "/api/produtos");
+  ASSERT_EQ(post.size(), 1u);
+  const json::Object created = json::Parse(post[0].body).AsObject();
+  EXPECT_EQ(created.Find("version")->AsString(), "2");
+  EXPECT_EQ(created.Find("produto_id"), nullptr);
+  EXPECT_EQ(created.Find("preco_venda_promocional")->Text(), "0");
+  // The code "../x" writes its picture inside the folder.
+  EXPECT_EQ(created.Find("imagens")->AsString(), "__x_01.jpg");
+  EXPECT_EQ(test::ReadFileText(client.ImageFolder() + "/__x_01.jpg"), "JPG-X");
+  EXPECT_FALSE(std::filesystem::exists(pictures.file("x_01.jpg")));
+  // An answer with an id links the new product; status 201 alone is no success.
+  EXPECT_EQ(Count("select count(*) from INTEGRACAO_PRODUTOS where PRODUTO_ID = 77 and CODIGO_PRODUTO = '../x'"), 1);
+
+  const auto rows = Logs("PROD");
+  ASSERT_EQ(rows.size(), 2u);
+  // A JSON answer that is no object: the HTTP status decides, for a linked product.
+  const auto updated = std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r.CODIGO == "P1"; });
+  ASSERT_NE(updated, rows.end());
+  EXPECT_EQ(updated->STATUS, 1);
+  EXPECT_EQ(updated->MENSAGEM, "MessageRet:  Produto Alterado com Sucesso\rID:  501\rProduto:  P1\rIntegração ID:  501\r"
+                               "Estoque:  0\rPreço de Venda:  99,90\rProduto em Promoção: R$ 79,90");
+  const auto made = std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r.CODIGO == "../x"; });
+  ASSERT_NE(made, rows.end());
+  EXPECT_EQ(made->STATUS, 1);
+  EXPECT_EQ(made->MENSAGEM, "MessageRet:  Criado\rID:  77\rProduto:  ../x\rIntegração ID:  77\rEstoque:  0\r"
+                            "Preço de Venda:  10,00\rErros: Criado");
+}
+
+TEST_F(RoiClient, QueuedOrdersBecomeQuotesAndLeaveTheQueue) {
+  env.main().run("insert into ORCAMENTO (CODIGO, FILIAL) values (55, 1)");
+  env.main().run("insert into INTEGRACAO_PEDIDOS values (55, 'ORC', 9002, 0, 4)");
+  server.on("GET", "/api/fila-pedidos",
+            FakeReply(200, R"({"Pedidos":[{"pedido_id":0},{"integracao":"x"},{"pedido_id":"9001"},{"pedido_id":9002},)"
+                           R"({"pedido_id":9003}]})"));
+  const std::string order =
+      R"({"data_compra":"2026-03-09 14:00:00","previsao_entrega":"","sb_frete":"10.5","sb_subtotal":"200",)"
+      R"("sb_desconto":"20","total_compra":"190.5","df_nome_completo":"Maria Souza","de_nome":"Maria",)"
+      R"("de_cpf":"123.456.789-09","df_email":"MARIA@X.COM","df_telefone":"1132221000","df_celular":"",)"
+      R"("df_endereco":"rua a","df_cep":"87020-000","de_endereco":"rua b","df_metodo_pagamento":"Pix",)"
+      R"("de_metodo_envio":"Sedex","items":[{"sku":"P1","quantidade":"2","preco":"100","total":"200"}]})";
+  server.on("GET", "/api/pedidos/9001", FakeReply(200, order));
+  server.on("GET", "/api/pedidos/9002", FakeReply(200, order));
+  server.on("GET", "/api/pedidos/9003", FakeReply(500, "{}"));
+  server.on("DELETE", "/api/pedidos/9001", FakeReply(200, "{}"));
+  server.on("DELETE", "/api/pedidos/9002", FakeReply(200, "{}"));
+
+  client.SyncSalesOrder();
+
+  const auto list = Requests("GET", "/api/fila-pedidos");
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].query, "Page=1&PerPage=20");
+  ASSERT_EQ(quotes->written.size(), 2u);
+  const json::Object first = json::Parse(quotes->written[0]).AsObject();
+  EXPECT_EQ(first.Find("integrationID")->AsString(), "9001");
+  EXPECT_EQ(first.Find("percDiscount")->Text(), "10");
+  const json::Object& people = first.Find("people")->AsObject();
+  EXPECT_EQ(people.Find("kindPerson")->Text(), "2");  // 14 characters as received
+  EXPECT_EQ(people.Find("fedCode")->Text(), "12345678909");
+  EXPECT_EQ(people.Find("phones")->AsArray().size(), 1u);
+  EXPECT_EQ(first.Find("notes")->AsArray()[0].AsObject().Find("note")->AsString(), "PAGAMENTO: Pix\rENVIO: Sedex\rPix");
+  EXPECT_TRUE(quotes->options_[0].IsSendEmail);
+  // The linked order is rewritten, not duplicated.
+  const json::Object second = json::Parse(quotes->written[1]).AsObject();
+  EXPECT_EQ(second.Find("id")->Text(), "55");
+  EXPECT_EQ(Requests("DELETE", "/api/pedidos/9001").size(), 1u);
+  EXPECT_EQ(Requests("DELETE", "/api/pedidos/9002").size(), 1u);
+  EXPECT_TRUE(Requests("DELETE", "/api/pedidos/9003").empty());
+  EXPECT_EQ(Count("select count(*) from INTEGRACAO_PEDIDOS where ID in (9001, 9002)"), 2);
+
+  ExpectNotLogged({kToken});
+}
+
+}  // namespace
+}  // namespace orv

@@ -1,0 +1,593 @@
+// The WooCommerce client against the scripted store: the catalogue it reads
+// kept in memory, the base's lookups and quote writer recorded, the base's
+// own writes (product links, queue, cancellations) on the test database.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "base/dmd_integration_orvadm.h"
+#include "fixed_clock.h"
+#include "fixture_tables.h"
+#include "http_test_server.h"
+#include "integration_db_test.h"
+#include "base/integration_lookups.h"
+#include "integration_test_support.h"
+#include "json_text.h"
+#include "base/quote_saving.h"
+#include "woocommerce/woocommerce_client.h"
+
+namespace orv {
+namespace {
+
+using test::FakeReply;
+using test::HttpTestServer;
+
+class MemoryCatalogue : public IWooCatalogue {
+ public:
+  std::vector<TWooProductRow> Products(const TWooProductFilter& f) override {
+    filters.push_back(f);
+    std::vector<TWooProductRow> out;
+    for (const auto& p : products)
+      if (f.Sku.empty() || p.Code == f.Sku) out.push_back(p);
+    return out;
+  }
+  std::string DescriptionText(const std::string& code) override { return "Texto de " + code; }
+  std::vector<TWooGridSize> GridSizes(std::int32_t grid) override { return grids[grid]; }
+  std::int32_t AttributeID(const std::string& name, std::int32_t, std::int32_t) override {
+    const auto it = attributes.find(name);
+    return it == attributes.end() ? 0 : it->second;
+  }
+  void SaveAttribute(std::int32_t id, const std::string& name, const std::string&, std::int32_t environment,
+                     std::int32_t) override {
+    attributes[name] = id;
+    attributeEnvironments.push_back(environment);
+  }
+  bool SaveCategory(const TWooCategoryRow& row) override {
+    const bool existed = categories.count(row.CategoryID) > 0;
+    categories[row.CategoryID] = row;
+    return existed;
+  }
+  std::vector<std::int32_t> GroupCategories(std::int32_t, std::int32_t, std::int32_t group) override {
+    return group == 4 ? std::vector<std::int32_t>{40} : std::vector<std::int32_t>{};
+  }
+  std::vector<TWooProductCategoryLink> ProductCategories(const std::string&, std::int32_t, std::int32_t) override {
+    return links;
+  }
+  std::vector<TWooImageLink> ImageLinks(const std::string&) override { return images; }
+  std::vector<TWooProductDetail> Details(const std::string&) override { return details; }
+  std::optional<TWooPriceZones> PriceZones(const std::string&, std::int32_t, std::int32_t) override { return zones; }
+  std::int32_t GridOfSKU(const std::string& sku) override { return sku == "CAM01-M" ? 7 : 0; }
+  std::vector<TWooOrderStatusRow> OrderStatuses(std::int32_t) override { return statuses; }
+
+  std::vector<TWooProductRow> products;
+  std::vector<TWooProductFilter> filters;
+  std::map<std::int32_t, std::vector<TWooGridSize>> grids;
+  std::map<std::string, std::int32_t> attributes;
+  std::vector<std::int32_t> attributeEnvironments;
+  std::map<std::int32_t, TWooCategoryRow> categories;
+  std::vector<TWooProductCategoryLink> links;
+  std::vector<TWooImageLink> images;
+  std::vector<TWooProductDetail> details;
+  std::optional<TWooPriceZones> zones;
+  std::vector<TWooOrderStatusRow> statuses;
+};
+
+class MemoryLookups : public IIntegrationLookups {
+ public:
+  double StockOf(const std::string& product, std::int32_t, bool, std::int32_t position) override {
+    const auto it = stock.find(product + "/" + std::to_string(position));
+    return it == stock.end() ? 0 : it->second;
+  }
+  std::int32_t StockReducer(std::int32_t, std::int32_t, const std::string&) override { return 0; }
+  double ItemPrice(const std::string& product, std::int32_t list) override {
+    const auto it = prices.find(product + "/" + std::to_string(list));
+    return it == prices.end() ? 0 : it->second;
+  }
+  TItemPricing ItemPricing(std::int32_t, std::int32_t, const std::string&) override { return {}; }
+  std::int32_t ProductIDBySKU(const std::string& sku, std::int16_t) override {
+    const auto it = ids.find(sku);
+    return it == ids.end() ? 0 : it->second;
+  }
+  std::int32_t GridPositionBySize(const std::string&, const std::string&) override { return 0; }
+  std::int32_t QuoteOfPlatformOrder(std::int32_t id, std::int32_t, std::int32_t environment) override {
+    EXPECT_EQ(environment, 0);  // any environment
+    const auto it = quotes.find(id);
+    return it == quotes.end() ? 0 : it->second;
+  }
+  std::int32_t QuoteOfDocument(const std::string&, const std::string&) override { return 0; }
+
+  std::map<std::string, double> stock, prices;
+  std::map<std::string, std::int32_t> ids;
+  std::map<std::int32_t, std::int32_t> quotes;
+};
+
+// Each quote written is kept as its JSON text; new quotes get 50, 51, ...
+class RecordingSaving : public IQuoteSaving {
+ public:
+  bool WriteQuote(TOrvModelSalesOrder& order, const TQuoteWriteOptions& o, std::string&) override {
+    if (!writeOk) return false;
+    if (order.Id <= 0) order.Id = next++;
+    written.push_back(order.ToJSON());
+    options.push_back(o);
+    return true;
+  }
+  bool SaveOrderLink(std::int32_t quote, const std::string&, std::int32_t id, std::int16_t, std::int32_t) override {
+    calls.push_back("link " + std::to_string(quote) + " " + std::to_string(id));
+    return true;
+  }
+  bool SavePaymentLine(std::int32_t quote, const std::string&, const std::string& group, const std::string& tid,
+                       const std::string& nsu, std::int32_t plots) override {
+    calls.push_back("payment " + std::to_string(quote) + " " + group + " " + tid + " " + nsu + " " +
+                    std::to_string(plots));
+    return true;
+  }
+  std::int32_t QuoteStatusOf(std::int32_t, std::int32_t, const std::string& status) override {
+    calls.push_back("status " + status);
+    return 0;
+  }
+  std::int32_t OrderOfQuote(std::int64_t quote) override { return quote == 41 ? 900 : 0; }
+
+  bool writeOk = true;
+  std::int64_t next = 50;
+  std::vector<std::string> written;
+  std::vector<TQuoteWriteOptions> options;
+  std::vector<std::string> calls;
+};
+
+std::string Rows() {
+  std::string s;
+  s += test::ddl::Script({test::ddl::kLivre, test::ddl::kOrcamentoStatus, test::ddl::kOrcamentoStatusLog,
+                          test::ddl::kIntegracaoProdutosFila});
+  return s + R"(
+insert into ORCAMENTO (CODIGO, FILIAL) values (40, 12);
+insert into INTEGRACAO_PRODUTOS_FILA (FILIAL, ENVIRONMENT, CODIGO_PRODUTO) values (12, 3, 'CAM01');
+insert into INTEGRACAO_PRODUTOS_FILA (FILIAL, ENVIRONMENT, CODIGO_PRODUTO) values (12, 3, 'BON02');
+insert into INTEGRACAO_PRODUTOS_FILA (FILIAL, ENVIRONMENT, CODIGO_PRODUTO) values (12, 3, 'MEIA3');
+)";
+}
+
+class WooClient : public test::IntegrationDbTest {
+ protected:
+  static void SetUpTestSuite() { StartDatabase(Rows()); }
+  static void TearDownTestSuite() { StopDatabase(); }
+
+  void SetUp() override {
+    test::IntegrationDbTest::SetUp();
+    SetIntegrationRecords(records);
+    SetIntegrationLookups(lookups);
+    SetQuoteSaving(saving);
+    client.SetCatalogue(catalogue);
+    client.SetLogFolder(dir.path());
+    auto& a = client.Auth();
+    a.CompanyID = 12;
+    a.EnviromentID = 3;
+    a.BaseUrl = server.baseUrl();
+    a.ResourceURI = "/wp-json/wc/v3";
+    a.Authentication = 2;
+    a.ConsumerKey = "ck_woo";
+    a.ConsumerSecret = "cs_woo";
+    a.DefaultPriceList = 1;
+    client.PrepareAuth();
+  }
+  void TearDown() override {
+    BackgroundRunner::Instance().Drain(std::chrono::seconds(10));
+    SetQuoteSaving(nullptr);
+    SetIntegrationLookups(nullptr);
+    SetIntegrationRecords(nullptr);
+  }
+
+  static std::string Path(const std::string& resource) { return "/wp-json/wc/v3/" + resource; }
+  void On(const std::string& method, const std::string& resource, FakeReply reply) {
+    server.on(method, Path(resource), std::move(reply));
+  }
+  // The requests as "METHOD target", without the resource prefix.
+  std::vector<std::string> Sent() const {
+    std::vector<std::string> out;
+    for (const auto& r : server.requests()) out.push_back(r.method + " " + r.target.substr(Path("").size()));
+    return out;
+  }
+  const test::RecordedRequest& Request(const std::string& method, const std::string& target) const {
+    static test::RecordedRequest none;
+    static std::vector<test::RecordedRequest> kept;
+    kept = server.requests();
+    for (const auto& r : kept)
+      if (r.method == method && r.target == Path(target)) return r;
+    ADD_FAILURE() << "no " << method << " " << target;
+    return none;
+  }
+
+  test::FixedClock clock{EncodeDateTime(2024, 3, 12, 15, 0, 0)};
+  test::TempDir dir;
+  HttpTestServer server;
+  std::shared_ptr<test::MemoryRecords> records = std::make_shared<test::MemoryRecords>();
+  std::shared_ptr<MemoryLookups> lookups = std::make_shared<MemoryLookups>();
+  std::shared_ptr<RecordingSaving> saving = std::make_shared<RecordingSaving>();
+  std::shared_ptr<MemoryCatalogue> catalogue = std::make_shared<MemoryCatalogue>();
+  TOrvWooCommerceRESTV2 client;
+};
+
+TEST_F(WooClient, IsMadeByItsPlatformName) {
+  RegisterWooCommerceClient();
+  auto made = TOrvFactoryECommerce::GetIntance("WooCommerceRESTV2");
+  EXPECT_NE(dynamic_cast<TOrvWooCommerceRESTV2*>(made.get()), nullptr);
+}
+
+TEST_F(WooClient, GlobalAttributesAreMadeOnceAndMissingSizeTermsPosted) {
+  On("GET", "products/attributes", FakeReply(200, R"([{"id":7,"name":"Tamanhos","slug":"pa_orv_attr_grade"},
+                                                    {"id":0,"name":"sem id","slug":"x"}])"));
+  for (int id = 21; id <= 24; ++id)
+    On("POST", "products/attributes", FakeReply(201, R"({"id":)" + std::to_string(id) + "}"));
+  On("GET", "products/attributes/7/terms", FakeReply(200, R"([{"id":70,"name":"P","slug":"pa_orv_attr_grade_p"}])"));
+  On("POST", "products/attributes/7/terms", FakeReply(201, R"({"id":71,"slug":"pa_orv_attr_grade_m"})"));
+  On("POST", "products/attributes/7/terms", FakeReply(201, R"({"id":72,"slug":"pa_orv_attr_grade_g"})"));
+  catalogue->grids[-1] = {{"P", -1}, {"M", -1}, {"G", -1}};
+
+  client.SyncProductsAttributes();
+  EXPECT_EQ(Sent(), (std::vector<std::string>{"GET products/attributes", "POST products/attributes",
+                                              "POST products/attributes", "POST products/attributes",
+                                              "POST products/attributes", "GET products/attributes/7/terms",
+                                              "POST products/attributes/7/terms", "POST products/attributes/7/terms"}));
+  const auto seen = server.requests();
+  EXPECT_EQ(json::Parse(seen[1].body), json::Parse(R"({"name":"Medidas","slug":"pa_orv_attr_medidas",
+                                                      "type_":"text","order_by":"id","has_archives":false})"));
+  EXPECT_EQ(json::Parse(seen[6].body),
+            json::Parse(R"({"name":"M","slug":"pa_orv_attr_grade_M","description":"M","menu_order":"1"})"));
+  EXPECT_NE(seen[7].body.find(R"("menu_order":"2")"), std::string::npos);
+  EXPECT_EQ(seen[0].header("Authorization"), "Basic Y2tfd29vOmNzX3dvbw==");
+  EXPECT_EQ(catalogue->attributes["pa_orv_attr_detalhes"], 24);
+  EXPECT_EQ(catalogue->attributes["pa_orv_attr_grade_M"], 71);
+  for (const auto environment : catalogue->attributeEnvironments) EXPECT_EQ(environment, 3);
+
+  // Everything known now: the next pass only reads.
+  const std::size_t before = server.requests().size();
+  client.SyncProductsAttributes();
+  const auto again = Sent();
+  EXPECT_EQ(std::vector<std::string>(again.begin() + static_cast<long>(before), again.end()),
+            (std::vector<std::string>{"GET products/attributes", "GET products/attributes/7/terms"}));
+}
+
+TEST_F(WooClient, CategoriesAreWrittenUnderTheConfiguredEnvironmentAndNewOnesLogged) {
+  On("GET", "products/categories", FakeReply(200, R"([
+      {"id":15,"name":"Camisas","parent":0,"menu_order":2,"image":{"id":4,"src":"c.jpg"}},
+      {"id":16,"name":"Polos","parent":15,"menu_order":1,"image":null}])"));
+  catalogue->categories[16] = TWooCategoryRow{};
+  client.SyncProductsCategories();
+  ASSERT_EQ(catalogue->categories.size(), 2u);
+  const TWooCategoryRow& polos = catalogue->categories[16];
+  EXPECT_EQ(polos.Environment, 3);
+  EXPECT_EQ(polos.Company, 12);
+  EXPECT_EQ(polos.Description, "Polos");
+  EXPECT_EQ(polos.ParentID, 15);
+  EXPECT_EQ(polos.Level, 1);
+  const auto logs = records->Logs();
+  ASSERT_EQ(logs.size(), 1u);  // only the category that was new
+  EXPECT_EQ(logs[0].TIPO, "CATG");
+  EXPECT_EQ(logs[0].CODIGO, "15");
+  EXPECT_EQ(logs[0].STATUS, 1);
+  EXPECT_EQ(logs[0].MENSAGEM, "Registro Importado com Sucesso");
+}
+
+TWooProductRow Shirt() {
+  TWooProductRow r;
+  r.Code = "CAM01";
+  r.Description = "Camisa Polo";
+  r.Ativo = "S";
+  r.Grupo = 4;
+  r.CodigoGrade = 9;
+  r.EstoqueGrade = "S";
+  r.Promocao = "NAO";
+  r.PesoLiquido = 1.5;
+  r.PesoBruto = 2;
+  r.CategoryID = 33;
+  r.Visibilidade = 1;
+  r.GerenciaEstoque = 0;
+  r.DestaqueSite = 1;
+  r.Comprimento = 10.25;
+  r.Largura = 20;
+  r.Altura = 0.5;
+  return r;
+}
+
+TEST_F(WooClient, AProductWithThreeSizesIsSentAsAVariableProductWithItsVariations) {
+  client.Auth().SyncProducts = true;
+  catalogue->products = {Shirt()};
+  catalogue->grids[9] = {{"P", 1}, {"M", 2}, {"G", 3}};
+  catalogue->attributes = {{"pa_orv_attr_grade", 7}, {"pa_orv_attr_detalhes", 24}};
+  catalogue->images = {{"http://img/1.jpg", 1}, {"http://img/2.jpg", 2}};
+  catalogue->details = {{"Tecido", "Algodão"}};
+  catalogue->zones = TWooPriceZones{R"({"sul":"59,9"})", "zonas"};
+  lookups->prices = {{"CAM01/1", 59.9}};
+  lookups->stock = {{"CAM01/0", 2.3}, {"CAM01/1", 1}, {"CAM01/2", 0}, {"CAM01/3", 5.2}};
+  On("GET", "products", FakeReply(200, "[]"));
+  On("POST", "products", FakeReply(201, R"({"id":500,"sku":"CAM01","permalink":"http://loja/p/cam01"})"));
+  for (const char* size : {"P", "M", "G"})
+    On("POST", "products/500/variations",
+       FakeReply(201, std::string(R"({"id":50)") + std::to_string(size[0] == 'P' ? 1 : size[0] == 'M' ? 2 : 3) +
+                          R"(,"sku":"CAM01-)" + size + R"(","permalink":"http://loja/p/cam01"})"));
+
+  client.SyncProducts();
+
+  EXPECT_EQ(Sent(), (std::vector<std::string>{"GET products?sku=CAM01", "POST products", "GET products?sku=CAM01-P",
+                                              "POST products/500/variations", "GET products?sku=CAM01-M",
+                                              "POST products/500/variations", "GET products?sku=CAM01-G",
+                                              "POST products/500/variations"}));
+  ASSERT_EQ(catalogue->filters.size(), 1u);
+  EXPECT_TRUE(catalogue->filters[0].Queue);
+  const auto seen = server.requests();
+  const json::Object product = json::Parse(seen[1].body).AsObject();
+  EXPECT_EQ(product.Find("type")->AsString(), "variable");
+  EXPECT_EQ(product.Find("sku")->AsString(), "CAM01");
+  EXPECT_EQ(product.Find("regular_price")->AsString(), "59.90");
+  EXPECT_EQ(product.Find("stock_quantity")->Text(), "3");  // 2.3 units
+  EXPECT_TRUE(product.Find("manage_stock")->AsBool());
+  EXPECT_EQ(product.Find("stock_status")->AsString(), "instock");
+  EXPECT_EQ(product.Find("weight")->AsString(), "1.5");
+  EXPECT_EQ(json::Write(*product.Find("dimensions")), R"({"length":"10,25","width":"20","height":"0,5"})");
+  EXPECT_EQ(product.Find("description")->AsString(), "Texto de CAM01");
+  EXPECT_TRUE(product.Find("featured")->AsBool());
+  EXPECT_EQ(product.Find("catalog_visibility")->AsString(), "visible");
+  EXPECT_EQ(json::Write(*product.Find("categories")), R"([{"id":"33"},{"id":"40"}])");
+  EXPECT_EQ(*product.Find("images"), json::Parse(R"([{"position":0,"src":"http://img/1.jpg","name":"CAM01-1"},
+                                                   {"position":1,"src":"http://img/2.jpg","name":"CAM01-2"}])"));
+  EXPECT_EQ(json::Write(*product.Find("attributes")),
+            R"j([{"id":"7","name":"Tamanho(s)","position":0,"visible":true,"variation":true,"options":["P","M","G"]},)j"
+            R"j({"id":"24","name":"Tecido","position":2,"visible":true,"variation":false,"options":["Algod\u00E3o"]}])j");
+  EXPECT_EQ(json::Write(*product.Find("meta_data")), R"([{"key":"zonas","value":"{\"sul\":\"59,9\"}"}])");
+  EXPECT_EQ(product.Find("id"), nullptr);
+
+  const json::Object medium = json::Parse(seen[5].body).AsObject();
+  EXPECT_EQ(medium.Find("sku")->AsString(), "CAM01-M");
+  EXPECT_EQ(medium.Find("stock_quantity")->Text(), "0");
+  EXPECT_FALSE(medium.Find("in_stock")->AsBool());
+  EXPECT_EQ(json::Write(*medium.Find("attributes")), R"([{"id":"7","option":"M"}])");
+  const json::Object large = json::Parse(seen[7].body).AsObject();
+  EXPECT_EQ(large.Find("stock_quantity")->Text(), "6");
+  EXPECT_TRUE(large.Find("in_stock")->AsBool());
+  EXPECT_EQ(large.Find("weight")->AsString(), "1.5");
+
+  EXPECT_EQ(text("select list(PRODUTO_ID || ':' || trim(SKU) || ':' || trim(CODIGO_PRODUTO) || ':' || POSICAO_GRADE, "
+                 "' ') from (select * from INTEGRACAO_PRODUTOS where ENVIROMENT = 3 order by PRODUTO_ID)"),
+            "500:CAM01:CAM01:0 501:CAM01-P:CAM01:1 502:CAM01-M:CAM01:2 503:CAM01-G:CAM01:3");
+  EXPECT_EQ(count("select count(*) from INTEGRACAO_PRODUTOS_FILA where CODIGO_PRODUTO = 'CAM01'"), 0);
+  const auto logs = records->Logs();
+  ASSERT_EQ(logs.size(), 4u);
+  EXPECT_EQ(logs[0].MENSAGEM,
+            "Registro Alterado com Sucesso\rID: \rCódigo: CAM01\rPreço de Venda: 59.90\rEm Estoque: Sim\rSaldo "
+            "Estoque: 3");
+  EXPECT_EQ(logs[3].CODIGO, "503");
+  EXPECT_EQ(logs[3].INTEGRACAO, "CAM01-G");
+}
+
+TEST_F(WooClient, AFailedUploadKeepsTheQueueRowAndSendsNoVariations) {
+  client.Auth().SyncProducts = true;
+  TWooProductRow cap = Shirt();
+  cap.Code = "BON02";
+  cap.EstoqueGrade = "N";
+  cap.GerenciaEstoque = 1;
+  catalogue->products = {cap};
+  lookups->ids = {{"BON02", 610}};
+  On("PUT", "products/610", FakeReply(500, R"({"code":"internal"})"));
+  client.SyncProducts();
+  EXPECT_EQ(Sent(), (std::vector<std::string>{"PUT products/610"}));
+  const json::Object sent = json::Parse(server.requests()[0].body).AsObject();
+  EXPECT_EQ(sent.Find("type")->AsString(), "simple");
+  EXPECT_EQ(sent.Find("stock_quantity")->Text(), "1");
+  EXPECT_FALSE(sent.Find("manage_stock")->AsBool());
+  EXPECT_EQ(count("select count(*) from INTEGRACAO_PRODUTOS_FILA where CODIGO_PRODUTO = 'BON02'"), 1);
+}
+
+TEST_F(WooClient, StockAndPricesGoAsOneFlatObject) {
+  client.Auth().SyncInventory = true;
+  client.Auth().SyncPricesList = true;
+  TWooProductRow sock = Shirt();
+  sock.Code = "MEIA3";
+  sock.Promocao = "SIM";
+  sock.TabProm = 9;
+  sock.InicioPromocao = EncodeDate(2024, 3, 1);
+  sock.Visibilidade = 0;
+  TWooProductRow gone = Shirt();
+  gone.Code = "SUMIU&1";
+  catalogue->products = {sock, gone};
+  lookups->ids = {{"MEIA3", 700}};
+  lookups->prices = {{"MEIA3/1", 20}, {"MEIA3/9", 15.5}};
+  lookups->stock = {{"MEIA3/0", 4}};
+  On("PUT", "products/700", FakeReply(200, R"({"id":700})"));
+  On("GET", "products", FakeReply(200, "[]"));
+
+  client.SyncProducts();
+
+  EXPECT_EQ(Sent(), (std::vector<std::string>{"PUT products/700", "GET products?sku=SUMIU%261"}));
+  EXPECT_EQ(json::Parse(server.requests()[0].body),
+            json::Parse(R"({"catalog_visibility":"hidden","regular_price":"20.00","sale_price":"15.50",
+                            "date_on_sale_from":"2024-03-01T00:00:00.000Z","date_on_sale_to":"","manage_stock":true,"stock_quantity":4,
+                            "stock_status":"instock","in_stock":true})"));
+  EXPECT_EQ(count("select count(*) from INTEGRACAO_PRODUTOS_FILA where CODIGO_PRODUTO = 'MEIA3'"), 0);
+  const auto logs = records->Logs();
+  ASSERT_EQ(logs.size(), 2u);
+  EXPECT_EQ(logs[0].STATUS, 1);
+  EXPECT_EQ(logs[0].MENSAGEM,
+            "ID: 700\rCódigo: MEIA3\rPreço de Venda: 20.00\rEm Estoque: Sim\rSaldo Estoque: 4\rPreço Promocional: "
+            "15.50 Período: 01/03/2024 a");
+  EXPECT_EQ(logs[1].STATUS, 0);
+  EXPECT_EQ(logs[1].MENSAGEM, "O Código do Produto/SKU \"SUMIU&1\" Não Encontrado na Plataforma");
+}
+
+const char* kOrders = R"([
+  {"id":102,"status":"pending","date_created":"2024-03-11T22:10:00","total":"90.00","discount_total":"10.00",
+   "shipping_total":"15.00","customer_note":" Entregar à tarde ","payment_method":"pagseguro",
+   "payment_method_title":"PagSeguro","transaction_id":"tx-9",
+   "billing":{"first_name":"Ana","last_name":"Souza","company":"","address_1":"Rua A","address_2":"ap 3",
+              "city":"Maringá","state":"pr","postcode":"87020-000","email":"Ana@Mail.COM","phone":"(44) 3030-4040",
+              "cellphone":"44 99999-0000","cpf":"123.456.789-09","rg":"55","persontype":"F","number":"12",
+              "neighborhood":"Centro","birthdate":"1990-05-04"},
+   "shipping":{"address_1":"Rua B","address_2":"","city":"Sarandi","state":"PR","postcode":"87111-000"},
+   "meta_data":[{"key":"_billing_number","value":"300"},{"key":"_billing_neighborhood","value":"Jardim"},
+                {"key":"_wc_pagseguro_payment_data","value":{"method":"Cartão","type":"CC","installments":"3"}}],
+   "line_items":[{"product_id":500,"variation_id":502,"sku":"CAM01-M","quantity":3,"subtotal":"100.00",
+                  "price":33.3333,"tax_class":""}]},
+  {"id":103,"status":"cancelled","payment_method_title":"Boleto Bancário"},
+  {"id":104,"status":"pending","date_created":"2024-03-12T08:00:00","total":"40.00","discount_total":"0.00",
+   "billing":{"first_name":"Rui","last_name":"Lima","company":"Lima Ltda","address_1":"Rua C","persontype":"J",
+              "cnpj":"12.345.678/0001-90","ie":"ISENTO"},
+   "shipping":{"address_1":"Rua C"},
+   "meta_data":[{"key":"_wc_pagarme_transaction_data","value":"x"},
+                {"key":"_wc_pagseguro_payment_data","value":{"method":"Pix"}}],
+   "line_items":[{"product_id":600,"variation_id":0,"sku":"BON02","quantity":2,"subtotal":"40.00","price":20}]},
+  {"id":105,"status":"processing"}
+])";
+
+TEST_F(WooClient, OrdersOfAnAnswerAreImportedAroundACancelledOne) {
+  client.Auth().DataUpdate = EncodeDateTime(2024, 3, 12, 9, 30, 0);
+  lookups->quotes = {{103, 40}, {105, 41}};  // 41 is already a sales order
+  On("GET", "orders", FakeReply(200, kOrders));
+  On("GET", "orders", FakeReply(200, "[]"));
+  On("PUT", "orders/102", FakeReply(200, R"({"id":102})"));
+  On("PUT", "orders/104", FakeReply(200, R"({"id":104})"));
+
+  client.SyncSalesOrder();
+
+  EXPECT_EQ(Sent(), (std::vector<std::string>{
+                        "GET orders?status=pending&after=2024-03-05T00%3A00%3A00.000Z", "PUT orders/102",
+                        "PUT orders/104", "GET orders?status=processing&after=2024-03-05T00%3A00%3A00.000Z",
+                        "GET orders?status=cancelled&after=2024-03-05T00%3A00%3A00.000Z"}));
+  EXPECT_EQ(json::Parse(Request("PUT", "orders/102").body), json::Parse(R"({"status":"on-hold"})"));
+  EXPECT_EQ(text("select MT_CANCELAR from ORCAMENTO where CODIGO = 40"),
+            "CANCELAMENTO AUTOMÁTICO PLATAFORMA E-COMMERCE\rPEDIDO CANCELADO BOLETO BANCÁRIO");
+  ASSERT_EQ(saving->written.size(), 2u);
+  EXPECT_EQ(saving->calls, (std::vector<std::string>{"link 50 102", "payment 50 Cartão 102 102 3", "status pending",
+                                                      "link 51 104", "status pending"}));
+  EXPECT_TRUE(saving->options[0].IsNotValidItems);
+  EXPECT_TRUE(saving->options[0].IsUpdateCustomer);
+  EXPECT_FALSE(saving->options[0].IsSendEmail);
+
+  TOrvModelSalesOrder ana;
+  ana.FromJSON(saving->written[0]);
+  EXPECT_EQ(ana.IntegrationID, "000102");
+  EXPECT_EQ(ana.DateIssue.value, EncodeDate(2024, 3, 11));
+  EXPECT_DOUBLE_EQ(ana.TotalItemValue, 100);
+  EXPECT_DOUBLE_EQ(ana.DiscountValue, 10);
+  EXPECT_DOUBLE_EQ(ana.PercDiscount, 10);
+  EXPECT_DOUBLE_EQ(ana.TotalOrderValue, 90);
+  EXPECT_DOUBLE_EQ(ana.ShippingTotal, 15);
+  EXPECT_EQ(ana.PriceList->Id, 1);
+  EXPECT_EQ(ana.Company->Id, 12);
+  const TOrvModelPeople& p = *ana.People;
+  EXPECT_EQ(p.NickName, "ANA SOUZA");
+  EXPECT_EQ(p.FullName, "ANA SOUZA");
+  EXPECT_EQ(p.FedCode, 12345678909);
+  EXPECT_EQ(p.FedUnit, "55");
+  EXPECT_EQ(p.KindPerson, 1);
+  EXPECT_EQ(p.DateOfBirth.value, EncodeDate(1990, 5, 4));
+  ASSERT_EQ(p.Address.size(), 2u);
+  EXPECT_EQ(p.Address[0]->AddressType->Id, 1);
+  EXPECT_EQ(p.Address[0]->StreetName, "RUA A");
+  EXPECT_EQ(p.Address[0]->GetStreetNumber(), "12");
+  EXPECT_EQ(p.Address[0]->Complement, "AP 3");
+  EXPECT_EQ(p.Address[0]->Neighborhood, "CENTRO");
+  EXPECT_EQ(p.Address[0]->ZipCode, 87020000);
+  EXPECT_EQ(p.Address[0]->City->Description, "MARINGÁ");
+  EXPECT_EQ(p.Address[0]->City->State->Initials, "PR");
+  EXPECT_EQ(p.Address[1]->AddressType->Id, 3);
+  EXPECT_EQ(p.Address[1]->StreetName, "RUA B");
+  EXPECT_EQ(p.Address[1]->GetStreetNumber(), "300");
+  EXPECT_EQ(p.Address[1]->Neighborhood, "JARDIM");
+  EXPECT_EQ(p.Address[1]->City->Description, "SARANDI");
+  ASSERT_EQ(p.Phones.size(), 2u);
+  EXPECT_EQ(p.Phones[0]->PhoneType->Id, 1);
+  EXPECT_EQ(p.Phones[0]->Ddd, 44);
+  EXPECT_EQ(p.Phones[0]->Number, 30304040);
+  EXPECT_EQ(p.Phones[1]->PhoneType->Id, 3);
+  EXPECT_EQ(p.Phones[1]->Number, 999990000);
+  ASSERT_EQ(p.Emails.size(), 1u);
+  EXPECT_EQ(p.Emails[0]->Email, "ana@mail.com");
+  std::vector<std::string> notes;
+  for (const auto& n : ana.Notes) notes.push_back(std::to_string(n->Order) + " " + n->Note);
+  EXPECT_EQ(notes, (std::vector<std::string>{"1 Entregar à tarde", "2 FORMA DE PAGAMENTO: [ PAGSEGURO ]",
+                                             "3 NÚMERO TRANSAÇÃO: [ TX-9 ]", "4 CONDIÇÃO: [ CARTÃO ]"}));
+  ASSERT_EQ(ana.Payments.size(), 1u);
+  EXPECT_EQ(ana.Payments[0]->FinanDocum->Initials, "CC");
+  EXPECT_DOUBLE_EQ(ana.Payments[0]->TotalPayment, 90);
+  ASSERT_EQ(ana.Items.size(), 1u);
+  const TOrvModelSalesOrderItem& line = *ana.Items[0];
+  EXPECT_EQ(line.Sequence, 1);
+  EXPECT_EQ(line.Item->ItemBase->Id, 500);
+  EXPECT_EQ(line.Item->Id, 502);
+  EXPECT_EQ(line.Item->SKUCode, "CAM01-M");
+  EXPECT_DOUBLE_EQ(line.Amount, 3);
+  EXPECT_DOUBLE_EQ(line.UnitatyValue, 33.33);  // subtotal / quantity with a discount
+  EXPECT_DOUBLE_EQ(line.TotalItem, 100);
+  ASSERT_EQ(line.Item->ItemBase->Attributes.size(), 1u);
+  EXPECT_EQ(line.Item->ItemBase->Attributes[0]->Order, 7);
+
+  TOrvModelSalesOrder rui;
+  rui.FromJSON(saving->written[1]);
+  EXPECT_EQ(rui.People->FullName, "LIMA LTDA");
+  EXPECT_EQ(rui.People->FedCode, 12345678000190);
+  EXPECT_EQ(rui.People->KindPerson, 2);
+  EXPECT_EQ(rui.People->Address.size(), 1u);
+  EXPECT_TRUE(rui.Payments.empty());  // pagarme before pagseguro
+  EXPECT_DOUBLE_EQ(rui.Items[0]->UnitatyValue, 20);  // no discount: the price
+
+  const auto logs = records->Logs();
+  ASSERT_EQ(logs.size(), 2u);
+  EXPECT_EQ(logs[0].TIPO, "PEDI");
+  EXPECT_EQ(logs[0].CODIGO, "50");
+  EXPECT_EQ(logs[0].MENSAGEM, "MessageRet:  Pedido Nº 000102 Registrado com Sucesso! + \rOrçamento: 50");
+}
+
+TEST_F(WooClient, AnImportedQuoteNotYetASalesOrderIsUpdated) {
+  client.Auth().OrderStatus = "on-hold";
+  lookups->quotes = {{104, 60}};
+  const json::Array all = json::Parse(kOrders).AsArray();
+  On("GET", "orders", FakeReply(200, "[" + json::Write(all[2]) + "]"));
+  On("GET", "orders", FakeReply(200, "[]"));
+  client.SyncSalesOrder();
+  EXPECT_EQ(server.requests()[0].query.rfind("status=on-hold&", 0), 0u);
+  ASSERT_EQ(saving->written.size(), 1u);
+  TOrvModelSalesOrder order;
+  order.FromJSON(saving->written[0]);
+  EXPECT_EQ(order.Id, 60);
+  EXPECT_TRUE(saving->options[0].SaveItems);
+  EXPECT_FALSE(saving->options[0].IsUpdateCustomer);
+  EXPECT_EQ(saving->calls, (std::vector<std::string>{"status pending"}));
+  EXPECT_EQ(server.requests().size(), 3u);  // no status pushed
+}
+
+TEST_F(WooClient, AnOrderTheQuoteWriterRefusesIsLoggedAndLeftAtItsStatus) {
+  saving->writeOk = false;
+  const json::Array all = json::Parse(kOrders).AsArray();
+  On("GET", "orders", FakeReply(200, "[" + json::Write(all[0]) + "]"));
+  On("GET", "orders", FakeReply(200, "[]"));
+  client.SyncSalesOrder();
+  EXPECT_EQ(server.requests().size(), 3u);  // no "on-hold"
+  const auto logs = records->Logs();
+  ASSERT_EQ(logs.size(), 1u);
+  EXPECT_EQ(logs[0].STATUS, 0);
+  EXPECT_EQ(logs[0].INTEGRACAO, "000102");
+}
+
+TEST_F(WooClient, ErpStatusesArePushedAsCompletedOrCancelled) {
+  catalogue->statuses = {{1, 900}, {2, 901}, {3, 902}, {4, 903}, {5, 904}, {6, 905}, {2, 0}};
+  for (int id = 901; id <= 904; ++id) On("PUT", "orders/" + std::to_string(id), FakeReply(200, "{}"));
+  client.SyncSalesOrderStatus();
+  std::vector<std::string> sent;
+  for (const auto& r : server.requests()) sent.push_back(r.method + " " + r.path + " " + r.body);
+  EXPECT_EQ(sent, (std::vector<std::string>{"PUT " + Path("orders/901") + R"( {"status":"completed"})",
+                                            "PUT " + Path("orders/902") + R"( {"status":"completed"})",
+                                            "PUT " + Path("orders/903") + R"( {"status":"completed"})",
+                                            "PUT " + Path("orders/904") + R"( {"status":"cancelled"})"}));
+}
+
+TEST(WooClientText, StatusDescriptionsAndPhones) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"pending", "Pedido Pendente"}, {" processing ", "Em Processamento"}, {"on-hold", "Em Espera"},
+      {"completed", "Concluído"},     {"cancelled", "Cancelado"},          {"refunded", "Devolução"},
+      {"failed", "Falhou"},           {"trash", "Pedido Pendente"}};
+  for (const auto& [status, text] : cases) EXPECT_EQ(TOrvWooCommerceRESTV2::OrderStatusDescription(status), text);
+  EXPECT_EQ(TOrvWooCommerceRESTV2::PhoneAreaCode("(44) 3030-4040"), "44");
+  EXPECT_EQ(TOrvWooCommerceRESTV2::PhoneLocalNumber("(44) 3030-4040"), "30304040");
+  EXPECT_EQ(TOrvWooCommerceRESTV2::PhoneLocalNumber("4"), "");
+}
+
+}  // namespace
+}  // namespace orv
