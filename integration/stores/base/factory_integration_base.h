@@ -251,6 +251,11 @@ class TOrvFactoryIntegrationBase {
   static std::int16_t BoolToSmallInt(bool AValue) { return AValue ? 1 : 0; }
   static bool IsStatusSuccess(long ACode) { return ACode == 200 || ACode == 201 || ACode == 202 || ACode == 204; }
   static bool IsStatusUnauthorized(long ACode) { return ACode == 401; }
+  // A failure that may pass by itself: no answer, 429 or a 5xx. An order
+  // whose data could not be read for such a reason waits for the next pass.
+  static bool IsStatusTransient(long ACode) { return ACode == 0 || ACode == 429 || (ACode >= 500 && ACode <= 599); }
+  // The last request failed in a way that may pass (see IsStatusTransient).
+  bool LastRequestTransient() const { return IsStatusTransient(FResponse.Status); }
   static std::string UrlEncode(const std::string& AText);
   static std::string FieldsToJsonKeys(const std::string& AText);
   static std::string JsonKeysToFields(const std::string& AText);
