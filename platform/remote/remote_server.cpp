@@ -461,8 +461,18 @@ CallResult RemoteServer::Run(Binding& binding, const MethodInfo& method, const s
       }
       case LifeCycle::Invocation: instance = binding.cls.Create(); break;
     }
-    Value value = method.invoke(instance.get(), args);
-    if (const auto* stream = std::get_if<TableStream>(&value); stream && method.result == Kind::Table) {
+    Value value;
+    try {
+      value = method.invoke(instance.get(), args);
+    } catch (const BadValue& e) {
+      // an argument the method's own conversion refused (a Single beyond a float ...)
+      out.status = CallStatus::BadArguments;
+      out.error = (method.arguments.size() == 1 ? "Argumento 1 de " : "Argumento de ") +
+                  Quoted(binding.cls.Name(), method.name) + ": " + e.what();
+    }
+    if (out.status != CallStatus::Ok) {
+      // answered above
+    } else if (const auto* stream = std::get_if<TableStream>(&value); stream && method.result == Kind::Table) {
       AnswerWriter writer;
       if (stream->read) stream->read(writer);
       out.answer = writer.Finish();

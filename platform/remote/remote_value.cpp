@@ -292,6 +292,13 @@ Value FromText(Kind kind, std::string_view text) {
   Bad(kind, "\"" + std::string(text) + "\"");
 }
 
+float ToSingle(double value) {
+  if (!(std::fabs(value) <= static_cast<double>(std::numeric_limits<float>::max()))) {
+    throw BadValue(SafeText(boost::json::serialize(boost::json::value(value))) + " não é um valor Single");
+  }
+  return static_cast<float>(value);
+}
+
 boost::json::value CellToJson(Kind kind, const Cell& cell) {
   if (std::holds_alternative<std::monostate>(cell)) return nullptr;
   switch (kind) {
