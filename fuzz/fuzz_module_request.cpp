@@ -11,12 +11,13 @@
 
 #include "codepage.h"
 #include "fuzz_check.h"
-#include "srv_container_main.h"
+#include "server_container.h"
+#include "srv_mtd_about.h"
 #include "web_module_main.h"
 
 namespace {
 
-orv::TDmdServerContainerMain* g_container = nullptr;
+orv::TServerContainer* g_container = nullptr;
 orv::TDmdWebModuleMain* g_module = nullptr;
 std::string g_root;
 
@@ -33,7 +34,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::ofstream(g_root + "/index.html") << "<p>ok</p>";
   orv::TServerContainerOptions options;
   options.sweepInterval = std::chrono::milliseconds(0);
-  g_container = new orv::TDmdServerContainerMain(options);
+  g_container = new orv::TServerContainer(options, {orv::TOrvServerMethodClass::Of<orv::smAbout>()});
   g_container->Start();
   g_module = new orv::TDmdWebModuleMain(g_container, g_root);
   return 0;
