@@ -3,6 +3,10 @@
 // UTF-8 JSON, and a file it would send lies inside its root folder, outside
 // "templates". The input is the method, path, target, Authorization, Pragma
 // and body, separated by NUL bytes.
+//
+// The container is the module's, with its login and authorisation; only
+// smAbout is bound: the other classes need their domains, and without a
+// database no input gets past the login to call one.
 #include <unistd.h>
 
 #include <cstdlib>
