@@ -10,6 +10,12 @@ task=${1:-test}
 build_dir=${ORV_BUILD_DIR:-$root/build}
 jobs=$(nproc)
 
+# ccache keys each compile on paths relative to the clone and not on the build
+# folder, so a clone in another folder, or a build folder made again, reuses
+# what an earlier build compiled (the sanitizer build and the fuzz build each).
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
+[ -n "${CCACHE_HASHDIR+set}" ] || export CCACHE_NOHASHDIR=1
+
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
 install_packages() {
