@@ -11,8 +11,9 @@
 // than the limit is answered with an error and the connection closed; a
 // malformed call is answered with an error and the connection goes on.
 //
-// A frame's buffer grows as its bytes arrive, never from the length announced
-// alone, and all the frames being read at once hold maxFrameMemory at most: a
+// A frame is held in pieces taken as its bytes arrive, never from the length
+// announced alone, and never copied (frame_buffer.h); all the frames being
+// read at once hold maxFrameMemory at most, counted as the pieces allocated: a
 // frame that finds no room is answered 503 and its connection closed.
 #include <chrono>
 #include <cstdint>
