@@ -148,6 +148,17 @@ void RemoteServer::SetSessionAuthenticator(SessionAuthenticator authenticator) {
 
 void RemoteServer::SetAuthorizer(Authorizer authorizer) { authorizer_ = std::move(authorizer); }
 
+void RemoteServer::SetLoginCheck(LoginCheck check) { loginCheck_ = std::move(check); }
+
+bool RemoteServer::LoggedIn(const Session& session) const {
+  if (!loginCheck_) return true;
+  try {
+    return loginCheck_(session);
+  } catch (...) {
+    return false;
+  }
+}
+
 std::optional<std::string> RemoteServer::Authorize(Session& session, std::string_view className,
                                                    std::string_view methodName) {
   if (!authorizer_) return std::nullopt;

@@ -71,8 +71,10 @@ struct TcpTransport::Impl {
   asio::awaitable<void> Serve(beast::tcp_stream& stream, Listener::Connection& connection);
   asio::awaitable<void> ServeCalls(beast::tcp_stream& stream, Listener::Connection& connection,
                                    ConnectionDeadline& deadline, const std::shared_ptr<Session>& session);
+  // A frame whose first byte may take `wait`; the rest then has readTimeout,
+  // or, with `whole`, the same `wait` covers the whole frame.
   asio::awaitable<FrameRead> ReadFrame(beast::tcp_stream& stream, ConnectionDeadline& deadline, FrameBuffer& out,
-                                       std::chrono::milliseconds wait, std::size_t limit);
+                                       std::chrono::milliseconds wait, std::size_t limit, bool whole = false);
   // One frame whose payload is the pieces one after the other.
   asio::awaitable<bool> WriteFrame(beast::tcp_stream& stream, ConnectionDeadline& deadline,
                                    std::span<const std::string> payload);
@@ -96,7 +98,7 @@ struct TcpTransport::Impl {
 
 asio::awaitable<FrameRead> TcpTransport::Impl::ReadFrame(beast::tcp_stream& stream, ConnectionDeadline& deadline,
                                                          FrameBuffer& out, std::chrono::milliseconds wait,
-                                                         std::size_t limit) {
+                                                         std::size_t limit, bool whole) {
   out.Release();
   unsigned char header[kFrameHeaderBytes];
   deadline.ExpiresAfter(wait);
@@ -104,7 +106,7 @@ asio::awaitable<FrameRead> TcpTransport::Impl::ReadFrame(beast::tcp_stream& stre
   if (ec) co_return FrameRead::Closed;
   const std::size_t length = DecodeFrameHeader(header);
   if (length > limit) co_return FrameRead::TooLarge;
-  deadline.ExpiresAfter(settings.readTimeout);
+  if (!whole) deadline.ExpiresAfter(settings.readTimeout);
   while (out.Size() < length) {
     const auto room = out.Grow(length);
     if (room.empty()) co_return FrameRead::NoRoom;
@@ -177,8 +179,19 @@ asio::awaitable<void> TcpTransport::Impl::ServeCalls(beast::tcp_stream& stream, 
                                                      ConnectionDeadline& deadline,
                                                      const std::shared_ptr<Session>& session) {
   FrameBuffer frame(memory);
+  // Until the session logs in, the connection waits as an unauthenticated one
+  // does, for userLoginTimeout at most.
+  const auto loginBy = std::chrono::steady_clock::now() + settings.userLoginTimeout;
+  bool loggedIn = server.LoggedIn(*session);
   for (;;) {
-    const auto read = co_await ReadFrame(stream, deadline, frame, settings.idleTimeout, settings.maxFrameBytes);
+    auto wait = settings.idleTimeout;
+    if (!loggedIn) {
+      connection.Waiting(true);
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(loginBy - std::chrono::steady_clock::now());
+      wait = std::clamp(left, std::chrono::milliseconds(0), wait);
+    }
+    const auto read = co_await ReadFrame(stream, deadline, frame, wait, settings.maxFrameBytes);
+    connection.Waiting(false);
     if (read == FrameRead::Closed) co_return;
     Listener::Request request(listener);
     if (read != FrameRead::Ok) {
@@ -189,6 +202,7 @@ asio::awaitable<void> TcpTransport::Impl::ServeCalls(beast::tcp_stream& stream, 
     bool ended = false;
     const auto answer = co_await listener.Blocking(connection, [&] { return Answer(session, frame, ended); });
     frame.Release();
+    loggedIn = loggedIn || server.LoggedIn(*session);
     if (!co_await WriteFrame(stream, deadline, answer) || ended) co_return;
   }
 }
@@ -203,7 +217,7 @@ asio::awaitable<void> TcpTransport::Impl::Serve(beast::tcp_stream& stream, Liste
     {
       FrameBuffer frame(memory);
       const auto read = co_await ReadFrame(stream, deadline, frame, settings.loginTimeout,
-                                           std::min(settings.maxFrameBytes, kMaxLoginFrameBytes));
+                                           std::min(settings.maxFrameBytes, kMaxLoginFrameBytes), true);
       if (read == FrameRead::Closed) co_return;
       request.emplace(listener);
       if (read != FrameRead::Ok) {
@@ -218,7 +232,8 @@ asio::awaitable<void> TcpTransport::Impl::Serve(beast::tcp_stream& stream, Liste
       }
       session = std::move(opened.session);
     }
-    connection.Waiting(false);
+    // Still waiting, in its place, until the session logs in.
+    if (server.LoggedIn(*session)) connection.Waiting(false);
     const bool answered = co_await WriteFrame(stream, deadline, R"({"result":[true]})");
     request.reset();
     if (answered) co_await ServeCalls(stream, connection, deadline, session);
