@@ -47,6 +47,7 @@ class AnswerWriter : public RowSink {
   }
   void Row(const std::vector<Cell>& row) override {
     if (!open_) throw BadValue("linha antes das colunas");
+    ThrowIfStopRequested();
     row_.clear();
     if (rows_++ > 0) row_ += ',';
     AppendRowJson(row_, columns_, row);
@@ -185,6 +186,7 @@ void RemoteServer::Start() {
   std::lock_guard lock(stateMutex_);
   if (started_) return;
   started_ = true;
+  stopping_ = false;
   std::size_t running = 0;
   try {
     for (; running < transports_.size(); ++running) transports_[running]->Start();
@@ -202,6 +204,7 @@ void RemoteServer::Start() {
 void RemoteServer::Stop() {
   std::lock_guard lock(stateMutex_);
   if (!started_) return;
+  stopping_ = true;
   started_ = false;
   const auto deadline = std::chrono::steady_clock::now() + settings_.stopTimeout;
   for (auto& t : transports_) t->Drain(deadline);
@@ -454,6 +457,7 @@ CallResult RemoteServer::Run(Binding& binding, const MethodInfo& method, const s
   std::unique_lock<std::mutex> sessionLock;
   if (binding.lifeCycle == LifeCycle::Session) sessionLock = std::unique_lock(session->callMutex_);
   SessionScope scope(session);
+  StopScope stop(stopping_);
   TakeInvocationMetadata();  // nothing left over from an earlier call of the thread
   try {
     Instance instance;
@@ -480,6 +484,10 @@ CallResult RemoteServer::Run(Binding& binding, const MethodInfo& method, const s
     } else if (method.result != Kind::None) {
       out.result = ToJson(method.result, value);
     }
+  } catch (const StopRequestedError&) {
+    out = {};
+    out.status = CallStatus::Unavailable;
+    out.error = std::string(kStopped);
   } catch (const std::exception& e) {
     out.status = CallStatus::Failed;
     out.error = e.what();

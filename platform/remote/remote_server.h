@@ -165,8 +165,8 @@ class RemoteServer {
   // are stopped again and the error goes on to the caller.
   void Start();
   // Stops in order: new calls are refused ("Servidor parado", 503), the
-  // transports take no new connections and answer the calls under way, for
-  // stopTimeout at most; then they close every connection, every session ends
+  // calls under way see StopRequested, the transports take no new connections
+  // and answer the calls under way, for stopTimeout at most; then they close every connection, every session ends
   // and the Server instances are freed. The bindings stay: the server can
   // start again.
   void Stop();
@@ -242,6 +242,7 @@ class RemoteServer {
 
   mutable std::mutex stateMutex_;  // Start and Stop
   std::atomic<bool> started_{false};  // read by calls without the lock
+  std::atomic<bool> stopping_{false};  // from the start of Stop; calls look at it (StopRequested)
 
   mutable std::mutex sessionMutex_;
   std::map<std::string, std::shared_ptr<Session>, std::less<>> sessions_;
