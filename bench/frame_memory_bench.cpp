@@ -8,6 +8,7 @@
 //
 //   frame_memory_bench [connections, default 40]
 #include <sys/socket.h>
+#include <sys/time.h>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -106,11 +107,14 @@ int main(int argc, char** argv) {
         if (n <= 0) break;
         at += static_cast<std::size_t>(n);
       }
-      (at == payload.size() ? held : refused)++;
+      // A refused frame is answered (503) and closed; a held one waits for the rest.
+      const timeval limit{2, 0};
+      ::setsockopt(s.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+      char refusal[kFrameHeaderBytes];
+      (::recv(s.native_handle(), refusal, sizeof refusal, 0) > 0 ? refused : held)++;
     });
   }
   for (auto& th : senders) th.join();
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the server reads what the kernel still holds
   const double peak = StatusMiB("VmHWM");
   const double whileHeld = StatusMiB("VmRSS");
   sockets.clear();
