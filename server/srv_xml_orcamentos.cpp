@@ -24,6 +24,7 @@
 #include "format_settings.h"
 #include "order_claims.h"
 #include "orv_connection.h"
+#include "remote_session.h"
 #include "srv_dba_database_default.h"
 #include "srv_orvrep_sync.h"
 #include "tables/orders/orc_corp.h"
@@ -638,6 +639,12 @@ std::string TOrvSrvXmlOrcamentos::SetXml(const std::string& Xml) {
   Answer answer;
   const xml_node pedidos = doc.child("pedidos");
   for (xml_node pedido = pedidos.child("pedido"); pedido; pedido = pedido.next_sibling("pedido")) {
+    // Each order commits alone: at a stop the ones done stay and the rest are answered as not imported.
+    if (remote::StopRequested()) {
+      answer.Add("pedido", Text(pedido, "lancamento"));
+      answer.Add("erro", std::string(kNaoImportadoParada));
+      continue;
+    }
     OrderImport(pedido, segmento, answer, FEmailSender).Run();
   }
   return answer.Document();

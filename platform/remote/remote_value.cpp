@@ -14,6 +14,7 @@
 
 #include "ascii.h"
 #include "remote_json.h"
+#include "remote_session.h"
 #include "safe_text.h"
 
 namespace orv::remote {
@@ -401,7 +402,10 @@ Table ReadWhole(const TableStream& stream) {
   struct Collect : RowSink {
     Table table;
     void Columns(std::vector<TableColumn> columns) override { table.columns = std::move(columns); }
-    void Row(const std::vector<Cell>& row) override { table.rows.push_back(row); }
+    void Row(const std::vector<Cell>& row) override {
+      ThrowIfStopRequested();
+      table.rows.push_back(row);
+    }
   } sink;
   if (stream.read) stream.read(sink);
   return std::move(sink.table);

@@ -242,6 +242,40 @@ TEST_F(XmlOrcamentosTest, AnOrderAnotherSessionIsImportingWaitsForItAndFindsItsQ
   EXPECT_EQ(Count("select count(*) from ORCAMENTO"), 1);
 }
 
+// The stop ends the import between orders: the orders done stay whole, each
+// in its own transaction, and the answer names the rest as not imported.
+TEST_F(XmlOrcamentosTest, AStopEndsTheImportBetweenOrdersAndAnswersWhatWasDone) {
+  Session();
+  Order o[5];
+  for (int i = 0; i < 5; ++i) {
+    o[i].lancamento = std::to_string(701 + i);
+    o[i].hash = "H-" + o[i].lancamento;
+  }
+  std::optional<TOrderClaim> held(std::in_place, "hash:H-702");  // the second order waits for it
+  std::string answer;
+  std::thread import([&] {
+    try {
+      answer = SetXml(Document({o[0], o[1], o[2], o[3], o[4]}));
+    } catch (const std::exception& e) {
+      answer = std::string("no answer: ") + e.what();
+    }
+  });
+  while (TOrderClaim::Waiting() == 0) std::this_thread::yield();
+  std::thread stop([&] { service_.Server().Stop(); });
+  while (service_.Server().Started()) std::this_thread::yield();
+  held.reset();  // the second order goes on; the stop is seen before the third
+  import.join();
+  stop.join();
+  std::string rest;
+  for (int i = 2; i < 5; ++i)
+    rest += "<pedido>" + o[i].lancamento + "</pedido><erro>" + std::string(kNaoImportadoParada) + "</erro>";
+  EXPECT_EQ(answer, Answer("<pedido>701</pedido><orcamento>120</orcamento><pedido>702</pedido><orcamento>121</orcamento>" +
+                           rest));
+  EXPECT_EQ(Text("select list(CODIGO, ',') from (select CODIGO from ORCAMENTO order by CODIGO)"), "120,121");
+  EXPECT_EQ(Text("select list(CODIGO, ' ') from (select CODIGO from ORC_CORP order by CODIGO)"),
+            "P120-A100-1 P121-A100-1");
+}
+
 TEST_F(XmlOrcamentosTest, ItemChecksRefuseTheirOrderOnly) {
   Order inactive;  // a product refused ends the check of its order
   inactive.lancamento = "601";
