@@ -241,7 +241,12 @@ void TOrvWooCommerceRESTV2::ImportOrder(const TOrvWooSalesOrder& AOrder) {
 }
 
 void TOrvWooCommerceRESTV2::PushImportStatus(std::int32_t AQuote, std::int64_t AStoreOrderID) {
-  if (SetOrderStatus("on-hold", AStoreOrderID)) Catalogue().SetOrderLinkStatus(AQuote, kLinkStatusPushed);
+  if (!SetOrderStatus("on-hold", AStoreOrderID)) return;
+  try {
+    Catalogue().SetOrderLinkStatus(AQuote, kLinkStatusPushed);
+  } catch (const std::exception&) {
+    // not remembered: the next pass sends the same status again
+  }
 }
 
 void TOrvWooCommerceRESTV2::BuildSalesOrder(const TOrvWooSalesOrder& AOrder, std::int64_t AQuoteID,
