@@ -427,6 +427,9 @@ bool Mapped(const ApacheServer& apache, const fs::path& file) {
 
 // A request whose answer the client stops reading after its first bytes: the
 // rest of the file waits in the web server, which holds what it sends it from.
+// The web server reads the first piece of the file (mapped, or copied into
+// buffers) before it writes a byte, so once the client has its first bytes
+// that piece is held, for as long as some of it stays unsent.
 class StalledDownload {
  public:
   StalledDownload(std::uint16_t port, const std::string& path) : connection_(port, 4096) {
@@ -444,12 +447,19 @@ TEST(ApacheStaticFileTest, EnableMmapIsHonouredForTheModulesFiles) {
   o.moduleFile = ORV_MODULE_FILE;
   o.files = {{"mmap/big.css", big}, {"nommap/big.css", big}};
   o.config = ApiHost({"<Location \"/nommap/\">", "EnableMMAP Off", "</Location>"});
-  o.config.insert(o.config.begin(), "CoreDumpDirectory /tmp");  // the children's maps stay readable
+  o.config.insert(o.config.begin(), {
+                                        "CoreDumpDirectory /tmp",  // the children's maps stay readable
+                                        // Sent by reading the file, never by sendfile, which maps nothing.
+                                        "EnableSendfile Off",
+                                        // A send buffer the system may not grow: it takes a few
+                                        // kilobytes of a mapped 4 MiB piece, never the whole file.
+                                        "SendBufferSize 8192",
+                                    });
   ApacheServer apache(o);
   const StalledDownload off(apache.Port(), "/nommap/big.css");
   const StalledDownload on(apache.Port(), "/mmap/big.css");
   // With the default (on) the file is mapped while it is sent; with EnableMMAP Off it never is.
-  ASSERT_TRUE(Eventually([&] { return Mapped(apache, apache.ModuleFolder() / "mmap" / "big.css"); }));
+  EXPECT_TRUE(Mapped(apache, apache.ModuleFolder() / "mmap" / "big.css"));
   EXPECT_FALSE(Mapped(apache, apache.ModuleFolder() / "nommap" / "big.css"));
 }
 
