@@ -103,6 +103,22 @@ TBodyRead ReadBody(request_rec* r) {
   return out;
 }
 
+// What the server's rules (<Location>, Require, authentication) answer this
+// request's method on another path: 0 when they let it through. The path is
+// only looked up in a sub-request, never served.
+unsigned AccessStatus(request_rec* r, const std::string& path) {
+  request_rec* sub = ap_sub_req_method_uri(r->method, ap_escape_uri(r->pool, path.c_str()), r, nullptr);
+  if (!sub) return HTTP_INTERNAL_SERVER_ERROR;
+  const int status = sub->status;
+  // What goes with the rules' answer (a challenge, a redirection's Location).
+  if (status != HTTP_OK) {
+    apr_table_overlap(r->err_headers_out, sub->headers_out, APR_OVERLAP_TABLES_SET);
+    apr_table_overlap(r->err_headers_out, sub->err_headers_out, APR_OVERLAP_TABLES_SET);
+  }
+  ap_destroy_sub_req(sub);
+  return status == HTTP_OK ? 0u : static_cast<unsigned>(status);
+}
+
 apr_status_t CloseFd(void* fd) {
   ::close(*static_cast<int*>(fd));
   return APR_SUCCESS;
@@ -151,6 +167,7 @@ int Handle(request_rec* r) {
   if (r->prev && ap_is_HTTP_ERROR(r->status)) request.errorStatus = static_cast<unsigned>(r->status);
   request.authorization = HeaderIn(r, "Authorization");
   request.pragma = HeaderIn(r, "Pragma");
+  request.accessStatus = [r](const std::string& path) { return AccessStatus(r, path); };
 
   static const TDmdWebModuleMain fallback(nullptr, "");
   const auto& web = g_webModule ? *g_webModule : fallback;
@@ -177,6 +194,7 @@ int Handle(request_rec* r) {
   for (const auto& [name, value] : response.headers) {
     apr_table_set(r->err_headers_out, name.c_str(), value.c_str());
   }
+  if (response.serverStatus != 0) return static_cast<int>(response.serverStatus);
   r->status = static_cast<int>(response.status);
   if (!response.reason.empty()) {
     r->status_line = apr_psprintf(r->pool, "%u %s", response.status, response.reason.c_str());
