@@ -4,6 +4,7 @@
 #include <boost/json/serialize.hpp>
 
 #include "json_text.h"
+#include "remote_value.h"
 
 namespace orv {
 
@@ -17,6 +18,14 @@ boost::json::object ToBoostJson(const json::Object& value) {
 
 json::Object FromBoostJson(const boost::json::object& value) {
   return json::Parse(boost::json::serialize(value)).AsObject();
+}
+
+void ReadModel(TOrvModelBaseObject& model, const boost::json::object& value) {
+  try {
+    model.FromJsonObject(FromBoostJson(value));
+  } catch (const JsonModelError& e) {
+    throw remote::ArgumentError(e.what());
+  }
 }
 
 }  // namespace orv

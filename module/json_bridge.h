@@ -6,6 +6,7 @@
 #include <boost/json/value.hpp>
 
 #include "json_value.h"
+#include "model_base_object.h"
 
 namespace orv {
 
@@ -13,5 +14,9 @@ boost::json::value ToBoostJson(const json::Value& value);
 boost::json::array ToBoostJson(const json::Array& value);
 boost::json::object ToBoostJson(const json::Object& value);
 json::Object FromBoostJson(const boost::json::object& value);
+
+// Fills a model (a filter, an order) from a request's object. A member the
+// model cannot read is the caller's mistake: remote::ArgumentError (400).
+void ReadModel(TOrvModelBaseObject& model, const boost::json::object& value);
 
 }  // namespace orv

@@ -478,6 +478,9 @@ CallResult RemoteServer::Run(Binding& binding, const MethodInfo& method, const s
     } else if (method.result != Kind::None) {
       out.result = ToJson(method.result, value);
     }
+  } catch (const ArgumentError& e) {
+    out.status = CallStatus::BadArguments;
+    out.error = e.what();
   } catch (const std::exception& e) {
     out.status = CallStatus::Failed;
     out.error = e.what();

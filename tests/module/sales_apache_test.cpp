@@ -266,6 +266,19 @@ TEST_F(CatalogApacheTest, AttributesListTheSizesOfTheGridsAfterTheDefault) {
             R"({"id":1,"description":"Tamanho","values":[{"order":-1,"value":"M"},{"order":-1,"value":"P"}]}]})");
 }
 
+TEST_F(CatalogApacheTest, AMemberThatCannotBeReadIsTheCallersMistake) {
+  for (const char* path : {"/orv/api/smAdmCustomers/List", "/orv/api/smAdmCatalog/Items", "/orv/api/smAdmCatalog/Stock",
+                           "/orv/api/smAdmCatalog/Categories", "/orv/api/smAdmCatalog/Inactive"}) {
+    SCOPED_TRACE(path);
+    const auto r = Post(path, R"({"dateUpdate":"not a date"})");
+    EXPECT_EQ(r.status, 400);
+    EXPECT_EQ(r.body, R"({"error":"JSON member \"dateUpdate\" cannot be read: an ISO 8601 date was expected"})");
+  }
+  // Logged at debug level only: nothing at the server's warn level.
+  const auto log = apache_->ErrorLog();
+  EXPECT_EQ(log.find("dateUpdate"), std::string::npos) << log;
+}
+
 TEST_F(CatalogApacheTest, CategoriesFollowTheFilter) {
   EXPECT_EQ(Ids("{}"), "5,7,12");
   EXPECT_EQ(Ids(R"({"listApps":true})"), "7,5");  // by description
