@@ -1,6 +1,8 @@
 #pragma once
 // The domain's JSON values (json_value.h) as the remote-method core's
-// (Boost.JSON) and back, for the server methods that hand one on.
+// (Boost.JSON) and back, for the server methods that hand one on. Numbers
+// keep their value: each is read from its text as the server reads a
+// request's numbers.
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
 #include <boost/json/value.hpp>

@@ -266,6 +266,14 @@ TEST_P(AuthApacheTest, UserStoreAndCacheMethods) {
   EXPECT_EQ(states.at("result").at(0).as_array().size(), 2u);
 }
 
+TEST_P(AuthApacheTest, NumbersOfTheDatabaseReachTheAnswerUnchanged) {
+  db_->run("update USUARIOS set DESC01 = 3E108, DESC02 = 0.1 where CODIGO = 18;");
+  const auto r = Call("/orv/api/smAdmUser/User", {Basic("DIEGO", Sha("DIEGO"))});
+  db_->run("update USUARIOS set DESC01 = null, DESC02 = null where CODIGO = 18;");
+  ASSERT_EQ(r.status, 200) << r.body;
+  EXPECT_NE(r.body.find(R"("initialDiscount":3E108,"finalDiscount":1E-1)"), std::string::npos) << r.body;
+}
+
 INSTANTIATE_TEST_SUITE_P(Mpm, AuthApacheTest, ::testing::Values("event", "prefork"));
 
 }  // namespace
