@@ -23,6 +23,7 @@
 #include <apr_shm.h>
 #include <apr_strings.h>
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <memory>
@@ -47,6 +48,8 @@ using namespace orv;
 
 // A body this large leaves enough freed memory behind to hand back at once.
 constexpr std::size_t kTrimAfter = 1u << 20;
+// Blocks from this size up are mapped for themselves and unmapped when freed.
+constexpr int kLargeBlock = 1 << 20;
 
 std::string g_handlerName;
 std::unique_ptr<TDmdServerContainerMain> g_container;
@@ -90,11 +93,16 @@ TBodyRead ReadBody(request_rec* r) {
         out.body = std::string();
         return out;
       }
-      if (out.body.size() + len > TDmdWebModuleMain::kMaxBody) {
+      const std::size_t needed = out.body.size() + len;
+      if (needed > TDmdWebModuleMain::kMaxBody) {
         apr_brigade_cleanup(bb);
         out.outcome = TBodyRead::Outcome::TooLarge;
         out.body = std::string();
         return out;
+      }
+      // Grows as the bytes arrive, never beyond the largest body taken.
+      if (needed > out.body.capacity()) {
+        out.body.reserve(std::min(TDmdWebModuleMain::kMaxBody, std::max(needed, 2 * out.body.capacity())));
       }
       out.body.append(data, len);
     }
@@ -252,6 +260,13 @@ void MakeWorkingFolders(server_rec* s) {
 }
 
 void ChildInit(apr_pool_t* pchild, server_rec* s) {
+  // A request's body and the texts and trees made from it are freed when the
+  // request ends, but glibc, after the first large block is freed, raises its
+  // mapping threshold and keeps such blocks in the freeing thread's arena:
+  // about 30 MB held by every worker thread of a threaded MPM, which
+  // malloc_trim does not give back. A fixed threshold keeps them mapped, so
+  // they go back to the system as they are freed.
+  ::mallopt(M_MMAP_THRESHOLD, kLargeBlock);
   try {
     MakeWorkingFolders(s);
   } catch (const std::exception& e) {
