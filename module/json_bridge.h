@@ -1,11 +1,14 @@
 #pragma once
 // The domain's JSON values (json_value.h) as the remote-method core's
-// (Boost.JSON) and back, for the server methods that hand one on.
+// (Boost.JSON) and back, for the server methods that hand one on. Numbers
+// keep their value: each is read from its text as the server reads a
+// request's numbers.
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
 
 #include "json_value.h"
+#include "model_base_object.h"
 
 namespace orv {
 
@@ -13,5 +16,9 @@ boost::json::value ToBoostJson(const json::Value& value);
 boost::json::array ToBoostJson(const json::Array& value);
 boost::json::object ToBoostJson(const json::Object& value);
 json::Object FromBoostJson(const boost::json::object& value);
+
+// Fills a model (a filter, an order) from a request's object. A member the
+// model cannot read is the caller's mistake: remote::ArgumentError (400).
+void ReadModel(TOrvModelBaseObject& model, const boost::json::object& value);
 
 }  // namespace orv

@@ -9,7 +9,7 @@ namespace {
 
 std::unique_ptr<TOrvFilterCatalogs> CatalogFilter(const boost::json::object& AFilter) {
   auto filter = std::make_unique<TOrvFilterCatalogs>();
-  filter->FromJsonObject(FromBoostJson(AFilter));
+  ReadModel(*filter, AFilter);
   return filter;
 }
 

@@ -24,7 +24,7 @@ boost::json::object smAdmCustomers::PeopleFedReg(std::string AFedReg) {
 
 boost::json::object smAdmCustomers::updateList(boost::json::object AFilter) {
   TOrvFilterCustomer filter;
-  filter.FromJsonObject(FromBoostJson(AFilter));
+  ReadModel(filter, AFilter);
   TOrvDAOAdmCustomers customers;
   customers.SetUserCurrentID(UserID());
   return ToBoostJson(customers.List(filter));

@@ -16,10 +16,11 @@ struct TUserOrders : TOrvDAOAdmSalesOrder {
   explicit TUserOrders(std::int64_t user) { SetUserCurrentID(user); }
 };
 
-TDateTime ThisMinute() {
-  const DateTimeParts p = DecodeDateTime(Now());
-  return EncodeDateTime(p.year, p.month, p.day, p.hour, p.minute, 0);
-}
+// The quote of an order the app sent before is one the ERP registered open
+// (a status-1 entry in its log), whenever that was: an app resends an order
+// whose answer it lost minutes or hours later. (Bounding the entry to the
+// current minute made every later resend a second quote.)
+constexpr TDateTime kRegisteredAnyTime = 1;  // 31/12/1899: every entry is at or after it
 
 }  // namespace
 
@@ -31,7 +32,8 @@ boost::json::object smAdmSalesOrders::ImportOrder(const boost::json::object& AOr
   TOrvDAOAdmSalesOrder orders;
   if (!order.SalesMan.empty() && order.SalesMan.front() && order.SalesMan.front()->Id > 0) {
     std::int64_t budgetID = 0;
-    if (orders.GetBudgetsBYOrderID(order.Id, order.SalesMan.front()->Id, order.DateIssue, budgetID, ThisMinute()))
+    if (orders.GetBudgetsBYOrderID(order.Id, order.SalesMan.front()->Id, order.DateIssue, budgetID,
+                                   kRegisteredAnyTime))
       return ResultMessage(true, kInserted, std::to_string(budgetID), AIntegrationID);
   }
   if (orders.Insert(order, false, false)) return ResultMessage(true, kInserted, std::to_string(order.Id), AIntegrationID);

@@ -19,7 +19,7 @@ void TOrvQryUserPermis::BuildSQL() {
       "  PER.ESTORNO_C,",
       "  PER.IMPRIMIR",
       "from USU_CORP PER",
-      "inner join USUARIOS US on (US.CODIGO = PER.USUARIO and US.BLOQUEADO <> 'S')",
+      "inner join USUARIOS US on (US.CODIGO = PER.USUARIO and (US.BLOQUEADO is null or US.BLOQUEADO <> 'S'))",
       "where PER.USUARIO = " + SqlInteger(FUSER_ID),
       "order by PER.USUARIO, PER.CODIGO",
   };
@@ -43,7 +43,7 @@ void TOrvQryPermisByID::BuildSQL() {
       "select",
       std::string(*column),
       "from USU_CORP PER",
-      "inner join USUARIOS US on (US.CODIGO = PER.USUARIO and US.BLOQUEADO <> 'S')",
+      "inner join USUARIOS US on (US.CODIGO = PER.USUARIO and (US.BLOQUEADO is null or US.BLOQUEADO <> 'S'))",
       "where PER.CODIGO = " + SqlString(FPERMISS_ID),
       "order by PER.CODIGO",
   };

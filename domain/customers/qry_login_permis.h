@@ -1,7 +1,8 @@
 #pragma once
 // A user's rights (USU_CORP: one row per user and rule, ten flags), all at once
 // or one flag of one rule. A flag is granted exactly when it reads "Sim"; a
-// blocked user (BLOQUEADO "S") has no rows through either query.
+// blocked user (BLOQUEADO "S"; null is not blocked) has no rows through either
+// query.
 #include <cstdint>
 #include <optional>
 #include <string>

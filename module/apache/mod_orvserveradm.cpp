@@ -23,6 +23,7 @@
 #include <apr_shm.h>
 #include <apr_strings.h>
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <memory>
@@ -47,6 +48,8 @@ using namespace orv;
 
 // A body this large leaves enough freed memory behind to hand back at once.
 constexpr std::size_t kTrimAfter = 1u << 20;
+// Blocks from this size up are mapped for themselves and unmapped when freed.
+constexpr int kLargeBlock = 1 << 20;
 
 std::string g_handlerName;
 std::unique_ptr<TDmdServerContainerMain> g_container;
@@ -90,17 +93,38 @@ TBodyRead ReadBody(request_rec* r) {
         out.body = std::string();
         return out;
       }
-      if (out.body.size() + len > TDmdWebModuleMain::kMaxBody) {
+      const std::size_t needed = out.body.size() + len;
+      if (needed > TDmdWebModuleMain::kMaxBody) {
         apr_brigade_cleanup(bb);
         out.outcome = TBodyRead::Outcome::TooLarge;
         out.body = std::string();
         return out;
+      }
+      // Grows as the bytes arrive, never beyond the largest body taken.
+      if (needed > out.body.capacity()) {
+        out.body.reserve(std::min(TDmdWebModuleMain::kMaxBody, std::max(needed, 2 * out.body.capacity())));
       }
       out.body.append(data, len);
     }
     apr_brigade_cleanup(bb);
   }
   return out;
+}
+
+// What the server's rules (<Location>, Require, authentication) answer this
+// request's method on another path: 0 when they let it through. The path is
+// only looked up in a sub-request, never served.
+unsigned AccessStatus(request_rec* r, const std::string& path) {
+  request_rec* sub = ap_sub_req_method_uri(r->method, ap_escape_uri(r->pool, path.c_str()), r, nullptr);
+  if (!sub) return HTTP_INTERNAL_SERVER_ERROR;
+  const int status = sub->status;
+  // What goes with the rules' answer (a challenge, a redirection's Location).
+  if (status != HTTP_OK) {
+    apr_table_overlap(r->err_headers_out, sub->headers_out, APR_OVERLAP_TABLES_SET);
+    apr_table_overlap(r->err_headers_out, sub->err_headers_out, APR_OVERLAP_TABLES_SET);
+  }
+  ap_destroy_sub_req(sub);
+  return status == HTTP_OK ? 0u : static_cast<unsigned>(status);
 }
 
 apr_status_t CloseFd(void* fd) {
@@ -151,6 +175,7 @@ int Handle(request_rec* r) {
   if (r->prev && ap_is_HTTP_ERROR(r->status)) request.errorStatus = static_cast<unsigned>(r->status);
   request.authorization = HeaderIn(r, "Authorization");
   request.pragma = HeaderIn(r, "Pragma");
+  request.accessStatus = [r](const std::string& path) { return AccessStatus(r, path); };
 
   static const TDmdWebModuleMain fallback(nullptr, "");
   const auto& web = g_webModule ? *g_webModule : fallback;
@@ -177,6 +202,7 @@ int Handle(request_rec* r) {
   for (const auto& [name, value] : response.headers) {
     apr_table_set(r->err_headers_out, name.c_str(), value.c_str());
   }
+  if (response.serverStatus != 0) return static_cast<int>(response.serverStatus);
   r->status = static_cast<int>(response.status);
   if (!response.reason.empty()) {
     r->status_line = apr_psprintf(r->pool, "%u %s", response.status, response.reason.c_str());
@@ -234,6 +260,13 @@ void MakeWorkingFolders(server_rec* s) {
 }
 
 void ChildInit(apr_pool_t* pchild, server_rec* s) {
+  // A request's body and the texts and trees made from it are freed when the
+  // request ends, but glibc, after the first large block is freed, raises its
+  // mapping threshold and keeps such blocks in the freeing thread's arena:
+  // about 30 MB held by every worker thread of a threaded MPM, which
+  // malloc_trim does not give back. A fixed threshold keeps them mapped, so
+  // they go back to the system as they are freed.
+  ::mallopt(M_MMAP_THRESHOLD, kLargeBlock);
   try {
     MakeWorkingFolders(s);
   } catch (const std::exception& e) {

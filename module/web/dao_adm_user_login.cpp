@@ -238,7 +238,9 @@ bool TOrvDAOAdmUserLogin::Login(std::string_view ALogin, std::string_view APws, 
   if (!result) {
     auto login = TOrvDBQueryBase::Create<user_token::TOrvQryUserLogin>(Connection());
     login->SetUSER_NAME(ALogin);
-    if (login->Open() && TOrvLibHash::SecretEquals(login->GetPWS(), APws)) {
+    // Without a stored password there is no password login: the digest of
+    // an empty text is no secret.
+    if (login->Open() && login->HasPassword() && TOrvLibHash::SecretEquals(login->GetPWS(), APws)) {
       AUserID = login->GetUSUARIO();
       result = AUserID > 0;
     }

@@ -12,7 +12,8 @@ void TOrvQryUserToken::BuildSQL() {
   SQL() = {
       "select TK.USUARIO",
       "from USUARIOS_TOKEN TK",
-      "inner join USUARIOS US on (US.CODIGO = TK.USUARIO and US.ORVREP = 1)",
+      "inner join USUARIOS US on (US.CODIGO = TK.USUARIO and US.ORVREP = 1 and",
+      "                           (US.BLOQUEADO is null or US.BLOQUEADO <> 'S'))",
       "where TK.ACCESS_TOKEN = " + SqlString(FACCESS_TOKEN),
       "group by TK.USUARIO",
   };
@@ -21,6 +22,8 @@ void TOrvQryUserToken::BuildSQL() {
 namespace user_token {
 
 void TOrvQryUserLogin::SetUSER_NAME(std::string_view value) { FUSER_NAME = TrimText(UpperCase(value)); }
+
+bool TOrvQryUserLogin::HasPassword() const { return !TrimText(Fields(1).AsString()).empty(); }
 
 std::string TOrvQryUserLogin::GetPWS() const {
   return TOrvLibHash::Sha256Hex(UpperCase(TrimText(Fields(1).AsString())));
@@ -33,7 +36,7 @@ void TOrvQryUserLogin::BuildSQL() {
       "  US.SENHA",
       "from USUARIOS US",
       "where US.USUARIO = " + SqlString(FUSER_NAME),
-      "and US.BLOQUEADO <> 'S'",
+      "and (US.BLOQUEADO is null or US.BLOQUEADO <> 'S')",
       "order by US.USUARIO, US.BLOQUEADO",
   };
 }

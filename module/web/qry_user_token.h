@@ -9,7 +9,8 @@
 
 namespace orv {
 
-// The sales-app user (ORVREP 1) owning an access token; 0 when none.
+// The sales-app user (ORVREP 1), not blocked (BLOQUEADO other than "S",
+// null included), owning an access token; 0 when none.
 class TOrvQryUserToken : public TOrvDBQueryBase {
  public:
   using TOrvDBQueryBase::TOrvDBQueryBase;
@@ -27,7 +28,8 @@ class TOrvQryUserToken : public TOrvDBQueryBase {
 
 namespace user_token {
 
-// The unblocked user of a login name, with the digest of his stored password.
+// The user of a login name who is not blocked (BLOQUEADO other than "S",
+// null included), with the digest of his stored password.
 // (The domain's TOrvQryUserLogin compares the password in the statement; this
 // one hands the digest back for the login to compare.)
 class TOrvQryUserLogin : public TOrvDBQueryBase {
@@ -40,6 +42,8 @@ class TOrvQryUserLogin : public TOrvDBQueryBase {
   // Lower-case hex SHA-256 of SENHA trimmed and upper-cased (that of an empty
   // text without a row).
   std::string GetPWS() const;
+  // A row with a stored password that is not blank.
+  bool HasPassword() const;
 
  protected:
   void BuildSQL() override;

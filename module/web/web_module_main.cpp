@@ -10,6 +10,7 @@
 #include <exception>
 
 #include "rest_handler.h"
+#include "rest_path.h"
 #include "server_container.h"
 #include "srv_mtd_about.h"
 
@@ -121,6 +122,31 @@ std::string RestTargetOf(std::string_view path, std::string_view query) {
   return out;
 }
 
+// The path of the call with its class and method spelled as published and
+// the arguments as given; empty when the path names no published method.
+std::string PublishedPath(remote::RemoteServer& server, std::string_view method, std::string_view path,
+                          const std::string& target) {
+  const auto verb = remote::ParseRestVerb(method);
+  remote::RestTarget call;
+  if (!verb || remote::ParseRestTarget(target, TDmdWebModuleMain::kRestContext, call) != remote::RestParse::Ok) {
+    return {};
+  }
+  const auto names = server.Published(call.className, remote::RestMethodName(*verb, call.methodName));
+  const auto prefix = remote::RestMethodName(*verb, "").size();
+  if (!names || names->methodName.size() < prefix) return {};
+  // The class and method segments are the first two under the context.
+  const auto rest = path.substr(TDmdWebModuleMain::kRestContext.size());
+  const auto classEnd = rest.find('/');
+  if (classEnd == std::string_view::npos) return {};
+  const auto methodEnd = rest.find('/', classEnd + 1);
+  std::string out(TDmdWebModuleMain::kRestContext);
+  out += names->className;
+  out += '/';
+  out += std::string_view(names->methodName).substr(prefix);
+  if (methodEnd != std::string_view::npos) out += rest.substr(methodEnd);
+  return out;
+}
+
 TWebResponse BodyRefusal(remote::RemoteServer& server, TBodyRead::Outcome outcome) {
   switch (outcome) {
     case TBodyRead::Outcome::TooLarge: return Refuse(server, 413, "Requisição grande demais");
@@ -224,6 +250,19 @@ TWebResponse TDmdWebModuleMain::Rest(const TWebRequest& request, const TBodyRead
   }
   const std::string_view method = request.method == "HEAD" ? std::string_view("GET") : request.method;
   const auto target = RestTargetOf(request.path, request.query);
+  // The web server checked its rules against the path as written; a rule
+  // for the published spelling holds for every other spelling too.
+  if (request.accessStatus) {
+    const auto published = PublishedPath(server, method, request.path, target);
+    if (!published.empty() && published != request.path) {
+      if (const unsigned status = request.accessStatus(published); status != 0) {
+        server.ReportError("Chamada recusada pelas regras de acesso do servidor web");
+        TWebResponse refused;
+        refused.serverStatus = status;
+        return refused;
+      }
+    }
+  }
   remote::RestRequest rest{method, target, request.authorization, request.pragma, {}};
   auto admitted = remote::AdmitRest(server, kRestContext, rest);
   if (!admitted.session) return FromReply(std::move(admitted.refusal));

@@ -6,7 +6,10 @@
 // - every answer carries "access-control-allow-origin: *";
 // - a path under "/orv/api/" is a call of the remote-method server's REST
 //   mapping (<Class>/<Method>/<arguments>), mapped from the path the web
-//   server normalised and checked, never from the target as received;
+//   server normalised and checked, never from the target as received; class
+//   and method are found letter case aside, so a call spelled otherwise than
+//   published is let through only when the web server's rules let the
+//   published spelling through (TWebRequest::accessStatus);
 // - a path naming a file with a served extension (css, js, png, htm, html,
 //   jpg, jpeg, jpe, gif) is served from the root folder: never from its
 //   "templates" folder, never from outside the root ("." and ".." segments,
@@ -38,6 +41,10 @@ struct TWebRequest {
   unsigned errorStatus = 0;
   std::string_view authorization;  // headers, empty when absent
   std::string_view pragma;
+  // Asks the web server whether its access rules let this method reach
+  // `path` (decoded): 0 when they do, otherwise the status it answers the
+  // path with. Unset: nothing to ask.
+  std::function<unsigned(const std::string& path)> accessStatus;
 };
 
 // A file opened for serving: the descriptor is the one checked, so what is
@@ -68,6 +75,9 @@ struct TWebResponse {
   std::vector<std::pair<std::string, std::string>> headers;
   // The web server already answered (a body it refused while it was read).
   bool answered = false;
+  // The web server answers this status itself, as its rules answer the path
+  // the call is published under; 0 for an answer of the module.
+  unsigned serverStatus = 0;
   // The module's own failure (status 500 and above), for the warning log.
   std::string failure;
 };

@@ -400,6 +400,15 @@ std::optional<CallResult> RemoteServer::Refusal(std::string_view className, std:
   return Resolve(className, methodName, binding, method);
 }
 
+std::optional<RemoteServer::Names> RemoteServer::Published(std::string_view className,
+                                                           std::string_view methodName) const {
+  const Binding* binding = FindBinding(className);
+  if (!binding) return std::nullopt;
+  const MethodInfo* method = binding->cls.FindMethod(methodName);
+  if (!method) return std::nullopt;
+  return Names{binding->cls.Name(), method->name};
+}
+
 CallResult RemoteServer::Call(const std::shared_ptr<Session>& session, std::string_view className,
                               std::string_view methodName, std::vector<Argument> arguments) {
   const auto fail = [this](CallStatus status, std::string text) { return Failure(status, std::move(text)); };
@@ -498,6 +507,9 @@ CallResult RemoteServer::Run(Binding& binding, const MethodInfo& method, const s
     out = {};
     out.status = CallStatus::Unavailable;
     out.error = std::string(kStopped);
+  } catch (const ArgumentError& e) {
+    out.status = CallStatus::BadArguments;
+    out.error = e.what();
   } catch (const std::exception& e) {
     out.status = CallStatus::Failed;
     out.error = e.what();

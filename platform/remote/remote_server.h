@@ -204,6 +204,14 @@ class RemoteServer {
   // before it reads the call's body.
   std::optional<CallResult> Refusal(std::string_view className, std::string_view methodName);
 
+  // The class and method a call names (found letter case aside), spelled as
+  // they were bound; none when either is unknown.
+  struct Names {
+    std::string className;
+    std::string methodName;
+  };
+  std::optional<Names> Published(std::string_view className, std::string_view methodName) const;
+
   // Runs one call in a session of this server.
   CallResult Call(const std::shared_ptr<Session>& session, std::string_view className, std::string_view methodName,
                   std::vector<Argument> arguments);

@@ -94,6 +94,14 @@ class BadValue : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Thrown by a method for an argument its caller sent that it cannot use (a
+// member of the wrong kind): the call answers BadArguments (400) with the
+// text, a caller's mistake, where any other exception is the method's failure.
+class ArgumentError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // A JSON value read as the kind; throws BadValue.
 Value FromJson(Kind kind, const boost::json::value& json);
 // A path segment read as the kind; throws BadValue. JSON kinds parse the text.

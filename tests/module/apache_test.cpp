@@ -206,7 +206,8 @@ class ApacheProbeTest : public ::testing::TestWithParam<const char*> {
     return std::make_unique<ApacheServer>(o);
   }
   void SetUp() override {
-    apache_ = Start(GetParam(), {"<Location \"/orv/api/smProbe/Join\">", "Require all denied", "</Location>"});
+    apache_ = Start(GetParam(), {"<Location \"/orv/api/smProbe/Join\">", "Require all denied", "</Location>",
+                                 "<Location \"/orv/api/smAdmCache\">", "Require all denied", "</Location>"});
   }
 
   HttpReply Get(const std::string& path, const std::string& method = "GET", const std::string& body = {}) {
@@ -272,6 +273,25 @@ TEST_P(ApacheProbeTest, TheCallIsThePathTheWebServerCheckedItsRulesAgainst) {
   EXPECT_EQ(absolute.first, 400);
   EXPECT_EQ(absolute.second, R"({"error":"Caminho inválido"})");
   EXPECT_EQ(Get("/orv/api/smAbout/App?x=1&y=%41").status, 200);
+}
+
+TEST_P(ApacheProbeTest, TheRulesOfThePublishedSpellingHoldForEverySpelling) {
+  // Apache matches <Location> with case, the module finds classes and methods without it.
+  for (const char* path : {"/orv/api/smAdmCache/Cities", "/orv/api/smadmcache/Cities", "/orv/api/SMADMCACHE/Cities",
+                           "/orv/api/smAdmcache/cities", "/orv/api/smProbe/Join/a/b", "/orv/api/smProbe/join/a/b",
+                           "/orv/api/SMPROBE/JOIN/a/b", "/orv/api/smprobe/Join/a/b"}) {
+    SCOPED_TRACE(path);
+    const auto r = Get(path);
+    EXPECT_EQ(r.status, 403);
+    EXPECT_EQ(r.Header("access-control-allow-origin"), "*");
+    EXPECT_EQ(r.body.find("result"), std::string::npos) << r.body;
+  }
+  // What the rules let through answers in every spelling, as before.
+  const auto about = Get("/orv/api/smAbout/App");
+  EXPECT_EQ(about.status, 200);
+  EXPECT_EQ(Get("/orv/api/SMABOUT/app").body, about.body);
+  EXPECT_EQ(Get("/orv/api/smprobe/ECHO", "POST", R"({"a":1})").body, R"({"result":[{"a":1}]})");
+  EXPECT_EQ(Get("/orv/api/smProbe/Echo", "POST", R"({"a":1})").body, R"({"result":[{"a":1}]})");
 }
 
 TEST_P(ApacheProbeTest, EmptySegmentsTheWebServerLeavesAreRefused) {
@@ -427,6 +447,9 @@ bool Mapped(const ApacheServer& apache, const fs::path& file) {
 
 // A request whose answer the client stops reading after its first bytes: the
 // rest of the file waits in the web server, which holds what it sends it from.
+// The web server reads the first piece of the file (mapped, or copied into
+// buffers) before it writes a byte, so once the client has its first bytes
+// that piece is held, for as long as some of it stays unsent.
 class StalledDownload {
  public:
   StalledDownload(std::uint16_t port, const std::string& path) : connection_(port, 4096) {
@@ -444,12 +467,19 @@ TEST(ApacheStaticFileTest, EnableMmapIsHonouredForTheModulesFiles) {
   o.moduleFile = ORV_MODULE_FILE;
   o.files = {{"mmap/big.css", big}, {"nommap/big.css", big}};
   o.config = ApiHost({"<Location \"/nommap/\">", "EnableMMAP Off", "</Location>"});
-  o.config.insert(o.config.begin(), "CoreDumpDirectory /tmp");  // the children's maps stay readable
+  o.config.insert(o.config.begin(), {
+                                        "CoreDumpDirectory /tmp",  // the children's maps stay readable
+                                        // Sent by reading the file, never by sendfile, which maps nothing.
+                                        "EnableSendfile Off",
+                                        // A send buffer the system may not grow: it takes a few
+                                        // kilobytes of a mapped 4 MiB piece, never the whole file.
+                                        "SendBufferSize 8192",
+                                    });
   ApacheServer apache(o);
   const StalledDownload off(apache.Port(), "/nommap/big.css");
   const StalledDownload on(apache.Port(), "/mmap/big.css");
   // With the default (on) the file is mapped while it is sent; with EnableMMAP Off it never is.
-  ASSERT_TRUE(Eventually([&] { return Mapped(apache, apache.ModuleFolder() / "mmap" / "big.css"); }));
+  EXPECT_TRUE(Mapped(apache, apache.ModuleFolder() / "mmap" / "big.css"));
   EXPECT_FALSE(Mapped(apache, apache.ModuleFolder() / "nommap" / "big.css"));
 }
 

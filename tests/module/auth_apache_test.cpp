@@ -48,7 +48,20 @@ class AuthApacheTest : public ::testing::TestWithParam<const char*> {
     db_->run("insert into USUARIOS_TOKEN (USUARIO, ACCESS_TOKEN) values (15, '" +
              TOrvTokenHash::UserToken(kTokenKey, "ANA:" + kTokenPassword) + "');\n"
              "insert into USUARIOS_TOKEN (USUARIO, ACCESS_TOKEN) values (17, 'token-da-carla');\n"
-             "insert into USU_CORP (CODIGO, USUARIO, HABILITA) values ('18-920051', 18, 'Sim');\n");
+             "insert into USU_CORP (CODIGO, USUARIO, HABILITA) values ('18-920051', 18, 'Sim');\n"
+             // BRUNO (blocked) with a token; FABIO: BLOQUEADO null, a token and a right;
+             // GABI and HELIO: no password stored.
+             "insert into USUARIOS_TOKEN (USUARIO, ACCESS_TOKEN) values (16, '" +
+             TOrvTokenHash::UserToken(kTokenKey, "BRUNO:" + kTokenPassword) + "');\n"
+             "insert into USUARIOS (CODIGO, NOME, USUARIO, SENHA, BUSCA, ORVREP) values (20, 'FABIO', 'FABIO', 'fabio', "
+             "'FABIOfabio', 1);\n"
+             "insert into USUARIOS_TOKEN (USUARIO, ACCESS_TOKEN) values (20, '" +
+             TOrvTokenHash::UserToken(kTokenKey, "FABIO:" + kTokenPassword) + "');\n"
+             "insert into USU_CORP (CODIGO, USUARIO, HABILITA) values ('20-700010', 20, 'Sim');\n"
+             "insert into USUARIOS (CODIGO, NOME, USUARIO, BUSCA, ORVREP, BLOQUEADO) values (21, 'GABI', 'GABI', "
+             "'GABI', 1, 'N');\n"
+             "insert into USUARIOS (CODIGO, NOME, USUARIO, SENHA, BUSCA, ORVREP, BLOQUEADO) values (22, 'HELIO', "
+             "'HELIO', '  ', 'HELIO', 1, 'N');\n");
   }
   static void TearDownTestSuite() {
     delete db_;
@@ -94,6 +107,13 @@ TEST_P(AuthApacheTest, EachKindOfCallerGetsItsOutcome) {
       {"password login, name blank-padded", {Basic(" ana ", Sha("SEGREDO"))}, 200, ""},
       {"digest of the lower-case password", {Basic("ANA", Sha("segredo"))}, 401, nullptr},
       {"blocked user", {Basic("BRUNO", Sha("BRUNO"))}, 401, nullptr},
+      {"blocked user by his token", {Basic("BRUNO", kTokenPassword)}, 401, nullptr},
+      {"BLOQUEADO null: not blocked", {Basic("FABIO", Sha("FABIO"))}, 200, ""},
+      {"BLOQUEADO null by his token", {Basic("FABIO", kTokenPassword)}, 200, ""},
+      {"no password stored", {Basic("GABI", Sha(""))}, 401, nullptr},
+      {"blank password stored", {Basic("HELIO", Sha(""))}, 401, nullptr},
+      // The password route takes any user of the ERP; the token route only app users.
+      {"not an app user, by password", {Basic("CARLA", Sha("CARLA"))}, 200, ""},
       {"blank login", {Basic("   ", Sha("SEGREDO"))}, 401, nullptr},
       {"blank password", {Basic("ANA", "  ")}, 401, nullptr},
       {"pair user with another password", {Basic(kPairUser, kPairUser)}, 401, nullptr},
@@ -177,6 +197,9 @@ TEST_P(AuthApacheTest, PermissionRulesClassFirstThenMethod) {
       {"method rule refuses", diego, "POST", "/orv/api/smAdmPpcpAptaProds/Apontamento", 401,
        "Acesso Restrito. Permissão: 920051"},
       {"no rules", diego, "GET", "/orv/api/smAdmCache/Countries", 200, ""},
+      // BLOQUEADO null: his rights hold.
+      {"rule of a user not blocked by null", Basic("FABIO", Sha("FABIO")), "GET",
+       "/orv/api/smAdmSalesOrders/SaleOrder/1", 500, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -241,6 +264,14 @@ TEST_P(AuthApacheTest, UserStoreAndCacheMethods) {
   EXPECT_EQ(cities[0].at("id"), 3550308);
   const auto states = boost::json::parse(Call("/orv/api/smAdmCache/States", {ana}).body);
   EXPECT_EQ(states.at("result").at(0).as_array().size(), 2u);
+}
+
+TEST_P(AuthApacheTest, NumbersOfTheDatabaseReachTheAnswerUnchanged) {
+  db_->run("update USUARIOS set DESC01 = 3E108, DESC02 = 0.1 where CODIGO = 18;");
+  const auto r = Call("/orv/api/smAdmUser/User", {Basic("DIEGO", Sha("DIEGO"))});
+  db_->run("update USUARIOS set DESC01 = null, DESC02 = null where CODIGO = 18;");
+  ASSERT_EQ(r.status, 200) << r.body;
+  EXPECT_NE(r.body.find(R"("initialDiscount":3E108,"finalDiscount":1E-1)"), std::string::npos) << r.body;
 }
 
 INSTANTIATE_TEST_SUITE_P(Mpm, AuthApacheTest, ::testing::Values("event", "prefork"));

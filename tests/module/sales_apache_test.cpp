@@ -211,6 +211,18 @@ TEST_F(SalesApacheTest, AnOrderThatFailsAnswersItsFailureAndTheBatchGoesOn) {
   EXPECT_EQ(answers[2].at("integrationID"), "913");
 }
 
+TEST_F(SalesApacheTest, AnOrderSentAgainLaterAnswersTheQuoteMadeTheFirstTime) {
+  // Order 7001 became quote 60, registered open two minutes ago; its answer was lost.
+  db_->run("insert into ORCAMENTO (CODIGO, VENDEDOR, ORVREP_PEDIDO, EMISSAO) values (60, 7, 7001, '10.03.2025');\n"
+           "insert into ORCAMENTO_STATUS_LOG (CODIGO_ORCAMENTO, STATUS_ORCAMENTO, DATA_STATUS)"
+           " values (60, 1, dateadd(-2 minute to current_timestamp));\n");
+  const auto r = Post("/orv/api/smAdmSalesOrders/ImportOrders", "[" + Order(7001, 7) + "]");
+  EXPECT_EQ(r.body, "{\"result\":[[" + Imported("60", 7001) + "]]}");
+  RawQuery q(*db_, "select count(*) from ORCAMENTO where ORVREP_PEDIDO = 7001");
+  ASSERT_TRUE(q.next());
+  EXPECT_EQ(q.row().getString(0), "1");
+}
+
 TEST_F(SalesApacheTest, ShipmentStatusAndShippingItemAnswerTheirCompletion) {
   db_->run("insert into USU_CORP (CODIGO, USUARIO, HABILITA) values ('15-300904', 15, 'Sim');");
   EXPECT_EQ(boost::json::serialize(Result(Get("/orv/api/smAdmSalesOrders/ShipmentStatus/0"))),
@@ -264,6 +276,19 @@ TEST_F(CatalogApacheTest, AttributesListTheSizesOfTheGridsAfterTheDefault) {
   EXPECT_EQ(boost::json::serialize(Result(Post("/orv/api/smAdmCatalog/Attributes", R"({"listApps":true})"))),
             R"({"recordCount":2,"data":[{"id":0,"description":"Default","values":[{"order":999,"value":"Qtde"}]},)"
             R"({"id":1,"description":"Tamanho","values":[{"order":-1,"value":"M"},{"order":-1,"value":"P"}]}]})");
+}
+
+TEST_F(CatalogApacheTest, AMemberThatCannotBeReadIsTheCallersMistake) {
+  for (const char* path : {"/orv/api/smAdmCustomers/List", "/orv/api/smAdmCatalog/Items", "/orv/api/smAdmCatalog/Stock",
+                           "/orv/api/smAdmCatalog/Categories", "/orv/api/smAdmCatalog/Inactive"}) {
+    SCOPED_TRACE(path);
+    const auto r = Post(path, R"({"dateUpdate":"not a date"})");
+    EXPECT_EQ(r.status, 400);
+    EXPECT_EQ(r.body, R"({"error":"JSON member \"dateUpdate\" cannot be read: an ISO 8601 date was expected"})");
+  }
+  // Logged at debug level only: nothing at the server's warn level.
+  const auto log = apache_->ErrorLog();
+  EXPECT_EQ(log.find("dateUpdate"), std::string::npos) << log;
 }
 
 TEST_F(CatalogApacheTest, CategoriesFollowTheFilter) {

@@ -45,12 +45,14 @@ fs::path MakeFolder() {
 // AddressSanitizer, its run-time loaded first (the web server is not built
 // with it), then the C++ run-time, so that the sanitizer finds the functions
 // it wraps there (an exception thrown in the module) when it starts.
-std::vector<std::string> Environment() {
+std::vector<std::string> Environment(bool sanitizerRuntime = true) {
   std::vector<std::string> env;
   for (const std::string& v : CurrentEnvironment())
     if (!v.starts_with("LD_PRELOAD=") && !v.starts_with("ASAN_OPTIONS=")) env.push_back(v);
 #ifdef ORV_TEST_SANITIZER_PRELOAD
-  env.emplace_back(std::string("LD_PRELOAD=") + ORV_TEST_SANITIZER_PRELOAD + " libstdc++.so.6");
+  if (sanitizerRuntime) env.emplace_back(std::string("LD_PRELOAD=") + ORV_TEST_SANITIZER_PRELOAD + " libstdc++.so.6");
+#else
+  (void)sanitizerRuntime;
 #endif
   env.emplace_back("ASAN_OPTIONS=detect_leaks=0");
   return env;
@@ -114,7 +116,8 @@ ApacheServer::ApacheServer(ApacheOptions options) : folder_(MakeFolder()) {
       }
     }
     std::ofstream(folder_ / "httpd.conf") << conf;
-    pid_ = SpawnProcess({kApache, "-f", (folder_ / "httpd.conf").string(), "-DFOREGROUND"}, Environment(),
+    pid_ = SpawnProcess({kApache, "-f", (folder_ / "httpd.conf").string(), "-DFOREGROUND"},
+                        Environment(options.sanitizerRuntime),
                         folder_ / "stdout.log", true);
     const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (!AcceptsOnLoopback(port_)) {

@@ -27,6 +27,9 @@ struct ApacheOptions {
   std::vector<std::pair<std::string, std::string>> privateFiles;
   // Further lines of the configuration (Include of a snippet, Location blocks).
   std::vector<std::string> config;
+  // False for a module built without sanitizers: the web server then runs
+  // without the sanitizer run-time a sanitized test build gives it.
+  bool sanitizerRuntime = true;
 };
 
 class ApacheServer {
