@@ -364,7 +364,7 @@ void TOrvTrayCommerceRESTV1::ImportOrder(const std::string& AOrderID) {
     std::int64_t id = 0;
     if (!TryStrToInt64(AOrderID, id) || id <= 0) throw std::runtime_error("o código do pedido não é um número");
     const std::int32_t quote =
-        GetQuoteIDByPlatformOrder(id, static_cast<std::int32_t>(Auth().CompanyID), 0);
+        GetQuoteIDByPlatformOrder(id, static_cast<std::int32_t>(Auth().CompanyID), Auth().EnviromentID);
     if (quote > 0) {
       SetOrderStatus(std::to_string(quote), -1, id);
     } else if (Get("orders/" + Seg(AOrderID) + "/complete")) {
@@ -385,7 +385,7 @@ void TOrvTrayCommerceRESTV1::SetSaveSalesOrder() {
   TOrvIntegrationAuth& a = Auth();
 
   TOrvModelSalesOrder order;
-  order.Id = GetQuoteIDByPlatformOrder(orderID, static_cast<std::int32_t>(a.CompanyID), 0);
+  order.Id = GetQuoteIDByPlatformOrder(orderID, static_cast<std::int32_t>(a.CompanyID), a.EnviromentID);
   order.IntegrationID = FormatFloat("000000", static_cast<long double>(orderID));
   order.DateIssue = TrayStrToDate(Str(*o, "date"));
   order.DeliveryDate = TrayStrToDate(Str(*o, "estimated_delivery_date"));

@@ -95,10 +95,13 @@ TEST_F(IntegrationRecordsDb, AStampOfNoRowFails) {
 TEST_F(IntegrationRecordsDb, QuoteSavingWritesTheLinkAndThePaymentLineOnce) {
   run("delete from INTEGRACAO_PEDIDOS; delete from ORCAMENTO_FORMAS_PGTOS;");
   TQuoteSavingDb saving;
-  EXPECT_TRUE(saving.SaveOrderLink(12, "ORC", 77, 0, 4));
-  EXPECT_TRUE(saving.SaveOrderLink(12, "ORC", 77, 1, 4));  // matched on LANCAMENTO + MOVIMENTO
+  std::string why;
+  conn_->StartTransaction();
+  EXPECT_TRUE(TQuoteSavingDb::WriteOrderLink(*conn_, 12, {77, 4}, why)) << why;
+  EXPECT_TRUE(TQuoteSavingDb::WriteOrderLink(*conn_, 12, {78, 4}, why)) << why;  // matched on LANCAMENTO + MOVIMENTO
+  conn_->Commit();
   EXPECT_EQ(text("select LANCAMENTO || '|' || ID || '|' || SYNC_STATUS || '|' || ENVIRONMENT from INTEGRACAO_PEDIDOS"),
-            "12|77|1|4");
+            "12|78|0|4");
   EXPECT_TRUE(saving.SavePaymentLine(12, "pay-1", "card", "tid-1", "nsu-1", 3));
   EXPECT_TRUE(saving.SavePaymentLine(12, "pay-1", "card", "tid-1", "nsu-2", 3));
   EXPECT_EQ(count("select count(*) from ORCAMENTO_FORMAS_PGTOS where ORCAMENTO = 12 and PAGAMENTO_NSU = 'nsu-2'"), 1);

@@ -303,12 +303,31 @@ TEST_F(TrayClient, WithoutASyncStatusNothingIsPushed) {
   client.Auth().OrderStatus = "pedido";
   client.Auth().OrderSync = " ";
   env.main().run("insert into ORCAMENTO (CODIGO, FILIAL) values (310, 1)");
-  env.main().run("insert into INTEGRACAO_PEDIDOS values (310, 'ORC', 5001, 0, 9)");  // linked in another environment
+  env.main().run("insert into INTEGRACAO_PEDIDOS values (310, 'ORC', 5001, 0, 4)");
   server.on("GET", "/web_api/orders", FakeReply(200, kOrderList));
   client.SyncSalesOrder();
   EXPECT_TRUE(Requests("GET", "/web_api/orders/5001/complete").empty());
   EXPECT_TRUE(Requests("PUT", "/web_api/orders/5001").empty());
   for (const auto& r : records->Logs()) EXPECT_NE(r.TIPO, "PEDI") << r.MENSAGEM;
+}
+
+// Another platform of the branch (environment 9) has its own order 5001:
+// this store's 5001 is still imported, and the other quote is never named.
+TEST_F(TrayClient, AnOrderNumberOfAnotherPlatformIsNotThisStoresOrder) {
+  client.Auth().OrderStatus = "pedido";
+  env.main().run("insert into ORCAMENTO (CODIGO, FILIAL) values (310, 1)");
+  env.main().run("insert into INTEGRACAO_PEDIDOS values (310, 'ORC', 5001, 0, 9)");
+  server.on("GET", "/web_api/orders", FakeReply(200, kOrderList));
+  server.on("GET", "/web_api/orders/5001/complete", FakeReply(200, kCompleteOrder));
+  server.on("GET", "/web_api/products/801", FakeReply(200, R"({"Product":{"reference":"CAM01","ean":"789"}})"));
+  server.on("PUT", "/web_api/orders/5001", FakeReply(200, R"({"message":"ok"})"));
+
+  client.SyncSalesOrder();
+  ASSERT_EQ(quotes->written.size(), 1u);
+  EXPECT_EQ(ParseObject(quotes->written[0]).Find("id")->Text(), "300");
+  EXPECT_EQ(Count("select count(*) from INTEGRACAO_PEDIDOS where ID = 5001 and ENVIRONMENT = 4 and LANCAMENTO = 300"), 1);
+  EXPECT_EQ(Count("select count(*) from INTEGRACAO_PEDIDOS where ID = 5001 and ENVIRONMENT = 9 and LANCAMENTO = 310"), 1);
+  for (const auto& r : records->Logs()) EXPECT_EQ(r.MENSAGEM.find("310"), std::string::npos) << r.MENSAGEM;
 }
 
 TEST_F(TrayClient, ACustomerIsAskedForWhenTheOrderHasNone) {
