@@ -12,7 +12,10 @@
 #include "db/integration_records_db.h"
 #include "integration_test_support.h"
 #include "db/quote_saving_db.h"
+#include "platform_client_test_support.h"
 #include "test_database.h"
+#include "fb_connection.h"
+#include <filesystem>
 
 namespace orv {
 namespace {
@@ -85,6 +88,33 @@ TEST_F(IntegrationRecordsDb, APassReadsTheActiveRowLogsWritesBackAndStamps) {
   EXPECT_EQ(count("select count(*) from INTEGRACAO_REST where FILIAL = 3 and DATA_UPDATE = '05.03.2024 10:00:00'"), 1);
   // The inactive row is neither run nor stamped.
   EXPECT_EQ(count("select count(*) from INTEGRACAO_REST where FILIAL = 5 and DATA_UPDATE = '01.01.2024 00:00:00'"), 1);
+}
+
+// A second service on the same database (here a transaction holding the
+// platform's row as a running pass does) makes the pass skip the row, with one
+// day-file line for the run; once it lets go the row runs again.
+TEST_F(IntegrationRecordsDb, ARowAnotherPassIsRunningIsSkipped) {
+  auto other = env_->main().connect();
+  auto running = other->begin();
+  {
+    fb::Statement held(*running, "select ENVIROM_ID from INTEGRACAO_ENVIROMENT where ENVIROM_ID = 4 with lock");
+    auto row = held.open();
+    ASSERT_TRUE(row->next());
+  }
+  pass.TmrIntegrationTimer();
+  pass.TmrIntegrationTimer();
+  EXPECT_TRUE(Seen().empty());
+  EXPECT_EQ(count("select count(*) from INTEGRACAO_REST where FILIAL = 3 and DATA_UPDATE = '05.03.2024 10:00:00'"), 0);
+  std::string day;
+  for (const auto& f : std::filesystem::directory_iterator(dir.path())) day += test::ReadAll(f.path());
+  std::size_t lines = 0;
+  for (std::size_t at = day.find("another pass"); at != std::string::npos; at = day.find("another pass", at + 1)) ++lines;
+  EXPECT_EQ(lines, 1u) << day;
+
+  running->rollback();
+  pass.TmrIntegrationTimer();
+  EXPECT_FALSE(Seen().empty());
+  EXPECT_EQ(count("select count(*) from INTEGRACAO_REST where FILIAL = 3 and DATA_UPDATE = '05.03.2024 10:00:00'"), 1);
 }
 
 TEST_F(IntegrationRecordsDb, AStampOfNoRowFails) {
