@@ -285,19 +285,39 @@ TOrvRestParamList TOrvTrayCommerceRESTV1::TokenQuery(const http::QueryParams& AE
   return params;
 }
 
+bool TOrvTrayCommerceRESTV1::WithToken(const std::function<bool()>& ACall) {
+  if (ACall()) return true;
+  if (!IsStatusUnauthorized(GetStatusCode())) return false;
+  // The store no longer knows the token, whatever its stored expiry says:
+  // refresh it now (a refused refresh clears both, and the code grant asks
+  // for new ones).
+  TOrvIntegrationAuth& a = Auth();
+  const std::string refused = a.AccessToken.Reveal();
+  a.ExpirationAccessToken = JsonDateTime{1.0};
+  PrepareToken();
+  if (a.AccessToken.empty()) PrepareToken();
+  return !a.AccessToken.empty() && a.AccessToken.Reveal() != refused && ACall();
+}
+
 bool TOrvTrayCommerceRESTV1::Get(const std::string& AResource, const http::QueryParams& AExtra) {
-  TOrvRestParamList params = TokenQuery(AExtra);
-  return RequestGetParams(AResource, params, true);
+  return WithToken([&] {
+    TOrvRestParamList params = TokenQuery(AExtra);
+    return RequestGetParams(AResource, params, true);
+  });
 }
 
 bool TOrvTrayCommerceRESTV1::PutJson(const std::string& AResource, const std::string& ABody) {
-  TOrvRestParamList params = TokenQuery();
-  return RequestPut(AResource, ABody, params, "application/json");
+  return WithToken([&] {
+    TOrvRestParamList params = TokenQuery();
+    return RequestPut(AResource, ABody, params, "application/json");
+  });
 }
 
 bool TOrvTrayCommerceRESTV1::PostJson(const std::string& AResource, const std::string& ABody) {
-  TOrvRestParamList params = TokenQuery();
-  return RequestPost(AResource, ABody, params, "");
+  return WithToken([&] {
+    TOrvRestParamList params = TokenQuery();
+    return RequestPost(AResource, ABody, params, "");
+  });
 }
 
 bool TOrvTrayCommerceRESTV1::RefusedForGood() const {

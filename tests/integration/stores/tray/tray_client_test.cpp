@@ -193,6 +193,35 @@ TEST_F(TrayClient, TokenKeptRefreshedOrAskedFor) {
   ExpectNoSecretLogged();
 }
 
+// The store forgot a token whose stored expiry is years away: the refused
+// token is renewed at once and the call made again with the new one; no one
+// has to clear ACCESS_TOKEN by hand.
+TEST_F(TrayClient, ATokenTheStoreRefusesIsRenewedAndTheCallMadeAgain) {
+  const std::string answer = R"({"code":201,"message":"ok","access_token":"AT-novo","refresh_token":"RT-novo",)"
+                             R"("date_expiration_access_token":"2030-03-10 13:30:00",)"
+                             R"("date_expiration_refresh_token":"2030-04-09 13:30:00"})";
+  client.Auth().ExpirationAccessToken = EncodeDateTime(2030, 1, 1, 0, 0, 0);
+  client.Auth().ExpirationRefreshToken = EncodeDateTime(2030, 2, 1, 0, 0, 0);
+  client.Auth().OrderStatus = "pedido";
+  client.PrepareToken();
+  EXPECT_TRUE(Requests("GET", "/web_api/auth").empty());  // still valid by its date
+
+  server.on("GET", "/web_api/orders", FakeReply(401, R"({"causes":["Invalid access token"],"code":401})"));
+  server.on("GET", "/web_api/orders", FakeReply(200, R"({"Orders":[]})"));
+  server.on("GET", "/web_api/auth", FakeReply(200, answer));
+  client.SyncSalesOrder();
+
+  const auto renewals = Requests("GET", "/web_api/auth");
+  ASSERT_EQ(renewals.size(), 1u);
+  EXPECT_EQ(renewals[0].query, std::string("refresh_token=") + kRefreshToken);
+  const auto lists = Requests("GET", "/web_api/orders");
+  ASSERT_EQ(lists.size(), 2u);
+  EXPECT_EQ(lists[1].query, "access_token=AT-novo&status=pedido");
+  ASSERT_FALSE(records->saved.empty());
+  EXPECT_EQ(records->saved.back().accessToken, "AT-novo");
+  ExpectNoSecretLogged();
+}
+
 TEST_F(TrayClient, StoreDatesAndPhones) {
   EXPECT_EQ(TOrvTrayCommerceRESTV1::TrayStrToDateTime("2026-03-10 13:30:05"), EncodeDateTime(2026, 3, 10, 13, 30, 5));
   EXPECT_EQ(TOrvTrayCommerceRESTV1::TrayStrToDateTime("2026-00-10 13:30:05"), 0);
