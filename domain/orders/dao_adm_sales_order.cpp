@@ -252,7 +252,7 @@ bool TOrvDAOAdmSalesOrder::RunInQuote(const std::string& ASql) {
   cmd.SetCommandType(TOrvDBCommandType::ctUnknown);
   cmd.SQL() = {ASql};
   cmd.ExecuteCmd();
-  SetMessageResult(cmd.MessageResult());
+  SetMessageResult(cmd.Refused() ? cmd.RefusalReason() : cmd.MessageResult());
   return !cmd.Refused();
 }
 
@@ -307,6 +307,14 @@ bool TOrvDAOAdmSalesOrder::RunGridProcedure(std::int32_t ABudgetID) {
   return true;
 }
 
+bool TOrvDAOAdmSalesOrder::WriteQuoteRows(std::int32_t ABudgetID) {
+  if (!FQuoteRows) return true;
+  std::string why;
+  if (FQuoteRows(Connection(), ABudgetID, why)) return true;
+  SetMessageResult(why.empty() ? "Orçamento " + std::to_string(ABudgetID) + " recusado ao gravar suas ligações." : why);
+  return false;
+}
+
 bool TOrvDAOAdmSalesOrder::InQuoteTransaction(const std::function<bool()>& steps) { return InTransaction(steps); }
 
 bool TOrvDAOAdmSalesOrder::Insert(TOrvModelSalesOrder& Value, bool IsNotValidItems, bool AIsUpdateCustomer) {
@@ -328,10 +336,11 @@ bool TOrvDAOAdmSalesOrder::Insert(TOrvModelSalesOrder& Value, bool IsNotValidIte
     TOrvDMLOrcamento dml;
     dml.JoinTransaction(Connection());
     if (!dml.Insert(values, false)) {
-      SetMessageResult(dml.MessageResult());
+      SetMessageResult(dml.RefusalReason());
       return false;
     }
-    return SaveDeliveryType(Value, budgetID) && SaveItems(Value, budgetID) && RunGridProcedure(budgetID);
+    return SaveDeliveryType(Value, budgetID) && SaveItems(Value, budgetID) && RunGridProcedure(budgetID) &&
+           WriteQuoteRows(budgetID);
   });
   if (!result) return false;
   Value.Id = budgetID;
@@ -363,7 +372,7 @@ bool TOrvDAOAdmSalesOrder::Update(TOrvModelSalesOrder& Value, bool ASaveItems, b
     dml.JoinTransaction(Connection());
     if (!dml.Update(values)) {
       SetMessageResult(dml.MessageResult().empty() ? "Orçamento " + std::to_string(budgetID) + " não encontrado."
-                                                   : dml.MessageResult());
+                                                   : dml.RefusalReason());
       return false;
     }
     SetMessageResult(dml.MessageResult());

@@ -26,6 +26,11 @@ class TOrvDMLOrcamentoValues;
 using TOrvItemValidate = std::function<bool(const std::string& AID, std::int32_t APosicaoGrade,
                                             const std::string& ASKU, std::string& AMessage)>;
 
+// Rows a caller writes with a new quote, inside the quote's transaction on its
+// connection (a platform order's link, for one): False with the reason in
+// AWhy undoes the whole quote.
+using TOrvQuoteRowsWriter = std::function<bool(TOrvConnection& AConnection, std::int32_t AQuoteID, std::string& AWhy)>;
+
 // The logo of a branch as a data URI; empty without one.
 using TOrvLogoSource = std::function<std::string(std::int32_t AStoreID)>;
 
@@ -50,6 +55,8 @@ class TOrvDAOAdmSalesOrder : public TOrvDAOBase {
   // The check Insert runs on every item unless told not to; without one of
   // the caller's, the catalogue's (TOrvDAOAdmItems::Validate).
   void SetItemValidate(TOrvItemValidate value) { FItemValidate = std::move(value); }
+  // Rows Insert writes last in the quote's transaction; none by default.
+  void SetQuoteRowsWriter(TOrvQuoteRowsWriter value) { FQuoteRows = std::move(value); }
 
   // Creates a quote from the order: on success Value.Id is the new quote's
   // code (ORVREP_PEDIDO keeps the Id it had) and each item's SalesOrderID the
@@ -186,6 +193,7 @@ class TOrvDAOAdmSalesOrder : public TOrvDAOBase {
   bool SaveItems(TOrvModelSalesOrder& Value, std::int32_t ABudgetID);
   bool DeleteBudgetItems(std::int32_t ABudgetID);
   bool RunGridProcedure(std::int32_t ABudgetID);
+  bool WriteQuoteRows(std::int32_t ABudgetID);
   // Runs one statement in the quote's transaction; False only when the
   // database refused it.
   bool RunInQuote(const std::string& ASql);
@@ -198,6 +206,7 @@ class TOrvDAOAdmSalesOrder : public TOrvDAOBase {
   std::string FClassification;
   bool FIsSendEmail = true;
   TOrvItemValidate FItemValidate;
+  TOrvQuoteRowsWriter FQuoteRows;
   TOrvLogoSource FLogoSource = StoreLogoBase64;
 };
 

@@ -101,7 +101,7 @@ bool TOrvDAOAdmSalesOrderItem::Insert(TOrvModelSalesOrderItem& Value) {
     FillItemValues(values, Value, sizes, product.value_or(Product{}));
     result = dml.Insert(values, false);
   }
-  SetMessageResult(dml.MessageResult());
+  SetMessageResult(result ? dml.MessageResult() : dml.RefusalReason());
   return result;
 }
 

@@ -31,7 +31,7 @@ bool TOrvDMLBase::runJoinedWrite(TOrvDBCommandType type, const TOrvDMLBuilder& b
   cmd.SetCommandType(type);
   builder(cmd.SQL(), &cmd.Params());
   const bool result = cmd.ExecuteCmd();
-  SetMessageResult(cmd.MessageResult());
+  TakeResult(cmd);
   if (type == TOrvDBCommandType::ctInsert) FSequence = cmd.Sequence();
   return result;
 }
@@ -65,7 +65,7 @@ bool TOrvDMLBase::runWrite(TOrvDBCommandType type, const TOrvDMLBuilder& builder
     } catch (...) {
     }
   }
-  SetMessageResult(cmd.MessageResult());
+  TakeResult(cmd);
   if (type == TOrvDBCommandType::ctInsert) FSequence = cmd.Sequence();
   return result;
 }

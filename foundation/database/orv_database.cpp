@@ -200,12 +200,20 @@ void TOrvDatabase::BytesToStream(std::string_view bytes, std::ostream& stream) {
 // ---------------------------------------------------------------------------
 // Failures
 
+std::string TOrvDatabase::RefusalReason() const {
+  if (FMessageResult == ErrorKindMessage(TOrvErrorKind::ekOther) && !FDatabaseText.empty()) return FDatabaseText;
+  return FMessageResult;
+}
+
 void TOrvDatabase::HandleException(std::exception_ptr e) {
   std::string text;
+  FDatabaseText.clear();
   try {
     std::rethrow_exception(e);
   } catch (const fb::FbError& err) {
     text = err.what();
+    for (const TOrvErrorItem& item : ErrorItemsOf(err))
+      FDatabaseText += (FDatabaseText.empty() ? "" : " - ") + item.Message;
     FMessageResult = TranslateErrors(err);
     if (FMessageResult.empty()) FMessageResult = ErrorKindMessage(ErrorKindOf(err));
   } catch (const std::exception& err) {

@@ -61,6 +61,15 @@ class TOrvDatabase {
 
   const std::string& MessageResult() const { return FMessageResult; }
   void SetMessageResult(std::string value) { FMessageResult = std::move(value); }
+  // Why the last statement was refused, for a caller that reports it on:
+  // MessageResult, or the database's own text (its lines joined by " - ")
+  // where MessageResult is only the general "Erro não informado".
+  std::string RefusalReason() const;
+  // The result of an inner object (a table write's command) as this one's.
+  void TakeResult(const TOrvDatabase& AInner) {
+    FMessageResult = AInner.FMessageResult;
+    FDatabaseText = AInner.FDatabaseText;
+  }
 
   // SQL literals. Empty (after trimming) texts and dates not above 0 are null.
   static std::string SqlString(std::string_view value);  // quotes doubled, not trimmed
@@ -110,6 +119,7 @@ class TOrvDatabase {
 
  private:
   std::string FMessageResult;
+  std::string FDatabaseText;  // of the last refusal the database gave
 };
 
 // The translation lookup: a users connection and a query on it, made only when

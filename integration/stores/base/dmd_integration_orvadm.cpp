@@ -70,6 +70,14 @@ void TDmdIntegrationOrvAdm::SyncPostEvent(
     if (row.SyncShipping) continue;
     const std::int64_t company = row.Settings->CompanyID;
     try {
+      // Another service on this database running the row: it is left to it.
+      const auto guard = records->GuardRow(static_cast<std::int32_t>(company),
+                                           static_cast<std::int16_t>(row.Settings->EnviromentID));
+      if (!guard) {
+        if (FBusyRowsLogged.insert({company, row.Settings->EnviromentID}).second)
+          LogRowError(row.EnviromClass, company, "run by another pass on this database; skipped while it runs");
+        continue;
+      }
       auto client = TOrvFactoryECommerce::GetIntance(row.EnviromClass);
       LoadIntegrationSettings(*client, row);
       const TOrvIntegrationAuth& auth = client->Auth();

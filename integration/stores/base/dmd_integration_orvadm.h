@@ -7,7 +7,9 @@
 // products alone for stock and prices) and invoices; DATA_UPDATE then takes
 // the time taken before the run, unless payments alone ran. The row's SLEEP
 // follows. An error of one row goes to the day file with the class name and
-// the pass goes on with the next row.
+// the pass goes on with the next row. A row is run under the records' guard:
+// one that another pass on the database is running is skipped (one day-file
+// line per run of the service), so two services never import an order twice.
 //
 // A stop request of the service ends the pass at the next step: it is asked
 // between rows and steps, during the SLEEP and while a request waits.
@@ -15,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "date_time.h"
@@ -70,6 +73,8 @@ class TDmdIntegrationOrvAdm {
 
   std::shared_ptr<IIntegrationRecords> FRecords;
   TIntegrationPassOptions FOptions;
+  // Rows found run by another pass, logged once per run of the service.
+  std::set<std::pair<std::int64_t, std::int32_t>> FBusyRowsLogged;
 };
 
 }  // namespace orv

@@ -175,11 +175,13 @@ class TOrvFactoryIntegrationBase {
   // Writes the settings back to their INTEGRACAO_REST row.
   void SaveIntegrationSettings();
 
-  // Quote saving from a platform order: the quote written (Insert, or Update
-  // for an order with an Id), then the link to the platform order (AID), the
-  // card payment, AProc, the status and, when asked, the delivery address.
-  // The result is the quote's; a link that cannot be written is logged as a
-  // "PEDI" row with status 0.
+  // Quote saving from a platform order: a new quote (an order without Id) is
+  // written in one transaction with its link to the platform order AID of
+  // this platform, an order with an Id rewrites its quote; then the card
+  // payment, AProc, the status and, when asked, the delivery address. A
+  // quote refused (the link with it) writes nothing and gives false with a
+  // "PEDI" row, status 0, carrying the reason; the order comes again on the
+  // next pass.
   bool SaveSalesOrderQuote(TOrvModelSalesOrder& AOrder, const std::function<void()>& AProc, std::int64_t AID,
                            bool AIsSendEmail, const std::string& AClassification, bool IsNotValidItems,
                            bool AIsUpdateCustomer, bool ASaveDeliveryAddress);
@@ -202,8 +204,10 @@ class TOrvFactoryIntegrationBase {
   bool DeleteOrderStatusQueueEntry(std::int64_t AOrderID, std::int16_t AStatus);
   std::string GetOrderStatusParameter(std::int32_t AStatus);
   std::string GetMarketplaceClassification(const std::string& AAccountName);
-  // The quote linked to a platform order, -1 for none (an id beyond 32 bits
-  // has no link); a company or environment of 0 or less does not filter.
+  // The quote linked to a platform order of platform AEnvironment (the
+  // client's own), -1 for none (an id beyond 32 bits has no link); a company
+  // of 0 or less does not filter. An environment of 0 or less throws
+  // std::invalid_argument: order numbers repeat across platforms.
   std::int32_t GetQuoteIDByPlatformOrder(std::int64_t AID, std::int32_t AFilial, std::int32_t AEnvironment);
   // The linked quote of a platform document number in one of the listed
   // environments: 0 for none, -1 when an argument is blank.

@@ -104,6 +104,9 @@ std::string TOrvFactoryIntegrationBase::GetMarketplaceClassification(const std::
 
 std::int32_t TOrvFactoryIntegrationBase::GetQuoteIDByPlatformOrder(std::int64_t AID, std::int32_t AFilial,
                                                                    std::int32_t AEnvironment) {
+  // An order number is only unique within its platform: "any platform" would
+  // take another store's order for this one.
+  if (AEnvironment <= 0) throw std::invalid_argument("a platform order is looked up within its platform");
   if (AID < std::numeric_limits<std::int32_t>::min() || AID > std::numeric_limits<std::int32_t>::max()) return -1;
   const std::int32_t quote =
       RequireLookups()->QuoteOfPlatformOrder(static_cast<std::int32_t>(AID), AFilial, AEnvironment);

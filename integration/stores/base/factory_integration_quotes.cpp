@@ -51,28 +51,23 @@ bool TOrvFactoryIntegrationBase::SaveSalesOrderQuote(TOrvModelSalesOrder& AOrder
   options.IsSendEmail = AIsSendEmail;
   options.IsNotValidItems = IsNotValidItems;
   options.IsUpdateCustomer = AIsUpdateCustomer;
-  std::string message;
-  if (!saving->WriteQuote(AOrder, options, message)) return false;
-
-  // The link tells the next pass this order is imported: a failure to write
-  // it is recorded, the quote stays.
-  const std::string quote = std::to_string(AOrder.Id);
-  const bool fits = AID >= std::numeric_limits<std::int32_t>::min() && AID <= std::numeric_limits<std::int32_t>::max() &&
-                    AOrder.Id > 0 && AOrder.Id <= std::numeric_limits<std::int32_t>::max();
-  bool linked = false;
-  std::string why = "o código do pedido não cabe na ligação";
-  if (fits) {
-    try {
-      linked = saving->SaveOrderLink(static_cast<std::int32_t>(AOrder.Id), "ORC", static_cast<std::int32_t>(AID), 0,
-                                     FAuth->EnviromentID);
-      why = "a gravação foi recusada";
-    } catch (const std::exception& e) {
-      why = e.what();
+  const std::string id = std::to_string(AID);
+  const std::string number = TrimText(AOrder.IntegrationID).empty() ? id : AOrder.IntegrationID;
+  if (AOrder.Id <= 0) {
+    // The link tells every later pass the order is imported: a new quote is
+    // written with it or not at all.
+    if (AID <= 0 || AID > std::numeric_limits<std::int32_t>::max()) {
+      Log("PEDI", "", number, 0, "Pedido Nº " + number + " Não Registrado: o código " + id + " não cabe na ligação");
+      return false;
     }
+    options.Link = TOrderLink{static_cast<std::int32_t>(AID), FAuth->EnviromentID};
   }
-  if (!linked)
-    Log("PEDI", quote, std::to_string(AID), 0,
-        "Orçamento " + quote + " gravado sem ligação ao pedido " + std::to_string(AID) + " da plataforma: " + why);
+  std::string message;
+  if (!saving->WriteQuote(AOrder, options, message)) {
+    Log("PEDI", "", number, 0,
+        "Pedido Nº " + number + " Não Registrado: " + (TrimText(message).empty() ? "motivo não informado" : message));
+    return false;
+  }
   SavePaymentInfo(AOrder);
   if (AProc) AProc();
   SyncQuoteStatus(AOrder);

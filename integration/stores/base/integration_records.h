@@ -37,9 +37,18 @@ struct TIntegrationSettingsRow {
   std::unique_ptr<TOrvIntegrationAuth> Settings = std::make_unique<TOrvIntegrationAuth>();
 };
 
+// Held while one settings row's client runs; let go when destroyed.
+class IRowGuard {
+ public:
+  virtual ~IRowGuard() = default;
+};
+
 class IIntegrationRecords {
  public:
   virtual ~IIntegrationRecords() = default;
+  // The guard of a settings row's run, so that two services on one database
+  // never run the same row at once: none when another pass holds it.
+  virtual std::unique_ptr<IRowGuard> GuardRow(std::int32_t company, std::int16_t environment) = 0;
   virtual void InsertLog(const TIntegrationLogRow& row) = 0;
   // Writes the settings back to their row (key FILIAL + ENVIRONMENT).
   virtual void UpdateSettings(const TOrvIntegrationAuth& settings) = 0;

@@ -6,11 +6,18 @@
 // tests install a recording one.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "model_sales_order.h"
 
 namespace orv {
+
+// A new quote's link to its platform order (INTEGRACAO_PEDIDOS, "ORC").
+struct TOrderLink {
+  std::int32_t ID = 0;           // the order at the platform
+  std::int32_t Environment = 0;  // the platform
+};
 
 struct TQuoteWriteOptions {
   std::int32_t EnviromentID = 0;
@@ -19,17 +26,18 @@ struct TQuoteWriteOptions {
   bool IsNotValidItems = false;   // Insert: skip the item validation
   bool SaveItems = true;          // Update: rewrite the items
   bool IsUpdateCustomer = false;
+  // Insert: the link written in the quote's own transaction; a link refused
+  // leaves no quote.
+  std::optional<TOrderLink> Link;
 };
 
 class IQuoteSaving {
  public:
   virtual ~IQuoteSaving() = default;
   // The quote writer: Insert for an order without Id (it gets its new Id),
-  // Update for one with. False with the writer's message on failure.
+  // with the options' link in the same transaction; Update for one with.
+  // False with the writer's message on failure (nothing written).
   virtual bool WriteQuote(TOrvModelSalesOrder& AOrder, const TQuoteWriteOptions& AOptions, std::string& AMessage) = 0;
-  // INTEGRACAO_PEDIDOS, update or insert matching LANCAMENTO + MOVIMENTO.
-  virtual bool SaveOrderLink(std::int32_t ALancamento, const std::string& AMovimento, std::int32_t AID,
-                             std::int16_t ASyncStatus, std::int32_t AEnvironment) = 0;
   // ORCAMENTO_FORMAS_PGTOS, update or insert matching ORCAMENTO.
   virtual bool SavePaymentLine(std::int32_t AOrcamento, const std::string& APagamentoID, const std::string& AGrupo,
                                const std::string& ATID, const std::string& ANSU, std::int32_t AParcelas) = 0;

@@ -6,7 +6,9 @@
 #include "database_manager.h"
 #include "dml_integracao_rest.h"
 #include "dml_magento_logs.h"
+#include "fb_connection.h"
 #include "format_settings.h"
+#include "orv_database.h"
 #include "queries/qry_integration_api.h"
 
 namespace orv {
@@ -17,7 +19,39 @@ std::int16_t Flag(bool value) { return value ? 1 : 0; }
 // The time of day as the ERP writes it; midnight is "00:00:00", not blank.
 std::string TimeText(TDateTime value) { return FormatDateTime("hh:nn:ss", TimeOf(value)); }
 
+class TPlatformRowLock : public IRowGuard {
+ public:
+  explicit TPlatformRowLock(fb::ConnectionParams params) : FConnection(std::move(params)) {}
+  // False when another transaction holds the row.
+  bool Take(std::int16_t environment) {
+    FTransaction = FConnection.begin();
+    try {
+      fb::Statement lock(*FTransaction,
+                         "select ENVIROM_ID from INTEGRACAO_ENVIROMENT where ENVIROM_ID = ? with lock");
+      lock.setInt(0, environment);
+      if (!lock.open()->next())
+        throw std::runtime_error("plataforma " + std::to_string(environment) + " não cadastrada");
+    } catch (const fb::FbError& e) {
+      if (ErrorKindOf(e) == TOrvErrorKind::ekRecordLocked) return false;
+      throw;
+    }
+    return true;
+  }
+
+ private:
+  fb::Connection FConnection;  // declared first: it outlives its transaction
+  std::unique_ptr<fb::Transaction> FTransaction;
+};
+
 }  // namespace
+
+std::unique_ptr<IRowGuard> TIntegrationRecordsDb::GuardRow(std::int32_t, std::int16_t environment) {
+  fb::ConnectionParams params = TOrvDatabaseManager::NewConnectionMain()->Params();
+  params.lockTimeoutSeconds = 1;
+  auto guard = std::make_unique<TPlatformRowLock>(std::move(params));
+  if (!guard->Take(environment)) return nullptr;
+  return guard;
+}
 
 void TIntegrationRecordsDb::InsertLog(const TIntegrationLogRow& row) {
   TOrvDMLMagentoLogsValues v;

@@ -8,6 +8,12 @@ namespace orv {
 
 class TIntegrationRecordsDb : public IIntegrationRecords {
  public:
+  // The platform's INTEGRACAO_ENVIROMENT row taken "with lock" by a
+  // transaction of its own on a connection of its own, which does nothing
+  // else and rolls back when the guard goes. The pass writes INTEGRACAO_REST
+  // (tokens, DATA_UPDATE) meanwhile, so that row cannot be the one held. A
+  // lock another pass holds is waited for one second.
+  std::unique_ptr<IRowGuard> GuardRow(std::int32_t company, std::int16_t environment) override;
   void InsertLog(const TIntegrationLogRow& row) override;
   void UpdateSettings(const TOrvIntegrationAuth& settings) override;
   void SetDataUpdate(std::int32_t company, std::int16_t environment, TDateTime stamp) override;

@@ -18,22 +18,32 @@ bool TQuoteSavingDb::WriteQuote(TOrvModelSalesOrder& AOrder, const TQuoteWriteOp
   dao.SetEnviromentID(AOptions.EnviromentID);
   dao.SetClassification(AOptions.Classification);
   dao.SetIsSendEmail(AOptions.IsSendEmail);
+  if (AOptions.Link && AOrder.Id <= 0) {
+    const TOrderLink link = *AOptions.Link;
+    dao.SetQuoteRowsWriter([link](TOrvConnection& connection, std::int32_t quote, std::string& why) {
+      return WriteOrderLink(connection, quote, link, why);
+    });
+  }
   const bool ok = AOrder.Id > 0 ? dao.Update(AOrder, AOptions.SaveItems, AOptions.IsUpdateCustomer)
                                 : dao.Insert(AOrder, AOptions.IsNotValidItems, AOptions.IsUpdateCustomer);
   if (!ok) AMessage = dao.MessageResult();
   return ok;
 }
 
-bool TQuoteSavingDb::SaveOrderLink(std::int32_t ALancamento, const std::string& AMovimento, std::int32_t AID,
-                                   std::int16_t ASyncStatus, std::int32_t AEnvironment) {
+bool TQuoteSavingDb::WriteOrderLink(TOrvConnection& AConnection, std::int32_t AQuoteID, const TOrderLink& ALink,
+                                    std::string& AWhy) {
   TOrvDMLIntegracaoPedidosValues v;
-  v.SetLANCAMENTO(ALancamento);
-  v.SetMOVIMENTO(AMovimento);
-  v.SetID(AID);
-  v.SetSYNC_STATUS(ASyncStatus);
-  v.SetENVIRONMENT(AEnvironment);
+  v.SetLANCAMENTO(AQuoteID);
+  v.SetMOVIMENTO("ORC");
+  v.SetID(ALink.ID);
+  v.SetSYNC_STATUS(0);
+  v.SetENVIRONMENT(ALink.Environment);
   TOrvDMLIntegracaoPedidos cmd;
-  return cmd.Insert(v, true);
+  cmd.JoinTransaction(AConnection);
+  if (cmd.Insert(v, true)) return true;
+  AWhy = "Ligação do orçamento " + std::to_string(AQuoteID) + " ao pedido " + std::to_string(ALink.ID) +
+         " da plataforma recusada: " + cmd.RefusalReason();
+  return false;
 }
 
 bool TQuoteSavingDb::SavePaymentLine(std::int32_t AOrcamento, const std::string& APagamentoID,

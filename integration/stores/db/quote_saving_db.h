@@ -3,14 +3,18 @@
 // the order link and payment line command classes, the platform-status
 // mapping and the quote-to-order lookup.
 #include "base/quote_saving.h"
+#include "orv_connection.h"
 
 namespace orv {
 
 class TQuoteSavingDb : public IQuoteSaving {
  public:
+  // INTEGRACAO_PEDIDOS of a new quote ("ORC", SYNC_STATUS 0), update or
+  // insert matching LANCAMENTO + MOVIMENTO, in the connection's transaction.
+  static bool WriteOrderLink(TOrvConnection& AConnection, std::int32_t AQuoteID, const TOrderLink& ALink,
+                             std::string& AWhy);
+
   bool WriteQuote(TOrvModelSalesOrder& AOrder, const TQuoteWriteOptions& AOptions, std::string& AMessage) override;
-  bool SaveOrderLink(std::int32_t ALancamento, const std::string& AMovimento, std::int32_t AID,
-                     std::int16_t ASyncStatus, std::int32_t AEnvironment) override;
   bool SavePaymentLine(std::int32_t AOrcamento, const std::string& APagamentoID, const std::string& AGrupo,
                        const std::string& ATID, const std::string& ANSU, std::int32_t AParcelas) override;
   std::int32_t QuoteStatusOf(std::int32_t ACompany, std::int32_t AEnvironment, const std::string& AStatusID) override;

@@ -282,19 +282,39 @@ TOrvRestParamList TOrvTrayCommerceRESTV1::TokenQuery(const http::QueryParams& AE
   return params;
 }
 
+bool TOrvTrayCommerceRESTV1::WithToken(const std::function<bool()>& ACall) {
+  if (ACall()) return true;
+  if (!IsStatusUnauthorized(GetStatusCode())) return false;
+  // The store no longer knows the token, whatever its stored expiry says:
+  // refresh it now (a refused refresh clears both, and the code grant asks
+  // for new ones).
+  TOrvIntegrationAuth& a = Auth();
+  const std::string refused = a.AccessToken.Reveal();
+  a.ExpirationAccessToken = JsonDateTime{1.0};
+  PrepareToken();
+  if (a.AccessToken.empty()) PrepareToken();
+  return !a.AccessToken.empty() && a.AccessToken.Reveal() != refused && ACall();
+}
+
 bool TOrvTrayCommerceRESTV1::Get(const std::string& AResource, const http::QueryParams& AExtra) {
-  TOrvRestParamList params = TokenQuery(AExtra);
-  return RequestGetParams(AResource, params, true);
+  return WithToken([&] {
+    TOrvRestParamList params = TokenQuery(AExtra);
+    return RequestGetParams(AResource, params, true);
+  });
 }
 
 bool TOrvTrayCommerceRESTV1::PutJson(const std::string& AResource, const std::string& ABody) {
-  TOrvRestParamList params = TokenQuery();
-  return RequestPut(AResource, ABody, params, "application/json");
+  return WithToken([&] {
+    TOrvRestParamList params = TokenQuery();
+    return RequestPut(AResource, ABody, params, "application/json");
+  });
 }
 
 bool TOrvTrayCommerceRESTV1::PostJson(const std::string& AResource, const std::string& ABody) {
-  TOrvRestParamList params = TokenQuery();
-  return RequestPost(AResource, ABody, params, "");
+  return WithToken([&] {
+    TOrvRestParamList params = TokenQuery();
+    return RequestPost(AResource, ABody, params, "");
+  });
 }
 
 bool TOrvTrayCommerceRESTV1::RefusedForGood() const {
@@ -361,7 +381,7 @@ void TOrvTrayCommerceRESTV1::ImportOrder(const std::string& AOrderID) {
     std::int64_t id = 0;
     if (!TryStrToInt64(AOrderID, id) || id <= 0) throw std::runtime_error("o código do pedido não é um número");
     const std::int32_t quote =
-        GetQuoteIDByPlatformOrder(id, static_cast<std::int32_t>(Auth().CompanyID), 0);
+        GetQuoteIDByPlatformOrder(id, static_cast<std::int32_t>(Auth().CompanyID), Auth().EnviromentID);
     if (quote > 0) {
       SetOrderStatus(std::to_string(quote), -1, id);
     } else if (Get("orders/" + Seg(AOrderID) + "/complete")) {
@@ -382,7 +402,7 @@ void TOrvTrayCommerceRESTV1::SetSaveSalesOrder() {
   TOrvIntegrationAuth& a = Auth();
 
   TOrvModelSalesOrder order;
-  order.Id = GetQuoteIDByPlatformOrder(orderID, static_cast<std::int32_t>(a.CompanyID), 0);
+  order.Id = GetQuoteIDByPlatformOrder(orderID, static_cast<std::int32_t>(a.CompanyID), a.EnviromentID);
   order.IntegrationID = FormatFloat("000000", static_cast<long double>(orderID));
   order.DateIssue = TrayStrToDate(Str(*o, "date"));
   order.DeliveryDate = TrayStrToDate(Str(*o, "estimated_delivery_date"));

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 // The client of a Tray online store (REST API v1), registered for the
 // platform class "TrayCommerceRESTV1": keeps the OAuth access token, imports
 // the store's new orders as quotes, pushes the configured status back to the
@@ -48,6 +49,8 @@ class TOrvTrayCommerceRESTV1 : public TOrvFactoryIntegrationBase {
  private:
   // The store's query: the access token first, then the given pairs.
   TOrvRestParamList TokenQuery(const http::QueryParams& AExtra = {}) const;
+  // The calls with the token; a token the store refuses (401) is renewed at
+  // once and the call made again, once, with the new one.
   bool Get(const std::string& AResource, const http::QueryParams& AExtra = {});
   bool PutJson(const std::string& AResource, const std::string& ABody);
   bool PostJson(const std::string& AResource, const std::string& ABody);
@@ -66,6 +69,7 @@ class TOrvTrayCommerceRESTV1 : public TOrvFactoryIntegrationBase {
   // After a failed upload: true when the store refused the data itself, so
   // sending it again unchanged cannot succeed.
   bool RefusedForGood() const;
+  bool WithToken(const std::function<bool()>& ACall);
 };
 
 }  // namespace orv

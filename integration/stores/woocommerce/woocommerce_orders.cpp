@@ -196,7 +196,7 @@ std::size_t TOrvWooCommerceRESTV2::SetSaveSalesOrder() {
 
 void TOrvWooCommerceRESTV2::ImportOrder(const TOrvWooSalesOrder& AOrder) {
   if (AOrder.Id <= 0) return;  // not an order
-  const std::int32_t quote = GetQuoteIDByPlatformOrder(AOrder.Id, Company(), 0);
+  const std::int32_t quote = GetQuoteIDByPlatformOrder(AOrder.Id, Company(), Auth().EnviromentID);
   const std::string status = TrimText(AOrder.Status);
   if (IsClosedStatus(status)) {
     if (quote > 0) CancelQuoteAutomatically("PEDIDO CANCELADO " + Upper(AOrder.Payment_method_title), quote);
@@ -228,8 +228,7 @@ void TOrvWooCommerceRESTV2::ImportOrder(const TOrvWooSalesOrder& AOrder) {
           "MessageRet:  Pedido Nº " + model.IntegrationID + " Registrado com Sucesso! + \rOrçamento: " +
               std::to_string(model.Id));
     };
-    if (!SaveSalesOrderQuote(model, done, storeOrder, false, "", true, true, true))
-      Log("PEDI", "", model.IntegrationID, 0, "Pedido Nº " + model.IntegrationID + " Não Registrado");
+    SaveSalesOrderQuote(model, done, storeOrder, false, "", true, true, true);  // a refusal is logged with its reason
   } else {
     model.Id = quote;
     if (UpdateSalesOrderQuote(model, "", true, false, true))

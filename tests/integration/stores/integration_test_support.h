@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,11 @@ class MemoryRecords : public IIntegrationRecords {
     TDateTime expAccess, expRefresh;
   };
 
+  std::unique_ptr<IRowGuard> GuardRow(std::int32_t, std::int16_t environment) override {
+    std::lock_guard lock(mutex);
+    if (busy.count(environment)) return nullptr;
+    return std::make_unique<IRowGuard>();
+  }
   void InsertLog(const TIntegrationLogRow& row) override {
     std::lock_guard lock(mutex);
     logs.push_back(row);
@@ -57,6 +63,7 @@ class MemoryRecords : public IIntegrationRecords {
   std::vector<SavedSettings> saved;
   std::vector<Stamp> stamps;
   std::vector<std::function<TIntegrationSettingsRow()>> rows;
+  std::set<std::int16_t> busy;  // environments another pass runs
 };
 
 class QuietClient : public TOrvFactoryIntegrationBase {

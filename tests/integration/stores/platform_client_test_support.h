@@ -36,7 +36,8 @@ inline std::string PlatformClientSchema(const std::string& ARows) {
 
 // Stands in for the orders domain's quote writer (its own tests cover it):
 // keeps each order as JSON with its options, and makes the row of a new quote
-// (numbered from 300); links, statuses and lookups are the database's.
+// (numbered from 300) with its platform link; statuses and lookups are the
+// database's.
 class RecordingQuotes : public TQuoteSavingDb {
  public:
   explicit RecordingQuotes(DomainTestEnv& env) : env_(env) {}
@@ -44,6 +45,10 @@ class RecordingQuotes : public TQuoteSavingDb {
     if (order.Id <= 0) {
       order.Id = 300 + static_cast<std::int64_t>(written.size());
       env_.main().run("insert into ORCAMENTO (CODIGO, FILIAL) values (" + std::to_string(order.Id) + ", 1)");
+      if (options.Link)
+        env_.main().run("update or insert into INTEGRACAO_PEDIDOS values (" + std::to_string(order.Id) + ", 'ORC', " +
+                        std::to_string(options.Link->ID) + ", 0, " + std::to_string(options.Link->Environment) +
+                        ") matching (LANCAMENTO, MOVIMENTO)");
     }
     written.push_back(TOrvLibJSON::ObjectToJsonString(&order));
     options_.push_back(options);

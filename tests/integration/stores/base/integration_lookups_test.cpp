@@ -37,18 +37,17 @@ insert into ORCAMENTO (CODIGO, FILIAL) values (21, 12);
 class RecordingSaving : public IQuoteSaving {
  public:
   bool WriteQuote(TOrvModelSalesOrder& order, const TQuoteWriteOptions& o, std::string& message) override {
-    calls.push_back("write " + std::to_string(order.Id) + " " + o.Classification + (o.IsSendEmail ? " mail" : ""));
+    calls.push_back("write " + std::to_string(order.Id) + " " + o.Classification + (o.IsSendEmail ? " mail" : "") +
+                    (o.Link ? " link " + std::to_string(o.Link->ID) + " " + std::to_string(o.Link->Environment) : ""));
     if (!writeOk) {
       message = "refused";
       return false;
     }
+    if (o.Link && linkRefused) {  // the quote goes with its link
+      message = "lock conflict";
+      return false;
+    }
     if (order.Id <= 0) order.Id = 20;
-    return true;
-  }
-  bool SaveOrderLink(std::int32_t q, const std::string& m, std::int32_t id, std::int16_t st, std::int32_t env) override {
-    calls.push_back("link " + std::to_string(q) + " " + m + " " + std::to_string(id) + " " + std::to_string(st) + " " +
-                    std::to_string(env));
-    if (linkThrows) throw std::runtime_error("lock conflict");
     return true;
   }
   bool SavePaymentLine(std::int32_t q, const std::string& id, const std::string& g, const std::string& tid,
@@ -64,7 +63,7 @@ class RecordingSaving : public IQuoteSaving {
 
   std::vector<std::string> calls;
   bool writeOk = true;
-  bool linkThrows = false;
+  bool linkRefused = false;
 };
 
 void FillOrder(TOrvModelSalesOrder& order) {
@@ -169,7 +168,7 @@ TEST_F(IntegrationLookups, SavingAPlatformOrderWritesItsLinkPaymentStatusAndAddr
   EXPECT_TRUE(client.SaveSalesOrderQuote(order, [&] { ++after; }, 5001, true, "", false, false, true));
   EXPECT_EQ(order.Id, 20);
   EXPECT_EQ(after, 1);
-  EXPECT_EQ(saving->calls, (std::vector<std::string>{"write 0 WEB mail", "link 20 ORC 5001 0 3",
+  EXPECT_EQ(saving->calls, (std::vector<std::string>{"write 0 WEB mail link 5001 3",
                                                      "payment 20 3 CARTAO TID9 NSU8 4", "status? 12 3 paid"}));
   EXPECT_EQ(test::QueryInt(env.main(), "select STATUS_ORCAMENTO from ORCAMENTO_STATUS where CODIGO_ORCAMENTO = 20"), 5);
   test::RawQuery log(env.main(), "select STATUS_ORCAMENTO, DESCRICAO, ORIGEM from ORCAMENTO_STATUS_LOG");
@@ -190,24 +189,22 @@ TEST_F(IntegrationLookups, SavingAPlatformOrderWritesItsLinkPaymentStatusAndAddr
   EXPECT_TRUE(records->Logs().empty());
 }
 
-TEST_F(IntegrationLookups, ALinkThatCannotBeWrittenIsLoggedAndTheQuoteStays) {
+TEST_F(IntegrationLookups, AQuoteWhoseLinkIsRefusedIsNotSavedAndSaysWhy) {
   TOrvModelSalesOrder order;
   FillOrder(order);
-  order.Payments.front()->PaymentNSU.clear();  // no NSU: no payment line
-  saving->linkThrows = true;
-  EXPECT_TRUE(client.SaveSalesOrderQuote(order, {}, 5002, false, "MKT", false, false, false));
-  EXPECT_EQ(saving->calls.front(), "write 0 MKT");
-  EXPECT_EQ(std::count_if(saving->calls.begin(), saving->calls.end(), [](const std::string& c) { return c.starts_with("payment"); }), 0);
-  // An id beyond 32 bits is never cut down to another order's id.
-  saving->linkThrows = false;
-  order.Id = 0;
-  EXPECT_TRUE(client.SaveSalesOrderQuote(order, {}, 9000000000LL, false, "", false, false, false));
-  EXPECT_EQ(std::count_if(saving->calls.begin(), saving->calls.end(), [](const std::string& c) { return c.starts_with("link"); }), 1);
+  int after = 0;
+  saving->linkRefused = true;
+  EXPECT_FALSE(client.SaveSalesOrderQuote(order, [&] { ++after; }, 5002, false, "MKT", false, false, false));
+  EXPECT_EQ(saving->calls, (std::vector<std::string>{"write 0 MKT link 5002 3"}));  // nothing after it
+  EXPECT_EQ(after, 0);
+  // An id beyond 32 bits is never cut down to another order's id: no quote.
+  saving->linkRefused = false;
+  EXPECT_FALSE(client.SaveSalesOrderQuote(order, {}, 9000000000LL, false, "", false, false, false));
+  EXPECT_EQ(saving->calls.size(), 1u);
   const auto logs = records->Logs();
   ASSERT_EQ(logs.size(), 2u);
   EXPECT_EQ(logs[0].TIPO, "PEDI");
   EXPECT_EQ(logs[0].STATUS, 0);
-  EXPECT_EQ(logs[0].CODIGO, "20");
   EXPECT_EQ(logs[0].INTEGRACAO, "5002");
   EXPECT_NE(logs[0].MENSAGEM.find("lock conflict"), std::string::npos);
   EXPECT_EQ(logs[1].INTEGRACAO, "9000000000");
@@ -228,7 +225,8 @@ TEST_F(IntegrationLookups, AFailedWriteDoesNothingElseAndConvertedOrCancelledQuo
   order.Id = 11;  // cancelled
   client.SyncQuoteStatus(order);
   EXPECT_EQ(test::QueryInt(env.main(), "select count(*) from ORCAMENTO_STATUS"), 0);
-  for (const auto& c : saving->calls) EXPECT_FALSE(c.starts_with("link")) << c;
+  EXPECT_EQ(saving->calls, (std::vector<std::string>{"write 0 WEB link 5003 3", "write 21 WEB",  // no link rewritten
+                                                     "payment 21 3 CARTAO TID9 NSU8 4"}));
 }
 
 }  // namespace

@@ -139,11 +139,13 @@ TEST_F(BaseDbLookups, ProductIdsAndGridPositions) {
 }
 
 TEST_F(BaseDbLookups, QuotesOfPlatformOrdersAndDocuments) {
-  EXPECT_EQ(client.GetQuoteIDByPlatformOrder(5001, -1, 0), 100);
+  EXPECT_THROW(client.GetQuoteIDByPlatformOrder(5001, -1, 0), std::invalid_argument);  // no "any platform"
+  EXPECT_EQ(client.GetQuoteIDByPlatformOrder(5001, -1, 4), 100);
   EXPECT_EQ(client.GetQuoteIDByPlatformOrder(5001, 1, 4), 100);
-  EXPECT_EQ(client.GetQuoteIDByPlatformOrder(5001, 2, 0), -1);
+  EXPECT_EQ(client.GetQuoteIDByPlatformOrder(5001, 1, 5), -1);  // the same number on another platform
+  EXPECT_EQ(client.GetQuoteIDByPlatformOrder(5001, 2, 4), -1);
   EXPECT_EQ(client.GetQuoteIDByPlatformOrder(5002, 0, 4), -1);
-  EXPECT_EQ(client.GetQuoteIDByPlatformOrder(5001 + (std::int64_t{1} << 32), 0, 0), -1);  // never cut to 5001
+  EXPECT_EQ(client.GetQuoteIDByPlatformOrder(5001 + (std::int64_t{1} << 32), 0, 4), -1);  // never cut to 5001
   EXPECT_EQ(client.GetQuoteIDByDocument("PED-1", "4, 5"), 100);
   EXPECT_EQ(client.GetQuoteIDByDocument("PED'2", "5"), 101);
   EXPECT_EQ(client.GetQuoteIDByDocument("PED'2", "4"), 0);

@@ -12,7 +12,10 @@
 #include "db/integration_records_db.h"
 #include "integration_test_support.h"
 #include "db/quote_saving_db.h"
+#include "platform_client_test_support.h"
 #include "test_database.h"
+#include "fb_connection.h"
+#include <filesystem>
 
 namespace orv {
 namespace {
@@ -87,6 +90,33 @@ TEST_F(IntegrationRecordsDb, APassReadsTheActiveRowLogsWritesBackAndStamps) {
   EXPECT_EQ(count("select count(*) from INTEGRACAO_REST where FILIAL = 5 and DATA_UPDATE = '01.01.2024 00:00:00'"), 1);
 }
 
+// A second service on the same database (here a transaction holding the
+// platform's row as a running pass does) makes the pass skip the row, with one
+// day-file line for the run; once it lets go the row runs again.
+TEST_F(IntegrationRecordsDb, ARowAnotherPassIsRunningIsSkipped) {
+  auto other = env_->main().connect();
+  auto running = other->begin();
+  {
+    fb::Statement held(*running, "select ENVIROM_ID from INTEGRACAO_ENVIROMENT where ENVIROM_ID = 4 with lock");
+    auto row = held.open();
+    ASSERT_TRUE(row->next());
+  }
+  pass.TmrIntegrationTimer();
+  pass.TmrIntegrationTimer();
+  EXPECT_TRUE(Seen().empty());
+  EXPECT_EQ(count("select count(*) from INTEGRACAO_REST where FILIAL = 3 and DATA_UPDATE = '05.03.2024 10:00:00'"), 0);
+  std::string day;
+  for (const auto& f : std::filesystem::directory_iterator(dir.path())) day += test::ReadAll(f.path());
+  std::size_t lines = 0;
+  for (std::size_t at = day.find("another pass"); at != std::string::npos; at = day.find("another pass", at + 1)) ++lines;
+  EXPECT_EQ(lines, 1u) << day;
+
+  running->rollback();
+  pass.TmrIntegrationTimer();
+  EXPECT_FALSE(Seen().empty());
+  EXPECT_EQ(count("select count(*) from INTEGRACAO_REST where FILIAL = 3 and DATA_UPDATE = '05.03.2024 10:00:00'"), 1);
+}
+
 TEST_F(IntegrationRecordsDb, AStampOfNoRowFails) {
   TIntegrationRecordsDb records;
   EXPECT_THROW(records.SetDataUpdate(9, 4, EncodeDateTime(2024, 3, 5, 10, 0, 0)), std::runtime_error);
@@ -95,10 +125,13 @@ TEST_F(IntegrationRecordsDb, AStampOfNoRowFails) {
 TEST_F(IntegrationRecordsDb, QuoteSavingWritesTheLinkAndThePaymentLineOnce) {
   run("delete from INTEGRACAO_PEDIDOS; delete from ORCAMENTO_FORMAS_PGTOS;");
   TQuoteSavingDb saving;
-  EXPECT_TRUE(saving.SaveOrderLink(12, "ORC", 77, 0, 4));
-  EXPECT_TRUE(saving.SaveOrderLink(12, "ORC", 77, 1, 4));  // matched on LANCAMENTO + MOVIMENTO
+  std::string why;
+  conn_->StartTransaction();
+  EXPECT_TRUE(TQuoteSavingDb::WriteOrderLink(*conn_, 12, {77, 4}, why)) << why;
+  EXPECT_TRUE(TQuoteSavingDb::WriteOrderLink(*conn_, 12, {78, 4}, why)) << why;  // matched on LANCAMENTO + MOVIMENTO
+  conn_->Commit();
   EXPECT_EQ(text("select LANCAMENTO || '|' || ID || '|' || SYNC_STATUS || '|' || ENVIRONMENT from INTEGRACAO_PEDIDOS"),
-            "12|77|1|4");
+            "12|78|0|4");
   EXPECT_TRUE(saving.SavePaymentLine(12, "pay-1", "card", "tid-1", "nsu-1", 3));
   EXPECT_TRUE(saving.SavePaymentLine(12, "pay-1", "card", "tid-1", "nsu-2", 3));
   EXPECT_EQ(count("select count(*) from ORCAMENTO_FORMAS_PGTOS where ORCAMENTO = 12 and PAGAMENTO_NSU = 'nsu-2'"), 1);

@@ -106,9 +106,13 @@ json::Value Parse(const std::string& text) { return json::Parse(text); }
 class RecordingQuotes : public TQuoteSavingDb {
  public:
   explicit RecordingQuotes(test::DomainTestEnv& env) : env_(env) {}
-  bool WriteQuote(TOrvModelSalesOrder& order, const TQuoteWriteOptions&, std::string&) override {
+  bool WriteQuote(TOrvModelSalesOrder& order, const TQuoteWriteOptions& options, std::string&) override {
     if (order.Id <= 0) order.Id = 400 + static_cast<std::int64_t>(written.size());
     env_.main().run("update or insert into ORCAMENTO (CODIGO, FILIAL) values (" + std::to_string(order.Id) + ", 1)");
+    if (options.Link)
+      env_.main().run("update or insert into INTEGRACAO_PEDIDOS values (" + std::to_string(order.Id) + ", 'ORC', " +
+                      std::to_string(options.Link->ID) + ", 0, " + std::to_string(options.Link->Environment) +
+                      ") matching (LANCAMENTO, MOVIMENTO)");
     written.push_back(Parse(TOrvLibJSON::ObjectToJsonString(&order)).AsObject());
     return true;
   }

@@ -194,6 +194,35 @@ TEST_F(TrayClient, TokenKeptRefreshedOrAskedFor) {
   ExpectNoSecretLogged();
 }
 
+// The store forgot a token whose stored expiry is years away: the refused
+// token is renewed at once and the call made again with the new one; no one
+// has to clear ACCESS_TOKEN by hand.
+TEST_F(TrayClient, ATokenTheStoreRefusesIsRenewedAndTheCallMadeAgain) {
+  const std::string answer = R"({"code":201,"message":"ok","access_token":"AT-novo","refresh_token":"RT-novo",)"
+                             R"("date_expiration_access_token":"2030-03-10 13:30:00",)"
+                             R"("date_expiration_refresh_token":"2030-04-09 13:30:00"})";
+  client.Auth().ExpirationAccessToken = EncodeDateTime(2030, 1, 1, 0, 0, 0);
+  client.Auth().ExpirationRefreshToken = EncodeDateTime(2030, 2, 1, 0, 0, 0);
+  client.Auth().OrderStatus = "pedido";
+  client.PrepareToken();
+  EXPECT_TRUE(Requests("GET", "/web_api/auth").empty());  // still valid by its date
+
+  server.on("GET", "/web_api/orders", FakeReply(401, R"({"causes":["Invalid access token"],"code":401})"));
+  server.on("GET", "/web_api/orders", FakeReply(200, R"({"Orders":[]})"));
+  server.on("GET", "/web_api/auth", FakeReply(200, answer));
+  client.SyncSalesOrder();
+
+  const auto renewals = Requests("GET", "/web_api/auth");
+  ASSERT_EQ(renewals.size(), 1u);
+  EXPECT_EQ(renewals[0].query, std::string("refresh_token=") + kRefreshToken);
+  const auto lists = Requests("GET", "/web_api/orders");
+  ASSERT_EQ(lists.size(), 2u);
+  EXPECT_EQ(lists[1].query, "access_token=AT-novo&status=pedido");
+  ASSERT_FALSE(records->saved.empty());
+  EXPECT_EQ(records->saved.back().accessToken, "AT-novo");
+  ExpectNoSecretLogged();
+}
+
 TEST_F(TrayClient, StoreDatesAndPhones) {
   EXPECT_EQ(TOrvTrayCommerceRESTV1::TrayStrToDateTime("2026-03-10 13:30:05"), EncodeDateTime(2026, 3, 10, 13, 30, 5));
   EXPECT_EQ(TOrvTrayCommerceRESTV1::TrayStrToDateTime("2026-00-10 13:30:05"), 0);
@@ -399,12 +428,31 @@ TEST_F(TrayClient, WithoutASyncStatusNothingIsPushed) {
   client.Auth().OrderStatus = "pedido";
   client.Auth().OrderSync = " ";
   env.main().run("insert into ORCAMENTO (CODIGO, FILIAL) values (310, 1)");
-  env.main().run("insert into INTEGRACAO_PEDIDOS values (310, 'ORC', 5001, 0, 9)");  // linked in another environment
+  env.main().run("insert into INTEGRACAO_PEDIDOS values (310, 'ORC', 5001, 0, 4)");
   server.on("GET", "/web_api/orders", FakeReply(200, kOrderList));
   client.SyncSalesOrder();
   EXPECT_TRUE(Requests("GET", "/web_api/orders/5001/complete").empty());
   EXPECT_TRUE(Requests("PUT", "/web_api/orders/5001").empty());
   for (const auto& r : records->Logs()) EXPECT_NE(r.TIPO, "PEDI") << r.MENSAGEM;
+}
+
+// Another platform of the branch (environment 9) has its own order 5001:
+// this store's 5001 is still imported, and the other quote is never named.
+TEST_F(TrayClient, AnOrderNumberOfAnotherPlatformIsNotThisStoresOrder) {
+  client.Auth().OrderStatus = "pedido";
+  env.main().run("insert into ORCAMENTO (CODIGO, FILIAL) values (310, 1)");
+  env.main().run("insert into INTEGRACAO_PEDIDOS values (310, 'ORC', 5001, 0, 9)");
+  server.on("GET", "/web_api/orders", FakeReply(200, kOrderList));
+  server.on("GET", "/web_api/orders/5001/complete", FakeReply(200, kCompleteOrder));
+  server.on("GET", "/web_api/products/801", FakeReply(200, R"({"Product":{"reference":"CAM01","ean":"789"}})"));
+  server.on("PUT", "/web_api/orders/5001", FakeReply(200, R"({"message":"ok"})"));
+
+  client.SyncSalesOrder();
+  ASSERT_EQ(quotes->written.size(), 1u);
+  EXPECT_EQ(ParseObject(quotes->written[0]).Find("id")->Text(), "300");
+  EXPECT_EQ(Count("select count(*) from INTEGRACAO_PEDIDOS where ID = 5001 and ENVIRONMENT = 4 and LANCAMENTO = 300"), 1);
+  EXPECT_EQ(Count("select count(*) from INTEGRACAO_PEDIDOS where ID = 5001 and ENVIRONMENT = 9 and LANCAMENTO = 310"), 1);
+  for (const auto& r : records->Logs()) EXPECT_EQ(r.MENSAGEM.find("310"), std::string::npos) << r.MENSAGEM;
 }
 
 TEST_F(TrayClient, ACustomerIsAskedForWhenTheOrderHasNone) {

@@ -96,8 +96,13 @@ class MemoryLookups : public IIntegrationLookups {
     return it == ids.end() ? 0 : it->second;
   }
   std::int32_t GridPositionBySize(const std::string&, const std::string&) override { return 0; }
+  // The quotes of environment 3, the client's; otherQuotes of another one.
   std::int32_t QuoteOfPlatformOrder(std::int32_t id, std::int32_t, std::int32_t environment) override {
-    EXPECT_EQ(environment, 0);  // any environment
+    if (environment <= 0) {  // "any environment"
+      const auto other = otherQuotes.find(id);
+      if (other != otherQuotes.end()) return other->second;
+    }
+    if (environment != 3 && environment > 0) return 0;
     const auto it = quotes.find(id);
     return it == quotes.end() ? 0 : it->second;
   }
@@ -113,7 +118,7 @@ class MemoryLookups : public IIntegrationLookups {
   std::set<std::string> refusedSkus;
   std::map<std::string, double> stock, prices;
   std::map<std::string, std::int32_t> ids;
-  std::map<std::int32_t, std::int32_t> quotes;
+  std::map<std::int32_t, std::int32_t> quotes, otherQuotes;
 };
 
 // Each quote written is kept as its JSON text; new quotes get 50, 51, ...
@@ -122,12 +127,9 @@ class RecordingSaving : public IQuoteSaving {
   bool WriteQuote(TOrvModelSalesOrder& order, const TQuoteWriteOptions& o, std::string&) override {
     if (!writeOk) return false;
     if (order.Id <= 0) order.Id = next++;
+    if (o.Link) calls.push_back("link " + std::to_string(order.Id) + " " + std::to_string(o.Link->ID));
     written.push_back(order.ToJSON());
     options.push_back(o);
-    return true;
-  }
-  bool SaveOrderLink(std::int32_t quote, const std::string&, std::int32_t id, std::int16_t, std::int32_t) override {
-    calls.push_back("link " + std::to_string(quote) + " " + std::to_string(id));
     return true;
   }
   bool SavePaymentLine(std::int32_t quote, const std::string&, const std::string& group, const std::string& tid,
@@ -566,6 +568,22 @@ TEST_F(WooClient, AnImportedQuoteNotYetASalesOrderIsUpdated) {
   EXPECT_FALSE(saving->options[0].IsUpdateCustomer);
   EXPECT_EQ(saving->calls, (std::vector<std::string>{"status pending"}));
   EXPECT_EQ(server.requests().size(), 3u);  // no status pushed
+}
+
+// Another platform of the branch imported its own order 102: this store's
+// 102 is imported all the same, and the other quote is not rewritten.
+TEST_F(WooClient, AnOrderNumberOfAnotherPlatformIsNotThisStoresOrder) {
+  lookups->otherQuotes = {{102, 70}};
+  const json::Array all = json::Parse(kOrders).AsArray();
+  On("GET", "orders", FakeReply(200, "[" + json::Write(all[0]) + "]"));
+  On("GET", "orders", FakeReply(200, "[]"));
+  On("PUT", "orders/102", FakeReply(200, R"({"id":102})"));
+  client.SyncSalesOrder();
+  ASSERT_EQ(saving->written.size(), 1u);
+  TOrvModelSalesOrder order;
+  order.FromJSON(saving->written[0]);
+  EXPECT_EQ(order.Id, 50);  // a new quote, not 70
+  EXPECT_EQ(saving->calls.front(), "link 50 102");
 }
 
 TEST_F(WooClient, AnOrderTheQuoteWriterRefusesIsLoggedAndLeftAtItsStatus) {
