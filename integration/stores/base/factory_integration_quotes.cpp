@@ -52,7 +52,10 @@ bool TOrvFactoryIntegrationBase::SaveSalesOrderQuote(TOrvModelSalesOrder& AOrder
   options.IsNotValidItems = IsNotValidItems;
   options.IsUpdateCustomer = AIsUpdateCustomer;
   std::string message;
-  if (!saving->WriteQuote(AOrder, options, message)) return false;
+  if (!saving->WriteQuote(AOrder, options, message)) {
+    LogQuoteRefused(AOrder, std::to_string(AID), message);
+    return false;
+  }
 
   // The link tells the next pass this order is imported: a failure to write
   // it is recorded, the quote stays.
@@ -89,11 +92,21 @@ bool TOrvFactoryIntegrationBase::UpdateSalesOrderQuote(TOrvModelSalesOrder& AOrd
   options.SaveItems = ASaveItems;
   options.IsUpdateCustomer = AIsUpdateCustomer;
   std::string message;
-  if (!saving->WriteQuote(AOrder, options, message)) return false;
+  if (!saving->WriteQuote(AOrder, options, message)) {
+    LogQuoteRefused(AOrder, AOrder.IntegrationID, message);
+    return false;
+  }
   SavePaymentInfo(AOrder);
   SyncQuoteStatus(AOrder);
   if (ASaveDeliveryAddress) SaveDeliveryAddress(AOrder);
   return true;
+}
+
+void TOrvFactoryIntegrationBase::LogQuoteRefused(const TOrvModelSalesOrder& AOrder, const std::string& AID,
+                                                 const std::string& AReason) {
+  const std::string reason = TrimText(AReason).empty() ? std::string("Erro não informado") : TrimText(AReason);
+  Log("PEDI", std::to_string(AOrder.Id > 0 ? AOrder.Id : -1), AID, 0,
+      "MessageRet:  Pedido " + AID + " não gravado: " + reason);
 }
 
 void TOrvFactoryIntegrationBase::SavePaymentInfo(TOrvModelSalesOrder& AOrder) {
