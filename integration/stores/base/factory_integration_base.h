@@ -185,9 +185,9 @@ class TOrvFactoryIntegrationBase {
   bool UpdateSalesOrderQuote(TOrvModelSalesOrder& AOrder, const std::string& AClassification, bool ASaveItems,
                              bool AIsUpdateCustomer, bool ASaveDeliveryAddress);
   void SavePaymentInfo(TOrvModelSalesOrder& AOrder);
-  // A "PEDI" row with status 0 and the quote writer's reason for a refused
-  // quote of platform order AID.
-  void LogQuoteRefused(const TOrvModelSalesOrder& AOrder, const std::string& AID, const std::string& AReason);
+  // Why the quote writer refused the last quote (Save or Update gave false);
+  // empty after a quote it took.
+  const std::string& LastQuoteRefusal() const { return FLastQuoteRefusal; }
   void SyncQuoteStatus(TOrvModelSalesOrder& AOrder);
   void UpdateQuoteStatus(const std::string& AStatusID, const std::string& AStatusDescription, std::int64_t AQuoteID);
   void SaveDeliveryAddress(TOrvModelSalesOrder& AOrder);
@@ -320,6 +320,7 @@ class TOrvFactoryIntegrationBase {
   TDateTime FLogFileDate = 0;
   std::string FLogFolder;
   bool FIsPrepareAuth = true;
+  std::string FLastQuoteRefusal;
 };
 
 }  // namespace orv

@@ -23,6 +23,11 @@ TProcessSlot<IQuoteSaving>& Slot() {
   return slot;
 }
 
+// The writer's reason, or a text saying it gave none.
+std::string RefusalText(const std::string& AMessage) {
+  return TrimText(AMessage).empty() ? std::string("Erro não informado") : TrimText(AMessage);
+}
+
 std::shared_ptr<IQuoteSaving> RequireSaving() {
   auto s = QuoteSavingShared();
   if (!s) throw std::runtime_error("quote saving is not available");
@@ -52,8 +57,9 @@ bool TOrvFactoryIntegrationBase::SaveSalesOrderQuote(TOrvModelSalesOrder& AOrder
   options.IsNotValidItems = IsNotValidItems;
   options.IsUpdateCustomer = AIsUpdateCustomer;
   std::string message;
+  FLastQuoteRefusal.clear();
   if (!saving->WriteQuote(AOrder, options, message)) {
-    LogQuoteRefused(AOrder, std::to_string(AID), message);
+    FLastQuoteRefusal = RefusalText(message);
     return false;
   }
 
@@ -92,21 +98,15 @@ bool TOrvFactoryIntegrationBase::UpdateSalesOrderQuote(TOrvModelSalesOrder& AOrd
   options.SaveItems = ASaveItems;
   options.IsUpdateCustomer = AIsUpdateCustomer;
   std::string message;
+  FLastQuoteRefusal.clear();
   if (!saving->WriteQuote(AOrder, options, message)) {
-    LogQuoteRefused(AOrder, AOrder.IntegrationID, message);
+    FLastQuoteRefusal = RefusalText(message);
     return false;
   }
   SavePaymentInfo(AOrder);
   SyncQuoteStatus(AOrder);
   if (ASaveDeliveryAddress) SaveDeliveryAddress(AOrder);
   return true;
-}
-
-void TOrvFactoryIntegrationBase::LogQuoteRefused(const TOrvModelSalesOrder& AOrder, const std::string& AID,
-                                                 const std::string& AReason) {
-  const std::string reason = TrimText(AReason).empty() ? std::string("Erro não informado") : TrimText(AReason);
-  Log("PEDI", std::to_string(AOrder.Id > 0 ? AOrder.Id : -1), AID, 0,
-      "MessageRet:  Pedido " + AID + " não gravado: " + reason);
 }
 
 void TOrvFactoryIntegrationBase::SavePaymentInfo(TOrvModelSalesOrder& AOrder) {
