@@ -1395,10 +1395,6 @@ create table MARKETPLACES (
 );
 )";
 
-const std::string_view kCodigoBarrasAtivo = R"(
-alter table CODIGOBARRAS add ATIVO smallint default 1;
-)";
-
 }  // namespace orv::test::ddl
 
 namespace orv::test::ddl {

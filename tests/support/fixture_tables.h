@@ -208,11 +208,9 @@ namespace orv::test::ddl {
 
 // ---- Bling, ROI Commerce, Marknet: the SKU codes of products at a platform
 // (INTEGRACAO_PRODUTOS_SKU) and the marketplaces' quote classification
-// (MARKETPLACES); the ERP's active flag of bar codes (CODIGOBARRAS.ATIVO, 1 by
-// default), which the table class does not map.
+// (MARKETPLACES).
 extern const std::string_view kIntegracaoProdutosSku;
 extern const std::string_view kMarketplaces;
-extern const std::string_view kCodigoBarrasAtivo;
 
 }  // namespace orv::test::ddl
 

@@ -188,6 +188,9 @@ class TOrvFactoryIntegrationBase {
   bool UpdateSalesOrderQuote(TOrvModelSalesOrder& AOrder, const std::string& AClassification, bool ASaveItems,
                              bool AIsUpdateCustomer, bool ASaveDeliveryAddress);
   void SavePaymentInfo(TOrvModelSalesOrder& AOrder);
+  // Why the quote writer refused the last quote (Save or Update gave false);
+  // empty after a quote it took.
+  const std::string& LastQuoteRefusal() const { return FLastQuoteRefusal; }
   void SyncQuoteStatus(TOrvModelSalesOrder& AOrder);
   void UpdateQuoteStatus(const std::string& AStatusID, const std::string& AStatusDescription, std::int64_t AQuoteID);
   void SaveDeliveryAddress(TOrvModelSalesOrder& AOrder);
@@ -216,11 +219,19 @@ class TOrvFactoryIntegrationBase {
   // Catalogue lookups.
   void SaveProductLink(std::int32_t AProductID, const std::string& ASku, const std::string& ACodigoProduto,
                        std::int32_t APosicaoGrade, const std::string& APermalink);
+  // The product of a platform SKU (INTEGRACAO_PRODUTOS_SKU), '' for none; a
+  // failed read throws.
   std::string GetProdutoBySKU(const std::string& ASku);
+  // A variation SKU as this system names sizes ("CAM001-M": product code,
+  // "-", size label): its product and grid position from the bar code row
+  // spelling it; false for none. A failed read throws.
+  bool GetProdutoBySkuVariation(const std::string& ASku, std::string& AProduto, std::int32_t& APosicao);
   std::string GetSKUByProduto(const std::string& ACodigoProduto);
   std::string GetProdutoByProdutoID(const std::string& AProdutoID);
   std::string GetSyncedProdutoByOriginal(const std::string& ACodigo, const std::string& ADefault);
   bool IsProdutoEstoqueGrade(const std::string& ACodigo);
+  // Product, grade, grid position and size of a bar code; empty and 0 for
+  // none. A failed read throws.
   void GetProdutoByGTIN(const std::string& AGTIN, std::int32_t& AGrade, std::int32_t& APosicao, std::string& ATamanho,
                         std::string& AProduto);
   std::int32_t GetBrandIDByPartnerID(std::int32_t APartnerBrandID);
@@ -317,6 +328,7 @@ class TOrvFactoryIntegrationBase {
   TDateTime FLogFileDate = 0;
   std::string FLogFolder;
   bool FIsPrepareAuth = true;
+  std::string FLastQuoteRefusal;
 };
 
 }  // namespace orv

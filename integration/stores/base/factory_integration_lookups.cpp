@@ -3,6 +3,7 @@
 // manager's one-statement runners), values through the literal helpers; the
 // stock, price and link lookups go through the installed lookups, whose
 // failed reads throw.
+#include <functional>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -12,6 +13,7 @@
 #include "dml_integracao_produtos.h"
 #include "base/factory_integration_base.h"
 #include "format_settings.h"
+#include "orv_query.h"
 #include "base/integration_lookups.h"
 #include "db/lib_database.h"
 #include "base/process_slot.h"
@@ -33,6 +35,15 @@ std::shared_ptr<IIntegrationLookups> RequireLookups() {
   auto l = IntegrationLookupsShared();
   if (!l) throw std::runtime_error("integration lookups are not available");
   return l;
+}
+
+// The first row of a select given to proc (none: proc is not called); a read
+// the database refuses throws with its reason, so "failed" is never "none".
+void SelectFirstRow(const std::string& sql, const std::function<void(TOrvQuery&)>& proc) {
+  auto connection = TOrvDatabaseManager::NewConnectionMain();
+  TOrvQuery query(*connection);
+  query.Open(sql);
+  if (!query.Eof()) proc(query);
 }
 
 }  // namespace
@@ -145,10 +156,29 @@ void TOrvFactoryIntegrationBase::SaveProductLink(std::int32_t AProductID, const 
 
 std::string TOrvFactoryIntegrationBase::GetProdutoBySKU(const std::string& ASku) {
   if (Blank(ASku)) return {};
-  return SelectString("select IPS.CODIGO_PRODUTO from INTEGRACAO_PRODUTOS_SKU IPS  where IPS.ENVIROMENT = " +
-                      Int(FAuth->EnviromentID) + " and IPS.FILIAL = " + Int(FAuth->CompanyID) +
-                      " and IPS.CODIGO_SKU = " + SqlQuoted(ASku) +
-                      " order by IPS.ENVIROMENT, IPS.FILIAL, IPS.CODIGO_SKU ");
+  std::string product;
+  SelectFirstRow("select IPS.CODIGO_PRODUTO from INTEGRACAO_PRODUTOS_SKU IPS  where IPS.ENVIROMENT = " +
+                     Int(FAuth->EnviromentID) + " and IPS.FILIAL = " + Int(FAuth->CompanyID) +
+                     " and IPS.CODIGO_SKU = " + SqlQuoted(ASku) +
+                     " order by IPS.ENVIROMENT, IPS.FILIAL, IPS.CODIGO_SKU ",
+                 [&](TOrvQuery& q) { product = TrimText(q.Fields(0).AsString()); });
+  return product;
+}
+
+bool TOrvFactoryIntegrationBase::GetProdutoBySkuVariation(const std::string& ASku, std::string& AProduto,
+                                                          std::int32_t& APosicao) {
+  AProduto.clear();
+  APosicao = 0;
+  if (Blank(ASku)) return false;
+  // The same spelling TOrvQryAttributePositionBySKU matches: code, "-", size.
+  SelectFirstRow("select first 1 skip 0 CB.PRODUTO, CB.GRADE from CODIGOBARRAS CB "
+                 "where cast((trim(CB.PRODUTO) || '-' || trim(CB.TAMANHO)) as varchar(50)) = " +
+                     SqlQuoted(TrimText(ASku)),
+                 [&](TOrvQuery& q) {
+                   AProduto = TrimText(q.Fields(0).AsString());
+                   APosicao = q.Fields(1).AsInteger();
+                 });
+  return !AProduto.empty();
 }
 
 std::string TOrvFactoryIntegrationBase::GetSKUByProduto(const std::string& ACodigoProduto) {
@@ -200,15 +230,15 @@ void TOrvFactoryIntegrationBase::GetProdutoByGTIN(const std::string& AGTIN, std:
   ATamanho.clear();
   AProduto.clear();
   if (Blank(AGTIN)) return;
-  SelectDataSet("select CB.PRODUTO as CODIGO_PRODUTO, CB.COD_GRADE as CODIGO_GRADE, CB.GRADE as POSICAO_GRADE, "
-                "CB.TAMANHO from CODIGOBARRAS CB where CB.CODIGOBARRAS = " + SqlQuoted(AGTIN) + " and CB.ATIVO = 1",
-                [&](TOrvQuery& q) {
-                  if (q.Eof()) return;
-                  AProduto = TrimText(q.Fields(0).AsString());
-                  AGrade = q.Fields(1).AsInteger();
-                  APosicao = q.Fields(2).AsInteger();
-                  ATamanho = TrimText(q.Fields(3).AsString());
-                });
+  // CODIGOBARRAS has no active flag: every bar code of the table counts.
+  SelectFirstRow("select CB.PRODUTO as CODIGO_PRODUTO, CB.COD_GRADE as CODIGO_GRADE, CB.GRADE as POSICAO_GRADE, "
+                 "CB.TAMANHO from CODIGOBARRAS CB where CB.CODIGOBARRAS = " + SqlQuoted(TrimText(AGTIN)),
+                 [&](TOrvQuery& q) {
+                   AProduto = TrimText(q.Fields(0).AsString());
+                   AGrade = q.Fields(1).AsInteger();
+                   APosicao = q.Fields(2).AsInteger();
+                   ATamanho = TrimText(q.Fields(3).AsString());
+                 });
 }
 
 std::int32_t TOrvFactoryIntegrationBase::GetBrandIDByPartnerID(std::int32_t APartnerBrandID) {

@@ -23,6 +23,11 @@ TProcessSlot<IQuoteSaving>& Slot() {
   return slot;
 }
 
+// The writer's reason, or a text saying it gave none.
+std::string RefusalText(const std::string& AMessage) {
+  return TrimText(AMessage).empty() ? std::string("Erro não informado") : TrimText(AMessage);
+}
+
 std::shared_ptr<IQuoteSaving> RequireSaving() {
   auto s = QuoteSavingShared();
   if (!s) throw std::runtime_error("quote saving is not available");
@@ -63,9 +68,10 @@ bool TOrvFactoryIntegrationBase::SaveSalesOrderQuote(TOrvModelSalesOrder& AOrder
     options.Link = TOrderLink{static_cast<std::int32_t>(AID), FAuth->EnviromentID};
   }
   std::string message;
+  FLastQuoteRefusal.clear();
   if (!saving->WriteQuote(AOrder, options, message)) {
-    Log("PEDI", "", number, 0,
-        "Pedido Nº " + number + " Não Registrado: " + (TrimText(message).empty() ? "motivo não informado" : message));
+    FLastQuoteRefusal = RefusalText(message);
+    Log("PEDI", "", number, 0, "Pedido Nº " + number + " Não Registrado: " + FLastQuoteRefusal);
     return false;
   }
   SavePaymentInfo(AOrder);
@@ -84,7 +90,11 @@ bool TOrvFactoryIntegrationBase::UpdateSalesOrderQuote(TOrvModelSalesOrder& AOrd
   options.SaveItems = ASaveItems;
   options.IsUpdateCustomer = AIsUpdateCustomer;
   std::string message;
-  if (!saving->WriteQuote(AOrder, options, message)) return false;
+  FLastQuoteRefusal.clear();
+  if (!saving->WriteQuote(AOrder, options, message)) {
+    FLastQuoteRefusal = RefusalText(message);
+    return false;
+  }
   SavePaymentInfo(AOrder);
   SyncQuoteStatus(AOrder);
   if (ASaveDeliveryAddress) SaveDeliveryAddress(AOrder);

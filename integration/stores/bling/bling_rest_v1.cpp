@@ -2,12 +2,15 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <sstream>
 #include <vector>
 
+#include "codepage.h"
 #include "format_settings.h"
+#include "json_text.h"
 #include "lib_system.h"
 #include "model_sales_order.h"
 #include "queries/qry_integration_order_status.h"
@@ -74,6 +77,39 @@ void FillBuyer(TOrvModelPeople& p, const json::Object* c) {
   FillAddress(p.AddAddress(), c, 1);
 }
 
+// Bling's answer for a list with nothing in it: 404 with its error code 14.
+bool IsNothingFound(long status, const std::string& body) {
+  if (status != 404) return false;
+  json::Value v;
+  if (!json::TryParse(body, v) || !v.IsObject()) return false;
+  const json::Value* errors = Obj(&v.AsObject(), "retorno") ? Obj(&v.AsObject(), "retorno")->Find("erros") : nullptr;
+  if (!errors) return false;
+  auto code14 = [](const json::Value& e) {
+    const json::Object* o = e.IfObject();
+    const json::Object* inner = Obj(o, "erro");
+    return Int64(inner ? inner : o, "cod") == 14;
+  };
+  if (const json::Array* list = errors->IfArray())
+    return std::any_of(list->begin(), list->end(), code14);
+  return code14(*errors);
+}
+
+// Marks each byte that starts no valid UTF-8 sequence with U+FFFD, so the
+// rest of the answer can still be read and the orders holding one be told.
+constexpr const char* kBadByte = "\xEF\xBF\xBD";
+
+std::string MarkInvalidUtf8(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t from = at;
+    if (text::nextCodePoint(text, at) < 0) out += kBadByte;
+    else out.append(text, from, at - from);
+  }
+  return out;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -126,7 +162,9 @@ std::string TOrvBlingRESTV1::ProductXml(const std::string& ACode, const std::str
 }
 
 std::string TOrvBlingRESTV1::OrderFilter(TDateTime ADataUpdate, TDateTime AToday, const std::string& AStatus) {
-  return "dataEmissao[" + FormatDateTime("dd/mm/yyyy", ADataUpdate - 5.0) + " TO " +
+  // Never synchronised: the last week, not every day since 1899.
+  const TDateTime from = ADataUpdate > 0 ? ADataUpdate - 5.0 : AToday - 7.0;
+  return "dataEmissao[" + FormatDateTime("dd/mm/yyyy", from) + " TO " +
          FormatDateTime("dd/mm/yyyy", AToday) + "];idSituacao[" + TrimText(AStatus) + "]";
 }
 
@@ -203,27 +241,67 @@ void TOrvBlingRESTV1::SyncSalesOrder() {
   const std::string status = TrimText(Auth().OrderStatus);
   if (status.empty()) return;
   const std::string filter = OrderFilter(Auth().DataUpdate.value, Date(), status);
+  // v2 sends no paging members: a full page means there may be another.
   for (int page = 1; page <= kMaxOrderPages && !StopRequested(); ++page) {
     TOrvRestParamList params = ApiKeyQuery();
     params.emplace_back("filters", TRESTRequestParameterKind::pkQUERY, filter);
     params.emplace_back("page", TRESTRequestParameterKind::pkQUERY, std::to_string(page));
     Pause();
-    if (!RequestGetParams("/pedidos/json", params, true)) return;
-    const auto answer = GetResponseJsonObject();
-    if (!answer) return;
-    std::size_t listed = 0;
-    if (const json::Array* orders = Arr(Obj(&*answer, "retorno"), "pedidos")) {
-      for (const json::Value& e : *orders) {
-        if (StopRequested()) return;
-        if (const json::Object* order = Obj(e.IfObject(), "pedido")) {
-          ++listed;
-          SetSalesOrder(*order);
-        }
-      }
+    if (!RequestGetParams("/pedidos/json", params, false)) {
+      if (!IsNothingFound(GetStatusCode(), GetJsonResponse())) LogListFailure(page);
+      return;
     }
-    const std::int64_t count = Int64(Obj(&*answer, "page"), "totalElements");
-    if (listed == 0 || count != 100) return;
+    if (ReadOrderPage(page) < kOrdersPerPage) return;
   }
+}
+
+void TOrvBlingRESTV1::LogListFailure(int APage) {
+  const std::string resource = "/pedidos/json (página " + std::to_string(APage) + ")";
+  const long status = GetStatusCode();
+  if (status == 0) {
+    Log("LOGI", BaseURL(), resource, 0, std::string("Sem resposta da plataforma") + kCR + " Resource: " + resource);
+    return;
+  }
+  const std::string code = std::to_string(status);
+  Log("JSON", code, code, 0,
+      GetResponse().StatusText + ": " + kCR + " Resource: " + resource + kCR + GetJsonResponse());
+}
+
+std::size_t TOrvBlingRESTV1::ReadOrderPage(int APage) {
+  std::string body = GetJsonResponse();
+  const bool marked = !text::isValidUtf8(body);
+  if (marked) body = MarkInvalidUtf8(body);
+  json::Value answer;
+  if (!json::TryParse(body, answer) || !answer.IsObject()) {
+    Log("JSON", std::to_string(GetStatusCode()), "pedidos", 0,
+        "Resposta da lista de pedidos não é JSON: /pedidos/json (página " + std::to_string(APage) + ")");
+    return 0;
+  }
+  const json::Array* orders = Arr(Obj(&answer.AsObject(), "retorno"), "pedidos");
+  if (!orders) return 0;
+  std::size_t listed = 0;
+  for (const json::Value& e : *orders) {
+    if (StopRequested()) break;
+    const json::Object* order = Obj(e.IfObject(), "pedido");
+    if (!order) continue;
+    ++listed;
+    const std::string numero = Str(order, "numero");
+    // The writer spells U+FFFD (the marks) "\uFFFD".
+    if (marked && json::Write(e).find("\\uFFFD") != std::string::npos) {
+      Log("PEDI", "-1", numero, 0,
+          "MessageRet:  Pedido Nº " + numero + " não importado: texto que não é UTF-8 válido na resposta de "
+          "/pedidos/json (página " + std::to_string(APage) + ")");
+      continue;
+    }
+    // One order that cannot be read or written waits for the next pass; the
+    // others of the page go on.
+    try {
+      SetSalesOrder(*order);
+    } catch (const std::exception& ex) {
+      Log("PEDI", "-1", numero, 0, "MessageRet:  Pedido Nº " + numero + " não importado: " + ex.what());
+    }
+  }
+  return listed;
 }
 
 void TOrvBlingRESTV1::SetSalesOrder(const json::Object& AOrder) {
@@ -276,7 +354,9 @@ void TOrvBlingRESTV1::SetSalesOrder(const json::Object& AOrder) {
   order.PriceList->UpdatePrice = false;
   FillBuyer(*order.People, Obj(o, "cliente"));
 
-  const json::Object* delivered = Obj(o, "enderecoEntrega");
+  // The v2 order keeps it in "transporte"; an answer with it at the top too.
+  const json::Object* delivered = Obj(Obj(o, "transporte"), "enderecoEntrega");
+  if (!delivered) delivered = Obj(o, "enderecoEntrega");
   if (const std::string street = TrimText(UpperCase(Str(delivered, "endereco"))); !street.empty()) {
     FillAddress(order.People->AddAddress(), delivered, 3);
     auto up = [&](const char* name) { return UpperCase(Str(delivered, name)); };
@@ -296,9 +376,16 @@ void TOrvBlingRESTV1::SetSalesOrder(const json::Object& AOrder) {
       const std::string code = UpperCase(Str(item, "codigo"));
       const std::string description = UpperCase(Str(item, "descricao"));
       const std::string gtin = Str(item, "gtin");
+      // The product and its size: Bling's SKU link, else the code as this
+      // system names sizes ("CAM001-M"), else the bar code.
+      std::int32_t position = 0;
       std::string product = GetProdutoBySKU(code);
-      if (TrimText(product).empty() && !TrimText(gtin).empty()) {
-        std::int32_t grade = 0, position = 0;
+      if (!TrimText(product).empty()) {
+        auto grid = TOrvDBQueryBase::Create<TOrvQryAttributePositionBySKU>(GetConnection());
+        grid->SetSKU(code);
+        position = FoundRow(*grid) ? grid->GetGRADE() : 0;
+      } else if (!GetProdutoBySkuVariation(code, product, position) && !TrimText(gtin).empty()) {
+        std::int32_t grade = 0;
         std::string size;
         GetProdutoByGTIN(gtin, grade, position, size, product);
       }
@@ -317,9 +404,7 @@ void TOrvBlingRESTV1::SetSalesOrder(const json::Object& AOrder) {
       l.UnitatyValue = Num(item, "valorunidade");
       l.TotalItem = RoundDecimal2(l.Amount * l.UnitatyValue);
       l.Item->BarCode = gtin;
-      auto grid = TOrvDBQueryBase::Create<TOrvQryAttributePositionBySKU>(GetConnection());
-      grid->SetSKU(product);
-      l.Item->ItemBase->AddAttribute().Order = FoundRow(*grid) ? grid->GetGRADE() : 0;
+      l.Item->ItemBase->AddAttribute().Order = position;
       order.DiscountValue += Num(item, "descontoItem");
     }
   }
@@ -362,6 +447,8 @@ void TOrvBlingRESTV1::SetSalesOrder(const json::Object& AOrder) {
     }
   }
   if (!TrimText(firstForm).empty()) order.FormPaymentCode = chargeType(firstForm);
+  // The order's own discount ("desconto") counts with the items'.
+  order.DiscountValue += Num(o, "desconto");
   if (order.DiscountValue > 0 && order.TotalItemValue > 0)
     order.PercDiscount = std::round(order.DiscountValue / order.TotalItemValue * 100 * 1e6) / 1e6;
   std::string noteText;
@@ -383,9 +470,27 @@ void TOrvBlingRESTV1::SetSalesOrder(const json::Object& AOrder) {
             SetOrderSituation(order.Id, orderID, ToInt(TrimText(a.OrderSync)), "Pedido Registrado");
         },
         orderID, false, classification, true, true, false);
-  } else {
-    UpdateSalesOrderQuote(order, classification, false, false, false);
+  } else if (UpdateSalesOrderQuote(order, classification, false, false, false)) {
+    // Still listed in the import's situations although ORDER_SYNC is another:
+    // the situation never took (refused, or cut off after the quote was
+    // written). Sent again; once it takes the order leaves the listing.
+    if (PushesAgain()) SetOrderSituation(quote, orderID, ToInt(TrimText(a.OrderSync)), "Pedido Registrado");
   }
+}
+
+bool TOrvBlingRESTV1::PushesAgain() const {
+  const std::string sync = TrimText(Auth().OrderSync);
+  if (sync.empty() || ToInt(sync) <= 0) return false;
+  std::string entry;
+  for (char c : TrimText(Auth().OrderStatus) + ",") {
+    if (c != ',') {
+      entry += c;
+      continue;
+    }
+    if (TrimText(entry) == sync) return false;
+    entry.clear();
+  }
+  return true;
 }
 
 bool TOrvBlingRESTV1::SetOrderSituation(std::int64_t AQuote, std::int64_t AOrder, std::int32_t ASituation,

@@ -7,8 +7,12 @@
 //
 // The API key goes in the query ("apikey") and, for writes, in the form: the
 // redactor hides it in every log. The product XML is written by pugixml, each
-// value escaped. The order listing stops at a failed request, an empty or
-// short page, or after kMaxOrderPages pages a pass.
+// value escaped. The order listing reads the next page while a page is full
+// (v2 answers carry no paging members) and stops at a failed request, a short
+// page, or after kMaxOrderPages pages a pass. An order that cannot be read or
+// resolved (a refused lookup, a text that is not UTF-8) waits for the next
+// pass with a row; the others of its page go on.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -23,6 +27,8 @@ class TOrvModelSalesOrder;
 class TOrvBlingRESTV1 : public TOrvFactoryIntegrationBase {
  public:
   static constexpr int kMaxOrderPages = 50;
+  // A page of Bling's order list holds at most this many orders.
+  static constexpr std::size_t kOrdersPerPage = 100;
 
   void SyncProductsCategories() override {}
   void SyncProductsAttributes() override {}
@@ -53,7 +59,12 @@ class TOrvBlingRESTV1 : public TOrvFactoryIntegrationBase {
   bool Write(TRESTRequestMethod AMethod, const std::string& AResource, const std::string& AXml);
 
   void DoSyncProduct(const std::string& ACode, bool AQueue);
+  // Imports the orders of the last answer; the number of orders listed.
+  std::size_t ReadOrderPage(int APage);
+  void LogListFailure(int APage);
   void SetSalesOrder(const json::Object& AOrder);
+  // ORDER_SYNC is set and is none of the import's situations.
+  bool PushesAgain() const;
   bool SetOrderSituation(std::int64_t AQuote, std::int64_t AOrder, std::int32_t ASituation,
                          const std::string& ADescription);
   void PushQueue(std::int32_t APedidoStatus, std::int16_t AQueueCode, const std::string& ADescription);

@@ -668,73 +668,85 @@ bool TOrvMagazordRESTV1::SetSalesOrder(const json::Object& AOrder, std::int32_t 
   order.PriceList->Id = a.DefaultPriceList;
   order.PriceList->UpdatePrice = false;
   Pause();
-  if (RequestGet("/v2/site/pessoa/" + std::to_string(order.People->Id) + "?listaContatos=1&listaEnderecos=1")) {
-    const auto personAnswer = GetResponseJsonObject();
-    const json::Value* pv = IsSuccess(personAnswer) ? personAnswer->Find("data") : nullptr;
-    if (const json::Object* person = pv ? pv->IfObject() : nullptr) {
-      TOrvModelPeople& p = *order.People;
-      const std::int64_t kind = Int64(person, "tipo");
-      p.KindPerson = static_cast<std::int16_t>(kind);
-      p.FedCode = DigitsInt64(Str(person, "cpfCnpj"));
-      p.FullName = UpperCase(Str(person, "nome"));
-      if (kind == 2) {
-        p.NickName = UpperCase(Str(person, "nomeFantasia"));
-        p.DateOfBirth = StrToDateYMD(Str(person, "dataFundacao"));
-        p.FedUnit = UpperCase(Str(person, "inscricaoEstadual"));
-        p.IndicadorIE = static_cast<std::int16_t>(Int64(person, "contribuinteIcms"));
-        p.OptanteSimplesNacional = Int64(person, "optanteSimplesNacional") == 1;
-      } else {
-        p.NickName = p.FullName;
-        p.DateOfBirth = StrToDateYMD(Str(person, "dataNascimento"));
-        p.FedUnit = UpperCase(Str(person, "rg"));
-      }
-      p.AddEmail().Email = Str(o, "email");
-      const json::Value* addresses = person->Find("pessoaEndereco");
-      if (addresses && addresses->IfArray() && !addresses->IfArray()->empty()) {
-        auto& ad = p.AddAddress();
-        ad.AddressType->Id = 1;
-        ad.StreetName = UpperCase(Str(o, "logradouro"));
-        ad.SetStreetNumber(UpperCase(Str(o, "numero")));
-        ad.Neighborhood = UpperCase(Str(o, "bairro"));
-        ad.ZipCode = static_cast<std::int32_t>(DigitsInt64(Digits(Str(o, "cep")).substr(0, 9)));
-        ad.Complement = UpperCase(Str(o, "complemento"));
-        ad.City->Code = 0;
-        ad.City->Description = UpperCase(Str(o, "cidadeNome"));
-        ad.City->State->Id = 0;
-        ad.City->State->Description.clear();
-        ad.City->State->Initials = UpperCase(Str(o, "estadoSigla"));
-      }
-      if (const json::Value* contacts = person->Find("pessoaContato"); contacts && contacts->IfArray())
-        for (const json::Value& cv : *contacts->IfArray()) {
-          const json::Object* c = cv.IfObject();
-          if (!c) continue;
-          const std::string value = Str(c, "contato");
-          switch (Int64(c, "tipo")) {
-            case 1:
-            case 2:
-            case 3: {
-              static const std::int32_t kPhoneType[] = {0, 1, 3, 4};
-              auto& phone = p.AddPhone();
-              phone.PhoneType->Id = kPhoneType[Int64(c, "tipo")];
-              phone.Ddd = static_cast<std::int16_t>(GetPhoneDdd(value));
-              phone.Number = GetPhoneNumber(value);
-              break;
-            }
-            case 4:
-              p.AddEmail().Email = value;
-              break;
-            case 5: {
-              auto& web = p.AddWeb();
-              web.WebType->Id = 1;
-              web.Url = value;
-              break;
-            }
-            default:
-              break;
-          }
-        }
-    }
+  // Without its buyer the order waits: a quote for a nameless customer would
+  // be written, linked and its status pushed.
+  const std::string personPath = "/v2/site/pessoa/" + std::to_string(order.People->Id);
+  const bool personRead = RequestGet(personPath + "?listaContatos=1&listaEnderecos=1");
+  const auto personAnswer = personRead ? GetResponseJsonObject() : std::nullopt;
+  const json::Value* pv = IsSuccess(personAnswer) ? personAnswer->Find("data") : nullptr;
+  const json::Object* person = pv ? pv->IfObject() : nullptr;
+  if (!person) {
+    const std::string why = !personRead && GetStatusCode() == 0 ? std::string("sem resposta")
+                            : !personRead                      ? "HTTP " + std::to_string(GetStatusCode())
+                            : !personAnswer                    ? std::string("resposta que não é JSON em UTF-8")
+                            : !IsSuccess(personAnswer)         ? "recusado: " + Str(&*personAnswer, "message")
+                                                               : std::string("resposta sem \"data\"");
+    Log("PEDI", quote > 0 ? std::to_string(quote) : std::string("-1"), code, 0,
+        "MessageRet:  Pedido Nº " + code + " não importado: o cliente (" + personPath + ") não pôde ser lido (" + why +
+            "); fica para a próxima passagem.");
+    return false;
   }
+  TOrvModelPeople& p = *order.People;
+  const std::int64_t kind = Int64(person, "tipo");
+  p.KindPerson = static_cast<std::int16_t>(kind);
+  p.FedCode = DigitsInt64(Str(person, "cpfCnpj"));
+  p.FullName = UpperCase(Str(person, "nome"));
+  if (kind == 2) {
+    p.NickName = UpperCase(Str(person, "nomeFantasia"));
+    p.DateOfBirth = StrToDateYMD(Str(person, "dataFundacao"));
+    p.FedUnit = UpperCase(Str(person, "inscricaoEstadual"));
+    p.IndicadorIE = static_cast<std::int16_t>(Int64(person, "contribuinteIcms"));
+    p.OptanteSimplesNacional = Int64(person, "optanteSimplesNacional") == 1;
+  } else {
+    p.NickName = p.FullName;
+    p.DateOfBirth = StrToDateYMD(Str(person, "dataNascimento"));
+    p.FedUnit = UpperCase(Str(person, "rg"));
+  }
+  p.AddEmail().Email = Str(o, "email");
+  const json::Value* addresses = person->Find("pessoaEndereco");
+  if (addresses && addresses->IfArray() && !addresses->IfArray()->empty()) {
+    auto& ad = p.AddAddress();
+    ad.AddressType->Id = 1;
+    ad.StreetName = UpperCase(Str(o, "logradouro"));
+    ad.SetStreetNumber(UpperCase(Str(o, "numero")));
+    ad.Neighborhood = UpperCase(Str(o, "bairro"));
+    ad.ZipCode = static_cast<std::int32_t>(DigitsInt64(Digits(Str(o, "cep")).substr(0, 9)));
+    ad.Complement = UpperCase(Str(o, "complemento"));
+    ad.City->Code = 0;
+    ad.City->Description = UpperCase(Str(o, "cidadeNome"));
+    ad.City->State->Id = 0;
+    ad.City->State->Description.clear();
+    ad.City->State->Initials = UpperCase(Str(o, "estadoSigla"));
+  }
+  if (const json::Value* contacts = person->Find("pessoaContato"); contacts && contacts->IfArray())
+    for (const json::Value& cv : *contacts->IfArray()) {
+      const json::Object* c = cv.IfObject();
+      if (!c) continue;
+      const std::string value = Str(c, "contato");
+      switch (Int64(c, "tipo")) {
+        case 1:
+        case 2:
+        case 3: {
+          static const std::int32_t kPhoneType[] = {0, 1, 3, 4};
+          auto& phone = p.AddPhone();
+          phone.PhoneType->Id = kPhoneType[Int64(c, "tipo")];
+          phone.Ddd = static_cast<std::int16_t>(GetPhoneDdd(value));
+          phone.Number = GetPhoneNumber(value);
+          break;
+        }
+        case 4:
+          p.AddEmail().Email = value;
+          break;
+        case 5: {
+          auto& web = p.AddWeb();
+          web.WebType->Id = 1;
+          web.Url = value;
+          break;
+        }
+        default:
+          break;
+      }
+    }
 
   std::vector<std::string> mainCodes;
   if (const json::Value* groups = o->Find("arrayPedidoRastreio"); groups && groups->IfArray())

@@ -265,11 +265,14 @@ void TOrvPellowDigitalMySQLV1::ImportOrder(const TMySQLRow& ARow) {
     if (position > 0) line.Item->ItemBase->AddAttribute().Order = position;
   }
 
-  if (quoteID > 0)
-    UpdateSalesOrderQuote(order, classification, false, true, false);
-  else
-    SaveSalesOrderQuote(
-        order, [] {}, orderID, false, classification, false, true, false);
+  const bool written = quoteID > 0 ? UpdateSalesOrderQuote(order, classification, false, true, false)
+                                   : SaveSalesOrderQuote(order, [] {}, orderID, false, classification, false, true,
+                                                         false);
+  // A refusal will not pass by itself: the operator sees it with its reason
+  // (a new quote's refusal is logged by the quote saving itself).
+  if (!written && quoteID > 0)
+    Log("PEDI", std::to_string(quoteID > 0 ? quoteID : -1), std::to_string(orderID), 0,
+        "MessageRet:  Pedido " + orderCode + " (" + std::to_string(orderID) + ") não gravado: " + LastQuoteRefusal());
 }
 
 }  // namespace orv

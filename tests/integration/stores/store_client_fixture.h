@@ -28,8 +28,7 @@
 namespace orv::test {
 
 inline std::string StoreClientSchema(const std::string& ARows) {
-  return PlatformClientSchema(std::string(ddl::kIntegracaoProdutosSku) + std::string(ddl::kMarketplaces) +
-                              std::string(ddl::kCodigoBarrasAtivo) + ARows);
+  return PlatformClientSchema(std::string(ddl::kIntegracaoProdutosSku) + std::string(ddl::kMarketplaces) + ARows);
 }
 
 using StoreRecordingQuotes = RecordingQuotes;

@@ -32,15 +32,19 @@ const char* const kApiKey = "bl-k3y-s3cr3t-77";
 // CAM01 is Bling's "BL-CAM01" (list price 99.90, stock 12.5); "X<&>1" has
 // only a platform id (a code with XML characters); SEMLINK is known nowhere.
 // All three are queued. Bling item "BL-CAM01" maps to CAM01, bar code
-// 7890000000017 to CAM01 too; payment form 7 is "CC"; the store "Loja 9"
-// classifies quotes as "MKT".
+// 7890000000017 to CAM01 too; CAM001 has sizes M (position 2) and G (3), each
+// with a bar code; payment form 7 is "CC"; the store "Loja 9" classifies
+// quotes as "MKT".
 const char* const kRows = R"(
 insert into COLECOES (CODIGO, DESCRICAO, ORVREP, ATIVO) values (1, 'VERAO', 1, 'S');
 insert into GRUPO (CODIGO, DESCRICAO, GRUPO) values (5, 'CAMISAS', 50);
 insert into PRODUTO (CODIGO, DESCRICAO, TIPO, ATIVO, COLECAO, GRUPO) values ('CAM01', 'CAMISA "POLO" & CIA', 'PA', 'S', 1, 5);
 insert into PRODUTO (CODIGO, DESCRICAO, TIPO, ATIVO, COLECAO, GRUPO) values ('X<&>1', 'BONE', 'PA', 'S', 1, 5);
 insert into PRODUTO (CODIGO, DESCRICAO, TIPO, ATIVO, COLECAO, GRUPO) values ('SEMLINK', 'MEIA', 'PA', 'S', 1, 5);
-insert into CODIGOBARRAS (CODIGOBARRAS, PRODUTO, COD_GRADE, GRADE, TAMANHO, ATIVO) values ('7890000000017', 'CAM01', 0, 3, 'M', 1);
+insert into CODIGOBARRAS (CODIGOBARRAS, PRODUTO, COD_GRADE, GRADE, TAMANHO) values ('7890000000017', 'CAM01', 0, 3, 'M');
+insert into PRODUTO (CODIGO, DESCRICAO, TIPO, ATIVO, COLECAO, GRUPO, GRADE) values ('CAM001', 'CAMISA', 'PA', 'S', 1, 5, 7);
+insert into CODIGOBARRAS (CODIGOBARRAS, PRODUTO, COD_GRADE, GRADE, TAMANHO) values ('7891000000022', 'CAM001', 7, 2, 'M');
+insert into CODIGOBARRAS (CODIGOBARRAS, PRODUTO, COD_GRADE, GRADE, TAMANHO) values ('7891000000039', 'CAM001', 7, 3, 'G');
 insert into PRODUTO_ECOMMERCE (PRODUTO, SINCRONIZAR, VISIBILIDADE) values ('CAM01', 'S', 1);
 insert into PRODUTO_ECOMMERCE (PRODUTO, SINCRONIZAR, VISIBILIDADE) values ('X<&>1', 'S', 0);
 insert into PRODUTO_ECOMMERCE (PRODUTO, SINCRONIZAR, VISIBILIDADE) values ('SEMLINK', 'S', 1);
@@ -100,6 +104,26 @@ std::string Listing(const std::vector<std::string>& orders, int total) {
   return R"({"retorno":{"pedidos":[)" + list + R"(]},"page":{"totalElements":)" + std::to_string(total) + "}}";
 }
 
+// A page as Bling's v2 answers it: no paging members, up to 100 orders.
+std::string Page(const std::vector<std::string>& orders) {
+  std::string list;
+  for (const auto& o : orders) list += (list.empty() ? "" : ",") + o;
+  return R"({"retorno":{"pedidos":[)" + list + "]}}";
+}
+
+// Bling's answer for an empty list: 404 with its code 14.
+const char* const kNothingFound =
+    R"({"retorno":{"erros":[{"erro":{"cod":14,"msg":"A informacao desejada nao foi encontrada"}}]}})";
+
+// Orders first..first+count-1, each with one known item.
+std::vector<std::string> Orders(int first, int count) {
+  std::vector<std::string> out;
+  for (int n = first; n < first + count; ++n)
+    out.push_back(Order(std::to_string(n), "Em aberto",
+                        R"({"item":{"codigo":"bl-cam01","descricao":"camisa","quantidade":"1","valorunidade":"10"}})"));
+  return out;
+}
+
 class BlingClient : public test::StoreClientTest<TOrvBlingRESTV1> {
  protected:
   BlingClient() : StoreClientTest(kRows, EncodeDateTime(2024, 3, 12, 10, 0, 0), "blinglogs") {
@@ -139,6 +163,9 @@ TEST(BlingConversions, DatesStockPhonesAndFilter) {
 
   EXPECT_EQ(TOrvBlingRESTV1::OrderFilter(EncodeDateTime(2024, 3, 10, 14, 0, 0), EncodeDate(2024, 3, 12), " 6,9 "),
             "dataEmissao[05/03/2024 TO 12/03/2024];idSituacao[6,9]");
+  // Never synchronised: the last week, not every day since 1899.
+  EXPECT_EQ(TOrvBlingRESTV1::OrderFilter(0, EncodeDate(2024, 3, 12), "6"),
+            "dataEmissao[05/03/2024 TO 12/03/2024];idSituacao[6]");
 }
 
 TEST(BlingConversions, ProductXmlEscapesEveryValue) {
@@ -234,11 +261,13 @@ TEST_F(BlingClient, OrdersAreImportedWithTheirItemsBuyerAndPayments) {
   EXPECT_EQ(Logs("PEDI").size(), 2u);
 
   // Listed again: the quote is rewritten without items or customer, with no
-  // log row and no situation.
+  // import row; still listed in a situation other than ORDER_SYNC, the order
+  // did not take its situation, so it is sent again.
   client.SyncSalesOrder();
   ASSERT_EQ(quotes->written.size(), 2u);
-  EXPECT_EQ(Requests("PUT", "/Api/v2/pedido/1001/json").size(), 1u);
-  EXPECT_EQ(Logs("PEDI").size(), 2u);
+  EXPECT_EQ(quotes->options_[1].SaveItems, false);
+  EXPECT_EQ(Requests("PUT", "/Api/v2/pedido/1001/json").size(), 2u);
+  EXPECT_EQ(Logs("PEDI").size(), 3u);
   ExpectNoKeyLogged();
 }
 
@@ -248,17 +277,16 @@ TEST_F(BlingClient, UnknownItemsCancellationAndPaging) {
   env.main().run("insert into INTEGRACAO_PEDIDOS values (77, 'ORC', 2002, 0, 4)");
   std::vector<std::string> full(99, Order("0", "Em aberto", ""));
   full.push_back(Order("2002", "Cancelado", kItems));
-  server.on("GET", "/Api/v2/pedidos/json", FakeReply(200, Listing(full, 100)));
-  server.on("GET", "/Api/v2/pedidos/json",
-            FakeReply(200, Listing({Order("2003", "Cancelado", kItems),
-                                    Order("2004", "Em aberto",
-                                          R"({"item":{"codigo":"nada","descricao":"x","gtin":"123"}})")},
-                                   100)));
+  std::vector<std::string> second(99, Order("0", "Em aberto", ""));
+  second.push_back(Order("2003", "Cancelado", kItems));
+  second.push_back(Order("2004", "Em aberto", R"({"item":{"codigo":"nada","descricao":"x","gtin":"123"}})"));
+  server.on("GET", "/Api/v2/pedidos/json", FakeReply(200, Page(full)));
+  server.on("GET", "/Api/v2/pedidos/json", FakeReply(200, Page(second)));
   server.on("GET", "/Api/v2/pedidos/json", FakeReply(500, "{}"));
 
   client.SyncSalesOrder();
 
-  // Page 2 still counts 100; page 3 fails and ends the run.
+  // Page 2 is full too; page 3 fails and ends the run.
   EXPECT_EQ(Requests("GET", "/Api/v2/pedidos/json").size(), 3u);
   EXPECT_EQ(Count("select count(*) from ORCAMENTO where CODIGO = 77 and DT_CANCELAR is not null and "
                   "MT_CANCELAR containing 'MERCADOLIVRE-MLB-77'"),
@@ -275,9 +303,30 @@ TEST_F(BlingClient, UnknownItemsCancellationAndPaging) {
 
 TEST_F(BlingClient, PagingIsCappedPerPass) {
   client.Auth().OrderStatus = "6";
-  server.on("GET", "/Api/v2/pedidos/json", FakeReply(200, Listing({Order("5", "Cancelado", "")}, 100)));
+  server.on("GET", "/Api/v2/pedidos/json", FakeReply(200, Page(std::vector<std::string>(100, Order("5", "Cancelado", "")))));
   client.SyncSalesOrder();
   EXPECT_EQ(Requests("GET", "/Api/v2/pedidos/json").size(), static_cast<std::size_t>(TOrvBlingRESTV1::kMaxOrderPages));
+}
+
+// Bling's v2 answer has no paging members: a full page means there may be
+// more. 160 open orders arrive in one pass, once each.
+TEST_F(BlingClient, EveryPendingOrderIsReadWhileThePagesAreFull) {
+  client.Auth().OrderStatus = "6";
+  server.on("GET", "/Api/v2/pedidos/json", FakeReply(200, Page(Orders(5001, 100))));
+  server.on("GET", "/Api/v2/pedidos/json", FakeReply(200, Page(Orders(5101, 60))));
+  server.on("GET", "/Api/v2/pedidos/json", FakeReply(404, kNothingFound));
+
+  client.SyncSalesOrder();
+  client.SyncSalesOrder();
+
+  const auto lists = Requests("GET", "/Api/v2/pedidos/json");
+  ASSERT_GE(lists.size(), 2u);
+  EXPECT_NE(lists[1].query.find("&page=2"), std::string::npos);
+  EXPECT_EQ(Count("select count(*) from INTEGRACAO_PEDIDOS where ENVIRONMENT = 4 and ID between 5001 and 5160"), 160);
+  EXPECT_EQ(Count("select count(distinct ID) from INTEGRACAO_PEDIDOS where ENVIRONMENT = 4"), 160);
+  EXPECT_EQ(quotes->written.size(), 160u);
+  // The empty list is no failure.
+  EXPECT_TRUE(Logs("JSON").empty());
 }
 
 TEST_F(BlingClient, BlankSituationImportsNothing) {
@@ -310,6 +359,143 @@ TEST_F(BlingClient, TheStatusQueueIsPushedAndEmptiedOnSuccess) {
   EXPECT_EQ(pedi[0].MENSAGEM, "MessageRet:  Status do Pedido Alterado com Sucesso!\rOrçamento:  300\r"
                               "ID Pedido:  1001\rID Status/Situação: 9\rDescrição: Concluído");
   ExpectNoKeyLogged();
+}
+
+// Sizes: "CAM001-M" names product CAM001 in size M; a bar code names its size
+// too. Two lines of CAM001 in two sizes, not one line without a size.
+TEST_F(BlingClient, ALinesSizeComesFromItsSkuOrItsBarCode) {
+  client.Auth().OrderStatus = "6";
+  const std::string items =
+      R"({"item":{"codigo":"CAM001-M","descricao":"camisa m","quantidade":"2","valorunidade":"50"}},)"
+      R"({"item":{"codigo":"LOJA-99","descricao":"camisa g","quantidade":"1","valorunidade":"50","gtin":"7891000000039"}},)"
+      R"({"item":{"codigo":"bl-cam01","descricao":"camisa","quantidade":"1","valorunidade":"10"}})";
+  server.on("GET", "/Api/v2/pedidos/json", FakeReply(200, Page({Order("3001", "Em aberto", items)})));
+
+  client.SyncSalesOrder();
+
+  ASSERT_EQ(quotes->written.size(), 1u);
+  const json::Object written = json::Parse(quotes->written[0]).AsObject();
+  const auto& lines = written.Find("items")->AsArray();
+  std::vector<std::string> got;
+  for (const auto& l : lines) {
+    const json::Object& line = l.AsObject();
+    const json::Object& base = line.Find("item")->AsObject().Find("itemBase")->AsObject();
+    std::string text = base.Find("mainCode")->AsString() + " x" + std::string(line.Find("amount")->Text());
+    for (const auto& a : base.Find("attributes")->AsArray()) text += " @" + std::string(a.AsObject().Find("order")->Text());
+    got.push_back(text);
+  }
+  EXPECT_EQ(got, (Strings{"CAM001 x2 @2", "CAM001 x1 @3", "CAM01 x1 @0"}));
+}
+
+// The order's own discount counts with the items'; the delivery address is
+// read where Bling's v2 order keeps it (transporte.enderecoEntrega).
+TEST_F(BlingClient, OrderDiscountAndDeliveryAddressOfTheV2Order) {
+  client.Auth().OrderStatus = "6";
+  std::string order = Order("3101", "Em aberto", kItems);
+  const std::string delivery =
+      R"("enderecoEntrega":{"nome":"joao","endereco":" rua b ","numero":"2","complemento":"ap 3","bairro":"centro","cidade":"campinas","uf":"sp","cep":"13000-000"},)";
+  ASSERT_NE(order.find(delivery), std::string::npos);
+  order.replace(order.find(delivery), delivery.size(),
+                R"("desconto":"10,00","transporte":{"transportadora":"x",)" +
+                    delivery.substr(0, delivery.size() - 1) + "},");
+  server.on("GET", "/Api/v2/pedidos/json", FakeReply(200, Page({order})));
+
+  client.SyncSalesOrder();
+
+  ASSERT_EQ(quotes->written.size(), 1u);
+  const json::Object written = json::Parse(quotes->written[0]).AsObject();
+  EXPECT_EQ(written.Find("discountValue")->Text(), "25");  // 10 + the items' 5 and 10
+  const auto& addresses = written.Find("people")->AsObject().Find("address")->AsArray();
+  ASSERT_EQ(addresses.size(), 2u);
+  EXPECT_EQ(addresses[1].AsObject().Find("streetName")->AsString(), " RUA B ");
+  EXPECT_NE(written.Find("notes")->AsArray()[0].AsObject().Find("note")->AsString().find("NOME: JOAO"),
+            std::string::npos);
+}
+
+// A bar code of the ERP's CODIGOBARRAS (which has no active flag) finds its
+// product; a read the database refuses is a failure with its reason, and the
+// whole order waits for the next pass: no quote, no link, no situation.
+TEST_F(BlingClient, ARefusedLookupLeavesTheWholeOrderForTheNextPass) {
+  client.Auth().OrderStatus = "6";
+  client.Auth().OrderSync = "15";
+  server.on("GET", "/Api/v2/pedidos/json", FakeReply(200, Page({Order("3201", "Em aberto", kItems)})));
+  server.on("PUT", "/Api/v2/pedido/3201/json", FakeReply(200, "{}"));
+  env.main().run("drop table INTEGRACAO_PRODUTOS_SKU");
+
+  client.SyncSalesOrder();
+
+  EXPECT_TRUE(quotes->written.empty());
+  EXPECT_EQ(Count("select count(*) from INTEGRACAO_PEDIDOS"), 0);
+  EXPECT_TRUE(Requests("PUT", "/Api/v2/pedido/3201/json").empty());
+  const auto pedi = Logs("PEDI");
+  ASSERT_EQ(pedi.size(), 1u);
+  EXPECT_EQ(pedi[0].INTEGRACAO, "3201");
+  EXPECT_EQ(pedi[0].STATUS, 0);
+  EXPECT_EQ(pedi[0].MENSAGEM.find("SKU Não Lozalizado"), std::string::npos) << pedi[0].MENSAGEM;
+  EXPECT_NE(pedi[0].MENSAGEM.find("INTEGRACAO_PRODUTOS_SKU"), std::string::npos) << pedi[0].MENSAGEM;
+}
+
+// One byte that is not UTF-8 in one buyer's name: that order waits with a
+// row naming it, the others of the list are imported.
+TEST_F(BlingClient, OneBadByteHoldsBackOnlyItsOrder) {
+  client.Auth().OrderStatus = "6";
+  std::vector<std::string> orders = Orders(3301, 3);
+  const std::string name = "maria souza";
+  orders[1].replace(orders[1].find(name), name.size(), "Jo\xe3o");
+  server.on("GET", "/Api/v2/pedidos/json", FakeReply(200, Page(orders)));
+
+  client.SyncSalesOrder();
+
+  EXPECT_EQ(quotes->written.size(), 2u);
+  EXPECT_EQ(Count("select count(*) from INTEGRACAO_PEDIDOS where ID in (3301, 3303)"), 2);
+  EXPECT_EQ(Count("select count(*) from INTEGRACAO_PEDIDOS where ID = 3302"), 0);
+  std::vector<TIntegrationLogRow> rows = Logs("PEDI");
+  for (const auto& r : Logs("JSON")) rows.push_back(r);
+  const auto bad = std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r.INTEGRACAO == "3302"; });
+  ASSERT_NE(bad, rows.end());
+  EXPECT_EQ(bad->STATUS, 0);
+  EXPECT_NE(bad->MENSAGEM.find("UTF-8"), std::string::npos) << bad->MENSAGEM;
+}
+
+// A situation the platform refused once (PUT 500) is sent again by the next
+// pass that lists the order; so is one a crash cut off after the quote's
+// commit (the link is there, the situation never went).
+TEST_F(BlingClient, ARefusedOrCutSituationPushIsSentAgain) {
+  client.Auth().OrderStatus = "6";
+  client.Auth().OrderSync = "15";
+  env.main().run("insert into ORCAMENTO (CODIGO, FILIAL) values (88, 1)");
+  env.main().run("insert into INTEGRACAO_PEDIDOS values (88, 'ORC', 3402, 0, 4)");
+  const auto listed = Page({Order("3401", "Em aberto", kItems), Order("3402", "Em aberto", kItems)});
+  server.on("GET", "/Api/v2/pedidos/json", FakeReply(200, listed));
+  server.on("GET", "/Api/v2/pedidos/json", FakeReply(200, listed));
+  server.on("GET", "/Api/v2/pedidos/json", FakeReply(404, kNothingFound));
+  server.on("PUT", "/Api/v2/pedido/3401/json", FakeReply(500, R"({"erro":"x"})"));
+  server.on("PUT", "/Api/v2/pedido/3401/json", FakeReply(200, "{}"));
+  server.on("PUT", "/Api/v2/pedido/3402/json", FakeReply(200, "{}"));
+
+  client.SyncSalesOrder();
+  client.SyncSalesOrder();
+  client.SyncSalesOrder();
+
+  EXPECT_EQ(Requests("PUT", "/Api/v2/pedido/3401/json").size(), 2u);
+  EXPECT_EQ(Requests("PUT", "/Api/v2/pedido/3402/json").size(), 2u);
+  EXPECT_EQ(Count("select count(*) from INTEGRACAO_PEDIDOS where ID = 3401"), 1);
+  // Neither push made a second quote.
+  EXPECT_EQ(Count("select count(*) from INTEGRACAO_PEDIDOS"), 2);
+}
+
+// A list Bling answers with 404 and its code 14 is empty, not a failure; any
+// other refusal of the list is.
+TEST_F(BlingClient, AnEmptyListIsNoFailure) {
+  client.Auth().OrderStatus = "6";
+  server.on("GET", "/Api/v2/pedidos/json", FakeReply(404, kNothingFound));
+  server.on("GET", "/Api/v2/pedidos/json", FakeReply(500, R"({"retorno":{"erros":[{"erro":{"cod":3,"msg":"falha"}}]}})"));
+  client.SyncSalesOrder();
+  EXPECT_TRUE(Logs("JSON").empty());
+  client.SyncSalesOrder();
+  const auto failed = Logs("JSON");
+  ASSERT_EQ(failed.size(), 1u);
+  EXPECT_EQ(failed[0].CODIGO, "500");
 }
 
 }  // namespace

@@ -421,6 +421,46 @@ TEST_F(MagazordClient, OrderImportWindowsCancellationAndQuote) {
   EXPECT_EQ(Count("select count(*) from INTEGRACAO_PEDIDOS where ID = 7001 and LANCAMENTO = 400"), 1);
 }
 
+// A buyer record that cannot be read (a text that is not UTF-8, a 500, no
+// answer, a refusal) leaves the order for the next pass with a row naming it:
+// no quote for a nameless customer, no link, no status push. Once the record
+// reads, the order arrives.
+TEST_F(MagazordClient, AnOrderWhoseBuyerCannotBeReadWaits) {
+  client.Auth().OrderSync = "5";
+  client.Auth().DefaultPriceList = 1;
+  server.on("GET", "/api/v2/site/pedido/A1", FakeReply(200, kOrderA1));
+  server.on("PUT", "/api/v2/site/pedido/A1/situacao", FakeReply(200, "{}"));
+  const std::string badName = std::string(R"({"status":"success","data":{"tipo":1,"cpfCnpj":"123.456.789-01","nome":"Jo)") +
+                              "\xe3\xff" + R"(o","pessoaEndereco":[]}})";
+  server.on("GET", "/api/v2/site/pessoa/55", FakeReply(200, badName));
+  server.on("GET", "/api/v2/site/pessoa/55", FakeReply(500, R"({"status":"error","message":"falha interna"})"));
+  // Dropped twice: a kept connection found closed is tried once more.
+  server.on("GET", "/api/v2/site/pessoa/55", FakeReply::Dropped());
+  server.on("GET", "/api/v2/site/pessoa/55", FakeReply::Dropped());
+  server.on("GET", "/api/v2/site/pessoa/55", FakeReply(200, R"({"status":"error","message":"nao encontrado"})"));
+  server.on("GET", "/api/v2/site/pessoa/55", FakeReply(200, kPerson55));
+  const json::Object listed = Parse(R"({"id":7001,"codigo":"A1"})").AsObject();
+
+  for (const char* fault : {"invalid UTF-8", "500", "no answer", "refused"}) {
+    EXPECT_FALSE(client.SetSalesOrder(listed, 0)) << fault;
+    EXPECT_TRUE(quotes->written.empty()) << fault;
+  }
+  EXPECT_EQ(Count("select count(*) from INTEGRACAO_PEDIDOS where ID = 7001"), 0);
+  EXPECT_TRUE(Requests("PUT", "/api/v2/site/pedido/A1/situacao").empty());
+  BackgroundRunner::Instance().Drain(std::chrono::seconds(10));
+  int waiting = 0;
+  for (const auto& r : records->Logs())
+    if (r.TIPO == "PEDI" && r.STATUS == 0 && r.INTEGRACAO == "A1" &&
+        r.MENSAGEM.find("/v2/site/pessoa/55") != std::string::npos)
+      ++waiting;
+  EXPECT_EQ(waiting, 4);
+
+  EXPECT_TRUE(client.SetSalesOrder(listed, 0));
+  ASSERT_EQ(quotes->written.size(), 1u);
+  EXPECT_EQ(quotes->written[0].Find("people")->AsObject().Find("fullName")->AsString(), "ACME LTDA");
+  EXPECT_EQ(Count("select count(*) from INTEGRACAO_PEDIDOS where ID = 7001"), 1);
+}
+
 // ---------------------------------------------------------------------------
 // Marketplace
 
@@ -496,7 +536,8 @@ TEST_F(MagazordMarket, OrderItemsLoseTheirPrefix) {
                            R"("client":{"documentNumber":"123.456.789-01","name":"ana",)"
                            R"("phones":[{"type":"cellphone","number":"(44)99876-5432"}]},)"
                            R"("payment":[{"method":"CC","installments":2,"value":"10.00"}],)"
-                           R"("items":[{"item":{"id":"ab1234-42"},"quantity":1,"price":"10.00","discount":"1.5"}]}]})"));
+                           R"("items":[{"item":{"id":"ab1234-42"},"quantity":1,"price":"10.00","discount":"1.5"},)"
+                           R"({"item":{"id":"ab12x4-42"},"quantity":1,"price":"10.00"}]}]})"));
   client.SyncSalesOrder();
   ASSERT_EQ(quotes->written.size(), 1u);
   const std::string text = json::Write(quotes->written[0]);
@@ -504,6 +545,11 @@ TEST_F(MagazordMarket, OrderItemsLoseTheirPrefix) {
   const std::string line = json::Write(item);
   EXPECT_NE(line.find(R"("mainCode":"1234")"), std::string::npos) << line;
   EXPECT_NE(line.find(R"(:"1234-42")"), std::string::npos) << line;
+  // Upper-cased before the prefix goes: letters of the code too.
+  const json::Object& second = quotes->written[0].Find("items")->AsArray().at(1).AsObject();
+  const std::string secondLine = json::Write(second);
+  EXPECT_NE(secondLine.find(R"(:"12X4-42")"), std::string::npos) << secondLine;
+  EXPECT_NE(secondLine.find(R"("mainCode":"12X4")"), std::string::npos) << secondLine;
   EXPECT_EQ(quotes->written[0].Find("formPaymentCode")->AsString(), "CAR");
   EXPECT_EQ(json::Write(*quotes->written[0].Find("people")->AsObject().Find("kindPerson")), "1") << text;
   EXPECT_EQ(Count("select count(*) from INTEGRACAO_PEDIDOS where ID = 8001"), 1);

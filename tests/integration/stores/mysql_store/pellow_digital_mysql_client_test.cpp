@@ -332,6 +332,30 @@ TEST_F(PellowDigitalClient, AcceptedAuctionsWithSellerNumberBecomeQuotes) {
   ExpectNoSecretLogged();
 }
 
+// The ERP refuses the quotes (products not released to the e-commerce): no
+// quote and no link, and a row per order with the refusal's reason.
+TEST_F(PellowDigitalClient, AQuoteTheErpRefusesLeavesARowWithTheReason) {
+  class Refusing : public test::StoreRecordingQuotes {
+   public:
+    using test::StoreRecordingQuotes::StoreRecordingQuotes;
+    bool WriteQuote(TOrvModelSalesOrder&, const TQuoteWriteOptions&, std::string& AMessage) override {
+      AMessage = "Produto ABC123 não liberado para o e-commerce";
+      return false;
+    }
+  };
+  SetQuoteSaving(std::make_shared<Refusing>(env));
+
+  client.SyncSalesOrder();
+
+  EXPECT_TRUE(Links().empty());
+  BackgroundRunner::Instance().Drain(std::chrono::seconds(10));
+  std::vector<std::string> refused;
+  for (const auto& r : records->Logs())
+    if (r.TIPO == "PEDI" && r.STATUS == 0 && r.MENSAGEM.find("não liberado para o e-commerce") != std::string::npos)
+      refused.push_back(r.INTEGRACAO);
+  EXPECT_EQ(refused, (std::vector<std::string>{"PD-1001", "PD-1004", "PD-1005"}));
+}
+
 TEST_F(PellowDigitalClient, AnOrderMetAgainUpdatesItsQuote) {
   // A second payment row makes 1001 come twice in one pass; an order of the
   // same number imported under environment 9 is updated too.
