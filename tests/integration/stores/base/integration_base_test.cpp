@@ -275,8 +275,8 @@ TEST(IntegrationConversions, BaseUrlHostAndPort) {
     EXPECT_EQ(client.GetBaseUrlPort(), c.port) << c.base;
   }
   test::QuietClient client;
-  client.Auth().PathNfe = "C:\\NFE\\000000012";
-  EXPECT_EQ(client.GetNfeEmailFolder(EncodeDate(2024, 3, 5)), "C:\\NFE\\000000012\\2024\\03\\Email\\");
+  client.Auth().PathNfe = "/nfe/000000012";
+  EXPECT_EQ(client.GetNfeEmailFolder(EncodeDate(2024, 3, 5)), "/nfe/000000012/2024/03/Email/");
 }
 
 TEST(IntegrationConversions, DecodeHtmlEntitiesInItsOrder) {
