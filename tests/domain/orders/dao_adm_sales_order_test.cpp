@@ -297,6 +297,17 @@ TEST_F(SalesOrderTest, AnUpdateWithoutItemsKeepsTheHeaderAmountsOfTheItemsKept) 
   EXPECT_EQ(text("select list(PRODUTO) from ORC_CORP where NOTA = 1000"), "CAM-01");
 }
 
+// The name and the notes lose their accents, not the signs the database's code
+// page holds.
+TEST_F(SalesOrderTest, NameAndNotesKeepWhatTheCodePageHolds) {
+  order.People->FedCode = 98765432100;  // a new customer
+  order.People->FullName = "Loja Nº 1 – Ação";
+  order.AddNote().Note = "Entregar no 2º andar – sala 3";
+  ASSERT_TRUE(Insert()) << dao.MessageResult();
+  EXPECT_EQ(text("select NOME_CLIENTE from ORCAMENTO where CODIGO = 1000"), "Loja Nº 1 – Acao");
+  EXPECT_EQ(text("select ADICIONAIS from ORCAMENTO where CODIGO = 1000"), "ENTREGAR NO 2º ANDAR – SALA 3");
+}
+
 TEST_F(SalesOrderTest, TheQuoteOfAnOrderIsTheNewestThatReachedStatusOne) {
   env.main().run(R"(
 insert into ORCAMENTO (CODIGO, VENDEDOR, ORVREP_PEDIDO, EMISSAO) values (10, 7, 4321, '10.03.2025');
