@@ -6,6 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "cmm_funcoes.h"
 #include "format_settings.h"
 #include "redact.h"
 #include "text_utils.h"
@@ -312,10 +313,7 @@ TDateTime XmlToDateTime(std::string_view s) {
   return out;
 }
 
-double XmlToFloat(std::string_view s) {
-  long double v = 0;
-  return TryStrToFloat(ReplaceAll(Trim(s), ".", ","), v) ? static_cast<double>(v) : 0.0;
-}
+double XmlToFloat(std::string_view s) { return TOrvLibCmmFuncoes::ToDouble(ReplaceAll(Trim(s), ".", ",")); }
 
 std::string OnlyDigits(std::string_view s) {
   std::string out;
