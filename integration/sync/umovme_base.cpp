@@ -8,6 +8,7 @@
 
 #include "cmm_funcoes.h"
 #include "format_settings.h"
+#include "outgoing_xml.h"
 #include "redact.h"
 #include "text_utils.h"
 #include "url.h"
@@ -66,6 +67,7 @@ void AppendFragment(pugi::xml_node& parent, std::string_view fragment) {
 }
 
 std::string Serialize(const pugi::xml_node& node) {
+  KeepXmlCharactersOnly(node);
   std::ostringstream out;
   node.print(out, "", pugi::format_raw, pugi::encoding_utf8);
   // A carriage return in a value survives the reader's line-end rule only as a reference.
