@@ -313,9 +313,9 @@ bool TOrvDAOAdmSalesOrder::RunGridProcedure(std::int32_t ABudgetID) {
 bool TOrvDAOAdmSalesOrder::KeepStoredAmounts(TOrvDMLOrcamentoValues& AValues, std::int32_t ABudgetID) {
   // Every figure of the header the items, their taxes and the ERP's sums decide.
   static constexpr std::string_view kAmounts[] = {
-      "BC_ICMS", "ICMS",    "BC_ISSQN",      "ISSQN",    "BC_ICMS_SUB", "ICMS_SUB",    "FRETE",
-      "SEGURO",  "DESPESA", "IPI",           "TOTAL_PRODUTO", "TOTAL_SERVICO", "TOTAL_NOTA", "DESCONTO",
-      "VLR_ACRE", "PER_ACRE", "VLR_DESC_SE", "PER_DESC_SE", "PESO",       "FRETE_CONTA"};
+      "BC_ICMS", "ICMS", "BC_ISSQN", "ISSQN", "BC_ICMS_SUB", "ICMS_SUB", "IPI",                        // taxes
+      "FRETE", "FRETE_CONTA", "SEGURO", "DESPESA", "TOTAL_PRODUTO", "TOTAL_SERVICO", "TOTAL_NOTA",  // totals
+      "DESCONTO", "VLR_ACRE", "PER_ACRE", "VLR_DESC_SE", "PER_DESC_SE", "PESO"};
   const auto& columns = AValues.Definition().columns;
   std::vector<std::size_t> at;
   std::string list;

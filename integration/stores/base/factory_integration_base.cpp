@@ -438,9 +438,9 @@ std::int32_t TOrvFactoryIntegrationBase::GetBaseUrlPort() const {
 }
 
 std::string TOrvFactoryIntegrationBase::GetNfeEmailFolder(TDateTime ADate) const {
-  return (std::filesystem::path(FAuth->PathNfe) / FormatDateTime("yyyy", ADate) / FormatDateTime("mm", ADate) / "Email" /
-          "")
-      .string();
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(FAuth->PathNfe) / FormatDateTime("yyyy", ADate) / FormatDateTime("mm", ADate) / "Email";
+  return (folder / "").string();  // with its closing separator
 }
 
 }  // namespace orv
