@@ -3,6 +3,10 @@
 // UTF-8 JSON, and a file it would send lies inside its root folder, outside
 // "templates". The input is the method, path, target, Authorization, Pragma
 // and body, separated by NUL bytes.
+//
+// The container is the module's, with its login and authorisation; only
+// smAbout is bound: the other classes need their domains, and without a
+// database no input gets past the login to call one.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -11,12 +15,13 @@
 
 #include "codepage.h"
 #include "fuzz_check.h"
-#include "srv_container_main.h"
+#include "server_container.h"
+#include "srv_mtd_about.h"
 #include "web_module_main.h"
 
 namespace {
 
-orv::TDmdServerContainerMain* g_container = nullptr;
+orv::TServerContainer* g_container = nullptr;
 orv::TDmdWebModuleMain* g_module = nullptr;
 std::string g_root;
 
@@ -33,7 +38,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::ofstream(g_root + "/index.html") << "<p>ok</p>";
   orv::TServerContainerOptions options;
   options.sweepInterval = std::chrono::milliseconds(0);
-  g_container = new orv::TDmdServerContainerMain(options);
+  g_container = new orv::TServerContainer(options, {orv::TOrvServerMethodClass::Of<orv::smAbout>()});
   g_container->Start();
   g_module = new orv::TDmdWebModuleMain(g_container, g_root);
   return 0;

@@ -18,6 +18,7 @@
 #include "codepage.h"
 #include "fuzz_check.h"
 #include "http_transport.h"
+#include "loopback_connect.h"
 #include "remote_json.h"
 #include "remote_server.h"
 #include "tcp_transport.h"
@@ -42,7 +43,7 @@ HttpTransport* g_http = nullptr;
 std::string Exchange(std::uint16_t port, std::string_view bytes) {
   asio::io_context io;
   asio::ip::tcp::socket socket(io);
-  socket.connect({asio::ip::make_address("127.0.0.1"), port});
+  orv::test::ConnectLoopback(socket, port);
   const timeval limit{2, 0};
   ::setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
   boost::system::error_code ec;

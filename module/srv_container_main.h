@@ -1,67 +1,24 @@
 #pragma once
-// The module's remote-method server and the classes it publishes. One per
-// web-server process, made in the child process (never before the web server
-// forks: the server runs a thread that ends idle sessions) and shared by all
-// request threads; the web module reaches it through Instance().
-//
-// Sessions: every published class ends its call's session, so a session lasts
-// one call; the idle time-out (4 hours) only catches what is left behind.
-//
-// Every call is authenticated and authorised (auth_manager.h) before its body
-// is read; the container sets the process's login settings as it is made.
-#include <chrono>
-#include <memory>
-#include <optional>
+// The module's server container: the container of server_container.h with
+// the classes the module publishes bound, the postal-code services' settings
+// read, and the carriers' log rows (MAGENTO_LOGS) sent to the database while
+// no other destination is set.
 #include <vector>
 
-#include "auth_manager.h"
-#include "module_auth_settings.h"
-
-#include "remote_server.h"
-#include "srv_mtd_base.h"
+#include "server_container.h"
 
 namespace orv {
 
 // The classes the module publishes, in binding order.
 std::vector<TOrvServerMethodClass> ModuleServerClasses();
 
-struct TServerContainerOptions {
-  std::chrono::milliseconds sessionTimeout{14'400'000};
-  std::chrono::milliseconds sweepInterval{60'000};
-  remote::ErrorSink errorSink;  // where the server's errors go (a caller's mistakes)
-  // Where the module's own failures go: a login settings file it does not
-  // read, a login or permission check the database could not answer. The
-  // error sink when not set.
-  remote::ErrorSink failureSink;
-  // The login secrets; none: read from ConfigDB beside the program.
-  std::optional<TOrvModuleAuthSettings> authSettings;
-  // Tests of the frame alone: every caller valid and every call allowed.
-  // Never set by the web server's module.
-  bool openAccess = false;
-};
-
-class TDmdServerContainerMain {
+class TDmdServerContainerMain : public TServerContainer {
  public:
-  // Binds ModuleServerClasses(); the server stays stopped until Start.
   explicit TDmdServerContainerMain(TServerContainerOptions options = {},
                                    const std::vector<TOrvServerMethodClass>& classes = ModuleServerClasses());
-  ~TDmdServerContainerMain();
-  TDmdServerContainerMain(const TDmdServerContainerMain&) = delete;
-  TDmdServerContainerMain& operator=(const TDmdServerContainerMain&) = delete;
-
-  void Start() { DSServer.Start(); }
-  void Stop() { DSServer.Stop(); }
-  remote::RemoteServer& Server() { return DSServer; }
-  const std::vector<TOrvServerClass>& ServerClasses() const { return FServerClasses; }
-
-  // The process's container while one lives, else nullptr. Set and cleared
-  // only before and after the request threads run.
-  static TDmdServerContainerMain* Instance();
+  ~TDmdServerContainerMain() override;
 
  private:
-  remote::RemoteServer DSServer;
-  std::vector<TOrvServerClass> FServerClasses;
-  std::unique_ptr<TOrvAuthManager> FAuthManager;
   bool FOwnsIntegrationRecords = false;
 };
 

@@ -10,6 +10,12 @@ task=${1:-test}
 build_dir=${ORV_BUILD_DIR:-$root/build}
 jobs=$(nproc)
 
+# ccache keys each compile on paths relative to the clone and not on the build
+# folder, so a clone in another folder, or a build folder made again, reuses
+# what an earlier build compiled (the sanitizer build and the fuzz build each).
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
+[ -n "${CCACHE_HASHDIR+set}" ] || export CCACHE_NOHASHDIR=1
+
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
 install_packages() {
@@ -28,12 +34,14 @@ install_packages() {
   fi
 }
 
-# build <folder> [cmake options...]; ORV_BUILD_TARGET names one target to build.
+# build <folder> [cmake options...]; ORV_BUILD_TARGET names the targets to build
+# (separated by spaces).
 build() {
-  local dir=$1
+  local dir=$1 targets=()
   shift
+  read -ra targets <<<"${ORV_BUILD_TARGET:-}"
   cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="${ORV_BUILD_TYPE:-RelWithDebInfo}" "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs" ${ORV_BUILD_TARGET:+--target "$ORV_BUILD_TARGET"}
+  cmake --build "$dir" -j "$jobs" ${targets[@]+--target "${targets[@]}"}
 }
 
 # The tests run on a build with AddressSanitizer and UndefinedBehaviorSanitizer.
@@ -92,7 +100,7 @@ install_packages
 case "$task" in
   build) build "$build_dir" ;;
   run)
-    ORV_BUILD_TARGET=OrvAdmServerService build "$build_dir"
+    ORV_BUILD_TARGET="OrvAdmServerService orv_demo_schema" build "$build_dir"
     # shellcheck source=scripts/demo.sh
     source "$root/scripts/demo.sh"
     run_demo "$build_dir" "${ORV_DEMO_DIR:-$root/demo}"

@@ -74,7 +74,8 @@ std::int32_t TMagentoIntakeDb::SetNovoCliente(const TOrvanePV& AOrvanePV) {
 }
 
 std::int32_t TMagentoIntakeDb::SetNovoOrcamento(const TOrvanePV& AOrvanePV, std::int32_t ACodigoCliente,
-                                                std::int32_t APedidoMagento, std::string& AMessage) {
+                                                std::int32_t APedidoMagento, std::string& AMessage,
+                                                bool& ADefinitiva) {
   TOrvSrvDbaOrvAdmPedidos intake;
   intake.SetQuoteRowsWriter([APedidoMagento](fb::Transaction& transaction, std::int32_t quote, std::string& why) {
     TOrvSrvDbaMagentoOrcamentos link;
@@ -87,6 +88,7 @@ std::int32_t TMagentoIntakeDb::SetNovoOrcamento(const TOrvanePV& AOrvanePV, std:
   });
   const std::int32_t quote = intake.SetNovoPedidoVenda(AOrvanePV, true, ACodigoCliente, false);
   if (quote <= 0) AMessage = intake.GetMensagem();
+  ADefinitiva = quote <= 0 && intake.IsRecusaDefinitiva();
   return quote;
 }
 

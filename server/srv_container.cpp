@@ -49,6 +49,7 @@ TSrvContainer::TSrvContainer(const TCfgArqIni& cfg, std::string pathApp, TSrvCon
                                        [this](std::string_view line) { DSServerError(line); });
     DSServer.SetAuthenticator(RouteBAuthenticator(key));
     DSServer.SetAuthorizer(SessionUserAuthorizer());
+    DSServer.SetLoginCheck(SessionHasUser);
   } catch (const std::exception& e) {
     try {
       DSServerError(e.what());

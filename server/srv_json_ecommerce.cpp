@@ -174,6 +174,22 @@ constexpr TJsonKeyMap FJFDetalProdMed{"detalhesProdutosMedidas", kDetalhesProdut
 
 // ---------------------------------------------------------------- helpers
 
+// The text of a code when DICIONARIO_ERROS has none for it.
+std::string_view TextoErroPadrao(std::string_view code) {
+  static constexpr std::pair<std::string_view, std::string_view> kTextos[] = {
+      {kErroChave, "Chave de pesquisa não informada"},
+      {kErroSemRegistros, "Nenhum registro encontrado"},
+      {kErroCpfCnpj, "CPF/CNPJ inválido"},
+      {kErroDocumento, "CPF/CNPJ do corpo difere da chave"},
+      {kErroClienteNaoExiste, "Cliente não cadastrado"},
+      {kErroPedido, "Erro inesperado ao gravar o pedido"},
+      {kErroSemVendedor, "Usuário sem vendedor vinculado"},
+  };
+  for (const auto& [erro, texto] : kTextos)
+    if (erro == code) return texto;
+  return "Erro não identificado";
+}
+
 // Reads DICIONARIO_ERROS.
 class TDmoCacheDados : public TOrvSrvDbaOrvRepBase {
  public:
@@ -362,7 +378,14 @@ std::string TJsonECommerce::GerarErro(std::string_view code, std::string_view me
   if (code == kErroMensagem) {
     add(std::string(code), std::string(message));
   } else {
-    for (auto& [erro, texto] : orv::GetErros({std::string(code)})) add(std::move(erro), std::move(texto));
+    std::vector<std::pair<std::string, std::string>> rows;
+    try {
+      rows = orv::GetErros({std::string(code)});
+    } catch (const std::exception&) {
+      // a database without the dictionary: the refusal still says which it is
+    }
+    for (auto& [erro, texto] : rows) add(std::move(erro), std::move(texto));
+    if (rows.empty()) add(std::string(code), std::string(TextoErroPadrao(code)));
   }
   json::Object result;
   result.Add("erros", std::move(erros));

@@ -15,8 +15,9 @@
 // Every operation answers a JSON text, which is also the raw body of the REST
 // reply. A read turns its rows into {"<array>":[{...},...]} through a key map
 // (JSON key to column). A refusal is the envelope {"erros":[{"erro":code,
-// "texto":text}]} with the texts of DICIONARIO_ERROS; "E0000" carries a
-// database or program message instead. A database failure inside a read is
+// "texto":text}]} with the texts of DICIONARIO_ERROS (a fixed text of ours
+// for a code the dictionary lacks, so a refusal always names its code);
+// "E0000" carries a database or program message instead. A database failure inside a read is
 // not caught: the call fails.
 #include <boost/json/object.hpp>
 

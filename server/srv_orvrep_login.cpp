@@ -149,16 +149,20 @@ void TOrvSrvDbaLoginUsuario::Audit(std::int32_t user) {
   audit.Insert();  // its failure stays in the audit object
 }
 
+bool SessionHasUser(const remote::Session& session) {
+  const auto text = session.GetData("UserID");
+  std::int64_t user = 0;
+  if (text) {
+    const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), user);
+    if (ec != std::errc() || end != text->data() + text->size()) user = 0;
+  }
+  return user > 0;
+}
+
 remote::Authorizer SessionUserAuthorizer() {
   return [](remote::Session& session, std::string_view className, std::string_view) -> std::optional<std::string> {
     if (AsciiLowerCase(className) == AsciiLowerCase(TOrvSrvDbaLoginUsuario::RemoteClass().Name())) return {};
-    const auto text = session.GetData("UserID");
-    std::int64_t user = 0;
-    if (text) {
-      const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), user);
-      if (ec != std::errc() || end != text->data() + text->size()) user = 0;
-    }
-    if (user > 0) return {};
+    if (SessionHasUser(session)) return {};
     return std::string(kMsgAcessoNegado);
   };
 }

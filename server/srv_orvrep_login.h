@@ -62,5 +62,7 @@ inline constexpr std::string_view kMsgAcessoNegado = "Acesso Negado";
 // Access denied by default: a session may call the login class, and every
 // other class only once it holds a logged user (a "UserID" above 0).
 remote::Authorizer SessionUserAuthorizer();
+// Whether the session holds a logged user (the server's login check).
+bool SessionHasUser(const remote::Session& session);
 
 }  // namespace orv

@@ -8,6 +8,7 @@
 #include "dao_adm_sales_order.h"
 #include "eml_envio_pedidos_email.h"
 #include "fb_connection.h"
+#include "format_settings.h"
 #include "sql_text.h"
 #include "tables/orders/orc_corp.h"
 #include "tables/orders/orcamento.h"
@@ -38,6 +39,56 @@ std::optional<std::int32_t> QuoteNumber(const std::string& text) {
 // The date 7 June 2006.
 constexpr TDateTime kDataCotacao = 38875;
 
+// The unit price an item's row holds.
+float UnitPrice(const TOrvAdmPedidosVendaItens& item) {
+  const bool net = item.PercentualDescontoItem > 0 && item.Quantidade > 0;
+  return static_cast<float>(net ? item.ValorTotalLiquido / item.Quantidade : item.ValorUnitario);
+}
+
+// One ORC_CORP row of the quote: its item (the lines it adds up), its unit
+// price and its position.
+struct QuoteRow {
+  TOrvAdmPedidosVendaItens item;
+  float valor = 0;
+  std::int32_t seq = 0;
+};
+
+// The rows of the items: one per item when every item has its own row,
+// otherwise one per product, holding the lines of that product added up, each
+// size in its own column. Lines of one product at two unit prices cannot
+// share a row: none, with the reason.
+std::optional<std::vector<QuoteRow>> QuoteRows(const std::vector<TOrvAdmPedidosVendaItens>& items, bool rowPerItem,
+                                               std::string& why) {
+  std::vector<QuoteRow> rows;
+  std::int32_t seq = 0;
+  for (const auto& item : items) {
+    ++seq;
+    const float valor = UnitPrice(item);
+    QuoteRow* same = nullptr;
+    if (!rowPerItem) {
+      for (auto& row : rows)
+        if (row.item.CodigoProduto == item.CodigoProduto) same = &row;
+    }
+    if (!same) {
+      rows.push_back({item, valor, seq});
+      continue;
+    }
+    if (same->valor != valor) {
+      why = "Produto " + item.CodigoProduto + " com preços diferentes: item " + std::to_string(same->seq) + " a " +
+            FormatFloat("0.00", same->valor) + " e item " + std::to_string(seq) + " a " + FormatFloat("0.00", valor);
+      return std::nullopt;
+    }
+    TOrvAdmPedidosVendaItens& sum = same->item;
+    sum.Quantidade += item.Quantidade;
+    sum.ValorTotal += item.ValorTotal;
+    sum.ValorDescontoItem += item.ValorDescontoItem;
+    sum.ValorTotalLiquido += item.ValorTotalLiquido;
+    for (std::size_t n = 0; n < sum.QuantidadeTamanhos.gd.size(); ++n)
+      sum.QuantidadeTamanhos.gd[n] += item.QuantidadeTamanhos.gd[n];
+  }
+  return rows;
+}
+
 }  // namespace
 
 const remote::ClassInfo& TOrvSrvDbaOrvAdmPedidos::RemoteClass() {
@@ -67,6 +118,7 @@ void TOrvSrvDbaOrvAdmPedidos::Default() {
 }
 
 bool TOrvSrvDbaOrvAdmPedidos::Validate(const TOrvAdmPedidoVenda& pv) {
+  FRecusaDefinitiva = true;  // until a check passes: the order's own data
   const std::pair<bool, std::string_view> checks[] = {
       {pv.TabelaPreco <= 0, kMsgTabelaPreco},         {!(pv.DataEmissao > 0), kMsgDataEmissao},
       {pv.CodigoFilial <= 0, kMsgFilial},             {pv.Produtos.empty(), kMsgProdutos},
@@ -79,6 +131,7 @@ bool TOrvSrvDbaOrvAdmPedidos::Validate(const TOrvAdmPedidoVenda& pv) {
       return false;
     }
   }
+  FRecusaDefinitiva = false;
   return true;
 }
 
@@ -92,6 +145,15 @@ std::int32_t TOrvSrvDbaOrvAdmPedidos::SetNovoPedidoVenda(const TOrvanePV& Orvane
 std::int32_t TOrvSrvDbaOrvAdmPedidos::GravarOrcamento(const TOrvanePV& OrvanePV, std::int32_t CodigoCliente) {
   const TOrvAdmPedidoVenda& pv = OrvanePV.PedidoVenda;
   const bool itemSequence = TOrvLibCmmOrvAdmConfig().IsOrcamentoAdicionaProdutoIndividual();
+  FRecusaDefinitiva = false;
+  std::string why;
+  const auto rows = QuoteRows(pv.Produtos, itemSequence, why);
+  if (!rows) {
+    // refused before a number is taken: sending it again changes nothing
+    FMensagem = why;
+    FRecusaDefinitiva = true;
+    return 0;
+  }
 
   TOrvSrvDbaOrcamento header;
   const auto quote = static_cast<std::int32_t>(header.Sequence(1));
@@ -138,9 +200,7 @@ std::int32_t TOrvSrvDbaOrvAdmPedidos::GravarOrcamento(const TOrvanePV& OrvanePV,
       RollbackTransaction();
       return 0;
     }
-    std::int32_t seq = 0;
-    for (const auto& item : pv.Produtos) {
-      ++seq;
+    for (const auto& [item, valor, seq] : *rows) {
       TOrvSrvDbaOrcCorp row;
       std::string key = "P" + std::to_string(quote) + "-" + item.CodigoProduto;
       if (itemSequence) key += "-" + std::to_string(seq);
@@ -153,8 +213,7 @@ std::int32_t TOrvSrvDbaOrvAdmPedidos::GravarOrcamento(const TOrvanePV& OrvanePV,
       row.SetUnidade(item.UnidadeProduto);
       row.SetCodigoUniMed(item.UnidadeProduto);
       row.SetSaida(item.Quantidade);
-      const bool net = item.PercentualDescontoItem > 0 && item.Quantidade > 0;
-      row.SetValor(static_cast<float>(net ? item.ValorTotalLiquido / item.Quantidade : item.ValorUnitario));
+      row.SetValor(valor);
       row.SetTotalProduto(static_cast<float>(item.ValorTotalLiquido));
       row.SetFilial(pv.CodigoFilial);
       row.SetCodGrade(0);

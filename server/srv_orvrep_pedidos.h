@@ -1,6 +1,8 @@
 #pragma once
 // The quote intake: one order from outside the ERP (TOrvanePV) becomes one
-// quote, the ORCAMENTO header, one ORC_CORP row per item, the row linking the
+// quote, the ORCAMENTO header, one ORC_CORP row per item (per product unless
+// setting "185FAT" is on: the lines of a product at one unit price add up in
+// its row, each size in its column; at two prices the order is refused), the row linking the
 // quote to the outside record (UMOVME_ACTIVITYHISTORY) and one
 // UMOVME_GEOCOORDENADAS row per position, all in one transaction: when the
 // header or any item is refused nothing is written, the result is 0 and
@@ -60,6 +62,10 @@ class TOrvSrvDbaOrvAdmPedidos : public TOrvSrvDbaOrvRepBase {
   // a quote (IsOrcamento false: nothing is written).
   std::int32_t SetNovoPedidoVenda(const TOrvanePV& OrvanePV, bool IsOrcamento, std::int32_t CodigoCliente,
                                   bool IsValidarPedidos);
+  // True when the last refusal came from the order's own data (a check, or
+  // lines of one product at two prices): sent again as it stands, it would
+  // be refused again. False for a refusal of the database, which may pass.
+  bool IsRecusaDefinitiva() const { return FRecusaDefinitiva; }
   // The new customer's code, -1 when the insert failed.
   std::int32_t SetNovoCliente(const TOrvanePV& OrvanePV);
 
@@ -98,6 +104,7 @@ class TOrvSrvDbaOrvAdmPedidos : public TOrvSrvDbaOrvRepBase {
   std::int32_t FCodigoOrcamento = 0;
   bool FIsOrcamentoGerado = false;
   bool FEnviarEmail = false;
+  bool FRecusaDefinitiva = false;
   std::string FListaOrcamento;
   TOrvEmailSender FEmailSender;
   TQuoteRowsWriter FQuoteRowsWriter;

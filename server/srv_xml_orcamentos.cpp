@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cmm_funcoes.h"
+#include "codepage.h"
 #include "cmm_orvadm_config.h"
 #include "dao_adm_customers.h"
 #include "dao_adm_items.h"
@@ -23,6 +24,7 @@
 #include "format_settings.h"
 #include "order_claims.h"
 #include "orv_connection.h"
+#include "remote_session.h"
 #include "srv_dba_database_default.h"
 #include "srv_orvrep_sync.h"
 #include "tables/orders/orc_corp.h"
@@ -60,14 +62,46 @@ std::string CleanXml(std::string_view xml) {
   return out;
 }
 
+// The encoding the declaration names, lower-cased; empty without one.
+std::string DeclaredEncoding(std::string_view xml) {
+  xml = Trim(xml);
+  if (!xml.starts_with("<?xml")) return {};
+  const auto end = xml.find("?>");
+  if (end == std::string_view::npos) return {};
+  pugi::xml_document prolog;
+  const std::string declaration(xml.substr(0, end + 2));
+  // a declaration alone has no root element: the parse says so, the node is there
+  prolog.load_buffer(declaration.data(), declaration.size(), pugi::parse_declaration, pugi::encoding_utf8);
+  const auto node = prolog.first_child();
+  if (node.type() != pugi::node_declaration) return {};
+  return AsciiLowerCase(std::string(Trim(node.attribute("encoding").value())));
+}
+
+// The document as UTF-8 text. A document declared ISO-8859-1 whose bytes are
+// not UTF-8 is converted; one whose bytes are UTF-8 already came as text (a
+// JSON string), its declaration naming what it was before. No other
+// encoding is taken, and a UTF-8 document must be UTF-8.
+std::string Utf8Document(std::string_view xml) {
+  const std::string encoding = DeclaredEncoding(xml);
+  const bool latin1 = encoding == "iso-8859-1" || encoding == "iso8859-1" || encoding == "latin1" ||
+                      encoding == "latin-1";
+  if (!encoding.empty() && encoding != "utf-8" && encoding != "utf8" && !latin1) {
+    throw std::invalid_argument("Documento XML recusado: codificação \"" + encoding + "\" não aceita");
+  }
+  if (text::isValidUtf8(xml)) return std::string(xml);
+  if (latin1) return text::latin1ToUtf8(xml);
+  throw std::invalid_argument("Documento XML inválido: o texto não é UTF-8");
+}
+
 // Only the elements are read: no DTD is ever looked at, so no entity can
-// expand or reach a file; a document that brings one is refused outright.
+// expand or reach a file; a document that brings one is refused outright,
+// as the parser would read it (after the characters the cleaning drops).
 void LoadDocument(pugi::xml_document& doc, std::string_view xml) {
   if (xml.size() > kMaxXmlBytes) throw std::invalid_argument(std::string(kMsgXmlGrande));
-  if (ContainsText(xml, "<!DOCTYPE") || ContainsText(xml, "<!ENTITY")) {
+  const std::string clean = CleanXml(Utf8Document(xml));
+  if (ContainsText(clean, "<!DOCTYPE") || ContainsText(clean, "<!ENTITY")) {
     throw std::invalid_argument(std::string(kMsgXmlDtd));
   }
-  const std::string clean = CleanXml(xml);
   const auto result = doc.load_buffer(clean.data(), clean.size(), pugi::parse_default, pugi::encoding_utf8);
   if (!result) {
     throw std::invalid_argument("Documento XML inválido: " + std::string(result.description()) + " (posição " +
@@ -276,9 +310,8 @@ bool OrderImport::CheckItems() {
       return false;  // a product refused ends the check
     }
     for (int position = 1; position <= 30; ++position) {
-      // Here without thousands separators: "1.000" is no quantity to check.
-      long double quantity = 0;
-      if (!TryStrToFloat(Trim(Text(item, SizeElement(position).c_str())), quantity)) quantity = 0;
+      // read as Items stores it, so that no size reaches the quote unchecked
+      const double quantity = Decimal(item, SizeElement(position).c_str());
       if (quantity > 0 && !validator.Validate(code, position, "", message)) {
         refuse(message, code);
         valid = false;
@@ -606,6 +639,12 @@ std::string TOrvSrvXmlOrcamentos::SetXml(const std::string& Xml) {
   Answer answer;
   const xml_node pedidos = doc.child("pedidos");
   for (xml_node pedido = pedidos.child("pedido"); pedido; pedido = pedido.next_sibling("pedido")) {
+    // Each order commits alone: at a stop the ones done stay and the rest are answered as not imported.
+    if (remote::StopRequested()) {
+      answer.Add("pedido", Text(pedido, "lancamento"));
+      answer.Add("erro", std::string(kNaoImportadoParada));
+      continue;
+    }
     OrderImport(pedido, segmento, answer, FEmailSender).Run();
   }
   return answer.Document();

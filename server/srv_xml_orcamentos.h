@@ -8,6 +8,10 @@
 //   already imported              <orcamento><quote></orcamento>
 //   imported                      <pedido><n></pedido><orcamento><quote></orcamento>
 //   refused by the database       <pedido><n></pedido><erro><reason></erro>
+//   not taken, the service stops  <pedido><n></pedido><erro>kNaoImportadoParada</erro>
+//
+// The service's stop is looked at between orders: the orders imported stay
+// (each commits alone) and every later one is answered as not imported.
 //
 // An order is recognised as imported before by its hash code, or by its
 // number, salesman and emission date. Its customer is found by document
@@ -22,12 +26,14 @@
 //
 // The document is read with pugixml, never with a DTD: a document that holds
 // a DOCTYPE, is larger than kMaxXmlBytes or is not well formed is refused
-// whole (an exception, nothing written). The app sends its texts with raw
+// whole (an exception, nothing written), and so is one in an encoding other
+// than UTF-8 or a declared ISO-8859-1 (converted). The app sends its texts with raw
 // ampersands, so every "&" is taken as the character itself. The answer is
 // written by pugixml, every value escaped.
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "remote_class.h"
 #include "srv_dba_base.h"
@@ -36,6 +42,7 @@
 namespace orv {
 
 inline constexpr std::size_t kMaxXmlBytes = 8u << 20;
+inline constexpr std::string_view kNaoImportadoParada = "Pedido não importado: o serviço está parando. Envie-o novamente.";
 
 class TOrvSrvXmlOrcamentos : public TOrvSrvDbaBaseXml {
  public:

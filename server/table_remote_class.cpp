@@ -66,7 +66,7 @@ void Set(TOrvSrvDbaTable& t, std::size_t i, ColumnKind kind, Value& v) {
     case ColumnKind::Integer: t.setIntegerAt(i, std::get<std::int32_t>(v)); break;
     case ColumnKind::SmallInt: t.setSmallIntAt(i, std::get<std::int16_t>(v)); break;
     case ColumnKind::Extended: t.setExtendedAt(i, std::get<double>(v)); break;
-    case ColumnKind::Single: t.setSingleAt(i, static_cast<float>(std::get<double>(v))); break;
+    case ColumnKind::Single: t.setSingleAt(i, remote::ToSingle(std::get<double>(v))); break;
     case ColumnKind::DateTime: t.setDateTimeAt(i, std::get<remote::DateTime>(v).days); break;
     case ColumnKind::String:
     case ColumnKind::Text: t.setTextAt(i, std::get<std::string>(v)); break;

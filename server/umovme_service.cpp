@@ -22,11 +22,12 @@ std::int32_t TUMovMeErp::NewCustomer(const TOrvanePV& record) {
 }
 
 std::int32_t TUMovMeErp::NewQuote(const TOrvanePV& record, bool isOrcamento, std::int32_t customer,
-                                          bool sendEmail, std::string& message) {
+                                          bool sendEmail, std::string& message, bool& definitive) {
   TOrvSrvDbaOrvAdmPedidos intake;
   intake.SetEnviarEmail(sendEmail);
   const std::int32_t quote = intake.SetNovoPedidoVenda(record, isOrcamento, customer, false);
   message = intake.GetMensagem();
+  definitive = quote <= 0 && intake.IsRecusaDefinitiva();
   return quote;
 }
 

@@ -23,7 +23,7 @@ void TOrvQryItemByBarCode::BuildSQL() {
 }
 
 void TOrvQryAttributePositionBySKU::BuildSQL() {
-  SQL() = {"select first 1 skip 0 CB.GRADE", "from CODIGOBARRAS CB",
+  SQL() = {"select first 1 skip 0 CB.GRADE, CB.PRODUTO", "from CODIGOBARRAS CB",
            "where cast((trim(CB.PRODUTO) || '-' || trim(CB.TAMANHO)) as varchar(50)) = " + SqlString(FSKU)};
 }
 

@@ -54,13 +54,15 @@ class TOrvQryItemByBarCode : public TOrvQryCatalogBase {
   std::string FCODIGOBARRAS;
 };
 
-// The grid position of the first bar code row spelling the SKU.
+// The grid position and the product of the first bar code row spelling the
+// SKU (product, "-", size).
 class TOrvQryAttributePositionBySKU : public TOrvQryCatalogBase {
  public:
   using TOrvQryCatalogBase::TOrvQryCatalogBase;
   void SetSKU(std::string value) { FSKU = std::move(value); }
 
   std::int32_t GetGRADE() const { return Int(0); }
+  std::string GetPRODUTO() const { return Trimmed(1); }
 
  protected:
   void BuildSQL() override;

@@ -97,11 +97,27 @@ class DomBuilder {
   error_code ec_;
 };
 
-boost::json::parse_options ParseOptions() {
+boost::json::parse_options ParseOptions(bool allowInvalidUtf8 = false) {
   boost::json::parse_options opt;
   opt.max_depth = kMaxDepth;
-  opt.allow_invalid_utf8 = false;
+  opt.allow_invalid_utf8 = allowInvalidUtf8;
   return opt;
+}
+
+Value ParseGrammar(std::string_view text, bool allowInvalidUtf8) {
+  boost::json::basic_parser<DomBuilder> parser(ParseOptions(allowInvalidUtf8));
+  error_code ec;
+  const std::size_t used = parser.write_some(false, text.data(), text.size(), ec);
+  if (ec) throw ParseError(used, ec.message());
+  // the parser stops at the end of the value; anything after it is an error
+  if (used != text.size()) throw ParseError(used, "extra data after the JSON value");
+  return parser.handler().TakeResult();
+}
+
+bool IsUtf8(std::string_view text) {
+  for (std::size_t pos = 0; pos < text.size();)
+    if (text::nextCodePoint(text, pos) < 0) return false;
+  return true;
 }
 
 constexpr char kHex[] = "0123456789ABCDEF";
@@ -170,13 +186,32 @@ Value Parse(std::string_view text) {
     const std::size_t at = pos;
     if (text::nextCodePoint(text, pos) < 0) throw ParseError(at, "the text is not valid UTF-8");
   }
-  boost::json::basic_parser<DomBuilder> parser(ParseOptions());
-  error_code ec;
-  const std::size_t used = parser.write_some(false, text.data(), text.size(), ec);
-  if (ec) throw ParseError(used, ec.message());
-  // the parser stops at the end of the value; anything after it is an error
-  if (used != text.size()) throw ParseError(used, "extra data after the JSON value");
-  return parser.handler().TakeResult();
+  return ParseGrammar(text, false);
+}
+
+bool TryParseKeepingBadText(std::string_view text, Value& out, std::string* error) {
+  try {
+    out = ParseGrammar(text, true);
+    return true;
+  } catch (const ParseError& e) {
+    if (error) *error = e.what();
+    return false;
+  }
+}
+
+bool HoldsOnlyUtf8(const Value& value) {
+  switch (value.kind()) {
+    case Kind::String: return IsUtf8(value.AsString());
+    case Kind::Array:
+      for (const Value& e : value.AsArray())
+        if (!HoldsOnlyUtf8(e)) return false;
+      return true;
+    case Kind::Object:
+      for (const Member& m : value.AsObject())
+        if (!IsUtf8(m.name) || !HoldsOnlyUtf8(m.value)) return false;
+      return true;
+    default: return true;
+  }
 }
 
 bool TryParse(std::string_view text, Value& out, std::string* error) {

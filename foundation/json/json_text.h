@@ -41,6 +41,14 @@ Value Parse(std::string_view text);
 // False on malformed text, leaving `out` alone; `error` gets ParseError's text.
 bool TryParse(std::string_view text, Value& out, std::string* error = nullptr);
 
+// For a list in which one element may be bad: the grammar is checked as
+// Parse does, but bytes that are not UTF-8 are kept as they are inside names
+// and strings, so the caller can set aside only the elements holding them
+// (see HoldsOnlyUtf8).
+bool TryParseKeepingBadText(std::string_view text, Value& out, std::string* error = nullptr);
+// True when every name and string inside the value is valid UTF-8.
+bool HoldsOnlyUtf8(const Value& value);
+
 // Compact text.
 std::string Write(const Value& value);
 std::string Write(const Object& object);

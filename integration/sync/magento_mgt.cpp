@@ -234,6 +234,7 @@ void TMagentoMgtPedidosVendas::ImportarPedidos() {
       EnviarComentario(order.increment_id, quote);
       continue;
     }
+    if (FRefused && FRefused->contains(Fingerprint(order))) continue;  // unchanged since refused
     try {
       ImportarPedido(entry, order);
     } catch (const TSoapFault& e) {
@@ -264,15 +265,24 @@ void TMagentoMgtPedidosVendas::ImportarPedido(const TMagentoOrderListEntity& AEn
       return;
     }
   }
-  const std::int32_t quote = intake.SetNovoOrcamento(pv, customer, *pedidoMagento, why);
+  bool definitive = false;
+  const std::int32_t quote = intake.SetNovoOrcamento(pv, customer, *pedidoMagento, why, definitive);
   if (quote <= 0) {
     FMessageError = Trimmed(why);
     LogSkipped(AOrder.increment_id, "Pedido não importado: " + FMessageError);
-    return;  // tried again on the next pass
+    // its own data refused it: set aside while it stays so; anything else is tried on the next pass
+    if (definitive && FRefused) FRefused->insert(Fingerprint(AOrder));
+    return;
   }
   TMagentoLog::Log(GetEmpresa(), "PEDI", std::to_string(quote), AOrder.increment_id, 1,
                    "Registro Inserido com Sucesso");
   EnviarComentario(AOrder.increment_id, quote);
+}
+
+std::string TMagentoMgtPedidosVendas::Fingerprint(const TMagentoOrder& AOrder) {
+  std::string out = AOrder.increment_id + "\n" + AOrder.grand_total;
+  for (const auto& item : AOrder.items) out += "\n" + item.sku + "|" + item.price + "|" + item.qty_ordered;
+  return out;
 }
 
 void TMagentoMgtPedidosVendas::EnviarComentario(const std::string& AIncrementId, std::int32_t AOrcamento) {

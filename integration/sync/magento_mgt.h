@@ -120,6 +120,9 @@ class TMagentoMgtPedidosVendas : public TMagentoMgtBase {
   // Orders skipped in this run (guests, refused by the store), each logged
   // once: the set outlives the task, so the caller keeps it.
   void SetSkipped(std::set<std::string>* ASkipped) { FSkipped = ASkipped; }
+  // Orders the intake refused for their own data in this run, as they were
+  // then: not taken again until the store's order changes.
+  void SetRefused(std::set<std::string>* ARefused) { FRefused = ARefused; }
 
   void ImportarPedidos();
   void AtualizarStatusPedidos();
@@ -140,12 +143,15 @@ class TMagentoMgtPedidosVendas : public TMagentoMgtBase {
   void PreencherClienteNovo(const TMagentoOrderListEntity& AEntry, const TMagentoOrder& AOrder,
                             std::int32_t ACustomerId, TOrvAdmClienteNovo& ACliente);
   bool PreencherItens(const TMagentoOrder& AOrder, TOrvAdmPedidoVenda& APedido, std::string& AMotivo);
+  // What of an order decides its quote: its number, total and lines.
+  static std::string Fingerprint(const TMagentoOrder& AOrder);
   // A PEDI status-0 row, once per order and run.
   void LogSkipped(const std::string& AIncrementId, const std::string& AMotivo);
   void StatusRow(const TMagentoStatusRow& ARow, bool ABaixaConclusao);
   void MarcarValidado(const TMagentoStatusRow& ARow, std::int16_t AValue);
 
   std::set<std::string>* FSkipped = nullptr;
+  std::set<std::string>* FRefused = nullptr;
 };
 
 // The quote linked to a Magento order whose quote still exists.

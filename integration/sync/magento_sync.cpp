@@ -156,6 +156,7 @@ void TDtmSincronizaDadosMagento::SincronizarAmbiente(const TDadosAmbiente& AAmbi
   task.SetIntake(FOptions.Intake);
   task.SetHttp(FOptions.Http);
   task.SetSkipped(&FSkippedOrders);
+  task.SetRefused(&FRefusedOrders);
   task.Execute();
 }
 

@@ -72,6 +72,7 @@ class TDtmSincronizaDadosMagento {
   std::string FSessionID;
   std::set<std::string> FWarnedUrls;
   std::set<std::string> FSkippedOrders;
+  std::set<std::string> FRefusedOrders;
 };
 
 }  // namespace orv

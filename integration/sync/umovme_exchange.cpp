@@ -171,9 +171,13 @@ bool TuMovMeUmvHttpGetActivityHistoryOrvaneAdministrativo::PlaceOrder(const TOrv
     }
   }
   std::string message;
-  const std::int32_t quote = FIntake.NewQuote(record, IsSalvarOrcamento(), customer, FEnviarEmailPedido, message);
+  bool definitive = false;
+  const std::int32_t quote =
+      FIntake.NewQuote(record, IsSalvarOrcamento(), customer, FEnviarEmailPedido, message, definitive);
   if (quote > 0 || IsActivityHistoryImported(record.PedidoVenda.Id)) return true;
   SaveErrorLog("Histórico " + record.PedidoVenda.Id + ": orçamento não gravado: " + message);
+  // refused by its own data: set aside for the run, a failure that may pass is tried again
+  if (definitive && FSetAside) FSetAside->insert(record.PedidoVenda.Id);
   return false;
 }
 

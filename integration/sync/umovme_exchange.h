@@ -9,6 +9,7 @@
 // its quote (or the history was imported before); histories of other
 // activities carry no ERP data and are always acknowledged.
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,9 +31,11 @@ class IUmovMeErp {
   virtual std::int32_t CustomerByCpfCnpj(const std::string& cpfCnpj) = 0;
   // The new customer's code; -1 when the database refused it.
   virtual std::int32_t NewCustomer(const TOrvanePV& record) = 0;
-  // The new quote's number; 0 when refused, the reason in `message`.
+  // The new quote's number; 0 when refused, the reason in `message` and in
+  // `definitive` whether the order's own data refused it (sent again as it
+  // stands it would be refused again).
   virtual std::int32_t NewQuote(const TOrvanePV& record, bool isOrcamento, std::int32_t customer, bool sendEmail,
-                                std::string& message) = 0;
+                                std::string& message, bool& definitive) = 0;
   // The product's prices per table (TABELA, VALOR), its sizes (GRADE,
   // TAMANHO) and its stock per branch for the user (CODIGO_FILIAL, SALDO_ESTOQUE).
   virtual TuMovMeDataSet ProductPrices(const std::string& product) = 0;
@@ -68,6 +71,10 @@ class TuMovMeUmvHttpGetActivityHistoryOrvaneAdministrativo : public TuMovMeHttpG
   void SetAtualizarContasReceber(bool v) { FAtualizarContasReceber = v; }
   void SetAtualizaUsuarios(TAtualizaUsuarios v) { FAtualizaUsuarios = v; }
   void SetAtualizaProdutos(TAtualizaProdutos v) { FAtualizaProdutos = v; }
+  // The histories whose order was refused by its own data in this run, each
+  // logged once and not read again: the set outlives the object, so the
+  // caller keeps it.
+  void SetSetAside(std::set<std::string>* ids) { FSetAside = ids; }
 
   // Posts a list custom field of an entity; the reply's resource id (empty
   // when the post failed).
@@ -78,6 +85,7 @@ class TuMovMeUmvHttpGetActivityHistoryOrvaneAdministrativo : public TuMovMeHttpG
 
  protected:
   bool IsActivityHistoryImported(const std::string& id) override;
+  bool IsActivityHistorySetAside(const std::string& id) override { return FSetAside && FSetAside->contains(id); }
   bool ProcessActivityHistory(const TActivityHistory& history) override;
   void BeforeActivityHistories() override { ExportAgentCustomFields(); }
   void AfterActivityHistories() override;
@@ -107,6 +115,7 @@ class TuMovMeUmvHttpGetActivityHistoryOrvaneAdministrativo : public TuMovMeHttpG
                      const TFieldBase& categoryRV);
 
   IUmovMeErp& FIntake;
+  std::set<std::string>* FSetAside = nullptr;
   bool FSalvarOrcamento = false;
   std::int32_t FCodigoAmbiente = 0;
   std::int32_t FCodigoUsuario = 0;

@@ -269,7 +269,7 @@ void TuMovMeHttpGetActivityHistoryHierarchical::Execute(const TFilter&) {
     for (const auto& entry : Entries(result.child("entries"), "entry")) {
       if (StopRequested()) return;
       const std::string id(Trim(entry.attribute("id").value()));
-      if (id.empty()) continue;
+      if (id.empty() || IsActivityHistorySetAside(id)) continue;
       bool done = true;
       if (!IsActivityHistoryImported(id)) {
         const std::string detail = HttpGet(AccountUrl("activityHistoryHierarchical/" + Seg(id) + ".xml"));

@@ -118,6 +118,9 @@ class TuMovMeHttpGetActivityHistoryHierarchical : public TuMovMeUmvBase {
   virtual bool ProcessActivityHistory(const TActivityHistory& history) = 0;
   virtual void BeforeActivityHistories() = 0;
   virtual void AfterActivityHistories() = 0;
+  // True for a history set aside (refused by its own data before): neither
+  // read nor acknowledged, it stays in the listing.
+  virtual bool IsActivityHistorySetAside(const std::string&) { return false; }
   // Asked between histories: true ends the listing early (the service stops).
   virtual bool StopRequested() const { return GetHttpOptions().Cancel && GetHttpOptions().Cancel(); }
 

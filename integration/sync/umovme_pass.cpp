@@ -22,6 +22,7 @@ void TDtmSincronizaDadosUMovMe::TmrSincrUMovMeTimer() {
     const auto stop = FOptions.Http.Cancel;
     TuMovMeUmvHttpGetActivityHistoryOrvaneAdministrativo exchange(*FOptions.Intake);
     exchange.SetHttpOptions(FOptions.Http);
+    exchange.SetSetAside(&FSetAside);
     for (const auto& row : rows) {
       if (stop && stop()) return;
       const TCfgArqIni cfg = FOptions.Cfg ? FOptions.Cfg() : GetCfg();

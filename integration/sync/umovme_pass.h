@@ -6,6 +6,8 @@
 // the first environment, and the histories not acknowledged are read again.
 #include <chrono>
 #include <functional>
+#include <set>
+#include <string>
 
 #include "dmd_conexao.h"
 #include "umovme_exchange.h"
@@ -28,6 +30,7 @@ class TDtmSincronizaDadosUMovMe {
 
  private:
   TUMovMePassOptions FOptions;
+  std::set<std::string> FSetAside;  // histories refused by their own data in this run
 };
 
 }  // namespace orv

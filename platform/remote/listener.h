@@ -179,7 +179,10 @@ class Listener {
   template <class F>
   boost::asio::awaitable<std::invoke_result_t<F&>> InSlot(const Connection& connection, F& work,
                                                           std::chrono::milliseconds& pause) {
-    co_await AcquireSlot();
+    // A free slot is taken at once, and the work runs right here: no trip
+    // through the scheduler to resume on some thread. Only when every slot is
+    // taken does the request wait, without holding its thread.
+    if (!slots_->try_send(boost::system::error_code{})) co_await AcquireSlot();
     SlotRelease release{*this};
     ClientScope client(connection.Peer());
     AnswerDelayScope delays(pause);

@@ -126,7 +126,7 @@ struct ValueTraits<double> {
 template <>
 struct ValueTraits<float> {
   static constexpr Kind kind = Kind::Double;
-  static float From(Value& v) { return static_cast<float>(std::get<double>(v)); }
+  static float From(Value& v) { return ToSingle(std::get<double>(v)); }
   static Value To(float v) { return static_cast<double>(v); }
 };
 

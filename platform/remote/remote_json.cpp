@@ -122,10 +122,18 @@ class Builder {
 }  // namespace
 
 std::optional<boost::json::value> ReadJson(std::string_view text, std::string* error) {
+  return ReadJson(std::span<const std::string_view>(&text, 1), error);
+}
+
+std::optional<boost::json::value> ReadJson(std::span<const std::string_view> pieces, std::string* error) {
   boost::json::basic_parser<Builder> parser(boost::json::parse_options{});
   error_code ec;
-  const std::size_t used = parser.write_some(false, text.data(), text.size(), ec);
-  if (!ec && used != text.size()) ec = boost::json::error::extra_data;
+  if (pieces.empty()) parser.write_some(false, "", 0, ec);
+  for (std::size_t i = 0; i < pieces.size() && !ec; ++i) {
+    const bool more = i + 1 < pieces.size();
+    const std::size_t used = parser.write_some(more, pieces[i].data(), pieces[i].size(), ec);
+    if (!ec && used != pieces[i].size()) ec = boost::json::error::extra_data;
+  }
   if (ec) {
     if (error) *error = parser.handler().Refusal() ? parser.handler().Refusal() : ec.message();
     return std::nullopt;

@@ -13,6 +13,7 @@
 #include <boost/json/value.hpp>
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -21,5 +22,7 @@ namespace orv::remote {
 // The value of the text; none when the text is not one such JSON value (with
 // the reason in `error`, which holds no byte of the text).
 std::optional<boost::json::value> ReadJson(std::string_view text, std::string* error = nullptr);
+// The same for a text held in pieces, read one after the other (never joined).
+std::optional<boost::json::value> ReadJson(std::span<const std::string_view> pieces, std::string* error = nullptr);
 
 }  // namespace orv::remote

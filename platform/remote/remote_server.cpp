@@ -47,6 +47,7 @@ class AnswerWriter : public RowSink {
   }
   void Row(const std::vector<Cell>& row) override {
     if (!open_) throw BadValue("linha antes das colunas");
+    ThrowIfStopRequested();
     row_.clear();
     if (rows_++ > 0) row_ += ',';
     AppendRowJson(row_, columns_, row);
@@ -148,6 +149,17 @@ void RemoteServer::SetSessionAuthenticator(SessionAuthenticator authenticator) {
 
 void RemoteServer::SetAuthorizer(Authorizer authorizer) { authorizer_ = std::move(authorizer); }
 
+void RemoteServer::SetLoginCheck(LoginCheck check) { loginCheck_ = std::move(check); }
+
+bool RemoteServer::LoggedIn(const Session& session) const {
+  if (!loginCheck_) return true;
+  try {
+    return loginCheck_(session);
+  } catch (...) {
+    return false;
+  }
+}
+
 std::optional<std::string> RemoteServer::Authorize(Session& session, std::string_view className,
                                                    std::string_view methodName) {
   if (!authorizer_) return std::nullopt;
@@ -174,6 +186,7 @@ void RemoteServer::Start() {
   std::lock_guard lock(stateMutex_);
   if (started_) return;
   started_ = true;
+  stopping_ = false;
   std::size_t running = 0;
   try {
     for (; running < transports_.size(); ++running) transports_[running]->Start();
@@ -191,6 +204,7 @@ void RemoteServer::Start() {
 void RemoteServer::Stop() {
   std::lock_guard lock(stateMutex_);
   if (!started_) return;
+  stopping_ = true;
   started_ = false;
   const auto deadline = std::chrono::steady_clock::now() + settings_.stopTimeout;
   for (auto& t : transports_) t->Drain(deadline);
@@ -443,6 +457,7 @@ CallResult RemoteServer::Run(Binding& binding, const MethodInfo& method, const s
   std::unique_lock<std::mutex> sessionLock;
   if (binding.lifeCycle == LifeCycle::Session) sessionLock = std::unique_lock(session->callMutex_);
   SessionScope scope(session);
+  StopScope stop(stopping_);
   TakeInvocationMetadata();  // nothing left over from an earlier call of the thread
   try {
     Instance instance;
@@ -461,14 +476,28 @@ CallResult RemoteServer::Run(Binding& binding, const MethodInfo& method, const s
       }
       case LifeCycle::Invocation: instance = binding.cls.Create(); break;
     }
-    Value value = method.invoke(instance.get(), args);
-    if (const auto* stream = std::get_if<TableStream>(&value); stream && method.result == Kind::Table) {
+    Value value;
+    try {
+      value = method.invoke(instance.get(), args);
+    } catch (const BadValue& e) {
+      // an argument the method's own conversion refused (a Single beyond a float ...)
+      out.status = CallStatus::BadArguments;
+      out.error = (method.arguments.size() == 1 ? "Argumento 1 de " : "Argumento de ") +
+                  Quoted(binding.cls.Name(), method.name) + ": " + e.what();
+    }
+    if (out.status != CallStatus::Ok) {
+      // answered above
+    } else if (const auto* stream = std::get_if<TableStream>(&value); stream && method.result == Kind::Table) {
       AnswerWriter writer;
       if (stream->read) stream->read(writer);
       out.answer = writer.Finish();
     } else if (method.result != Kind::None) {
       out.result = ToJson(method.result, value);
     }
+  } catch (const StopRequestedError&) {
+    out = {};
+    out.status = CallStatus::Unavailable;
+    out.error = std::string(kStopped);
   } catch (const std::exception& e) {
     out.status = CallStatus::Failed;
     out.error = e.what();

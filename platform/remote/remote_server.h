@@ -76,6 +76,8 @@ using SessionAuthenticator = std::function<std::optional<std::string>(const Cred
 // nothing when allowed, otherwise the refusal text (status Unauthorized).
 using Authorizer =
     std::function<std::optional<std::string>(Session&, std::string_view className, std::string_view methodName)>;
+// Says whether a session has logged in (past the connection's authentication).
+using LoginCheck = std::function<bool(const Session&)>;
 // Receives the text of every error the server reports.
 using ErrorSink = std::function<void(std::string_view message)>;
 using SteadyClock = std::function<std::chrono::steady_clock::time_point()>;
@@ -150,6 +152,11 @@ class RemoteServer {
   void SetSessionAuthenticator(SessionAuthenticator authenticator);
   // Set before Start. Without an authoriser every session may call every method.
   void SetAuthorizer(Authorizer authorizer);
+  // Set before Start. A transport that holds a session for its connection
+  // (TCP) counts a session not yet logged in as waiting and closes it when it
+  // does not log in in time. Without a check every session counts as logged in.
+  void SetLoginCheck(LoginCheck check);
+  bool LoggedIn(const Session& session) const;
   void SetErrorSink(ErrorSink sink);
   // The server owns its transports and starts and stops them with itself.
   void AddTransport(std::unique_ptr<Transport> transport);
@@ -158,8 +165,8 @@ class RemoteServer {
   // are stopped again and the error goes on to the caller.
   void Start();
   // Stops in order: new calls are refused ("Servidor parado", 503), the
-  // transports take no new connections and answer the calls under way, for
-  // stopTimeout at most; then they close every connection, every session ends
+  // calls under way see StopRequested, the transports take no new connections
+  // and answer the calls under way, for stopTimeout at most; then they close every connection, every session ends
   // and the Server instances are freed. The bindings stay: the server can
   // start again.
   void Stop();
@@ -229,11 +236,13 @@ class RemoteServer {
   Authenticator authenticator_;
   SessionAuthenticator sessionAuthenticator_;
   Authorizer authorizer_;
+  LoginCheck loginCheck_;
   ErrorSink errorSink_;
   std::vector<std::unique_ptr<Transport>> transports_;
 
   mutable std::mutex stateMutex_;  // Start and Stop
   std::atomic<bool> started_{false};  // read by calls without the lock
+  std::atomic<bool> stopping_{false};  // from the start of Stop; calls look at it (StopRequested)
 
   mutable std::mutex sessionMutex_;
   std::map<std::string, std::shared_ptr<Session>, std::less<>> sessions_;

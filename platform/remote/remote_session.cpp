@@ -57,6 +57,20 @@ AnswerDelayScope::~AnswerDelayScope() { t_answerDelay = previous_; }
 
 const std::string& CurrentClient() { return t_client; }
 
+namespace {
+thread_local const std::atomic<bool>* t_stopping = nullptr;
+}  // namespace
+
+bool StopRequested() { return t_stopping && t_stopping->load(std::memory_order_relaxed); }
+
+void ThrowIfStopRequested() {
+  if (StopRequested()) throw StopRequestedError();
+}
+
+StopScope::StopScope(const std::atomic<bool>& stopping) : previous_(std::exchange(t_stopping, &stopping)) {}
+
+StopScope::~StopScope() { t_stopping = previous_; }
+
 InvocationMetadata& GetInvocationMetadata() {
   if (!t_invocation) t_invocation.emplace();
   return *t_invocation;

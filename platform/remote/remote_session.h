@@ -6,11 +6,13 @@
 // bound with life cycle "Session". While a call runs, its session is bound to
 // the thread that serves it (CurrentSession), and the method may leave a raw
 // reply body in the thread's invocation metadata.
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -82,6 +84,32 @@ class ClientScope {
 
 // The address bound to the current thread; empty outside a request.
 const std::string& CurrentClient();
+
+// True once the server running the current call has begun to stop: a long
+// call asks between its units of work (an order, a row) and ends there, so
+// the stop does not wait for it. False outside a call.
+bool StopRequested();
+
+// What a call that ends at the stop throws; the server answers it as stopped
+// (503). ThrowIfStopRequested throws it when StopRequested.
+class StopRequestedError : public std::runtime_error {
+ public:
+  StopRequestedError() : std::runtime_error("Servidor parado") {}
+};
+void ThrowIfStopRequested();
+
+// Binds the stop flag of the server running a call to the current thread for
+// the guard's lifetime. Used by the server.
+class StopScope {
+ public:
+  explicit StopScope(const std::atomic<bool>& stopping);
+  ~StopScope();
+  StopScope(const StopScope&) = delete;
+  StopScope& operator=(const StopScope&) = delete;
+
+ private:
+  const std::atomic<bool>* previous_;
+};
 
 // Asks that the answer to the request being served go out only after `pause`,
 // without holding a call thread meanwhile (a failed login, say). No effect

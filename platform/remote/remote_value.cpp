@@ -14,6 +14,7 @@
 
 #include "ascii.h"
 #include "remote_json.h"
+#include "remote_session.h"
 #include "safe_text.h"
 
 namespace orv::remote {
@@ -292,6 +293,13 @@ Value FromText(Kind kind, std::string_view text) {
   Bad(kind, "\"" + std::string(text) + "\"");
 }
 
+float ToSingle(double value) {
+  if (!(std::fabs(value) <= static_cast<double>(std::numeric_limits<float>::max()))) {
+    throw BadValue(SafeText(boost::json::serialize(boost::json::value(value))) + " não é um valor Single");
+  }
+  return static_cast<float>(value);
+}
+
 boost::json::value CellToJson(Kind kind, const Cell& cell) {
   if (std::holds_alternative<std::monostate>(cell)) return nullptr;
   switch (kind) {
@@ -394,7 +402,10 @@ Table ReadWhole(const TableStream& stream) {
   struct Collect : RowSink {
     Table table;
     void Columns(std::vector<TableColumn> columns) override { table.columns = std::move(columns); }
-    void Row(const std::vector<Cell>& row) override { table.rows.push_back(row); }
+    void Row(const std::vector<Cell>& row) override {
+      ThrowIfStopRequested();
+      table.rows.push_back(row);
+    }
   } sink;
   if (stream.read) stream.read(sink);
   return std::move(sink.table);

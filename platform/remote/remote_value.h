@@ -98,6 +98,9 @@ class BadValue : public std::runtime_error {
 Value FromJson(Kind kind, const boost::json::value& json);
 // A path segment read as the kind; throws BadValue. JSON kinds parse the text.
 Value FromText(Kind kind, std::string_view text);
+// A Double argument for a Single (32-bit float): throws BadValue for a value
+// beyond what a float holds, which the cast would make infinite.
+float ToSingle(double value);
 // The wire form of a value of the kind (the value must hold that kind).
 boost::json::value ToJson(Kind kind, const Value& value);
 boost::json::value CellToJson(Kind kind, const Cell& cell);

@@ -16,6 +16,7 @@
 #include <span>
 #include <stdexcept>
 
+#include "frame_buffer.h"
 #include "listener.h"
 #include "remote_json.h"
 #include "rest_handler.h"
@@ -47,53 +48,6 @@ const boost::json::string* StringMember(const boost::json::object& o, std::strin
   return v ? v->if_string() : nullptr;
 }
 
-// The memory of the frames being read at once, taken as their bytes arrive.
-class FrameMemory {
- public:
-  explicit FrameMemory(std::size_t limit) : limit_(limit) {}
-  bool Take(std::size_t n) {
-    std::size_t used = used_.load();
-    do {
-      if (used + n > limit_) return false;
-    } while (!used_.compare_exchange_weak(used, used + n));
-    return true;
-  }
-  void Give(std::size_t n) { used_ -= n; }
-
- private:
-  const std::size_t limit_;
-  std::atomic<std::size_t> used_{0};
-};
-
-// A frame's bytes, grown a step at a time as they arrive.
-class FrameBuffer {
- public:
-  static constexpr std::size_t kStep = 64 * 1024;
-  explicit FrameBuffer(FrameMemory& memory) : memory_(memory) {}
-  ~FrameBuffer() { Release(); }
-  FrameBuffer(const FrameBuffer&) = delete;
-  FrameBuffer& operator=(const FrameBuffer&) = delete;
-
-  // Room for `n` more bytes at the end; false when the memory bound is reached.
-  bool Grow(std::size_t n) {
-    if (!memory_.Take(n)) return false;
-    taken_ += n;
-    text_.resize(text_.size() + n);
-    return true;
-  }
-  void Release() {
-    memory_.Give(taken_);
-    taken_ = 0;
-    std::string().swap(text_);
-  }
-  std::string& Text() { return text_; }
-
- private:
-  FrameMemory& memory_;
-  std::string text_;
-  std::size_t taken_ = 0;
-};
-
 }  // namespace
 
 std::string EncodeFrameHeader(std::size_t length) {
@@ -117,8 +71,10 @@ struct TcpTransport::Impl {
   asio::awaitable<void> Serve(beast::tcp_stream& stream, Listener::Connection& connection);
   asio::awaitable<void> ServeCalls(beast::tcp_stream& stream, Listener::Connection& connection,
                                    ConnectionDeadline& deadline, const std::shared_ptr<Session>& session);
+  // A frame whose first byte may take `wait`; the rest then has readTimeout,
+  // or, with `whole`, the same `wait` covers the whole frame.
   asio::awaitable<FrameRead> ReadFrame(beast::tcp_stream& stream, ConnectionDeadline& deadline, FrameBuffer& out,
-                                       std::chrono::milliseconds wait, std::size_t limit);
+                                       std::chrono::milliseconds wait, std::size_t limit, bool whole = false);
   // One frame whose payload is the pieces one after the other.
   asio::awaitable<bool> WriteFrame(beast::tcp_stream& stream, ConnectionDeadline& deadline,
                                    std::span<const std::string> payload);
@@ -131,8 +87,8 @@ struct TcpTransport::Impl {
                                ConnectionDeadline& deadline, FrameRead read);
   // The answer frame; `ended` when the session is gone (expired meanwhile).
   // The answer frame's payload, in pieces.
-  std::vector<std::string> Answer(const std::shared_ptr<Session>& session, const std::string& frame, bool& ended);
-  RemoteServer::Opened Login(const std::string& frame);
+  std::vector<std::string> Answer(const std::shared_ptr<Session>& session, const FrameBuffer& frame, bool& ended);
+  RemoteServer::Opened Login(const FrameBuffer& frame);
 
   RemoteServer& server;
   const TcpSettings settings;
@@ -142,7 +98,7 @@ struct TcpTransport::Impl {
 
 asio::awaitable<FrameRead> TcpTransport::Impl::ReadFrame(beast::tcp_stream& stream, ConnectionDeadline& deadline,
                                                          FrameBuffer& out, std::chrono::milliseconds wait,
-                                                         std::size_t limit) {
+                                                         std::size_t limit, bool whole) {
   out.Release();
   unsigned char header[kFrameHeaderBytes];
   deadline.ExpiresAfter(wait);
@@ -150,12 +106,11 @@ asio::awaitable<FrameRead> TcpTransport::Impl::ReadFrame(beast::tcp_stream& stre
   if (ec) co_return FrameRead::Closed;
   const std::size_t length = DecodeFrameHeader(header);
   if (length > limit) co_return FrameRead::TooLarge;
-  deadline.ExpiresAfter(settings.readTimeout);
-  while (out.Text().size() < length) {
-    const std::size_t done = out.Text().size();
-    const std::size_t step = std::min(FrameBuffer::kStep, length - done);
-    if (!out.Grow(step)) co_return FrameRead::NoRoom;
-    auto [ec2, n2] = co_await asio::async_read(stream, asio::buffer(out.Text().data() + done, step), kTuple);
+  if (!whole) deadline.ExpiresAfter(settings.readTimeout);
+  while (out.Size() < length) {
+    const auto room = out.Grow(length);
+    if (room.empty()) co_return FrameRead::NoRoom;
+    auto [ec2, n2] = co_await asio::async_read(stream, asio::buffer(room.data(), room.size()), kTuple);
     if (ec2) co_return FrameRead::Closed;
   }
   co_return FrameRead::Ok;
@@ -183,8 +138,8 @@ asio::awaitable<void> TcpTransport::Impl::Refuse(beast::tcp_stream& stream, List
 }
 
 std::vector<std::string> TcpTransport::Impl::Answer(const std::shared_ptr<Session>& session,
-                                                   const std::string& frame, bool& ended) {
-  const auto json = ReadJson(frame);
+                                                   const FrameBuffer& frame, bool& ended) {
+  const auto json = ReadJson(frame.Pieces());
   const auto* call = json ? json->if_object() : nullptr;
   const auto* cls = call ? StringMember(*call, "class") : nullptr;
   const auto* method = call ? StringMember(*call, "method") : nullptr;
@@ -208,8 +163,8 @@ std::vector<std::string> TcpTransport::Impl::Answer(const std::shared_ptr<Sessio
   return AnswerParts(result);
 }
 
-RemoteServer::Opened TcpTransport::Impl::Login(const std::string& frame) {
-  const auto json = ReadJson(frame);
+RemoteServer::Opened TcpTransport::Impl::Login(const FrameBuffer& frame) {
+  const auto json = ReadJson(frame.Pieces());
   const auto* login = json ? json->if_object() : nullptr;
   const auto* user = login ? StringMember(*login, "user") : nullptr;
   const auto* password = login ? StringMember(*login, "password") : nullptr;
@@ -224,8 +179,19 @@ asio::awaitable<void> TcpTransport::Impl::ServeCalls(beast::tcp_stream& stream, 
                                                      ConnectionDeadline& deadline,
                                                      const std::shared_ptr<Session>& session) {
   FrameBuffer frame(memory);
+  // Until the session logs in, the connection waits as an unauthenticated one
+  // does, for userLoginTimeout at most.
+  const auto loginBy = std::chrono::steady_clock::now() + settings.userLoginTimeout;
+  bool loggedIn = server.LoggedIn(*session);
   for (;;) {
-    const auto read = co_await ReadFrame(stream, deadline, frame, settings.idleTimeout, settings.maxFrameBytes);
+    auto wait = settings.idleTimeout;
+    if (!loggedIn) {
+      connection.Waiting(true);
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(loginBy - std::chrono::steady_clock::now());
+      wait = std::clamp(left, std::chrono::milliseconds(0), wait);
+    }
+    const auto read = co_await ReadFrame(stream, deadline, frame, wait, settings.maxFrameBytes);
+    connection.Waiting(false);
     if (read == FrameRead::Closed) co_return;
     Listener::Request request(listener);
     if (read != FrameRead::Ok) {
@@ -234,8 +200,9 @@ asio::awaitable<void> TcpTransport::Impl::ServeCalls(beast::tcp_stream& stream, 
       co_return;
     }
     bool ended = false;
-    const auto answer = co_await listener.Blocking(connection, [&] { return Answer(session, frame.Text(), ended); });
+    const auto answer = co_await listener.Blocking(connection, [&] { return Answer(session, frame, ended); });
     frame.Release();
+    loggedIn = loggedIn || server.LoggedIn(*session);
     if (!co_await WriteFrame(stream, deadline, answer) || ended) co_return;
   }
 }
@@ -250,14 +217,14 @@ asio::awaitable<void> TcpTransport::Impl::Serve(beast::tcp_stream& stream, Liste
     {
       FrameBuffer frame(memory);
       const auto read = co_await ReadFrame(stream, deadline, frame, settings.loginTimeout,
-                                           std::min(settings.maxFrameBytes, kMaxLoginFrameBytes));
+                                           std::min(settings.maxFrameBytes, kMaxLoginFrameBytes), true);
       if (read == FrameRead::Closed) co_return;
       request.emplace(listener);
       if (read != FrameRead::Ok) {
         co_await Refuse(stream, connection, deadline, read);
         co_return;
       }
-      auto opened = co_await listener.Blocking(connection, [&] { return Login(frame.Text()); });
+      auto opened = co_await listener.Blocking(connection, [&] { return Login(frame); });
       if (!opened.session) {
         co_await WriteFrame(stream, deadline,
                             ErrorFrame(static_cast<unsigned>(HttpStatus(opened.status)), opened.error));
@@ -265,7 +232,8 @@ asio::awaitable<void> TcpTransport::Impl::Serve(beast::tcp_stream& stream, Liste
       }
       session = std::move(opened.session);
     }
-    connection.Waiting(false);
+    // Still waiting, in its place, until the session logs in.
+    if (server.LoggedIn(*session)) connection.Waiting(false);
     const bool answered = co_await WriteFrame(stream, deadline, R"({"result":[true]})");
     request.reset();
     if (answered) co_await ServeCalls(stream, connection, deadline, session);

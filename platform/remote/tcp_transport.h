@@ -5,14 +5,18 @@
 // Each frame is a 4-byte big-endian length and that many bytes of UTF-8 JSON.
 // The first frame authenticates ({"user","password"}) and opens the session;
 // every later frame is one call ({"class","method","args"}) answered by one
-// frame. The authentication frame may hold 64 KiB at most and must come
-// within loginTimeout. The session ends with the connection and is never
+// frame. The authentication frame may hold 64 KiB at most and must have come
+// whole within loginTimeout of the connection. A session that has not logged
+// in (RemoteServer::LoggedIn) within userLoginTimeout of its authentication is
+// closed, and until it logs in its connection counts as waiting (between its
+// calls), so connections that only authenticate cannot hold the sessions. The session ends with the connection and is never
 // ended to make room for another while the connection lives. A frame longer
 // than the limit is answered with an error and the connection closed; a
 // malformed call is answered with an error and the connection goes on.
 //
-// A frame's buffer grows as its bytes arrive, never from the length announced
-// alone, and all the frames being read at once hold maxFrameMemory at most: a
+// A frame is held in pieces taken as its bytes arrive, never from the length
+// announced alone, and never copied (frame_buffer.h); all the frames being
+// read at once hold maxFrameMemory at most, counted as the pieces allocated: a
 // frame that finds no room is answered 503 and its connection closed.
 #include <chrono>
 #include <cstdint>
@@ -33,7 +37,11 @@ struct TcpSettings {
   std::size_t maxConnections = 1000;
   // Connections not yet authenticated; one more closes the one waiting longest.
   std::size_t maxWaiting = 256;
-  std::chrono::milliseconds loginTimeout{5'000};  // from the connection to its authentication frame
+  // From the connection to the whole authentication frame.
+  std::chrono::milliseconds loginTimeout{5'000};
+  // From the authentication to the session's login (RemoteServer::LoggedIn);
+  // until then the connection counts as waiting.
+  std::chrono::milliseconds userLoginTimeout{60'000};
   // For the rest of a frame once its length came, and for writing an answer.
   std::chrono::milliseconds readTimeout{30'000};
   // Between calls; the connection (and its session) ends after this long idle.

@@ -30,6 +30,12 @@ Extended fromDecimalText(const std::string& text) {
   return d;
 }
 
+// A Single goes as a float; the column holds no infinity and no NaN.
+float singleValue(float value) {
+  if (!std::isfinite(value)) throw std::domain_error("invalid float value");
+  return value;
+}
+
 std::string refusalNoKey(std::string_view table) {
   return "Operação não permitida: a tabela " + std::string(table) + " não possui chave primária.";
 }
@@ -130,7 +136,7 @@ void TOrvSrvDbaTable::bind(std::size_t param, std::size_t column, bool insert) {
     case ColumnKind::Integer: s.setInt(param, integerAt(column)); break;
     case ColumnKind::SmallInt: s.setInt(param, smallIntAt(column)); break;
     case ColumnKind::Extended: s.setDecimal(param, decimalText(extendedAt(column))); break;
-    case ColumnKind::Single: s.setDouble(param, singleAt(column)); break;
+    case ColumnKind::Single: s.setDouble(param, singleValue(singleAt(column))); break;
     case ColumnKind::DateTime: s.setDateTime(param, dateTimeAt(column)); break;
     case ColumnKind::String:
     case ColumnKind::Text: s.setString(param, textAt(column)); break;

@@ -4,19 +4,15 @@
 
 #include "domain_test_env.h"
 #include "fixed_clock.h"
+#include "fixture_tables.h"
 #include "tables/test_schema.h"
 
 namespace orv {
 namespace {
 
-// ATUALIZA and a stand-in procedure that records each call's branch.
+// ATUALIZA and the stand-in procedure that records each call's branch.
 std::string fixture() {
-  return std::string(test::FindTableSchema("ATUALIZA")->ddl) +
-         "create table CALLS (FILIAL integer);\n"
-         "set term ^;\n"
-         "create procedure P_ATUALIZA_PRODUTO_PROMOCAO (FILIAL integer) as\n"
-         "begin insert into CALLS values (:FILIAL); end^\n"
-         "set term ;^\n";
+  return std::string(test::FindTableSchema("ATUALIZA")->ddl) + std::string(test::ddl::kAtualizaProdutoPromocao);
 }
 
 TEST(DailyUpdate, RunsTheProcedureOnlyWhileRow100IsBeforeToday) {
@@ -39,10 +35,10 @@ TEST(DailyUpdate, RunsTheProcedureOnlyWhileRow100IsBeforeToday) {
     if (c.row) env.main().run(std::string(c.row) + ";");
     TOrvDAOAdmDailyUpdates dao;
     dao.DailyUpdates(3);
-    EXPECT_EQ(test::DomainTestEnv::queryInt(env.main(), "select count(*) from CALLS"), c.runs ? 1 : 0)
+    EXPECT_EQ(test::DomainTestEnv::queryInt(env.main(), "select count(*) from FX_ATUALIZA_PRODUTO_PROMOCAO"), c.runs ? 1 : 0)
         << (c.row ? c.row : "no row");
     if (c.runs) {
-      EXPECT_EQ(test::DomainTestEnv::queryInt(env.main(), "select FILIAL from CALLS"), 3);
+      EXPECT_EQ(test::DomainTestEnv::queryInt(env.main(), "select FILIAL from FX_ATUALIZA_PRODUTO_PROMOCAO"), 3);
     }
   }
 }

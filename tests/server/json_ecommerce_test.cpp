@@ -430,6 +430,33 @@ insert into FX_ORVREP_CLIENTES (CLIENTE, CNPJ) values (5, '11.222.333/0001-81');
   EXPECT_EQ(Count("select count(*) from ORCAMENTO where CODIGO = 121 and ENTREGA = EMISSAO"), 1);
 }
 
+// A database whose dictionary lacks the codes: every refusal still names its
+// code, with a text of the service's own.
+TEST_F(JsonECommerceTest, ARefusalCarriesItsCodeWithoutTheDictionarysText) {
+  db_.run("delete from DICIONARIO_ERROS;");
+  LogIn();
+  const std::string mismatched = std::string("Clientes/") + std::string(kCnpjPath);
+  const struct {
+    std::string method, path, body, answer;
+  } cases[] = {
+      {"GET", "Clientes/abc", "", Envelope("E0002", "Nenhum registro encontrado")},
+      {"GET", "Clientes/%20", "", Envelope("E0001", R"(Chave de pesquisa n\u00E3o informada)")},
+      {"GET", "Detalhes/0", "", Envelope("E0002", "Nenhum registro encontrado")},
+      {"GET", "Pedidos/0", "", Envelope("E0001", R"(Chave de pesquisa n\u00E3o informada)")},
+      {"POST", mismatched, R"({"cnpjCpf":"11222333000181"})",
+       Envelope("E0004", "CPF\\/CNPJ do corpo difere da chave")},
+      {"POST", "Pedidos/123.456.789-09", R"({"tabelaPreco":1})", Envelope("E0005", R"(Cliente n\u00E3o cadastrado)")},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.method + " " + k.path);
+    const auto answer = Call(k.method, "TJsonECommerce/" + k.path, k.body);
+    EXPECT_EQ(answer.status, 200u);
+    EXPECT_EQ(answer.body, k.answer);
+  }
+  db_.run("update USUARIOS set VENDEDOR = 0 where CODIGO = 20;");
+  EXPECT_EQ(Json("Pedidos/10"), Envelope("E0007", R"(Usu\u00E1rio sem vendedor vinculado)"));
+}
+
 TEST_F(JsonECommerceTest, RefusedOrdersAnswerTheirEnvelopeAndWriteNothing) {
   db_.run("insert into FX_ORVREP_CLIENTES (CLIENTE, CNPJ) values (5, '11.222.333/0001-81');");
   LogIn();

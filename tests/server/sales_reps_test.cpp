@@ -737,17 +737,48 @@ TEST_F(SalesRepsTest, TheIntakeWritesOneQuoteWithItsItemsHistoryAndPositions) {
 
 TEST_F(SalesRepsTest, AnItemTheDatabaseRefusesRefusesTheWholeQuote) {
   db_.run("set generator GEN_ORCAMENTO to 119;");
+  db_.run("insert into ORC_CORP (CODIGO) values ('P120-XYZ');");
   TOrvSrvDbaOrvAdmPedidos intake;
-  // Without "185FAT" two items of one product share a key.
-  EXPECT_EQ(intake.SetNovoPedidoVenda(Order({Item("ABC", 4), Item("ABC", 2)}), true, 0, false), 0);
-  EXPECT_EQ(intake.GetMensagem(), "Item 2 (ABC): Registro já cadastrado(a)!");
+  EXPECT_EQ(intake.SetNovoPedidoVenda(Order({Item("ABC", 4), Item("XYZ", 2)}), true, 0, false), 0);
+  EXPECT_EQ(intake.GetMensagem(), "Item 2 (XYZ): Registro já cadastrado(a)!");
+  EXPECT_FALSE(intake.IsRecusaDefinitiva());  // the database's: it may pass
   EXPECT_EQ(Count("select count(*) from ORCAMENTO"), 0);
-  EXPECT_EQ(Count("select count(*) from ORC_CORP"), 0);
+  EXPECT_EQ(Count("select count(*) from ORC_CORP"), 1);
   EXPECT_EQ(Count("select count(*) from UMOVME_ACTIVITYHISTORY"), 0);
+}
+
+// Without "185FAT" a quote has one row per product: two sizes of it at one
+// price are that row, each in its size column; at two prices the order is
+// refused before a number is taken. With it every line has its own row.
+TEST_F(SalesRepsTest, TheLinesOfOneProductShareItsRowOnlyAtOnePrice) {
+  db_.run("set generator GEN_ORCAMENTO to 119;");
+  auto m = Item("ABC", 4);
+  auto g = Item("ABC", 2);
+  g.QuantidadeTamanhos.gd = {};
+  g.QuantidadeTamanhos.gd[2] = 2;
+  g.ValorTotal = 20;  // 9 a piece too
+  g.ValorDescontoItem = 2;
+  g.ValorTotalLiquido = 18;
+  TOrvSrvDbaOrvAdmPedidos intake;
+  ASSERT_EQ(intake.SetNovoPedidoVenda(Order({m, Item("XYZ", 1), g}), true, 0, false), 120) << intake.GetMensagem();
+  EXPECT_EQ(QueryText(db_, "select list(CODIGO || ' ' || SEQ || ' ' || cast(SAIDA as integer) || ' ' || "
+                           "cast(GD02 as integer) || ' ' || cast(GD03 as integer) || ' ' || cast(VALOR as integer) "
+                           "|| ' ' || cast(TOTAL_PRODUTO as integer) || ' ' || cast(TOTAL_PRODUTO_BRUTO as integer) "
+                           "|| ' ' || cast(VLR_DESC as integer), ', ') from (select * from ORC_CORP order by SEQ)"),
+            "P120-ABC 1 6 4 2 9 54 60 6, P120-XYZ 2 1 1 0 36 36 40 4");
+
+  auto dearer = Item("ABC", 2);
+  dearer.ValorTotalLiquido = 40;  // 20 a piece against 9
+  EXPECT_EQ(intake.SetNovoPedidoVenda(Order({Item("ABC", 4), Item("XYZ", 1), dearer}), true, 0, false), 0);
+  EXPECT_EQ(intake.GetMensagem(), "Produto ABC com preços diferentes: item 1 a 9,00 e item 3 a 20,00");
+  EXPECT_TRUE(intake.IsRecusaDefinitiva());
+  EXPECT_EQ(Count("select count(*) from ORCAMENTO"), 1);
+  EXPECT_EQ(Count("select gen_id(GEN_ORCAMENTO, 0) from RDB$DATABASE"), 120);
 
   db_.run("insert into LIVRE (CODIGO, FILIAL, DESCRICAO) values ('185FAT', 1, 'S');");
-  ASSERT_EQ(intake.SetNovoPedidoVenda(Order({Item("ABC", 4), Item("ABC", 2)}), true, 0, false), 121);
-  EXPECT_EQ(QueryText(db_, "select list(CODIGO, ' ') from (select CODIGO from ORC_CORP order by SEQ)"),
+  ASSERT_EQ(intake.SetNovoPedidoVenda(Order({Item("ABC", 4), dearer}), true, 0, false), 121);
+  EXPECT_FALSE(intake.IsRecusaDefinitiva());
+  EXPECT_EQ(QueryText(db_, "select list(CODIGO, ' ') from (select CODIGO from ORC_CORP where NOTA = 121 order by SEQ)"),
             "P121-ABC-1 P121-ABC-2");
 }
 

@@ -228,6 +228,34 @@ TEST_F(SrvContainerTest, TheCustomerTableDrivenOverTcp) {
             R"({"error":"Argumento 1 de \"TOrvSrvDbaClientes.SetCodigo\": \"7\" não é um valor Integer","status":400})");
 }
 
+// A number its column cannot hold is a bad argument, as an Integer out of
+// range is; the row keeps what it had and nothing of it is written.
+TEST_F(SrvContainerTest, AValueItsColumnCannotHoldIsRefused) {
+  WithKey();
+  const auto c = Started();
+  RemoteTcpClient a(c->TcpPort());
+  a.Login(user_, password_);
+  LogIn(a);
+  a.Call("TOrvSrvDbaClientes", "SetCodigo", {9});
+  a.Call("TOrvSrvDbaClientes", "SetLimite", {1500.5});
+  const struct {
+    boost::json::value value;
+    const char* answer;
+  } refused[] = {
+      {1e39, R"({"error":"Argumento 1 de \"TOrvSrvDbaClientes.SetLimite\": 1E39 não é um valor Single","status":400})"},
+      {-1e39,
+       R"({"error":"Argumento 1 de \"TOrvSrvDbaClientes.SetLimite\": -1E39 não é um valor Single","status":400})"},
+  };
+  for (const auto& r : refused) {
+    EXPECT_EQ(Text(a.Call("TOrvSrvDbaClientes", "SetLimite", {r.value})), r.answer);
+  }
+  EXPECT_EQ(Text(a.Call("TOrvSrvDbaClientes", "GetLimite")), R"({"result":[1.5005E3]})");
+  EXPECT_EQ(Text(a.Call("TOrvSrvDbaClientes", "Insert")), R"({"result":[true]})");
+  EXPECT_EQ(test::QueryInt(db_, "select count(*) from CLIENTES where LIMITE = 1500.5"), 1);
+  // the largest a Single holds still goes in
+  EXPECT_EQ(Text(a.Call("TOrvSrvDbaClientes", "SetLimite", {3.4e38})), R"({"result":[]})");
+}
+
 TEST_F(SrvContainerTest, TheCustomerTableDrivenOverHttp) {
   WithKey();
   const auto c = Started();

@@ -169,24 +169,57 @@ TEST_F(UmovMePassTest, AnOrderVisitBecomesOneQuoteAndAHistoryWithoutDetailWaitsF
   EXPECT_EQ(Requests("POST", Path("agent/31/customField/alternativeIdentifier/OrvPesTabelas.xml")), 0);
 }
 
-TEST_F(UmovMePassTest, AnOrderTheIntakeRefusesIsNotAcknowledged) {
-  // Two items of one product share a key without setting "185FAT": the quote is refused.
+// Two lines of one product at one price are its one quote row.
+TEST_F(UmovMePassTest, TwoLinesOfOneProductAtOnePriceAreOneRow) {
+  db_.run("set generator GEN_ORCAMENTO to 199;");
   std::string order = Order("h-1");
   order.replace(order.find("<alternativeIdentifier>XYZ"), 26, "<alternativeIdentifier>ABC");
+  order.replace(order.find("<value>7</value>"), 16, "<value>10.5</value>");
   fake_.on("GET", Path("activityHistory.xml"), test::FakeReply(200, Listing({"h-1"})));
   fake_.on("GET", Path("activityHistoryHierarchical/h-1.xml"), test::FakeReply(200, order));
   pass_.TmrSincrUMovMeTimer();
+  EXPECT_EQ(test::DomainTestEnv::queryText(db_, "select list(CODIGO || ' ' || cast(SAIDA as integer), ' ') from ORC_CORP"),
+            "P200-ABC 6");
+  EXPECT_EQ(Requests("POST", Path("activityHistory/h-1.xml")), 1);
+}
+
+// Lines of one product at two prices: the visit is refused by its own data,
+// logged once, never acknowledged, and not read again in this run.
+TEST_F(UmovMePassTest, AVisitRefusedByItsDataIsLoggedOnceAndSetAside) {
+  std::string order = Order("h-1");
+  order.replace(order.find("<alternativeIdentifier>XYZ"), 26, "<alternativeIdentifier>ABC");
+  for (int pass = 0; pass < 3; ++pass) fake_.on("GET", Path("activityHistory.xml"), test::FakeReply(200, Listing({"h-1"})));
+  fake_.on("GET", Path("activityHistoryHierarchical/h-1.xml"), test::FakeReply(200, order));
+  for (int pass = 0; pass < 3; ++pass) pass_.TmrSincrUMovMeTimer();
   EXPECT_EQ(Count("select count(*) from ORCAMENTO"), 0);
+  EXPECT_EQ(Requests("GET", Path("activityHistory.xml")), 3);
+  EXPECT_EQ(Requests("GET", Path("activityHistoryHierarchical/h-1.xml")), 1);
   EXPECT_EQ(Requests("POST", Path("activityHistory/h-1.xml")), 0);
-  // The reason is in the error log.
   std::string log;
   for (const auto& e : std::filesystem::directory_iterator(dir_.path())) {
     std::ifstream in(e.path());
     log += std::string(std::istreambuf_iterator<char>(in), {});
   }
-  EXPECT_NE(log.find("Histórico h-1: orçamento não gravado: Item 2 (ABC): Registro já cadastrado(a)!"),
-            std::string::npos)
-      << log;
+  const std::string line =
+      "Histórico h-1: orçamento não gravado: Produto ABC com preços diferentes: item 1 a 10,50 e item 2 a 7,00";
+  const auto at = log.find(line);
+  EXPECT_NE(at, std::string::npos) << log;
+  EXPECT_EQ(log.find(line, at + 1), std::string::npos) << log;
+}
+
+// A refusal that may pass (the database's) is tried again on the next pass.
+TEST_F(UmovMePassTest, AVisitTheDatabaseRefusedIsReadAgain) {
+  db_.run("set generator GEN_ORCAMENTO to 199;");
+  db_.run("insert into ORC_CORP (CODIGO) values ('P200-XYZ');");
+  for (int pass = 0; pass < 2; ++pass) fake_.on("GET", Path("activityHistory.xml"), test::FakeReply(200, Listing({"h-1"})));
+  for (int pass = 0; pass < 2; ++pass)
+    fake_.on("GET", Path("activityHistoryHierarchical/h-1.xml"), test::FakeReply(200, Order("h-1")));
+  pass_.TmrSincrUMovMeTimer();
+  EXPECT_EQ(Requests("POST", Path("activityHistory/h-1.xml")), 0);
+  pass_.TmrSincrUMovMeTimer();
+  EXPECT_EQ(Requests("GET", Path("activityHistoryHierarchical/h-1.xml")), 2);
+  EXPECT_EQ(Requests("POST", Path("activityHistory/h-1.xml")), 1);
+  EXPECT_EQ(Count("select count(*) from ORCAMENTO"), 1);
 }
 
 TEST_F(UmovMePassTest, NoPassInTheLastMinuteOfTheDay) {

@@ -242,6 +242,40 @@ TEST_F(XmlOrcamentosTest, AnOrderAnotherSessionIsImportingWaitsForItAndFindsItsQ
   EXPECT_EQ(Count("select count(*) from ORCAMENTO"), 1);
 }
 
+// The stop ends the import between orders: the orders done stay whole, each
+// in its own transaction, and the answer names the rest as not imported.
+TEST_F(XmlOrcamentosTest, AStopEndsTheImportBetweenOrdersAndAnswersWhatWasDone) {
+  Session();
+  Order o[5];
+  for (int i = 0; i < 5; ++i) {
+    o[i].lancamento = std::to_string(701 + i);
+    o[i].hash = "H-" + o[i].lancamento;
+  }
+  std::optional<TOrderClaim> held(std::in_place, "hash:H-702");  // the second order waits for it
+  std::string answer;
+  std::thread import([&] {
+    try {
+      answer = SetXml(Document({o[0], o[1], o[2], o[3], o[4]}));
+    } catch (const std::exception& e) {
+      answer = std::string("no answer: ") + e.what();
+    }
+  });
+  while (TOrderClaim::Waiting() == 0) std::this_thread::yield();
+  std::thread stop([&] { service_.Server().Stop(); });
+  while (service_.Server().Started()) std::this_thread::yield();
+  held.reset();  // the second order goes on; the stop is seen before the third
+  import.join();
+  stop.join();
+  std::string rest;
+  for (int i = 2; i < 5; ++i)
+    rest += "<pedido>" + o[i].lancamento + "</pedido><erro>" + std::string(kNaoImportadoParada) + "</erro>";
+  EXPECT_EQ(answer, Answer("<pedido>701</pedido><orcamento>120</orcamento><pedido>702</pedido><orcamento>121</orcamento>" +
+                           rest));
+  EXPECT_EQ(Text("select list(CODIGO, ',') from (select CODIGO from ORCAMENTO order by CODIGO)"), "120,121");
+  EXPECT_EQ(Text("select list(CODIGO, ' ') from (select CODIGO from ORC_CORP order by CODIGO)"),
+            "P120-A100-1 P121-A100-1");
+}
+
 TEST_F(XmlOrcamentosTest, ItemChecksRefuseTheirOrderOnly) {
   Order inactive;  // a product refused ends the check of its order
   inactive.lancamento = "601";
@@ -249,16 +283,21 @@ TEST_F(XmlOrcamentosTest, ItemChecksRefuseTheirOrderOnly) {
   Order sizes;  // a size refused goes on with the next item
   sizes.lancamento = "602";
   sizes.items = {{"1", "A100", "1", "<gd03> 1,5 </gd03>"}, {"2", "C300"}};
-  Order valid;  // "1.000" is no quantity to check, and 1000 to store
-  valid.lancamento = "603";
-  valid.items = {{"1", "A100", "1", "<gd03>1.000</gd03>"}};
-  EXPECT_EQ(SetXml(Document({inactive, sizes, valid})),
+  Order thousand;  // "1.000" is checked as the 1000 it would be stored as
+  thousand.lancamento = "603";
+  thousand.items = {{"1", "A100", "1", "<gd03>1.000</gd03>"}};
+  Order valid;
+  valid.lancamento = "604";
+  valid.hash = "H-604";
+  EXPECT_EQ(SetXml(Document({inactive, sizes, thousand, valid})),
             Answer("<erro>Pedido Nº 601 é Inválido. Item \"C300\" Inativo e/ou Bloqueado!</erro>"
                    "<erro>Pedido Nº 602 é Inválido. O Tamanho \"\" da Referência \"A100\" está Inativa! Remover "
                    "e/ou Alterar Do Pedido</erro>"
                    "<erro>Pedido Nº 602 é Inválido. Item \"C300\" Inativo e/ou Bloqueado!</erro>"
-                   "<pedido>603</pedido><orcamento>120</orcamento>"));
-  EXPECT_EQ(Text("select cast(SAIDA as integer) || ':' || cast(GD03 as integer) from ORC_CORP"), "1000:1000");
+                   "<erro>Pedido Nº 603 é Inválido. O Tamanho \"\" da Referência \"A100\" está Inativa! Remover "
+                   "e/ou Alterar Do Pedido</erro>"
+                   "<pedido>604</pedido><orcamento>120</orcamento>"));
+  EXPECT_EQ(Text("select cast(GD03 as integer) from ORC_CORP"), "0");
   EXPECT_EQ(Count("select count(*) from ORCAMENTO"), 1);
 }
 
@@ -398,6 +437,35 @@ TEST_F(XmlOrcamentosTest, DocumentsWithADtdOversizedOrMalformedAreRefusedWhole) 
   EXPECT_EQ(SetXml(std::string(kMaxXmlBytes + 1, ' ')), "error: Documento XML maior que o limite de 8 MiB");
   EXPECT_EQ(SetXml(Document({o}) + "<pedidos>").rfind("error: Documento XML inválido: ", 0), 0u);
   EXPECT_EQ(SetXml("").rfind("error: Documento XML inválido: ", 0), 0u);
+  EXPECT_EQ(Rows(), before);
+}
+
+TEST_F(XmlOrcamentosTest, TheDeclaredEncodingIsHonouredOrTheDocumentRefused) {
+  Order o;
+  o.customer = "<fantasia>Jos\xE9</fantasia>";  // a Latin-1 byte
+  const std::string latin1 = Document({o}, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>");
+  // The transports take UTF-8 only: bytes like these reach the class from inside the process.
+  const auto import = [](const std::string& xml) -> std::string {
+    try {
+      return TOrvSrvXmlOrcamentos().SetXml(xml);
+    } catch (const std::exception& e) {
+      return std::string("error: ") + e.what();
+    }
+  };
+  const auto before = Rows();
+  EXPECT_EQ(import(Document({o})), "error: Documento XML inválido: o texto não é UTF-8");
+  EXPECT_EQ(import(Document({o}, "<?xml version=\"1.0\" encoding=\"UTF-16\"?>")),
+            "error: Documento XML recusado: codificação \"utf-16\" não aceita");
+  EXPECT_EQ(Rows(), before);
+  EXPECT_EQ(import(latin1), Answer("<pedido>501</pedido><orcamento>120</orcamento>"));
+  EXPECT_EQ(Text("select FANTASIA from CLIENTES"), "José");
+}
+
+TEST_F(XmlOrcamentosTest, ADtdIsRefusedAlsoWithTheCharactersTheImportDrops) {
+  Order o;
+  const auto before = Rows();
+  EXPECT_EQ(SetXml(Document({o}, "<?xml version=\"1.0\"?><!DOC\x1FTYPE pedidos [<!EN\x1FTITY x \"y\">]>")),
+            "error: Documento XML recusado: DOCTYPE e entidades não são aceitos");
   EXPECT_EQ(Rows(), before);
 }
 

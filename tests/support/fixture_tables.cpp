@@ -1551,4 +1551,14 @@ create table PRODUTO_PROMOCAO_MOV_ITEM (
 );
 )";
 
+const std::string_view kAtualizaProdutoPromocao = R"(
+create table FX_ATUALIZA_PRODUTO_PROMOCAO (FILIAL integer);
+set term ^ ;
+create procedure P_ATUALIZA_PRODUTO_PROMOCAO (FILIAL integer) as
+begin
+  insert into FX_ATUALIZA_PRODUTO_PROMOCAO values (:FILIAL);
+end^
+set term ; ^
+)";
+
 }  // namespace orv::test::ddl

@@ -268,4 +268,9 @@ namespace orv::test::ddl {
 // on promotion today for export).
 extern const std::string_view kProdutoPromocaoMovItem;
 
+// ---- The daily update: a stand-in for the ERP's promotion procedure
+// P_ATUALIZA_PRODUTO_PROMOCAO(branch) that records each call's branch in
+// FX_ATUALIZA_PRODUTO_PROMOCAO.
+extern const std::string_view kAtualizaProdutoPromocao;
+
 }  // namespace orv::test::ddl

@@ -126,7 +126,8 @@ void TOrvAnyMarketRESTV2::SyncOrdersFeed() {
     if (!entry) continue;
     const std::string id = TrimText(MemberText(*entry, "id")), token = MemberText(*entry, "token");
     if (id.empty() || !Get("orders/" + Seg(id), true)) continue;
-    if (const auto order = GetResponseJsonObject()) SetSalesOrder(*order, token);
+    (void)token;  // feed entries are not acknowledged
+    if (const auto order = GetResponseJsonObject()) ImportListedOrder(*order);
   }
 }
 
@@ -138,8 +139,9 @@ void TOrvAnyMarketRESTV2::SyncOrdersByStatus() {
       FormatDateTime("yyyy-mm-dd", from) + "T" + FormatDateTime("hh:nn:ss.zzz", from) + "Z";
   constexpr int kPageSize = 50;
   for (const std::string& status : SplitCommas(list)) {
-    // The offset moves by 49 as the hub has always been read; a failed page,
-    // an empty page or the page cap ends the status.
+    // The offset moves by 49 as the hub has always been read (one order read
+    // twice does no harm: it is linked). The answer's page says which page is
+    // the last; a failed or empty page or the page cap ends the status.
     for (int page = 0, offset = 0; page < kMaxOrderPages; ++page, offset += kPageSize - 1) {
       if (StopRequested()) return;
       Pause();
@@ -149,16 +151,45 @@ void TOrvAnyMarketRESTV2::SyncOrdersByStatus() {
                 {"offset", std::to_string(offset)},
                 {"limit", std::to_string(kPageSize)}}))
         break;
-      const auto answer = GetResponseJsonObject();
-      if (!answer) break;
-      const json::Array* content = ArrayMember(*answer, "content");
-      std::int64_t total = 0;
-      if (const json::Object* p = ObjectMember(*answer, "page")) total = Int64Of(MemberText(*p, "totalElements"));
-      if (content)
-        for (const json::Value& e : *content)
-          if (const json::Object* order = e.IfObject()) SetSalesOrder(*order, "");
-      if (!content || content->empty() || total != kPageSize) break;
+      json::Value answer;
+      if (!json::TryParseKeepingBadText(GetJsonResponse(), answer) || !answer.IsObject()) {
+        (void)GetResponseJsonObject();  // not JSON: the base's reading reports it
+        break;
+      }
+      const json::Array* content = ArrayMember(answer.AsObject(), "content");
+      if (!content || content->empty()) break;
+      for (const json::Value& e : *content) {
+        if (StopRequested()) return;
+        if (const json::Object* order = e.IfObject()) ImportListedOrder(*order);
+      }
+      if (IsLastPage(answer.AsObject(), offset, content->size(), kPageSize)) break;
     }
+  }
+}
+
+bool TOrvAnyMarketRESTV2::IsLastPage(const json::Object& AAnswer, std::int64_t AOffset, std::size_t ACount,
+                                     std::int64_t APageSize) {
+  const json::Object* page = ObjectMember(AAnswer, "page");
+  const std::string pages = page ? TrimText(MemberText(*page, "totalPages")) : std::string();
+  const std::string number = page ? TrimText(MemberText(*page, "number")) : std::string();
+  if (!pages.empty() && !number.empty()) return Int64Of(number) + 1 >= Int64Of(pages);
+  const std::string total = page ? TrimText(MemberText(*page, "totalElements")) : std::string();
+  if (!total.empty()) return AOffset + static_cast<std::int64_t>(ACount) >= Int64Of(total);
+  return static_cast<std::int64_t>(ACount) < APageSize;
+}
+
+// One order of a list: one that cannot be read or imported is set aside with
+// a row; the others of the page go on.
+void TOrvAnyMarketRESTV2::ImportListedOrder(const json::Object& AOrder) {
+  const std::string id = TrimText(MemberText(AOrder, "id"));
+  if (!json::HoldsOnlyUtf8(json::Value(AOrder))) {
+    Log("PEDI", id, id, 0, "Pedido ID " + id + " não importado: o texto do pedido não é UTF-8 válido");
+    return;
+  }
+  try {
+    SetSalesOrder(AOrder, "");
+  } catch (const std::exception& e) {
+    Log("PEDI", id, id, 0, "Pedido ID " + id + " não importado: " + e.what());
   }
 }
 
@@ -272,6 +303,7 @@ void TOrvAnyMarketRESTV2::SetSalesOrder(const json::Object& AOrder, const std::s
     }
   }
 
+  std::vector<std::string> unknown;  // SKUs the ERP does not know
   if (const json::Array* items = ArrayMember(AOrder, "items")) {
     std::int32_t j = 0;
     for (const json::Value& e : *items) {
@@ -279,8 +311,10 @@ void TOrvAnyMarketRESTV2::SetSalesOrder(const json::Object& AOrder, const std::s
       if (!it) continue;
       const json::Object* product = ObjectMember(*it, "product");
       const json::Object* sku = ObjectMember(*it, "sku");
+      const TOrderLineProduct resolved = ResolveOrderLine(Text(product, "id"), Text(sku, "partnerId"));
+      if (resolved.Code.empty()) unknown.push_back(Text(sku, "partnerId"));
       auto& item = order.AddItem();
-      item.Item->ItemBase->MainCode = GetProdutoByProdutoID(TrimText(Text(product, "id")));
+      item.Item->ItemBase->MainCode = resolved.Code;
       item.Item->ItemBase->Id = Int64Of(Text(sku, "id"));
       item.Item->SKUCode = Text(sku, "partnerId");
       item.Item->Id = 0;
@@ -292,10 +326,7 @@ void TOrvAnyMarketRESTV2::SetSalesOrder(const json::Object& AOrder, const std::s
       const double discount = Number(*it, "discount");
       item.PercDiscount = discount > 0 && item.TotalItem != 0 ? discount / item.TotalItem * 100 : 0;
       item.TotalSalesValue = Number(*it, "total");
-      auto position = TOrvDBQueryBase::Create<TOrvQryAttributePositionBySKU>(GetConnection());
-      position->SetSKU(item.Item->SKUCode);
-      auto& attribute = item.Item->ItemBase->AddAttribute();
-      attribute.Order = FoundRow(*position) ? position->GetGRADE() : 0;
+      item.Item->ItemBase->AddAttribute().Order = resolved.GridPosition;
     }
   }
 
@@ -306,6 +337,15 @@ void TOrvAnyMarketRESTV2::SetSalesOrder(const json::Object& AOrder, const std::s
   n.Note = TrimText(UpperCase(note));
 
   const std::string classification = GetMarketplaceClassification(account);
+  if (quote < 1 && !unknown.empty()) {
+    // never a quote without one of its lines: the order waits for its products
+    std::string skus;
+    for (const std::string& s : unknown) skus += (skus.empty() ? "\"" : ", \"") + s + "\"";
+    Log("PEDI", std::to_string(orderID), marketplaceNumber, 0,
+        "Pedido ID " + std::to_string(orderID) + " não importado: SKU " + skus +
+            " não localizado no cadastro de produtos; o pedido aguarda o cadastro");
+    return;
+  }
   if (quote < 1) {
     SaveSalesOrderQuote(
         order,

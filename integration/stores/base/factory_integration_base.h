@@ -29,6 +29,7 @@
 #include "model_integration_auth.h"
 #include "model_sales_order.h"
 #include "orv_connection.h"
+#include "base/integration_lookups.h"
 #include "base/quote_saving.h"
 
 namespace orv {
@@ -224,6 +225,9 @@ class TOrvFactoryIntegrationBase {
   void DeleteProductQueueEntry(const std::string& ACodigoProduto);
   // The platform product id of a SKU as text, '' for none.
   std::string GetProdutoIDBySKU(const std::string& ASku);
+  // The ERP product of a platform order line and its size's grid position
+  // (see IIntegrationLookups::OrderLineProduct); a failed read throws.
+  TOrderLineProduct ResolveOrderLine(const std::string& APlatformProductID, const std::string& ASku);
   // The grid position of a size label in the product's grid, 0 for none.
   std::int32_t GetGridPositionBySize(const std::string& ACodigoProduto, const std::string& ATamanho);
   // The product's price in a price table (0 for none), and as "0.00" text.

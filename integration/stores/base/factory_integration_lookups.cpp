@@ -163,6 +163,13 @@ std::string TOrvFactoryIntegrationBase::GetProdutoByProdutoID(const std::string&
                       " and ENVIROMENT = " + Int(FAuth->EnviromentID));
 }
 
+TOrderLineProduct TOrvFactoryIntegrationBase::ResolveOrderLine(const std::string& APlatformProductID,
+                                                                const std::string& ASku) {
+  std::int64_t id = 0;
+  if (!TryStrToInt64(TrimText(APlatformProductID), id)) id = 0;
+  return RequireLookups()->OrderLineProduct(id, ASku, FAuth->EnviromentID);
+}
+
 std::string TOrvFactoryIntegrationBase::GetSyncedProdutoByOriginal(const std::string& ACodigo,
                                                                    const std::string& ADefault) {
   std::string result = ADefault;

@@ -19,6 +19,13 @@ struct TItemPricing {
   double CollectionDiscount = 0;  // the integration's for its collection
 };
 
+// The ERP product of a platform order line and the grid position of its size.
+// An empty code: the ERP does not know the line.
+struct TOrderLineProduct {
+  std::string Code;
+  std::int32_t GridPosition = 0;
+};
+
 class IIntegrationLookups {
  public:
   virtual ~IIntegrationLookups() = default;
@@ -38,6 +45,12 @@ class IIntegrationLookups {
   // The quote linked to a platform order (0 for none); a company or
   // environment of 0 or less does not filter.
   virtual std::int32_t QuoteOfPlatformOrder(std::int32_t AID, std::int32_t AFilial, std::int32_t AEnvironment) = 0;
+  // The product of an order line: the one linked to the platform product id
+  // in the environment, else the one whose bar code spells the SKU
+  // ("CAM001-M" is CAM001), else the SKU itself when it is a product code.
+  // The position is that of the SKU's bar code (0 for none).
+  virtual TOrderLineProduct OrderLineProduct(std::int64_t APlatformProductID, const std::string& ASku,
+                                             std::int32_t AEnvironment) = 0;
   // The linked quote carrying a platform document number in one of the
   // comma-separated environments (0 for none).
   virtual std::int32_t QuoteOfDocument(const std::string& ADocument, const std::string& AEnvironmentList) = 0;

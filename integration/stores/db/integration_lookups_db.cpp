@@ -1,10 +1,13 @@
 #include "db/integration_lookups_db.h"
 
+#include <stdexcept>
+
 #include "database_manager.h"
 #include "queries/qry_integration_catalogue.h"
 #include "queries/qry_integration_order_links.h"
 #include "qry_item_lookups.h"
 #include "queries/query_read.h"
+#include "text_utils.h"
 
 namespace orv {
 namespace {
@@ -91,6 +94,37 @@ std::int32_t TIntegrationLookupsDb::QuoteOfPlatformOrder(std::int32_t AID, std::
   q->SetFilial(AFilial);
   q->SetEnvironment(AEnvironment);
   return q.Found() ? q->GetLANCAMENTO() : 0;
+}
+
+TOrderLineProduct TIntegrationLookupsDb::OrderLineProduct(std::int64_t APlatformProductID, const std::string& ASku,
+                                                          std::int32_t AEnvironment) {
+  TOrderLineProduct line;
+  const std::string sku = TrimText(ASku);
+  std::string bySku;
+  if (!sku.empty()) {
+    Lookup<TOrvQryAttributePositionBySKU> q;
+    q->SetSKU(sku);
+    if (q.Found()) {
+      line.GridPosition = q->GetGRADE();
+      bySku = q->GetPRODUTO();
+    }
+  }
+  if (APlatformProductID > 0) {
+    const auto linked =
+        TrySelectString("select first 1 skip 0 CODIGO_PRODUTO from INTEGRACAO_PRODUTOS where PRODUTO_ID = " +
+                        std::to_string(APlatformProductID) + " and ENVIROMENT = " + std::to_string(AEnvironment) +
+                        " order by POSICAO_GRADE");
+    if (!linked)
+      throw std::runtime_error("a ligação do produto " + std::to_string(APlatformProductID) + " não pôde ser lida");
+    line.Code = TrimText(*linked);
+  }
+  if (line.Code.empty()) line.Code = bySku;
+  if (line.Code.empty() && !sku.empty()) {
+    Lookup<TOrvQryItemByCodeMain> q;
+    q->SetCODIGO_PRODUTO(sku);
+    if (q.Found()) line.Code = sku;
+  }
+  return line;
 }
 
 std::int32_t TIntegrationLookupsDb::QuoteOfDocument(const std::string& ADocument, const std::string& AEnvironmentList) {

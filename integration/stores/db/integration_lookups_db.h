@@ -14,6 +14,8 @@ class TIntegrationLookupsDb : public IIntegrationLookups {
   std::int32_t ProductIDBySKU(const std::string& ASku, std::int16_t AEnvironment) override;
   std::int32_t GridPositionBySize(const std::string& AProduct, const std::string& ASize) override;
   std::int32_t QuoteOfPlatformOrder(std::int32_t AID, std::int32_t AFilial, std::int32_t AEnvironment) override;
+  TOrderLineProduct OrderLineProduct(std::int64_t APlatformProductID, const std::string& ASku,
+                                     std::int32_t AEnvironment) override;
   std::int32_t QuoteOfDocument(const std::string& ADocument, const std::string& AEnvironmentList) override;
 };
 

@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
 
 #include "database_manager.h"
+#include "debug_files.h"
 #include "format_settings.h"
 #include "json_text.h"
 #include "lib_json.h"
@@ -24,8 +23,6 @@
 
 namespace orv {
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr char kCR = '\r';
 
@@ -443,25 +440,33 @@ void TOrvTrayCommerceRESTV1::SetSaveSalesOrder() {
   if (payment)
     addNote(Str(payment, "payment_method_id") + " - " + Str(payment, "method") + ": %s", Str(payment, "note"));
 
-  // The items as the store sent them, beside the day log, for support.
-  if (const json::Value* sold = Member(*o, "ProductsSold")) {
-    try {
-      SaveTextFile((fs::path(LogFileName()).parent_path() / "items.json").string(), json::Write(*sold));
-    } catch (const std::exception&) {
-      // a copy for support only
-    }
-  }
+  // The items as the store sent them, for support.
+  if (const json::Value* sold = Member(*o, "ProductsSold")) SaveDebugFile("items.json", json::Write(*sold));
   // Each product is asked for by its id (the answer's Product gives the
-  // reference).
+  // reference). The order is taken whole or not at all: a line that cannot
+  // be read now leaves it for the next pass, one the ERP does not know keeps
+  // it waiting with a row.
+  std::string unknown;
   for (const json::Object* item : Wrapped(o, "ProductsSold", "ProductsSold")) {
-    if (!Get("products/" + Seg(Str(item, "product_id")))) continue;
+    const std::string productID = TrimText(Str(item, "product_id"));
+    if (!Get("products/" + Seg(productID))) {
+      if (!RefusedForGood()) return;
+      unknown += (unknown.empty() ? "" : ", ") + productID;
+      continue;
+    }
     const auto productAnswer = GetResponseJsonObject();
-    const json::Object* product = productAnswer ? Obj(*productAnswer, "Product") : nullptr;
+    if (!productAnswer) return;
+    const json::Object* product = Obj(*productAnswer, "Product");
     const std::string reference = Str(product, "reference"), ean = Str(product, "ean");
+    const std::string code = ResolveOrderLine("", GetSyncedProdutoByOriginal(reference, reference)).Code;
+    if (code.empty()) {
+      unknown += (unknown.empty() ? "" : ", ") + productID + " (\"" + reference + "\")";
+      continue;
+    }
     auto& line = order.AddItem();
     line.Sequence = static_cast<std::int32_t>(Int64(*item, "order_id"));
     line.Item->ItemBase->Id = Int64(*item, "product_id");
-    line.Item->ItemBase->MainCode = GetSyncedProdutoByOriginal(reference, reference);
+    line.Item->ItemBase->MainCode = code;
     line.Item->Id = Int64(*item, "variant_id");
     line.Item->BarCode = ean;
     line.Amount = Num(*item, "quantity");
@@ -470,6 +475,13 @@ void TOrvTrayCommerceRESTV1::SetSaveSalesOrder() {
     line.PercDiscount = 0;
     line.ValueUnitSales = line.UnitatyValue;
     line.TotalSalesValue = line.TotalItem;
+  }
+
+  if (!unknown.empty()) {
+    Log("PEDI", orderText, "", 0,
+        "Pedido: " + orderText + " não importado: produto " + unknown +
+            " não localizado na loja ou no cadastro de produtos; o pedido aguarda o cadastro");
+    return;
   }
 
   if (payment) {

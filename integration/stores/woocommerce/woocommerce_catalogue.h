@@ -113,8 +113,10 @@ class IWooCatalogue {
   virtual std::vector<TWooProductDetail> Details(const std::string& ACode) = 0;
   virtual std::optional<TWooPriceZones> PriceZones(const std::string& ASku, std::int32_t ACompany,
                                                    std::int32_t AEnvironment) = 0;
-  // GRADE of the bar code of a SKU "product-size" (0 for none).
-  virtual std::int32_t GridOfSKU(const std::string& ASku) = 0;
+  // SYNC_STATUS of the platform link of a quote (-1 for no link), and its
+  // change.
+  virtual std::int32_t OrderLinkStatus(std::int32_t AQuote) = 0;
+  virtual void SetOrderLinkStatus(std::int32_t AQuote, std::int16_t AStatus) = 0;
   virtual std::vector<TWooOrderStatusRow> OrderStatuses(std::int32_t ACompany) = 0;
 };
 

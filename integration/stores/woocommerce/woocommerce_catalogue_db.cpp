@@ -4,6 +4,7 @@
 
 #include "dml_integracao_atributes.h"
 #include "dml_integracao_categories.h"
+#include "dml_integracao_pedidos.h"
 #include "qry_catalog_grids.h"
 #include "queries/qry_integration_attributes.h"
 #include "queries/qry_integration_order_status.h"
@@ -170,10 +171,27 @@ class TWooCatalogueDb : public IWooCatalogue {
     return TWooPriceZones{q->GetJSON(), q->GetKEY_ID()};
   }
 
-  std::int32_t GridOfSKU(const std::string& ASku) override {
-    auto q = Make<TOrvQryAttributePositionBySKU>();
-    q->SetSKU(ASku);
-    return FoundRow(*q) ? q->GetGRADE() : 0;
+  std::int32_t OrderLinkStatus(std::int32_t AQuote) override {
+    TOrvDMLIntegracaoPedidos links;
+    TOrvDMLIntegracaoPedidosValues link;
+    link.SetLANCAMENTO(AQuote);
+    link.SetMOVIMENTO("ORC");
+    if (links.Select(link)) return link.SYNC_STATUS();
+    if (!links.MessageResult().empty()) throw std::runtime_error(links.MessageResult());
+    return -1;
+  }
+
+  void SetOrderLinkStatus(std::int32_t AQuote, std::int16_t AStatus) override {
+    TOrvDMLIntegracaoPedidos links;
+    TOrvDMLIntegracaoPedidosValues link;
+    link.SetLANCAMENTO(AQuote);
+    link.SetMOVIMENTO("ORC");
+    if (!links.Select(link)) {
+      if (!links.MessageResult().empty()) throw std::runtime_error(links.MessageResult());
+      return;
+    }
+    link.SetSYNC_STATUS(AStatus);
+    if (!links.Update(link)) throw std::runtime_error(links.MessageResult());
   }
 
   std::vector<TWooOrderStatusRow> OrderStatuses(std::int32_t ACompany) override {

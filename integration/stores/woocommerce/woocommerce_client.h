@@ -47,6 +47,13 @@ class TOrvWooCommerceRESTV2 : public TOrvFactoryIntegrationBase {
   static std::string PhoneLocalNumber(const std::string& APhone);
   static std::string AttributeSlug(const std::string& AName) { return "pa_" + AName; }
 
+  // Orders asked for a page, and pages of one status read in one pass at most.
+  static constexpr int kOrdersPerPage = 100;
+  static constexpr int kMaxOrderPages = 20;
+  // SYNC_STATUS of an order link once the store took the import's status
+  // (0 when the link is written).
+  static constexpr std::int16_t kLinkStatusPushed = 2;
+
   // Turns one order of an answer into the sales-order model the quote
   // writer takes (Id -1: a new quote).
   void BuildSalesOrder(const TOrvWooSalesOrder& AOrder, std::int64_t AQuoteID, TOrvModelSalesOrder& AModel);
@@ -68,8 +75,11 @@ class TOrvWooCommerceRESTV2 : public TOrvFactoryIntegrationBase {
   void AddCategories(const TWooProductRow& ARow, TOrvWooProduct& AProduct);
   void GetDetalhesProduto(const std::string& ACode, TOrvWooProduct& AProduct);
 
-  void SetSaveSalesOrder();
+  // The orders of the last answer; the count of its elements.
+  std::size_t SetSaveSalesOrder();
   void ImportOrder(const TOrvWooSalesOrder& AOrder);
+  // "on-hold" for an order just imported; the link remembers the store took it.
+  void PushImportStatus(std::int32_t AQuote, std::int64_t AStoreOrderID);
   bool SetOrderStatus(const std::string& AStatus, std::int64_t AStoreOrderID);
 
   // The store id of a SKU: the link kept, else the store's answer.

@@ -6,8 +6,8 @@
 // Members follow the model contract (a field's name with its first letter in
 // lower case; empty texts and lists left out). Three fields end in "_":
 // Type_, Label_ and File_. The client turns "type_" and "label_" into "type"
-// and "label" on text it sends (FieldsToJsonKeys) and back on text it reads
-// (JsonKeysToFields); "file_" stays as it is.
+// and "label" on text it sends (FieldsToJsonKeys) and back on the names of
+// what it reads (woo::KeysToFields); "file_" stays as it is.
 //
 // A new object has empty texts, zero numbers, false flags and empty lists;
 // Clear puts the WooCommerce defaults listed with each class.

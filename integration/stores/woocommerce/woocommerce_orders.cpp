@@ -30,6 +30,27 @@ void MetaValuesAsText(json::Object& holder) {
 
 }  // namespace
 
+namespace {
+
+void RenameKeys(json::Value& value) {
+  if (json::Array* a = value.IfArray())
+    for (json::Value& e : *a) RenameKeys(e);
+  if (json::Object* o = value.IfObject())
+    for (json::Member& m : *o) {
+      if (m.name == "type") m.name = "type_";
+      else if (m.name == "label") m.name = "label_";
+      RenameKeys(m.value);
+    }
+}
+
+}  // namespace
+
+json::Object KeysToFields(const json::Object& AObject) {
+  json::Value copy(AObject);
+  RenameKeys(copy);
+  return std::move(copy.AsObject());
+}
+
 json::Object CategoryForModel(const json::Object& ACategory) {
   json::Object out = ACategory;
   if (json::Value* image = out.Find("image"); image && image->IsObject()) {
@@ -67,6 +88,11 @@ bool IsClosedStatus(const std::string& status) {
 }
 
 double Amount(const std::string& text) { return TOrvFactoryIntegrationBase::ParseDecimal(text); }
+
+std::int32_t ToWholeNumber(const std::string& text) {
+  std::int32_t n = 0;
+  return TryStrToInt(TrimText(text), n) ? n : 0;
+}
 
 // Two decimals, halves to the even neighbour.
 double RoundHalfEven2(double value) { return std::nearbyint(value * 100.0) / 100.0; }
@@ -124,32 +150,48 @@ void TOrvWooCommerceRESTV2::SyncSalesOrder() {
   std::string first = TrimText(Auth().OrderStatus);
   if (first.empty()) first = "pending";
   for (const std::string& status : {first, std::string("processing"), std::string("cancelled")}) {
-    if (StopRequested()) return;
-    Pause();
-    TOrvRestParamList params;
-    params.emplace_back("status", TRESTRequestParameterKind::pkQUERY, status);
-    params.emplace_back("after", TRESTRequestParameterKind::pkQUERY, after);
-    if (RequestGetParams("orders", params, true)) SetSaveSalesOrder();
+    // Full pages, followed while the store's count of pages says there are
+    // more, up to a bound per pass.
+    for (int page = 1; page <= kMaxOrderPages; ++page) {
+      if (StopRequested()) return;
+      Pause();
+      TOrvRestParamList params;
+      params.emplace_back("status", TRESTRequestParameterKind::pkQUERY, status);
+      params.emplace_back("after", TRESTRequestParameterKind::pkQUERY, after);
+      params.emplace_back("per_page", TRESTRequestParameterKind::pkQUERY, std::to_string(kOrdersPerPage));
+      params.emplace_back("page", TRESTRequestParameterKind::pkQUERY, std::to_string(page));
+      if (!RequestGetParams("orders", params, true)) break;
+      const std::int32_t pages = ToWholeNumber(GetResponse().Field("X-WP-TotalPages"));
+      if (SetSaveSalesOrder() == 0 || page >= pages) break;
+    }
   }
 }
 
-void TOrvWooCommerceRESTV2::SetSaveSalesOrder() {
-  const auto list = GetResponseJsonArray();
-  if (!list) return;
+std::size_t TOrvWooCommerceRESTV2::SetSaveSalesOrder() {
+  json::Value list;
+  if (!json::TryParseKeepingBadText(GetJsonResponse(), list) || !list.IsArray()) {
+    (void)GetResponseJsonArray();  // not a JSON list: the base's reading reports it
+    return 0;
+  }
   // Every order of the answer is handled: one that is closed, already a
-  // sales order or fails does not hold back the ones after it.
-  for (const json::Value& element : *list) {
-    if (StopRequested()) return;
+  // sales order, unreadable or refused does not hold back the ones after it.
+  for (const json::Value& element : list.AsArray()) {
+    if (StopRequested()) break;
     const json::Object* o = element.IfObject();
     if (!o) continue;
     const std::string id = woo::MemberText(*o, "id");
+    if (!json::HoldsOnlyUtf8(element)) {
+      Log("PEDI", id, id, 0, "Pedido Nº " + id + " não importado: o texto do pedido não é UTF-8 válido");
+      continue;
+    }
     try {
       const auto order = woo::ParseModel<TOrvWooSalesOrder>(woo::OrderForModel(*o));
       ImportOrder(*order);
     } catch (const std::exception& e) {
-      Log("PEDI", id, id, 0, e.what());
+      Log("PEDI", id, id, 0, "Pedido Nº " + id + " não importado: " + e.what());
     }
   }
+  return list.AsArray().size();
 }
 
 void TOrvWooCommerceRESTV2::ImportOrder(const TOrvWooSalesOrder& AOrder) {
@@ -164,10 +206,21 @@ void TOrvWooCommerceRESTV2::ImportOrder(const TOrvWooSalesOrder& AOrder) {
 
   TOrvModelSalesOrder model;
   BuildSalesOrder(AOrder, quote, model);
+  std::string unknown;
+  for (const auto& item : model.Items)
+    if (item->Item->ItemBase->MainCode.empty())
+      unknown += (unknown.empty() ? "\"" : ", \"") + item->Item->SKUCode + "\"";
+  if (!unknown.empty()) {
+    // never a quote without one of its lines: the order waits for its products
+    Log("PEDI", std::to_string(AOrder.Id), model.IntegrationID, 0,
+        "Pedido Nº " + model.IntegrationID + " não importado: SKU " + unknown +
+            " não localizado no cadastro de produtos; o pedido aguarda o cadastro");
+    return;
+  }
+  const std::int64_t storeOrder = AOrder.Id;
   if (quote <= 0) {
-    const std::int64_t storeOrder = AOrder.Id;
     auto done = [&] {
-      SetOrderStatus("on-hold", storeOrder);
+      PushImportStatus(static_cast<std::int32_t>(model.Id), storeOrder);
       UpdateQuoteStatus(status, OrderStatusDescription(status), model.Id);
       if (Auth().SyncProducts)
         for (const auto& item : model.Items) DoSyncStockPriceList(item->Item->ItemBase->MainCode, false);
@@ -181,6 +234,18 @@ void TOrvWooCommerceRESTV2::ImportOrder(const TOrvWooSalesOrder& AOrder) {
     model.Id = quote;
     if (UpdateSalesOrderQuote(model, "", true, false, true))
       UpdateQuoteStatus(status, OrderStatusDescription(status), quote);
+    // The import's status push the store refused, or a stop cut off, goes
+    // again: until then the order stays open in the store.
+    if (Catalogue().OrderLinkStatus(quote) == 0) PushImportStatus(quote, storeOrder);
+  }
+}
+
+void TOrvWooCommerceRESTV2::PushImportStatus(std::int32_t AQuote, std::int64_t AStoreOrderID) {
+  if (!SetOrderStatus("on-hold", AStoreOrderID)) return;
+  try {
+    Catalogue().SetOrderLinkStatus(AQuote, kLinkStatusPushed);
+  } catch (const std::exception&) {
+    // not remembered: the next pass sends the same status again
   }
 }
 
@@ -196,10 +261,6 @@ void TOrvWooCommerceRESTV2::BuildSalesOrder(const TOrvWooSalesOrder& AOrder, std
   AModel.AmountTotal = 0;
   AModel.ItemsNumber = 0;
   AModel.DiscountValue = Amount(AOrder.Discount_total);
-  AModel.TotalItemValue = Amount(AOrder.Total) + AModel.DiscountValue;
-  AModel.PercDiscount = AModel.DiscountValue > 0 && AModel.TotalItemValue > 0
-                            ? AModel.DiscountValue / AModel.TotalItemValue * 100
-                            : 0;
   AModel.PriceList->Id = Auth().DefaultPriceList;
   AModel.TotalOrderValue = Amount(AOrder.Total);
   AModel.ShippingTotal = Amount(AOrder.Shipping_total);
@@ -285,12 +346,15 @@ void TOrvWooCommerceRESTV2::BuildSalesOrder(const TOrvWooSalesOrder& AOrder, std
     note(Upper("Condição: [ " + woo::MemberText(*o, "method") + " ]"));
   }
 
+  // The lines: a variation's SKU ("CAM001-M") is its product and size.
   std::int32_t sequence = 0;
+  double itemsTotal = 0;
   for (const auto& line : AOrder.Line_items) {
+    const TOrderLineProduct product = ResolveOrderLine(std::to_string(line->Product_id), line->Sku);
     TOrvModelSalesOrderItem& item = AModel.AddItem();
     item.Sequence = ++sequence;
     item.Item->ItemBase->Id = line->Product_id;
-    item.Item->ItemBase->MainCode = line->Sku;
+    item.Item->ItemBase->MainCode = product.Code;
     item.Item->Id = line->Variation_id;
     item.Item->MainCode = line->Sku;
     item.Item->SKUCode = line->Sku;
@@ -302,8 +366,14 @@ void TOrvWooCommerceRESTV2::BuildSalesOrder(const TOrvWooSalesOrder& AOrder, std
     item.PercDiscount = 0;
     item.ValueUnitSales = item.UnitatyValue;
     item.TotalSalesValue = item.TotalItem;
-    AddNew(item.Item->ItemBase->Attributes).Order = Catalogue().GridOfSKU(line->Sku);
+    AddNew(item.Item->ItemBase->Attributes).Order = product.GridPosition;
+    itemsTotal += subtotal;
   }
+  // The products' total is the lines' (the order's total holds the freight).
+  AModel.TotalItemValue = RoundHalfEven2(itemsTotal);
+  AModel.PercDiscount = AModel.DiscountValue > 0 && AModel.TotalItemValue > 0
+                            ? AModel.DiscountValue / AModel.TotalItemValue * 100
+                            : 0;
 }
 
 bool TOrvWooCommerceRESTV2::SetOrderStatus(const std::string& AStatus, std::int64_t AStoreOrderID) {

@@ -1,6 +1,6 @@
 #pragma once
 // Reading the store's answers into the WooCommerce models: the member names
-// turned back (JsonKeysToFields), and the few places where the store sends
+// turned back (KeysToFields), and the few places where the store sends
 // another kind than the model holds made to fit first.
 #include <memory>
 #include <string>
@@ -18,10 +18,14 @@ inline std::string MemberText(const json::Object& AObject, std::string_view ANam
   return std::string(v->Text());
 }
 
+// The names "type" and "label" the models hold as "type_" and "label_", at
+// every depth; values stay as they are.
+json::Object KeysToFields(const json::Object& AObject);
+
 template <class T>
 std::unique_ptr<T> ParseModel(const json::Object& AObject) {
   auto model = std::make_unique<T>();
-  model->FromJSON(TOrvFactoryIntegrationBase::JsonKeysToFields(json::Write(AObject)));
+  model->FromJSON(json::Write(KeysToFields(AObject)));
   return model;
 }
 

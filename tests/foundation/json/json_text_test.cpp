@@ -70,6 +70,24 @@ TEST(JsonTextTest, MalformedTextIsAClearFailure) {
   }
 }
 
+// A list whose one element holds bytes that are not UTF-8: the list is read,
+// and only that element is found out.
+TEST(JsonTextTest, AListIsReadAroundAnElementThatIsNotUtf8) {
+  const std::string text = "[{\"id\":1,\"nome\":\"Ana\"},{\"id\":2,\"nome\":\"Jo\xE3o\xFF\"},{\"Jo\xE3o\":3}]";
+  Value strict;
+  EXPECT_FALSE(TryParse(text, strict));
+  Value list;
+  ASSERT_TRUE(TryParseKeepingBadText(text, list));
+  ASSERT_EQ(list.AsArray().size(), 3u);
+  EXPECT_TRUE(HoldsOnlyUtf8(list.AsArray()[0]));
+  EXPECT_FALSE(HoldsOnlyUtf8(list.AsArray()[1]));
+  EXPECT_FALSE(HoldsOnlyUtf8(list.AsArray()[2]));  // in a name
+  EXPECT_EQ(list.AsArray()[1].AsObject().Find("id")->Text(), "2");
+  std::string error;
+  EXPECT_FALSE(TryParseKeepingBadText("[{\"id\":1},", list, &error));  // the grammar still holds
+  EXPECT_FALSE(error.empty());
+}
+
 TEST(JsonTextTest, TryParseLeavesTheTargetAloneOnFailure) {
   Value out("before");
   std::string error;

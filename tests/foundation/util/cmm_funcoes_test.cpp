@@ -115,8 +115,9 @@ TEST(CmmConversions, StreamsKeepNoStreamApartFromAnEmptyOne) {
   ASSERT_TRUE(s.has_value());
   EXPECT_EQ(*s, "  S\xE3o Paulo\n");  // untrimmed, WIN1252
   EXPECT_EQ(F::ToStreamString(s), "  São Paulo\n");
-  // read whole every time, however often
-  EXPECT_EQ(F::ToStreamString(s), F::ToStreamString(s));
+  // a byte column's stream: every byte, decoded in WIN1252 (not Latin-1), a NUL not ending it
+  using namespace std::string_literals;
+  EXPECT_EQ(F::ToStreamString(TStream("R\x80 1\0\x93x\x94\x81"s)), "R€ 1\0“x”\xC2\x81"s);
 }
 
 TEST(CmmConversions, OnlyNumbers) {

@@ -13,7 +13,7 @@ class NoErp : public IUmovMeErp {
  public:
   std::int32_t CustomerByCpfCnpj(const std::string&) override { return 0; }
   std::int32_t NewCustomer(const TOrvanePV&) override { return -1; }
-  std::int32_t NewQuote(const TOrvanePV&, bool, std::int32_t, bool, std::string&) override { return 0; }
+  std::int32_t NewQuote(const TOrvanePV&, bool, std::int32_t, bool, std::string&, bool&) override { return 0; }
   TuMovMeDataSet ProductPrices(const std::string&) override { return {}; }
   TuMovMeDataSet ProductSizes(const std::string&) override { return {}; }
   TuMovMeDataSet ProductStock(const std::string&, std::int32_t) override { return {}; }

@@ -283,6 +283,47 @@ TEST_F(RemoteServerTest, CallsRacingAStopSeeItWhole) {
   EXPECT_EQ(Call(a, "TChamada", "Add", {"1"}).status, CallStatus::Unavailable);
 }
 
+// A long read: rows one after the other; the stop begins after the fifth.
+class TLongRead {
+ public:
+  TableStream Rows() {
+    return {[](RowSink& sink) {
+      sink.Columns({{"N", Kind::Integer}});
+      std::jthread stopper;  // joined also when a row is refused
+      for (std::int32_t n = 1; n <= 1000; ++n) {
+        if (n == 6) {
+          stopper = std::jthread([] { server->Stop(); });
+          while (server->Started()) std::this_thread::yield();
+        }
+        sink.Row({n});
+        rows = n;
+      }
+    }};
+  }
+  Table Whole() { return ReadWhole(Rows()); }
+  static inline RemoteServer* server = nullptr;
+  static inline std::int32_t rows = 0;
+};
+
+// The stop is looked at between rows, whether the rows go to an answer or are
+// read whole by the method itself.
+TEST_F(RemoteServerTest, ALongReadEndsAtTheStopBetweenRows) {
+  for (const bool whole : {false, true}) {
+    SCOPED_TRACE(whole ? "read whole" : "streamed");
+    server_->Bind(ClassInfo::Of<TLongRead>(whole ? "TLeituraInteira" : "TLeitura",
+                                           {whole ? Method("Rows", &TLongRead::Whole) : Method("Rows", &TLongRead::Rows)}),
+                  LifeCycle::Invocation);
+    server_->Start();
+    TLongRead::server = server_.get();
+    TLongRead::rows = 0;
+    const auto r = Call(Open(), whole ? "TLeituraInteira" : "TLeitura", "Rows");
+    EXPECT_EQ(r.status, CallStatus::Unavailable);
+    EXPECT_EQ(r.error, "Servidor parado");
+    EXPECT_LT(TLongRead::rows, 10);
+    EXPECT_FALSE(server_->Started());
+  }
+}
+
 TEST_F(RemoteServerTest, AStoppedServerKeepsItsBindingsAndStartsAgain) {
   auto a = Open();
   Call(a, "TSessao", "Add", {"1"});

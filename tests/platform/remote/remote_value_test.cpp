@@ -149,6 +149,28 @@ TEST(RemoteValueTest, JsonNumbersAreReadExactly) {
             R"({"a":[1,-2,18446744073709551615,"x",null,true]})");
 }
 
+// A frame held in pieces reads as its whole text, wherever the pieces split it
+// (a number, an escape, a UTF-8 character, a repeated name).
+TEST(RemoteValueTest, JsonInPiecesReadsAsTheWholeText) {
+  for (const std::string text : {R"({"class":"TNotas","args":[99999999999999.99,"a\u00e9b","ção",-1e-3,null]})",
+                                 R"({"a":1,"a":2})", R"([1e999])", "\"\xff\"", "1 2", "[1,"}) {
+    SCOPED_TRACE(text);
+    std::string wholeError;
+    const auto whole = ReadJson(text, &wholeError);
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+      for (std::size_t j = i; j <= text.size(); ++j) {
+        const std::string_view t = text;
+        const std::string_view pieces[] = {t.substr(0, i), t.substr(i, j - i), t.substr(j)};
+        std::string error;
+        const auto read = ReadJson(std::span<const std::string_view>(pieces), &error);
+        ASSERT_EQ(read.has_value(), whole.has_value()) << i << "," << j;
+        if (whole) ASSERT_EQ(boost::json::serialize(*read), boost::json::serialize(*whole)) << i << "," << j;
+        else ASSERT_EQ(error, wholeError) << i << "," << j;
+      }
+    }
+  }
+}
+
 // A refusal names the value it refused in text fit for JSON and a log line.
 TEST(RemoteValueTest, RefusalsShowOutsideBytesEscaped) {
   try {

@@ -40,6 +40,8 @@ class TNotas {
   std::string acceptNota(std::string key) { return "accept " + key; }
   std::string cancelNota(std::string key) { return "cancel " + key; }
   void Fail() { throw std::runtime_error("falhou de propósito"); }
+  // The session's login, as the service's login class leaves it.
+  void Entrar() { CurrentSession()->PutData("UserID", "1"); }
   std::string Raw() {
     GetInvocationMetadata().ResponseContent = "{\"bruto\":true}";
     return "ignored";
@@ -53,7 +55,7 @@ ClassInfo NotasClass() {
   return ClassInfo::Of<TNotas>(
       "TNotas", {Method("Add", &TNotas::Add), Method("Echo", &TNotas::Echo), Method("updateNota", &TNotas::updateNota),
                  Method("acceptNota", &TNotas::acceptNota), Method("cancelNota", &TNotas::cancelNota),
-                 Method("Fail", &TNotas::Fail), Method("Raw", &TNotas::Raw)});
+                 Method("Fail", &TNotas::Fail), Method("Entrar", &TNotas::Entrar), Method("Raw", &TNotas::Raw)});
 }
 
 // A call held up on a call thread until released; it says when it has begun.
@@ -145,6 +147,7 @@ class TransportTest : public ::testing::Test {
       if (c.user == "ana" && c.password == "certa") return std::nullopt;
       return "Conexão não Autorizada";
     });
+    if (loginCheck_) server_->SetLoginCheck([](const Session& s) { return s.GetData("UserID").has_value(); });
     log_ = dir_.file("LogOrvAdm.txt");
     server_->SetErrorSink([this](std::string_view line) { AppendLogLine(log_, line); });
 
@@ -190,6 +193,7 @@ class TransportTest : public ::testing::Test {
   virtual void Tune(TcpSettings&, HttpSettings&) {}
 
   bool shortTimeLimits_ = false;
+  bool loginCheck_ = false;
   std::size_t maxSessions_ = 1000;
   test::TempDir dir_{"orvremote"};
   std::string log_;
@@ -418,6 +422,74 @@ TEST_F(HttpTimeLimitTest, TcpFrameThatStopsHalfwayIsLetGo) {
   EXPECT_FALSE(silentLogin.ReadFrame().has_value());
   halfway.SendRaw(EncodeFrameHeader(40) + "{\"cl");
   EXPECT_FALSE(halfway.ReadFrame().has_value());
+}
+
+// The authentication frame has its whole limit from the connection: a frame
+// begun stays under it, not under the longer limit of a call's frame.
+class LoginFrameLimitTest : public TransportTest {
+ protected:
+  void Tune(TcpSettings& tcp, HttpSettings&) override {
+    tcp.loginTimeout = std::chrono::milliseconds(50);
+    tcp.readTimeout = std::chrono::minutes(1);
+  }
+};
+
+TEST_F(LoginFrameLimitTest, AnAuthenticationFrameSentInPartIsDroppedAtTheLoginLimit) {
+  RemoteTcpClient partial(tcp_->Port());
+  partial.SendRaw(EncodeFrameHeader(40) + "{\"user\":");
+  EXPECT_FALSE(partial.ReadFrame().has_value());
+}
+
+// A session that authenticated with the key and has not logged in waits as
+// an unauthenticated connection does: it is let go after its limit, and it
+// holds a waiting place, so such sessions cannot keep clients out.
+class KeyOnlySessionTest : public TransportTest {
+ protected:
+  void SetUp() override {
+    loginCheck_ = true;
+    TransportTest::SetUp();
+  }
+  void Tune(TcpSettings& tcp, HttpSettings&) override {
+    tcp.maxWaiting = 2;
+    tcp.userLoginTimeout = userLoginTimeout_;
+  }
+  std::chrono::milliseconds userLoginTimeout_ = std::chrono::minutes(1);
+};
+
+TEST_F(KeyOnlySessionTest, SessionsNotLoggedInHoldWaitingPlaces) {
+  RemoteTcpClient user(tcp_->Port());
+  user.Login("ana", "certa");
+  EXPECT_EQ(Text(user.Call("TNotas", "Entrar")), R"({"result":[]})");  // logged in: no longer waiting
+  RemoteTcpClient keyOnly1(tcp_->Port());
+  EXPECT_EQ(Text(keyOnly1.Login("ana", "certa")), R"({"result":[true]})");
+  RemoteTcpClient keyOnly2(tcp_->Port());
+  keyOnly2.Login("ana", "certa");
+  RemoteTcpClient client(tcp_->Port());  // takes the place of the one waiting longest
+  EXPECT_EQ(Text(client.Login("ana", "certa")), R"({"result":[true]})");
+  EXPECT_EQ(Text(client.Call("TNotas", "Entrar")), R"({"result":[]})");
+  EXPECT_FALSE(keyOnly1.ReadFrame().has_value());
+  EXPECT_EQ(Text(user.Call("TNotas", "Add", {1})), R"({"result":[1]})");
+  EXPECT_EQ(Text(keyOnly2.Call("TNotas", "Add", {1})), R"({"result":[1]})");
+}
+
+class KeyOnlySessionLimitTest : public KeyOnlySessionTest {
+ protected:
+  void SetUp() override {
+    userLoginTimeout_ = std::chrono::milliseconds(100);
+    KeyOnlySessionTest::SetUp();
+  }
+};
+
+TEST_F(KeyOnlySessionLimitTest, ASessionThatDoesNotLogInInTimeIsClosed) {
+  RemoteTcpClient user(tcp_->Port());
+  user.Login("ana", "certa");
+  EXPECT_EQ(Text(user.Call("TNotas", "Entrar")), R"({"result":[]})");
+  RemoteTcpClient keyOnly(tcp_->Port());
+  keyOnly.Login("ana", "certa");
+  EXPECT_EQ(Text(keyOnly.Call("TNotas", "Add", {1})), R"({"result":[1]})");  // calls do not extend the limit
+  EXPECT_FALSE(keyOnly.ReadFrame().has_value());
+  // The logged-in session outlived the key-only one's limit, which began later.
+  EXPECT_EQ(Text(user.Call("TNotas", "Add", {1})), R"({"result":[1]})");
 }
 
 // A call held on a call thread, over HTTP and over TCP, twice in a row: the

@@ -284,7 +284,11 @@ std::string CatalogueFixtureScript() {
     if (!schema) throw std::logic_error(std::string("no generated table ") + table);
     script += schema->ddl;
   }
-  return script + kObjects + std::string(ddl::kProdutoPosGradeSku) + std::string(ddl::kIntegracaoProdutosFila);
+  return script + CatalogueStandInsScript();
+}
+
+std::string CatalogueStandInsScript() {
+  return kObjects + std::string(ddl::kProdutoPosGradeSku) + std::string(ddl::kIntegracaoProdutosFila);
 }
 
 }  // namespace orv::test

@@ -21,6 +21,9 @@
 namespace orv::test {
 
 std::string CatalogueFixtureScript();
+// The objects made by hand alone (no generated table), for a database that has
+// the generated tables from elsewhere.
+std::string CatalogueStandInsScript();
 
 // A small catalogue over those objects (the tests' reference data; the
 // comment at its top says what each row is for).

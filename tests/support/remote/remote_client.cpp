@@ -13,6 +13,7 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "loopback_connect.h"
 #include "remote_value.h"
 #include "rest_handler.h"
 #include "tcp_transport.h"
@@ -25,10 +26,6 @@ namespace http = boost::beast::http;
 using tcp = asio::ip::tcp;
 
 constexpr auto kLimit = std::chrono::seconds(10);
-
-void Connect(tcp::socket& socket, std::uint16_t port) {
-  socket.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
-}
 
 // Runs one asynchronous operation on the client's own context and waits for
 // it, ten seconds at most (a blocking read would wait for ever).
@@ -55,7 +52,7 @@ struct RemoteTcpClient::Impl {
 };
 
 RemoteTcpClient::RemoteTcpClient(std::uint16_t port) : impl_(std::make_unique<Impl>()) {
-  Connect(impl_->socket, port);
+  ConnectLoopback(impl_->socket, port);
 }
 
 RemoteTcpClient::~RemoteTcpClient() = default;
@@ -115,7 +112,7 @@ struct RemoteHttpClient::Impl {
 };
 
 RemoteHttpClient::RemoteHttpClient(std::uint16_t port) : impl_(std::make_unique<Impl>()) {
-  Connect(impl_->socket, port);
+  ConnectLoopback(impl_->socket, port);
 }
 
 RemoteHttpClient::~RemoteHttpClient() = default;

@@ -385,13 +385,26 @@ TEST_F(TableEngineTest, SeveralRowsWithTheKeyLeaveTheLastOne) {
   EXPECT_EQ(p.smallIntAt(NUM), 20);
 }
 
-TEST_F(TableEngineTest, AValueWithoutADecimalFormFailsBeforeExecutionAndRollsBack) {
-  TableProbe p(kEngine);
-  fill(p, 1);
-  p.setExtendedAt(VALOR, std::numeric_limits<Extended>::infinity());
-  EXPECT_THROW(p.Insert(), std::domain_error);
-  EXPECT_FALSE(p.pending());
-  EXPECT_EQ(test::QueryInt(db, "select count(*) from ENGINE_T"), 0);
+// Neither an Extended nor a Single column holds an infinity or a NaN.
+TEST_F(TableEngineTest, AValueItsColumnCannotHoldFailsBeforeExecutionAndRollsBack) {
+  const struct {
+    std::size_t column;
+    long double value;
+  } cases[] = {
+      {VALOR, std::numeric_limits<Extended>::infinity()},
+      {PESO, std::numeric_limits<float>::infinity()},
+      {PESO, -std::numeric_limits<float>::infinity()},
+      {PESO, std::numeric_limits<float>::quiet_NaN()},
+  };
+  for (const auto& c : cases) {
+    TableProbe p(kEngine);
+    fill(p, 1);
+    if (c.column == PESO) p.setSingleAt(PESO, static_cast<float>(c.value));
+    else p.setExtendedAt(c.column, c.value);
+    EXPECT_THROW(p.Insert(), std::domain_error) << c.column;
+    EXPECT_FALSE(p.pending());
+    EXPECT_EQ(test::QueryInt(db, "select count(*) from ENGINE_T"), 0);
+  }
 }
 
 TEST_F(TableEngineTest, ASequenceComesFromTheTablesGenerator) {

@@ -3,6 +3,8 @@
 // queue and invoices, on the test database.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -425,12 +427,20 @@ TEST_F(AnyMarketClient, OrderBecomesOneQuoteAndIsUpdatedWhenReadAgain) {
   ExpectTokenSentNeverLogged();
 }
 
-TEST_F(AnyMarketClient, OrderListPagingStopsAtAShortPageAFailureOrTheCap) {
-  auto page = [](int total, int count) {
-    std::string content;
-    for (int i = 0; i < count; ++i) content += std::string(i ? "," : "") + R"({"status":"CANCELED","id":)" +
-                                               std::to_string(1000 + i) + "}";
-    return R"({"content":[)" + content + R"(],"page":{"totalElements":)" + std::to_string(total) + "}}";
+TEST_F(AnyMarketClient, OrderListPagingStopsAtTheLastPageAFailureOrTheCap) {
+  auto content = [](int count) {
+    std::string list;
+    for (int i = 0; i < count; ++i)
+      list += std::string(i ? "," : "") + R"({"status":"CANCELED","id":)" + std::to_string(1000 + i) + "}";
+    return R"({"content":[)" + list + "]";
+  };
+  // "totalElements" counts the orders of every page.
+  auto page = [&](int total, int count) {
+    return content(count) + R"(,"page":{"totalElements":)" + std::to_string(total) + "}}";
+  };
+  auto numbered = [&](int number, int pages, int count) {
+    return content(count) + R"(,"page":{"size":50,"number":)" + std::to_string(number) + R"(,"totalPages":)" +
+           std::to_string(pages) + R"(,"totalElements":)" + std::to_string(pages * 50) + "}}";
   };
   struct Case {
     const char* what;
@@ -438,12 +448,19 @@ TEST_F(AnyMarketClient, OrderListPagingStopsAtAShortPageAFailureOrTheCap) {
     Strings offsets;  // per status: the default list has two
   };
   const Case cases[] = {
-      {"short first page", {FakeReply(200, page(12, 12))}, {"0", "0"}},
-      {"full then short", {FakeReply(200, page(50, 50)), FakeReply(200, page(3, 3)), FakeReply(200, page(1, 1))},
+      {"one page", {FakeReply(200, page(12, 12))}, {"0", "0"}},
+      {"full then the last by count", {FakeReply(200, page(53, 50)), FakeReply(200, page(53, 4)),
+                                       FakeReply(200, page(1, 1))},
        {"0", "49", "0"}},
-      {"full then failed", {FakeReply(200, page(50, 50)), FakeReply(500, "{}"), FakeReply(200, page(1, 1))},
+      {"a full last page", {FakeReply(200, page(50, 50)), FakeReply(200, page(1, 1))}, {"0", "0"}},
+      {"pages by number", {FakeReply(200, numbered(0, 3, 50)), FakeReply(200, numbered(1, 3, 50)),
+                           FakeReply(200, numbered(2, 3, 50)), FakeReply(200, numbered(0, 1, 1))},
+       {"0", "49", "98", "0"}},
+      {"no paging fields: a page not full", {FakeReply(200, content(30) + "}"), FakeReply(200, page(1, 1))},
+       {"0", "0"}},
+      {"full then failed", {FakeReply(200, page(120, 50)), FakeReply(500, "{}"), FakeReply(200, page(1, 1))},
        {"0", "49", "0"}},
-      {"full then empty", {FakeReply(200, page(50, 50)), FakeReply(200, page(50, 0)), FakeReply(200, page(1, 1))},
+      {"full then empty", {FakeReply(200, page(120, 50)), FakeReply(200, page(120, 0)), FakeReply(200, page(1, 1))},
        {"0", "49", "0"}},
   };
   for (const Case& c : cases) {
@@ -463,8 +480,8 @@ TEST_F(AnyMarketClient, OrderListPagingStopsAtAShortPageAFailureOrTheCap) {
     EXPECT_EQ(statuses.back(), "CANCELED");
   }
 
-  // A hub that keeps answering full pages is read up to the cap per status.
-  HttpTestServer hub(200, page(50, 50));
+  // A hub that keeps saying there is more is read up to the cap per status.
+  HttpTestServer hub(200, page(100000, 50));
   client.SetBaseURL(hub.baseUrl() + "/v2");
   client.Auth().OrderStatus = "PAID_WAITING_SHIP";
   client.SyncSalesOrder();
@@ -472,6 +489,89 @@ TEST_F(AnyMarketClient, OrderListPagingStopsAtAShortPageAFailureOrTheCap) {
   ASSERT_EQ(requests.size(), static_cast<std::size_t>(TOrvAnyMarketRESTV2::kMaxOrderPages));
   EXPECT_NE(requests.back().query.find("offset=" + std::to_string(49 * (TOrvAnyMarketRESTV2::kMaxOrderPages - 1))),
             std::string::npos);
+}
+
+// kOrder with another hub id and its own line.
+std::string HubOrder(int id, const std::string& items) {
+  std::string order = kOrder;
+  order.replace(order.find("88123"), 5, std::to_string(id));
+  order.replace(order.find(R"("items":[)"), std::string::npos, R"("items":[)" + items + "]}");
+  return order;
+}
+
+const char* const kLineCam01 =
+    R"({"product":{"id":7001},"sku":{"id":81,"partnerId":"CAM01","ean":"789"},"amount":2,"unit":100,"gross":200,)"
+    R"("discount":10,"total":190})";
+
+TEST_F(AnyMarketClient, TwoHundredWaitingOrdersAreAllImportedInOnePass) {
+  env.main().run("insert into INTEGRACAO_PRODUTOS (PRODUTO_ID, ENVIROMENT, SKU, CODIGO_PRODUTO) "
+                 "values (7001, 4, 'CAM01', 'CAM01')");
+  client.Auth().OrderStatus = "PAID_WAITING_SHIP";
+  client.Auth().SyncProducts = false;
+  // The hub's pages at offsets 0, 49, 98, 147 and 196 of the 200 orders.
+  for (int offset = 0; offset < 200; offset += 49) {
+    std::string content;
+    for (int i = offset; i < std::min(offset + 50, 200); ++i)
+      content += std::string(content.empty() ? "" : ",") + HubOrder(90000 + i, kLineCam01);
+    server.on("GET", "/v2/orders",
+              FakeReply(200, R"({"content":[)" + content + R"(],"page":{"totalElements":200}})"));
+  }
+  for (int pass = 0; pass < 2 && Count("select count(*) from INTEGRACAO_PEDIDOS") < 200; ++pass) client.SyncSalesOrder();
+  EXPECT_EQ(Count("select count(distinct ID) from INTEGRACAO_PEDIDOS where ID between 90000 and 90199"), 200);
+  EXPECT_EQ(Count("select count(*) from INTEGRACAO_PEDIDOS"), 200);  // each once
+}
+
+TEST_F(AnyMarketClient, AnOrderWithALineTheErpCannotTakeWaitsWhole) {
+  env.main().run("insert into INTEGRACAO_PRODUTOS (PRODUTO_ID, ENVIROMENT, SKU, CODIGO_PRODUTO) "
+                 "values (7001, 4, 'CAM01', 'CAM01')");
+  const std::string unknownLine =
+      R"({"product":{"id":7999},"sku":{"id":89,"partnerId":"NOVO-P","ean":""},"amount":1,"unit":50,"gross":50,)"
+      R"("discount":0,"total":50})";
+  const std::string order = HubOrder(88200, std::string(kLineCam01) + "," + unknownLine);
+  client.Auth().OrderStatus = "PAID_WAITING_SHIP";
+  server.on("GET", "/v2/orders", FakeReply(200, R"({"content":[)" + order + R"(],"page":{"totalElements":1}})"));
+  client.SyncSalesOrder();
+  EXPECT_TRUE(quotes->written.empty());
+  EXPECT_EQ(Count("select count(*) from INTEGRACAO_PEDIDOS where ID = 88200"), 0);
+  const auto rows = LogsOf("PEDI");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].STATUS, 0);
+  EXPECT_EQ(rows[0].CODIGO, "88200");
+  EXPECT_NE(rows[0].MENSAGEM.find("NOVO-P"), std::string::npos) << rows[0].MENSAGEM;
+
+  // Once the product is registered the order arrives whole.
+  env.main().run("insert into PRODUTO (CODIGO, DESCRICAO, TIPO, ATIVO, COLECAO, GRUPO) "
+                 "values ('NOVO', 'NOVO', 'PA', 'S', 1, 5)");
+  env.main().run("insert into CODIGOBARRAS (CODIGOBARRAS, PRODUTO, COD_GRADE, GRADE, TAMANHO) "
+                 "values ('7890000000099', 'NOVO', 3, 1, 'P')");
+  client.SyncSalesOrder();
+  ASSERT_EQ(quotes->written.size(), 1u);
+  const json::Object written = ParseObject(quotes->written[0]);
+  const auto& items = written.Find("items")->AsArray();
+  ASSERT_EQ(items.size(), 2u);
+  const json::Object& base = items[1].AsObject().Find("item")->AsObject().Find("itemBase")->AsObject();
+  EXPECT_EQ(base.Find("mainCode")->AsString(), "NOVO");
+  EXPECT_EQ(base.Find("attributes")->AsArray()[0].AsObject().Find("order")->Text(), "1");
+  EXPECT_EQ(Count("select count(*) from INTEGRACAO_PEDIDOS where ID = 88200"), 1);
+}
+
+TEST_F(AnyMarketClient, AnUnreadableOrderOfAPageIsSetAsideAndTheOthersImported) {
+  env.main().run("insert into INTEGRACAO_PRODUTOS (PRODUTO_ID, ENVIROMENT, SKU, CODIGO_PRODUTO) "
+                 "values (7001, 4, 'CAM01', 'CAM01')");
+  std::string bad = HubOrder(88301, kLineCam01);
+  bad.replace(bad.find("Maria Souza"), 11, "Jo\xe3o\xff");
+  client.Auth().OrderStatus = "PAID_WAITING_SHIP";
+  server.on("GET", "/v2/orders",
+            FakeReply(200, R"({"content":[)" + HubOrder(88300, kLineCam01) + "," + bad + "," +
+                               HubOrder(88302, kLineCam01) + R"(],"page":{"totalElements":3}})"));
+  client.SyncSalesOrder();
+  EXPECT_EQ(quotes->written.size(), 2u);
+  EXPECT_EQ(Count("select count(*) from INTEGRACAO_PEDIDOS where ID in (88300, 88302)"), 2);
+  std::vector<std::string> refused;
+  for (const auto& r : LogsOf("PEDI"))
+    if (r.STATUS == 0) refused.push_back(r.CODIGO + ": " + r.MENSAGEM);
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_EQ(refused[0].rfind("88301: ", 0), 0u) << refused[0];
 }
 
 TEST_F(AnyMarketClient, FeedEntryWhoseOrderFailsIsSkipped) {

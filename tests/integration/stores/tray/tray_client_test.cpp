@@ -19,6 +19,7 @@
 #include "json_text.h"
 #include "lib_json.h"
 #include "db/quote_saving_db.h"
+#include "debug_files.h"
 #include "tables/test_schema.h"
 #include "test_database.h"
 #include "tray/tray_commerce_rest_v1.h"
@@ -298,8 +299,103 @@ TEST_F(TrayClient, OrdersAreImportedOnceAndMovedToTheSyncStatus) {
     return r.TIPO == "PEDI" && r.STATUS == 1 && r.MENSAGEM == "Status do Pedido: 5001 Orçamento: 300 alterado com sucesso!";
   });
   EXPECT_EQ(pedi, 3);
-  EXPECT_TRUE(std::filesystem::exists(logs.file("items.json")));
   ExpectNoSecretLogged();
+}
+
+// The order's items as the store sent them are a debug file: in Logs, for
+// the owner only, and only when debug files are on.
+TEST_F(TrayClient, TheOrdersItemsAreKeptOnlyAsADebugFile) {
+  client.Auth().OrderStatus = "pedido";
+  server.on("GET", "/web_api/orders", FakeReply(200, kOrderList));
+  server.on("GET", "/web_api/orders/5001/complete", FakeReply(200, kCompleteOrder));
+  server.on("GET", "/web_api/products/801", FakeReply(200, R"({"Product":{"reference":"CAM01","ean":"789"}})"));
+  server.on("PUT", "/web_api/orders/5001", FakeReply(200, "{}"));
+  const std::filesystem::path dump = std::filesystem::path(env.appFolder()) / "Logs" / "items.json";
+  std::filesystem::remove(dump);
+  client.SyncSalesOrder();
+  EXPECT_FALSE(std::filesystem::exists(dump));
+  EXPECT_FALSE(std::filesystem::exists(logs.file("items.json")));
+  EXPECT_FALSE(std::filesystem::exists("items.json"));
+
+  env.main().run("delete from INTEGRACAO_PEDIDOS");
+  SetDebugFiles(true);
+  client.SyncSalesOrder();
+  SetDebugFiles(false);
+  ASSERT_TRUE(std::filesystem::exists(dump));
+  EXPECT_NE(ReadAll(dump).find(R"("product_id":"801")"), std::string::npos);
+  EXPECT_EQ(std::filesystem::status(dump).permissions() & (std::filesystem::perms::group_all |
+                                                           std::filesystem::perms::others_all),
+            std::filesystem::perms::none);
+  EXPECT_FALSE(std::filesystem::exists(logs.file("items.json")));
+}
+
+// Order 5001 with a second line, product 802 (the cap).
+std::string TwoLineOrder() {
+  std::string order = kCompleteOrder;
+  const std::string line = R"({"ProductsSold":{"product_id":"802","order_id":"5001","variant_id":"0",)"
+                           R"("quantity":"1","price":"25.00"}})";
+  order.insert(order.rfind("]}}"), "," + line);
+  return order;
+}
+
+TEST_F(TrayClient, AnOrderWaitsWholeWhileALineCannotBeReadOrIsUnknown) {
+  struct Case {
+    const char* what;
+    FakeReply first;  // the first answer for product 802; later ones give the cap
+    bool logged;      // a refused order row: the ERP cannot take the line as it is
+  };
+  const Case cases[] = {
+      {"a 500 once", FakeReply(500, R"({"message":"erro interno"})"), false},
+      {"a 503 once", FakeReply(503, "<html>indisponível</html>"), false},
+      {"a 429 once", FakeReply(429, "{}"), false},
+      {"unknown to the store", FakeReply(404, R"({"message":"Produto não encontrado"})"), true},
+      {"a reference the ERP lacks", FakeReply(200, R"({"Product":{"reference":"SUMIU","ean":""}})"), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HttpTestServer store;
+    client.SetBaseURL(store.baseUrl() + "/web_api");
+    client.Auth().OrderStatus = "pedido";
+    env.main().run("delete from INTEGRACAO_PEDIDOS");
+    env.main().run("delete from ORCAMENTO");
+    quotes->written.clear();
+    records->Logs();
+    {
+      std::lock_guard lock(records->mutex);
+      records->logs.clear();
+    }
+    store.on("GET", "/web_api/orders", FakeReply(200, kOrderList));
+    store.on("GET", "/web_api/orders/5001/complete", FakeReply(200, TwoLineOrder()));
+    store.on("GET", "/web_api/products/801", FakeReply(200, R"({"Product":{"reference":"CAM01","ean":"789"}})"));
+    store.on("GET", "/web_api/products/802", c.first);
+    store.on("GET", "/web_api/products/802", FakeReply(200, R"({"Product":{"reference":"BONE&1 A","ean":""}})"));
+    store.on("PUT", "/web_api/orders/5001", FakeReply(200, "{}"));
+
+    client.SyncSalesOrder();
+    EXPECT_TRUE(quotes->written.empty());
+    EXPECT_EQ(Count("select count(*) from INTEGRACAO_PEDIDOS where ID = 5001"), 0);
+    EXPECT_TRUE(test::RequestsTo(store, "PUT", "/web_api/orders/5001").empty());
+    std::vector<std::string> refused;
+    for (const auto& r : records->Logs())
+      if (r.TIPO == "PEDI" && r.STATUS == 0) refused.push_back(r.CODIGO + ": " + r.MENSAGEM);
+    if (c.logged) {
+      ASSERT_EQ(refused.size(), 1u);
+      EXPECT_EQ(refused[0].rfind("5001: ", 0), 0u) << refused[0];
+      EXPECT_NE(refused[0].find("802"), std::string::npos) << refused[0];
+    } else {
+      EXPECT_TRUE(refused.empty()) << refused[0];
+    }
+
+    // The next pass takes it whole.
+    client.SyncSalesOrder();
+    ASSERT_EQ(quotes->written.size(), 1u);
+    Strings codes;
+    const json::Object written = ParseObject(quotes->written[0]);
+    for (const auto& item : written.Find("items")->AsArray())
+      codes.push_back(item.AsObject().Find("item")->AsObject().Find("itemBase")->AsObject().Find("mainCode")->AsString());
+    EXPECT_EQ(codes, (Strings{"CAM01", "BONE&1 A"}));
+    EXPECT_EQ(Count("select count(*) from INTEGRACAO_PEDIDOS where ID = 5001"), 1);
+  }
 }
 
 TEST_F(TrayClient, WithoutASyncStatusNothingIsPushed) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
+#include <stdexcept>
 
 #include "base/dmd_integration_orvadm.h"
 #include "fixed_clock.h"
@@ -56,7 +58,11 @@ class MemoryCatalogue : public IWooCatalogue {
   std::vector<TWooImageLink> ImageLinks(const std::string&) override { return images; }
   std::vector<TWooProductDetail> Details(const std::string&) override { return details; }
   std::optional<TWooPriceZones> PriceZones(const std::string&, std::int32_t, std::int32_t) override { return zones; }
-  std::int32_t GridOfSKU(const std::string& sku) override { return sku == "CAM01-M" ? 7 : 0; }
+  std::int32_t OrderLinkStatus(std::int32_t quote) override {
+    const auto it = linkStatus.find(quote);
+    return it == linkStatus.end() ? -1 : it->second;
+  }
+  void SetOrderLinkStatus(std::int32_t quote, std::int16_t status) override { linkStatus[quote] = status; }
   std::vector<TWooOrderStatusRow> OrderStatuses(std::int32_t) override { return statuses; }
 
   std::vector<TWooProductRow> products;
@@ -70,6 +76,7 @@ class MemoryCatalogue : public IWooCatalogue {
   std::vector<TWooProductDetail> details;
   std::optional<TWooPriceZones> zones;
   std::vector<TWooOrderStatusRow> statuses;
+  std::map<std::int32_t, std::int32_t> linkStatus;  // quote: SYNC_STATUS of its link
 };
 
 class MemoryLookups : public IIntegrationLookups {
@@ -95,7 +102,15 @@ class MemoryLookups : public IIntegrationLookups {
     return it == quotes.end() ? 0 : it->second;
   }
   std::int32_t QuoteOfDocument(const std::string&, const std::string&) override { return 0; }
+  TOrderLineProduct OrderLineProduct(std::int64_t, const std::string& sku, std::int32_t environment) override {
+    EXPECT_EQ(environment, 3);
+    if (refusedSkus.count(sku)) throw std::runtime_error("leitura recusada");
+    const auto it = lines.find(sku);
+    return it == lines.end() ? TOrderLineProduct{} : it->second;
+  }
 
+  std::map<std::string, TOrderLineProduct> lines{{"CAM01-M", {"CAM01", 7}}, {"BON02", {"BON02", 0}}};
+  std::set<std::string> refusedSkus;
   std::map<std::string, double> stock, prices;
   std::map<std::string, std::int32_t> ids;
   std::map<std::int32_t, std::int32_t> quotes;
@@ -447,9 +462,9 @@ TEST_F(WooClient, OrdersOfAnAnswerAreImportedAroundACancelledOne) {
   client.SyncSalesOrder();
 
   EXPECT_EQ(Sent(), (std::vector<std::string>{
-                        "GET orders?status=pending&after=2024-03-05T00%3A00%3A00.000Z", "PUT orders/102",
-                        "PUT orders/104", "GET orders?status=processing&after=2024-03-05T00%3A00%3A00.000Z",
-                        "GET orders?status=cancelled&after=2024-03-05T00%3A00%3A00.000Z"}));
+                        "GET orders?status=pending&after=2024-03-05T00%3A00%3A00.000Z&per_page=100&page=1", "PUT orders/102",
+                        "PUT orders/104", "GET orders?status=processing&after=2024-03-05T00%3A00%3A00.000Z&per_page=100&page=1",
+                        "GET orders?status=cancelled&after=2024-03-05T00%3A00%3A00.000Z&per_page=100&page=1"}));
   EXPECT_EQ(json::Parse(Request("PUT", "orders/102").body), json::Parse(R"({"status":"on-hold"})"));
   EXPECT_EQ(text("select MT_CANCELAR from ORCAMENTO where CODIGO = 40"),
             "CANCELAMENTO AUTOMÁTICO PLATAFORMA E-COMMERCE\rPEDIDO CANCELADO BOLETO BANCÁRIO");
@@ -576,6 +591,194 @@ TEST_F(WooClient, ErpStatusesArePushedAsCompletedOrCancelled) {
                                             "PUT " + Path("orders/902") + R"( {"status":"completed"})",
                                             "PUT " + Path("orders/903") + R"( {"status":"completed"})",
                                             "PUT " + Path("orders/904") + R"( {"status":"cancelled"})"}));
+}
+
+
+// Order 1019: two shirts of size M (a variation, SKU "CAM001-M" as the
+// product upload names them) and a cap; the order's total holds the freight.
+const char* const kOrder1019 = R"({"id":1019,"status":"pending","date_created":"2024-03-11T10:00:00",
+ "total":"214.60","discount_total":"10.00","shipping_total":"15.30",
+ "billing":{"first_name":"Ana","last_name":"Souza","address_1":"Rua A","cpf":"123.456.789-09"},
+ "shipping":{"address_1":"Rua A"},
+ "line_items":[{"product_id":700,"variation_id":702,"sku":"CAM001-M","quantity":2,"subtotal":"139.80","price":69.9},
+               {"product_id":600,"variation_id":0,"sku":"BON02","quantity":1,"subtotal":"69.50","price":69.5}]})";
+
+TEST_F(WooClient, AVariationLineIsItsProductAndSizeAndTheProductsTotalIsTheLines) {
+  lookups->lines["CAM001-M"] = {"CAM001", 2};
+  On("GET", "orders", FakeReply(200, std::string("[") + kOrder1019 + "]"));
+  On("GET", "orders", FakeReply(200, "[]"));
+  On("PUT", "orders/1019", FakeReply(200, "{}"));
+  client.SyncSalesOrder();
+  ASSERT_EQ(saving->written.size(), 1u);
+  TOrvModelSalesOrder order;
+  order.FromJSON(saving->written[0]);
+  EXPECT_DOUBLE_EQ(order.TotalItemValue, 209.30);
+  EXPECT_DOUBLE_EQ(order.ShippingTotal, 15.30);
+  EXPECT_DOUBLE_EQ(order.DiscountValue, 10);
+  EXPECT_DOUBLE_EQ(order.TotalOrderValue, 214.60);
+  EXPECT_NEAR(order.PercDiscount, 10 / 209.30 * 100, 1e-9);
+  ASSERT_EQ(order.Items.size(), 2u);
+  EXPECT_EQ(order.Items[0]->Item->ItemBase->MainCode, "CAM001");
+  EXPECT_EQ(order.Items[0]->Item->SKUCode, "CAM001-M");
+  ASSERT_EQ(order.Items[0]->Item->ItemBase->Attributes.size(), 1u);
+  EXPECT_EQ(order.Items[0]->Item->ItemBase->Attributes[0]->Order, 2);
+  EXPECT_EQ(order.Items[1]->Item->ItemBase->MainCode, "BON02");
+}
+
+TEST_F(WooClient, AnOrderWithALineNotResolvedNowWaitsWholeForALaterPass) {
+  struct Case {
+    const char* what;
+    bool refusedRead;  // else the ERP does not know the SKU
+  };
+  for (const Case c : {Case{"a refused read", true}, Case{"an unknown SKU", false}}) {
+    SCOPED_TRACE(c.what);
+    HttpTestServer store;
+    client.SetBaseURL(store.baseUrl() + "/wp-json/wc/v3");
+    saving->written.clear();
+    saving->calls.clear();
+    records->Logs();  // drained
+    {
+      std::lock_guard lock(records->mutex);
+      records->logs.clear();
+    }
+    lookups->lines.erase("CAM001-M");
+    if (c.refusedRead) lookups->refusedSkus.insert("CAM001-M");
+    store.on("GET", Path("orders"), FakeReply(200, std::string("[") + kOrder1019 + "]"));
+    store.on("GET", Path("orders"), FakeReply(200, "[]"));
+    store.on("GET", Path("orders"), FakeReply(200, "[]"));
+    store.on("GET", Path("orders"), FakeReply(200, std::string("[") + kOrder1019 + "]"));
+    store.on("GET", Path("orders"), FakeReply(200, "[]"));
+    store.on("PUT", Path("orders/1019"), FakeReply(200, "{}"));
+
+    client.SyncSalesOrder();
+    EXPECT_TRUE(saving->written.empty());  // no quote, no link
+    EXPECT_TRUE(saving->calls.empty());
+    for (const auto& r : store.requests()) EXPECT_NE(r.method, "PUT");
+    const auto rows = records->Logs();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].TIPO, "PEDI");
+    EXPECT_EQ(rows[0].STATUS, 0);
+    EXPECT_EQ(rows[0].CODIGO, "1019");
+    EXPECT_NE(rows[0].MENSAGEM.find("1019"), std::string::npos) << rows[0].MENSAGEM;
+
+    // Resolved by the next pass: the order arrives whole.
+    lookups->refusedSkus.clear();
+    lookups->lines["CAM001-M"] = {"CAM001", 2};
+    client.SyncSalesOrder();
+    ASSERT_EQ(saving->written.size(), 1u);
+    TOrvModelSalesOrder order;
+    order.FromJSON(saving->written[0]);
+    EXPECT_EQ(order.Items.size(), 2u);
+    EXPECT_EQ(saving->calls.front(), "link " + std::to_string(order.Id) + " 1019");
+  }
+}
+
+// 200 pending orders, two of the store's pages of 100; a request without a
+// page size gets the store's 10.
+TEST_F(WooClient, PendingOrdersAreReadInFullPagesUpToTheLastPage) {
+  auto orders = [](int from, int count) {
+    std::string list;
+    for (int id = from; id < from + count; ++id)
+      list += std::string(list.empty() ? "" : ",") + R"({"id":)" + std::to_string(id) +
+              R"(,"status":"pending","total":"20.00","billing":{"cpf":"123.456.789-09"},"line_items":[)" +
+              R"({"product_id":600,"sku":"BON02","quantity":1,"subtotal":"20.00","price":20}]})";
+    return "[" + list + "]";
+  };
+  auto param = [](const std::string& query, const std::string& name) {
+    const auto at = ("&" + query).find("&" + name + "=");
+    if (at == std::string::npos) return std::string();
+    const auto from = at + name.size() + 1;
+    return query.substr(from, query.find('&', from) - from);
+  };
+  server.routeBy([&](const test::RecordedRequest& r) {
+    if (r.method != "GET") return r.path;
+    return r.path + "|" + param(r.query, "status") + "|" + param(r.query, "per_page") + "|" + param(r.query, "page");
+  });
+  FakeReply first(200, orders(2001, 100)), second(200, orders(2101, 100));
+  first.headers = {{"X-WP-Total", "200"}, {"X-WP-TotalPages", "2"}};
+  second.headers = first.headers;
+  FakeReply storeDefault(200, orders(2001, 10));
+  storeDefault.headers = {{"X-WP-Total", "200"}, {"X-WP-TotalPages", "20"}};
+  const std::string orders_ = Path("orders");
+  server.on("GET", orders_ + "|pending|100|1", first);
+  server.on("GET", orders_ + "|pending|100|2", second);
+  server.on("GET", orders_ + "|pending||", storeDefault);
+  for (int id = 2001; id <= 2200; ++id) On("PUT", "orders/" + std::to_string(id), FakeReply(200, "{}"));
+  server.setDefault(FakeReply(200, "[]"));
+
+  std::set<std::string> linked;
+  for (int pass = 0; pass < 2; ++pass) {
+    client.SyncSalesOrder();
+    for (const std::string& call : saving->calls)
+      if (call.rfind("link ", 0) == 0) linked.insert(call.substr(call.rfind(' ') + 1));
+  }
+  EXPECT_EQ(linked.size(), 200u);
+  EXPECT_EQ(*linked.begin(), "2001");
+  EXPECT_EQ(*linked.rbegin(), "2200");
+}
+
+TEST_F(WooClient, AnUnreadableOrderOfAPageIsSetAsideAndTheOthersImported) {
+  const std::string bad = "{\"id\":1020,\"status\":\"pending\",\"billing\":{\"first_name\":\"Jo\xe3o\xff\"}}";
+  const json::Array all = json::Parse(kOrders).AsArray();
+  On("GET", "orders", FakeReply(200, "[" + json::Write(all[0]) + "," + bad + "," + json::Write(all[2]) + "]"));
+  On("GET", "orders", FakeReply(200, "[]"));
+  On("PUT", "orders/102", FakeReply(200, "{}"));
+  On("PUT", "orders/104", FakeReply(200, "{}"));
+  client.SyncSalesOrder();
+  EXPECT_EQ(saving->written.size(), 2u);
+  std::vector<std::string> refused;
+  for (const auto& r : records->Logs())
+    if (r.STATUS == 0) refused.push_back(r.CODIGO + ": " + r.MENSAGEM);
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_EQ(refused[0].rfind("1020: ", 0), 0u) << refused[0];
+  EXPECT_NE(refused[0].find("UTF-8"), std::string::npos) << refused[0];
+}
+
+TEST_F(WooClient, AStatusPushTheStoreRefusedOrAStopCutOffIsSentAgain) {
+  struct Case {
+    const char* what;
+    std::vector<FakeReply> pushes;
+    bool importedBefore;  // the quote and its link were written, the push never went
+  };
+  const Case cases[] = {
+      {"refused once", {FakeReply(500, "{}"), FakeReply(200, "{}")}, false},
+      {"cut off after the commit", {FakeReply(200, "{}")}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HttpTestServer store;
+    client.SetBaseURL(store.baseUrl() + "/wp-json/wc/v3");
+    catalogue->linkStatus.clear();
+    lookups->quotes.clear();
+    saving->written.clear();
+    for (int pass = 0; pass < 3; ++pass) {  // pending lists the order; processing and cancelled nothing
+      store.on("GET", Path("orders"), FakeReply(200, std::string("[") + kOrder1019 + "]"));
+      store.on("GET", Path("orders"), FakeReply(200, "[]"));
+      store.on("GET", Path("orders"), FakeReply(200, "[]"));
+    }
+    for (const FakeReply& r : c.pushes) store.on("PUT", Path("orders/1019"), r);
+    lookups->lines["CAM001-M"] = {"CAM001", 2};
+    if (c.importedBefore) {
+      lookups->quotes[1019] = 77;
+      catalogue->linkStatus[77] = 0;
+    } else {
+      client.SyncSalesOrder();  // imported as quote 50; the store refuses its status
+      ASSERT_EQ(saving->written.size(), 1u);
+      lookups->quotes[1019] = 50;
+      catalogue->linkStatus[50] = 0;  // the link as written
+    }
+    auto pushes = [&] {
+      std::size_t n = 0;
+      for (const auto& r : store.requests()) n += r.method == "PUT";
+      return n;
+    };
+    const std::size_t before = pushes();
+    client.SyncSalesOrder();
+    EXPECT_EQ(pushes(), before + 1);
+    EXPECT_EQ(catalogue->linkStatus[c.importedBefore ? 77 : 50], TOrvWooCommerceRESTV2::kLinkStatusPushed);
+    client.SyncSalesOrder();  // taken: not sent again
+    EXPECT_EQ(pushes(), before + 1);
+  }
 }
 
 TEST(WooClientText, StatusDescriptionsAndPhones) {

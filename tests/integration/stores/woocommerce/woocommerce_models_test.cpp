@@ -62,6 +62,13 @@ TEST(WooModels, TypeAndLabelTravelUnderTheStoresNames) {
   const auto tax = woo::ParseModel<TOrvWooOrderTax>(json::Parse(R"({"id":3,"label":"ICMS","compound":true})").AsObject());
   EXPECT_EQ(tax->Label_, "ICMS");
   EXPECT_TRUE(tax->Compound);
+
+  // Only names are turned: a value "label" or "type" stays as the store wrote it.
+  const auto named = woo::ParseModel<TOrvWooOrderTax>(
+      json::Parse(R"({"id":4,"label":"type","rate_code":"label","rate_id":"\"type\""})").AsObject());
+  EXPECT_EQ(named->Label_, "type");
+  EXPECT_EQ(named->Rate_code, "label");
+  EXPECT_EQ(named->Rate_id, "\"type\"");
 }
 
 TEST(WooModels, AnOptionIsAddedOnlyWhenNotBlank) {

@@ -1,7 +1,7 @@
 #pragma once
 // The module's server-method classes, their methods and permission rules, as
 // data: what the authorisation consults and what the REST paths map to. The
-// classes themselves are published as they are built (module_classes.h).
+// classes themselves are published by ModuleServerClasses (srv_container_main.h).
 //
 // Verbs: a method named "update..." is called with POST on its name without
 // the prefix, its JSON body the one argument; every other with GET, its

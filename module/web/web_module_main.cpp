@@ -10,7 +10,7 @@
 #include <exception>
 
 #include "rest_handler.h"
-#include "srv_container_main.h"
+#include "server_container.h"
 #include "srv_mtd_about.h"
 
 namespace orv {
@@ -138,7 +138,7 @@ TWebResponse BodyRefusal(remote::RemoteServer& server, TBodyRead::Outcome outcom
 
 }  // namespace
 
-TDmdWebModuleMain::TDmdWebModuleMain(TDmdServerContainerMain* container, const std::string& rootDirectory)
+TDmdWebModuleMain::TDmdWebModuleMain(TServerContainer* container, const std::string& rootDirectory)
     : FContainer(container), FRoot(RealPath(rootDirectory).value_or("")) {
   if (FRoot == "/") FRoot.clear();  // never the whole file system
 }

@@ -25,7 +25,7 @@
 
 namespace orv {
 
-class TDmdServerContainerMain;
+class TServerContainer;
 
 struct TWebRequest {
   std::string_view method;  // "GET", "HEAD", ...
@@ -93,7 +93,7 @@ class TDmdWebModuleMain {
 
   // `container` may be null (REST calls then answer 503); `rootDirectory` is
   // the folder static files are served from.
-  TDmdWebModuleMain(TDmdServerContainerMain* container, const std::string& rootDirectory);
+  TDmdWebModuleMain(TServerContainer* container, const std::string& rootDirectory);
 
   // Never throws for a request's sake. The body is read only for a call whose
   // caller was admitted and whose class and method exist, and at most once.
@@ -108,7 +108,7 @@ class TDmdWebModuleMain {
  private:
   TWebResponse Rest(const TWebRequest& request, const TBodyReader& readBody) const;
 
-  TDmdServerContainerMain* FContainer;
+  TServerContainer* FContainer;
   std::string FRoot;  // resolved, no trailing '/'; empty when the folder is missing
 };
 

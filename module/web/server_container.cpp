@@ -1,0 +1,45 @@
+#include "server_container.h"
+
+namespace orv {
+namespace {
+
+TServerContainer* g_container = nullptr;
+
+remote::ServerSettings Settings(const TServerContainerOptions& options) {
+  remote::ServerSettings s;
+  s.sessionTimeout = options.sessionTimeout;
+  s.sweepInterval = options.sweepInterval;
+  return s;
+}
+
+}  // namespace
+
+TServerContainer::TServerContainer(TServerContainerOptions options, const std::vector<TOrvServerMethodClass>& classes)
+    : DSServer(Settings(options)) {
+  if (options.errorSink) DSServer.SetErrorSink(std::move(options.errorSink));
+  FServerClasses = TOrvLoadServerClass::Load(DSServer, classes);
+  if (!options.openAccess) {
+    remote::ErrorSink report = options.failureSink;
+    if (!report) report = [this](std::string_view line) { DSServer.ReportError(line); };
+    TOrvModuleAuthSettings::SetCurrent(options.authSettings ? std::move(*options.authSettings)
+                                                            : TOrvModuleAuthSettings::Load(
+                                                                  TOrvModuleAuthSettings::DefaultFile(), report));
+    FAuthManager = std::make_unique<TOrvAuthManager>(report);
+    DSServer.SetSessionAuthenticator([auth = FAuthManager.get()](const remote::Credentials& c, remote::Session& s) {
+      return auth->UserAuthenticate(c, s);
+    });
+    DSServer.SetAuthorizer([auth = FAuthManager.get()](remote::Session& s, std::string_view cls, std::string_view mtd) {
+      return auth->UserAuthorize(s, cls, mtd);
+    });
+  }
+  g_container = this;
+}
+
+TServerContainer::~TServerContainer() {
+  if (g_container == this) g_container = nullptr;
+  DSServer.Stop();
+}
+
+TServerContainer* TServerContainer::Instance() { return g_container; }
+
+}  // namespace orv
