@@ -3,6 +3,9 @@
 #include "dao_adm_items.h"
 
 #include <limits>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
 #include <utility>
 
 #include "dao_adm_config_geral.h"
@@ -315,6 +318,33 @@ bool TOrvDAOAdmSalesOrder::WriteQuoteRows(std::int32_t ABudgetID) {
   return false;
 }
 
+bool TOrvDAOAdmSalesOrder::KeepStoredAmounts(TOrvDMLOrcamentoValues& AValues, std::int32_t ABudgetID) {
+  // Every figure of the header the items, their taxes and the ERP's sums decide.
+  static constexpr std::string_view kAmounts[] = {
+      "BC_ICMS", "ICMS", "BC_ISSQN", "ISSQN", "BC_ICMS_SUB", "ICMS_SUB", "IPI",                        // taxes
+      "FRETE", "FRETE_CONTA", "SEGURO", "DESPESA", "TOTAL_PRODUTO", "TOTAL_SERVICO", "TOTAL_NOTA",  // totals
+      "DESCONTO", "VLR_ACRE", "PER_ACRE", "VLR_DESC_SE", "PER_DESC_SE", "PESO"};
+  const auto& columns = AValues.Definition().columns;
+  std::vector<std::size_t> at;
+  std::string list;
+  for (std::string_view name : kAmounts) {
+    std::size_t i = 0;
+    while (i < columns.size() && columns[i].name != name) ++i;
+    if (i == columns.size()) throw std::logic_error("ORCAMENTO has no column " + std::string(name));
+    at.push_back(i);
+    list += (list.empty() ? "" : ", ") + std::string(name);
+  }
+  auto qry = TOrvDBQueryBase::Create(Connection());
+  qry->SQL() = {"select " + list, "from ORCAMENTO", "where CODIGO = " + std::to_string(ABudgetID), "with lock"};
+  if (!qry->Open()) {
+    SetMessageResult(qry->MessageResult().empty() ? "Orçamento " + std::to_string(ABudgetID) + " não encontrado."
+                                                  : qry->MessageResult());
+    return false;
+  }
+  for (std::size_t k = 0; k < at.size(); ++k) AValues.Load(at[k], qry->DataSet(), k);
+  return true;
+}
+
 bool TOrvDAOAdmSalesOrder::InQuoteTransaction(const std::function<bool()>& steps) { return InTransaction(steps); }
 
 bool TOrvDAOAdmSalesOrder::Insert(TOrvModelSalesOrder& Value, bool IsNotValidItems, bool AIsUpdateCustomer) {
@@ -368,6 +398,7 @@ bool TOrvDAOAdmSalesOrder::Update(TOrvModelSalesOrder& Value, bool ASaveItems, b
   if (!FillBudgetValues(values, Value, AIsUpdateCustomer)) return false;
 
   return InQuoteTransaction([&] {
+    if (!ASaveItems && !KeepStoredAmounts(values, budgetID)) return false;
     TOrvDMLOrcamento dml;
     dml.JoinTransaction(Connection());
     if (!dml.Update(values)) {

@@ -194,6 +194,9 @@ class TOrvDAOAdmSalesOrder : public TOrvDAOBase {
   bool DeleteBudgetItems(std::int32_t ABudgetID);
   bool RunGridProcedure(std::int32_t ABudgetID);
   bool WriteQuoteRows(std::int32_t ABudgetID);
+  // Puts the stored amounts of the header into AValues, the row locked for
+  // the quote's transaction: kept items keep the totals that go with them.
+  bool KeepStoredAmounts(TOrvDMLOrcamentoValues& AValues, std::int32_t ABudgetID);
   // Runs one statement in the quote's transaction; False only when the
   // database refused it.
   bool RunInQuote(const std::string& ASql);

@@ -196,7 +196,7 @@ TOrvPhoneRec Sys::ToPhone(std::string_view value) {
   return phone;
 }
 
-std::string Sys::LettersNotAccents(std::string_view str) { return AsciiFold(str); }
+std::string Sys::LettersNotAccents(std::string_view str) { return PlainLetters(str); }
 
 std::string Sys::UpperFirstChar(std::string_view s) {
   const std::string lower = LowerCase(s);

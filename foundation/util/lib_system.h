@@ -81,8 +81,8 @@ class TOrvLibSystem {
   static std::string ToZipCode(std::string_view value);
   static std::string ToZipCode(const char* value) { return ToZipCode(std::string_view(value)); }
   static TOrvPhoneRec ToPhone(std::string_view value);
-  // Each character to US-ASCII: accented letters lose the accent, anything
-  // else outside ASCII becomes "?".
+  // Accented letters lose the accent; other characters of Windows-1252 stay,
+  // those it lacks become "?".
   static std::string LettersNotAccents(std::string_view str);
   // "JOSÉ DA SILVA E FILHOS" -> "José da Silva e Filhos"
   static std::string UpperFirstChar(std::string_view s);

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "codepage.h"
 #include "plain_text.h"
 
 namespace orv {
@@ -130,23 +131,31 @@ std::string StripAccents(std::string_view text) {
   });
 }
 
-std::string AsciiFold(std::string_view text) {
+std::string PlainLetters(std::string_view text) {
   std::string out;
+  out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) {
-      out += text[i++];
+    const std::size_t start = i;
+    const long cp = text::nextCodePoint(text, i);
+    if (cp >= 0 && cp < 0x80) {
+      out += static_cast<char>(cp);
       continue;
     }
-    const std::size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-    char folded = '?';
-    if (c == kLatinLead && i + 1 < text.size()) {
-      const auto second = static_cast<unsigned char>(text[i + 1]);
-      if (second >= 0x80 && second <= 0xBF) folded = kPlain[static_cast<std::size_t>(second - 0x80)];
+    if (cp >= 0xC0 && cp <= 0xFF && kPlain[static_cast<std::size_t>(cp - 0xC0)] != '?') {
+      out += kPlain[static_cast<std::size_t>(cp - 0xC0)];
+      continue;
     }
-    out += folded;
-    i += len;
-    while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;  // stray continuation bytes
+    const std::string_view one = text.substr(start, i - start);
+    switch (cp) {
+      case 0x160: out += 'S'; break;
+      case 0x161: out += 's'; break;
+      case 0x17D: out += 'Z'; break;
+      case 0x17E: out += 'z'; break;
+      case 0x178: out += 'Y'; break;
+      default:
+        // the C1 controls only pass through the code page's five unused bytes
+        out += cp >= 0xA0 && text::utf8ToWin1252(one) != "?" ? one : std::string_view("?");
+    }
   }
   return out;
 }

@@ -30,8 +30,9 @@ std::string LowerCase(std::string_view text);
 // replaced by their plain letters; everything else unchanged.
 std::string StripAccents(std::string_view text);
 
-// Each character to US-ASCII: the letters of Latin-1 lose their accents,
-// anything else outside ASCII (and invalid UTF-8) becomes '?'.
-std::string AsciiFold(std::string_view text);
+// Accented letters of Windows-1252 lose their accents (ç gives c, Š gives S);
+// every other character the code page holds ("º", "–", "€") stays, and a
+// character it lacks (or a byte that starts no valid UTF-8) becomes '?'.
+std::string PlainLetters(std::string_view text);
 
 }  // namespace orv

@@ -8,6 +8,7 @@
 #include "class_registry.h"
 #include "database_manager.h"
 #include "base/dmd_integration_orvadm.h"
+#include "base/nfe_xml_file.h"
 #include "dml_integracao_rest_tokens.h"
 #include "format_settings.h"
 #include "db/lib_database.h"
@@ -352,9 +353,7 @@ void LoadCarrierSettings(TOrvFactoryIntegrationBaseShippingCompany& ACarrier, TO
     a->CompanyID = 0;
     a->EnviromentID = 0;
   }
-  char folder[24];
-  std::snprintf(folder, sizeof folder, "%09lld", static_cast<long long>(a->CompanyID));
-  a->PathNfe = pathNfeBase + "\\" + folder;
+  a->PathNfe = NfeCompanyFolder(pathNfeBase, a->CompanyID);
   if (a->SyncInventoryStoreID <= 0) a->SyncInventoryStoreID = static_cast<std::int32_t>(a->CompanyID);
   ACarrier.SetAuth(std::move(a));
   const TOrvIntegrationAuth& auth = ACarrier.Auth();

@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+#include "outgoing_xml.h"
+
 namespace orv {
 namespace {
 
@@ -97,6 +99,7 @@ std::string TSoapClient::Envelope(std::string_view operation, const std::vector<
   pugi::xml_node op = env.append_child("env:Body").append_child(("ns1:" + std::string(operation)).c_str());
   op.append_attribute("env:encodingStyle") = v12 ? kEnc12 : kEnc11;
   for (const auto& arg : args) AppendArg(op, arg, FEndpoint.Version);
+  KeepXmlCharactersOnly(op);
   StringWriter writer;
   doc.save(writer, "", pugi::format_raw, pugi::encoding_utf8);
   return writer.text;

@@ -6,7 +6,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "cmm_funcoes.h"
 #include "format_settings.h"
+#include "outgoing_xml.h"
 #include "redact.h"
 #include "text_utils.h"
 #include "url.h"
@@ -65,6 +67,7 @@ void AppendFragment(pugi::xml_node& parent, std::string_view fragment) {
 }
 
 std::string Serialize(const pugi::xml_node& node) {
+  KeepXmlCharactersOnly(node);
   std::ostringstream out;
   node.print(out, "", pugi::format_raw, pugi::encoding_utf8);
   // A carriage return in a value survives the reader's line-end rule only as a reference.
@@ -312,10 +315,7 @@ TDateTime XmlToDateTime(std::string_view s) {
   return out;
 }
 
-double XmlToFloat(std::string_view s) {
-  long double v = 0;
-  return TryStrToFloat(ReplaceAll(Trim(s), ".", ","), v) ? static_cast<double>(v) : 0.0;
-}
+double XmlToFloat(std::string_view s) { return TOrvLibCmmFuncoes::ToDouble(ReplaceAll(Trim(s), ".", ",")); }
 
 std::string OnlyDigits(std::string_view s) {
   std::string out;

@@ -54,7 +54,10 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
 std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   const std::size_t n = size * count;
-  const std::string_view line = TrimView(std::string_view(data, n));
+  // a CR or NUL inside a line goes no further (a value, a status text, a log line)
+  std::string clean(TrimView(std::string_view(data, n)));
+  std::erase_if(clean, [](char c) { return c == '\r' || c == '\0'; });
+  const std::string_view line = clean;
   if (line.starts_with("HTTP/")) {
     t->response->Fields.clear();
     const auto sp1 = line.find(' ');
@@ -260,6 +263,8 @@ HttpResponse HttpClient::Perform(const HttpRequest& request) {
     throw HttpError(HttpError::Kind::Transport, why);
   }
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.Status);
+  if (response.Status < 100 || response.Status > 999)
+    throw HttpError(HttpError::Kind::Transport, "answer without a readable status line");
   return response;
 }
 

@@ -60,6 +60,15 @@ std::pair<std::size_t, std::size_t> ValueAfter(std::string_view s, std::size_t n
   return {p, e};
 }
 
+// "(using password: YES)" or "(using password: NO)", a database's note on
+// whether a password was given: it holds none.
+bool IsPasswordUsedNote(std::string_view lower, std::size_t name, std::size_t valueBegin) {
+  constexpr std::string_view kBefore = "(using ";
+  if (name < kBefore.size() || lower.substr(name - kBefore.size(), kBefore.size()) != kBefore) return false;
+  const std::string_view value = lower.substr(valueBegin);
+  return value.starts_with("yes)") || value.starts_with("no)");
+}
+
 }  // namespace
 
 bool IsSensitiveName(std::string_view name) {
@@ -89,7 +98,7 @@ std::string Redact(std::string_view text) {
     if (best == std::string::npos) break;
     const bool quoted = best > 0 && out[best - 1] == '"';
     const auto [b, e] = ValueAfter(out, best + bestLen, quoted);
-    if (e > b) {
+    if (e > b && !IsPasswordUsedNote(lower, best, b)) {
       out.replace(b, e - b, kRedacted);
       lower.replace(b, e - b, kRedacted);
       from = b + kRedacted.size();

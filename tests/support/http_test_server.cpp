@@ -107,6 +107,10 @@ struct HttpTestServer::Impl {
       }
       const FakeReply reply = next(rec.method, route ? route(rec) : rec.path);
       if (!wait(reply) || reply.drop) return;
+      if (!reply.raw.empty()) {
+        asio::write(stream, asio::buffer(reply.raw), ec);
+        return;
+      }
       http::response<http::string_body> response{static_cast<http::status>(reply.status), request.version()};
       response.set(http::field::content_type, reply.contentType);
       for (const auto& [n, v] : reply.headers) response.set(n, v);

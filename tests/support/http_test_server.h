@@ -30,6 +30,13 @@ struct FakeReply {
     r.drop = true;
     return r;
   }
+  // These bytes exactly, as the whole answer (a malformed status line, a header
+  // with a stray byte), then the connection is closed.
+  static FakeReply Raw(std::string bytes) {
+    FakeReply r;
+    r.raw = std::move(bytes);
+    return r;
+  }
   static FakeReply Held() {
     FakeReply r;
     r.hold = true;
@@ -43,6 +50,7 @@ struct FakeReply {
   std::chrono::milliseconds delay{0};  // waited before answering
   bool hold = false;                   // wait for Release() (or the end) first
   bool drop = false;                   // close the connection instead of answering
+  std::string raw;                     // when set, sent as is in place of an answer
 };
 
 struct RecordedRequest {

@@ -1,10 +1,10 @@
 #include "base/dmd_integration_orvadm.h"
 
 #include <cmath>
-#include <cstdio>
 #include <stdexcept>
 
 #include "base/day_log_file.h"
+#include "base/nfe_xml_file.h"
 #include "format_settings.h"
 
 namespace orv {
@@ -45,10 +45,8 @@ void TDmdIntegrationOrvAdm::LoadIntegrationSettings(TOrvFactoryIntegrationBase& 
   AClient.SetAuth(std::move(ARow.Settings));
   ARow.Settings = std::make_unique<TOrvIntegrationAuth>();
   TOrvIntegrationAuth& auth = AClient.Auth();
-  char folder[16];
   const std::int64_t company = auth.SyncInvoicStorageID > 0 ? auth.SyncInvoicStorageID : auth.CompanyID;
-  std::snprintf(folder, sizeof folder, "%09lld", static_cast<long long>(company));
-  auth.PathNfe = ARow.PathNfeBase + "\\" + folder;
+  auth.PathNfe = NfeCompanyFolder(ARow.PathNfeBase, company);
   if (auth.SyncInventoryStoreID <= 0) auth.SyncInventoryStoreID = static_cast<std::int32_t>(auth.CompanyID);
   AClient.SetLogFolder(FOptions.LogFolder);
   AClient.SetHttpSettings(FOptions.Http);

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -437,7 +438,9 @@ std::int32_t TOrvFactoryIntegrationBase::GetBaseUrlPort() const {
 }
 
 std::string TOrvFactoryIntegrationBase::GetNfeEmailFolder(TDateTime ADate) const {
-  return FAuth->PathNfe + "\\" + FormatDateTime("yyyy", ADate) + "\\" + FormatDateTime("mm", ADate) + "\\Email\\";
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(FAuth->PathNfe) / FormatDateTime("yyyy", ADate) / FormatDateTime("mm", ADate) / "Email";
+  return (folder / "").string();  // with its closing separator
 }
 
 }  // namespace orv

@@ -258,7 +258,7 @@ class TOrvFactoryIntegrationBase {
 
   std::string GetBaseUrlHost() const;
   std::int32_t GetBaseUrlPort() const;
-  // PathNfe + "\" + yyyy + "\" + mm + "\Email\".
+  // PathNfe/yyyy/mm/Email/, with the platform's separator.
   std::string GetNfeEmailFolder(TDateTime ADate) const;
 
   // Conversions (decimal comma in the process format).

@@ -24,9 +24,8 @@ std::string TOrvFactoryIntegrationBase::FloatToTextDot(double AValue) {
 }
 
 double TOrvFactoryIntegrationBase::ParseDecimal(const std::string& AText) {
-  long double value = 0;
-  if (!TryStrToFloat(ReplaceAll(AText, ".", ","), value)) return 0;
-  return static_cast<double>(value);
+  // no "." left for ToDouble to take as a thousands separator
+  return TOrvLibCmmFuncoes::ToDouble(ReplaceAll(AText, ".", ","));
 }
 
 double TOrvFactoryIntegrationBase::RoundDecimal2(double AValue) {

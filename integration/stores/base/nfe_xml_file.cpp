@@ -1,9 +1,12 @@
 #include "base/nfe_xml_file.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "format_settings.h"
 #include "sql_text.h"
@@ -11,18 +14,32 @@
 
 namespace orv {
 
+std::string NfeCompanyFolder(const std::string& ABase, std::int64_t ACompany) {
+  const std::string base = TrimText(ABase);
+  if (base.empty()) return {};
+  char folder[24];
+  std::snprintf(folder, sizeof folder, "%09lld", static_cast<long long>(ACompany));
+  return (std::filesystem::path(base) / folder).string();
+}
+
 std::string ReadNfeXmlFile(const std::string& APathNfe, TDateTime AIssue, const std::string& AKey) {
   namespace fs = std::filesystem;
   const std::string key = TrimText(AKey);
   const bool digits =
       key.size() == 44 && std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; });
   const std::string base = TrimText(APathNfe);
-  if (AIssue <= 0 || !digits || base.empty()) return {};
+  if (!std::isfinite(AIssue) || AIssue <= 0 || !digits || base.empty()) return {};
+  std::string year, month;
+  try {
+    year = FormatDateTime("yyyy", AIssue);
+    month = FormatDateTime("mm", AIssue);
+  } catch (const std::out_of_range&) {
+    return {};  // a date no calendar holds names no folder
+  }
   std::error_code ec;
   const fs::path root = fs::weakly_canonical(fs::path(base), ec);
   if (ec) return {};
-  const fs::path file = fs::weakly_canonical(
-      root / FormatDateTime("yyyy", AIssue) / FormatDateTime("mm", AIssue) / "Email" / (key + "-nfe.xml"), ec);
+  const fs::path file = fs::weakly_canonical(root / year / month / "Email" / (key + "-nfe.xml"), ec);
   if (ec) return {};
   const auto rel = file.lexically_relative(root);
   if (rel.empty() || *rel.begin() == "..") return {};

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/nfe_xml_file.h"
 #include "dao_adm_sales_order.h"
 #include "format_settings.h"
 #include "json_text.h"
@@ -467,19 +468,7 @@ void TOrvMagazordRESTV1::SyncSalesOrderStatus() {
 // Invoices
 
 std::string TOrvMagazordRESTV1::ReadInvoiceXml(TDateTime AIssue, const std::string& AKey) const {
-  const std::string key = TrimText(AKey);
-  const bool digits =
-      key.size() == 44 && std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; });
-  const std::string base = TrimText(Auth().PathNfe);
-  if (AIssue <= 0 || !digits || base.empty()) return {};
-  const fs::path file =
-      fs::path(base) / FormatDateTime("yyyy", AIssue) / FormatDateTime("mm", AIssue) / "Email" / (key + "-nfe.xml");
-  std::error_code ec;
-  if (!fs::is_regular_file(file, ec)) return {};
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return TrimText(text.str());
+  return ReadNfeXmlFile(Auth().PathNfe, AIssue, AKey);
 }
 
 void TOrvMagazordRESTV1::SaveRequestBody(const std::string& AName, const std::string& ABody) {

@@ -258,6 +258,56 @@ TEST_F(SalesOrderTest, UpdateRewritesTheHeaderAndReplacesTheItems) {
   EXPECT_EQ(dao.MessageResult(), "Orçamento 5555 não encontrado.");
 }
 
+// A rewrite that keeps the quote's items keeps the amounts that go with them:
+// an operator's change to the items (and so to the totals) survives the
+// platform's figures, which come back only together with the platform's items.
+TEST_F(SalesOrderTest, AnUpdateWithoutItemsKeepsTheHeaderAmountsOfTheItemsKept) {
+  AddItem(order, "CAM-01", 1, 2, 134.6);
+  order.TotalItemValue = 269.2;
+  order.ShippingTotal = 15.3;
+  order.DiscountValue = 10;
+  order.TotalOrderValue = 274.5;
+  ASSERT_TRUE(Insert()) << dao.MessageResult();
+  // the operator adds a line in the ERP, which sums the header again
+  env.main().run(
+      "insert into ORC_CORP (CODIGO, PS, NOTA, PRODUTO, SAIDA, VALOR, TOTAL_PRODUTO) "
+      "values ('P1000-CAL-02', 'P', 1000, 'CAL-02', 1, 358, 358);\n"
+      "update ORCAMENTO set TOTAL_PRODUTO = 627.2, TOTAL_NOTA = 632.5, IPI = 1.5, FRETE_CONTA = 2, "
+      "VLR_ACRE = 0.25 where CODIGO = 1000;");
+  const std::string amounts =
+      "select cast(TOTAL_PRODUTO as numeric(9,2)) || '|' || cast(TOTAL_NOTA as numeric(9,2)) || '|' || "
+      "cast(FRETE as numeric(9,2)) || '|' || cast(DESCONTO as numeric(9,2)) || '|' || "
+      "cast(IPI as numeric(9,2)) || '|' || cast(VLR_ACRE as numeric(9,2)) || '|' || FRETE_CONTA "
+      "from ORCAMENTO where CODIGO = 1000";
+  const std::string operators = text(amounts);
+  ASSERT_EQ(operators, "627.20|632.50|15.30|10.00|1.50|0.25|2");
+
+  // the platform lists the order again: the rest of the header is refreshed
+  order.AddNote().Note = "pago";
+  order.DeliveryDate = EncodeDate(2025, 3, 25);
+  ASSERT_TRUE(dao.Update(order, false, false)) << dao.MessageResult();
+  EXPECT_EQ(text(amounts), operators);
+  EXPECT_EQ(count("select count(*) from ORC_CORP where NOTA = 1000"), 2);
+  EXPECT_EQ(text("select ADICIONAIS from ORCAMENTO where CODIGO = 1000"), "PAGO");
+  EXPECT_EQ(text("select extract(day from ENTREGA) from ORCAMENTO where CODIGO = 1000"), "25");
+
+  // with its items, the platform's amounts come back with them
+  ASSERT_TRUE(dao.Update(order, true, false)) << dao.MessageResult();
+  EXPECT_EQ(text(amounts), "269.20|274.50|15.30|10.00|0.00|0.00|2");
+  EXPECT_EQ(text("select list(PRODUTO) from ORC_CORP where NOTA = 1000"), "CAM-01");
+}
+
+// The name and the notes lose their accents, not the signs the database's code
+// page holds.
+TEST_F(SalesOrderTest, NameAndNotesKeepWhatTheCodePageHolds) {
+  order.People->FedCode = 98765432100;  // a new customer
+  order.People->FullName = "Loja Nº 1 – Ação";
+  order.AddNote().Note = "Entregar no 2º andar – sala 3";
+  ASSERT_TRUE(Insert()) << dao.MessageResult();
+  EXPECT_EQ(text("select NOME_CLIENTE from ORCAMENTO where CODIGO = 1000"), "Loja Nº 1 – Acao");
+  EXPECT_EQ(text("select ADICIONAIS from ORCAMENTO where CODIGO = 1000"), "ENTREGAR NO 2º ANDAR – SALA 3");
+}
+
 TEST_F(SalesOrderTest, TheQuoteOfAnOrderIsTheNewestThatReachedStatusOne) {
   env.main().run(R"(
 insert into ORCAMENTO (CODIGO, VENDEDOR, ORVREP_PEDIDO, EMISSAO) values (10, 7, 4321, '10.03.2025');

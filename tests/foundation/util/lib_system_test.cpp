@@ -111,8 +111,21 @@ TEST_F(SystemLibrary, NumbersAndDocuments) {
 }
 
 TEST_F(SystemLibrary, Texts) {
-  EXPECT_EQ(S::LettersNotAccents("Açúcar São João ÑÜ"), "Acucar Sao Joao NU");
-  EXPECT_EQ(S::LettersNotAccents("50€ ½"), "50? ?");
+  // Accented letters lose their accents; what else Windows-1252 holds stays;
+  // only what it lacks (and bytes that are not UTF-8) becomes '?'.
+  const struct {
+    const char* in;
+    const char* out;
+  } plain[] = {
+      {"Açúcar São João ÑÜ ý ÿ", "Acucar Sao Joao NU y y"},
+      {"Rua X, Nº 12 – fundos 2ª", "Rua X, Nº 12 – fundos 2ª"},
+      {"50€ ½ “a” ‘b’ … Œuvre ß Æ × ° §", "50€ ½ “a” ‘b’ … Œuvre ß Æ × ° §"},
+      {"Šárka Žižka Ÿ š ž", "Sarka Zizka Y s z"},
+      {"日本 Ł ✓ 😀", "?? ? ? ?"},
+      {"a\x80" "b \xC3", "a?b ?"},
+      {"\xC2\x85\xC2\x81", "??"},  // C1 controls are not characters of the code page
+  };
+  for (const auto& c : plain) EXPECT_EQ(S::LettersNotAccents(c.in), c.out) << c.in;
   const struct {
     const char* in;
     const char* out;

@@ -156,7 +156,7 @@ class CountingCarrier : public TOrvFactoryIntegrationBaseShippingCompany {
 
 TEST_F(CarrierFramework, TheLoaderCopiesTheRowAndPreparesTheTokenOnlyInsideTheWindow) {
   settingsRow(kPatrus, "/api/", "SUB", "tok-1", "2026-12-31 00:00:00");
-  run("update INTEGRACAO_REST set PATH_NFE_BASE = 'C:\\NFe', SYNC_INVENTORY_STOREID = 0");
+  run("update INTEGRACAO_REST set PATH_NFE_BASE = '/nfe/', SYNC_INVENTORY_STOREID = 0");
   auto connection = TOrvDatabaseManager::NewConnectionMain();
   auto load = [&](CountingCarrier& c, int environment) {
     auto q = TOrvDBQueryBase::Create<TOrvQryIntegraAPI>(*connection);
@@ -180,7 +180,7 @@ TEST_F(CarrierFramework, TheLoaderCopiesTheRowAndPreparesTheTokenOnlyInsideTheWi
   EXPECT_EQ(a.ExpirationAccessToken.value, EncodeDateTime(2026, 12, 31, 0, 0, 0));
   EXPECT_EQ(a.Classification, "CL");
   EXPECT_EQ(a.SyncInventoryStoreID, kCompany);
-  EXPECT_EQ(a.PathNfe, "C:\\NFe\\000000001");
+  EXPECT_EQ(a.PathNfe, "/nfe/000000001");
 
   run("update INTEGRACAO_REST set SYNC_TIME_START = '10:00:01'");
   CountingCarrier outside;

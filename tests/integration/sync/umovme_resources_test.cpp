@@ -163,6 +163,7 @@ TEST_F(UmovMeTest, ValueFormats) {
   EXPECT_EQ(XmlToDateTime("2025-02-28 13:14:15"), EncodeDateTime(2025, 2, 28, 13, 14, 15));
   EXPECT_DOUBLE_EQ(XmlToFloat("12.5"), 12.5);
   EXPECT_DOUBLE_EQ(XmlToFloat("1.234,5"), 0.0);
+  for (const char* huge : {"1e999", "-1e999", " 1.5e400 "}) EXPECT_EQ(XmlToFloat(huge), 0.0) << huge;
   EXPECT_EQ(XmlToInt("abc"), 0);
   EXPECT_EQ(TypeGeoToCode("PERIODICALLY"), 1);
   EXPECT_EQ(TypeGeoToCode("ON_START_ACTIVITY"), 0);

@@ -111,6 +111,52 @@ TEST(HttpClient, FailuresWithoutAnAnswerThrowByKind) {
   server.release();
 }
 
+TEST(HttpClient, AStatusLineThatDoesNotReadIsAnError) {
+  HttpTestServer server;
+  for (const char* line : {"HTTP/200 \r\n", "HTTP/1.1 abc OK\r\n", "HTTP/1.1 20 OK\r\n"}) {
+    server.on("GET", "/x", FakeReply::Raw(std::string(line) + "Content-Length: 2\r\n\r\n{}"));
+    HttpClient client;
+    try {
+      const auto answer = client.Perform(Get(server.baseUrl() + "/x"));
+      ADD_FAILURE() << line << " read as status " << answer.Status;
+    } catch (const HttpError& e) {
+      EXPECT_EQ(e.kind(), HttpError::Kind::Transport) << line;
+    }
+  }
+}
+
+TEST(HttpClient, CrAndNulNeverReachAHeaderValueOrTheStatusText) {
+  using namespace std::string_literals;
+  const std::string tail = "Content-Length: 2\r\n\r\n{}";
+  struct Case {
+    std::string head;
+    bool mayRefuse;  // a NUL may get the whole answer refused instead
+  } const cases[] = {
+      {"HTTP/1.1 200 O\rK\r\nX-One: a\rb\r\n", false},
+      {"HTTP/1.1 200 OK\r\nX-One: \ra\r\r\n", false},
+      {"HTTP/1.1 200 O\0K\r\nX-One: a\r\n"s, true},
+      {"HTTP/1.1 200 OK\r\nX-One: a\0b\r\n"s, true},
+  };
+  HttpTestServer server;
+  for (const auto& c : cases) {
+    server.on("GET", "/x", FakeReply::Raw(c.head + tail));
+    HttpClient client;
+    HttpResponse answer;
+    try {
+      answer = client.Perform(Get(server.baseUrl() + "/x"));
+    } catch (const HttpError& e) {
+      EXPECT_TRUE(c.mayRefuse) << e.what();
+      continue;
+    }
+    EXPECT_EQ(answer.Status, 200);
+    EXPECT_EQ(answer.Body, "{}");
+    const std::string bad("\r\0", 2);
+    EXPECT_EQ(answer.StatusText.find_first_of(bad), std::string::npos);
+    for (const auto& [name, value] : answer.Fields) EXPECT_EQ((name + value).find_first_of(bad), std::string::npos);
+    EXPECT_FALSE(answer.Field("X-One").empty());
+  }
+}
+
 TEST(HttpClient, TheCancelCheckEndsAWaitingRequest) {
   HttpTestServer server;
   server.on("GET", "/slow", FakeReply::Held());

@@ -58,6 +58,12 @@ TEST(Redact, HidesCredentialValuesInEveryForm) {
       {"token_type=bearer&tokens=2&my_token=3", "token_type=bearer&tokens=2&my_token=3"},
       {"no secrets here: João", "no secrets here: João"},
       {"client_secret=", "client_secret="},
+      // the database's own note says whether a password was used, not which
+      {"Access denied for user 'loja'@'10.0.0.5' (using password: YES)",
+       "Access denied for user 'loja'@'10.0.0.5' (using password: YES)"},
+      {"Access denied (using password: NO)", "Access denied (using password: NO)"},
+      {"(using password: hunter2)", "(using password: ********"},
+      {"password: YES", "password: ********"},
   };
   for (const auto& c : cases) EXPECT_EQ(Redact(c.in), c.out) << c.in;
 }

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "anymarket/anymarket_rest_v2.h"
+#include "base/dmd_integration_orvadm.h"
 #include "catalogue_fixtures.h"
 #include "domain_test_env.h"
 #include "fixed_clock.h"
@@ -86,7 +87,11 @@ class AnyMarketClient : public ::testing::Test {
  protected:
   AnyMarketClient() {
     clock.server = &server;
-    TOrvIntegrationAuth& a = client.Auth();
+    FillSettings(client.Auth());
+    client.SetLogFolder(logs.path());
+    client.PrepareAuth();
+  }
+  void FillSettings(TOrvIntegrationAuth& a) {
     a.CompanyID = 1;
     a.EnviromentID = 4;
     a.BaseUrl = server.baseUrl();
@@ -97,8 +102,6 @@ class AnyMarketClient : public ::testing::Test {
     a.SyncProducts = true;
     a.DataUpdate = EncodeDateTime(2026, 3, 10, 8, 30, 0);
     a.PathNfe = nfe.path();
-    client.SetLogFolder(logs.path());
-    client.PrepareAuth();
   }
   long long Count(const std::string& sql) { return test::DomainTestEnv::queryInt(env.main(), sql); }
   std::string Text(const std::string& sql) { return test::DomainTestEnv::queryText(env.main(), sql); }
@@ -677,6 +680,35 @@ TEST_F(AnyMarketQueue, InvoiceIsSentWithItsXmlThenMarked) {
   ASSERT_EQ(LogsOf("PEDI").size(), 1u);
   EXPECT_EQ(LogsOf("PEDI")[0].CODIGO, "601");
   EXPECT_EQ(LogsOf("PEDI")[0].INTEGRACAO, "DOC-700");
+}
+
+// The NF-e folder as the pass builds it from PATH_NFE_BASE and the company.
+TEST_F(AnyMarketClient, TheInvoiceXmlIsFoundThroughThePassSettings) {
+  TIntegrationSettingsRow row;
+  row.EnviromClass = "AnyMarketRESTV2";
+  row.PathNfeBase = nfe.path();
+  FillSettings(*row.Settings);
+  TDmdIntegrationOrvAdm pass{records, TIntegrationPassOptions{logs.path(), {}, {}}};
+  pass.LoadIntegrationSettings(client, row);
+  client.PrepareAuth();
+  const auto folder = std::filesystem::path(nfe.path()) / "000000001" / "2026" / "03" / "Email";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / (std::string(kNfeKey) + "-nfe.xml")) << "<nfeProc>ok</nfeProc>\n";
+  env.main().run(
+      "insert into FX_INTEGRACAO_FATURAS (CODIGO_FILIAL, ENVIRONMENT, CODIGO_FATURA, SYNC, CODIGO_PEDIDO, "
+      "CODIGO_ORCAMENTO, ORDER_ID, DOCUMENTO_PEDIDO, DATA_EMISSAO, DATA_EMISSAO_HORA, NUMERO_FATURA, SERIE_FATURA, "
+      "CHAVE_ACESSO, FILIAL_FATURA, NUM_CONHEC, NOME_TRANSPORTADORA, FATURA_CFOP) values (1, 4, 700, 0, 601, 301, "
+      "99001, 'DOC-700', '11.03.2026', '11.03.2026 09:15:00', '1234', '1', '" + std::string(kNfeKey) +
+      "', 1, '', 'TRANSP', '5.102')");
+  env.main().run("insert into INTEGRACAO_FATURAS (FILIAL, ENVIRONMENT, CODIGO_FATURA, SYNC) values (1, 4, 700, 0)");
+  server.on("PUT", "/v2/orders/99001", FakeReply(200, "{}"));
+  server.on("PUT", "/v2/orders/99001/nfe", FakeReply(200, "{}"));
+
+  client.SyncSalesOrderInvoices();
+  const auto xml = Requests("PUT", "/v2/orders/99001/nfe");
+  ASSERT_EQ(xml.size(), 1u);
+  EXPECT_EQ(xml[0].body, "<nfeProc>ok</nfeProc>");
+  EXPECT_EQ(Count("select SYNC from INTEGRACAO_FATURAS where CODIGO_FATURA = 700"), 1);
 }
 
 TEST(AnyMarketFormats, OffsetDatesAndPhones) {

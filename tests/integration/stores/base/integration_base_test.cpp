@@ -250,6 +250,9 @@ TEST(IntegrationConversions, NumbersAndTexts) {
   EXPECT_DOUBLE_EQ(B::ParseDecimal("12.5"), 12.5);
   EXPECT_DOUBLE_EQ(B::ParseDecimal("12,5"), 12.5);
   EXPECT_DOUBLE_EQ(B::ParseDecimal("abc"), 0);
+  // beyond a double's range reads as no number, as the XML quote import reads it
+  for (const char* huge : {"1e999", "-1e999", "1e309", "1,5e400"}) EXPECT_EQ(B::ParseDecimal(huge), 0) << huge;
+  EXPECT_DOUBLE_EQ(B::ParseDecimal("1e300"), 1e300);
   EXPECT_DOUBLE_EQ(B::RoundDecimal2(89.991), 89.99);
   EXPECT_DOUBLE_EQ(B::RoundDecimal2(2.675), 2.68);
   EXPECT_EQ(B::BoolToSmallInt(true), 1);
@@ -275,8 +278,8 @@ TEST(IntegrationConversions, BaseUrlHostAndPort) {
     EXPECT_EQ(client.GetBaseUrlPort(), c.port) << c.base;
   }
   test::QuietClient client;
-  client.Auth().PathNfe = "C:\\NFE\\000000012";
-  EXPECT_EQ(client.GetNfeEmailFolder(EncodeDate(2024, 3, 5)), "C:\\NFE\\000000012\\2024\\03\\Email\\");
+  client.Auth().PathNfe = "/nfe/000000012";
+  EXPECT_EQ(client.GetNfeEmailFolder(EncodeDate(2024, 3, 5)), "/nfe/000000012/2024/03/Email/");
 }
 
 TEST(IntegrationConversions, DecodeHtmlEntitiesInItsOrder) {

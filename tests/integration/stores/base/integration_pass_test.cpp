@@ -9,6 +9,7 @@
 #include "base/dmd_integration_orvadm.h"
 #include "fixed_clock.h"
 #include "integration_test_support.h"
+#include "base/nfe_xml_file.h"
 #include "test_database.h"
 
 namespace orv {
@@ -69,7 +70,7 @@ TIntegrationSettingsRow MakeRow(const RowSpec& s) {
   TIntegrationSettingsRow row;
   row.EnviromClass = s.className;
   row.SyncShipping = s.shipping;
-  row.PathNfeBase = "C:\\NFE";
+  row.PathNfeBase = "/nfe";
   auto& a = *row.Settings;
   a.CompanyID = s.company;
   a.EnviromentID = 4;
@@ -144,11 +145,11 @@ TEST_F(IntegrationPass, StepsRunInOrderAndStampTheTimeTakenBeforeThem) {
         With([](RowSpec& r) { r.company = 5; r.orders = true; r.apiHost = "refuse"; })});
   Tick(9, 30, 0);
   EXPECT_EQ(Trail(), (std::vector<std::string>{
-                         "1:token", "1:data:C:\\NFE\\000000001:1", "1:payments", "1:orders", "1:status", "1:attributes",
+                         "1:token", "1:data:/nfe/000000001:1", "1:payments", "1:orders", "1:status", "1:attributes",
                          "1:categories", "1:products", "1:invoices",
-                         "2:token", "2:data:C:\\NFE\\000000002:2", "2:payments", "2:products",
-                         "3:token", "3:data:C:\\NFE\\000000003:3", "3:payments",
-                         "5:token", "5:data:C:\\NFE\\000000005:5"}));
+                         "2:token", "2:data:/nfe/000000002:2", "2:payments", "2:products",
+                         "3:token", "3:data:/nfe/000000003:3", "3:payments",
+                         "5:token", "5:data:/nfe/000000005:5"}));
   // Payments alone and an unauthorised client do not stamp.
   ASSERT_EQ(records->stamps.size(), 2u);
   EXPECT_EQ(records->stamps[0].company, 1);
@@ -163,8 +164,8 @@ TEST_F(IntegrationPass, CarrierRowsAreSkippedAndAFailingRowOnlyFailsItself) {
         With([](RowSpec& r) { r.company = 3; r.orders = true; r.storeId = "throw"; }),
         With([](RowSpec& r) { r.company = 4; r.prices = true; r.invoiceStore = 7; r.inventoryStore = 9; })});
   Tick(10, 0, 0);
-  EXPECT_EQ(Trail(), (std::vector<std::string>{"3:token", "3:data:C:\\NFE\\000000003:3", "3:payments", "3:orders",
-                                               "4:token", "4:data:C:\\NFE\\000000007:9", "4:payments",
+  EXPECT_EQ(Trail(), (std::vector<std::string>{"3:token", "3:data:/nfe/000000003:3", "3:payments", "3:orders",
+                                               "4:token", "4:data:/nfe/000000007:9", "4:payments",
                                                "4:products"}));
   ASSERT_EQ(records->stamps.size(), 1u);
   EXPECT_EQ(records->stamps[0].company, 4);
@@ -176,7 +177,7 @@ TEST_F(IntegrationPass, CarrierRowsAreSkippedAndAFailingRowOnlyFailsItself) {
 TEST_F(IntegrationPass, AStopRequestEndsThePassAtTheNextStep) {
   Rows({With([](RowSpec& r) { r.company = 1; r.orders = true; r.sleep = 60000; r.storeId = "stop"; }), With([](RowSpec& r) { r.company = 2; r.orders = true; })});
   Tick(10, 0, 0);
-  EXPECT_EQ(Trail(), (std::vector<std::string>{"1:token", "1:data:C:\\NFE\\000000001:1", "1:payments", "1:orders"}));
+  EXPECT_EQ(Trail(), (std::vector<std::string>{"1:token", "1:data:/nfe/000000001:1", "1:payments", "1:orders"}));
   EXPECT_TRUE(records->stamps.empty());  // a run cut short leaves the stamp alone
   EXPECT_DOUBLE_EQ(Now(), EncodeDateTime(2024, 3, 5, 10, 0, 0));  // and the row's pause is skipped
 }
@@ -191,8 +192,39 @@ TEST_F(IntegrationPass, TheOrderStatusEventRunsOnlyThatStep) {
   Rows({With([](RowSpec& r) { r.company = 1; r.orders = true; }), With([](RowSpec& r) { r.company = 2; })});
   clock.set(EncodeDateTime(2024, 3, 5, 10, 0, 0));
   pass.SyncSalesOrderStatus();
-  EXPECT_EQ(Trail(), (std::vector<std::string>{"1:token", "1:data:C:\\NFE\\000000001:1", "1:status", "2:token",
-                                               "2:data:C:\\NFE\\000000002:2"}));
+  EXPECT_EQ(Trail(), (std::vector<std::string>{"1:token", "1:data:/nfe/000000001:1", "1:status", "2:token",
+                                               "2:data:/nfe/000000002:2"}));
+}
+
+// The folder the settings give is where the ERP keeps the XML files: the
+// reader finds an invoice's file through it, as the invoice steps do.
+TEST_F(IntegrationPass, TheSettingsNfeFolderHoldsTheInvoiceXml) {
+  const std::string key = "41240312345678000195550010000001231000001234";
+  test::TempDir nfe{"passnfe"};
+  for (const char* company : {"000000012", "000000007"}) {
+    std::filesystem::create_directories(nfe.file(std::string(company) + "/2024/03/Email"));
+    std::ofstream(nfe.file(std::string(company) + "/2024/03/Email/" + key + "-nfe.xml"))
+        << " <nfeProc>" << company << "</nfeProc>\n";
+  }
+  struct Case {
+    std::string base;
+    std::int32_t invoiceStore;
+    std::string xml;
+  } const cases[] = {{nfe.path(), 0, "<nfeProc>000000012</nfeProc>"},
+                     {nfe.path() + "/", 0, "<nfeProc>000000012</nfeProc>"},
+                     {nfe.path(), 7, "<nfeProc>000000007</nfeProc>"},
+                     {"", 0, ""}};  // no folder set: no file
+  for (const auto& c : cases) {
+    TIntegrationSettingsRow row = MakeRow(With([&](RowSpec& r) { r.company = 12; r.invoiceStore = c.invoiceStore; }));
+    row.PathNfeBase = c.base;
+    RecordingClient client;
+    pass.LoadIntegrationSettings(client, row);
+    const TDateTime issue = EncodeDate(2024, 3, 5);
+    EXPECT_EQ(ReadNfeXmlFile(client.Auth().PathNfe, issue, key), c.xml) << c.base << " " << c.invoiceStore;
+    if (c.xml.empty()) continue;
+    EXPECT_TRUE(std::filesystem::is_regular_file(client.GetNfeEmailFolder(issue) + key + "-nfe.xml"))
+        << client.GetNfeEmailFolder(issue);
+  }
 }
 
 }  // namespace

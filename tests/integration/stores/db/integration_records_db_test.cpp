@@ -47,7 +47,7 @@ delete from INTEGRACAO_ENVIROMENT;
 insert into INTEGRACAO_ENVIROMENT (ENVIROM_ID, ENVIROM_CLASS, ENVIROM_DESCR) values (4, 'DbRecordingRESTV1', 'Rec');
 insert into INTEGRACAO_REST (FILIAL, ENVIRONMENT, ACTIVE, STORE_ID, CONSUMER_SECRET, ACCESS_TOKEN, SYNC_SALESORDER,
   SYNC_TIME_START, SYNC_TIME_END, PATH_NFE_BASE, DATA_UPDATE)
-  values (3, 4, 1, '391250', 'segredo', 'tok-old', 1, '08:00:00', '18:00:00', ' C:\NFE ', '01.01.2024 00:00:00');
+  values (3, 4, 1, '391250', 'segredo', 'tok-old', 1, '08:00:00', '18:00:00', ' /nfe ', '01.01.2024 00:00:00');
 insert into INTEGRACAO_REST (FILIAL, ENVIRONMENT, ACTIVE, SYNC_SALESORDER, SYNC_TIME_START, SYNC_TIME_END,
   DATA_UPDATE) values (5, 4, 0, 1, '08:00:00', '18:00:00', '01.01.2024 00:00:00');
 )";
@@ -77,7 +77,7 @@ TEST_F(IntegrationRecordsDb, APassReadsTheActiveRowLogsWritesBackAndStamps) {
   pass.TmrIntegrationTimer();
   ASSERT_TRUE(BackgroundRunner::Instance().Drain(std::chrono::seconds(10)));
   EXPECT_EQ(Seen(), (std::vector<std::string>{"FILIAL=3", "ENVIRONMENT=4", "STORE_ID=391250", "CONSUMER_SECRET=segredo",
-                                              "PATH_NFE=C:\\NFE\\000000003", "SLEEP=0"}));
+                                              "PATH_NFE=/nfe/000000003", "SLEEP=0"}));
   EXPECT_EQ(count("select count(*) from MAGENTO_LOGS"), 1);
   EXPECT_EQ(text("select FILIAL || '|' || TIPO || '|' || CODIGO || '|' || INTEGRACAO || '|' || STATUS || '|' || "
                  "MENSAGEM || '|' || PLATAFORMA from MAGENTO_LOGS"),

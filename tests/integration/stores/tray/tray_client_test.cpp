@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/dmd_integration_orvadm.h"
 #include "catalogue_fixtures.h"
 #include "domain_test_env.h"
 #include "fixed_clock.h"
@@ -87,7 +88,11 @@ Strings MemberNames(const json::Object& o) {
 class TrayClient : public ::testing::Test {
  protected:
   TrayClient() {
-    TOrvIntegrationAuth& a = client.Auth();
+    FillSettings(client.Auth());
+    client.SetLogFolder(logs.path());
+    client.PrepareAuth();
+  }
+  void FillSettings(TOrvIntegrationAuth& a) {
     a.CompanyID = 1;
     a.EnviromentID = 4;
     a.BaseUrl = server.baseUrl();
@@ -102,8 +107,6 @@ class TrayClient : public ::testing::Test {
     a.DefaultPriceList = 1;
     a.OrderSync = "4";
     a.PathNfe = nfe.path();
-    client.SetLogFolder(logs.path());
-    client.PrepareAuth();
   }
   long long Count(const std::string& sql) { return test::DomainTestEnv::queryInt(env.main(), sql); }
 
@@ -694,6 +697,36 @@ TEST_F(TrayClient, InvoicesCarryTheirCfopsAndTheNfeXml) {
                                                      " alterado com sucesso!";
                           }),
             1);
+}
+
+// The NF-e folder as the pass builds it from PATH_NFE_BASE and the company.
+TEST_F(TrayClient, TheInvoiceXmlIsFoundThroughThePassSettings) {
+  const std::string key = "41260312345678000195550010000001231000001234";
+  std::filesystem::create_directories(nfe.file("000000001/2026/03/Email"));
+  std::ofstream(nfe.file("000000001/2026/03/Email/" + key + "-nfe.xml")) << "<nfeProc/>\n";
+  TIntegrationSettingsRow row;
+  row.EnviromClass = "TrayCommerceRESTV1";
+  row.PathNfeBase = nfe.path();
+  FillSettings(*row.Settings);
+  TDmdIntegrationOrvAdm pass{records, TIntegrationPassOptions{logs.path(), {}, {}}};
+  pass.LoadIntegrationSettings(client, row);
+  client.PrepareAuth();
+  env.main().run(
+      "insert into FX_INTEGRACAO_FATURAS (CODIGO_FILIAL, ENVIRONMENT, CODIGO_FATURA, SYNC, CODIGO_PEDIDO, ORDER_ID, "
+      "DATA_EMISSAO, NUMERO_FATURA, SERIE_FATURA, TOTAL_FATURA, CHAVE_ACESSO, FILIAL_FATURA) values "
+      "(1, 4, 700, 0, 600, 5001, '05.03.2026', '000123', '1', 215.5, '" + key + "', 1)");
+  env.main().run("insert into FX_INTEGRACAO_FATURAS_ITEMS values (1, 4, 700, '5.102', 801, 'CAM01', 2, 2, 'CAM01')");
+  env.main().run("insert into INTEGRACAO_FATURAS (FILIAL, ENVIRONMENT, CODIGO_FATURA, SYNC) values (1, 4, 700, 0)");
+  server.on("POST", "/web_api/orders/5001/invoices", FakeReply(201, R"({"message":"Created"})"));
+  client.SyncSalesOrderInvoices();
+
+  const auto sent = Requests("POST", "/web_api/orders/5001/invoices");
+  ASSERT_EQ(sent.size(), 1u);
+  const json::Object body = ParseObject(sent[0].body);
+  const json::Value* xml = body.Find("xml_danfe");
+  ASSERT_NE(xml, nullptr) << sent[0].body;
+  EXPECT_EQ(xml->AsString(), "<nfeProc/>");
+  EXPECT_EQ(Count("select SYNC from INTEGRACAO_FATURAS where CODIGO_FATURA = 700"), 1);
 }
 
 }  // namespace
