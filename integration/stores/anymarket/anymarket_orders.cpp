@@ -149,8 +149,10 @@ void TOrvAnyMarketRESTV2::SyncOrdersByStatus() {
                {{"status", status},
                 {"createdAfter", createdAfter},
                 {"offset", std::to_string(offset)},
-                {"limit", std::to_string(kPageSize)}}))
+                {"limit", std::to_string(kPageSize)}})) {
+        if (LastRequestTransient()) KeepDataUpdate();
         break;
+      }
       json::Value answer;
       if (!json::TryParseKeepingBadText(GetJsonResponse(), answer) || !answer.IsObject()) {
         (void)GetResponseJsonObject();  // not JSON: the base's reading reports it

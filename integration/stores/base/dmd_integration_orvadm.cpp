@@ -116,9 +116,10 @@ void TDmdIntegrationOrvAdm::RunClient(TOrvFactoryIntegrationBase& AClient, IInte
   else if (whole && (auth.SyncInventory || auth.SyncPricesList))
     whole = run({&TOrvFactoryIntegrationBase::SyncProducts});
   if (whole && auth.SyncInvoices) whole = run({&TOrvFactoryIntegrationBase::SyncSalesOrderInvoices});
-  // A run cut short by a stop request leaves the stamp alone, so the next
-  // pass sees again what this one may have missed.
-  if (ran && whole && !Stopping())
+  // A run cut short by a stop request, or one whose orders could not be read
+  // for a reason that may pass, leaves the stamp alone, so the next pass sees
+  // again what this one may have missed.
+  if (ran && whole && !Stopping() && !AClient.DataUpdateKept())
     ARecords.SetDataUpdate(static_cast<std::int32_t>(auth.CompanyID), static_cast<std::int16_t>(auth.EnviromentID),
                             ADateUpdate);
 }

@@ -275,6 +275,11 @@ class TOrvFactoryIntegrationBase {
   static bool IsStatusTransient(long ACode) { return ACode == 0 || ACode == 429 || (ACode >= 500 && ACode <= 599); }
   // The last request failed in a way that may pass (see IsStatusTransient).
   bool LastRequestTransient() const { return IsStatusTransient(FResponse.Status); }
+  // Orders of this pass's window (its list, or one order) could not be read
+  // for a reason that may pass: the pass then leaves DATA_UPDATE where it was,
+  // so the next pass reads the same window again.
+  void KeepDataUpdate() { FKeepDataUpdate = true; }
+  bool DataUpdateKept() const { return FKeepDataUpdate; }
   static std::string UrlEncode(const std::string& AText);
   static std::string FieldsToJsonKeys(const std::string& AText);
   static std::string JsonKeysToFields(const std::string& AText);
@@ -329,6 +334,7 @@ class TOrvFactoryIntegrationBase {
   std::string FLogFolder;
   bool FIsPrepareAuth = true;
   std::string FLastQuoteRefusal;
+  bool FKeepDataUpdate = false;
 };
 
 }  // namespace orv

@@ -249,6 +249,7 @@ void TOrvBlingRESTV1::SyncSalesOrder() {
     Pause();
     if (!RequestGetParams("/pedidos/json", params, false)) {
       if (!IsNothingFound(GetStatusCode(), GetJsonResponse())) LogListFailure(page);
+      if (LastRequestTransient()) KeepDataUpdate();
       return;
     }
     if (ReadOrderPage(page) < kOrdersPerPage) return;

@@ -278,8 +278,10 @@ void TOrvMagazordMktPlaceRESTV1::SyncSalesOrder() {
       if (StopRequested()) return;
       if (!RequestGet("orders?status=" + Enc(s) + "&lastUpdate=" + Enc(lastUpdate) +
                       "&expandItems=true&limit=" + std::to_string(kPageSize) +
-                      "&offset=" + std::to_string(page * kPageSize)))
+                      "&offset=" + std::to_string(page * kPageSize))) {
+        if (LastRequestTransient()) KeepDataUpdate();
         return;
+      }
       const auto answer = GetResponseJsonObject();
       const json::Value* list = answer ? answer->Find("list") : nullptr;
       if (!list || !list->IfArray() || list->IfArray()->empty()) return;

@@ -574,7 +574,10 @@ void TOrvMagazordRESTV1::SyncSalesOrder() {
   std::string statuses = TrimText(a.OrderStatus);
   if (statuses.empty()) statuses = "1,2,4";
   Pause();
-  if (!RequestGet("/v2/site/loja")) return;
+  if (!RequestGet("/v2/site/loja")) {
+    if (LastRequestTransient()) KeepDataUpdate();
+    return;
+  }
   std::vector<std::pair<std::int64_t, std::int64_t>> stores;  // id, code
   {
     const auto answer = GetResponseJsonObject();
@@ -591,8 +594,10 @@ void TOrvMagazordRESTV1::SyncSalesOrder() {
       const std::string date = FormatDateTime("yyyy-mm-dd", day);
       Pause();
       if (!RequestGet("/v2/site/pedido?situacao=" + EncodeURLValue(statuses) + "&orderDirection=asc" +
-                      "&dataHora[gte]=" + date + "&dataHora[lte]=" + date + "&loja=" + std::to_string(id)))
+                      "&dataHora[gte]=" + date + "&dataHora[lte]=" + date + "&loja=" + std::to_string(id))) {
+        if (LastRequestTransient()) KeepDataUpdate();
         continue;
+      }
       const auto answer = GetResponseJsonObject();
       if (!IsSuccess(answer)) continue;
       const json::Value* data = answer->Find("data");

@@ -325,8 +325,10 @@ void TOrvMarknetRESTV1::SyncSalesOrder() {
   if (statuses.empty()) statuses = "2";
   const TDateTime from = a.DataUpdate.value - 1.0 / 24;
   if (!Read("pegarPedidos",
-            {{"minDtCadastro", ToApiDateTime(from)}, {"maxDtCadastro", ToApiDateTime(Now())}, {"cdsStatus", statuses}}))
+            {{"minDtCadastro", ToApiDateTime(from)}, {"maxDtCadastro", ToApiDateTime(Now())}, {"cdsStatus", statuses}})) {
+    if (LastRequestTransient()) KeepDataUpdate();
     return;
+  }
   const auto answer = GetResponseJsonObject();
   const json::Array* orders = answer ? Arr(&*answer, "pedidos") : nullptr;
   if (!orders) return;
@@ -369,6 +371,12 @@ bool TOrvMarknetRESTV1::SetSalesOrder(const json::Object& AOrder) {
 
   const json::Object customer = GetCustomer(Int64(Obj(o, "cliente"), "cdCliente"));
   if (customer.empty()) {
+    // Not read now: the whole order waits, and the window stays where it is
+    // so that the next pass reads it again.
+    if (LastRequestTransient()) {
+      KeepDataUpdate();
+      return false;
+    }
     Log("PEDI", std::to_string(orderID), std::to_string(orderID), 0,
         "Pedido: " + std::to_string(orderID) + " sem os dados do cliente; não importado.");
     return false;

@@ -8,6 +8,10 @@
 // query ("identidade", "credencial", "appKey"), each value percent-encoded
 // and hidden by the redactor; reads post an empty JSON body, writes a
 // multipart form with one field "data" holding a JSON array.
+//
+// Orders are read from 60 minutes before DATA_UPDATE. When the order list, or
+// an order's customer, cannot be read for a reason that may pass, the order
+// is left whole and the pass keeps DATA_UPDATE, so the window still holds it.
 #include <cstdint>
 #include <string>
 

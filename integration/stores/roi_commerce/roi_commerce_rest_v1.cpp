@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <vector>
 
 #include "format_settings.h"
@@ -238,17 +239,33 @@ void TOrvROICommerceRESTV1::SyncProducts() {
 // Orders
 
 void TOrvROICommerceRESTV1::SyncSalesOrder() {
-  TOrvRestParamList query;
-  query.emplace_back("Page", TRESTRequestParameterKind::pkQUERY, "1");
-  query.emplace_back("PerPage", TRESTRequestParameterKind::pkQUERY, "20");
-  if (!RequestGetParams("/fila-pedidos", query, true)) return;
-  const auto answer = GetResponseJsonObject();
-  const json::Array* queued = answer ? Arr(&*answer, "Pedidos") : nullptr;
-  if (!queued) return;
-  const json::Array elements = *queued;  // each import makes requests of its own
-  for (const json::Value& e : elements) {
+  // The queue is read before any import: an imported order leaves it, which
+  // would shift the later pages under the reading.
+  std::vector<json::Object> queued;
+  std::set<std::int64_t> seen;
+  for (std::int32_t page = 1; page <= kMaxQueuePages; ++page) {
     if (StopRequested()) return;
-    if (const json::Object* o = e.IfObject()) SetSalesOrder(*o);
+    TOrvRestParamList query;
+    query.emplace_back("Page", TRESTRequestParameterKind::pkQUERY, std::to_string(page));
+    query.emplace_back("PerPage", TRESTRequestParameterKind::pkQUERY, std::to_string(kQueuePageSize));
+    if (!RequestGetParams("/fila-pedidos", query, true)) break;
+    const auto answer = GetResponseJsonObject();
+    const json::Array* elements = answer ? Arr(&*answer, "Pedidos") : nullptr;
+    if (!elements) break;
+    for (const json::Value& e : *elements) {
+      const json::Object* o = e.IfObject();
+      if (!o) continue;
+      // An order seen on an earlier page (the queue moved) is imported once.
+      const std::int64_t id = Int64(o, "pedido_id");
+      if (id > 0 && !seen.insert(id).second) continue;
+      queued.push_back(*o);
+    }
+    // The answer names no page count: a page not full is the last.
+    if (elements->size() < static_cast<std::size_t>(kQueuePageSize)) break;
+  }
+  for (const json::Object& o : queued) {
+    if (StopRequested()) return;
+    SetSalesOrder(o);
   }
 }
 

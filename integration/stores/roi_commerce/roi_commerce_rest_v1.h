@@ -3,7 +3,10 @@
 // "ROICommerceRESTV1": pushes the products changed since the last pass (price,
 // promotion, stock, picture names; the pictures themselves are written as
 // files into the picture folder) and imports the orders of the store's order
-// queue as quotes, deleting each from the queue once its quote is saved.
+// queue as quotes, deleting each from the queue once its quote is saved. The
+// queue is read page by page until a page that is not full, at most
+// kMaxQueuePages pages a pass, so orders that stay queued (refused, or
+// waiting) do not hide the ones behind them.
 //
 // Every request carries the "token" header (CODE_APP; the redactor hides it).
 // Picture file names come from product codes: separators, ".." and control
@@ -20,6 +23,9 @@ class TOrvROICommerceRESTV1 : public TOrvFactoryIntegrationBase {
  public:
   // The picture folder ("_ROICommerceImages" beside the program) is made here.
   TOrvROICommerceRESTV1();
+
+  static constexpr std::int32_t kQueuePageSize = 20;
+  static constexpr std::int32_t kMaxQueuePages = 10;
 
   void PrepareRequest() override;
   void SyncProductsCategories() override {}

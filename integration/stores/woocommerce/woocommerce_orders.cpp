@@ -160,7 +160,10 @@ void TOrvWooCommerceRESTV2::SyncSalesOrder() {
       params.emplace_back("after", TRESTRequestParameterKind::pkQUERY, after);
       params.emplace_back("per_page", TRESTRequestParameterKind::pkQUERY, std::to_string(kOrdersPerPage));
       params.emplace_back("page", TRESTRequestParameterKind::pkQUERY, std::to_string(page));
-      if (!RequestGetParams("orders", params, true)) break;
+      if (!RequestGetParams("orders", params, true)) {
+        if (LastRequestTransient()) KeepDataUpdate();
+        break;
+      }
       const std::int32_t pages = ToWholeNumber(GetResponse().Field("X-WP-TotalPages"));
       if (SetSaveSalesOrder() == 0 || page >= pages) break;
     }

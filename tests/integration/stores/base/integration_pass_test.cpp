@@ -36,6 +36,7 @@ class RecordingClient : public TOrvFactoryIntegrationBase {
     note("orders");
     if (Auth().StoreId == "throw") throw std::runtime_error("platform said no");
     if (Auth().StoreId == "stop") StopFlag() = true;  // the service asks to stop meanwhile
+    if (Auth().StoreId == "unread") KeepDataUpdate();   // the order list could not be read
   }
   void SyncSalesOrderStatus() override { note("status"); }
   void SyncSalesOrderInvoices() override { note("invoices"); }
@@ -180,6 +181,18 @@ TEST_F(IntegrationPass, AStopRequestEndsThePassAtTheNextStep) {
   EXPECT_EQ(Trail(), (std::vector<std::string>{"1:token", "1:data:/nfe/000000001:1", "1:payments", "1:orders"}));
   EXPECT_TRUE(records->stamps.empty());  // a run cut short leaves the stamp alone
   EXPECT_DOUBLE_EQ(Now(), EncodeDateTime(2024, 3, 5, 10, 0, 0));  // and the row's pause is skipped
+}
+
+TEST_F(IntegrationPass, ARowWhoseOrdersCouldNotBeReadKeepsItsStamp) {
+  Rows({With([](RowSpec& r) { r.company = 1; r.orders = true; r.prices = true; r.storeId = "unread"; }),
+        With([](RowSpec& r) { r.company = 2; r.orders = true; })});
+  Tick(10, 0, 0);
+  // Its other steps still run; only the stamp stays.
+  EXPECT_EQ(Trail(), (std::vector<std::string>{"1:token", "1:data:/nfe/000000001:1", "1:payments", "1:orders",
+                                               "1:status", "1:products", "2:token", "2:data:/nfe/000000002:2",
+                                               "2:payments", "2:orders", "2:status"}));
+  ASSERT_EQ(records->stamps.size(), 1u);
+  EXPECT_EQ(records->stamps[0].company, 2);
 }
 
 TEST_F(IntegrationPass, TheSleepFollowsTheRow) {

@@ -367,6 +367,18 @@ const char* const kPerson55 = R"({"status":"success","data":{"tipo":2,"cpfCnpj":
   "optanteSimplesNacional":0,"pessoaEndereco":[{"id":1}],
   "pessoaContato":[{"tipo":1,"contato":"(44)99876-5432"},{"tipo":4,"contato":"fin@acme.com"},{"tipo":6,"contato":"x"}]}})";
 
+TEST_F(MagazordClient, ADayListingNotAnsweredKeepsDataUpdate) {
+  client.Auth().DataUpdate = EncodeDateTime(2026, 3, 9, 10, 0, 0);
+  server.on("GET", "/api/v2/site/loja", FakeReply(200, R"({"data":{"items":[{"id":3,"codigo":0}]}})"));
+  server.on("GET", "/api/v2/site/pedido", FakeReply(502, "{}"));
+  server.on("GET", "/api/v2/site/pedido", FakeReply(200, R"({"status":"success","data":{"items":[]}})"));
+
+  client.SyncSalesOrder();
+
+  EXPECT_GT(Requests("GET", "/api/v2/site/pedido").size(), 1u);  // the other days are still read
+  EXPECT_TRUE(client.DataUpdateKept());
+}
+
 TEST_F(MagazordClient, OrderImportWindowsCancellationAndQuote) {
   client.Auth().DataUpdate = EncodeDateTime(2026, 2, 28, 10, 0, 0);  // ten days ago
   client.Auth().OrderSync = "5";
@@ -384,6 +396,7 @@ TEST_F(MagazordClient, OrderImportWindowsCancellationAndQuote) {
   server.on("PUT", "/api/v2/site/pedido/A1/situacao", FakeReply(200, "{}"));
   client.SyncSalesOrder();
 
+  EXPECT_FALSE(client.DataUpdateKept());
   // Statuses "1,2,4", one window a day: 18 per store.
   const auto listings = Requests("GET", "/api/v2/site/pedido");
   ASSERT_EQ(listings.size(), 18u);

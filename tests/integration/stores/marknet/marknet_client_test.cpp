@@ -160,6 +160,51 @@ TEST_F(MarknetClient, OrdersAreImportedWithTheirCustomer) {
   ExpectNoSecretLogged();
 }
 
+TEST_F(MarknetClient, AnOrderNotReadForAPassingReasonKeepsTheWindow) {
+  struct Case {
+    const char* what;
+    FakeReply list, customer;
+    bool kept;
+    std::size_t quotes, refusals;
+  };
+  const std::string orders = R"({"pedidos":[{"cdPedido":801,"cliente":{"cdCliente":31},)"
+                             R"("itens":[{"cdSku":"P1","qtItem":"1","vlCarrinho":"5"}]}]})";
+  const std::string customer = R"({"clientes":[{"stNome":"maria","inTipo":"f"}]})";
+  const Case cases[] = {
+      {"list answered 500", FakeReply(500, "{}"), FakeReply(200, customer), true, 0, 0},
+      {"list not answered", FakeReply::Dropped(), FakeReply(200, customer), true, 0, 0},
+      {"customer answered 503", FakeReply(200, orders), FakeReply(503, "{}"), true, 0, 0},
+      {"customer unknown", FakeReply(200, orders), FakeReply(200, R"({"clientes":[]})"), false, 0, 1},
+      {"all read", FakeReply(200, orders), FakeReply(200, customer), false, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HttpTestServer platform;
+    platform.on("POST", "/api/pegarPedidos", c.list);
+    platform.on("POST", "/api/pegarClientesPorCds", c.customer);
+    TOrvMarknetRESTV1 fresh;
+    TOrvIntegrationAuth& a = fresh.Auth();
+    a.CompanyID = 1;
+    a.EnviromentID = 4;
+    a.DefaultPriceList = 1;
+    a.BaseUrl = platform.baseUrl();
+    a.ResourceURI = "/api/";
+    a.ConsumerKey = kKey;
+    a.ConsumerSecret = kSecret;
+    a.CodeApp = kApp;
+    a.DataUpdate = client.Auth().DataUpdate;
+    fresh.SetLogFolder(logs.path());
+    fresh.PrepareAuth();
+    const std::size_t before = quotes->written.size(), refusalsBefore = Logs("PEDI").size();
+
+    fresh.SyncSalesOrder();
+
+    EXPECT_EQ(fresh.DataUpdateKept(), c.kept);
+    EXPECT_EQ(quotes->written.size() - before, c.quotes);
+    EXPECT_EQ(Logs("PEDI").size() - refusalsBefore, c.refusals);
+  }
+}
+
 TEST_F(MarknetClient, BaseReferencesArePushedWithTheirVariants) {
   // REF1 is found on the platform by its code and linked; REF2 is linked.
   client.Auth().DataUpdate = 0;  // every product

@@ -179,5 +179,54 @@ TEST_F(RoiClient, QueuedOrdersBecomeQuotesAndLeaveTheQueue) {
   ExpectNotLogged({kToken});
 }
 
+// A queue page of the orders from AFirst to ALast.
+std::string QueuePage(int AFirst, int ALast) {
+  std::string body = R"({"Pedidos":[)";
+  for (int id = AFirst; id <= ALast; ++id)
+    body += (id == AFirst ? "" : ",") + std::string(R"({"pedido_id":)") + std::to_string(id) + "}";
+  return body + "]}";
+}
+
+TEST_F(RoiClient, QueueIsReadPastAFullPageOfStuckOrders) {
+  server.routeBy([](const test::RecordedRequest& r) {
+    if (r.path != "/api/fila-pedidos") return r.path;
+    return r.path + "|" + r.query;
+  });
+  // Page 1: twenty orders that stay queued (their reading fails); page 2
+  // repeats the last of them (the queue moved) and holds one new order.
+  server.on("GET", "/api/fila-pedidos|Page=1&PerPage=20", FakeReply(200, QueuePage(100, 119)));
+  server.on("GET", "/api/fila-pedidos|Page=2&PerPage=20", FakeReply(200, QueuePage(119, 120)));
+  for (int id = 100; id <= 119; ++id) server.on("GET", "/api/pedidos/" + std::to_string(id), FakeReply(503, "{}"));
+  server.on("GET", "/api/pedidos/120",
+            FakeReply(200, R"({"data_compra":"2026-03-09 14:00:00","de_cpf":"12345678909","df_email":"a@x.com",)"
+                           R"("items":[{"sku":"P1","quantidade":"1","preco":"10","total":"10"}]})"));
+  server.on("DELETE", "/api/pedidos/120", FakeReply(200, "{}"));
+
+  client.SyncSalesOrder();
+
+  std::vector<std::string> pages;
+  for (const auto& r : Requests("GET", "/api/fila-pedidos")) pages.push_back(r.query);
+  EXPECT_EQ(pages, (std::vector<std::string>{"Page=1&PerPage=20", "Page=2&PerPage=20"}));
+  EXPECT_EQ(Requests("GET", "/api/pedidos/119").size(), 1u);
+  ASSERT_EQ(quotes->written.size(), 1u);
+  EXPECT_EQ(json::Parse(quotes->written[0]).AsObject().Find("integrationID")->AsString(), "120");
+  EXPECT_EQ(Requests("DELETE", "/api/pedidos/120").size(), 1u);
+}
+
+TEST_F(RoiClient, QueueReadingStopsAtItsBound) {
+  server.routeBy([](const test::RecordedRequest& r) {
+    if (r.path != "/api/fila-pedidos") return r.path;
+    return r.path + "|" + r.query;
+  });
+  for (int page = 1; page <= TOrvROICommerceRESTV1::kMaxQueuePages + 1; ++page)
+    server.on("GET", "/api/fila-pedidos|Page=" + std::to_string(page) + "&PerPage=20",
+              FakeReply(200, QueuePage(page * 100, page * 100 + 19)));
+
+  client.SyncSalesOrder();
+
+  EXPECT_EQ(Requests("GET", "/api/fila-pedidos").size(),
+            static_cast<std::size_t>(TOrvROICommerceRESTV1::kMaxQueuePages));
+}
+
 }  // namespace
 }  // namespace orv
