@@ -138,16 +138,32 @@ void TOrvFactoryIntegrationBase::ResetRequest() {
   FContentType = "application/json";
 }
 
-std::optional<json::Array> TOrvFactoryIntegrationBase::GetResponseJsonArray() const {
+std::optional<json::Value> TOrvFactoryIntegrationBase::ParseResponse() {
   json::Value v;
-  if (!json::TryParse(FJsonResponse, v) || !v.IsArray()) return std::nullopt;
-  return std::move(v.AsArray());
+  std::string why;
+  if (json::TryParse(FJsonResponse, v, &why)) return v;
+  // A failed request was logged by ExecuteRequest; an empty answer has nothing to read.
+  if (FUnreadableReported || !IsStatusSuccess(FResponse.Status) || TrimText(FJsonResponse).empty())
+    return std::nullopt;
+  FUnreadableReported = true;
+  const std::string code = std::to_string(FResponse.Status);
+  Log("JSON", code, FRequest.Resource, 0,
+      "Resposta não lida: " + why + kCR + " Resource: " + FRequest.Resource);
+  AppendLogLine(FormatDateTime("", Now()) + " Resposta não lida -> [" + FRequest.Resource + ": " + why + "]");
+  SaveLogFile();
+  return std::nullopt;
 }
 
-std::optional<json::Object> TOrvFactoryIntegrationBase::GetResponseJsonObject() const {
-  json::Value v;
-  if (!json::TryParse(FJsonResponse, v) || !v.IsObject()) return std::nullopt;
-  return std::move(v.AsObject());
+std::optional<json::Array> TOrvFactoryIntegrationBase::GetResponseJsonArray() {
+  auto v = ParseResponse();
+  if (!v || !v->IsArray()) return std::nullopt;
+  return std::move(v->AsArray());
+}
+
+std::optional<json::Object> TOrvFactoryIntegrationBase::GetResponseJsonObject() {
+  auto v = ParseResponse();
+  if (!v || !v->IsObject()) return std::nullopt;
+  return std::move(v->AsObject());
 }
 
 // ---------------------------------------------------------------------------
@@ -304,6 +320,7 @@ http::HttpRequest TOrvFactoryIntegrationBase::BuildHttpRequest(const TOrvRestReq
 bool TOrvFactoryIntegrationBase::ExecuteRequest(const std::string& AResource, TRESTRequestMethod AMethod,
                                                 bool ALogOnFailure) {
   FJsonResponse.clear();
+  FUnreadableReported = false;
   FRequest.Method = AMethod;
   FRequest.Resource = AResource;
   try {

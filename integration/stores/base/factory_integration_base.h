@@ -133,9 +133,10 @@ class TOrvFactoryIntegrationBase {
   std::vector<std::string>& GetLogFile() { return FLogFile; }
 
   // The last answer parsed as UTF-8 JSON; none when it does not parse or is
-  // of the other kind.
-  std::optional<json::Array> GetResponseJsonArray() const;
-  std::optional<json::Object> GetResponseJsonObject() const;
+  // of the other kind. A successful answer that is not UTF-8 JSON writes a
+  // "JSON" row naming the resource and why, once per answer.
+  std::optional<json::Array> GetResponseJsonArray();
+  std::optional<json::Object> GetResponseJsonObject();
 
   // Requests: each starts with ResetRequest and ends with ExecuteRequest.
   bool RequestGet(const std::string& AResource);
@@ -311,6 +312,8 @@ class TOrvFactoryIntegrationBase {
   http::HttpRequest BuildHttpRequest(const TOrvRestRequest& request, const std::string& baseUrl) const;
   void AppendLogLine(const std::string& line);
   void ClearTokens();
+  // The last answer as JSON; none (reported) when it does not parse.
+  std::optional<json::Value> ParseResponse();
 
   std::unique_ptr<TOrvIntegrationAuth> FAuth;
   std::unique_ptr<TOrvConnection> FConnection;
@@ -323,6 +326,7 @@ class TOrvFactoryIntegrationBase {
   TOrvRestRequest FRequest;
   http::HttpResponse FResponse;
   std::string FJsonResponse;
+  bool FUnreadableReported = false;  // the last answer's parse failure is logged
   bool FAuthorized = false;
   std::vector<std::string> FLogFile;
   TDateTime FLogFileDate = 0;

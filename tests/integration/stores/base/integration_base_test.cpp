@@ -160,6 +160,49 @@ TEST_F(IntegrationBase, NonAsciiAnswersAreParsedAsTheUtf8TheyAre) {
   EXPECT_FALSE(client.GetResponseJsonObject().has_value());
 }
 
+TEST_F(IntegrationBase, AnAnswerThatIsNotUtf8JsonIsLoggedWithItsResourceAndWhy) {
+  struct Case {
+    std::string resource, body, why;
+  };
+  const Case cases[] = {
+      {"orders?page=1", "[{\"id\":1,\"billing\":{\"first_name\":\"Jo\xe3o\xff\"}}]",
+       "invalid JSON at offset 36: the text is not valid UTF-8"},
+      {"customers/7", "<html><body>Bad Gateway</body></html>", "invalid JSON at offset 0"},
+      {"products", R"({"nome": "Jo)", "invalid JSON at offset"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.resource);
+    server.on("GET", "/api/v1/" + c.resource.substr(0, c.resource.find('?')), FakeReply(200, c.body));
+    const std::size_t before = records->Logs().size();
+    ASSERT_TRUE(client.RequestGet(c.resource));
+    EXPECT_FALSE(client.GetResponseJsonArray().has_value());
+    EXPECT_FALSE(client.GetResponseJsonObject().has_value());  // the same answer is logged once
+    const auto logs = records->Logs();
+    ASSERT_EQ(logs.size(), before + 1);
+    const auto& row = logs.back();
+    EXPECT_EQ(row.TIPO, "JSON");
+    EXPECT_EQ(row.CODIGO, "200");
+    EXPECT_EQ(row.INTEGRACAO, c.resource);
+    EXPECT_EQ(row.STATUS, 0);
+    EXPECT_EQ(row.MENSAGEM.rfind("Resposta não lida: " + c.why, 0), 0u) << row.MENSAGEM;
+    EXPECT_NE(row.MENSAGEM.find("\r Resource: " + c.resource), std::string::npos);
+    EXPECT_NE(ReadFile(DayFile()).find(" Resposta não lida -> [" + c.resource + ": " + c.why), std::string::npos);
+  }
+  // An answer that reads, an empty one and a failed request's body add no row of their own.
+  server.on("GET", "/api/v1/fine", FakeReply(200, R"([{"n":"João"}])"));
+  server.on("GET", "/api/v1/empty", FakeReply(204, ""));
+  server.on("GET", "/api/v1/down", FakeReply(503, "<html>down</html>"));
+  const std::size_t before = records->Logs().size();
+  ASSERT_TRUE(client.RequestGet("fine"));
+  EXPECT_TRUE(client.GetResponseJsonArray().has_value());
+  EXPECT_FALSE(client.GetResponseJsonObject().has_value());  // of the other kind: the caller's matter
+  ASSERT_TRUE(client.RequestGet("empty"));
+  EXPECT_FALSE(client.GetResponseJsonArray().has_value());
+  EXPECT_FALSE(client.RequestGetEx("down", false));
+  EXPECT_FALSE(client.GetResponseJsonObject().has_value());
+  EXPECT_EQ(records->Logs().size(), before);
+}
+
 TEST_F(IntegrationBase, TokenRequests) {
   server.on("POST", "/oauth/token", FakeReply(200, R"({"access_token":"NEW_AT_1","refresh_token":"NEW_RT_1"})"));
   server.on("POST", "/oauth/token", FakeReply(401, R"({"error":"invalid_grant"})"));
