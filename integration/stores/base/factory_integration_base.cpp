@@ -472,6 +472,14 @@ void TOrvFactoryIntegrationBase::Log(const std::string& AType, const std::string
   BackgroundRunner::Instance().Post(WritePendingLogs);
 }
 
+void TOrvFactoryIntegrationBase::LogRefusedOrder(const std::string& ACode, const std::string& AID,
+                                                 const std::string& AMessage) {
+  const std::string key = std::to_string(FAuth->EnviromentID) + "\n" + std::to_string(FAuth->CompanyID) + "\n" +
+                          ACode + "\n" + AID + "\n" + AMessage;
+  if (FRefusalsLogged && !FRefusalsLogged->First(key)) return;
+  Log("PEDI", ACode, AID, 0, AMessage);
+}
+
 void TOrvFactoryIntegrationBase::AppendLogLine(const std::string& line) { FLogFile.push_back(http::Redact(line)); }
 
 std::string TOrvFactoryIntegrationBase::LogFileName() const { return DayLogFilePath(FLogFolder, FLogFileDate); }

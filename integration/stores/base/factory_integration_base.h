@@ -31,6 +31,7 @@
 #include "orv_connection.h"
 #include "base/integration_lookups.h"
 #include "base/quote_saving.h"
+#include "base/reported_once.h"
 
 namespace orv {
 
@@ -165,6 +166,14 @@ class TOrvFactoryIntegrationBase {
   bool RequestOAuth2Token(const std::string& ABaseURL, const std::string& AResource, TRESTRequestMethod AMethod,
                           const std::function<void(TOrvRestRequest&)>& AProcRequest,
                           const std::function<bool(TOrvJSONObject&)>& AFuncResponse);
+
+  // The refusals already logged in this run of the service, lent by the
+  // pass; without it every refusal is logged.
+  void SetRefusalsLogged(std::shared_ptr<ReportedOnce> value) { FRefusalsLogged = std::move(value); }
+  // A "PEDI" row with status 0 for an order refused or set aside: once per
+  // run for the same platform, company, order and text, as the order comes
+  // back every pass until someone corrects it.
+  void LogRefusedOrder(const std::string& ACode, const std::string& AID, const std::string& AMessage);
 
   // One integration log row, written in the background.
   void Log(const std::string& AType, const std::string& ACode, const std::string& AID, std::int32_t AStatus,
@@ -333,6 +342,7 @@ class TOrvFactoryIntegrationBase {
   std::string FLogFolder;
   bool FIsPrepareAuth = true;
   std::string FLastQuoteRefusal;
+  std::shared_ptr<ReportedOnce> FRefusalsLogged;
 };
 
 }  // namespace orv
