@@ -369,7 +369,7 @@ bool TOrvMarknetRESTV1::SetSalesOrder(const json::Object& AOrder) {
 
   const json::Object customer = GetCustomer(Int64(Obj(o, "cliente"), "cdCliente"));
   if (customer.empty()) {
-    Log("PEDI", std::to_string(orderID), std::to_string(orderID), 0,
+    LogRefusedOrder(std::to_string(orderID), std::to_string(orderID),
         "Pedido: " + std::to_string(orderID) + " sem os dados do cliente; não importado.");
     return false;
   }
