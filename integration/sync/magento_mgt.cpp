@@ -295,7 +295,7 @@ void TMagentoMgtPedidosVendas::EnviarComentario(const std::string& AIncrementId,
 }
 
 void TMagentoMgtPedidosVendas::LogSkipped(const std::string& AIncrementId, const std::string& AMotivo) {
-  if (FSkipped && !FSkipped->insert(AIncrementId + "\n" + AMotivo).second) return;
+  if (FSkipped && !FSkipped->First(AIncrementId + "\n" + AMotivo)) return;
   TMagentoLog::Log(GetEmpresa(), "PEDI", AIncrementId, AIncrementId, 0, AMotivo);
 }
 

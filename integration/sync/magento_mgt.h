@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/reported_once.h"
 #include "date_time.h"
 #include "db_query_base.h"
 #include "magento_api.h"
@@ -119,7 +120,7 @@ class TMagentoMgtPedidosVendas : public TMagentoMgtBase {
 
   // Orders skipped in this run (guests, refused by the store), each logged
   // once: the set outlives the task, so the caller keeps it.
-  void SetSkipped(std::set<std::string>* ASkipped) { FSkipped = ASkipped; }
+  void SetSkipped(ReportedOnce* ASkipped) { FSkipped = ASkipped; }
   // Orders the intake refused for their own data in this run, as they were
   // then: not taken again until the store's order changes.
   void SetRefused(std::set<std::string>* ARefused) { FRefused = ARefused; }
@@ -150,7 +151,7 @@ class TMagentoMgtPedidosVendas : public TMagentoMgtBase {
   void StatusRow(const TMagentoStatusRow& ARow, bool ABaixaConclusao);
   void MarcarValidado(const TMagentoStatusRow& ARow, std::int16_t AValue);
 
-  std::set<std::string>* FSkipped = nullptr;
+  ReportedOnce* FSkipped = nullptr;
   std::set<std::string>* FRefused = nullptr;
 };
 

@@ -71,7 +71,7 @@ class TDtmSincronizaDadosMagento {
   TMagentoInfoEntity FMagentoInfo;
   std::string FSessionID;
   std::set<std::string> FWarnedUrls;
-  std::set<std::string> FSkippedOrders;
+  ReportedOnce FSkippedOrders;
   std::set<std::string> FRefusedOrders;
 };
 

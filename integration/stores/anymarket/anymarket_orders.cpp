@@ -185,13 +185,13 @@ bool TOrvAnyMarketRESTV2::IsLastPage(const json::Object& AAnswer, std::int64_t A
 void TOrvAnyMarketRESTV2::ImportListedOrder(const json::Object& AOrder) {
   const std::string id = TrimText(MemberText(AOrder, "id"));
   if (!json::HoldsOnlyUtf8(json::Value(AOrder))) {
-    Log("PEDI", id, id, 0, "Pedido ID " + id + " não importado: o texto do pedido não é UTF-8 válido");
+    LogRefusedOrder(id, id, "Pedido ID " + id + " não importado: o texto do pedido não é UTF-8 válido");
     return;
   }
   try {
     SetSalesOrder(AOrder, "");
   } catch (const std::exception& e) {
-    Log("PEDI", id, id, 0, "Pedido ID " + id + " não importado: " + e.what());
+    LogRefusedOrder(id, id, "Pedido ID " + id + " não importado: " + e.what());
   }
 }
 
@@ -343,7 +343,7 @@ void TOrvAnyMarketRESTV2::SetSalesOrder(const json::Object& AOrder, const std::s
     // never a quote without one of its lines: the order waits for its products
     std::string skus;
     for (const std::string& s : unknown) skus += (skus.empty() ? "\"" : ", \"") + s + "\"";
-    Log("PEDI", std::to_string(orderID), marketplaceNumber, 0,
+    LogRefusedOrder(std::to_string(orderID), marketplaceNumber,
         "Pedido ID " + std::to_string(orderID) + " não importado: SKU " + skus +
             " não localizado no cadastro de produtos; o pedido aguarda o cadastro");
     return;

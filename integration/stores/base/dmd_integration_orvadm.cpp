@@ -51,6 +51,7 @@ void TDmdIntegrationOrvAdm::LoadIntegrationSettings(TOrvFactoryIntegrationBase& 
   AClient.SetLogFolder(FOptions.LogFolder);
   AClient.SetHttpSettings(FOptions.Http);
   AClient.SetStopCheck(FOptions.Stop);
+  AClient.SetRefusalsLogged(FRefusalsLogged);
   if (InsideWindow(Now(), auth.SyncTimeStart, auth.SyncTimeEnd)) {
     AClient.PrepareToken();
     AClient.PrepareAuth();

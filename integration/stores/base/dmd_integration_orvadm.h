@@ -75,6 +75,8 @@ class TDmdIntegrationOrvAdm {
   TIntegrationPassOptions FOptions;
   // Rows found run by another pass, logged once per run of the service.
   std::set<std::pair<std::int64_t, std::int32_t>> FBusyRowsLogged;
+  // Orders refused in this run, lent to every client so each is logged once.
+  std::shared_ptr<ReportedOnce> FRefusalsLogged = std::make_shared<ReportedOnce>();
 };
 
 }  // namespace orv

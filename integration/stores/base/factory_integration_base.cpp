@@ -14,6 +14,7 @@
 #include "base/day_log_file.h"
 #include "format_settings.h"
 #include "base/integration_records.h"
+#include "codepage.h"
 #include "json_text.h"
 #include "redact.h"
 #include "sql_text.h"
@@ -96,6 +97,66 @@ void WritePendingLogs() {
   }
 }
 
+// The platform's own error text in an answer, as the logs carry it: at most
+// this many characters.
+constexpr std::size_t kErrorMessageLimit = 300;
+
+// The members platforms put their error text in, the most telling first.
+constexpr std::string_view kErrorMembers[] = {"error_description", "message", "mensagem", "msg",     "error",
+                                              "errors",            "erro",    "erros",    "causes",  "detail",
+                                              "details",           "retorno", "title",    "description"};
+
+std::string ErrorTextOf(const json::Value& v, int depth) {
+  if (depth > 8) return {};
+  if (v.IsString()) return v.AsString();
+  if (const json::Array* list = v.IfArray()) {
+    std::string text;
+    for (const json::Value& e : *list) {
+      const std::string one = ErrorTextOf(e, depth + 1);
+      if (!one.empty()) text += (text.empty() ? "" : "; ") + one;
+    }
+    return text;
+  }
+  if (const json::Object* o = v.IfObject()) {
+    for (const std::string_view name : kErrorMembers) {
+      const json::Value* member = o->Find(name);
+      if (!member) continue;
+      std::string text = ErrorTextOf(*member, depth + 1);
+      if (!text.empty()) return text;
+    }
+  }
+  return {};
+}
+
+// A body that is not JSON (an HTML error page): its text without the tags.
+std::string TextWithoutTags(std::string_view body) {
+  std::string text;
+  bool inTag = false;
+  for (char c : body) {
+    if (c == '<') inTag = true;
+    else if (c == '>' && inTag) { inTag = false; text += ' '; }
+    else if (!inTag) text += c;
+  }
+  return text;
+}
+
+// The platform's error message in an answer: its error member when the body
+// is JSON, else the body's text; one line, redacted, cut.
+std::string ErrorMessageOf(std::string_view body) {
+  json::Value v;
+  const std::string raw = json::TryParse(body, v) ? ErrorTextOf(v, 0) : TextWithoutTags(body);
+  std::string line;
+  for (char c : raw) {
+    const bool blank = c == ' ' || c == '\t' || c == '\r' || c == '\n';
+    if (!blank) line += c;
+    else if (!line.empty() && line.back() != ' ') line += ' ';
+  }
+  line = http::Redact(TrimText(line));  // before the cut, so no secret is cut in half past the redactor
+  if (text::utf8Left(line, kErrorMessageLimit).size() < line.size())
+    line = text::utf8Left(line, kErrorMessageLimit) + "...";
+  return line;
+}
+
 }  // namespace
 
 TOrvFactoryIntegrationBase::TOrvFactoryIntegrationBase()
@@ -138,16 +199,32 @@ void TOrvFactoryIntegrationBase::ResetRequest() {
   FContentType = "application/json";
 }
 
-std::optional<json::Array> TOrvFactoryIntegrationBase::GetResponseJsonArray() const {
+std::optional<json::Value> TOrvFactoryIntegrationBase::ParseResponse() {
   json::Value v;
-  if (!json::TryParse(FJsonResponse, v) || !v.IsArray()) return std::nullopt;
-  return std::move(v.AsArray());
+  std::string why;
+  if (json::TryParse(FJsonResponse, v, &why)) return v;
+  // A failed request was logged by ExecuteRequest; an empty answer has nothing to read.
+  if (FUnreadableReported || !IsStatusSuccess(FResponse.Status) || TrimText(FJsonResponse).empty())
+    return std::nullopt;
+  FUnreadableReported = true;
+  const std::string code = std::to_string(FResponse.Status);
+  Log("JSON", code, FRequest.Resource, 0,
+      "Resposta não lida: " + why + kCR + " Resource: " + FRequest.Resource);
+  AppendLogLine(FormatDateTime("", Now()) + " Resposta não lida -> [" + FRequest.Resource + ": " + why + "]");
+  SaveLogFile();
+  return std::nullopt;
 }
 
-std::optional<json::Object> TOrvFactoryIntegrationBase::GetResponseJsonObject() const {
-  json::Value v;
-  if (!json::TryParse(FJsonResponse, v) || !v.IsObject()) return std::nullopt;
-  return std::move(v.AsObject());
+std::optional<json::Array> TOrvFactoryIntegrationBase::GetResponseJsonArray() {
+  auto v = ParseResponse();
+  if (!v || !v->IsArray()) return std::nullopt;
+  return std::move(v->AsArray());
+}
+
+std::optional<json::Object> TOrvFactoryIntegrationBase::GetResponseJsonObject() {
+  auto v = ParseResponse();
+  if (!v || !v->IsObject()) return std::nullopt;
+  return std::move(v->AsObject());
 }
 
 // ---------------------------------------------------------------------------
@@ -304,6 +381,7 @@ http::HttpRequest TOrvFactoryIntegrationBase::BuildHttpRequest(const TOrvRestReq
 bool TOrvFactoryIntegrationBase::ExecuteRequest(const std::string& AResource, TRESTRequestMethod AMethod,
                                                 bool ALogOnFailure) {
   FJsonResponse.clear();
+  FUnreadableReported = false;
   FRequest.Method = AMethod;
   FRequest.Resource = AResource;
   try {
@@ -313,7 +391,8 @@ bool TOrvFactoryIntegrationBase::ExecuteRequest(const std::string& AResource, TR
     if (!ok && ALogOnFailure) {
       const std::string code = std::to_string(FResponse.Status);
       Log("JSON", code, code, 0,
-          FResponse.StatusText + ": " + kCR + " Resource: " + AResource + kCR + FJsonResponse);
+          FResponse.StatusText + ": " + ErrorMessageOf(FJsonResponse) + kCR + " Resource: " + AResource + kCR +
+              FJsonResponse);
     }
     return ok;
   } catch (const std::exception& e) {
@@ -352,7 +431,7 @@ bool TOrvFactoryIntegrationBase::RequestOAuth2Token(const std::string& ABaseURL,
       Log("JSON", "Request", "OAuth2", 1, "Requisição Excutada Com Sucesso");
     } else {
       Log("JSON", "Request", "OAuth2", 0,
-          "[ " + std::to_string(answer.Status) + " - " + answer.StatusText + "] ");
+          "[ " + std::to_string(answer.Status) + " - " + answer.StatusText + "] " + ErrorMessageOf(answer.Body));
       if (IsStatusUnauthorized(answer.Status)) {
         ClearTokens();
         SaveIntegrationSettings();
@@ -391,6 +470,14 @@ void TOrvFactoryIntegrationBase::Log(const std::string& AType, const std::string
     PendingLogs().rows.emplace_back(std::move(records), std::move(row));
   }
   BackgroundRunner::Instance().Post(WritePendingLogs);
+}
+
+void TOrvFactoryIntegrationBase::LogRefusedOrder(const std::string& ACode, const std::string& AID,
+                                                 const std::string& AMessage) {
+  const std::string key = std::to_string(FAuth->EnviromentID) + "\n" + std::to_string(FAuth->CompanyID) + "\n" +
+                          ACode + "\n" + AID + "\n" + AMessage;
+  if (FRefusalsLogged && !FRefusalsLogged->First(key)) return;
+  Log("PEDI", ACode, AID, 0, AMessage);
 }
 
 void TOrvFactoryIntegrationBase::AppendLogLine(const std::string& line) { FLogFile.push_back(http::Redact(line)); }

@@ -31,6 +31,7 @@
 #include "orv_connection.h"
 #include "base/integration_lookups.h"
 #include "base/quote_saving.h"
+#include "base/reported_once.h"
 
 namespace orv {
 
@@ -133,9 +134,10 @@ class TOrvFactoryIntegrationBase {
   std::vector<std::string>& GetLogFile() { return FLogFile; }
 
   // The last answer parsed as UTF-8 JSON; none when it does not parse or is
-  // of the other kind.
-  std::optional<json::Array> GetResponseJsonArray() const;
-  std::optional<json::Object> GetResponseJsonObject() const;
+  // of the other kind. A successful answer that is not UTF-8 JSON writes a
+  // "JSON" row naming the resource and why, once per answer.
+  std::optional<json::Array> GetResponseJsonArray();
+  std::optional<json::Object> GetResponseJsonObject();
 
   // Requests: each starts with ResetRequest and ends with ExecuteRequest.
   bool RequestGet(const std::string& AResource);
@@ -164,6 +166,14 @@ class TOrvFactoryIntegrationBase {
   bool RequestOAuth2Token(const std::string& ABaseURL, const std::string& AResource, TRESTRequestMethod AMethod,
                           const std::function<void(TOrvRestRequest&)>& AProcRequest,
                           const std::function<bool(TOrvJSONObject&)>& AFuncResponse);
+
+  // The refusals already logged in this run of the service, lent by the
+  // pass; without it every refusal is logged.
+  void SetRefusalsLogged(std::shared_ptr<ReportedOnce> value) { FRefusalsLogged = std::move(value); }
+  // A "PEDI" row with status 0 for an order refused or set aside: once per
+  // run for the same platform, company, order and text, as the order comes
+  // back every pass until someone corrects it.
+  void LogRefusedOrder(const std::string& ACode, const std::string& AID, const std::string& AMessage);
 
   // One integration log row, written in the background.
   void Log(const std::string& AType, const std::string& ACode, const std::string& AID, std::int32_t AStatus,
@@ -316,6 +326,8 @@ class TOrvFactoryIntegrationBase {
   http::HttpRequest BuildHttpRequest(const TOrvRestRequest& request, const std::string& baseUrl) const;
   void AppendLogLine(const std::string& line);
   void ClearTokens();
+  // The last answer as JSON; none (reported) when it does not parse.
+  std::optional<json::Value> ParseResponse();
 
   std::unique_ptr<TOrvIntegrationAuth> FAuth;
   std::unique_ptr<TOrvConnection> FConnection;
@@ -328,6 +340,7 @@ class TOrvFactoryIntegrationBase {
   TOrvRestRequest FRequest;
   http::HttpResponse FResponse;
   std::string FJsonResponse;
+  bool FUnreadableReported = false;  // the last answer's parse failure is logged
   bool FAuthorized = false;
   std::vector<std::string> FLogFile;
   TDateTime FLogFileDate = 0;
@@ -335,6 +348,7 @@ class TOrvFactoryIntegrationBase {
   bool FIsPrepareAuth = true;
   std::string FLastQuoteRefusal;
   bool FKeepDataUpdate = false;
+  std::shared_ptr<ReportedOnce> FRefusalsLogged;
 };
 
 }  // namespace orv

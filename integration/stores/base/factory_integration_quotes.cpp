@@ -62,7 +62,7 @@ bool TOrvFactoryIntegrationBase::SaveSalesOrderQuote(TOrvModelSalesOrder& AOrder
     // The link tells every later pass the order is imported: a new quote is
     // written with it or not at all.
     if (AID <= 0 || AID > std::numeric_limits<std::int32_t>::max()) {
-      Log("PEDI", "", number, 0, "Pedido Nº " + number + " Não Registrado: o código " + id + " não cabe na ligação");
+      LogRefusedOrder("", number, "Pedido Nº " + number + " Não Registrado: o código " + id + " não cabe na ligação");
       return false;
     }
     options.Link = TOrderLink{static_cast<std::int32_t>(AID), FAuth->EnviromentID};
@@ -71,7 +71,7 @@ bool TOrvFactoryIntegrationBase::SaveSalesOrderQuote(TOrvModelSalesOrder& AOrder
   FLastQuoteRefusal.clear();
   if (!saving->WriteQuote(AOrder, options, message)) {
     FLastQuoteRefusal = RefusalText(message);
-    Log("PEDI", "", number, 0, "Pedido Nº " + number + " Não Registrado: " + FLastQuoteRefusal);
+    LogRefusedOrder("", number, "Pedido Nº " + number + " Não Registrado: " + FLastQuoteRefusal);
     return false;
   }
   SavePaymentInfo(AOrder);

@@ -289,7 +289,7 @@ std::size_t TOrvBlingRESTV1::ReadOrderPage(int APage) {
     const std::string numero = Str(order, "numero");
     // The writer spells U+FFFD (the marks) "\uFFFD".
     if (marked && json::Write(e).find("\\uFFFD") != std::string::npos) {
-      Log("PEDI", "-1", numero, 0,
+      LogRefusedOrder("-1", numero,
           "MessageRet:  Pedido Nº " + numero + " não importado: texto que não é UTF-8 válido na resposta de "
           "/pedidos/json (página " + std::to_string(APage) + ")");
       continue;
@@ -299,7 +299,7 @@ std::size_t TOrvBlingRESTV1::ReadOrderPage(int APage) {
     try {
       SetSalesOrder(*order);
     } catch (const std::exception& ex) {
-      Log("PEDI", "-1", numero, 0, "MessageRet:  Pedido Nº " + numero + " não importado: " + ex.what());
+      LogRefusedOrder("-1", numero, "MessageRet:  Pedido Nº " + numero + " não importado: " + ex.what());
     }
   }
   return listed;
@@ -413,7 +413,7 @@ void TOrvBlingRESTV1::SetSalesOrder(const json::Object& AOrder) {
   const std::string ids = std::string(1, kCR) + "ID Pedido: " + std::to_string(orderID) + kCR + "Nº Loja: " + loja +
                           kCR + "Nº Pedido Loja: " + numero + kCR + "Integração: " + tipo;
   if (unknown) {
-    Log("PEDI", std::to_string(quote), numero, 0,
+    LogRefusedOrder(std::to_string(quote), numero,
         head + " Falha no Registro! + " + ids + kCR + "SKU Não Lozalizado: " + unknownCode + " - " +
             unknownDescription);
     return;

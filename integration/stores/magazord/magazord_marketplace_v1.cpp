@@ -291,7 +291,7 @@ void TOrvMagazordMktPlaceRESTV1::SyncSalesOrder() {
           try {
             SetSalesOrder(*order);
           } catch (const std::exception& ex) {
-            Log("PEDI", Str(order, "siteId"), Str(order, "id"), 0,
+            LogRefusedOrder(Str(order, "siteId"), Str(order, "id"),
                 "Falha ao importar o Pedido: " + Str(order, "siteId") + kCR + ex.what());
           }
         }

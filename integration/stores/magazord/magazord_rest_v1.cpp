@@ -613,7 +613,7 @@ void TOrvMagazordRESTV1::SyncSalesOrder() {
         try {
           SetSalesOrder(*order, static_cast<std::int32_t>(code));
         } catch (const std::exception& ex) {
-          Log("PEDI", Str(order, "codigo"), Str(order, "id"), 0,
+          LogRefusedOrder(Str(order, "codigo"), Str(order, "id"),
               "Falha ao importar o Pedido: " + Str(order, "codigo") + kCR + ex.what());
         }
       }
@@ -675,7 +675,7 @@ bool TOrvMagazordRESTV1::SetSalesOrder(const json::Object& AOrder, std::int32_t 
                             : !personAnswer                    ? std::string("resposta que não é JSON em UTF-8")
                             : !IsSuccess(personAnswer)         ? "recusado: " + Str(&*personAnswer, "message")
                                                                : std::string("resposta sem \"data\"");
-    Log("PEDI", quote > 0 ? std::to_string(quote) : std::string("-1"), code, 0,
+    LogRefusedOrder(quote > 0 ? std::to_string(quote) : std::string("-1"), code,
         "MessageRet:  Pedido Nº " + code + " não importado: o cliente (" + personPath + ") não pôde ser lido (" + why +
             "); fica para a próxima passagem.");
     return false;

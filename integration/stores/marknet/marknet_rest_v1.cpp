@@ -377,7 +377,7 @@ bool TOrvMarknetRESTV1::SetSalesOrder(const json::Object& AOrder) {
       KeepDataUpdate();
       return false;
     }
-    Log("PEDI", std::to_string(orderID), std::to_string(orderID), 0,
+    LogRefusedOrder(std::to_string(orderID), std::to_string(orderID),
         "Pedido: " + std::to_string(orderID) + " sem os dados do cliente; não importado.");
     return false;
   }

@@ -271,7 +271,7 @@ void TOrvPellowDigitalMySQLV1::ImportOrder(const TMySQLRow& ARow) {
   // A refusal will not pass by itself: the operator sees it with its reason
   // (a new quote's refusal is logged by the quote saving itself).
   if (!written && quoteID > 0)
-    Log("PEDI", std::to_string(quoteID > 0 ? quoteID : -1), std::to_string(orderID), 0,
+    LogRefusedOrder(std::to_string(quoteID > 0 ? quoteID : -1), std::to_string(orderID),
         "MessageRet:  Pedido " + orderCode + " (" + std::to_string(orderID) + ") não gravado: " + LastQuoteRefusal());
 }
 

@@ -388,7 +388,7 @@ void TOrvTrayCommerceRESTV1::ImportOrder(const std::string& AOrderID) {
       SetSaveSalesOrder();
     }
   } catch (const std::exception& e) {
-    Log("PEDI", AOrderID, "", 0, "Falha ao importar o Pedido: " + AOrderID + kCR + e.what());
+    LogRefusedOrder(AOrderID, "", "Falha ao importar o Pedido: " + AOrderID + kCR + e.what());
   }
 }
 
@@ -436,7 +436,7 @@ void TOrvTrayCommerceRESTV1::SetSaveSalesOrder() {
     }
   }
   if (!customer) {
-    Log("PEDI", orderText, "", 0, "Pedido: " + orderText + " sem os dados do cliente; não importado.");
+    LogRefusedOrder(orderText, "", "Pedido: " + orderText + " sem os dados do cliente; não importado.");
     return;
   }
   FillCustomer(*order.People, *customer, a.CodigoSegmento);
@@ -498,7 +498,7 @@ void TOrvTrayCommerceRESTV1::SetSaveSalesOrder() {
   }
 
   if (!unknown.empty()) {
-    Log("PEDI", orderText, "", 0,
+    LogRefusedOrder(orderText, "",
         "Pedido: " + orderText + " não importado: produto " + unknown +
             " não localizado na loja ou no cadastro de produtos; o pedido aguarda o cadastro");
     return;

@@ -184,14 +184,14 @@ std::size_t TOrvWooCommerceRESTV2::SetSaveSalesOrder() {
     if (!o) continue;
     const std::string id = woo::MemberText(*o, "id");
     if (!json::HoldsOnlyUtf8(element)) {
-      Log("PEDI", id, id, 0, "Pedido Nº " + id + " não importado: o texto do pedido não é UTF-8 válido");
+      LogRefusedOrder(id, id, "Pedido Nº " + id + " não importado: o texto do pedido não é UTF-8 válido");
       continue;
     }
     try {
       const auto order = woo::ParseModel<TOrvWooSalesOrder>(woo::OrderForModel(*o));
       ImportOrder(*order);
     } catch (const std::exception& e) {
-      Log("PEDI", id, id, 0, "Pedido Nº " + id + " não importado: " + e.what());
+      LogRefusedOrder(id, id, "Pedido Nº " + id + " não importado: " + e.what());
     }
   }
   return list.AsArray().size();
@@ -215,7 +215,7 @@ void TOrvWooCommerceRESTV2::ImportOrder(const TOrvWooSalesOrder& AOrder) {
       unknown += (unknown.empty() ? "\"" : ", \"") + item->Item->SKUCode + "\"";
   if (!unknown.empty()) {
     // never a quote without one of its lines: the order waits for its products
-    Log("PEDI", std::to_string(AOrder.Id), model.IntegrationID, 0,
+    LogRefusedOrder(std::to_string(AOrder.Id), model.IntegrationID,
         "Pedido Nº " + model.IntegrationID + " não importado: SKU " + unknown +
             " não localizado no cadastro de produtos; o pedido aguarda o cadastro");
     return;

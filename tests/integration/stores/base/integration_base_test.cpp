@@ -160,6 +160,49 @@ TEST_F(IntegrationBase, NonAsciiAnswersAreParsedAsTheUtf8TheyAre) {
   EXPECT_FALSE(client.GetResponseJsonObject().has_value());
 }
 
+TEST_F(IntegrationBase, AnAnswerThatIsNotUtf8JsonIsLoggedWithItsResourceAndWhy) {
+  struct Case {
+    std::string resource, body, why;
+  };
+  const Case cases[] = {
+      {"orders?page=1", "[{\"id\":1,\"billing\":{\"first_name\":\"Jo\xe3o\xff\"}}]",
+       "invalid JSON at offset 36: the text is not valid UTF-8"},
+      {"customers/7", "<html><body>Bad Gateway</body></html>", "invalid JSON at offset 0"},
+      {"products", R"({"nome": "Jo)", "invalid JSON at offset"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.resource);
+    server.on("GET", "/api/v1/" + c.resource.substr(0, c.resource.find('?')), FakeReply(200, c.body));
+    const std::size_t before = records->Logs().size();
+    ASSERT_TRUE(client.RequestGet(c.resource));
+    EXPECT_FALSE(client.GetResponseJsonArray().has_value());
+    EXPECT_FALSE(client.GetResponseJsonObject().has_value());  // the same answer is logged once
+    const auto logs = records->Logs();
+    ASSERT_EQ(logs.size(), before + 1);
+    const auto& row = logs.back();
+    EXPECT_EQ(row.TIPO, "JSON");
+    EXPECT_EQ(row.CODIGO, "200");
+    EXPECT_EQ(row.INTEGRACAO, c.resource);
+    EXPECT_EQ(row.STATUS, 0);
+    EXPECT_EQ(row.MENSAGEM.rfind("Resposta não lida: " + c.why, 0), 0u) << row.MENSAGEM;
+    EXPECT_NE(row.MENSAGEM.find("\r Resource: " + c.resource), std::string::npos);
+    EXPECT_NE(ReadFile(DayFile()).find(" Resposta não lida -> [" + c.resource + ": " + c.why), std::string::npos);
+  }
+  // An answer that reads, an empty one and a failed request's body add no row of their own.
+  server.on("GET", "/api/v1/fine", FakeReply(200, R"([{"n":"João"}])"));
+  server.on("GET", "/api/v1/empty", FakeReply(204, ""));
+  server.on("GET", "/api/v1/down", FakeReply(503, "<html>down</html>"));
+  const std::size_t before = records->Logs().size();
+  ASSERT_TRUE(client.RequestGet("fine"));
+  EXPECT_TRUE(client.GetResponseJsonArray().has_value());
+  EXPECT_FALSE(client.GetResponseJsonObject().has_value());  // of the other kind: the caller's matter
+  ASSERT_TRUE(client.RequestGet("empty"));
+  EXPECT_FALSE(client.GetResponseJsonArray().has_value());
+  EXPECT_FALSE(client.RequestGetEx("down", false));
+  EXPECT_FALSE(client.GetResponseJsonObject().has_value());
+  EXPECT_EQ(records->Logs().size(), before);
+}
+
 TEST_F(IntegrationBase, TokenRequests) {
   server.on("POST", "/oauth/token", FakeReply(200, R"({"access_token":"NEW_AT_1","refresh_token":"NEW_RT_1"})"));
   server.on("POST", "/oauth/token", FakeReply(401, R"({"error":"invalid_grant"})"));
@@ -198,9 +241,50 @@ TEST_F(IntegrationBase, TokenRequests) {
   ASSERT_EQ(logs.size(), 3u);
   EXPECT_EQ(logs[0].STATUS, 1);
   EXPECT_EQ(logs[0].MENSAGEM, "Requisição Excutada Com Sucesso");
-  EXPECT_EQ(logs[1].MENSAGEM, "[ 401 - Unauthorized]");
+  EXPECT_EQ(logs[1].MENSAGEM, "[ 401 - Unauthorized] invalid_grant");
   EXPECT_EQ(logs[2].CODIGO, "Request");
   EXPECT_EQ(logs[2].INTEGRACAO, "OAuth2");
+}
+
+TEST_F(IntegrationBase, AFailedRequestLogsThePlatformsErrorMessage) {
+  struct Case {
+    int status;
+    std::string body, message;
+  };
+  const Case cases[] = {
+      {400, R"({"error":"invalid_grant","error_description":"Refresh token expirado"})", "Refresh token expirado"},
+      {401, R"({"code":"woocommerce_rest_cannot_view","message":"Sorry, you cannot list resources."})",
+       "Sorry, you cannot list resources."},
+      {404, R"({"retorno":{"erros":[{"erro":{"cod":14,"msg":"A informação desejada não foi encontrada"}}]}})",
+       "A informação desejada não foi encontrada"},
+      {422, R"({"message":"Erro de validação","causes":["x"]})", "Erro de validação"},
+      {500, "<html><body><h1>Erro\r\n  interno</h1></body></html>", "Erro interno"},
+      {400, R"({"message":"access_token=at_TOKEN789 recusado"})", "access_token=******** recusado"},
+      {400, R"({"message":")" + std::string(400, 'e') + R"("})", std::string(300, 'e') + "..."},
+      {403, R"({"status":403})", ""},
+  };
+  auto grant = [](TOrvRestRequest& r) {
+    r.AddParameter("grant_type", "client_credentials", TRESTRequestParameterKind::pkGETorPOST);
+  };
+  auto read = [](TOrvJSONObject&) { return false; };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    const std::string resource = "orders/" + std::to_string(++n);
+    server.on("GET", "/api/v1/" + resource, FakeReply(c.status, c.body));
+    server.on("POST", "/oauth/" + resource, FakeReply(c.status, c.body));
+    const std::size_t before = records->Logs().size();
+    EXPECT_FALSE(client.RequestGet(resource));
+    EXPECT_FALSE(
+        client.RequestOAuth2Token(server.baseUrl(), "oauth/" + resource, TRESTRequestMethod::rmPOST, grant, read));
+    const auto logs = records->Logs();
+    ASSERT_EQ(logs.size(), before + 2);
+    const std::string statusText = client.GetResponse().StatusText;
+    const std::string head = statusText + ": " + c.message + "\r Resource: " + resource + "\r";
+    EXPECT_EQ(logs[before].MENSAGEM.substr(0, head.size()), head);
+    EXPECT_EQ(logs[before + 1].MENSAGEM,
+              "[ " + std::to_string(c.status) + " - " + statusText + "]" + (c.message.empty() ? "" : " " + c.message));
+  }
 }
 
 TEST_F(IntegrationBase, NoSecretReachesAnyLog) {

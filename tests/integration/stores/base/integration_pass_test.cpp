@@ -10,6 +10,7 @@
 #include "fixed_clock.h"
 #include "integration_test_support.h"
 #include "base/nfe_xml_file.h"
+#include "base/quote_saving.h"
 #include "test_database.h"
 
 namespace orv {
@@ -49,6 +50,36 @@ class RecordingClient : public TOrvFactoryIntegrationBase {
 
  private:
   void note(const std::string& step) { Trail().push_back(std::to_string(Auth().CompanyID) + ":" + step); }
+};
+
+// Refuses every quote, with the reason the store's order names.
+class RefusingQuotes : public IQuoteSaving {
+ public:
+  bool WriteQuote(TOrvModelSalesOrder& order, const TQuoteWriteOptions&, std::string& message) override {
+    message = order.SaleCode;
+    return false;
+  }
+  bool SavePaymentLine(std::int32_t, const std::string&, const std::string&, const std::string&, const std::string&,
+                       std::int32_t) override {
+    return true;
+  }
+  std::int32_t QuoteStatusOf(std::int32_t, std::int32_t, const std::string&) override { return 0; }
+  std::int32_t OrderOfQuote(std::int64_t) override { return 0; }
+};
+
+// Each pass offers the same orders: 7001 and 7002 with the reason in the
+// store id, 7003 with a reason of its own.
+class RefusedOrdersClient : public RecordingClient {
+ public:
+  void SyncSalesOrder() override {
+    for (const auto& [id, reason] : {std::pair<std::int64_t, std::string>{7001, Auth().StoreId},
+                                     {7002, Auth().StoreId}, {7003, "cliente sem CPF"}}) {
+      TOrvModelSalesOrder order;
+      order.IntegrationID = std::to_string(id);
+      order.SaleCode = reason;
+      SaveSalesOrderQuote(order, nullptr, id, false, "", false, false, false);
+    }
+  }
 };
 
 struct RowSpec {
@@ -207,6 +238,52 @@ TEST_F(IntegrationPass, TheOrderStatusEventRunsOnlyThatStep) {
   pass.SyncSalesOrderStatus();
   EXPECT_EQ(Trail(), (std::vector<std::string>{"1:token", "1:data:/nfe/000000001:1", "1:status", "2:token",
                                                "2:data:/nfe/000000002:2"}));
+}
+
+TEST_F(IntegrationPass, AnOrderRefusedForTheSameReasonIsLoggedOncePerRunOfTheService) {
+  RegisterPlatformClient<RefusedOrdersClient>("RefusedOrdersRESTV1");
+  SetIntegrationRecords(records);
+  SetQuoteSaving(std::make_shared<RefusingQuotes>());
+  auto refused = [&] {
+    std::vector<std::string> out;
+    for (const auto& row : records->Logs())
+      if (row.TIPO == "PEDI" && row.STATUS == 0) out.push_back(std::to_string(row.FILIAL) + " " + row.MENSAGEM);
+    return out;
+  };
+  auto row = [](std::int64_t company, const std::string& reason) {
+    return With([=](RowSpec& r) {
+      r.company = company;
+      r.className = "RefusedOrdersRESTV1";
+      r.orders = true;
+      r.storeId = reason;
+    });
+  };
+  Rows({row(1, "produto sem e-commerce"), row(2, "produto sem e-commerce")});
+  Tick(10, 0, 0);
+  Tick(10, 0, 10);
+  Tick(10, 0, 20);
+  const std::vector<std::string> once = {"1 Pedido Nº 7001 Não Registrado: produto sem e-commerce",
+                                         "1 Pedido Nº 7002 Não Registrado: produto sem e-commerce",
+                                         "1 Pedido Nº 7003 Não Registrado: cliente sem CPF",
+                                         "2 Pedido Nº 7001 Não Registrado: produto sem e-commerce",
+                                         "2 Pedido Nº 7002 Não Registrado: produto sem e-commerce",
+                                         "2 Pedido Nº 7003 Não Registrado: cliente sem CPF"};
+  EXPECT_EQ(refused(), once);
+
+  // Another reason is another row; a new run of the service logs again.
+  Rows({row(1, "preço zerado")});
+  Tick(10, 0, 30);
+  TDmdIntegrationOrvAdm nextRun{records, TIntegrationPassOptions{dir.path(), {}, [] { return StopFlag(); }}};
+  nextRun.TmrIntegrationTimer();
+  std::vector<std::string> expected = once;
+  for (const char* more :
+       {"1 Pedido Nº 7001 Não Registrado: preço zerado", "1 Pedido Nº 7002 Não Registrado: preço zerado",
+        "1 Pedido Nº 7001 Não Registrado: preço zerado", "1 Pedido Nº 7002 Não Registrado: preço zerado",
+        "1 Pedido Nº 7003 Não Registrado: cliente sem CPF"})
+    expected.push_back(more);
+  EXPECT_EQ(refused(), expected);
+  SetQuoteSaving(nullptr);
+  SetIntegrationRecords(nullptr);
 }
 
 // The folder the settings give is where the ERP keeps the XML files: the

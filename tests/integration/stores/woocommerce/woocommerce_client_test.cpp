@@ -738,15 +738,18 @@ TEST_F(WooClient, PendingOrdersAreReadInFullPagesUpToTheLastPage) {
 TEST_F(WooClient, AnUnreadableOrderOfAPageIsSetAsideAndTheOthersImported) {
   const std::string bad = "{\"id\":1020,\"status\":\"pending\",\"billing\":{\"first_name\":\"Jo\xe3o\xff\"}}";
   const json::Array all = json::Parse(kOrders).AsArray();
-  On("GET", "orders", FakeReply(200, "[" + json::Write(all[0]) + "," + bad + "," + json::Write(all[2]) + "]"));
-  On("GET", "orders", FakeReply(200, "[]"));
+  const FakeReply list(200, "[" + json::Write(all[0]) + "," + bad + "," + json::Write(all[2]) + "]");
+  for (const FakeReply& page : {list, FakeReply(200, "[]"), FakeReply(200, "[]"), list, FakeReply(200, "[]")})
+    On("GET", "orders", page);  // two passes: pending, processing, cancelled
   On("PUT", "orders/102", FakeReply(200, "{}"));
   On("PUT", "orders/104", FakeReply(200, "{}"));
+  client.SetRefusalsLogged(std::make_shared<ReportedOnce>());  // as the service's pass lends it
   client.SyncSalesOrder();
   EXPECT_EQ(saving->written.size(), 2u);
+  client.SyncSalesOrder();  // the order is set aside again, but logged once in the run
   std::vector<std::string> refused;
   for (const auto& r : records->Logs())
-    if (r.STATUS == 0) refused.push_back(r.CODIGO + ": " + r.MENSAGEM);
+    if (r.TIPO == "PEDI" && r.STATUS == 0) refused.push_back(r.CODIGO + ": " + r.MENSAGEM);
   ASSERT_EQ(refused.size(), 1u);
   EXPECT_EQ(refused[0].rfind("1020: ", 0), 0u) << refused[0];
   EXPECT_NE(refused[0].find("UTF-8"), std::string::npos) << refused[0];
