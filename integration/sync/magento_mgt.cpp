@@ -334,8 +334,10 @@ void TMagentoMgtPedidosVendas::PreencherClienteNovo(const TMagentoOrderListEntit
   const auto addresses = port.customerAddressList(GetSessionId(), ACustomerId);
   const TMagentoCustomerAddress address =
       addresses.empty() ? port.customerAddressInfo(GetSessionId(), ACustomerId) : addresses.front();
-  c.TipoPessoa = Cmm::GetPessoaFisJur(AEntry.customer_taxvat);
-  c.CpfCnpj = AEntry.customer_taxvat;
+  // formatted, as customers are looked up: bare digits find the customer next time
+  c.CpfCnpj = Cmm::ToOnlyNumber(AEntry.customer_taxvat).empty() ? Trimmed(AEntry.customer_taxvat)
+                                                                 : Cmm::ToCpfCnpj(AEntry.customer_taxvat);
+  c.TipoPessoa = Cmm::GetPessoaFisJur(c.CpfCnpj);
   PreencherEndereco(address, c.Endereco);
   c.Fantasia = AOrder.customer_firstname;
   c.RazaoSocial = AOrder.customer_firstname + " " + AOrder.customer_lastname;

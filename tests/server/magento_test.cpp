@@ -363,6 +363,44 @@ TEST_F(MagentoTest, ARefusedCommentIsSentAgainOnTheNextPassWithoutASecondQuote) 
   EXPECT_EQ(store.calls("customerAddressList").size(), 1u);
 }
 
+// A document typed as bare digits is stored formatted, the form customers are
+// looked up by, so the customer's next order finds it. The ERP's customer view
+// lists CLIENTES; the test's view is fed from it by hand.
+TEST_F(MagentoTest, AReturningCustomerTypingBareDigitsIsFoundNotCopied) {
+  struct Case {
+    const char* taxvat;
+    const char* stored;
+    const char* pessoa;
+  };
+  const Case cases[] = {{"52998224725", "529.982.247-25", "F"}, {"11222333000181", "11.222.333/0001-81", "J"}};
+  // two orders of each customer, one a pass
+  int order = 100000080;
+  for (const Case& c : cases) {
+    for (int k = 0; k < 2; ++k, ++order) {
+      const std::string id = std::to_string(order);
+      store.on("salesOrderList", List({{id, c.taxvat}}));
+      store.on("salesOrderInfo", Order(id, "77", Item("CAM01", "10.0000", "1.0000")));
+    }
+  }
+  store.on("customerAddressList", kAddress);
+  store.on("call", "<callReturn/>", MagentoTestServer::kV1);
+  store.on("salesOrderAddComment", "<result>true</result>");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.taxvat);
+    for (int k = 0; k < 2; ++k) {
+      Pass();
+      env.main().run("insert into FX_ORVREP_CLIENTES (CLIENTE, CNPJ) select CODIGO, CPF from CLIENTES "
+                     "where not exists(select 1 from FX_ORVREP_CLIENTES F where F.CLIENTE = CLIENTES.CODIGO);");
+    }
+    EXPECT_EQ(Count(std::string("select count(*) from CLIENTES where CPF = '") + c.stored + "' and PESSOA = '" +
+                    c.pessoa + "'"),
+              1);
+  }
+  EXPECT_EQ(Count("select count(*) from CLIENTES"), 2);
+  EXPECT_EQ(Count("select count(*) from ORCAMENTO"), 4);
+  EXPECT_EQ(Count("select count(distinct CLIENTE) from ORCAMENTO"), 2);
+}
+
 TEST_F(MagentoTest, AKnownCustomerNeedsNoAddressAndAGuestIsSetAsideOnce) {
   env.main().run("insert into FX_ORVREP_CLIENTES (CLIENTE, CNPJ) values (42, '123.456.789-09');");
   store.on("salesOrderList", List({{"100000030", ""}, {"100000031", "123.456.789-09"}}));

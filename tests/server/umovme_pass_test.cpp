@@ -294,6 +294,33 @@ TEST_F(UmovMePassTest, ANewCustomerOrderWithAKnownCnpjUsesThatCustomer) {
   EXPECT_EQ(Requests("POST", Path("activityHistory/h-1.xml")), 1);
 }
 
+// A document the app sends without the person's kind is stored formatted, the
+// form customers are looked up by: the customer's next visit finds it. The
+// ERP's customer view lists CLIENTES; the test's view is fed from it by hand.
+TEST_F(UmovMePassTest, ANewCustomerTypedAsBareDigitsIsFoundByItsNextVisit) {
+  const std::string sections =
+      "<section><alternativeIdentifier>ORVCLIENTE</alternativeIdentifier><items><item><fields>"
+      "<field><alternativeIdentifier>OrvPVCnpj</alternativeIdentifier><fieldHistory><value>52998224725</value>"
+      "</fieldHistory></field><field><alternativeIdentifier>OrvPVRazaoSocial</alternativeIdentifier><fieldHistory>"
+      "<value>Joana</value></fieldHistory></field></fields></item></items></section>"
+      "<section><alternativeIdentifier>ORVPRODUTOS</alternativeIdentifier><items><item><alternativeIdentifier>ABC"
+      "</alternativeIdentifier></item></items></section>";
+  fake_.on("GET", Path("activityHistory.xml"), test::FakeReply(200, Listing({"h-1"})));
+  fake_.on("GET", Path("activityHistory.xml"), test::FakeReply(200, Listing({"h-2"})));
+  for (const char* id : {"h-1", "h-2"})
+    fake_.on("GET", Path(std::string("activityHistoryHierarchical/") + id + ".xml"),
+             test::FakeReply(200, History(id, "ORV000000003", sections)));
+  const auto customers = Count("select count(*) from CLIENTES");
+  pass_.TmrSincrUMovMeTimer();
+  db_.run("insert into FX_ORVREP_CLIENTES (CLIENTE, CNPJ) select CODIGO, CPF from CLIENTES "
+          "where not exists(select 1 from FX_ORVREP_CLIENTES F where F.CLIENTE = CLIENTES.CODIGO);");
+  pass_.TmrSincrUMovMeTimer();
+  EXPECT_EQ(Count("select count(*) from ORCAMENTO"), 2);
+  EXPECT_EQ(Count("select count(*) from CLIENTES"), customers + 1);
+  EXPECT_EQ(Count("select count(*) from CLIENTES where CPF = '529.982.247-25'"), 1);
+  EXPECT_EQ(Count("select count(distinct CLIENTE) from ORCAMENTO"), 1);
+}
+
 TEST_F(UmovMePassTest, AnAgentWithoutIdIsLookedUpAndGetsItsLists) {
   db_.run("update FX_UMOVME_AMBIENTES_USUARIOS set UMOVME_ID = null;"
           "insert into FX_ORVREP_USUARIOS_TIPOCOB values (15, 'BOL', null, 'Boleto & cia');"
