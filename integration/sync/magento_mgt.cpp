@@ -225,7 +225,8 @@ void TMagentoMgtPedidosVendas::ImportarPedidos() {
     TMagentoOrder order;
     try {
       order = port.salesOrderInfo(GetSessionId(), entry.increment_id);
-    } catch (const TSoapFault& e) {
+    } catch (const TSoapError& e) {
+      // a fault or an error page for this order: the others go on, it is asked again next pass
       LogSkipped(entry.increment_id, std::string("Pedido não lido: ") + e.what());
       continue;
     }
@@ -237,7 +238,7 @@ void TMagentoMgtPedidosVendas::ImportarPedidos() {
     if (FRefused && FRefused->contains(Fingerprint(order))) continue;  // unchanged since refused
     try {
       ImportarPedido(entry, order);
-    } catch (const TSoapFault& e) {
+    } catch (const TSoapError& e) {
       LogSkipped(order.increment_id, std::string("Pedido não importado: ") + e.what());
     }
   }

@@ -451,17 +451,49 @@ TEST_F(MagentoTest, AQuoteWhoseLinkIsRefusedIsNotMadeAndTheOrderWaits) {
   EXPECT_EQ(Text("select cast(MENSAGEM as varchar(300)) from MAGENTO_LOGS").rfind("Pedido não importado: ", 0), 0u);
 }
 
-TEST_F(MagentoTest, AnOrderTheStoreCannotReadIsSetAsideAndTheNextComes) {
+// An order the store will not give, by a fault or by an error page, is passed
+// over with one row naming it per run; the next orders come, and the next
+// pass asks for it again.
+struct UnreadableOrder {
+  const char* name;
+  const char* fault;  // the store's SOAP fault, or
+  const char* page;   // an error page
+  const char* row;
+};
+
+void PrintTo(const UnreadableOrder& c, std::ostream* out) { *out << c.name; }
+
+class MagentoUnreadableOrderTest : public MagentoTest, public ::testing::WithParamInterface<UnreadableOrder> {};
+
+TEST_P(MagentoUnreadableOrderTest, IsSetAsideAndTheNextComes) {
   env.main().run("insert into FX_ORVREP_CLIENTES (CLIENTE, CNPJ) values (42, '123.456.789-09');");
   store.on("salesOrderList", List({{"100000070", "123.456.789-09"}, {"100000071", "123.456.789-09"}}));
-  store.fault("salesOrderInfo", "Requested order not exists.");
-  store.on("salesOrderInfo", Order("100000071", "5", Item("CAM01", "10.0000", "1.0000")));
+  for (int pass = 0; pass < 2; ++pass) {
+    if (GetParam().fault) store.fault("salesOrderInfo", GetParam().fault);
+    else store.onReply("salesOrderInfo", test::FakeReply(500, GetParam().page));
+    store.on("salesOrderInfo", Order("100000071", "5", Item("CAM01", "10.0000", "1.0000")));
+  }
   store.on("salesOrderAddComment", "<result>true</result>");
   Pass();
   EXPECT_EQ(Text("select DOCUMENTO from ORCAMENTO"), "100000071");
-  EXPECT_EQ(Text("select CODIGO || '|' || cast(MENSAGEM as varchar(200)) from MAGENTO_LOGS where STATUS = 0"),
-            "100000070|Pedido não lido: Requested order not exists.");
+  EXPECT_EQ(Text("select CODIGO || '|' || INTEGRACAO || '|' || cast(MENSAGEM as varchar(200)) from MAGENTO_LOGS "
+                 "where STATUS = 0"),
+            std::string("100000070|100000070|") + GetParam().row);
+  Pass();
+  std::vector<std::string> asked;
+  for (const auto& call : store.calls("salesOrderInfo")) asked.push_back(call.args.at("orderIncrementId"));
+  EXPECT_EQ(asked, (std::vector<std::string>{"100000070", "100000071", "100000070", "100000071"}));
+  EXPECT_EQ(Count("select count(*) from MAGENTO_LOGS where STATUS = 0"), 1);
+  EXPECT_EQ(Count("select count(*) from ORCAMENTO"), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, MagentoUnreadableOrderTest,
+    ::testing::Values(UnreadableOrder{"Fault", "Requested order not exists.", nullptr,
+                                      "Pedido não lido: Requested order not exists."},
+                      UnreadableOrder{"ErrorPage", nullptr, "<html><body><h1>Internal Server Error</h1></body></html>",
+                                      "Pedido não lido: HTTP 500 Internal Server Error"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- status push
 
