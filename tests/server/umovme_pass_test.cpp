@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "format_settings.h"
 #include "http_test_server.h"
 #include "raw_query.h"
+#include "redact.h"
 #include "tables/test_schema.h"
 #include "test_database.h"
 #include "umovme_lists.h"
@@ -205,6 +207,46 @@ TEST_F(UmovMePassTest, AVisitRefusedByItsDataIsLoggedOnceAndSetAside) {
   const auto at = log.find(line);
   EXPECT_NE(at, std::string::npos) << log;
   EXPECT_EQ(log.find(line, at + 1), std::string::npos) << log;
+}
+
+// A list or a detail the platform refused is a line naming it, not "no
+// histories"; the run's lines of one day go to one file, named by the day's
+// first line.
+TEST_F(UmovMePassTest, AFailedListOrDetailIsLoggedInOneFileADay) {
+  for (int pass = 0; pass < 2; ++pass)
+    fake_.on("GET", Path("activityHistory.xml"), test::FakeReply(401, "{\"message\":\"token recusado\"}"));
+  fake_.on("GET", Path("activityHistory.xml"), test::FakeReply(200, Listing({"h-1"})));
+  fake_.on("GET", Path("activityHistoryHierarchical/h-1.xml"), test::FakeReply(500, "<html>erro</html>"));
+  for (int pass = 0; pass < 3; ++pass) {
+    clock_.set(EncodeDateTime(2025, 5, 15, 10, 0, 20 * pass));
+    pass_.TmrSincrUMovMeTimer();
+  }
+  clock_.set(EncodeDateTime(2025, 5, 16, 8, 0, 5));
+  pass_.TmrSincrUMovMeTimer();
+
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(dir_.path())) {
+    std::ifstream in(e.path());
+    files[e.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::vector<std::string> names;
+  for (const auto& [name, text] : files) names.push_back(name);
+  ASSERT_EQ(names, (std::vector<std::string>{"log_20250515_100000.txt", "log_20250516_080005.txt"}));
+  const auto count = [](const std::string& text, const std::string& what) {
+    int n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  const std::string& first = files["log_20250515_100000.txt"];
+  const std::string list = "Históricos não lidos: GET " + fake_.baseUrl() + "/api/" + std::string(http::kRedacted) +
+                           "/activityHistory.xml?executionExportStatus=false: HTTP 401 ";
+  const std::string detail = "Histórico h-1: detalhe não lido: GET " + fake_.baseUrl() + "/api/" + std::string(http::kRedacted) +
+                             "/activityHistoryHierarchical/h-1.xml: HTTP 500 ";
+  EXPECT_EQ(count(first, list + "Unauthorized {\"message\":\"token recusado\"}\n"), 2) << first;
+  EXPECT_EQ(count(first, detail + "Internal Server Error <html>erro</html>\n"), 1) << first;
+  EXPECT_EQ(count(files["log_20250516_080005.txt"], detail), 1);
+  EXPECT_EQ(count(first + files["log_20250516_080005.txt"], kToken), 0);
+  EXPECT_EQ(Requests("POST", Path("activityHistory/h-1.xml")), 0);
 }
 
 // A refusal that may pass (the database's) is tried again on the next pass.
