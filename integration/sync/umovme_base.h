@@ -3,7 +3,7 @@
 // and alternative identifier, the resource URL, GET and POST (the XML in the
 // form field "data"), the reply of a POST, lookups by alternative identifier,
 // the value formats written into and read out of the platform's XML, and the
-// error log of failed POSTs.
+// error log of failed requests.
 //
 // Safety: the XML is built and read with pugixml (values escaped by the
 // library, no DTD or entities); every identifier that goes into a URL is
