@@ -6,6 +6,7 @@
 #include "cmm_funcoes.h"
 #include "database_manager.h"
 #include "format_settings.h"
+#include "http_client.h"
 #include "queries/query_read.h"
 #include "redact.h"
 #include "tables/stock/magento_logs.h"
@@ -229,6 +230,13 @@ void TMagentoMgtPedidosVendas::ImportarPedidos() {
       // a fault or an error page for this order: the others go on, it is asked again next pass
       LogSkipped(entry.increment_id, std::string("Pedido não lido: ") + e.what());
       continue;
+    } catch (const http::HttpError& e) {
+      if (e.kind() == http::HttpError::Kind::TooLarge) {
+        LogSkipped(entry.increment_id, std::string("Pedido não lido: ") + e.what());
+        continue;
+      }
+      // the store is out of reach: its pass ends, the day file names the order
+      throw std::runtime_error("Pedido " + entry.increment_id + " não lido: " + e.what());
     }
     if (const std::int32_t quote = GetOrcamentoMagento(order.increment_id); quote >= 1) {
       // made before, yet still pending: the store refused the comment then

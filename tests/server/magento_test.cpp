@@ -495,6 +495,18 @@ INSTANTIATE_TEST_SUITE_P(
                                       "Pedido não lido: HTTP 500 Internal Server Error"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A store that stops answering ends its pass; the day file names the order.
+TEST_F(MagentoTest, AnOrderWhoseReadIsCutEndsTheStoresPassNamingIt) {
+  env.main().run("insert into FX_ORVREP_CLIENTES (CLIENTE, CNPJ) values (42, '123.456.789-09');");
+  store.on("salesOrderList", List({{"100000075", "123.456.789-09"}, {"100000076", "123.456.789-09"}}));
+  store.onReply("salesOrderInfo", test::FakeReply::Dropped());
+  Pass();
+  EXPECT_EQ(Count("select count(*) from ORCAMENTO"), 0);
+  for (const auto& call : store.calls("salesOrderInfo")) EXPECT_EQ(call.args.at("orderIncrementId"), "100000075");
+  const std::string day = DayLog();
+  EXPECT_NE(day.find("Magento FILIAL 1 -> [Pedido 100000075 não lido: "), std::string::npos) << day;
+}
+
 // ---- status push
 
 class MagentoStatusTest : public MagentoTest {
