@@ -457,8 +457,9 @@ TEST_F(MagentoTest, AQuoteWhoseLinkIsRefusedIsNotMadeAndTheOrderWaits) {
 struct UnreadableOrder {
   const char* name;
   const char* fault;  // the store's SOAP fault, or
-  const char* page;   // an error page
+  std::string page;   // an error page
   const char* row;
+  int status = 500;
 };
 
 void PrintTo(const UnreadableOrder& c, std::ostream* out) { *out << c.name; }
@@ -470,7 +471,7 @@ TEST_P(MagentoUnreadableOrderTest, IsSetAsideAndTheNextComes) {
   store.on("salesOrderList", List({{"100000070", "123.456.789-09"}, {"100000071", "123.456.789-09"}}));
   for (int pass = 0; pass < 2; ++pass) {
     if (GetParam().fault) store.fault("salesOrderInfo", GetParam().fault);
-    else store.onReply("salesOrderInfo", test::FakeReply(500, GetParam().page));
+    else store.onReply("salesOrderInfo", test::FakeReply(GetParam().status, GetParam().page));
     store.on("salesOrderInfo", Order("100000071", "5", Item("CAM01", "10.0000", "1.0000")));
   }
   store.on("salesOrderAddComment", "<result>true</result>");
@@ -489,10 +490,12 @@ TEST_P(MagentoUnreadableOrderTest, IsSetAsideAndTheNextComes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, MagentoUnreadableOrderTest,
-    ::testing::Values(UnreadableOrder{"Fault", "Requested order not exists.", nullptr,
+    ::testing::Values(UnreadableOrder{"Fault", "Requested order not exists.", "",
                                       "Pedido não lido: Requested order not exists."},
                       UnreadableOrder{"ErrorPage", nullptr, "<html><body><h1>Internal Server Error</h1></body></html>",
-                                      "Pedido não lido: HTTP 500 Internal Server Error"}),
+                                      "Pedido não lido: HTTP 500 Internal Server Error"},
+                      UnreadableOrder{"Oversized", nullptr, std::string(TSoapClient::kMaxAnswerBytes + 1, ' '),
+                                      "Pedido não lido: answer larger than 8388608 bytes", 200}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A store that stops answering ends its pass; the day file names the order.
