@@ -10,6 +10,7 @@
 #include "fb_connection.h"
 #include "format_settings.h"
 #include "sql_text.h"
+#include "srv_orvrep_sync.h"
 #include "tables/orders/orc_corp.h"
 #include "tables/orders/orcamento.h"
 #include "tables/sales/clientes.h"
@@ -281,7 +282,7 @@ std::int32_t TOrvSrvDbaOrvAdmPedidos::SetNovoCliente(const TOrvanePV& OrvanePV) 
   customer.SetCodigo(code);
   customer.SetNome(c.RazaoSocial);
   customer.SetFantasia(c.Fantasia);
-  customer.SetCpf(c.CpfCnpj);
+  customer.SetCpf(TOrvSrvDbaOrvAdmClientes::DocumentoCliente(c.CpfCnpj));  // found by the next order
   customer.SetRg(c.IERG);
   customer.SetTitulo(c.IMTit);
   customer.SetEndereco(c.Endereco.Logradouro);

@@ -82,6 +82,11 @@ std::int32_t TOrvSrvDbaOrvAdmClientes::GetClienteCpfCnpj(const std::string& CpfC
   return 0;
 }
 
+std::string TOrvSrvDbaOrvAdmClientes::DocumentoCliente(const std::string& ACpfCnpj) {
+  if (TOrvLibCmmFuncoes::ToOnlyNumber(ACpfCnpj).empty()) return std::string(Trim(ACpfCnpj));
+  return TOrvLibCmmFuncoes::ToCpfCnpj(ACpfCnpj);
+}
+
 void TOrvSrvDbaOrvAdmClientes::SetUpdate(std::int64_t ClienteOrigem, std::int64_t ClienteOrvRep) {
   std::string sql = "update CLIENTES set ORVREP_CLIENTE = ? where CODIGO = ?";
   std::vector<std::int64_t> params{ClienteOrvRep, ClienteOrigem};

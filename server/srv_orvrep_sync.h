@@ -23,6 +23,9 @@ class TOrvSrvDbaOrvAdmClientes : public TOrvSrvDbaOrvRepBase {
   remote::TableStream GetClientesCpfCnpj(const std::string& ACpfCnpj);
   // The highest customer code with the document; 0 for none or a blank one.
   std::int32_t GetClienteCpfCnpj(const std::string& CpfCnpj);
+  // A document in the form GetClienteCpfCnpj compares, for a new customer's
+  // CPF column: the formatted CPF or CNPJ; a text without digits as given.
+  static std::string DocumentoCliente(const std::string& ACpfCnpj);
   // Records the app's number of an ERP customer, within the user's customers;
   // throws when no such customer is the user's to change.
   void SetUpdate(std::int64_t ClienteOrigem, std::int64_t ClienteOrvRep);

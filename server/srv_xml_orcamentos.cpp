@@ -433,7 +433,7 @@ void OrderImport::NewCustomerColumns(TOrvSrvDbaClientes& c, std::int32_t code) {
   c.SetCodigo(code);
   c.SetNome(Text(cliente, "razaosocial"));
   c.SetFantasia(Text(cliente, "fantasia"));
-  c.SetCpf(Text(cliente, "cnpj"));
+  c.SetCpf(TOrvSrvDbaOrvAdmClientes::DocumentoCliente(Text(cliente, "cnpj")));  // as it is looked up
   c.SetRg(Text(cliente, "ie"));
   c.SetTitulo(Text(cliente, "im"));
   c.SetEndereco(Text(endereco, "logradouro"));

@@ -6,6 +6,7 @@
 #include "cmm_funcoes.h"
 #include "database_manager.h"
 #include "format_settings.h"
+#include "http_client.h"
 #include "queries/query_read.h"
 #include "redact.h"
 #include "tables/stock/magento_logs.h"
@@ -225,9 +226,17 @@ void TMagentoMgtPedidosVendas::ImportarPedidos() {
     TMagentoOrder order;
     try {
       order = port.salesOrderInfo(GetSessionId(), entry.increment_id);
-    } catch (const TSoapFault& e) {
+    } catch (const TSoapError& e) {
+      // a fault or an error page for this order: the others go on, it is asked again next pass
       LogSkipped(entry.increment_id, std::string("Pedido não lido: ") + e.what());
       continue;
+    } catch (const http::HttpError& e) {
+      if (e.kind() == http::HttpError::Kind::TooLarge) {
+        LogSkipped(entry.increment_id, std::string("Pedido não lido: ") + e.what());
+        continue;
+      }
+      // the store is out of reach: its pass ends, the day file names the order
+      throw std::runtime_error("Pedido " + entry.increment_id + " não lido: " + e.what());
     }
     if (const std::int32_t quote = GetOrcamentoMagento(order.increment_id); quote >= 1) {
       // made before, yet still pending: the store refused the comment then
@@ -237,7 +246,7 @@ void TMagentoMgtPedidosVendas::ImportarPedidos() {
     if (FRefused && FRefused->contains(Fingerprint(order))) continue;  // unchanged since refused
     try {
       ImportarPedido(entry, order);
-    } catch (const TSoapFault& e) {
+    } catch (const TSoapError& e) {
       LogSkipped(order.increment_id, std::string("Pedido não importado: ") + e.what());
     }
   }
@@ -334,8 +343,10 @@ void TMagentoMgtPedidosVendas::PreencherClienteNovo(const TMagentoOrderListEntit
   const auto addresses = port.customerAddressList(GetSessionId(), ACustomerId);
   const TMagentoCustomerAddress address =
       addresses.empty() ? port.customerAddressInfo(GetSessionId(), ACustomerId) : addresses.front();
-  c.TipoPessoa = Cmm::GetPessoaFisJur(AEntry.customer_taxvat);
-  c.CpfCnpj = AEntry.customer_taxvat;
+  // formatted, as customers are looked up: bare digits find the customer next time
+  c.CpfCnpj = Cmm::ToOnlyNumber(AEntry.customer_taxvat).empty() ? Trimmed(AEntry.customer_taxvat)
+                                                                 : Cmm::ToCpfCnpj(AEntry.customer_taxvat);
+  c.TipoPessoa = Cmm::GetPessoaFisJur(c.CpfCnpj);
   PreencherEndereco(address, c.Endereco);
   c.Fantasia = AOrder.customer_firstname;
   c.RazaoSocial = AOrder.customer_firstname + " " + AOrder.customer_lastname;

@@ -131,14 +131,20 @@ http::HttpClient& TuMovMeUmvBase::Client() {
   return *FClient;
 }
 
-std::string TuMovMeUmvBase::HttpGet(const std::string& url) {
+std::string TuMovMeUmvBase::HttpGet(const std::string& url, std::string* failure) {
   http::HttpResponse response;
   try {
     response = Client().Perform(http::HttpRequest{http::Method::Get, url, {}, std::nullopt, std::nullopt});
-  } catch (const http::HttpError&) {
+  } catch (const http::HttpError& e) {
+    if (failure) *failure = e.what();
     return {};
   }
-  if (!Success(response)) return {};
+  if (!Success(response)) {
+    if (failure)
+      *failure = "HTTP " + std::to_string(response.Status) + " " + response.StatusText + " " +
+                 TrimCut(response.Body, kLoggedBodyChars);
+    return {};
+  }
   SystemClock().sleepFor(kPauseAfterRequest);
   return std::string(Trim(response.Body));
 }
@@ -165,14 +171,23 @@ std::string TuMovMeUmvBase::HttpPost(const std::string& url, const std::string& 
   return {};
 }
 
-void TuMovMeUmvBase::SaveErrorLog(std::string_view message) {
-  const std::string path = "log_" + FormatDateTime("yyyymmdd_hhnnss", Now()) + ".txt";
-  const std::string line = RedactToken(Trim(message)) + "\n";
-  // Appended: a second failure within the same second keeps the first.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+void TuMovMeErrorLog::Write(std::string_view line) {
+  const std::string text = std::string(line) + "\n";
+  std::lock_guard lock(FMutex);
+  const TDateTime now = Now();
+  if (FName.empty() || DateOf(now) != FDay) {
+    FDay = DateOf(now);
+    FName = "log_" + FormatDateTime("yyyymmdd_hhnnss", now) + ".txt";
+  }
+  const int fd = ::open(FName.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   if (fd < 0) return;  // the log is a help, never the reason a pass stops
-  [[maybe_unused]] const ssize_t n = ::write(fd, line.data(), line.size());
+  [[maybe_unused]] const ssize_t n = ::write(fd, text.data(), text.size());
   ::close(fd);
+}
+
+void TuMovMeUmvBase::SaveErrorLog(std::string_view message) {
+  if (!FHttp.ErrorLog) FHttp.ErrorLog = std::make_shared<TuMovMeErrorLog>();
+  FHttp.ErrorLog->Write(RedactToken(Trim(message)));
 }
 
 TPostRet TuMovMeUmvBase::ParsePostResult(const std::string& reply) {

@@ -3,18 +3,19 @@
 // and alternative identifier, the resource URL, GET and POST (the XML in the
 // form field "data"), the reply of a POST, lookups by alternative identifier,
 // the value formats written into and read out of the platform's XML, and the
-// error log of failed POSTs.
+// error log of failed requests.
 //
 // Safety: the XML is built and read with pugixml (values escaped by the
 // library, no DTD or entities); every identifier that goes into a URL is
 // percent-encoded; the token, a path segment of every URL, never reaches a
-// log. A GET that fails answers the empty text (not found); a POST that fails
-// answers the empty text and appends a line to "log_yyyymmdd_hhnnss.txt" in
-// the current folder. A successful request is followed by a 200 ms pause
+// log. A GET that fails answers the empty text (not found) and says why to a
+// caller that asks; a POST that fails answers the empty text and writes a line
+// to the error log. A successful request is followed by a 200 ms pause
 // (through the process clock, so tests do not wait).
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,11 +52,26 @@ enum class TuMovMeActivity {
   acContasReceber
 };
 
-// How a resource reaches the platform: the HTTP settings and the stop check of
-// the pass (a request under way is cut when it answers true).
+// The pass's error log in the current folder: lines appended to one file a
+// day, "log_yyyymmdd_hhnnss.txt" named by the time of the day's first line in
+// this run (a restart starts a file of its own), readable by the owner only.
+class TuMovMeErrorLog {
+ public:
+  void Write(std::string_view line);
+
+ private:
+  std::mutex FMutex;
+  TDateTime FDay = 0;
+  std::string FName;
+};
+
+// How a resource reaches the platform: the HTTP settings, the stop check of
+// the pass (a request under way is cut when it answers true) and the error log
+// the run shares (one of the resource's own when none is given).
 struct TuMovMeHttpOptions {
   http::HttpSettings Settings{std::chrono::milliseconds(10000), std::chrono::milliseconds(60000), {}, 16u << 20};
   std::function<bool()> Cancel;
+  std::shared_ptr<TuMovMeErrorLog> ErrorLog;
 };
 
 class TuMovMeUmvBase {
@@ -115,7 +131,9 @@ class TuMovMeUmvBase {
 
  protected:
   std::string ResourceUrl() const;
-  std::string HttpGet(const std::string& url);
+  // The trimmed body of a 2xx answer; otherwise empty, and `failure` (when
+  // given) says why: the status with the answer's start, or the transport's error.
+  std::string HttpGet(const std::string& url, std::string* failure = nullptr);
   std::string HttpPost(const std::string& url, const std::string& xml);
   static TPostRet ParsePostResult(const std::string& reply);
   std::string GetByAlternativeIdentifier(std::string_view resource, std::string_view alt);

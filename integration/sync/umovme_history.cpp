@@ -260,7 +260,10 @@ void TuMovMeHttpGetActivityHistoryHierarchical::AcknowledgeActivityHistory(const
 
 void TuMovMeHttpGetActivityHistoryHierarchical::Execute(const TFilter&) {
   BeforeActivityHistories();
-  const std::string listing = HttpGet(AccountUrl("activityHistory.xml") + FFilter);
+  const std::string listUrl = AccountUrl("activityHistory.xml") + FFilter;
+  std::string failure;
+  const std::string listing = HttpGet(listUrl, &failure);
+  if (!failure.empty()) SaveErrorLog("Históricos não lidos: GET " + listUrl + ": " + failure);
   pugi::xml_document doc;
   if (!Trim(listing).empty()) umovme_xml::Parse(listing, doc);
   const auto result = doc.child("result");
@@ -272,7 +275,10 @@ void TuMovMeHttpGetActivityHistoryHierarchical::Execute(const TFilter&) {
       if (id.empty() || IsActivityHistorySetAside(id)) continue;
       bool done = true;
       if (!IsActivityHistoryImported(id)) {
-        const std::string detail = HttpGet(AccountUrl("activityHistoryHierarchical/" + Seg(id) + ".xml"));
+        const std::string detailUrl = AccountUrl("activityHistoryHierarchical/" + Seg(id) + ".xml");
+        failure.clear();
+        const std::string detail = HttpGet(detailUrl, &failure);
+        if (!failure.empty()) SaveErrorLog("Histórico " + id + ": detalhe não lido: GET " + detailUrl + ": " + failure);
         // No detail: left in the listing, read again by the next pass.
         if (Trim(detail).empty()) continue;
         done = ProcessActivityHistory(ParseActivityHistoryText(detail));

@@ -9,6 +9,8 @@ namespace orv {
 
 TDtmSincronizaDadosUMovMe::TDtmSincronizaDadosUMovMe(TUMovMePassOptions options) : FOptions(std::move(options)) {
   if (!FOptions.Intake) throw std::invalid_argument("uMov.me: no quote intake");
+  // one error log for the run's passes
+  if (!FOptions.Http.ErrorLog) FOptions.Http.ErrorLog = std::make_shared<TuMovMeErrorLog>();
 }
 
 void TDtmSincronizaDadosUMovMe::TmrSincrUMovMeTimer() {

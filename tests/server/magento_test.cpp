@@ -363,6 +363,44 @@ TEST_F(MagentoTest, ARefusedCommentIsSentAgainOnTheNextPassWithoutASecondQuote) 
   EXPECT_EQ(store.calls("customerAddressList").size(), 1u);
 }
 
+// A document typed as bare digits is stored formatted, the form customers are
+// looked up by, so the customer's next order finds it. The ERP's customer view
+// lists CLIENTES; the test's view is fed from it by hand.
+TEST_F(MagentoTest, AReturningCustomerTypingBareDigitsIsFoundNotCopied) {
+  struct Case {
+    const char* taxvat;
+    const char* stored;
+    const char* pessoa;
+  };
+  const Case cases[] = {{"52998224725", "529.982.247-25", "F"}, {"11222333000181", "11.222.333/0001-81", "J"}};
+  // two orders of each customer, one a pass
+  int order = 100000080;
+  for (const Case& c : cases) {
+    for (int k = 0; k < 2; ++k, ++order) {
+      const std::string id = std::to_string(order);
+      store.on("salesOrderList", List({{id, c.taxvat}}));
+      store.on("salesOrderInfo", Order(id, "77", Item("CAM01", "10.0000", "1.0000")));
+    }
+  }
+  store.on("customerAddressList", kAddress);
+  store.on("call", "<callReturn/>", MagentoTestServer::kV1);
+  store.on("salesOrderAddComment", "<result>true</result>");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.taxvat);
+    for (int k = 0; k < 2; ++k) {
+      Pass();
+      env.main().run("insert into FX_ORVREP_CLIENTES (CLIENTE, CNPJ) select CODIGO, CPF from CLIENTES "
+                     "where not exists(select 1 from FX_ORVREP_CLIENTES F where F.CLIENTE = CLIENTES.CODIGO);");
+    }
+    EXPECT_EQ(Count(std::string("select count(*) from CLIENTES where CPF = '") + c.stored + "' and PESSOA = '" +
+                    c.pessoa + "'"),
+              1);
+  }
+  EXPECT_EQ(Count("select count(*) from CLIENTES"), 2);
+  EXPECT_EQ(Count("select count(*) from ORCAMENTO"), 4);
+  EXPECT_EQ(Count("select count(distinct CLIENTE) from ORCAMENTO"), 2);
+}
+
 TEST_F(MagentoTest, AKnownCustomerNeedsNoAddressAndAGuestIsSetAsideOnce) {
   env.main().run("insert into FX_ORVREP_CLIENTES (CLIENTE, CNPJ) values (42, '123.456.789-09');");
   store.on("salesOrderList", List({{"100000030", ""}, {"100000031", "123.456.789-09"}}));
@@ -413,16 +451,63 @@ TEST_F(MagentoTest, AQuoteWhoseLinkIsRefusedIsNotMadeAndTheOrderWaits) {
   EXPECT_EQ(Text("select cast(MENSAGEM as varchar(300)) from MAGENTO_LOGS").rfind("Pedido não importado: ", 0), 0u);
 }
 
-TEST_F(MagentoTest, AnOrderTheStoreCannotReadIsSetAsideAndTheNextComes) {
+// An order the store will not give, by a fault or by an error page, is passed
+// over with one row naming it per run; the next orders come, and the next
+// pass asks for it again.
+struct UnreadableOrder {
+  const char* name;
+  const char* fault;  // the store's SOAP fault, or
+  std::string page;   // an error page
+  const char* row;
+  int status = 500;
+};
+
+void PrintTo(const UnreadableOrder& c, std::ostream* out) { *out << c.name; }
+
+class MagentoUnreadableOrderTest : public MagentoTest, public ::testing::WithParamInterface<UnreadableOrder> {};
+
+TEST_P(MagentoUnreadableOrderTest, IsSetAsideAndTheNextComes) {
   env.main().run("insert into FX_ORVREP_CLIENTES (CLIENTE, CNPJ) values (42, '123.456.789-09');");
   store.on("salesOrderList", List({{"100000070", "123.456.789-09"}, {"100000071", "123.456.789-09"}}));
-  store.fault("salesOrderInfo", "Requested order not exists.");
-  store.on("salesOrderInfo", Order("100000071", "5", Item("CAM01", "10.0000", "1.0000")));
+  for (int pass = 0; pass < 2; ++pass) {
+    if (GetParam().fault) store.fault("salesOrderInfo", GetParam().fault);
+    else store.onReply("salesOrderInfo", test::FakeReply(GetParam().status, GetParam().page));
+    store.on("salesOrderInfo", Order("100000071", "5", Item("CAM01", "10.0000", "1.0000")));
+  }
   store.on("salesOrderAddComment", "<result>true</result>");
   Pass();
   EXPECT_EQ(Text("select DOCUMENTO from ORCAMENTO"), "100000071");
-  EXPECT_EQ(Text("select CODIGO || '|' || cast(MENSAGEM as varchar(200)) from MAGENTO_LOGS where STATUS = 0"),
-            "100000070|Pedido não lido: Requested order not exists.");
+  EXPECT_EQ(Text("select CODIGO || '|' || INTEGRACAO || '|' || cast(MENSAGEM as varchar(200)) from MAGENTO_LOGS "
+                 "where STATUS = 0"),
+            std::string("100000070|100000070|") + GetParam().row);
+  Pass();
+  std::vector<std::string> asked;
+  for (const auto& call : store.calls("salesOrderInfo")) asked.push_back(call.args.at("orderIncrementId"));
+  EXPECT_EQ(asked, (std::vector<std::string>{"100000070", "100000071", "100000070", "100000071"}));
+  EXPECT_EQ(Count("select count(*) from MAGENTO_LOGS where STATUS = 0"), 1);
+  EXPECT_EQ(Count("select count(*) from ORCAMENTO"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, MagentoUnreadableOrderTest,
+    ::testing::Values(UnreadableOrder{"Fault", "Requested order not exists.", "",
+                                      "Pedido não lido: Requested order not exists."},
+                      UnreadableOrder{"ErrorPage", nullptr, "<html><body><h1>Internal Server Error</h1></body></html>",
+                                      "Pedido não lido: HTTP 500 Internal Server Error"},
+                      UnreadableOrder{"Oversized", nullptr, std::string(TSoapClient::kMaxAnswerBytes + 1, ' '),
+                                      "Pedido não lido: answer larger than 8388608 bytes", 200}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A store that stops answering ends its pass; the day file names the order.
+TEST_F(MagentoTest, AnOrderWhoseReadIsCutEndsTheStoresPassNamingIt) {
+  env.main().run("insert into FX_ORVREP_CLIENTES (CLIENTE, CNPJ) values (42, '123.456.789-09');");
+  store.on("salesOrderList", List({{"100000075", "123.456.789-09"}, {"100000076", "123.456.789-09"}}));
+  store.onReply("salesOrderInfo", test::FakeReply::Dropped());
+  Pass();
+  EXPECT_EQ(Count("select count(*) from ORCAMENTO"), 0);
+  for (const auto& call : store.calls("salesOrderInfo")) EXPECT_EQ(call.args.at("orderIncrementId"), "100000075");
+  const std::string day = DayLog();
+  EXPECT_NE(day.find("Magento FILIAL 1 -> [Pedido 100000075 não lido: "), std::string::npos) << day;
 }
 
 // ---- status push

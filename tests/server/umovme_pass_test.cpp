@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "format_settings.h"
 #include "http_test_server.h"
 #include "raw_query.h"
+#include "redact.h"
 #include "tables/test_schema.h"
 #include "test_database.h"
 #include "umovme_lists.h"
@@ -207,6 +209,46 @@ TEST_F(UmovMePassTest, AVisitRefusedByItsDataIsLoggedOnceAndSetAside) {
   EXPECT_EQ(log.find(line, at + 1), std::string::npos) << log;
 }
 
+// A list or a detail the platform refused is a line naming it, not "no
+// histories"; the run's lines of one day go to one file, named by the day's
+// first line.
+TEST_F(UmovMePassTest, AFailedListOrDetailIsLoggedInOneFileADay) {
+  for (int pass = 0; pass < 2; ++pass)
+    fake_.on("GET", Path("activityHistory.xml"), test::FakeReply(401, "{\"message\":\"token recusado\"}"));
+  fake_.on("GET", Path("activityHistory.xml"), test::FakeReply(200, Listing({"h-1"})));
+  fake_.on("GET", Path("activityHistoryHierarchical/h-1.xml"), test::FakeReply(500, "<html>erro</html>"));
+  for (int pass = 0; pass < 3; ++pass) {
+    clock_.set(EncodeDateTime(2025, 5, 15, 10, 0, 20 * pass));
+    pass_.TmrSincrUMovMeTimer();
+  }
+  clock_.set(EncodeDateTime(2025, 5, 16, 8, 0, 5));
+  pass_.TmrSincrUMovMeTimer();
+
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(dir_.path())) {
+    std::ifstream in(e.path());
+    files[e.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::vector<std::string> names;
+  for (const auto& [name, text] : files) names.push_back(name);
+  ASSERT_EQ(names, (std::vector<std::string>{"log_20250515_100000.txt", "log_20250516_080005.txt"}));
+  const auto count = [](const std::string& text, const std::string& what) {
+    int n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  const std::string& first = files["log_20250515_100000.txt"];
+  const std::string list = "Históricos não lidos: GET " + fake_.baseUrl() + "/api/" + std::string(http::kRedacted) +
+                           "/activityHistory.xml?executionExportStatus=false: HTTP 401 ";
+  const std::string detail = "Histórico h-1: detalhe não lido: GET " + fake_.baseUrl() + "/api/" + std::string(http::kRedacted) +
+                             "/activityHistoryHierarchical/h-1.xml: HTTP 500 ";
+  EXPECT_EQ(count(first, list + "Unauthorized {\"message\":\"token recusado\"}\n"), 2) << first;
+  EXPECT_EQ(count(first, detail + "Internal Server Error <html>erro</html>\n"), 1) << first;
+  EXPECT_EQ(count(files["log_20250516_080005.txt"], detail), 1);
+  EXPECT_EQ(count(first + files["log_20250516_080005.txt"], kToken), 0);
+  EXPECT_EQ(Requests("POST", Path("activityHistory/h-1.xml")), 0);
+}
+
 // A refusal that may pass (the database's) is tried again on the next pass.
 TEST_F(UmovMePassTest, AVisitTheDatabaseRefusedIsReadAgain) {
   db_.run("set generator GEN_ORCAMENTO to 199;");
@@ -292,6 +334,33 @@ TEST_F(UmovMePassTest, ANewCustomerOrderWithAKnownCnpjUsesThatCustomer) {
   EXPECT_EQ(test::DomainTestEnv::queryText(db_, "select CLIENTE from ORCAMENTO"), "8");
   EXPECT_EQ(Count("select count(*) from CLIENTES"), customers);
   EXPECT_EQ(Requests("POST", Path("activityHistory/h-1.xml")), 1);
+}
+
+// A document the app sends without the person's kind is stored formatted, the
+// form customers are looked up by: the customer's next visit finds it. The
+// ERP's customer view lists CLIENTES; the test's view is fed from it by hand.
+TEST_F(UmovMePassTest, ANewCustomerTypedAsBareDigitsIsFoundByItsNextVisit) {
+  const std::string sections =
+      "<section><alternativeIdentifier>ORVCLIENTE</alternativeIdentifier><items><item><fields>"
+      "<field><alternativeIdentifier>OrvPVCnpj</alternativeIdentifier><fieldHistory><value>52998224725</value>"
+      "</fieldHistory></field><field><alternativeIdentifier>OrvPVRazaoSocial</alternativeIdentifier><fieldHistory>"
+      "<value>Joana</value></fieldHistory></field></fields></item></items></section>"
+      "<section><alternativeIdentifier>ORVPRODUTOS</alternativeIdentifier><items><item><alternativeIdentifier>ABC"
+      "</alternativeIdentifier></item></items></section>";
+  fake_.on("GET", Path("activityHistory.xml"), test::FakeReply(200, Listing({"h-1"})));
+  fake_.on("GET", Path("activityHistory.xml"), test::FakeReply(200, Listing({"h-2"})));
+  for (const char* id : {"h-1", "h-2"})
+    fake_.on("GET", Path(std::string("activityHistoryHierarchical/") + id + ".xml"),
+             test::FakeReply(200, History(id, "ORV000000003", sections)));
+  const auto customers = Count("select count(*) from CLIENTES");
+  pass_.TmrSincrUMovMeTimer();
+  db_.run("insert into FX_ORVREP_CLIENTES (CLIENTE, CNPJ) select CODIGO, CPF from CLIENTES "
+          "where not exists(select 1 from FX_ORVREP_CLIENTES F where F.CLIENTE = CLIENTES.CODIGO);");
+  pass_.TmrSincrUMovMeTimer();
+  EXPECT_EQ(Count("select count(*) from ORCAMENTO"), 2);
+  EXPECT_EQ(Count("select count(*) from CLIENTES"), customers + 1);
+  EXPECT_EQ(Count("select count(*) from CLIENTES where CPF = '529.982.247-25'"), 1);
+  EXPECT_EQ(Count("select count(distinct CLIENTE) from ORCAMENTO"), 1);
 }
 
 TEST_F(UmovMePassTest, AnAgentWithoutIdIsLookedUpAndGetsItsLists) {

@@ -175,7 +175,7 @@ TEST_F(XmlOrcamentosTest, ImportsAnOrderWithANewCustomerItsAddressesAndItsItems)
                  "CONTATO || '|' || CLASS || '|' || ENDERECO_COB || '|' || BAIRRO_COB || '|' || SEQ_IE || '|' || "
                  "ORVREP_CLIENTE || '|' || VEND_COD_01 || '|' || TIPO || '|' || COND_PGTO || '|' || COD_IBGE || "
                  "'|' || ATIVO from CLIENTES"),
-            "Maria da Silva|12345678909|Loja da Maria|CLIENTE NOVA|JOÃO|12|Rua A, 10|Centro|0|33|7|BOL|10|4106902|SIM");
+            "Maria da Silva|123.456.789-09|Loja da Maria|CLIENTE NOVA|JOÃO|12|Rua A, 10|Centro|0|33|7|BOL|10|4106902|SIM");
   EXPECT_EQ(Text("select SEQUENCIA || '|' || IDENTIFICACAO || '|' || CODIGO || '|' || LOGRADOURO || '|' || "
                  "LOGRADOURO_NUMERO || '|' || BAIRRO || '|' || CODIGO_CIDADE from ENDERECO_ENTREGA"),
             "0|ENDER.ENTREGA|50|Rua B|S/N|Batel|4106902");
@@ -299,6 +299,22 @@ TEST_F(XmlOrcamentosTest, ItemChecksRefuseTheirOrderOnly) {
                    "<pedido>604</pedido><orcamento>120</orcamento>"));
   EXPECT_EQ(Text("select cast(GD03 as integer) from ORC_CORP"), "0");
   EXPECT_EQ(Count("select count(*) from ORCAMENTO"), 1);
+}
+
+// The new customer's document is stored formatted, the form customers are
+// looked up by. The ERP's customer view lists CLIENTES; the test's view is fed
+// from it by hand.
+TEST_F(XmlOrcamentosTest, AReturningCustomerTypingBareDigitsIsFoundNotCopied) {
+  Order first;
+  EXPECT_EQ(SetXml(Document({first})), Answer("<pedido>501</pedido><orcamento>120</orcamento>"));
+  EXPECT_EQ(Text("select CPF from CLIENTES"), "123.456.789-09");
+  Run("insert into FX_ORVREP_CLIENTES (CLIENTE, CNPJ) select CODIGO, CPF from CLIENTES;");
+  Order second;
+  second.lancamento = "502";
+  second.hash = "H-502";
+  EXPECT_EQ(SetXml(Document({second})), Answer("<pedido>502</pedido><orcamento>121</orcamento>"));
+  EXPECT_EQ(Count("select count(*) from CLIENTES"), 1);
+  EXPECT_EQ(Text("select list(CLIENTE) from ORCAMENTO"), "50,50");
 }
 
 TEST_F(XmlOrcamentosTest, AKnownCustomerIsUsedAsStored) {
