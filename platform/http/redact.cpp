@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cctype>
+#include <tuple>
 
 namespace orv::http {
 namespace {
@@ -97,7 +98,9 @@ std::string Redact(std::string_view text) {
     }
     if (best == std::string::npos) break;
     const bool quoted = best > 0 && out[best - 1] == '"';
-    const auto [b, e] = ValueAfter(out, best + bestLen, quoted);
+    auto [b, e] = ValueAfter(out, best + bestLen, quoted);
+    // a quote before the name may open a string holding "name=value"
+    if (quoted && e == b) std::tie(b, e) = ValueAfter(out, best + bestLen, false);
     if (e > b && !IsPasswordUsedNote(lower, best, b)) {
       out.replace(b, e - b, kRedacted);
       lower.replace(b, e - b, kRedacted);

@@ -64,6 +64,9 @@ TEST(Redact, HidesCredentialValuesInEveryForm) {
       {"Access denied (using password: NO)", "Access denied (using password: NO)"},
       {"(using password: hunter2)", "(using password: ********"},
       {"password: YES", "password: ********"},
+      // a name=value pair inside a JSON string (a platform's error message)
+      {R"({"message":"access_token=s3cr3t expired"})", R"({"message":"access_token=******** expired"})"},
+      {R"({"token_type":"token","x":1})", R"({"token_type":"token","x":1})"},
   };
   for (const auto& c : cases) EXPECT_EQ(Redact(c.in), c.out) << c.in;
 }
