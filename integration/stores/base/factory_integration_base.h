@@ -232,10 +232,6 @@ class TOrvFactoryIntegrationBase {
   // The product of a platform SKU (INTEGRACAO_PRODUTOS_SKU), '' for none; a
   // failed read throws.
   std::string GetProdutoBySKU(const std::string& ASku);
-  // A variation SKU as this system names sizes ("CAM001-M": product code,
-  // "-", size label): its product and grid position from the bar code row
-  // spelling it; false for none. A failed read throws.
-  bool GetProdutoBySkuVariation(const std::string& ASku, std::string& AProduto, std::int32_t& APosicao);
   std::string GetSKUByProduto(const std::string& ACodigoProduto);
   std::string GetProdutoByProdutoID(const std::string& AProdutoID);
   std::string GetSyncedProdutoByOriginal(const std::string& ACodigo, const std::string& ADefault);

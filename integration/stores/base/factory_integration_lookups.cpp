@@ -165,22 +165,6 @@ std::string TOrvFactoryIntegrationBase::GetProdutoBySKU(const std::string& ASku)
   return product;
 }
 
-bool TOrvFactoryIntegrationBase::GetProdutoBySkuVariation(const std::string& ASku, std::string& AProduto,
-                                                          std::int32_t& APosicao) {
-  AProduto.clear();
-  APosicao = 0;
-  if (Blank(ASku)) return false;
-  // The same spelling TOrvQryAttributePositionBySKU matches: code, "-", size.
-  SelectFirstRow("select first 1 skip 0 CB.PRODUTO, CB.GRADE from CODIGOBARRAS CB "
-                 "where cast((trim(CB.PRODUTO) || '-' || trim(CB.TAMANHO)) as varchar(50)) = " +
-                     SqlQuoted(TrimText(ASku)),
-                 [&](TOrvQuery& q) {
-                   AProduto = TrimText(q.Fields(0).AsString());
-                   APosicao = q.Fields(1).AsInteger();
-                 });
-  return !AProduto.empty();
-}
-
 std::string TOrvFactoryIntegrationBase::GetSKUByProduto(const std::string& ACodigoProduto) {
   if (Blank(ACodigoProduto)) return {};
   return SelectString("select IPS.CODIGO_SKU from INTEGRACAO_PRODUTOS_SKU IPS  where IPS.ENVIROMENT = " +

@@ -381,11 +381,13 @@ void TOrvBlingRESTV1::SetSalesOrder(const json::Object& AOrder) {
       // system names sizes ("CAM001-M"), else the bar code.
       std::int32_t position = 0;
       std::string product = GetProdutoBySKU(code);
-      if (!TrimText(product).empty()) {
-        auto grid = TOrvDBQueryBase::Create<TOrvQryAttributePositionBySKU>(GetConnection());
-        grid->SetSKU(code);
-        position = FoundRow(*grid) ? grid->GetGRADE() : 0;
-      } else if (!GetProdutoBySkuVariation(code, product, position) && !TrimText(gtin).empty()) {
+      auto grid = TOrvDBQueryBase::Create<TOrvQryAttributePositionBySKU>(GetConnection());
+      grid->SetSKU(code);
+      if (FoundRow(*grid)) {
+        position = grid->GetGRADE();
+        if (TrimText(product).empty()) product = TrimText(grid->GetPRODUTO());
+      }
+      if (TrimText(product).empty() && !TrimText(gtin).empty()) {
         std::int32_t grade = 0;
         std::string size;
         GetProdutoByGTIN(gtin, grade, position, size, product);
