@@ -345,14 +345,14 @@ class RefusingRecords : public test::MemoryRecords {
         holdFirst = false;
         held = true;
         changed.notify_all();
-        changed.wait(lock, [&] { return !held; });
+        changed.wait_for(lock, std::chrono::seconds(10), [&] { return !held; });
       }
     }
     MemoryRecords::InsertLog(row);
   }
-  void WaitHeld() {
+  bool WaitHeld() {
     std::unique_lock lock(holdMutex);
-    changed.wait(lock, [&] { return held; });
+    return changed.wait_for(lock, std::chrono::seconds(10), [&] { return held; });
   }
   void Release() {
     std::lock_guard lock(holdMutex);
@@ -388,7 +388,7 @@ TEST_F(IntegrationBase, TheRowsWaitingForTheDatabaseAreBoundedAndTheDroppedCount
   hanging->holdFirst = true;
   SetIntegrationRecords(hanging);
   client.Log("PEDI", "0", "first", 1, "m");
-  hanging->WaitHeld();
+  ASSERT_TRUE(hanging->WaitHeld());
   const std::size_t bound = TOrvFactoryIntegrationBase::kMaxPendingLogRows;
   for (std::size_t i = 0; i < bound + 7; ++i) client.Log("PEDI", std::to_string(i + 1), "x", 1, "m");
   hanging->Release();

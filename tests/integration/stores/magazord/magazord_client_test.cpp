@@ -741,8 +741,8 @@ TEST_F(MagazordClient, TheStatusOfAnImportedOrderIsSentUntilItTakes) {
   // Stopped between the quote's commit and the push: order 7002 is linked to
   // quote 300 and was never pushed.
   std::string second = kOrderA1;
-  for (auto [from, to] : {std::pair<std::string, std::string>{R"("id":7001,"codigo":"A1")", R"("id":7002,"codigo":"A3")"}})
-    second.replace(second.find(from), from.size(), to);
+  const std::string firstKey = R"("id":7001,"codigo":"A1")";
+  second.replace(second.find(firstKey), firstKey.size(), R"("id":7002,"codigo":"A3")");
   server.on("GET", "/api/v2/site/pedido/A3", FakeReply(200, second));
   server.on("PUT", "/api/v2/site/pedido/A3/situacao", FakeReply(200, R"({"status":"success"})"));
   NextPass()->SetSalesOrder(Parse(R"({"id":7002,"codigo":"A3"})").AsObject(), 0);
