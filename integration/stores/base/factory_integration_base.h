@@ -138,6 +138,10 @@ class TOrvFactoryIntegrationBase {
   // "JSON" row naming the resource and why, once per answer.
   std::optional<json::Array> GetResponseJsonArray();
   std::optional<json::Object> GetResponseJsonObject();
+  // The same for a list in which one element may hold text that is not
+  // UTF-8: such bytes are kept, so that only that element is set aside (see
+  // storejson::SetAsideIfNotUtf8); an answer that is not JSON is reported.
+  std::optional<json::Value> GetResponseJsonKeepingBadText();
 
   // Requests: each starts with ResetRequest and ends with ExecuteRequest.
   bool RequestGet(const std::string& AResource);
@@ -175,12 +179,18 @@ class TOrvFactoryIntegrationBase {
   // back every pass until someone corrects it.
   void LogRefusedOrder(const std::string& ACode, const std::string& AID, const std::string& AMessage);
 
-  // One integration log row, written in the background.
+  // One integration log row, written in the background (in the order
+  // logged). A row the database refuses is written to the day file with the
+  // database's reason; past a bound of rows waiting, a row is dropped and the
+  // number dropped goes to the day file.
   void Log(const std::string& AType, const std::string& ACode, const std::string& AID, std::int32_t AStatus,
            const std::string& AMessage);
+  // Rows waiting for the database at most, over every client of the process.
+  static constexpr std::size_t kMaxPendingLogRows = 1000;
   // Appends the in-memory log to the day file and empties it.
   void SaveLogFile();
-  // The trimmed text as UTF-8 with a byte-order mark, replacing the file.
+  // The trimmed text, replacing the file, readable by the service's user
+  // only (0600); no byte-order mark.
   void SaveTextFile(const std::string& AFileName, const std::string& AText);
   // Writes the settings back to their INTEGRACAO_REST row.
   void SaveIntegrationSettings();
@@ -323,7 +333,7 @@ class TOrvFactoryIntegrationBase {
   void AppendLogLine(const std::string& line);
   void ClearTokens();
   // The last answer as JSON; none (reported) when it does not parse.
-  std::optional<json::Value> ParseResponse();
+  std::optional<json::Value> ParseResponse(bool AKeepBadText = false);
 
   std::unique_ptr<TOrvIntegrationAuth> FAuth;
   std::unique_ptr<TOrvConnection> FConnection;
