@@ -195,13 +195,18 @@ TEST_F(MarknetClient, AnOrderNotReadForAPassingReasonKeepsTheWindow) {
     a.DataUpdate = client.Auth().DataUpdate;
     fresh.SetLogFolder(logs.path());
     fresh.PrepareAuth();
-    const std::size_t before = quotes->written.size(), refusalsBefore = Logs("PEDI").size();
+    auto refusals = [&] {
+      const auto rows = Logs("PEDI");
+      return std::count_if(rows.begin(), rows.end(), [](const auto& r) { return r.STATUS == 0; });
+    };
+    const std::size_t before = quotes->written.size();
+    const auto refusalsBefore = refusals();
 
     fresh.SyncSalesOrder();
 
     EXPECT_EQ(fresh.DataUpdateKept(), c.kept);
     EXPECT_EQ(quotes->written.size() - before, c.quotes);
-    EXPECT_EQ(Logs("PEDI").size() - refusalsBefore, c.refusals);
+    EXPECT_EQ(static_cast<std::size_t>(refusals() - refusalsBefore), c.refusals);
   }
 }
 
