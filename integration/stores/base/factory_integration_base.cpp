@@ -456,6 +456,7 @@ http::HttpRequest TOrvFactoryIntegrationBase::BuildHttpRequest(const TOrvRestReq
 bool TOrvFactoryIntegrationBase::ExecuteRequest(const std::string& AResource, TRESTRequestMethod AMethod,
                                                 bool ALogOnFailure) {
   FJsonResponse.clear();
+  FLastFailure.clear();
   FUnreadableReported = false;
   FRequest.Method = AMethod;
   FRequest.Resource = AResource;
@@ -463,6 +464,7 @@ bool TOrvFactoryIntegrationBase::ExecuteRequest(const std::string& AResource, TR
     FResponse = FHttp->Perform(BuildHttpRequest(FRequest, FBaseURL));
     FJsonResponse = FResponse.Body;
     const bool ok = IsStatusSuccess(FResponse.Status);
+    if (!ok) FLastFailure = TrimText("HTTP " + std::to_string(FResponse.Status) + " " + FResponse.StatusText);
     if (!ok && ALogOnFailure) {
       const std::string code = std::to_string(FResponse.Status);
       Log("JSON", code, code, 0,
@@ -472,6 +474,7 @@ bool TOrvFactoryIntegrationBase::ExecuteRequest(const std::string& AResource, TR
     return ok;
   } catch (const std::exception& e) {
     FResponse = http::HttpResponse{};
+    FLastFailure = http::Redact(e.what());
     if (ALogOnFailure) {
       Log("LOGI", FBaseURL, AResource, 0, std::string(e.what()) + kCR + " Resource: " + AResource + kCR + FJsonResponse);
       AppendLogLine(FormatDateTime("", Now()) + " Execute Resource -> [" + e.what() + "]");
@@ -555,10 +558,21 @@ void TOrvFactoryIntegrationBase::Log(const std::string& AType, const std::string
 
 void TOrvFactoryIntegrationBase::LogRefusedOrder(const std::string& ACode, const std::string& AID,
                                                  const std::string& AMessage) {
+  LogOncePerRun("PEDI", ACode, AID, AMessage);
+}
+
+void TOrvFactoryIntegrationBase::LogOncePerRun(const std::string& AType, const std::string& ACode,
+                                               const std::string& AID, const std::string& AMessage) {
   const std::string key = std::to_string(FAuth->EnviromentID) + "\n" + std::to_string(FAuth->CompanyID) + "\n" +
-                          ACode + "\n" + AID + "\n" + AMessage;
+                          AType + "\n" + ACode + "\n" + AID + "\n" + AMessage;
   if (FRefusalsLogged && !FRefusalsLogged->First(key)) return;
-  Log("PEDI", ACode, AID, 0, AMessage);
+  Log(AType, ACode, AID, 0, AMessage);
+}
+
+void TOrvFactoryIntegrationBase::LogImportedOrder(const std::string& ACode, const std::string& AID,
+                                                  const std::string& AMessage) {
+  FImportLogged = true;
+  Log("PEDI", ACode, AID, 1, AMessage);
 }
 
 void TOrvFactoryIntegrationBase::AppendLogLine(const std::string& line) { FLogFile.push_back(http::Redact(line)); }

@@ -101,4 +101,18 @@ inline TOrvModelSalesOrderItem& AddCodeItem(TOrvModelSalesOrder& order, const st
   return l;
 }
 
+// One item of a platform order by its SKU, its product and size resolved the
+// way every client resolves them (ResolveOrderLine: "CAM001-M" is CAM001 in
+// size M). A SKU the catalogue does not know leaves the product empty (see
+// WaitsForUnknownProducts); a read that fails throws.
+inline TOrvModelSalesOrderItem& AddSkuItem(TOrvFactoryIntegrationBase& client, TOrvModelSalesOrder& order,
+                                           const std::string& sku, double amount, double unit, double total,
+                                           double percDiscount) {
+  const TOrderLineProduct product = client.ResolveOrderLine("", sku);
+  auto& l = AddCodeItem(order, product.Code, amount, unit, total, percDiscount);
+  l.Item->SKUCode = TrimText(sku);
+  if (product.GridPosition > 0) l.Item->ItemBase->AddAttribute().Order = product.GridPosition;
+  return l;
+}
+
 }  // namespace orv::storejson
