@@ -2,7 +2,7 @@
 // The quote intake: one order from outside the ERP (TOrvanePV) becomes one
 // quote, the ORCAMENTO header, one ORC_CORP row per item (per product unless
 // setting "185FAT" is on: the lines of a product at one unit price add up in
-// its row, each size in its column; at two prices the order is refused), the row linking the
+// its row, each size in its column; at two prices, to the cent, the order is refused), the row linking the
 // quote to the outside record (UMOVME_ACTIVITYHISTORY) and one
 // UMOVME_GEOCOORDENADAS row per position, all in one transaction: when the
 // header or any item is refused nothing is written, the result is 0 and
