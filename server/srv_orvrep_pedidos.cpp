@@ -254,7 +254,9 @@ std::int32_t TOrvSrvDbaOrvAdmPedidos::GravarOrcamento(const TOrvanePV& OrvanePV,
     history.SetId(pv.Id);
     history.SetMovimento("ORC");
     history.SetLancamento(quote);
-    history.InsertIn(*FTransaction);  // its outcome does not decide the quote
+    // its outcome does not decide the quote
+    if (!history.InsertIn(*FTransaction) && FVisitaUmovMe)
+      history.UpdateIn(*FTransaction, {history.ColumnIndex("MOVIMENTO"), history.ColumnIndex("LANCAMENTO")});
     for (const auto& gps : pv.GPS) {
       TOrvSrvDbaUmovmeGeocoordenadas position;
       position.SetIdentificacao(TOrvLibCmmFuncoes::ToExtended(gps.Id));

@@ -33,7 +33,8 @@ class IUmovMeErp {
   virtual std::int32_t NewCustomer(const TOrvanePV& record) = 0;
   // The new quote's number; 0 when refused, the reason in `message` and in
   // `definitive` whether the order's own data refused it (sent again as it
-  // stands it would be refused again).
+  // stands it would be refused again). The quote carries the visit's history
+  // row (UMOVME_ACTIVITYHISTORY), the mark IsActivityHistoryImported reads.
   virtual std::int32_t NewQuote(const TOrvanePV& record, bool isOrcamento, std::int32_t customer, bool sendEmail,
                                 std::string& message, bool& definitive) = 0;
   // The product's prices per table (TABELA, VALOR), its sizes (GRADE,

@@ -18,6 +18,7 @@
 #include "fixture_tables.h"
 #include "format_settings.h"
 #include "http_test_server.h"
+#include "magento_service.h"
 #include "raw_query.h"
 #include "redact.h"
 #include "tables/test_schema.h"
@@ -35,7 +36,8 @@ std::string Schema() {
   for (const char* table :
        {"AUDITORIA", "ORCAMENTO", "ORC_CORP", "UMOVME_ACTIVITYHISTORY", "UMOVME_GEOCOORDENADAS", "UMOVME_AMBIENTES",
         "UMOVME_USUARIOS", "UMOVME_CLIENTES", "UMOVME_PRODUTOS", "EMAILS_MOVIMENTO", "PRODUTO", "GRADE", "COLECOES",
-        "PEDIDO", "PED_CORP", "CLASS_DIVERSOS", "RECEBER", "FATURA", "TABELA", "GRADE_TABELA", "CODIGOBARRAS"})
+        "PEDIDO", "PED_CORP", "CLASS_DIVERSOS", "RECEBER", "FATURA", "TABELA", "GRADE_TABELA", "CODIGOBARRAS",
+        "MAGENTO_ORCAMENTOS"})
     script += test::FindTableSchema(table)->ddl;
   script += test::ddl::Script({test::ddl::kOrvRepUsuarios, test::ddl::kOrvRepOrcamentos,
                                test::ddl::kOrvRepUsuariosFilial, test::ddl::kOrvRepListas,
@@ -247,6 +249,39 @@ TEST_F(UmovMePassTest, AFailedListOrDetailIsLoggedInOneFileADay) {
   EXPECT_EQ(count(files["log_20250516_080005.txt"], detail), 1);
   EXPECT_EQ(count(first + files["log_20250516_080005.txt"], kToken), 0);
   EXPECT_EQ(Requests("POST", Path("activityHistory/h-1.xml")), 0);
+}
+
+// The intake serves other roads too: a Magento order's quote leaves a history
+// row under the order's number. A visit with that same id is no visit made
+// before: it becomes its quote, the row becomes the visit's, and the visit is
+// then known as imported (when its acknowledgement was lost, say).
+TEST_F(UmovMePassTest, AnotherRoadsRowWithTheVisitsIdDoesNotMarkTheVisitDone) {
+  db_.run("set generator GEN_ORCAMENTO to 199;");
+  TOrvanePV magento;
+  magento.PedidoVenda.Id = "100000015";
+  magento.PedidoVenda.CodigoFilial = 1;
+  std::string why;
+  bool definitive = false;
+  ASSERT_EQ(TMagentoIntakeDb().SetNovoOrcamento(magento, 5, 100000015, why, definitive), 200) << why;
+
+  for (int pass = 0; pass < 2; ++pass)
+    fake_.on("GET", Path("activityHistory.xml"), test::FakeReply(200, Listing({"100000015"})));
+  fake_.on("GET", Path("activityHistoryHierarchical/100000015.xml"), test::FakeReply(200, Order("100000015")));
+  fake_.on("POST", Path("activityHistory/100000015.xml"), test::FakeReply(500, "down"));
+  pass_.TmrSincrUMovMeTimer();
+  EXPECT_EQ(Count("select count(*) from ORCAMENTO"), 2);
+  EXPECT_EQ(test::DomainTestEnv::queryText(db_, "select list(PRODUTO, ' ') from ORC_CORP where NOTA = 201"),
+            "ABC XYZ");
+  EXPECT_EQ(test::DomainTestEnv::queryText(db_, "select ID || ' ' || LANCAMENTO from UMOVME_ACTIVITYHISTORY"),
+            "100000015 201");
+  // another road's quote under that id leaves the visit's row as it is
+  ASSERT_EQ(TMagentoIntakeDb().SetNovoOrcamento(magento, 5, 100000015, why, definitive), 202) << why;
+  EXPECT_EQ(test::DomainTestEnv::queryText(db_, "select ID || ' ' || LANCAMENTO from UMOVME_ACTIVITYHISTORY"),
+            "100000015 201");
+  pass_.TmrSincrUMovMeTimer();
+  EXPECT_EQ(Count("select count(*) from ORCAMENTO"), 3);
+  EXPECT_EQ(Requests("GET", Path("activityHistoryHierarchical/100000015.xml")), 1);
+  EXPECT_EQ(Requests("POST", Path("activityHistory/100000015.xml")), 2);
 }
 
 // A refusal that may pass (the database's) is tried again on the next pass.
