@@ -72,9 +72,9 @@ class TuMovMeUmvHttpGetActivityHistoryOrvaneAdministrativo : public TuMovMeHttpG
   void SetAtualizarContasReceber(bool v) { FAtualizarContasReceber = v; }
   void SetAtualizaUsuarios(TAtualizaUsuarios v) { FAtualizaUsuarios = v; }
   void SetAtualizaProdutos(TAtualizaProdutos v) { FAtualizaProdutos = v; }
-  // The histories whose order was refused by its own data in this run, each
-  // logged once and not read again: the set outlives the object, so the
-  // caller keeps it.
+  // The histories whose order was refused by its own data, or whose detail
+  // could not be read, in this run: each logged once and not read again. The
+  // set outlives the object, so the caller keeps it.
   void SetSetAside(std::set<std::string>* ids) { FSetAside = ids; }
 
   // Posts a list custom field of an entity; the reply's resource id (empty
@@ -87,6 +87,9 @@ class TuMovMeUmvHttpGetActivityHistoryOrvaneAdministrativo : public TuMovMeHttpG
  protected:
   bool IsActivityHistoryImported(const std::string& id) override;
   bool IsActivityHistorySetAside(const std::string& id) override { return FSetAside && FSetAside->contains(id); }
+  void SetActivityHistoryAside(const std::string& id) override {
+    if (FSetAside) FSetAside->insert(id);
+  }
   bool ProcessActivityHistory(const TActivityHistory& history) override;
   void BeforeActivityHistories() override { ExportAgentCustomFields(); }
   void AfterActivityHistories() override;

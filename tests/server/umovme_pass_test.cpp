@@ -284,6 +284,39 @@ TEST_F(UmovMePassTest, AnotherRoadsRowWithTheVisitsIdDoesNotMarkTheVisitDone) {
   EXPECT_EQ(Requests("POST", Path("activityHistory/100000015.xml")), 2);
 }
 
+// A detail is read in the encoding it declares; one whose text is in none we
+// read is named once and set aside for the run, and the others come.
+TEST_F(UmovMePassTest, ADetailIsReadInItsDeclaredEncodingOrSetAside) {
+  db_.run("set generator GEN_ORCAMENTO to 199;");
+  const auto named = [](const std::string& id, const std::string& declaration, const std::string& name) {
+    std::string order = declaration + Order(id);
+    order.replace(order.find("Maria &amp; Filhos"), 18, name);
+    return order;
+  };
+  fake_.on("GET", Path("activityHistory.xml"), test::FakeReply(200, Listing({"h-2", "h-1"})));
+  fake_.on("GET", Path("activityHistory.xml"), test::FakeReply(200, Listing({"h-2"})));
+  fake_.on("GET", Path("activityHistoryHierarchical/h-1.xml"),
+           test::FakeReply(200, named("h-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", "Concei\xE7\xE3o")));
+  fake_.on("GET", Path("activityHistoryHierarchical/h-2.xml"), test::FakeReply(200, named("h-2", "", "Concei\xE7\xE3o")));
+  pass_.TmrSincrUMovMeTimer();
+  pass_.TmrSincrUMovMeTimer();
+  EXPECT_EQ(test::DomainTestEnv::queryText(db_, "select list(DOCUMENTO || ' ' || NOME_CLIENTE) from ORCAMENTO"),
+            "H-1 CONCEIÇÃO");
+  EXPECT_EQ(Requests("GET", Path("activityHistoryHierarchical/h-2.xml")), 1);
+  EXPECT_EQ(Requests("POST", Path("activityHistory/h-2.xml")), 0);
+  EXPECT_EQ(Requests("POST", Path("activityHistory/h-1.xml")), 1);
+  std::string log;
+  for (const auto& e : std::filesystem::directory_iterator(dir_.path())) {
+    std::ifstream in(e.path());
+    log += std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  const std::string line = "Histórico h-2: detalhe recusado: uMov.me: resposta XML recusada: Documento XML inválido: "
+                           "o texto não é UTF-8";
+  const auto at = log.find(line);
+  EXPECT_NE(at, std::string::npos) << log;
+  EXPECT_EQ(log.find(line, at + 1), std::string::npos) << log;
+}
+
 // A refusal that may pass (the database's) is tried again on the next pass.
 TEST_F(UmovMePassTest, AVisitTheDatabaseRefusedIsReadAgain) {
   db_.run("set generator GEN_ORCAMENTO to 199;");
