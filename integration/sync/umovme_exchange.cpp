@@ -195,7 +195,7 @@ bool TuMovMeUmvHttpGetActivityHistoryOrvaneAdministrativo::PlaceOrder(const TOrv
   if (quote > 0 || IsActivityHistoryImported(record.PedidoVenda.Id)) return true;
   SaveErrorLog("Histórico " + record.PedidoVenda.Id + ": orçamento não gravado: " + message);
   // refused by its own data: set aside for the run, a failure that may pass is tried again
-  if (definitive && FSetAside) FSetAside->insert(record.PedidoVenda.Id);
+  if (definitive) SetActivityHistoryAside(record.PedidoVenda.Id);
   return false;
 }
 

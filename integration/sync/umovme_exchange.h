@@ -73,8 +73,8 @@ class TuMovMeUmvHttpGetActivityHistoryOrvaneAdministrativo : public TuMovMeHttpG
   void SetAtualizaUsuarios(TAtualizaUsuarios v) { FAtualizaUsuarios = v; }
   void SetAtualizaProdutos(TAtualizaProdutos v) { FAtualizaProdutos = v; }
   // The histories whose order was refused by its own data, or whose detail
-  // could not be read, in this run: each logged once and not read again. The
-  // set outlives the object, so the caller keeps it.
+  // could not be read, in this run (each with its environment): each logged
+  // once and not read again. The set outlives the object, so the caller keeps it.
   void SetSetAside(std::set<std::string>* ids) { FSetAside = ids; }
 
   // Posts a list custom field of an entity; the reply's resource id (empty
@@ -86,15 +86,19 @@ class TuMovMeUmvHttpGetActivityHistoryOrvaneAdministrativo : public TuMovMeHttpG
 
  protected:
   bool IsActivityHistoryImported(const std::string& id) override;
-  bool IsActivityHistorySetAside(const std::string& id) override { return FSetAside && FSetAside->contains(id); }
+  bool IsActivityHistorySetAside(const std::string& id) override {
+    return FSetAside && FSetAside->contains(SetAsideKey(id));
+  }
   void SetActivityHistoryAside(const std::string& id) override {
-    if (FSetAside) FSetAside->insert(id);
+    if (FSetAside) FSetAside->insert(SetAsideKey(id));
   }
   bool ProcessActivityHistory(const TActivityHistory& history) override;
   void BeforeActivityHistories() override { ExportAgentCustomFields(); }
   void AfterActivityHistories() override;
 
  private:
+  // Environments are accounts of their own that may number histories alike.
+  std::string SetAsideKey(const std::string& id) const { return std::to_string(FCodigoAmbiente) + "\n" + id; }
   void ExportAgentCustomFields();
   bool IsUsuarioAlterado();
   void UpdateUmovmeUsuario();

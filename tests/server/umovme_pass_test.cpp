@@ -317,6 +317,29 @@ TEST_F(UmovMePassTest, ADetailIsReadInItsDeclaredEncodingOrSetAside) {
   EXPECT_EQ(log.find(line, at + 1), std::string::npos) << log;
 }
 
+// Two environments are two accounts, numbering their histories alike: one
+// set aside in the first leaves the other's history of that id alone.
+TEST_F(UmovMePassTest, AVisitSetAsideInOneEnvironmentLeavesAnotherEnvironmentsVisitAlone) {
+  db_.run("set generator GEN_ORCAMENTO to 199;");
+  db_.run("insert into UMOVME_AMBIENTES (UMOVME_AMBIENTES, NOME_AMBIENTE) values (2, 'AMB2');"
+          "insert into UMOVME_USUARIOS values (2, 15, '31', '05/10/2025');"
+          "insert into FX_UMOVME_AMBIENTES_USUARIOS (UMOVME_AMBIENTES, TOKEN, URL_SERVER, USUARIO, UMOVME_ID, "
+          "CODIGO_VENDEDOR, LISTA_TABELAS) values (2, 'TOKEN8', '" +
+          fake_.baseUrl() + "/api/', 15, '31', 7, '1');");
+  const auto path = [](const std::string& token, const std::string& rest) { return "/api/" + token + "/" + rest; };
+  std::string twoPrices = Order("h-1");
+  twoPrices.replace(twoPrices.find("<alternativeIdentifier>XYZ"), 26, "<alternativeIdentifier>ABC");
+  for (const char* token : {kToken, "TOKEN8"})
+    fake_.on("GET", path(token, "activityHistory.xml"), test::FakeReply(200, Listing({"h-1"})));
+  fake_.on("GET", path(kToken, "activityHistoryHierarchical/h-1.xml"), test::FakeReply(200, twoPrices));
+  fake_.on("GET", path("TOKEN8", "activityHistoryHierarchical/h-1.xml"), test::FakeReply(200, Order("h-1")));
+  fake_.on("POST", path("TOKEN8", "activityHistory/h-1.xml"), test::FakeReply(200, ""));
+  pass_.TmrSincrUMovMeTimer();
+  EXPECT_EQ(Requests("GET", path("TOKEN8", "activityHistoryHierarchical/h-1.xml")), 1);
+  EXPECT_EQ(Requests("POST", path("TOKEN8", "activityHistory/h-1.xml")), 1);
+  EXPECT_EQ(Count("select count(*) from ORCAMENTO"), 1);
+}
+
 // A refusal that may pass (the database's) is tried again on the next pass.
 TEST_F(UmovMePassTest, AVisitTheDatabaseRefusedIsReadAgain) {
   db_.run("set generator GEN_ORCAMENTO to 199;");
