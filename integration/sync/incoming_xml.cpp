@@ -8,7 +8,9 @@
 #include "text_utils.h"
 
 namespace orv {
+namespace {
 
+// The encoding the declaration names, lower-cased; empty without one.
 std::string DeclaredXmlEncoding(std::string_view xml) {
   xml = Trim(xml);
   if (!xml.starts_with("<?xml")) return {};
@@ -22,6 +24,8 @@ std::string DeclaredXmlEncoding(std::string_view xml) {
   if (node.type() != pugi::node_declaration) return {};
   return AsciiLowerCase(std::string(Trim(node.attribute("encoding").value())));
 }
+
+}  // namespace
 
 std::string Utf8XmlText(std::string_view xml) {
   const std::string encoding = DeclaredXmlEncoding(xml);

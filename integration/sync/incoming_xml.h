@@ -7,9 +7,6 @@
 
 namespace orv {
 
-// The encoding the declaration names, lower-cased; empty without one.
-std::string DeclaredXmlEncoding(std::string_view xml);
-
 // The text as UTF-8. A text declared ISO-8859-1 whose bytes are not UTF-8 is
 // converted; one whose bytes are UTF-8 already came as text through another
 // layer (a JSON string), its declaration naming what it was before. No other

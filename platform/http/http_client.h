@@ -57,8 +57,8 @@ struct HttpRequest {
 
 struct HttpResponse {
   long Status = 0;
-  // The reason phrase of the status line and the header lines, as UTF-8
-  // (bytes that are not UTF-8 are read as ISO-8859-1).
+  // The reason phrase of the status line and the header fields are UTF-8:
+  // bytes of a header line that are not UTF-8 are read as ISO-8859-1.
   std::string StatusText;
   Headers Fields;
   std::string Body;        // as received (decoded when compressed)
