@@ -9,7 +9,6 @@
 #include "json_text.h"
 #include "lib_json.h"
 #include "model_sales_order.h"
-#include "base/nfe_xml_file.h"
 #include "queries/qry_integration_order_status.h"
 #include "queries/qry_integration_platform.h"
 #include "qry_item_lookups.h"
@@ -134,7 +133,7 @@ void TOrvAnyMarketRESTV2::SyncOrdersFeed() {
 void TOrvAnyMarketRESTV2::SyncOrdersByStatus() {
   std::string list = TrimText(Auth().OrderStatus);
   if (list.empty()) list = "PAID_WAITING_SHIP,CANCELED";
-  const TDateTime from = Auth().DataUpdate.value - 5;  // 120 hours
+  const TDateTime from = OrdersSince(5);  // 120 hours
   const std::string createdAfter =
       FormatDateTime("yyyy-mm-dd", from) + "T" + FormatDateTime("hh:nn:ss.zzz", from) + "Z";
   constexpr int kPageSize = 50;
@@ -145,26 +144,19 @@ void TOrvAnyMarketRESTV2::SyncOrdersByStatus() {
     for (int page = 0, offset = 0; page < kMaxOrderPages; ++page, offset += kPageSize - 1) {
       if (StopRequested()) return;
       Pause();
-      if (!Get("orders", true,
-               {{"status", status},
-                {"createdAfter", createdAfter},
-                {"offset", std::to_string(offset)},
-                {"limit", std::to_string(kPageSize)}})) {
-        if (LastRequestTransient()) KeepDataUpdate();
-        break;
-      }
-      json::Value answer;
-      if (!json::TryParseKeepingBadText(GetJsonResponse(), answer) || !answer.IsObject()) {
-        (void)GetResponseJsonObject();  // not JSON: the base's reading reports it
-        break;
-      }
-      const json::Array* content = ArrayMember(answer.AsObject(), "content");
+      const auto answer = OrderListObject(Get("orders", true,
+                                              {{"status", status},
+                                               {"createdAfter", createdAfter},
+                                               {"offset", std::to_string(offset)},
+                                               {"limit", std::to_string(kPageSize)}}));
+      if (!answer) break;
+      const json::Array* content = ArrayMember(*answer, "content");
       if (!content || content->empty()) break;
       for (const json::Value& e : *content) {
         if (StopRequested()) return;
         if (const json::Object* order = e.IfObject()) ImportListedOrder(*order);
       }
-      if (IsLastPage(answer.AsObject(), offset, content->size(), kPageSize)) break;
+      if (IsLastPage(*answer, offset, content->size(), kPageSize)) break;
     }
   }
 }
@@ -468,7 +460,8 @@ void TOrvAnyMarketRESTV2::SendInvoice(TOrvQryIntegraSalesOrderInvoices& AInvoice
   invoiceBody.Add("status", "INVOICED");
   invoiceBody.Add("invoice", std::move(invoice));
 
-  const std::string xml = ReadNfeXmlFile(a.PathNfe, AInvoice.GetDATA_EMISSAO(), key);
+  const auto xml = InvoiceXml(orderID, AInvoice.GetCODIGO_FATURA(), number, AInvoice.GetDATA_EMISSAO(), key);
+  if (!xml) return;  // sent on the pass that finds its XML
 
   std::string url = ExpandTrackingTemplate(AInvoice.GetURL_BASE_RASTREIO(), AInvoice.GetFILIAL_CNPJ(), number,
                                            AInvoice.GetDESTINO_CPF_CNPJ(), AInvoice.GetDESTINO_PESSOA(),
@@ -490,11 +483,10 @@ void TOrvAnyMarketRESTV2::SendInvoice(TOrvQryIntegraSalesOrderInvoices& AInvoice
   shippingBody.Add("status", "PAID_WAITING_DELIVERY");
   shippingBody.Add("tracking", std::move(track));
 
-  if (TrimText(xml).empty()) return;  // offered again at the next pass
   Pause();
   const std::string path = "orders/" + Seg(std::to_string(orderID));
   if (!Put(path, json::Write(invoiceBody), "application/json")) return;
-  Put(path + "/nfe", xml, "application/xml");  // its outcome does not hold the invoice back
+  Put(path + "/nfe", *xml, "application/xml");  // its outcome does not hold the invoice back
   if (!Put(path, json::Write(shippingBody), "application/json")) return;
 
   TOrvDAOAdmSalesOrder dao;

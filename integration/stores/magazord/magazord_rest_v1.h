@@ -72,8 +72,6 @@ class TOrvMagazordRESTV1 : public TOrvFactoryIntegrationBase {
                        const std::string& AColourName, const std::string& ASku, const std::string& ASize,
                        const std::string& ABarCode, std::int32_t APosicao);
   bool SendInvoice(TOrvQryIntegraSalesOrderInvoices& AInvoice);
-  // The NF-e XML of an access key of 44 digits, trimmed; empty when missing.
-  std::string ReadInvoiceXml(TDateTime AIssue, const std::string& AKey) const;
   // Keeps a copy of a body sent, under the log folder.
   void SaveRequestBody(const std::string& AName, const std::string& ABody);
   static void Pause();

@@ -339,6 +339,9 @@ TEST_F(MagazordClient, RefusedInvoice) {
   server.on("POST", "/api/v2/site/pedido/MZ-1001/notaFiscal", FakeReply(400, R"({"message":"invalid"})"));
   server.on("POST", "/api/v2/site/pedido/MZ-1001/notaFiscal",
             FakeReply(400, std::string(R"({"message":"Nota )") + kKey + R"( ja cadastrada"})"));
+  const std::filesystem::path dir = std::filesystem::path(nfe.path()) / "2026" / "03" / "Email";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / (std::string(kKey) + "-nfe.xml")) << "<nfeProc>ok</nfeProc>";
   // Refused for another reason: stays pending.
   client.SyncSalesOrderInvoices();
   EXPECT_EQ(Count("select SYNC from INTEGRACAO_FATURAS where CODIGO_FATURA = 900"), 0);
