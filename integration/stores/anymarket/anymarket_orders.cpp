@@ -138,10 +138,12 @@ void TOrvAnyMarketRESTV2::SyncOrdersByStatus() {
       FormatDateTime("yyyy-mm-dd", from) + "T" + FormatDateTime("hh:nn:ss.zzz", from) + "Z";
   constexpr int kPageSize = 50;
   for (const std::string& status : SplitCommas(list)) {
-    // The offset moves by 49 as the hub has always been read (one order read
-    // twice does no harm: it is linked). The answer's page says which page is
-    // the last; a failed or empty page or the page cap ends the status.
-    for (int page = 0, offset = 0; page < kMaxOrderPages; ++page, offset += kPageSize - 1) {
+    // The offset moves by one order less than the hub gave (49 of a full
+    // page, as the hub has always been read: one order read twice does no
+    // harm, it is linked), so a hub that gives fewer than asked is read on.
+    // The answer's page says which page is the last; a failed or empty page
+    // or the page cap ends the status.
+    for (int page = 0, offset = 0; page < kMaxOrderPages; ++page) {
       if (StopRequested()) return;
       Pause();
       const auto answer = OrderListObject(Get("orders", true,
@@ -157,6 +159,7 @@ void TOrvAnyMarketRESTV2::SyncOrdersByStatus() {
         if (const json::Object* order = e.IfObject()) ImportListedOrder(*order);
       }
       if (IsLastPage(*answer, offset, content->size(), kPageSize)) break;
+      offset += content->size() > 1 ? static_cast<int>(content->size()) - 1 : 1;
     }
   }
 }

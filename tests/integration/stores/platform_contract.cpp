@@ -552,7 +552,7 @@ begin
 end^
 set term ; ^
 )");
-  const Order order = MixedOrder(5001);
+  const Order order = PlainOrders(1)[0];
   adapter->SetOrders({order});
   world->Pass();
   EXPECT_EQ(world->LinksOf(order.id), 0);
@@ -562,7 +562,7 @@ set term ; ^
   world->Pass();
   EXPECT_EQ(world->LinksOf(order.id), 1);
   EXPECT_EQ(world->Quotes(), 1);
-  EXPECT_EQ(world->Count("select count(*) from ORC_CORP"), 3);
+  EXPECT_EQ(world->Count("select count(*) from ORC_CORP"), 1);
 }
 
 TEST_P(PlatformContract, FirstPass) {
