@@ -177,8 +177,8 @@ const TDateTime kLastRun = EncodeDateTime(2026, 3, 9, 10, 0, 0);  // the stamp b
 constexpr const char* kCpf = "12345678909";
 constexpr const char* kRefusedSku = "NAOEXISTE";
 
-// The catalogue of platform_contract.h, the price table and the invoices'
-// stand-in following INTEGRACAO_FATURAS as the ERP's view does.
+// The catalogue of platform_contract.h, the price table and quotes numbered
+// from 70001 (a number no other row holds).
 const char* const kRows = R"(
 insert into GRADE (CODIGO, DESCRICAO, GRADE01, GRADE02, GRADE03) values (1, 'PMG', 'P', 'M', 'G');
 insert into GRADE (CODIGO, DESCRICAO, GRADE01, GRADE02, GRADE03, GRADE04) values (2, 'CALCADOS', '38', '40', '42', '44');
@@ -191,13 +191,7 @@ insert into TABELA (CODIGO, NOME) values (1, 'VAREJO');
 insert into PROD_TAB (CODIGO, PRODUTO, TABELA, VALORFMT) values ('1', 'MEIA01', 1, 19.9);
 insert into PROD_TAB (CODIGO, PRODUTO, TABELA, VALORFMT) values ('2', 'CAM001', 1, 59.9);
 insert into PROD_TAB (CODIGO, PRODUTO, TABELA, VALORFMT) values ('3', 'CAL003', 1, 89.5);
-set term ^ ;
-create trigger TRG_CONTRACT_FATURAS_SYNC for INTEGRACAO_FATURAS after update as
-begin
-  update FX_INTEGRACAO_FATURAS set SYNC = new.SYNC
-   where CODIGO_FATURA = new.CODIGO_FATURA and ENVIRONMENT = new.ENVIRONMENT;
-end^
-set term ; ^
+set generator GEN_ORCAMENTO to 70000;
 )";
 
 std::string SqlText(const std::string& text) {
@@ -209,13 +203,13 @@ std::string SqlText(const std::string& text) {
 struct LogRow {
   std::string tipo, codigo, integracao, mensagem;
   int status = 0;
-  std::string Text() const { return codigo + " | " + integracao + " | " + mensagem; }
+  std::string Text() const { return tipo + " | " + codigo + " | " + integracao + " | " + mensagem; }
   bool Names(const std::string& what) const { return Text().find(what) != std::string::npos; }
 };
 
 std::string Listed(const std::vector<LogRow>& rows) {
   std::string out;
-  for (const LogRow& r : rows) out += r.tipo + " " + std::to_string(r.status) + " " + r.Text() + "\n";
+  for (const LogRow& r : rows) out += std::to_string(r.status) + " " + r.Text() + "\n";
   return out;
 }
 
@@ -424,7 +418,7 @@ TEST_P(PlatformContract, ListCut) {
   ExpectListFailureLosesNothing(*adapter, *world, ListFailure::CutJson, "cut mid-JSON", {"Resposta não lida"},
                                 6201);
   ExpectListFailureLosesNothing(*adapter, *world, ListFailure::ServerError, "500", {"500"}, 6301);
-  ExpectListFailureLosesNothing(*adapter, *world, ListFailure::NoAnswer, "no answer", {"Resource"}, 6401);
+  ExpectListFailureLosesNothing(*adapter, *world, ListFailure::NoAnswer, "no answer", {"LOGI"}, 6401);
 }
 
 TEST_P(PlatformContract, OneBadOrder) {

@@ -105,8 +105,11 @@ class PlatformAdapter {
   virtual std::string EnviromClass() const = 0;
   virtual void Register() const = 0;
   // The platform's columns of its INTEGRACAO_REST row besides those every
-  // row has (FILIAL 1, ENVIRONMENT, ACTIVE, the all-day window, SYNC_* and
-  // DATA_UPDATE), as "COLUMN" -> SQL literal. BASE_URL is Server()'s.
+  // row has (FILIAL 1, ENVIRONMENT 4, ACTIVE, the all-day window,
+  // SYNC_SALESORDER and SYNC_INVOICES 1, TABELA_PRECOS 1, PATH_NFE_BASE,
+  // DATA_UPDATE a day ago), as "COLUMN" -> SQL literal. BASE_URL is
+  // Server()'s unless given here (a store read from a database names its
+  // server instead).
   virtual std::map<std::string, std::string> SettingsColumns() const = 0;
   // The scenarios the platform truly lacks, with the reason.
   virtual std::optional<std::string> NotApplicable(Scenario) const { return std::nullopt; }

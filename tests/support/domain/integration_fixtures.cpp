@@ -189,7 +189,16 @@ std::string StoreQuotesFixtureScript() {
   for (const TableSchema& table : TableSchemas()) KeepOnce(kept, rest, table.ddl);
   for (std::string_view piece : {ddl::kIntegracaoProdutos, ddl::kProdutoPosGradeSku, ddl::kIntegracaoProdutosFila})
     KeepOnce(kept, rest, piece);
-  return kept + rest;
+  // An invoice marked sent leaves the invoices' view, as the ERP's does.
+  return kept + rest + R"(
+set term ^ ;
+create trigger TRG_FX_FATURAS_SYNC for INTEGRACAO_FATURAS after update as
+begin
+  update FX_INTEGRACAO_FATURAS set SYNC = new.SYNC
+   where CODIGO_FATURA = new.CODIGO_FATURA and ENVIRONMENT = new.ENVIRONMENT;
+end^
+set term ; ^
+)";
 }
 
 std::string IntegrationFixtureScript() {
