@@ -311,7 +311,6 @@ void TOrvAnyMarketRESTV2::SetSalesOrder(const json::Object& AOrder, const std::s
       const TOrderLineProduct resolved = ResolveOrderLine(Text(product, "id"), Text(sku, "partnerId"));
       if (resolved.Code.empty()) unknown.push_back(Text(sku, "partnerId"));
       auto& item = order.AddItem();
-      item.Item->ItemBase->MainCode = resolved.Code;
       item.Item->ItemBase->Id = Int64Of(Text(sku, "id"));
       item.Item->SKUCode = Text(sku, "partnerId");
       item.Item->Id = 0;
@@ -323,7 +322,7 @@ void TOrvAnyMarketRESTV2::SetSalesOrder(const json::Object& AOrder, const std::s
       const double discount = Number(*it, "discount");
       item.PercDiscount = discount > 0 && item.TotalItem != 0 ? discount / item.TotalItem * 100 : 0;
       item.TotalSalesValue = Number(*it, "total");
-      item.Item->ItemBase->AddAttribute().Order = resolved.GridPosition;
+      SetLineProduct(item, resolved);
     }
   }
 
