@@ -375,6 +375,8 @@ TEST_P(PlatformContract, MoreThanOnePage) {
   EXPECT_EQ(world->Quotes(), waiting);
 }
 
+namespace {
+
 // A list the platform did not give whole leaves DATA_UPDATE where it was, with
 // a row naming the list and why; the next answer brings every order.
 void ExpectListFailureLosesNothing(PlatformAdapter& adapter, PlatformContractWorld& world, ListFailure failure,
@@ -401,6 +403,8 @@ void ExpectListFailureLosesNothing(PlatformAdapter& adapter, PlatformContractWor
   for (const Order& o : orders) EXPECT_EQ(world.LinksOf(o.id), 1) << "order " << o.id;
   EXPECT_GT(world.DataUpdate(), kLastRun);
 }
+
+}  // namespace
 
 TEST_P(PlatformContract, ListRefused) {
   if (Lacks(Scenario::ListRefused)) return;
@@ -527,7 +531,9 @@ TEST_P(PlatformContract, ImportVisible) {
   const auto refused = std::find_if(rows.begin(), rows.end(), [&](const LogRow& r) {
     return r.tipo == "PEDI" && r.status == 0 && r.Names(std::to_string(orders[2].id));
   });
-  if (refused != rows.end()) EXPECT_TRUE(refused->Names(kRefusedSku)) << refused->Text();
+  if (refused != rows.end()) {
+    EXPECT_TRUE(refused->Names(kRefusedSku)) << refused->Text();
+  }
   world->Restart();
   world->Pass();
   EXPECT_EQ(refusedRows(), 2) << Listed(world->Rows());

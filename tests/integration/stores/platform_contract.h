@@ -14,14 +14,15 @@
 //                            ::testing::Values(contract::Platform::Of<TrayContract>("Tray")),
 //                            contract::PlatformName);
 //
-// The adapter answers, while the fake runs:
+// The adapter's fake answers, while the pass runs:
 // - the orders waiting (SetOrders), listed the platform's way; a list it
 //   pages holds at most PageSize() orders an answer, whatever was asked;
-// - the list failures (ListReply): a list request gets the failure set by the
-//   scenario instead of its answer;
+// - each order-list request through ListReply, which puts in the failure the
+//   scenario set (FailLists) instead of the answer;
 // - the status push or queue delete that tells the platform an order was
-//   taken (PushReply): refused, or the service killed while it is sent;
-// - the invoices (InvoiceSent), with or without their NF-e XML.
+//   taken through PushReply, which refuses it or kills the service while it
+//   is sent (FailPushes), and counts the ones taken;
+// - the invoices, recording the NF-e XML each one carried (InvoiceUploads).
 // A scenario the platform truly lacks is named by NotApplicable with the
 // reason; the test then says so in its result, it is never skipped quietly.
 #include <gtest/gtest.h>
