@@ -38,6 +38,7 @@ struct HttpTestServer::Impl {
   std::map<std::pair<std::string, std::string>, std::deque<FakeReply>> script;
   FakeReply fallback{404, "{}"};
   std::function<std::string(const RecordedRequest&)> router;
+  std::function<std::optional<FakeReply>(const RecordedRequest&)> responder;
   std::vector<RecordedRequest> requests;
   int connections = 0;
   std::list<std::thread> workers;
@@ -100,12 +101,15 @@ struct HttpTestServer::Impl {
       for (const auto& f : request) rec.headers.emplace_back(std::string(f.name_string()), std::string(f.value()));
       rec.body = request.body();
       std::function<std::string(const RecordedRequest&)> route;
+      std::function<std::optional<FakeReply>(const RecordedRequest&)> respond;
       {
         std::lock_guard lock(mutex);
         requests.push_back(rec);
         route = router;
+        respond = responder;
       }
-      const FakeReply reply = next(rec.method, route ? route(rec) : rec.path);
+      std::optional<FakeReply> computed = respond ? respond(rec) : std::nullopt;
+      const FakeReply reply = computed ? std::move(*computed) : next(rec.method, route ? route(rec) : rec.path);
       if (!wait(reply) || reply.drop) return;
       if (!reply.raw.empty()) {
         asio::write(stream, asio::buffer(reply.raw), ec);
@@ -177,6 +181,11 @@ void HttpTestServer::setDefault(FakeReply reply) {
 void HttpTestServer::routeBy(std::function<std::string(const RecordedRequest&)> key) {
   std::lock_guard lock(impl_->mutex);
   impl_->router = std::move(key);
+}
+
+void HttpTestServer::respondWith(std::function<std::optional<FakeReply>(const RecordedRequest&)> responder) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->responder = std::move(responder);
 }
 
 void HttpTestServer::release() {

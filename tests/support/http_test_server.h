@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -86,6 +87,10 @@ class HttpTestServer {
   // Looks answers up by the key this gives for a request instead of its path
   // (the operation a SOAP body names); requests are recorded as received.
   void routeBy(std::function<std::string(const RecordedRequest&)> key);
+  // Answers computed from the request (a fake that keeps state of its own);
+  // a request it gives no answer for gets the scripted one. Called on the
+  // connection's thread, one request at a time per connection.
+  void respondWith(std::function<std::optional<FakeReply>(const RecordedRequest&)> responder);
   // Lets held answers go.
   void release();
 

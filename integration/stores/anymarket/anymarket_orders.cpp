@@ -9,7 +9,6 @@
 #include "json_text.h"
 #include "lib_json.h"
 #include "model_sales_order.h"
-#include "base/nfe_xml_file.h"
 #include "queries/qry_integration_order_status.h"
 #include "queries/qry_integration_platform.h"
 #include "qry_item_lookups.h"
@@ -134,37 +133,33 @@ void TOrvAnyMarketRESTV2::SyncOrdersFeed() {
 void TOrvAnyMarketRESTV2::SyncOrdersByStatus() {
   std::string list = TrimText(Auth().OrderStatus);
   if (list.empty()) list = "PAID_WAITING_SHIP,CANCELED";
-  const TDateTime from = Auth().DataUpdate.value - 5;  // 120 hours
+  const TDateTime from = OrdersSince(5);  // 120 hours
   const std::string createdAfter =
       FormatDateTime("yyyy-mm-dd", from) + "T" + FormatDateTime("hh:nn:ss.zzz", from) + "Z";
   constexpr int kPageSize = 50;
   for (const std::string& status : SplitCommas(list)) {
-    // The offset moves by 49 as the hub has always been read (one order read
-    // twice does no harm: it is linked). The answer's page says which page is
-    // the last; a failed or empty page or the page cap ends the status.
-    for (int page = 0, offset = 0; page < kMaxOrderPages; ++page, offset += kPageSize - 1) {
+    // The offset moves by one order less than the hub gave (49 of a full
+    // page, as the hub has always been read: one order read twice does no
+    // harm, it is linked), so a hub that gives fewer than asked is read on.
+    // The answer's page says which page is the last; a failed or empty page
+    // or the page cap ends the status.
+    for (int page = 0, offset = 0; page < kMaxOrderPages; ++page) {
       if (StopRequested()) return;
       Pause();
-      if (!Get("orders", true,
-               {{"status", status},
-                {"createdAfter", createdAfter},
-                {"offset", std::to_string(offset)},
-                {"limit", std::to_string(kPageSize)}})) {
-        if (LastRequestTransient()) KeepDataUpdate();
-        break;
-      }
-      json::Value answer;
-      if (!json::TryParseKeepingBadText(GetJsonResponse(), answer) || !answer.IsObject()) {
-        (void)GetResponseJsonObject();  // not JSON: the base's reading reports it
-        break;
-      }
-      const json::Array* content = ArrayMember(answer.AsObject(), "content");
+      const auto answer = OrderListObject(Get("orders", true,
+                                              {{"status", status},
+                                               {"createdAfter", createdAfter},
+                                               {"offset", std::to_string(offset)},
+                                               {"limit", std::to_string(kPageSize)}}));
+      if (!answer) break;
+      const json::Array* content = ArrayMember(*answer, "content");
       if (!content || content->empty()) break;
       for (const json::Value& e : *content) {
         if (StopRequested()) return;
         if (const json::Object* order = e.IfObject()) ImportListedOrder(*order);
       }
-      if (IsLastPage(answer.AsObject(), offset, content->size(), kPageSize)) break;
+      if (IsLastPage(*answer, offset, content->size(), kPageSize)) break;
+      offset += content->size() > 1 ? static_cast<int>(content->size()) - 1 : 1;
     }
   }
 }
@@ -316,7 +311,6 @@ void TOrvAnyMarketRESTV2::SetSalesOrder(const json::Object& AOrder, const std::s
       const TOrderLineProduct resolved = ResolveOrderLine(Text(product, "id"), Text(sku, "partnerId"));
       if (resolved.Code.empty()) unknown.push_back(Text(sku, "partnerId"));
       auto& item = order.AddItem();
-      item.Item->ItemBase->MainCode = resolved.Code;
       item.Item->ItemBase->Id = Int64Of(Text(sku, "id"));
       item.Item->SKUCode = Text(sku, "partnerId");
       item.Item->Id = 0;
@@ -328,7 +322,7 @@ void TOrvAnyMarketRESTV2::SetSalesOrder(const json::Object& AOrder, const std::s
       const double discount = Number(*it, "discount");
       item.PercDiscount = discount > 0 && item.TotalItem != 0 ? discount / item.TotalItem * 100 : 0;
       item.TotalSalesValue = Number(*it, "total");
-      item.Item->ItemBase->AddAttribute().Order = resolved.GridPosition;
+      SetLineProduct(item, resolved);
     }
   }
 
@@ -468,7 +462,8 @@ void TOrvAnyMarketRESTV2::SendInvoice(TOrvQryIntegraSalesOrderInvoices& AInvoice
   invoiceBody.Add("status", "INVOICED");
   invoiceBody.Add("invoice", std::move(invoice));
 
-  const std::string xml = ReadNfeXmlFile(a.PathNfe, AInvoice.GetDATA_EMISSAO(), key);
+  const auto xml = InvoiceXml(orderID, AInvoice.GetCODIGO_FATURA(), number, AInvoice.GetDATA_EMISSAO(), key);
+  if (!xml) return;  // sent on the pass that finds its XML
 
   std::string url = ExpandTrackingTemplate(AInvoice.GetURL_BASE_RASTREIO(), AInvoice.GetFILIAL_CNPJ(), number,
                                            AInvoice.GetDESTINO_CPF_CNPJ(), AInvoice.GetDESTINO_PESSOA(),
@@ -490,11 +485,10 @@ void TOrvAnyMarketRESTV2::SendInvoice(TOrvQryIntegraSalesOrderInvoices& AInvoice
   shippingBody.Add("status", "PAID_WAITING_DELIVERY");
   shippingBody.Add("tracking", std::move(track));
 
-  if (TrimText(xml).empty()) return;  // offered again at the next pass
   Pause();
   const std::string path = "orders/" + Seg(std::to_string(orderID));
   if (!Put(path, json::Write(invoiceBody), "application/json")) return;
-  Put(path + "/nfe", xml, "application/xml");  // its outcome does not hold the invoice back
+  Put(path + "/nfe", *xml, "application/xml");  // its outcome does not hold the invoice back
   if (!Put(path, json::Write(shippingBody), "application/json")) return;
 
   TOrvDAOAdmSalesOrder dao;

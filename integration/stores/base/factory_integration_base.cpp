@@ -16,6 +16,7 @@
 #include "background_runner.h"
 #include "database_manager.h"
 #include "base/day_log_file.h"
+#include "base/nfe_xml_file.h"
 #include "format_settings.h"
 #include "base/integration_records.h"
 #include "codepage.h"
@@ -277,14 +278,72 @@ std::optional<json::Value> TOrvFactoryIntegrationBase::ParseResponse(bool AKeepB
   if (AKeepBadText ? json::TryParseKeepingBadText(FJsonResponse, v, &why) : json::TryParse(FJsonResponse, v, &why))
     return v;
   // A failed request was logged by ExecuteRequest; an empty answer has nothing to read.
-  if (FUnreadableReported || !IsStatusSuccess(FResponse.Status) || TrimText(FJsonResponse).empty())
-    return std::nullopt;
+  if (!IsStatusSuccess(FResponse.Status) || TrimText(FJsonResponse).empty()) return std::nullopt;
+  ReportUnreadable(why);
+  return std::nullopt;
+}
+
+void TOrvFactoryIntegrationBase::ReportUnreadable(const std::string& AWhy) {
+  if (FUnreadableReported) return;
   FUnreadableReported = true;
   const std::string code = std::to_string(FResponse.Status);
   Log("JSON", code, FRequest.Resource, 0,
-      "Resposta não lida: " + why + kCR + " Resource: " + FRequest.Resource);
-  AppendLogLine(FormatDateTime("", Now()) + " Resposta não lida -> [" + FRequest.Resource + ": " + why + "]");
+      "Resposta não lida: " + AWhy + kCR + " Resource: " + FRequest.Resource);
+  AppendLogLine(FormatDateTime("", Now()) + " Resposta não lida -> [" + FRequest.Resource + ": " + AWhy + "]");
   SaveLogFile();
+}
+
+TDateTime TOrvFactoryIntegrationBase::OrdersSince(double AMarginDays) const {
+  const TDateTime stamp = FAuth->DataUpdate.value;
+  return stamp > 0 ? stamp - AMarginDays : Now() - kFirstPassDays;
+}
+
+std::optional<json::Value> TOrvFactoryIntegrationBase::OrderListAnswer(bool ARequestOk, bool AArray) {
+  if (!ARequestOk) {
+    KeepDataUpdate();
+    return std::nullopt;
+  }
+  json::Value list;
+  std::string why;
+  if (!json::TryParseKeepingBadText(FJsonResponse, list, &why))
+    why = TrimText(FJsonResponse).empty() ? std::string("resposta vazia") : why;
+  else if (AArray != list.IsArray() || (!AArray && !list.IsObject()))
+    why = AArray ? "a resposta não é uma lista" : "a resposta não é um objeto";
+  else
+    return list;
+  ReportUnreadable(why);
+  KeepDataUpdate();
+  return std::nullopt;
+}
+
+std::optional<json::Array> TOrvFactoryIntegrationBase::OrderListArray(bool ARequestOk) {
+  auto list = OrderListAnswer(ARequestOk, true);
+  if (!list) return std::nullopt;
+  return std::move(list->AsArray());
+}
+
+std::optional<json::Object> TOrvFactoryIntegrationBase::OrderListObject(bool ARequestOk) {
+  auto list = OrderListAnswer(ARequestOk, false);
+  if (!list) return std::nullopt;
+  return std::move(list->AsObject());
+}
+
+std::optional<std::string> TOrvFactoryIntegrationBase::InvoiceXml(std::int64_t AOrder, std::int32_t AInvoice,
+                                                                  const std::string& ANumber, TDateTime AIssue,
+                                                                  const std::string& AKey) {
+  const std::string xml = ReadNfeXmlFile(FAuth->PathNfe, AIssue, AKey);
+  if (!xml.empty()) return xml;
+  const std::string path = NfeXmlFilePath(FAuth->PathNfe, AIssue, AKey);
+  std::string why;
+  if (!path.empty())
+    why = "XML da NF-e não encontrado em " + path;
+  else if (TrimText(FAuth->PathNfe).empty())
+    why = "a pasta dos XML da NF-e (PATH_NFE_BASE) não está configurada";
+  else
+    why = "a chave de acesso \"" + TrimText(AKey) + "\" ou a data de emissão não nomeiam um XML da NF-e";
+  LogRefusedOrder(std::to_string(AOrder), std::to_string(AInvoice),
+                  "Nota Fiscal " + TrimText(ANumber) + " da fatura " + std::to_string(AInvoice) + " não enviada: " +
+                      why + "; ela é enviada quando o XML estiver lá");
   return std::nullopt;
 }
 

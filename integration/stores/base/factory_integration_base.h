@@ -277,6 +277,9 @@ class TOrvFactoryIntegrationBase {
   // The ERP product of a platform order line and its size's grid position
   // (see IIntegrationLookups::OrderLineProduct); a failed read throws.
   TOrderLineProduct ResolveOrderLine(const std::string& APlatformProductID, const std::string& ASku);
+  // Puts the product of an order line and its size (grid position) on the
+  // quote's item, as the quote writer reads them.
+  static void SetLineProduct(TOrvModelSalesOrderItem& AItem, const TOrderLineProduct& AProduct);
   // The grid position of a size label in the product's grid, 0 for none.
   std::int32_t GetGridPositionBySize(const std::string& ACodigoProduto, const std::string& ATamanho);
   // The product's price in a price table (0 for none), and as "0.00" text.
@@ -312,11 +315,30 @@ class TOrvFactoryIntegrationBase {
   // Why the last request failed, in one line: "HTTP <status> <text>", or
   // what kept it from an answer; empty after a success.
   const std::string& LastRequestFailure() const { return FLastFailure; }
-  // Orders of this pass's window (its list, or one order) could not be read
-  // for a reason that may pass: the pass then leaves DATA_UPDATE where it was,
-  // so the next pass reads the same window again.
+  // Orders of this pass's window (its list, or one order) could not be read:
+  // the pass then leaves DATA_UPDATE where it was, so the next pass reads the
+  // same window again.
   void KeepDataUpdate() { FKeepDataUpdate = true; }
   bool DataUpdateKept() const { return FKeepDataUpdate; }
+  // The start of a pass's order window: DATA_UPDATE less the platform's
+  // margin. A row that never ran (DATA_UPDATE empty) reads the last
+  // kFirstPassDays days, not every order the platform ever had.
+  static constexpr double kFirstPassDays = 7;
+  TDateTime OrdersSince(double AMarginDays) const;
+  // The last answer as a page of the order list (ARequestOk: what its
+  // request gave), a JSON array or object. A page the platform did not give
+  // whole (a refusal of any kind, no answer, an answer that is not JSON of
+  // that kind) gives none and keeps DATA_UPDATE; its row is the request's,
+  // or says where the answer breaks. Text that is not UTF-8 stays in its
+  // order, so that only that order is set aside (json::HoldsOnlyUtf8).
+  std::optional<json::Array> OrderListArray(bool ARequestOk);
+  std::optional<json::Object> OrderListObject(bool ARequestOk);
+  // The NF-e XML sent with an invoice (base/nfe_xml_file.h). None while the
+  // file is not where the ERP keeps it: the invoice is then neither sent nor
+  // marked sent, and a PEDI row names the invoice and the path looked at,
+  // once per run of the service; the pass that finds the file sends it.
+  std::optional<std::string> InvoiceXml(std::int64_t AOrder, std::int32_t AInvoice, const std::string& ANumber,
+                                        TDateTime AIssue, const std::string& AKey);
   static std::string UrlEncode(const std::string& AText);
   static std::string FieldsToJsonKeys(const std::string& AText);
   static std::string JsonKeysToFields(const std::string& AText);
@@ -357,6 +379,9 @@ class TOrvFactoryIntegrationBase {
   void ClearTokens();
   // The last answer as JSON; none (reported) when it does not parse.
   std::optional<json::Value> ParseResponse(bool AKeepBadText = false);
+  // The JSON row and day-file line of a successful answer that cannot be read.
+  void ReportUnreadable(const std::string& AWhy);
+  std::optional<json::Value> OrderListAnswer(bool ARequestOk, bool AArray);
 
   std::unique_ptr<TOrvIntegrationAuth> FAuth;
   std::unique_ptr<TOrvConnection> FConnection;

@@ -187,6 +187,12 @@ TOrderLineProduct TOrvFactoryIntegrationBase::ResolveOrderLine(const std::string
   return RequireLookups()->OrderLineProduct(id, ASku, FAuth->EnviromentID);
 }
 
+void TOrvFactoryIntegrationBase::SetLineProduct(TOrvModelSalesOrderItem& AItem, const TOrderLineProduct& AProduct) {
+  AItem.Item->ItemBase->MainCode = AProduct.Code;
+  AItem.Item->ItemBase->Attributes.clear();
+  AddNew(AItem.Item->ItemBase->Attributes).Order = AProduct.GridPosition;
+}
+
 std::string TOrvFactoryIntegrationBase::GetSyncedProdutoByOriginal(const std::string& ACodigo,
                                                                    const std::string& ADefault) {
   std::string result = ADefault;

@@ -47,7 +47,8 @@ class IIntegrationLookups {
   virtual std::int32_t QuoteOfPlatformOrder(std::int32_t AID, std::int32_t AFilial, std::int32_t AEnvironment) = 0;
   // The product of an order line: the one linked to the platform product id
   // in the environment, else the one whose bar code spells the SKU
-  // ("CAM001-M" is CAM001), else the SKU itself when it is a product code.
+  // ("CAM001-M" is CAM001), else the SKU itself when it is a product code,
+  // else the product of the bar code the SKU is ("7890000000427").
   // The position is that of the SKU's bar code (0 for none).
   virtual TOrderLineProduct OrderLineProduct(std::int64_t APlatformProductID, const std::string& ASku,
                                              std::int32_t AEnvironment) = 0;

@@ -124,6 +124,15 @@ TOrderLineProduct TIntegrationLookupsDb::OrderLineProduct(std::int64_t APlatform
     q->SetCODIGO_PRODUTO(sku);
     if (q.Found()) line.Code = sku;
   }
+  if (line.Code.empty() && !sku.empty()) {
+    // a product the platform knows only by its bar code
+    Lookup<TOrvQryItemByBarCode> q;
+    q->SetCODIGOBARRAS(sku);
+    if (q.Found()) {
+      line.Code = q->GetPRODUTO();
+      line.GridPosition = q->GetPOSICAO_GRADE();
+    }
+  }
   return line;
 }
 

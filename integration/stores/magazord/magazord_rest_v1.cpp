@@ -8,7 +8,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "base/nfe_xml_file.h"
 #include "dao_adm_sales_order.h"
 #include "format_settings.h"
 #include "json_text.h"
@@ -468,10 +467,6 @@ void TOrvMagazordRESTV1::SyncSalesOrderStatus() {
 // ---------------------------------------------------------------------------
 // Invoices
 
-std::string TOrvMagazordRESTV1::ReadInvoiceXml(TDateTime AIssue, const std::string& AKey) const {
-  return ReadNfeXmlFile(Auth().PathNfe, AIssue, AKey);
-}
-
 void TOrvMagazordRESTV1::SaveRequestBody(const std::string& AName, const std::string& ABody) {
   // Only letters, digits, ".", "-" and "_" of the name (it comes from the
   // data): the file stays in the log folder.
@@ -500,7 +495,10 @@ bool TOrvMagazordRESTV1::SendInvoice(TOrvQryIntegraSalesOrderInvoices& AInvoice)
                                   AInvoice.GetDESTINO_CPF_CNPJ(), AInvoice.GetDESTINO_PESSOA(), tracking, "");
   }
   if (!AInvoice.GetEXPED_URL_RASTREIO().empty()) link = AInvoice.GetEXPED_URL_RASTREIO();
-  const std::string xml = ReadInvoiceXml(AInvoice.GetDATA_EMISSAO(), key);
+  const auto found = InvoiceXml(AInvoice.GetORDER_ID(), AInvoice.GetCODIGO_FATURA(), invoiceNumber,
+                                AInvoice.GetDATA_EMISSAO(), key);
+  if (!found) return false;  // sent on the pass that finds its XML
+  const std::string& xml = *found;
 
   json::Object shipment;
   shipment.Add("codigoRastreio", tracking);

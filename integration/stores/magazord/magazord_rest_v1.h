@@ -96,8 +96,6 @@ class TOrvMagazordRESTV1 : public TOrvFactoryIntegrationBase {
   // JSON but not the list (the base reports the rest).
   void ListNotRead(const std::string& AResource, const std::optional<json::Value>& AAnswer);
   bool SendInvoice(TOrvQryIntegraSalesOrderInvoices& AInvoice);
-  // The NF-e XML of an access key of 44 digits, trimmed; empty when missing.
-  std::string ReadInvoiceXml(TDateTime AIssue, const std::string& AKey) const;
   // Keeps a copy of a body sent, under the log folder.
   void SaveRequestBody(const std::string& AName, const std::string& ABody);
   static void Pause();

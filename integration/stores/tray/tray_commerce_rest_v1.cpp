@@ -1,6 +1,7 @@
 #include "tray/tray_commerce_rest_v1.h"
 
 #include <algorithm>
+#include <set>
 #include <cmath>
 #include <sstream>
 #include <stdexcept>
@@ -13,7 +14,6 @@
 #include "lib_json.h"
 #include "lib_system.h"
 #include "model_sales_order.h"
-#include "base/nfe_xml_file.h"
 #include "queries/qry_integration_attributes.h"
 #include "queries/qry_integration_order_status.h"
 #include "qry_items.h"
@@ -361,19 +361,41 @@ void TOrvTrayCommerceRESTV1::PrepareToken() {
 // Orders
 
 void TOrvTrayCommerceRESTV1::SyncSalesOrder() {
+  // Every page of every status is read before an order is imported: an
+  // order moved to ORDER_SYNC leaves its status's list, and would shift the
+  // pages still to read.
+  std::vector<std::string> ids;
   std::stringstream statuses(Auth().OrderStatus);
   std::string status;
   while (std::getline(statuses, status, ';')) {
-    if (status.empty() || StopRequested()) continue;
-    if (!Get("orders", {{"status", status}})) continue;
-    const auto answer = GetResponseJsonObject();
-    if (!answer) continue;
-    for (const json::Object* order : Wrapped(&*answer, "Orders", "Order")) {
+    if (status.empty()) continue;
+    for (int page = 1; page <= kMaxOrderPages; ++page) {
       if (StopRequested()) return;
-      const std::string id = TrimText(Str(order, "id"));
-      if (!id.empty()) ImportOrder(id);
+      const auto answer = OrderListObject(
+          Get("orders", {{"status", status}, {"page", std::to_string(page)}, {"limit", std::to_string(kOrdersPerPage)}}));
+      if (!answer) break;
+      const json::Object* list = &*answer;
+      const auto orders = Wrapped(list, "Orders", "Order");
+      for (const json::Object* order : orders)
+        if (std::string id = TrimText(Str(order, "id")); !id.empty()) ids.push_back(std::move(id));
+      if (IsLastPage(*list, page, orders.size())) break;
     }
   }
+  std::set<std::string> seen;
+  for (const std::string& id : ids) {
+    if (StopRequested()) return;
+    if (seen.insert(id).second) ImportOrder(id);
+  }
+}
+
+bool TOrvTrayCommerceRESTV1::IsLastPage(const json::Object& AAnswer, std::int64_t APage, std::size_t ACount) {
+  if (ACount == 0) return true;
+  const json::Object* paging = Obj(AAnswer, "paging");
+  std::int64_t total = 0, limit = 0;
+  if (paging && TryStrToInt64(TrimText(Str(paging, "total")), total) &&
+      TryStrToInt64(TrimText(Str(paging, "limit")), limit) && limit > 0)
+    return APage * limit >= total;
+  return static_cast<std::int64_t>(ACount) < kOrdersPerPage;
 }
 
 void TOrvTrayCommerceRESTV1::ImportOrder(const std::string& AOrderID) {
@@ -384,17 +406,26 @@ void TOrvTrayCommerceRESTV1::ImportOrder(const std::string& AOrderID) {
         GetQuoteIDByPlatformOrder(id, static_cast<std::int32_t>(Auth().CompanyID), Auth().EnviromentID);
     if (quote > 0) {
       SetOrderStatus(std::to_string(quote), -1, id);
-    } else if (Get("orders/" + Seg(AOrderID) + "/complete")) {
-      SetSaveSalesOrder();
+      return;
     }
+    if (!Get("orders/" + Seg(AOrderID) + "/complete")) return;
+    json::Value answer;
+    if (!json::TryParseKeepingBadText(GetJsonResponse(), answer) || !answer.IsObject()) {
+      (void)GetResponseJsonObject();  // not JSON: the base's reading reports it
+      return;
+    }
+    if (!json::HoldsOnlyUtf8(answer)) {
+      LogRefusedOrder(AOrderID, "", "Pedido: " + AOrderID + " não importado: o texto do pedido não é UTF-8 válido");
+      return;
+    }
+    SetSaveSalesOrder(answer.AsObject());
   } catch (const std::exception& e) {
     LogRefusedOrder(AOrderID, "", "Falha ao importar o Pedido: " + AOrderID + kCR + e.what());
   }
 }
 
-void TOrvTrayCommerceRESTV1::SetSaveSalesOrder() {
-  const auto answer = GetResponseJsonObject();
-  const json::Object* o = answer ? Obj(*answer, "Order") : nullptr;
+void TOrvTrayCommerceRESTV1::SetSaveSalesOrder(const json::Object& AAnswer) {
+  const json::Object* o = Obj(AAnswer, "Order");
   if (!o) return;
   const std::string orderText = TrimText(Str(*o, "id"));
   std::int64_t orderID = 0;
@@ -478,15 +509,17 @@ void TOrvTrayCommerceRESTV1::SetSaveSalesOrder() {
     if (!productAnswer) return;
     const json::Object* product = Obj(*productAnswer, "Product");
     const std::string reference = Str(product, "reference"), ean = Str(product, "ean");
-    const std::string code = ResolveOrderLine("", GetSyncedProdutoByOriginal(reference, reference)).Code;
-    if (code.empty()) {
+    // Its reference ("CAM001-M": product and size), else its bar code.
+    TOrderLineProduct resolved = ResolveOrderLine("", GetSyncedProdutoByOriginal(reference, reference));
+    if (resolved.Code.empty() && !TrimText(ean).empty()) resolved = ResolveOrderLine("", ean);
+    if (resolved.Code.empty()) {
       unknown += (unknown.empty() ? "" : ", ") + productID + " (\"" + reference + "\")";
       continue;
     }
     auto& line = order.AddItem();
     line.Sequence = static_cast<std::int32_t>(Int64(*item, "order_id"));
     line.Item->ItemBase->Id = Int64(*item, "product_id");
-    line.Item->ItemBase->MainCode = code;
+    SetLineProduct(line, resolved);
     line.Item->Id = Int64(*item, "variant_id");
     line.Item->BarCode = ean;
     line.Amount = Num(*item, "quantity");
@@ -515,7 +548,14 @@ void TOrvTrayCommerceRESTV1::SetSaveSalesOrder() {
   }
 
   SaveSalesOrderQuote(
-      order, [&] { SetOrderStatus(std::to_string(order.Id), -1, orderID); }, orderID, false, "", true, false, false);
+      order,
+      [&] {
+        LogImportedOrder(std::to_string(order.Id), order.IntegrationID,
+                         "MessageRet:  Pedido Nº " + order.IntegrationID + " Registrado com Sucesso!" + kCR +
+                             "Orçamento: " + std::to_string(order.Id));
+        SetOrderStatus(std::to_string(order.Id), -1, orderID);
+      },
+      orderID, false, "", true, false, false);
 }
 
 bool TOrvTrayCommerceRESTV1::SetOrderStatus(const std::string& AQuote, std::int32_t AStatusID, std::int64_t AOrderID) {
@@ -769,21 +809,20 @@ bool TOrvTrayCommerceRESTV1::SyncProduct(TOrvQryItems& AItem) {
 // ---------------------------------------------------------------------------
 // Invoices
 
-std::string TOrvTrayCommerceRESTV1::ReadInvoiceXml(TDateTime AIssue, const std::string& AKey) {
-  return ReadNfeXmlFile(Auth().PathNfe, AIssue, AKey);
-}
-
 bool TOrvTrayCommerceRESTV1::SendInvoice(TOrvQryIntegraSalesOrderInvoices& AInvoice) {
   TOrvIntegrationAuth& a = Auth();
   const std::string key = AInvoice.GetCHAVE_ACESSO();
-  const std::string xml = ReadInvoiceXml(AInvoice.GetDATA_EMISSAO(), key);
+  const auto found = InvoiceXml(AInvoice.GetORDER_ID(), AInvoice.GetCODIGO_FATURA(), AInvoice.GetNUMERO_FATURA(),
+                                AInvoice.GetDATA_EMISSAO(), key);
+  if (!found) return false;  // sent on the pass that finds its XML
+  const std::string& xml = *found;
   json::Object body;
   body.Add("issue_date", TrayDateToStr(AInvoice.GetDATA_EMISSAO()));
   body.Add("number", AInvoice.GetNUMERO_FATURA());
   body.Add("serie", AInvoice.GetSERIE_FATURA());
   body.Add("value", AInvoice.GetTOTAL_FATURA());
   body.Add("key", key);
-  if (!xml.empty()) body.Add("xml_danfe", xml);
+  body.Add("xml_danfe", xml);
   json::Array cfops;
   auto items = TOrvDBQueryBase::Create<TOrvQryIntegraSalesOrderInvoItems>(GetConnection());
   items->SetCODIGO_FILIAL(static_cast<std::int32_t>(a.CompanyID));

@@ -55,17 +55,23 @@ class TOrvTrayCommerceRESTV1 : public TOrvFactoryIntegrationBase {
   bool PutJson(const std::string& AResource, const std::string& ABody);
   bool PostJson(const std::string& AResource, const std::string& ABody);
 
+  // Orders asked for a page, and pages of one status read in one pass at most.
+  static constexpr int kOrdersPerPage = 50;
+  static constexpr int kMaxOrderPages = 20;
+  // The answer's paging says page APage is the last: its count of orders and
+  // page size, else a page not full.
+  static bool IsLastPage(const json::Object& AAnswer, std::int64_t APage, std::size_t ACount);
+
   void ImportOrder(const std::string& AOrderID);
-  void SetSaveSalesOrder();
+  void SetSaveSalesOrder(const json::Object& AAnswer);
   bool SetOrderStatus(const std::string& AQuote, std::int32_t AStatusID, std::int64_t AOrderID);
   void FindStoreProduct(const std::string& AReference, const std::string& ABarCode, std::string& AStoreID,
                         std::string& AHttpUrl, std::string& AHttpsUrl);
   // Sends one queued product; true when its queue entry may go.
   bool SyncProduct(TOrvQryItems& AItem);
-  // True when the invoice's upload is done with (sent, or refused for good).
+  // True when the invoice's upload is done with (sent with its NF-e XML, or
+  // refused for good).
   bool SendInvoice(TOrvQryIntegraSalesOrderInvoices& AInvoice);
-  // The invoice's NF-e XML under PathNfe, trimmed; empty when there is none.
-  std::string ReadInvoiceXml(TDateTime AIssue, const std::string& AKey);
   // After a failed upload: true when the store refused the data itself, so
   // sending it again unchanged cannot succeed.
   bool RefusedForGood() const;

@@ -75,8 +75,8 @@ class TOrvWooCommerceRESTV2 : public TOrvFactoryIntegrationBase {
   void AddCategories(const TWooProductRow& ARow, TOrvWooProduct& AProduct);
   void GetDetalhesProduto(const std::string& ACode, TOrvWooProduct& AProduct);
 
-  // The orders of the last answer; the count of its elements.
-  std::size_t SetSaveSalesOrder();
+  // The orders of the lists read, each as a JSON object.
+  void ImportOrders(const std::vector<json::Value>& AOrders);
   void ImportOrder(const TOrvWooSalesOrder& AOrder);
   // "on-hold" for an order just imported; the link remembers the store took it.
   void PushImportStatus(std::int32_t AQuote, std::int64_t AStoreOrderID);

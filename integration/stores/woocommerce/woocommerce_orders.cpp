@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <map>
+#include <vector>
 
 #include "format_settings.h"
 #include "json_date_time.h"
@@ -145,13 +147,15 @@ std::string TOrvWooCommerceRESTV2::OrderStatusDescription(const std::string& ASt
 }
 
 void TOrvWooCommerceRESTV2::SyncSalesOrder() {
-  const TDateTime since = DateOf(Auth().DataUpdate) - 7;
-  const std::string after = DateToISO8601(since, true);
+  const std::string after = DateToISO8601(DateOf(OrdersSince(7)), true);
   std::string first = TrimText(Auth().OrderStatus);
   if (first.empty()) first = "pending";
+  // Every page of every status is read before an order is imported: an
+  // order put on hold leaves the pending list, and would shift the pages
+  // still to read. Full pages are followed while the store's count of pages
+  // says there are more, up to a bound per pass.
+  std::vector<json::Value> orders;
   for (const std::string& status : {first, std::string("processing"), std::string("cancelled")}) {
-    // Full pages, followed while the store's count of pages says there are
-    // more, up to a bound per pass.
     for (int page = 1; page <= kMaxOrderPages; ++page) {
       if (StopRequested()) return;
       Pause();
@@ -160,30 +164,32 @@ void TOrvWooCommerceRESTV2::SyncSalesOrder() {
       params.emplace_back("after", TRESTRequestParameterKind::pkQUERY, after);
       params.emplace_back("per_page", TRESTRequestParameterKind::pkQUERY, std::to_string(kOrdersPerPage));
       params.emplace_back("page", TRESTRequestParameterKind::pkQUERY, std::to_string(page));
-      if (!RequestGetParams("orders", params, true)) {
-        if (LastRequestTransient()) KeepDataUpdate();
-        break;
-      }
+      auto list = OrderListArray(RequestGetParams("orders", params, true));
+      if (!list) break;
       const std::int32_t pages = ToWholeNumber(GetResponse().Field("X-WP-TotalPages"));
-      if (SetSaveSalesOrder() == 0 || page >= pages) break;
+      const bool empty = list->empty();
+      for (json::Value& order : *list) orders.push_back(std::move(order));
+      if (empty || page >= pages) break;
     }
   }
+  ImportOrders(orders);
 }
 
-std::size_t TOrvWooCommerceRESTV2::SetSaveSalesOrder() {
-  json::Value list;
-  if (!json::TryParseKeepingBadText(GetJsonResponse(), list) || !list.IsArray()) {
-    (void)GetResponseJsonArray();  // not a JSON list: the base's reading reports it
-    return 0;
-  }
-  // Every order of the answer is handled: one that is closed, already a
-  // sales order, unreadable or refused does not hold back the ones after it.
-  for (const json::Value& element : list.AsArray()) {
+void TOrvWooCommerceRESTV2::ImportOrders(const std::vector<json::Value>& AOrders) {
+  // An order listed twice (it changed status while the lists were read) is
+  // taken once, as last read.
+  std::map<std::string, std::size_t> last;
+  for (std::size_t n = 0; n < AOrders.size(); ++n)
+    if (const json::Object* o = AOrders[n].IfObject()) last[woo::MemberText(*o, "id")] = n;
+  // Every order is handled: one that is closed, already a sales order,
+  // unreadable or refused does not hold back the ones after it.
+  for (std::size_t n = 0; n < AOrders.size(); ++n) {
     if (StopRequested()) break;
-    const json::Object* o = element.IfObject();
+    const json::Object* o = AOrders[n].IfObject();
     if (!o) continue;
     const std::string id = woo::MemberText(*o, "id");
-    if (!json::HoldsOnlyUtf8(element)) {
+    if (last[id] != n) continue;
+    if (!json::HoldsOnlyUtf8(AOrders[n])) {
       LogRefusedOrder(id, id, "Pedido Nº " + id + " não importado: o texto do pedido não é UTF-8 válido");
       continue;
     }
@@ -194,7 +200,6 @@ std::size_t TOrvWooCommerceRESTV2::SetSaveSalesOrder() {
       LogRefusedOrder(id, id, "Pedido Nº " + id + " não importado: " + e.what());
     }
   }
-  return list.AsArray().size();
 }
 
 void TOrvWooCommerceRESTV2::ImportOrder(const TOrvWooSalesOrder& AOrder) {
@@ -346,7 +351,6 @@ void TOrvWooCommerceRESTV2::BuildSalesOrder(const TOrvWooSalesOrder& AOrder, std
     TOrvModelSalesOrderItem& item = AModel.AddItem();
     item.Sequence = ++sequence;
     item.Item->ItemBase->Id = line->Product_id;
-    item.Item->ItemBase->MainCode = product.Code;
     item.Item->Id = line->Variation_id;
     item.Item->MainCode = line->Sku;
     item.Item->SKUCode = line->Sku;
@@ -358,7 +362,7 @@ void TOrvWooCommerceRESTV2::BuildSalesOrder(const TOrvWooSalesOrder& AOrder, std
     item.PercDiscount = 0;
     item.ValueUnitSales = item.UnitatyValue;
     item.TotalSalesValue = item.TotalItem;
-    AddNew(item.Item->ItemBase->Attributes).Order = product.GridPosition;
+    SetLineProduct(item, product);
     itemsTotal += subtotal;
   }
   // The products' total is the lines' (the order's total holds the freight).

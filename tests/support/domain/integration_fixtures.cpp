@@ -4,7 +4,9 @@
 #include <utility>
 #include <vector>
 
+#include "catalogue_fixtures.h"
 #include "fixture_tables.h"
+#include "quote_fixtures.h"
 #include "tables/test_schema.h"
 
 namespace orv::test {
@@ -167,7 +169,37 @@ std::string standIns() {
   return out;
 }
 
+// Keeps one `piece` of the two scripts: in `rest` only when `kept` lacks it,
+// and there only its first time.
+void KeepOnce(const std::string& kept, std::string& rest, std::string_view piece) {
+  if (piece.empty()) return;
+  std::size_t from = kept.find(piece) == std::string::npos ? rest.find(piece) : std::string::npos;
+  if (from != std::string::npos) from += piece.size();
+  for (std::size_t at = rest.find(piece, from == std::string::npos ? 0 : from); at != std::string::npos;
+       at = rest.find(piece, at))
+    rest.erase(at, piece.size());
+}
+
 }  // namespace
+
+std::string StoreQuotesFixtureScript() {
+  const std::string kept = QuoteFixtureScript();
+  std::string rest = CatalogueFixtureScript() + IntegrationFixtureScript() +
+                     ddl::Script({ddl::kIntegracaoFaturas, ddl::kIntegracaoProdutosSku, ddl::kMarketplaces});
+  for (const TableSchema& table : TableSchemas()) KeepOnce(kept, rest, table.ddl);
+  for (std::string_view piece : {ddl::kIntegracaoProdutos, ddl::kProdutoPosGradeSku, ddl::kIntegracaoProdutosFila})
+    KeepOnce(kept, rest, piece);
+  // An invoice marked sent leaves the invoices' view, as the ERP's does.
+  return kept + rest + R"(
+set term ^ ;
+create trigger TRG_FX_FATURAS_SYNC for INTEGRACAO_FATURAS after update as
+begin
+  update FX_INTEGRACAO_FATURAS set SYNC = new.SYNC
+   where CODIGO_FATURA = new.CODIGO_FATURA and ENVIRONMENT = new.ENVIRONMENT;
+end^
+set term ; ^
+)";
+}
 
 std::string IntegrationFixtureScript() {
   std::string script;

@@ -18,4 +18,11 @@ namespace orv::test {
 
 std::string IntegrationFixtureScript();
 
+// The store integration's database with the orders domain's quote writer
+// behind it: the objects of the quote writer (QuoteFixtureScript), of the
+// catalogue and of the integration above, each table made once, for the
+// tests whose platform orders are written by the real writer; there an
+// invoice marked sent in INTEGRACAO_FATURAS leaves VWS_INTEGRACAO_FATURAS.
+std::string StoreQuotesFixtureScript();
+
 }  // namespace orv::test

@@ -677,9 +677,17 @@ TEST_F(AnyMarketQueue, InvoiceIsSentWithItsXmlThenMarked) {
   EXPECT_EQ(Text("select list(R, ',') from (select CODIGO_FATURA || ':' || SYNC as R from INTEGRACAO_FATURAS "
                  "order by CODIGO_FATURA)"),
             "700:1,701:0,702:0");
-  ASSERT_EQ(LogsOf("PEDI").size(), 1u);
-  EXPECT_EQ(LogsOf("PEDI")[0].CODIGO, "601");
-  EXPECT_EQ(LogsOf("PEDI")[0].INTEGRACAO, "DOC-700");
+  // The one sent has its row; each one waiting a row saying why.
+  Strings rows;
+  std::string waiting;
+  for (const auto& r : LogsOf("PEDI")) {
+    rows.push_back(std::to_string(r.STATUS) + " " + r.CODIGO + " " + r.INTEGRACAO);
+    if (r.INTEGRACAO == "701") waiting = r.MENSAGEM;
+  }
+  std::sort(rows.begin(), rows.end());
+  EXPECT_EQ(rows, (Strings{"0 99002 701", "0 99003 702", "1 601 DOC-700"}));
+  const std::string missing = (folder / (std::string(44, '1') + "-nfe.xml")).string();
+  EXPECT_NE(waiting.find(missing), std::string::npos) << waiting;
 }
 
 // The NF-e folder as the pass builds it from PATH_NFE_BASE and the company.

@@ -25,5 +25,18 @@ TEST(NfeXmlFile, AnIssueDateThatCannotNameAFolderReadsAsNoFile) {
   }
 }
 
+// The place integrations.md gives, with its example.
+TEST(NfeXmlFile, TheFileIsWhereTheGuideSays) {
+  const std::string key = "41260312345678000195550010000001231000001234";
+  const std::string company = NfeCompanyFolder("/srv/nfe", 1);
+  EXPECT_EQ(company, "/srv/nfe/000000001");
+  EXPECT_EQ(NfeXmlFilePath(company, EncodeDate(2026, 3, 5), key),
+            "/srv/nfe/000000001/2026/03/Email/41260312345678000195550010000001231000001234-nfe.xml");
+  // No file is named without a folder, by a key that is not 44 digits, or by no date.
+  EXPECT_EQ(NfeXmlFilePath("", EncodeDate(2026, 3, 5), key), "");
+  EXPECT_EQ(NfeXmlFilePath(company, EncodeDate(2026, 3, 5), "../" + key.substr(3)), "");
+  EXPECT_EQ(NfeXmlFilePath(company, 0, key), "");
+}
+
 }  // namespace
 }  // namespace orv

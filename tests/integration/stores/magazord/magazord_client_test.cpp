@@ -382,6 +382,9 @@ TEST_F(MagazordClient, RefusedInvoice) {
   server.on("POST", "/api/v2/site/pedido/MZ-1001/notaFiscal", FakeReply(400, R"({"message":"invalid"})"));
   server.on("POST", "/api/v2/site/pedido/MZ-1001/notaFiscal",
             FakeReply(400, std::string(R"({"message":"Nota )") + kKey + R"( ja cadastrada"})"));
+  const std::filesystem::path dir = std::filesystem::path(nfe.path()) / "2026" / "03" / "Email";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / (std::string(kKey) + "-nfe.xml")) << "<nfeProc>ok</nfeProc>";
   // Refused for another reason: stays pending.
   client.SyncSalesOrderInvoices();
   EXPECT_EQ(Count("select SYNC from INTEGRACAO_FATURAS where CODIGO_FATURA = 900"), 0);
@@ -390,6 +393,37 @@ TEST_F(MagazordClient, RefusedInvoice) {
   client.SyncSalesOrderInvoices();
   EXPECT_EQ(Count("select SYNC from INTEGRACAO_FATURAS where CODIGO_FATURA = 900"), 1);
   EXPECT_EQ(Requests("PUT", "/api/v2/site/pedido/MZ-1001/situacao").size(), 2u);
+}
+
+// Without its NF-e XML an invoice is not sent: nothing reaches the store, it
+// stays unsent, and one row a run names it and the file looked for; the pass
+// that finds the file sends it.
+TEST_F(MagazordClient, AnInvoiceWaitsForItsXml) {
+  server.on("PUT", "/api/v2/site/pedido/MZ-1001/situacao", FakeReply(200, "{}"));
+  server.on("POST", "/api/v2/site/pedido/MZ-1001/notaFiscal", FakeReply(200, "{}"));
+  auto refusals = std::make_shared<ReportedOnce>();
+  client.SetRefusalsLogged(refusals);
+  const std::filesystem::path dir = std::filesystem::path(nfe.path()) / "2026" / "03" / "Email";
+  const std::string file = (dir / (std::string(kKey) + "-nfe.xml")).string();
+  client.SyncSalesOrderInvoices();
+  client.SyncSalesOrderInvoices();
+  EXPECT_TRUE(server.requests().empty());
+  EXPECT_EQ(Count("select SYNC from INTEGRACAO_FATURAS where CODIGO_FATURA = 900"), 0);
+  BackgroundRunner::Instance().Drain(std::chrono::seconds(10));
+  std::vector<std::string> rows;
+  for (const auto& r : records->Logs())
+    if (r.TIPO == "PEDI" && r.STATUS == 0) rows.push_back(r.CODIGO + " " + r.INTEGRACAO + " " + r.MENSAGEM);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].rfind("5001 900 ", 0), 0u) << rows[0];
+  EXPECT_NE(rows[0].find(file), std::string::npos) << rows[0];
+
+  std::filesystem::create_directories(dir);
+  std::ofstream(file) << "<nfeProc>ok</nfeProc>";
+  client.SyncSalesOrderInvoices();
+  ASSERT_EQ(Requests("POST", "/api/v2/site/pedido/MZ-1001/notaFiscal").size(), 1u);
+  EXPECT_NE(Requests("POST", "/api/v2/site/pedido/MZ-1001/notaFiscal")[0].body.find("<nfeProc>ok<\\/nfeProc>"),
+            std::string::npos);
+  EXPECT_EQ(Count("select SYNC from INTEGRACAO_FATURAS where CODIGO_FATURA = 900"), 1);
 }
 
 const char* const kOrderA1 = R"({"status":"success","data":{"id":7001,"codigo":"A1","dataHora":"2026-03-09 14:00:00",

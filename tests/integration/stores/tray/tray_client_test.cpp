@@ -220,7 +220,7 @@ TEST_F(TrayClient, ATokenTheStoreRefusesIsRenewedAndTheCallMadeAgain) {
   EXPECT_EQ(renewals[0].query, std::string("refresh_token=") + kRefreshToken);
   const auto lists = Requests("GET", "/web_api/orders");
   ASSERT_EQ(lists.size(), 2u);
-  EXPECT_EQ(lists[1].query, "access_token=AT-novo&status=pedido");
+  EXPECT_EQ(lists[1].query, "access_token=AT-novo&status=pedido&page=1&limit=50");
   ASSERT_FALSE(records->saved.empty());
   EXPECT_EQ(records->saved.back().accessToken, "AT-novo");
   ExpectNoSecretLogged();
@@ -271,8 +271,9 @@ TEST_F(TrayClient, OrdersAreImportedOnceAndMovedToTheSyncStatus) {
   client.SyncSalesOrder();
   const auto lists = Requests("GET", "/web_api/orders");
   ASSERT_EQ(lists.size(), 2u);
-  EXPECT_EQ(lists[0].query, std::string("access_token=") + kAccessToken + "&status=a%26b");
-  EXPECT_EQ(lists[1].query, std::string("access_token=") + kAccessToken + "&status=aguardando+pagamento");
+  EXPECT_EQ(lists[0].query, std::string("access_token=") + kAccessToken + "&status=a%26b&page=1&limit=50");
+  EXPECT_EQ(lists[1].query,
+            std::string("access_token=") + kAccessToken + "&status=aguardando+pagamento&page=1&limit=50");
 
   ASSERT_EQ(quotes->written.size(), 1u);
   const json::Object order = ParseObject(quotes->written[0]);
@@ -318,7 +319,7 @@ TEST_F(TrayClient, OrdersAreImportedOnceAndMovedToTheSyncStatus) {
   EXPECT_EQ(quotes->written.size(), 1u);
   EXPECT_EQ(Requests("GET", "/web_api/orders/5001/complete").size(), 1u);
   const auto pushes = Requests("PUT", "/web_api/orders/5001");
-  ASSERT_EQ(pushes.size(), 3u);  // after the import, then once per status listing it
+  ASSERT_EQ(pushes.size(), 2u);  // after the import, then once a pass however many statuses list it
   for (const auto& p : pushes) {
     EXPECT_EQ(p.body, R"({"Order":{"status_id":4}})");
     EXPECT_EQ(p.query, std::string("access_token=") + kAccessToken);
@@ -327,7 +328,7 @@ TEST_F(TrayClient, OrdersAreImportedOnceAndMovedToTheSyncStatus) {
   const auto pedi = std::count_if(rows.begin(), rows.end(), [](const TIntegrationLogRow& r) {
     return r.TIPO == "PEDI" && r.STATUS == 1 && r.MENSAGEM == "Status do Pedido: 5001 Orçamento: 300 alterado com sucesso!";
   });
-  EXPECT_EQ(pedi, 3);
+  EXPECT_EQ(pedi, 2);
   ExpectNoSecretLogged();
 }
 
@@ -644,11 +645,13 @@ TEST_F(TrayClient, AFailedUploadKeepsItsQueueRow) {
 
 TEST_F(TrayClient, InvoicesCarryTheirCfopsAndTheNfeXml) {
   const std::string key = "41260312345678000195550010000001231000001234";
+  const std::string refusedKey = "41260312345678000195550010000001251000001256";
   std::filesystem::create_directories(nfe.file("2026/03/Email"));
   {
     std::ofstream xml(nfe.file("2026/03/Email/" + key + "-nfe.xml"));
     xml << "  <nfeProc versao=\"4.00\"><NFe/></nfeProc>\n";
   }
+  std::ofstream(nfe.file("2026/03/Email/" + refusedKey + "-nfe.xml")) << "<nfeProc/>";
   {
     std::ofstream outside(nfe.file("2026/03/secret-nfe.xml"));
     outside << "<secret/>";
@@ -664,7 +667,7 @@ TEST_F(TrayClient, InvoicesCarryTheirCfopsAndTheNfeXml) {
   env.main().run(
       "insert into FX_INTEGRACAO_FATURAS (CODIGO_FILIAL, ENVIRONMENT, CODIGO_FATURA, SYNC, CODIGO_PEDIDO, ORDER_ID, "
       "DATA_EMISSAO, NUMERO_FATURA, SERIE_FATURA, TOTAL_FATURA, CHAVE_ACESSO, FILIAL_FATURA) values "
-      "(1, 4, 702, 0, 602, 5003, '05.03.2026', '000125', '1', 10, '', 1)");
+      "(1, 4, 702, 0, 602, 5003, '05.03.2026', '000125', '1', 10, '" + refusedKey + "', 1)");
   env.main().run("insert into FX_INTEGRACAO_FATURAS_ITEMS values (1, 4, 700, '5.102', 801, 'CAM01', 2, 2, 'CAM01')");
   env.main().run("insert into FX_INTEGRACAO_FATURAS_ITEMS values (1, 4, 700, '6102', 802, 'CAM02', 0, 1, 'CAM02')");
   for (int invoice : {700, 701, 702})
@@ -683,13 +686,20 @@ TEST_F(TrayClient, InvoicesCarryTheirCfopsAndTheNfeXml) {
                 "\",\"xml_danfe\":\"<nfeProc versao=\\\"4.00\\\"><NFe\\/><\\/nfeProc>\",\"ProductCfop\":["
                 "{\"product_id\":801,\"variation_id\":801,\"cfop\":5102},"
                 "{\"product_id\":802,\"variation_id\":802,\"cfop\":6102}]}");
-  // A key that is not 44 digits never names a file.
-  const auto other = Requests("POST", "/web_api/orders/5002/invoices");
-  ASSERT_EQ(other.size(), 1u);
-  EXPECT_EQ(ParseObject(other[0].body).Find("xml_danfe"), nullptr);
-  EXPECT_EQ(Count("select count(*) from INTEGRACAO_FATURAS where SYNC = 1"), 2);
+  // A key that is not 44 digits never names a file: the invoice waits, with
+  // a row saying why.
+  EXPECT_TRUE(Requests("POST", "/web_api/orders/5002/invoices").empty());
+  EXPECT_EQ(Requests("POST", "/web_api/orders/5003/invoices").size(), 1u);
+  EXPECT_EQ(Count("select count(*) from INTEGRACAO_FATURAS where SYNC = 1"), 1);
+  EXPECT_EQ(Count("select SYNC from INTEGRACAO_FATURAS where CODIGO_FATURA = 701"), 0);
   EXPECT_EQ(Count("select SYNC from INTEGRACAO_FATURAS where CODIGO_FATURA = 702"), 0);  // left to the next pass
   const auto rows = records->Logs();
+  EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
+                          [&](const auto& r) {
+                            return r.TIPO == "PEDI" && r.STATUS == 0 && r.CODIGO == "5002" && r.INTEGRACAO == "701" &&
+                                   r.MENSAGEM.find("../secret") != std::string::npos;
+                          }),
+            1);
   EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
                           [&](const auto& r) {
                             return r.TIPO == "PEDI" && r.STATUS == 1 && r.CODIGO == "5001" && r.INTEGRACAO == "600" &&

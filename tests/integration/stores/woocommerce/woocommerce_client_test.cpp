@@ -463,10 +463,12 @@ TEST_F(WooClient, OrdersOfAnAnswerAreImportedAroundACancelledOne) {
 
   client.SyncSalesOrder();
 
+  // Every list is read before the first order is put on hold.
   EXPECT_EQ(Sent(), (std::vector<std::string>{
-                        "GET orders?status=pending&after=2024-03-05T00%3A00%3A00.000Z&per_page=100&page=1", "PUT orders/102",
-                        "PUT orders/104", "GET orders?status=processing&after=2024-03-05T00%3A00%3A00.000Z&per_page=100&page=1",
-                        "GET orders?status=cancelled&after=2024-03-05T00%3A00%3A00.000Z&per_page=100&page=1"}));
+                        "GET orders?status=pending&after=2024-03-05T00%3A00%3A00.000Z&per_page=100&page=1",
+                        "GET orders?status=processing&after=2024-03-05T00%3A00%3A00.000Z&per_page=100&page=1",
+                        "GET orders?status=cancelled&after=2024-03-05T00%3A00%3A00.000Z&per_page=100&page=1",
+                        "PUT orders/102", "PUT orders/104"}));
   EXPECT_EQ(json::Parse(Request("PUT", "orders/102").body), json::Parse(R"({"status":"on-hold"})"));
   EXPECT_EQ(text("select MT_CANCELAR from ORCAMENTO where CODIGO = 40"),
             "CANCELAMENTO AUTOMÁTICO PLATAFORMA E-COMMERCE\rPEDIDO CANCELADO BOLETO BANCÁRIO");

@@ -1,0 +1,129 @@
+// AnyMarket in the platform contract: a hub whose paid orders are listed by
+// status and creation date ("createdAfter") in pages by offset ("offset",
+// "limit"; the answer's "page" gives the totals), each order whole in the
+// list; an invoice goes as the order's status, its NF-e XML and its shipping.
+#include <cstdio>
+#include <map>
+
+#include "anymarket/anymarket_rest_v2.h"
+#include "base/dmd_integration_orvadm.h"
+#include "format_settings.h"
+#include "json_date_time.h"
+#include "platform_contract.h"
+
+namespace orv::test {
+namespace {
+
+using namespace contract;
+
+class AnyMarketContract : public PlatformAdapter {
+ public:
+  AnyMarketContract() {
+    Server().respondWith([this](const RecordedRequest& r) { return Answer(r); });
+  }
+
+  std::string EnviromClass() const override { return "AnyMarketRESTV2"; }
+  void Register() const override { RegisterAnyMarketClient(); }
+  std::map<std::string, std::string> SettingsColumns() const override {
+    return {{"RESOURCE_URI", "'/v2'"},
+            {"CONSUMER_KEY", "'hub-token-contrato'"},
+            {"CONSUMER_SECRET", "'hub-oi-contrato'"},
+            {"ORDER_STATUS", "'PAID_WAITING_SHIP'"},
+            {"SYNC_WEBHOOK", "0"}};
+  }
+  std::optional<std::string> NotApplicable(Scenario AScenario) const override {
+    if (AScenario == Scenario::PushRefused)
+      return "the hub is told nothing when an order becomes a quote; delivery and cancellation go from the ERP's "
+             "status queue, whose row stays until the hub takes it";
+    return std::nullopt;
+  }
+
+  int PageSize() const override { return 4; }
+  void SetOrders(std::vector<Order> AOrders) override {
+    std::lock_guard lock(mutex_);
+    for (Order& o : AOrders) orders_[o.id] = std::move(o);
+  }
+  std::string ListResource() const override { return "orders"; }
+  std::optional<TDateTime> ListedSince() const override {
+    std::lock_guard lock(mutex_);
+    return since_;
+  }
+  double FirstPassDays() const override { return 7; }
+  std::vector<std::string> InvoiceUploads(std::int64_t AOrder) const override {
+    std::lock_guard lock(mutex_);
+    const auto it = nfe_.find(AOrder);
+    return it == nfe_.end() ? std::vector<std::string>{} : it->second;
+  }
+
+ private:
+  std::optional<FakeReply> Answer(const RecordedRequest& r) {
+    if (r.path.rfind("/v2/", 0) != 0) return std::nullopt;
+    const std::string path = r.path.substr(3);
+    if (r.method == "GET" && path == "/orders") return ListReply(List(r));
+    if (r.method == "GET" && path == "/stocks/locals") return FakeReply(200, R"([{"id":1,"defaultLocal":true}])");
+    std::int64_t id = 0;
+    char rest[8] = {};
+    if (r.method == "PUT" && std::sscanf(path.c_str(), "/orders/%ld/%7s", &id, rest) == 2 && std::string(rest) == "nfe") {
+      std::lock_guard lock(mutex_);
+      nfe_[id].push_back(r.body);
+      return FakeReply(200, "{}");
+    }
+    if (r.method == "PUT" && std::sscanf(path.c_str(), "/orders/%ld", &id) == 1) return FakeReply(200, "{}");
+    return std::nullopt;
+  }
+
+  // The orders of the status created since "createdAfter", from "offset";
+  // the hub gives a page to its own cap whatever the limit asked.
+  FakeReply List(const RecordedRequest& r) {
+    std::lock_guard lock(mutex_);
+    TDateTime after = 0;
+    if (!TryISO8601ToDate(QueryValue(r, "createdAfter"), after, true)) after = 0;
+    since_ = after;
+    std::vector<const Order*> listed;
+    if (QueryValue(r, "status") == "PAID_WAITING_SHIP")
+      for (const auto& [id, order] : orders_)
+        if (order.created >= after) listed.push_back(&order);
+    const std::size_t offset = QueryValue(r, "offset").empty() ? 0 : std::stoul(QueryValue(r, "offset"));
+    const std::size_t size = PageSize();
+    std::string content;
+    for (std::size_t n = offset; n < std::min(listed.size(), offset + size); ++n)
+      content += std::string(content.empty() ? "" : ",") + OrderJson(*listed[n]);
+    const std::size_t pages = (listed.size() + size - 1) / size;
+    return FakeReply(200, R"({"content":[)" + content + R"(],"page":{"size":)" + std::to_string(size) +
+                              R"(,"totalElements":)" + std::to_string(listed.size()) + R"(,"totalPages":)" +
+                              std::to_string(pages) + R"(,"number":)" + std::to_string(offset / size) + "}}");
+  }
+
+  static std::string OrderJson(const Order& o) {
+    std::string items;
+    for (const Line& l : o.lines)
+      items += std::string(items.empty() ? "" : ",") + R"({"product":{"id":)" + std::to_string(l.productID) +
+               R"(},"sku":{"id":)" + std::to_string(l.productID) + R"(,"partnerId":)" + Quoted(l.sku) +
+               R"(,"ean":""},"amount":)" + Money(l.quantity) + R"(,"unit":)" + Money(l.price) + R"(,"gross":)" +
+               Money(l.Gross()) + R"(,"discount":0,"total":)" + Money(l.Gross()) + "}";
+    const std::string address = R"({"address":"Rua","street":"das Flores","number":"12","neighborhood":"Centro",)"
+                                R"("city":"Maringa","state":"PR","zipCode":"87020-000"})";
+    return R"({"id":)" + std::to_string(o.id) + R"(,"accountName":"Loja Contrato","marketPlaceId":"MLB-)" +
+           std::to_string(o.id) + R"(","marketPlaceNumber":"2)" + std::to_string(o.id) +
+           R"(","marketPlace":"MERCADO","status":"PAID_WAITING_SHIP","marketPlaceStatus":"paid",)" +
+           R"("marketPlaceStatusComplement":"","createdAt":")" + FormatDateTime("yyyy-mm-dd", o.created) + "T" +
+           FormatDateTime("hh:nn:ss", o.created) + R"(Z","gross":)" + Money(o.Products()) + R"(,"discount":)" +
+           Money(o.discount) + R"(,"total":)" + Money(o.Total()) + R"(,"freight":)" + Money(o.freight) +
+           R"(,"buyer":{"name":)" + Quoted(o.buyer) + R"(,"document":")" + o.cpf +
+           R"(","documentType":"CPF","email":"cliente@contrato.com.br","phone":"4432221000"},"anymarketAddress":)" +
+           address + R"(,"billingAddress":)" + address + R"(,"shipping":)" + address + R"(,"payments":[],"items":[)" +
+           items + "]}";
+  }
+
+  std::map<std::int64_t, Order> orders_;
+  std::optional<TDateTime> since_;
+  std::map<std::int64_t, std::vector<std::string>> nfe_;
+};
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(AnyMarket, PlatformContract,
+                         ::testing::Values(contract::Platform::Of<AnyMarketContract>("AnyMarket")),
+                         contract::PlatformName);
+
+}  // namespace orv::test

@@ -1,0 +1,683 @@
+// The scenarios every store-platform client passes (see platform_contract.h):
+// each one runs the integration pass as the service does, against the
+// platform's fake, and reads what the ERP kept: quotes, their items and
+// links, DATA_UPDATE, the log rows, the invoices marked sent.
+#include "platform_contract.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <cstdio>
+#include <set>
+#include <string_view>
+
+#include "background_runner.h"
+#include "base/dmd_integration_orvadm.h"
+#include "base/integration_lookups.h"
+#include "base/integration_records.h"
+#include "base/quote_saving.h"
+#include "db/integration_lookups_db.h"
+#include "db/integration_records_db.h"
+#include "db/quote_saving_db.h"
+#include "domain_test_env.h"
+#include "fixed_clock.h"
+#include "format_settings.h"
+#include "integration_fixtures.h"
+#include "raw_query.h"
+#include "test_database.h"
+
+namespace orv::test {
+namespace contract {
+
+const char* ScenarioName(Scenario AScenario) {
+  switch (AScenario) {
+    case Scenario::MoreThanOnePage: return "MoreThanOnePage";
+    case Scenario::ListRefused: return "ListRefused";
+    case Scenario::ListUnreadable: return "ListUnreadable";
+    case Scenario::ListCut: return "ListCut";
+    case Scenario::OneBadOrder: return "OneBadOrder";
+    case Scenario::SizedSku: return "SizedSku";
+    case Scenario::PushRefused: return "PushRefused";
+    case Scenario::ImportVisible: return "ImportVisible";
+    case Scenario::ExactlyOnce: return "ExactlyOnce";
+    case Scenario::FirstPass: return "FirstPass";
+    case Scenario::InvoiceXml: return "InvoiceXml";
+    case Scenario::AmountsBalance: return "AmountsBalance";
+  }
+  return "?";
+}
+
+double Line::Gross() const { return std::round(quantity * price * 100) / 100; }
+
+double Order::Products() const {
+  double sum = 0;
+  for (const Line& l : lines) sum += l.Gross();
+  return sum;
+}
+
+void PlatformAdapter::FailLists(std::optional<ListFailure> AFailure) {
+  std::lock_guard lock(mutex_);
+  listFailure_ = AFailure;
+}
+
+void PlatformAdapter::FailPushes(PushFailure AFailure) {
+  std::lock_guard lock(mutex_);
+  pushFailure_ = AFailure;
+}
+
+int PlatformAdapter::PushesTaken(std::int64_t AOrder) const {
+  std::lock_guard lock(mutex_);
+  const auto it = pushesTaken_.find(AOrder);
+  return it == pushesTaken_.end() ? 0 : it->second;
+}
+
+bool PlatformAdapter::IsImportRow(const std::string& AMessage) const {
+  return AMessage.find("Registrado com Sucesso") != std::string::npos;
+}
+
+FakeReply PlatformAdapter::ListReply(FakeReply ANormal) const {
+  std::lock_guard lock(mutex_);
+  if (!listFailure_) return ANormal;
+  switch (*listFailure_) {
+    case ListFailure::Refused401:
+      return FakeReply(401, R"({"message":"Unauthorized","causes":["Invalid access token"]})");
+    case ListFailure::HtmlPage: {
+      FakeReply page(200, "<html><body><h1>Loja em manuten\xC3\xA7\xC3\xA3o</h1><p>Voltamos logo.</p></body></html>");
+      page.contentType = "text/html; charset=utf-8";
+      return page;
+    }
+    case ListFailure::CutJson:
+      ANormal.body.resize(ANormal.body.size() / 2);
+      return ANormal;
+    case ListFailure::ServerError:
+      return FakeReply(500, R"({"message":"Internal Server Error"})");
+    case ListFailure::NoAnswer:
+      return FakeReply::Dropped();
+  }
+  return ANormal;
+}
+
+FakeReply PlatformAdapter::PushReply(std::int64_t AOrder, FakeReply ATaken) {
+  std::lock_guard lock(mutex_);
+  switch (pushFailure_) {
+    case PushFailure::None:
+      ++pushesTaken_[AOrder];
+      return ATaken;
+    case PushFailure::Refused:
+      return FakeReply(500, R"({"message":"Internal Server Error"})");
+    case PushFailure::KilledWhileSending:
+      killed_ = true;  // the service dies with the request on the wire
+      return FakeReply::Dropped();
+  }
+  return ATaken;
+}
+
+std::string PlatformName(const ::testing::TestParamInfo<Platform>& AInfo) { return AInfo.param.name; }
+
+std::string Quoted(const std::string& AText) {
+  std::string out = "\"";
+  for (const char c : AText) {
+    if (c == '"' || c == '\\') out += '\\';
+    if (static_cast<unsigned char>(c) < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+std::string Money(double AValue) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", AValue);
+  return text;
+}
+
+std::string QueryValue(const RecordedRequest& ARequest, const std::string& AName) {
+  auto decode = [](std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '+') {
+        out += ' ';
+      } else if (text[i] == '%' && i + 2 < text.size()) {
+        out += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
+        i += 2;
+      } else {
+        out += text[i];
+      }
+    }
+    return out;
+  };
+  std::string_view query = ARequest.query;
+  while (!query.empty()) {
+    const auto amp = query.find('&');
+    const std::string_view pair = query.substr(0, amp);
+    const auto eq = pair.find('=');
+    if (decode(pair.substr(0, eq)) == AName) return eq == std::string_view::npos ? "" : decode(pair.substr(eq + 1));
+    query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
+  }
+  return {};
+}
+
+std::string DateTimeText(TDateTime AValue) { return FormatDateTime("yyyy-mm-dd hh:nn:ss", AValue); }
+
+}  // namespace contract
+
+using namespace contract;
+
+namespace {
+
+constexpr std::int32_t kCompany = 1;
+constexpr std::int16_t kEnvironment = 4;
+const TDateTime kNow = EncodeDateTime(2026, 3, 10, 10, 0, 0);
+const TDateTime kLastRun = EncodeDateTime(2026, 3, 9, 10, 0, 0);  // the stamp before every scenario
+constexpr const char* kCpf = "12345678909";
+constexpr const char* kRefusedSku = "NAOEXISTE";
+
+// The catalogue of platform_contract.h, the price table and quotes numbered
+// from 70001 (a number no other row holds).
+const char* const kRows = R"(
+insert into GRADE (CODIGO, DESCRICAO, GRADE01, GRADE02, GRADE03) values (1, 'PMG', 'P', 'M', 'G');
+insert into GRADE (CODIGO, DESCRICAO, GRADE01, GRADE02, GRADE03, GRADE04) values (2, 'CALCADOS', '38', '40', '42', '44');
+insert into PRODUTO (CODIGO, DESCRICAO, UNIDADE, ATIVO, GRADE) values ('MEIA01', 'MEIA SOQUETE', 'PC', 'S', 0);
+insert into PRODUTO (CODIGO, DESCRICAO, UNIDADE, ATIVO, GRADE) values ('CAM001', 'CAMISETA BASICA', 'PC', 'S', 1);
+insert into PRODUTO (CODIGO, DESCRICAO, UNIDADE, ATIVO, GRADE) values ('CAL003', 'TENIS CORRIDA', 'PR', 'S', 2);
+insert into CODIGOBARRAS (CODIGOBARRAS, PRODUTO, COD_GRADE, GRADE, TAMANHO) values ('7890000000012', 'CAM001', 1, 2, 'M');
+insert into CODIGOBARRAS (CODIGOBARRAS, PRODUTO, COD_GRADE, GRADE, TAMANHO) values ('7890000000427', 'CAL003', 2, 3, '42');
+insert into TABELA (CODIGO, NOME) values (1, 'VAREJO');
+insert into PROD_TAB (CODIGO, PRODUTO, TABELA, VALORFMT) values ('1', 'MEIA01', 1, 19.9);
+insert into PROD_TAB (CODIGO, PRODUTO, TABELA, VALORFMT) values ('2', 'CAM001', 1, 59.9);
+insert into PROD_TAB (CODIGO, PRODUTO, TABELA, VALORFMT) values ('3', 'CAL003', 1, 89.5);
+set generator GEN_ORCAMENTO to 70000;
+)";
+
+std::string SqlText(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("''") : std::string(1, c);
+  return out + "'";
+}
+
+struct LogRow {
+  std::string tipo, codigo, integracao, mensagem;
+  int status = 0;
+  std::string Text() const { return tipo + " | " + codigo + " | " + integracao + " | " + mensagem; }
+  bool Names(const std::string& what) const { return Text().find(what) != std::string::npos; }
+};
+
+std::string Listed(const std::vector<LogRow>& rows) {
+  std::string out;
+  for (const LogRow& r : rows) out += std::to_string(r.status) + " " + r.Text() + "\n";
+  return out;
+}
+
+}  // namespace
+
+// The service the scenarios run: its clock, folders, database, the records,
+// lookups and quote writer it installs, and its integration pass.
+class PlatformContractWorld {
+ public:
+  explicit PlatformContractWorld(PlatformAdapter& AAdapter) : adapter_(AAdapter) {
+    SetIntegrationRecords(std::make_shared<TIntegrationRecordsDb>());
+    SetIntegrationLookups(std::make_shared<TIntegrationLookupsDb>());
+    SetQuoteSaving(std::make_shared<TQuoteSavingDb>());
+    adapter_.Register();
+    std::string row = "insert into INTEGRACAO_ENVIROMENT (ENVIROM_ID, ENVIROM_CLASS, ENVIROM_DESCR) values (" +
+                      std::to_string(kEnvironment) + ", " + SqlText(adapter_.EnviromClass()) + ", 'CONTRATO');\n";
+    std::map<std::string, std::string> columns = {
+        {"FILIAL", std::to_string(kCompany)},
+        {"ENVIRONMENT", std::to_string(kEnvironment)},
+        {"ACTIVE", "1"},
+        {"BASE_URL", SqlText(adapter_.Server().baseUrl())},
+        {"SYNC_SALESORDER", "1"},
+        {"SYNC_INVOICES", "1"},
+        {"SYNC_SHIPPING", "0"},
+        {"SYNC_TIME_START", "'00:00:00'"},
+        {"SYNC_TIME_END", "'23:59:59'"},
+        {"TABELA_PRECOS", "1"},
+        {"PATH_NFE_BASE", SqlText(nfe_.path())},
+        {"DATA_UPDATE", SqlText(FormatDateTime("dd.mm.yyyy hh:nn:ss", kLastRun))}};
+    for (const auto& [name, value] : adapter_.SettingsColumns()) columns[name] = value;
+    std::string names, values;
+    for (const auto& [name, value] : columns) {
+      names += (names.empty() ? "" : ", ") + name;
+      values += (values.empty() ? "" : ", ") + value;
+    }
+    row += "insert into INTEGRACAO_REST (" + names + ") values (" + values + ");\n";
+    env_.main().run(row);
+    Restart();
+  }
+  ~PlatformContractWorld() {
+    BackgroundRunner::Instance().Drain(std::chrono::seconds(10));
+    pass_.reset();
+    SetQuoteSaving(nullptr);
+    SetIntegrationLookups(nullptr);
+    SetIntegrationRecords(nullptr);
+  }
+
+  // One tick of the integration pass of this run of the service.
+  void Pass() {
+    pass_->TmrIntegrationTimer();
+    ASSERT_TRUE(BackgroundRunner::Instance().Drain(std::chrono::seconds(10)));
+  }
+  // The service started again (after a stop or a kill): what it reported
+  // once it may report again.
+  void Restart() {
+    adapter_.Killed() = false;
+    pass_ = std::make_unique<TDmdIntegrationOrvAdm>(
+        nullptr, TIntegrationPassOptions{logs_.path(), {}, [this] { return adapter_.Killed().load(); }});
+  }
+
+  long long Count(const std::string& sql) const { return DomainTestEnv::queryInt(env_.main(), sql); }
+  void Run(const std::string& sql) const { env_.main().run(sql); }
+  const TestDatabase& Db() const { return env_.main(); }
+
+  // The quote linked to a platform order (0 for none) and how many links it has.
+  long long QuoteOf(std::int64_t AOrder) const {
+    return Count("select coalesce(max(LANCAMENTO), 0) from INTEGRACAO_PEDIDOS where MOVIMENTO = 'ORC' and ENVIRONMENT = " +
+                 std::to_string(kEnvironment) + " and ID = " + std::to_string(AOrder));
+  }
+  long long LinksOf(std::int64_t AOrder) const {
+    return Count("select count(*) from INTEGRACAO_PEDIDOS where ENVIRONMENT = " + std::to_string(kEnvironment) +
+                 " and ID = " + std::to_string(AOrder));
+  }
+  long long Quotes() const { return Count("select count(*) from ORCAMENTO"); }
+  TDateTime DataUpdate() const {
+    RawQuery q(env_.main(), "select DATA_UPDATE from INTEGRACAO_REST where FILIAL = 1 and ENVIRONMENT = " +
+                                std::to_string(kEnvironment));
+    return q.next() && !q.row().isNull(0) ? q.row().getDateTime(0) : 0;
+  }
+
+  std::vector<LogRow> Rows() const {
+    std::vector<LogRow> rows;
+    RawQuery q(env_.main(), "select TIPO, CODIGO, INTEGRACAO, STATUS, MENSAGEM from MAGENTO_LOGS");
+    while (q.next())
+      rows.push_back({q.row().getString(0), q.row().getString(1), q.row().getString(2), q.row().getString(4),
+                      static_cast<int>(q.row().getInt64(3))});
+    return rows;
+  }
+  void ClearRows() const { Run("delete from MAGENTO_LOGS"); }
+
+  const std::string& NfeBase() const { return nfe_.path(); }
+
+ private:
+  PlatformAdapter& adapter_;
+  FixedClock clock_{kNow};
+  TempDir logs_{"contractlogs"};
+  TempDir nfe_{"contractnfe"};
+  DomainTestEnv env_{StoreQuotesFixtureScript() + kRows, false};
+  std::unique_ptr<TDmdIntegrationOrvAdm> pass_;
+};
+
+PlatformContract::PlatformContract() = default;
+PlatformContract::~PlatformContract() {
+  world.reset();
+  adapter.reset();
+}
+
+void PlatformContract::SetUp() {
+  adapter = GetParam().make();
+  world = std::make_unique<PlatformContractWorld>(*adapter);
+}
+
+bool PlatformContract::Lacks(Scenario AScenario) {
+  const auto why = adapter->NotApplicable(AScenario);
+  if (!why) return false;
+  [&] { GTEST_SKIP() << GetParam().name << " - " << ScenarioName(AScenario) << ": not applicable: " << *why; }();
+  return true;
+}
+
+namespace {
+
+// Orders 5001, 5002, ... of one plain line each, made yesterday.
+std::vector<Order> PlainOrders(int ACount, std::int64_t AFirst = 5001) {
+  std::vector<Order> orders;
+  for (int n = 0; n < ACount; ++n) {
+    Order o;
+    o.id = AFirst + n;
+    o.buyer = "Cliente Contrato " + std::to_string(n + 1);
+    o.cpf = kCpf;
+    o.created = kNow - 1;
+    o.lines.push_back({kPlainSku, 803, 1, 19.90});
+    orders.push_back(std::move(o));
+  }
+  return orders;
+}
+
+// One order of the three kinds of line: the sized SKU, the bar code alone
+// and the plain product, with a discount and freight of the whole order.
+Order MixedOrder(std::int64_t AId) {
+  Order o;
+  o.id = AId;
+  o.buyer = "Maria da Concei\xC3\xA7\xC3\xA3o";
+  o.cpf = kCpf;
+  o.created = kNow - 1;
+  o.lines = {{kSizedSku, 801, 2, 59.90}, {kBarCode, 802, 1, 89.50}, {kPlainSku, 803, 3, 19.90}};
+  o.discount = 10.00;
+  o.freight = 15.30;
+  return o;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+TEST_P(PlatformContract, MoreThanOnePage) {
+  if (Lacks(Scenario::MoreThanOnePage)) return;
+  const int waiting = 2 * adapter->PageSize() + 1;
+  const auto orders = PlainOrders(waiting);
+  adapter->SetOrders(orders);
+  world->Pass();
+  world->Pass();
+  for (const Order& o : orders) EXPECT_EQ(world->LinksOf(o.id), 1) << "order " << o.id;
+  EXPECT_EQ(world->Quotes(), waiting);
+}
+
+namespace {
+
+// A list the platform did not give whole leaves DATA_UPDATE where it was, with
+// a row naming the list and why; the next answer brings every order.
+void ExpectListFailureLosesNothing(PlatformAdapter& adapter, PlatformContractWorld& world, ListFailure failure,
+                                   const std::string& what, const std::vector<std::string>& why,
+                                   std::int64_t firstOrder) {
+  SCOPED_TRACE(what);
+  world.Run("update INTEGRACAO_REST set DATA_UPDATE = '" + FormatDateTime("dd.mm.yyyy hh:nn:ss", kLastRun) + "'");
+  world.ClearRows();
+  const auto orders = PlainOrders(3, firstOrder);
+  adapter.SetOrders(orders);
+  adapter.FailLists(failure);
+  world.Pass();
+  for (const Order& o : orders) EXPECT_EQ(world.LinksOf(o.id), 0) << "order " << o.id;
+  EXPECT_DOUBLE_EQ(world.DataUpdate(), kLastRun);
+  const auto rows = world.Rows();
+  const bool named = std::any_of(rows.begin(), rows.end(), [&](const LogRow& r) {
+    if (r.status != 0 || !r.Names(adapter.ListResource())) return false;
+    return std::any_of(why.begin(), why.end(), [&](const std::string& w) { return r.Names(w); });
+  });
+  EXPECT_TRUE(named) << "no row names " << adapter.ListResource() << " and why:\n" << Listed(rows);
+
+  adapter.FailLists(std::nullopt);
+  world.Pass();
+  for (const Order& o : orders) EXPECT_EQ(world.LinksOf(o.id), 1) << "order " << o.id;
+  EXPECT_GT(world.DataUpdate(), kLastRun);
+}
+
+}  // namespace
+
+TEST_P(PlatformContract, ListRefused) {
+  if (Lacks(Scenario::ListRefused)) return;
+  ExpectListFailureLosesNothing(*adapter, *world, ListFailure::Refused401, "401", {"401"}, 6001);
+}
+
+TEST_P(PlatformContract, ListUnreadable) {
+  if (Lacks(Scenario::ListUnreadable)) return;
+  ExpectListFailureLosesNothing(*adapter, *world, ListFailure::HtmlPage, "an HTML page with 200",
+                                {"Resposta não lida"}, 6101);
+}
+
+TEST_P(PlatformContract, ListCut) {
+  if (Lacks(Scenario::ListCut)) return;
+  ExpectListFailureLosesNothing(*adapter, *world, ListFailure::CutJson, "cut mid-JSON", {"Resposta não lida"},
+                                6201);
+  ExpectListFailureLosesNothing(*adapter, *world, ListFailure::ServerError, "500", {"500"}, 6301);
+  ExpectListFailureLosesNothing(*adapter, *world, ListFailure::NoAnswer, "no answer", {"LOGI"}, 6401);
+}
+
+TEST_P(PlatformContract, OneBadOrder) {
+  if (Lacks(Scenario::OneBadOrder)) return;
+  auto orders = PlainOrders(3);
+  orders[1].buyer = "Jo\xE3o da Silva";  // Latin-1, not UTF-8
+  adapter->SetOrders(orders);
+  world->Pass();
+  EXPECT_EQ(world->LinksOf(orders[0].id), 1);
+  EXPECT_EQ(world->LinksOf(orders[1].id), 0);
+  EXPECT_EQ(world->LinksOf(orders[2].id), 1);
+  world->Pass();
+  const auto rows = world->Rows();
+  const auto setAside = std::count_if(rows.begin(), rows.end(), [&](const LogRow& r) {
+    return r.tipo == "PEDI" && r.status == 0 && r.Names(std::to_string(orders[1].id));
+  });
+  EXPECT_EQ(setAside, 1) << Listed(rows);
+}
+
+TEST_P(PlatformContract, SizedSku) {
+  if (Lacks(Scenario::SizedSku)) return;
+  const Order order = MixedOrder(5001);
+  adapter->SetOrders({order});
+  world->Pass();
+  const long long quote = world->QuoteOf(order.id);
+  ASSERT_GT(quote, 0);
+  struct Expected {
+    const char* product;
+    int position;
+    double quantity;
+  };
+  for (const Expected& e : {Expected{"CAM001", 2, 2}, Expected{"CAL003", 3, 1}, Expected{"MEIA01", 0, 3}}) {
+    SCOPED_TRACE(e.product);
+    RawQuery q(world->Db(), "select SAIDA, GD01, GD02, GD03, GD04 from ORC_CORP where NOTA = " + std::to_string(quote) +
+                                " and PRODUTO = '" + e.product + "'");
+    ASSERT_TRUE(q.next()) << "no item of " << e.product;
+    EXPECT_DOUBLE_EQ(q.row().getDouble(0), e.quantity);
+    for (int position = 1; position <= 4; ++position)
+      EXPECT_DOUBLE_EQ(q.row().getDouble(position), position == e.position ? e.quantity : 0) << "GD0" << position;
+    EXPECT_FALSE(q.next());
+  }
+  EXPECT_EQ(world->Count("select count(*) from ORC_CORP where NOTA = " + std::to_string(quote)), 3);
+}
+
+TEST_P(PlatformContract, PushRefused) {
+  if (Lacks(Scenario::PushRefused)) return;
+  // Refused by the platform: sent again on later passes until it takes.
+  const auto orders = PlainOrders(2);
+  adapter->SetOrders(orders);
+  adapter->FailPushes(PushFailure::Refused);
+  world->Pass();
+  for (const Order& o : orders) {
+    EXPECT_EQ(world->LinksOf(o.id), 1);
+    EXPECT_EQ(adapter->PushesTaken(o.id), 0);
+  }
+  adapter->FailPushes(PushFailure::None);
+  world->Pass();
+  world->Pass();
+  for (const Order& o : orders) {
+    EXPECT_EQ(world->LinksOf(o.id), 1) << "order " << o.id;
+    EXPECT_EQ(adapter->PushesTaken(o.id), 1) << "order " << o.id;
+  }
+
+  // The service killed after the quote's commit, while the push is on its
+  // way: the started-again service sends it.
+  const auto later = PlainOrders(1, 5101);
+  adapter->SetOrders(later);
+  adapter->FailPushes(PushFailure::KilledWhileSending);
+  world->Pass();
+  EXPECT_EQ(world->LinksOf(5101), 1);
+  EXPECT_EQ(adapter->PushesTaken(5101), 0);
+  world->Restart();
+  adapter->FailPushes(PushFailure::None);
+  world->Pass();
+  world->Pass();
+  EXPECT_EQ(world->LinksOf(5101), 1);
+  EXPECT_EQ(adapter->PushesTaken(5101), 1);
+  EXPECT_EQ(world->Quotes(), 3);
+}
+
+TEST_P(PlatformContract, ImportVisible) {
+  if (Lacks(Scenario::ImportVisible)) return;
+  auto orders = PlainOrders(3);
+  orders[2].lines[0].sku = kRefusedSku;
+  orders[2].lines[0].productID = 899;
+  adapter->SetOrders(orders);
+  auto refusedRows = [&] {
+    const auto rows = world->Rows();
+    return std::count_if(rows.begin(), rows.end(), [&](const LogRow& r) {
+      return r.tipo == "PEDI" && r.status == 0 && r.Names(std::to_string(orders[2].id));
+    });
+  };
+  world->Pass();
+  world->Pass();
+  const auto rows = world->Rows();
+  for (int n = 0; n < 2; ++n) {
+    const std::string order = std::to_string(orders[n].id), quote = std::to_string(world->QuoteOf(orders[n].id));
+    const auto imported = std::count_if(rows.begin(), rows.end(), [&](const LogRow& r) {
+      return r.tipo == "PEDI" && r.status == 1 && adapter->IsImportRow(r.mensagem) && r.Names(order) &&
+             r.Names(quote);
+    });
+    EXPECT_EQ(imported, 1) << "order " << order << " quote " << quote << "\n" << Listed(rows);
+  }
+  EXPECT_EQ(world->LinksOf(orders[2].id), 0);
+  EXPECT_EQ(refusedRows(), 1) << Listed(rows);
+  const auto refused = std::find_if(rows.begin(), rows.end(), [&](const LogRow& r) {
+    return r.tipo == "PEDI" && r.status == 0 && r.Names(std::to_string(orders[2].id));
+  });
+  if (refused != rows.end()) {
+    EXPECT_TRUE(refused->Names(kRefusedSku)) << refused->Text();
+  }
+  world->Restart();
+  world->Pass();
+  EXPECT_EQ(refusedRows(), 2) << Listed(world->Rows());
+}
+
+TEST_P(PlatformContract, ExactlyOnce) {
+  if (Lacks(Scenario::ExactlyOnce)) return;
+  // The first link write fails after the quote's own statements ran.
+  world->Run(R"(
+create generator G_CONTRACT_LINKS;
+create exception E_CONTRACT_LINK 'falha injetada depois do orcamento';
+set term ^ ;
+create trigger TRG_CONTRACT_LINK for INTEGRACAO_PEDIDOS before insert as
+begin
+  if (gen_id(G_CONTRACT_LINKS, 1) = 1) then exception E_CONTRACT_LINK;
+end^
+set term ; ^
+)");
+  const Order order = PlainOrders(1)[0];
+  adapter->SetOrders({order});
+  world->Pass();
+  EXPECT_EQ(world->LinksOf(order.id), 0);
+  EXPECT_EQ(world->Quotes(), 0);
+  EXPECT_EQ(world->Count("select count(*) from ORC_CORP"), 0);
+  world->Pass();
+  world->Pass();
+  EXPECT_EQ(world->LinksOf(order.id), 1);
+  EXPECT_EQ(world->Quotes(), 1);
+  EXPECT_EQ(world->Count("select count(*) from ORC_CORP"), 1);
+}
+
+TEST_P(PlatformContract, FirstPass) {
+  if (Lacks(Scenario::FirstPass)) return;
+  world->Run("update INTEGRACAO_REST set DATA_UPDATE = null");
+  auto orders = PlainOrders(1);
+  orders[0].created = kNow - 3;
+  adapter->SetOrders(orders);
+  world->Pass();
+  const auto since = adapter->ListedSince();
+  ASSERT_TRUE(since) << "no order window asked for";
+  const TDateTime first = kNow - adapter->FirstPassDays();
+  EXPECT_GE(*since, first - 1) << FormatDateTime("yyyy-mm-dd hh:nn:ss", *since);
+  EXPECT_LE(*since, first + 1.0 / 24) << FormatDateTime("yyyy-mm-dd hh:nn:ss", *since);
+  EXPECT_EQ(world->LinksOf(orders[0].id), 1);
+  EXPECT_GE(world->DataUpdate(), kNow);
+}
+
+TEST_P(PlatformContract, InvoiceXml) {
+  if (Lacks(Scenario::InvoiceXml)) return;
+  namespace fs = std::filesystem;
+  const std::string keyWith = "41260312345678000195550010000001231000001234";
+  const std::string keyLater = "41260312345678000195550010000001241000001240";
+  const fs::path folder = fs::path(world->NfeBase()) / "000000001" / "2026" / "03" / "Email";
+  fs::create_directories(folder);
+  std::ofstream(folder / (keyWith + "-nfe.xml")) << "<nfeProc versao=\"4.00\"><NFe>123</NFe></nfeProc>\n";
+  struct Row {
+    int invoice;
+    std::int64_t order;
+    const char* number;
+    const std::string& key;
+  };
+  for (const Row& r : {Row{700, 5001, "000123", keyWith}, Row{701, 5002, "000124", keyLater}}) {
+    world->Run("insert into FX_INTEGRACAO_FATURAS (CODIGO_FILIAL, ENVIRONMENT, CODIGO_FATURA, SYNC, CODIGO_PEDIDO, "
+               "CODIGO_ORCAMENTO, ORDER_ID, DATA_EMISSAO, NUMERO_FATURA, SERIE_FATURA, TOTAL_FATURA, CHAVE_ACESSO, "
+               "FILIAL_FATURA, DATA_EMISSAO_HORA, DOCUMENTO_PEDIDO, FATURA_CFOP) values (1, 4, " +
+               std::to_string(r.invoice) + ", 0, " + std::to_string(r.invoice - 100) + ", " +
+               std::to_string(r.invoice - 400) + ", " + std::to_string(r.order) +
+               ", '05.03.2026', '" + r.number + "', '1', 215.5, '" + r.key +
+               "', 1, '05.03.2026 14:30:00', '" + std::to_string(r.order) + "', '5.102')");
+    world->Run("insert into INTEGRACAO_FATURAS (FILIAL, ENVIRONMENT, CODIGO_FATURA, SYNC) values (1, 4, " +
+               std::to_string(r.invoice) + ", 0)");
+  }
+  auto sync = [&](int invoice) {
+    return world->Count("select SYNC from INTEGRACAO_FATURAS where CODIGO_FATURA = " + std::to_string(invoice));
+  };
+  const std::string missing = (folder / (keyLater + "-nfe.xml")).string();
+  auto missingRows = [&] {
+    const auto rows = world->Rows();
+    return std::count_if(rows.begin(), rows.end(), [&](const LogRow& r) {
+      return r.tipo == "PEDI" && r.status == 0 && r.Names("701") && r.Names(missing);
+    });
+  };
+
+  world->Pass();
+  ASSERT_EQ(adapter->InvoiceUploads(5001).size(), 1u);
+  EXPECT_NE(adapter->InvoiceUploads(5001)[0].find("<NFe>123</NFe>"), std::string::npos)
+      << adapter->InvoiceUploads(5001)[0];
+  EXPECT_EQ(sync(700), 1);
+  EXPECT_TRUE(adapter->InvoiceUploads(5002).empty());
+  EXPECT_EQ(sync(701), 0);
+  world->Pass();
+  EXPECT_TRUE(adapter->InvoiceUploads(5002).empty());
+  EXPECT_EQ(adapter->InvoiceUploads(5001).size(), 1u);
+  EXPECT_EQ(missingRows(), 1) << Listed(world->Rows());
+
+  std::ofstream(missing) << "<nfeProc versao=\"4.00\"><NFe>124</NFe></nfeProc>";
+  world->Pass();
+  ASSERT_EQ(adapter->InvoiceUploads(5002).size(), 1u);
+  EXPECT_NE(adapter->InvoiceUploads(5002)[0].find("<NFe>124</NFe>"), std::string::npos);
+  EXPECT_EQ(sync(701), 1);
+}
+
+TEST_P(PlatformContract, AmountsBalance) {
+  if (Lacks(Scenario::AmountsBalance)) return;
+  const Order order = MixedOrder(5001);
+  adapter->SetOrders({order});
+  world->Pass();
+  const long long quote = world->QuoteOf(order.id);
+  ASSERT_GT(quote, 0);
+  constexpr double kCent = 0.005;
+
+  double gross = 0;
+  std::set<std::string> products;
+  RawQuery lines(world->Db(), "select PRODUTO, TOTAL_PRODUTO_BRUTO, VLR_DESC, PER_DESC from ORC_CORP where NOTA = " +
+                                  std::to_string(quote));
+  while (lines.next()) {
+    const std::string product = lines.row().getString(0);
+    const double lineGross = lines.row().getDouble(1), discount = lines.row().getDouble(2);
+    SCOPED_TRACE(product);
+    products.insert(product);
+    gross += lineGross;
+    // Each line sold at its price: its gross as sent, no discount of its own.
+    const auto sent = std::find_if(order.lines.begin(), order.lines.end(), [&](const Line& l) {
+      return product == (l.sku == kSizedSku ? "CAM001" : l.sku == kBarCode ? "CAL003" : l.sku);
+    });
+    ASSERT_NE(sent, order.lines.end());
+    const double net = sent->Gross();
+    EXPECT_NEAR(lineGross, sent->Gross(), kCent);
+    EXPECT_NEAR(discount, lineGross - net, kCent);
+    EXPECT_NEAR(lines.row().getDouble(3), lineGross > 0 ? discount / lineGross * 100 : 0, 0.01);
+  }
+  EXPECT_EQ(products.size(), order.lines.size());
+  EXPECT_NEAR(gross, order.Products(), kCent);
+
+  RawQuery header(world->Db(), "select TOTAL_PRODUTO, FRETE, DESCONTO, TOTAL_NOTA from ORCAMENTO where CODIGO = " +
+                                   std::to_string(quote));
+  ASSERT_TRUE(header.next());
+  const double products_ = header.row().getDouble(0), freight = header.row().getDouble(1),
+               discount = header.row().getDouble(2), total = header.row().getDouble(3);
+  EXPECT_NEAR(products_, gross, kCent);
+  EXPECT_NEAR(freight, order.freight, kCent);
+  EXPECT_NEAR(discount, order.discount, kCent);
+  EXPECT_NEAR(total, products_ - discount + freight, kCent);
+  EXPECT_NEAR(total, order.Total(), kCent);
+}
+
+}  // namespace orv::test

@@ -1,0 +1,208 @@
+#pragma once
+// The contract every store-platform client keeps: one table of scenarios
+// (platform_contract.cpp), each run for every platform against that
+// platform's scripted fake, through the real integration pass (settings row,
+// DATA_UPDATE, log rows), the real quote writer of the orders domain and the
+// test database.
+//
+// A platform takes part with one adapter in its own test folder (for example
+// tray/tray_contract.cpp): a class derived from PlatformAdapter that plays the
+// platform on Server() in the platform's own JSON shape and paging, and one
+// line that runs the suite for it:
+//
+//   INSTANTIATE_TEST_SUITE_P(Tray, PlatformContract,
+//                            ::testing::Values(contract::Platform::Of<TrayContract>("Tray")),
+//                            contract::PlatformName);
+//
+// The adapter's fake answers, while the pass runs:
+// - the orders waiting (SetOrders), listed the platform's way; a list it
+//   pages holds at most PageSize() orders an answer, whatever was asked;
+// - each order-list request through ListReply, which puts in the failure the
+//   scenario set (FailLists) instead of the answer;
+// - the status push or queue delete that tells the platform an order was
+//   taken through PushReply, which refuses it or kills the service while it
+//   is sent (FailPushes), and counts the ones taken;
+// - the invoices, recording the NF-e XML each one carried (InvoiceUploads).
+// A scenario the platform truly lacks is named by NotApplicable with the
+// reason; the test then says so in its result, it is never skipped quietly.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "date_time.h"
+#include "http_test_server.h"
+
+namespace orv::test::contract {
+
+enum class Scenario {
+  MoreThanOnePage,
+  ListRefused,
+  ListUnreadable,
+  ListCut,
+  OneBadOrder,
+  SizedSku,
+  PushRefused,
+  ImportVisible,
+  ExactlyOnce,
+  FirstPass,
+  InvoiceXml,
+  AmountsBalance,
+};
+const char* ScenarioName(Scenario AScenario);
+
+// The catalogue every platform sells from (made by the fixture):
+//   MEIA01            a product without sizes, known by its code;
+//   CAM001            sizes P, M, G at grid positions 1, 2, 3; "CAM001-M" is
+//                     the bar code spelling product and size (position 2);
+//   CAL003            sizes 38 to 44 at positions 1 to 4; its size 42
+//                     (position 3) is known only by the bar code 7890000000427.
+inline constexpr const char* kPlainSku = "MEIA01";
+inline constexpr const char* kSizedSku = "CAM001-M";
+inline constexpr const char* kBarCode = "7890000000427";
+
+// One line of an order as the buyer bought it.
+struct Line {
+  std::string sku;      // as the platform shows it (a bar code for the bar-code line)
+  std::int64_t productID = 0;  // the platform's product id
+  double quantity = 0;
+  double price = 0;     // a unit
+  double Gross() const;
+};
+
+struct Order {
+  std::int64_t id = 0;
+  std::string buyer;    // a name; may hold a byte that is not UTF-8
+  std::string cpf;      // 11 digits
+  TDateTime created = 0;
+  std::vector<Line> lines;
+  double discount = 0;  // of the whole order
+  double freight = 0;
+  double Products() const;
+  double Total() const { return Products() - discount + freight; }
+};
+
+// How an order list is answered while a list scenario runs.
+enum class ListFailure { Refused401, HtmlPage, CutJson, ServerError, NoAnswer };
+
+// What a status push (or a queue delete) of an order is answered.
+enum class PushFailure { None, Refused, KilledWhileSending };
+
+class PlatformAdapter {
+ public:
+  virtual ~PlatformAdapter() = default;
+
+  // ---- the client and its settings row
+  // INTEGRACAO_ENVIROMENT.ENVIROM_CLASS of the platform; Register() makes
+  // the client known under it.
+  virtual std::string EnviromClass() const = 0;
+  virtual void Register() const = 0;
+  // The platform's columns of its INTEGRACAO_REST row besides those every
+  // row has (FILIAL 1, ENVIRONMENT 4, ACTIVE, the all-day window,
+  // SYNC_SALESORDER and SYNC_INVOICES 1, TABELA_PRECOS 1, PATH_NFE_BASE,
+  // DATA_UPDATE a day ago), as "COLUMN" -> SQL literal. BASE_URL is
+  // Server()'s unless given here (a store read from a database names its
+  // server instead).
+  virtual std::map<std::string, std::string> SettingsColumns() const = 0;
+  // The scenarios the platform truly lacks, with the reason.
+  virtual std::optional<std::string> NotApplicable(Scenario) const { return std::nullopt; }
+
+  // ---- the fake platform
+  HttpTestServer& Server() { return server_; }
+  // Orders one list answer holds at most (the fake's own cap).
+  virtual int PageSize() const = 0;
+  // The orders waiting in the platform from now on.
+  virtual void SetOrders(std::vector<Order> AOrders) = 0;
+  // What a row about the order list names (its resource).
+  virtual std::string ListResource() const = 0;
+  // The start of the order window the last list request asked for; none
+  // when no list request asked for one.
+  virtual std::optional<TDateTime> ListedSince() const { return std::nullopt; }
+  // Days before now a row that never ran reads (the documented first window).
+  virtual double FirstPassDays() const { return 7; }
+  // The invoices the fake took for a platform order: the NF-e XML sent with
+  // each ("" for none).
+  virtual std::vector<std::string> InvoiceUploads(std::int64_t AOrder) const {
+    (void)AOrder;
+    return {};
+  }
+  // A PEDI row with status 1 that says an order was imported (as opposed to
+  // a status sent); the row is checked to name the order.
+  virtual bool IsImportRow(const std::string& AMessage) const;
+
+  // ---- set by the scenarios (the fake reads them while it answers)
+  void FailLists(std::optional<ListFailure> AFailure);
+  void FailPushes(PushFailure AFailure);
+  // Pushes (or queue deletes) the platform took for an order.
+  int PushesTaken(std::int64_t AOrder) const;
+  // Set when the service is killed while a push is sent.
+  std::atomic<bool>& Killed() { return killed_; }
+
+ protected:
+  PlatformAdapter() = default;
+  // The answer of an order-list request: ANormal, or the failure the
+  // scenario set (a cut answer is ANormal cut in the middle).
+  FakeReply ListReply(FakeReply ANormal) const;
+  // The answer of a push for an order: ATaken (counted) unless the scenario
+  // refuses it or kills the service while it is sent.
+  FakeReply PushReply(std::int64_t AOrder, FakeReply ATaken);
+
+  mutable std::mutex mutex_;  // the fake's state, read on the server's threads
+
+ private:
+  HttpTestServer server_;
+  std::optional<ListFailure> listFailure_;
+  PushFailure pushFailure_ = PushFailure::None;
+  std::map<std::int64_t, int> pushesTaken_;
+  std::atomic<bool> killed_{false};
+};
+
+// For the fakes: a JSON string of the text, its bytes as they are (a byte
+// that is not UTF-8 stays one); an amount with two decimals and a point; a
+// query value of a request, decoded ("" when absent); a date-time as
+// "yyyy-mm-dd hh:nn:ss".
+std::string Quoted(const std::string& AText);
+std::string Money(double AValue);
+std::string QueryValue(const RecordedRequest& ARequest, const std::string& AName);
+std::string DateTimeText(TDateTime AValue);
+
+// The parameter of the suite: a platform's name and its adapter.
+struct Platform {
+  std::string name;
+  std::function<std::unique_ptr<PlatformAdapter>()> make;
+  template <class A>
+  static Platform Of(std::string AName) {
+    return Platform{std::move(AName), [] { return std::make_unique<A>(); }};
+  }
+};
+std::string PlatformName(const ::testing::TestParamInfo<Platform>& AInfo);
+inline void PrintTo(const Platform& APlatform, std::ostream* AOut) { *AOut << APlatform.name; }
+
+}  // namespace orv::test::contract
+
+namespace orv::test {
+
+class PlatformContractWorld;
+
+class PlatformContract : public ::testing::TestWithParam<contract::Platform> {
+ protected:
+  PlatformContract();
+  ~PlatformContract() override;
+  void SetUp() override;
+
+  // Reports a scenario the platform lacks as skipped, with its reason.
+  bool Lacks(contract::Scenario AScenario);
+
+  std::unique_ptr<contract::PlatformAdapter> adapter;
+  std::unique_ptr<PlatformContractWorld> world;
+};
+
+}  // namespace orv::test

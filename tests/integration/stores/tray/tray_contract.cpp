@@ -1,0 +1,164 @@
+// Tray in the platform contract: a store whose orders wait in a status
+// (ORDER_STATUS "a enviar") until the client moves them to ORDER_SYNC 4,
+// listed by status in pages ("page", "limit"; the answer's "paging" gives
+// the total), each order read whole by "orders/<id>/complete" and each line's
+// product by "products/<id>" (its reference and bar code).
+#include <cstdio>
+#include <map>
+
+#include "base/dmd_integration_orvadm.h"
+#include "format_settings.h"
+#include "json_text.h"
+#include "platform_contract.h"
+#include "tray/tray_commerce_rest_v1.h"
+
+namespace orv::test {
+namespace {
+
+using namespace contract;
+
+constexpr const char* kWaiting = "a enviar";
+constexpr const char* kTaken = "4";
+
+class TrayContract : public PlatformAdapter {
+ public:
+  TrayContract() {
+    Server().respondWith([this](const RecordedRequest& r) { return Answer(r); });
+  }
+
+  std::string EnviromClass() const override { return "TrayCommerceRESTV1"; }
+  void Register() const override { RegisterPlatformClient<TOrvTrayCommerceRESTV1>(EnviromClass()); }
+  std::map<std::string, std::string> SettingsColumns() const override {
+    return {{"RESOURCE_URI", "'/web_api'"},
+            {"CONSUMER_KEY", "'ck-contrato'"},
+            {"CONSUMER_SECRET", "'cs-contrato'"},
+            {"CODE_APP", "'code-contrato'"},
+            {"ACCESS_TOKEN", "'AT-contrato'"},
+            {"REFRESH_TOKEN", "'RT-contrato'"},
+            {"EXPIRATION_ACCESS_TOKEN", "'01.01.2030 00:00:00'"},
+            {"EXPIRATION_REFRESH_TOKEN", "'01.02.2030 00:00:00'"},
+            {"ORDER_STATUS", "'a enviar'"},
+            {"ORDER_SYNC", std::string("'") + kTaken + "'"}};
+  }
+  std::optional<std::string> NotApplicable(Scenario AScenario) const override {
+    if (AScenario == Scenario::FirstPass)
+      return "Tray lists orders by status, with no date window: every order still in ORDER_STATUS is read";
+    return std::nullopt;
+  }
+
+  int PageSize() const override { return 4; }
+  void SetOrders(std::vector<Order> AOrders) override {
+    std::lock_guard lock(mutex_);
+    for (Order& o : AOrders) {
+      status_[o.id] = kWaiting;
+      orders_[o.id] = std::move(o);
+    }
+  }
+  std::string ListResource() const override { return "orders"; }
+  std::vector<std::string> InvoiceUploads(std::int64_t AOrder) const override {
+    std::lock_guard lock(mutex_);
+    const auto it = invoices_.find(AOrder);
+    return it == invoices_.end() ? std::vector<std::string>{} : it->second;
+  }
+
+ private:
+  std::optional<FakeReply> Answer(const RecordedRequest& r) {
+    const std::string path = r.path.substr(std::string("/web_api").size());
+    if (r.method == "GET" && path == "/orders") return ListReply(List(r));
+    if (r.method == "GET" && path == "/auth")
+      return FakeReply(200, R"({"code":200,"access_token":"AT-novo","refresh_token":"RT-novo",)"
+                            R"("date_expiration_access_token":"2030-01-01 00:00:00",)"
+                            R"("date_expiration_refresh_token":"2030-02-01 00:00:00"})");
+    std::int64_t id = 0;
+    if (r.method == "GET" && std::sscanf(path.c_str(), "/orders/%ld/complete", &id) == 1) return Complete(id);
+    if (r.method == "GET" && std::sscanf(path.c_str(), "/products/%ld", &id) == 1) return Product(id);
+    char rest[16] = {};
+    if (r.method == "POST" && std::sscanf(path.c_str(), "/orders/%ld/%15s", &id, rest) == 2 &&
+        std::string(rest) == "invoices")
+      return TakeInvoice(id, r.body);
+    if (r.method == "PUT" && std::sscanf(path.c_str(), "/orders/%ld", &id) == 1) {
+      FakeReply reply = PushReply(id, FakeReply(200, R"({"message":"Saved","code":200})"));
+      if (reply.status == 200 && !reply.drop) {
+        std::lock_guard lock(mutex_);
+        status_[id] = kTaken;  // out of the list of waiting orders
+      }
+      return reply;
+    }
+    return std::nullopt;
+  }
+
+  // A page of the orders in the status asked for, in order; the store holds
+  // the page to its own cap whatever the limit asked.
+  FakeReply List(const RecordedRequest& r) const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::int64_t> listed;
+    for (const auto& [id, status] : status_)
+      if (status == QueryValue(r, "status")) listed.push_back(id);
+    const int asked = QueryValue(r, "limit").empty() ? 30 : std::stoi(QueryValue(r, "limit"));
+    const int limit = std::min(asked, PageSize());
+    const int page = QueryValue(r, "page").empty() ? 1 : std::stoi(QueryValue(r, "page"));
+    std::string body = R"({"paging":{"total":)" + std::to_string(listed.size()) + R"(,"page":)" +
+                       std::to_string(page) + R"(,"offset":)" + std::to_string((page - 1) * limit) + R"(,"limit":)" +
+                       std::to_string(limit) + R"(,"maxLimit":50},"Orders":[)";
+    for (std::size_t n = (page - 1) * limit, last = std::min<std::size_t>(listed.size(), page * limit); n < last; ++n)
+      body += std::string(n == static_cast<std::size_t>((page - 1) * limit) ? "" : ",") + R"({"Order":{"id":")" +
+              std::to_string(listed[n]) + R"(","status":)" + Quoted(kWaiting) + "}}";
+    return FakeReply(200, body + "]}");
+  }
+
+  FakeReply Complete(std::int64_t AId) const {
+    std::lock_guard lock(mutex_);
+    const auto it = orders_.find(AId);
+    if (it == orders_.end()) return FakeReply(404, R"({"message":"Pedido não encontrado"})");
+    const Order& o = it->second;
+    std::string lines;
+    for (const Line& l : o.lines)
+      lines += std::string(lines.empty() ? "" : ",") + R"({"ProductsSold":{"product_id":")" +
+               std::to_string(l.productID) + R"(","order_id":")" + std::to_string(o.id) +
+               R"(","variant_id":"0","quantity":")" + Money(l.quantity) + R"(","price":")" + Money(l.price) + R"("}})";
+    const std::string body =
+        R"({"Order":{"id":")" + std::to_string(o.id) + R"(","status":)" + Quoted(kWaiting) + R"(,"date":")" +
+        FormatDateTime("yyyy-mm-dd", o.created) + R"(","taxes":"0.00","shipment_value":")" + Money(o.freight) +
+        R"(","partial_total":")" + Money(o.Products()) + R"(","discount":")" + Money(o.discount) +
+        R"(","total":")" + Money(o.Total()) + R"(","payment_method_rate":"0.00","point_sale":"LOJA VIRTUAL",)" +
+        R"("Customer":{"type":"0","name":)" + Quoted(o.buyer) + R"(,"cpf":")" + o.cpf +
+        R"(","email":"cliente@contrato.com.br","cellphone":"(44) 99876-5432","address":"Rua das Flores",)" +
+        R"("number":"12","neighborhood":"Centro","zip_code":"87020-000","city":"Maringa","state":"PR"},)" +
+        R"("ProductsSold":[)" + lines + "]}}";
+    return FakeReply(200, body);
+  }
+
+  // A product of the store: a line's SKU is its reference, and the bar-code
+  // line's product has only its bar code.
+  FakeReply Product(std::int64_t AId) const {
+    std::lock_guard lock(mutex_);
+    for (const auto& [id, o] : orders_)
+      for (const Line& l : o.lines) {
+        if (l.productID != AId) continue;
+        const bool barCode = l.sku == kBarCode;
+        return FakeReply(200, R"({"Product":{"id":")" + std::to_string(AId) + R"(","reference":)" +
+                                  Quoted(barCode ? "" : l.sku) + R"(,"ean":)" + Quoted(barCode ? l.sku : "") + "}}");
+      }
+    return FakeReply(404, R"({"message":"Produto não encontrado"})");
+  }
+
+  FakeReply TakeInvoice(std::int64_t AOrder, const std::string& ABody) {
+    json::Value body;
+    if (!json::TryParse(ABody, body) || !body.IsObject()) return FakeReply(400, R"({"message":"JSON inválido"})");
+    const json::Value* xml = body.AsObject().Find("xml_danfe");
+    std::lock_guard lock(mutex_);
+    invoices_[AOrder].push_back(xml && xml->IsString() ? xml->AsString() : "");
+    return FakeReply(201, R"({"message":"Created","code":201})");
+  }
+
+  std::map<std::int64_t, Order> orders_;
+  std::map<std::int64_t, std::string> status_;
+  std::map<std::int64_t, std::vector<std::string>> invoices_;
+};
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Tray, PlatformContract, ::testing::Values(contract::Platform::Of<TrayContract>("Tray")),
+                         contract::PlatformName);
+
+}  // namespace orv::test

@@ -1,0 +1,133 @@
+// WooCommerce in the platform contract: a store whose new orders are
+// "pending" until the client puts them "on-hold", listed by status and date
+// ("after") in pages ("per_page", "page"; the header X-WP-TotalPages says how
+// many), each order whole in the list with its lines' SKUs.
+#include <cstdio>
+#include <map>
+
+#include "base/dmd_integration_orvadm.h"
+#include "format_settings.h"
+#include "json_date_time.h"
+#include "json_text.h"
+#include "platform_contract.h"
+#include "woocommerce/woocommerce_client.h"
+
+namespace orv::test {
+namespace {
+
+using namespace contract;
+
+constexpr const char* kResource = "/wp-json/wc/v3";
+
+class WooCommerceContract : public PlatformAdapter {
+ public:
+  WooCommerceContract() {
+    Server().respondWith([this](const RecordedRequest& r) { return Answer(r); });
+  }
+
+  std::string EnviromClass() const override { return "WooCommerceRESTV2"; }
+  void Register() const override { RegisterWooCommerceClient(); }
+  std::map<std::string, std::string> SettingsColumns() const override {
+    return {{"RESOURCE_URI", std::string("'") + kResource + "'"},
+            {"AUTHENTICATION", "2"},
+            {"CONSUMER_KEY", "'ck_contrato'"},
+            {"CONSUMER_SECRET", "'cs_contrato'"},
+            {"ORDER_STATUS", "'pending'"}};
+  }
+  std::optional<std::string> NotApplicable(Scenario AScenario) const override {
+    if (AScenario == Scenario::InvoiceXml) return "WooCommerce takes no invoices from the ERP: its invoice step sends nothing";
+    return std::nullopt;
+  }
+
+  int PageSize() const override { return 4; }
+  void SetOrders(std::vector<Order> AOrders) override {
+    std::lock_guard lock(mutex_);
+    for (Order& o : AOrders) {
+      status_[o.id] = "pending";
+      orders_[o.id] = std::move(o);
+    }
+  }
+  std::string ListResource() const override { return "orders"; }
+  std::optional<TDateTime> ListedSince() const override {
+    std::lock_guard lock(mutex_);
+    return since_;
+  }
+
+ private:
+  std::optional<FakeReply> Answer(const RecordedRequest& r) {
+    if (r.path.rfind(kResource, 0) != 0) return std::nullopt;
+    const std::string path = r.path.substr(std::string(kResource).size());
+    if (r.method == "GET" && path == "/orders") return ListReply(List(r));
+    std::int64_t id = 0;
+    if (r.method == "PUT" && std::sscanf(path.c_str(), "/orders/%ld", &id) == 1) {
+      json::Value body;
+      const bool onHold = json::TryParse(r.body, body) && body.IsObject() && body.AsObject().Find("status") &&
+                          body.AsObject().Find("status")->Text() == "on-hold";
+      if (!onHold) return FakeReply(200, "{}");  // statuses of the ERP's own orders
+      FakeReply reply = PushReply(id, FakeReply(200, R"({"id":)" + std::to_string(id) + R"(,"status":"on-hold"})"));
+      if (reply.status == 200 && !reply.drop) {
+        std::lock_guard lock(mutex_);
+        status_[id] = "on-hold";  // out of the pending list
+      }
+      return reply;
+    }
+    return std::nullopt;
+  }
+
+  // A page of the orders of the status asked for made since "after"; the
+  // store holds a page to its own cap whatever was asked.
+  FakeReply List(const RecordedRequest& r) {
+    std::lock_guard lock(mutex_);
+    TDateTime after = 0;
+    if (!TryISO8601ToDate(QueryValue(r, "after"), after, true)) after = 0;
+    since_ = after;
+    std::vector<const Order*> listed;
+    for (const auto& [id, order] : orders_)
+      if (status_[id] == QueryValue(r, "status") && order.created >= after) listed.push_back(&order);
+    const int perPage = PageSize();
+    const int page = QueryValue(r, "page").empty() ? 1 : std::stoi(QueryValue(r, "page"));
+    const int pages = static_cast<int>((listed.size() + perPage - 1) / perPage);
+    std::string body = "[";
+    for (std::size_t n = (page - 1) * perPage, last = std::min<std::size_t>(listed.size(), page * perPage); n < last;
+         ++n)
+      body += std::string(body.size() > 1 ? "," : "") + OrderJson(*listed[n]);
+    FakeReply reply(200, body + "]");
+    reply.headers = {{"X-WP-Total", std::to_string(listed.size())}, {"X-WP-TotalPages", std::to_string(pages)}};
+    return reply;
+  }
+
+  std::string OrderJson(const Order& o) const {
+    std::string lines;
+    int lineID = 0;
+    for (const Line& l : o.lines)
+      lines += std::string(lines.empty() ? "" : ",") + R"({"id":)" + std::to_string(++lineID) + R"(,"product_id":)" +
+               std::to_string(l.productID) + R"(,"variation_id":0,"sku":)" + Quoted(l.sku) + R"(,"quantity":)" +
+               std::to_string(static_cast<int>(l.quantity)) + R"(,"subtotal":")" + Money(l.Gross()) +
+               R"(","total":")" + Money(l.Gross()) + R"(","price":)" + Money(l.price) + "}";
+    const std::string cpf = o.cpf.substr(0, 3) + "." + o.cpf.substr(3, 3) + "." + o.cpf.substr(6, 3) + "-" +
+                            o.cpf.substr(9);
+    return R"({"id":)" + std::to_string(o.id) + R"(,"status":)" + Quoted(status_.at(o.id)) +
+           R"(,"date_created":")" + FormatDateTime("yyyy-mm-dd", o.created) + "T" +
+           FormatDateTime("hh:nn:ss", o.created) + R"(","total":")" + Money(o.Total()) + R"(","discount_total":")" +
+           Money(o.discount) + R"(","shipping_total":")" + Money(o.freight) +
+           R"(","customer_note":"","payment_method":"","payment_method_title":"","transaction_id":"",)" +
+           R"("billing":{"first_name":)" + Quoted(o.buyer) + R"(,"last_name":"","company":"",)" +
+           R"("address_1":"Rua das Flores","address_2":"","city":"Maringa","state":"PR","postcode":"87020-000",)" +
+           R"("email":"cliente@contrato.com.br","phone":"(44) 3222-1000","cellphone":"","cpf":")" + cpf +
+           R"(","rg":"","persontype":"F","number":"12","neighborhood":"Centro","birthdate":""},)" +
+           R"("shipping":{"address_1":"Rua das Flores","address_2":"","city":"Maringa","state":"PR",)" +
+           R"("postcode":"87020-000"},"meta_data":[],"line_items":[)" + lines + "]}";
+  }
+
+  std::map<std::int64_t, Order> orders_;
+  std::map<std::int64_t, std::string> status_;
+  std::optional<TDateTime> since_;
+};
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(WooCommerce, PlatformContract,
+                         ::testing::Values(contract::Platform::Of<WooCommerceContract>("WooCommerce")),
+                         contract::PlatformName);
+
+}  // namespace orv::test
