@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/factory_integration_base.h"
+#include "base/order_amounts.h"
 #include "format_settings.h"
 #include "json_date_time.h"
 #include "sql_text.h"
@@ -62,21 +63,17 @@ inline TDateTime IsoDateTime(const std::string& text) {
   return !t.empty() && TryISO8601ToDate(t, value, true) ? value : 0;
 }
 
-// One item of a platform order, by product code, at the unit value sold.
+// One item of a platform order, by product code, at the unit value sold:
+// its gross and the discount given on it (see SetLineAmounts).
 inline TOrvModelSalesOrderItem& AddCodeItem(TOrvModelSalesOrder& order, const std::string& code, double amount,
-                                            double unit, double total, double percDiscount) {
+                                            double unit, double gross, double discount) {
   auto& l = order.AddItem();
   l.Sequence = static_cast<std::int32_t>(order.Items.size());
   l.Item->Id = 0;
   l.Item->ItemBase->Id = 0;
   l.Item->ItemBase->MainCode = code;
   l.Item->BarCode.clear();
-  l.Amount = amount;
-  l.UnitatyValue = unit;
-  l.TotalItem = total;
-  l.PercDiscount = percDiscount;
-  l.ValueUnitSales = unit;
-  l.TotalSalesValue = total;
+  SetLineAmounts(l, amount, unit, gross, discount);
   return l;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "amounts_balance.h"
 #include "json_text.h"
 #include "mariadb_server.h"
 #include "mysql_store/pellow_digital_mysql_v1.h"
@@ -445,6 +446,37 @@ TEST_F(PellowDigitalClient, AStatementPastTheReadTimeOutIsAnError) {
   connection.Open(settings);
   EXPECT_EQ(connection.Select("select 1 as one").at(0).at("one"), "1");
   EXPECT_THROW(connection.Select("select sleep(5)"), std::runtime_error);
+}
+
+// The store's order value holds the freight and not the discount: the quote's
+// total, never its products, which are the items'. At the prices the store
+// sold them for, whatever the price table says.
+TEST_F(PellowDigitalClient, TheProductsAreTheItemsAndTheTotalTheStoresValue) {
+  SetQuoteSaving(std::make_shared<TQuoteSavingDb>());  // the orders domain's writer
+  // products the catalogue lets an order have, ABC123 in sizes M and G
+  env.main().run(
+      "update PRODUTO set ATIVO = 'S' where CODIGO = 'ABC123';\n"
+      "insert into PRODUTO (CODIGO, ATIVO) values ('XYZ9', 'S');\n"
+      "insert into PRODUTO_ECOMMERCE (PRODUTO, SINCRONIZAR) values ('ABC123', 'S');\n"
+      "insert into PRODUTO_ECOMMERCE (PRODUTO, SINCRONIZAR) values ('XYZ9', 'S');\n"
+      "insert into GRADE (CODIGO, GRADE02, GRADE03) values (7, 'M', 'G');\n"
+      "insert into PRODUTO_GRADE (PRODUTO, GRADE02, GRADE03) values ('ABC123', 'S', 'S');");
+  env.main().run("insert into TABELA (CODIGO, NOME) values (3, 'MKT')");
+  env.main().run("insert into PROD_TAB (CODIGO, PRODUTO, TABELA, VALORFMT) values ('1', 'XYZ9', 3, 99.9)");
+  mariadb->Execute(
+      "use shop;\n"
+      "delete from order_total; delete from order_sku;\n"
+      "update `order` set value = 214.60 where id = 1001;\n"
+      "insert into order_total values (1001, 'Discounts', -1000), (1001, 'Shipping', 1530);\n"
+      "insert into order_sku values (1, 1001, 'ABC123 TTNM', 2, 'camisa m', 59.90), "
+      "(2, 1001, 'ABC123-G', 1, 'camisa g', 59.90), (3, 1001, 'XYZ9', 1, 'bone', 29.60);");
+
+  client.SyncSalesOrder();
+
+  const std::int32_t quote = test::QuoteOfPlatformOrder(env.main(), 6, 1001);
+  ASSERT_GT(quote, 0) << test::LoggedText(*records, logs.path());
+  EXPECT_AMOUNTS_BALANCE(env.main(), quote,
+                         (test::SentOrder{{{"ABC123", 119.80, 0}, {"ABC123", 59.90, 0}, {"XYZ9", 29.60, 0}}, 15.30, 10}));
 }
 
 }  // namespace
