@@ -1,11 +1,13 @@
 #include "srv_orvrep_pedidos.h"
 
 #include <charconv>
+#include <cmath>
 #include <optional>
 #include <stdexcept>
 
 #include "cmm_orvadm_config.h"
 #include "dao_adm_sales_order.h"
+#include "dao_adm_sales_order_item.h"
 #include "eml_envio_pedidos_email.h"
 #include "fb_connection.h"
 #include "format_settings.h"
@@ -41,16 +43,20 @@ std::optional<std::int32_t> QuoteNumber(const std::string& text) {
 constexpr TDateTime kDataCotacao = 38875;
 
 // The unit price an item's row holds.
-float UnitPrice(const TOrvAdmPedidosVendaItens& item) {
+double UnitPrice(const TOrvAdmPedidosVendaItens& item) {
   const bool net = item.PercentualDescontoItem > 0 && item.Quantidade > 0;
-  return static_cast<float>(net ? item.ValorTotalLiquido / item.Quantidade : item.ValorUnitario);
+  return net ? item.ValorTotalLiquido / item.Quantidade : item.ValorUnitario;
 }
+
+// A price in whole cents: a net divided by its quantity differs from the same
+// price written out below the cent.
+std::int64_t Cents(double price) { return std::llround(RoundCentsHalfEven(price) * 100); }
 
 // One ORC_CORP row of the quote: its item (the lines it adds up), its unit
 // price and its position.
 struct QuoteRow {
   TOrvAdmPedidosVendaItens item;
-  float valor = 0;
+  double valor = 0;
   std::int32_t seq = 0;
 };
 
@@ -64,7 +70,7 @@ std::optional<std::vector<QuoteRow>> QuoteRows(const std::vector<TOrvAdmPedidosV
   std::int32_t seq = 0;
   for (const auto& item : items) {
     ++seq;
-    const float valor = UnitPrice(item);
+    const double valor = UnitPrice(item);
     QuoteRow* same = nullptr;
     if (!rowPerItem) {
       for (auto& row : rows)
@@ -74,9 +80,10 @@ std::optional<std::vector<QuoteRow>> QuoteRows(const std::vector<TOrvAdmPedidosV
       rows.push_back({item, valor, seq});
       continue;
     }
-    if (same->valor != valor) {
+    if (Cents(same->valor) != Cents(valor)) {
       why = "Produto " + item.CodigoProduto + " com preços diferentes: item " + std::to_string(same->seq) + " a " +
-            FormatFloat("0.00", same->valor) + " e item " + std::to_string(seq) + " a " + FormatFloat("0.00", valor);
+            FormatFloat("0.00", RoundCentsHalfEven(same->valor)) + " e item " + std::to_string(seq) + " a " +
+            FormatFloat("0.00", RoundCentsHalfEven(valor));
       return std::nullopt;
     }
     TOrvAdmPedidosVendaItens& sum = same->item;
@@ -214,7 +221,7 @@ std::int32_t TOrvSrvDbaOrvAdmPedidos::GravarOrcamento(const TOrvanePV& OrvanePV,
       row.SetUnidade(item.UnidadeProduto);
       row.SetCodigoUniMed(item.UnidadeProduto);
       row.SetSaida(item.Quantidade);
-      row.SetValor(valor);
+      row.SetValor(static_cast<float>(valor));
       row.SetTotalProduto(static_cast<float>(item.ValorTotalLiquido));
       row.SetFilial(pv.CodigoFilial);
       row.SetCodGrade(0);
@@ -247,7 +254,9 @@ std::int32_t TOrvSrvDbaOrvAdmPedidos::GravarOrcamento(const TOrvanePV& OrvanePV,
     history.SetId(pv.Id);
     history.SetMovimento("ORC");
     history.SetLancamento(quote);
-    history.InsertIn(*FTransaction);  // its outcome does not decide the quote
+    // its outcome does not decide the quote
+    if (!history.InsertIn(*FTransaction) && FVisitaUmovMe)
+      history.UpdateIn(*FTransaction, {history.ColumnIndex("MOVIMENTO"), history.ColumnIndex("LANCAMENTO")});
     for (const auto& gps : pv.GPS) {
       TOrvSrvDbaUmovmeGeocoordenadas position;
       position.SetIdentificacao(TOrvLibCmmFuncoes::ToExtended(gps.Id));

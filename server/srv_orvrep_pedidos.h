@@ -1,13 +1,14 @@
 #pragma once
 // The quote intake: one order from outside the ERP (TOrvanePV) becomes one
 // quote, the ORCAMENTO header, one ORC_CORP row per item (per product unless
-// setting "185FAT" is on: the lines of a product at one unit price add up in
-// its row, each size in its column; at two prices the order is refused), the row linking the
-// quote to the outside record (UMOVME_ACTIVITYHISTORY) and one
-// UMOVME_GEOCOORDENADAS row per position, all in one transaction: when the
-// header or any item is refused nothing is written, the result is 0 and
-// GetMensagem says why. The history and position rows do not decide the
-// quote's fate (a repeated history id leaves the quote without the link).
+// setting "185FAT" is on: the lines of a product at one unit price, to the
+// cent, add up in its row, each size in its column; at two prices the order
+// is refused), the row linking the quote to the outside record
+// (UMOVME_ACTIVITYHISTORY) and one UMOVME_GEOCOORDENADAS row per position,
+// all in one transaction: when the header or any item is refused nothing is
+// written, the result is 0 and GetMensagem says why. The history and position
+// rows do not decide the quote's fate (a repeated history id leaves the quote
+// without the link, unless the order is a uMov.me visit: SetVisitaUmovMe).
 //
 // Also the app's lists of its quotes and orders, delivery types and Magento
 // order status, and the two quote procedures; bound per session, its filters
@@ -76,6 +77,11 @@ class TOrvSrvDbaOrvAdmPedidos : public TOrvSrvDbaOrvRepBase {
   // TOrvSrvEmlEnvioPedidosEmail).
   void SetEmailSender(TOrvEmailSender sender) { FEmailSender = std::move(sender); }
   void SetQuoteRowsWriter(TQuoteRowsWriter writer) { FQuoteRowsWriter = std::move(writer); }
+  // The order is a uMov.me visit: its history row is what marks the visit
+  // imported, so it takes the place of a row another road (a Magento order
+  // of that number) left under its id. Otherwise the row is added only when
+  // the id is free.
+  void SetVisitaUmovMe(bool Value) { FVisitaUmovMe = Value; }
 
   // A quote number (a whole number, refused otherwise), bound as the
   // procedure's argument; a blank text runs nothing.
@@ -105,6 +111,7 @@ class TOrvSrvDbaOrvAdmPedidos : public TOrvSrvDbaOrvRepBase {
   bool FIsOrcamentoGerado = false;
   bool FEnviarEmail = false;
   bool FRecusaDefinitiva = false;
+  bool FVisitaUmovMe = false;
   std::string FListaOrcamento;
   TOrvEmailSender FEmailSender;
   TQuoteRowsWriter FQuoteRowsWriter;

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "cmm_funcoes.h"
-#include "codepage.h"
 #include "cmm_orvadm_config.h"
 #include "dao_adm_customers.h"
 #include "dao_adm_items.h"
@@ -22,6 +21,7 @@
 #include "dml_destinatario_web.h"
 #include "fb_connection.h"
 #include "format_settings.h"
+#include "incoming_xml.h"
 #include "order_claims.h"
 #include "orv_connection.h"
 #include "remote_session.h"
@@ -62,43 +62,12 @@ std::string CleanXml(std::string_view xml) {
   return out;
 }
 
-// The encoding the declaration names, lower-cased; empty without one.
-std::string DeclaredEncoding(std::string_view xml) {
-  xml = Trim(xml);
-  if (!xml.starts_with("<?xml")) return {};
-  const auto end = xml.find("?>");
-  if (end == std::string_view::npos) return {};
-  pugi::xml_document prolog;
-  const std::string declaration(xml.substr(0, end + 2));
-  // a declaration alone has no root element: the parse says so, the node is there
-  prolog.load_buffer(declaration.data(), declaration.size(), pugi::parse_declaration, pugi::encoding_utf8);
-  const auto node = prolog.first_child();
-  if (node.type() != pugi::node_declaration) return {};
-  return AsciiLowerCase(std::string(Trim(node.attribute("encoding").value())));
-}
-
-// The document as UTF-8 text. A document declared ISO-8859-1 whose bytes are
-// not UTF-8 is converted; one whose bytes are UTF-8 already came as text (a
-// JSON string), its declaration naming what it was before. No other
-// encoding is taken, and a UTF-8 document must be UTF-8.
-std::string Utf8Document(std::string_view xml) {
-  const std::string encoding = DeclaredEncoding(xml);
-  const bool latin1 = encoding == "iso-8859-1" || encoding == "iso8859-1" || encoding == "latin1" ||
-                      encoding == "latin-1";
-  if (!encoding.empty() && encoding != "utf-8" && encoding != "utf8" && !latin1) {
-    throw std::invalid_argument("Documento XML recusado: codificação \"" + encoding + "\" não aceita");
-  }
-  if (text::isValidUtf8(xml)) return std::string(xml);
-  if (latin1) return text::latin1ToUtf8(xml);
-  throw std::invalid_argument("Documento XML inválido: o texto não é UTF-8");
-}
-
 // Only the elements are read: no DTD is ever looked at, so no entity can
 // expand or reach a file; a document that brings one is refused outright,
 // as the parser would read it (after the characters the cleaning drops).
 void LoadDocument(pugi::xml_document& doc, std::string_view xml) {
   if (xml.size() > kMaxXmlBytes) throw std::invalid_argument(std::string(kMsgXmlGrande));
-  const std::string clean = CleanXml(Utf8Document(xml));
+  const std::string clean = CleanXml(Utf8XmlText(xml));
   if (ContainsText(clean, "<!DOCTYPE") || ContainsText(clean, "<!ENTITY")) {
     throw std::invalid_argument(std::string(kMsgXmlDtd));
   }

@@ -25,6 +25,7 @@ std::int32_t TUMovMeErp::NewQuote(const TOrvanePV& record, bool isOrcamento, std
                                           bool sendEmail, std::string& message, bool& definitive) {
   TOrvSrvDbaOrvAdmPedidos intake;
   intake.SetEnviarEmail(sendEmail);
+  intake.SetVisitaUmovMe(true);
   const std::int32_t quote = intake.SetNovoPedidoVenda(record, isOrcamento, customer, false);
   message = intake.GetMensagem();
   definitive = quote <= 0 && intake.IsRecusaDefinitiva();

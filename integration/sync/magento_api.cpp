@@ -85,6 +85,8 @@ TMagentoOrder TMagentoPortV2::salesOrderInfo(const std::string& sessionId, const
   order.customer_lastname = SoapText(r, "customer_lastname");
   order.customer_email = SoapText(r, "customer_email");
   order.subtotal = SoapText(r, "subtotal");
+  order.shipping_amount = SoapText(r, "shipping_amount");
+  order.discount_amount = SoapText(r, "discount_amount");
   order.grand_total = SoapText(r, "grand_total");
   order.status = SoapText(r, "status");
   if (const pugi::xml_node a = SoapChild(r, "shipping_address"); a && !SoapItems(a).empty())

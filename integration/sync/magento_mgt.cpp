@@ -1,5 +1,7 @@
 #include "magento_mgt.h"
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "background_runner.h"
@@ -36,6 +38,17 @@ std::optional<std::int32_t> WholeNumber(const std::string& text) {
   std::int32_t value = 0;
   if (Trim(text).empty() || !TryStrToInt(text, value)) return std::nullopt;
   return value;
+}
+
+// Another line of a SKU already in the quote, at grid position `position`
+// (0 for none): every amount adds up, so the lines still make the order's
+// products; at two prices the unit price is the line's average.
+void AddToLine(TOrvAdmPedidosVendaItens& line, std::int32_t position, double price, double quantity) {
+  line.Quantidade += quantity;
+  if (position >= 1 && position <= 30) line.QuantidadeTamanhos.gd[position - 1] += quantity;
+  line.ValorTotal += price * quantity;
+  line.ValorTotalLiquido = line.ValorTotal;
+  if (price != line.ValorUnitario && line.Quantidade > 0) line.ValorUnitario = line.ValorTotal / line.Quantidade;
 }
 
 void AddObservacao(TOrvAdmClienteNovo& c, const std::string& label, const std::string& value) {
@@ -288,8 +301,9 @@ void TMagentoMgtPedidosVendas::ImportarPedido(const TMagentoOrderListEntity& AEn
   EnviarComentario(AOrder.increment_id, quote);
 }
 
-std::string TMagentoMgtPedidosVendas::Fingerprint(const TMagentoOrder& AOrder) {
-  std::string out = AOrder.increment_id + "\n" + AOrder.grand_total;
+std::string TMagentoMgtPedidosVendas::Fingerprint(const TMagentoOrder& AOrder) const {
+  std::string out = std::to_string(GetEmpresa()) + "\n" + AOrder.increment_id + "\n" + AOrder.subtotal + "\n" +
+                    AOrder.shipping_amount + "\n" + AOrder.discount_amount + "\n" + AOrder.grand_total;
   for (const auto& item : AOrder.items) out += "\n" + item.sku + "|" + item.price + "|" + item.qty_ordered;
   return out;
 }
@@ -304,7 +318,8 @@ void TMagentoMgtPedidosVendas::EnviarComentario(const std::string& AIncrementId,
 }
 
 void TMagentoMgtPedidosVendas::LogSkipped(const std::string& AIncrementId, const std::string& AMotivo) {
-  if (FSkipped && !FSkipped->First(AIncrementId + "\n" + AMotivo)) return;
+  // two stores may number their orders alike: the store is part of the key
+  if (FSkipped && !FSkipped->First(std::to_string(GetEmpresa()) + "\n" + AIncrementId + "\n" + AMotivo)) return;
   TMagentoLog::Log(GetEmpresa(), "PEDI", AIncrementId, AIncrementId, 0, AMotivo);
 }
 
@@ -333,6 +348,9 @@ bool TMagentoMgtPedidosVendas::PreencherPedido(const TMagentoOrderListEntity& AE
     PreencherClienteNovo(AEntry, AOrder, *customerId, pv.ClienteNovo);
   }
   pv.TotalProdutos = StrToValor(AOrder.subtotal);
+  // the grand total holds the freight and the discount: the header carries both
+  pv.TotalFrete = StrToValor(AOrder.shipping_amount);
+  pv.ValorDesconto = std::fabs(StrToValor(AOrder.discount_amount));  // the store writes it negative
   pv.TotalPedido = StrToValor(AOrder.grand_total);
   return PreencherItens(AOrder, pv, AMotivo);
 }
@@ -392,14 +410,21 @@ bool TMagentoMgtPedidosVendas::PreencherItens(const TMagentoOrder& AOrder, TOrvA
                                               std::string& AMotivo) {
   IMagentoIntake& intake = Intake();
   pv.Produtos.assign(AOrder.items.size(), TOrvAdmPedidosVendaItens{});
+  // the SKU and grid position of each line made
+  std::vector<std::pair<std::string, std::int32_t>> made(AOrder.items.size());
   for (std::size_t k = 0; k < AOrder.items.size(); ++k) {
     const TMagentoOrderItem& item = AOrder.items[k];
     const std::string sku = Trimmed(item.sku);
     const double price = StrToValor(item.price);
-    bool repeated = false;
-    for (const auto& other : pv.Produtos) repeated = repeated || Trimmed(other.CodigoProduto) == sku;
-    // the priceless line of a configurable product, a repeated SKU
-    if (!(price > 0) || repeated) continue;
+    // the priceless line of a configurable product, a line without a SKU
+    if (!(price > 0) || sku.empty()) continue;
+    // a SKU met again (a product with custom options, at its own price) adds to its line
+    const auto same = std::find_if(made.begin(), made.end(), [&](const auto& m) { return m.first == sku; });
+    if (same != made.end()) {
+      AddToLine(pv.Produtos[static_cast<std::size_t>(same - made.begin())], same->second, price,
+                StrToValor(item.qty_ordered));
+      continue;
+    }
     std::int32_t position = 0;
     std::string code, description, unit;
     for (const auto& row : intake.GetProdutoGrade(item.sku)) {
@@ -422,6 +447,7 @@ bool TMagentoMgtPedidosVendas::PreencherItens(const TMagentoOrder& AOrder, TOrvA
       return false;
     }
     TOrvAdmPedidosVendaItens& entry = pv.Produtos[k];
+    made[k] = {sku, position};
     entry.CodigoProduto = code;
     entry.DescricaoProduto = description;
     entry.UnidadeProduto = unit;

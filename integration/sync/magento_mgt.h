@@ -119,10 +119,10 @@ class TMagentoMgtPedidosVendas : public TMagentoMgtBase {
   static std::int32_t GetOrcamentoMagento(const std::string& APedidoMagento);
 
   // Orders skipped in this run (guests, refused by the store), each logged
-  // once: the set outlives the task, so the caller keeps it.
+  // once per store: the set outlives the task, so the caller keeps it.
   void SetSkipped(ReportedOnce* ASkipped) { FSkipped = ASkipped; }
   // Orders the intake refused for their own data in this run, as they were
-  // then: not taken again until the store's order changes.
+  // then (with their store): not taken again until the store's order changes.
   void SetRefused(std::set<std::string>* ARefused) { FRefused = ARefused; }
 
   void ImportarPedidos();
@@ -144,9 +144,9 @@ class TMagentoMgtPedidosVendas : public TMagentoMgtBase {
   void PreencherClienteNovo(const TMagentoOrderListEntity& AEntry, const TMagentoOrder& AOrder,
                             std::int32_t ACustomerId, TOrvAdmClienteNovo& ACliente);
   bool PreencherItens(const TMagentoOrder& AOrder, TOrvAdmPedidoVenda& APedido, std::string& AMotivo);
-  // What of an order decides its quote: its number, total and lines.
-  static std::string Fingerprint(const TMagentoOrder& AOrder);
-  // A PEDI status-0 row, once per order and run.
+  // What of an order decides its quote: its store, number, amounts and lines.
+  std::string Fingerprint(const TMagentoOrder& AOrder) const;
+  // A PEDI status-0 row, once per order of a store and run.
   void LogSkipped(const std::string& AIncrementId, const std::string& AMotivo);
   void StatusRow(const TMagentoStatusRow& ARow, bool ABaixaConclusao);
   void MarcarValidado(const TMagentoStatusRow& ARow, std::int16_t AValue);

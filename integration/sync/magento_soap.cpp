@@ -1,7 +1,9 @@
 #include "magento_soap.h"
 
 #include <sstream>
+#include <stdexcept>
 
+#include "incoming_xml.h"
 #include "outgoing_xml.h"
 
 namespace orv {
@@ -139,10 +141,16 @@ TSoapAnswer TSoapClient::Call(std::string_view operation, const std::vector<TSoa
 
 TSoapAnswer ReadSoapAnswer(std::string_view text, std::string_view operation) {
   if (text.size() > TSoapClient::kMaxAnswerBytes) throw TSoapError("SOAP answer too large");
+  std::string utf8;
+  try {
+    utf8 = Utf8XmlText(text);
+  } catch (const std::invalid_argument& e) {
+    throw TSoapError(std::string("SOAP answer refused: ") + e.what());
+  }
   TSoapAnswer answer;
   answer.Document = std::make_unique<pugi::xml_document>();
   // Entities other than the five of XML are never expanded; a DTD is refused.
-  const auto result = answer.Document->load_buffer(text.data(), text.size(),
+  const auto result = answer.Document->load_buffer(utf8.data(), utf8.size(),
                                                    pugi::parse_default | pugi::parse_doctype, pugi::encoding_utf8);
   if (!result) throw TSoapError(std::string("SOAP answer is not XML: ") + result.description());
   for (pugi::xml_node n = answer.Document->first_child(); n; n = n.next_sibling())

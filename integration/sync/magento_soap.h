@@ -3,8 +3,9 @@
 // service description defines it: a call is one POST of an envelope built
 // with pugixml (every value escaped by the library) through the outgoing HTTP
 // client, and the answer is read with pugixml without DTD or entities, within
-// a size limit. A fault, an answer that is not a SOAP envelope or one that
-// holds a DTD throws TSoapError; a request without an answer throws the HTTP
+// a size limit, in the encoding it declares. A fault, an answer that is not a
+// SOAP envelope, one that holds a DTD or one whose text is in no encoding we
+// read throws TSoapError; a request without an answer throws the HTTP
 // client's HttpError. Nothing here logs: the API key travels in the login
 // body, never in a URL or a header.
 #include <memory>
@@ -80,7 +81,9 @@ class TSoapClient {
 };
 
 // Reads an envelope: the return element of `operation`, a fault as
-// TSoapError with its text. Refuses a DTD and a text longer than the limit.
+// TSoapError with its text. The text is read in the encoding its declaration
+// names (Utf8XmlText); one that is no UTF-8 nor declared ISO-8859-1, a DTD and
+// a text longer than the limit are refused.
 TSoapAnswer ReadSoapAnswer(std::string_view text, std::string_view operation);
 
 // Helpers over an answer's elements, matched by local name (any prefix).

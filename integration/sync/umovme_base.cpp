@@ -8,6 +8,7 @@
 
 #include "cmm_funcoes.h"
 #include "format_settings.h"
+#include "incoming_xml.h"
 #include "outgoing_xml.h"
 #include "redact.h"
 #include "text_utils.h"
@@ -44,8 +45,14 @@ std::string TrimCut(std::string_view text, std::size_t n) {
 namespace umovme_xml {
 
 void Parse(std::string_view text, pugi::xml_document& doc) {
+  std::string utf8;
+  try {
+    utf8 = Utf8XmlText(text);
+  } catch (const std::invalid_argument& e) {
+    throw std::runtime_error(std::string("uMov.me: resposta XML recusada: ") + e.what());
+  }
   // No DOCTYPE is read and pugixml expands no entity beyond the five of XML.
-  const auto result = doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
+  const auto result = doc.load_buffer(utf8.data(), utf8.size(), pugi::parse_default, pugi::encoding_utf8);
   if (!result) throw std::runtime_error(std::string("uMov.me: resposta XML inválida: ") + result.description());
 }
 

@@ -188,7 +188,8 @@ struct TuMovMeUmvLib {
 // The platform's XML: a reply parsed without DTD or entities, and an element
 // written only when its value is not blank (the value normalised first).
 namespace umovme_xml {
-// Throws std::runtime_error when the text is not well-formed XML.
+// Reads the text in the encoding it declares (Utf8XmlText). Throws
+// std::runtime_error when the text is in no encoding read or not well-formed XML.
 void Parse(std::string_view text, pugi::xml_document& doc);
 // The text of the child element (empty when missing).
 std::string Child(const pugi::xml_node& parent, const char* name);

@@ -1,6 +1,7 @@
 #include "umovme_exchange.h"
 
 #include "cmm_funcoes.h"
+#include "fb_connection.h"
 #include "format_settings.h"
 #include "tables/system/umovme_activityhistory.h"
 #include "tables/system/umovme_clientes.h"
@@ -21,6 +22,23 @@ TListCFV Values(const TuMovMeDataSet& rows, const char* internal, const char* ex
     out.push_back({std::string(Trim(row.Str(internal))), std::string(Trim(row.Str(external)))});
   return out;
 }
+
+// A visit's own history row: the intake leaves a row under the outside id of
+// other quotes too, and a Magento order's (its quote linked in
+// MAGENTO_ORCAMENTOS) says nothing of a visit with that same id.
+class VisitHistoryReader : public TOrvSrvDbaBaseData {
+ public:
+  // A failed read throws: "not imported" would make the visit a second quote.
+  bool Exists(const std::string& id) {
+    PrepareRead(
+        "select first 1 H.ID from UMOVME_ACTIVITYHISTORY H where H.ID = ? and not exists(select 1 from "
+        "MAGENTO_ORCAMENTOS MO where MO.ORCAMENTO = H.LANCAMENTO)");
+    ExecComm->setString(0, id);
+    const bool found = ExecComm->open()->next();
+    CommitTransaction();
+    return found;
+  }
+};
 
 // The field's answer when its alternative identifier is `name`.
 const TField* FindField(const TItem& item, std::string_view name, const TField* last = nullptr) {
@@ -144,9 +162,9 @@ void TuMovMeUmvHttpGetActivityHistoryOrvaneAdministrativo::ExportAgentCustomFiel
 // ---------------------------------------------------------------- histories
 
 bool TuMovMeUmvHttpGetActivityHistoryOrvaneAdministrativo::IsActivityHistoryImported(const std::string& id) {
-  TOrvSrvDbaUmovmeActivityhistory history;
-  history.SetId(id);
-  return history.Select(true);
+  TOrvSrvDbaUmovmeActivityhistory key;
+  key.SetId(id);  // as the row is keyed: trimmed and cut to the column
+  return VisitHistoryReader().Exists(key.GetId());
 }
 
 bool TuMovMeUmvHttpGetActivityHistoryOrvaneAdministrativo::ProcessActivityHistory(const TActivityHistory& history) {
@@ -177,7 +195,7 @@ bool TuMovMeUmvHttpGetActivityHistoryOrvaneAdministrativo::PlaceOrder(const TOrv
   if (quote > 0 || IsActivityHistoryImported(record.PedidoVenda.Id)) return true;
   SaveErrorLog("Histórico " + record.PedidoVenda.Id + ": orçamento não gravado: " + message);
   // refused by its own data: set aside for the run, a failure that may pass is tried again
-  if (definitive && FSetAside) FSetAside->insert(record.PedidoVenda.Id);
+  if (definitive) SetActivityHistoryAside(record.PedidoVenda.Id);
   return false;
 }
 

@@ -33,7 +33,8 @@ class IUmovMeErp {
   virtual std::int32_t NewCustomer(const TOrvanePV& record) = 0;
   // The new quote's number; 0 when refused, the reason in `message` and in
   // `definitive` whether the order's own data refused it (sent again as it
-  // stands it would be refused again).
+  // stands it would be refused again). The quote carries the visit's history
+  // row (UMOVME_ACTIVITYHISTORY), the mark IsActivityHistoryImported reads.
   virtual std::int32_t NewQuote(const TOrvanePV& record, bool isOrcamento, std::int32_t customer, bool sendEmail,
                                 std::string& message, bool& definitive) = 0;
   // The product's prices per table (TABELA, VALOR), its sizes (GRADE,
@@ -71,9 +72,9 @@ class TuMovMeUmvHttpGetActivityHistoryOrvaneAdministrativo : public TuMovMeHttpG
   void SetAtualizarContasReceber(bool v) { FAtualizarContasReceber = v; }
   void SetAtualizaUsuarios(TAtualizaUsuarios v) { FAtualizaUsuarios = v; }
   void SetAtualizaProdutos(TAtualizaProdutos v) { FAtualizaProdutos = v; }
-  // The histories whose order was refused by its own data in this run, each
-  // logged once and not read again: the set outlives the object, so the
-  // caller keeps it.
+  // The histories whose order was refused by its own data, or whose detail
+  // could not be read, in this run (each with its environment): each logged
+  // once and not read again. The set outlives the object, so the caller keeps it.
   void SetSetAside(std::set<std::string>* ids) { FSetAside = ids; }
 
   // Posts a list custom field of an entity; the reply's resource id (empty
@@ -85,12 +86,19 @@ class TuMovMeUmvHttpGetActivityHistoryOrvaneAdministrativo : public TuMovMeHttpG
 
  protected:
   bool IsActivityHistoryImported(const std::string& id) override;
-  bool IsActivityHistorySetAside(const std::string& id) override { return FSetAside && FSetAside->contains(id); }
+  bool IsActivityHistorySetAside(const std::string& id) override {
+    return FSetAside && FSetAside->contains(SetAsideKey(id));
+  }
+  void SetActivityHistoryAside(const std::string& id) override {
+    if (FSetAside) FSetAside->insert(SetAsideKey(id));
+  }
   bool ProcessActivityHistory(const TActivityHistory& history) override;
   void BeforeActivityHistories() override { ExportAgentCustomFields(); }
   void AfterActivityHistories() override;
 
  private:
+  // Environments are accounts of their own that may number histories alike.
+  std::string SetAsideKey(const std::string& id) const { return std::to_string(FCodigoAmbiente) + "\n" + id; }
   void ExportAgentCustomFields();
   bool IsUsuarioAlterado();
   void UpdateUmovmeUsuario();

@@ -281,7 +281,16 @@ void TuMovMeHttpGetActivityHistoryHierarchical::Execute(const TFilter&) {
         if (!failure.empty()) SaveErrorLog("Histórico " + id + ": detalhe não lido: GET " + detailUrl + ": " + failure);
         // No detail: left in the listing, read again by the next pass.
         if (Trim(detail).empty()) continue;
-        done = ProcessActivityHistory(ParseActivityHistoryText(detail));
+        TActivityHistory history;
+        try {
+          history = ParseActivityHistoryText(detail);
+        } catch (const std::exception& e) {
+          // one unreadable detail keeps no other history from coming
+          SaveErrorLog("Histórico " + id + ": detalhe recusado: " + e.what());
+          SetActivityHistoryAside(id);
+          continue;
+        }
+        done = ProcessActivityHistory(history);
       }
       if (done) AcknowledgeActivityHistory(id, true);
     }

@@ -107,7 +107,8 @@ class TuMovMeHttpGetActivityHistoryHierarchical : public TuMovMeUmvBase {
   const std::string& GetFilter() const { return FFilter; }
 
   static void ParseAgent(const pugi::xml_node& agent, TAgent& out);
-  // Throws std::runtime_error for a reply that is not well-formed XML.
+  // Throws std::runtime_error for a reply that is not well-formed XML or whose
+  // text is in no encoding read.
   static TActivityHistory ParseActivityHistoryText(const std::string& reply);
   void AcknowledgeActivityHistory(const std::string& id, bool exported);
 
@@ -121,6 +122,8 @@ class TuMovMeHttpGetActivityHistoryHierarchical : public TuMovMeUmvBase {
   // True for a history set aside (refused by its own data before): neither
   // read nor acknowledged, it stays in the listing.
   virtual bool IsActivityHistorySetAside(const std::string&) { return false; }
+  // Sets aside a history whose detail cannot be read, once it was logged.
+  virtual void SetActivityHistoryAside(const std::string&) {}
   // Asked between histories: true ends the listing early (the service stops).
   virtual bool StopRequested() const { return GetHttpOptions().Cancel && GetHttpOptions().Cancel(); }
 

@@ -30,7 +30,7 @@ class TDtmSincronizaDadosUMovMe {
 
  private:
   TUMovMePassOptions FOptions;
-  std::set<std::string> FSetAside;  // histories refused by their own data in this run
+  std::set<std::string> FSetAside;  // histories refused by their own data, or unreadable, in this run
 };
 
 }  // namespace orv

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 
+#include "codepage.h"
 #include "url.h"
 
 namespace orv::http {
@@ -57,6 +58,8 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
   // a CR or NUL inside a line goes no further (a value, a status text, a log line)
   std::string clean(TrimView(std::string_view(data, n)));
   std::erase_if(clean, [](char c) { return c == '\r' || c == '\0'; });
+  // bytes that are no UTF-8 are the old single-byte header text (ISO-8859-1)
+  if (!text::isValidUtf8(clean)) clean = text::latin1ToUtf8(clean);
   const std::string_view line = clean;
   if (line.starts_with("HTTP/")) {
     t->response->Fields.clear();

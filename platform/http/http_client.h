@@ -57,7 +57,9 @@ struct HttpRequest {
 
 struct HttpResponse {
   long Status = 0;
-  std::string StatusText;  // the reason phrase of the status line
+  // The reason phrase of the status line and the header fields are UTF-8:
+  // bytes of a header line that are not UTF-8 are read as ISO-8859-1.
+  std::string StatusText;
   Headers Fields;
   std::string Body;        // as received (decoded when compressed)
   // The first field of that name (any case), or empty.

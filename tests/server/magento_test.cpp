@@ -37,6 +37,7 @@ std::string Schema() {
   script += R"(
 insert into PRODUTO (CODIGO, DESCRICAO, UNIDADE) values ('CAM01', 'CAMISA POLO', 'UN');
 insert into PRODUTO (CODIGO, DESCRICAO, UNIDADE) values ('CAL02', 'CALCA JEANS', 'PC');
+insert into PRODUTO (CODIGO, DESCRICAO, UNIDADE) values ('CAN001', 'CANECA', 'UN');
 insert into PRODUTO_INTEGRACAO_GRADE (PRODUTO, CODIGO_GERADO, POSICAO_GRADE) values ('CAL02', 'CAL02-44', 7);
 )";
   return script;
@@ -47,12 +48,12 @@ std::string Item(const std::string& sku, const std::string& price, const std::st
 }
 
 std::string Order(const std::string& id, const std::string& customerId, const std::string& items,
-                  const std::string& status = "pending") {
+                  const std::string& status = "pending",
+                  const std::string& totals = "<subtotal>20.0000</subtotal><grand_total>25.5000</grand_total>") {
   return "<result><increment_id>" + id + "</increment_id><created_at>2024-03-05 14:00:00</created_at><customer_id>" +
          customerId +
          "</customer_id><customer_firstname>Maria</customer_firstname><customer_lastname>Silva</customer_lastname>"
-         "<customer_email>maria@example.com</customer_email><subtotal>20.0000</subtotal><grand_total>25.5000"
-         "</grand_total><status>" + status +
+         "<customer_email>maria@example.com</customer_email>" + totals + "<status>" + status +
          "</status><shipping_address><telephone>(11) 3333-4444</telephone><fax></fax></shipping_address><items>" +
          items + "</items></result>";
 }
@@ -317,10 +318,10 @@ TEST_F(MagentoTest, ANewCustomersOrderBecomesOneQuoteWithItsLinkAndComment) {
   EXPECT_EQ(Count("select extract(year from EMISSAO) * 10000 + extract(month from EMISSAO) * 100 + "
                   "extract(day from EMISSAO) from ORCAMENTO"),
             20240305);
-  // the repeated SKU and the priceless line stay out; the grid code is its product at position 7
+  // the repeated SKU adds to its line, the priceless line stays out; the grid code is its product at position 7
   EXPECT_EQ(Text("select list(PRODUTO || ':' || cast(SAIDA as integer) || ':' || cast(GD07 as integer), ';') "
                  "from (select PRODUTO, SAIDA, GD07 from ORC_CORP order by SEQ)"),
-            "CAM01:2:0;CAL02:1:1");
+            "CAM01:3:0;CAL02:1:1");
   // the new customer from the address, the order and customer.info
   EXPECT_EQ(Text("select NOME || '|' || FANTASIA || '|' || CPF || '|' || ENDERECO || '|' || NUMERO || '|' || BAIRRO "
                  "|| '|' || CIDADE || '|' || UF || '|' || CEP || '|' || DDD_FON || '|' || FONE || '|' || RG from "
@@ -338,6 +339,80 @@ TEST_F(MagentoTest, ANewCustomersOrderBecomesOneQuoteWithItsLinkAndComment) {
             "PEDI|" + std::to_string(quote) + "|100000021|1|Registro Inserido com Sucesso");
   EXPECT_EQ(store.calls("customerAddressList").at(0).args.at("customerId"), "77");
   EXPECT_EQ(store.calls("call").at(0).args.at("resourcePath"), "customer.info");
+}
+
+// A quote balances with its order: the lines add up to the products, a SKU
+// met twice (a product with custom options, two prices) is one line holding
+// both, and the header carries the order's freight and discount.
+TEST_F(MagentoTest, AQuoteBalancesWithItsOrder) {
+  env.main().run("insert into FX_ORVREP_CLIENTES (CLIENTE, CNPJ) values (42, '123.456.789-09');");
+  PendingOrder("100000015", "123.456.789-09",
+               Order("100000015", "5",
+                     Item("CAN001", "89.5000", "2.0000") + Item("CAL02-44", "50.0000", "1.0000") +
+                         Item("CAN001", "99.5000", "1.0000"),
+                     "pending",
+                     "<subtotal>328.5000</subtotal><shipping_amount>15.3000</shipping_amount>"
+                     "<discount_amount>-10.0000</discount_amount><grand_total>333.8000</grand_total>"));
+  store.on("salesOrderAddComment", "<result>true</result>");
+  Pass();
+  ASSERT_EQ(Count("select count(*) from ORCAMENTO"), 1);
+  EXPECT_EQ(Text("select list(PRODUTO || ':' || cast(SAIDA as integer) || ':' || "
+                 "cast(TOTAL_PRODUTO_BRUTO as numeric(9,2)), ';') from (select * from ORC_CORP order by SEQ)"),
+            "CAN001:3:278.50;CAL02:1:50.00");
+  // every line: its discount is its gross less its net, the percentage agreeing
+  EXPECT_EQ(Count("select count(*) from ORC_CORP where abs(VLR_DESC - (TOTAL_PRODUTO_BRUTO - TOTAL_PRODUTO)) > 0.005 "
+                  "or abs(PER_DESC * TOTAL_PRODUTO_BRUTO / 100 - VLR_DESC) > 0.005"),
+            0);
+  EXPECT_EQ(Text("select cast(sum(TOTAL_PRODUTO_BRUTO) as numeric(9,2)) || '|' || "
+                 "cast(sum(TOTAL_PRODUTO) as numeric(9,2)) from ORC_CORP"),
+            "328.50|328.50");
+  EXPECT_EQ(Text("select cast(TOTAL_PRODUTO as numeric(9,2)) || '|' || cast(FRETE as numeric(9,2)) || '|' || "
+                 "cast(DESCONTO as numeric(9,2)) || '|' || cast(TOTAL_NOTA as numeric(9,2)) || '|' || "
+                 "cast(TOTAL_PRODUTO - DESCONTO + FRETE as numeric(9,2)) from ORCAMENTO"),
+            "328.50|15.30|10.00|333.80|333.80");
+}
+
+// The same order number in two stores, refused for the same reason: each
+// store's row is written.
+TEST_F(MagentoTest, TwoStoresEachReportTheirOwnOrderOnce) {
+  test::MagentoTestServer second;
+  AddStore(2, second.url());
+  for (auto* s : {&store, &second}) {
+    s->on("salesOrderList", List({{"100000030", ""}}));
+    s->on("salesOrderInfo", Order("100000030", "", Item("CAM01", "10.0000", "1.0000")));
+  }
+  Pass();
+  Pass();
+  EXPECT_EQ(Text("select list(FILIAL || ':' || CODIGO, ' ') from (select FILIAL, CODIGO from MAGENTO_LOGS "
+                 "where TIPO = 'PEDI' and STATUS = 0 order by FILIAL)"),
+            "1:100000030 2:100000030");
+}
+
+// An answer in ISO-8859-1 is read as such; text that is neither declared so
+// nor UTF-8 is refused with a row, never stored as "?".
+TEST_F(MagentoTest, AnAnswerIsReadInTheEncodingItDeclares) {
+  const auto reply = [](const std::string& declared, const std::string& name) {
+    std::string body = MagentoTestServer::Envelope(
+        "salesOrderInfo", Order("100000090", "77", Item("CAM01", "10.0000", "1.0000")), true);
+    body.replace(body.find("UTF-8"), 5, declared);
+    body.replace(body.find("Maria"), 5, name);
+    test::FakeReply r(200, body);
+    r.contentType = "application/soap+xml; charset=" + declared;
+    return r;
+  };
+  store.on("salesOrderList", List({{"100000090", "123.456.789-09"}}));
+  store.onReply("salesOrderInfo", reply("UTF-8", "Jo\xE3o da Concei\xE7\xE3o"));
+  store.onReply("salesOrderInfo", reply("ISO-8859-1", "Jo\xE3o da Concei\xE7\xE3o"));
+  store.on("customerAddressList", kAddress);
+  store.on("call", "<callReturn/>", MagentoTestServer::kV1);
+  store.on("salesOrderAddComment", "<result>true</result>");
+  Pass();
+  EXPECT_EQ(Count("select count(*) from ORCAMENTO"), 0);
+  EXPECT_EQ(Text("select cast(MENSAGEM as varchar(200)) from MAGENTO_LOGS where STATUS = 0"),
+            "Pedido não lido: SOAP answer refused: Documento XML inválido: o texto não é UTF-8");
+  Pass();
+  EXPECT_EQ(Count("select count(*) from ORCAMENTO"), 1);
+  EXPECT_EQ(Text("select FANTASIA || '|' || NOME from CLIENTES"), "João da Conceição|João da Conceição Silva");
 }
 
 TEST_F(MagentoTest, ARefusedCommentIsSentAgainOnTheNextPassWithoutASecondQuote) {

@@ -782,5 +782,27 @@ TEST_F(SalesRepsTest, TheLinesOfOneProductShareItsRowOnlyAtOnePrice) {
             "P121-ABC-1 P121-ABC-2");
 }
 
+// Lines of one product priced apart only below the cent (the net of each
+// line divided by its quantity) are at one price: 3 and 1 of 59.90 at 7%,
+// nets 167.12 and 55.71, are one row of 4.
+TEST_F(SalesRepsTest, LinesOfOneProductAtOnePriceInCentsShareItsRow) {
+  db_.run("set generator GEN_ORCAMENTO to 119;");
+  const auto line = [](double quantity, double net) {
+    auto i = Item("CAM001", quantity);
+    i.ValorUnitario = 59.90;
+    i.ValorTotal = 59.90 * quantity;
+    i.PercentualDescontoItem = 7;
+    i.ValorDescontoItem = i.ValorTotal - net;
+    i.ValorTotalLiquido = net;
+    return i;
+  };
+  TOrvSrvDbaOrvAdmPedidos intake;
+  ASSERT_EQ(intake.SetNovoPedidoVenda(Order({line(3, 167.12), line(1, 55.71)}), true, 0, false), 120)
+      << intake.GetMensagem();
+  EXPECT_EQ(QueryText(db_, "select CODIGO || ' ' || cast(SAIDA as integer) || ' ' || cast(VALOR as numeric(9,2)) || "
+                           "' ' || cast(TOTAL_PRODUTO as numeric(9,2)) from ORC_CORP"),
+            "P120-CAM001 4 55.71 222.83");
+}
+
 }  // namespace
 }  // namespace orv

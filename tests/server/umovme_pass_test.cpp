@@ -18,6 +18,7 @@
 #include "fixture_tables.h"
 #include "format_settings.h"
 #include "http_test_server.h"
+#include "magento_service.h"
 #include "raw_query.h"
 #include "redact.h"
 #include "tables/test_schema.h"
@@ -35,7 +36,8 @@ std::string Schema() {
   for (const char* table :
        {"AUDITORIA", "ORCAMENTO", "ORC_CORP", "UMOVME_ACTIVITYHISTORY", "UMOVME_GEOCOORDENADAS", "UMOVME_AMBIENTES",
         "UMOVME_USUARIOS", "UMOVME_CLIENTES", "UMOVME_PRODUTOS", "EMAILS_MOVIMENTO", "PRODUTO", "GRADE", "COLECOES",
-        "PEDIDO", "PED_CORP", "CLASS_DIVERSOS", "RECEBER", "FATURA", "TABELA", "GRADE_TABELA", "CODIGOBARRAS"})
+        "PEDIDO", "PED_CORP", "CLASS_DIVERSOS", "RECEBER", "FATURA", "TABELA", "GRADE_TABELA", "CODIGOBARRAS",
+        "MAGENTO_ORCAMENTOS"})
     script += test::FindTableSchema(table)->ddl;
   script += test::ddl::Script({test::ddl::kOrvRepUsuarios, test::ddl::kOrvRepOrcamentos,
                                test::ddl::kOrvRepUsuariosFilial, test::ddl::kOrvRepListas,
@@ -247,6 +249,95 @@ TEST_F(UmovMePassTest, AFailedListOrDetailIsLoggedInOneFileADay) {
   EXPECT_EQ(count(files["log_20250516_080005.txt"], detail), 1);
   EXPECT_EQ(count(first + files["log_20250516_080005.txt"], kToken), 0);
   EXPECT_EQ(Requests("POST", Path("activityHistory/h-1.xml")), 0);
+}
+
+// The intake serves other roads too: a Magento order's quote leaves a history
+// row under the order's number. A visit with that same id is no visit made
+// before: it becomes its quote, the row becomes the visit's, and the visit is
+// then known as imported (when its acknowledgement was lost, say).
+TEST_F(UmovMePassTest, AnotherRoadsRowWithTheVisitsIdDoesNotMarkTheVisitDone) {
+  db_.run("set generator GEN_ORCAMENTO to 199;");
+  TOrvanePV magento;
+  magento.PedidoVenda.Id = "100000015";
+  magento.PedidoVenda.CodigoFilial = 1;
+  std::string why;
+  bool definitive = false;
+  ASSERT_EQ(TMagentoIntakeDb().SetNovoOrcamento(magento, 5, 100000015, why, definitive), 200) << why;
+
+  for (int pass = 0; pass < 2; ++pass)
+    fake_.on("GET", Path("activityHistory.xml"), test::FakeReply(200, Listing({"100000015"})));
+  fake_.on("GET", Path("activityHistoryHierarchical/100000015.xml"), test::FakeReply(200, Order("100000015")));
+  fake_.on("POST", Path("activityHistory/100000015.xml"), test::FakeReply(500, "down"));
+  pass_.TmrSincrUMovMeTimer();
+  EXPECT_EQ(Count("select count(*) from ORCAMENTO"), 2);
+  EXPECT_EQ(test::DomainTestEnv::queryText(db_, "select list(PRODUTO, ' ') from ORC_CORP where NOTA = 201"),
+            "ABC XYZ");
+  EXPECT_EQ(test::DomainTestEnv::queryText(db_, "select ID || ' ' || LANCAMENTO from UMOVME_ACTIVITYHISTORY"),
+            "100000015 201");
+  // another road's quote under that id leaves the visit's row as it is
+  ASSERT_EQ(TMagentoIntakeDb().SetNovoOrcamento(magento, 5, 100000015, why, definitive), 202) << why;
+  EXPECT_EQ(test::DomainTestEnv::queryText(db_, "select ID || ' ' || LANCAMENTO from UMOVME_ACTIVITYHISTORY"),
+            "100000015 201");
+  pass_.TmrSincrUMovMeTimer();
+  EXPECT_EQ(Count("select count(*) from ORCAMENTO"), 3);
+  EXPECT_EQ(Requests("GET", Path("activityHistoryHierarchical/100000015.xml")), 1);
+  EXPECT_EQ(Requests("POST", Path("activityHistory/100000015.xml")), 2);
+}
+
+// A detail is read in the encoding it declares; one whose text is in none we
+// read is named once and set aside for the run, and the others come.
+TEST_F(UmovMePassTest, ADetailIsReadInItsDeclaredEncodingOrSetAside) {
+  db_.run("set generator GEN_ORCAMENTO to 199;");
+  const auto named = [](const std::string& id, const std::string& declaration, const std::string& name) {
+    std::string order = declaration + Order(id);
+    order.replace(order.find("Maria &amp; Filhos"), 18, name);
+    return order;
+  };
+  fake_.on("GET", Path("activityHistory.xml"), test::FakeReply(200, Listing({"h-2", "h-1"})));
+  fake_.on("GET", Path("activityHistory.xml"), test::FakeReply(200, Listing({"h-2"})));
+  fake_.on("GET", Path("activityHistoryHierarchical/h-1.xml"),
+           test::FakeReply(200, named("h-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", "Concei\xE7\xE3o")));
+  fake_.on("GET", Path("activityHistoryHierarchical/h-2.xml"), test::FakeReply(200, named("h-2", "", "Concei\xE7\xE3o")));
+  pass_.TmrSincrUMovMeTimer();
+  pass_.TmrSincrUMovMeTimer();
+  EXPECT_EQ(test::DomainTestEnv::queryText(db_, "select list(DOCUMENTO || ' ' || NOME_CLIENTE) from ORCAMENTO"),
+            "H-1 CONCEIÇÃO");
+  EXPECT_EQ(Requests("GET", Path("activityHistoryHierarchical/h-2.xml")), 1);
+  EXPECT_EQ(Requests("POST", Path("activityHistory/h-2.xml")), 0);
+  EXPECT_EQ(Requests("POST", Path("activityHistory/h-1.xml")), 1);
+  std::string log;
+  for (const auto& e : std::filesystem::directory_iterator(dir_.path())) {
+    std::ifstream in(e.path());
+    log += std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  const std::string line = "Histórico h-2: detalhe recusado: uMov.me: resposta XML recusada: Documento XML inválido: "
+                           "o texto não é UTF-8";
+  const auto at = log.find(line);
+  EXPECT_NE(at, std::string::npos) << log;
+  EXPECT_EQ(log.find(line, at + 1), std::string::npos) << log;
+}
+
+// Two environments are two accounts, numbering their histories alike: one
+// set aside in the first leaves the other's history of that id alone.
+TEST_F(UmovMePassTest, AVisitSetAsideInOneEnvironmentLeavesAnotherEnvironmentsVisitAlone) {
+  db_.run("set generator GEN_ORCAMENTO to 199;");
+  db_.run("insert into UMOVME_AMBIENTES (UMOVME_AMBIENTES, NOME_AMBIENTE) values (2, 'AMB2');"
+          "insert into UMOVME_USUARIOS values (2, 15, '31', '05/10/2025');"
+          "insert into FX_UMOVME_AMBIENTES_USUARIOS (UMOVME_AMBIENTES, TOKEN, URL_SERVER, USUARIO, UMOVME_ID, "
+          "CODIGO_VENDEDOR, LISTA_TABELAS) values (2, 'TOKEN8', '" +
+          fake_.baseUrl() + "/api/', 15, '31', 7, '1');");
+  const auto path = [](const std::string& token, const std::string& rest) { return "/api/" + token + "/" + rest; };
+  std::string twoPrices = Order("h-1");
+  twoPrices.replace(twoPrices.find("<alternativeIdentifier>XYZ"), 26, "<alternativeIdentifier>ABC");
+  for (const char* token : {kToken, "TOKEN8"})
+    fake_.on("GET", path(token, "activityHistory.xml"), test::FakeReply(200, Listing({"h-1"})));
+  fake_.on("GET", path(kToken, "activityHistoryHierarchical/h-1.xml"), test::FakeReply(200, twoPrices));
+  fake_.on("GET", path("TOKEN8", "activityHistoryHierarchical/h-1.xml"), test::FakeReply(200, Order("h-1")));
+  fake_.on("POST", path("TOKEN8", "activityHistory/h-1.xml"), test::FakeReply(200, ""));
+  pass_.TmrSincrUMovMeTimer();
+  EXPECT_EQ(Requests("GET", path("TOKEN8", "activityHistoryHierarchical/h-1.xml")), 1);
+  EXPECT_EQ(Requests("POST", path("TOKEN8", "activityHistory/h-1.xml")), 1);
+  EXPECT_EQ(Count("select count(*) from ORCAMENTO"), 1);
 }
 
 // A refusal that may pass (the database's) is tried again on the next pass.

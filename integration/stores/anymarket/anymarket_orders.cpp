@@ -353,7 +353,7 @@ void TOrvAnyMarketRESTV2::SetSalesOrder(const json::Object& AOrder, const std::s
           if (a.SyncProducts)
             for (const auto& item : order.Items) AtualizaEstoque(item->Item->ItemBase->MainCode);
           const std::string code = std::to_string(order.Id);
-          Log("PEDI", code, marketplaceNumber, 1,
+          LogImportedOrder(code, marketplaceNumber,
               "MessageRet:  Pedido Markteplace Nº " + marketplaceNumber + " Registrado com Sucesso! + " + kCR +
                   "ID Pedido: " + std::to_string(orderID) + kCR + "Id Markteplace: " + marketplaceID + kCR +
                   "Markteplace: " + marketplace + kCR + "Nome da Conta: " + account + kCR +

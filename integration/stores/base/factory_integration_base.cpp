@@ -1,13 +1,17 @@
 #include "base/factory_integration_base.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
 
 #include "background_runner.h"
 #include "database_manager.h"
@@ -64,12 +68,25 @@ std::string MultipartBody(const std::vector<const TOrvRestParams*>& fields, cons
   return body + "--" + boundary + "--\r\n";
 }
 
-// The log rows waiting for the background, written in the order logged: the
-// runner has several workers, so one writer at a time takes them in turn.
+// The log rows waiting for the background, written in the order logged by
+// one writer task at a time. The queue is bounded: past its bound
+// (the database hanging while the clients go on logging) a row is dropped and
+// counted, and the count goes to the day file once the writer catches up. A
+// row the database refuses goes to the day file with the database's reason.
+constexpr std::size_t kMaxPendingLogRows = TOrvFactoryIntegrationBase::kMaxPendingLogRows;
+
+struct PendingLogRow {
+  std::shared_ptr<IIntegrationRecords> records;
+  TIntegrationLogRow row;
+  std::string folder;  // of the client's day file
+};
+
 struct PendingLogRows {
   std::mutex mutex;
-  std::deque<std::pair<std::shared_ptr<IIntegrationRecords>, TIntegrationLogRow>> rows;
-  std::mutex writer;
+  std::deque<PendingLogRow> rows;
+  bool writing = false;  // a writer task is running
+  std::size_t dropped = 0;
+  std::string droppedFolder;
 };
 
 PendingLogRows& PendingLogs() {
@@ -77,22 +94,77 @@ PendingLogRows& PendingLogs() {
   return pending;
 }
 
+// One line of the day file from the background; nowhere else to go when the
+// file cannot be written either.
+void AppendBackgroundLine(const std::string& folder, const std::string& line) {
+  try {
+    AppendDayLogLines(folder, Date(), {FormatDateTime("", Now()) + " " + line});
+  } catch (const std::exception&) {
+  }
+}
+
+std::string OneLine(std::string text) {
+  for (char& c : text)
+    if (c == '\r' || c == '\n') c = ' ';
+  return text;
+}
+
+void LogRefusedRow(const PendingLogRow& ARow, const std::string& AReason) {
+  const TIntegrationLogRow& r = ARow.row;
+  AppendBackgroundLine(ARow.folder, "Log de integração recusado pelo banco de dados -> [" + OneLine(AReason) + "] " +
+                                        r.TIPO + " " + r.CODIGO + " " + r.INTEGRACAO + " STATUS " +
+                                        std::to_string(r.STATUS) + ": " + OneLine(r.MENSAGEM));
+}
+
+// The writer: one at a time takes the rows in turn (a second one started
+// meanwhile leaves at once), and it stops being the writer in the same step
+// that finds the queue empty, so a row queued then has a writer posted for it.
 void WritePendingLogs() {
   auto& pending = PendingLogs();
-  std::lock_guard writing(pending.writer);
+  {
+    std::lock_guard lock(pending.mutex);
+    if (pending.writing) return;
+    pending.writing = true;
+  }
+  struct Writer {
+    PendingLogRows& pending;
+    bool done = false;
+    ~Writer() {
+      if (done) return;
+      std::lock_guard lock(pending.mutex);
+      pending.writing = false;
+    }
+  } writer{pending};
   for (;;) {
-    std::pair<std::shared_ptr<IIntegrationRecords>, TIntegrationLogRow> next;
+    PendingLogRow next;
+    std::size_t dropped = 0;
+    std::string droppedFolder;
     {
       std::lock_guard lock(pending.mutex);
-      if (pending.rows.empty()) return;
-      next = std::move(pending.rows.front());
-      pending.rows.pop_front();
+      if (pending.rows.empty()) {
+        dropped = std::exchange(pending.dropped, 0);
+        droppedFolder = std::move(pending.droppedFolder);
+        pending.writing = false;
+        writer.done = true;
+      } else {
+        next = std::move(pending.rows.front());
+        pending.rows.pop_front();
+      }
     }
-    next.second.DATA_REGISTRO = Now();
+    if (writer.done) {
+      if (dropped > 0)
+        AppendBackgroundLine(droppedFolder, "Log de integração: " + std::to_string(dropped) +
+                                                " linha(s) descartada(s), fila de gravação cheia (" +
+                                                std::to_string(kMaxPendingLogRows) + " linhas)");
+      return;
+    }
+    next.row.DATA_REGISTRO = Now();
     try {
-      next.first->InsertLog(next.second);
+      next.records->InsertLog(next.row);
+    } catch (const std::exception& e) {
+      LogRefusedRow(next, e.what());
     } catch (...) {
-      // a row the database refuses is lost, as before; the others still go
+      LogRefusedRow(next, "erro desconhecido");
     }
   }
 }
@@ -199,10 +271,11 @@ void TOrvFactoryIntegrationBase::ResetRequest() {
   FContentType = "application/json";
 }
 
-std::optional<json::Value> TOrvFactoryIntegrationBase::ParseResponse() {
+std::optional<json::Value> TOrvFactoryIntegrationBase::ParseResponse(bool AKeepBadText) {
   json::Value v;
   std::string why;
-  if (json::TryParse(FJsonResponse, v, &why)) return v;
+  if (AKeepBadText ? json::TryParseKeepingBadText(FJsonResponse, v, &why) : json::TryParse(FJsonResponse, v, &why))
+    return v;
   // A failed request was logged by ExecuteRequest; an empty answer has nothing to read.
   if (FUnreadableReported || !IsStatusSuccess(FResponse.Status) || TrimText(FJsonResponse).empty())
     return std::nullopt;
@@ -214,6 +287,8 @@ std::optional<json::Value> TOrvFactoryIntegrationBase::ParseResponse() {
   SaveLogFile();
   return std::nullopt;
 }
+
+std::optional<json::Value> TOrvFactoryIntegrationBase::GetResponseJsonKeepingBadText() { return ParseResponse(true); }
 
 std::optional<json::Array> TOrvFactoryIntegrationBase::GetResponseJsonArray() {
   auto v = ParseResponse();
@@ -381,6 +456,7 @@ http::HttpRequest TOrvFactoryIntegrationBase::BuildHttpRequest(const TOrvRestReq
 bool TOrvFactoryIntegrationBase::ExecuteRequest(const std::string& AResource, TRESTRequestMethod AMethod,
                                                 bool ALogOnFailure) {
   FJsonResponse.clear();
+  FLastFailure.clear();
   FUnreadableReported = false;
   FRequest.Method = AMethod;
   FRequest.Resource = AResource;
@@ -388,6 +464,7 @@ bool TOrvFactoryIntegrationBase::ExecuteRequest(const std::string& AResource, TR
     FResponse = FHttp->Perform(BuildHttpRequest(FRequest, FBaseURL));
     FJsonResponse = FResponse.Body;
     const bool ok = IsStatusSuccess(FResponse.Status);
+    if (!ok) FLastFailure = TrimText("HTTP " + std::to_string(FResponse.Status) + " " + FResponse.StatusText);
     if (!ok && ALogOnFailure) {
       const std::string code = std::to_string(FResponse.Status);
       Log("JSON", code, code, 0,
@@ -397,6 +474,7 @@ bool TOrvFactoryIntegrationBase::ExecuteRequest(const std::string& AResource, TR
     return ok;
   } catch (const std::exception& e) {
     FResponse = http::HttpResponse{};
+    FLastFailure = http::Redact(e.what());
     if (ALogOnFailure) {
       Log("LOGI", FBaseURL, AResource, 0, std::string(e.what()) + kCR + " Resource: " + AResource + kCR + FJsonResponse);
       AppendLogLine(FormatDateTime("", Now()) + " Execute Resource -> [" + e.what() + "]");
@@ -465,19 +543,36 @@ void TOrvFactoryIntegrationBase::Log(const std::string& AType, const std::string
   if (!StopRequested()) SystemClock().sleepFor(kLogPause);
   auto records = IntegrationRecordsShared();
   if (!records) return;
-  {
-    std::lock_guard lock(PendingLogs().mutex);
-    PendingLogs().rows.emplace_back(std::move(records), std::move(row));
+  auto& pending = PendingLogs();
+  std::lock_guard lock(pending.mutex);
+  if (pending.rows.size() >= kMaxPendingLogRows) {
+    ++pending.dropped;
+    pending.droppedFolder = FLogFolder;
+    return;
   }
-  BackgroundRunner::Instance().Post(WritePendingLogs);
+  pending.rows.push_back({std::move(records), std::move(row), FLogFolder});
+  // A writer at work takes this row too; a writer the runner refused or
+  // dropped is asked for again by the next row.
+  if (!pending.writing) BackgroundRunner::Instance().Post(WritePendingLogs);
 }
 
 void TOrvFactoryIntegrationBase::LogRefusedOrder(const std::string& ACode, const std::string& AID,
                                                  const std::string& AMessage) {
+  LogOncePerRun("PEDI", ACode, AID, AMessage);
+}
+
+void TOrvFactoryIntegrationBase::LogOncePerRun(const std::string& AType, const std::string& ACode,
+                                               const std::string& AID, const std::string& AMessage) {
   const std::string key = std::to_string(FAuth->EnviromentID) + "\n" + std::to_string(FAuth->CompanyID) + "\n" +
-                          ACode + "\n" + AID + "\n" + AMessage;
+                          AType + "\n" + ACode + "\n" + AID + "\n" + AMessage;
   if (FRefusalsLogged && !FRefusalsLogged->First(key)) return;
-  Log("PEDI", ACode, AID, 0, AMessage);
+  Log(AType, ACode, AID, 0, AMessage);
+}
+
+void TOrvFactoryIntegrationBase::LogImportedOrder(const std::string& ACode, const std::string& AID,
+                                                  const std::string& AMessage) {
+  FImportLogged = true;
+  Log("PEDI", ACode, AID, 1, AMessage);
 }
 
 void TOrvFactoryIntegrationBase::AppendLogLine(const std::string& line) { FLogFile.push_back(http::Redact(line)); }
@@ -495,9 +590,21 @@ void TOrvFactoryIntegrationBase::SaveLogFile() {
 }
 
 void TOrvFactoryIntegrationBase::SaveTextFile(const std::string& AFileName, const std::string& AText) {
-  std::ofstream out(AFileName, std::ios::binary | std::ios::trunc);
-  if (!out) throw std::runtime_error(AFileName + ": " + std::strerror(errno));
-  out << "\xEF\xBB\xBF" << TrimText(AText);
+  // The copies hold buyers' documents and addresses: the service's user only,
+  // also when an older copy was left readable by others.
+  const int fd = ::open(AFileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) throw std::runtime_error(AFileName + ": " + std::strerror(errno));
+  const std::string text = TrimText(AText);
+  bool ok = ::fchmod(fd, 0600) == 0;
+  for (std::size_t done = 0; ok && done < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += static_cast<std::size_t>(n);
+  }
+  const int error = errno;
+  ::close(fd);
+  if (!ok) throw std::runtime_error(AFileName + ": " + std::strerror(error));
 }
 
 void TOrvFactoryIntegrationBase::SaveIntegrationSettings() {

@@ -138,6 +138,10 @@ class TOrvFactoryIntegrationBase {
   // "JSON" row naming the resource and why, once per answer.
   std::optional<json::Array> GetResponseJsonArray();
   std::optional<json::Object> GetResponseJsonObject();
+  // The same for a list in which one element may hold text that is not
+  // UTF-8: such bytes are kept, so that only that element is set aside (see
+  // storejson::SetAsideIfNotUtf8); an answer that is not JSON is reported.
+  std::optional<json::Value> GetResponseJsonKeepingBadText();
 
   // Requests: each starts with ResetRequest and ends with ExecuteRequest.
   bool RequestGet(const std::string& AResource);
@@ -174,13 +178,28 @@ class TOrvFactoryIntegrationBase {
   // run for the same platform, company, order and text, as the order comes
   // back every pass until someone corrects it.
   void LogRefusedOrder(const std::string& ACode, const std::string& AID, const std::string& AMessage);
+  // A row that would come back every pass (the same order, the same failure)
+  // with status 0: once per run for the same platform, company, kind, code,
+  // integration text and message.
+  void LogOncePerRun(const std::string& AType, const std::string& ACode, const std::string& AID,
+                     const std::string& AMessage);
+  // The "PEDI" row with status 1 of an order imported as a new quote. The
+  // quote saving writes its own after the after-save routine unless that
+  // routine wrote one with this, so every import has exactly one.
+  void LogImportedOrder(const std::string& ACode, const std::string& AID, const std::string& AMessage);
 
-  // One integration log row, written in the background.
+  // One integration log row, written in the background (in the order
+  // logged). A row the database refuses is written to the day file with the
+  // database's reason; past a bound of rows waiting, a row is dropped and the
+  // number dropped goes to the day file.
   void Log(const std::string& AType, const std::string& ACode, const std::string& AID, std::int32_t AStatus,
            const std::string& AMessage);
+  // Rows waiting for the database at most, over every client of the process.
+  static constexpr std::size_t kMaxPendingLogRows = 1000;
   // Appends the in-memory log to the day file and empties it.
   void SaveLogFile();
-  // The trimmed text as UTF-8 with a byte-order mark, replacing the file.
+  // The trimmed text, replacing the file, readable by the service's user
+  // only (0600); no byte-order mark.
   void SaveTextFile(const std::string& AFileName, const std::string& AText);
   // Writes the settings back to their INTEGRACAO_REST row.
   void SaveIntegrationSettings();
@@ -192,9 +211,12 @@ class TOrvFactoryIntegrationBase {
   // the card payment, AProc, the status and, when asked, the delivery
   // address. The lines keep the platform's prices and the product total
   // written is their gross (SetLineAmounts fills each line the same way on
-  // every platform). A quote refused (the link with it) writes nothing and
+  // every platform). A new quote writes its "PEDI" success row (see
+  // LogImportedOrder). A quote refused (the link with it) writes nothing and
   // gives false with a "PEDI" row, status 0, carrying the reason; the order
-  // comes again on the next pass.
+  // comes again on the next pass. A quote that already became a sales order
+  // is never rewritten, by either call: nothing is written, AProc still runs
+  // (the order is done with) and the result is true.
   bool SaveSalesOrderQuote(TOrvModelSalesOrder& AOrder, const std::function<void()>& AProc, std::int64_t AID,
                            bool AIsSendEmail, const std::string& AClassification, bool IsNotValidItems,
                            bool AIsUpdateCustomer, bool ASaveDeliveryAddress);
@@ -202,8 +224,14 @@ class TOrvFactoryIntegrationBase {
                              bool AIsUpdateCustomer, bool ASaveDeliveryAddress);
   void SavePaymentInfo(TOrvModelSalesOrder& AOrder);
   // Why the quote writer refused the last quote (Save or Update gave false);
-  // empty after a quote it took.
+  // empty after a quote it took or left as a sales order.
   const std::string& LastQuoteRefusal() const { return FLastQuoteRefusal; }
+  // Never a quote without one of its lines: when a line's product is unknown
+  // (no MainCode), the order waits for its products with a "PEDI" row naming
+  // their SKUs (SKUCode, else the line's MainCode), once per run. True when
+  // the order waits.
+  bool WaitsForUnknownProducts(const TOrvModelSalesOrder& AOrder, const std::string& ACode,
+                               const std::string& ANumber);
   void SyncQuoteStatus(TOrvModelSalesOrder& AOrder);
   void UpdateQuoteStatus(const std::string& AStatusID, const std::string& AStatusDescription, std::int64_t AQuoteID);
   void SaveDeliveryAddress(TOrvModelSalesOrder& AOrder);
@@ -284,6 +312,9 @@ class TOrvFactoryIntegrationBase {
   static bool IsStatusTransient(long ACode) { return ACode == 0 || ACode == 429 || (ACode >= 500 && ACode <= 599); }
   // The last request failed in a way that may pass (see IsStatusTransient).
   bool LastRequestTransient() const { return IsStatusTransient(FResponse.Status); }
+  // Why the last request failed, in one line: "HTTP <status> <text>", or
+  // what kept it from an answer; empty after a success.
+  const std::string& LastRequestFailure() const { return FLastFailure; }
   // Orders of this pass's window (its list, or one order) could not be read
   // for a reason that may pass: the pass then leaves DATA_UPDATE where it was,
   // so the next pass reads the same window again.
@@ -323,11 +354,13 @@ class TOrvFactoryIntegrationBase {
                        TOrvRestParamList& AParams, const std::string& AContentType);
   TQuoteWriteOptions QuoteOptions(const std::string& AClassification) const;
   static void KeepPlatformAmounts(TOrvModelSalesOrder& AOrder);
+  // A rewrite of a quote that became a sales order: never made.
+  bool LeftAsSalesOrder(const TOrvModelSalesOrder& AOrder);
   http::HttpRequest BuildHttpRequest(const TOrvRestRequest& request, const std::string& baseUrl) const;
   void AppendLogLine(const std::string& line);
   void ClearTokens();
   // The last answer as JSON; none (reported) when it does not parse.
-  std::optional<json::Value> ParseResponse();
+  std::optional<json::Value> ParseResponse(bool AKeepBadText = false);
 
   std::unique_ptr<TOrvIntegrationAuth> FAuth;
   std::unique_ptr<TOrvConnection> FConnection;
@@ -347,6 +380,8 @@ class TOrvFactoryIntegrationBase {
   std::string FLogFolder;
   bool FIsPrepareAuth = true;
   std::string FLastQuoteRefusal;
+  std::string FLastFailure;
+  bool FImportLogged = false;  // the after-save routine wrote the import's row
   bool FKeepDataUpdate = false;
   std::shared_ptr<ReportedOnce> FRefusalsLogged;
 };

@@ -68,7 +68,13 @@ bool TOrvFactoryIntegrationBase::SaveSalesOrderQuote(TOrvModelSalesOrder& AOrder
   options.IsUpdateCustomer = AIsUpdateCustomer;
   const std::string id = std::to_string(AID);
   const std::string number = TrimText(AOrder.IntegrationID).empty() ? id : AOrder.IntegrationID;
-  if (AOrder.Id <= 0) {
+  FLastQuoteRefusal.clear();
+  if (LeftAsSalesOrder(AOrder)) {
+    if (AProc) AProc();
+    return true;
+  }
+  const bool inserting = AOrder.Id <= 0;
+  if (inserting) {
     // The link tells every later pass the order is imported: a new quote is
     // written with it or not at all.
     if (AID <= 0 || AID > std::numeric_limits<std::int32_t>::max()) {
@@ -79,14 +85,18 @@ bool TOrvFactoryIntegrationBase::SaveSalesOrderQuote(TOrvModelSalesOrder& AOrder
   }
   KeepPlatformAmounts(AOrder);
   std::string message;
-  FLastQuoteRefusal.clear();
   if (!saving->WriteQuote(AOrder, options, message)) {
     FLastQuoteRefusal = RefusalText(message);
     LogRefusedOrder("", number, "Pedido Nº " + number + " Não Registrado: " + FLastQuoteRefusal);
     return false;
   }
   SavePaymentInfo(AOrder);
+  FImportLogged = false;
   if (AProc) AProc();
+  if (inserting && !FImportLogged)
+    LogImportedOrder(std::to_string(AOrder.Id), number,
+                     "MessageRet:  Pedido Nº " + number + " Registrado com Sucesso! + \rOrçamento: " +
+                         std::to_string(AOrder.Id));
   SyncQuoteStatus(AOrder);
   if (ASaveDeliveryAddress) SaveDeliveryAddress(AOrder);
   return true;
@@ -96,13 +106,14 @@ bool TOrvFactoryIntegrationBase::UpdateSalesOrderQuote(TOrvModelSalesOrder& AOrd
                                                        bool ASaveItems, bool AIsUpdateCustomer,
                                                        bool ASaveDeliveryAddress) {
   if (AOrder.Id <= 0) return false;
+  FLastQuoteRefusal.clear();
+  if (LeftAsSalesOrder(AOrder)) return true;
   const auto saving = RequireSaving();
   TQuoteWriteOptions options = QuoteOptions(AClassification);
   options.SaveItems = ASaveItems;
   options.IsUpdateCustomer = AIsUpdateCustomer;
   KeepPlatformAmounts(AOrder);
   std::string message;
-  FLastQuoteRefusal.clear();
   if (!saving->WriteQuote(AOrder, options, message)) {
     FLastQuoteRefusal = RefusalText(message);
     return false;
@@ -120,6 +131,27 @@ void TOrvFactoryIntegrationBase::SavePaymentInfo(TOrvModelSalesOrder& AOrder) {
   RequireSaving()->SavePaymentLine(static_cast<std::int32_t>(AOrder.Id), std::to_string(first.FinanDocum->Id),
                                    first.FinanDocum->Description, first.PaymentTID, first.PaymentNSU,
                                    first.PaymCond->TotalOfPlots);
+}
+
+bool TOrvFactoryIntegrationBase::LeftAsSalesOrder(const TOrvModelSalesOrder& AOrder) {
+  // The sales order is the ERP's now (its quantities may have been edited):
+  // the platform's copy of the order never writes over it.
+  return AOrder.Id > 0 && IsQuoteConverted(AOrder.Id);
+}
+
+bool TOrvFactoryIntegrationBase::WaitsForUnknownProducts(const TOrvModelSalesOrder& AOrder, const std::string& ACode,
+                                                         const std::string& ANumber) {
+  std::string unknown;
+  for (const auto& item : AOrder.Items) {
+    if (!TrimText(item->Item->ItemBase->MainCode).empty()) continue;
+    const std::string sku = TrimText(item->Item->SKUCode).empty() ? item->Item->MainCode : item->Item->SKUCode;
+    unknown += (unknown.empty() ? "\"" : ", \"") + sku + "\"";
+  }
+  if (unknown.empty()) return false;
+  LogRefusedOrder(ACode, ANumber,
+                  "Pedido Nº " + ANumber + " não importado: SKU " + unknown +
+                      " não localizado no cadastro de produtos; o pedido aguarda o cadastro");
+  return true;
 }
 
 bool TOrvFactoryIntegrationBase::IsQuoteConverted(std::int64_t AQuoteID) {

@@ -1,15 +1,18 @@
 #pragma once
 // Reading a platform's JSON answer: a missing member, or one of another kind,
-// reads as empty, 0 or none.
+// reads as empty, 0 or none; an order of a list holding text that is not
+// UTF-8 is set aside alone.
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "base/factory_integration_base.h"
 #include "base/order_amounts.h"
+#include "codepage.h"
 #include "format_settings.h"
 #include "json_date_time.h"
 #include "sql_text.h"
+#include "json_text.h"
 #include "json_value.h"
 #include "model_sales_order.h"
 #include "text_utils.h"
@@ -63,6 +66,24 @@ inline TDateTime IsoDateTime(const std::string& text) {
   return !t.empty() && TryISO8601ToDate(t, value, true) ? value : 0;
 }
 
+// One order of a list read with GetResponseJsonKeepingBadText that holds text
+// that is not UTF-8 (one bad byte in a buyer's name): a "PEDI" row naming it
+// (ALabel, its number on the platform) says it was set aside, once per run,
+// and true is returned; the caller goes on with the other orders. The row
+// never carries the bad bytes.
+inline bool SetAsideIfNotUtf8(TOrvFactoryIntegrationBase& AClient, const json::Value& AOrder,
+                              const std::string& ACode, const std::string& ALabel) {
+  if (json::HoldsOnlyUtf8(AOrder)) return false;
+  auto valid = [](const std::string& text) {
+    return text::isValidUtf8(text) ? text : text::win1252ToUtf8(text::utf8ToWin1252(text));
+  };
+  const std::string label = valid(ALabel);
+  AClient.LogRefusedOrder(valid(ACode), label,
+                          "MessageRet:  Pedido Nº " + label +
+                              " não importado: o texto do pedido não é UTF-8 válido; os demais pedidos seguem");
+  return true;
+}
+
 // One item of a platform order, by product code, at the unit value sold:
 // its gross and the discount given on it (see SetLineAmounts).
 inline TOrvModelSalesOrderItem& AddCodeItem(TOrvModelSalesOrder& order, const std::string& code, double amount,
@@ -74,6 +95,21 @@ inline TOrvModelSalesOrderItem& AddCodeItem(TOrvModelSalesOrder& order, const st
   l.Item->ItemBase->MainCode = code;
   l.Item->BarCode.clear();
   SetLineAmounts(l, amount, unit, gross, discount);
+  return l;
+}
+
+// One item of a platform order by its SKU, its product and size resolved the
+// way every client resolves them (ResolveOrderLine: "CAM001-M" is CAM001 in
+// size M), with its gross and its discount as AddCodeItem. A SKU the
+// catalogue does not know leaves the product empty (see
+// WaitsForUnknownProducts); a read that fails throws.
+inline TOrvModelSalesOrderItem& AddSkuItem(TOrvFactoryIntegrationBase& client, TOrvModelSalesOrder& order,
+                                           const std::string& sku, double amount, double unit, double gross,
+                                           double discount) {
+  const TOrderLineProduct product = client.ResolveOrderLine("", sku);
+  auto& l = AddCodeItem(order, product.Code, amount, unit, gross, discount);
+  l.Item->SKUCode = TrimText(sku);
+  if (product.GridPosition > 0) l.Item->ItemBase->AddAttribute().Order = product.GridPosition;
   return l;
 }
 

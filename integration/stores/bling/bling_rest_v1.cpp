@@ -468,8 +468,8 @@ void TOrvBlingRESTV1::SetSalesOrder(const json::Object& AOrder) {
         [&] {
           if (a.SyncProducts && a.SyncInventory)
             for (const auto& item : order.Items) DoSyncProduct(item->Item->ItemBase->MainCode, true);
-          Log("PEDI", std::to_string(order.Id), numero, 1,
-              head + " Registrado com Sucesso! + " + ids + kCR + "Orçamento: " + std::to_string(order.Id));
+          LogImportedOrder(std::to_string(order.Id), numero,
+                           head + " Registrado com Sucesso! + " + ids + kCR + "Orçamento: " + std::to_string(order.Id));
           if (!TrimText(a.OrderSync).empty())
             SetOrderSituation(order.Id, orderID, ToInt(TrimText(a.OrderSync)), "Pedido Registrado");
         },

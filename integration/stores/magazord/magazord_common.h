@@ -126,8 +126,9 @@ bool SaveOrderAsQuote(C& AClient, TOrvModelSalesOrder& AOrder, std::int64_t AQuo
         if (AClient.Auth().SyncProducts)
           for (const std::string& main : AMainCodes) AClient.DoSyncProduct(main, false);
         const std::string number = std::to_string(AOrder.Id);
-        AClient.Log("PEDI", number, ACode, 1,
-                    "MessageRet:  Pedido Nº " + ACode + " Registrado com Sucesso! + " + "\r" + "Orçamento: " + number);
+        AClient.LogImportedOrder(number, ACode,
+                                 "MessageRet:  Pedido Nº " + ACode + " Registrado com Sucesso! + " + "\r" +
+                                     "Orçamento: " + number);
       },
       AID, false, "", true, true, false);
 }

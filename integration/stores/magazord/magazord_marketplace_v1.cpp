@@ -25,6 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace magazord;
+using storejson::SetAsideIfNotUtf8;
 
 constexpr char kCR = '\r';
 // The J&T Express tracking page; the waybill and the recipient's document follow.
@@ -281,39 +282,59 @@ void TOrvMagazordMktPlaceRESTV1::SyncSalesOrder() {
   const TDateTime since = (a.DataUpdate.value > 0 ? a.DataUpdate.value : Now() - 7) - 4;
   const std::string lastUpdate = TOrvMagazordRESTV1::IsoDateTime(since);
   std::string status;
-  auto each = [&](const std::string& s) {
-    for (std::int32_t page = 0; page < kMaxPages; ++page) {
-      if (StopRequested()) return;
-      if (!RequestGet("orders?status=" + Enc(s) + "&lastUpdate=" + Enc(lastUpdate) +
-                      "&expandItems=true&limit=" + std::to_string(kPageSize) +
-                      "&offset=" + std::to_string(page * kPageSize))) {
-        if (LastRequestTransient()) KeepDataUpdate();
-        return;
-      }
-      const auto answer = GetResponseJsonObject();
-      const json::Value* list = answer ? answer->Find("list") : nullptr;
-      if (!list || !list->IfArray() || list->IfArray()->empty()) return;
-      const json::Array orders = *list->IfArray();
-      for (const json::Value& e : orders)
-        if (const json::Object* order = e.IfObject()) {
-          try {
-            SetSalesOrder(*order);
-          } catch (const std::exception& ex) {
-            LogRefusedOrder(Str(order, "siteId"), Str(order, "id"),
-                "Falha ao importar o Pedido: " + Str(order, "siteId") + kCR + ex.what());
-          }
-        }
-      if (orders.size() < static_cast<std::size_t>(kPageSize)) return;
-    }
-  };
   for (char c : statuses + ",") {
     if (c != ',') {
       status += c;
       continue;
     }
-    if (!TrimText(status).empty()) each(TrimText(status));
+    if (!TrimText(status).empty()) SyncOrdersOfStatus(TrimText(status), lastUpdate);
     status.clear();
   }
+}
+
+// The pages of one status until one holds fewer than a page. A page that was
+// not read whole (refused, unanswered, not the list) or the page bound
+// reached leaves DATA_UPDATE where it was, so the next pass reads the same
+// window again; the request's failure is already logged with its resource.
+void TOrvMagazordMktPlaceRESTV1::SyncOrdersOfStatus(const std::string& AStatus, const std::string& ALastUpdate) {
+  for (std::int32_t page = 0; page < kMaxPages; ++page) {
+    if (StopRequested()) return;
+    const std::string resource = "orders?status=" + Enc(AStatus) + "&lastUpdate=" + Enc(ALastUpdate) +
+                                 "&expandItems=true&limit=" + std::to_string(kPageSize) +
+                                 "&offset=" + std::to_string(page * kPageSize);
+    if (!RequestGet(resource)) {
+      KeepDataUpdate();
+      return;
+    }
+    const auto answer = GetResponseJsonKeepingBadText();
+    const json::Array* orders = storejson::Arr(answer ? answer->IfObject() : nullptr, "list");
+    if (!orders) {
+      KeepDataUpdate();
+      // an answer that is not JSON was reported by the base
+      if (answer)
+        Log("JSON", std::to_string(GetStatusCode()), resource, 0,
+            "Lista não lida: resposta sem \"list\"" + std::string(1, kCR) + " Resource: " + resource);
+      return;
+    }
+    for (const json::Value& e : *orders) {
+      if (StopRequested()) return;
+      const json::Object* order = e.IfObject();
+      if (!order) continue;
+      const std::string siteId = TrimText(Str(order, "siteId"));
+      if (SetAsideIfNotUtf8(*this, e, "-1", siteId.empty() ? Str(order, "id") : siteId)) continue;
+      try {
+        SetSalesOrder(*order);
+      } catch (const std::exception& ex) {
+        LogRefusedOrder(Str(order, "siteId"), Str(order, "id"),
+                        "Falha ao importar o Pedido: " + Str(order, "siteId") + kCR + ex.what());
+      }
+    }
+    if (orders->size() < static_cast<std::size_t>(kPageSize)) return;
+  }
+  KeepDataUpdate();
+  LogRefusedOrder("-1", AStatus,
+                  "MessageRet:  Lista de pedidos \"" + AStatus + "\" com mais de " + std::to_string(kMaxPages) +
+                      " páginas: DATA_UPDATE mantido, a lista é lida de novo na próxima passagem");
 }
 
 bool TOrvMagazordMktPlaceRESTV1::SetSalesOrder(const json::Object& AOrder) {

@@ -59,6 +59,7 @@ class TOrvMagazordMktPlaceRESTV1 : public TOrvFactoryIntegrationBase {
   json::Object StockJson(const std::string& AProduto, std::int32_t APosicao, const std::string& ASku,
                          double& AReserva, double& AEstoque);
   json::Object PriceJson(const std::string& AProduto, TOrvQryItems& AItem, double& ADefault, double& ASale);
+  void SyncOrdersOfStatus(const std::string& AStatus, const std::string& ALastUpdate);
   void SendShipment(TOrvQryIntegraSalesOrderInvoices& AInvoice);
 
   std::string FPrefixosProdutos;

@@ -30,6 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace magazord;
+using storejson::SetAsideIfNotUtf8;
 
 constexpr char kCR = '\r';
 constexpr std::int32_t kProductsPerPass = 10;
@@ -570,56 +571,104 @@ void TOrvMagazordRESTV1::SyncSalesOrderInvoices() {
 // ---------------------------------------------------------------------------
 // Orders
 
+// A list that was not read whole (refused, unanswered, not the list) leaves
+// DATA_UPDATE where it was, so the next pass reads the same window again; the
+// request's failure, or the answer that is not JSON, is already logged with
+// its resource.
 void TOrvMagazordRESTV1::SyncSalesOrder() {
   TOrvIntegrationAuth& a = Auth();
   std::string statuses = TrimText(a.OrderStatus);
   if (statuses.empty()) statuses = "1,2,4";
   Pause();
   if (!RequestGet("/v2/site/loja")) {
-    if (LastRequestTransient()) KeepDataUpdate();
+    KeepDataUpdate();
     return;
   }
   std::vector<std::pair<std::int64_t, std::int64_t>> stores;  // id, code
   {
-    const auto answer = GetResponseJsonObject();
-    const json::Value* data = answer ? answer->Find("data") : nullptr;
-    const json::Value* items = data && data->IfObject() ? data->IfObject()->Find("items") : nullptr;
-    if (const json::Array* list = items ? items->IfArray() : nullptr)
-      for (const json::Value& e : *list)
-        if (const json::Object* store = e.IfObject()) stores.emplace_back(Int64(store, "id"), Int64(store, "codigo"));
+    const auto parsed = GetResponseJsonKeepingBadText();
+    const json::Array* list = NestedArray(parsed ? parsed->IfObject() : nullptr, "data", "items");
+    if (!list) {
+      ListNotRead("/v2/site/loja", parsed);
+      return;
+    }
+    for (const json::Value& e : *list)
+      if (const json::Object* store = e.IfObject()) stores.emplace_back(Int64(store, "id"), Int64(store, "codigo"));
   }
   const std::vector<TDateTime> days = OrderDays(a.DataUpdate.value, Now());
-  for (const auto& [id, code] : stores) {
+  for (const auto& [id, code] : stores)
     for (TDateTime day : days) {
       if (StopRequested()) return;
       const std::string date = FormatDateTime("yyyy-mm-dd", day);
-      Pause();
-      if (!RequestGet("/v2/site/pedido?situacao=" + EncodeURLValue(statuses) + "&orderDirection=asc" +
-                      "&dataHora[gte]=" + date + "&dataHora[lte]=" + date + "&loja=" + std::to_string(id))) {
-        if (LastRequestTransient()) KeepDataUpdate();
-        continue;
-      }
-      const auto answer = GetResponseJsonObject();
-      if (!IsSuccess(answer)) continue;
-      const json::Value* data = answer->Find("data");
-      const json::Value* items = data && data->IfObject() ? data->IfObject()->Find("items") : nullptr;
-      const json::Array* orders = items ? items->IfArray() : nullptr;
-      if (!orders) continue;
-      // the listing is read before the next request overwrites the answer
-      const json::Array list = *orders;
-      for (const json::Value& e : list) {
-        if (StopRequested()) return;
-        const json::Object* order = e.IfObject();
-        if (!order) continue;
-        try {
-          SetSalesOrder(*order, static_cast<std::int32_t>(code));
-        } catch (const std::exception& ex) {
-          LogRefusedOrder(Str(order, "codigo"), Str(order, "id"),
-              "Falha ao importar o Pedido: " + Str(order, "codigo") + kCR + ex.what());
-        }
+      SyncOrdersOfDay("/v2/site/pedido?situacao=" + EncodeURLValue(statuses) + "&orderDirection=asc" +
+                          "&dataHora[gte]=" + date + "&dataHora[lte]=" + date + "&loja=" + std::to_string(id),
+                      static_cast<std::int32_t>(code));
+    }
+}
+
+void TOrvMagazordRESTV1::ListNotRead(const std::string& AResource, const std::optional<json::Value>& AAnswer) {
+  KeepDataUpdate();
+  if (!AAnswer) return;  // not JSON: reported by the base's reading
+  const json::Object* o = AAnswer->IfObject();
+  const std::string status = Str(o, "status"), message = Str(o, "message");
+  const std::string why = !o                   ? std::string("resposta que não é um objeto JSON")
+                          : status != "success" ? "status \"" + status + "\"" + (message.empty() ? "" : ": " + message)
+                                                : std::string("resposta sem \"data\".\"items\"");
+  Log("JSON", std::to_string(GetStatusCode()), AResource, 0,
+      "Lista não lida: " + why + kCR + " Resource: " + AResource);
+}
+
+bool TOrvMagazordRESTV1::IsLastPage(const json::Object& AData, std::int32_t APage, std::size_t ACount) {
+  if (ACount == 0) return true;
+  if (const json::Value* more = AData.Find("has_more"); more && !more->IsNull()) {
+    if (more->IsBool()) return !more->AsBool();
+    const std::string text = TrimText(std::string(more->Text()));
+    return !(text == "1" || SameText(text, "true"));
+  }
+  const std::int64_t limit = Int64(&AData, "limit");
+  const std::int64_t pageSize = limit > 0 ? limit : kOrdersPerPage;
+  if (const std::int64_t total = Int64(&AData, "total"); total > 0) return APage * pageSize >= total;
+  return static_cast<std::int64_t>(ACount) < pageSize;
+}
+
+void TOrvMagazordRESTV1::SyncOrdersOfDay(const std::string& AResource, std::int32_t AStoreCode) {
+  for (std::int32_t page = 1; page <= kMaxOrderPages; ++page) {
+    if (StopRequested()) return;
+    const std::string resource =
+        AResource + "&limit=" + std::to_string(kOrdersPerPage) + "&page=" + std::to_string(page);
+    Pause();
+    if (!RequestGet(resource)) {
+      KeepDataUpdate();
+      return;
+    }
+    const auto parsed = GetResponseJsonKeepingBadText();
+    const json::Object* answer = parsed ? parsed->IfObject() : nullptr;
+    const json::Object* data = storejson::Obj(answer, "data");
+    const json::Array* orders = storejson::Arr(data, "items");
+    if (!orders || Str(answer, "status") != "success") {
+      ListNotRead(resource, parsed);
+      return;
+    }
+    for (const json::Value& e : *orders) {
+      if (StopRequested()) return;
+      const json::Object* order = e.IfObject();
+      if (!order) continue;
+      const std::string code = TrimText(Str(order, "codigo"));
+      if (SetAsideIfNotUtf8(*this, e, "-1", code.empty() ? Str(order, "id") : code)) continue;
+      try {
+        SetSalesOrder(*order, AStoreCode);
+      } catch (const std::exception& ex) {
+        LogRefusedOrder(Str(order, "codigo"), Str(order, "id"),
+                        "Falha ao importar o Pedido: " + Str(order, "codigo") + kCR + ex.what());
       }
     }
+    if (IsLastPage(*data, page, orders->size())) return;
   }
+  KeepDataUpdate();
+  LogRefusedOrder("-1", AResource,
+                  "MessageRet:  Lista de pedidos com mais de " + std::to_string(kMaxOrderPages) + " páginas de " +
+                      std::to_string(kOrdersPerPage) + ": DATA_UPDATE mantido, a lista é lida de novo na próxima "
+                      "passagem");
 }
 
 bool TOrvMagazordRESTV1::SetSalesOrder(const json::Object& AOrder, std::int32_t ACompanyCode) {
@@ -630,13 +679,19 @@ bool TOrvMagazordRESTV1::SetSalesOrder(const json::Object& AOrder, std::int32_t 
   const std::int32_t company = ACompanyCode >= 1 ? ACompanyCode : static_cast<std::int32_t>(a.CompanyID);
   std::int64_t quote = GetQuoteIDByPlatformOrder(id, company, a.EnviromentID);
 
-  Pause();
-  if (!RequestGet("/v2/site/pedido/" + EncodeURLValue(code) + "?listaContatos=1")) return false;
-  const auto answer = GetResponseJsonObject();
-  if (!IsSuccess(answer)) return false;
-  const json::Value* dataValue = answer->Find("data");
-  const json::Object* o = dataValue ? dataValue->IfObject() : nullptr;
-  if (!o) return false;
+  // An order or a buyer that cannot be read waits, with a row naming it: a
+  // quote for a nameless customer would be written, linked and pushed.
+  auto waits = [&](const std::string& AWhat, const std::string& APath, const std::string& AWhy) {
+    LogRefusedOrder(quote > 0 ? std::to_string(quote) : std::string("-1"), code,
+                    "MessageRet:  Pedido Nº " + code + " não importado: " + AWhat + " (" + APath +
+                        ") não pôde ser lido (" + AWhy + "); fica para a próxima passagem.");
+    return false;
+  };
+  const std::string orderPath = "/v2/site/pedido/" + EncodeURLValue(code);
+  std::string why;
+  const auto detail = ReadRecord(orderPath + "?listaContatos=1", why);
+  if (!detail) return waits("o pedido", orderPath, why);
+  const json::Object* o = &*detail;
 
   TOrvModelSalesOrder order;
   order.Id = quote;
@@ -657,30 +712,16 @@ bool TOrvMagazordRESTV1::SetSalesOrder(const json::Object& AOrder, std::int32_t 
     if (quote > 0) CancelQuoteAutomatically(std::to_string(status) + "-" + order.StatusDescription, quote);
     return true;
   }
+  if (quote > 0) PushImportStatus(code, status);
   if (IsQuoteConverted(quote)) return true;
 
   order.People->Id = Int64(o, "pessoaId");
   order.PriceList->Id = a.DefaultPriceList;
   order.PriceList->UpdatePrice = false;
-  Pause();
-  // Without its buyer the order waits: a quote for a nameless customer would
-  // be written, linked and its status pushed.
   const std::string personPath = "/v2/site/pessoa/" + std::to_string(order.People->Id);
-  const bool personRead = RequestGet(personPath + "?listaContatos=1&listaEnderecos=1");
-  const auto personAnswer = personRead ? GetResponseJsonObject() : std::nullopt;
-  const json::Value* pv = IsSuccess(personAnswer) ? personAnswer->Find("data") : nullptr;
-  const json::Object* person = pv ? pv->IfObject() : nullptr;
-  if (!person) {
-    const std::string why = !personRead && GetStatusCode() == 0 ? std::string("sem resposta")
-                            : !personRead                      ? "HTTP " + std::to_string(GetStatusCode())
-                            : !personAnswer                    ? std::string("resposta que não é JSON em UTF-8")
-                            : !IsSuccess(personAnswer)         ? "recusado: " + Str(&*personAnswer, "message")
-                                                               : std::string("resposta sem \"data\"");
-    LogRefusedOrder(quote > 0 ? std::to_string(quote) : std::string("-1"), code,
-        "MessageRet:  Pedido Nº " + code + " não importado: o cliente (" + personPath + ") não pôde ser lido (" + why +
-            "); fica para a próxima passagem.");
-    return false;
-  }
+  const auto personRecord = ReadRecord(personPath + "?listaContatos=1&listaEnderecos=1", why);
+  if (!personRecord) return waits("o cliente", personPath, why);
+  const json::Object* person = &*personRecord;
   TOrvModelPeople& p = *order.People;
   const std::int64_t kind = Int64(person, "tipo");
   p.KindPerson = static_cast<std::int16_t>(kind);
@@ -796,9 +837,26 @@ bool TOrvMagazordRESTV1::SetSalesOrder(const json::Object& AOrder, std::int32_t 
   payment.PaymentNSU = order.SaleCode;
   payment.PaymCond->TotalOfPlots = 1;
 
-  return SaveOrderAsQuote(*this, order, quote, id, code, mainCodes, [&] {
-    if (status == 4 && !TrimText(a.OrderSync).empty()) SetPedidoSituacaoText(code, a.OrderSync);
-  });
+  return SaveOrderAsQuote(*this, order, quote, id, code, mainCodes, [&] { PushImportStatus(code, status); });
+}
+
+std::optional<json::Object> TOrvMagazordRESTV1::ReadRecord(const std::string& AResource, std::string& AWhy) {
+  Pause();
+  const bool read = RequestGet(AResource);
+  const auto answer = read ? GetResponseJsonObject() : std::nullopt;
+  if (const json::Object* data = IsSuccess(answer) ? storejson::Obj(&*answer, "data") : nullptr) return *data;
+  AWhy = !read && GetStatusCode() == 0 ? std::string("sem resposta")
+         : !read                      ? "HTTP " + std::to_string(GetStatusCode())
+         : !answer                    ? std::string("resposta que não é JSON em UTF-8")
+         : !IsSuccess(answer)         ? "recusado: " + Str(&*answer, "message")
+                                      : std::string("resposta sem \"data\"");
+  return std::nullopt;
+}
+
+void TOrvMagazordRESTV1::PushImportStatus(const std::string& ACode, std::int64_t AStatus) {
+  std::int32_t target = 0;
+  if (AStatus != 4 || !TryStrToInt(TrimText(Auth().OrderSync), target) || target == AStatus) return;
+  SetPedidoSituacao(ACode, target);
 }
 
 }  // namespace orv

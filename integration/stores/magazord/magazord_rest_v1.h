@@ -7,9 +7,11 @@
 // Catalogue: products of the queue (at most 10 a pass) are created or
 // updated with their sizes and colour, then their stock (less what the
 // platform holds reserved) and the prices of every linked price list.
-// Orders: the platform's orders of each store and day become quotes;
-// delivered orders and issued invoices go back as order statuses.
+// Orders: the platform's orders of each store and day, page after page,
+// become quotes; delivered orders and issued invoices go back as order
+// statuses.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,12 +67,34 @@ class TOrvMagazordRESTV1 : public TOrvFactoryIntegrationBase {
   static std::string SkuToMainCode(const std::string& ASku);
   // "yyyy-mm-ddThh:nn:ss.zzzZ" of the value as stored.
   static std::string IsoDateTime(TDateTime AValue);
+  // Whether a page of the order listing ("data" of the answer, ACount orders
+  // on page APage, from 1) is the last: its "has_more" when sent, else its
+  // "total", else a page shorter than asked for.
+  static bool IsLastPage(const json::Object& AData, std::int32_t APage, std::size_t ACount);
+
+  // Orders asked for per page of a day's listing, and the most pages read
+  // per store and day in a pass.
+  static constexpr std::int32_t kOrdersPerPage = 100;
+  static constexpr std::int32_t kMaxOrderPages = 50;
 
  private:
   void UploadProduct(TOrvQryItems& AItem);
   void UploadVariation(TOrvQryItems& AItem, const std::string& AProduto, bool AActive, std::int32_t AStore,
                        const std::string& AColourName, const std::string& ASku, const std::string& ASize,
                        const std::string& ABarCode, std::int32_t APosicao);
+  // One record ("data" of a "success" answer); none, with why, when it
+  // could not be read.
+  std::optional<json::Object> ReadRecord(const std::string& AResource, std::string& AWhy);
+  // An order read with status 4 moves on to ORDER_SYNC: told to the platform
+  // after its quote is written, and again on each later pass that still
+  // reads 4 for the linked order, so a push refused, or lost to a stop
+  // between the quote's commit and the push, is sent until it takes.
+  void PushImportStatus(const std::string& ACode, std::int64_t AStatus);
+  // The pages of one day's listing of one store (AResource without paging).
+  void SyncOrdersOfDay(const std::string& AResource, std::int32_t AStoreCode);
+  // A list not read whole: DATA_UPDATE kept, and a row when the answer was
+  // JSON but not the list (the base reports the rest).
+  void ListNotRead(const std::string& AResource, const std::optional<json::Value>& AAnswer);
   bool SendInvoice(TOrvQryIntegraSalesOrderInvoices& AInvoice);
   // The NF-e XML of an access key of 44 digits, trimmed; empty when missing.
   std::string ReadInvoiceXml(TDateTime AIssue, const std::string& AKey) const;

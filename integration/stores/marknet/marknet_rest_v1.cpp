@@ -1,5 +1,9 @@
 #include "marknet/marknet_rest_v1.h"
 
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <set>
 #include <vector>
 
 #include "format_settings.h"
@@ -76,10 +80,11 @@ void TOrvMarknetRESTV1::ClearRequestParams() {
   AddCredentials();
 }
 
-bool TOrvMarknetRESTV1::Read(const std::string& AAction, const http::QueryParams& AExtra) {
-  TOrvRestParamList params;
-  for (const auto& [name, value] : AExtra) params.emplace_back(name, TRESTRequestParameterKind::pkQUERY, value);
-  return RequestPost(AAction, "{}", params, "application/json");
+bool TOrvMarknetRESTV1::Read(const std::string& AAction, const http::QueryParams& AExtra, bool ALogOnFailure) {
+  ResetRequest();
+  for (const auto& [name, value] : AExtra) GetRestRequest().AddParameter(name, value, TRESTRequestParameterKind::pkQUERY);
+  GetRestRequest().AddBody("{}", "application/json");
+  return ExecuteRequest(AAction, TRESTRequestMethod::rmPOST, ALogOnFailure);
 }
 
 bool TOrvMarknetRESTV1::WriteForm(const std::string& AAction, const json::Object& AData) {
@@ -105,13 +110,6 @@ std::int64_t TOrvMarknetRESTV1::GetProductID(const std::string& ACode) {
   if (TrimText(ACode).empty() || !Read("pegarProdutosPorCds", {{"cdErp", ACode}})) return 0;
   const auto answer = GetResponseJsonObject();
   return answer ? Int64(FirstOf(&*answer, "produtos"), "cdProduto") : 0;
-}
-
-json::Object TOrvMarknetRESTV1::GetCustomer(std::int64_t AID) {
-  if (!Read("pegarClientesPorCds", {{"cd", std::to_string(AID)}})) return {};
-  const auto answer = GetResponseJsonObject();
-  const json::Object* first = answer ? FirstOf(&*answer, "clientes") : nullptr;
-  return first ? *first : json::Object{};
 }
 
 // ---------------------------------------------------------------------------
@@ -319,24 +317,143 @@ void TOrvMarknetRESTV1::SyncProducts() {
 // ---------------------------------------------------------------------------
 // Orders
 
+namespace {
+
+// The minute an order was registered at, as the platform writes it:
+// "yyyy-mm-dd hh:mm" ("T" between too). Whatever follows the minutes, an
+// offset included, is not read: the list's window is asked in the same wall
+// clock. None when it does not read.
+std::optional<TDateTime> RegisteredAt(const json::Object& o) {
+  std::string text = TrimText(Str(&o, "dtCadastro"));
+  if (text.empty()) text = TrimText(Str(&o, "dtStatus"));
+  int y = 0, m = 0, d = 0, h = 0, n = 0;
+  char between = 0;
+  TDateTime value = 0;
+  if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c%2d:%2d", &y, &m, &d, &between, &h, &n) != 6 ||
+      (between != ' ' && between != 'T') || !TryEncodeDateTime(y, m, d, h, n, 0, 0, value))
+    return std::nullopt;
+  return value;
+}
+
+std::int64_t MinuteOf(TDateTime value) { return static_cast<std::int64_t>(std::floor(value * 1440 + 1e-6)); }
+
+// The list's window asked again past the orders an answer held: from the
+// last one's minute when they come oldest first, up to the last one's when
+// newest first. False when their dates cannot narrow the window.
+bool NarrowWindow(const json::Array& orders, TDateTime& from, TDateTime& to) {
+  if (orders.empty() || !orders.front().IsObject() || !orders.back().IsObject()) return false;
+  const auto first = RegisteredAt(orders.front().AsObject());
+  const auto last = RegisteredAt(orders.back().AsObject());
+  if (!first || !last) return false;
+  const std::int64_t low = MinuteOf(from), high = MinuteOf(to), at = MinuteOf(*last);
+  if (at <= low || at >= high) return false;  // no narrower, or outside the window asked
+  (MinuteOf(*first) <= at ? from : to) = *last;
+  return true;
+}
+
+// A failed read that may go well on a later pass: no answer, a 5xx or 429,
+// a time-out, or the account's key refused (until it is corrected).
+bool MayPass(long status) {
+  return TOrvFactoryIntegrationBase::IsStatusTransient(status) || status == 401 || status == 403 || status == 408;
+}
+
+}  // namespace
+
 void TOrvMarknetRESTV1::SyncSalesOrder() {
   const TOrvIntegrationAuth& a = Auth();
   std::string statuses = TrimText(a.OrderStatus);
   if (statuses.empty()) statuses = "2";
-  const TDateTime from = a.DataUpdate.value - 1.0 / 24;
+  TDateTime from = a.DataUpdate.value - 1.0 / 24, to = Now();
+  std::set<std::int64_t> seen;
+  for (std::int32_t read = 1;; ++read) {
+    if (StopRequested()) return;
+    const auto orders = ReadOrderList(from, to, statuses);
+    if (!orders) {
+      // The stamp stays where it was, so the next pass asks for this window again.
+      KeepDataUpdate();
+      return;
+    }
+    bool fresh = false;
+    for (const json::Value& e : *orders) {
+      if (StopRequested()) return;
+      const json::Object* o = e.IfObject();
+      const std::int64_t id = o ? Int64(o, "cdPedido") : 0;
+      if (id <= 0 || !seen.insert(id).second) continue;
+      fresh = true;
+      ImportListed(e);
+    }
+    // The list names no page, and the platform may cut a long one: the
+    // window is asked again past what came until an answer brings nothing new.
+    if (!fresh || !NarrowWindow(*orders, from, to)) return;
+    if (read == kMaxListReads) {
+      KeepDataUpdate();
+      LogOncePerRun("JSON", "pegarPedidos", "pegarPedidos",
+                    "Lista de pedidos não lida até o fim em " + std::to_string(kMaxListReads) +
+                        " leituras; o restante fica para a próxima passagem" + kCR + " Resource: pegarPedidos");
+      return;
+    }
+  }
+}
+
+std::optional<json::Array> TOrvMarknetRESTV1::ReadOrderList(TDateTime AFrom, TDateTime ATo,
+                                                            const std::string& AStatuses) {
+  // A request that failed has its JSON or LOGI row from the request itself.
   if (!Read("pegarPedidos",
-            {{"minDtCadastro", ToApiDateTime(from)}, {"maxDtCadastro", ToApiDateTime(Now())}, {"cdsStatus", statuses}})) {
-    if (LastRequestTransient()) KeepDataUpdate();
+            {{"minDtCadastro", ToApiDateTime(AFrom)}, {"maxDtCadastro", ToApiDateTime(ATo)}, {"cdsStatus", AStatuses}}))
+    return std::nullopt;
+  auto unread = [&](const std::string& why) {
+    LogOncePerRun("JSON", std::to_string(GetStatusCode()), "pegarPedidos",
+                  "Lista de pedidos não lida: " + why + kCR + " Resource: pegarPedidos");
+  };
+  json::Value answer;
+  if (!json::TryParseKeepingBadText(GetJsonResponse(), answer)) {
+    if (TrimText(GetJsonResponse()).empty()) unread("a resposta veio vazia");
+    else (void)GetResponseJsonObject();  // not JSON, or cut: the base's row says where it breaks
+    return std::nullopt;
+  }
+  const json::Object* o = answer.IfObject();
+  const json::Array* orders = o ? Arr(o, "pedidos") : nullptr;
+  if (!orders) {
+    const std::string errors = o ? GetErrors(*o) : std::string();
+    unread(errors.empty() ? std::string("a resposta não traz \"pedidos\"") : errors);
+    return std::nullopt;
+  }
+  return *orders;
+}
+
+void TOrvMarknetRESTV1::ImportListed(const json::Value& AOrder) {
+  const std::string id = std::to_string(Int64(&AOrder.AsObject(), "cdPedido"));
+  if (!json::HoldsOnlyUtf8(AOrder)) {
+    LogRefusedOrder(id, id, "Pedido Nº " + id + " não importado: o texto do pedido não é UTF-8 válido");
     return;
   }
-  const auto answer = GetResponseJsonObject();
-  const json::Array* orders = answer ? Arr(&*answer, "pedidos") : nullptr;
-  if (!orders) return;
-  const json::Array list = *orders;  // each import makes requests of its own
-  for (const json::Value& e : list) {
-    if (StopRequested()) return;
-    if (const json::Object* o = e.IfObject()) SetSalesOrder(*o);
+  try {
+    SetSalesOrder(AOrder.AsObject());
+  } catch (const std::exception& e) {
+    // a lookup that failed: the window is read again on the next pass
+    KeepDataUpdate();
+    LogRefusedOrder(id, id, "Pedido Nº " + id + " não importado: " + e.what());
   }
+}
+
+TOrvMarknetRESTV1::TCustomerRead TOrvMarknetRESTV1::GetCustomer(std::int64_t AID, json::Object& ACustomer,
+                                                                std::string& AWhy) {
+  const std::string resource = "pegarClientesPorCds";
+  if (!Read(resource, {{"cd", std::to_string(AID)}}, false)) {
+    AWhy = LastRequestFailure() + kCR + " Resource: " + resource;
+    return MayPass(GetStatusCode()) ? TCustomerRead::NotRead : TCustomerRead::Unreadable;
+  }
+  json::Value answer;
+  std::string why;
+  if (!json::TryParse(GetJsonResponse(), answer, &why) || !answer.IsObject()) {
+    AWhy = "resposta não lida: " + (why.empty() ? std::string("não é um objeto JSON") : why) + kCR +
+           " Resource: " + resource;
+    return TCustomerRead::Unreadable;
+  }
+  const json::Object* first = FirstOf(&answer.AsObject(), "clientes");
+  if (!first) return TCustomerRead::Unknown;
+  ACustomer = *first;
+  return TCustomerRead::Found;
 }
 
 bool TOrvMarknetRESTV1::SetSalesOrder(const json::Object& AOrder) {
@@ -344,8 +461,12 @@ bool TOrvMarknetRESTV1::SetSalesOrder(const json::Object& AOrder) {
   const json::Object* o = &AOrder;
   const std::int64_t orderID = Int64(o, "cdPedido");
   if (orderID <= 0) return false;
+  const std::string id = std::to_string(orderID);
+  // An imported order comes again only because each window overlaps the
+  // last one: its quote is the ERP's now, and its customer is not read again.
+  if (GetQuoteIDByPlatformOrder(orderID, static_cast<std::int32_t>(a.CompanyID), a.EnviromentID) > 0) return false;
   TOrvModelSalesOrder order;
-  order.Id = GetQuoteIDByPlatformOrder(orderID, static_cast<std::int32_t>(a.CompanyID), a.EnviromentID);
+  order.Id = -1;
   double itemSum = 0;
   if (const json::Array* items = Arr(o, "itens")) {
     for (const json::Value& e : *items) {
@@ -354,12 +475,12 @@ bool TOrvMarknetRESTV1::SetSalesOrder(const json::Object& AOrder) {
       const double amount = Num(item, "qtItem"), unit = Num(item, "vlCarrinho");
       // the line's discount is its final percentage of its gross
       const double gross = amount * unit;
-      itemSum += AddCodeItem(order, Str(item, "cdSku"), amount, unit, gross,
-                             RoundDecimal2(gross * Num(item, "prDescontoFinal") / 100))
+      itemSum += AddSkuItem(*this, order, Str(item, "cdSku"), amount, unit, gross,
+                            RoundDecimal2(gross * Num(item, "prDescontoFinal") / 100))
                      .TotalItem;
     }
   }
-  order.IntegrationID = std::to_string(orderID);
+  order.IntegrationID = id;
   order.DateIssue = IsoDateTime(Str(o, "dtStatus"));
   order.DeliveryDate = order.DateIssue;
   order.Company->Id = a.CompanyID;
@@ -371,18 +492,27 @@ bool TOrvMarknetRESTV1::SetSalesOrder(const json::Object& AOrder) {
   order.DiscountValue = RoundDecimal2(itemSum * order.PercDiscount / 100);
   order.TotalOrderValue = RoundDecimal2(itemSum - order.DiscountValue + order.ShippingTotal);
   order.PriceList->Id = a.DefaultPriceList;
+  if (WaitsForUnknownProducts(order, id, id)) return false;
 
-  const json::Object customer = GetCustomer(Int64(Obj(o, "cliente"), "cdCliente"));
-  if (customer.empty()) {
-    // Not read now: the whole order waits, and the window stays where it is
-    // so that the next pass reads it again.
-    if (LastRequestTransient()) {
+  const std::int64_t customerCode = Int64(Obj(o, "cliente"), "cdCliente");
+  const std::string customerID = std::to_string(customerCode);
+  json::Object customer;
+  std::string why;
+  switch (GetCustomer(customerCode, customer, why)) {
+    case TCustomerRead::Found:
+      break;
+    case TCustomerRead::NotRead:
+      // The whole order waits, and the window stays where it is so that the
+      // next pass reads it again; the row comes once a run, not every pass.
       KeepDataUpdate();
+      LogRefusedOrder(id, id, "Pedido Nº " + id + " aguarda o cliente " + customerID + ", não lido: " + why);
       return false;
-    }
-    LogRefusedOrder(std::to_string(orderID), std::to_string(orderID),
-        "Pedido: " + std::to_string(orderID) + " sem os dados do cliente; não importado.");
-    return false;
+    case TCustomerRead::Unreadable:
+      LogRefusedOrder(id, id, "Pedido Nº " + id + " não importado: cliente " + customerID + " não lido: " + why);
+      return false;
+    case TCustomerRead::Unknown:
+      LogRefusedOrder(id, id, "Pedido: " + id + " sem os dados do cliente; não importado.");
+      return false;
   }
   const json::Object* c = &customer;
   TOrvModelPeople& p = *order.People;

@@ -9,10 +9,19 @@
 // and hidden by the redactor; reads post an empty JSON body, writes a
 // multipart form with one field "data" holding a JSON array.
 //
-// Orders are read from 60 minutes before DATA_UPDATE. When the order list, or
-// an order's customer, cannot be read for a reason that may pass, the order
-// is left whole and the pass keeps DATA_UPDATE, so the window still holds it.
+// Orders are read from 60 minutes before DATA_UPDATE. The list names no page:
+// when an answer brought orders, the window is asked again past them (from
+// the last one's registration minute), so a list the platform cuts is read
+// to its end, at most kMaxListReads answers a pass. A list refused, not
+// answered or unreadable keeps DATA_UPDATE (the next pass asks for the same
+// window) and has a row naming the resource and why. An order already
+// imported is left as it is (its quote is the ERP's, its customer not read
+// again); its lines are resolved as every client resolves them ("CAM001-M"
+// is CAM001 in size M), and an unknown SKU keeps it out with a row. When an
+// order's customer cannot be read for a reason that may pass, the order
+// waits and the pass keeps DATA_UPDATE; its row comes once a run.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "date_time.h"
@@ -25,6 +34,7 @@ namespace orv {
 class TOrvMarknetRESTV1 : public TOrvFactoryIntegrationBase {
  public:
   static constexpr std::int32_t kSecondPriceTable = 2;
+  static constexpr std::int32_t kMaxListReads = 20;
 
   // Every request starts with the credentials in its query.
   void PrepareRequest() override;
@@ -38,7 +48,7 @@ class TOrvMarknetRESTV1 : public TOrvFactoryIntegrationBase {
   void SyncSalesOrderInvoices() override {}
   void SyncPayments() override;
 
-  // Imports one order; always false.
+  // Imports one order not imported yet; always false.
   bool SetSalesOrder(const json::Object& AOrder);
 
   // "yyyy-mm-dd hh:nn".
@@ -47,13 +57,24 @@ class TOrvMarknetRESTV1 : public TOrvFactoryIntegrationBase {
   static std::string GetErrors(const json::Object& AAnswer);
 
  private:
+  enum class TCustomerRead { Found, Unknown, Unreadable, NotRead };
+
   void AddCredentials();
   // An action read: POST with an empty JSON body and the given query pairs.
-  bool Read(const std::string& AAction, const http::QueryParams& AExtra);
+  bool Read(const std::string& AAction, const http::QueryParams& AExtra, bool ALogOnFailure = true);
   // An action write: the form field "data" = "[" + the object + "]".
   bool WriteForm(const std::string& AAction, const json::Object& AData);
   std::int64_t GetProductID(const std::string& ACode);
-  json::Object GetCustomer(std::int64_t AID);
+  // The orders of one window; none when the list was not read (its row
+  // written).
+  std::optional<json::Array> ReadOrderList(TDateTime AFrom, TDateTime ATo, const std::string& AStatuses);
+  // One order of the list: set aside alone when its text is not UTF-8 or a
+  // lookup fails.
+  void ImportListed(const json::Value& AOrder);
+  // The order's customer: found, unknown to the platform, an answer that
+  // does not read (or a request refused for good), or not read for a reason
+  // that may pass; AWhy says why it was not read.
+  TCustomerRead GetCustomer(std::int64_t AID, json::Object& ACustomer, std::string& AWhy);
 };
 
 }  // namespace orv

@@ -126,6 +126,18 @@ std::int64_t TOrvPellowDigitalMySQLV1::GetSalesManByDocument(const std::string& 
   return q->GetCODIGO();
 }
 
+TOrderLineProduct TOrvPellowDigitalMySQLV1::ResolveRefid(const std::string& ARefid) {
+  const std::string code = GetRefidProductCode(ARefid);
+  // The code before the size is a product: the size's position in its grid.
+  if (TOrderLineProduct product = ResolveOrderLine("", code); !product.Code.empty()) {
+    product.GridPosition = GetGridPositionBySize(product.Code, GetRefidSize(ARefid));
+    return product;
+  }
+  // Else the refid as every client reads a SKU ("CAM001-M", or a product
+  // code holding a "-"); an empty code when the catalogue knows neither.
+  return ResolveOrderLine("", CleanRefid(ARefid));
+}
+
 void TOrvPellowDigitalMySQLV1::SyncSalesOrder() {
   // A store that cannot be reached fails the pass, so the window keeps its
   // start and the orders of the outage are read once it is back.
@@ -261,13 +273,15 @@ void TOrvPellowDigitalMySQLV1::ImportOrder(const TMySQLRow& ARow) {
 
   for (const TMySQLRow& item : FConnMySQL->Select(TOrvMySQLStoreQueries::ItemSQL(orderID))) {
     const std::string refid = Col(item, "refid");
-    const std::string code = GetRefidProductCode(refid);
-    const std::int32_t position = GetGridPositionBySize(code, GetRefidSize(refid));
-    auto& line = storejson::AddCodeItem(order, code, ToFloat(Col(item, "quantity")), ToFloat(Col(item, "price")),
-                                        ToFloat(Col(item, "total")), 0);
-    if (position > 0) line.Item->ItemBase->AddAttribute().Order = position;
+    TOrderLineProduct product = ResolveRefid(refid);
+    auto& line = storejson::AddCodeItem(order, product.Code, ToFloat(Col(item, "quantity")),
+                                        ToFloat(Col(item, "price")), ToFloat(Col(item, "total")), 0);
+    line.Item->SKUCode = TrimText(refid);
+    if (product.GridPosition > 0) line.Item->ItemBase->AddAttribute().Order = product.GridPosition;
   }
 
+  // A new quote never goes without one of its lines (a rewrite keeps its items).
+  if (quoteID <= 0 && WaitsForUnknownProducts(order, std::to_string(orderID), orderCode)) return;
   const bool written = quoteID > 0 ? UpdateSalesOrderQuote(order, classification, false, true, false)
                                    : SaveSalesOrderQuote(order, [] {}, orderID, false, classification, false, true,
                                                          false);

@@ -5,7 +5,9 @@
 // number becomes a quote (customer, delivery address, phone, the payment with
 // the marketplace's charge type and fee, the salesman who won the auction,
 // notes and items). An order met again, in a later pass or in another row of
-// the same pass, updates its quote instead of making a second one.
+// the same pass, updates its quote instead of making a second one (never one
+// that became a sales order). An order with an item whose product the
+// catalogue does not know is not imported; it waits with a row naming it.
 //
 // BASE_URL is "host" or "host:port", RESOURCE_URI the store's database (an
 // identifier, refused otherwise), CONSUMER_KEY and CONSUMER_SECRET the
@@ -65,6 +67,10 @@ class TOrvPellowDigitalMySQLV1 : public TOrvFactoryIntegrationBase {
   // document); AByGross is set when his commission basis is "G".
   std::int64_t GetSalesManByDocument(const std::string& ADocument, bool& AByGross);
   void ImportOrder(const TMySQLRow& ARow);
+  // The product and size position of an item's refid: the code before its
+  // size when that is a product, else the refid resolved as any platform SKU;
+  // an empty code for a product the catalogue does not know.
+  TOrderLineProduct ResolveRefid(const std::string& ARefid);
 
   std::unique_ptr<TMySQLStoreConnection> FConnMySQL;
   TMySQLStoreSettings FSettings;

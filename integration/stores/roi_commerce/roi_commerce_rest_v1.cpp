@@ -265,8 +265,24 @@ void TOrvROICommerceRESTV1::SyncSalesOrder() {
   }
   for (const json::Object& o : queued) {
     if (StopRequested()) return;
-    SetSalesOrder(o);
+    try {
+      SetSalesOrder(o);
+    } catch (const std::exception& e) {
+      // a lookup that failed: the order stays queued for the next pass
+      const std::string id = std::to_string(Int64(&o, "pedido_id"));
+      LogRefusedOrder(id, id, "Pedido Nº " + id + " não importado: " + e.what());
+    }
   }
+}
+
+void TOrvROICommerceRESTV1::RemoveFromQueue(std::int64_t AOrderID, std::int64_t AQuote) {
+  const std::string id = std::to_string(AOrderID), resource = "/pedidos/" + id;
+  ResetRequest();
+  if (ExecuteRequest(resource, TRESTRequestMethod::rmDELETE, false)) return;
+  // Still queued: the next pass takes it out again, and this row is not repeated.
+  LogOncePerRun("PEDI", std::to_string(AQuote), id,
+                "Pedido Nº " + id + " (Orçamento: " + std::to_string(AQuote) + ") não saiu da fila: " +
+                    LastRequestFailure() + kCR + " Resource: " + resource);
 }
 
 bool TOrvROICommerceRESTV1::SetSalesOrder(const json::Object& AQueued) {
@@ -274,13 +290,29 @@ bool TOrvROICommerceRESTV1::SetSalesOrder(const json::Object& AQueued) {
   const std::int64_t orderID = Int64(&AQueued, "pedido_id");
   if (orderID <= 0) return false;
   TOrvIntegrationAuth& a = Auth();
+  const std::string id = std::to_string(orderID);
   const std::int32_t quote =
       GetQuoteIDByPlatformOrder(orderID, static_cast<std::int32_t>(a.CompanyID), a.EnviromentID);
-  const std::string resource = "/pedidos/" + std::to_string(orderID);
-  if (!RequestGet(resource)) return false;
-  const auto answer = GetResponseJsonObject();
-  if (!answer) return false;
-  const json::Object* o = &*answer;
+  if (IsQuoteConverted(quote)) {
+    // Already a sales order: it only leaves the queue.
+    RemoveFromQueue(orderID, quote);
+    return true;
+  }
+  // An order not read stays queued and comes back every pass: its row once a run.
+  const std::string resource = "/pedidos/" + id;
+  if (!RequestGetEx(resource, false)) {
+    LogRefusedOrder(id, id, "Pedido Nº " + id + " não lido: " + LastRequestFailure() + kCR + " Resource: " + resource);
+    return false;
+  }
+  json::Value answer;
+  std::string why;
+  if (!json::TryParse(GetJsonResponse(), answer, &why) || !answer.IsObject()) {
+    LogRefusedOrder(id, id,
+                    "Pedido Nº " + id + " não lido: resposta não lida: " +
+                        (why.empty() ? std::string("não é um objeto JSON") : why) + kCR + " Resource: " + resource);
+    return false;
+  }
+  const json::Object* o = &answer.AsObject();
 
   TOrvModelSalesOrder order;
   order.Id = quote;
@@ -318,12 +350,13 @@ bool TOrvROICommerceRESTV1::SetSalesOrder(const json::Object& AQueued) {
   if (const json::Array* items = Arr(o, "items"))
     for (const json::Value& e : *items)
       if (const json::Object* item = e.IfObject())
-        AddCodeItem(order, Str(item, "sku"), Num(item, "quantidade"), Num(item, "preco"), Num(item, "total"), 0);
+        AddSkuItem(*this, order, Str(item, "sku"), Num(item, "quantidade"), Num(item, "preco"), Num(item, "total"), 0);
+  if (WaitsForUnknownProducts(order, id, id)) return false;  // it stays queued
   SaveSalesOrderQuote(
       order,
       [&] {
         result = true;
-        RequestDelete(resource);
+        RemoveFromQueue(orderID, order.Id);
       },
       orderID, true, "", false, false, false);
   return result;

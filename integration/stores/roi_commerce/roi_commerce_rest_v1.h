@@ -6,7 +6,11 @@
 // queue as quotes, deleting each from the queue once its quote is saved. The
 // queue is read page by page until a page that is not full, at most
 // kMaxQueuePages pages a pass, so orders that stay queued (refused, or
-// waiting) do not hide the ones behind them.
+// waiting) do not hide the ones behind them. An order's lines are resolved as
+// every client resolves them ("CAM001-M" is CAM001 in size M); an order with
+// an unknown SKU, or one that cannot be read, stays queued with a row once a
+// run of the service. An order whose quote became a sales order only leaves
+// the queue.
 //
 // Every request carries the "token" header (CODE_APP; the redactor hides it).
 // Picture file names come from product codes: separators, ".." and control
@@ -54,6 +58,9 @@ class TOrvROICommerceRESTV1 : public TOrvFactoryIntegrationBase {
   static TDateTime ParseIsoDateTime(const std::string& AText);
 
  private:
+  // DELETE of the order from the queue; a refusal is logged once a run (the
+  // order comes back and is taken out again).
+  void RemoveFromQueue(std::int64_t AOrderID, std::int64_t AQuote);
   // Writes one picture inside the folder; its name, or "" when not written.
   std::string WriteImage(const std::string& AProduct, std::int32_t AOrder, const std::string& ABytes);
 

@@ -210,17 +210,7 @@ void TOrvWooCommerceRESTV2::ImportOrder(const TOrvWooSalesOrder& AOrder) {
 
   TOrvModelSalesOrder model;
   BuildSalesOrder(AOrder, quote, model);
-  std::string unknown;
-  for (const auto& item : model.Items)
-    if (item->Item->ItemBase->MainCode.empty())
-      unknown += (unknown.empty() ? "\"" : ", \"") + item->Item->SKUCode + "\"";
-  if (!unknown.empty()) {
-    // never a quote without one of its lines: the order waits for its products
-    LogRefusedOrder(std::to_string(AOrder.Id), model.IntegrationID,
-        "Pedido Nº " + model.IntegrationID + " não importado: SKU " + unknown +
-            " não localizado no cadastro de produtos; o pedido aguarda o cadastro");
-    return;
-  }
+  if (WaitsForUnknownProducts(model, std::to_string(AOrder.Id), model.IntegrationID)) return;
   const std::int64_t storeOrder = AOrder.Id;
   if (quote <= 0) {
     auto done = [&] {
@@ -228,7 +218,7 @@ void TOrvWooCommerceRESTV2::ImportOrder(const TOrvWooSalesOrder& AOrder) {
       UpdateQuoteStatus(status, OrderStatusDescription(status), model.Id);
       if (Auth().SyncProducts)
         for (const auto& item : model.Items) DoSyncStockPriceList(item->Item->ItemBase->MainCode, false);
-      Log("PEDI", std::to_string(model.Id), model.IntegrationID, 1,
+      LogImportedOrder(std::to_string(model.Id), model.IntegrationID,
           "MessageRet:  Pedido Nº " + model.IntegrationID + " Registrado com Sucesso! + \rOrçamento: " +
               std::to_string(model.Id));
     };

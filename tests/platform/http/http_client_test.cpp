@@ -157,6 +157,30 @@ TEST(HttpClient, CrAndNulNeverReachAHeaderValueOrTheStatusText) {
   }
 }
 
+// A status text or header in the old single-byte form reaches messages and
+// log rows as UTF-8 text; one already in UTF-8 is kept as it is.
+TEST(HttpClient, StatusTextAndHeadersOutsideUtf8ArriveAsUtf8) {
+  const std::string tail = "Content-Length: 2\r\n\r\n{}";
+  struct Case {
+    std::string head;
+    std::string statusText, field;
+  } const cases[] = {
+      {"HTTP/1.1 500 Erro \xe7\xe3o\r\nX-One: Concei\xe7\xe3o\r\n", "Erro ção", "Conceição"},
+      {"HTTP/1.1 500 Erro ção\r\nX-One: João\r\n", "Erro ção", "João"},
+      {"HTTP/1.1 500 Erro \xc3\r\nX-One: \xff\r\n", "Erro Ã", "ÿ"},
+  };
+  HttpTestServer server;
+  for (const auto& c : cases) {
+    const std::string path = "/x" + std::to_string(&c - cases);
+    server.on("GET", path, FakeReply::Raw(c.head + tail));
+    HttpClient client;
+    const auto answer = client.Perform(Get(server.baseUrl() + path));
+    EXPECT_EQ(answer.Status, 500);
+    EXPECT_EQ(answer.StatusText, c.statusText);
+    EXPECT_EQ(answer.Field("X-One"), c.field);
+  }
+}
+
 TEST(HttpClient, TheCancelCheckEndsAWaitingRequest) {
   HttpTestServer server;
   server.on("GET", "/slow", FakeReply::Held());

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <stdexcept>
 
 #include "fixed_clock.h"
 #include "http_test_server.h"
@@ -318,9 +321,105 @@ TEST_F(IntegrationBase, EachLogRowCostsItsCallerAPauseUnlessTheServiceStops) {
   EXPECT_EQ(logs[2].CODIGO, "P2");
 }
 
-TEST_F(IntegrationBase, SaveTextFileWritesUtf8WithAMark) {
-  client.SaveTextFile(dir.file("order.json"), "  {\"nome\":\"João\"}\n ");
-  EXPECT_EQ(ReadFile(dir.file("order.json")), "\xEF\xBB\xBF{\"nome\":\"João\"}");
+// The copies hold buyers' documents and addresses: the service's user only,
+// also over a copy an earlier version left readable by others.
+TEST_F(IntegrationBase, SaveTextFileWritesUtf8ForTheServicesUserOnly) {
+  namespace fs = std::filesystem;
+  const std::string file = dir.file("order.json");
+  std::ofstream(file) << "an older, longer copy of the order";
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+  client.SaveTextFile(file, "  {\"nome\":\"João\"}\n ");
+  EXPECT_EQ(ReadFile(file), "{\"nome\":\"João\"}");  // trimmed, no byte-order mark
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// Records whose database refuses some rows, or holds the first one until let
+// go (a database that hangs).
+class RefusingRecords : public test::MemoryRecords {
+ public:
+  void InsertLog(const TIntegrationLogRow& row) override {
+    if (row.TIPO == "PROD") throw std::runtime_error("violation of FOREIGN KEY constraint \"FK_LOGS_FILIAL\"");
+    {
+      std::unique_lock lock(holdMutex);
+      if (holdFirst) {
+        holdFirst = false;
+        held = true;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::seconds(10), [&] { return !held; });
+      }
+    }
+    MemoryRecords::InsertLog(row);
+  }
+  bool WaitHeld() {
+    std::unique_lock lock(holdMutex);
+    return changed.wait_for(lock, std::chrono::seconds(10), [&] { return held; });
+  }
+  void Release() {
+    std::lock_guard lock(holdMutex);
+    held = false;
+    changed.notify_all();
+  }
+
+  std::mutex holdMutex;
+  std::condition_variable changed;
+  bool holdFirst = false, held = false;
+};
+
+TEST_F(IntegrationBase, ALogRowTheDatabaseRefusesGoesToTheDayFileWithTheReason) {
+  auto refusing = std::make_shared<RefusingRecords>();
+  SetIntegrationRecords(refusing);
+  client.Log("PEDI", "300", "A1", 1, "MessageRet:  Pedido Nº A1 Registrado\rOrçamento: 300");
+  client.Log("PROD", "CAM01", "CAM01", 0, "MessageRet:  Produto recusado\rProduto:  CAM01");
+  client.Log("ESTO", "CAM01", "CAM01-P", 1, "MessageRet:  Estoque Atualizado");
+  const auto logs = refusing->Logs();
+  ASSERT_EQ(logs.size(), 2u);  // the others still go
+  EXPECT_EQ(logs[1].TIPO, "ESTO");
+  const std::string file = ReadFile(DayFile());
+  EXPECT_NE(file.find("recusado pelo banco de dados -> [violation of FOREIGN KEY constraint \"FK_LOGS_FILIAL\"] "
+                      "PROD CAM01 CAM01 STATUS 0: MessageRet:  Produto recusado Produto:  CAM01\n"),
+            std::string::npos)
+      << file;
+}
+
+// A database that hangs while the clients go on logging: the rows waiting are
+// bounded, and those dropped past the bound are counted in the day file.
+TEST_F(IntegrationBase, TheRowsWaitingForTheDatabaseAreBoundedAndTheDroppedCounted) {
+  auto hanging = std::make_shared<RefusingRecords>();
+  hanging->holdFirst = true;
+  SetIntegrationRecords(hanging);
+  client.Log("PEDI", "0", "first", 1, "m");
+  ASSERT_TRUE(hanging->WaitHeld());
+  const std::size_t bound = TOrvFactoryIntegrationBase::kMaxPendingLogRows;
+  for (std::size_t i = 0; i < bound + 7; ++i) client.Log("PEDI", std::to_string(i + 1), "x", 1, "m");
+  hanging->Release();
+  const auto logs = hanging->Logs();
+  ASSERT_EQ(logs.size(), bound + 1);
+  EXPECT_EQ(logs.back().CODIGO, std::to_string(bound));  // kept in order, the last ones dropped
+  EXPECT_NE(ReadFile(DayFile()).find("7 linha(s) descartada(s), fila de gravação cheia"), std::string::npos);
+  // Once the database answers again, rows go as before.
+  client.Log("PEDI", "after", "x", 1, "m");
+  EXPECT_EQ(hanging->Logs().back().CODIGO, "after");
+}
+
+// What was reported is remembered by a digest, and past the limit the key
+// used least recently is forgotten alone: the failures that come back every
+// pass are not reported again all at once.
+TEST(ReportedOnceMemory, ForgetsTheLeastRecentlyUsedKeyOneAtATime) {
+  ReportedOnce once(3);
+  const std::string longA = std::string(5000, 'x') + "A", longB = std::string(5000, 'x') + "B";
+  struct Step {
+    const char* name;
+    std::string key;
+    bool first;
+  };
+  const Step steps[] = {
+      {"A", longA, true},  {"B", longB, true},   // a long shared start keeps them apart
+      {"c", "c", true},    {"A", longA, false},  // A is used again: the most recent now
+      {"d", "d", true},                          // at the limit: B, used least recently, goes
+      {"A", longA, false}, {"c", "c", false},    {"d", "d", false}, {"B", longB, true},
+  };
+  for (std::size_t i = 0; i < std::size(steps); ++i)
+    EXPECT_EQ(once.First(steps[i].key), steps[i].first) << "step " << i + 1 << ": " << steps[i].name;
 }
 
 TEST(IntegrationConversions, NumbersAndTexts) {

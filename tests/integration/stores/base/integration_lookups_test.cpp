@@ -186,7 +186,51 @@ TEST_F(IntegrationLookups, SavingAPlatformOrderWritesItsLinkPaymentStatusAndAddr
   EXPECT_EQ(addr.row().getString(3), "CENTRO");
   EXPECT_EQ(addr.row().getString(4), "4115200");  // found by the name without accents
   EXPECT_EQ(addr.row().getString(5), "87.020-000");
+  // The import is visible: its success row, whatever the client.
+  const auto logs = records->Logs();
+  ASSERT_EQ(logs.size(), 1u);
+  EXPECT_EQ(logs[0].TIPO + " " + std::to_string(logs[0].STATUS) + " " + logs[0].CODIGO + " " + logs[0].INTEGRACAO,
+            "PEDI 1 20 5001");
+  EXPECT_EQ(logs[0].MENSAGEM, "MessageRet:  Pedido Nº 5001 Registrado com Sucesso! + \rOrçamento: 20");
+}
+
+// A client whose after-save routine writes its own success row: that one
+// alone. A rewrite of a quote is no import: no row.
+TEST_F(IntegrationLookups, EachImportHasExactlyOneSuccessRow) {
+  TOrvModelSalesOrder order;
+  FillOrder(order);
+  order.IntegrationID = "MKT-9";
+  EXPECT_TRUE(client.SaveSalesOrderQuote(
+      order, [&] { client.LogImportedOrder(std::to_string(order.Id), "MKT-9", "Pedido Markteplace MKT-9"); }, 5004,
+      false, "", false, false, false));
+  TOrvModelSalesOrder again;
+  FillOrder(again);
+  again.Id = 20;
+  EXPECT_TRUE(client.SaveSalesOrderQuote(again, {}, 5004, false, "", false, false, false));
+  EXPECT_TRUE(client.UpdateSalesOrderQuote(again, "", true, false, false));
+  std::vector<std::string> rows;
+  for (const auto& r : records->Logs()) rows.push_back(std::to_string(r.STATUS) + " " + r.CODIGO + " " + r.MENSAGEM);
+  EXPECT_EQ(rows, (std::vector<std::string>{"1 20 Pedido Markteplace MKT-9"}));
+}
+
+// A quote the ERP turned into a sales order is the ERP's: neither call
+// writes over it (nor its payment, status or address); the after-save
+// routine still runs, as the platform's order is done with.
+TEST_F(IntegrationLookups, AQuoteThatBecameASalesOrderIsNeverRewritten) {
+  TOrvModelSalesOrder order;
+  FillOrder(order);
+  order.Id = 21;  // became sales order 900
+  int after = 0;
+  EXPECT_TRUE(client.SaveSalesOrderQuote(order, [&] { ++after; }, 5005, true, "", false, false, true));
+  EXPECT_TRUE(client.UpdateSalesOrderQuote(order, "", true, true, true));
+  EXPECT_EQ(after, 1);
+  EXPECT_TRUE(saving->calls.empty());
+  EXPECT_EQ(test::QueryInt(env.main(), "select count(*) from ORCAMENTO_STATUS"), 0);
+  EXPECT_EQ(test::QueryInt(env.main(), "select count(*) from NFE_ENDERECO_ENTREGA where LANCAMENTO = 21"), 0);
   EXPECT_TRUE(records->Logs().empty());
+  order.Id = 10;  // still a quote: rewritten
+  EXPECT_TRUE(client.UpdateSalesOrderQuote(order, "", true, false, false));
+  EXPECT_EQ(saving->calls.front(), "write 10 WEB");
 }
 
 TEST_F(IntegrationLookups, AQuoteWhoseLinkIsRefusedIsNotSavedAndSaysWhy) {
@@ -220,13 +264,15 @@ TEST_F(IntegrationLookups, AFailedWriteDoesNothingElseAndConvertedOrCancelledQuo
   EXPECT_FALSE(client.UpdateSalesOrderQuote(order, "", true, false, false));  // no Id: touches nothing
   EXPECT_EQ(saving->calls.size(), 1u);
   saving->writeOk = true;
-  order.Id = 21;  // became sales order 900
+  order.Id = 20;
   EXPECT_TRUE(client.UpdateSalesOrderQuote(order, "", true, false, false));
+  order.Id = 21;  // became sales order 900
+  client.SyncQuoteStatus(order);
   order.Id = 11;  // cancelled
   client.SyncQuoteStatus(order);
-  EXPECT_EQ(test::QueryInt(env.main(), "select count(*) from ORCAMENTO_STATUS"), 0);
-  EXPECT_EQ(saving->calls, (std::vector<std::string>{"write 0 WEB link 5003 3", "write 21 WEB",  // no link rewritten
-                                                     "payment 21 3 CARTAO TID9 NSU8 4"}));
+  EXPECT_EQ(test::QueryInt(env.main(), "select count(*) from ORCAMENTO_STATUS where CODIGO_ORCAMENTO <> 20"), 0);
+  EXPECT_EQ(saving->calls, (std::vector<std::string>{"write 0 WEB link 5003 3", "write 20 WEB",  // no link rewritten
+                                                     "payment 20 3 CARTAO TID9 NSU8 4", "status? 12 3 paid"}));
 }
 
 }  // namespace

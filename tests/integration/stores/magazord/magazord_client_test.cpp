@@ -4,8 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "catalogue_fixtures.h"
+#include "codepage.h"
 #include "domain_test_env.h"
 #include "fixed_clock.h"
 #include "fixture_tables.h"
@@ -101,6 +103,29 @@ std::string Schema() {
 
 json::Value Parse(const std::string& text) { return json::Parse(text); }
 
+// A copy of a body sent, kept for support: it holds the buyer's document and
+// address, so it is the service's user's only, and it is the JSON as sent.
+void ExpectSupportCopy(const std::filesystem::path& file) {
+  namespace fs = std::filesystem;
+  ASSERT_TRUE(fs::exists(file)) << file;
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write) << file;
+  std::ifstream in(file, std::ios::binary);
+  EXPECT_EQ(in.get(), '{') << file;
+}
+
+// Whether the log rows after the first `from` hold one of kind TIPO (any when
+// empty) whose message carries every text given.
+bool RowSays(const std::vector<TIntegrationLogRow>& rows, std::size_t from, const std::string& kind,
+             const std::vector<std::string>& texts) {
+  for (std::size_t i = from; i < rows.size(); ++i) {
+    if (!kind.empty() && rows[i].TIPO != kind) continue;
+    bool all = true;
+    for (const std::string& t : texts) all = all && rows[i].MENSAGEM.find(t) != std::string::npos;
+    if (all) return true;
+  }
+  return false;
+}
+
 // The quote writer stands in for the orders domain: it keeps what it was
 // given and makes the quote row; links and lookups are the database's.
 class RecordingQuotes : public TQuoteSavingDb {
@@ -129,7 +154,10 @@ class MagazordFixture : public ::testing::Test {
     SetIntegrationRecords(records);
     SetIntegrationLookups(std::make_shared<TIntegrationLookupsDb>());
     SetQuoteSaving(quotes);
-    TOrvIntegrationAuth& a = client.Auth();
+    Configure(client);
+  }
+  void Configure(Client& c) {
+    TOrvIntegrationAuth& a = c.Auth();
     a.CompanyID = 1;
     a.EnviromentID = 4;
     a.BaseUrl = server.baseUrl();
@@ -140,8 +168,23 @@ class MagazordFixture : public ::testing::Test {
     a.SyncInventory = true;
     a.SyncPricesList = true;
     a.PathNfe = nfe.path();
-    client.SetLogFolder(logs.path());
-    client.PrepareAuth();
+    c.SetLogFolder(logs.path());
+    c.PrepareAuth();
+  }
+  // The client of the same row as the next pass makes it.
+  std::unique_ptr<Client> NextPass() {
+    auto c = std::make_unique<Client>();
+    Configure(*c);
+    c->Auth().DataUpdate = client.Auth().DataUpdate;
+    c->Auth().OrderSync = client.Auth().OrderSync;
+    return c;
+  }
+  // The log rows written so far, as "TIPO|CODIGO|INTEGRACAO|STATUS|MENSAGEM" lines.
+  std::string LogText() {
+    std::string all;
+    for (const auto& r : records->Logs())
+      all += r.TIPO + "|" + r.CODIGO + "|" + r.INTEGRACAO + "|" + std::to_string(r.STATUS) + "|" + r.MENSAGEM + "\n";
+    return all;
   }
   ~MagazordFixture() override {
     BackgroundRunner::Instance().Drain(std::chrono::seconds(10));
@@ -325,7 +368,7 @@ TEST_F(MagazordClient, DeliveredStatusAndInvoice) {
   EXPECT_EQ(statuses, (std::vector<std::string>{R"({"situacao":8})", R"({"situacao":5})", R"({"situacao":6})",
                                                 R"({"situacao":7})"}));
   EXPECT_EQ(Count("select SYNC from INTEGRACAO_FATURAS where CODIGO_FATURA = 900"), 1);
-  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(logs.path()) / "_MZ-1001_magazord_nfe.json"));
+  ExpectSupportCopy(std::filesystem::path(logs.path()) / "_MZ-1001_magazord_nfe.json");
 
   // A status that is not a whole number, or a blank order, sends nothing.
   const auto before = server.requests().size();
@@ -401,9 +444,9 @@ TEST_F(MagazordClient, OrderImportWindowsCancellationAndQuote) {
   const auto listings = Requests("GET", "/api/v2/site/pedido");
   ASSERT_EQ(listings.size(), 18u);
   EXPECT_EQ(listings.front().query,
-            "situacao=1,2,4&orderDirection=asc&dataHora[gte]=2026-02-21&dataHora[lte]=2026-02-21&loja=3");
+            "situacao=1,2,4&orderDirection=asc&dataHora[gte]=2026-02-21&dataHora[lte]=2026-02-21&loja=3&limit=100&page=1");
   EXPECT_EQ(listings.back().query,
-            "situacao=1,2,4&orderDirection=asc&dataHora[gte]=2026-03-10&dataHora[lte]=2026-03-10&loja=3");
+            "situacao=1,2,4&orderDirection=asc&dataHora[gte]=2026-03-10&dataHora[lte]=2026-03-10&loja=3&limit=100&page=1");
 
   // A2 (status 9) cancels its linked quote with the reason.
   EXPECT_EQ(Count("select count(*) from ORCAMENTO where CODIGO = 300 and DT_CANCELAR is not null and "
@@ -472,6 +515,252 @@ TEST_F(MagazordClient, AnOrderWhoseBuyerCannotBeReadWaits) {
   ASSERT_EQ(quotes->written.size(), 1u);
   EXPECT_EQ(quotes->written[0].Find("people")->AsObject().Find("fullName")->AsString(), "ACME LTDA");
   EXPECT_EQ(Count("select count(*) from INTEGRACAO_PEDIDOS where ID = 7001"), 1);
+}
+
+// ---------------------------------------------------------------------------
+// Order listing: pages, failures, bad text, pushes
+
+// A day's listing of the site: orders P<from> to P<to>, and whether more follow.
+std::string SiteListing(int from, int to, bool more, int total) {
+  std::string items;
+  for (int n = from; n <= to; ++n)
+    items += std::string(n > from ? "," : "") + R"({"id":)" + std::to_string(9000 + n) + R"(,"codigo":"P)" +
+             std::to_string(n) + R"("})";
+  return R"({"status":"success","data":{"page":1,"limit":100,"total":)" + std::to_string(total) +
+         R"(,"has_more":)" + (more ? "true" : "false") + R"(,"items":[)" + items + "]}}";
+}
+
+const char* const kStores = R"({"status":"success","data":{"items":[{"id":3,"codigo":0}]}})";
+const char* const kNoOrders = R"({"status":"success","data":{"has_more":false,"items":[]}})";
+// An order read whole that was cancelled before it was ever imported: read, nothing written.
+const char* const kCancelledOrder = R"({"status":"success","data":{"pedidoSituacao":2,"pedidoSituacaoDescricao":"x"}})";
+
+// The key the fake site answers a request by: the listing of the day of the
+// clock ("today") by its page, any other day's listing as one.
+std::string ListingKey(const test::RecordedRequest& r) {
+  if (r.path != "/api/v2/site/pedido") return r.path;
+  const bool today = r.query.find("dataHora[gte]=2026-03-10") != std::string::npos;
+  const auto at = r.query.find("&page=");
+  return std::string(today ? "today" : "other") + " page " + (at == std::string::npos ? "1" : r.query.substr(at + 6));
+}
+
+TEST(MagazordRules, TheLastPageOfAListingIsWhatThePlatformSays) {
+  struct Case {
+    const char* data;
+    std::int32_t page;
+    std::size_t count;
+    bool last;
+  };
+  const Case cases[] = {
+      {R"({"has_more":true,"total":130})", 1, 100, false},
+      {R"({"has_more":false,"total":130})", 2, 30, true},
+      {R"({"has_more":"true"})", 1, 100, false},  // as text
+      {R"({"has_more":true})", 3, 0, true},       // an empty page ends it whatever it says
+      {R"({"total":130})", 1, 100, false},        // no "has_more": the total
+      {R"({"total":130})", 2, 30, true},
+      {R"({"total":130,"limit":50})", 2, 50, false},  // the platform's own page size
+      {R"({"total":130,"limit":50})", 3, 30, true},
+      {R"({})", 1, 100, false},  // neither: a full page may have more
+      {R"({})", 1, 99, true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(TOrvMagazordRESTV1::IsLastPage(Parse(c.data).AsObject(), c.page, c.count), c.last)
+        << c.data << " page " << c.page << " with " << c.count;
+}
+
+// 130 orders on one day, 100 to a page: the second page is asked for by its
+// number, and every order of both is read.
+TEST_F(MagazordClient, ADayWithMoreOrdersThanAPageIsReadToItsLastPage) {
+  client.Auth().DataUpdate = EncodeDateTime(2026, 3, 10, 9, 0, 0);
+  server.routeBy(ListingKey);
+  server.on("GET", "/api/v2/site/loja", FakeReply(200, kStores));
+  server.on("GET", "today page 1", FakeReply(200, SiteListing(1, 100, true, 130)));
+  server.on("GET", "today page 2", FakeReply(200, SiteListing(101, 130, false, 130)));
+  server.on("GET", "other page 1", FakeReply(200, kNoOrders));
+  server.setDefault(FakeReply(200, kCancelledOrder));
+  client.SyncSalesOrder();
+
+  std::set<std::string> read;
+  std::vector<std::string> todayPages;
+  for (const auto& r : server.requests()) {
+    if (r.path.rfind("/api/v2/site/pedido/", 0) == 0) read.insert(r.path);
+    if (const auto at = r.query.find("&limit="); ListingKey(r).rfind("today", 0) == 0)
+      todayPages.push_back(at == std::string::npos ? r.query : r.query.substr(at));
+  }
+  EXPECT_EQ(read.size(), 130u);
+  EXPECT_EQ(read.count("/api/v2/site/pedido/P130"), 1u);
+  EXPECT_EQ(todayPages, (std::vector<std::string>{"&limit=100&page=1", "&limit=100&page=2"}));
+  EXPECT_FALSE(client.DataUpdateKept());
+}
+
+// A site that always says there is more: the pass stops at its bound, keeps
+// the stamp (the rest is read again next pass) and says so.
+TEST_F(MagazordClient, AListingThatNeverEndsStopsAtItsBound) {
+  client.Auth().DataUpdate = EncodeDateTime(2026, 3, 10, 9, 0, 0);
+  server.routeBy([](const test::RecordedRequest& r) {
+    const std::string key = ListingKey(r);
+    return key.rfind("today", 0) == 0 ? std::string("today") : key;
+  });
+  server.on("GET", "/api/v2/site/loja", FakeReply(200, kStores));
+  server.on("GET", "today", FakeReply(200, SiteListing(1, 1, true, 0)));
+  server.on("GET", "other page 1", FakeReply(200, kNoOrders));
+  server.setDefault(FakeReply(200, kCancelledOrder));
+  client.SyncSalesOrder();
+  std::size_t pages = 0;
+  for (const auto& r : server.requests()) pages += ListingKey(r).rfind("today", 0) == 0 ? 1 : 0;
+  EXPECT_EQ(pages, static_cast<std::size_t>(TOrvMagazordRESTV1::kMaxOrderPages));
+  EXPECT_TRUE(client.DataUpdateKept());
+  EXPECT_TRUE(RowSays(records->Logs(), 0, "PEDI", {"mais de 50 páginas", "DATA_UPDATE mantido"})) << LogText();
+}
+
+// A store list or a day's listing that was not read whole leaves DATA_UPDATE
+// where it was, with a row naming the resource and why; the next pass reads
+// the same window, and once the site answers its orders arrive.
+TEST_F(MagazordClient, AListingNotReadWholeKeepsTheStampAndSaysWhy) {
+  client.Auth().DataUpdate = EncodeDateTime(2026, 3, 10, 9, 0, 0);
+  client.Auth().DefaultPriceList = 1;
+  std::string phase;
+  server.routeBy([&phase](const test::RecordedRequest& r) { return phase + " " + ListingKey(r); });
+  const std::string listing = "Resource: /v2/site/pedido?situacao=1,2,4&orderDirection=asc&dataHora[gte]=";
+  struct Case {
+    const char* what;
+    FakeReply stores, orders;
+    std::string kind, resource, why;
+  };
+  FakeReply page(200, "<html><body><h1>Em manutenção</h1></body></html>");
+  page.contentType = "text/html";
+  const Case cases[] = {
+      {"token refused", FakeReply(200, kStores), FakeReply(401, R"({"status":"error","message":"token inválido"})"),
+       "JSON", listing, "Unauthorized: token inválido"},
+      {"maintenance page", FakeReply(200, kStores), page, "JSON", listing, "Resposta não lida"},
+      {"cut mid-JSON", FakeReply(200, kStores), FakeReply(200, R"({"status":"success","data":{"items":[{"id":1,)"),
+       "JSON", listing, "Resposta não lida"},
+      {"server error", FakeReply(200, kStores), FakeReply(500, R"({"status":"error","message":"falha interna"})"),
+       "JSON", listing, "falha interna"},
+      {"no answer", FakeReply(200, kStores), FakeReply::Dropped(), "LOGI", listing, ""},
+      {"refused in the body", FakeReply(200, kStores), FakeReply(200, R"({"status":"error","message":"limite"})"),
+       "JSON", listing, "Lista não lida: status \"error\": limite"},
+      {"stores refused", FakeReply(401, R"({"status":"error","message":"token inválido"})"), FakeReply(200, kNoOrders),
+       "JSON", "Resource: /v2/site/loja", "token inválido"},
+  };
+  std::string window;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    phase = c.what;
+    server.on("GET", phase + " /api/v2/site/loja", c.stores);
+    for (const char* key : {" today page 1", " other page 1"}) server.on("GET", phase + key, c.orders);
+    const std::size_t before = records->Logs().size();
+    auto pass = NextPass();
+    pass->SyncSalesOrder();
+    EXPECT_TRUE(pass->DataUpdateKept());
+    EXPECT_TRUE(RowSays(records->Logs(), before, c.kind, {c.resource, c.why})) << LogText();
+    EXPECT_TRUE(quotes->written.empty());
+    for (const auto& r : server.requests())
+      if (r.path == "/api/v2/site/pedido" && window.empty()) window = r.query;
+  }
+
+  phase = "answered";
+  server.on("GET", "answered /api/v2/site/loja", FakeReply(200, kStores));
+  server.on("GET", "answered today page 1",
+            FakeReply(200, R"({"status":"success","data":{"has_more":false,"items":[{"id":7001,"codigo":"A1"}]}})"));
+  server.on("GET", "answered other page 1", FakeReply(200, kNoOrders));
+  server.on("GET", "answered /api/v2/site/pedido/A1", FakeReply(200, kOrderA1));
+  server.on("GET", "answered /api/v2/site/pessoa/55", FakeReply(200, kPerson55));
+  const std::size_t earlier = server.requests().size();
+  auto pass = NextPass();
+  pass->SyncSalesOrder();
+  EXPECT_FALSE(pass->DataUpdateKept());
+  EXPECT_EQ(Count("select count(*) from INTEGRACAO_PEDIDOS where ID = 7001"), 1);
+  // the same window as the passes that could not read it
+  std::string first;
+  const auto all = server.requests();
+  for (std::size_t i = earlier; i < all.size() && first.empty(); ++i)
+    if (all[i].path == "/api/v2/site/pedido") first = all[i].query;
+  EXPECT_EQ(first, window);
+  EXPECT_NE(first.find("dataHora[gte]=2026-03-03&"), std::string::npos) << first;
+}
+
+// One order whose text is not UTF-8, in the listing or in its own record, is
+// set aside with a row naming it; the others of the page are imported in the
+// same pass.
+TEST_F(MagazordClient, AnOrderWhoseTextIsNotUtf8IsSetAsideAlone) {
+  client.Auth().DataUpdate = EncodeDateTime(2026, 3, 10, 9, 0, 0);
+  client.Auth().DefaultPriceList = 1;
+  server.routeBy(ListingKey);
+  server.on("GET", "/api/v2/site/loja", FakeReply(200, kStores));
+  server.on("GET", "today page 1",
+            FakeReply(200, std::string(R"({"status":"success","data":{"has_more":false,"items":[)") +
+                               R"({"id":7101,"codigo":"B1","nomeCliente":"Jo)" + "\xe3\xff" + R"(o"},)" +
+                               R"({"id":7102,"codigo":"B2"},{"id":7001,"codigo":"A1"}]}})"));
+  server.on("GET", "other page 1", FakeReply(200, kNoOrders));
+  server.on("GET", "/api/v2/site/pedido/B2",
+            FakeReply(200, std::string(R"({"status":"success","data":{"id":7102,"codigo":"B2","pedidoSituacao":4,)") +
+                               R"("logradouro":"rua )" + "\xff" + R"("}})"));
+  server.on("GET", "/api/v2/site/pedido/A1", FakeReply(200, kOrderA1));
+  server.on("GET", "/api/v2/site/pessoa/55", FakeReply(200, kPerson55));
+  client.SyncSalesOrder();
+
+  EXPECT_EQ(Count("select count(*) from INTEGRACAO_PEDIDOS where ID = 7001"), 1);
+  EXPECT_EQ(Count("select count(*) from INTEGRACAO_PEDIDOS where ID in (7101, 7102)"), 0);
+  EXPECT_TRUE(Requests("GET", "/api/v2/site/pedido/B1").empty());
+  const auto rows = records->Logs();
+  EXPECT_TRUE(RowSays(rows, 0, "PEDI", {"Pedido Nº B1 não importado", "UTF-8"})) << LogText();
+  EXPECT_TRUE(RowSays(rows, 0, "PEDI", {"Pedido Nº B2 não importado", "/v2/site/pedido/B2", "UTF-8"})) << LogText();
+  for (const auto& r : rows) EXPECT_TRUE(text::isValidUtf8(r.MENSAGEM)) << r.MENSAGEM;
+}
+
+// The status an imported order moves on to (ORDER_SYNC) is sent again on
+// later passes while the site still says 4: after a refused push, and after
+// a stop between the quote's commit and the push (the link is there, no
+// push was made); once the site has it, nothing more is sent.
+TEST_F(MagazordClient, TheStatusOfAnImportedOrderIsSentUntilItTakes) {
+  client.Auth().OrderSync = "5";
+  client.Auth().DefaultPriceList = 1;
+  std::string moved = kOrderA1;
+  moved.replace(moved.find(R"("pedidoSituacao":4)"), 18, R"("pedidoSituacao":5)");
+  server.on("GET", "/api/v2/site/pessoa/55", FakeReply(200, kPerson55));
+  const json::Object listed = Parse(R"({"id":7001,"codigo":"A1"})").AsObject();
+  const auto pushes = [&] { return Requests("PUT", "/api/v2/site/pedido/A1/situacao").size(); };
+
+  // Refused once: the quote and its link are written, the push fails.
+  server.on("GET", "/api/v2/site/pedido/A1", FakeReply(200, kOrderA1));
+  server.on("GET", "/api/v2/site/pedido/A1", FakeReply(200, kOrderA1));
+  server.on("GET", "/api/v2/site/pedido/A1", FakeReply(200, moved));
+  server.on("PUT", "/api/v2/site/pedido/A1/situacao", FakeReply(500, R"({"status":"error"})"));
+  server.on("PUT", "/api/v2/site/pedido/A1/situacao", FakeReply(200, R"({"status":"success"})"));
+  EXPECT_TRUE(client.SetSalesOrder(listed, 0));
+  EXPECT_EQ(Count("select count(*) from INTEGRACAO_PEDIDOS where ID = 7001"), 1);
+  EXPECT_EQ(pushes(), 1u);
+  NextPass()->SetSalesOrder(listed, 0);  // still 4: sent again, taken
+  EXPECT_EQ(pushes(), 2u);
+  NextPass()->SetSalesOrder(listed, 0);  // 5 now: nothing more
+  EXPECT_EQ(pushes(), 2u);
+  for (const auto& r : Requests("PUT", "/api/v2/site/pedido/A1/situacao")) EXPECT_EQ(r.body, R"({"situacao":5})");
+  EXPECT_EQ(Count("select count(*) from INTEGRACAO_PEDIDOS where ID = 7001"), 1);
+
+  // Stopped between the quote's commit and the push: order 7002 is linked to
+  // quote 300 and was never pushed.
+  std::string second = kOrderA1;
+  const std::string firstKey = R"("id":7001,"codigo":"A1")";
+  second.replace(second.find(firstKey), firstKey.size(), R"("id":7002,"codigo":"A3")");
+  server.on("GET", "/api/v2/site/pedido/A3", FakeReply(200, second));
+  server.on("PUT", "/api/v2/site/pedido/A3/situacao", FakeReply(200, R"({"status":"success"})"));
+  NextPass()->SetSalesOrder(Parse(R"({"id":7002,"codigo":"A3"})").AsObject(), 0);
+  const auto late = Requests("PUT", "/api/v2/site/pedido/A3/situacao");
+  ASSERT_EQ(late.size(), 1u);
+  EXPECT_EQ(late[0].body, R"({"situacao":5})");
+}
+
+// A delivered status the site refuses stays queued and is sent on the next
+// pass until it takes.
+TEST_F(MagazordClient, ARefusedDeliveredStatusStaysQueuedUntilItTakes) {
+  server.on("PUT", "/api/v2/site/pedido/MZ-1001/situacao", FakeReply(500, R"({"status":"error"})"));
+  server.on("PUT", "/api/v2/site/pedido/MZ-1001/situacao", FakeReply(200, R"({"status":"success"})"));
+  client.SyncSalesOrderStatus();
+  EXPECT_EQ(Count("select count(*) from INTEGRA_PEDIDO_STATUS_FILA"), 1);
+  NextPass()->SyncSalesOrderStatus();
+  EXPECT_EQ(Count("select count(*) from INTEGRA_PEDIDO_STATUS_FILA"), 0);
+  EXPECT_EQ(Requests("PUT", "/api/v2/site/pedido/MZ-1001/situacao").size(), 2u);
 }
 
 // ---------------------------------------------------------------------------
@@ -583,10 +872,16 @@ TEST_F(MagazordMarket, OrderPagesEndOnAShortPageAndAreCapped) {
   EXPECT_NE(listings[0].query.find("status=approved&"), std::string::npos);
   EXPECT_NE(listings[1].query.find("&limit=50&offset=50"), std::string::npos);
 
-  // A marketplace that always answers a full page: the pass stops at its cap.
+  EXPECT_FALSE(client.DataUpdateKept());
+
+  // A marketplace that always answers a full page: the pass stops at its cap,
+  // and as the list was not read to its end the stamp stays, with a row.
   client.SyncSalesOrder();
   listings = Requests("GET", "/api/orders");
   EXPECT_EQ(listings.size(), 2u + TOrvMagazordMktPlaceRESTV1::kMaxPages);
+  EXPECT_TRUE(client.DataUpdateKept());
+  EXPECT_TRUE(RowSays(records->Logs(), 0, "PEDI", {"\"approved\" com mais de 20 páginas", "DATA_UPDATE mantido"}))
+      << LogText();
 }
 
 TEST_F(MagazordMarket, JtExpressShipmentWithTheElevenDigitDocument) {
@@ -607,6 +902,7 @@ TEST_F(MagazordMarket, JtExpressShipmentWithTheElevenDigitDocument) {
   EXPECT_EQ(json::Write(*body.Find("carrier")), R"({"documentNumber":"JT123","name":"J&T"})");
   EXPECT_NE(body.Find("changeStock"), nullptr);
   EXPECT_EQ(Count("select SYNC from INTEGRACAO_FATURAS where CODIGO_FATURA = 900"), 1);
+  ExpectSupportCopy(std::filesystem::path(logs.path()) / "_magazord_mkt_JT123.json");
 
   // Already shipped: the update, without items or stock change.
   env.main().run("update INTEGRACAO_FATURAS set SYNC = 0");
@@ -615,6 +911,87 @@ TEST_F(MagazordMarket, JtExpressShipmentWithTheElevenDigitDocument) {
   const auto updated = Requests("PUT", "/api/orders/5001/updateShipped");
   ASSERT_EQ(updated.size(), 1u);
   EXPECT_EQ(Parse(updated[0].body).AsObject().Find("items"), nullptr);
+}
+
+// An order list that was not read whole (refused, a maintenance page, cut
+// short, a 500, no answer, an answer without "list") keeps DATA_UPDATE, with a
+// row naming the resource and why; once the marketplace answers, the orders
+// of the same window arrive.
+TEST_F(MagazordMarket, AnOrderListNotReadWholeKeepsTheStampAndSaysWhy) {
+  client.Auth().DataUpdate = EncodeDateTime(2026, 3, 10, 9, 0, 0);
+  std::string phase;
+  server.routeBy([&phase](const test::RecordedRequest& r) { return phase + " " + r.path; });
+  FakeReply page(200, "<html><body><h1>Em manutenção</h1></body></html>");
+  page.contentType = "text/html";
+  const std::string resource = "Resource: orders?status=approved&lastUpdate=2026-03-06T09:00:00.000Z&";
+  struct Case {
+    const char* what;
+    FakeReply reply;
+    std::string kind, why;
+  };
+  const Case cases[] = {
+      {"token refused", FakeReply(401, R"({"message":"invalid token"})"), "JSON", "Unauthorized: invalid token"},
+      {"maintenance page", page, "JSON", "Resposta não lida"},
+      {"cut mid-JSON", FakeReply(200, R"({"list":[{"id":8001,"siteId":"S1","cli)"), "JSON", "Resposta não lida"},
+      {"server error", FakeReply(500, R"({"message":"internal"})"), "JSON", "internal"},
+      {"no answer", FakeReply::Dropped(), "LOGI", ""},
+      {"not the list", FakeReply(200, R"({"code":"E9","message":"try later"})"), "JSON", "resposta sem \"list\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    phase = c.what;
+    server.on("GET", phase + " /api/orders", c.reply);
+    const std::size_t before = records->Logs().size();
+    auto pass = NextPass();
+    pass->SyncSalesOrder();
+    EXPECT_TRUE(pass->DataUpdateKept());
+    EXPECT_TRUE(RowSays(records->Logs(), before, c.kind, {resource, c.why})) << LogText();
+  }
+  EXPECT_TRUE(quotes->written.empty());
+
+  phase = "answered";
+  server.on("GET", "answered /api/orders",
+            FakeReply(200, R"({"list":[{"id":8001,"siteId":"S1","status":["approved"],"totalAmount":"10.00"},)"
+                           R"({"id":8002,"siteId":"S2","status":["approved"],"totalAmount":"20.00"}]})"));
+  auto pass = NextPass();
+  pass->SyncSalesOrder();
+  EXPECT_FALSE(pass->DataUpdateKept());
+  EXPECT_EQ(Count("select count(*) from INTEGRACAO_PEDIDOS where ID in (8001, 8002)"), 2);
+  const auto listings = Requests("GET", "/api/orders");
+  EXPECT_EQ(listings.front().query, listings.back().query);  // the same window
+}
+
+// One bad byte in one buyer's name: that order is set aside with a row naming
+// it, the other nine of the same answer are imported in the same pass.
+TEST_F(MagazordMarket, OneOrderWhoseTextIsNotUtf8IsSetAsideAlone) {
+  std::string list;
+  for (int n = 1; n <= 10; ++n)
+    list += std::string(n > 1 ? "," : "") + R"({"id":)" + std::to_string(8100 + n) + R"(,"siteId":"S)" +
+            std::to_string(n) + R"(","status":["approved"],"totalAmount":"10.00","client":{"name":")" +
+            (n == 4 ? std::string("Jo\xe3o") : std::string("ana")) + R"("}})";
+  server.on("GET", "/api/orders", FakeReply(200, R"({"list":[)" + list + "]}"));
+  client.SyncSalesOrder();
+
+  EXPECT_EQ(quotes->written.size(), 9u);
+  EXPECT_EQ(Count("select count(*) from INTEGRACAO_PEDIDOS where ID between 8101 and 8110"), 9);
+  EXPECT_EQ(Count("select count(*) from INTEGRACAO_PEDIDOS where ID = 8104"), 0);
+  EXPECT_EQ(Requests("GET", "/api/orders").size(), 1u);
+  const auto rows = records->Logs();
+  EXPECT_TRUE(RowSays(rows, 0, "PEDI", {"Pedido Nº S4 não importado", "UTF-8"})) << LogText();
+  for (const auto& r : rows) EXPECT_NE(r.TIPO, "JSON") << r.MENSAGEM;  // not an unreadable answer
+}
+
+// A shipment the marketplace refuses stays pending and is sent on the next
+// pass until it takes.
+TEST_F(MagazordMarket, ARefusedShipmentIsSentAgainUntilItTakes) {
+  server.on("GET", "/api/orders/5001", FakeReply(200, R"({"status":["approved"]})"));
+  server.on("PUT", "/api/orders/5001/shipped", FakeReply(500, R"({"message":"internal"})"));
+  server.on("PUT", "/api/orders/5001/shipped", FakeReply(200, "{}"));
+  client.SyncSalesOrderInvoices();
+  EXPECT_EQ(Count("select SYNC from INTEGRACAO_FATURAS where CODIGO_FATURA = 900"), 0);
+  NextPass()->SyncSalesOrderInvoices();
+  EXPECT_EQ(Count("select SYNC from INTEGRACAO_FATURAS where CODIGO_FATURA = 900"), 1);
+  EXPECT_EQ(Requests("PUT", "/api/orders/5001/shipped").size(), 2u);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
+#include <set>
 
 #include "domain_test_env.h"
 #include "fixed_clock.h"
@@ -47,6 +49,9 @@ insert into PROD_TAB (CODIGO, PRODUTO, TABELA, VALORFMT) values ('2', 'REF1-P', 
 insert into PROD_TAB (CODIGO, PRODUTO, TABELA, VALORFMT) values ('3', 'REF1-P', 3, 45);
 insert into FX_GRADE_TAMANHOS_CORES values ('REF1', 'REF1-P', 'P', 1, '7890001', 7, 'REF1-P-AZ', '', '');
 insert into INTEGRACAO_PRODUTOS (PRODUTO_ID, ENVIROMENT, SKU, CODIGO_PRODUTO) values (600, 4, 'REF2', 'REF2');
+insert into PRODUTO (CODIGO, DESCRICAO, TIPO, ATIVO) values ('P1', 'meia', 'PA', 'S');
+insert into PRODUTO (CODIGO, DESCRICAO, TIPO, ATIVO, GRADE) values ('CAM001', 'camiseta', 'PA', 'S', 7);
+insert into CODIGOBARRAS (CODIGOBARRAS, PRODUTO, COD_GRADE, GRADE, TAMANHO) values ('7891000000022', 'CAM001', 7, 2, 'M');
 )";
 
 // The multipart field "data" of a form body.
@@ -118,7 +123,7 @@ TEST_F(MarknetClient, PaymentConditionsAreCreatedOrUpdated) {
   ExpectNoSecretLogged();
 }
 
-TEST_F(MarknetClient, OrdersAreImportedWithTheirCustomer) {
+TEST_F(MarknetClient, OrdersAreImportedWithTheirCustomerOnce) {
   client.Auth().OrderStatus = " ";
   env.main().run("insert into ORCAMENTO (CODIGO, FILIAL) values (55, 1)");
   env.main().run("insert into INTEGRACAO_PEDIDOS values (55, 'ORC', 702, 0, 4)");
@@ -133,7 +138,6 @@ TEST_F(MarknetClient, OrdersAreImportedWithTheirCustomer) {
                            R"("stEmail":"M@X.COM","clienteF":{"stCpf":"123.456.789-09","stRg":"12","dtNascimento":"1990-05-01"},)"
                            R"("enderecos":[{"stEndereco":"a"},{"stEndereco":"b"},{"stEndereco":"c","cidade":{"cdCidade":"5",)"
                            R"("stCidade":"campinas","uf":{"stSigla":"sp"}}},{"stEndereco":"d"}]}]})"));
-  server.on("POST", "/api/pegarClientesPorCds", FakeReply(200, R"({"clientes":[{"stNome":"maria","inTipo":"f"}]})"));
   server.on("POST", "/api/pegarClientesPorCds", FakeReply(200, R"({"clientes":[]})"));
 
   client.SyncSalesOrder();
@@ -142,7 +146,10 @@ TEST_F(MarknetClient, OrdersAreImportedWithTheirCustomer) {
   ASSERT_EQ(lists.size(), 1u);
   EXPECT_EQ(lists[0].query, Credentials() + "&minDtCadastro=2026-03-10+09%3A30&maxDtCadastro=2026-03-10+12%3A00"
                                             "&cdsStatus=2");
-  ASSERT_EQ(quotes->written.size(), 2u);  // the order without a customer waits
+  // The order without a customer waits; the one imported before is left as
+  // it is, its customer not asked for.
+  ASSERT_EQ(quotes->written.size(), 1u);
+  EXPECT_EQ(Requests("POST", "/api/pegarClientesPorCds").size(), 2u);
   const json::Object first = json::Parse(quotes->written[0]).AsObject();
   EXPECT_EQ(first.Find("integrationID")->AsString(), "701");
   EXPECT_EQ(first.Find("totalItemValue")->Text(), "100");
@@ -156,34 +163,21 @@ TEST_F(MarknetClient, OrdersAreImportedWithTheirCustomer) {
     types.push_back(std::string(a.AsObject().Find("addressType")->AsObject().Find("id")->Text()));
   EXPECT_EQ(types, (std::vector<std::string>{"2", "3", "3"}));
   EXPECT_EQ(people.Find("emails")->AsArray().size(), 2u);
-  EXPECT_EQ(json::Parse(quotes->written[1]).AsObject().Find("id")->Text(), "55");
+  // The import is visible: one success row for the new quote.
+  std::vector<std::string> imported;
+  for (const auto& r : Logs("PEDI"))
+    if (r.STATUS == 1) imported.push_back(r.CODIGO + " " + r.INTEGRACAO + " " + r.MENSAGEM);
+  EXPECT_EQ(imported,
+            (std::vector<std::string>{"300 701 MessageRet:  Pedido Nº 701 Registrado com Sucesso! + \rOrçamento: 300"}));
   ExpectNoSecretLogged();
 }
 
-TEST_F(MarknetClient, AnOrderNotReadForAPassingReasonKeepsTheWindow) {
-  struct Case {
-    const char* what;
-    FakeReply list, customer;
-    bool kept;
-    std::size_t quotes, refusals;
-  };
-  const std::string orders = R"({"pedidos":[{"cdPedido":801,"cliente":{"cdCliente":31},)"
-                             R"("itens":[{"cdSku":"P1","qtItem":"1","vlCarrinho":"5"}]}]})";
-  const std::string customer = R"({"clientes":[{"stNome":"maria","inTipo":"f"}]})";
-  const Case cases[] = {
-      {"list answered 500", FakeReply(500, "{}"), FakeReply(200, customer), true, 0, 0},
-      {"list not answered", FakeReply::Dropped(), FakeReply(200, customer), true, 0, 0},
-      {"customer answered 503", FakeReply(200, orders), FakeReply(503, "{}"), true, 0, 0},
-      {"customer unknown", FakeReply(200, orders), FakeReply(200, R"({"clientes":[]})"), false, 0, 1},
-      {"all read", FakeReply(200, orders), FakeReply(200, customer), false, 1, 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    HttpTestServer platform;
-    platform.on("POST", "/api/pegarPedidos", c.list);
-    platform.on("POST", "/api/pegarClientesPorCds", c.customer);
-    TOrvMarknetRESTV1 fresh;
-    TOrvIntegrationAuth& a = fresh.Auth();
+// A Marknet client of its own against another fake platform, with the
+// fixture's settings.
+class FreshClient {
+ public:
+  FreshClient(const std::string& logFolder, TDateTime dataUpdate) {
+    TOrvIntegrationAuth& a = client.Auth();
     a.CompanyID = 1;
     a.EnviromentID = 4;
     a.DefaultPriceList = 1;
@@ -192,17 +186,194 @@ TEST_F(MarknetClient, AnOrderNotReadForAPassingReasonKeepsTheWindow) {
     a.ConsumerKey = kKey;
     a.ConsumerSecret = kSecret;
     a.CodeApp = kApp;
-    a.DataUpdate = client.Auth().DataUpdate;
-    fresh.SetLogFolder(logs.path());
-    fresh.PrepareAuth();
-    const std::size_t before = quotes->written.size(), refusalsBefore = Logs("PEDI").size();
-
-    fresh.SyncSalesOrder();
-
-    EXPECT_EQ(fresh.DataUpdateKept(), c.kept);
-    EXPECT_EQ(quotes->written.size() - before, c.quotes);
-    EXPECT_EQ(Logs("PEDI").size() - refusalsBefore, c.refusals);
+    a.DataUpdate = dataUpdate;
+    client.SetLogFolder(logFolder);
+    client.PrepareAuth();
   }
+  HttpTestServer platform;
+  TOrvMarknetRESTV1 client;
+};
+
+// The list, or the customer of an order, not read: the stamp stays for the
+// next pass unless the data itself is refused, and a row names the resource.
+TEST_F(MarknetClient, AnOrderNotReadKeepsTheWindowAndSaysWhere) {
+  struct Case {
+    const char* what;
+    FakeReply list, customer;
+    bool kept;
+    std::size_t quotes, refusals;
+    const char* named;  // the resource a row names
+  };
+  const std::string orders = R"({"pedidos":[{"cdPedido":801,"cliente":{"cdCliente":31},)"
+                             R"("itens":[{"cdSku":"P1","qtItem":"1","vlCarrinho":"5"}]}]})";
+  const std::string customer = R"({"clientes":[{"stNome":"maria","inTipo":"f"}]})";
+  const FakeReply good(200, customer);
+  const Case cases[] = {
+      {"list refused", FakeReply(401, R"({"erros":{"cd":"401","message":"credencial"}})"), good, true, 0, 0,
+       "pegarPedidos"},
+      {"list a maintenance page", FakeReply(200, "<html><body>Em manutenção</body></html>"), good, true, 0, 0,
+       "pegarPedidos"},
+      {"list cut", FakeReply(200, orders.substr(0, 40)), good, true, 0, 0, "pegarPedidos"},
+      {"list without its orders", FakeReply(200, R"({"erros":{"cd":"9","message":"tente depois"}})"), good, true, 0,
+       0, "pegarPedidos"},
+      {"list empty", FakeReply(200, ""), good, true, 0, 0, "pegarPedidos"},
+      {"list answered 500", FakeReply(500, "{}"), good, true, 0, 0, "pegarPedidos"},
+      {"list not answered", FakeReply::Dropped(), good, true, 0, 0, "pegarPedidos"},
+      {"customer answered 503", FakeReply(200, orders), FakeReply(503, "{}"), true, 0, 1, "pegarClientesPorCds"},
+      {"customer refused", FakeReply(200, orders), FakeReply(401, "{}"), true, 0, 1, "pegarClientesPorCds"},
+      {"customer not found", FakeReply(200, orders), FakeReply(404, "{}"), false, 0, 1, "pegarClientesPorCds"},
+      {"customer cut", FakeReply(200, orders), FakeReply(200, customer.substr(0, 20)), false, 0, 1,
+       "pegarClientesPorCds"},
+      {"customer unknown", FakeReply(200, orders), FakeReply(200, R"({"clientes":[]})"), false, 0, 1, nullptr},
+      {"all read", FakeReply(200, orders), good, false, 1, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FreshClient fresh(logs.path(), client.Auth().DataUpdate.value);
+    fresh.platform.on("POST", "/api/pegarPedidos", c.list);
+    fresh.platform.on("POST", "/api/pegarClientesPorCds", c.customer);
+    const std::size_t before = quotes->written.size(), rowsBefore = records->Logs().size();
+
+    fresh.client.SyncSalesOrder();
+
+    EXPECT_EQ(fresh.client.DataUpdateKept(), c.kept);
+    EXPECT_EQ(quotes->written.size() - before, c.quotes);
+    const auto rows = records->Logs();
+    std::size_t refusals = 0, naming = 0;
+    for (std::size_t n = rowsBefore; n < rows.size(); ++n) {
+      if (rows[n].TIPO == "PEDI" && rows[n].STATUS == 0) ++refusals;
+      if (c.named && rows[n].MENSAGEM.find(std::string("Resource: ") + c.named) != std::string::npos) ++naming;
+    }
+    EXPECT_EQ(refusals, c.refusals);
+    EXPECT_EQ(naming, c.named ? 1u : 0u);
+  }
+  ExpectNoSecretLogged();
+}
+
+// A row that would come every pass while the customer cannot be read comes
+// once in a run of the service.
+TEST_F(MarknetClient, ACustomerNotReadIsReportedOncePerRun) {
+  auto reported = std::make_shared<ReportedOnce>();
+  const std::string orders = R"({"pedidos":[{"cdPedido":801,"cliente":{"cdCliente":31},)"
+                             R"("itens":[{"cdSku":"P1","qtItem":"1","vlCarrinho":"5"}]}]})";
+  for (int pass = 0; pass < 3; ++pass) {
+    FreshClient fresh(logs.path(), client.Auth().DataUpdate.value);
+    fresh.client.SetRefusalsLogged(reported);
+    fresh.platform.on("POST", "/api/pegarPedidos", FakeReply(200, orders));
+    fresh.platform.on("POST", "/api/pegarClientesPorCds", FakeReply(503, R"({"erro":"ocupado"})"));
+    fresh.client.SyncSalesOrder();
+    EXPECT_TRUE(fresh.client.DataUpdateKept());
+  }
+  const auto rows = records->Logs();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].TIPO, "PEDI");
+  EXPECT_EQ(rows[0].INTEGRACAO, "801");
+  EXPECT_EQ(rows[0].MENSAGEM,
+            "Pedido Nº 801 aguarda o cliente 31, não lido: HTTP 503 Service Unavailable\r Resource: pegarClientesPorCds");
+}
+
+// A SKU that spells product and size is that product in that size; a SKU
+// the catalogue does not know keeps its order out, its customer not asked.
+TEST_F(MarknetClient, OrderLinesAreResolvedAsEveryClientResolvesThem) {
+  server.on("POST", "/api/pegarPedidos",
+            FakeReply(200, R"({"pedidos":[{"cdPedido":901,"cliente":{"cdCliente":31},"itens":[)"
+                           R"({"cdSku":"CAM001-M","qtItem":"5","vlCarrinho":"20"},{"cdSku":"P1","qtItem":"1","vlCarrinho":"5"}]},)"
+                           R"({"cdPedido":902,"cliente":{"cdCliente":31},"itens":[{"cdSku":"NAOEXISTE-G","qtItem":"1",)"
+                           R"("vlCarrinho":"5"}]}]})"));
+  server.on("POST", "/api/pegarClientesPorCds",
+            FakeReply(200, R"({"clientes":[{"stNome":"maria","inTipo":"f","clienteF":{"stCpf":"12345678909"}}]})"));
+
+  client.SyncSalesOrder();
+
+  ASSERT_EQ(quotes->written.size(), 1u);
+  const json::Object order = json::Parse(quotes->written[0]).AsObject();
+  std::vector<std::string> lines;
+  for (const auto& e : order.Find("items")->AsArray()) {
+    const json::Object& item = e.AsObject().Find("item")->AsObject();
+    const json::Object& base = item.Find("itemBase")->AsObject();
+    std::string line = base.Find("mainCode")->AsString() + " " + item.Find("sKUCode")->AsString();
+    if (const json::Value* sizes = base.Find("attributes"))  // none is left out
+      for (const auto& a : sizes->AsArray()) line += " @" + std::string(a.AsObject().Find("order")->Text());
+    lines.push_back(line);
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"CAM001 CAM001-M @2", "P1 P1"}));
+  EXPECT_EQ(Requests("POST", "/api/pegarClientesPorCds").size(), 1u);
+  const auto rows = Logs("PEDI");
+  const auto refused = std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r.STATUS == 0; });
+  ASSERT_NE(refused, rows.end());
+  EXPECT_EQ(refused->MENSAGEM, "Pedido Nº 902 não importado: SKU \"NAOEXISTE-G\" não localizado no cadastro de "
+                               "produtos; o pedido aguarda o cadastro");
+}
+
+// The list has no page: an answer the platform cut is read past by asking
+// again from the last order's registration (oldest first), or up to it
+// (newest first), until an answer brings nothing new.
+TEST_F(MarknetClient, AListLongerThanOneAnswerIsReadToItsEnd) {
+  struct Case {
+    const char* what;
+    std::vector<std::vector<int>> answers;  // order numbers, new in each case; order n registered at 10:n
+    std::vector<std::string> windows;       // minDtCadastro..maxDtCadastro asked
+  };
+  const Case cases[] = {
+      {"oldest first", {{1, 2, 3}, {3, 4, 5}, {5}}, {"09:30..12:00", "10:03..12:00", "10:05..12:00"}},
+      {"newest first", {{55, 54, 53}, {53, 52, 51}, {51}}, {"09:30..12:00", "09:30..10:53", "09:30..10:51"}},
+      {"all in one", {{7, 8}, {8}}, {"09:30..12:00", "10:08..12:00"}},
+      {"none", {{}}, {"09:30..12:00"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FreshClient fresh(logs.path(), client.Auth().DataUpdate.value);
+    std::set<int> all;
+    for (const auto& answer : c.answers) {
+      std::string body = R"({"pedidos":[)";
+      for (int n : answer) {
+        all.insert(n);
+        body += (body.back() == '[' ? "" : ",") + std::string(R"({"cdPedido":)") + std::to_string(5000 + n) +
+                R"(,"dtCadastro":"2026-03-10 10:)" + (n < 10 ? "0" : "") + std::to_string(n) +
+                R"(:30","cliente":{"cdCliente":31},"itens":[{"cdSku":"P1","qtItem":"1","vlCarrinho":"5"}]})";
+      }
+      fresh.platform.on("POST", "/api/pegarPedidos", FakeReply(200, body + "]}"));
+    }
+    fresh.platform.on("POST", "/api/pegarClientesPorCds",
+                      FakeReply(200, R"({"clientes":[{"stNome":"maria","inTipo":"f","clienteF":{"stCpf":"1"}}]})"));
+    const std::size_t before = quotes->written.size();
+
+    fresh.client.SyncSalesOrder();
+
+    std::vector<std::string> windows;
+    for (const auto& r : test::RequestsTo(fresh.platform, "POST", "/api/pegarPedidos")) {
+      const auto at = [&](const std::string& name) {
+        const auto p = r.query.find(name + "=2026-03-10+");
+        return r.query.substr(p + name.size() + 12, 7).replace(2, 3, ":");
+      };
+      windows.push_back(at("minDtCadastro").substr(0, 5) + ".." + at("maxDtCadastro").substr(0, 5));
+    }
+    EXPECT_EQ(windows, c.windows);
+    EXPECT_EQ(quotes->written.size() - before, all.size());
+    EXPECT_FALSE(fresh.client.DataUpdateKept());
+  }
+}
+
+// A list that still brings new orders at the bound of one pass keeps the
+// stamp: the next pass reads the window again instead of leaving the rest.
+TEST_F(MarknetClient, AListStillGrowingAtItsBoundKeepsTheWindow) {
+  FreshClient fresh(logs.path(), client.Auth().DataUpdate.value);
+  for (int n = 1; n <= TOrvMarknetRESTV1::kMaxListReads + 1; ++n)
+    fresh.platform.on("POST", "/api/pegarPedidos",
+                      FakeReply(200, R"({"pedidos":[{"cdPedido":)" + std::to_string(6000 + n) +
+                                         R"(,"dtCadastro":"2026-03-10 10:)" + (n < 10 ? "0" : "") + std::to_string(n) +
+                                         R"(","cliente":{"cdCliente":31},"itens":[]}]})"));
+  fresh.platform.on("POST", "/api/pegarClientesPorCds",
+                    FakeReply(200, R"({"clientes":[{"stNome":"maria","inTipo":"f","clienteF":{"stCpf":"1"}}]})"));
+
+  fresh.client.SyncSalesOrder();
+
+  EXPECT_EQ(test::RequestsTo(fresh.platform, "POST", "/api/pegarPedidos").size(),
+            static_cast<std::size_t>(TOrvMarknetRESTV1::kMaxListReads));
+  EXPECT_TRUE(fresh.client.DataUpdateKept());
+  const auto rows = Logs("JSON");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_NE(rows[0].MENSAGEM.find("não lida até o fim"), std::string::npos) << rows[0].MENSAGEM;
 }
 
 TEST_F(MarknetClient, BaseReferencesArePushedWithTheirVariants) {

@@ -97,10 +97,11 @@ insert into order_sku values
   (4, 1004, 'ABC123 TTNM', 4, 'camisa m', 20.00);
 )";
 
-// The ERP side: the grid of ABC123, the marketplace mapping of payment system
-// 2, and the salesmen by CPF or CNPJ.
+// The ERP side: the grid of ABC123 and the product XYZ9, the marketplace
+// mapping of payment system 2, and the salesmen by CPF or CNPJ.
 const char* const kRows = R"(
 insert into PRODUTO (CODIGO, GRADE) values ('ABC123', 7);
+insert into PRODUTO (CODIGO) values ('XYZ9');
 insert into FX_GRADE_POSICAO values (7, 'M', 2);
 insert into FX_GRADE_POSICAO values (7, 'G', 3);
 insert into INTEGRACAO_MARKETPLACE values (1, 6, 2, 'MKT', 12.5);
@@ -383,6 +384,60 @@ TEST_F(PellowDigitalClient, AnOrderMetAgainUpdatesItsQuote) {
   ExpectNoSecretLogged();
 }
 
+// Each new quote has its success row; the orders met again write none.
+TEST_F(PellowDigitalClient, EveryImportIsVisibleOnce) {
+  client.SyncSalesOrder();
+  client.SyncSalesOrder();
+
+  std::vector<std::string> imported;
+  for (const auto& r : records->Logs())
+    if (r.TIPO == "PEDI" && r.STATUS == 1) imported.push_back(r.CODIGO + " " + r.INTEGRACAO + " " + r.MENSAGEM);
+  EXPECT_EQ(imported, (std::vector<std::string>{
+                          "300 PD-1001 MessageRet:  Pedido Nº PD-1001 Registrado com Sucesso! + \rOrçamento: 300",
+                          "301 PD-1004 MessageRet:  Pedido Nº PD-1004 Registrado com Sucesso! + \rOrçamento: 301",
+                          "302 PD-1005 MessageRet:  Pedido Nº PD-1005 Registrado com Sucesso! + \rOrçamento: 302"}));
+}
+
+// A store order whose quote the ERP turned into a sales order is never
+// written over, however often the window meets it.
+TEST_F(PellowDigitalClient, AQuoteThatBecameASalesOrderIsLeftAsItIs) {
+  env.main().run("insert into ORCAMENTO (CODIGO, FILIAL, DOCUMENTO) values (55, 1, 'PD-1004')");
+  env.main().run("insert into INTEGRACAO_PEDIDOS values (55, 'ORC', 1004, 0, 6)");
+  env.main().run("insert into PEDIDO (CODIGO, FILIAL, NUM_OC) values (700, 1, 55)");
+
+  client.SyncSalesOrder();
+
+  std::vector<std::string> codes;
+  for (std::size_t n = 0; n < quotes->written.size(); ++n) codes.push_back(Text(Written(n), "integrationID"));
+  EXPECT_EQ(codes, (std::vector<std::string>{"PD-1001", "PD-1005"}));
+}
+
+// An item's refid names a product the ERP knows, before its size or whole
+// (a code holding a "-"); an order with a product the ERP does not know is
+// not imported, and its row says which.
+TEST_F(PellowDigitalClient, AnItemsProductIsFoundOrTheOrderWaitsSayingWhich) {
+  env.main().run("insert into PRODUTO (CODIGO) values ('KIT-2')");
+  mariadb->Execute("use shop;\n"
+                   "insert into order_sku values (5, 1004, 'kit-2', 1, 'kit', 10.00), (6, 1005, 'NOPE7-G', 1, 'x', 5.00);");
+
+  client.SyncSalesOrder();
+
+  std::vector<std::string> codes;
+  for (std::size_t n = 0; n < quotes->written.size(); ++n) codes.push_back(Text(Written(n), "integrationID"));
+  EXPECT_EQ(codes, (std::vector<std::string>{"PD-1001", "PD-1004"}));
+  std::vector<std::string> lines;
+  const json::Object second = Written(1);
+  for (const auto& e : List(second, "items"))
+    lines.push_back(Text(Sub(Sub(e.AsObject(), "item"), "itemBase"), "mainCode"));
+  EXPECT_EQ(lines, (std::vector<std::string>{"ABC123", "KIT-2"}));
+  std::vector<std::string> refused;
+  for (const auto& r : records->Logs())
+    if (r.TIPO == "PEDI" && r.STATUS == 0) refused.push_back(r.INTEGRACAO + " " + r.MENSAGEM);
+  EXPECT_EQ(refused, (std::vector<std::string>{"PD-1005 Pedido Nº PD-1005 não importado: SKU \"NOPE7-G\" não "
+                                               "localizado no cadastro de produtos; o pedido aguarda o cadastro"}));
+  EXPECT_EQ(Links(), (std::vector<std::string>{"300 1001 6", "301 1004 6"}));
+}
+
 TEST_F(PellowDigitalClient, ARowNeverRunBeforeReadsEveryOrder) {
   client.Auth().DataUpdate = 0;
 
@@ -453,30 +508,26 @@ TEST_F(PellowDigitalClient, AStatementPastTheReadTimeOutIsAnError) {
 // sold them for, whatever the price table says.
 TEST_F(PellowDigitalClient, TheProductsAreTheItemsAndTheTotalTheStoresValue) {
   SetQuoteSaving(std::make_shared<TQuoteSavingDb>());  // the orders domain's writer
-  // products the catalogue lets an order have, ABC123 in sizes M and G
+  // products the catalogue lets an order have; XYZ9 priced apart from the sale
   env.main().run(
-      "update PRODUTO set ATIVO = 'S' where CODIGO = 'ABC123';\n"
-      "insert into PRODUTO (CODIGO, ATIVO) values ('XYZ9', 'S');\n"
-      "insert into PRODUTO_ECOMMERCE (PRODUTO, SINCRONIZAR) values ('ABC123', 'S');\n"
+      "update PRODUTO set ATIVO = 'S' where CODIGO = 'XYZ9';\n"
+      "insert into PRODUTO (CODIGO, ATIVO) values ('KLM7', 'S');\n"
       "insert into PRODUTO_ECOMMERCE (PRODUTO, SINCRONIZAR) values ('XYZ9', 'S');\n"
-      "insert into GRADE (CODIGO, GRADE02, GRADE03) values (7, 'M', 'G');\n"
-      "insert into PRODUTO_GRADE (PRODUTO, GRADE02, GRADE03) values ('ABC123', 'S', 'S');");
-  env.main().run("insert into TABELA (CODIGO, NOME) values (3, 'MKT')");
-  env.main().run("insert into PROD_TAB (CODIGO, PRODUTO, TABELA, VALORFMT) values ('1', 'XYZ9', 3, 99.9)");
+      "insert into PRODUTO_ECOMMERCE (PRODUTO, SINCRONIZAR) values ('KLM7', 'S');\n"
+      "insert into TABELA (CODIGO, NOME) values (3, 'MKT');\n"
+      "insert into PROD_TAB (CODIGO, PRODUTO, TABELA, VALORFMT) values ('1', 'XYZ9', 3, 99.9);");
   mariadb->Execute(
       "use shop;\n"
       "delete from order_total; delete from order_sku;\n"
       "update `order` set value = 214.60 where id = 1001;\n"
       "insert into order_total values (1001, 'Discounts', -1000), (1001, 'Shipping', 1530);\n"
-      "insert into order_sku values (1, 1001, 'ABC123 TTNM', 2, 'camisa m', 59.90), "
-      "(2, 1001, 'ABC123-G', 1, 'camisa g', 59.90), (3, 1001, 'XYZ9', 1, 'bone', 29.60);");
+      "insert into order_sku values (1, 1001, 'XYZ9', 2, 'bone', 59.90), (2, 1001, 'KLM7', 1, 'meia', 89.50);");
 
   client.SyncSalesOrder();
 
   const std::int32_t quote = test::QuoteOfPlatformOrder(env.main(), 6, 1001);
   ASSERT_GT(quote, 0) << test::LoggedText(*records, logs.path());
-  EXPECT_AMOUNTS_BALANCE(env.main(), quote,
-                         (test::SentOrder{{{"ABC123", 119.80, 0}, {"ABC123", 59.90, 0}, {"XYZ9", 29.60, 0}}, 15.30, 10}));
+  EXPECT_AMOUNTS_BALANCE(env.main(), quote, (test::SentOrder{{{"XYZ9", 119.80, 0}, {"KLM7", 89.50, 0}}, 15.30, 10}));
 }
 
 }  // namespace

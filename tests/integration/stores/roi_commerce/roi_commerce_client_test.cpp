@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "domain_test_env.h"
 #include "fixed_clock.h"
@@ -48,6 +51,8 @@ insert into PRODUTOS_IMAGENS (PRODUTO_IMAGEM, IMAGEM, TIPO) values (13, 'JPG-X',
 insert into PRODUTO_ECOMMERCE_IMAGENS (PRODUTO, ORDEM, PRODUTO_IMAGEM, ATIVO) values ('P1', 2, 12, 1);
 insert into PRODUTO_ECOMMERCE_IMAGENS (PRODUTO, ORDEM, PRODUTO_IMAGEM, ATIVO) values ('P1', 1, 11, 1);
 insert into PRODUTO_ECOMMERCE_IMAGENS (PRODUTO, ORDEM, PRODUTO_IMAGEM, ATIVO) values ('../x', 1, 13, 1);
+insert into PRODUTO (CODIGO, DESCRICAO, TIPO, ATIVO, GRADE) values ('CAM001', 'camiseta', 'PA', 'S', 7);
+insert into CODIGOBARRAS (CODIGOBARRAS, PRODUTO, COD_GRADE, GRADE, TAMANHO) values ('7891000000022', 'CAM001', 7, 2, 'M');
 )";
 
 class RoiClient : public test::StoreClientTest<TOrvROICommerceRESTV1> {
@@ -177,6 +182,87 @@ TEST_F(RoiClient, QueuedOrdersBecomeQuotesAndLeaveTheQueue) {
   EXPECT_EQ(Count("select count(*) from INTEGRACAO_PEDIDOS where ID in (9001, 9002)"), 2);
 
   ExpectNotLogged({kToken});
+}
+
+// One order's answer with the given lines ("sku" and quantity).
+std::string OrderWith(const std::vector<std::pair<std::string, int>>& ALines) {
+  std::string items;
+  for (const auto& [sku, amount] : ALines)
+    items += (items.empty() ? "" : ",") + std::string(R"({"sku":")") + sku + R"(","quantidade":")" +
+             std::to_string(amount) + R"(","preco":"10","total":")" + std::to_string(amount * 10) + R"("})";
+  return R"({"data_compra":"2026-03-09 14:00:00","de_cpf":"12345678909","df_email":"a@x.com","items":[)" + items +
+         "]}";
+}
+
+// A SKU spelling product and size is that product in that size; a SKU the
+// catalogue does not know keeps its order queued, with a row saying which.
+// Each import has its success row.
+TEST_F(RoiClient, OrderLinesAreResolvedAsEveryClientResolvesThem) {
+  server.on("GET", "/api/fila-pedidos", FakeReply(200, R"({"Pedidos":[{"pedido_id":9101},{"pedido_id":9102}]})"));
+  server.on("GET", "/api/pedidos/9101", FakeReply(200, OrderWith({{"CAM001-M", 5}, {"P1", 1}})));
+  server.on("GET", "/api/pedidos/9102", FakeReply(200, OrderWith({{"P1", 1}, {"CAM999-G", 2}})));
+  server.on("DELETE", "/api/pedidos/9101", FakeReply(200, "{}"));
+
+  client.SyncSalesOrder();
+
+  ASSERT_EQ(quotes->written.size(), 1u);
+  TOrvModelSalesOrder order;
+  order.FromJSON(quotes->written[0]);
+  ASSERT_EQ(order.Items.size(), 2u);
+  EXPECT_EQ(order.Items[0]->Item->ItemBase->MainCode, "CAM001");
+  EXPECT_EQ(order.Items[0]->Item->SKUCode, "CAM001-M");
+  ASSERT_EQ(order.Items[0]->Item->ItemBase->Attributes.size(), 1u);
+  EXPECT_EQ(order.Items[0]->Item->ItemBase->Attributes[0]->Order, 2);
+  EXPECT_EQ(order.Items[1]->Item->ItemBase->MainCode, "P1");
+  EXPECT_TRUE(order.Items[1]->Item->ItemBase->Attributes.empty());
+  EXPECT_TRUE(Requests("DELETE", "/api/pedidos/9102").empty());
+  std::vector<std::string> rows;
+  for (const auto& r : Logs("PEDI")) rows.push_back(std::to_string(r.STATUS) + " " + r.CODIGO + " " + r.MENSAGEM);
+  std::sort(rows.begin(), rows.end());
+  EXPECT_EQ(rows, (std::vector<std::string>{
+                      "0 9102 Pedido Nº 9102 não importado: SKU \"CAM999-G\" não localizado no cadastro de produtos; "
+                      "o pedido aguarda o cadastro",
+                      "1 300 MessageRet:  Pedido Nº 9101 Registrado com Sucesso! + \rOrçamento: 300"}));
+}
+
+// A queued order whose quote became a sales order is not read nor written
+// again: it only leaves the queue.
+TEST_F(RoiClient, AnOrderWhoseQuoteBecameASalesOrderOnlyLeavesTheQueue) {
+  env.main().run("insert into ORCAMENTO (CODIGO, FILIAL) values (56, 1)");
+  env.main().run("insert into INTEGRACAO_PEDIDOS values (56, 'ORC', 9201, 0, 4)");
+  env.main().run("insert into PEDIDO (CODIGO, FILIAL, NUM_OC) values (800, 1, 56)");
+  server.on("GET", "/api/fila-pedidos", FakeReply(200, R"({"Pedidos":[{"pedido_id":9201}]})"));
+  server.on("GET", "/api/pedidos/9201", FakeReply(200, OrderWith({{"P1", 1}})));
+  server.on("DELETE", "/api/pedidos/9201", FakeReply(200, "{}"));
+
+  client.SyncSalesOrder();
+
+  EXPECT_TRUE(quotes->written.empty());
+  EXPECT_TRUE(Requests("GET", "/api/pedidos/9201").empty());
+  EXPECT_EQ(Requests("DELETE", "/api/pedidos/9201").size(), 1u);
+}
+
+// An order whose detail cannot be read, or that will not leave the queue,
+// comes back every pass: its row once in a run of the service.
+TEST_F(RoiClient, AFailureThatComesBackEveryPassIsReportedOncePerRun) {
+  env.main().run("insert into ORCAMENTO (CODIGO, FILIAL) values (57, 1)");
+  env.main().run("insert into INTEGRACAO_PEDIDOS values (57, 'ORC', 9302, 0, 4)");
+  client.SetRefusalsLogged(std::make_shared<ReportedOnce>());
+  server.on("GET", "/api/fila-pedidos", FakeReply(200, R"({"Pedidos":[{"pedido_id":9301},{"pedido_id":9302}]})"));
+  server.on("GET", "/api/pedidos/9301", FakeReply(500, R"({"message":"falha interna"})"));
+  server.on("GET", "/api/pedidos/9302", FakeReply(200, OrderWith({{"P1", 1}})));
+  server.on("DELETE", "/api/pedidos/9302", FakeReply(503, "{}"));
+
+  for (int pass = 0; pass < 3; ++pass) client.SyncSalesOrder();
+
+  EXPECT_EQ(Requests("GET", "/api/pedidos/9301").size(), 3u);
+  EXPECT_EQ(Requests("DELETE", "/api/pedidos/9302").size(), 3u);
+  std::vector<std::string> rows;
+  for (const auto& r : records->Logs()) rows.push_back(r.TIPO + " " + r.CODIGO + " " + r.INTEGRACAO + " " + r.MENSAGEM);
+  EXPECT_EQ(rows, (std::vector<std::string>{
+                      "PEDI 9301 9301 Pedido Nº 9301 não lido: HTTP 500 Internal Server Error\r Resource: /pedidos/9301",
+                      "PEDI 57 9302 Pedido Nº 9302 (Orçamento: 57) não saiu da fila: HTTP 503 Service Unavailable\r "
+                      "Resource: /pedidos/9302"}));
 }
 
 // A queue page of the orders from AFirst to ALast.
