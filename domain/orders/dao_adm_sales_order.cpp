@@ -318,16 +318,21 @@ bool TOrvDAOAdmSalesOrder::WriteQuoteRows(std::int32_t ABudgetID) {
   return false;
 }
 
-bool TOrvDAOAdmSalesOrder::KeepStoredAmounts(TOrvDMLOrcamentoValues& AValues, std::int32_t ABudgetID) {
+bool TOrvDAOAdmSalesOrder::KeepStoredColumns(TOrvDMLOrcamentoValues& AValues, std::int32_t ABudgetID,
+                                             bool AWithAmounts) {
   // Every figure of the header the items, their taxes and the ERP's sums decide.
   static constexpr std::string_view kAmounts[] = {
       "BC_ICMS", "ICMS", "BC_ISSQN", "ISSQN", "BC_ICMS_SUB", "ICMS_SUB", "IPI",                        // taxes
       "FRETE", "FRETE_CONTA", "SEGURO", "DESPESA", "TOTAL_PRODUTO", "TOTAL_SERVICO", "TOTAL_NOTA",  // totals
       "DESCONTO", "VLR_ACRE", "PER_ACRE", "VLR_DESC_SE", "PER_DESC_SE", "PESO"};
+  // The operator's own: the delivery date set on the quote.
+  static constexpr std::string_view kOperators[] = {"ENTREGA"};
+  std::vector<std::string_view> kept(std::begin(kOperators), std::end(kOperators));
+  if (AWithAmounts) kept.insert(kept.end(), std::begin(kAmounts), std::end(kAmounts));
   const auto& columns = AValues.Definition().columns;
   std::vector<std::size_t> at;
   std::string list;
-  for (std::string_view name : kAmounts) {
+  for (std::string_view name : kept) {
     std::size_t i = 0;
     while (i < columns.size() && columns[i].name != name) ++i;
     if (i == columns.size()) throw std::logic_error("ORCAMENTO has no column " + std::string(name));
@@ -398,7 +403,7 @@ bool TOrvDAOAdmSalesOrder::Update(TOrvModelSalesOrder& Value, bool ASaveItems, b
   if (!FillBudgetValues(values, Value, AIsUpdateCustomer)) return false;
 
   return InQuoteTransaction([&] {
-    if (!ASaveItems && !KeepStoredAmounts(values, budgetID)) return false;
+    if (!KeepStoredColumns(values, budgetID, !ASaveItems)) return false;
     TOrvDMLOrcamento dml;
     dml.JoinTransaction(Connection());
     if (!dml.Update(values)) {

@@ -65,7 +65,9 @@ class TOrvDAOAdmSalesOrder : public TOrvDAOBase {
   bool Insert(TOrvModelSalesOrder& Value, bool IsNotValidItems, bool AIsUpdateCustomer);
 
   // Rewrites the header of quote Value.Id and, with ASaveItems, replaces its
-  // items. No delivery type, size-grid step or e-mail.
+  // items. The delivery date stays the quote's (an operator may have moved
+  // it); without the items, so do the amounts. No delivery type, size-grid
+  // step or e-mail.
   bool Update(TOrvModelSalesOrder& Value, bool ASaveItems, bool AIsUpdateCustomer);
 
   // The newest quote of the salesman made from the order (see
@@ -194,9 +196,11 @@ class TOrvDAOAdmSalesOrder : public TOrvDAOBase {
   bool DeleteBudgetItems(std::int32_t ABudgetID);
   bool RunGridProcedure(std::int32_t ABudgetID);
   bool WriteQuoteRows(std::int32_t ABudgetID);
-  // Puts the stored amounts of the header into AValues, the row locked for
-  // the quote's transaction: kept items keep the totals that go with them.
-  bool KeepStoredAmounts(TOrvDMLOrcamentoValues& AValues, std::int32_t ABudgetID);
+  // Puts what a rewrite keeps of the stored header into AValues, the row
+  // locked for the quote's transaction: always the operator's delivery date,
+  // and with AWithAmounts the amounts, as kept items keep the totals that go
+  // with them.
+  bool KeepStoredColumns(TOrvDMLOrcamentoValues& AValues, std::int32_t ABudgetID, bool AWithAmounts);
   // Runs one statement in the quote's transaction; False only when the
   // database refused it.
   bool RunInQuote(const std::string& ASql);

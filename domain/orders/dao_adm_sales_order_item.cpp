@@ -75,26 +75,37 @@ bool TOrvDAOAdmSalesOrderItem::Insert(TOrvModelSalesOrderItem& Value) {
   TOrvDMLOrcCorpValues values;
   values.SetCODIGO("P" + std::to_string(Value.SalesOrderID) + "-" + code);
 
+  // The price table's price, for a new row and for a size joining one alike.
+  if (FPriceListID > 0 && FUpdatePrice) {
+    auto qry = TOrvDBQueryBase::Create<TOrvQryItemsPrices>(FQuote);
+    qry->SetPRODUTO(code);
+    qry->SetLISTA_TABELAS(std::to_string(FPriceListID));
+    if (qry->Open()) {
+      const double price = qry->GetVALORFMT();
+      if (price > 0) Value.UnitatyValue = RoundCentsHalfEven(price);
+    } else if (!qry->MessageResult().empty()) {
+      throw EOrvSelectError(qry->MessageResult());
+    }
+  }
+
   bool result = false;
   const bool seen = !FWritten.insert(values.CODIGO()).second;
   if ((seen || !FOwnsQuoteItems) && dml.Select(values)) {
-    // the same product again: its quantities join the row written before
+    // the same product again (another size): its quantities and every amount
+    // join the row written before
     values.SetSAIDA(values.SAIDA() + Value.Amount);
     for (int n = 1; n <= 30; ++n) values.SetGD(n, values.GD(n) + sizes[n - 1]);
-    values.SetTOTAL_PRODUTO(values.SAIDA() * values.VALOR());
+    // (the row's price and total are single precision: compared and summed in cents)
+    values.SetTOTAL_PRODUTO(
+        RoundCentsHalfEven(values.TOTAL_PRODUTO() + RoundCentsHalfEven(Value.Amount * Value.UnitatyValue)));
+    // sizes sold at other prices: the row's price is what its total averages
+    if (RoundCentsHalfEven(Value.UnitatyValue) != RoundCentsHalfEven(values.VALOR()) && values.SAIDA() != 0)
+      values.SetVALOR(values.TOTAL_PRODUTO() / values.SAIDA());
+    values.SetTOTAL_PRODUTO_BRUTO(values.TOTAL_PRODUTO_BRUTO() + Value.TotalItem);
+    values.SetVLR_DESC(values.VLR_DESC() + (Value.TotalItem - Value.TotalSalesValue));
+    values.SetPER_DESC(values.TOTAL_PRODUTO_BRUTO() > 0 ? values.VLR_DESC() / values.TOTAL_PRODUTO_BRUTO() * 100 : 0);
     result = dml.Update(values);
   } else {
-    if (FPriceListID > 0 && FUpdatePrice) {
-      auto qry = TOrvDBQueryBase::Create<TOrvQryItemsPrices>(FQuote);
-      qry->SetPRODUTO(code);
-      qry->SetLISTA_TABELAS(std::to_string(FPriceListID));
-      if (qry->Open()) {
-        const double price = qry->GetVALORFMT();
-        if (price > 0) Value.UnitatyValue = RoundCentsHalfEven(price);
-      } else if (!qry->MessageResult().empty()) {
-        throw EOrvSelectError(qry->MessageResult());
-      }
-    }
     values.SetSEQ(-1);
     values.SetPRODUTO(code);
     if (!product || product->Code != values.PRODUTO()) product = FindProduct(values.PRODUTO());

@@ -2,8 +2,9 @@
 // Writes one item of a sales order as an ORC_CORP row of its quote. The
 // product code comes from the item's reference, else its bar code, else the
 // product's platform link (which also gives the size position); the unit
-// price may come from a price table. A second item of the same product adds
-// its quantities to the row already written.
+// price may come from a price table. A second item of the same product (two
+// sizes of one reference) adds its quantities and every amount to the row
+// already written: totals, gross, discount, and a percentage that agrees.
 //
 // The writer works on the quote writer's connection, inside the transaction
 // opened there: every lookup and statement joins it, so a row written by an

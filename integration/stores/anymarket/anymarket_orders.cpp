@@ -9,6 +9,7 @@
 #include "json_text.h"
 #include "lib_json.h"
 #include "model_sales_order.h"
+#include "base/order_amounts.h"
 #include "queries/qry_integration_order_status.h"
 #include "queries/qry_integration_platform.h"
 #include "qry_item_lookups.h"
@@ -316,12 +317,9 @@ void TOrvAnyMarketRESTV2::SetSalesOrder(const json::Object& AOrder, const std::s
       item.Item->Id = 0;
       item.Item->BarCode = Text(sku, "ean");
       item.Sequence = ++j;
-      item.Amount = Number(*it, "amount");
-      item.UnitatyValue = Number(*it, "unit");
-      item.TotalItem = Number(*it, "gross");
-      const double discount = Number(*it, "discount");
-      item.PercDiscount = discount > 0 && item.TotalItem != 0 ? discount / item.TotalItem * 100 : 0;
-      item.TotalSalesValue = Number(*it, "total");
+      // the line's net is what the hub says it is; its discount what the gross lacks of it
+      const double gross = Number(*it, "gross");
+      SetLineAmounts(item, Number(*it, "amount"), Number(*it, "unit"), gross, gross - Number(*it, "total"));
       SetLineProduct(item, resolved);
     }
   }

@@ -206,14 +206,17 @@ class TOrvFactoryIntegrationBase {
 
   // Quote saving from a platform order: a new quote (an order without Id) is
   // written in one transaction with its link to the platform order AID of
-  // this platform, an order with an Id rewrites its quote; then the card
-  // payment, AProc, the status and, when asked, the delivery address. A new
-  // quote writes its "PEDI" success row (see LogImportedOrder). A quote
-  // refused (the link with it) writes nothing and gives false with a "PEDI"
-  // row, status 0, carrying the reason; the order comes again on the next
-  // pass. A quote that already became a sales order is never rewritten, by
-  // either call: nothing is written, AProc still runs (the order is done
-  // with) and the result is true.
+  // this platform, an order with an Id rewrites its quote (keeping the
+  // delivery date an operator set, and without its items its amounts); then
+  // the card payment, AProc, the status and, when asked, the delivery
+  // address. The lines keep the platform's prices and the product total
+  // written is their gross (SetLineAmounts fills each line the same way on
+  // every platform). A new quote writes its "PEDI" success row (see
+  // LogImportedOrder). A quote refused (the link with it) writes nothing and
+  // gives false with a "PEDI" row, status 0, carrying the reason; the order
+  // comes again on the next pass. A quote that already became a sales order
+  // is never rewritten, by either call: nothing is written, AProc still runs
+  // (the order is done with) and the result is true.
   bool SaveSalesOrderQuote(TOrvModelSalesOrder& AOrder, const std::function<void()>& AProc, std::int64_t AID,
                            bool AIsSendEmail, const std::string& AClassification, bool IsNotValidItems,
                            bool AIsUpdateCustomer, bool ASaveDeliveryAddress);
@@ -372,6 +375,7 @@ class TOrvFactoryIntegrationBase {
   bool RequestWithBody(TRESTRequestMethod AMethod, const std::string& AResource, const std::string& ABody,
                        TOrvRestParamList& AParams, const std::string& AContentType);
   TQuoteWriteOptions QuoteOptions(const std::string& AClassification) const;
+  static void KeepPlatformAmounts(TOrvModelSalesOrder& AOrder);
   // A rewrite of a quote that became a sales order: never made.
   bool LeftAsSalesOrder(const TOrvModelSalesOrder& AOrder);
   http::HttpRequest BuildHttpRequest(const TOrvRestRequest& request, const std::string& baseUrl) const;

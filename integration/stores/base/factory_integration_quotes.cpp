@@ -8,6 +8,7 @@
 #include "dml_endereco_entrega.h"
 #include "dml_nfe_endereco_entrega.h"
 #include "base/factory_integration_base.h"
+#include "base/order_amounts.h"
 #include "lib_system.h"
 #include "base/process_slot.h"
 #include "qry_customer_lookups.h"
@@ -39,6 +40,15 @@ std::shared_ptr<IQuoteSaving> RequireSaving() {
 void SetQuoteSaving(std::shared_ptr<IQuoteSaving> saving) { Slot().Set(std::move(saving)); }
 
 std::shared_ptr<IQuoteSaving> QuoteSavingShared() { return Slot().Get(); }
+
+// A platform order is quoted at the amounts it was sold for: its lines keep
+// the platform's prices (a price table never replaces them), and its product
+// total is its lines' gross, whatever subtotal the platform named, so the
+// header always agrees with its items.
+void TOrvFactoryIntegrationBase::KeepPlatformAmounts(TOrvModelSalesOrder& AOrder) {
+  AOrder.PriceList->UpdatePrice = false;
+  if (!AOrder.Items.empty()) AOrder.TotalItemValue = LinesGross(AOrder);
+}
 
 TQuoteWriteOptions TOrvFactoryIntegrationBase::QuoteOptions(const std::string& AClassification) const {
   TQuoteWriteOptions options;
@@ -73,6 +83,7 @@ bool TOrvFactoryIntegrationBase::SaveSalesOrderQuote(TOrvModelSalesOrder& AOrder
     }
     options.Link = TOrderLink{static_cast<std::int32_t>(AID), FAuth->EnviromentID};
   }
+  KeepPlatformAmounts(AOrder);
   std::string message;
   if (!saving->WriteQuote(AOrder, options, message)) {
     FLastQuoteRefusal = RefusalText(message);
@@ -101,6 +112,7 @@ bool TOrvFactoryIntegrationBase::UpdateSalesOrderQuote(TOrvModelSalesOrder& AOrd
   TQuoteWriteOptions options = QuoteOptions(AClassification);
   options.SaveItems = ASaveItems;
   options.IsUpdateCustomer = AIsUpdateCustomer;
+  KeepPlatformAmounts(AOrder);
   std::string message;
   if (!saving->WriteQuote(AOrder, options, message)) {
     FLastQuoteRefusal = RefusalText(message);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/factory_integration_base.h"
+#include "base/order_amounts.h"
 #include "codepage.h"
 #include "format_settings.h"
 #include "json_date_time.h"
@@ -83,33 +84,30 @@ inline bool SetAsideIfNotUtf8(TOrvFactoryIntegrationBase& AClient, const json::V
   return true;
 }
 
-// One item of a platform order, by product code, at the unit value sold.
+// One item of a platform order, by product code, at the unit value sold:
+// its gross and the discount given on it (see SetLineAmounts).
 inline TOrvModelSalesOrderItem& AddCodeItem(TOrvModelSalesOrder& order, const std::string& code, double amount,
-                                            double unit, double total, double percDiscount) {
+                                            double unit, double gross, double discount) {
   auto& l = order.AddItem();
   l.Sequence = static_cast<std::int32_t>(order.Items.size());
   l.Item->Id = 0;
   l.Item->ItemBase->Id = 0;
   l.Item->ItemBase->MainCode = code;
   l.Item->BarCode.clear();
-  l.Amount = amount;
-  l.UnitatyValue = unit;
-  l.TotalItem = total;
-  l.PercDiscount = percDiscount;
-  l.ValueUnitSales = unit;
-  l.TotalSalesValue = total;
+  SetLineAmounts(l, amount, unit, gross, discount);
   return l;
 }
 
 // One item of a platform order by its SKU, its product and size resolved the
 // way every client resolves them (ResolveOrderLine: "CAM001-M" is CAM001 in
-// size M). A SKU the catalogue does not know leaves the product empty (see
+// size M), with its gross and its discount as AddCodeItem. A SKU the
+// catalogue does not know leaves the product empty (see
 // WaitsForUnknownProducts); a read that fails throws.
 inline TOrvModelSalesOrderItem& AddSkuItem(TOrvFactoryIntegrationBase& client, TOrvModelSalesOrder& order,
-                                           const std::string& sku, double amount, double unit, double total,
-                                           double percDiscount) {
+                                           const std::string& sku, double amount, double unit, double gross,
+                                           double discount) {
   const TOrderLineProduct product = client.ResolveOrderLine("", sku);
-  auto& l = AddCodeItem(order, product.Code, amount, unit, total, percDiscount);
+  auto& l = AddCodeItem(order, product.Code, amount, unit, gross, discount);
   l.Item->SKUCode = TrimText(sku);
   if (product.GridPosition > 0) l.Item->ItemBase->AddAttribute().Order = product.GridPosition;
   return l;

@@ -19,6 +19,7 @@
 #include "queries/qry_order_status_queue_base.h"
 #include "queries/query_read.h"
 #include "sql_text.h"
+#include "base/order_amounts.h"
 #include "base/store_json_read.h"
 #include "text_utils.h"
 #include "url.h"
@@ -403,12 +404,12 @@ void TOrvBlingRESTV1::SetSalesOrder(const json::Object& AOrder) {
       l.Item->ItemBase->MainCode = product;
       l.Item->MainCode = product;
       l.Item->SKUCode = product;
-      l.Amount = Num(item, "quantidade");
-      l.UnitatyValue = Num(item, "valorunidade");
-      l.TotalItem = RoundDecimal2(l.Amount * l.UnitatyValue);
+      const double amount = Num(item, "quantidade"), unit = Num(item, "valorunidade");
+      const double discount = Num(item, "descontoItem");
+      SetLineAmounts(l, amount, unit, RoundDecimal2(amount * unit), discount);
       l.Item->BarCode = gtin;
       l.Item->ItemBase->AddAttribute().Order = position;
-      order.DiscountValue += Num(item, "descontoItem");
+      order.DiscountValue += discount;
     }
   }
   const std::string head = "MessageRet:  Pedido Markteplace Nº " + numero;

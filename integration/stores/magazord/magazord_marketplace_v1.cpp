@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "base/order_amounts.h"
 #include "dao_adm_config_geral.h"
 #include "dao_adm_sales_order.h"
 #include "json_text.h"
@@ -83,6 +84,13 @@ std::string TOrvMagazordMktPlaceRESTV1::GetOrderStatusDescription(const std::str
 
 TDateTime TOrvMagazordMktPlaceRESTV1::StrToDateISO(const std::string& AText) {
   return TOrvMagazordRESTV1::StrToDateYMD(AText);
+}
+
+double TOrvMagazordMktPlaceRESTV1::Freight(const json::Object& AOrder, double AItemsLessDiscount) {
+  if (const json::Value* sent = AOrder.Find("shippingCost"); sent && !sent->IsNull())
+    return ParseDecimal(TrimText(Str(&AOrder, "shippingCost")));
+  const double rest = RoundDecimal2(ParseDecimal(TrimText(Str(&AOrder, "totalAmount"))) - AItemsLessDiscount);
+  return rest > 0 ? rest : 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -350,8 +358,9 @@ bool TOrvMagazordMktPlaceRESTV1::SetSalesOrder(const json::Object& AOrder) {
   order.Company->Id = company;
   order.DateIssue = StrToDateISO(Str(&AOrder, "dateCreated"));
   order.DeliveryDate = StrToDateISO(Str(&AOrder, "estimatedDeliveryDate"));
-  order.TotalItemValue = order.TotalOrderValue = ParseDecimal(Str(&AOrder, "totalAmount"));
-  order.ShippingTotal = 0;
+  // the order's total holds the freight; the products are the items' (summed
+  // when the quote is saved)
+  order.TotalOrderValue = ParseDecimal(Str(&AOrder, "totalAmount"));
   const json::Value* statusList = AOrder.Find("status");
   std::string status;
   if (statusList && statusList->IfArray() && !statusList->IfArray()->empty())
@@ -441,17 +450,17 @@ bool TOrvMagazordMktPlaceRESTV1::SetSalesOrder(const json::Object& AOrder) {
       item.Item->SKUCode = sku;
       item.Item->ItemBase->Description = raw;
       item.Item->ItemBase->MainCode = TOrvMagazordRESTV1::SkuToMainCode(sku);
-      item.Amount = ParseDecimal(Str(l, "quantity"));
-      item.UnitatyValue = ParseDecimal(Str(l, "price"));
-      item.TotalItem = item.Amount * item.UnitatyValue;
-      item.PercDiscount = 0;
-      order.DiscountValue += ParseDecimal(Str(l, "discount"));
+      const double quantity = ParseDecimal(Str(l, "quantity")), price = ParseDecimal(Str(l, "price"));
+      const double discount = ParseDecimal(Str(l, "discount"));
+      SetLineAmounts(item, quantity, price, quantity * price, discount);
+      order.DiscountValue += discount;
       auto position = TOrvDBQueryBase::Create<TOrvQryAttributePositionBySKU>(GetConnection());
       position->SetSKU(sku);
       item.Item->ItemBase->AddAttribute().Order = FoundRow(*position) ? position->GetGRADE() : 0;
       mainCodes.push_back(item.Item->ItemBase->MainCode);
     }
   }
+  order.ShippingTotal = Freight(AOrder, LinesGross(order) - order.DiscountValue);
   notes.push_back("DESTINTARIO: " + Str(&AOrder, "receiverName"));
   notes.push_back("TELEFONE: " + Str(&AOrder, "receiverPhone"));
   std::string noteText;

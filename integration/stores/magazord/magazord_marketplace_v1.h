@@ -44,6 +44,9 @@ class TOrvMagazordMktPlaceRESTV1 : public TOrvFactoryIntegrationBase {
   static std::string GetOrderStatusDescription(const std::string& AStatus);
   // An ISO 8601 date ("yyyy-mm-dd...") to its date; 0 when blank or unreadable.
   static TDateTime StrToDateISO(const std::string& AText);
+  // The order's freight: its "shippingCost"; for an order without one, what
+  // its "totalAmount" holds beyond the items less their discounts.
+  static double Freight(const json::Object& AOrder, double AItemsLessDiscount);
 
   // Orders asked for per page, and the most pages read per status in a pass.
   static constexpr std::int32_t kPageSize = 50;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/order_amounts.h"
 #include "dao_adm_sales_order.h"
 #include "format_settings.h"
 #include "json_text.h"
@@ -793,11 +794,8 @@ bool TOrvMagazordRESTV1::SetSalesOrder(const json::Object& AOrder, std::int32_t 
         if (!l) continue;
         auto& item = order.AddItem();
         item.Sequence = ++sequence;
-        item.Amount = ParseDecimal(Str(l, "quantidade"));
-        item.UnitatyValue = ParseDecimal(Str(l, "valorUnitario"));
-        item.TotalItem = ParseDecimal(Str(l, "valorItem"));
-        const double discount = ParseDecimal(Str(l, "valorDesconto"));
-        item.PercDiscount = discount > 0 && item.TotalItem > 0 ? discount / item.TotalItem * 100 : 0;
+        SetLineAmounts(item, ParseDecimal(Str(l, "quantidade")), ParseDecimal(Str(l, "valorUnitario")),
+                       ParseDecimal(Str(l, "valorItem")), ParseDecimal(Str(l, "valorDesconto")));
         const std::string sku = Str(l, "produtoDerivacaoCodigo");
         item.Item->ItemBase->Id = Int64(l, "produtoId");
         item.Item->SKUCode = sku;

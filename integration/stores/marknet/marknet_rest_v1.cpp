@@ -473,8 +473,10 @@ bool TOrvMarknetRESTV1::SetSalesOrder(const json::Object& AOrder) {
       const json::Object* item = e.IfObject();
       if (!item) continue;
       const double amount = Num(item, "qtItem"), unit = Num(item, "vlCarrinho");
-      itemSum += AddSkuItem(*this, order, Str(item, "cdSku"), amount, unit, amount * unit,
-                            Num(item, "prDescontoFinal"))
+      // the line's discount is its final percentage of its gross
+      const double gross = amount * unit;
+      itemSum += AddSkuItem(*this, order, Str(item, "cdSku"), amount, unit, gross,
+                            RoundDecimal2(gross * Num(item, "prDescontoFinal") / 100))
                      .TotalItem;
     }
   }

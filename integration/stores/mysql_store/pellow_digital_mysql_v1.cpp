@@ -176,11 +176,14 @@ void TOrvPellowDigitalMySQLV1::ImportOrder(const TMySQLRow& ARow) {
   order.ItemsNumber = 0;
   order.Taxes = ToFloat(Col(ARow, "total_taxas"));
   order.ShippingTotal = ToFloat(Col(ARow, "total_frete"));
-  order.TotalItemValue = ToFloat(Col(ARow, "order_total"));
   order.DiscountValue = ToFloat(Col(ARow, "total_descontos"));
-  order.PercDiscount = DiscountPercentage(order.DiscountValue, order.TotalItemValue, order.ShippingTotal);
+  // The store's order value is what the buyer pays (freight in it, discount
+  // out): the quote's total. Its products are the items' (summed when the
+  // quote is saved).
+  const double orderValue = ToFloat(Col(ARow, "order_total"));
+  order.PercDiscount = DiscountPercentage(order.DiscountValue, orderValue, order.ShippingTotal);
   order.PriceList->Id = a.DefaultPriceList;
-  order.TotalOrderValue = order.TotalItemValue;
+  order.TotalOrderValue = orderValue;
 
   // The marketplace's charge type and fee for the payment system.
   {

@@ -14,6 +14,7 @@
 #include "lib_json.h"
 #include "lib_system.h"
 #include "model_sales_order.h"
+#include "base/order_amounts.h"
 #include "queries/qry_integration_attributes.h"
 #include "queries/qry_integration_order_status.h"
 #include "qry_items.h"
@@ -451,7 +452,9 @@ void TOrvTrayCommerceRESTV1::SetSaveSalesOrder(const json::Object& AAnswer) {
   order.TotalOrderValue = Num(*o, "total");
   if (const json::Object* coupon = Obj(*o, "coupon"); coupon && Num(*coupon, "discount") > 0)
     order.DiscountValue += Num(*coupon, "discount");
-  if (const double rate = Num(*o, "payment_method_rate"); rate != 0) order.DiscountValue += std::fabs(rate);
+  // The payment form's rate below 0 is a discount; above 0 it is a charge the
+  // total holds, no discount.
+  if (const double rate = Num(*o, "payment_method_rate"); rate < 0) order.DiscountValue -= rate;
   if (order.DiscountValue > 0 && order.TotalItemValue > 0)
     order.PercDiscount = order.DiscountValue / order.TotalItemValue * 100;
 
@@ -522,12 +525,8 @@ void TOrvTrayCommerceRESTV1::SetSaveSalesOrder(const json::Object& AAnswer) {
     SetLineProduct(line, resolved);
     line.Item->Id = Int64(*item, "variant_id");
     line.Item->BarCode = ean;
-    line.Amount = Num(*item, "quantity");
-    line.UnitatyValue = Num(*item, "price");
-    line.TotalItem = line.Amount * line.UnitatyValue;
-    line.PercDiscount = 0;
-    line.ValueUnitSales = line.UnitatyValue;
-    line.TotalSalesValue = line.TotalItem;
+    const double quantity = Num(*item, "quantity"), price = Num(*item, "price");
+    SetLineAmounts(line, quantity, price, quantity * price, 0);
   }
 
   if (!unknown.empty()) {

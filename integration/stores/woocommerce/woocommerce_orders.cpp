@@ -6,6 +6,7 @@
 #include <map>
 #include <vector>
 
+#include "base/order_amounts.h"
 #include "format_settings.h"
 #include "json_date_time.h"
 #include "lib_system.h"
@@ -354,14 +355,11 @@ void TOrvWooCommerceRESTV2::BuildSalesOrder(const TOrvWooSalesOrder& AOrder, std
     item.Item->Id = line->Variation_id;
     item.Item->MainCode = line->Sku;
     item.Item->SKUCode = line->Sku;
-    item.Amount = line->Quantity;
     const double subtotal = Amount(line->Subtotal);
-    item.UnitatyValue = AModel.DiscountValue > 0 && line->Quantity > 0 ? RoundHalfEven2(subtotal / line->Quantity)
-                                                                       : Amount(line->Price);
-    item.TotalItem = subtotal;
-    item.PercDiscount = 0;
-    item.ValueUnitSales = item.UnitatyValue;
-    item.TotalSalesValue = item.TotalItem;
+    SetLineAmounts(item, line->Quantity,
+                   AModel.DiscountValue > 0 && line->Quantity > 0 ? RoundHalfEven2(subtotal / line->Quantity)
+                                                                  : Amount(line->Price),
+                   subtotal, 0);
     SetLineProduct(item, product);
     itemsTotal += subtotal;
   }

@@ -92,7 +92,7 @@ TEST_F(SalesOrderItemTest, ANewRowTakesItsSizeProductAndOrderValues) {
 
 TEST_F(SalesOrderItemTest, TheSameProductTwiceBecomesOneRow) {
   AddItem(order, "CAM-01", 2, 1.5, 10.5);
-  AddItem(order, "CAM-01", 3, 2, 99);  // the first row's price stays
+  AddItem(order, "CAM-01", 3, 2, 99);  // another size at another price
   AddItem(order, "CAM-01", 2, 1, 10.5);
   Write(order);
   EXPECT_EQ(Rows(), 1);
@@ -100,18 +100,42 @@ TEST_F(SalesOrderItemTest, TheSameProductTwiceBecomesOneRow) {
   EXPECT_EQ(row.SAIDA(), 4.5);
   EXPECT_EQ(row.GD(2), 2.5);
   EXPECT_EQ(row.GD(3), 2);
-  EXPECT_EQ(row.VALOR(), 10.5);
-  EXPECT_EQ(row.TOTAL_PRODUTO(), 47.25);
+  // every line's total counts; the price is what the total averages
+  EXPECT_FLOAT_EQ(static_cast<float>(row.TOTAL_PRODUTO()), 224.25f);
+  EXPECT_FLOAT_EQ(static_cast<float>(row.VALOR()), static_cast<float>(224.25 / 4.5));
+  EXPECT_DOUBLE_EQ(row.TOTAL_PRODUTO_BRUTO(), 224.25);
+}
+
+// Two sizes of one reference in one row keep the amounts of both: the row's
+// gross, discount and total are the sums, its percentage agrees with them.
+TEST_F(SalesOrderItemTest, TwoSizesInOneRowKeepEveryAmount) {
+  auto& medium = AddItem(order, "CAM-01", 2, 2, 59.9);  // 119.80, 12 off
+  medium.TotalSalesValue = 107.8;
+  medium.PercDiscount = 12 / 119.8 * 100;
+  AddItem(order, "CAM-01", 3, 1, 59.9);  // 59.90, nothing off
+  Write(order);
+  ASSERT_EQ(Rows(), 1);
+  const auto row = Row("P77-CAM-01");
+  EXPECT_EQ(row.SAIDA(), 3);
+  EXPECT_EQ(row.GD(2), 2);
+  EXPECT_EQ(row.GD(3), 1);
+  EXPECT_FLOAT_EQ(static_cast<float>(row.VALOR()), 59.9f);
+  EXPECT_FLOAT_EQ(static_cast<float>(row.TOTAL_PRODUTO()), 179.7f);
+  EXPECT_NEAR(row.TOTAL_PRODUTO_BRUTO(), 179.7, 1e-9);
+  EXPECT_NEAR(row.VLR_DESC(), 12, 1e-9);
+  EXPECT_NEAR(row.PER_DESC(), 12 / 179.7 * 100, 1e-6);  // written with six decimals
 }
 
 TEST_F(SalesOrderItemTest, ThePriceTableGivesThePriceRoundedHalfToEven) {
   auto& shirt = AddItem(order, "CAM-01", 1, 0.5, 1);   // 10.125 -> 10.12
   auto& pants = AddItem(order, "CAL-02", 1, 1, 1);     // 10.375 -> 10.38
+  auto& large = AddItem(order, "CAM-01", 3, 1, 1);     // another size of the shirt: its row's price
   Write(order, 3);
   EXPECT_EQ(shirt.UnitatyValue, 10.12);
   EXPECT_EQ(pants.UnitatyValue, 10.38);
+  EXPECT_EQ(large.UnitatyValue, 10.12);
   EXPECT_FLOAT_EQ(static_cast<float>(Row("P77-CAM-01").VALOR()), 10.12f);
-  EXPECT_FLOAT_EQ(static_cast<float>(Row("P77-CAM-01").TOTAL_PRODUTO()), 5.06f);  // 5.06 exactly
+  EXPECT_FLOAT_EQ(static_cast<float>(Row("P77-CAM-01").TOTAL_PRODUTO()), 15.18f);  // 5.06 + 10.12
 }
 
 TEST_F(SalesOrderItemTest, WithoutATableOrUpdateThePriceStays) {

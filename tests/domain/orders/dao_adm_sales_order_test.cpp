@@ -261,6 +261,7 @@ TEST_F(SalesOrderTest, UpdateRewritesTheHeaderAndReplacesTheItems) {
 // A rewrite that keeps the quote's items keeps the amounts that go with them:
 // an operator's change to the items (and so to the totals) survives the
 // platform's figures, which come back only together with the platform's items.
+// The delivery date an operator moved survives every rewrite.
 TEST_F(SalesOrderTest, AnUpdateWithoutItemsKeepsTheHeaderAmountsOfTheItemsKept) {
   AddItem(order, "CAM-01", 1, 2, 134.6);
   order.TotalItemValue = 269.2;
@@ -273,7 +274,7 @@ TEST_F(SalesOrderTest, AnUpdateWithoutItemsKeepsTheHeaderAmountsOfTheItemsKept) 
       "insert into ORC_CORP (CODIGO, PS, NOTA, PRODUTO, SAIDA, VALOR, TOTAL_PRODUTO) "
       "values ('P1000-CAL-02', 'P', 1000, 'CAL-02', 1, 358, 358);\n"
       "update ORCAMENTO set TOTAL_PRODUTO = 627.2, TOTAL_NOTA = 632.5, IPI = 1.5, FRETE_CONTA = 2, "
-      "VLR_ACRE = 0.25 where CODIGO = 1000;");
+      "VLR_ACRE = 0.25, ENTREGA = '28.03.2025' where CODIGO = 1000;");
   const std::string amounts =
       "select cast(TOTAL_PRODUTO as numeric(9,2)) || '|' || cast(TOTAL_NOTA as numeric(9,2)) || '|' || "
       "cast(FRETE as numeric(9,2)) || '|' || cast(DESCONTO as numeric(9,2)) || '|' || "
@@ -282,19 +283,23 @@ TEST_F(SalesOrderTest, AnUpdateWithoutItemsKeepsTheHeaderAmountsOfTheItemsKept) 
   const std::string operators = text(amounts);
   ASSERT_EQ(operators, "627.20|632.50|15.30|10.00|1.50|0.25|2");
 
-  // the platform lists the order again: the rest of the header is refreshed
+  // the platform lists the order again: the rest of the header is refreshed,
+  // the delivery date the operator moved stays his
+  const std::string delivery = "select extract(day from ENTREGA) from ORCAMENTO where CODIGO = 1000";
   order.AddNote().Note = "pago";
   order.DeliveryDate = EncodeDate(2025, 3, 25);
   ASSERT_TRUE(dao.Update(order, false, false)) << dao.MessageResult();
   EXPECT_EQ(text(amounts), operators);
   EXPECT_EQ(count("select count(*) from ORC_CORP where NOTA = 1000"), 2);
   EXPECT_EQ(text("select ADICIONAIS from ORCAMENTO where CODIGO = 1000"), "PAGO");
-  EXPECT_EQ(text("select extract(day from ENTREGA) from ORCAMENTO where CODIGO = 1000"), "25");
+  EXPECT_EQ(text(delivery), "28");
 
-  // with its items, the platform's amounts come back with them
+  // with its items, the platform's amounts come back with them; the delivery
+  // date is still the operator's
   ASSERT_TRUE(dao.Update(order, true, false)) << dao.MessageResult();
   EXPECT_EQ(text(amounts), "269.20|274.50|15.30|10.00|0.00|0.00|2");
   EXPECT_EQ(text("select list(PRODUTO) from ORC_CORP where NOTA = 1000"), "CAM-01");
+  EXPECT_EQ(text(delivery), "28");
 }
 
 // The name and the notes lose their accents, not the signs the database's code

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "catalogue_fixtures.h"
+#include "customer_fixtures.h"
 #include "domain_test_env.h"
 #include "fixture_tables.h"
 #include "http_test_server.h"
@@ -20,18 +21,27 @@
 #include "json_text.h"
 #include "lib_json.h"
 #include "db/quote_saving_db.h"
+#include "quote_fixtures.h"
 #include "tables/test_schema.h"
 
 namespace orv::test {
 
-// The generated tables both scripts make are made once.
+// The catalogue's and the integration's objects, and what the orders domain's
+// quote writer writes (its items, customers, delivery types, status log and
+// stand-ins), so a test can save its quotes through the real writer; the
+// generated tables several scripts make are made once.
 inline std::string PlatformClientSchema(const std::string& ARows) {
   std::string integration = IntegrationFixtureScript();
   for (const char* table : {"PRODUTO", "GRUPO", "FILIAL", "DETALHES", "DETALHES_ITENS", "VENDEDOR"}) {
     const std::string ddl(FindTableSchema(table)->ddl);
     if (const auto at = integration.find(ddl); at != std::string::npos) integration.erase(at, ddl.size());
   }
-  return CatalogueFixtureScript() + integration + std::string(ddl::kIntegracaoFaturas) + ARows;
+  std::string quotes;
+  for (const char* table : {"ORC_CORP", "CLIENTES", "REGIAO", "CLIENTES_VENDEDOR_FILIAL"})
+    quotes += FindTableSchema(table)->ddl;
+  quotes += CustomerStandInsScript() + FiscoDestinatarioScript() + QuoteStandInsScript() +
+            std::string(ddl::kOrcamentoStatus);
+  return CatalogueFixtureScript() + integration + std::string(ddl::kIntegracaoFaturas) + quotes + ARows;
 }
 
 // Stands in for the orders domain's quote writer (its own tests cover it):

@@ -134,8 +134,12 @@ std::string QuoteFixtureScript() {
     if (!schema) throw std::logic_error(std::string("no generated table ") + table);
     script += schema->ddl;
   }
-  return script + ddl::Script({ddl::kIntegracaoProdutos, ddl::kMovimentoTipoEntrega, ddl::kOrcamentoStatusLog,
-                               ddl::kCfgEmails, ddl::kCfgEmailsFilial, ddl::kDocumentosBase}) +
+  return script + ddl::Script({ddl::kIntegracaoProdutos}) + QuoteStandInsScript();
+}
+
+std::string QuoteStandInsScript() {
+  return ddl::Script({ddl::kMovimentoTipoEntrega, ddl::kOrcamentoStatusLog, ddl::kCfgEmails, ddl::kCfgEmailsFilial,
+                      ddl::kDocumentosBase}) +
          kObjects;
 }
 

@@ -18,5 +18,9 @@
 namespace orv::test {
 
 std::string QuoteFixtureScript();
+// The objects made by hand alone, with the delivery types, the status log and
+// the mail tables (no generated table, no INTEGRACAO_PRODUTOS), for a
+// database that has the rest from elsewhere.
+std::string QuoteStandInsScript();
 
 }  // namespace orv::test

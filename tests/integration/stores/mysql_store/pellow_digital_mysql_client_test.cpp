@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "amounts_balance.h"
 #include "json_text.h"
 #include "mariadb_server.h"
 #include "mysql_store/pellow_digital_mysql_v1.h"
@@ -500,6 +501,33 @@ TEST_F(PellowDigitalClient, AStatementPastTheReadTimeOutIsAnError) {
   connection.Open(settings);
   EXPECT_EQ(connection.Select("select 1 as one").at(0).at("one"), "1");
   EXPECT_THROW(connection.Select("select sleep(5)"), std::runtime_error);
+}
+
+// The store's order value holds the freight and not the discount: the quote's
+// total, never its products, which are the items'. At the prices the store
+// sold them for, whatever the price table says.
+TEST_F(PellowDigitalClient, TheProductsAreTheItemsAndTheTotalTheStoresValue) {
+  SetQuoteSaving(std::make_shared<TQuoteSavingDb>());  // the orders domain's writer
+  // products the catalogue lets an order have; XYZ9 priced apart from the sale
+  env.main().run(
+      "update PRODUTO set ATIVO = 'S' where CODIGO = 'XYZ9';\n"
+      "insert into PRODUTO (CODIGO, ATIVO) values ('KLM7', 'S');\n"
+      "insert into PRODUTO_ECOMMERCE (PRODUTO, SINCRONIZAR) values ('XYZ9', 'S');\n"
+      "insert into PRODUTO_ECOMMERCE (PRODUTO, SINCRONIZAR) values ('KLM7', 'S');\n"
+      "insert into TABELA (CODIGO, NOME) values (3, 'MKT');\n"
+      "insert into PROD_TAB (CODIGO, PRODUTO, TABELA, VALORFMT) values ('1', 'XYZ9', 3, 99.9);");
+  mariadb->Execute(
+      "use shop;\n"
+      "delete from order_total; delete from order_sku;\n"
+      "update `order` set value = 214.60 where id = 1001;\n"
+      "insert into order_total values (1001, 'Discounts', -1000), (1001, 'Shipping', 1530);\n"
+      "insert into order_sku values (1, 1001, 'XYZ9', 2, 'bone', 59.90), (2, 1001, 'KLM7', 1, 'meia', 89.50);");
+
+  client.SyncSalesOrder();
+
+  const std::int32_t quote = test::QuoteOfPlatformOrder(env.main(), 6, 1001);
+  ASSERT_GT(quote, 0) << test::LoggedText(*records, logs.path());
+  EXPECT_AMOUNTS_BALANCE(env.main(), quote, (test::SentOrder{{{"XYZ9", 119.80, 0}, {"KLM7", 89.50, 0}}, 15.30, 10}));
 }
 
 }  // namespace
