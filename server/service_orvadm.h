@@ -87,7 +87,11 @@ class TServiceOrvAdm {
   std::string FDisplayName = kDefaultDisplayName;
 };
 
-// The systemd unit of a service.
+// The systemd unit of a service, written as systemd reads it ("%" doubled,
+// the program's path quoted, its folder not). Throws std::invalid_argument
+// for what a unit cannot carry: a program path that is not absolute or holds a
+// quote, a backslash or a control character (systemd runs no such program), a
+// folder ending with a blank, a display name of more than one line.
 std::string ServiceUnitText(const std::string& name, const std::string& displayName, const std::string& programPath);
 
 }  // namespace orv
