@@ -55,6 +55,22 @@ bool TServiceCommandLine::HasSwitch(const std::string& word) const {
 
 std::string TServiceCommandLine::Arg(std::size_t n) const { return n < args.size() ? args[n] : std::string(); }
 
+std::string TServiceCommandLine::Problem() const {
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (!a.empty() && (a[0] == '-' || a[0] == '/')) {
+      const std::string word = a.substr(1);
+      bool known = false;
+      for (const char* w : {"INSTALL", "UNINSTALL", "SILENT", "NAME"}) known = known || SameText(word, w);
+      if (!known) return "unknown argument: " + a;
+    } else if (i != 2 && i != 3) {
+      return "unexpected argument: " + a;
+    }
+  }
+  if (HasSwitch("INSTALL") && HasSwitch("UNINSTALL")) return "install and uninstall exclude each other";
+  return {};
+}
+
 TServiceOrvAdm::TServiceOrvAdm(TServiceCommandLine commandLine, std::string folder, TServiceParts parts,
                                std::function<void(const std::string&)> onError)
     : FCommandLine(std::move(commandLine)), FFolder(std::move(folder)), FParts(parts) {

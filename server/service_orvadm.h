@@ -37,7 +37,18 @@ struct TServiceCommandLine {
   bool HasSwitch(const std::string& word) const;
   // The n-th argument (1 is the first after the program), or empty.
   std::string Arg(std::size_t n) const;
+  // Why the line is not one of the usage's forms: an argument beginning with
+  // "-" or "/" that is no switch of INSTALL, UNINSTALL, SILENT or NAME, a value
+  // outside the second and third places, or install and uninstall together.
+  // Empty for a line the program takes.
+  std::string Problem() const;
 };
+
+// The forms of the command line, for an error.
+inline constexpr const char* kServiceUsage =
+    "usage: OrvAdmServerService [/name <Name> [<DisplayName>]]\n"
+    "       OrvAdmServerService -install <Name> <DisplayName> [-silent]\n"
+    "       OrvAdmServerService -uninstall <Name> [-silent]\n";
 
 class TServiceOrvAdm {
  public:

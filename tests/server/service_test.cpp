@@ -72,6 +72,29 @@ TEST(ServiceCommandLine, SwitchesTakeEitherPrefixAndAnyCase) {
   EXPECT_FALSE((TServiceCommandLine{{"prog", "install"}}.HasSwitch("INSTALL")));
 }
 
+TEST(ServiceCommandLine, OnlyTheUsagesFormsAreTaken) {
+  const std::vector<std::string> taken[] = {
+      {"prog"},
+      {"prog", "/name", "Loja2"},
+      {"prog", "/NAME", "Loja2", "Servidor Loja 2"},
+      {"prog", "-install", "Loja2", "Servidor Loja 2", "-silent"},
+      {"prog", "-install", "-SILENT"},
+      {"prog", "-install", "/SILENT"},  // taken; the install then refuses the name
+      {"prog", "/Uninstall", "Loja2", "/silent"},
+  };
+  for (const auto& args : taken) EXPECT_EQ(TServiceCommandLine{args}.Problem(), "") << args.back();
+  const std::pair<std::vector<std::string>, const char*> refused[] = {
+      {{"prog", "--help"}, "unknown argument: --help"},
+      {{"prog", "-h"}, "unknown argument: -h"},
+      {{"prog", "/name", "Loja2", "--verbose"}, "unknown argument: --verbose"},
+      {{"prog", "Loja2"}, "unexpected argument: Loja2"},
+      {{"prog", "-install", "Loja2", "Servidor", "extra"}, "unexpected argument: extra"},
+      {{"prog", "-install", "Loja2", "-uninstall"}, "install and uninstall exclude each other"},
+      {{"prog", "-"}, "unknown argument: -"},
+  };
+  for (const auto& [args, problem] : refused) EXPECT_EQ(TServiceCommandLine{args}.Problem(), problem);
+}
+
 TEST(ServiceInstall, WritesAndRemovesTheSystemdUnit) {
   test::TempDir units("units");
   TServiceOrvAdm service({{"prog", "-INSTALL", "Loja2", "Servidor Loja 2"}}, units.path(), {});
