@@ -14,8 +14,13 @@
 //   ORCAMENTO).
 #include <string>
 
+#include "fixture_tables.h"
+
 namespace orv::test {
 
 std::string IntegrationFixtureScript();
+// What it holds beyond the generated tables: the integration tables and
+// columns and the stand-ins above.
+ddl::Pieces IntegrationStandIns();
 
 }  // namespace orv::test
