@@ -144,7 +144,8 @@ extern const std::string_view kPpcpAptaocrAnotacoes;
 extern const std::string_view kPpcpAptaocrPeriodos;
 
 // ---- Sales orders, read side. The tables the order reads need beyond the
-// generated ones (quote statuses, delivery types, product thumbnails, the
+// generated ones (quote statuses, delivery types, product thumbnails (the
+// orders' by sequence, the catalogue's photos in the same rows), the
 // platform invoices, the name and user columns of PEDIDOS_STATUS), and
 // stand-ins for the ERP's views and procedures: each view reads a plain
 // FX_ table of its own columns that tests fill directly, except
