@@ -118,6 +118,8 @@ run_demo() {
 
 OrvAdmServerService on the demo database $demo/demo.fdb
   TCP  127.0.0.1:$tcp_port    HTTP  $root/
+  (both ports listen on every interface of this machine: see "Remote-method
+  server" in the README to keep them to the machine)
   folder $demo (log: LogOrvAdm.txt)
 Log in as the demo sales representative and read customer 1 over HTTP
 (from another terminal):

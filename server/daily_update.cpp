@@ -28,7 +28,7 @@ void TOrvDAOAdmDailyUpdates::DailyUpdates(std::int32_t ACompanyID) {
   if (qry->Open()) {
     last = qry->GetDATA();
   } else if (!qry->MessageResult().empty()) {
-    throw std::runtime_error(qry->MessageResult());
+    throw std::runtime_error(qry->FailureText());
   }
   qry.reset();
   if (Date() > last) ExecSQL("execute procedure P_ATUALIZA_PRODUTO_PROMOCAO(" + std::to_string(ACompanyID) + ");");

@@ -27,15 +27,20 @@ bool isComponentName(const std::string& name) {
 
 const char* boolText(bool value) { return value ? "True" : "False"; }
 
-// The program path as systemd reads it: in double quotes, with its quotes and
-// backslashes escaped.
-std::string quotedPath(const std::string& path) {
-  std::string out = "\"";
-  for (char c : path) {
-    if (c == '"' || c == '\\') out += '\\';
+// Unit-file values: "%" starts a specifier, so it is doubled.
+std::string unitValue(const std::string& text) {
+  std::string out;
+  for (char c : text) {
     out += c;
+    if (c == '%') out += '%';
   }
-  return out + "\"";
+  return out;
+}
+
+bool hasControl(const std::string& text) {
+  for (unsigned char c : text)
+    if (c < 0x20 || c == 0x7f) return true;
+  return false;
 }
 
 }  // namespace
@@ -49,6 +54,22 @@ bool TServiceCommandLine::HasSwitch(const std::string& word) const {
 }
 
 std::string TServiceCommandLine::Arg(std::size_t n) const { return n < args.size() ? args[n] : std::string(); }
+
+std::string TServiceCommandLine::Problem() const {
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (!a.empty() && (a[0] == '-' || a[0] == '/')) {
+      const std::string word = a.substr(1);
+      bool known = false;
+      for (const char* w : {"INSTALL", "UNINSTALL", "SILENT", "NAME"}) known = known || SameText(word, w);
+      if (!known) return "unknown argument: " + a;
+    } else if (i != 2 && i != 3) {
+      return "unexpected argument: " + a;
+    }
+  }
+  if (HasSwitch("INSTALL") && HasSwitch("UNINSTALL")) return "install and uninstall exclude each other";
+  return {};
+}
 
 TServiceOrvAdm::TServiceOrvAdm(TServiceCommandLine commandLine, std::string folder, TServiceParts parts,
                                std::function<void(const std::string&)> onError)
@@ -120,16 +141,27 @@ void TServiceOrvAdm::Continue() {
 }
 
 std::string ServiceUnitText(const std::string& name, const std::string& displayName, const std::string& programPath) {
+  // systemd runs no program whose path holds a quote, a backslash or a control
+  // character, and reads WorkingDirectory= unquoted, with blanks at its end cut.
+  if (programPath.empty() || programPath[0] != '/')
+    throw std::invalid_argument("the program path is not absolute: " + programPath);
+  if (hasControl(programPath) || programPath.find_first_of("\"'\\") != std::string::npos)
+    throw std::invalid_argument("systemd does not run a program whose path holds a quote, a backslash or a "
+                                "control character: " + programPath);
   const std::string folder = std::filesystem::path(programPath).parent_path().string();
+  if (folder.back() == ' ') throw std::invalid_argument("the program's folder ends with a blank: " + programPath);
+  // The display name is only a comment: one line.
+  if (hasControl(displayName)) throw std::invalid_argument("the display name holds a control character");
+  if (!isComponentName(name)) throw std::invalid_argument("''" + name + "'' is not a valid component name");
   return "# " + displayName + "\n"
          "[Unit]\n"
-         "Description=Seviço de Integração Orvane Sistemas " + name + "\n"
+         "Description=" + unitValue("Seviço de Integração Orvane Sistemas " + name) + "\n"
          "After=network.target\n"
          "\n"
          "[Service]\n"
          "Type=simple\n"
-         "ExecStart=" + quotedPath(programPath) + " /name " + name + "\n"
-         "WorkingDirectory=" + quotedPath(folder) + "\n"
+         "ExecStart=\"" + unitValue(programPath) + "\" /name " + name + "\n"
+         "WorkingDirectory=" + unitValue(folder) + "\n"
          "KillSignal=SIGTERM\n"
          "Restart=on-failure\n"
          "\n"
@@ -140,10 +172,11 @@ std::string ServiceUnitText(const std::string& name, const std::string& displayN
 TServiceOrvAdm::Outcome TServiceOrvAdm::Install(const std::string& unitFolder, const std::string& programPath) {
   try {
     SetServiceNameFromParams();
+    const std::string text = ServiceUnitText(FName, FDisplayName, programPath);
     const std::string file = unitFolder + "/" + FName + ".service";
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     if (!out) throw std::runtime_error(file + ": " + std::strerror(errno));
-    out << ServiceUnitText(FName, FDisplayName, programPath);
+    out << text;
     out.close();
     if (!out) throw std::runtime_error(file + ": write failed");
     return {true, "Service installed successfully"};

@@ -37,7 +37,18 @@ struct TServiceCommandLine {
   bool HasSwitch(const std::string& word) const;
   // The n-th argument (1 is the first after the program), or empty.
   std::string Arg(std::size_t n) const;
+  // Why the line is not one of the usage's forms: an argument beginning with
+  // "-" or "/" that is no switch of INSTALL, UNINSTALL, SILENT or NAME, a value
+  // outside the second and third places, or install and uninstall together.
+  // Empty for a line the program takes.
+  std::string Problem() const;
 };
+
+// The forms of the command line, for an error.
+inline constexpr const char* kServiceUsage =
+    "usage: OrvAdmServerService [/name <Name> [<DisplayName>]]\n"
+    "       OrvAdmServerService -install <Name> <DisplayName> [-silent]\n"
+    "       OrvAdmServerService -uninstall <Name> [-silent]\n";
 
 class TServiceOrvAdm {
  public:
@@ -87,7 +98,11 @@ class TServiceOrvAdm {
   std::string FDisplayName = kDefaultDisplayName;
 };
 
-// The systemd unit of a service.
+// The systemd unit of a service, written as systemd reads it ("%" doubled,
+// the program's path quoted, its folder not). Throws std::invalid_argument
+// for what a unit cannot carry: a program path that is not absolute or holds a
+// quote, a backslash or a control character (systemd runs no such program), a
+// folder ending with a blank, a display name of more than one line.
 std::string ServiceUnitText(const std::string& name, const std::string& displayName, const std::string& programPath);
 
 }  // namespace orv

@@ -58,6 +58,12 @@ std::string SystemdUnitFolder() {
 }
 
 int RunServiceProgram(const std::vector<std::string>& args) {
+  TServiceCommandLine commandLine{args};
+  // A line the program does not take touches nothing: no folder, file or key is made.
+  if (const std::string problem = commandLine.Problem(); !problem.empty()) {
+    std::cerr << problem << "\n" << kServiceUsage;
+    return 2;
+  }
   const std::string folder = AppFolder();
   // Several files are written "in the current folder": make it the program's.
   if (chdir(folder.c_str()) != 0) {
@@ -78,7 +84,6 @@ int RunServiceProgram(const std::vector<std::string>& args) {
   for (int sig : {SIGTERM, SIGINT, SIGTSTP, SIGUSR1, SIGCONT, SIGUSR2})
     loop.OnSignal(sig, [] {}, sig == SIGTERM || sig == SIGINT);
 
-  TServiceCommandLine commandLine{args};
   const bool install = commandLine.HasSwitch("INSTALL");
   const bool uninstall = commandLine.HasSwitch("UNINSTALL");
   const bool silent = commandLine.HasSwitch("SILENT");

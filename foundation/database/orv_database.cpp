@@ -205,6 +205,12 @@ std::string TOrvDatabase::RefusalReason() const {
   return FMessageResult;
 }
 
+std::string TOrvDatabase::FailureText() const {
+  if (FDatabaseText.empty() || FDatabaseText == FMessageResult) return FMessageResult;
+  if (FMessageResult.empty()) return FDatabaseText;
+  return FMessageResult + ": " + FDatabaseText;
+}
+
 void TOrvDatabase::HandleException(std::exception_ptr e) {
   std::string text;
   FDatabaseText.clear();
@@ -307,13 +313,17 @@ void TOrvDatabase::InsertMessage(const std::string& messageCode, std::int32_t co
 void TOrvDatabase::SaveErrorLog(const std::string& text) {
   try {
     const DateTimeParts p = DecodeDateTime(Now());
-    char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d_%02d%02d%02d", p.year, p.month, p.day, p.hour, p.minute, p.second);
+    char day[16];
+    char time[16];
+    std::snprintf(day, sizeof day, "%04d%02d%02d", p.year, p.month, p.day);
+    std::snprintf(time, sizeof time, "%02d:%02d:%02d ", p.hour, p.minute, p.second);
     const std::string folder = AppFolder() + "Logs";
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    const std::string path = folder + "/LogDB_" + stamp + ".txt";
-    const std::string content = TrimText(text) + "\n";
+    // One file a day, one entry per failure with its time: a lasting error
+    // grows one file, it does not make one every second.
+    const std::string path = folder + "/LogDB_" + day + ".txt";
+    const std::string content = time + TrimText(text) + "\n";
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0) return;
     [[maybe_unused]] const auto written = ::write(fd, content.data(), content.size());

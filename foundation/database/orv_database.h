@@ -65,6 +65,11 @@ class TOrvDatabase {
   // MessageResult, or the database's own text (its lines joined by " - ")
   // where MessageResult is only the general "Erro não informado".
   std::string RefusalReason() const;
+  // The last failure for a log line or an exception: MessageResult, followed
+  // by the database's own text when it gave one ("Objeto não Existente: Dynamic
+  // SQL Error - SQL error code = -204 - Table unknown - INTEGRACAO_PEDIDOS - ..."),
+  // so an operator sees the cause and not only its kind.
+  std::string FailureText() const;
   // The result of an inner object (a table write's command) as this one's.
   void TakeResult(const TOrvDatabase& AInner) {
     FMessageResult = AInner.FMessageResult;
@@ -113,8 +118,8 @@ class TOrvDatabase {
   // Records an untranslated text in the users database, in the background.
   void InsertMessage(const std::string& messageCode, std::int32_t codeError, const std::string& MessageDescrition,
                      std::int32_t level);
-  // Appends the trimmed text to the "Logs/LogDB_yyyymmdd_hhnnss.txt" of the
-  // moment (readable by the owner only); failures are ignored.
+  // Appends "hh:nn:ss " and the trimmed text to the day's "Logs/LogDB_yyyymmdd.txt"
+  // (readable by the owner only); failures are ignored.
   void SaveErrorLog(const std::string& text);
 
  private:

@@ -375,7 +375,7 @@ bool TOrvJTExpressRESTV1::RecordBillCode(std::int64_t InvoiceID, const std::stri
     try {
       TOrvDMLIntegracaoMovimentoFretes command;
       command.JoinTransaction(*connection);
-      if (!command.Insert(v, true)) throw std::runtime_error(command.MessageResult());
+      if (!command.Insert(v, true)) throw std::runtime_error(command.FailureText());
       SetOrdersBillCode(ABillCode, InvoiceID, connection.get());
       connection->Commit();
       return true;

@@ -185,7 +185,7 @@ HttpTransport::~HttpTransport() { Stop(); }
 void HttpTransport::Start() {
   const auto& t = impl_->settings;
   impl_->listener.Start(
-      ListenerSettingsOf(t, FullReply(), std::string(kFull)),
+      ListenerSettingsOf("HTTP", t, FullReply(), std::string(kFull)),
       [impl = impl_.get()](beast::tcp_stream& s, Listener::Connection& c) { return impl->Serve(s, c); },
       [impl = impl_.get()](const std::string& text) { impl->server.ReportError(text); });
 }

@@ -8,8 +8,10 @@
 #include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/write.hpp>
+#include <boost/system/system_error.hpp>
 
 #include <cstdio>
+#include <stdexcept>
 
 namespace orv::remote {
 namespace {
@@ -118,6 +120,11 @@ void Listener::Start(ListenerSettings settings, Serve serve, Report report) {
     acceptor->listen();
     port_ = acceptor->local_endpoint().port();
     acceptor_ = std::move(acceptor);
+  } catch (const boost::system::system_error& e) {
+    Stop();
+    // the reason alone: the error's own text ends with the library's source location
+    throw std::runtime_error(settings_.name + " transport cannot listen on port " + std::to_string(settings_.port) +
+                             " (" + settings_.address + "): " + e.code().message());
   } catch (...) {
     Stop();
     throw;

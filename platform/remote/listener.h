@@ -71,6 +71,7 @@ class ConnectionDeadline {
 };
 
 struct ListenerSettings {
+  std::string name;  // of the transport ("TCP", "HTTP"), for a failure to listen
   std::string address;
   std::uint16_t port = 0;
   unsigned ioThreads = 2;
@@ -85,8 +86,10 @@ struct ListenerSettings {
 // maxConnections, maxWaiting): `threads` call threads and a quarter as many
 // I/O threads, which never block.
 template <class TransportSettings>
-ListenerSettings ListenerSettingsOf(const TransportSettings& t, std::string fullReply, std::string fullError) {
-  return {.address = t.address,
+ListenerSettings ListenerSettingsOf(std::string name, const TransportSettings& t, std::string fullReply,
+                                    std::string fullError) {
+  return {.name = std::move(name),
+          .address = t.address,
           .port = t.port,
           .ioThreads = std::max(1u, t.threads / 4),
           .callThreads = t.threads,
@@ -126,8 +129,10 @@ class Listener {
   Listener(const Listener&) = delete;
   Listener& operator=(const Listener&) = delete;
 
-  // Listens and serves each connection with `serve`; throws when the address
-  // cannot be bound.
+  // Listens and serves each connection with `serve`; when the address cannot
+  // be bound, throws std::runtime_error naming the transport, the port and the
+  // address ("HTTP transport cannot listen on port 8099 (0.0.0.0): Address
+  // already in use").
   void Start(ListenerSettings settings, Serve serve, Report report);
   // Takes no more connections and waits until no request is under way, or
   // until the deadline.

@@ -255,7 +255,7 @@ void TcpTransport::Start() {
   const auto& t = impl_->settings;
   const auto full = ErrorFrame(503, kFull);
   impl_->listener.Start(
-      ListenerSettingsOf(t, EncodeFrameHeader(full.size()) + full, std::string(kFull)),
+      ListenerSettingsOf("TCP", t, EncodeFrameHeader(full.size()) + full, std::string(kFull)),
       [impl = impl_.get()](beast::tcp_stream& s, Listener::Connection& c) { return impl->Serve(s, c); },
       [impl = impl_.get()](const std::string& text) { impl->server.ReportError(text); });
 }

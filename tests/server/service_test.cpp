@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -70,6 +72,29 @@ TEST(ServiceCommandLine, SwitchesTakeEitherPrefixAndAnyCase) {
   EXPECT_FALSE((TServiceCommandLine{{"prog", "install"}}.HasSwitch("INSTALL")));
 }
 
+TEST(ServiceCommandLine, OnlyTheUsagesFormsAreTaken) {
+  const std::vector<std::string> taken[] = {
+      {"prog"},
+      {"prog", "/name", "Loja2"},
+      {"prog", "/NAME", "Loja2", "Servidor Loja 2"},
+      {"prog", "-install", "Loja2", "Servidor Loja 2", "-silent"},
+      {"prog", "-install", "-SILENT"},
+      {"prog", "-install", "/SILENT"},  // taken; the install then refuses the name
+      {"prog", "/Uninstall", "Loja2", "/silent"},
+  };
+  for (const auto& args : taken) EXPECT_EQ(TServiceCommandLine{args}.Problem(), "") << args.back();
+  const std::pair<std::vector<std::string>, const char*> refused[] = {
+      {{"prog", "--help"}, "unknown argument: --help"},
+      {{"prog", "-h"}, "unknown argument: -h"},
+      {{"prog", "/name", "Loja2", "--verbose"}, "unknown argument: --verbose"},
+      {{"prog", "Loja2"}, "unexpected argument: Loja2"},
+      {{"prog", "-install", "Loja2", "Servidor", "extra"}, "unexpected argument: extra"},
+      {{"prog", "-install", "Loja2", "-uninstall"}, "install and uninstall exclude each other"},
+      {{"prog", "-"}, "unknown argument: -"},
+  };
+  for (const auto& [args, problem] : refused) EXPECT_EQ(TServiceCommandLine{args}.Problem(), problem);
+}
+
 TEST(ServiceInstall, WritesAndRemovesTheSystemdUnit) {
   test::TempDir units("units");
   TServiceOrvAdm service({{"prog", "-INSTALL", "Loja2", "Servidor Loja 2"}}, units.path(), {});
@@ -94,6 +119,83 @@ TEST(ServiceInstall, WritesAndRemovesTheSystemdUnit) {
   EXPECT_EQ(refused.message,
             "Service \"Orvane Administrativo Server\" failed to install with error: "
             "\"''/SILENT'' is not a valid component name\"");
+}
+
+// The line of a unit that sets `key`, without the key; empty when none does.
+std::string unitLine(const std::string& unit, const std::string& key) {
+  std::istringstream in(unit);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+  return {};
+}
+
+// systemd reads WorkingDirectory= as written (no quotes: a quoted path is "not
+// absolute") and the first word of ExecStart= in double quotes; "%" starts a
+// specifier in both, and in Description=.
+TEST(ServiceUnit, ValuesAreWrittenAsSystemdReadsThem) {
+  struct Case {
+    const char* program;
+    const char* execStart;
+    const char* workingDirectory;
+  };
+  const Case cases[] = {
+      {"/opt/orv/OrvAdmServerService", "\"/opt/orv/OrvAdmServerService\" /name Loja2", "/opt/orv"},
+      {"/opt/Orvane Server/OrvAdmServerService", "\"/opt/Orvane Server/OrvAdmServerService\" /name Loja2",
+       "/opt/Orvane Server"},
+      {"/srv/100%/OrvAdmServerService", "\"/srv/100%%/OrvAdmServerService\" /name Loja2", "/srv/100%%"},
+      {"/srv/$HOME;ação/OrvAdmServerService", "\"/srv/$HOME;ação/OrvAdmServerService\" /name Loja2", "/srv/$HOME;ação"},
+      {"/OrvAdmServerService", "\"/OrvAdmServerService\" /name Loja2", "/"},
+  };
+  for (const auto& c : cases) {
+    const std::string unit = ServiceUnitText("Loja2", "Servidor Loja 2", c.program);
+    EXPECT_EQ(unitLine(unit, "ExecStart"), c.execStart) << unit;
+    EXPECT_EQ(unitLine(unit, "WorkingDirectory"), c.workingDirectory) << unit;
+    EXPECT_EQ(unitLine(unit, "Description"), "Seviço de Integração Orvane Sistemas Loja2") << unit;
+  }
+}
+
+TEST(ServiceUnit, WhatAUnitCannotCarryIsRefusedAndNothingIsWritten) {
+  struct Case {
+    const char* program;
+    const char* display;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"opt/orv/OrvAdmServerService", "Servidor", "the program path is not absolute"},
+      {"/opt/o\"rv/OrvAdmServerService", "Servidor", "systemd does not run a program whose path holds a quote"},
+      {"/opt/o'rv/OrvAdmServerService", "Servidor", "systemd does not run a program whose path holds a quote"},
+      {"/opt/o\\rv/OrvAdmServerService", "Servidor", "systemd does not run a program whose path holds a quote"},
+      {"/opt/o\nrv/OrvAdmServerService", "Servidor", "systemd does not run a program whose path holds a quote"},
+      {"/opt/orv /OrvAdmServerService", "Servidor", "the program's folder ends with a blank"},
+      {"/opt/orv/OrvAdmServerService", "Servidor\nExecStartPre=/bin/rm", "the display name holds a control character"},
+  };
+  test::TempDir units("units");
+  for (const auto& c : cases) {
+    TServiceOrvAdm service({{"prog", "-install", "Loja2", c.display}}, units.path(), {});
+    const auto outcome = service.Install(units.path(), c.program);
+    EXPECT_FALSE(outcome.ok) << c.program;
+    EXPECT_NE(outcome.message.find(c.why), std::string::npos) << outcome.message;
+    EXPECT_FALSE(fs::exists(units.file("Loja2.service"))) << c.program;
+  }
+}
+
+// With systemd's own checker at hand, the written unit passes it.
+TEST(ServiceUnit, SystemdVerifyAcceptsTheWrittenUnit) {
+  const char* analyze = "/usr/bin/systemd-analyze";
+  if (access(analyze, X_OK) != 0) GTEST_SKIP() << "no systemd-analyze";
+  test::TempDir root("unitverify");
+  const std::string folder = root.file("Orvane 100% ação");
+  fs::create_directories(folder);
+  const std::string program = folder + "/OrvAdmServerService";
+  std::ofstream(program) << "#!/bin/sh\n";
+  fs::permissions(program, fs::perms::owner_all);
+  TServiceOrvAdm service({{"prog", "-install", "Loja2", "Servidor Loja 2"}}, root.path(), {});
+  ASSERT_TRUE(service.Install(root.path(), program).ok);
+  const std::string out = root.file("verify.txt");
+  const std::string command =
+      std::string(analyze) + " verify '" + root.file("Loja2.service") + "' >'" + out + "' 2>&1";
+  const int status = std::system(command.c_str());
+  EXPECT_EQ(status, 0) << readFile(out) << readFile(root.file("Loja2.service"));
 }
 
 class FakeServer : public IServiceServer {

@@ -1,5 +1,7 @@
 #include "fixture_tables.h"
 
+#include <algorithm>
+
 namespace orv::test::ddl {
 
 const std::string_view kMessages = R"(
@@ -235,6 +237,11 @@ create table CFGEMAILSFILIAL (
   DOCBAS_ID integer,
   primary key (IDFILIAL, IDORIGEM, IDUSUARIO, IDEMAIL)
 );
+)";
+
+const std::string_view kCfgEmailsColumns = R"(
+alter table CFGEMAILS add EMAIL_CC varchar(100);
+alter table CFGEMAILSFILIAL add DOCBAS_ID integer;
 )";
 
 const std::string_view kDocumentosBase = R"(
@@ -516,6 +523,17 @@ std::string Script(std::initializer_list<std::string_view> tables) {
   return out;
 }
 
+std::string Script(const Pieces& pieces) {
+  std::string out;
+  for (auto t : pieces) out += t;
+  return out;
+}
+
+void AddOnce(Pieces& to, const Pieces& more) {
+  for (auto piece : more)
+    if (std::find(to.begin(), to.end(), piece) == to.end()) to.push_back(piece);
+}
+
 }  // namespace orv::test::ddl
 
 namespace orv::test::ddl {
@@ -580,8 +598,10 @@ create table TIPOS_ENTREGAS (
 const std::string_view kProdutoMiniatura = R"(
 create table PRODUTO_MINIATURA (
   CODIGO_PRODUTO varchar(50) not null,
-  SEQUENCIA integer not null,
+  SEQUENCIA integer default 0 not null,
   IMAGEM48X48 blob sub_type text,
+  FOTO96X96 blob sub_type 0,
+  IMAGEM144X144 blob sub_type 1,
   primary key (CODIGO_PRODUTO, SEQUENCIA)
 );
 )";

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orv::test::ddl {
 
@@ -41,6 +42,9 @@ extern const std::string_view kLivre;
 extern const std::string_view kCfgEmails;
 extern const std::string_view kCfgEmailsFilial;
 extern const std::string_view kDocumentosBase;
+// The columns the mail layer reads beyond the generated CFGEMAILS and
+// CFGEMAILSFILIAL (the copy of cc, the base document of a link).
+extern const std::string_view kCfgEmailsColumns;
 
 // Quotes: the platform link of a product (key PRODUTO_ID, ENVIROMENT, SKU),
 // the delivery type of a movement, and the status log of the quotes (its
@@ -79,6 +83,13 @@ extern const std::string_view kIntegrationColumns;
 
 // The tables joined into one script.
 std::string Script(std::initializer_list<std::string_view> tables);
+
+// A list of pieces that scripts share: a fixture's script and the demo
+// database are made from the same ones.
+using Pieces = std::vector<std::string_view>;
+std::string Script(const Pieces& pieces);
+// Appends the pieces `to` does not hold yet, in their order.
+void AddOnce(Pieces& to, const Pieces& more);
 
 }  // namespace orv::test::ddl
 
@@ -133,7 +144,8 @@ extern const std::string_view kPpcpAptaocrAnotacoes;
 extern const std::string_view kPpcpAptaocrPeriodos;
 
 // ---- Sales orders, read side. The tables the order reads need beyond the
-// generated ones (quote statuses, delivery types, product thumbnails, the
+// generated ones (quote statuses, delivery types, product thumbnails (the
+// orders' by sequence, the catalogue's photos in the same rows), the
 // platform invoices, the name and user columns of PEDIDOS_STATUS), and
 // stand-ins for the ERP's views and procedures: each view reads a plain
 // FX_ table of its own columns that tests fill directly, except

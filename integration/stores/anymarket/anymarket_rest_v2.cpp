@@ -127,7 +127,7 @@ void TOrvAnyMarketRESTV2::InsertCategory(const json::Object& ACategory, std::int
   values.SetLEVEL(ALevel);
   values.SetGRUPO(-1);
   TOrvDMLIntegracaoCategories cmd;
-  if (!cmd.Insert(values, true)) throw std::runtime_error(cmd.MessageResult());
+  if (!cmd.Insert(values, true)) throw std::runtime_error(cmd.FailureText());
   const json::Value* children = ACategory.Find("children");
   if (const json::Array* a = children ? children->IfArray() : nullptr)
     for (const json::Value& child : *a)
@@ -153,7 +153,7 @@ void TOrvAnyMarketRESTV2::SyncProductsAttributes() {
     values.SetBRAND_DESCR(MemberText(*content, "name"));
     values.SetBRAND_PARTNER_ID(MemberText(*content, "partnerId"));
     TOrvDMLIntegracaoMarcas cmd;
-    if (!cmd.Insert(values, true)) throw std::runtime_error(cmd.MessageResult());
+    if (!cmd.Insert(values, true)) throw std::runtime_error(cmd.FailureText());
   }
 }
 

@@ -534,12 +534,28 @@ bool TOrvFactoryIntegrationBase::ExecuteRequest(const std::string& AResource, TR
   } catch (const std::exception& e) {
     FResponse = http::HttpResponse{};
     FLastFailure = http::Redact(e.what());
-    if (ALogOnFailure) {
+    if (CutByStop(e)) {
+      LogCutByStop(AResource);
+    } else if (ALogOnFailure) {
       Log("LOGI", FBaseURL, AResource, 0, std::string(e.what()) + kCR + " Resource: " + AResource + kCR + FJsonResponse);
       AppendLogLine(FormatDateTime("", Now()) + " Execute Resource -> [" + e.what() + "]");
       SaveLogFile();
     }
     return false;
+  }
+}
+
+bool TOrvFactoryIntegrationBase::CutByStop(const std::exception& e) const {
+  const auto* http = dynamic_cast<const http::HttpError*>(&e);
+  return (http && http->kind() == http::HttpError::Kind::Cancelled) || StopRequested();
+}
+
+void TOrvFactoryIntegrationBase::LogCutByStop(const std::string& AResource) {
+  try {
+    AppendLogLine(FormatDateTime("", Now()) + " Service stop -> [request cancelled: " + AResource + "]");
+    SaveLogFile();
+  } catch (const std::exception&) {
+    // the day file is a help: a stop goes on without it
   }
 }
 
@@ -576,7 +592,8 @@ bool TOrvFactoryIntegrationBase::RequestOAuth2Token(const std::string& ABaseURL,
     }
     return ok;
   } catch (const std::exception& e) {
-    Log("JSON", "Request", "OAuth2", 0, e.what());
+    if (CutByStop(e)) LogCutByStop(AResource);
+    else Log("JSON", "Request", "OAuth2", 0, e.what());
     return false;
   }
 }

@@ -380,6 +380,10 @@ class TOrvFactoryIntegrationBase {
   bool LeftAsSalesOrder(const TOrvModelSalesOrder& AOrder);
   http::HttpRequest BuildHttpRequest(const TOrvRestRequest& request, const std::string& baseUrl) const;
   void AppendLogLine(const std::string& line);
+  // A request the service's stop cut short is no failure of the platform: it
+  // gets a day-file line saying so and no failure row.
+  bool CutByStop(const std::exception& e) const;
+  void LogCutByStop(const std::string& AResource);
   void ClearTokens();
   // The last answer as JSON; none (reported) when it does not parse.
   std::optional<json::Value> ParseResponse(bool AKeepBadText = false);

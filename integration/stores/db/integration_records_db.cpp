@@ -64,7 +64,7 @@ void TIntegrationRecordsDb::InsertLog(const TIntegrationLogRow& row) {
   v.SetMENSAGEM(row.MENSAGEM);
   v.SetPLATAFORMA(row.PLATAFORMA);
   TOrvDMLMagentoLogs cmd;
-  if (!cmd.Insert(v, false)) throw std::runtime_error(cmd.MessageResult());
+  if (!cmd.Insert(v, false)) throw std::runtime_error(cmd.FailureText());
 }
 
 void TIntegrationRecordsDb::UpdateSettings(const TOrvIntegrationAuth& a) {
@@ -105,7 +105,7 @@ void TIntegrationRecordsDb::UpdateSettings(const TOrvIntegrationAuth& a) {
   v.SetSYNC_PRODUCT_STOREID(a.SyncProductStoreID);
   v.SetSYNC_INVENTORY_STOREID(a.SyncInventoryStoreID);
   TOrvDMLIntegracaoRest cmd;
-  if (!cmd.Update(v)) throw std::runtime_error(cmd.MessageResult());
+  if (!cmd.Update(v)) throw std::runtime_error(cmd.FailureText());
 }
 
 void TIntegrationRecordsDb::SetDataUpdate(std::int32_t company, std::int16_t environment, TDateTime stamp) {
@@ -118,7 +118,7 @@ std::vector<TIntegrationSettingsRow> TIntegrationRecordsDb::ActiveSettings() {
   auto connection = TOrvDatabaseManager::NewConnectionMain();
   auto q = TOrvDBQueryBase::Create<TOrvQryIntegraAPI>(*connection);
   if (!q->Open()) {
-    if (!q->MessageResult().empty()) throw std::runtime_error(q->MessageResult());
+    if (!q->MessageResult().empty()) throw std::runtime_error(q->FailureText());
     return rows;
   }
   q->Next([&] {

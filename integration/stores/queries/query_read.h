@@ -10,7 +10,7 @@ namespace orv {
 template <class Q>
 bool FoundRow(Q& q) {
   if (q.Open()) return true;
-  if (!q.MessageResult().empty()) throw std::runtime_error(q.MessageResult());
+  if (!q.MessageResult().empty()) throw std::runtime_error(q.FailureText());
   return false;
 }
 

@@ -93,7 +93,7 @@ class TWooCatalogueDb : public IWooCatalogue {
     values.SetENVIROM_ID(static_cast<std::int16_t>(AEnvironment));
     values.SetFILIAL(ACompany);
     TOrvDMLIntegracaoAtributes cmd;
-    if (!cmd.Insert(values, true)) throw std::runtime_error(cmd.MessageResult());
+    if (!cmd.Insert(values, true)) throw std::runtime_error(cmd.FailureText());
   }
 
   bool SaveCategory(const TWooCategoryRow& ARow) override {
@@ -107,7 +107,7 @@ class TWooCatalogueDb : public IWooCatalogue {
     values.SetPARENT_ID(ARow.ParentID);
     values.SetLEVEL(ARow.Level);
     values.SetGRUPO(-1);
-    if (!cmd.Insert(values, true)) throw std::runtime_error(cmd.MessageResult());
+    if (!cmd.Insert(values, true)) throw std::runtime_error(cmd.FailureText());
     return existed;
   }
 
@@ -177,7 +177,7 @@ class TWooCatalogueDb : public IWooCatalogue {
     link.SetLANCAMENTO(AQuote);
     link.SetMOVIMENTO("ORC");
     if (links.Select(link)) return link.SYNC_STATUS();
-    if (!links.MessageResult().empty()) throw std::runtime_error(links.MessageResult());
+    if (!links.MessageResult().empty()) throw std::runtime_error(links.FailureText());
     return -1;
   }
 
@@ -187,11 +187,11 @@ class TWooCatalogueDb : public IWooCatalogue {
     link.SetLANCAMENTO(AQuote);
     link.SetMOVIMENTO("ORC");
     if (!links.Select(link)) {
-      if (!links.MessageResult().empty()) throw std::runtime_error(links.MessageResult());
+      if (!links.MessageResult().empty()) throw std::runtime_error(links.FailureText());
       return;
     }
     link.SetSYNC_STATUS(AStatus);
-    if (!links.Update(link)) throw std::runtime_error(links.MessageResult());
+    if (!links.Update(link)) throw std::runtime_error(links.FailureText());
   }
 
   std::vector<TWooOrderStatusRow> OrderStatuses(std::int32_t ACompany) override {

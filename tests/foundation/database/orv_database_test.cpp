@@ -68,8 +68,14 @@ class MessagesTest : public ::testing::Test {
   std::string logName() const {
     const DateTimeParts p = DecodeDateTime(Now());
     char buf[64];
-    std::snprintf(buf, sizeof buf, "LogDB_%04d%02d%02d_%02d%02d%02d.txt", p.year, p.month, p.day, p.hour, p.minute,
-                  p.second);
+    std::snprintf(buf, sizeof buf, "LogDB_%04d%02d%02d.txt", p.year, p.month, p.day);
+    return buf;
+  }
+  // The start of an entry written now.
+  std::string entryTime() const {
+    const DateTimeParts p = DecodeDateTime(Now());
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d ", p.hour, p.minute, p.second);
     return buf;
   }
 
@@ -95,7 +101,8 @@ TEST_F(MessagesTest, ATranslatedItemIsShownAndOnlyTheOthersAreRecorded) {
   EXPECT_EQ(recorded("MSG_CODE = '" + code + "'"), 0);
   EXPECT_EQ(recorded("MSG_CODE = '" + MessageCodeOf("NO_SUCH_TABLE") + "' and MSG_LEVEL = 3"), 1);
   ASSERT_EQ(env.logFiles(), std::vector<std::string>{logName()});
-  EXPECT_EQ(env.readLog(logName()).rfind("Dynamic SQL Error\n-SQL error code = -204\n-Table unknown\n", 0), 0u);
+  EXPECT_EQ(env.readLog(logName()).rfind(entryTime() + "Dynamic SQL Error\n-SQL error code = -204\n-Table unknown\n", 0),
+            0u);
 }
 
 TEST_F(MessagesTest, AnUntranslatedTextIsRecordedUnderItsDigestWithItsQuoteIntact) {
@@ -134,18 +141,24 @@ TEST_F(MessagesTest, UntranslatedFailuresGiveTheFixedTextOfTheirKind) {
   }
 }
 
-TEST_F(MessagesTest, ErrorsOfOneSecondShareTheirLogFileWhichOthersCannotRead) {
+TEST_F(MessagesTest, ErrorsOfOneDayShareTheirLogFileWhichOthersCannotRead) {
   probe.Run("insert into P values (1)");
-  probe.Run("insert into P values (2)");
+  const std::string first = entryTime();
+  // a lasting error, once a second, grows the one file
+  for (int i = 0; i < 20; ++i) {
+    clock.at += std::chrono::seconds(1);
+    probe.Run("insert into P values (2)");
+  }
   ASSERT_EQ(env.logFiles(), std::vector<std::string>{logName()});
   const std::string log = env.readLog(logName());
+  EXPECT_EQ(log.rfind(first, 0), 0u);
   EXPECT_NE(log.find("(\"ID\" = 1)"), std::string::npos);
-  EXPECT_NE(log.find("(\"ID\" = 2)"), std::string::npos);
+  EXPECT_NE(log.find("\n" + entryTime() + "violation of PRIMARY or UNIQUE KEY constraint"), std::string::npos) << log;
   struct stat st{};
   ASSERT_EQ(::stat((env.appFolder() + "Logs/" + logName()).c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 
-  clock.at += std::chrono::seconds(1);
+  clock.at += std::chrono::hours(24);
   probe.Run("insert into P values (1)");
   EXPECT_EQ(env.logFiles().size(), 2u);
 }
@@ -153,7 +166,7 @@ TEST_F(MessagesTest, ErrorsOfOneSecondShareTheirLogFileWhichOthersCannotRead) {
 TEST_F(MessagesTest, AFailureThatIsNotTheDatabasesGetsTheGeneralText) {
   probe.HandleException(std::make_exception_ptr(std::runtime_error("conversion failed")));
   EXPECT_EQ(probe.MessageResult(), "Erro não informado");
-  EXPECT_EQ(env.readLog(logName()), "conversion failed\n");
+  EXPECT_EQ(env.readLog(logName()), entryTime() + "conversion failed\n");
   EXPECT_EQ(recorded(), 0);
 }
 

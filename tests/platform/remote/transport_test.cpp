@@ -588,6 +588,32 @@ TEST_F(TransportTest, StopClosesEverythingAndStartServesAgain) {
   EXPECT_EQ(Text(b.Call("TNotas", "Add", {4})), R"({"result":[4]})");
 }
 
+TEST_F(TransportTest, APortInUseIsReportedWithItsTransportAndNumber) {
+  for (const bool http : {false, true}) {
+    RemoteServer other;
+    const std::uint16_t taken = http ? http_->Port() : tcp_->Port();
+    if (http) {
+      HttpSettings s;
+      s.address = "127.0.0.1";
+      s.port = taken;
+      other.AddTransport(std::make_unique<HttpTransport>(other, s));
+    } else {
+      TcpSettings s;
+      s.address = "127.0.0.1";
+      s.port = taken;
+      other.AddTransport(std::make_unique<TcpTransport>(other, s));
+    }
+    try {
+      other.Start();
+      ADD_FAILURE() << "started on a port in use";
+    } catch (const std::exception& e) {
+      EXPECT_EQ(std::string(e.what()), std::string(http ? "HTTP" : "TCP") + " transport cannot listen on port " +
+                                           std::to_string(taken) + " (127.0.0.1): Address already in use");
+    }
+    EXPECT_FALSE(other.Started());
+  }
+}
+
 // ---------------------------------------------------------------------------
 // One meaning per request, and answers that are JSON whatever the request held
 

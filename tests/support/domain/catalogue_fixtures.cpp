@@ -37,11 +37,6 @@ create table PRODUTO_APPS (
   CODIGO_PRODUTO varchar(50) not null primary key,
   NAO_ENVIAR_APPS smallint
 );
-create table PRODUTO_MINIATURA (
-  CODIGO_PRODUTO varchar(50) not null primary key,
-  FOTO96X96 blob sub_type 0,
-  IMAGEM144X144 blob sub_type 1
-);
 create table COLECOES_FILIAIS (
   COLECAO integer not null,
   FILIAL integer not null,
@@ -287,8 +282,10 @@ std::string CatalogueFixtureScript() {
   return script + CatalogueStandInsScript();
 }
 
-std::string CatalogueStandInsScript() {
-  return kObjects + std::string(ddl::kProdutoPosGradeSku) + std::string(ddl::kIntegracaoProdutosFila);
+ddl::Pieces CatalogueStandIns() {
+  return {kObjects, ddl::kProdutoMiniatura, ddl::kProdutoPosGradeSku, ddl::kIntegracaoProdutosFila};
 }
+
+std::string CatalogueStandInsScript() { return ddl::Script(CatalogueStandIns()); }
 
 }  // namespace orv::test

@@ -18,12 +18,16 @@
 // - P_PRODUTO_POSGRADE_SKU of the shared fixture tables.
 #include <string>
 
+#include "fixture_tables.h"
+
 namespace orv::test {
 
 std::string CatalogueFixtureScript();
 // The objects made by hand alone (no generated table), for a database that has
 // the generated tables from elsewhere.
 std::string CatalogueStandInsScript();
+// The same as pieces (the thumbnails table PRODUTO_MINIATURA is the shared one).
+ddl::Pieces CatalogueStandIns();
 
 // A small catalogue over those objects (the tests' reference data; the
 // comment at its top says what each row is for).

@@ -208,13 +208,17 @@ std::string IntegrationFixtureScript() {
     if (!schema) throw std::logic_error(std::string("no generated table ") + table);
     script += schema->ddl;
   }
+  return script + ddl::Script(IntegrationStandIns());
+}
+
+ddl::Pieces IntegrationStandIns() {
   using namespace ddl;
-  script += Script({kIntegrationColumns, kIntegracaoRest, kIntegracaoEnviroment, kIntegracaoPedidos,
-                    kOrcamentoFormasPgtos, kIntegracaoOrcamentoStatus, kIntegracaoProdutos, kIntegracaoCategColecoes,
-                    kIntegracaoProdutoDescontos, kIntegracaoAtributes, kIntegracaoCategoriesGrupos, kPedidosStatus,
-                    kIntegracaoPedidoStatus, kIntegracoesFormasPgtos, kIntegracaoMarketplace, kIntegracaoCondPgtos,
-                    kIntegracaoTabelas, kIntegraPedidoStatusFila, kIntegracaoMarcas});
-  return script + standIns();
+  static const std::string views = standIns();
+  return {kIntegrationColumns,     kIntegracaoRest,         kIntegracaoEnviroment,       kIntegracaoPedidos,
+          kOrcamentoFormasPgtos,   kIntegracaoOrcamentoStatus, kIntegracaoProdutos,      kIntegracaoCategColecoes,
+          kIntegracaoProdutoDescontos, kIntegracaoAtributes, kIntegracaoCategoriesGrupos, kPedidosStatus,
+          kIntegracaoPedidoStatus, kIntegracoesFormasPgtos, kIntegracaoMarketplace,      kIntegracaoCondPgtos,
+          kIntegracaoTabelas,      kIntegraPedidoStatusFila, kIntegracaoMarcas,          views};
 }
 
 }  // namespace orv::test

@@ -14,9 +14,14 @@
 //   ORCAMENTO).
 #include <string>
 
+#include "fixture_tables.h"
+
 namespace orv::test {
 
 std::string IntegrationFixtureScript();
+// What it holds beyond the generated tables: the integration tables and
+// columns and the stand-ins above.
+ddl::Pieces IntegrationStandIns();
 
 // The store integration's database with the orders domain's quote writer
 // behind it: the objects of the quote writer (QuoteFixtureScript), of the

@@ -21,9 +21,13 @@ std::string OrderFixtureScript() {
     if (!schema) throw std::logic_error(std::string("no generated table ") + table);
     script += schema->ddl;
   }
-  return script + ddl::Script({ddl::kStatusOrcamento, ddl::kTiposEntregas, ddl::kProdutoMiniatura,
-                               ddl::kIntegracaoFaturas, ddl::kPedidosStatus, ddl::kPedidosStatusNomes,
-                               ddl::kOrdersListViews, ddl::kOrdersDetailViews, ddl::kOrdersTotals});
+  return script + ddl::Script(OrderStandIns());
+}
+
+ddl::Pieces OrderStandIns() {
+  return {ddl::kStatusOrcamento,    ddl::kTiposEntregas,      ddl::kProdutoMiniatura,
+          ddl::kIntegracaoFaturas,  ddl::kPedidosStatus,      ddl::kPedidosStatusNomes,
+          ddl::kOrdersListViews,    ddl::kOrdersDetailViews,  ddl::kOrdersTotals};
 }
 
 void GenerateListOrders(const TestDatabase& db, int first, int count) {

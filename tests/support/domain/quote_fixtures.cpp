@@ -111,6 +111,11 @@ begin
 end^
 set term ;^
 
+)";
+
+// Made for the tests alone: a recorder of the grid procedure's calls and a
+// check that lets a test make one item of a quote fail.
+const char* const kTestHooks = R"(
 create table FX_GRADE_TABELA_CHAMADAS (
   TIPO varchar(3),
   CODIGO varchar(100)
@@ -134,13 +139,18 @@ std::string QuoteFixtureScript() {
     if (!schema) throw std::logic_error(std::string("no generated table ") + table);
     script += schema->ddl;
   }
-  return script + ddl::Script({ddl::kIntegracaoProdutos}) + QuoteStandInsScript();
+  return script + ddl::Script({ddl::kCfgEmails, ddl::kCfgEmailsFilial}) + ddl::Script(QuoteStandIns()) + kTestHooks;
+}
+
+ddl::Pieces QuoteStandIns() {
+  return {ddl::kIntegracaoProdutos, ddl::kMovimentoTipoEntrega, ddl::kOrcamentoStatusLog, ddl::kDocumentosBase,
+          kObjects};
 }
 
 std::string QuoteStandInsScript() {
   return ddl::Script({ddl::kMovimentoTipoEntrega, ddl::kOrcamentoStatusLog, ddl::kCfgEmails, ddl::kCfgEmailsFilial,
                       ddl::kDocumentosBase}) +
-         kObjects;
+         kObjects + kTestHooks;
 }
 
 }  // namespace orv::test

@@ -15,6 +15,8 @@
 //   can make one item of a quote fail.
 #include <string>
 
+#include "fixture_tables.h"
+
 namespace orv::test {
 
 std::string QuoteFixtureScript();
@@ -22,5 +24,10 @@ std::string QuoteFixtureScript();
 // the mail tables (no generated table, no INTEGRACAO_PRODUTOS), for a
 // database that has the rest from elsewhere.
 std::string QuoteStandInsScript();
+// What it holds beyond the generated tables and the customer fixture, as the
+// demo database holds it too: the platform links, the delivery types, the
+// status log, the base documents, V_ORCAMENTOS and P_ORCAMENTO_ITENS_GRADE
+// (not the mail tables' copies, the recorder or the check).
+ddl::Pieces QuoteStandIns();
 
 }  // namespace orv::test

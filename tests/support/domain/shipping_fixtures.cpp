@@ -27,11 +27,13 @@ std::string ShippingFixtureScript() {
     if (!schema) throw std::logic_error(std::string("no generated table ") + table);
     script += schema->ddl;
   }
-  return script + ddl::Script({ddl::kPedCorpExpedicao, ddl::kExpedicaoEmpenho, ddl::kPedidosStatus,
-                               ddl::kPedidosStatusNomes, ddl::kOrdersListViews, ddl::kMovimentoTipoEntrega,
-                               ddl::kTiposEntregas, ddl::kOrdersDetailViews, ddl::kExpedicaoLog,
-                               ddl::kExpedicaoReserva, ddl::kPedidoExpedicaoStatusItens, ddl::kShippingStandIns}) +
-         kChecks;
+  return script + ddl::Script(ShippingStandIns()) + kChecks;
+}
+
+ddl::Pieces ShippingStandIns() {
+  return {ddl::kPedCorpExpedicao,   ddl::kExpedicaoEmpenho,  ddl::kPedidosStatus,     ddl::kPedidosStatusNomes,
+          ddl::kOrdersListViews,    ddl::kMovimentoTipoEntrega, ddl::kTiposEntregas,  ddl::kOrdersDetailViews,
+          ddl::kExpedicaoLog,       ddl::kExpedicaoReserva,  ddl::kPedidoExpedicaoStatusItens, ddl::kShippingStandIns};
 }
 
 std::string ShippingSampleRows() {

@@ -10,9 +10,13 @@
 // "RECUSADO", EXPEDICAO_LOG refuses the product "SEMLOG".
 #include <string>
 
+#include "fixture_tables.h"
+
 namespace orv::test {
 
 std::string ShippingFixtureScript();
+// What it holds beyond the generated tables, without the two checks.
+ddl::Pieces ShippingStandIns();
 
 // A small order to ship (the comment at its top says what each row is for).
 std::string ShippingSampleRows();

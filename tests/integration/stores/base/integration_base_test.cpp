@@ -104,6 +104,20 @@ TEST_F(IntegrationBase, ARefusedConnectionIsLoggedAsLogiAndAppendedToTheDayFile)
   EXPECT_TRUE(client.GetLogFile().empty());
 }
 
+TEST_F(IntegrationBase, ARequestCutByTheStopIsNoFailureOfThePlatform) {
+  server.setDefault(FakeReply::Held());
+  client.SetStopCheck([] { return true; });
+  EXPECT_FALSE(client.RequestGet("orders?page=1"));
+  bool answered = true;
+  EXPECT_FALSE(client.RequestOAuth2Token(
+      server.baseUrl(), "/oauth/token", TRESTRequestMethod::rmPOST, {}, [&](TOrvJSONObject&) { return answered; }));
+  EXPECT_TRUE(records->Logs().empty());
+  const std::string file = ReadFile(DayFile());
+  EXPECT_EQ(file,
+            "05/03/2024 10:00:00 Service stop -> [request cancelled: orders?page=1]\n"
+            "05/03/2024 10:00:00 Service stop -> [request cancelled: /oauth/token]\n");
+}
+
 TEST_F(IntegrationBase, AuthenticationParametersAndBodies) {
   server.on("GET", "/api/v1/products/SKU%2F1%20A", FakeReply(200, "[]"));
   server.on("POST", "/api/v1/upload", FakeReply(201, "{}"));

@@ -2,8 +2,13 @@
 // database, through the installed lookups.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
+#include "base/dmd_integration_orvadm.h"
+#include "class_registry.h"
+#include "fixed_clock.h"
 #include "integration_db_test.h"
 #include "db/integration_lookups_db.h"
 #include "integration_test_support.h"
@@ -159,6 +164,54 @@ TEST_F(BaseDbLookups, AFailedReadThrowsInsteadOfAnsweringNone) {
   EXPECT_THROW(client.GetQuoteIDByDocument("PED-1", "quatro"), std::runtime_error);
   SetIntegrationLookups(nullptr);
   EXPECT_THROW(client.GetItemPrice("CAM'01", 1), std::runtime_error);
+}
+
+// A pass on a database that lacks a table its client reads: the day file's
+// line for the row carries the database's own text, not only its kind.
+class ABrokenDatabase : public test::IntegrationDbTest {
+ protected:
+  static void SetUpTestSuite() { StartDatabase("drop table INTEGRACAO_PEDIDOS;\n"); }
+  static void TearDownTestSuite() { StopDatabase(); }
+  void SetUp() override {
+    test::IntegrationDbTest::SetUp();
+    SetIntegrationLookups(std::make_shared<TIntegrationLookupsDb>());
+  }
+  void TearDown() override {
+    BackgroundRunner::Instance().Drain(std::chrono::seconds(10));
+    SetIntegrationLookups(nullptr);
+  }
+};
+
+class OrderLinkClient : public test::QuietClient {
+ public:
+  void SyncSalesOrder() override { GetQuoteIDByPlatformOrder(5001, 1, Auth().EnviromentID); }
+  void PrepareToken() override { SetAuthorized(true); }
+};
+
+TEST_F(ABrokenDatabase, TheRowsDayLineCarriesTheDatabasesText) {
+  RegisterPlatformClient<OrderLinkClient>("OrderLinkRESTV1");
+  test::FixedClock clock{EncodeDateTime(2024, 3, 5, 10, 0, 0)};
+  test::TempDir dir;
+  auto records = std::make_shared<test::MemoryRecords>();
+  records->rows.push_back([] {
+    TIntegrationSettingsRow row;
+    row.EnviromClass = "OrderLinkRESTV1";
+    row.Settings->CompanyID = 1;
+    row.Settings->EnviromentID = 4;
+    row.Settings->SyncTimeStart = EncodeDateTime(1899, 12, 30, 0, 0, 0);
+    row.Settings->SyncTimeEnd = EncodeDateTime(1899, 12, 30, 23, 59, 59);
+    row.Settings->SyncSalesOrder = true;
+    return row;
+  });
+  TDmdIntegrationOrvAdm pass(records, TIntegrationPassOptions{dir.path(), {}, [] { return false; }});
+  pass.TmrIntegrationTimer();
+  std::ifstream in(dir.file("Log_2024_03_05.txt"));
+  std::stringstream day;
+  day << in.rdbuf();
+  const std::string line = day.str();
+  EXPECT_NE(line.find(" Integration TOrvOrderLinkRESTV1 FILIAL 1 -> [Objeto não Existente: "), std::string::npos)
+      << line;
+  EXPECT_NE(line.find("Table unknown - INTEGRACAO_PEDIDOS"), std::string::npos) << line;
 }
 
 }  // namespace
