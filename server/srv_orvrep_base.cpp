@@ -10,6 +10,7 @@
 #include "orv_database.h"
 #include "reader_table.h"
 #include "remote_session.h"
+#include "remote_value.h"
 #include "text_utils.h"
 
 namespace orv {
@@ -98,7 +99,7 @@ std::string IntegerListOrThrow(std::string_view list, std::string_view what) {
     std::int64_t value = 0;
     const auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), value);
     if (item.empty() || ec != std::errc() || end != item.data() + item.size()) {
-      throw std::invalid_argument(std::string(what) + " inválida: informe números inteiros separados por vírgula");
+      throw remote::ArgumentError(std::string(what) + " inválida: informe números inteiros separados por vírgula");
     }
     if (!out.empty()) out += ',';
     out += std::to_string(value);

@@ -74,7 +74,8 @@ std::string SqlLines(const std::vector<std::string>& lines);
 
 // A comma list of whole numbers from a caller, rebuilt from the numbers parsed
 // ("1, 3" gives "1,3"); blank gives the empty text. Any item that is not a
-// whole number refuses the whole list (std::invalid_argument naming `what`).
+// whole number refuses the whole list (remote::ArgumentError naming `what`:
+// the caller's mistake).
 std::string IntegerListOrThrow(std::string_view list, std::string_view what);
 
 // Literals of the sales-rep statements: a date-time 'mm/dd/yyyy hh:mm:ss'

@@ -9,6 +9,8 @@
 #include "eml_envio_pedidos_email.h"
 #include "fb_connection.h"
 #include "format_settings.h"
+#include "remote_value.h"
+#include "safe_text.h"
 #include "sql_text.h"
 #include "srv_orvrep_sync.h"
 #include "tables/orders/orc_corp.h"
@@ -32,7 +34,7 @@ std::optional<std::int32_t> QuoteNumber(const std::string& text) {
   std::int32_t value = 0;
   const auto [end, ec] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), value);
   if (ec != std::errc() || end != trimmed.data() + trimmed.size()) {
-    throw std::invalid_argument("Número do orçamento inválido: \"" + trimmed + "\"");
+    throw remote::ArgumentError("Número do orçamento inválido: \"" + remote::SafeText(trimmed) + "\"");
   }
   return value;
 }
@@ -118,6 +120,15 @@ void TOrvSrvDbaOrvAdmPedidos::Default() {
   FListaOrcamento.clear();
 }
 
+std::string NegativeQuantity(std::string_view product, double quantidade, const std::array<double, 30>& sizes) {
+  const std::string item = "Item \"" + std::string(product) + "\": quantidade negativa";
+  if (quantidade < 0) return item;
+  for (std::size_t n = 0; n < sizes.size(); ++n) {
+    if (sizes[n] < 0) return item + " na posição " + (n < 9 ? "0" : "") + std::to_string(n + 1) + " da grade";
+  }
+  return {};
+}
+
 bool TOrvSrvDbaOrvAdmPedidos::Validate(const TOrvAdmPedidoVenda& pv) {
   FRecusaDefinitiva = true;  // until a check passes: the order's own data
   const std::pair<bool, std::string_view> checks[] = {
@@ -129,6 +140,12 @@ bool TOrvSrvDbaOrvAdmPedidos::Validate(const TOrvAdmPedidoVenda& pv) {
   for (const auto& [refused, message] : checks) {
     if (refused) {
       FMensagem = message;
+      return false;
+    }
+  }
+  for (const auto& item : pv.Produtos) {
+    if (auto why = NegativeQuantity(item.CodigoProduto, item.Quantidade, item.QuantidadeTamanhos.gd); !why.empty()) {
+      FMensagem = std::move(why);
       return false;
     }
   }

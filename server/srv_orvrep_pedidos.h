@@ -12,9 +12,11 @@
 // Also the app's lists of its quotes and orders, delivery types and Magento
 // order status, and the two quote procedures; bound per session, its filters
 // hold for the session's next calls.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "orvane_pv.h"
 #include "remote_class.h"
@@ -31,6 +33,10 @@ inline constexpr std::string_view kMsgTotalProdutos = "Valor Total do(s) Produto
 inline constexpr std::string_view kMsgTotalPedido = "Valor Total do Pedido não informado";
 inline constexpr std::string_view kMsgCondPgto = "Código Condição de Pagamento não informado";
 inline constexpr std::string_view kMsgTipoCobranca = "Código Tipo de Cobrança não informado";
+
+// Why an item's quantities cannot go on a quote: a negative quantity of the
+// item or of a size (gd[0] is position 01); empty when they can.
+std::string NegativeQuantity(std::string_view product, double quantidade, const std::array<double, 30>& sizes);
 
 class TOrvSrvDbaClientes;
 

@@ -2,6 +2,7 @@
 
 #include <pugixml.hpp>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -25,6 +26,8 @@
 #include "order_claims.h"
 #include "orv_connection.h"
 #include "remote_session.h"
+#include "remote_value.h"
+#include "safe_text.h"
 #include "srv_dba_database_default.h"
 #include "srv_orvrep_sync.h"
 #include "tables/orders/orc_corp.h"
@@ -86,25 +89,25 @@ std::string Utf8Document(std::string_view xml) {
   const bool latin1 = encoding == "iso-8859-1" || encoding == "iso8859-1" || encoding == "latin1" ||
                       encoding == "latin-1";
   if (!encoding.empty() && encoding != "utf-8" && encoding != "utf8" && !latin1) {
-    throw std::invalid_argument("Documento XML recusado: codificação \"" + encoding + "\" não aceita");
+    throw remote::ArgumentError("Documento XML recusado: codificação \"" + remote::SafeText(encoding) + "\" não aceita");
   }
   if (text::isValidUtf8(xml)) return std::string(xml);
   if (latin1) return text::latin1ToUtf8(xml);
-  throw std::invalid_argument("Documento XML inválido: o texto não é UTF-8");
+  throw remote::ArgumentError("Documento XML inválido: o texto não é UTF-8");
 }
 
 // Only the elements are read: no DTD is ever looked at, so no entity can
 // expand or reach a file; a document that brings one is refused outright,
 // as the parser would read it (after the characters the cleaning drops).
 void LoadDocument(pugi::xml_document& doc, std::string_view xml) {
-  if (xml.size() > kMaxXmlBytes) throw std::invalid_argument(std::string(kMsgXmlGrande));
+  if (xml.size() > kMaxXmlBytes) throw remote::ArgumentError(std::string(kMsgXmlGrande));
   const std::string clean = CleanXml(Utf8Document(xml));
   if (ContainsText(clean, "<!DOCTYPE") || ContainsText(clean, "<!ENTITY")) {
-    throw std::invalid_argument(std::string(kMsgXmlDtd));
+    throw remote::ArgumentError(std::string(kMsgXmlDtd));
   }
   const auto result = doc.load_buffer(clean.data(), clean.size(), pugi::parse_default, pugi::encoding_utf8);
   if (!result) {
-    throw std::invalid_argument("Documento XML inválido: " + std::string(result.description()) + " (posição " +
+    throw remote::ArgumentError("Documento XML inválido: " + std::string(result.description()) + " (posição " +
                                 std::to_string(result.offset) + ")");
   }
 }
@@ -304,6 +307,13 @@ bool OrderImport::CheckItems() {
   for (xml_node item = FPedido.child("itens").child("item"); item; item = item.next_sibling("item")) {
     const std::string code = Trimmed(item, "codigoproduto");
     if (code.empty()) continue;  // skipped when written too
+    std::array<double, 30> sizes{};
+    for (int position = 1; position <= 30; ++position) sizes[position - 1] = Decimal(item, SizeElement(position).c_str());
+    if (const auto why = NegativeQuantity(code, Decimal(item, "quantidade"), sizes); !why.empty()) {
+      Refuse("Pedido Nº " + FHeader.lancamento + " é Inválido. " + why);
+      valid = false;
+      continue;
+    }
     std::string message;
     if (!validator.Validate(code, 0, "", message)) {
       refuse(message, code);
@@ -311,7 +321,7 @@ bool OrderImport::CheckItems() {
     }
     for (int position = 1; position <= 30; ++position) {
       // read as Items stores it, so that no size reaches the quote unchecked
-      const double quantity = Decimal(item, SizeElement(position).c_str());
+      const double quantity = sizes[position - 1];
       if (quantity > 0 && !validator.Validate(code, position, "", message)) {
         refuse(message, code);
         valid = false;

@@ -26,8 +26,8 @@
 //
 // The document is read with pugixml, never with a DTD: a document that holds
 // a DOCTYPE, is larger than kMaxXmlBytes or is not well formed is refused
-// whole (an exception, nothing written), and so is one in an encoding other
-// than UTF-8 or a declared ISO-8859-1 (converted). The app sends its texts with raw
+// whole (remote::ArgumentError, the caller's mistake: nothing written), and so
+// is one in an encoding other than UTF-8 or a declared ISO-8859-1 (converted). The app sends its texts with raw
 // ampersands, so every "&" is taken as the character itself. The answer is
 // written by pugixml, every value escaped.
 #include <cstddef>

@@ -26,6 +26,7 @@
 #include "order_claims.h"
 #include "raw_query.h"
 #include "remote_client.h"
+#include "remote_value.h"
 #include "service_setup.h"
 #include "srv_container.h"
 #include "srv_orvrep_login.h"
@@ -119,10 +120,12 @@ class XmlOrcamentosTest : public ::testing::Test {
     return *client_;
   }
 
-  // The answer document, or the error's text.
+  // The answer document, or the error's status and text.
   std::string SetXml(const std::string& xml) {
     const auto reply = Session().Call("TOrvSrvXmlOrcamentos", "SetXml", {xml});
-    if (const auto* error = reply.as_object().if_contains("error")) return "error: " + std::string(error->as_string());
+    if (const auto* error = reply.as_object().if_contains("error")) {
+      return "error " + boost::json::serialize(reply.at("status")) + ": " + std::string(error->as_string());
+    }
     return std::string(reply.at("result").as_array().at(0).as_string());
   }
 
@@ -286,16 +289,21 @@ TEST_F(XmlOrcamentosTest, ItemChecksRefuseTheirOrderOnly) {
   Order thousand;  // "1.000" is checked as the 1000 it would be stored as
   thousand.lancamento = "603";
   thousand.items = {{"1", "A100", "1", "<gd03>1.000</gd03>"}};
+  Order negative;  // a negative quantity, of a size outside the grid or of the item, is refused
+  negative.lancamento = "605";
+  negative.items = {{"1", "A100", "1", "<gd01>2</gd01><gd09>-1</gd09>"}, {"2", "E500", "-2"}};
   Order valid;
   valid.lancamento = "604";
   valid.hash = "H-604";
-  EXPECT_EQ(SetXml(Document({inactive, sizes, thousand, valid})),
+  EXPECT_EQ(SetXml(Document({inactive, sizes, thousand, negative, valid})),
             Answer("<erro>Pedido Nº 601 é Inválido. Item \"C300\" Inativo e/ou Bloqueado!</erro>"
-                   "<erro>Pedido Nº 602 é Inválido. O Tamanho \"\" da Referência \"A100\" está Inativa! Remover "
-                   "e/ou Alterar Do Pedido</erro>"
+                   "<erro>Pedido Nº 602 é Inválido. O Tamanho \"posição 03\" da Referência \"A100\" está Inativa! "
+                   "Remover e/ou Alterar Do Pedido</erro>"
                    "<erro>Pedido Nº 602 é Inválido. Item \"C300\" Inativo e/ou Bloqueado!</erro>"
-                   "<erro>Pedido Nº 603 é Inválido. O Tamanho \"\" da Referência \"A100\" está Inativa! Remover "
-                   "e/ou Alterar Do Pedido</erro>"
+                   "<erro>Pedido Nº 603 é Inválido. O Tamanho \"posição 03\" da Referência \"A100\" está Inativa! "
+                   "Remover e/ou Alterar Do Pedido</erro>"
+                   "<erro>Pedido Nº 605 é Inválido. Item \"A100\": quantidade negativa na posição 09 da grade</erro>"
+                   "<erro>Pedido Nº 605 é Inválido. Item \"E500\": quantidade negativa</erro>"
                    "<pedido>604</pedido><orcamento>120</orcamento>"));
   EXPECT_EQ(Text("select cast(GD03 as integer) from ORC_CORP"), "0");
   EXPECT_EQ(Count("select count(*) from ORCAMENTO"), 1);
@@ -440,7 +448,7 @@ TEST_F(XmlOrcamentosTest, DocumentsWithADtdOversizedOrMalformedAreRefusedWhole) 
   Order o;
   o.lancamento = "&xxe;";
   const std::string entity = "<!DOCTYPE pedidos [<!ENTITY xxe SYSTEM \"file://" + secret + "\">]>";
-  const std::string refused = "error: Documento XML recusado: DOCTYPE e entidades não são aceitos";
+  const std::string refused = "error 400: Documento XML recusado: DOCTYPE e entidades não são aceitos";
   EXPECT_EQ(SetXml(Document({o}, "<?xml version=\"1.0\"?>" + entity)), refused);
   EXPECT_EQ(SetXml(Document({o}, "<!doctype pedidos SYSTEM \"file://" + secret + "\">")), refused);
   char events[4096];
@@ -450,9 +458,9 @@ TEST_F(XmlOrcamentosTest, DocumentsWithADtdOversizedOrMalformedAreRefusedWhole) 
   // Without a DTD an entity is only text.
   EXPECT_EQ(SetXml(Document({o})), Answer("<pedido>&amp;xxe;</pedido><orcamento>120</orcamento>"));
   const auto before = Rows();
-  EXPECT_EQ(SetXml(std::string(kMaxXmlBytes + 1, ' ')), "error: Documento XML maior que o limite de 8 MiB");
-  EXPECT_EQ(SetXml(Document({o}) + "<pedidos>").rfind("error: Documento XML inválido: ", 0), 0u);
-  EXPECT_EQ(SetXml("").rfind("error: Documento XML inválido: ", 0), 0u);
+  EXPECT_EQ(SetXml(std::string(kMaxXmlBytes + 1, ' ')), "error 400: Documento XML maior que o limite de 8 MiB");
+  EXPECT_EQ(SetXml(Document({o}) + "<pedidos>").rfind("error 400: Documento XML inválido: ", 0), 0u);
+  EXPECT_EQ(SetXml("").rfind("error 400: Documento XML inválido: ", 0), 0u);
   EXPECT_EQ(Rows(), before);
 }
 
@@ -464,14 +472,21 @@ TEST_F(XmlOrcamentosTest, TheDeclaredEncodingIsHonouredOrTheDocumentRefused) {
   const auto import = [](const std::string& xml) -> std::string {
     try {
       return TOrvSrvXmlOrcamentos().SetXml(xml);
+    } catch (const remote::ArgumentError& e) {
+      return std::string("error 400: ") + e.what();  // the caller's mistake
     } catch (const std::exception& e) {
       return std::string("error: ") + e.what();
     }
   };
   const auto before = Rows();
-  EXPECT_EQ(import(Document({o})), "error: Documento XML inválido: o texto não é UTF-8");
+  EXPECT_EQ(import(Document({o})), "error 400: Documento XML inválido: o texto não é UTF-8");
   EXPECT_EQ(import(Document({o}, "<?xml version=\"1.0\" encoding=\"UTF-16\"?>")),
-            "error: Documento XML recusado: codificação \"utf-16\" não aceita");
+            "error 400: Documento XML recusado: codificação \"utf-16\" não aceita");
+  // and so over the wire
+  o.customer.clear();
+  EXPECT_EQ(SetXml(Document({o}, "<?xml version=\"1.0\" encoding=\"UTF-16\"?>")),
+            "error 400: Documento XML recusado: codificação \"utf-16\" não aceita");
+  o.customer = "<fantasia>Jos\xE9</fantasia>";
   EXPECT_EQ(Rows(), before);
   EXPECT_EQ(import(latin1), Answer("<pedido>501</pedido><orcamento>120</orcamento>"));
   EXPECT_EQ(Text("select FANTASIA from CLIENTES"), "José");
@@ -481,7 +496,7 @@ TEST_F(XmlOrcamentosTest, ADtdIsRefusedAlsoWithTheCharactersTheImportDrops) {
   Order o;
   const auto before = Rows();
   EXPECT_EQ(SetXml(Document({o}, "<?xml version=\"1.0\"?><!DOC\x1FTYPE pedidos [<!EN\x1FTITY x \"y\">]>")),
-            "error: Documento XML recusado: DOCTYPE e entidades não são aceitos");
+            "error 400: Documento XML recusado: DOCTYPE e entidades não são aceitos");
   EXPECT_EQ(Rows(), before);
 }
 
