@@ -10,6 +10,7 @@
 #include "fb_connection.h"
 #include "format_settings.h"
 #include "json_text.h"
+#include "order_claims.h"
 #include "orvane_pv.h"
 #include "remote_session.h"
 #include "sql_text.h"
@@ -663,6 +664,8 @@ std::string TJsonECommerce::UpdateClientes(const std::string& Key, const boost::
 }
 
 std::string TJsonECommerce::DoUpdateClientes(const std::string& Key, const boost::json::object& Data) {
+  // one customer per document: a call making it is waited for, then found
+  const TOrderClaim claim = CustomerClaim(Key);
   // The document as sent: the body must carry it formatted.
   std::string doc;
   if (const auto* v = Member(Data, "cnpjCpf"); v && v->is_string()) doc = std::string(v->get_string().data(), v->get_string().size());

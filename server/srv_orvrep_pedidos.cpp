@@ -4,11 +4,13 @@
 #include <optional>
 #include <stdexcept>
 
+#include "cmm_funcoes.h"
 #include "cmm_orvadm_config.h"
 #include "dao_adm_sales_order.h"
 #include "eml_envio_pedidos_email.h"
 #include "fb_connection.h"
 #include "format_settings.h"
+#include "order_claims.h"
 #include "remote_value.h"
 #include "safe_text.h"
 #include "sql_text.h"
@@ -293,6 +295,12 @@ std::int32_t TOrvSrvDbaOrvAdmPedidos::GravarOrcamento(const TOrvanePV& OrvanePV,
 std::int32_t TOrvSrvDbaOrvAdmPedidos::SetNovoCliente(const TOrvanePV& OrvanePV) {
   const TOrvAdmPedidoVenda& pv = OrvanePV.PedidoVenda;
   const TOrvAdmClienteNovo& c = pv.ClienteNovo;
+  // Another order of the document may have made the customer since the
+  // caller looked: that one is the customer.
+  const TOrderClaim claim = CustomerClaim(c.CpfCnpj);
+  if (!TOrvLibCmmFuncoes::ToOnlyNumber(c.CpfCnpj).empty()) {
+    if (const auto found = TOrvSrvDbaOrvAdmClientes().GetClienteCpfCnpj(c.CpfCnpj); found > 0) return found;
+  }
   TOrvSrvDbaClientes customer;
   const auto code = static_cast<std::int32_t>(customer.Sequence(1));
   const TDateTime now = Now();

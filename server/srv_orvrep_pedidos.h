@@ -72,7 +72,9 @@ class TOrvSrvDbaOrvAdmPedidos : public TOrvSrvDbaOrvRepBase {
   // lines of one product at two prices): sent again as it stands, it would
   // be refused again. False for a refusal of the database, which may pass.
   bool IsRecusaDefinitiva() const { return FRecusaDefinitiva; }
-  // The new customer's code, -1 when the insert failed.
+  // The new customer's code, -1 when the insert failed; the customer another
+  // order made meanwhile with the document, when there is one (never two
+  // customers of one document).
   std::int32_t SetNovoCliente(const TOrvanePV& OrvanePV);
 
   void EnviarEmail(TOrvAdmMovimento AMovimento, std::int32_t ALancamento);

@@ -294,6 +294,7 @@ class OrderImport {
   Answer& FAnswer;
   const TOrvEmailSender& FEmailSender;
   std::optional<TOrderClaim> FClaim;  // let go after the transaction ends
+  std::optional<TOrderClaim> FCustomerClaim;  // so is this one
   std::unique_ptr<TOrvConnection> FConnection;
   fb::Transaction* FTx = nullptr;
 };
@@ -410,7 +411,10 @@ bool OrderImport::Execute(std::string_view sql, const std::function<void(fb::Sta
 
 std::int32_t OrderImport::Customer(std::string& name) {
   const xml_node cliente = FPedido.child("cliente");
-  const std::int32_t found = TOrvSrvDbaOrvAdmClientes().GetClienteCpfCnpj(Trimmed(cliente, "cnpj"));
+  const std::string document = Trimmed(cliente, "cnpj");
+  // another order of this document may be making the customer: its outcome first
+  FCustomerClaim.emplace(CustomerClaim(document));
+  const std::int32_t found = TOrvSrvDbaOrvAdmClientes().GetClienteCpfCnpj(document);
   TOrvSrvDbaClientes customer;
   if (found > 0) {
     customer.SetCodigo(found);

@@ -22,7 +22,8 @@
 // quote update procedure) commits together or not at all; then, with
 // "001SRP", the quote e-mail goes out. An order refused leaves nothing behind
 // and does not stop the next one. Two sessions sending the same order at once
-// are taken one after the other (TOrderClaim): the second finds the quote.
+// are taken one after the other (TOrderClaim): the second finds the quote; and
+// two orders of one new customer, so that the second finds the customer.
 //
 // The document is read with pugixml, never with a DTD: a document that holds
 // a DOCTYPE, is larger than kMaxXmlBytes or is not well formed is refused

@@ -8,9 +8,12 @@
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 
+#include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "connection_auth.h"
@@ -330,6 +333,34 @@ TEST_F(JsonECommerceTest, ANewCustomerIsWrittenWithItsDeliveryAddress) {
   EXPECT_EQ(Text("select ORIGEM || '|' || SEQUENCIA || '|' || LOGRADOURO || '|' || CODIGO_CIDADE || '|' || CEP "
                  "from ENDERECO_ENTREGA where CODIGO = 41"),
             "CLI|0|RUA C|4106902|80.020-000");
+}
+
+// Eight calls for one new document at the same moment, on a Firebird server:
+// one adds the customer, the others find it and update it.
+TEST(JsonECommerceConcurrency, CustomersOfOneNewDocumentAtOnceAreOne) {
+  const auto server = test::serverParams();
+  if (!server) GTEST_SKIP() << "no Firebird server (set ORV_TEST_FB_SERVER, e.g. by scripts/fbserver.sh)";
+  constexpr int kCalls = 8;
+  test::TestDatabase db(*server, Schema());
+  test::DefaultParamsScope params(db.params());
+  const auto body = boost::json::parse(NewCustomerBody(kCnpj)).as_object();
+  std::vector<std::string> answers(kCalls);
+  std::atomic<int> ready = 0;
+  std::vector<std::thread> calls;
+  for (int i = 0; i < kCalls; ++i) {
+    calls.emplace_back([&, i] {
+      TJsonECommerce api(kJsonUser);
+      ++ready;
+      while (ready < kCalls) std::this_thread::yield();
+      answers[i] = api.UpdateClientes(std::string(kCnpj), body);
+    });
+  }
+  for (auto& t : calls) t.join();
+  std::sort(answers.begin(), answers.end());
+  std::vector<std::string> expected(kCalls - 1, R"({"codigoCliente":"1","status":"Cliente Atualizado com sucesso!"})");
+  expected.insert(expected.begin(), R"({"codigoCliente":"1","status":"Cliente Adicionado com sucesso!"})");
+  EXPECT_EQ(answers, expected);
+  EXPECT_EQ(test::QueryInt(db, "select count(*) from CLIENTES"), 1);
 }
 
 TEST_F(JsonECommerceTest, TheBodyMustCarryTheKeysDocumentFormattedAndValid) {

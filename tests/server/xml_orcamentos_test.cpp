@@ -245,6 +245,49 @@ TEST_F(XmlOrcamentosTest, AnOrderAnotherSessionIsImportingWaitsForItAndFindsItsQ
   EXPECT_EQ(Count("select count(*) from ORCAMENTO"), 1);
 }
 
+// Eight sessions send an order each for one new customer at the same moment,
+// on a Firebird server: one customer, whose code every quote carries.
+TEST(XmlOrcamentosConcurrency, OrdersOfOneNewDocumentAtOnceMakeOneCustomer) {
+  const auto server = test::serverParams();
+  if (!server) GTEST_SKIP() << "no Firebird server (set ORV_TEST_FB_SERVER, e.g. by scripts/fbserver.sh)";
+  constexpr unsigned kSessions = 8;
+  test::DomainTestEnv env(*server, Schema());
+  test::DefaultParamsScope params(env.main().params());
+  test::ServiceSetup service(kSessions);
+  std::vector<std::unique_ptr<RemoteTcpClient>> sessions;
+  for (unsigned i = 0; i < kSessions; ++i) {
+    sessions.push_back(service.Connect());
+    sessions.back()->Call("TOrvSrvDbaLoginUsuario", "SetLogin", {"ANA"});
+    sessions.back()->Call("TOrvSrvDbaLoginUsuario", "SetSenha", {Sha256HexUpper("segredo")});
+    ASSERT_EQ(boost::json::serialize(sessions.back()->Call("TOrvSrvDbaLoginUsuario", "IsLogin")),
+              R"({"result":[true]})");
+  }
+  std::vector<std::string> answers(kSessions);
+  std::atomic<unsigned> ready = 0;
+  std::vector<std::thread> senders;
+  for (unsigned i = 0; i < kSessions; ++i) {
+    senders.emplace_back([&, i] {
+      Order o;
+      o.lancamento = std::to_string(801 + i);
+      o.hash = "H-" + o.lancamento;
+      const std::string xml = Document({o});
+      ++ready;
+      while (ready < kSessions) std::this_thread::yield();
+      answers[i] = boost::json::serialize(sessions[i]->Call("TOrvSrvXmlOrcamentos", "SetXml", {xml}));
+    });
+  }
+  for (auto& t : senders) t.join();
+  for (unsigned i = 0; i < kSessions; ++i) {
+    EXPECT_NE(answers[i].find("<pedido>" + std::to_string(801 + i) + "</pedido><orcamento>"), std::string::npos)
+        << answers[i];
+  }
+  const auto count = [&](std::string_view sql) { return test::QueryInt(env.main(), sql); };
+  EXPECT_EQ(count("select count(*) from CLIENTES where CPF = '123.456.789-09'"), 1);
+  EXPECT_EQ(count("select count(*) from ORCAMENTO"), kSessions);
+  EXPECT_EQ(count("select count(distinct CLIENTE) from ORCAMENTO"), 1);
+  EXPECT_EQ(count("select count(*) from CLIENTES_VENDEDOR_OBS"), 1);  // the salesman's note once
+}
+
 // The stop ends the import between orders: the orders done stay whole, each
 // in its own transaction, and the answer names the rest as not imported.
 TEST_F(XmlOrcamentosTest, AStopEndsTheImportBetweenOrdersAndAnswersWhatWasDone) {
