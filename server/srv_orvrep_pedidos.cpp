@@ -158,6 +158,13 @@ bool TOrvSrvDbaOrvAdmPedidos::Validate(const TOrvAdmPedidoVenda& pv) {
 std::int32_t TOrvSrvDbaOrvAdmPedidos::SetNovoPedidoVenda(const TOrvanePV& OrvanePV, bool IsOrcamento,
                                                          std::int32_t CodigoCliente, bool IsValidarPedidos) {
   if (IsValidarPedidos && !Validate(OrvanePV.PedidoVenda)) return 0;
+  if (FOrderCheck) {
+    if (auto why = FOrderCheck(OrvanePV.PedidoVenda); !why.empty()) {
+      FMensagem = std::move(why);
+      FRecusaDefinitiva = true;
+      return 0;
+    }
+  }
   if (!IsOrcamento) return 0;  // no sales-order writing behind it
   return GravarOrcamento(OrvanePV, CodigoCliente);
 }

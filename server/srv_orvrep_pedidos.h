@@ -53,6 +53,10 @@ class Transaction;
 // throw refuses the whole quote.
 using TQuoteRowsWriter = std::function<bool(fb::Transaction&, std::int32_t quote, std::string& message)>;
 
+// A caller's own check of an order, run after the intake's checks and before
+// anything is written: the refusal's text, or empty to go on.
+using TOrderCheck = std::function<std::string(const TOrvAdmPedidoVenda&)>;
+
 // Sends the e-mail of a movement (quote or order) with that number.
 using TOrvEmailSender = std::function<void(TOrvAdmMovimento, std::int32_t)>;
 
@@ -84,6 +88,8 @@ class TOrvSrvDbaOrvAdmPedidos : public TOrvSrvDbaOrvRepBase {
   // TOrvSrvEmlEnvioPedidosEmail).
   void SetEmailSender(TOrvEmailSender sender) { FEmailSender = std::move(sender); }
   void SetQuoteRowsWriter(TQuoteRowsWriter writer) { FQuoteRowsWriter = std::move(writer); }
+  // Refuses with its text (the order's own data: IsRecusaDefinitiva) what it refuses.
+  void SetOrderCheck(TOrderCheck check) { FOrderCheck = std::move(check); }
 
   // A quote number (a whole number, refused otherwise), bound as the
   // procedure's argument; a blank text runs nothing.
@@ -116,6 +122,7 @@ class TOrvSrvDbaOrvAdmPedidos : public TOrvSrvDbaOrvRepBase {
   std::string FListaOrcamento;
   TOrvEmailSender FEmailSender;
   TQuoteRowsWriter FQuoteRowsWriter;
+  TOrderCheck FOrderCheck;
 };
 
 }  // namespace orv

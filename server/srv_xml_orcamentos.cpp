@@ -24,6 +24,7 @@
 #include "fb_connection.h"
 #include "format_settings.h"
 #include "order_claims.h"
+#include "order_scope.h"
 #include "orv_connection.h"
 #include "remote_session.h"
 #include "remote_value.h"
@@ -276,6 +277,8 @@ class OrderImport {
   void Run();
 
  private:
+  // The order is the session user's (see order_scope.h): false, answered, when not.
+  bool CheckScope();
   bool CheckItems();
   void Refuse(const std::string& message) { FAnswer.Add("erro", message); }
   // The customer's code and name: the stored customer of the document, or a
@@ -298,6 +301,28 @@ class OrderImport {
   std::unique_ptr<TOrvConnection> FConnection;
   fb::Transaction* FTx = nullptr;
 };
+
+// The element of the order that holds the field.
+const char* XmlFieldName(TOrderField field) {
+  switch (field) {
+    case TOrderField::Vendedor: return "codigovendedor";
+    case TOrderField::Filial: return "codigoempresa";
+    case TOrderField::TabelaPreco: return "tabelapreco";
+    case TOrderField::CondPgto: return "condpgto";
+    case TOrderField::TipoCobranca: return "tipocobranca";
+  }
+  return "";
+}
+
+bool OrderImport::CheckScope() {
+  TOrderScopeFields fields{FHeader.vendedor, FHeader.filial, FHeader.tabela, FHeader.condPgto, FHeader.tipoCobranca};
+  if (const auto refused = TOrvOrderScope().Check(fields)) {
+    Refuse("Pedido Nº " + FHeader.lancamento + " é Inválido. " + OrderScopeMessage(*refused, XmlFieldName(refused->field)));
+    return false;
+  }
+  FHeader.vendedor = fields.vendedor;  // the user's own when the order named none
+  return true;
+}
 
 bool OrderImport::CheckItems() {
   TOrvDAOAdmItems validator;
@@ -334,7 +359,7 @@ bool OrderImport::CheckItems() {
 }
 
 void OrderImport::Run() {
-  if (!CheckItems()) return;
+  if (!CheckScope() || !CheckItems()) return;
   TOrvLibCmmOrvAdmConfig config;
   const bool gradeSurcharge = config.GetPedidoAcrescimoUnitarioGradeTabela();
   const bool updateAndMail = config.IsEnviarPedidoEmail();

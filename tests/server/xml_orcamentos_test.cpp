@@ -29,6 +29,7 @@
 #include "remote_value.h"
 #include "service_setup.h"
 #include "srv_container.h"
+#include "srv_orvrep_base.h"
 #include "srv_orvrep_login.h"
 #include "srv_xml_orcamentos.h"
 #include "tables/test_schema.h"
@@ -46,19 +47,28 @@ std::string Answer(std::string_view fragments) {
   return std::string(kHead) + std::string(fragments) + std::string(kTail);
 }
 
-// The catalogue's products (A100 sizes 1 and 2 on, 3 off; C300 inactive), the
-// customers, quotes, addresses and the app's objects; ANA (user 15, salesman
-// 7) logs in with "segredo"; a city in CEP.
+// The catalogue's products (A100 sizes 1 and 2 on, 3 off; C300 inactive) and
+// price tables 1 to 3, the customers, quotes, addresses and the app's objects;
+// ANA (user 15, salesman 7, price table 1, may see other salesmen's data)
+// logs in with "segredo" and sells for branch 1 with payment term 10 and
+// charge type BOL; salesmen 7 and 8; a city in CEP.
 std::string Schema() {
   std::string script = test::CatalogueFixtureScript() + test::CatalogueSampleRows();
   for (const char* table : {"CLIENTES", "ORCAMENTO", "ORC_CORP", "ENDERECO_ENTREGA", "AUDITORIA"})
     script += test::FindTableSchema(table)->ddl;
   script += test::CustomerStandInsScript();
   script += test::ddl::Script({test::ddl::kOrvRepUsuarios, test::ddl::kOrvRepOrcamentos,
-                               test::ddl::kMovimentoTipoEntrega, test::ddl::kDestinatarioWeb});
+                               test::ddl::kMovimentoTipoEntrega, test::ddl::kDestinatarioWeb,
+                               test::ddl::kOrvRepUsuariosFilial, test::ddl::kOrvRepListas,
+                               test::ddl::kOrvRepCatalogo});
   script += R"(
 insert into FX_ORVREP_USUARIOS values (15, 7, 'ANA', 'segredo', '1', 1, null, 'Ana', 0, 1, '100201');
 insert into USUARIOS (CODIGO, NOME, VISUALIZAR_OUTROS) values (15, 'ANA', 'S');
+insert into FX_ORVREP_USUARIOS_FILIAL (USUARIO, CODIGO_FILIAL) values (15, 1);
+insert into FX_ORVREP_USUARIOS_CONDPGTO (USUARIO, COND_PGTO) values (15, 10);
+insert into FX_ORVREP_USUARIOS_TIPOCOB (USUARIO, TIPO_COBRANCA) values (15, 'BOL');
+insert into VENDEDOR (CODIGO, NOME) values (7, 'ANA');
+insert into VENDEDOR (CODIGO, NOME) values (8, 'BETO');
 insert into CEP (CODIGO, CIDADE, UF) values (4106902, 'CURITIBA', 'PR');
 set generator GEN_ORCAMENTO to 119;
 set generator GEN_CLIENTES to 49;
@@ -73,6 +83,7 @@ struct Item {
 // One order; `customer` and `extra` are put inside "pedido" as they stand.
 struct Order {
   std::string lancamento = "501", hash = "H-501", cnpj = "12345678909";
+  std::string vendedor = "7", empresa = "1", condpgto = "10", cobranca = "BOL", tabela = "1";
   std::vector<Item> items = {{"1", "A100"}};
   std::string customer = "", extra = "<tipoentrega>3</tipoentrega>";
 
@@ -84,10 +95,11 @@ struct Order {
                "<quantidade>" + i.quantidade + "</quantidade><valorunitario>12,50</valorunitario>"
                "<valortotal>1.250,555</valortotal>" + i.sizes + "</item>";
     }
-    return "<pedido><lancamento>" + lancamento + "</lancamento><codigovendedor>7</codigovendedor>"
-           "<nomevendedor>Ana</nomevendedor><codigoempresa>1</codigoempresa>"
-           "<condpgto><codigo>10</codigo><descricao>30 DIAS</descricao></condpgto>"
-           "<tipocobranca>BOL</tipocobranca><tabelapreco>1</tabelapreco><logusuario>ANA</logusuario>"
+    return "<pedido><lancamento>" + lancamento + "</lancamento><codigovendedor>" + vendedor + "</codigovendedor>"
+           "<nomevendedor>Ana</nomevendedor><codigoempresa>" + empresa + "</codigoempresa>"
+           "<condpgto><codigo>" + condpgto + "</codigo><descricao>30 DIAS</descricao></condpgto>"
+           "<tipocobranca>" + cobranca + "</tipocobranca><tabelapreco>" + tabela + "</tabelapreco>"
+           "<logusuario>ANA</logusuario>"
            "<dataemissao>05-11-2026</dataemissao><dataentrega>20-11-2026</dataentrega>"
            "<pedidohashcode> " + hash + " </pedidohashcode><observacoes>entregar cedo</observacoes>"
            "<cliente><codigo>33</codigo><cnpj>" + cnpj + "</cnpj><razaosocial>Maria da Silva</razaosocial>"
@@ -322,6 +334,57 @@ TEST_F(XmlOrcamentosTest, AStopEndsTheImportBetweenOrdersAndAnswersWhatWasDone) 
             "P120-A100-1 P121-A100-1");
 }
 
+// An order is the logged-in rep's: written for the rep's salesman, on a
+// branch, price table, payment term and charge type of the rep's lists;
+// another salesman only for a rep who may see other salesmen's data, and
+// only one that exists. A refusal names the element and writes nothing.
+TEST_F(XmlOrcamentosTest, AnOrderIsTheLoggedInRepsOnTheRepsLists) {
+  Run("update USUARIOS set VISUALIZAR_OUTROS = 'N' where CODIGO = 15;");
+  const struct {
+    std::string Order::*field;
+    const char* element;
+    std::string value, reason;
+  } refused[] = {
+      {&Order::vendedor, "codigovendedor", "2", "Vendedor 2 não liberado para o usuário"},
+      {&Order::empresa, "codigoempresa", "7", "Filial 7 não liberada para o usuário"},
+      {&Order::empresa, "codigoempresa", "", "Filial 0 não liberada para o usuário"},
+      {&Order::tabela, "tabelapreco", "3", "Tabela de preço 3 não liberada para o usuário"},  // not in ANA's list
+      {&Order::condpgto, "condpgto", "99", "Condição de pagamento 99 não liberada para o usuário"},
+      {&Order::cobranca, "tipocobranca", "XYZ", "Tipo de cobrança \"XYZ\" não liberado para o usuário"},
+      {&Order::cobranca, "tipocobranca", "BOLETO", "Tipo de cobrança \"BOLETO\" não liberado para o usuário"},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(std::string(r.element) + "=" + r.value);
+    Order o;
+    o.*r.field = r.value;
+    EXPECT_EQ(SetXml(Document({o})), Answer("<erro>Pedido Nº 501 é Inválido. Campo \"" + std::string(r.element) +
+                                            "\": " + r.reason + "</erro>"));
+  }
+  EXPECT_EQ(Rows(), 0);
+
+  Order own;  // no salesman named: the rep's own
+  own.vendedor = "";
+  EXPECT_EQ(SetXml(Document({own})), Answer("<pedido>501</pedido><orcamento>120</orcamento>"));
+  EXPECT_EQ(Text("select O.VENDEDOR || '|' || I.VEND01 || '|' || C.VEND_COD_01 from ORCAMENTO O "
+                 "join ORC_CORP I on I.NOTA = O.CODIGO join CLIENTES C on C.CODIGO = O.CLIENTE"),
+            "7|7|7");
+
+  Run("update USUARIOS set VISUALIZAR_OUTROS = 'S' where CODIGO = 15;");
+  Order other;
+  other.lancamento = "502";
+  other.hash = "H-502";
+  other.vendedor = "8";
+  Order unknown;
+  unknown.lancamento = "503";
+  unknown.hash = "H-503";
+  unknown.vendedor = "99";
+  EXPECT_EQ(SetXml(Document({other, unknown})),
+            Answer("<pedido>502</pedido><orcamento>121</orcamento>"
+                   "<erro>Pedido Nº 503 é Inválido. Campo \"codigovendedor\": Vendedor 99 não cadastrado</erro>"));
+  EXPECT_EQ(Text("select VENDEDOR from ORCAMENTO where CODIGO = 121"), "8");
+  EXPECT_EQ(Count("select count(*) from ORCAMENTO"), 2);
+}
+
 TEST_F(XmlOrcamentosTest, ItemChecksRefuseTheirOrderOnly) {
   Order inactive;  // a product refused ends the check of its order
   inactive.lancamento = "601";
@@ -424,6 +487,7 @@ TEST_F(XmlOrcamentosTest, TheSettingsAddSurchargesTheQuoteUpdateAndTheEmail) {
       "insert into LIVRE (CODIGO, FILIAL, DESCRICAO) values ('001SRP', 1, 'S');");
   std::vector<std::int32_t> mails;
   TOrvSrvXmlOrcamentos import;
+  const TOrvActingAs ana(15, 7, "1");  // in the process, as ANA's session
   import.SetEmailSender([&](TOrvAdmMovimento kind, std::int32_t quote) {
     EXPECT_EQ(kind, TOrvAdmMovimento::mvOrcamento);
     mails.push_back(quote);
@@ -514,6 +578,7 @@ TEST_F(XmlOrcamentosTest, TheDeclaredEncodingIsHonouredOrTheDocumentRefused) {
   // The transports take UTF-8 only: bytes like these reach the class from inside the process.
   const auto import = [](const std::string& xml) -> std::string {
     try {
+      const TOrvActingAs ana(15, 7, "1");
       return TOrvSrvXmlOrcamentos().SetXml(xml);
     } catch (const remote::ArgumentError& e) {
       return std::string("error 400: ") + e.what();  // the caller's mistake
