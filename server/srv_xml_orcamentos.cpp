@@ -90,7 +90,8 @@ std::string Utf8Document(std::string_view xml) {
   const bool latin1 = encoding == "iso-8859-1" || encoding == "iso8859-1" || encoding == "latin1" ||
                       encoding == "latin-1";
   if (!encoding.empty() && encoding != "utf-8" && encoding != "utf8" && !latin1) {
-    throw remote::ArgumentError("Documento XML recusado: codificação \"" + remote::SafeText(encoding) + "\" não aceita");
+    throw remote::ArgumentError("Documento XML recusado: codificação \"" + remote::SafeText(encoding) +
+                                "\" não aceita");
   }
   if (text::isValidUtf8(xml)) return std::string(xml);
   if (latin1) return text::latin1ToUtf8(xml);
@@ -317,7 +318,8 @@ const char* XmlFieldName(TOrderField field) {
 bool OrderImport::CheckScope() {
   TOrderScopeFields fields{FHeader.vendedor, FHeader.filial, FHeader.tabela, FHeader.condPgto, FHeader.tipoCobranca};
   if (const auto refused = TOrvOrderScope().Check(fields)) {
-    Refuse("Pedido Nº " + FHeader.lancamento + " é Inválido. " + OrderScopeMessage(*refused, XmlFieldName(refused->field)));
+    Refuse("Pedido Nº " + FHeader.lancamento + " é Inválido. " +
+           OrderScopeMessage(*refused, XmlFieldName(refused->field)));
     return false;
   }
   FHeader.vendedor = fields.vendedor;  // the user's own when the order named none
@@ -334,7 +336,9 @@ bool OrderImport::CheckItems() {
     const std::string code = Trimmed(item, "codigoproduto");
     if (code.empty()) continue;  // skipped when written too
     std::array<double, 30> sizes{};
-    for (int position = 1; position <= 30; ++position) sizes[position - 1] = Decimal(item, SizeElement(position).c_str());
+    for (int position = 1; position <= 30; ++position) {
+      sizes[position - 1] = Decimal(item, SizeElement(position).c_str());
+    }
     if (const auto why = NegativeQuantity(code, Decimal(item, "quantidade"), sizes); !why.empty()) {
       Refuse("Pedido Nº " + FHeader.lancamento + " é Inválido. " + why);
       valid = false;

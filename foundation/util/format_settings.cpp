@@ -576,8 +576,11 @@ FloatText ReadFloat(std::string_view text, long double& out, const TFormatSettin
   }
   // Words the C readers take for a value; no column holds one.
   std::string word;
-  for (std::size_t k = i; k < s.size() && word.size() < 9; ++k) word += static_cast<char>(std::tolower(static_cast<unsigned char>(s[k])));
-  if (i + word.size() == s.size() && (word == "nan" || word == "inf" || word == "infinity")) return FloatText::NotFinite;
+  for (std::size_t k = i; k < s.size() && word.size() < 9; ++k)
+    word += static_cast<char>(std::tolower(static_cast<unsigned char>(s[k])));
+  if (i + word.size() == s.size() && (word == "nan" || word == "inf" || word == "infinity")) {
+    return FloatText::NotFinite;
+  }
   // The power of ten of the first significant digit, to tell a number too
   // large from one too small when the value does not fit.
   int digits = 0, integerDigits = 0, fractionZeros = 0;
@@ -618,7 +621,7 @@ FloatText ReadFloat(std::string_view text, long double& out, const TFormatSettin
   const auto r = std::from_chars(ascii.data(), ascii.data() + ascii.size(), v);
   if (r.ptr != ascii.data() + ascii.size()) return FloatText::NotANumber;
   if (r.ec == std::errc::result_out_of_range) {
-    // too small reads as no number, as it always did; too large is no value
+    // too small reads as no number, too large names no value
     const long magnitude = (integerDigits > 0 ? integerDigits : -fractionZeros) + exponent;
     return significant && magnitude > 0 ? FloatText::NotFinite : FloatText::NotANumber;
   }
