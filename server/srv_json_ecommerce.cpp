@@ -10,6 +10,8 @@
 #include "fb_connection.h"
 #include "format_settings.h"
 #include "json_text.h"
+#include "order_claims.h"
+#include "order_scope.h"
 #include "orvane_pv.h"
 #include "remote_session.h"
 #include "sql_text.h"
@@ -663,6 +665,8 @@ std::string TJsonECommerce::UpdateClientes(const std::string& Key, const boost::
 }
 
 std::string TJsonECommerce::DoUpdateClientes(const std::string& Key, const boost::json::object& Data) {
+  // one customer per document: a call making it is waited for, then found
+  const TOrderClaim claim = CustomerClaim(Key);
   // The document as sent: the body must carry it formatted.
   std::string doc;
   if (const auto* v = Member(Data, "cnpjCpf"); v && v->is_string()) doc = std::string(v->get_string().data(), v->get_string().size());
@@ -751,6 +755,22 @@ std::string TJsonECommerce::DoUpdateClientes(const std::string& Key, const boost
 
 // ---------------------------------------------------------------- order update
 
+namespace {
+
+// The key of the order body that holds the field.
+std::string_view JsonFieldName(TOrderField field) {
+  switch (field) {
+    case TOrderField::Vendedor: return pedido::codigoVendedor;
+    case TOrderField::Filial: return pedido::matrizFilial;
+    case TOrderField::TabelaPreco: return pedido::tabelaPreco;
+    case TOrderField::CondPgto: return pedido::condPgto;
+    case TOrderField::TipoCobranca: return pedido::tipoCobranca;
+  }
+  return {};
+}
+
+}  // namespace
+
 std::string TJsonECommerce::UpdatePedidos(const std::string& Key, const boost::json::object& Data) {
   if (Trim(Key).empty() || Data.empty()) return Answer("");
   try {
@@ -764,6 +784,9 @@ std::string TJsonECommerce::DoUpdatePedidos(const std::string& Key, const boost:
   if (!Cmm::IsCpfCnpjValid(Key)) return GerarErro(kErroCpfCnpj);
   const std::int32_t cliente = TOrvSrvDbaOrvAdmClientes().GetClienteCpfCnpj(Key);
   if (cliente < 1) return GerarErro(kErroClienteNaoExiste);
+  // The order is the JSON user's: its salesman's, on its lists.
+  const std::int32_t vendedor = GetVendedorUsuario();
+  if (vendedor <= 0) return GerarErro(kErroSemVendedor);
 
   TOrvanePV pv;
   TOrvSrvDbaOrvAdmPedidos::SetDefaltOrvanePV(pv);
@@ -775,6 +798,7 @@ std::string TJsonECommerce::DoUpdatePedidos(const std::string& Key, const boost:
   o.CodigoFilial = GetInteger(Data, pedido::matrizFilial);
   o.CodigoCliente = cliente;
   o.CodigoVendedor = GetInteger(Data, pedido::codigoVendedor);
+  if (o.CodigoVendedor == 0) o.CodigoVendedor = vendedor;  // none named: the user's
   o.TotalProdutos = GetDouble(Data, pedido::totalProdutos);
   o.TotalPedido = GetDouble(Data, pedido::totalPedido);
   o.CodigoCondPgto = GetInteger(Data, pedido::condPgto);
@@ -805,6 +829,14 @@ std::string TJsonECommerce::DoUpdatePedidos(const std::string& Key, const boost:
   }
 
   TOrvSrvDbaOrvAdmPedidos intake;  // its e-mail stays off
+  const std::string tabelas = GetTabelasUsuario();
+  intake.SetOrderCheck([&](const TOrvAdmPedidoVenda& order) -> std::string {
+    const TOrvActingAs as(GetUsuarioJson(), vendedor, tabelas);
+    TOrderScopeFields fields{order.CodigoVendedor, order.CodigoFilial, order.TabelaPreco, order.CodigoCondPgto,
+                             order.CodigoTipoCobranca};
+    const auto refused = TOrvOrderScope().Check(fields);
+    return refused ? OrderScopeMessage(*refused, JsonFieldName(refused->field)) : std::string();
+  });
   const std::int32_t quote = intake.SetNovoPedidoVenda(pv, true, cliente, true);
   if (quote < 1) return GerarErro(kErroMensagem, intake.GetMensagem());
   json::Object answer;

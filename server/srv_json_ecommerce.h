@@ -94,7 +94,9 @@ class TJsonECommerce : public TOrvSrvDbaBaseJson {
   // A new customer, or the columns the body carries of the one with the
   // document (Key: a CPF or CNPJ in any punctuation).
   std::string UpdateClientes(const std::string& Key, const boost::json::object& Data);
-  // A quote of the customer with the document Key.
+  // A quote of the customer with the document Key, for the JSON user: its
+  // salesman's (another only when the user may see other salesmen's data), on
+  // its branches, price tables, payment terms and charge types (order_scope.h).
   std::string UpdatePedidos(const std::string& Key, const boost::json::object& Data);
   // The customer key map itself (a diagnostic).
   boost::json::object GetTestes();

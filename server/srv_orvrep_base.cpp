@@ -10,6 +10,7 @@
 #include "orv_database.h"
 #include "reader_table.h"
 #include "remote_session.h"
+#include "remote_value.h"
 #include "text_utils.h"
 
 namespace orv {
@@ -65,6 +66,13 @@ std::int32_t TOrvSrvDbaOrvRepBase::SessionVendedor() {
   return ec == std::errc() && end == text->data() + text->size() ? value : 0;
 }
 
+std::string TOrvSrvDbaOrvRepBase::SessionTabelas() {
+  const auto session = remote::CurrentSession();
+  if (!session) return {};
+  const auto text = session->GetData(kSessionTabelas);
+  return text ? std::string(*text) : std::string();
+}
+
 bool TOrvSrvDbaOrvRepBase::SettingOn(std::string_view code) {
   TOrvLibCmmOrvAdmConfig config;
   return config.GetConfigStr(std::string(code), 1, GetFilialPadrao()) == "S";
@@ -98,7 +106,7 @@ std::string IntegerListOrThrow(std::string_view list, std::string_view what) {
     std::int64_t value = 0;
     const auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), value);
     if (item.empty() || ec != std::errc() || end != item.data() + item.size()) {
-      throw std::invalid_argument(std::string(what) + " inválida: informe números inteiros separados por vírgula");
+      throw remote::ArgumentError(std::string(what) + " inválida: informe números inteiros separados por vírgula");
     }
     if (!out.empty()) out += ',';
     out += std::to_string(value);
@@ -114,10 +122,11 @@ std::string SqlMdyDayEnd(TDateTime value) { return TOrvLibCmmFuncoes::ToSqlDateT
 std::string SqlDottedDate(TDateTime value) { return TOrvDatabase::SqlDate(value); }
 std::string SqlDottedDateTime(TDateTime value) { return TOrvDatabase::SqlDateTime(value); }
 
-TOrvActingAs::TOrvActingAs(std::int32_t user, std::int32_t vendedor)
+TOrvActingAs::TOrvActingAs(std::int32_t user, std::int32_t vendedor, std::string_view tabelas)
     : session_(std::make_shared<remote::Session>()), scope_(session_) {
   session_->PutData("UserID", std::to_string(user));
   session_->PutData(std::string(kSessionVendedorID), std::to_string(vendedor > 0 ? vendedor : 0));
+  session_->PutData(std::string(kSessionTabelas), std::string(Trim(tabelas)));
 }
 
 }  // namespace orv

@@ -25,8 +25,10 @@
 
 namespace orv {
 
-// Session item with the logged user's salesman number (besides "UserID").
+// Session items with the logged user's salesman number (besides "UserID")
+// and the price-table list the login gave the user.
 inline constexpr std::string_view kSessionVendedorID = "VendedorID";
+inline constexpr std::string_view kSessionTabelas = "Tabelas";
 
 class TOrvSrvDbaOrvRepBase : public TOrvSrvDbaBaseData {
  protected:
@@ -45,6 +47,8 @@ class TOrvSrvDbaOrvRepBase : public TOrvSrvDbaBaseData {
   std::int32_t SessionUser();
   // The logged user's salesman; 0 without one.
   static std::int32_t SessionVendedor();
+  // The logged user's price-table list; empty without one.
+  static std::string SessionTabelas();
 
   // The product restriction to the collections of the user's branches, when
   // the session has a user and setting "003SRP" of the default branch is on:
@@ -59,10 +63,11 @@ class TOrvSrvDbaOrvRepBase : public TOrvSrvDbaBaseData {
 
 // Runs the app's classes for a given user outside a remote call (a timer pass,
 // a class acting for a configured user): a session of its own holding that
-// user and salesman, bound to this thread while the guard lives.
+// user, salesman and price-table list, bound to this thread while the guard
+// lives.
 class TOrvActingAs {
  public:
-  TOrvActingAs(std::int32_t user, std::int32_t vendedor);
+  TOrvActingAs(std::int32_t user, std::int32_t vendedor, std::string_view tabelas = {});
 
  private:
   std::shared_ptr<remote::Session> session_;
@@ -74,7 +79,8 @@ std::string SqlLines(const std::vector<std::string>& lines);
 
 // A comma list of whole numbers from a caller, rebuilt from the numbers parsed
 // ("1, 3" gives "1,3"); blank gives the empty text. Any item that is not a
-// whole number refuses the whole list (std::invalid_argument naming `what`).
+// whole number refuses the whole list (remote::ArgumentError naming `what`:
+// the caller's mistake).
 std::string IntegerListOrThrow(std::string_view list, std::string_view what);
 
 // Literals of the sales-rep statements: a date-time 'mm/dd/yyyy hh:mm:ss'

@@ -70,6 +70,7 @@ void TOrvSrvDbaLoginUsuario::ClearUser() {
   if (const auto session = remote::CurrentSession()) {
     session->RemoveData("UserID");
     session->RemoveData(kSessionVendedorID);
+    session->RemoveData(kSessionTabelas);
   }
 }
 
@@ -115,6 +116,7 @@ bool TOrvSrvDbaLoginUsuario::IsLogin() {
     TORVSession::SetUserID(user);
     if (const auto session = remote::CurrentSession()) {
       session->PutData(kSessionVendedorID, std::to_string(FCodigoVendedor));
+      session->PutData(kSessionTabelas, FTabelas);
     }
     FUsuarioLogado = user;
   } else {

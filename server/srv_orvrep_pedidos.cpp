@@ -5,12 +5,16 @@
 #include <optional>
 #include <stdexcept>
 
+#include "cmm_funcoes.h"
 #include "cmm_orvadm_config.h"
 #include "dao_adm_sales_order.h"
 #include "dao_adm_sales_order_item.h"
 #include "eml_envio_pedidos_email.h"
 #include "fb_connection.h"
 #include "format_settings.h"
+#include "order_claims.h"
+#include "remote_value.h"
+#include "safe_text.h"
 #include "sql_text.h"
 #include "srv_orvrep_sync.h"
 #include "tables/orders/orc_corp.h"
@@ -34,7 +38,7 @@ std::optional<std::int32_t> QuoteNumber(const std::string& text) {
   std::int32_t value = 0;
   const auto [end, ec] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), value);
   if (ec != std::errc() || end != trimmed.data() + trimmed.size()) {
-    throw std::invalid_argument("Número do orçamento inválido: \"" + trimmed + "\"");
+    throw remote::ArgumentError("Número do orçamento inválido: \"" + remote::SafeText(trimmed) + "\"");
   }
   return value;
 }
@@ -125,6 +129,15 @@ void TOrvSrvDbaOrvAdmPedidos::Default() {
   FListaOrcamento.clear();
 }
 
+std::string NegativeQuantity(std::string_view product, double quantidade, const std::array<double, 30>& sizes) {
+  const std::string item = "Item \"" + std::string(product) + "\": quantidade negativa";
+  if (quantidade < 0) return item;
+  for (std::size_t n = 0; n < sizes.size(); ++n) {
+    if (sizes[n] < 0) return item + " na posição " + (n < 9 ? "0" : "") + std::to_string(n + 1) + " da grade";
+  }
+  return {};
+}
+
 bool TOrvSrvDbaOrvAdmPedidos::Validate(const TOrvAdmPedidoVenda& pv) {
   FRecusaDefinitiva = true;  // until a check passes: the order's own data
   const std::pair<bool, std::string_view> checks[] = {
@@ -139,6 +152,12 @@ bool TOrvSrvDbaOrvAdmPedidos::Validate(const TOrvAdmPedidoVenda& pv) {
       return false;
     }
   }
+  for (const auto& item : pv.Produtos) {
+    if (auto why = NegativeQuantity(item.CodigoProduto, item.Quantidade, item.QuantidadeTamanhos.gd); !why.empty()) {
+      FMensagem = std::move(why);
+      return false;
+    }
+  }
   FRecusaDefinitiva = false;
   return true;
 }
@@ -146,6 +165,13 @@ bool TOrvSrvDbaOrvAdmPedidos::Validate(const TOrvAdmPedidoVenda& pv) {
 std::int32_t TOrvSrvDbaOrvAdmPedidos::SetNovoPedidoVenda(const TOrvanePV& OrvanePV, bool IsOrcamento,
                                                          std::int32_t CodigoCliente, bool IsValidarPedidos) {
   if (IsValidarPedidos && !Validate(OrvanePV.PedidoVenda)) return 0;
+  if (FOrderCheck) {
+    if (auto why = FOrderCheck(OrvanePV.PedidoVenda); !why.empty()) {
+      FMensagem = std::move(why);
+      FRecusaDefinitiva = true;
+      return 0;
+    }
+  }
   if (!IsOrcamento) return 0;  // no sales-order writing behind it
   return GravarOrcamento(OrvanePV, CodigoCliente);
 }
@@ -285,6 +311,12 @@ std::int32_t TOrvSrvDbaOrvAdmPedidos::GravarOrcamento(const TOrvanePV& OrvanePV,
 std::int32_t TOrvSrvDbaOrvAdmPedidos::SetNovoCliente(const TOrvanePV& OrvanePV) {
   const TOrvAdmPedidoVenda& pv = OrvanePV.PedidoVenda;
   const TOrvAdmClienteNovo& c = pv.ClienteNovo;
+  // Another order of the document may have made the customer since the
+  // caller looked: that one is the customer.
+  const TOrderClaim claim = CustomerClaim(c.CpfCnpj);
+  if (!TOrvLibCmmFuncoes::ToOnlyNumber(c.CpfCnpj).empty()) {
+    if (const auto found = TOrvSrvDbaOrvAdmClientes().GetClienteCpfCnpj(c.CpfCnpj); found > 0) return found;
+  }
   TOrvSrvDbaClientes customer;
   const auto code = static_cast<std::int32_t>(customer.Sequence(1));
   const TDateTime now = Now();

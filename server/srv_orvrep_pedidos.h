@@ -13,9 +13,11 @@
 // Also the app's lists of its quotes and orders, delivery types and Magento
 // order status, and the two quote procedures; bound per session, its filters
 // hold for the session's next calls.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "orvane_pv.h"
 #include "remote_class.h"
@@ -33,6 +35,10 @@ inline constexpr std::string_view kMsgTotalPedido = "Valor Total do Pedido não 
 inline constexpr std::string_view kMsgCondPgto = "Código Condição de Pagamento não informado";
 inline constexpr std::string_view kMsgTipoCobranca = "Código Tipo de Cobrança não informado";
 
+// Why an item's quantities cannot go on a quote: a negative quantity of the
+// item or of a size (gd[0] is position 01); empty when they can.
+std::string NegativeQuantity(std::string_view product, double quantidade, const std::array<double, 30>& sizes);
+
 class TOrvSrvDbaClientes;
 
 // A new customer's billing address taken from its main address (street and
@@ -47,6 +53,10 @@ class Transaction;
 // (the link of an outside order to its quote): false, with the reason, or a
 // throw refuses the whole quote.
 using TQuoteRowsWriter = std::function<bool(fb::Transaction&, std::int32_t quote, std::string& message)>;
+
+// A caller's own check of an order, run after the intake's checks and before
+// anything is written: the refusal's text, or empty to go on.
+using TOrderCheck = std::function<std::string(const TOrvAdmPedidoVenda&)>;
 
 // Sends the e-mail of a movement (quote or order) with that number.
 using TOrvEmailSender = std::function<void(TOrvAdmMovimento, std::int32_t)>;
@@ -67,7 +77,9 @@ class TOrvSrvDbaOrvAdmPedidos : public TOrvSrvDbaOrvRepBase {
   // lines of one product at two prices): sent again as it stands, it would
   // be refused again. False for a refusal of the database, which may pass.
   bool IsRecusaDefinitiva() const { return FRecusaDefinitiva; }
-  // The new customer's code, -1 when the insert failed.
+  // The new customer's code, -1 when the insert failed; the customer another
+  // order made meanwhile with the document, when there is one (never two
+  // customers of one document).
   std::int32_t SetNovoCliente(const TOrvanePV& OrvanePV);
 
   void EnviarEmail(TOrvAdmMovimento AMovimento, std::int32_t ALancamento);
@@ -82,6 +94,8 @@ class TOrvSrvDbaOrvAdmPedidos : public TOrvSrvDbaOrvRepBase {
   // of that number) left under its id. Otherwise the row is added only when
   // the id is free.
   void SetVisitaUmovMe(bool Value) { FVisitaUmovMe = Value; }
+  // Refuses with its text (the order's own data: IsRecusaDefinitiva) what it refuses.
+  void SetOrderCheck(TOrderCheck check) { FOrderCheck = std::move(check); }
 
   // A quote number (a whole number, refused otherwise), bound as the
   // procedure's argument; a blank text runs nothing.
@@ -115,6 +129,7 @@ class TOrvSrvDbaOrvAdmPedidos : public TOrvSrvDbaOrvRepBase {
   std::string FListaOrcamento;
   TOrvEmailSender FEmailSender;
   TQuoteRowsWriter FQuoteRowsWriter;
+  TOrderCheck FOrderCheck;
 };
 
 }  // namespace orv

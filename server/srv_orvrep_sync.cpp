@@ -73,13 +73,14 @@ std::int32_t TOrvSrvDbaOrvAdmClientes::GetClienteCpfCnpj(const std::string& CpfC
   const std::string document = TOrvLibCmmFuncoes::ToCpfCnpj(CpfCnpj);
   FFtrCnpjCpf.clear();
   if (Trim(CpfCnpj).empty()) return 0;
-  const auto rows = remote::ReadWhole(Rows("select first 1 skip 0 CLIENTE from VWS_ORVREP_CLIENTES where CNPJ = " +
-                         SqlQuoted(document) + " order by CLIENTE desc"));
-  if (rows.rows.empty()) return 0;
-  const auto& cell = rows.rows[0][0];
-  if (const auto* v = std::get_if<std::int32_t>(&cell)) return *v;
-  if (const auto* v = std::get_if<std::int64_t>(&cell)) return static_cast<std::int32_t>(*v);
-  return 0;
+  // one value, read whole even while the server stops: an order in hand goes on with it
+  std::int32_t code = 0;
+  Read("select first 1 skip 0 CLIENTE from VWS_ORVREP_CLIENTES where CNPJ = " + SqlQuoted(document) +
+           " order by CLIENTE desc",
+       [&code](fb::ResultSet& reader) {
+         if (reader.next() && !reader.isNull(0)) code = static_cast<std::int32_t>(reader.getInt64(0));
+       });
+  return code;
 }
 
 std::string TOrvSrvDbaOrvAdmClientes::DocumentoCliente(const std::string& ACpfCnpj) {

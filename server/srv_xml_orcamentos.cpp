@@ -2,6 +2,7 @@
 
 #include <pugixml.hpp>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -23,8 +24,11 @@
 #include "format_settings.h"
 #include "incoming_xml.h"
 #include "order_claims.h"
+#include "order_scope.h"
 #include "orv_connection.h"
 #include "remote_session.h"
+#include "remote_value.h"
+#include "safe_text.h"
 #include "srv_dba_database_default.h"
 #include "srv_orvrep_sync.h"
 #include "tables/orders/orc_corp.h"
@@ -66,14 +70,20 @@ std::string CleanXml(std::string_view xml) {
 // expand or reach a file; a document that brings one is refused outright,
 // as the parser would read it (after the characters the cleaning drops).
 void LoadDocument(pugi::xml_document& doc, std::string_view xml) {
-  if (xml.size() > kMaxXmlBytes) throw std::invalid_argument(std::string(kMsgXmlGrande));
-  const std::string clean = CleanXml(Utf8XmlText(xml));
+  if (xml.size() > kMaxXmlBytes) throw remote::ArgumentError(std::string(kMsgXmlGrande));
+  std::string text;
+  try {
+    text = Utf8XmlText(xml);
+  } catch (const std::invalid_argument& e) {
+    throw remote::ArgumentError(e.what());
+  }
+  const std::string clean = CleanXml(text);
   if (ContainsText(clean, "<!DOCTYPE") || ContainsText(clean, "<!ENTITY")) {
-    throw std::invalid_argument(std::string(kMsgXmlDtd));
+    throw remote::ArgumentError(std::string(kMsgXmlDtd));
   }
   const auto result = doc.load_buffer(clean.data(), clean.size(), pugi::parse_default, pugi::encoding_utf8);
   if (!result) {
-    throw std::invalid_argument("Documento XML inválido: " + std::string(result.description()) + " (posição " +
+    throw remote::ArgumentError("Documento XML inválido: " + std::string(result.description()) + " (posição " +
                                 std::to_string(result.offset) + ")");
   }
 }
@@ -242,6 +252,8 @@ class OrderImport {
   void Run();
 
  private:
+  // The order is the session user's (see order_scope.h): false, answered, when not.
+  bool CheckScope();
   bool CheckItems();
   void Refuse(const std::string& message) { FAnswer.Add("erro", message); }
   // The customer's code and name: the stored customer of the document, or a
@@ -260,9 +272,33 @@ class OrderImport {
   Answer& FAnswer;
   const TOrvEmailSender& FEmailSender;
   std::optional<TOrderClaim> FClaim;  // let go after the transaction ends
+  std::optional<TOrderClaim> FCustomerClaim;  // so is this one
   std::unique_ptr<TOrvConnection> FConnection;
   fb::Transaction* FTx = nullptr;
 };
+
+// The element of the order that holds the field.
+const char* XmlFieldName(TOrderField field) {
+  switch (field) {
+    case TOrderField::Vendedor: return "codigovendedor";
+    case TOrderField::Filial: return "codigoempresa";
+    case TOrderField::TabelaPreco: return "tabelapreco";
+    case TOrderField::CondPgto: return "condpgto";
+    case TOrderField::TipoCobranca: return "tipocobranca";
+  }
+  return "";
+}
+
+bool OrderImport::CheckScope() {
+  TOrderScopeFields fields{FHeader.vendedor, FHeader.filial, FHeader.tabela, FHeader.condPgto, FHeader.tipoCobranca};
+  if (const auto refused = TOrvOrderScope().Check(fields)) {
+    Refuse("Pedido Nº " + FHeader.lancamento + " é Inválido. " +
+           OrderScopeMessage(*refused, XmlFieldName(refused->field)));
+    return false;
+  }
+  FHeader.vendedor = fields.vendedor;  // the user's own when the order named none
+  return true;
+}
 
 bool OrderImport::CheckItems() {
   TOrvDAOAdmItems validator;
@@ -273,6 +309,15 @@ bool OrderImport::CheckItems() {
   for (xml_node item = FPedido.child("itens").child("item"); item; item = item.next_sibling("item")) {
     const std::string code = Trimmed(item, "codigoproduto");
     if (code.empty()) continue;  // skipped when written too
+    std::array<double, 30> sizes{};
+    for (int position = 1; position <= 30; ++position) {
+      sizes[position - 1] = Decimal(item, SizeElement(position).c_str());
+    }
+    if (const auto why = NegativeQuantity(code, Decimal(item, "quantidade"), sizes); !why.empty()) {
+      Refuse("Pedido Nº " + FHeader.lancamento + " é Inválido. " + why);
+      valid = false;
+      continue;
+    }
     std::string message;
     if (!validator.Validate(code, 0, "", message)) {
       refuse(message, code);
@@ -280,7 +325,7 @@ bool OrderImport::CheckItems() {
     }
     for (int position = 1; position <= 30; ++position) {
       // read as Items stores it, so that no size reaches the quote unchecked
-      const double quantity = Decimal(item, SizeElement(position).c_str());
+      const double quantity = sizes[position - 1];
       if (quantity > 0 && !validator.Validate(code, position, "", message)) {
         refuse(message, code);
         valid = false;
@@ -292,7 +337,7 @@ bool OrderImport::CheckItems() {
 }
 
 void OrderImport::Run() {
-  if (!CheckItems()) return;
+  if (!CheckScope() || !CheckItems()) return;
   TOrvLibCmmOrvAdmConfig config;
   const bool gradeSurcharge = config.GetPedidoAcrescimoUnitarioGradeTabela();
   const bool updateAndMail = config.IsEnviarPedidoEmail();
@@ -369,7 +414,10 @@ bool OrderImport::Execute(std::string_view sql, const std::function<void(fb::Sta
 
 std::int32_t OrderImport::Customer(std::string& name) {
   const xml_node cliente = FPedido.child("cliente");
-  const std::int32_t found = TOrvSrvDbaOrvAdmClientes().GetClienteCpfCnpj(Trimmed(cliente, "cnpj"));
+  const std::string document = Trimmed(cliente, "cnpj");
+  // another order of this document may be making the customer: its outcome first
+  FCustomerClaim.emplace(CustomerClaim(document));
+  const std::int32_t found = TOrvSrvDbaOrvAdmClientes().GetClienteCpfCnpj(document);
   TOrvSrvDbaClientes customer;
   if (found > 0) {
     customer.SetCodigo(found);

@@ -4,6 +4,7 @@
 // ("retPedidos") out, with, per order in document order, the quote it became
 // or why it was refused:
 //
+//   not the session user's        <erro>Pedido Nº <n> é Inválido. Campo "<element>": <reason></erro>
 //   refused by the item check     <erro>Pedido Nº <n> é Inválido. <reason></erro> per failed check
 //   already imported              <orcamento><quote></orcamento>
 //   imported                      <pedido><n></pedido><orcamento><quote></orcamento>
@@ -13,8 +14,11 @@
 // The service's stop is looked at between orders: the orders imported stay
 // (each commits alone) and every later one is answered as not imported.
 //
-// An order is recognised as imported before by its hash code, or by its
-// number, salesman and emission date. Its customer is found by document
+// An order acts for the session's user (order_scope.h): it is written for the
+// user's salesman (the one it names only when the user may see other
+// salesmen's data), on the user's branches, price tables, payment terms and
+// charge types. An order is recognised as imported before by its hash code,
+// or by its number, salesman and emission date. Its customer is found by document
 // (CPF/CNPJ) and used as stored, or created with its web addresses, the
 // salesman's note and a delivery address. Everything one order writes (the
 // customer and what goes with it, the quote, its items, the per-size
@@ -22,12 +26,13 @@
 // quote update procedure) commits together or not at all; then, with
 // "001SRP", the quote e-mail goes out. An order refused leaves nothing behind
 // and does not stop the next one. Two sessions sending the same order at once
-// are taken one after the other (TOrderClaim): the second finds the quote.
+// are taken one after the other (TOrderClaim): the second finds the quote; and
+// two orders of one new customer, so that the second finds the customer.
 //
 // The document is read with pugixml, never with a DTD: a document that holds
 // a DOCTYPE, is larger than kMaxXmlBytes or is not well formed is refused
-// whole (an exception, nothing written), and so is one in an encoding other
-// than UTF-8 or a declared ISO-8859-1 (converted). The app sends its texts with raw
+// whole (remote::ArgumentError, the caller's mistake: nothing written), and so
+// is one in an encoding other than UTF-8 or a declared ISO-8859-1 (converted). The app sends its texts with raw
 // ampersands, so every "&" is taken as the character itself. The answer is
 // written by pugixml, every value escaped.
 #include <cstddef>

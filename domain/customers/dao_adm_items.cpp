@@ -152,9 +152,11 @@ json::Object ImageObject(std::int32_t order, const std::string& bytes) {
   return image.ToJsonObject();
 }
 
-std::string SizeMessage(const std::string& size, const std::string& product) {
-  return std::string("O Tamanho ") + kDQ + size + kDQ + " da Referência " + kDQ + product + kDQ +
-         " está Inativa! Remover e/ou Alterar Do Pedido";
+// The size by its label; one the grid leaves unnamed (a position outside the
+// product's grid, a SKU the product does not have) by what the order sent.
+std::string SizeMessage(const std::string& size, const std::string& sent, const std::string& product) {
+  return std::string("O Tamanho ") + kDQ + (size.empty() ? sent : size) + kDQ + " da Referência " + kDQ + product +
+         kDQ + " está Inativa! Remover e/ou Alterar Do Pedido";
 }
 
 }  // namespace
@@ -431,8 +433,13 @@ bool TOrvDAOAdmItems::Validate(const std::string& AID, std::int32_t APosicaoGrad
 
   if (APosicaoGrade > 0 && APosicaoGrade != 999) {
     std::string size;
-    if (!IsProductGridPositionEnabled(AID, APosicaoGrade, size) || !IsSkuGridPositionEnabled(AID, ASKU, size)) {
-      AMessage = SizeMessage(size, AID);
+    if (!IsProductGridPositionEnabled(AID, APosicaoGrade, size)) {
+      const std::string position = (APosicaoGrade < 10 ? "0" : "") + std::to_string(APosicaoGrade);
+      AMessage = SizeMessage(size, "posição " + position, AID);
+      return false;
+    }
+    if (!IsSkuGridPositionEnabled(AID, ASKU, size)) {
+      AMessage = SizeMessage(size, TrimText(ASKU), AID);
       return false;
     }
   }

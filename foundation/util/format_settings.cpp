@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -565,7 +566,7 @@ std::string FormatDateTime(std::string_view format, TDateTime value, const TForm
 bool TryStrToInt(std::string_view text, std::int32_t& out) { return parseWhole(text, out); }
 bool TryStrToInt64(std::string_view text, std::int64_t& out) { return parseWhole(text, out); }
 
-bool TryStrToFloat(std::string_view text, long double& out, const TFormatSettings& fs) {
+FloatText ReadFloat(std::string_view text, long double& out, const TFormatSettings& fs) {
   const auto s = trimmed(text);
   std::string ascii;
   std::size_t i = 0;
@@ -573,27 +574,65 @@ bool TryStrToFloat(std::string_view text, long double& out, const TFormatSetting
     if (s[i] == '-') ascii += '-';
     ++i;
   }
-  int digits = 0;
-  for (; i < s.size() && isDigit(s[i]); ++i, ++digits) ascii += s[i];
+  // Words the C readers take for a value; no column holds one.
+  std::string word;
+  for (std::size_t k = i; k < s.size() && word.size() < 9; ++k)
+    word += static_cast<char>(std::tolower(static_cast<unsigned char>(s[k])));
+  if (i + word.size() == s.size() && (word == "nan" || word == "inf" || word == "infinity")) {
+    return FloatText::NotFinite;
+  }
+  // The power of ten of the first significant digit, to tell a number too
+  // large from one too small when the value does not fit.
+  int digits = 0, integerDigits = 0, fractionZeros = 0;
+  bool significant = false;
+  for (; i < s.size() && isDigit(s[i]); ++i, ++digits) {
+    ascii += s[i];
+    if (s[i] != '0') significant = true;
+    if (significant) ++integerDigits;
+  }
   if (i < s.size() && s[i] == fs.DecimalSeparator) {
     ascii += '.';
-    for (++i; i < s.size() && isDigit(s[i]); ++i, ++digits) ascii += s[i];
+    for (++i; i < s.size() && isDigit(s[i]); ++i, ++digits) {
+      ascii += s[i];
+      if (s[i] != '0') significant = true;
+      if (!significant) ++fractionZeros;
+    }
   }
-  if (digits == 0) return false;
+  if (digits == 0) return FloatText::NotANumber;
+  long exponent = 0;
   if (i < s.size() && (s[i] == 'E' || s[i] == 'e')) {
     ascii += 'e';
     ++i;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ascii += s[i++];
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+      negative = s[i] == '-';
+      ascii += s[i++];
+    }
     int expDigits = 0;
-    for (; i < s.size() && isDigit(s[i]); ++i, ++expDigits) ascii += s[i];
-    if (expDigits == 0) return false;
+    for (; i < s.size() && isDigit(s[i]); ++i, ++expDigits) {
+      ascii += s[i];
+      if (exponent < 1'000'000) exponent = exponent * 10 + (s[i] - '0');
+    }
+    if (expDigits == 0) return FloatText::NotANumber;
+    if (negative) exponent = -exponent;
   }
-  if (i != s.size()) return false;
+  if (i != s.size()) return FloatText::NotANumber;
   long double v = 0;
   const auto r = std::from_chars(ascii.data(), ascii.data() + ascii.size(), v);
-  if (r.ec != std::errc() || r.ptr != ascii.data() + ascii.size() || !std::isfinite(v)) return false;
+  if (r.ptr != ascii.data() + ascii.size()) return FloatText::NotANumber;
+  if (r.ec == std::errc::result_out_of_range) {
+    // too small reads as no number, too large names no value
+    const long magnitude = (integerDigits > 0 ? integerDigits : -fractionZeros) + exponent;
+    return significant && magnitude > 0 ? FloatText::NotFinite : FloatText::NotANumber;
+  }
+  if (r.ec != std::errc()) return FloatText::NotANumber;
+  if (!std::isfinite(v)) return FloatText::NotFinite;
   out = v;
-  return true;
+  return FloatText::Number;
+}
+
+bool TryStrToFloat(std::string_view text, long double& out, const TFormatSettings& fs) {
+  return ReadFloat(text, out, fs) == FloatText::Number;
 }
 
 bool TryStrToDate(std::string_view text, TDateTime& out, const TFormatSettings& fs) {

@@ -68,6 +68,11 @@ bool TryStrToInt64(std::string_view text, std::int64_t& out);
 // Optional sign, digits, one decimal separator, optional exponent ("1,5E3").
 // Thousands separators are not accepted.
 bool TryStrToFloat(std::string_view text, long double& out, const TFormatSettings& fs = BrazilianFormat());
+// The same reading, telling a text that is no number from one that names a
+// number no floating-point value holds: beyond the range, or infinity or NaN
+// spelled out ("inf", "-Infinity", "NaN"). `out` is set for a Number only.
+enum class FloatText { Number, NotANumber, NotFinite };
+FloatText ReadFloat(std::string_view text, long double& out, const TFormatSettings& fs = BrazilianFormat());
 // A date in the order of ShortDateFormat ("5/3/2024", "05/03/24"); a first
 // number of more than two digits reads as year-month-day ("2024/03/05").
 // Without the year, the current year. Two-digit years fall within 50 years of

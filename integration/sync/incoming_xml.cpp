@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "codepage.h"
+#include "safe_text.h"
 #include "text_utils.h"
 
 namespace orv {
@@ -32,7 +33,8 @@ std::string Utf8XmlText(std::string_view xml) {
   const bool latin1 = encoding == "iso-8859-1" || encoding == "iso8859-1" || encoding == "latin1" ||
                       encoding == "latin-1";
   if (!encoding.empty() && encoding != "utf-8" && encoding != "utf8" && !latin1) {
-    throw std::invalid_argument("Documento XML recusado: codificação \"" + encoding + "\" não aceita");
+    throw std::invalid_argument("Documento XML recusado: codificação \"" + remote::SafeText(encoding) +
+                                "\" não aceita");
   }
   if (text::isValidUtf8(xml)) return std::string(xml);
   if (latin1) return text::latin1ToUtf8(xml);

@@ -2,12 +2,15 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
-#include "format_settings.h"
-#include "text_utils.h"
-#include "fb_connection.h"
 #include "codepage.h"
+#include "fb_connection.h"
+#include "format_settings.h"
+#include "remote_value.h"
+#include "safe_text.h"
+#include "text_utils.h"
 
 namespace orv {
 namespace {
@@ -33,6 +36,22 @@ Extended fromDecimalText(const std::string& text) {
 // A Single goes as a float; the column holds no infinity and no NaN.
 float singleValue(float value) {
   if (!std::isfinite(value)) throw std::domain_error("invalid float value");
+  return value;
+}
+
+// A float column's value from its text form: a text that is no number gives 0;
+// a number the column cannot hold (beyond `limit`, or infinity or NaN spelled
+// out) is refused as the typed setter refuses it, never stored as another.
+long double floatFromText(std::string_view text, long double limit, const char* kind) {
+  std::string digits;
+  for (const char c : text)
+    if (c != BrazilianFormat().ThousandSeparator) digits += c;
+  long double value = 0;
+  const FloatText read = ReadFloat(digits, value);
+  if (read == FloatText::NotANumber) return 0;
+  if (read == FloatText::NotFinite || std::fabs(value) > limit) {
+    throw remote::BadValue("\"" + remote::SafeText(text) + "\" não é um valor " + kind);
+  }
   return value;
 }
 
@@ -105,8 +124,12 @@ void TOrvSrvDbaTable::setStrAt(std::size_t i, std::string_view text) {
   switch (def_.columns[i].kind) {
     case ColumnKind::Integer: setIntegerAt(i, TOrvLibCmmFuncoes::ToInteger(text)); break;
     case ColumnKind::SmallInt: setSmallIntAt(i, TOrvLibCmmFuncoes::ToSmallInt(text)); break;
-    case ColumnKind::Extended: setExtendedAt(i, TOrvLibCmmFuncoes::ToExtended(text)); break;
-    case ColumnKind::Single: setSingleAt(i, static_cast<float>(TOrvLibCmmFuncoes::ToDouble(text))); break;
+    case ColumnKind::Extended:
+      setExtendedAt(i, floatFromText(text, std::numeric_limits<double>::max(), "Extended"));
+      break;
+    case ColumnKind::Single:
+      setSingleAt(i, static_cast<float>(floatFromText(text, std::numeric_limits<float>::max(), "Single")));
+      break;
     case ColumnKind::DateTime: setDateTimeAt(i, TOrvLibCmmFuncoes::ToDateTime(text)); break;
     case ColumnKind::Blob: setStreamAt(i, TOrvLibCmmFuncoes::ToStream(text)); break;
     case ColumnKind::String:

@@ -73,7 +73,10 @@ class TOrvSrvDbaTable : public TOrvSrvDbaBasePersist {
   void setTextAt(std::size_t i, std::string_view value);
   const TStream& streamAt(std::size_t i) const { return std::get<TStream>(values_[i]); }
   void setStreamAt(std::size_t i, TStream value) { values_[i] = std::move(value); }
-  // The text form of a column (Get<Prop>Str, Set<Prop>Str); a setter never fails.
+  // The text form of a column (Get<Prop>Str, Set<Prop>Str). A text that is no
+  // number sets 0; one that names a number a float column cannot hold (beyond
+  // its range, infinity, NaN) throws remote::BadValue, as the typed setter
+  // refuses it, and leaves the value as it was.
   std::string strAt(std::size_t i) const;
   void setStrAt(std::size_t i, std::string_view text);
 

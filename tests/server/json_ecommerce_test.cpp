@@ -8,9 +8,12 @@
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 
+#include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "connection_auth.h"
@@ -49,7 +52,7 @@ std::string Schema() {
     script += test::FindTableSchema(table)->ddl;
   }
   script += test::ddl::Script({test::ddl::kOrvRepUsuarios, test::ddl::kOrvRepOrcamentos,
-                               test::ddl::kOrvRepUsuariosFilial, test::ddl::kOrvRepCatalogo,
+                               test::ddl::kOrvRepUsuariosFilial, test::ddl::kOrvRepListas, test::ddl::kOrvRepCatalogo,
                                test::ddl::kDicionarioErrosJson, test::ddl::kJsonApiStandIns});
   // ANA logs the session in; the JSON user 20 has salesman 7 and price tables 1 and 3.
   script += R"(
@@ -332,6 +335,34 @@ TEST_F(JsonECommerceTest, ANewCustomerIsWrittenWithItsDeliveryAddress) {
             "CLI|0|RUA C|4106902|80.020-000");
 }
 
+// Eight calls for one new document at the same moment, on a Firebird server:
+// one adds the customer, the others find it and update it.
+TEST(JsonECommerceConcurrency, CustomersOfOneNewDocumentAtOnceAreOne) {
+  const auto server = test::serverParams();
+  if (!server) GTEST_SKIP() << "no Firebird server (set ORV_TEST_FB_SERVER, e.g. by scripts/fbserver.sh)";
+  constexpr int kCalls = 8;
+  test::TestDatabase db(*server, Schema());
+  test::DefaultParamsScope params(db.params());
+  const auto body = boost::json::parse(NewCustomerBody(kCnpj)).as_object();
+  std::vector<std::string> answers(kCalls);
+  std::atomic<int> ready = 0;
+  std::vector<std::thread> calls;
+  for (int i = 0; i < kCalls; ++i) {
+    calls.emplace_back([&, i] {
+      TJsonECommerce api(kJsonUser);
+      ++ready;
+      while (ready < kCalls) std::this_thread::yield();
+      answers[i] = api.UpdateClientes(std::string(kCnpj), body);
+    });
+  }
+  for (auto& t : calls) t.join();
+  std::sort(answers.begin(), answers.end());
+  std::vector<std::string> expected(kCalls - 1, R"({"codigoCliente":"1","status":"Cliente Atualizado com sucesso!"})");
+  expected.insert(expected.begin(), R"({"codigoCliente":"1","status":"Cliente Adicionado com sucesso!"})");
+  EXPECT_EQ(answers, expected);
+  EXPECT_EQ(test::QueryInt(db, "select count(*) from CLIENTES"), 1);
+}
+
 TEST_F(JsonECommerceTest, TheBodyMustCarryTheKeysDocumentFormattedAndValid) {
   LogIn();
   const struct {
@@ -400,11 +431,25 @@ std::string OrderBody(std::string_view extra, std::string_view item) {
 constexpr std::string_view kItem =
     R"({"codigoProduto":"abc","quantidade":2,"valorUnitario":"12,50","tamanhos":{"gd01":2,"gd30":1}})";
 
+// What the JSON user 20 sells on: branch 1, price tables 1 and 3 of its list
+// (3 left out of the catalogue here), payment term 3 and charge type BOL;
+// salesmen 7 (its own) and 8.
+constexpr std::string_view kJsonUserLists = R"(
+insert into FX_ORVREP_USUARIOS_FILIAL (USUARIO, CODIGO_FILIAL) values (20, 1);
+insert into FX_ORVREP_USUARIOS_CONDPGTO (USUARIO, COND_PGTO) values (20, 3);
+insert into FX_ORVREP_USUARIOS_TIPOCOB (USUARIO, TIPO_COBRANCA) values (20, 'BOL');
+insert into TABELA (CODIGO, NOME) values (1, 'VAREJO');
+insert into TABELA (CODIGO, NOME) values (2, 'ATACADO');
+insert into VENDEDOR (CODIGO, NOME) values (7, 'LOJA');
+insert into VENDEDOR (CODIGO, NOME) values (8, 'BETO');
+)";
+
 TEST_F(JsonECommerceTest, AnOrderBecomesAQuoteOfTheDocumentsCustomer) {
   db_.run(R"(
 set generator GEN_ORCAMENTO to 119;
 insert into FX_ORVREP_CLIENTES (CLIENTE, CNPJ) values (5, '11.222.333/0001-81');
 )");
+  db_.run(kJsonUserLists);
   LogIn();
   const std::string path = std::string("Pedidos/") + std::string(kCnpjPath);
   EXPECT_EQ(Post(path, OrderBody(R"("tabelaPreco":1,"dataEntrega":"2024-05-30",)", kItem)),
@@ -428,6 +473,69 @@ insert into FX_ORVREP_CLIENTES (CLIENTE, CNPJ) values (5, '11.222.333/0001-81');
                  "where NOTA = 121"),
             "125|25");
   EXPECT_EQ(Count("select count(*) from ORCAMENTO where CODIGO = 121 and ENTREGA = EMISSAO"), 1);
+}
+
+// An order is the JSON user's: written for its salesman, on a branch, price
+// table, payment term and charge type of its lists; another salesman only
+// for a user who may see other salesmen's data, and only one that exists. A
+// refusal names the key and writes nothing.
+TEST_F(JsonECommerceTest, AnOrderIsTheJsonUsersOnItsLists) {
+  db_.run("insert into FX_ORVREP_CLIENTES (CLIENTE, CNPJ) values (5, '11.222.333/0001-81');");
+  db_.run(kJsonUserLists);
+  db_.run("set generator GEN_ORCAMENTO to 119;");
+  LogIn();  // ANA, salesman 9: the JSON user counts
+  const std::string path = std::string("Pedidos/") + std::string(kCnpjPath);
+  const auto body = [](std::string_view salesman, std::string_view branch, std::string_view table,
+                       std::string_view terms, std::string_view kind) {
+    return R"({"matrizFilial":)" + std::string(branch) + R"(,"dataEmissao":"2024-05-20","condPgto":)" +
+           std::string(terms) + R"(,"tipoCobranca":")" + std::string(kind) + R"(",)" + std::string(salesman) +
+           R"("tabelaPreco":)" + std::string(table) + R"(,"totalProdutos":25,"totalPedido":25,"itens":[)" +
+           std::string(kItem) + "]}";
+  };
+  const auto refusal = [](std::string_view text) { return Envelope("E0000", text); };
+  db_.run("update USUARIOS set VISUALIZAR_OUTROS = 'N' where CODIGO = 20;");
+  const struct {
+    std::string body, answer;
+  } refused[] = {
+      // all the issue's values at once: the salesman is the first looked at
+      {body(R"("codigoVendedor":99,)", "7", "3", "99", "XYZ"),
+       refusal(R"(Campo \"codigoVendedor\": Vendedor 99 n\u00E3o liberado para o usu\u00E1rio)")},
+      {body(R"("codigoVendedor":8,)", "1", "1", "3", "bol"),
+       refusal(R"(Campo \"codigoVendedor\": Vendedor 8 n\u00E3o liberado para o usu\u00E1rio)")},
+      {body("", "7", "1", "3", "bol"),
+       refusal(R"(Campo \"matrizFilial\": Filial 7 n\u00E3o liberada para o usu\u00E1rio)")},
+      {body("", "1", "2", "3", "bol"),  // a table of the catalogue, not of the user's list
+       refusal(R"(Campo \"tabelaPreco\": Tabela de pre\u00E7o 2 n\u00E3o liberada para o usu\u00E1rio)")},
+      {body("", "1", "3", "3", "bol"),  // of the user's list, not of the catalogue
+       refusal(R"(Campo \"tabelaPreco\": Tabela de pre\u00E7o 3 n\u00E3o liberada para o usu\u00E1rio)")},
+      {body("", "1", "1", "99", "bol"),
+       refusal(R"(Campo \"condPgto\": Condi\u00E7\u00E3o de pagamento 99 n\u00E3o liberada para o usu\u00E1rio)")},
+      {body("", "1", "1", "3", "xyz"),
+       refusal(R"(Campo \"tipoCobranca\": Tipo de cobran\u00E7a \"XYZ\" n\u00E3o liberado para o usu\u00E1rio)")},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.body);
+    EXPECT_EQ(Post(path, r.body), r.answer);
+  }
+  EXPECT_EQ(Count("select count(*) from ORCAMENTO"), 0);
+
+  // No salesman named: the user's own.
+  EXPECT_EQ(Post(path, body("", "1", "1", "3", "bol")),
+            R"({"codigoPedido":"120","status":"Pedido adicionado com sucesso!"})");
+  // A user who may see other salesmen's data names one that exists.
+  db_.run("update USUARIOS set VISUALIZAR_OUTROS = 'S' where CODIGO = 20;");
+  EXPECT_EQ(Post(path, body(R"("codigoVendedor":8,)", "1", "1", "3", "bol")),
+            R"({"codigoPedido":"121","status":"Pedido adicionado com sucesso!"})");
+  EXPECT_EQ(Post(path, body(R"("codigoVendedor":99,)", "1", "1", "3", "bol")),
+            refusal(R"(Campo \"codigoVendedor\": Vendedor 99 n\u00E3o cadastrado)"));
+  EXPECT_EQ(Text("select list(CODIGO || ':' || VENDEDOR, ' ') from (select CODIGO, VENDEDOR from ORCAMENTO "
+                 "order by CODIGO)"),
+            "120:7 121:8");
+  // A user without a salesman takes no order.
+  db_.run("update USUARIOS set VENDEDOR = 0 where CODIGO = 20;");
+  EXPECT_EQ(Post(path, body("", "1", "1", "3", "bol")),
+            Envelope("E0007", R"(Usu\u00E1rio sem vendedor vinculado)"));
+  EXPECT_EQ(Count("select count(*) from ORCAMENTO"), 2);
 }
 
 // A database whose dictionary lacks the codes: every refusal still names its
@@ -471,6 +579,12 @@ TEST_F(JsonECommerceTest, RefusedOrdersAnswerTheirEnvelopeAndWriteNothing) {
       {path, OrderBody(R"("tabelaPreco":1,)", R"({"codigoProduto":"ABC"})"),
        Envelope("E0006", "Erro inesperado ao gravar o pedido")},
       {path, R"({"tabelaPreco":1})", Envelope("E0006", "Erro inesperado ao gravar o pedido")},
+      {path,
+       OrderBody(R"("tabelaPreco":1,)",
+                 R"({"codigoProduto":"ABC","quantidade":1,"valorUnitario":1,"tamanhos":{"gd01":2,"gd09":-1}})"),
+       Envelope("E0000", R"(Item \"ABC\": quantidade negativa na posi\u00E7\u00E3o 09 da grade)")},
+      {path, OrderBody(R"("tabelaPreco":1,)", R"({"codigoProduto":"ABC","quantidade":-2,"tamanhos":{}})"),
+       Envelope("E0000", R"(Item \"ABC\": quantidade negativa)")},
       {"Pedidos/123.456.789-09", OrderBody(R"("tabelaPreco":1,)", kItem),
        Envelope("E0005", R"(Cliente n\u00E3o cadastrado)")},
       {"Pedidos/123.456.789-00", OrderBody(R"("tabelaPreco":1,)", kItem),

@@ -264,7 +264,9 @@ insert into FX_ORVREP_ORCAMENTOS (CODIGO_PEDIDO, CODIGO_ORCAMENTO, CODIGO_VENDED
   };
 
   const auto refused = c->Call("TOrvSrvDbaOrvAdmPedidos", "SetListaOrcamento", {"1); delete from CLIENTES; --"});
-  EXPECT_NE(Text(refused).find("Lista de orçamentos inválida"), std::string::npos) << Text(refused);
+  // a list that is not numbers is the caller's mistake
+  EXPECT_EQ(Text(refused),
+            R"({"error":"Lista de orçamentos inválida: informe números inteiros separados por vírgula","status":400})");
   EXPECT_EQ(Count("select count(*) from CLIENTES"), 1);
   EXPECT_EQ(quotes(0), (std::vector<long long>{1, 2, 3}));
 
@@ -274,9 +276,8 @@ insert into FX_ORVREP_ORCAMENTOS (CODIGO_PEDIDO, CODIGO_ORCAMENTO, CODIGO_VENDED
   c->Call("TOrvSrvDbaOrvAdmPedidos", "Default");
   EXPECT_EQ(quotes(7), (std::vector<long long>{1, 2}));
 
-  EXPECT_NE(Text(c->Call("TOrvSrvDbaOrvAdmPedidos", "SetUpdateOrcamento", {"1); delete from CLIENTES; --"}))
-                .find("Número do orçamento inválido"),
-            std::string::npos);
+  EXPECT_EQ(Text(c->Call("TOrvSrvDbaOrvAdmPedidos", "SetUpdateOrcamento", {"1); delete from CLIENTES; --"})),
+            R"({"error":"Número do orçamento inválido: \"1); delete from CLIENTES; --\"","status":400})");
   EXPECT_EQ(Text(c->Call("TOrvSrvDbaOrvAdmPedidos", "SetUpdateOrcamento", {"  "})), R"({"result":[]})");
   EXPECT_EQ(Text(c->Call("TOrvSrvDbaOrvAdmPedidos", "SetUpdateOrcamento", {"120"})), R"({"result":[]})");
   EXPECT_EQ(Text(c->Call("TOrvSrvDbaOrvAdmPedidos", "SetPedidoAcrescimoUnitarioGradeTabela", {"120"})),
@@ -469,9 +470,8 @@ insert into CLIENTES (CODIGO, NOME, VEND_COD_01) values (2, 'Bia', 8);
   ASSERT_EQ(LogIn(*carla, "CARLA", Sha256HexUpper("carla")), R"({"result":[true]})");
   EXPECT_EQ(customers(*carla, 0), (std::vector<long long>{1, 2, 3}));
 
-  EXPECT_NE(Text(ana->Call("TOrvSrvDbaOrvAdmTabelas", "GetTabelas", {"1) union select 1,2 from rdb$database --"}))
-                .find("Lista de tabelas inválida"),
-            std::string::npos);
+  EXPECT_EQ(Text(ana->Call("TOrvSrvDbaOrvAdmTabelas", "GetTabelas", {"1) union select 1,2 from rdb$database --"})),
+            R"({"error":"Lista de tabelas inválida: informe números inteiros separados por vírgula","status":400})");
 }
 
 TEST_F(SalesRepsTest, StockIsSentOnlyWhereTheSettingAllowsAndNetOfPendingItems) {

@@ -2,7 +2,8 @@
 // The service's remote-method server as the tests of its classes make it: a
 // folder holding the connection key (mode 0600), both transports on loopback
 // ports the system picks, started on first use, and TCP clients past the
-// connection login (sessions without a user yet).
+// connection login (sessions without a user yet). Two threads serve the calls
+// unless a test asks for more.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -24,14 +25,14 @@ inline constexpr std::string_view kServiceKey = "00112233445566778899AABBCCDDEEF
 
 class ServiceSetup {
  public:
-  ServiceSetup() : folder_(dir_.path() + "/") {
+  explicit ServiceSetup(unsigned threads = 2) : folder_(dir_.path() + "/") {
     const auto keyPath = folder_ + std::string(kArquivoChaveConexao);
     std::ofstream(keyPath) << kServiceKey << "\n";
     ::chmod(keyPath.c_str(), 0600);
     cfg_.BancoDados.Porta = 0;
     cfg_.HttpJson.Porta = 0x10000;
     options_.address = "127.0.0.1";
-    options_.threads = 2;
+    options_.threads = threads;
   }
 
   TSrvContainer& Server() {

@@ -249,6 +249,12 @@ TEST_F(SrvContainerTest, AValueItsColumnCannotHoldIsRefused) {
   for (const auto& r : refused) {
     EXPECT_EQ(Text(a.Call("TOrvSrvDbaClientes", "SetLimite", {r.value})), r.answer);
   }
+  // Its text setter refuses the same, and infinity and NaN spelled out.
+  for (const char* text : {"1e39", "1e400", "NaN", "inf"}) {
+    EXPECT_EQ(Text(a.Call("TOrvSrvDbaClientes", "SetLimiteStr", {text})),
+              R"({"error":"Argumento 1 de \"TOrvSrvDbaClientes.SetLimiteStr\": \")" + std::string(text) +
+                  R"(\" não é um valor Single","status":400})");
+  }
   EXPECT_EQ(Text(a.Call("TOrvSrvDbaClientes", "GetLimite")), R"({"result":[1.5005E3]})");
   EXPECT_EQ(Text(a.Call("TOrvSrvDbaClientes", "Insert")), R"({"result":[true]})");
   EXPECT_EQ(test::QueryInt(db_, "select count(*) from CLIENTES where LIMITE = 1500.5"), 1);

@@ -454,6 +454,21 @@ TEST_F(UmovMePassTest, ANewCustomerTypedAsBareDigitsIsFoundByItsNextVisit) {
   EXPECT_EQ(Count("select count(distinct CLIENTE) from ORCAMENTO"), 1);
 }
 
+// An order that finds no customer and asks for a new one gets the one another
+// order made with the document in the meantime, never a second.
+TEST_F(UmovMePassTest, ANewCustomerAnotherOrderMadeMeanwhileIsTheCustomer) {
+  TOrvanePV record;
+  record.PedidoVenda.ClienteNovo.CpfCnpj = "52998224725";
+  record.PedidoVenda.ClienteNovo.RazaoSocial = "Joana";
+  const std::int32_t first = intake_.NewCustomer(record);
+  ASSERT_GT(first, 0);
+  record.PedidoVenda.ClienteNovo.CpfCnpj = "529.982.247-25";
+  EXPECT_EQ(intake_.NewCustomer(record), first);
+  EXPECT_EQ(Count("select count(*) from CLIENTES where CPF = '529.982.247-25'"), 1);
+  record.PedidoVenda.ClienteNovo.CpfCnpj = "";  // nothing to find it by: a customer of its own
+  EXPECT_NE(intake_.NewCustomer(record), first);
+}
+
 TEST_F(UmovMePassTest, AnAgentWithoutIdIsLookedUpAndGetsItsLists) {
   db_.run("update FX_UMOVME_AMBIENTES_USUARIOS set UMOVME_ID = null;"
           "insert into FX_ORVREP_USUARIOS_TIPOCOB values (15, 'BOL', null, 'Boleto & cia');"

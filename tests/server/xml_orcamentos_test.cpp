@@ -26,8 +26,10 @@
 #include "order_claims.h"
 #include "raw_query.h"
 #include "remote_client.h"
+#include "remote_value.h"
 #include "service_setup.h"
 #include "srv_container.h"
+#include "srv_orvrep_base.h"
 #include "srv_orvrep_login.h"
 #include "srv_xml_orcamentos.h"
 #include "tables/test_schema.h"
@@ -45,19 +47,28 @@ std::string Answer(std::string_view fragments) {
   return std::string(kHead) + std::string(fragments) + std::string(kTail);
 }
 
-// The catalogue's products (A100 sizes 1 and 2 on, 3 off; C300 inactive), the
-// customers, quotes, addresses and the app's objects; ANA (user 15, salesman
-// 7) logs in with "segredo"; a city in CEP.
+// The catalogue's products (A100 sizes 1 and 2 on, 3 off; C300 inactive) and
+// price tables 1 to 3, the customers, quotes, addresses and the app's objects;
+// ANA (user 15, salesman 7, price table 1, may see other salesmen's data)
+// logs in with "segredo" and sells for branch 1 with payment term 10 and
+// charge type BOL; salesmen 7 and 8; a city in CEP.
 std::string Schema() {
   std::string script = test::CatalogueFixtureScript() + test::CatalogueSampleRows();
   for (const char* table : {"CLIENTES", "ORCAMENTO", "ORC_CORP", "ENDERECO_ENTREGA", "AUDITORIA"})
     script += test::FindTableSchema(table)->ddl;
   script += test::CustomerStandInsScript();
   script += test::ddl::Script({test::ddl::kOrvRepUsuarios, test::ddl::kOrvRepOrcamentos,
-                               test::ddl::kMovimentoTipoEntrega, test::ddl::kDestinatarioWeb});
+                               test::ddl::kMovimentoTipoEntrega, test::ddl::kDestinatarioWeb,
+                               test::ddl::kOrvRepUsuariosFilial, test::ddl::kOrvRepListas,
+                               test::ddl::kOrvRepCatalogo});
   script += R"(
 insert into FX_ORVREP_USUARIOS values (15, 7, 'ANA', 'segredo', '1', 1, null, 'Ana', 0, 1, '100201');
 insert into USUARIOS (CODIGO, NOME, VISUALIZAR_OUTROS) values (15, 'ANA', 'S');
+insert into FX_ORVREP_USUARIOS_FILIAL (USUARIO, CODIGO_FILIAL) values (15, 1);
+insert into FX_ORVREP_USUARIOS_CONDPGTO (USUARIO, COND_PGTO) values (15, 10);
+insert into FX_ORVREP_USUARIOS_TIPOCOB (USUARIO, TIPO_COBRANCA) values (15, 'BOL');
+insert into VENDEDOR (CODIGO, NOME) values (7, 'ANA');
+insert into VENDEDOR (CODIGO, NOME) values (8, 'BETO');
 insert into CEP (CODIGO, CIDADE, UF) values (4106902, 'CURITIBA', 'PR');
 set generator GEN_ORCAMENTO to 119;
 set generator GEN_CLIENTES to 49;
@@ -72,6 +83,7 @@ struct Item {
 // One order; `customer` and `extra` are put inside "pedido" as they stand.
 struct Order {
   std::string lancamento = "501", hash = "H-501", cnpj = "12345678909";
+  std::string vendedor = "7", empresa = "1", condpgto = "10", cobranca = "BOL", tabela = "1";
   std::vector<Item> items = {{"1", "A100"}};
   std::string customer = "", extra = "<tipoentrega>3</tipoentrega>";
 
@@ -83,10 +95,11 @@ struct Order {
                "<quantidade>" + i.quantidade + "</quantidade><valorunitario>12,50</valorunitario>"
                "<valortotal>1.250,555</valortotal>" + i.sizes + "</item>";
     }
-    return "<pedido><lancamento>" + lancamento + "</lancamento><codigovendedor>7</codigovendedor>"
-           "<nomevendedor>Ana</nomevendedor><codigoempresa>1</codigoempresa>"
-           "<condpgto><codigo>10</codigo><descricao>30 DIAS</descricao></condpgto>"
-           "<tipocobranca>BOL</tipocobranca><tabelapreco>1</tabelapreco><logusuario>ANA</logusuario>"
+    return "<pedido><lancamento>" + lancamento + "</lancamento><codigovendedor>" + vendedor + "</codigovendedor>"
+           "<nomevendedor>Ana</nomevendedor><codigoempresa>" + empresa + "</codigoempresa>"
+           "<condpgto><codigo>" + condpgto + "</codigo><descricao>30 DIAS</descricao></condpgto>"
+           "<tipocobranca>" + cobranca + "</tipocobranca><tabelapreco>" + tabela + "</tabelapreco>"
+           "<logusuario>ANA</logusuario>"
            "<dataemissao>05-11-2026</dataemissao><dataentrega>20-11-2026</dataentrega>"
            "<pedidohashcode> " + hash + " </pedidohashcode><observacoes>entregar cedo</observacoes>"
            "<cliente><codigo>33</codigo><cnpj>" + cnpj + "</cnpj><razaosocial>Maria da Silva</razaosocial>"
@@ -119,10 +132,12 @@ class XmlOrcamentosTest : public ::testing::Test {
     return *client_;
   }
 
-  // The answer document, or the error's text.
+  // The answer document, or the error's status and text.
   std::string SetXml(const std::string& xml) {
     const auto reply = Session().Call("TOrvSrvXmlOrcamentos", "SetXml", {xml});
-    if (const auto* error = reply.as_object().if_contains("error")) return "error: " + std::string(error->as_string());
+    if (const auto* error = reply.as_object().if_contains("error")) {
+      return "error " + boost::json::serialize(reply.at("status")) + ": " + std::string(error->as_string());
+    }
     return std::string(reply.at("result").as_array().at(0).as_string());
   }
 
@@ -242,6 +257,49 @@ TEST_F(XmlOrcamentosTest, AnOrderAnotherSessionIsImportingWaitsForItAndFindsItsQ
   EXPECT_EQ(Count("select count(*) from ORCAMENTO"), 1);
 }
 
+// Eight sessions send an order each for one new customer at the same moment,
+// on a Firebird server: one customer, whose code every quote carries.
+TEST(XmlOrcamentosConcurrency, OrdersOfOneNewDocumentAtOnceMakeOneCustomer) {
+  const auto server = test::serverParams();
+  if (!server) GTEST_SKIP() << "no Firebird server (set ORV_TEST_FB_SERVER, e.g. by scripts/fbserver.sh)";
+  constexpr unsigned kSessions = 8;
+  test::DomainTestEnv env(*server, Schema());
+  test::DefaultParamsScope params(env.main().params());
+  test::ServiceSetup service(kSessions);
+  std::vector<std::unique_ptr<RemoteTcpClient>> sessions;
+  for (unsigned i = 0; i < kSessions; ++i) {
+    sessions.push_back(service.Connect());
+    sessions.back()->Call("TOrvSrvDbaLoginUsuario", "SetLogin", {"ANA"});
+    sessions.back()->Call("TOrvSrvDbaLoginUsuario", "SetSenha", {Sha256HexUpper("segredo")});
+    ASSERT_EQ(boost::json::serialize(sessions.back()->Call("TOrvSrvDbaLoginUsuario", "IsLogin")),
+              R"({"result":[true]})");
+  }
+  std::vector<std::string> answers(kSessions);
+  std::atomic<unsigned> ready = 0;
+  std::vector<std::thread> senders;
+  for (unsigned i = 0; i < kSessions; ++i) {
+    senders.emplace_back([&, i] {
+      Order o;
+      o.lancamento = std::to_string(801 + i);
+      o.hash = "H-" + o.lancamento;
+      const std::string xml = Document({o});
+      ++ready;
+      while (ready < kSessions) std::this_thread::yield();
+      answers[i] = boost::json::serialize(sessions[i]->Call("TOrvSrvXmlOrcamentos", "SetXml", {xml}));
+    });
+  }
+  for (auto& t : senders) t.join();
+  for (unsigned i = 0; i < kSessions; ++i) {
+    EXPECT_NE(answers[i].find("<pedido>" + std::to_string(801 + i) + "</pedido><orcamento>"), std::string::npos)
+        << answers[i];
+  }
+  const auto count = [&](std::string_view sql) { return test::QueryInt(env.main(), sql); };
+  EXPECT_EQ(count("select count(*) from CLIENTES where CPF = '123.456.789-09'"), 1);
+  EXPECT_EQ(count("select count(*) from ORCAMENTO"), kSessions);
+  EXPECT_EQ(count("select count(distinct CLIENTE) from ORCAMENTO"), 1);
+  EXPECT_EQ(count("select count(*) from CLIENTES_VENDEDOR_OBS"), 1);  // the salesman's note once
+}
+
 // The stop ends the import between orders: the orders done stay whole, each
 // in its own transaction, and the answer names the rest as not imported.
 TEST_F(XmlOrcamentosTest, AStopEndsTheImportBetweenOrdersAndAnswersWhatWasDone) {
@@ -276,6 +334,57 @@ TEST_F(XmlOrcamentosTest, AStopEndsTheImportBetweenOrdersAndAnswersWhatWasDone) 
             "P120-A100-1 P121-A100-1");
 }
 
+// An order is the logged-in rep's: written for the rep's salesman, on a
+// branch, price table, payment term and charge type of the rep's lists;
+// another salesman only for a rep who may see other salesmen's data, and
+// only one that exists. A refusal names the element and writes nothing.
+TEST_F(XmlOrcamentosTest, AnOrderIsTheLoggedInRepsOnTheRepsLists) {
+  Run("update USUARIOS set VISUALIZAR_OUTROS = 'N' where CODIGO = 15;");
+  const struct {
+    std::string Order::*field;
+    const char* element;
+    std::string value, reason;
+  } refused[] = {
+      {&Order::vendedor, "codigovendedor", "2", "Vendedor 2 não liberado para o usuário"},
+      {&Order::empresa, "codigoempresa", "7", "Filial 7 não liberada para o usuário"},
+      {&Order::empresa, "codigoempresa", "", "Filial 0 não liberada para o usuário"},
+      {&Order::tabela, "tabelapreco", "3", "Tabela de preço 3 não liberada para o usuário"},  // not in ANA's list
+      {&Order::condpgto, "condpgto", "99", "Condição de pagamento 99 não liberada para o usuário"},
+      {&Order::cobranca, "tipocobranca", "XYZ", "Tipo de cobrança \"XYZ\" não liberado para o usuário"},
+      {&Order::cobranca, "tipocobranca", "BOLETO", "Tipo de cobrança \"BOLETO\" não liberado para o usuário"},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(std::string(r.element) + "=" + r.value);
+    Order o;
+    o.*r.field = r.value;
+    EXPECT_EQ(SetXml(Document({o})), Answer("<erro>Pedido Nº 501 é Inválido. Campo \"" + std::string(r.element) +
+                                            "\": " + r.reason + "</erro>"));
+  }
+  EXPECT_EQ(Rows(), 0);
+
+  Order own;  // no salesman named: the rep's own
+  own.vendedor = "";
+  EXPECT_EQ(SetXml(Document({own})), Answer("<pedido>501</pedido><orcamento>120</orcamento>"));
+  EXPECT_EQ(Text("select O.VENDEDOR || '|' || I.VEND01 || '|' || C.VEND_COD_01 from ORCAMENTO O "
+                 "join ORC_CORP I on I.NOTA = O.CODIGO join CLIENTES C on C.CODIGO = O.CLIENTE"),
+            "7|7|7");
+
+  Run("update USUARIOS set VISUALIZAR_OUTROS = 'S' where CODIGO = 15;");
+  Order other;
+  other.lancamento = "502";
+  other.hash = "H-502";
+  other.vendedor = "8";
+  Order unknown;
+  unknown.lancamento = "503";
+  unknown.hash = "H-503";
+  unknown.vendedor = "99";
+  EXPECT_EQ(SetXml(Document({other, unknown})),
+            Answer("<pedido>502</pedido><orcamento>121</orcamento>"
+                   "<erro>Pedido Nº 503 é Inválido. Campo \"codigovendedor\": Vendedor 99 não cadastrado</erro>"));
+  EXPECT_EQ(Text("select VENDEDOR from ORCAMENTO where CODIGO = 121"), "8");
+  EXPECT_EQ(Count("select count(*) from ORCAMENTO"), 2);
+}
+
 TEST_F(XmlOrcamentosTest, ItemChecksRefuseTheirOrderOnly) {
   Order inactive;  // a product refused ends the check of its order
   inactive.lancamento = "601";
@@ -286,16 +395,21 @@ TEST_F(XmlOrcamentosTest, ItemChecksRefuseTheirOrderOnly) {
   Order thousand;  // "1.000" is checked as the 1000 it would be stored as
   thousand.lancamento = "603";
   thousand.items = {{"1", "A100", "1", "<gd03>1.000</gd03>"}};
+  Order negative;  // a negative quantity, of a size outside the grid or of the item, is refused
+  negative.lancamento = "605";
+  negative.items = {{"1", "A100", "1", "<gd01>2</gd01><gd09>-1</gd09>"}, {"2", "E500", "-2"}};
   Order valid;
   valid.lancamento = "604";
   valid.hash = "H-604";
-  EXPECT_EQ(SetXml(Document({inactive, sizes, thousand, valid})),
+  EXPECT_EQ(SetXml(Document({inactive, sizes, thousand, negative, valid})),
             Answer("<erro>Pedido Nº 601 é Inválido. Item \"C300\" Inativo e/ou Bloqueado!</erro>"
-                   "<erro>Pedido Nº 602 é Inválido. O Tamanho \"\" da Referência \"A100\" está Inativa! Remover "
-                   "e/ou Alterar Do Pedido</erro>"
+                   "<erro>Pedido Nº 602 é Inválido. O Tamanho \"posição 03\" da Referência \"A100\" está Inativa! "
+                   "Remover e/ou Alterar Do Pedido</erro>"
                    "<erro>Pedido Nº 602 é Inválido. Item \"C300\" Inativo e/ou Bloqueado!</erro>"
-                   "<erro>Pedido Nº 603 é Inválido. O Tamanho \"\" da Referência \"A100\" está Inativa! Remover "
-                   "e/ou Alterar Do Pedido</erro>"
+                   "<erro>Pedido Nº 603 é Inválido. O Tamanho \"posição 03\" da Referência \"A100\" está Inativa! "
+                   "Remover e/ou Alterar Do Pedido</erro>"
+                   "<erro>Pedido Nº 605 é Inválido. Item \"A100\": quantidade negativa na posição 09 da grade</erro>"
+                   "<erro>Pedido Nº 605 é Inválido. Item \"E500\": quantidade negativa</erro>"
                    "<pedido>604</pedido><orcamento>120</orcamento>"));
   EXPECT_EQ(Text("select cast(GD03 as integer) from ORC_CORP"), "0");
   EXPECT_EQ(Count("select count(*) from ORCAMENTO"), 1);
@@ -373,6 +487,7 @@ TEST_F(XmlOrcamentosTest, TheSettingsAddSurchargesTheQuoteUpdateAndTheEmail) {
       "insert into LIVRE (CODIGO, FILIAL, DESCRICAO) values ('001SRP', 1, 'S');");
   std::vector<std::int32_t> mails;
   TOrvSrvXmlOrcamentos import;
+  const TOrvActingAs ana(15, 7, "1");  // in the process, as ANA's session
   import.SetEmailSender([&](TOrvAdmMovimento kind, std::int32_t quote) {
     EXPECT_EQ(kind, TOrvAdmMovimento::mvOrcamento);
     mails.push_back(quote);
@@ -440,7 +555,7 @@ TEST_F(XmlOrcamentosTest, DocumentsWithADtdOversizedOrMalformedAreRefusedWhole) 
   Order o;
   o.lancamento = "&xxe;";
   const std::string entity = "<!DOCTYPE pedidos [<!ENTITY xxe SYSTEM \"file://" + secret + "\">]>";
-  const std::string refused = "error: Documento XML recusado: DOCTYPE e entidades não são aceitos";
+  const std::string refused = "error 400: Documento XML recusado: DOCTYPE e entidades não são aceitos";
   EXPECT_EQ(SetXml(Document({o}, "<?xml version=\"1.0\"?>" + entity)), refused);
   EXPECT_EQ(SetXml(Document({o}, "<!doctype pedidos SYSTEM \"file://" + secret + "\">")), refused);
   char events[4096];
@@ -450,9 +565,9 @@ TEST_F(XmlOrcamentosTest, DocumentsWithADtdOversizedOrMalformedAreRefusedWhole) 
   // Without a DTD an entity is only text.
   EXPECT_EQ(SetXml(Document({o})), Answer("<pedido>&amp;xxe;</pedido><orcamento>120</orcamento>"));
   const auto before = Rows();
-  EXPECT_EQ(SetXml(std::string(kMaxXmlBytes + 1, ' ')), "error: Documento XML maior que o limite de 8 MiB");
-  EXPECT_EQ(SetXml(Document({o}) + "<pedidos>").rfind("error: Documento XML inválido: ", 0), 0u);
-  EXPECT_EQ(SetXml("").rfind("error: Documento XML inválido: ", 0), 0u);
+  EXPECT_EQ(SetXml(std::string(kMaxXmlBytes + 1, ' ')), "error 400: Documento XML maior que o limite de 8 MiB");
+  EXPECT_EQ(SetXml(Document({o}) + "<pedidos>").rfind("error 400: Documento XML inválido: ", 0), 0u);
+  EXPECT_EQ(SetXml("").rfind("error 400: Documento XML inválido: ", 0), 0u);
   EXPECT_EQ(Rows(), before);
 }
 
@@ -463,15 +578,23 @@ TEST_F(XmlOrcamentosTest, TheDeclaredEncodingIsHonouredOrTheDocumentRefused) {
   // The transports take UTF-8 only: bytes like these reach the class from inside the process.
   const auto import = [](const std::string& xml) -> std::string {
     try {
+      const TOrvActingAs ana(15, 7, "1");
       return TOrvSrvXmlOrcamentos().SetXml(xml);
+    } catch (const remote::ArgumentError& e) {
+      return std::string("error 400: ") + e.what();  // the caller's mistake
     } catch (const std::exception& e) {
       return std::string("error: ") + e.what();
     }
   };
   const auto before = Rows();
-  EXPECT_EQ(import(Document({o})), "error: Documento XML inválido: o texto não é UTF-8");
+  EXPECT_EQ(import(Document({o})), "error 400: Documento XML inválido: o texto não é UTF-8");
   EXPECT_EQ(import(Document({o}, "<?xml version=\"1.0\" encoding=\"UTF-16\"?>")),
-            "error: Documento XML recusado: codificação \"utf-16\" não aceita");
+            "error 400: Documento XML recusado: codificação \"utf-16\" não aceita");
+  // and so over the wire
+  o.customer.clear();
+  EXPECT_EQ(SetXml(Document({o}, "<?xml version=\"1.0\" encoding=\"UTF-16\"?>")),
+            "error 400: Documento XML recusado: codificação \"utf-16\" não aceita");
+  o.customer = "<fantasia>Jos\xE9</fantasia>";
   EXPECT_EQ(Rows(), before);
   EXPECT_EQ(import(latin1), Answer("<pedido>501</pedido><orcamento>120</orcamento>"));
   EXPECT_EQ(Text("select FANTASIA from CLIENTES"), "José");
@@ -481,7 +604,7 @@ TEST_F(XmlOrcamentosTest, ADtdIsRefusedAlsoWithTheCharactersTheImportDrops) {
   Order o;
   const auto before = Rows();
   EXPECT_EQ(SetXml(Document({o}, "<?xml version=\"1.0\"?><!DOC\x1FTYPE pedidos [<!EN\x1FTITY x \"y\">]>")),
-            "error: Documento XML recusado: DOCTYPE e entidades não são aceitos");
+            "error 400: Documento XML recusado: DOCTYPE e entidades não são aceitos");
   EXPECT_EQ(Rows(), before);
 }
 

@@ -243,8 +243,11 @@ TEST_F(ItemsDAO, ValidateMessages) {
       {"A100", 0, "", true, ""},
       {"A100", 999, "", true, ""},
       {"A100", 1, "A100P", true, ""},
-      {"A100", 3, "", false, "O Tamanho \"\" da Referência \"A100\" está Inativa! Remover e/ou Alterar Do Pedido"},
-      {"A100", 2, "ZZZ", false, "O Tamanho \"\" da Referência \"A100\" está Inativa! Remover e/ou Alterar Do Pedido"},
+      {"A100", 7, "", false, "O Tamanho \"GG\" da Referência \"A100\" está Inativa! Remover e/ou Alterar Do Pedido"},
+      // a size the grid does not name is named by its position, or by the SKU sent
+      {"A100", 3, "", false,
+       "O Tamanho \"posição 03\" da Referência \"A100\" está Inativa! Remover e/ou Alterar Do Pedido"},
+      {"A100", 2, "ZZZ", false, "O Tamanho \"ZZZ\" da Referência \"A100\" está Inativa! Remover e/ou Alterar Do Pedido"},
       {"C300", 0, "", false, inactive},
       {"F600", 0, "", false, inactive},  // kept from the apps
       {"NOPE", 0, "", false, inactive},

@@ -66,7 +66,18 @@ create table FX_ORVREP_CLIENTES (
   OBS_VENDEDOR varchar(1000),
   OBS_CLIENTE varchar(1000)
 );
-create view VWS_ORVREP_CLIENTES as select * from FX_ORVREP_CLIENTES;
+-- The ERP's view lists the active customers of CLIENTES; here the rows a
+-- test writes to FX_ORVREP_CLIENTES stand for theirs, and an active customer
+-- without one is listed with the columns that identify it.
+create view VWS_ORVREP_CLIENTES as
+  select * from FX_ORVREP_CLIENTES
+  union all
+  select C.CODIGO, C.PESSOA, C.FANTASIA, C.NOME, C.CPF, null, null, null, null, null, null, C.VEND_COD_01,
+         C.VEND_COD_02, null, C.ORVREP_CLIENTE, null, null, null, null, null, null, null, null, null, null,
+         null, null, null, null, null, null, null, null, null, null, null, null, null, null, null, null,
+         null, null, null, null, null, null, null, null, null, null, null, null
+  from CLIENTES C
+  where C.ATIVO = 'SIM' and not exists (select 1 from FX_ORVREP_CLIENTES F where F.CLIENTE = C.CODIGO);
 
 set term ^;
 create procedure P_LIMITE_CREDITO_CLIENTE (I_CLIENTE integer)

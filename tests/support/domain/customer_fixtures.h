@@ -1,7 +1,9 @@
 #pragma once
 // The database objects the customer queries read, made by hand for the tests:
 // the app's customer view VWS_ORVREP_CLIENTES over a plain table
-// FX_ORVREP_CLIENTES (one row per customer, the view's columns), the credit
+// FX_ORVREP_CLIENTES (one row per customer, the view's columns) and, as the
+// ERP's view lists the active customers, over the active CLIENTES rows that
+// have none there (code, kind, names, document, salesmen and app number), the credit
 // procedure P_LIMITE_CREDITO_CLIENTE (one row for a customer whose
 // LIMITE_TOTAL is set: the limit, what is used and what is left), the
 // integrated-orders view V_PEDIDOS_INTEGRACAO over FX_PEDIDOS_INTEGRACAO, and

@@ -9,6 +9,7 @@
 
 #include "default_params.h"
 #include "raw_query.h"
+#include "remote_value.h"
 #include "table_probe.h"
 
 namespace orv {
@@ -157,6 +158,33 @@ TEST_F(TableValuesTest, TextSettersParseAndGiveZeroForWhatDoesNotParse) {
   EXPECT_EQ(t.strAt(DATA), "31/12/2020 14:05:09");
   t.setStrAt(DATA, "not a date");
   EXPECT_EQ(t.dateTimeAt(DATA), 0);
+}
+
+// A number a float column cannot hold is refused, the value kept; a text that
+// is no number still gives 0.
+TEST_F(TableValuesTest, FloatTextSettersRefuseWhatTheirColumnCannotHold) {
+  const struct {
+    std::size_t column;
+    const char* text;
+    long double stored;  // -1: refused
+  } cases[] = {
+      {PESO, "1e39", -1},         {PESO, "-1e39", -1},       {PESO, "1e400", -1},   {PESO, "1e5000", -1},
+      {PESO, "NaN", -1},          {PESO, "inf", -1},         {PESO, "-Infinity", -1},
+      {PESO, "3,4e38", 3.4e38f},  {PESO, "1e-400", 0},       {PESO, "abc", 0},      {PESO, "1.5", 15},
+      {VALOR, "1e400", -1},       {VALOR, " nan ", -1},      {VALOR, "+INF", -1},
+      {VALOR, "1e39", 1e39L},     {VALOR, "infinito", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    t.setExtendedAt(c.column, 7);
+    if (c.stored < 0) {
+      EXPECT_THROW(t.setStrAt(c.column, c.text), remote::BadValue);
+      EXPECT_EQ(t.extendedAt(c.column), 7);
+    } else {
+      t.setStrAt(c.column, c.text);
+      EXPECT_EQ(t.extendedAt(c.column), c.column == PESO ? static_cast<float>(c.stored) : c.stored);
+    }
+  }
 }
 
 TEST_F(TableValuesTest, StreamsAreValuesAndNoStreamIsNotAnEmptyStream) {
