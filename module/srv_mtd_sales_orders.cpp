@@ -19,7 +19,7 @@ struct TUserOrders : TOrvDAOAdmSalesOrder {
 
 boost::json::object smAdmSalesOrders::ImportOrder(const boost::json::object& AOrder, std::string& AIntegrationID) {
   TOrvModelSalesOrder order;
-  order.FromJsonObject(FromBoostJson(AOrder));
+  ReadModel(order, AOrder);
   AIntegrationID = std::to_string(order.Id);
   if (order.PriceList) order.PriceList->UpdatePrice = false;
   TOrvDAOAdmSalesOrder orders;
