@@ -5,8 +5,8 @@
 //
 // - a batch of 50 new orders POSTed to smAdmSalesOrders/ImportOrders of the
 //   module inside Apache, against
-// - the same domain calls in-process (the already-imported check and the
-//   insert of each order) on the same server database.
+// - the same domain call in-process (the import of each order, its look for
+//   an earlier quote included) on the same server database.
 //
 // Goal: the module's batch takes at most 1.2 times the in-process one.
 //
@@ -22,7 +22,6 @@
 #include "app_paths.h"
 #include "dao_adm_sales_order.h"
 #include "database_manager.h"
-#include "date_time.h"
 #include "domain_test_env.h"
 #include "lib_directories.h"
 #include "lib_hash.h"
@@ -76,9 +75,8 @@ double DomainBatch(int first) {
     order.FromJSON(OrderJson(first + i));
     order.PriceList->UpdatePrice = false;
     orv::TOrvDAOAdmSalesOrder orders;
-    std::int64_t budget = 0;
-    if (orders.GetBudgetsBYOrderID(order.Id, 7, order.DateIssue, budget, orv::Now())) continue;
-    if (!orders.Insert(order, false, false)) {
+    std::int64_t existing = 0;
+    if (!orders.ImportAppOrder(order, false, false, existing)) {
       std::fprintf(stderr, "insert failed: %s\n", orders.MessageResult().c_str());
       std::exit(1);
     }

@@ -15,10 +15,15 @@ namespace orv {
 boost::json::value ToBoostJson(const json::Value& value);
 boost::json::array ToBoostJson(const json::Array& value);
 boost::json::object ToBoostJson(const json::Object& value);
+// A request's object handed to the domain whole (a filter, a report): at
+// most 2,048 members in an array or object, 64 KiB in a text and 16,384
+// values in all, otherwise remote::ArgumentError (400) before any of it is
+// copied. A double is written as the shortest text that reads back as it.
 json::Object FromBoostJson(const boost::json::object& value);
 
-// Fills a model (a filter, an order) from a request's object. A member the
-// model cannot read is the caller's mistake: remote::ArgumentError (400).
+// Fills a model (a filter, an order) from a request's object: only the
+// members the model has a field for are copied (letter case aside). A member
+// the model cannot read is the caller's mistake: remote::ArgumentError (400).
 void ReadModel(TOrvModelBaseObject& model, const boost::json::object& value);
 
 }  // namespace orv

@@ -1,7 +1,6 @@
 #include "srv_mtd_sales_orders.h"
 
 #include "dao_adm_sales_order.h"
-#include "date_time.h"
 #include "json_bridge.h"
 #include "model_sales_order.h"
 
@@ -16,28 +15,18 @@ struct TUserOrders : TOrvDAOAdmSalesOrder {
   explicit TUserOrders(std::int64_t user) { SetUserCurrentID(user); }
 };
 
-// The quote of an order the app sent before is one the ERP registered open
-// (a status-1 entry in its log), whenever that was: an app resends an order
-// whose answer it lost minutes or hours later. (Bounding the entry to the
-// current minute made every later resend a second quote.)
-constexpr TDateTime kRegisteredAnyTime = 1;  // 31/12/1899: every entry is at or after it
-
 }  // namespace
 
 boost::json::object smAdmSalesOrders::ImportOrder(const boost::json::object& AOrder, std::string& AIntegrationID) {
   TOrvModelSalesOrder order;
-  order.FromJsonObject(FromBoostJson(AOrder));
+  ReadModel(order, AOrder);
   AIntegrationID = std::to_string(order.Id);
   if (order.PriceList) order.PriceList->UpdatePrice = false;
   TOrvDAOAdmSalesOrder orders;
-  if (!order.SalesMan.empty() && order.SalesMan.front() && order.SalesMan.front()->Id > 0) {
-    std::int64_t budgetID = 0;
-    if (orders.GetBudgetsBYOrderID(order.Id, order.SalesMan.front()->Id, order.DateIssue, budgetID,
-                                   kRegisteredAnyTime))
-      return ResultMessage(true, kInserted, std::to_string(budgetID), AIntegrationID);
-  }
-  if (orders.Insert(order, false, false)) return ResultMessage(true, kInserted, std::to_string(order.Id), AIntegrationID);
-  return ResultMessage(false, orders.MessageResult(), std::to_string(order.Id), AIntegrationID);
+  std::int64_t existing = 0;
+  if (!orders.ImportAppOrder(order, false, false, existing))
+    return ResultMessage(false, orders.MessageResult(), std::to_string(order.Id), AIntegrationID);
+  return ResultMessage(true, kInserted, std::to_string(existing > 0 ? existing : order.Id), AIntegrationID);
 }
 
 boost::json::array smAdmSalesOrders::updateImportOrders(boost::json::array ASalesOrders) {

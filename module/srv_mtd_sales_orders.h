@@ -17,9 +17,10 @@ class smAdmSalesOrders : public TOrvSrvMtdInvocation {
  public:
   // One message response per JSON object of the batch, in order: "id" the
   // quote's code, "integrationID" the app's order id. An order already
-  // imported (a quote of its salesman made from it whose status-1 entry is of
-  // this minute or later) answers that quote and writes nothing; the batch
-  // goes on with the next order. No object at all answers one failure.
+  // imported (a quote of its salesman made from it, whenever that was, also
+  // by a call running at the same moment) answers that quote and writes
+  // nothing; the batch goes on with the next order. No object at all answers
+  // one failure.
   boost::json::array updateImportOrders(boost::json::array ASalesOrders);
 
   boost::json::array updateOrderRatings(boost::json::object Filter);

@@ -2,11 +2,12 @@
 
 #include "dao_adm_items.h"
 
+#include <exception>
 #include <limits>
 #include <stdexcept>
 #include <string_view>
-#include <vector>
 #include <utility>
+#include <vector>
 
 #include "dao_adm_config_geral.h"
 #include "dao_adm_customers.h"
@@ -15,6 +16,7 @@
 #include "db_command_base.h"
 #include "db_query_base.h"
 #include "dml_orcamento.h"
+#include "fb_error.h"
 #include "format_settings.h"
 #include "lib_system.h"
 #include "model_customer.h"
@@ -352,43 +354,167 @@ bool TOrvDAOAdmSalesOrder::KeepStoredColumns(TOrvDMLOrcamentoValues& AValues, st
 
 bool TOrvDAOAdmSalesOrder::InQuoteTransaction(const std::function<bool()>& steps) { return InTransaction(steps); }
 
-bool TOrvDAOAdmSalesOrder::Insert(TOrvModelSalesOrder& Value, bool IsNotValidItems, bool AIsUpdateCustomer) {
-  SetMessageResult("");
+bool TOrvDAOAdmSalesOrder::PrepareQuote(TOrvModelSalesOrder& Value, bool IsNotValidItems, bool AIsUpdateCustomer,
+                                        TOrvDMLOrcamentoValues& AValues, std::int32_t& ABudgetID) {
   if (!IsNotValidItems && !ValidateItems(Value)) return false;
-
-  TOrvDMLOrcamentoValues values;
   const std::int64_t code = NextGeneratorValue("GEN_ORCAMENTO", 1);
   if (code <= 0 || code > std::numeric_limits<std::int32_t>::max()) {
     SetMessageResult("Gerador GEN_ORCAMENTO não forneceu um código válido para o orçamento (" + std::to_string(code) +
                      ").");
     return false;
   }
-  const auto budgetID = static_cast<std::int32_t>(code);
-  values.SetCODIGO(budgetID);
-  if (!FillBudgetValues(values, Value, AIsUpdateCustomer)) return false;
+  ABudgetID = static_cast<std::int32_t>(code);
+  AValues.SetCODIGO(ABudgetID);
+  return FillBudgetValues(AValues, Value, AIsUpdateCustomer);
+}
 
-  const bool result = InQuoteTransaction([&] {
-    TOrvDMLOrcamento dml;
-    dml.JoinTransaction(Connection());
-    if (!dml.Insert(values, false)) {
-      SetMessageResult(dml.RefusalReason());
-      return false;
-    }
-    return SaveDeliveryType(Value, budgetID) && SaveItems(Value, budgetID) && RunGridProcedure(budgetID) &&
-           WriteQuoteRows(budgetID);
-  });
-  if (!result) return false;
-  Value.Id = budgetID;
+bool TOrvDAOAdmSalesOrder::WriteQuote(TOrvModelSalesOrder& Value, const TOrvDMLOrcamentoValues& AValues,
+                                      std::int32_t ABudgetID) {
+  TOrvDMLOrcamento dml;
+  dml.JoinTransaction(Connection());
+  if (!dml.Insert(AValues, false)) {
+    SetMessageResult(dml.RefusalReason());
+    return false;
+  }
+  return SaveDeliveryType(Value, ABudgetID) && SaveItems(Value, ABudgetID) && RunGridProcedure(ABudgetID) &&
+         WriteQuoteRows(ABudgetID);
+}
+
+void TOrvDAOAdmSalesOrder::QuoteWritten(TOrvModelSalesOrder& Value, std::int32_t ABudgetID) {
+  Value.Id = ABudgetID;
   SetMessageResult("Registro Inserido com Sucesso!");
-
   if (FIsSendEmail) {
     try {
-      if (TORVCfgAdm::EnvioPedidoEmail(Value.Company->Id)) SendEmailInternal(budgetID);
+      if (TORVCfgAdm::EnvioPedidoEmail(Value.Company->Id)) SendEmailInternal(ABudgetID);
     } catch (...) {
       // the quote is saved: its e-mail never changes that
     }
   }
+}
+
+bool TOrvDAOAdmSalesOrder::Insert(TOrvModelSalesOrder& Value, bool IsNotValidItems, bool AIsUpdateCustomer) {
+  SetMessageResult("");
+  TOrvDMLOrcamentoValues values;
+  std::int32_t budgetID = 0;
+  if (!PrepareQuote(Value, IsNotValidItems, AIsUpdateCustomer, values, budgetID)) return false;
+  if (!InQuoteTransaction([&] { return WriteQuote(Value, values, budgetID); })) return false;
+  QuoteWritten(Value, budgetID);
   return true;
+}
+
+namespace {
+
+// The translated reason of a failure that reached us as an exception.
+class FailureText : public TOrvDatabase {
+ public:
+  std::string Of(std::exception_ptr e) {
+    HandleException(std::move(e));
+    return MessageResult();
+  }
+};
+
+}  // namespace
+
+std::string TOrvDAOAdmSalesOrder::FailureTextOf(std::exception_ptr AFailure) {
+  return FailureText().Of(std::move(AFailure));
+}
+
+bool TOrvDAOAdmSalesOrder::IsLockConflict(std::exception_ptr AFailure) {
+  try {
+    std::rethrow_exception(std::move(AFailure));
+  } catch (const fb::FbError& error) {
+    return error.kind() == fb::ErrorKind::LockConflict;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool TOrvDAOAdmSalesOrder::LockSalesMan(std::int32_t ASalesManID) {
+  auto lock = NewQuery(Connection());
+  lock->SQL() = {"select VD.CODIGO", "from VENDEDOR VD", "where VD.CODIGO = " + TOrvDatabase::SqlInteger(ASalesManID),
+                 "with lock"};
+  lock->Open();
+  return !lock->Eof();
+}
+
+std::int64_t TOrvDAOAdmSalesOrder::FindAppOrderQuote(const TOrvModelSalesOrder& Value) {
+  if (Value.SalesMan.empty() || !Value.SalesMan.front() || Value.SalesMan.front()->Id <= 0) return 0;
+  auto qry = TOrvDBQueryBase::Create<TOrvQryBudgetsByOrderID>(Connection());
+  qry->SetCODIGO_VENDEDOR(Low32(Value.SalesMan.front()->Id));
+  qry->SetPEDIDO_ID(Low32(Value.Id));
+  // the day the import stores as EMISSAO, so a resend always meets it
+  qry->SetDATA_EMISSAO(DateOf(Value.DateIssue));
+  qry->SetDATA_REGISTRO(0);
+  if (qry->Open()) return qry->GetCODIGO();
+  if (!qry->MessageResult().empty()) throw EOrvSelectError(qry->MessageResult());
+  return 0;
+}
+
+bool TOrvDAOAdmSalesOrder::ImportAppOrder(TOrvModelSalesOrder& Value, bool IsNotValidItems, bool AIsUpdateCustomer,
+                                          std::int64_t& AExistingID) {
+  SetMessageResult("");
+  AExistingID = 0;
+  if (Value.SalesMan.empty() || !Value.SalesMan.front() || Value.SalesMan.front()->Id <= 0)
+    return Insert(Value, IsNotValidItems, AIsUpdateCustomer);
+  const std::int64_t salesManID = Value.SalesMan.front()->Id;
+  const std::string refused = "Vendedor " + std::to_string(salesManID) + " do pedido não cadastrado.";
+  if (!std::in_range<std::int32_t>(salesManID)) {
+    SetMessageResult(refused);
+    return false;
+  }
+  // A resend made later finds its quote here, before anything is prepared.
+  try {
+    AExistingID = FindAppOrderQuote(Value);
+    if (AExistingID > 0) return true;
+    if (SelectInteger("select count(*) from VENDEDOR where CODIGO = " + std::to_string(salesManID)) == 0) {
+      SetMessageResult(refused);
+      return false;
+    }
+  } catch (const EOrvSelectError& e) {
+    SetMessageResult(e.what());
+    return false;
+  }
+
+  // The customer is saved here, on a connection of its own, before the
+  // salesman's row is held: its rows may point at that row.
+  TOrvDMLOrcamentoValues values;
+  std::int32_t budgetID = 0;
+  if (!PrepareQuote(Value, IsNotValidItems, AIsUpdateCustomer, values, budgetID)) return false;
+
+  for (int attempt = 1;; ++attempt) {
+    TOrvConnection& conn = Connection();
+    bool written = false;
+    try {
+      conn.StartTransaction();
+      if (!LockSalesMan(static_cast<std::int32_t>(salesManID))) {
+        SetMessageResult(refused);
+      } else if ((AExistingID = FindAppOrderQuote(Value)) == 0) {
+        written = WriteQuote(Value, values, budgetID);
+        if (written) conn.Commit();
+      }
+    } catch (...) {
+      const std::exception_ptr failure = std::current_exception();
+      try {
+        conn.Rollback();
+      } catch (...) {
+        // the attachment is not reused after a failed call; nothing was committed
+      }
+      if (IsLockConflict(failure) && attempt < kLockAttempts) continue;
+      SetMessageResult(FailureTextOf(failure));
+      return false;
+    }
+    if (!written) {
+      try {
+        conn.Rollback();
+      } catch (...) {
+        // as above
+      }
+      if (AExistingID > 0) SetMessageResult("");
+      return AExistingID > 0;
+    }
+    QuoteWritten(Value, budgetID);
+    return true;
+  }
 }
 
 bool TOrvDAOAdmSalesOrder::Update(TOrvModelSalesOrder& Value, bool ASaveItems, bool AIsUpdateCustomer) {

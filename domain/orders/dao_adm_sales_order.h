@@ -9,6 +9,7 @@
 // all, and a failure gives False with the database's translated reason. The
 // customer is saved before it, in a transaction of its own.
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <string>
 
@@ -74,6 +75,24 @@ class TOrvDAOAdmSalesOrder : public TOrvDAOBase {
   // TOrvQryBudgetsByOrderID); ABudgetID 0 and False when there is none.
   bool GetBudgetsBYOrderID(std::int64_t AOrderID, std::int64_t ASaleManID, TDateTime ADateIssue,
                            std::int64_t& ABudgetID, TDateTime ADateRegister);
+
+  // An order of the sales app becomes one quote of its first salesman,
+  // however often it is sent: when FindAppOrderQuote finds the quote made
+  // from it before, AExistingID is that quote and nothing is written;
+  // otherwise the order is inserted as Insert does it and AExistingID is 0.
+  // The last look and the quote's rows are one transaction that holds the
+  // salesman's row, so of two imports of the order at the same moment (in
+  // any process) one writes and the other finds its quote. An order without
+  // a salesman (or of salesman 0) is inserted without a look; a salesman the
+  // ERP does not have is refused.
+  bool ImportAppOrder(TOrvModelSalesOrder& Value, bool IsNotValidItems, bool AIsUpdateCustomer,
+                      std::int64_t& AExistingID);
+  // The newest quote of the order's first salesman whose ORVREP_PEDIDO is
+  // the order's id and that was issued on the order's day or later, as the
+  // import stores it; 0 for none. No status entry is asked for: nothing
+  // writes one for a quote the import made. A refused read throws
+  // EOrvSelectError.
+  std::int64_t FindAppOrderQuote(const TOrvModelSalesOrder& Value);
 
   // Writes the quote's HTML file ("email/Orc" + six digits + ".html") and
   // queues its sending; always True, nothing is reported back.
@@ -186,7 +205,25 @@ class TOrvDAOAdmSalesOrder : public TOrvDAOBase {
   // The salesman the current user's reads are restricted to; 0: all.
   std::int32_t UserSalesManID();
 
+  // A transaction that met another's row lock (or ran into the lock
+  // time-out waiting for it) is tried this often in all.
+  static constexpr int kLockAttempts = 3;
+  static bool IsLockConflict(std::exception_ptr AFailure);
+  // The translated reason of a failure that reached us as an exception.
+  static std::string FailureTextOf(std::exception_ptr AFailure);
+
   bool ValidateItems(const TOrvModelSalesOrder& Value);
+  // The steps of a new quote before its transaction: the item check, the
+  // quote's code and its header values (the customer step included).
+  bool PrepareQuote(TOrvModelSalesOrder& Value, bool IsNotValidItems, bool AIsUpdateCustomer,
+                    TOrvDMLOrcamentoValues& AValues, std::int32_t& ABudgetID);
+  // The quote's rows, inside the open transaction.
+  bool WriteQuote(TOrvModelSalesOrder& Value, const TOrvDMLOrcamentoValues& AValues, std::int32_t ABudgetID);
+  // After the commit: the order takes the quote's code; the e-mail.
+  void QuoteWritten(TOrvModelSalesOrder& Value, std::int32_t ABudgetID);
+  // Holds the salesman's VENDEDOR row for the open transaction; False when
+  // there is no such row.
+  bool LockSalesMan(std::int32_t ASalesManID);
   bool FillBudgetValues(TOrvDMLOrcamentoValues& AValues, TOrvModelSalesOrder& Value, bool AIsUpdate);
   bool SaveCustomer(TOrvDMLOrcamentoValues& AValues, TOrvModelSalesOrder& Value, bool AIsUpdate);
   // The steps inside the quote's transaction; each False leaves its reason

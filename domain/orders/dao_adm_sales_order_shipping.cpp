@@ -32,29 +32,6 @@ const char* const kPartly =
     "Um Pedido Parcial deve ser Gerado.";
 // Every scan counts one unit.
 constexpr double kQuantity = 1;
-// A scan whose transaction met a conflict on its order item's row (another
-// program's update, or a wait that ran into the connection's lock time-out)
-// is tried this often in all, so a picker waits at most a few lock time-outs.
-constexpr int kLockAttempts = 3;
-
-// The translated reason of a failure that reached us as an exception.
-class FailureText : public TOrvDatabase {
- public:
-  std::string Of(std::exception_ptr e) {
-    HandleException(std::move(e));
-    return MessageResult();
-  }
-};
-
-bool IsLockConflict(std::exception_ptr e) {
-  try {
-    std::rethrow_exception(std::move(e));
-  } catch (const fb::FbError& error) {
-    return error.kind() == fb::ErrorKind::LockConflict;
-  } catch (...) {
-    return false;
-  }
-}
 
 std::string NotRegistered(const std::string& reason) {
   return reason.empty() ? std::string(kNotRegistered) : std::string(kNotRegistered) + kCR + reason;
@@ -145,7 +122,7 @@ bool TOrvDAOAdmSalesOrder::ShippingItemRegister(const json::Object& Item, std::s
       return false;
     }
   } catch (...) {
-    SetMessageResult(NotRegistered(FailureText().Of(std::current_exception())));
+    SetMessageResult(NotRegistered(FailureTextOf(std::current_exception())));
     return false;
   }
 
@@ -167,7 +144,7 @@ bool TOrvDAOAdmSalesOrder::ShippingItemRegister(const json::Object& Item, std::s
         // the attachment is not reused after a failed call; nothing was committed
       }
       if (IsLockConflict(failure) && attempt < kLockAttempts) continue;
-      SetMessageResult(NotRegistered(FailureText().Of(failure)));
+      SetMessageResult(NotRegistered(FailureTextOf(failure)));
       return false;
     }
     if (!registered) {

@@ -39,8 +39,10 @@ bool Member::operator==(const Member& other) const { return name == other.name &
 
 Value::Value(double d) {
   if (!std::isfinite(d)) return;
+  // The shortest text that reads back as the same double: fewer digits can
+  // round past it (1.7976931348623157e308 written with 15 would overflow).
   char buf[32];
-  const auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::general, 15);
+  const auto r = std::to_chars(buf, buf + sizeof buf, d);
   v_ = NumberValue{std::string(buf, r.ptr)};
 }
 

@@ -71,8 +71,8 @@ class Value {
   template <std::integral T>
     requires(!std::same_as<T, bool>)
   Value(T n);
-  // Up to 15 significant digits, decimal point "."; NaN and the infinities,
-  // which JSON cannot write, give null.
+  // The shortest text that reads back as the same double, decimal point
+  // "."; NaN and the infinities, which JSON cannot write, give null.
   Value(double d);
   Value(Array a);
   Value(Object o);

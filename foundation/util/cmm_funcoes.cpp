@@ -1,6 +1,5 @@
 #include "cmm_funcoes.h"
 
-#include <malloc.h>
 #include <unistd.h>
 
 #include <array>
@@ -409,8 +408,6 @@ void Cmm::SetListEmail(std::string_view text, std::vector<std::string>& list) {
   }
   if (!rest.empty()) list.emplace_back(rest);
 }
-
-void Cmm::TrimAppMemorySize() { malloc_trim(0); }
 
 // ---------------------------------------------------------------- seldom used
 

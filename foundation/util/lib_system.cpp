@@ -249,13 +249,6 @@ std::string Sys::GetSerialMotherBoard() {
 #endif
 }
 
-void Sys::TrimAppMemorySize() { TOrvLibCmmFuncoes::TrimAppMemorySize(); }
-
-void Sys::TrimAppMemorySize(const std::function<void()>& then) {
-  TrimAppMemorySize();
-  if (then) then();
-}
-
 std::int32_t ToInt(std::string_view text) { return TOrvLibCmmFuncoes::ToInteger(text); }
 std::int64_t ToInt64(std::string_view text) { return TOrvLibCmmFuncoes::ToInt64(text); }
 

@@ -6,7 +6,6 @@
 // of a threaded MPM share it, read-only from here. It is stopped when the
 // child's pool is cleared, after the request threads have ended.
 #include <dlfcn.h>
-#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -25,16 +24,20 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "app_paths.h"
 #include "binding_classes.h"
 #include "dao_adm_cache.h"
 #include "database_manager.h"
+#include "frame_buffer.h"
 #include "lib_directories.h"
 #include "srv_container_main.h"
 #include "web_module_main.h"
@@ -45,11 +48,6 @@ APLOG_USE_MODULE(orvserveradm);
 namespace {
 
 using namespace orv;
-
-// A body this large leaves enough freed memory behind to hand back at once.
-constexpr std::size_t kTrimAfter = 1u << 20;
-// Blocks from this size up are mapped for themselves and unmapped when freed.
-constexpr int kLargeBlock = 1 << 20;
 
 std::string g_handlerName;
 std::unique_ptr<TDmdServerContainerMain> g_container;
@@ -63,21 +61,79 @@ std::string_view HeaderIn(request_rec* r, const char* name) {
   return value ? std::string_view(value) : std::string_view();
 }
 
+// A body in pieces taken as its bytes arrive (the frame buffer of the
+// service's TCP transport): a piece of 64 KiB is mapped for this request
+// alone and unmapped when the request ends, so a large body never passes
+// through the C library's allocator, whose settings this module leaves to
+// the web server. Only the last piece of an announced length may be smaller
+// (an ordinary allocation, as a small body is). The length a client
+// announces shapes that last piece, never more: a piece is taken only when
+// bytes arrive for it.
+class TMappedBody {
+ public:
+  explicit TMappedBody(std::size_t announced) : announced_(std::min(announced, TDmdWebModuleMain::kMaxBody)) {}
+
+  // False, and nothing more taken, when the body would pass kMaxBody.
+  bool Append(const char* data, std::size_t length) {
+    while (length > 0) {
+      if (room_.empty()) {
+        // Whole pieces while the length is not known (chunks).
+        const std::size_t frame = announced_ == 0 ? TDmdWebModuleMain::kMaxBody
+                                                  : std::min(TDmdWebModuleMain::kMaxBody, std::max(announced_, size_ + length));
+        room_ = buffer_.Grow(frame);
+        if (room_.empty()) return false;
+        pieces_.emplace_back(room_.data(), 0);
+      }
+      const std::size_t n = std::min(length, room_.size());
+      std::memcpy(room_.data(), data, n);
+      pieces_.back() = std::string_view(pieces_.back().data(), pieces_.back().size() + n);
+      room_ = room_.subspan(n);
+      size_ += n;
+      data += n;
+      length -= n;
+    }
+    return true;
+  }
+  const std::vector<std::string_view>& Pieces() const { return pieces_; }
+
+ private:
+  const std::size_t announced_;
+  remote::FrameMemory memory_{TDmdWebModuleMain::kMaxBody};
+  remote::FrameBuffer buffer_{memory_};
+  std::span<char> room_;  // the rest of the last piece
+  std::vector<std::string_view> pieces_;
+  std::size_t size_ = 0;
+};
+
+// The length the request announces; 0 when it announces none (chunked).
+std::size_t AnnouncedLength(request_rec* r) {
+  const char* value = apr_table_get(r->headers_in, "Content-Length");
+  apr_off_t length = 0;
+  if (!value || apr_strtoff(&length, value, nullptr, 10) != APR_SUCCESS || length < 0) return 0;
+  return static_cast<std::size_t>(std::min<apr_off_t>(length, TDmdWebModuleMain::kMaxBody));
+}
+
 TBodyRead ReadBody(request_rec* r) {
   TBodyRead out;
+  const auto failed = [&out](TBodyRead::Outcome outcome) {
+    out.outcome = outcome;
+    out.pieces.clear();
+    out.owner.reset();
+    return std::move(out);
+  };
+  auto body = std::make_shared<TMappedBody>(AnnouncedLength(r));
+  out.owner = body;
   apr_bucket_brigade* bb = apr_brigade_create(r->pool, r->connection->bucket_alloc);
   for (bool seenEos = false; !seenEos;) {
     const apr_status_t rv = ap_get_brigade(r->input_filters, bb, AP_MODE_READBYTES, APR_BLOCK_READ, 65536);
     if (rv != APR_SUCCESS) {
       apr_brigade_cleanup(bb);
       switch (ap_map_http_request_error(rv, HTTP_BAD_REQUEST)) {
-        case AP_FILTER_ERROR: out.outcome = TBodyRead::Outcome::Answered; break;
-        case HTTP_REQUEST_TIME_OUT: out.outcome = TBodyRead::Outcome::TimedOut; break;
-        case HTTP_REQUEST_ENTITY_TOO_LARGE: out.outcome = TBodyRead::Outcome::TooLarge; break;
-        default: out.outcome = TBodyRead::Outcome::Incomplete; break;
+        case AP_FILTER_ERROR: return failed(TBodyRead::Outcome::Answered);
+        case HTTP_REQUEST_TIME_OUT: return failed(TBodyRead::Outcome::TimedOut);
+        case HTTP_REQUEST_ENTITY_TOO_LARGE: return failed(TBodyRead::Outcome::TooLarge);
+        default: return failed(TBodyRead::Outcome::Incomplete);
       }
-      out.body = std::string();
-      return out;
     }
     for (apr_bucket* b = APR_BRIGADE_FIRST(bb); b != APR_BRIGADE_SENTINEL(bb); b = APR_BUCKET_NEXT(b)) {
       if (APR_BUCKET_IS_EOS(b)) {
@@ -89,25 +145,16 @@ TBodyRead ReadBody(request_rec* r) {
       apr_size_t len = 0;
       if (apr_bucket_read(b, &data, &len, APR_BLOCK_READ) != APR_SUCCESS) {
         apr_brigade_cleanup(bb);
-        out.outcome = TBodyRead::Outcome::Incomplete;
-        out.body = std::string();
-        return out;
+        return failed(TBodyRead::Outcome::Incomplete);
       }
-      const std::size_t needed = out.body.size() + len;
-      if (needed > TDmdWebModuleMain::kMaxBody) {
+      if (!body->Append(data, len)) {
         apr_brigade_cleanup(bb);
-        out.outcome = TBodyRead::Outcome::TooLarge;
-        out.body = std::string();
-        return out;
+        return failed(TBodyRead::Outcome::TooLarge);
       }
-      // Grows as the bytes arrive, never beyond the largest body taken.
-      if (needed > out.body.capacity()) {
-        out.body.reserve(std::min(TDmdWebModuleMain::kMaxBody, std::max(needed, 2 * out.body.capacity())));
-      }
-      out.body.append(data, len);
     }
     apr_brigade_cleanup(bb);
   }
+  out.pieces = body->Pieces();
   return out;
 }
 
@@ -179,19 +226,16 @@ int Handle(request_rec* r) {
 
   static const TDmdWebModuleMain fallback(nullptr, "");
   const auto& web = g_webModule ? *g_webModule : fallback;
-  bool bodyRead = false, bodyWhole = false, bodyLarge = false;
-  auto response = web.Dispatch(request, [r, &bodyRead, &bodyWhole, &bodyLarge] {
+  bool bodyRead = false, bodyWhole = false;
+  auto response = web.Dispatch(request, [r, &bodyRead, &bodyWhole] {
     bodyRead = true;
     auto read = ReadBody(r);
     bodyWhole = read.outcome == TBodyRead::Outcome::Ok;
-    bodyLarge = read.body.size() >= kTrimAfter || read.outcome == TBodyRead::Outcome::TooLarge;
     return read;
   });
   // A body left unread or broken off is not read afterwards to keep the
   // connection: the connection ends with the answer.
   if (bodyRead ? !bodyWhole : ap_request_has_body(r) != 0) r->connection->keepalive = AP_CONN_CLOSE;
-  // A large body's memory goes back to the system, not to this thread's arena.
-  if (bodyLarge) ::malloc_trim(0);
   if (response.answered) return AP_FILTER_ERROR;
   if (!response.failure.empty()) {
     ap_log_rerror(APLOG_MARK, APLOG_WARNING, 0, r, "%s %s answered %u: %s", r->method, ap_escape_logitem(r->pool, r->uri),
@@ -260,13 +304,6 @@ void MakeWorkingFolders(server_rec* s) {
 }
 
 void ChildInit(apr_pool_t* pchild, server_rec* s) {
-  // A request's body and the texts and trees made from it are freed when the
-  // request ends, but glibc, after the first large block is freed, raises its
-  // mapping threshold and keeps such blocks in the freeing thread's arena:
-  // about 30 MB held by every worker thread of a threaded MPM, which
-  // malloc_trim does not give back. A fixed threshold keeps them mapped, so
-  // they go back to the system as they are freed.
-  ::mallopt(M_MMAP_THRESHOLD, kLargeBlock);
   try {
     MakeWorkingFolders(s);
   } catch (const std::exception& e) {

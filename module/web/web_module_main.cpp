@@ -10,6 +10,7 @@
 #include <exception>
 
 #include "rest_handler.h"
+#include "request_memory.h"
 #include "rest_path.h"
 #include "server_container.h"
 #include "srv_mtd_about.h"
@@ -164,6 +165,12 @@ TWebResponse BodyRefusal(remote::RemoteServer& server, TBodyRead::Outcome outcom
 
 }  // namespace
 
+TBodyRead::TBodyRead(Outcome how, std::string text) : outcome(how) {
+  auto held = std::make_shared<const std::string>(std::move(text));
+  if (!held->empty()) pieces.emplace_back(*held);
+  owner = std::move(held);
+}
+
 TDmdWebModuleMain::TDmdWebModuleMain(TServerContainer* container, const std::string& rootDirectory)
     : FContainer(container), FRoot(RealPath(rootDirectory).value_or("")) {
   if (FRoot == "/") FRoot.clear();  // never the whole file system
@@ -286,8 +293,10 @@ TWebResponse TDmdWebModuleMain::Rest(const TWebRequest& request, const TBodyRead
       return BodyRefusal(server, read.outcome);
     }
   }
-  rest.body = read.body;
-  auto reply = remote::HandleRest(server, kRestContext, rest, admitted.session);
+  // What the body becomes is made in the request's own memory, given back
+  // whole when the call ends.
+  auto reply = remote::HandleRest(server, kRestContext, rest, admitted.session, read.pieces,
+                                  read.pieces.empty() ? boost::json::storage_ptr() : remote::RequestStorage());
   if (reply.status != 200 && opened) {
     endOpened();
     reply.sessionId.clear();

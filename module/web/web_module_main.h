@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -82,7 +83,9 @@ struct TWebResponse {
   std::string failure;
 };
 
-// How reading a request's body ended.
+// How reading a request's body ended, and the body: its bytes in pieces,
+// read in their order, held by `owner` (memory the reader maps for the
+// request, or a text) for as long as the read is kept.
 struct TBodyRead {
   enum class Outcome {
     Ok,
@@ -91,8 +94,13 @@ struct TBodyRead {
     TimedOut,    // the client stopped sending
     Answered,    // the web server refused it and answered itself
   };
+  TBodyRead() = default;
+  // A body held in one text.
+  TBodyRead(Outcome how, std::string text);
+
   Outcome outcome = Outcome::Ok;
-  std::string body;
+  std::vector<std::string_view> pieces;
+  std::shared_ptr<const void> owner;
 };
 using TBodyReader = std::function<TBodyRead()>;
 

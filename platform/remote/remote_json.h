@@ -20,9 +20,13 @@
 namespace orv::remote {
 
 // The value of the text; none when the text is not one such JSON value (with
-// the reason in `error`, which holds no byte of the text).
-std::optional<boost::json::value> ReadJson(std::string_view text, std::string* error = nullptr);
+// the reason in `error`, which holds no byte of the text). The value, and
+// what the reading needs on the way, are made in `storage` (a request's
+// memory, request_memory.h); the default storage without one.
+std::optional<boost::json::value> ReadJson(std::string_view text, std::string* error = nullptr,
+                                           boost::json::storage_ptr storage = {});
 // The same for a text held in pieces, read one after the other (never joined).
-std::optional<boost::json::value> ReadJson(std::span<const std::string_view> pieces, std::string* error = nullptr);
+std::optional<boost::json::value> ReadJson(std::span<const std::string_view> pieces, std::string* error = nullptr,
+                                           boost::json::storage_ptr storage = {});
 
 }  // namespace orv::remote

@@ -430,7 +430,7 @@ CallResult RemoteServer::Call(const std::shared_ptr<Session>& session, std::stri
       if (const auto* text = std::get_if<std::string>(&arguments[i])) {
         values.push_back(FromText(kind, *text));
       } else {
-        values.push_back(FromJson(kind, std::get<boost::json::value>(arguments[i])));
+        values.push_back(FromJson(kind, std::move(std::get<boost::json::value>(arguments[i]))));
       }
     } catch (const BadValue& e) {
       return fail(CallStatus::BadArguments, "Argumento " + std::to_string(i + 1) + " de " + name + ": " + e.what());

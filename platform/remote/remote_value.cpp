@@ -263,6 +263,13 @@ Value FromJson(Kind kind, const boost::json::value& json) {
   BadJson(kind, json);
 }
 
+Value FromJson(Kind kind, boost::json::value&& json) {
+  const bool taken = kind == Kind::JsonValue || (kind == Kind::JsonObject && json.is_object()) ||
+                     (kind == Kind::JsonArray && json.is_array());
+  if (taken) return std::move(json);
+  return FromJson(kind, static_cast<const boost::json::value&>(json));
+}
+
 Value FromText(Kind kind, std::string_view text) {
   switch (kind) {
     case Kind::Boolean:

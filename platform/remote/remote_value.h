@@ -104,6 +104,8 @@ class ArgumentError : public std::runtime_error {
 
 // A JSON value read as the kind; throws BadValue.
 Value FromJson(Kind kind, const boost::json::value& json);
+// The same, taking the value over for the JSON kinds (no copy of a large tree).
+Value FromJson(Kind kind, boost::json::value&& json);
 // A path segment read as the kind; throws BadValue. JSON kinds parse the text.
 Value FromText(Kind kind, std::string_view text);
 // A Double argument for a Single (32-bit float): throws BadValue for a value

@@ -34,6 +34,13 @@ Credentials BasicCredentials(std::string_view header) {
   return c;
 }
 
+bool AllBlank(std::span<const std::string_view> pieces) {
+  for (const auto piece : pieces) {
+    if (!TrimBlanks(piece).empty()) return false;
+  }
+  return true;
+}
+
 RestReply Error(RemoteServer& server, unsigned status, std::string_view text, std::string sessionId = {}) {
   server.ReportError(text);
   return {status, ErrorBody(text), std::move(sessionId), false, {}};
@@ -106,6 +113,12 @@ std::optional<RestReply> CheckRestMethod(RemoteServer& server, std::string_view 
 
 RestReply HandleRest(RemoteServer& server, std::string_view context, const RestRequest& request,
                      const std::shared_ptr<Session>& session) {
+  return HandleRest(server, context, request, session, std::span<const std::string_view>(&request.body, 1), {});
+}
+
+RestReply HandleRest(RemoteServer& server, std::string_view context, const RestRequest& request,
+                     const std::shared_ptr<Session>& session, std::span<const std::string_view> bodyPieces,
+                     boost::json::storage_ptr storage) {
   const auto verb = ParseRestVerb(request.method);
   RestTarget target;
   if (!verb || ParseRestTarget(request.target, context, target) != RestParse::Ok) {
@@ -113,8 +126,8 @@ RestReply HandleRest(RemoteServer& server, std::string_view context, const RestR
   }
   std::vector<Argument> args(std::make_move_iterator(target.arguments.begin()),
                              std::make_move_iterator(target.arguments.end()));
-  if (*verb != RestVerb::Get && !TrimBlanks(request.body).empty()) {
-    auto json = ReadJson(request.body);
+  if (*verb != RestVerb::Get && !AllBlank(bodyPieces)) {
+    auto json = ReadJson(bodyPieces, nullptr, std::move(storage));
     if (!json) return Error(server, 400, "O corpo da requisição não é JSON válido", session->Id());
     args.emplace_back(std::move(*json));
   }

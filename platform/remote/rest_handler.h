@@ -8,7 +8,10 @@
 // (the server's authenticator decides), and the reply names the new session.
 // Replies are JSON: {"result":[value]} ([] for a method without result), the
 // raw body a method set, or {"error":"text"} with the fitting status.
+#include <boost/json/storage_ptr.hpp>
+
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -52,6 +55,12 @@ RestAdmission AdmitRest(RemoteServer& server, std::string_view context, const Re
 std::optional<RestReply> CheckRestMethod(RemoteServer& server, std::string_view context, const RestRequest& request);
 RestReply HandleRest(RemoteServer& server, std::string_view context, const RestRequest& request,
                      const std::shared_ptr<Session>& session);
+// The same with the body held in pieces, read in their order (request.body
+// is not looked at), and its JSON read into `storage` (a request's memory,
+// request_memory.h).
+RestReply HandleRest(RemoteServer& server, std::string_view context, const RestRequest& request,
+                     const std::shared_ptr<Session>& session, std::span<const std::string_view> bodyPieces,
+                     boost::json::storage_ptr storage);
 
 // Both steps at once, for an adapter that has the whole request.
 RestReply HandleRest(RemoteServer& server, std::string_view context, const RestRequest& request);

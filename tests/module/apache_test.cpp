@@ -3,8 +3,13 @@
 // (a method taking a body, one taking two path arguments, one failing).
 #include <gtest/gtest.h>
 
+#include <boost/json/parse.hpp>
+
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -14,6 +19,7 @@
 #include <vector>
 
 #include "apache_server.h"
+#include "web_module_main.h"
 
 namespace orv::test {
 namespace {
@@ -329,6 +335,39 @@ TEST_P(ApacheProbeTest, ABodyCutShortOrTooLargeIsAnsweredForWhatItIs) {
   EXPECT_EQ(Get("/orv/api/smAbout/App").status, 200);
 }
 
+TEST_P(ApacheProbeTest, ABodyIsReadWholeAcrossThePiecesItIsHeldIn) {
+  // A text longer than three pieces of 64 KiB, its two-byte characters
+  // falling across their edges, announced and sent in chunks of another size.
+  std::string text;
+  while (text.size() < 3 * 65536) text += "ação-";
+  const std::string body = R"({"t":")" + text + R"("})";
+  const auto echoed = [&](const std::string& answer) {
+    boost::json::error_code ec;
+    const auto doc = boost::json::parse(answer, ec);
+    return !ec && doc.is_object() && doc.as_object().contains("result") &&
+           doc.at("result").at(0) == boost::json::parse(body);
+  };
+  const auto announced = Get("/orv/api/smProbe/Echo", "POST", body);
+  ASSERT_EQ(announced.status, 200) << announced.body.substr(0, 300) << apache_->ErrorLog();
+  EXPECT_TRUE(echoed(announced.body)) << announced.body.substr(0, 200);
+  std::string chunked = "POST /orv/api/smProbe/Echo HTTP/1.1\r\nHost: api.test\r\nConnection: close\r\n"
+                        "Transfer-Encoding: chunked\r\n\r\n";
+  for (std::size_t at = 0; at < body.size(); at += 40000) {
+    const auto piece = body.substr(at, 40000);
+    char size[16];
+    std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
+    chunked += size + piece + "\r\n";
+  }
+  const auto [status, answer] = StatusAndBody(RawExchange(apache_->Port(), chunked + "0\r\n\r\n"));
+  ASSERT_EQ(status, 200);
+  EXPECT_TRUE(echoed(answer)) << answer.size() << " " << announced.body.size() << " " << answer.substr(answer.size() - 100);
+  // The limit itself is taken; a byte more is not.
+  const std::size_t limit = TDmdWebModuleMain::kMaxBody;
+  EXPECT_EQ(Get("/orv/api/smProbe/Echo", "POST", "[" + std::string(limit - 2, ' ') + "]").body,
+            R"({"result":[[]]})");
+  EXPECT_EQ(Get("/orv/api/smProbe/Echo", "POST", "[" + std::string(limit - 1, ' ') + "]").status, 413);
+}
+
 TEST_P(ApacheProbeTest, ClientMistakesAreNotWarningsButTheModulesFailuresAre) {
   EXPECT_EQ(Get("/orv/api/smNada/App").status, 404);
   EXPECT_EQ(Get("/orv/api/smAbout/App/1").status, 400);
@@ -481,6 +520,30 @@ TEST(ApacheStaticFileTest, EnableMmapIsHonouredForTheModulesFiles) {
   // With the default (on) the file is mapped while it is sent; with EnableMMAP Off it never is.
   EXPECT_TRUE(Mapped(apache, apache.ModuleFolder() / "mmap" / "big.css"));
   EXPECT_FALSE(Mapped(apache, apache.ModuleFolder() / "nommap" / "big.css"));
+}
+
+// The functions of other libraries the module's file calls, by name.
+std::vector<std::string> ImportedFunctions(const std::string& file) {
+  std::vector<std::string> names;
+  FILE* nm = ::popen(("nm -D --undefined-only --format=posix '" + file + "' 2>/dev/null").c_str(), "r");
+  if (!nm) return names;
+  char line[1024];
+  while (std::fgets(line, sizeof line, nm)) {
+    std::string name(line, std::strcspn(line, " @\n"));
+    if (!name.empty()) names.push_back(name);
+  }
+  ::pclose(nm);
+  return names;
+}
+
+TEST(ApacheModuleFileTest, TheModuleChangesNoSettingOfTheWholeProcess) {
+  // The allocator's tuning, the locale and the environment belong to the web
+  // server and every module in its processes.
+  const auto imported = ImportedFunctions(ORV_MODULE_FILE);
+  ASSERT_NE(std::find(imported.begin(), imported.end(), "malloc"), imported.end()) << "nm read nothing";
+  for (const char* name : {"mallopt", "malloc_trim", "setlocale", "setenv", "putenv", "unsetenv"}) {
+    EXPECT_EQ(std::find(imported.begin(), imported.end(), name), imported.end()) << name;
+  }
 }
 
 TEST(ApacheConfigTest, TheRepositorysSnippetsPassTheConfigurationCheck) {

@@ -6,7 +6,9 @@
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 
+#include <cfloat>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -267,11 +269,33 @@ TEST_P(AuthApacheTest, UserStoreAndCacheMethods) {
 }
 
 TEST_P(AuthApacheTest, NumbersOfTheDatabaseReachTheAnswerUnchanged) {
-  db_->run("update USUARIOS set DESC01 = 3E108, DESC02 = 0.1 where CODIGO = 18;");
-  const auto r = Call("/orv/api/smAdmUser/User", {Basic("DIEGO", Sha("DIEGO"))});
-  db_->run("update USUARIOS set DESC01 = null, DESC02 = null where CODIGO = 18;");
-  ASSERT_EQ(r.status, 200) << r.body;
-  EXPECT_NE(r.body.find(R"("initialDiscount":3E108,"finalDiscount":1E-1)"), std::string::npos) << r.body;
+  // Stored through parameters: the server's reading of a literal is not exact.
+  const auto store = [](std::optional<double> desc01, std::optional<double> desc02) {
+    auto conn = db_->connect();
+    auto tx = conn->begin();
+    fb::Statement update(*tx, "update USUARIOS set DESC01 = ?, DESC02 = ? where CODIGO = 18");
+    desc01 ? update.setDouble(0, *desc01) : update.setNull(0);
+    desc02 ? update.setDouble(1, *desc02) : update.setNull(1);
+    update.execute();
+    tx->commit();
+  };
+  const struct {
+    double desc01, desc02;
+    const char* answered;
+  } cases[] = {
+      {3E108, 0.1, R"("initialDiscount":3E108,"finalDiscount":1E-1)"},
+      // the largest double and the smallest normal one: every digit counts
+      {DBL_MAX, DBL_MIN, R"("initialDiscount":1.7976931348623157E308,"finalDiscount":2.2250738585072014E-308)"},
+      {0.1 + 0.2, -DBL_MAX, R"("initialDiscount":3.0000000000000004E-1,"finalDiscount":-1.7976931348623157E308)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answered);
+    store(c.desc01, c.desc02);
+    const auto r = Call("/orv/api/smAdmUser/User", {Basic("DIEGO", Sha("DIEGO"))});
+    store(std::nullopt, std::nullopt);
+    ASSERT_EQ(r.status, 200) << r.body;
+    EXPECT_NE(r.body.find(c.answered), std::string::npos) << r.body;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Mpm, AuthApacheTest, ::testing::Values("event", "prefork"));

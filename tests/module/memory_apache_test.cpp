@@ -50,12 +50,11 @@ TEST(ApacheMemoryTest, LargeBodiesLeaveAChildsMemoryWhereItWas) {
   ApacheServer apache(o);
   const std::string who =
       "Authorization: Basic " + remote::Base64Encode("ANA:" + TOrvLibHash::Sha256Hex("SEGREDO"));
-  const auto post = [&](const std::string& body) {
-    return HttpRequest(apache.Port(), "/orv/api/smAdmCatalog/Categories", "POST", body,
-                       {who, "Content-Type: application/json"});
+  const auto post = [&](const std::string& path, const std::string& body) {
+    return HttpRequest(apache.Port(), path, "POST", body, {who, "Content-Type: application/json"});
   };
   // The child has made its server and its connections.
-  for (int i = 0; i < 25; ++i) ASSERT_EQ(post(R"({"listApps":true})").status, 200);
+  for (int i = 0; i < 25; ++i) ASSERT_EQ(post("/orv/api/smAdmCatalog/Categories", R"({"listApps":true})").status, 200);
   const auto children = apache.Children();
   ASSERT_EQ(children.size(), 1u);
   const long before = ResidentKib(children.front());
@@ -66,25 +65,34 @@ TEST(ApacheMemoryTest, LargeBodiesLeaveAChildsMemoryWhereItWas) {
   const std::string member = R"({"a":")" + std::string(100, 'x') + R"("},)";
   while (body.size() < 15'000'000) body += member;
   body += R"({"a":1}]})";
-  std::atomic<int> next{0}, failed{0};
-  std::vector<std::thread> clients;
-  for (int t = 0; t < 16; ++t) {
-    clients.emplace_back([&] {
-      while (next++ < 300) {
-        try {
-          if (post(body).status != 200) ++failed;
-        } catch (const std::exception&) {
-          ++failed;
+  const struct {
+    const char* path;
+    long status;
+  } calls[] = {
+      {"/orv/api/smAdmCatalog/Categories", 200},  // a model filled from the body
+      {"/orv/api/smAdmCustomers/Regions", 400},   // an object handed on whole: far too large for one
+  };
+  for (const auto& call : calls) {
+    std::atomic<int> next{0}, failed{0};
+    std::vector<std::thread> clients;
+    for (int t = 0; t < 16; ++t) {
+      clients.emplace_back([&] {
+        while (next++ < 300) {
+          try {
+            if (post(call.path, body).status != call.status) ++failed;
+          } catch (const std::exception&) {
+            ++failed;
+          }
         }
-      }
-    });
+      });
+    }
+    for (auto& c : clients) c.join();
+    const long after = ResidentKib(children.front());
+    std::printf("child %d resident: %ld KiB before, %ld KiB after 300 bodies of 15 MB to %s\n", children.front(),
+                before, after, call.path);
+    EXPECT_EQ(failed, 0) << call.path << apache.ErrorLog();
+    EXPECT_LT(after - before, 100 * 1024) << call.path;
   }
-  for (auto& c : clients) c.join();
-  const long after = ResidentKib(children.front());
-  std::printf("child %d resident: %ld KiB before, %ld KiB after 300 bodies of 15 MB\n", children.front(), before,
-              after);
-  EXPECT_EQ(failed, 0) << apache.ErrorLog();
-  EXPECT_LT(after - before, 100 * 1024);
 }
 
 }  // namespace

@@ -15,11 +15,15 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "filter_catalogs.h"
+#include "json_bridge.h"
+#include "json_text.h"
 #include "model_message_response.h"
 #include "rest_handler.h"
 #include "srv_container_main.h"
 #include "srv_mtd_about.h"
 #include "srv_mtd_table.h"
+#include "remote_value.h"
 #include "ssn_user_session.h"
 #include "web_module_main.h"
 
@@ -474,6 +478,72 @@ TEST_F(WebModuleTest, TheBodyIsReadOnlyForACallThatCanRunAndABrokenBodyIsAClient
                                      [] { return TBodyRead{TBodyRead::Outcome::Answered, ""}; });
   EXPECT_TRUE(answered.answered);
   EXPECT_EQ(container.Server().SessionCount(), 0u);
+}
+
+TEST(JsonBridgeTest, AnObjectHandedToTheDomainKeepsItsValuesMemberByMember) {
+  const auto in = boost::json::parse(
+      R"({"a":1,"b":-2,"c":18446744073709551615,"d":0.1,"e":1.7976931348623157e308,"f":"são","g":[true,null,{"h":[]}]})");
+  const json::Object out = FromBoostJson(in.as_object());
+  EXPECT_EQ(json::Write(json::Value(out)),
+            R"({"a":1,"b":-2,"c":18446744073709551615,"d":0.1,"e":1.7976931348623157e+308,"f":"s\u00E3o",)"
+            R"("g":[true,null,{"h":[]}]})");
+}
+
+TEST(JsonBridgeTest, AnObjectFarLargerThanAFilterIsRefusedBeforeItIsCopied) {
+  const auto many = [](std::size_t n) {
+    boost::json::array a;
+    a.resize(n);
+    return a;
+  };
+  const auto members = [](std::size_t n) {
+    boost::json::object o;
+    for (std::size_t i = 0; i < n; ++i) o[std::to_string(i)] = i;
+    return o;
+  };
+  boost::json::array nested;  // 9 arrays of 2,000: more values than any filter holds, each array allowed
+  for (int i = 0; i < 9; ++i) nested.push_back(many(2000));
+  const struct {
+    const char* what;
+    boost::json::value member;
+    bool taken;
+  } cases[] = {
+      {"2,048 values in an array", many(2048), true},
+      {"2,049", many(2049), false},
+      {"an object of 2,049 members", members(2049), false},
+      {"a text of 64 KiB", boost::json::string(std::string(64 * 1024, 'x')), true},
+      {"one byte more", boost::json::string(std::string(64 * 1024 + 1, 'x')), false},
+      {"18,000 values in all", nested, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const boost::json::object in{{"filtro", c.member}};
+    if (c.taken) {
+      EXPECT_NO_THROW(FromBoostJson(in));
+    } else {
+      try {
+        FromBoostJson(in);
+        ADD_FAILURE() << "taken";
+      } catch (const remote::ArgumentError& e) {
+        EXPECT_STREQ(e.what(), "Argumento JSON grande demais");
+      }
+    }
+  }
+  const boost::json::object longName{{std::string(64 * 1024 + 1, 'k'), 1}};
+  EXPECT_THROW(FromBoostJson(longName), remote::ArgumentError);
+}
+
+TEST(JsonBridgeTest, AModelTakesItsFieldsLetterCaseAsideAndNothingElseIsCopied) {
+  TOrvFilterCatalogs filter;
+  boost::json::array filler;
+  filler.resize(100'000);  // far beyond what a filter handed on whole may hold: never looked at
+  ReadModel(filter, boost::json::parse(R"({"LISTAPPS":true,"collectionStoreID":"7","outro":{"x":1}})")
+                        .as_object());
+  EXPECT_TRUE(filter.ListApps);
+  EXPECT_EQ(filter.CollectionStoreID, 7);
+  TOrvFilterCatalogs withFiller;
+  ReadModel(withFiller, boost::json::object{{"isImage", true}, {"filler", filler}});
+  EXPECT_TRUE(withFiller.IsImage);
+  EXPECT_THROW(ReadModel(withFiller, boost::json::object{{"isImage", boost::json::array{1}}}), remote::ArgumentError);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "apache_server.h"
@@ -221,6 +222,60 @@ TEST_F(SalesApacheTest, AnOrderSentAgainLaterAnswersTheQuoteMadeTheFirstTime) {
   RawQuery q(*db_, "select count(*) from ORCAMENTO where ORVREP_PEDIDO = 7001");
   ASSERT_TRUE(q.next());
   EXPECT_EQ(q.row().getString(0), "1");
+}
+
+// The quote's id of each answer element, "" for a failure.
+std::vector<std::string> QuoteIds(const HttpReply& r) {
+  std::vector<std::string> ids;
+  const auto doc = boost::json::parse(r.body);
+  for (const auto& a : doc.at("result").at(0).as_array()) {
+    ids.push_back(a.at("success") == true ? std::string(a.at("id").as_string()) : std::string());
+  }
+  return ids;
+}
+
+long long QuotesOf(const TestDatabase& db, int order) {
+  RawQuery q(db, "select count(*) from ORCAMENTO where ORVREP_PEDIDO = " + std::to_string(order));
+  return q.next() ? q.row().getInt64(0) : -1;
+}
+
+TEST_F(SalesApacheTest, AnOrderSentAgainAtOnceOrMuchLaterAnswersTheQuoteItsFirstSendMade) {
+  // Order 7002 became quote 70 long ago; nothing wrote a status entry for it.
+  db_->run("insert into ORCAMENTO (CODIGO, VENDEDOR, ORVREP_PEDIDO, EMISSAO) values (70, 7, 7002, '10.03.2025');");
+  const auto late = Post("/orv/api/smAdmSalesOrders/ImportOrders", "[" + Order(7002, 7) + "]");
+  EXPECT_EQ(late.body, "{\"result\":[[" + Imported("70", 7002) + "]]}");
+
+  const auto first = QuoteIds(Post("/orv/api/smAdmSalesOrders/ImportOrders", "[" + Order(7003, 7) + "]"));
+  ASSERT_EQ(first.size(), 1u);
+  ASSERT_FALSE(first[0].empty());
+  EXPECT_EQ(QuoteIds(Post("/orv/api/smAdmSalesOrders/ImportOrders", "[" + Order(7003, 7) + "]")), first);
+  // twice in one batch
+  const auto twice = QuoteIds(Post("/orv/api/smAdmSalesOrders/ImportOrders", "[" + Order(7004, 7) + "," +
+                                                                                Order(7004, 7) + "]"));
+  ASSERT_EQ(twice.size(), 2u);
+  EXPECT_FALSE(twice[0].empty());
+  EXPECT_EQ(twice[1], twice[0]);
+  for (const int order : {7002, 7003, 7004}) EXPECT_EQ(QuotesOf(*db_, order), 1) << order;
+}
+
+TEST_F(SalesApacheTest, SendsOfOneOrderAtTheSameMomentMakeOneQuote) {
+  constexpr int kSends = 8;
+  std::vector<std::string> ids(kSends);
+  std::vector<std::thread> sends;
+  for (int i = 0; i < kSends; ++i) {
+    sends.emplace_back([&, i] {
+      try {
+        const auto got = QuoteIds(Post("/orv/api/smAdmSalesOrders/ImportOrders", "[" + Order(7101, 7) + "]"));
+        if (got.size() == 1) ids[i] = got[0];
+      } catch (const std::exception&) {
+        // an empty id fails the test below
+      }
+    });
+  }
+  for (auto& t : sends) t.join();
+  EXPECT_FALSE(ids[0].empty());
+  for (const auto& id : ids) EXPECT_EQ(id, ids[0]);
+  EXPECT_EQ(QuotesOf(*db_, 7101), 1);
 }
 
 TEST_F(SalesApacheTest, ShipmentStatusAndShippingItemAnswerTheirCompletion) {

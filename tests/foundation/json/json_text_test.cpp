@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <string>
 
@@ -98,14 +100,29 @@ TEST(JsonTextTest, TryParseLeavesTheTargetAloneOnFailure) {
   EXPECT_EQ(Write(out), R"({"a":1})");
 }
 
-TEST(JsonTextTest, NumbersFromDoublesUseFifteenDigits) {
+TEST(JsonTextTest, NumbersFromDoublesAreTheShortestTextThatReadsBack) {
   struct Case {
     double in;
     std::string out;
   };
-  const Case cases[] = {{1.5, "1.5"}, {0.1 + 0.2, "0.3"}, {2.0, "2"}, {-19.9 * 3, "-59.7"}, {1e20, "1e+20"},
-                        {NAN, "null"}, {INFINITY, "null"}};
-  for (const Case& c : cases) EXPECT_EQ(Write(Value(c.in)), c.out) << c.in;
+  const Case cases[] = {{1.5, "1.5"},
+                        {2.0, "2"},
+                        {1e20, "1e+20"},
+                        {0.1 + 0.2, "0.30000000000000004"},  // not 0.3, a different double
+                        {DBL_MAX, "1.7976931348623157e+308"},  // 15 digits round past the largest
+                        {-DBL_MAX, "-1.7976931348623157e+308"},
+                        {DBL_TRUE_MIN, "5e-324"},
+                        {NAN, "null"},
+                        {INFINITY, "null"}};
+  for (const Case& c : cases) {
+    const std::string text = Write(Value(c.in));
+    EXPECT_EQ(text, c.out) << c.in;
+    if (std::isfinite(c.in)) {
+      double back = 0;
+      const auto [end, rc] = std::from_chars(text.data(), text.data() + text.size(), back);
+      EXPECT_TRUE(rc == std::errc() && end == text.data() + text.size() && back == c.in) << text;
+    }
+  }
 }
 
 TEST(JsonTextTest, FormattedTextPutsOneMemberPerLine) {

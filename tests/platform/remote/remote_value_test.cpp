@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "remote_json.h"
 #include "remote_value.h"
@@ -169,6 +171,30 @@ TEST(RemoteValueTest, JsonInPiecesReadsAsTheWholeText) {
       }
     }
   }
+}
+
+// A long text cut inside its characters of two, three and four bytes, at
+// every place within them, between escapes: as the whole text reads.
+TEST(RemoteValueTest, ALongTextCutInsideItsCharactersReadsWhole) {
+  // runs longer than the library's scratch of 4096 bytes, and escapes between them
+  std::string run;
+  while (run.size() < 20000) run += "ação ü 😀 ";
+  const std::string text = R"({"nome":")" + run + R"(\u00e9 \n)" + run + R"(","chave )" + run + R"(":1})";
+  const auto whole = ReadJson(text);
+  ASSERT_TRUE(whole);
+  for (const std::size_t size : {1, 2, 3, 5, 4095, 4096, 4097, 8000, 40000}) {
+    for (std::size_t first = 1; first <= 4; ++first) {
+      std::vector<std::string_view> pieces{std::string_view(text).substr(0, first)};
+      for (std::size_t at = first; at < text.size(); at += size) pieces.push_back(std::string_view(text).substr(at, size));
+      const auto read = ReadJson(std::span<const std::string_view>(pieces));
+      ASSERT_TRUE(read) << size << "," << first;
+      ASSERT_EQ(*read, *whole) << size << "," << first;
+    }
+  }
+  // a character left incomplete at the very end is refused
+  const std::string cut = "\"a\xC3";
+  const std::string_view halves[] = {std::string_view(cut).substr(0, 2), std::string_view(cut).substr(2)};
+  EXPECT_FALSE(ReadJson(std::span<const std::string_view>(halves)));
 }
 
 // A refusal names the value it refused in text fit for JSON and a log line.

@@ -1,0 +1,159 @@
+// An order of the sales app becomes one quote of its salesman however often,
+// and however close together, it is sent.
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dao_adm_sales_order.h"
+#include "domain_test_env.h"
+#include "quote_fixtures.h"
+#include "quote_test_data.h"
+
+namespace orv {
+namespace {
+
+using test::AddItem;
+using test::DomainTestEnv;
+
+// Salesman 7 and customer 5 (CPF 123.456.789-09) exist.
+const std::string kRows = test::kCatalogueRows + R"(
+insert into VENDEDOR (CODIGO, NOME) values (7, 'ANINHA');
+insert into CLIENTES (CODIGO, NOME, CPF, CADASTRO) values (5, 'JOSÉ DA SILVA', '123.456.789-09', '21.01.2024 08:15:00');
+)";
+
+// Order `id` of salesman `salesMan`, issued 10.03.2025 in the afternoon, with one item.
+void FillOrder(TOrvModelSalesOrder& order, std::int64_t id, std::int64_t salesMan) {
+  order.Clear();
+  order.Id = id;
+  order.DateIssue = EncodeDateTime(2025, 3, 10, 15, 30, 0);
+  order.Company->Id = 2;
+  order.People->FedCode = 12345678909;
+  order.People->FullName = "José da Silva";
+  order.PriceList->Id = 3;
+  if (salesMan >= 0) order.AddSalesMan().Id = salesMan;
+  AddItem(order, "CAM-01", 1, 2, 10);
+}
+
+struct Imported {
+  bool ok = false;
+  std::int64_t quote = 0;  // the quote written or found
+  std::int64_t existing = 0;
+  std::string message;
+};
+
+Imported Import(std::int64_t id, std::int64_t salesMan) {
+  TOrvModelSalesOrder order;
+  FillOrder(order, id, salesMan);
+  TOrvDAOAdmSalesOrder dao;
+  dao.SetIsSendEmail(false);
+  Imported r;
+  r.ok = dao.ImportAppOrder(order, true, false, r.existing);
+  r.quote = r.existing > 0 ? r.existing : order.Id;
+  r.message = dao.MessageResult();
+  return r;
+}
+
+long long Count(const DomainTestEnv& env, const std::string& where) {
+  return DomainTestEnv::queryInt(env.main(), "select count(*) from ORCAMENTO where " + where);
+}
+
+TEST(AppOrderImport, AResendFindsTheQuoteItsFirstSendMadeWithoutAStatusEntry) {
+  DomainTestEnv env(test::QuoteFixtureScript());
+  env.main().run(kRows +
+                 // order 77 of salesman 7 became quote 60 long ago (no status
+                 // entry: nothing writes one for an imported order)
+                 "insert into ORCAMENTO (CODIGO, VENDEDOR, ORVREP_PEDIDO, EMISSAO) values (60, 7, 77, '10.03.2025');\n"
+                 // the same number at another salesman, and an older quote
+                 // of a number the app used again
+                 "insert into ORCAMENTO (CODIGO, VENDEDOR, ORVREP_PEDIDO, EMISSAO) values (61, 8, 78, '10.03.2025');\n"
+                 "insert into ORCAMENTO (CODIGO, VENDEDOR, ORVREP_PEDIDO, EMISSAO) values (62, 7, 79, '01.02.2024');\n");
+
+  const auto first = Import(77, 7);
+  EXPECT_TRUE(first.ok) << first.message;
+  EXPECT_EQ(first.existing, 60);
+
+  const struct {
+    std::int64_t order;
+    long long quote;  // the new quote: numbered from 1000
+  } fresh[] = {{78, 1000}, {79, 1001}};
+  for (const auto& c : fresh) {
+    SCOPED_TRACE(c.order);
+    const auto made = Import(c.order, 7);
+    EXPECT_TRUE(made.ok) << made.message;
+    EXPECT_EQ(made.existing, 0);
+    EXPECT_EQ(made.quote, c.quote);
+    // sent again: the quote just made, nothing more written
+    const auto again = Import(c.order, 7);
+    EXPECT_TRUE(again.ok) << again.message;
+    EXPECT_EQ(again.existing, c.quote);
+    EXPECT_EQ(Count(env, "VENDEDOR = 7 and ORVREP_PEDIDO = " + std::to_string(c.order)), c.order == 79 ? 2 : 1);
+  }
+  EXPECT_EQ(Count(env, "ORVREP_PEDIDO = 77"), 1);
+  EXPECT_EQ(DomainTestEnv::queryInt(env.main(), "select count(*) from ORC_CORP"), 2);
+  DomainTestEnv::drainBackground();
+}
+
+TEST(AppOrderImport, ASalesmanTheErpDoesNotHaveIsRefusedAndNoSalesmanMeansNoLook) {
+  DomainTestEnv env(test::QuoteFixtureScript());
+  env.main().run(kRows);
+  const auto unknown = Import(90, 99);
+  EXPECT_FALSE(unknown.ok);
+  EXPECT_EQ(unknown.message, "Vendedor 99 do pedido não cadastrado.");
+  EXPECT_EQ(Count(env, "1 = 1"), 0);
+  // without a salesman (or with salesman 0) every send is a quote, as before
+  for (const std::int64_t salesMan : {-1, 0}) {
+    SCOPED_TRACE(salesMan);
+    for (int send = 0; send < 2; ++send) {
+      const auto made = Import(91, salesMan);
+      EXPECT_TRUE(made.ok) << made.message;
+      EXPECT_EQ(made.existing, 0);
+    }
+  }
+  EXPECT_EQ(Count(env, "ORVREP_PEDIDO = 91"), 4);
+  DomainTestEnv::drainBackground();
+}
+
+TEST(AppOrderImport, SendsAtTheSameMomentMakeOneQuote) {
+  const auto server = test::serverParams();
+  if (!server) GTEST_SKIP() << "no Firebird server (set ORV_TEST_FB_SERVER, e.g. by scripts/fbserver.sh)";
+  DomainTestEnv env(*server, test::QuoteFixtureScript());
+  env.main().run(kRows);
+
+  constexpr int kSends = 8;
+  std::mutex lock;
+  std::vector<Imported> results;
+  std::vector<std::thread> sends;
+  for (int i = 0; i < kSends; ++i) {
+    sends.emplace_back([&] {
+      Imported r;
+      try {
+        r = Import(4321, 7);  // each on a connection of its own
+      } catch (const std::exception& e) {
+        r.message = e.what();
+      }
+      std::lock_guard guard(lock);
+      results.push_back(r);
+    });
+  }
+  for (auto& t : sends) t.join();
+
+  std::set<std::int64_t> quotes;
+  int written = 0;
+  for (const auto& r : results) {
+    EXPECT_TRUE(r.ok) << r.message;
+    quotes.insert(r.quote);
+    if (r.existing == 0) ++written;
+  }
+  EXPECT_EQ(written, 1);
+  EXPECT_EQ(quotes.size(), 1u);
+  EXPECT_EQ(Count(env, "ORVREP_PEDIDO = 4321"), 1);
+  EXPECT_EQ(DomainTestEnv::queryInt(env.main(), "select count(*) from ORC_CORP"), 1);
+  DomainTestEnv::drainBackground();
+}
+
+}  // namespace
+}  // namespace orv
