@@ -1,8 +1,9 @@
 #pragma once
-// What the store-client tests share: the catalogue and integration schema in
-// one database with the platform tables, and a quote writer that stands in
-// for the orders domain (its own tests cover it): it keeps each order as JSON
-// and makes the quote row; links, status and lookups are the database's.
+// What the store-client tests share: the store clients' test database
+// (StoreQuotesFixtureScript) with the test's rows, and a quote writer that
+// stands in for the orders domain (its own tests cover it): it keeps each
+// order as JSON and makes the quote row; links, status and lookups are the
+// database's.
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -27,10 +28,6 @@
 
 namespace orv::test {
 
-inline std::string StoreClientSchema(const std::string& ARows) {
-  return PlatformClientSchema(std::string(ddl::kIntegracaoProdutosSku) + std::string(ddl::kMarketplaces) + ARows);
-}
-
 using StoreRecordingQuotes = RecordingQuotes;
 
 inline std::string ReadFileText(const std::filesystem::path& file) { return ReadAll(file); }
@@ -42,7 +39,7 @@ template <class C>
 class StoreClientTest : public ::testing::Test {
  protected:
   StoreClientTest(const std::string& ARows, TDateTime ANow, const char* AName)
-      : clock(ANow), logs(AName), env(StoreClientSchema(ARows), false) {
+      : clock(ANow), logs(AName), env(StoreQuotesFixtureScript() + ARows, false) {
     TOrvIntegrationAuth& a = client.Auth();
     a.CompanyID = 1;
     a.EnviromentID = 4;

@@ -64,7 +64,7 @@ insert into INTEGRACAO_MARCAS values (4, 1, '900', 'ORVANE', '1');
 insert into INTEGRACOES_FORMAS_PGTOS values (1, 4, 'CARTAO', 'CC');
 )";
 
-std::string Schema() { return test::PlatformClientSchema(kRows); }
+std::string Schema() { return test::StoreQuotesFixtureScript() + kRows; }
 
 using test::ParseObject;
 using test::ReadAll;
