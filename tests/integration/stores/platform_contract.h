@@ -23,6 +23,10 @@
 //   taken through PushReply, which refuses it or kills the service while it
 //   is sent (FailPushes), and counts the ones taken;
 // - the invoices, recording the NF-e XML each one carried (InvoiceUploads).
+// An order's lines may carry discounts of their own: an adapter whose client
+// keeps them on the quote's lines says so (KeepsLineDiscounts) and sends them
+// the platform's way; any other is handed orders whose line discounts are
+// already part of the order's discount, as its platform shows them.
 // A scenario the platform truly lacks is named by NotApplicable with the
 // reason; the test then says so in its result, it is never skipped quietly.
 #include <gtest/gtest.h>
@@ -75,7 +79,9 @@ struct Line {
   std::int64_t productID = 0;  // the platform's product id
   double quantity = 0;
   double price = 0;     // a unit
+  double discount = 0;  // given on the line
   double Gross() const;
+  double Net() const { return Gross() - discount; }
 };
 
 struct Order {
@@ -84,10 +90,13 @@ struct Order {
   std::string cpf;      // 11 digits
   TDateTime created = 0;
   std::vector<Line> lines;
-  double discount = 0;  // of the whole order
+  double discount = 0;  // of the whole order, beyond its lines' own
   double freight = 0;
-  double Products() const;
-  double Total() const { return Products() - discount + freight; }
+  double Products() const;  // the lines' gross
+  // Every discount of the order, its lines' and its own: what a platform
+  // gives as the order's discount.
+  double AllDiscounts() const;
+  double Total() const { return Products() - AllDiscounts() + freight; }
 };
 
 // How an order list is answered while a list scenario runs.
@@ -137,6 +146,10 @@ class PlatformAdapter {
   // A PEDI row with status 1 that says an order was imported (as opposed to
   // a status sent); the row is checked to name the order.
   virtual bool IsImportRow(const std::string& AMessage) const;
+  // True when the platform sends a line's own discount and its client keeps
+  // it on the quote's line (VLR_DESC); the fake then sends each line's
+  // discount and, as the order's, AllDiscounts.
+  virtual bool KeepsLineDiscounts() const { return false; }
 
   // ---- set by the scenarios (the fake reads them while it answers)
   void FailLists(std::optional<ListFailure> AFailure);

@@ -49,6 +49,7 @@ class AnyMarketContract : public PlatformAdapter {
     return since_;
   }
   double FirstPassDays() const override { return 7; }
+  bool KeepsLineDiscounts() const override { return true; }
   std::vector<std::string> InvoiceUploads(std::int64_t AOrder) const override {
     std::lock_guard lock(mutex_);
     const auto it = nfe_.find(AOrder);
@@ -100,7 +101,7 @@ class AnyMarketContract : public PlatformAdapter {
       items += std::string(items.empty() ? "" : ",") + R"({"product":{"id":)" + std::to_string(l.productID) +
                R"(},"sku":{"id":)" + std::to_string(l.productID) + R"(,"partnerId":)" + Quoted(l.sku) +
                R"(,"ean":""},"amount":)" + Money(l.quantity) + R"(,"unit":)" + Money(l.price) + R"(,"gross":)" +
-               Money(l.Gross()) + R"(,"discount":0,"total":)" + Money(l.Gross()) + "}";
+               Money(l.Gross()) + R"(,"discount":)" + Money(l.discount) + R"(,"total":)" + Money(l.Net()) + "}";
     const std::string address = R"({"address":"Rua","street":"das Flores","number":"12","neighborhood":"Centro",)"
                                 R"("city":"Maringa","state":"PR","zipCode":"87020-000"})";
     return R"({"id":)" + std::to_string(o.id) + R"(,"accountName":"Loja Contrato","marketPlaceId":"MLB-)" +
@@ -108,7 +109,7 @@ class AnyMarketContract : public PlatformAdapter {
            R"(","marketPlace":"MERCADO","status":"PAID_WAITING_SHIP","marketPlaceStatus":"paid",)" +
            R"("marketPlaceStatusComplement":"","createdAt":")" + FormatDateTime("yyyy-mm-dd", o.created) + "T" +
            FormatDateTime("hh:nn:ss", o.created) + R"(Z","gross":)" + Money(o.Products()) + R"(,"discount":)" +
-           Money(o.discount) + R"(,"total":)" + Money(o.Total()) + R"(,"freight":)" + Money(o.freight) +
+           Money(o.AllDiscounts()) + R"(,"total":)" + Money(o.Total()) + R"(,"freight":)" + Money(o.freight) +
            R"(,"buyer":{"name":)" + Quoted(o.buyer) + R"(,"document":")" + o.cpf +
            R"(","documentType":"CPF","email":"cliente@contrato.com.br","phone":"4432221000"},"anymarketAddress":)" +
            address + R"(,"billingAddress":)" + address + R"(,"shipping":)" + address + R"(,"payments":[],"items":[)" +

@@ -119,7 +119,7 @@ class TrayContract : public PlatformAdapter {
     const std::string body =
         R"({"Order":{"id":")" + std::to_string(o.id) + R"(","status":)" + Quoted(kWaiting) + R"(,"date":")" +
         FormatDateTime("yyyy-mm-dd", o.created) + R"(","taxes":"0.00","shipment_value":")" + Money(o.freight) +
-        R"(","partial_total":")" + Money(o.Products()) + R"(","discount":")" + Money(o.discount) +
+        R"(","partial_total":")" + Money(o.Products()) + R"(","discount":")" + Money(o.AllDiscounts()) +
         R"(","total":")" + Money(o.Total()) + R"(","payment_method_rate":"0.00","point_sale":"LOJA VIRTUAL",)" +
         R"("Customer":{"type":"0","name":)" + Quoted(o.buyer) + R"(,"cpf":")" + o.cpf +
         R"(","email":"cliente@contrato.com.br","cellphone":"(44) 99876-5432","address":"Rua das Flores",)" +
