@@ -24,6 +24,7 @@
 #include "fixed_clock.h"
 #include "format_settings.h"
 #include "integration_fixtures.h"
+#include "json_date_time.h"
 #include "raw_query.h"
 #include "test_database.h"
 
@@ -80,6 +81,17 @@ int PlatformAdapter::PushesTaken(std::int64_t AOrder) const {
 
 bool PlatformAdapter::IsImportRow(const std::string& AMessage) const {
   return AMessage.find("Registrado com Sucesso") != std::string::npos;
+}
+
+std::vector<std::string> PlatformAdapter::InvoiceUploads(std::int64_t AOrder) const {
+  std::lock_guard lock(mutex_);
+  const auto it = invoices_.find(AOrder);
+  return it == invoices_.end() ? std::vector<std::string>{} : it->second;
+}
+
+void PlatformAdapter::InvoiceTaken(std::int64_t AOrder, std::string AXml) {
+  std::lock_guard lock(mutex_);
+  invoices_[AOrder].push_back(std::move(AXml));
 }
 
 FakeReply PlatformAdapter::ListReply(FakeReply ANormal) const {
@@ -169,6 +181,11 @@ std::string QueryValue(const RecordedRequest& ARequest, const std::string& AName
 }
 
 std::string DateTimeText(TDateTime AValue) { return FormatDateTime("yyyy-mm-dd hh:nn:ss", AValue); }
+
+TDateTime QueryDateTime(const RecordedRequest& ARequest, const std::string& AName) {
+  TDateTime value = 0;
+  return TryISO8601ToDate(QueryValue(ARequest, AName), value, true) ? value : 0;
+}
 
 }  // namespace contract
 

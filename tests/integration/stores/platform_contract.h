@@ -22,7 +22,7 @@
 // - the status push or queue delete that tells the platform an order was
 //   taken through PushReply, which refuses it or kills the service while it
 //   is sent (FailPushes), and counts the ones taken;
-// - the invoices, recording the NF-e XML each one carried (InvoiceUploads).
+// - the invoices, recording the NF-e XML each one carried (InvoiceTaken).
 // An order's lines may carry discounts of their own: an adapter whose client
 // keeps them on the quote's lines says so (KeepsLineDiscounts) and sends them
 // the platform's way; any other is handed orders whose line discounts are
@@ -138,11 +138,8 @@ class PlatformAdapter {
   // Days before now a row that never ran reads (the documented first window).
   virtual double FirstPassDays() const { return 7; }
   // The invoices the fake took for a platform order: the NF-e XML sent with
-  // each ("" for none).
-  virtual std::vector<std::string> InvoiceUploads(std::int64_t AOrder) const {
-    (void)AOrder;
-    return {};
-  }
+  // each ("" for none), as recorded by InvoiceTaken.
+  virtual std::vector<std::string> InvoiceUploads(std::int64_t AOrder) const;
   // A PEDI row with status 1 that says an order was imported (as opposed to
   // a status sent); the row is checked to name the order.
   virtual bool IsImportRow(const std::string& AMessage) const;
@@ -167,6 +164,9 @@ class PlatformAdapter {
   // The answer of a push for an order: ATaken (counted) unless the scenario
   // refuses it or kills the service while it is sent.
   FakeReply PushReply(std::int64_t AOrder, FakeReply ATaken);
+  // Records an invoice the fake took for an order, with the NF-e XML it
+  // carried ("" for none).
+  void InvoiceTaken(std::int64_t AOrder, std::string AXml);
 
   mutable std::mutex mutex_;  // the fake's state, read on the server's threads
 
@@ -175,6 +175,7 @@ class PlatformAdapter {
   std::optional<ListFailure> listFailure_;
   PushFailure pushFailure_ = PushFailure::None;
   std::map<std::int64_t, int> pushesTaken_;
+  std::map<std::int64_t, std::vector<std::string>> invoices_;
   std::atomic<bool> killed_{false};
 };
 
@@ -186,6 +187,9 @@ std::string Quoted(const std::string& AText);
 std::string Money(double AValue);
 std::string QueryValue(const RecordedRequest& ARequest, const std::string& AName);
 std::string DateTimeText(TDateTime AValue);
+// A query value read as an ISO 8601 date-time in UTC; 0 when it is absent or
+// does not read.
+TDateTime QueryDateTime(const RecordedRequest& ARequest, const std::string& AName);
 
 // The parameter of the suite: a platform's name and its adapter.
 struct Platform {

@@ -8,7 +8,6 @@
 #include "anymarket/anymarket_rest_v2.h"
 #include "base/dmd_integration_orvadm.h"
 #include "format_settings.h"
-#include "json_date_time.h"
 #include "platform_contract.h"
 
 namespace orv::test {
@@ -50,11 +49,6 @@ class AnyMarketContract : public PlatformAdapter {
   }
   double FirstPassDays() const override { return 7; }
   bool KeepsLineDiscounts() const override { return true; }
-  std::vector<std::string> InvoiceUploads(std::int64_t AOrder) const override {
-    std::lock_guard lock(mutex_);
-    const auto it = nfe_.find(AOrder);
-    return it == nfe_.end() ? std::vector<std::string>{} : it->second;
-  }
 
  private:
   std::optional<FakeReply> Answer(const RecordedRequest& r) {
@@ -65,8 +59,7 @@ class AnyMarketContract : public PlatformAdapter {
     std::int64_t id = 0;
     char rest[8] = {};
     if (r.method == "PUT" && std::sscanf(path.c_str(), "/orders/%ld/%7s", &id, rest) == 2 && std::string(rest) == "nfe") {
-      std::lock_guard lock(mutex_);
-      nfe_[id].push_back(r.body);
+      InvoiceTaken(id, r.body);
       return FakeReply(200, "{}");
     }
     if (r.method == "PUT" && std::sscanf(path.c_str(), "/orders/%ld", &id) == 1) return FakeReply(200, "{}");
@@ -77,8 +70,7 @@ class AnyMarketContract : public PlatformAdapter {
   // the hub gives a page to its own cap whatever the limit asked.
   FakeReply List(const RecordedRequest& r) {
     std::lock_guard lock(mutex_);
-    TDateTime after = 0;
-    if (!TryISO8601ToDate(QueryValue(r, "createdAfter"), after, true)) after = 0;
+    const TDateTime after = QueryDateTime(r, "createdAfter");
     since_ = after;
     std::vector<const Order*> listed;
     if (QueryValue(r, "status") == "PAID_WAITING_SHIP")
@@ -118,7 +110,6 @@ class AnyMarketContract : public PlatformAdapter {
 
   std::map<std::int64_t, Order> orders_;
   std::optional<TDateTime> since_;
-  std::map<std::int64_t, std::vector<std::string>> nfe_;
 };
 
 }  // namespace

@@ -7,7 +7,6 @@
 
 #include "base/dmd_integration_orvadm.h"
 #include "format_settings.h"
-#include "json_date_time.h"
 #include "json_text.h"
 #include "platform_contract.h"
 #include "woocommerce/woocommerce_client.h"
@@ -78,8 +77,7 @@ class WooCommerceContract : public PlatformAdapter {
   // store holds a page to its own cap whatever was asked.
   FakeReply List(const RecordedRequest& r) {
     std::lock_guard lock(mutex_);
-    TDateTime after = 0;
-    if (!TryISO8601ToDate(QueryValue(r, "after"), after, true)) after = 0;
+    const TDateTime after = QueryDateTime(r, "after");
     since_ = after;
     std::vector<const Order*> listed;
     for (const auto& [id, order] : orders_)
