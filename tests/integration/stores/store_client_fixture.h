@@ -50,20 +50,11 @@ class StoreClientTest : public ::testing::Test {
   long long Count(const std::string& sql) { return DomainTestEnv::queryInt(env.main(), sql); }
 
   std::vector<RecordedRequest> Requests(const std::string& method, const std::string& path) const {
-    std::vector<RecordedRequest> out;
-    for (const auto& r : server.requests())
-      if (r.method == method && r.path == path) out.push_back(r);
-    return out;
+    return RequestsTo(server, method, path);
   }
 
   // The log rows of one kind, once the background writes are done.
-  std::vector<TIntegrationLogRow> Logs(const std::string& kind) {
-    BackgroundRunner::Instance().Drain(std::chrono::seconds(10));
-    std::vector<TIntegrationLogRow> out;
-    for (const auto& r : records->Logs())
-      if (r.TIPO == kind) out.push_back(r);
-    return out;
-  }
+  std::vector<TIntegrationLogRow> Logs(const std::string& kind) { return records->Logs(kind); }
 
   // None of the secrets in a log row or a file the run wrote.
   void ExpectNotLogged(const std::vector<std::string>& secrets) {
