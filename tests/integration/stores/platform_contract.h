@@ -145,7 +145,9 @@ class PlatformAdapter {
   virtual bool IsImportRow(const std::string& AMessage) const;
   // True when the platform sends a line's own discount and its client keeps
   // it on the quote's line (VLR_DESC); the fake then sends each line's
-  // discount and, as the order's, AllDiscounts.
+  // discount, and the order's as its platform gives it (AllDiscounts where
+  // the order's discount holds its lines', discount where it is the order's
+  // own).
   virtual bool KeepsLineDiscounts() const { return false; }
 
   // ---- set by the scenarios (the fake reads them while it answers)
