@@ -429,6 +429,33 @@ bool TOrvDAOAdmSalesOrder::IsLockConflict(std::exception_ptr AFailure) {
   }
 }
 
+TOrvDAOAdmSalesOrder::TTransactionOutcome TOrvDAOAdmSalesOrder::InOneTransaction(const std::function<bool()>& ABody) {
+  auto rollback = [](TOrvConnection& conn) {
+    try {
+      conn.Rollback();
+    } catch (...) {
+      // the attachment is not reused after a failed call; nothing was committed
+    }
+  };
+  for (int attempt = 1;; ++attempt) {
+    TOrvConnection& conn = Connection();
+    try {
+      conn.StartTransaction();
+      if (ABody()) {
+        conn.Commit();
+        return {true, nullptr};
+      }
+    } catch (...) {
+      const std::exception_ptr failure = std::current_exception();
+      rollback(conn);
+      if (IsLockConflict(failure) && attempt < kLockAttempts) continue;
+      return {false, failure};
+    }
+    rollback(conn);
+    return {false, nullptr};
+  }
+}
+
 bool TOrvDAOAdmSalesOrder::LockSalesMan(std::int32_t ASalesManID) {
   auto lock = NewQuery(Connection());
   lock->SQL() = {"select VD.CODIGO", "from VENDEDOR VD", "where VD.CODIGO = " + TOrvDatabase::SqlInteger(ASalesManID),
@@ -481,40 +508,24 @@ bool TOrvDAOAdmSalesOrder::ImportAppOrder(TOrvModelSalesOrder& Value, bool IsNot
   std::int32_t budgetID = 0;
   if (!PrepareQuote(Value, IsNotValidItems, AIsUpdateCustomer, values, budgetID)) return false;
 
-  for (int attempt = 1;; ++attempt) {
-    TOrvConnection& conn = Connection();
-    bool written = false;
-    try {
-      conn.StartTransaction();
-      if (!LockSalesMan(static_cast<std::int32_t>(salesManID))) {
-        SetMessageResult(refused);
-      } else if ((AExistingID = FindAppOrderQuote(Value)) == 0) {
-        written = WriteQuote(Value, values, budgetID);
-        if (written) conn.Commit();
-      }
-    } catch (...) {
-      const std::exception_ptr failure = std::current_exception();
-      try {
-        conn.Rollback();
-      } catch (...) {
-        // the attachment is not reused after a failed call; nothing was committed
-      }
-      if (IsLockConflict(failure) && attempt < kLockAttempts) continue;
-      SetMessageResult(FailureTextOf(failure));
+  const TTransactionOutcome outcome = InOneTransaction([&] {
+    if (!LockSalesMan(static_cast<std::int32_t>(salesManID))) {
+      SetMessageResult(refused);
       return false;
     }
-    if (!written) {
-      try {
-        conn.Rollback();
-      } catch (...) {
-        // as above
-      }
-      if (AExistingID > 0) SetMessageResult("");
-      return AExistingID > 0;
-    }
-    QuoteWritten(Value, budgetID);
-    return true;
+    AExistingID = FindAppOrderQuote(Value);
+    return AExistingID == 0 && WriteQuote(Value, values, budgetID);
+  });
+  if (outcome.failure) {
+    SetMessageResult(FailureTextOf(outcome.failure));
+    return false;
   }
+  if (!outcome.committed) {
+    if (AExistingID > 0) SetMessageResult("");
+    return AExistingID > 0;
+  }
+  QuoteWritten(Value, budgetID);
+  return true;
 }
 
 bool TOrvDAOAdmSalesOrder::Update(TOrvModelSalesOrder& Value, bool ASaveItems, bool AIsUpdateCustomer) {

@@ -211,6 +211,16 @@ class TOrvDAOAdmSalesOrder : public TOrvDAOBase {
   static bool IsLockConflict(std::exception_ptr AFailure);
   // The translated reason of a failure that reached us as an exception.
   static std::string FailureTextOf(std::exception_ptr AFailure);
+  // What became of a transaction run by InOneTransaction: committed, or
+  // rolled back because its body said no or failed (the failure, if any).
+  struct TTransactionOutcome {
+    bool committed = false;
+    std::exception_ptr failure;
+  };
+  // ABody in one transaction of Connection(), committed when it answers
+  // true and rolled back otherwise; a lock conflict rolls back and runs it
+  // again in a new transaction, kLockAttempts times in all.
+  TTransactionOutcome InOneTransaction(const std::function<bool()>& ABody);
 
   bool ValidateItems(const TOrvModelSalesOrder& Value);
   // The steps of a new quote before its transaction: the item check, the

@@ -127,40 +127,21 @@ bool TOrvDAOAdmSalesOrder::ShippingItemRegister(const json::Object& Item, std::s
   }
 
   // From the balance on, one transaction holding the order item's shipping row.
-  for (int attempt = 1;; ++attempt) {
-    TOrvConnection& conn = Connection();
-    bool registered = false;
+  const TTransactionOutcome outcome = InOneTransaction([&] {
     scan.audits.clear();
-    try {
-      conn.StartTransaction();
-      LockOrderItems(scan);
-      registered = RegisterScanLocked(scan);
-      if (registered) conn.Commit();
-    } catch (...) {
-      const std::exception_ptr failure = std::current_exception();
-      try {
-        conn.Rollback();
-      } catch (...) {
-        // the attachment is not reused after a failed call; nothing was committed
-      }
-      if (IsLockConflict(failure) && attempt < kLockAttempts) continue;
-      SetMessageResult(NotRegistered(FailureTextOf(failure)));
-      return false;
-    }
-    if (!registered) {
-      try {
-        conn.Rollback();
-      } catch (...) {
-        // as above
-      }
-    }
-    // audited once the outcome stands
-    for (const std::string& detail : scan.audits) Log(order, TLogAction::laUpdate, detail, kFormCaption, UserCurrentID());
-    if (!registered) return false;
-    AItemID = TrimText(scan.itemID);
-    SetMessageResult(scan.note);
-    return true;
+    LockOrderItems(scan);
+    return RegisterScanLocked(scan);
+  });
+  if (outcome.failure) {
+    SetMessageResult(NotRegistered(FailureTextOf(outcome.failure)));
+    return false;
   }
+  // audited once the outcome stands
+  for (const std::string& detail : scan.audits) Log(order, TLogAction::laUpdate, detail, kFormCaption, UserCurrentID());
+  if (!outcome.committed) return false;
+  AItemID = TrimText(scan.itemID);
+  SetMessageResult(scan.note);
+  return true;
 }
 
 void TOrvDAOAdmSalesOrder::LockOrderItems(const TShippingScan& scan) {

@@ -10,6 +10,7 @@
 #include "lib_json.h"
 #include "model_sales_order.h"
 #include "base/order_amounts.h"
+#include "base/store_json_read.h"
 #include "queries/qry_integration_order_status.h"
 #include "queries/qry_integration_platform.h"
 #include "qry_item_lookups.h"
@@ -127,7 +128,7 @@ void TOrvAnyMarketRESTV2::SyncOrdersFeed() {
     const std::string id = TrimText(MemberText(*entry, "id")), token = MemberText(*entry, "token");
     if (id.empty() || !Get("orders/" + Seg(id), true)) continue;
     (void)token;  // feed entries are not acknowledged
-    if (const auto order = GetResponseJsonObject()) ImportListedOrder(*order);
+    if (auto order = GetResponseJsonObject()) ImportListedOrder(json::Value(std::move(*order)));
   }
 }
 
@@ -157,7 +158,7 @@ void TOrvAnyMarketRESTV2::SyncOrdersByStatus() {
       if (!content || content->empty()) break;
       for (const json::Value& e : *content) {
         if (StopRequested()) return;
-        if (const json::Object* order = e.IfObject()) ImportListedOrder(*order);
+        ImportListedOrder(e);
       }
       if (IsLastPage(*answer, offset, content->size(), kPageSize)) break;
       offset += content->size() > 1 ? static_cast<int>(content->size()) - 1 : 1;
@@ -178,14 +179,13 @@ bool TOrvAnyMarketRESTV2::IsLastPage(const json::Object& AAnswer, std::int64_t A
 
 // One order of a list: one that cannot be read or imported is set aside with
 // a row; the others of the page go on.
-void TOrvAnyMarketRESTV2::ImportListedOrder(const json::Object& AOrder) {
-  const std::string id = TrimText(MemberText(AOrder, "id"));
-  if (!json::HoldsOnlyUtf8(json::Value(AOrder))) {
-    LogRefusedOrder(id, id, "Pedido ID " + id + " não importado: o texto do pedido não é UTF-8 válido");
-    return;
-  }
+void TOrvAnyMarketRESTV2::ImportListedOrder(const json::Value& AOrder) {
+  const json::Object* order = AOrder.IfObject();
+  if (!order) return;
+  const std::string id = TrimText(MemberText(*order, "id"));
+  if (storejson::SetAsideIfNotUtf8(*this, AOrder, id, id)) return;
   try {
-    SetSalesOrder(AOrder, "");
+    SetSalesOrder(*order, "");
   } catch (const std::exception& e) {
     LogRefusedOrder(id, id, "Pedido ID " + id + " não importado: " + e.what());
   }

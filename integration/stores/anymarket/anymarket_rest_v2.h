@@ -67,7 +67,7 @@ class TOrvAnyMarketRESTV2 : public TOrvFactoryIntegrationBase {
   void SyncOrdersFeed();
   void SyncOrdersByStatus();
   void SetSalesOrder(const json::Object& AOrder, const std::string& AToken);
-  void ImportListedOrder(const json::Object& AOrder);
+  void ImportListedOrder(const json::Value& AOrder);
   // The answer's paging says this page is the last: its page number and
   // count of pages, else its count of orders, else a page not full.
   static bool IsLastPage(const json::Object& AAnswer, std::int64_t AOffset, std::size_t ACount,

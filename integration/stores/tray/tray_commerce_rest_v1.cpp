@@ -15,6 +15,7 @@
 #include "lib_system.h"
 #include "model_sales_order.h"
 #include "base/order_amounts.h"
+#include "base/store_json_read.h"
 #include "queries/qry_integration_attributes.h"
 #include "queries/qry_integration_order_status.h"
 #include "qry_items.h"
@@ -410,16 +411,10 @@ void TOrvTrayCommerceRESTV1::ImportOrder(const std::string& AOrderID) {
       return;
     }
     if (!Get("orders/" + Seg(AOrderID) + "/complete")) return;
-    json::Value answer;
-    if (!json::TryParseKeepingBadText(GetJsonResponse(), answer) || !answer.IsObject()) {
-      (void)GetResponseJsonObject();  // not JSON: the base's reading reports it
-      return;
-    }
-    if (!json::HoldsOnlyUtf8(answer)) {
-      LogRefusedOrder(AOrderID, "", "Pedido: " + AOrderID + " não importado: o texto do pedido não é UTF-8 válido");
-      return;
-    }
-    SetSaveSalesOrder(answer.AsObject());
+    const auto answer = GetResponseJsonKeepingBadText();  // not JSON: reported there
+    if (!answer || !answer->IsObject()) return;
+    if (storejson::SetAsideIfNotUtf8(*this, *answer, AOrderID, AOrderID)) return;
+    SetSaveSalesOrder(answer->AsObject());
   } catch (const std::exception& e) {
     LogRefusedOrder(AOrderID, "", "Falha ao importar o Pedido: " + AOrderID + kCR + e.what());
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/order_amounts.h"
+#include "base/store_json_read.h"
 #include "format_settings.h"
 #include "json_date_time.h"
 #include "lib_system.h"
@@ -190,10 +191,7 @@ void TOrvWooCommerceRESTV2::ImportOrders(const std::vector<json::Value>& AOrders
     if (!o) continue;
     const std::string id = woo::MemberText(*o, "id");
     if (last[id] != n) continue;
-    if (!json::HoldsOnlyUtf8(AOrders[n])) {
-      LogRefusedOrder(id, id, "Pedido Nº " + id + " não importado: o texto do pedido não é UTF-8 válido");
-      continue;
-    }
+    if (storejson::SetAsideIfNotUtf8(*this, AOrders[n], id, id)) continue;
     try {
       const auto order = woo::ParseModel<TOrvWooSalesOrder>(woo::OrderForModel(*o));
       ImportOrder(*order);

@@ -47,9 +47,11 @@ std::vector<std::string> AmountsBalanceFaults(const TestDatabase& db, std::int32
     }
   }
   std::map<std::string, Row> expected;
+  double sentGross = 0;
   for (const SentLine& line : sent.Lines) {
     expected[line.Product].gross += line.Gross;
     expected[line.Product].discount += line.Discount;
+    sentGross += line.Gross;
   }
   double lineTotals = 0, lineGross = 0;
   for (const auto& [product, row] : rows) {
@@ -70,6 +72,7 @@ std::vector<std::string> AmountsBalanceFaults(const TestDatabase& db, std::int32
   }
   for (const auto& [product, row] : expected)
     if (!rows.count(product)) faults.push_back("no row of product " + product);
+  differ("the lines' gross against the platform's", lineGross, sentGross);
 
   RawQuery header(db, "select TOTAL_PRODUTO, FRETE, DESCONTO, TOTAL_NOTA from ORCAMENTO where CODIGO = " +
                           std::to_string(quote));
@@ -90,6 +93,7 @@ std::vector<std::string> AmountsBalanceFaults(const TestDatabase& db, std::int32
     named += " + " + charge.Name;
   }
   differ("total against products - discount + freight" + named, total, products - discount + freight + others);
+  differ("total against the platform's", total, sentGross - sent.Discount + sent.Freight + others);
   return faults;
 }
 

@@ -4,12 +4,14 @@
 // sent:
 // - each line's gross (TOTAL_PRODUTO_BRUTO) and discount (VLR_DESC) are the
 //   platform's, the sizes of one product summed in one row, and its
-//   percentage (PER_DESC) agrees with them;
+//   percentage (PER_DESC) agrees with them; the lines' gross is the
+//   platform's;
 // - the header's products (TOTAL_PRODUTO) are the lines' gross, and the sum
 //   of the lines' totals;
 // - its freight (FRETE) and discount (DESCONTO) are the platform's;
 // - its total (TOTAL_NOTA) is the products less the discount plus the
-//   freight and the other charges the platform named.
+//   freight and the other charges the platform named, and so the order's
+//   total as the platform had it.
 #include <cstdint>
 #include <string>
 #include <vector>

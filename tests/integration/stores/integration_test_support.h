@@ -57,6 +57,13 @@ class MemoryRecords : public IIntegrationRecords {
     std::lock_guard lock(mutex);
     return logs;
   }
+  // Those of one kind (TIPO).
+  std::vector<TIntegrationLogRow> Logs(const std::string& kind) {
+    std::vector<TIntegrationLogRow> out;
+    for (auto& row : Logs())
+      if (row.TIPO == kind) out.push_back(std::move(row));
+    return out;
+  }
 
   std::mutex mutex;
   std::vector<TIntegrationLogRow> logs;

@@ -1,7 +1,7 @@
 #pragma once
-// What the tests of the platform clients share: the catalogue's and the
-// integration's objects in one test database with the test's own rows, a
-// quote writer that records what it was given, and small readers.
+// What the tests of the platform clients share beside their database
+// (StoreQuotesFixtureScript with the test's own rows): a quote writer that
+// records what it was given, and small readers.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -25,24 +25,6 @@
 #include "tables/test_schema.h"
 
 namespace orv::test {
-
-// The catalogue's and the integration's objects, and what the orders domain's
-// quote writer writes (its items, customers, delivery types, status log and
-// stand-ins), so a test can save its quotes through the real writer; the
-// generated tables several scripts make are made once.
-inline std::string PlatformClientSchema(const std::string& ARows) {
-  std::string integration = IntegrationFixtureScript();
-  for (const char* table : {"PRODUTO", "GRUPO", "FILIAL", "DETALHES", "DETALHES_ITENS", "VENDEDOR"}) {
-    const std::string ddl(FindTableSchema(table)->ddl);
-    if (const auto at = integration.find(ddl); at != std::string::npos) integration.erase(at, ddl.size());
-  }
-  std::string quotes;
-  for (const char* table : {"ORC_CORP", "CLIENTES", "REGIAO", "CLIENTES_VENDEDOR_FILIAL"})
-    quotes += FindTableSchema(table)->ddl;
-  quotes += CustomerStandInsScript() + FiscoDestinatarioScript() + QuoteStandInsScript() +
-            std::string(ddl::kOrcamentoStatus);
-  return CatalogueFixtureScript() + integration + std::string(ddl::kIntegracaoFaturas) + quotes + ARows;
-}
 
 // Stands in for the orders domain's quote writer (its own tests cover it):
 // keeps each order as JSON with its options, and makes the row of a new quote

@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <fstream>
 #include <cstdio>
-#include <set>
 #include <string_view>
 
+#include "amounts_balance.h"
 #include "background_runner.h"
 #include "base/dmd_integration_orvadm.h"
 #include "base/integration_lookups.h"
@@ -24,6 +24,7 @@
 #include "fixed_clock.h"
 #include "format_settings.h"
 #include "integration_fixtures.h"
+#include "json_date_time.h"
 #include "raw_query.h"
 #include "test_database.h"
 
@@ -56,6 +57,12 @@ double Order::Products() const {
   return sum;
 }
 
+double Order::AllDiscounts() const {
+  double sum = discount;
+  for (const Line& l : lines) sum += l.discount;
+  return sum;
+}
+
 void PlatformAdapter::FailLists(std::optional<ListFailure> AFailure) {
   std::lock_guard lock(mutex_);
   listFailure_ = AFailure;
@@ -74,6 +81,17 @@ int PlatformAdapter::PushesTaken(std::int64_t AOrder) const {
 
 bool PlatformAdapter::IsImportRow(const std::string& AMessage) const {
   return AMessage.find("Registrado com Sucesso") != std::string::npos;
+}
+
+std::vector<std::string> PlatformAdapter::InvoiceUploads(std::int64_t AOrder) const {
+  std::lock_guard lock(mutex_);
+  const auto it = invoices_.find(AOrder);
+  return it == invoices_.end() ? std::vector<std::string>{} : it->second;
+}
+
+void PlatformAdapter::InvoiceTaken(std::int64_t AOrder, std::string AXml) {
+  std::lock_guard lock(mutex_);
+  invoices_[AOrder].push_back(std::move(AXml));
 }
 
 FakeReply PlatformAdapter::ListReply(FakeReply ANormal) const {
@@ -163,6 +181,11 @@ std::string QueryValue(const RecordedRequest& ARequest, const std::string& AName
 }
 
 std::string DateTimeText(TDateTime AValue) { return FormatDateTime("yyyy-mm-dd hh:nn:ss", AValue); }
+
+TDateTime QueryDateTime(const RecordedRequest& ARequest, const std::string& AName) {
+  TDateTime value = 0;
+  return TryISO8601ToDate(QueryValue(ARequest, AName), value, true) ? value : 0;
+}
 
 }  // namespace contract
 
@@ -358,6 +381,13 @@ Order MixedOrder(std::int64_t AId) {
   o.discount = 10.00;
   o.freight = 15.30;
   return o;
+}
+
+// The product of the catalogue a line is (see platform_contract.h).
+std::string ProductOf(const Line& ALine) {
+  if (ALine.sku == kSizedSku) return "CAM001";
+  if (ALine.sku == kBarCode) return "CAL003";
+  return ALine.sku;
 }
 
 }  // namespace
@@ -638,46 +668,19 @@ TEST_P(PlatformContract, InvoiceXml) {
 
 TEST_P(PlatformContract, AmountsBalance) {
   if (Lacks(Scenario::AmountsBalance)) return;
-  const Order order = MixedOrder(5001);
+  Order order = MixedOrder(5001);
+  order.lines[0].discount = 9.80;  // the shirts' own, besides the order's
+  if (!adapter->KeepsLineDiscounts()) {
+    order.discount = order.AllDiscounts();  // the platform shows them on the order alone
+    for (Line& l : order.lines) l.discount = 0;
+  }
   adapter->SetOrders({order});
   world->Pass();
   const long long quote = world->QuoteOf(order.id);
   ASSERT_GT(quote, 0);
-  constexpr double kCent = 0.005;
-
-  double gross = 0;
-  std::set<std::string> products;
-  RawQuery lines(world->Db(), "select PRODUTO, TOTAL_PRODUTO_BRUTO, VLR_DESC, PER_DESC from ORC_CORP where NOTA = " +
-                                  std::to_string(quote));
-  while (lines.next()) {
-    const std::string product = lines.row().getString(0);
-    const double lineGross = lines.row().getDouble(1), discount = lines.row().getDouble(2);
-    SCOPED_TRACE(product);
-    products.insert(product);
-    gross += lineGross;
-    // Each line sold at its price: its gross as sent, no discount of its own.
-    const auto sent = std::find_if(order.lines.begin(), order.lines.end(), [&](const Line& l) {
-      return product == (l.sku == kSizedSku ? "CAM001" : l.sku == kBarCode ? "CAL003" : l.sku);
-    });
-    ASSERT_NE(sent, order.lines.end());
-    const double net = sent->Gross();
-    EXPECT_NEAR(lineGross, sent->Gross(), kCent);
-    EXPECT_NEAR(discount, lineGross - net, kCent);
-    EXPECT_NEAR(lines.row().getDouble(3), lineGross > 0 ? discount / lineGross * 100 : 0, 0.01);
-  }
-  EXPECT_EQ(products.size(), order.lines.size());
-  EXPECT_NEAR(gross, order.Products(), kCent);
-
-  RawQuery header(world->Db(), "select TOTAL_PRODUTO, FRETE, DESCONTO, TOTAL_NOTA from ORCAMENTO where CODIGO = " +
-                                   std::to_string(quote));
-  ASSERT_TRUE(header.next());
-  const double products_ = header.row().getDouble(0), freight = header.row().getDouble(1),
-               discount = header.row().getDouble(2), total = header.row().getDouble(3);
-  EXPECT_NEAR(products_, gross, kCent);
-  EXPECT_NEAR(freight, order.freight, kCent);
-  EXPECT_NEAR(discount, order.discount, kCent);
-  EXPECT_NEAR(total, products_ - discount + freight, kCent);
-  EXPECT_NEAR(total, order.Total(), kCent);
+  SentOrder sent{{}, order.freight, order.AllDiscounts(), {}};
+  for (const Line& l : order.lines) sent.Lines.push_back({ProductOf(l), l.Gross(), l.discount});
+  EXPECT_AMOUNTS_BALANCE(world->Db(), static_cast<std::int32_t>(quote), sent);
 }
 
 }  // namespace orv::test

@@ -22,7 +22,11 @@
 // - the status push or queue delete that tells the platform an order was
 //   taken through PushReply, which refuses it or kills the service while it
 //   is sent (FailPushes), and counts the ones taken;
-// - the invoices, recording the NF-e XML each one carried (InvoiceUploads).
+// - the invoices, recording the NF-e XML each one carried (InvoiceTaken).
+// An order's lines may carry discounts of their own: an adapter whose client
+// keeps them on the quote's lines says so (KeepsLineDiscounts) and sends them
+// the platform's way; any other is handed orders whose line discounts are
+// already part of the order's discount, as its platform shows them.
 // A scenario the platform truly lacks is named by NotApplicable with the
 // reason; the test then says so in its result, it is never skipped quietly.
 #include <gtest/gtest.h>
@@ -75,7 +79,9 @@ struct Line {
   std::int64_t productID = 0;  // the platform's product id
   double quantity = 0;
   double price = 0;     // a unit
+  double discount = 0;  // given on the line
   double Gross() const;
+  double Net() const { return Gross() - discount; }
 };
 
 struct Order {
@@ -84,10 +90,13 @@ struct Order {
   std::string cpf;      // 11 digits
   TDateTime created = 0;
   std::vector<Line> lines;
-  double discount = 0;  // of the whole order
+  double discount = 0;  // of the whole order, beyond its lines' own
   double freight = 0;
-  double Products() const;
-  double Total() const { return Products() - discount + freight; }
+  double Products() const;  // the lines' gross
+  // Every discount of the order, its lines' and its own: what a platform
+  // gives as the order's discount.
+  double AllDiscounts() const;
+  double Total() const { return Products() - AllDiscounts() + freight; }
 };
 
 // How an order list is answered while a list scenario runs.
@@ -129,14 +138,17 @@ class PlatformAdapter {
   // Days before now a row that never ran reads (the documented first window).
   virtual double FirstPassDays() const { return 7; }
   // The invoices the fake took for a platform order: the NF-e XML sent with
-  // each ("" for none).
-  virtual std::vector<std::string> InvoiceUploads(std::int64_t AOrder) const {
-    (void)AOrder;
-    return {};
-  }
+  // each ("" for none), as recorded by InvoiceTaken.
+  virtual std::vector<std::string> InvoiceUploads(std::int64_t AOrder) const;
   // A PEDI row with status 1 that says an order was imported (as opposed to
   // a status sent); the row is checked to name the order.
   virtual bool IsImportRow(const std::string& AMessage) const;
+  // True when the platform sends a line's own discount and its client keeps
+  // it on the quote's line (VLR_DESC); the fake then sends each line's
+  // discount, and the order's as its platform gives it (AllDiscounts where
+  // the order's discount holds its lines', discount where it is the order's
+  // own).
+  virtual bool KeepsLineDiscounts() const { return false; }
 
   // ---- set by the scenarios (the fake reads them while it answers)
   void FailLists(std::optional<ListFailure> AFailure);
@@ -154,6 +166,9 @@ class PlatformAdapter {
   // The answer of a push for an order: ATaken (counted) unless the scenario
   // refuses it or kills the service while it is sent.
   FakeReply PushReply(std::int64_t AOrder, FakeReply ATaken);
+  // Records an invoice the fake took for an order, with the NF-e XML it
+  // carried ("" for none).
+  void InvoiceTaken(std::int64_t AOrder, std::string AXml);
 
   mutable std::mutex mutex_;  // the fake's state, read on the server's threads
 
@@ -162,6 +177,7 @@ class PlatformAdapter {
   std::optional<ListFailure> listFailure_;
   PushFailure pushFailure_ = PushFailure::None;
   std::map<std::int64_t, int> pushesTaken_;
+  std::map<std::int64_t, std::vector<std::string>> invoices_;
   std::atomic<bool> killed_{false};
 };
 
@@ -173,6 +189,9 @@ std::string Quoted(const std::string& AText);
 std::string Money(double AValue);
 std::string QueryValue(const RecordedRequest& ARequest, const std::string& AName);
 std::string DateTimeText(TDateTime AValue);
+// A query value read as an ISO 8601 date-time in UTC; 0 when it is absent or
+// does not read.
+TDateTime QueryDateTime(const RecordedRequest& ARequest, const std::string& AName);
 
 // The parameter of the suite: a platform's name and its adapter.
 struct Platform {

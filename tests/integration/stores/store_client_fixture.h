@@ -1,8 +1,9 @@
 #pragma once
-// What the store-client tests share: the catalogue and integration schema in
-// one database with the platform tables, and a quote writer that stands in
-// for the orders domain (its own tests cover it): it keeps each order as JSON
-// and makes the quote row; links, status and lookups are the database's.
+// What the store-client tests share: the store clients' test database
+// (StoreQuotesFixtureScript) with the test's rows, and a quote writer that
+// stands in for the orders domain (its own tests cover it): it keeps each
+// order as JSON and makes the quote row; links, status and lookups are the
+// database's.
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -27,10 +28,6 @@
 
 namespace orv::test {
 
-inline std::string StoreClientSchema(const std::string& ARows) {
-  return PlatformClientSchema(std::string(ddl::kIntegracaoProdutosSku) + std::string(ddl::kMarketplaces) + ARows);
-}
-
 using StoreRecordingQuotes = RecordingQuotes;
 
 inline std::string ReadFileText(const std::filesystem::path& file) { return ReadAll(file); }
@@ -42,7 +39,7 @@ template <class C>
 class StoreClientTest : public ::testing::Test {
  protected:
   StoreClientTest(const std::string& ARows, TDateTime ANow, const char* AName)
-      : clock(ANow), logs(AName), env(StoreClientSchema(ARows), false) {
+      : clock(ANow), logs(AName), env(StoreQuotesFixtureScript() + ARows, false) {
     TOrvIntegrationAuth& a = client.Auth();
     a.CompanyID = 1;
     a.EnviromentID = 4;
@@ -53,20 +50,11 @@ class StoreClientTest : public ::testing::Test {
   long long Count(const std::string& sql) { return DomainTestEnv::queryInt(env.main(), sql); }
 
   std::vector<RecordedRequest> Requests(const std::string& method, const std::string& path) const {
-    std::vector<RecordedRequest> out;
-    for (const auto& r : server.requests())
-      if (r.method == method && r.path == path) out.push_back(r);
-    return out;
+    return RequestsTo(server, method, path);
   }
 
   // The log rows of one kind, once the background writes are done.
-  std::vector<TIntegrationLogRow> Logs(const std::string& kind) {
-    BackgroundRunner::Instance().Drain(std::chrono::seconds(10));
-    std::vector<TIntegrationLogRow> out;
-    for (const auto& r : records->Logs())
-      if (r.TIPO == kind) out.push_back(r);
-    return out;
-  }
+  std::vector<TIntegrationLogRow> Logs(const std::string& kind) { return records->Logs(kind); }
 
   // None of the secrets in a log row or a file the run wrote.
   void ExpectNotLogged(const std::vector<std::string>& secrets) {

@@ -183,14 +183,17 @@ void KeepOnce(const std::string& kept, std::string& rest, std::string_view piece
 }  // namespace
 
 std::string StoreQuotesFixtureScript() {
-  const std::string kept = QuoteFixtureScript();
-  std::string rest = CatalogueFixtureScript() + IntegrationFixtureScript() +
-                     ddl::Script({ddl::kIntegracaoFaturas, ddl::kIntegracaoProdutosSku, ddl::kMarketplaces});
-  for (const TableSchema& table : TableSchemas()) KeepOnce(kept, rest, table.ddl);
-  for (std::string_view piece : {ddl::kIntegracaoProdutos, ddl::kProdutoPosGradeSku, ddl::kIntegracaoProdutosFila})
-    KeepOnce(kept, rest, piece);
-  // An invoice marked sent leaves the invoices' view, as the ERP's does.
-  return kept + rest + R"(
+  // Made once a run: every store-client test starts from it.
+  static const std::string script = [] {
+    const std::string kept = QuoteFixtureScript();
+    std::string rest = CatalogueFixtureScript() + IntegrationFixtureScript() +
+                       ddl::Script({ddl::kIntegracaoFaturas, ddl::kIntegracaoProdutosSku, ddl::kMarketplaces,
+                                    ddl::kOrcamentoStatus});
+    for (const TableSchema& table : TableSchemas()) KeepOnce(kept, rest, table.ddl);
+    for (std::string_view piece : {ddl::kIntegracaoProdutos, ddl::kProdutoPosGradeSku, ddl::kIntegracaoProdutosFila})
+      KeepOnce(kept, rest, piece);
+    // An invoice marked sent leaves the invoices' view, as the ERP's does.
+    return kept + rest + R"(
 set term ^ ;
 create trigger TRG_FX_FATURAS_SYNC for INTEGRACAO_FATURAS after update as
 begin
@@ -199,6 +202,8 @@ begin
 end^
 set term ; ^
 )";
+  }();
+  return script;
 }
 
 std::string IntegrationFixtureScript() {

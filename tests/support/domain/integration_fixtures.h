@@ -23,11 +23,12 @@ std::string IntegrationFixtureScript();
 // columns and the stand-ins above.
 ddl::Pieces IntegrationStandIns();
 
-// The store integration's database with the orders domain's quote writer
-// behind it: the objects of the quote writer (QuoteFixtureScript), of the
-// catalogue and of the integration above, each table made once, for the
-// tests whose platform orders are written by the real writer; there an
-// invoice marked sent in INTEGRACAO_FATURAS leaves VWS_INTEGRACAO_FATURAS.
+// The database of the store clients' tests, with the orders domain's quote
+// writer behind it: the objects of the quote writer (QuoteFixtureScript), of
+// the catalogue and of the integration above, each table made once, with the
+// invoices marked sent (INTEGRACAO_FATURAS), the platforms' SKU codes, the
+// marketplaces and the quotes' current status (ORCAMENTO_STATUS). An invoice
+// marked sent in INTEGRACAO_FATURAS leaves VWS_INTEGRACAO_FATURAS.
 std::string StoreQuotesFixtureScript();
 
 }  // namespace orv::test

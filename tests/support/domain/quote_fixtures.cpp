@@ -147,10 +147,4 @@ ddl::Pieces QuoteStandIns() {
           kObjects};
 }
 
-std::string QuoteStandInsScript() {
-  return ddl::Script({ddl::kMovimentoTipoEntrega, ddl::kOrcamentoStatusLog, ddl::kCfgEmails, ddl::kCfgEmailsFilial,
-                      ddl::kDocumentosBase}) +
-         kObjects + kTestHooks;
-}
-
 }  // namespace orv::test

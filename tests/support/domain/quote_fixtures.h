@@ -20,10 +20,6 @@
 namespace orv::test {
 
 std::string QuoteFixtureScript();
-// The objects made by hand alone, with the delivery types, the status log and
-// the mail tables (no generated table, no INTEGRACAO_PRODUTOS), for a
-// database that has the rest from elsewhere.
-std::string QuoteStandInsScript();
 // What it holds beyond the generated tables and the customer fixture, as the
 // demo database holds it too: the platform links, the delivery types, the
 // status log, the base documents, V_ORCAMENTOS and P_ORCAMENTO_ITENS_GRADE

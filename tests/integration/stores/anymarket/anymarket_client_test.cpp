@@ -64,7 +64,7 @@ insert into INTEGRACAO_MARCAS values (4, 1, '900', 'ORVANE', '1');
 insert into INTEGRACOES_FORMAS_PGTOS values (1, 4, 'CARTAO', 'CC');
 )";
 
-std::string Schema() { return test::PlatformClientSchema(kRows); }
+std::string Schema() { return test::StoreQuotesFixtureScript() + kRows; }
 
 using test::ParseObject;
 using test::ReadAll;
@@ -117,12 +117,7 @@ class AnyMarketClient : public ::testing::Test {
     for (const char* secret : {kHubToken, kHubOI}) EXPECT_EQ(all.find(secret), std::string::npos) << all;
   }
 
-  std::vector<TIntegrationLogRow> LogsOf(const std::string& kind) {
-    std::vector<TIntegrationLogRow> out;
-    for (const auto& row : records->Logs())
-      if (row.TIPO == kind) out.push_back(row);
-    return out;
-  }
+  std::vector<TIntegrationLogRow> LogsOf(const std::string& kind) { return records->Logs(kind); }
 
   PacingClock clock{EncodeDateTime(2026, 3, 10, 10, 0, 0)};
   test::TempDir logs{"anymktlogs"};

@@ -8,7 +8,6 @@
 #include "anymarket/anymarket_rest_v2.h"
 #include "base/dmd_integration_orvadm.h"
 #include "format_settings.h"
-#include "json_date_time.h"
 #include "platform_contract.h"
 
 namespace orv::test {
@@ -49,11 +48,7 @@ class AnyMarketContract : public PlatformAdapter {
     return since_;
   }
   double FirstPassDays() const override { return 7; }
-  std::vector<std::string> InvoiceUploads(std::int64_t AOrder) const override {
-    std::lock_guard lock(mutex_);
-    const auto it = nfe_.find(AOrder);
-    return it == nfe_.end() ? std::vector<std::string>{} : it->second;
-  }
+  bool KeepsLineDiscounts() const override { return true; }
 
  private:
   std::optional<FakeReply> Answer(const RecordedRequest& r) {
@@ -64,8 +59,7 @@ class AnyMarketContract : public PlatformAdapter {
     std::int64_t id = 0;
     char rest[8] = {};
     if (r.method == "PUT" && std::sscanf(path.c_str(), "/orders/%ld/%7s", &id, rest) == 2 && std::string(rest) == "nfe") {
-      std::lock_guard lock(mutex_);
-      nfe_[id].push_back(r.body);
+      InvoiceTaken(id, r.body);
       return FakeReply(200, "{}");
     }
     if (r.method == "PUT" && std::sscanf(path.c_str(), "/orders/%ld", &id) == 1) return FakeReply(200, "{}");
@@ -76,8 +70,7 @@ class AnyMarketContract : public PlatformAdapter {
   // the hub gives a page to its own cap whatever the limit asked.
   FakeReply List(const RecordedRequest& r) {
     std::lock_guard lock(mutex_);
-    TDateTime after = 0;
-    if (!TryISO8601ToDate(QueryValue(r, "createdAfter"), after, true)) after = 0;
+    const TDateTime after = QueryDateTime(r, "createdAfter");
     since_ = after;
     std::vector<const Order*> listed;
     if (QueryValue(r, "status") == "PAID_WAITING_SHIP")
@@ -100,7 +93,7 @@ class AnyMarketContract : public PlatformAdapter {
       items += std::string(items.empty() ? "" : ",") + R"({"product":{"id":)" + std::to_string(l.productID) +
                R"(},"sku":{"id":)" + std::to_string(l.productID) + R"(,"partnerId":)" + Quoted(l.sku) +
                R"(,"ean":""},"amount":)" + Money(l.quantity) + R"(,"unit":)" + Money(l.price) + R"(,"gross":)" +
-               Money(l.Gross()) + R"(,"discount":0,"total":)" + Money(l.Gross()) + "}";
+               Money(l.Gross()) + R"(,"discount":)" + Money(l.discount) + R"(,"total":)" + Money(l.Net()) + "}";
     const std::string address = R"({"address":"Rua","street":"das Flores","number":"12","neighborhood":"Centro",)"
                                 R"("city":"Maringa","state":"PR","zipCode":"87020-000"})";
     return R"({"id":)" + std::to_string(o.id) + R"(,"accountName":"Loja Contrato","marketPlaceId":"MLB-)" +
@@ -108,7 +101,7 @@ class AnyMarketContract : public PlatformAdapter {
            R"(","marketPlace":"MERCADO","status":"PAID_WAITING_SHIP","marketPlaceStatus":"paid",)" +
            R"("marketPlaceStatusComplement":"","createdAt":")" + FormatDateTime("yyyy-mm-dd", o.created) + "T" +
            FormatDateTime("hh:nn:ss", o.created) + R"(Z","gross":)" + Money(o.Products()) + R"(,"discount":)" +
-           Money(o.discount) + R"(,"total":)" + Money(o.Total()) + R"(,"freight":)" + Money(o.freight) +
+           Money(o.AllDiscounts()) + R"(,"total":)" + Money(o.Total()) + R"(,"freight":)" + Money(o.freight) +
            R"(,"buyer":{"name":)" + Quoted(o.buyer) + R"(,"document":")" + o.cpf +
            R"(","documentType":"CPF","email":"cliente@contrato.com.br","phone":"4432221000"},"anymarketAddress":)" +
            address + R"(,"billingAddress":)" + address + R"(,"shipping":)" + address + R"(,"payments":[],"items":[)" +
@@ -117,7 +110,6 @@ class AnyMarketContract : public PlatformAdapter {
 
   std::map<std::int64_t, Order> orders_;
   std::optional<TDateTime> since_;
-  std::map<std::int64_t, std::vector<std::string>> nfe_;
 };
 
 }  // namespace

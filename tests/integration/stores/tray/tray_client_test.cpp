@@ -73,7 +73,7 @@ insert into INTEGRACAO_CATEGORIES_GRUPOS values (4, 1, 5, 31);
 insert into INTEGRACOES_FORMAS_PGTOS values (1, 4, '7', 'CC');
 )";
 
-std::string Schema() { return test::PlatformClientSchema(kRows); }
+std::string Schema() { return test::StoreQuotesFixtureScript() + kRows; }
 
 using test::ParseObject;
 using test::ReadAll;

@@ -55,11 +55,6 @@ class TrayContract : public PlatformAdapter {
     }
   }
   std::string ListResource() const override { return "orders"; }
-  std::vector<std::string> InvoiceUploads(std::int64_t AOrder) const override {
-    std::lock_guard lock(mutex_);
-    const auto it = invoices_.find(AOrder);
-    return it == invoices_.end() ? std::vector<std::string>{} : it->second;
-  }
 
  private:
   std::optional<FakeReply> Answer(const RecordedRequest& r) {
@@ -119,7 +114,7 @@ class TrayContract : public PlatformAdapter {
     const std::string body =
         R"({"Order":{"id":")" + std::to_string(o.id) + R"(","status":)" + Quoted(kWaiting) + R"(,"date":")" +
         FormatDateTime("yyyy-mm-dd", o.created) + R"(","taxes":"0.00","shipment_value":")" + Money(o.freight) +
-        R"(","partial_total":")" + Money(o.Products()) + R"(","discount":")" + Money(o.discount) +
+        R"(","partial_total":")" + Money(o.Products()) + R"(","discount":")" + Money(o.AllDiscounts()) +
         R"(","total":")" + Money(o.Total()) + R"(","payment_method_rate":"0.00","point_sale":"LOJA VIRTUAL",)" +
         R"("Customer":{"type":"0","name":)" + Quoted(o.buyer) + R"(,"cpf":")" + o.cpf +
         R"(","email":"cliente@contrato.com.br","cellphone":"(44) 99876-5432","address":"Rua das Flores",)" +
@@ -146,14 +141,12 @@ class TrayContract : public PlatformAdapter {
     json::Value body;
     if (!json::TryParse(ABody, body) || !body.IsObject()) return FakeReply(400, R"({"message":"JSON inválido"})");
     const json::Value* xml = body.AsObject().Find("xml_danfe");
-    std::lock_guard lock(mutex_);
-    invoices_[AOrder].push_back(xml && xml->IsString() ? xml->AsString() : "");
+    InvoiceTaken(AOrder, xml && xml->IsString() ? xml->AsString() : "");
     return FakeReply(201, R"({"message":"Created","code":201})");
   }
 
   std::map<std::int64_t, Order> orders_;
   std::map<std::int64_t, std::string> status_;
-  std::map<std::int64_t, std::vector<std::string>> invoices_;
 };
 
 }  // namespace

@@ -7,7 +7,6 @@
 
 #include "base/dmd_integration_orvadm.h"
 #include "format_settings.h"
-#include "json_date_time.h"
 #include "json_text.h"
 #include "platform_contract.h"
 #include "woocommerce/woocommerce_client.h"
@@ -78,8 +77,7 @@ class WooCommerceContract : public PlatformAdapter {
   // store holds a page to its own cap whatever was asked.
   FakeReply List(const RecordedRequest& r) {
     std::lock_guard lock(mutex_);
-    TDateTime after = 0;
-    if (!TryISO8601ToDate(QueryValue(r, "after"), after, true)) after = 0;
+    const TDateTime after = QueryDateTime(r, "after");
     since_ = after;
     std::vector<const Order*> listed;
     for (const auto& [id, order] : orders_)
@@ -103,13 +101,13 @@ class WooCommerceContract : public PlatformAdapter {
       lines += std::string(lines.empty() ? "" : ",") + R"({"id":)" + std::to_string(++lineID) + R"(,"product_id":)" +
                std::to_string(l.productID) + R"(,"variation_id":0,"sku":)" + Quoted(l.sku) + R"(,"quantity":)" +
                std::to_string(static_cast<int>(l.quantity)) + R"(,"subtotal":")" + Money(l.Gross()) +
-               R"(","total":")" + Money(l.Gross()) + R"(","price":)" + Money(l.price) + "}";
+               R"(","total":")" + Money(l.Net()) + R"(","price":)" + Money(l.price) + "}";
     const std::string cpf = o.cpf.substr(0, 3) + "." + o.cpf.substr(3, 3) + "." + o.cpf.substr(6, 3) + "-" +
                             o.cpf.substr(9);
     return R"({"id":)" + std::to_string(o.id) + R"(,"status":)" + Quoted(status_.at(o.id)) +
            R"(,"date_created":")" + FormatDateTime("yyyy-mm-dd", o.created) + "T" +
            FormatDateTime("hh:nn:ss", o.created) + R"(","total":")" + Money(o.Total()) + R"(","discount_total":")" +
-           Money(o.discount) + R"(","shipping_total":")" + Money(o.freight) +
+           Money(o.AllDiscounts()) + R"(","shipping_total":")" + Money(o.freight) +
            R"(","customer_note":"","payment_method":"","payment_method_title":"","transaction_id":"",)" +
            R"("billing":{"first_name":)" + Quoted(o.buyer) + R"(,"last_name":"","company":"",)" +
            R"("address_1":"Rua das Flores","address_2":"","city":"Maringa","state":"PR","postcode":"87020-000",)" +
