@@ -1,16 +1,21 @@
 #include "order_scope_rule.h"
 
+#include <limits>
+
 #include "plain_text.h"
 
 namespace orv {
 namespace {
+
+// A code the database can hold.
+bool IsCode(std::int64_t value) { return value > 0 && value <= std::numeric_limits<std::int32_t>::max(); }
 
 // Feminine names take the feminine participle.
 TOrderScopeRefusal NotTheUsers(TOrderField field, std::string what, bool feminine) {
   return {field, std::move(what) + (feminine ? " não liberada" : " não liberado") + " para o usuário"};
 }
 
-std::optional<TOrderScopeRefusal> CheckVendedor(TOrderCaller& caller, std::int32_t& vendedor) {
+std::optional<TOrderScopeRefusal> CheckVendedor(TOrderCaller& caller, std::int64_t& vendedor) {
   const std::int32_t own = caller.OwnSalesMan();
   if (own <= 0) return TOrderScopeRefusal{TOrderField::Vendedor, "Usuário sem vendedor vinculado"};
   if (vendedor == 0 || vendedor == own) {
@@ -19,7 +24,7 @@ std::optional<TOrderScopeRefusal> CheckVendedor(TOrderCaller& caller, std::int32
   }
   const std::string named = "Vendedor " + std::to_string(vendedor);
   if (!caller.MayNameOtherSalesMen()) return NotTheUsers(TOrderField::Vendedor, named, false);
-  if (vendedor < 0 || !caller.SalesManExists(vendedor)) {
+  if (!IsCode(vendedor) || !caller.SalesManExists(static_cast<std::int32_t>(vendedor))) {
     return TOrderScopeRefusal{TOrderField::Vendedor, named + " não cadastrado"};
   }
   return std::nullopt;
@@ -31,15 +36,17 @@ std::optional<TOrderScopeRefusal> CheckOrderScope(TOrderCaller& caller, TOrderSc
   if (auto refused = CheckVendedor(caller, order.vendedor)) return refused;
 
   const std::string filial = "Filial " + std::to_string(order.filial);
-  if (order.filial <= 0 || !caller.HasBranch(order.filial)) return NotTheUsers(TOrderField::Filial, filial, true);
+  if (!IsCode(order.filial) || !caller.HasBranch(static_cast<std::int32_t>(order.filial))) {
+    return NotTheUsers(TOrderField::Filial, filial, true);
+  }
 
   const std::string tabela = "Tabela de preço " + std::to_string(order.tabelaPreco);
-  if (order.tabelaPreco <= 0 || !caller.HasPriceTable(order.tabelaPreco)) {
+  if (!IsCode(order.tabelaPreco) || !caller.HasPriceTable(static_cast<std::int32_t>(order.tabelaPreco))) {
     return NotTheUsers(TOrderField::TabelaPreco, tabela, true);
   }
 
   const std::string condicao = "Condição de pagamento " + std::to_string(order.condPgto);
-  if (order.condPgto <= 0 || !caller.HasPaymentTerm(order.condPgto)) {
+  if (!IsCode(order.condPgto) || !caller.HasPaymentTerm(static_cast<std::int32_t>(order.condPgto))) {
     return NotTheUsers(TOrderField::CondPgto, condicao, true);
   }
 

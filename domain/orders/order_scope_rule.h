@@ -19,11 +19,12 @@ namespace orv {
 // The header fields of an order the check looks at.
 enum class TOrderField { Vendedor, Filial, TabelaPreco, CondPgto, TipoCobranca };
 
+// As the order gives them: a code beyond what the database holds is nobody's.
 struct TOrderScopeFields {
-  std::int32_t vendedor = 0;  // 0: none named, the user's own is taken
-  std::int32_t filial = 0;
-  std::int32_t tabelaPreco = 0;
-  std::int32_t condPgto = 0;
+  std::int64_t vendedor = 0;  // 0: none named, the user's own is taken
+  std::int64_t filial = 0;
+  std::int64_t tabelaPreco = 0;
+  std::int64_t condPgto = 0;
   std::string tipoCobranca;
 };
 
@@ -41,9 +42,10 @@ class TOrderCaller {
   virtual std::int32_t OwnSalesMan() = 0;
   // Whether the user may name other salesmen.
   virtual bool MayNameOtherSalesMen() = 0;
-  virtual bool SalesManExists(std::int32_t salesMan) = 0;
-  // Whether the value is on the user's list; asked only for values above 0
-  // and a trimmed charge-type code of one to three characters.
+  virtual bool SalesManExists(std::int32_t salesMan) = 0;  // asked like a code
+  // Whether the value is on the user's list. Codes are asked only above 0
+  // (and within 32 bits), a charge-type code only trimmed, of one to three
+  // characters.
   virtual bool HasBranch(std::int32_t branch) = 0;
   virtual bool HasPriceTable(std::int32_t table) = 0;
   virtual bool HasPaymentTerm(std::int32_t term) = 0;
