@@ -348,6 +348,30 @@ TEST_F(SalesApacheTest, AnOrderSentAgainAtOnceOrMuchLaterAnswersTheQuoteItsFirst
   for (const int order : {7002, 7003, 7004}) EXPECT_EQ(QuotesOf(*db_, order), 1) << order;
 }
 
+// A null the app sends is taken as absent, at any depth: the order is
+// imported as without it (it used to end the web server's child).
+TEST_F(SalesApacheTest, ANullInAnOrderIsTakenAsAbsent) {
+  const std::string lists = R"("company":{"id":1},"priceList":{"id":3},)";
+  const std::string payments = R"("payments":[{"paymCond":{"id":10},"finanDocum":{"initials":"BOL"}})";
+  const std::string withNulls[] = {
+      lists + payments + R"(],"people":null)",
+      lists + payments + R"(],"salesMan":[{"id":7,"people":null},null])",
+      lists + payments + R"(,null])",
+      lists + payments + R"(],"items":[null],"notes":[null],"deliveryDate":null)",
+  };
+  int id = 9900;
+  for (const auto& fields : withNulls) {
+    SCOPED_TRACE(fields);
+    ++id;
+    const std::string order =
+        R"({"id":)" + std::to_string(id) + R"(,"dateIssue":"2025-03-10T00:00:00.000Z",)" + fields + "}";
+    const auto ids = QuoteIds(Post("/orv/api/smAdmSalesOrders/ImportOrders", "[" + order + "]"));
+    ASSERT_EQ(ids.size(), 1u);
+    EXPECT_FALSE(ids[0].empty());
+    EXPECT_EQ(TextOf(*db_, "select VENDEDOR from ORCAMENTO where ORVREP_PEDIDO = " + std::to_string(id)), "7");
+  }
+}
+
 TEST_F(SalesApacheTest, SendsOfOneOrderAtTheSameMomentMakeOneQuote) {
   constexpr int kSends = 8;
   std::vector<std::string> ids(kSends);
