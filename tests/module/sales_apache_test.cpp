@@ -260,7 +260,8 @@ std::string TextOf(const TestDatabase& db, std::string_view sql) {
 // salesmen's data, and one that exists. A refusal names the key and writes
 // nothing, and is the whole answer even for an order imported before.
 TEST_F(SalesApacheTest, AnOrderIsTheCallersOnHisOwnLists) {
-  const auto order = [](int id, std::string_view salesMan, int company, int priceList, std::string_view payments) {
+  const auto order = [](int id, std::string_view salesMan, long long company, int priceList,
+                        std::string_view payments) {
     return R"({"id":)" + std::to_string(id) + R"(,"dateIssue":"2025-03-10T00:00:00.000Z",)" + std::string(salesMan) +
            R"("company":{"id":)" + std::to_string(company) + R"(},"priceList":{"id":)" + std::to_string(priceList) +
            "}" + std::string(payments) + "}";
@@ -282,6 +283,11 @@ TEST_F(SalesApacheTest, AnOrderIsTheCallersOnHisOwnLists) {
       {order(903, R"("salesMan":[{"id":8}],)", 1, 3, mine),  // the quote of 903 is not shown
        refused(903, R"(Campo \"salesMan[0].id\": Vendedor 8 não liberado para o usuário)")},
       {order(8002, "", 7, 3, mine), refused(8002, R"(Campo \"company.id\": Filial 7 não liberada para o usuário)")},
+      // past 32 bits: not branch 1 or salesman 7 by their low half
+      {order(8013, "", 4294967297LL, 3, mine),
+       refused(8013, R"(Campo \"company.id\": Filial 4294967297 não liberada para o usuário)")},
+      {order(8014, R"("salesMan":[{"id":4294967303}],)", 1, 3, mine),
+       refused(8014, R"(Campo \"salesMan[0].id\": Vendedor 4294967303 não liberado para o usuário)")},
       {order(8003, "", 1, 2, mine),
        refused(8003, R"(Campo \"priceList.id\": Tabela de preço 2 não liberada para o usuário)")},
       {order(8004, "", 1, 3, payment(30, "BOL")),
@@ -300,7 +306,9 @@ TEST_F(SalesApacheTest, AnOrderIsTheCallersOnHisOwnLists) {
     EXPECT_EQ(Post("/orv/api/smAdmSalesOrders/ImportOrders", "[" + c.order + "]").body,
               "{\"result\":[[" + c.answer + "]]}");
   }
-  EXPECT_EQ(QueryInt(*db_, "select count(*) from ORCAMENTO where ORVREP_PEDIDO between 8001 and 8008"), 0);
+  EXPECT_EQ(QueryInt(*db_, "select count(*) from ORCAMENTO where ORVREP_PEDIDO between 8001 and 8008 or "
+                          "ORVREP_PEDIDO in (8013, 8014)"),
+            0);
   // DIEGO has no salesman: no order of his
   EXPECT_EQ(Post("/orv/api/smAdmSalesOrders/ImportOrders", "[" + order(8009, "", 1, 3, mine) + "]",
                  As("DIEGO", "DIEGO")).body,
