@@ -5,8 +5,9 @@
 //
 // - a batch of 50 new orders POSTed to smAdmSalesOrders/ImportOrders of the
 //   module inside Apache, against
-// - the same domain call in-process (the import of each order, its look for
-//   an earlier quote included) on the same server database.
+// - the same domain calls in-process (the check that the order is the
+//   user's, the import of each order, its look for an earlier quote
+//   included) on the same server database.
 //
 // Goal: the module's batch takes at most 1.2 times the in-process one.
 //
@@ -30,6 +31,7 @@
 #include "quote_fixtures.h"
 #include "remote_value.h"
 #include "test_database.h"
+#include "user_order_scope.h"
 #include "wrk_run.h"
 
 namespace {
@@ -42,9 +44,11 @@ std::string Lines(const std::vector<std::string>& lines) {
   return out;
 }
 
+// An order of ANA's (user 15, salesman 7) on her lists.
 std::string OrderJson(int id) {
   return R"({"id":)" + std::to_string(id) +
-         R"(,"dateIssue":"2025-03-10T00:00:00.000Z","salesMan":[{"id":7}],"company":{"id":1},"priceList":{"id":3}})";
+         R"(,"dateIssue":"2025-03-10T00:00:00.000Z","salesMan":[{"id":7}],"company":{"id":1},"priceList":{"id":3},)"
+         R"("payments":[{"paymCond":{"id":10},"finanDocum":{"initials":"BOL"}}]})";
 }
 
 double Millis(std::chrono::steady_clock::time_point start) {
@@ -74,6 +78,10 @@ double DomainBatch(int first) {
     orv::TOrvModelSalesOrder order;
     order.FromJSON(OrderJson(first + i));
     order.PriceList->UpdatePrice = false;
+    if (const auto refused = orv::TOrvUserOrderScope(15).Check(order)) {
+      std::fprintf(stderr, "order refused: %s\n", refused->c_str());
+      std::exit(1);
+    }
     orv::TOrvDAOAdmSalesOrder orders;
     std::int64_t existing = 0;
     if (!orders.ImportAppOrder(order, false, false, existing)) {

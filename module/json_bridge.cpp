@@ -44,11 +44,14 @@ void CheckSmall(const boost::json::value& value, std::size_t& values) {
   if (const auto* object = value.if_object()) CheckSmall(*object, values);
 }
 
-json::Object Convert(const boost::json::object& value);
+// How nulls are taken: kept, or (for a model) left out.
+enum class Nulls { Keep, Drop };
+
+json::Object Convert(const boost::json::object& value, Nulls nulls);
 
 // Member by member, without a text in between; a double is written as the
 // shortest text that reads back as it.
-json::Value Convert(const boost::json::value& value) {
+json::Value Convert(const boost::json::value& value, Nulls nulls) {
   switch (value.kind()) {
     case boost::json::kind::null: return nullptr;
     case boost::json::kind::bool_: return value.get_bool();
@@ -59,18 +62,23 @@ json::Value Convert(const boost::json::value& value) {
     case boost::json::kind::array: {
       json::Array out;
       out.reserve(value.get_array().size());
-      for (const auto& element : value.get_array()) out.push_back(Convert(element));
+      for (const auto& element : value.get_array()) {
+        if (nulls == Nulls::Keep || !element.is_null()) out.push_back(Convert(element, nulls));
+      }
       return out;
     }
-    case boost::json::kind::object: return Convert(value.get_object());
+    case boost::json::kind::object: return Convert(value.get_object(), nulls);
   }
   return nullptr;
 }
 
-json::Object Convert(const boost::json::object& value) {
+json::Object Convert(const boost::json::object& value, Nulls nulls) {
   json::Object out;
   out.reserve(value.size());
-  for (const auto& member : value) out.Add(std::string(member.key()), Convert(member.value()));
+  for (const auto& member : value) {
+    if (nulls == Nulls::Keep || !member.value().is_null())
+      out.Add(std::string(member.key()), Convert(member.value(), nulls));
+  }
   return out;
 }
 
@@ -106,7 +114,7 @@ boost::json::object ToBoostJson(const json::Object& value) {
 json::Object FromBoostJson(const boost::json::object& value) {
   std::size_t values = 0;
   CheckSmall(value, values);
-  return Convert(value);
+  return Convert(value, Nulls::Keep);
 }
 
 void ReadModel(TOrvModelBaseObject& model, const boost::json::object& value) {
@@ -114,9 +122,12 @@ void ReadModel(TOrvModelBaseObject& model, const boost::json::object& value) {
   // reads the others, which may be most of a large body.
   const json::Object fields =
       model.WriteFields(model_json::WriteStyle{.omitEmptyStrings = false, .omitEmptyArrays = false});
+  // A null is taken as absent: a model reads null as a sub-model it does not
+  // have, and its users take every sub-model and list element as there.
   json::Object read;
   for (const auto& member : value) {
-    if (model_json::FindField(fields, member.key())) read.Add(std::string(member.key()), Convert(member.value()));
+    if (!member.value().is_null() && model_json::FindField(fields, member.key()))
+      read.Add(std::string(member.key()), Convert(member.value(), Nulls::Drop));
   }
   try {
     model.FromJsonObject(read);

@@ -22,8 +22,10 @@ boost::json::object ToBoostJson(const json::Object& value);
 json::Object FromBoostJson(const boost::json::object& value);
 
 // Fills a model (a filter, an order) from a request's object: only the
-// members the model has a field for are copied (letter case aside). A member
-// the model cannot read is the caller's mistake: remote::ArgumentError (400).
+// members the model has a field for are copied (letter case aside). A null,
+// as a member or as an element of an array at any depth, is taken as absent
+// (the field keeps its value; a list has no such element). A member the
+// model cannot read is the caller's mistake: remote::ArgumentError (400).
 void ReadModel(TOrvModelBaseObject& model, const boost::json::object& value);
 
 }  // namespace orv

@@ -3,6 +3,7 @@
 #include "dao_adm_sales_order.h"
 #include "json_bridge.h"
 #include "model_sales_order.h"
+#include "user_order_scope.h"
 
 namespace orv {
 namespace {
@@ -17,11 +18,16 @@ struct TUserOrders : TOrvDAOAdmSalesOrder {
 
 }  // namespace
 
-boost::json::object smAdmSalesOrders::ImportOrder(const boost::json::object& AOrder, std::string& AIntegrationID) {
+boost::json::object smAdmSalesOrders::ImportOrder(const boost::json::object& AOrder, std::int64_t AUserID,
+                                                  std::string& AIntegrationID) {
   TOrvModelSalesOrder order;
   ReadModel(order, AOrder);
   AIntegrationID = std::to_string(order.Id);
   if (order.PriceList) order.PriceList->UpdatePrice = false;
+  // The order is the caller's: his salesman's, on his lists; looked at before
+  // anything else, so an order of someone else's learns nothing of theirs.
+  if (const auto refused = TOrvUserOrderScope(AUserID).Check(order))
+    return ResultMessage(false, *refused, std::to_string(order.Id), AIntegrationID);
   TOrvDAOAdmSalesOrder orders;
   std::int64_t existing = 0;
   if (!orders.ImportAppOrder(order, false, false, existing))
@@ -37,7 +43,7 @@ boost::json::array smAdmSalesOrders::updateImportOrders(boost::json::array ASale
     // of the orders saved before it are not lost.
     std::string integrationID;
     try {
-      answer.emplace_back(ImportOrder(element.as_object(), integrationID));
+      answer.emplace_back(ImportOrder(element.as_object(), UserID(), integrationID));
     } catch (const std::exception& e) {
       answer.emplace_back(ResultMessage(false, e.what(), {}, integrationID));
     }

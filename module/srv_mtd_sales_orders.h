@@ -16,7 +16,11 @@ namespace orv {
 class smAdmSalesOrders : public TOrvSrvMtdInvocation {
  public:
   // One message response per JSON object of the batch, in order: "id" the
-  // quote's code, "integrationID" the app's order id. An order already
+  // quote's code, "integrationID" the app's order id. An order is the
+  // caller's (user_order_scope.h): written for his salesman (another only
+  // when he may see other salesmen's data), on his branches, price tables,
+  // payment conditions and charge types; any other is refused naming the
+  // field, and nothing is looked up for it. An order already
   // imported (a quote of its salesman made from it, whenever that was, also
   // by a call running at the same moment) answers that quote and writes
   // nothing; the batch goes on with the next order. No object at all answers
@@ -53,8 +57,9 @@ class smAdmSalesOrders : public TOrvSrvMtdInvocation {
   static const remote::ClassInfo& RemoteClass();
 
  private:
-  // One order of the batch: already imported, inserted, or refused.
-  static boost::json::object ImportOrder(const boost::json::object& AOrder, std::string& AIntegrationID);
+  // One order of the batch, the user's: already imported, inserted, or refused.
+  static boost::json::object ImportOrder(const boost::json::object& AOrder, std::int64_t AUserID,
+                                         std::string& AIntegrationID);
 };
 
 }  // namespace orv

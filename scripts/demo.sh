@@ -26,18 +26,42 @@ demo_database() {
     "$standins"
     cat <<'SQL'
 INSERT INTO FILIAL (CODIGO, FANTASIA, RAZAO, CNPJ) VALUES (1, 'ORVANE DEMO', 'ORVANE DEMONSTRACAO LTDA', '11.222.333/0001-81');
-INSERT INTO USUARIOS (CODIGO, NOME, USUARIO, TIPO) VALUES (1, 'DEMONSTRACAO', 'DEMO', 1);
-INSERT INTO CLIENTES (CODIGO, NOME, FANTASIA, CPF, CIDADE) VALUES (1, 'MERCADO BOA VISTA LTDA', 'BOA VISTA', '12.345.678/0001-95', 'CAMPINAS');
-INSERT INTO CLIENTES (CODIGO, NOME, FANTASIA, CPF, CIDADE) VALUES (2, 'JOSE DA SILVA', 'JOSE', '123.456.789-09', 'SAO PAULO');
-INSERT INTO CLIENTES (CODIGO, NOME, FANTASIA, CPF, CIDADE) VALUES (3, 'PADARIA TRIGO DOURADO', 'TRIGO DOURADO', '98.765.432/0001-10', 'SANTOS');
+/* User 1, DEMO: salesman 1, price table 1, branch 1, payment term 1 and
+   charge type BOL, in the ERP's tables and in the app's views of them; the
+   JSON class acts for it too (IdUsuario of the INI file). */
+INSERT INTO VENDEDOR (CODIGO, NOME, COMPLETO, ATIVO) VALUES (1, 'DEMO', 'REPRESENTANTE DEMONSTRACAO', 'SIM');
+INSERT INTO USUARIOS (CODIGO, NOME, USUARIO, TIPO, VENDEDOR, TABELAS, VISUALIZAR_OUTROS)
+  VALUES (1, 'DEMONSTRACAO', 'DEMO', 1, 1, '1', 'N');
+INSERT INTO TABELA (CODIGO, NOME) VALUES (1, 'VAREJO');
+INSERT INTO COND_PGTO (CODIGO, DESCRICAO) VALUES (1, 'A VISTA');
+INSERT INTO DOCUMENTOS (CODIGO, DOCUMENTO) VALUES ('BOL', 'BOLETO BANCARIO');
+INSERT INTO USUARIO_FILIAL (CODIGO_USUARIO, CODIGO_FILIAL) VALUES (1, 1);
+INSERT INTO USUARIOS_COND_PGTO (USUARIO, COND_PGTO) VALUES (1, 1);
+INSERT INTO USUARIOS_TIPO_COBRANCA (USUARIO, TIPO_COBRANCA) VALUES (1, 'BOL');
+INSERT INTO FX_ORVREP_USUARIOS_FILIAL (USUARIO, CODIGO_FILIAL, FANTASIA, RAZAO_SOCIAL, CNPJ)
+  VALUES (1, 1, 'ORVANE DEMO', 'ORVANE DEMONSTRACAO LTDA', '11.222.333/0001-81');
+INSERT INTO FX_ORVREP_USUARIOS_CONDPGTO (USUARIO, COND_PGTO, DESCRICAO_COND_PGTO, PARCELAS) VALUES (1, 1, 'A VISTA', 1);
+INSERT INTO FX_ORVREP_USUARIOS_TIPOCOB (USUARIO, TIPO_COBRANCA, DESCRICAO_TIPO_COBRANCA) VALUES (1, 'BOL', 'BOLETO BANCARIO');
+INSERT INTO FX_ORVREP_CONDICOES_PAGAMENTO (COND_PGTO, DESCRICAO, PARCELAS) VALUES (1, 'A VISTA', 1);
+INSERT INTO FX_ORVREP_TIPO_COBRANCA (TIPO_COBRANCA, DESCRICAO) VALUES ('BOL', 'BOLETO BANCARIO');
+/* One product to sell, in a collection of the app. */
+INSERT INTO COLECOES (CODIGO, DESCRICAO, ORVREP, ATIVO) VALUES (1, 'DEMONSTRACAO', 1, 'S');
+INSERT INTO PRODUTO (CODIGO, DESCRICAO, TIPO, ATIVO, COLECAO, UNIDADE, CADASTRO)
+  VALUES ('CAMISETA', 'CAMISETA BASICA', 'PA', 'S', 1, 'UN', '01.01.2025');
+INSERT INTO FX_ORVREP_PRODUTOS (PRODUTO, DESCRICAO, UNIDADE, COLECAO, DATA_UPDATE, DESCRICAO_COLECAO, TIPO, ATIVO)
+  VALUES ('CAMISETA', 'CAMISETA BASICA', 'UN', 1, '01.01.2025', 'DEMONSTRACAO', 'PA', 'S');
+/* DEMO's customers (salesman 1). */
+INSERT INTO CLIENTES (CODIGO, NOME, FANTASIA, CPF, CIDADE, VEND_COD_01) VALUES (1, 'MERCADO BOA VISTA LTDA', 'BOA VISTA', '12.345.678/0001-95', 'CAMPINAS', 1);
+INSERT INTO CLIENTES (CODIGO, NOME, FANTASIA, CPF, CIDADE, VEND_COD_01) VALUES (2, 'JOSE DA SILVA', 'JOSE', '123.456.789-09', 'SAO PAULO', 1);
+INSERT INTO CLIENTES (CODIGO, NOME, FANTASIA, CPF, CIDADE, VEND_COD_01) VALUES (3, 'PADARIA TRIGO DOURADO', 'TRIGO DOURADO', '98.765.432/0001-10', 'SANTOS', 1);
 SET GENERATOR GEN_CLIENTES TO 3;
 /* The sales representatives' view of the customers (a plain table here). */
-INSERT INTO FX_ORVREP_CLIENTES (CLIENTE, PESSOA, RAZAO_SOCIAL, FANTASIA, CNPJ, ENDER_NOME_CIDADE, ENDER_UF)
-  VALUES (1, 'J', 'MERCADO BOA VISTA LTDA', 'BOA VISTA', '12.345.678/0001-95', 'CAMPINAS', 'SP');
-INSERT INTO FX_ORVREP_CLIENTES (CLIENTE, PESSOA, RAZAO_SOCIAL, FANTASIA, CNPJ, ENDER_NOME_CIDADE, ENDER_UF)
-  VALUES (2, 'F', 'JOSE DA SILVA', 'JOSE', '123.456.789-09', 'SAO PAULO', 'SP');
-INSERT INTO FX_ORVREP_CLIENTES (CLIENTE, PESSOA, RAZAO_SOCIAL, FANTASIA, CNPJ, ENDER_NOME_CIDADE, ENDER_UF)
-  VALUES (3, 'J', 'PADARIA TRIGO DOURADO', 'TRIGO DOURADO', '98.765.432/0001-10', 'SANTOS', 'SP');
+INSERT INTO FX_ORVREP_CLIENTES (CLIENTE, PESSOA, RAZAO_SOCIAL, FANTASIA, CNPJ, ENDER_NOME_CIDADE, ENDER_UF, VENDEDOR_UM)
+  VALUES (1, 'J', 'MERCADO BOA VISTA LTDA', 'BOA VISTA', '12.345.678/0001-95', 'CAMPINAS', 'SP', 1);
+INSERT INTO FX_ORVREP_CLIENTES (CLIENTE, PESSOA, RAZAO_SOCIAL, FANTASIA, CNPJ, ENDER_NOME_CIDADE, ENDER_UF, VENDEDOR_UM)
+  VALUES (2, 'F', 'JOSE DA SILVA', 'JOSE', '123.456.789-09', 'SAO PAULO', 'SP', 1);
+INSERT INTO FX_ORVREP_CLIENTES (CLIENTE, PESSOA, RAZAO_SOCIAL, FANTASIA, CNPJ, ENDER_NOME_CIDADE, ENDER_UF, VENDEDOR_UM)
+  VALUES (3, 'J', 'PADARIA TRIGO DOURADO', 'TRIGO DOURADO', '98.765.432/0001-10', 'SANTOS', 'SP', 1);
 COMMIT;
 SQL
     cat <<SQL
@@ -68,6 +92,7 @@ Arquivo=$demo/demo.fdb
 Porta=${ORV_DEMO_TCP_PORT:-8300}
 [HttpJson]
 Porta=${ORV_DEMO_HTTP_PORT:-8099}
+IdUsuario=1
 INI
     chmod 600 "$demo/OrvaneAdministrativoServer.ini"
   fi
@@ -105,13 +130,17 @@ run_demo() {
   demo_files "$demo"
   demo_database "$demo" "$build_dir/generated/tables/schema.sql" "$build_dir/tests/orv_demo_schema"
   cp -f "$build_dir/server/OrvAdmServerService" "$demo/OrvAdmServerService"
-  local key user pass root base digest tcp_port http_port
+  local key user pass root base digest tcp_port http_port json_user order
   key=$(tr -d ' \r\n' <"$demo/OrvaneAdministrativoServer.key")
   user=$(demo_sha256 "$key")
   pass=$(demo_sha256 "$user")
   digest=$(demo_sha256 "$(tr -d ' \r\n' <"$demo/demo-rep.pwd")")
   tcp_port=$(demo_ini_value "$demo/OrvaneAdministrativoServer.ini" Banco_Dados Porta)
   http_port=$(demo_ini_value "$demo/OrvaneAdministrativoServer.ini" HttpJson Porta)
+  json_user=$(demo_ini_value "$demo/OrvaneAdministrativoServer.ini" HttpJson IdUsuario)
+  order='{"matrizFilial":1,"tabelaPreco":1,"condPgto":1,"tipoCobranca":"BOL","dataEmissao":"'$(date +%Y-%m-%d)'",'
+  order+='"totalProdutos":25,"totalPedido":25,"itens":[{"codigoProduto":"CAMISETA","quantidade":2,'
+  order+='"valorUnitario":12.5,"tamanhos":{}}]}'
   root=http://127.0.0.1:$http_port/orvane/adm
   base=$root/TOrvSrvDbaClientes
   cat <<TXT
@@ -130,6 +159,12 @@ Then, in the same shell, the JSON class: customer 1 by its document, and a
 refusal with its code (E0002, no such customer):
 
   curl -s -u "\$U:\$P" -H "Pragma: \$S" $root/TJsonECommerce/Clientes/12.345.678%2F0001-95; echo; curl -s -u "\$U:\$P" -H "Pragma: \$S" $root/TJsonECommerce/Clientes/abc; echo
+
+And an order of DEMO (the JSON class acts for user $json_user of the INI file,
+IdUsuario) for customer 1: two CAMISETA on DEMO's branch, price table,
+payment term and charge type; it becomes a quote:
+
+  curl -s -u "\$U:\$P" -H "Pragma: \$S" -H 'Content-Type: application/json' -d '$order' $root/TJsonECommerce/Pedidos/12.345.678%2F0001-95; echo
 
 Ctrl-C stops the service.
 

@@ -296,7 +296,7 @@ bool OrderImport::CheckScope() {
            OrderScopeMessage(*refused, XmlFieldName(refused->field)));
     return false;
   }
-  FHeader.vendedor = fields.vendedor;  // the user's own when the order named none
+  FHeader.vendedor = static_cast<std::int32_t>(fields.vendedor);  // the user's own when the order named none
   return true;
 }
 

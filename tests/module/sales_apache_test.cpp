@@ -26,10 +26,11 @@ namespace orv::test {
 namespace {
 
 // Rio de Janeiro stored in mixed case, so the state's upper-casing shows;
-// an order 903 of salesman 7 already imported as quote 50 (its status-1
+// a second salesman, 8; an order 903 of salesman 7 already imported as quote 50 (its status-1
 // entry lies ahead of any clock); quotes are numbered from 1000.
 const char* const kRows = R"(
 insert into CEP (CODIGO, CIDADE, UF, ESTADO, COD_UF, COD_PAIS) values (3304557, 'Rio de Janeiro', 'rj', 'Rio de Janeiro', 33, 1);
+insert into VENDEDOR (CODIGO, NOME) values (8, 'BETO');
 insert into ORCAMENTO (CODIGO, VENDEDOR, ORVREP_PEDIDO, EMISSAO) values (50, 7, 903, '11.03.2025');
 insert into ORCAMENTO_STATUS_LOG (CODIGO_ORCAMENTO, STATUS_ORCAMENTO, DATA_STATUS) values (50, 1, '01.01.2099 00:00');
 set generator GEN_ORCAMENTO to 999;
@@ -173,9 +174,15 @@ TEST_F(SalesApacheTest, AttributesAnswerTheDefaultFirst) {
             R"({"recordCount":1,"data":[{"id":0,"description":"Default","values":[{"order":999,"value":"Qtde"}]}]})");
 }
 
+// An order of ANA's (salesman 7) on her lists: branch 1, price table 3,
+// payment condition 10 and charge type BOL.
+constexpr std::string_view kAnasLists =
+    R"("company":{"id":1},"priceList":{"id":3,"updatePrice":true},)"
+    R"("payments":[{"paymCond":{"id":10},"finanDocum":{"initials":"BOL"}}])";
+
 std::string Order(int id, int salesMan) {
   return R"({"id":)" + std::to_string(id) + R"(,"dateIssue":"2025-03-10T00:00:00.000Z","salesMan":[{"id":)" +
-         std::to_string(salesMan) + R"(}],"company":{"id":1},"priceList":{"id":3,"updatePrice":true}})";
+         std::to_string(salesMan) + "}]," + std::string(kAnasLists) + "}";
 }
 
 std::string Imported(const std::string& id, int order) {
@@ -198,8 +205,9 @@ TEST_F(SalesApacheTest, AnAlreadyImportedOrderInTheMiddleOfABatchLeavesTheOthers
 TEST_F(SalesApacheTest, AnOrderThatFailsAnswersItsFailureAndTheBatchGoesOn) {
   // the item check reads catalogue tables this database lacks: the order's
   // call fails, the orders around it are imported and answered
-  const std::string failing = R"({"id":912,"dateIssue":"2025-03-10T00:00:00.000Z","salesMan":[{"id":7}],)"
-                              R"("items":[{"amount":1,"item":{"itemBase":{"mainCode":"CAM-01"}}}]})";
+  const std::string failing = R"({"id":912,"dateIssue":"2025-03-10T00:00:00.000Z","salesMan":[{"id":7}],)" +
+                              std::string(kAnasLists) +
+                              R"(,"items":[{"amount":1,"item":{"itemBase":{"mainCode":"CAM-01"}}}]})";
   const auto r = Post("/orv/api/smAdmSalesOrders/ImportOrders", "[" + Order(911, 7) + "," + failing + "," +
                                                                     Order(913, 7) + "]");
   ASSERT_EQ(r.status, 200) << r.body;
@@ -239,6 +247,96 @@ long long QuotesOf(const TestDatabase& db, int order) {
   return q.next() ? q.row().getInt64(0) : -1;
 }
 
+// The first column of the first row as text ("" without a row).
+std::string TextOf(const TestDatabase& db, std::string_view sql) {
+  RawQuery q(db, sql);
+  return q.next() ? q.row().getString(0) : std::string();
+}
+
+// An order is the caller's: written for his salesman, on a branch, price
+// table, payment condition and charge type of his own (ANA: salesman 7,
+// branches 1 to 3, tables 1 and 3, conditions 10 and 20, BOL and PIX; ZZZ is
+// hers but no document); another salesman only for a user who may see other
+// salesmen's data, and one that exists. A refusal names the key and writes
+// nothing, and is the whole answer even for an order imported before.
+TEST_F(SalesApacheTest, AnOrderIsTheCallersOnHisOwnLists) {
+  const auto order = [](int id, std::string_view salesMan, long long company, int priceList,
+                        std::string_view payments) {
+    return R"({"id":)" + std::to_string(id) + R"(,"dateIssue":"2025-03-10T00:00:00.000Z",)" + std::string(salesMan) +
+           R"("company":{"id":)" + std::to_string(company) + R"(},"priceList":{"id":)" + std::to_string(priceList) +
+           "}" + std::string(payments) + "}";
+  };
+  const auto payment = [](int condition, std::string_view document) {
+    return R"(,"payments":[{"paymCond":{"id":)" + std::to_string(condition) + R"(},"finanDocum":{"initials":")" +
+           std::string(document) + R"("}}])";
+  };
+  const auto refused = [](int id, std::string_view message) {
+    return R"({"success":false,"messages":[")" + std::string(message) + R"("],"id":")" + std::to_string(id) +
+           R"(","integrationID":")" + std::to_string(id) + R"("})";
+  };
+  const std::string mine = payment(10, "BOL");
+  const struct {
+    std::string order, answer;
+  } cases[] = {
+      {order(8001, R"("salesMan":[{"id":8}],)", 1, 3, mine),
+       refused(8001, R"(Campo \"salesMan[0].id\": Vendedor 8 não liberado para o usuário)")},
+      {order(903, R"("salesMan":[{"id":8}],)", 1, 3, mine),  // the quote of 903 is not shown
+       refused(903, R"(Campo \"salesMan[0].id\": Vendedor 8 não liberado para o usuário)")},
+      {order(8002, "", 7, 3, mine), refused(8002, R"(Campo \"company.id\": Filial 7 não liberada para o usuário)")},
+      // past 32 bits: not branch 1 or salesman 7 by their low half
+      {order(8013, "", 4294967297LL, 3, mine),
+       refused(8013, R"(Campo \"company.id\": Filial 4294967297 não liberada para o usuário)")},
+      {order(8014, R"("salesMan":[{"id":4294967303}],)", 1, 3, mine),
+       refused(8014, R"(Campo \"salesMan[0].id\": Vendedor 4294967303 não liberado para o usuário)")},
+      {order(8003, "", 1, 2, mine),
+       refused(8003, R"(Campo \"priceList.id\": Tabela de preço 2 não liberada para o usuário)")},
+      {order(8004, "", 1, 3, payment(30, "BOL")),
+       refused(8004, R"(Campo \"payments[0].paymCond.id\": Condição de pagamento 30 não liberada para o usuário)")},
+      {order(8005, "", 1, 3, ""),
+       refused(8005, R"(Campo \"payments[0].paymCond.id\": Condição de pagamento 0 não liberada para o usuário)")},
+      {order(8006, "", 1, 3, payment(10, "CHQ")),
+       refused(8006, R"(Campo \"payments[0].finanDocum.initials\": Tipo de cobrança \"CHQ\" não liberado para o usuário)")},
+      {order(8007, "", 1, 3, payment(10, "ZZZ")),
+       refused(8007, R"(Campo \"payments[0].finanDocum.initials\": Tipo de cobrança \"ZZZ\" não liberado para o usuário)")},
+      {order(8008, "", 1, 3, payment(10, "") + R"(,"formPaymentCode":"DIN")"),
+       refused(8008, R"(Campo \"formPaymentCode\": Tipo de cobrança \"DIN\" não liberado para o usuário)")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.order);
+    EXPECT_EQ(Post("/orv/api/smAdmSalesOrders/ImportOrders", "[" + c.order + "]").body,
+              "{\"result\":[[" + c.answer + "]]}");
+  }
+  EXPECT_EQ(QueryInt(*db_, "select count(*) from ORCAMENTO where ORVREP_PEDIDO between 8001 and 8008 or "
+                          "ORVREP_PEDIDO in (8013, 8014)"),
+            0);
+  // DIEGO has no salesman: no order of his
+  EXPECT_EQ(Post("/orv/api/smAdmSalesOrders/ImportOrders", "[" + order(8009, "", 1, 3, mine) + "]",
+                 As("DIEGO", "DIEGO")).body,
+            "{\"result\":[[" + refused(8009, R"(Campo \"salesMan[0].id\": Usuário sem vendedor vinculado)") + "]]}");
+
+  // None named: ANA's own, under its name; the charge type of the order when
+  // the payment names none.
+  ASSERT_EQ(QuoteIds(Post("/orv/api/smAdmSalesOrders/ImportOrders",
+                          "[" + order(8010, "", 2, 1, payment(20, "") + R"(,"formPaymentCode":" PIX ")") + "]"))
+                .size(),
+            1u);
+  EXPECT_EQ(TextOf(*db_, "select VENDEDOR || '|' || NOME_VENDEDOR || '|' || FILIAL || '|' || TABELA || '|' || COND_PGTO || "
+                 "'|' || TIPO_DOC from ORCAMENTO where ORVREP_PEDIDO = 8010"),
+            "7|ANINHA|2|1|20|PIX");
+  // A user who may see other salesmen's data names one that exists.
+  db_->run("update USUARIOS set VISUALIZAR_OUTROS = 'S' where CODIGO = 15;");
+  const auto other = Post("/orv/api/smAdmSalesOrders/ImportOrders",
+                          "[" + order(8011, R"("salesMan":[{"id":8}],)", 1, 3, mine) + "," +
+                              order(8012, R"("salesMan":[{"id":99}],)", 1, 3, mine) + "]");
+  db_->run("update USUARIOS set VISUALIZAR_OUTROS = null where CODIGO = 15;");
+  const auto ids = QuoteIds(other);
+  ASSERT_EQ(ids.size(), 2u) << other.body;
+  EXPECT_FALSE(ids[0].empty()) << other.body;
+  EXPECT_EQ(boost::json::serialize(boost::json::parse(other.body).at("result").at(0).at(1)),
+            refused(8012, R"(Campo \"salesMan[0].id\": Vendedor 99 não cadastrado)"));
+  EXPECT_EQ(TextOf(*db_, "select VENDEDOR from ORCAMENTO where ORVREP_PEDIDO = 8011"), "8");
+}
+
 TEST_F(SalesApacheTest, AnOrderSentAgainAtOnceOrMuchLaterAnswersTheQuoteItsFirstSendMade) {
   // Order 7002 became quote 70 long ago; nothing wrote a status entry for it.
   db_->run("insert into ORCAMENTO (CODIGO, VENDEDOR, ORVREP_PEDIDO, EMISSAO) values (70, 7, 7002, '10.03.2025');");
@@ -256,6 +354,30 @@ TEST_F(SalesApacheTest, AnOrderSentAgainAtOnceOrMuchLaterAnswersTheQuoteItsFirst
   EXPECT_FALSE(twice[0].empty());
   EXPECT_EQ(twice[1], twice[0]);
   for (const int order : {7002, 7003, 7004}) EXPECT_EQ(QuotesOf(*db_, order), 1) << order;
+}
+
+// A null the app sends is taken as absent, at any depth: the order is
+// imported as without it (it used to end the web server's child).
+TEST_F(SalesApacheTest, ANullInAnOrderIsTakenAsAbsent) {
+  const std::string lists = R"("company":{"id":1},"priceList":{"id":3},)";
+  const std::string payments = R"("payments":[{"paymCond":{"id":10},"finanDocum":{"initials":"BOL"}})";
+  const std::string withNulls[] = {
+      lists + payments + R"(],"people":null)",
+      lists + payments + R"(],"salesMan":[{"id":7,"people":null},null])",
+      lists + payments + R"(,null])",
+      lists + payments + R"(],"items":[null],"notes":[null],"deliveryDate":null)",
+  };
+  int id = 9900;
+  for (const auto& fields : withNulls) {
+    SCOPED_TRACE(fields);
+    ++id;
+    const std::string order =
+        R"({"id":)" + std::to_string(id) + R"(,"dateIssue":"2025-03-10T00:00:00.000Z",)" + fields + "}";
+    const auto ids = QuoteIds(Post("/orv/api/smAdmSalesOrders/ImportOrders", "[" + order + "]"));
+    ASSERT_EQ(ids.size(), 1u);
+    EXPECT_FALSE(ids[0].empty());
+    EXPECT_EQ(TextOf(*db_, "select VENDEDOR from ORCAMENTO where ORVREP_PEDIDO = " + std::to_string(id)), "7");
+  }
 }
 
 TEST_F(SalesApacheTest, SendsOfOneOrderAtTheSameMomentMakeOneQuote) {

@@ -1,0 +1,67 @@
+#include "order_scope_rule.h"
+
+#include <limits>
+
+#include "plain_text.h"
+
+namespace orv {
+namespace {
+
+// A code the database can hold.
+bool IsCode(std::int64_t value) { return value > 0 && value <= std::numeric_limits<std::int32_t>::max(); }
+
+// Feminine names take the feminine participle.
+TOrderScopeRefusal NotTheUsers(TOrderField field, std::string what, bool feminine) {
+  return {field, std::move(what) + (feminine ? " não liberada" : " não liberado") + " para o usuário"};
+}
+
+std::optional<TOrderScopeRefusal> CheckVendedor(TOrderCaller& caller, std::int64_t& vendedor) {
+  const std::int32_t own = caller.OwnSalesMan();
+  if (own <= 0) return TOrderScopeRefusal{TOrderField::Vendedor, "Usuário sem vendedor vinculado"};
+  if (vendedor == 0 || vendedor == own) {
+    vendedor = own;
+    return std::nullopt;
+  }
+  const std::string named = "Vendedor " + std::to_string(vendedor);
+  if (!caller.MayNameOtherSalesMen()) return NotTheUsers(TOrderField::Vendedor, named, false);
+  if (!IsCode(vendedor) || !caller.SalesManExists(static_cast<std::int32_t>(vendedor))) {
+    return TOrderScopeRefusal{TOrderField::Vendedor, named + " não cadastrado"};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<TOrderScopeRefusal> CheckOrderScope(TOrderCaller& caller, TOrderScopeFields& order) {
+  if (auto refused = CheckVendedor(caller, order.vendedor)) return refused;
+
+  const std::string filial = "Filial " + std::to_string(order.filial);
+  if (!IsCode(order.filial) || !caller.HasBranch(static_cast<std::int32_t>(order.filial))) {
+    return NotTheUsers(TOrderField::Filial, filial, true);
+  }
+
+  const std::string tabela = "Tabela de preço " + std::to_string(order.tabelaPreco);
+  if (!IsCode(order.tabelaPreco) || !caller.HasPriceTable(static_cast<std::int32_t>(order.tabelaPreco))) {
+    return NotTheUsers(TOrderField::TabelaPreco, tabela, true);
+  }
+
+  const std::string condicao = "Condição de pagamento " + std::to_string(order.condPgto);
+  if (!IsCode(order.condPgto) || !caller.HasPaymentTerm(static_cast<std::int32_t>(order.condPgto))) {
+    return NotTheUsers(TOrderField::CondPgto, condicao, true);
+  }
+
+  // Charge-type codes have three characters at most: a longer one is none
+  // of the user's.
+  const std::string tipo(text::TrimBlanks(order.tipoCobranca));
+  const std::string cobranca = "Tipo de cobrança \"" + text::SafeText(tipo, 20) + "\"";
+  if (tipo.empty() || tipo.size() > 3 || !caller.HasChargeType(tipo)) {
+    return NotTheUsers(TOrderField::TipoCobranca, cobranca, false);
+  }
+  return std::nullopt;
+}
+
+std::string OrderScopeMessage(const TOrderScopeRefusal& refusal, std::string_view fieldName) {
+  return "Campo \"" + std::string(fieldName) + "\": " + refusal.reason;
+}
+
+}  // namespace orv
