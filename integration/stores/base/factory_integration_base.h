@@ -281,7 +281,8 @@ class TOrvFactoryIntegrationBase {
   // (see IIntegrationLookups::OrderLineProduct); a failed read throws.
   TOrderLineProduct ResolveOrderLine(const std::string& APlatformProductID, const std::string& ASku);
   // Puts the product of an order line and its size (grid position) on the
-  // quote's item, as the quote writer reads them.
+  // quote's item, as the quote writer reads them; a line without a size
+  // (position 0) gets none.
   static void SetLineProduct(TOrvModelSalesOrderItem& AItem, const TOrderLineProduct& AProduct);
   // The grid position of a size label in the product's grid, 0 for none.
   std::int32_t GetGridPositionBySize(const std::string& ACodigoProduto, const std::string& ATamanho);

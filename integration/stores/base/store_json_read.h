@@ -109,7 +109,7 @@ inline TOrvModelSalesOrderItem& AddSkuItem(TOrvFactoryIntegrationBase& client, T
   const TOrderLineProduct product = client.ResolveOrderLine("", sku);
   auto& l = AddCodeItem(order, product.Code, amount, unit, gross, discount);
   l.Item->SKUCode = TrimText(sku);
-  if (product.GridPosition > 0) l.Item->ItemBase->AddAttribute().Order = product.GridPosition;
+  TOrvFactoryIntegrationBase::SetLineProduct(l, product);
   return l;
 }
 
