@@ -161,11 +161,8 @@ TEST(BlingConversions, DatesStockPhonesAndFilter) {
     EXPECT_EQ(number, p.number) << p.text;
   }
 
-  EXPECT_EQ(TOrvBlingRESTV1::OrderFilter(EncodeDateTime(2024, 3, 10, 14, 0, 0), EncodeDate(2024, 3, 12), " 6,9 "),
+  EXPECT_EQ(TOrvBlingRESTV1::OrderFilter(EncodeDateTime(2024, 3, 5, 14, 0, 0), EncodeDate(2024, 3, 12), " 6,9 "),
             "dataEmissao[05/03/2024 TO 12/03/2024];idSituacao[6,9]");
-  // Never synchronised: the last week, not every day since 1899.
-  EXPECT_EQ(TOrvBlingRESTV1::OrderFilter(0, EncodeDate(2024, 3, 12), "6"),
-            "dataEmissao[05/03/2024 TO 12/03/2024];idSituacao[6]");
 }
 
 TEST(BlingConversions, ProductXmlEscapesEveryValue) {
@@ -329,6 +326,20 @@ TEST_F(BlingClient, EveryPendingOrderIsReadWhileThePagesAreFull) {
   EXPECT_TRUE(Logs("JSON").empty());
 }
 
+// The window: issued since five days before DATA_UPDATE; never synchronised,
+// the last week, not every day since 1899.
+TEST_F(BlingClient, TheOrderWindow) {
+  client.Auth().OrderStatus = "6";
+  server.on("GET", "/Api/v2/pedidos/json", FakeReply(404, kNothingFound));
+  client.SyncSalesOrder();
+  client.Auth().DataUpdate = 0;
+  client.SyncSalesOrder();
+  const auto lists = Requests("GET", "/Api/v2/pedidos/json");
+  ASSERT_EQ(lists.size(), 2u);
+  for (const auto& list : lists)
+    EXPECT_EQ(FormValue(list.query, "filters"), "dataEmissao[05/03/2024 TO 12/03/2024];idSituacao[6]");
+}
+
 TEST_F(BlingClient, BlankSituationImportsNothing) {
   client.Auth().OrderStatus = "  ";
   client.SyncSalesOrder();
@@ -362,7 +373,9 @@ TEST_F(BlingClient, TheStatusQueueIsPushedAndEmptiedOnSuccess) {
 }
 
 // Sizes: "CAM001-M" names product CAM001 in size M; a bar code names its size
-// too. Two lines of CAM001 in two sizes, not one line without a size.
+// too. Two lines of CAM001 in two sizes, not one line without a size; a
+// product without sizes gets none (a size at position 0 is refused by the
+// quote writer).
 TEST_F(BlingClient, ALinesSizeComesFromItsSkuOrItsBarCode) {
   client.Auth().OrderStatus = "6";
   const std::string items =
@@ -384,7 +397,7 @@ TEST_F(BlingClient, ALinesSizeComesFromItsSkuOrItsBarCode) {
     for (const auto& a : base.Find("attributes")->AsArray()) text += " @" + std::string(a.AsObject().Find("order")->Text());
     got.push_back(text);
   }
-  EXPECT_EQ(got, (Strings{"CAM001 x2 @2", "CAM001 x1 @3", "CAM01 x1 @0"}));
+  EXPECT_EQ(got, (Strings{"CAM001 x2 @2", "CAM001 x1 @3", "CAM01 x1"}));
 }
 
 // The order's own discount counts with the items'; the delivery address is
