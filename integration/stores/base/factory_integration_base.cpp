@@ -272,11 +272,10 @@ void TOrvFactoryIntegrationBase::ResetRequest() {
   FContentType = "application/json";
 }
 
-std::optional<json::Value> TOrvFactoryIntegrationBase::ParseResponse(bool AKeepBadText) {
+std::optional<json::Value> TOrvFactoryIntegrationBase::ParseResponse() {
   json::Value v;
   std::string why;
-  if (AKeepBadText ? json::TryParseKeepingBadText(FJsonResponse, v, &why) : json::TryParse(FJsonResponse, v, &why))
-    return v;
+  if (json::TryParse(FJsonResponse, v, &why)) return v;
   // A failed request was logged by ExecuteRequest; an empty answer has nothing to read.
   if (!IsStatusSuccess(FResponse.Status) || TrimText(FJsonResponse).empty()) return std::nullopt;
   ReportUnreadable(why);
@@ -346,8 +345,6 @@ std::optional<std::string> TOrvFactoryIntegrationBase::InvoiceXml(std::int64_t A
                       why + "; ela é enviada quando o XML estiver lá");
   return std::nullopt;
 }
-
-std::optional<json::Value> TOrvFactoryIntegrationBase::GetResponseJsonKeepingBadText() { return ParseResponse(true); }
 
 std::optional<json::Array> TOrvFactoryIntegrationBase::GetResponseJsonArray() {
   auto v = ParseResponse();

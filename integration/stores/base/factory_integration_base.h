@@ -138,10 +138,6 @@ class TOrvFactoryIntegrationBase {
   // "JSON" row naming the resource and why, once per answer.
   std::optional<json::Array> GetResponseJsonArray();
   std::optional<json::Object> GetResponseJsonObject();
-  // The same for a list in which one element may hold text that is not
-  // UTF-8: such bytes are kept, so that only that element is set aside (see
-  // storejson::SetAsideIfNotUtf8); an answer that is not JSON is reported.
-  std::optional<json::Value> GetResponseJsonKeepingBadText();
 
   // Requests: each starts with ResetRequest and ends with ExecuteRequest.
   bool RequestGet(const std::string& AResource);
@@ -387,7 +383,7 @@ class TOrvFactoryIntegrationBase {
   void LogCutByStop(const std::string& AResource);
   void ClearTokens();
   // The last answer as JSON; none (reported) when it does not parse.
-  std::optional<json::Value> ParseResponse(bool AKeepBadText = false);
+  std::optional<json::Value> ParseResponse();
   // The JSON row and day-file line of a successful answer that cannot be read.
   void ReportUnreadable(const std::string& AWhy);
   std::optional<json::Value> OrderListAnswer(bool ARequestOk, bool AArray);

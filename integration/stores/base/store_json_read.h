@@ -66,7 +66,7 @@ inline TDateTime IsoDateTime(const std::string& text) {
   return !t.empty() && TryISO8601ToDate(t, value, true) ? value : 0;
 }
 
-// One order of a list read with GetResponseJsonKeepingBadText that holds text
+// One order of a list read with OrderListArray or OrderListObject that holds text
 // that is not UTF-8 (one bad byte in a buyer's name): a "PEDI" row naming it
 // (ALabel, its number on the platform) says it was set aside, once per run,
 // and true is returned; the caller goes on with the other orders. The row

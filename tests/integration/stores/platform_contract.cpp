@@ -76,6 +76,10 @@ bool PlatformAdapter::IsImportRow(const std::string& AMessage) const {
   return AMessage.find("Registrado com Sucesso") != std::string::npos;
 }
 
+double PlatformAdapter::LineDiscount(const Order& AOrder, std::size_t ALine) const {
+  return DiscountOnLines() && ALine == 0 ? AOrder.discount : 0;
+}
+
 FakeReply PlatformAdapter::ListReply(FakeReply ANormal) const {
   std::lock_guard lock(mutex_);
   if (!listFailure_) return ANormal;
@@ -655,12 +659,13 @@ TEST_P(PlatformContract, AmountsBalance) {
     SCOPED_TRACE(product);
     products.insert(product);
     gross += lineGross;
-    // Each line sold at its price: its gross as sent, no discount of its own.
+    // Each line sold at its price: its gross as sent, no discount of its own
+    // (but the order's, where the platform carries it on a line).
     const auto sent = std::find_if(order.lines.begin(), order.lines.end(), [&](const Line& l) {
       return product == (l.sku == kSizedSku ? "CAM001" : l.sku == kBarCode ? "CAL003" : l.sku);
     });
     ASSERT_NE(sent, order.lines.end());
-    const double net = sent->Gross();
+    const double net = sent->Gross() - adapter->LineDiscount(order, sent - order.lines.begin());
     EXPECT_NEAR(lineGross, sent->Gross(), kCent);
     EXPECT_NEAR(discount, lineGross - net, kCent);
     EXPECT_NEAR(lines.row().getDouble(3), lineGross > 0 ? discount / lineGross * 100 : 0, 0.01);

@@ -137,6 +137,10 @@ class PlatformAdapter {
   // A PEDI row with status 1 that says an order was imported (as opposed to
   // a status sent); the row is checked to name the order.
   virtual bool IsImportRow(const std::string& AMessage) const;
+  // A platform without a discount of the whole order carries it on its
+  // lines: the fake puts it on the first line (LineDiscount).
+  virtual bool DiscountOnLines() const { return false; }
+  double LineDiscount(const Order& AOrder, std::size_t ALine) const;
 
   // ---- set by the scenarios (the fake reads them while it answers)
   void FailLists(std::optional<ListFailure> AFailure);
