@@ -303,6 +303,12 @@ TEST_F(BlingClient, PagingIsCappedPerPass) {
   server.on("GET", "/Api/v2/pedidos/json", FakeReply(200, Page(std::vector<std::string>(100, Order("5", "Cancelado", "")))));
   client.SyncSalesOrder();
   EXPECT_EQ(Requests("GET", "/Api/v2/pedidos/json").size(), static_cast<std::size_t>(TOrvBlingRESTV1::kMaxOrderPages));
+  // The list was not read to its end: the next pass reads the window again.
+  EXPECT_TRUE(client.DataUpdateKept());
+  const auto pedi = Logs("PEDI");
+  EXPECT_TRUE(std::any_of(pedi.begin(), pedi.end(), [](const auto& r) {
+    return r.STATUS == 0 && r.MENSAGEM.find("mais de 50 páginas") != std::string::npos;
+  }));
 }
 
 // Bling's v2 answer has no paging members: a full page means there may be
@@ -495,6 +501,24 @@ TEST_F(BlingClient, ARefusedOrCutSituationPushIsSentAgain) {
   EXPECT_EQ(Count("select count(*) from INTEGRACAO_PEDIDOS where ID = 3401"), 1);
   // Neither push made a second quote.
   EXPECT_EQ(Count("select count(*) from INTEGRACAO_PEDIDOS"), 2);
+}
+
+// A list answered 200 without its orders: Bling's "nothing found" (code 14)
+// is an empty list; any other answer keeps DATA_UPDATE, with a row.
+TEST_F(BlingClient, AnAnswerWithoutTheListIsNoListUnlessItSaysNothingFound) {
+  client.Auth().OrderStatus = "6";
+  server.on("GET", "/Api/v2/pedidos/json", FakeReply(200, kNothingFound));
+  server.on("GET", "/Api/v2/pedidos/json",
+            FakeReply(200, R"({"retorno":{"erros":[{"erro":{"cod":3,"msg":"API Key invalida"}}]}})"));
+  client.SyncSalesOrder();
+  EXPECT_FALSE(client.DataUpdateKept());
+  EXPECT_TRUE(Logs("JSON").empty());
+  client.SyncSalesOrder();
+  EXPECT_TRUE(client.DataUpdateKept());
+  const auto rows = Logs("JSON");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].STATUS, 0);
+  EXPECT_NE(rows[0].MENSAGEM.find("/pedidos/json (página 1)"), std::string::npos) << rows[0].MENSAGEM;
 }
 
 // A list Bling answers with 404 and its code 14 is empty, not a failure; any
