@@ -138,8 +138,8 @@ class TOrvFactoryIntegrationBase {
   // "JSON" row naming the resource and why, once per answer.
   std::optional<json::Array> GetResponseJsonArray();
   std::optional<json::Object> GetResponseJsonObject();
-  // The same for a list in which one element may hold text that is not
-  // UTF-8: such bytes are kept, so that only that element is set aside (see
+  // The same for an answer in which one order may hold text that is not
+  // UTF-8: such bytes are kept, so that only that order is set aside (see
   // storejson::SetAsideIfNotUtf8); an answer that is not JSON is reported.
   std::optional<json::Value> GetResponseJsonKeepingBadText();
 
@@ -281,7 +281,8 @@ class TOrvFactoryIntegrationBase {
   // (see IIntegrationLookups::OrderLineProduct); a failed read throws.
   TOrderLineProduct ResolveOrderLine(const std::string& APlatformProductID, const std::string& ASku);
   // Puts the product of an order line and its size (grid position) on the
-  // quote's item, as the quote writer reads them.
+  // quote's item, as the quote writer reads them; a line without a size
+  // (position 0) gets none.
   static void SetLineProduct(TOrvModelSalesOrderItem& AItem, const TOrderLineProduct& AProduct);
   // The grid position of a size label in the product's grid, 0 for none.
   std::int32_t GetGridPositionBySize(const std::string& ACodigoProduto, const std::string& ATamanho);

@@ -190,7 +190,9 @@ TOrderLineProduct TOrvFactoryIntegrationBase::ResolveOrderLine(const std::string
 void TOrvFactoryIntegrationBase::SetLineProduct(TOrvModelSalesOrderItem& AItem, const TOrderLineProduct& AProduct) {
   AItem.Item->ItemBase->MainCode = AProduct.Code;
   AItem.Item->ItemBase->Attributes.clear();
-  AddNew(AItem.Item->ItemBase->Attributes).Order = AProduct.GridPosition;
+  // A product without sizes has no size: the quote writer refuses a size at
+  // grid position 0.
+  if (AProduct.GridPosition > 0) AddNew(AItem.Item->ItemBase->Attributes).Order = AProduct.GridPosition;
 }
 
 std::string TOrvFactoryIntegrationBase::GetSyncedProdutoByOriginal(const std::string& ACodigo,

@@ -66,7 +66,7 @@ inline TDateTime IsoDateTime(const std::string& text) {
   return !t.empty() && TryISO8601ToDate(t, value, true) ? value : 0;
 }
 
-// One order of a list read with GetResponseJsonKeepingBadText that holds text
+// One order of a list read with OrderListArray or OrderListObject that holds text
 // that is not UTF-8 (one bad byte in a buyer's name): a "PEDI" row naming it
 // (ALabel, its number on the platform) says it was set aside, once per run,
 // and true is returned; the caller goes on with the other orders. The row
@@ -109,7 +109,7 @@ inline TOrvModelSalesOrderItem& AddSkuItem(TOrvFactoryIntegrationBase& client, T
   const TOrderLineProduct product = client.ResolveOrderLine("", sku);
   auto& l = AddCodeItem(order, product.Code, amount, unit, gross, discount);
   l.Item->SKUCode = TrimText(sku);
-  if (product.GridPosition > 0) l.Item->ItemBase->AddAttribute().Order = product.GridPosition;
+  TOrvFactoryIntegrationBase::SetLineProduct(l, product);
   return l;
 }
 

@@ -8,13 +8,11 @@
 #include <sstream>
 #include <vector>
 
-#include "codepage.h"
 #include "format_settings.h"
 #include "json_text.h"
 #include "lib_system.h"
 #include "model_sales_order.h"
 #include "queries/qry_integration_order_status.h"
-#include "qry_item_lookups.h"
 #include "qry_items.h"
 #include "queries/qry_order_status_queue_base.h"
 #include "queries/query_read.h"
@@ -78,12 +76,10 @@ void FillBuyer(TOrvModelPeople& p, const json::Object* c) {
   FillAddress(p.AddAddress(), c, 1);
 }
 
-// Bling's answer for a list with nothing in it: 404 with its error code 14.
-bool IsNothingFound(long status, const std::string& body) {
-  if (status != 404) return false;
-  json::Value v;
-  if (!json::TryParse(body, v) || !v.IsObject()) return false;
-  const json::Value* errors = Obj(&v.AsObject(), "retorno") ? Obj(&v.AsObject(), "retorno")->Find("erros") : nullptr;
+// Bling's answer for a list with nothing in it (a page past the last): its
+// error code 14, with 404.
+bool IsNothingFound(const json::Object& AAnswer) {
+  const json::Value* errors = Obj(&AAnswer, "retorno") ? Obj(&AAnswer, "retorno")->Find("erros") : nullptr;
   if (!errors) return false;
   auto code14 = [](const json::Value& e) {
     const json::Object* o = e.IfObject();
@@ -95,20 +91,10 @@ bool IsNothingFound(long status, const std::string& body) {
   return code14(*errors);
 }
 
-// Marks each byte that starts no valid UTF-8 sequence with U+FFFD, so the
-// rest of the answer can still be read and the orders holding one be told.
-constexpr const char* kBadByte = "\xEF\xBF\xBD";
-
-std::string MarkInvalidUtf8(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const std::size_t from = at;
-    if (text::nextCodePoint(text, at) < 0) out += kBadByte;
-    else out.append(text, from, at - from);
-  }
-  return out;
+bool IsNothingFound(long status, const std::string& body) {
+  if (status != 404) return false;
+  json::Value v;
+  return json::TryParse(body, v) && v.IsObject() && IsNothingFound(v.AsObject());
 }
 
 }  // namespace
@@ -162,10 +148,8 @@ std::string TOrvBlingRESTV1::ProductXml(const std::string& ACode, const std::str
   return out.str();
 }
 
-std::string TOrvBlingRESTV1::OrderFilter(TDateTime ADataUpdate, TDateTime AToday, const std::string& AStatus) {
-  // Never synchronised: the last week, not every day since 1899.
-  const TDateTime from = ADataUpdate > 0 ? ADataUpdate - 5.0 : AToday - 7.0;
-  return "dataEmissao[" + FormatDateTime("dd/mm/yyyy", from) + " TO " +
+std::string TOrvBlingRESTV1::OrderFilter(TDateTime ASince, TDateTime AToday, const std::string& AStatus) {
+  return "dataEmissao[" + FormatDateTime("dd/mm/yyyy", ASince) + " TO " +
          FormatDateTime("dd/mm/yyyy", AToday) + "];idSituacao[" + TrimText(AStatus) + "]";
 }
 
@@ -241,20 +225,26 @@ void TOrvBlingRESTV1::DoSyncProduct(const std::string& ACode, bool AQueue) {
 void TOrvBlingRESTV1::SyncSalesOrder() {
   const std::string status = TrimText(Auth().OrderStatus);
   if (status.empty()) return;
-  const std::string filter = OrderFilter(Auth().DataUpdate.value, Date(), status);
+  const std::string filter = OrderFilter(OrdersSince(kOrderMarginDays), Date(), status);
   // v2 sends no paging members: a full page means there may be another.
-  for (int page = 1; page <= kMaxOrderPages && !StopRequested(); ++page) {
+  for (int page = 1; page <= kMaxOrderPages; ++page) {
+    if (StopRequested()) return;
     TOrvRestParamList params = ApiKeyQuery();
     params.emplace_back("filters", TRESTRequestParameterKind::pkQUERY, filter);
     params.emplace_back("page", TRESTRequestParameterKind::pkQUERY, std::to_string(page));
     Pause();
-    if (!RequestGetParams("/pedidos/json", params, false)) {
-      if (!IsNothingFound(GetStatusCode(), GetJsonResponse())) LogListFailure(page);
-      if (LastRequestTransient()) KeepDataUpdate();
-      return;
-    }
-    if (ReadOrderPage(page) < kOrdersPerPage) return;
+    const bool read = RequestGetParams("/pedidos/json", params, false);
+    if (!read && IsNothingFound(GetStatusCode(), GetJsonResponse())) return;  // past the last page
+    if (!read) LogListFailure(page);
+    // A page not read whole keeps DATA_UPDATE: the next pass reads the window again.
+    const auto answer = OrderListObject(read);
+    if (!answer || ReadOrderPage(*answer, page) < kOrdersPerPage) return;
   }
+  KeepDataUpdate();
+  LogRefusedOrder("-1", "/pedidos/json",
+                  "MessageRet:  Lista de pedidos com mais de " + std::to_string(kMaxOrderPages) + " páginas de " +
+                      std::to_string(kOrdersPerPage) + ": DATA_UPDATE mantido, a lista é lida de novo na próxima "
+                      "passagem");
 }
 
 void TOrvBlingRESTV1::LogListFailure(int APage) {
@@ -269,18 +259,17 @@ void TOrvBlingRESTV1::LogListFailure(int APage) {
       GetResponse().StatusText + ": " + kCR + " Resource: " + resource + kCR + GetJsonResponse());
 }
 
-std::size_t TOrvBlingRESTV1::ReadOrderPage(int APage) {
-  std::string body = GetJsonResponse();
-  const bool marked = !text::isValidUtf8(body);
-  if (marked) body = MarkInvalidUtf8(body);
-  json::Value answer;
-  if (!json::TryParse(body, answer) || !answer.IsObject()) {
-    Log("JSON", std::to_string(GetStatusCode()), "pedidos", 0,
-        "Resposta da lista de pedidos não é JSON: /pedidos/json (página " + std::to_string(APage) + ")");
+std::size_t TOrvBlingRESTV1::ReadOrderPage(const json::Object& AAnswer, int APage) {
+  const json::Array* orders = Arr(Obj(&AAnswer, "retorno"), "pedidos");
+  if (!orders) {
+    if (IsNothingFound(AAnswer)) return 0;
+    // JSON, but not the list: the window is read again on the next pass
+    KeepDataUpdate();
+    const std::string resource = "/pedidos/json (página " + std::to_string(APage) + ")";
+    Log("JSON", std::to_string(GetStatusCode()), resource, 0,
+        "Lista não lida: resposta sem \"retorno\".\"pedidos\"" + std::string(1, kCR) + " Resource: " + resource);
     return 0;
   }
-  const json::Array* orders = Arr(Obj(&answer.AsObject(), "retorno"), "pedidos");
-  if (!orders) return 0;
   std::size_t listed = 0;
   for (const json::Value& e : *orders) {
     if (StopRequested()) break;
@@ -288,13 +277,7 @@ std::size_t TOrvBlingRESTV1::ReadOrderPage(int APage) {
     if (!order) continue;
     ++listed;
     const std::string numero = Str(order, "numero");
-    // The writer spells U+FFFD (the marks) "\uFFFD".
-    if (marked && json::Write(e).find("\\uFFFD") != std::string::npos) {
-      LogRefusedOrder("-1", numero,
-          "MessageRet:  Pedido Nº " + numero + " não importado: texto que não é UTF-8 válido na resposta de "
-          "/pedidos/json (página " + std::to_string(APage) + ")");
-      continue;
-    }
+    if (SetAsideIfNotUtf8(*this, e, "-1", numero)) continue;
     // One order that cannot be read or written waits for the next pass; the
     // others of the page go on.
     try {
@@ -378,37 +361,27 @@ void TOrvBlingRESTV1::SetSalesOrder(const json::Object& AOrder) {
       const std::string code = UpperCase(Str(item, "codigo"));
       const std::string description = UpperCase(Str(item, "descricao"));
       const std::string gtin = Str(item, "gtin");
-      // The product and its size: Bling's SKU link, else the code as this
-      // system names sizes ("CAM001-M"), else the bar code.
-      std::int32_t position = 0;
-      std::string product = GetProdutoBySKU(code);
-      auto grid = TOrvDBQueryBase::Create<TOrvQryAttributePositionBySKU>(GetConnection());
-      grid->SetSKU(code);
-      if (FoundRow(*grid)) {
-        position = grid->GetGRADE();
-        if (TrimText(product).empty()) product = TrimText(grid->GetPRODUTO());
-      }
-      if (TrimText(product).empty() && !TrimText(gtin).empty()) {
-        std::int32_t grade = 0;
-        std::string size;
-        GetProdutoByGTIN(gtin, grade, position, size, product);
-      }
+      // The product and its size: Bling's SKU link, else the code as every
+      // client reads a line's SKU ("CAM001-M", a product code, a bar code),
+      // else the gtin.
+      TOrderLineProduct product = ResolveOrderLine("", code);
+      if (const std::string linked = TrimText(GetProdutoBySKU(code)); !linked.empty()) product.Code = linked;
+      if (product.Code.empty() && !TrimText(gtin).empty()) product = ResolveOrderLine("", gtin);
       auto& l = order.AddItem();
       l.Sequence = ++sequence;
-      if (TrimText(product).empty()) {
+      if (product.Code.empty()) {
         unknown = true;
         unknownCode = code;
         unknownDescription = description;
         break;
       }
-      l.Item->ItemBase->MainCode = product;
-      l.Item->MainCode = product;
-      l.Item->SKUCode = product;
+      SetLineProduct(l, product);
+      l.Item->MainCode = product.Code;
+      l.Item->SKUCode = product.Code;
       const double amount = Num(item, "quantidade"), unit = Num(item, "valorunidade");
       const double discount = Num(item, "descontoItem");
       SetLineAmounts(l, amount, unit, RoundDecimal2(amount * unit), discount);
       l.Item->BarCode = gtin;
-      l.Item->ItemBase->AddAttribute().Order = position;
       order.DiscountValue += discount;
     }
   }

@@ -7,11 +7,13 @@
 //
 // The API key goes in the query ("apikey") and, for writes, in the form: the
 // redactor hides it in every log. The product XML is written by pugixml, each
-// value escaped. The order listing reads the next page while a page is full
-// (v2 answers carry no paging members) and stops at a failed request, a short
-// page, or after kMaxOrderPages pages a pass. An order that cannot be read or
-// resolved (a refused lookup, a text that is not UTF-8) waits for the next
-// pass with a row; the others of its page go on.
+// value escaped. The order listing reads the orders issued since DATA_UPDATE
+// less five days (OrdersSince) and the next page while a page is full (v2
+// answers carry no paging members); it stops at a short page, at Bling's
+// "nothing found" (404, code 14), at a page not read whole or after
+// kMaxOrderPages pages a pass, the last two keeping DATA_UPDATE. An order
+// that cannot be read or resolved (a refused lookup, a text that is not
+// UTF-8) waits for the next pass with a row; the others of its page go on.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -29,6 +31,8 @@ class TOrvBlingRESTV1 : public TOrvFactoryIntegrationBase {
   static constexpr int kMaxOrderPages = 50;
   // A page of Bling's order list holds at most this many orders.
   static constexpr std::size_t kOrdersPerPage = 100;
+  // Days before DATA_UPDATE the order window starts.
+  static constexpr double kOrderMarginDays = 5;
 
   void SyncProductsCategories() override {}
   void SyncProductsAttributes() override {}
@@ -48,9 +52,9 @@ class TOrvBlingRESTV1 : public TOrvFactoryIntegrationBase {
   // The product's XML text (no declaration, no separators).
   static std::string ProductXml(const std::string& ACode, const std::string& ADescription, bool AActive,
                                 double APrice, double AStock);
-  // The order listing's filter for the situations, from DataUpdate less five
-  // days to today.
-  static std::string OrderFilter(TDateTime ADataUpdate, TDateTime AToday, const std::string& AStatus);
+  // The order listing's filter for the situations, issued from ASince's day
+  // to today.
+  static std::string OrderFilter(TDateTime ASince, TDateTime AToday, const std::string& AStatus);
 
  private:
   void Pause();
@@ -59,8 +63,8 @@ class TOrvBlingRESTV1 : public TOrvFactoryIntegrationBase {
   bool Write(TRESTRequestMethod AMethod, const std::string& AResource, const std::string& AXml);
 
   void DoSyncProduct(const std::string& ACode, bool AQueue);
-  // Imports the orders of the last answer; the number of orders listed.
-  std::size_t ReadOrderPage(int APage);
+  // Imports the orders of a page of the listing; the number of orders listed.
+  std::size_t ReadOrderPage(const json::Object& AAnswer, int APage);
   void LogListFailure(int APage);
   void SetSalesOrder(const json::Object& AOrder);
   // ORDER_SYNC is set and is none of the import's situations.

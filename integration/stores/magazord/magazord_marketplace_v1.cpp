@@ -278,9 +278,7 @@ void TOrvMagazordMktPlaceRESTV1::SyncSalesOrder() {
   TOrvIntegrationAuth& a = Auth();
   std::string statuses = TrimText(a.OrderStatus);
   if (statuses.empty()) statuses = "approved";
-  // Never synchronised: the last week.
-  const TDateTime since = (a.DataUpdate.value > 0 ? a.DataUpdate.value : Now() - 7) - 4;
-  const std::string lastUpdate = TOrvMagazordRESTV1::IsoDateTime(since);
+  const std::string lastUpdate = TOrvMagazordRESTV1::IsoDateTime(OrdersSince(kOrderMarginDays));
   std::string status;
   for (char c : statuses + ",") {
     if (c != ',') {
@@ -302,18 +300,13 @@ void TOrvMagazordMktPlaceRESTV1::SyncOrdersOfStatus(const std::string& AStatus, 
     const std::string resource = "orders?status=" + Enc(AStatus) + "&lastUpdate=" + Enc(ALastUpdate) +
                                  "&expandItems=true&limit=" + std::to_string(kPageSize) +
                                  "&offset=" + std::to_string(page * kPageSize);
-    if (!RequestGet(resource)) {
-      KeepDataUpdate();
-      return;
-    }
-    const auto answer = GetResponseJsonKeepingBadText();
-    const json::Array* orders = storejson::Arr(answer ? answer->IfObject() : nullptr, "list");
+    const auto answer = OrderListObject(RequestGet(resource));
+    if (!answer) return;
+    const json::Array* orders = storejson::Arr(&*answer, "list");
     if (!orders) {
       KeepDataUpdate();
-      // an answer that is not JSON was reported by the base
-      if (answer)
-        Log("JSON", std::to_string(GetStatusCode()), resource, 0,
-            "Lista não lida: resposta sem \"list\"" + std::string(1, kCR) + " Resource: " + resource);
+      Log("JSON", std::to_string(GetStatusCode()), resource, 0,
+          "Lista não lida: resposta sem \"list\"" + std::string(1, kCR) + " Resource: " + resource);
       return;
     }
     for (const json::Value& e : *orders) {
@@ -449,15 +442,13 @@ bool TOrvMagazordMktPlaceRESTV1::SetSalesOrder(const json::Object& AOrder) {
       item.Sequence = ++n;
       item.Item->SKUCode = sku;
       item.Item->ItemBase->Description = raw;
-      item.Item->ItemBase->MainCode = TOrvMagazordRESTV1::SkuToMainCode(sku);
+      const TOrderLineProduct product = LineProduct(*this, "", sku, "", TOrvMagazordRESTV1::SkuToMainCode(sku));
+      SetLineProduct(item, product);
+      if (!product.Code.empty()) mainCodes.push_back(product.Code);
       const double quantity = ParseDecimal(Str(l, "quantity")), price = ParseDecimal(Str(l, "price"));
       const double discount = ParseDecimal(Str(l, "discount"));
       SetLineAmounts(item, quantity, price, quantity * price, discount);
       order.DiscountValue += discount;
-      auto position = TOrvDBQueryBase::Create<TOrvQryAttributePositionBySKU>(GetConnection());
-      position->SetSKU(sku);
-      item.Item->ItemBase->AddAttribute().Order = FoundRow(*position) ? position->GetGRADE() : 0;
-      mainCodes.push_back(item.Item->ItemBase->MainCode);
     }
   }
   order.ShippingTotal = Freight(AOrder, LinesGross(order) - order.DiscountValue);
@@ -470,6 +461,8 @@ bool TOrvMagazordMktPlaceRESTV1::SetSalesOrder(const json::Object& AOrder) {
   note.Note = TrimText(noteText);
 
   if (quote <= 0) quote = GetQuoteIDByPlatformOrder(id, company, a.EnviromentID);
+  // Never a new quote without one of its lines: an unknown SKU waits, named.
+  if (quote <= 0 && WaitsForUnknownProducts(order, "-1", siteId)) return false;
   return SaveOrderAsQuote(*this, order, quote, id, siteId, mainCodes, [] {});
 }
 

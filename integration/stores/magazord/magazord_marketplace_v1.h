@@ -51,6 +51,9 @@ class TOrvMagazordMktPlaceRESTV1 : public TOrvFactoryIntegrationBase {
   // Orders asked for per page, and the most pages read per status in a pass.
   static constexpr std::int32_t kPageSize = 50;
   static constexpr std::int32_t kMaxPages = 20;
+  // Days before DATA_UPDATE the order window starts (96 hours); a row that
+  // never ran reads the last week (OrdersSince).
+  static constexpr double kOrderMarginDays = 4;
 
  private:
   void UploadSize(TOrvQryItems& AItem, const std::string& APrefix, const std::string& ADetail,

@@ -100,12 +100,10 @@ std::int32_t TOrvMagazordRESTV1::StoreNumber(const std::string& ACodigoLoja, std
   return TryStrToInt(TrimText(ACodigoLoja), n) && n >= 1 ? n : AFilial;
 }
 
-std::vector<TDateTime> TOrvMagazordRESTV1::OrderDays(TDateTime ADataUpdate, TDateTime ANow) {
-  // Never synchronised: the last week, not every day since the epoch.
-  const TDateTime start = (ADataUpdate > 0 ? ADataUpdate : ANow) - 7.0;
+std::vector<TDateTime> TOrvMagazordRESTV1::OrderDays(TDateTime ASince, TDateTime ANow) {
   std::vector<TDateTime> days;
-  const auto count = static_cast<std::int64_t>(std::floor(ANow) - std::floor(start)) + 1;
-  TDateTime day = start;
+  const auto count = static_cast<std::int64_t>(std::floor(ANow) - std::floor(ASince)) + 1;
+  TDateTime day = ASince;
   for (std::int64_t n = 0; n < count; ++n) {
     days.push_back(day);
     day = std::floor(day + 1.0);
@@ -578,22 +576,19 @@ void TOrvMagazordRESTV1::SyncSalesOrder() {
   std::string statuses = TrimText(a.OrderStatus);
   if (statuses.empty()) statuses = "1,2,4";
   Pause();
-  if (!RequestGet("/v2/site/loja")) {
-    KeepDataUpdate();
-    return;
-  }
   std::vector<std::pair<std::int64_t, std::int64_t>> stores;  // id, code
   {
-    const auto parsed = GetResponseJsonKeepingBadText();
-    const json::Array* list = NestedArray(parsed ? parsed->IfObject() : nullptr, "data", "items");
+    const auto answer = OrderListObject(RequestGet("/v2/site/loja"));
+    if (!answer) return;
+    const json::Array* list = NestedArray(&*answer, "data", "items");
     if (!list) {
-      ListNotRead("/v2/site/loja", parsed);
+      ListNotRead("/v2/site/loja", *answer);
       return;
     }
     for (const json::Value& e : *list)
       if (const json::Object* store = e.IfObject()) stores.emplace_back(Int64(store, "id"), Int64(store, "codigo"));
   }
-  const std::vector<TDateTime> days = OrderDays(a.DataUpdate.value, Now());
+  const std::vector<TDateTime> days = OrderDays(OrdersSince(kOrderMarginDays), Now());
   for (const auto& [id, code] : stores)
     for (TDateTime day : days) {
       if (StopRequested()) return;
@@ -604,14 +599,11 @@ void TOrvMagazordRESTV1::SyncSalesOrder() {
     }
 }
 
-void TOrvMagazordRESTV1::ListNotRead(const std::string& AResource, const std::optional<json::Value>& AAnswer) {
+void TOrvMagazordRESTV1::ListNotRead(const std::string& AResource, const json::Object& AAnswer) {
   KeepDataUpdate();
-  if (!AAnswer) return;  // not JSON: reported by the base's reading
-  const json::Object* o = AAnswer->IfObject();
-  const std::string status = Str(o, "status"), message = Str(o, "message");
-  const std::string why = !o                   ? std::string("resposta que não é um objeto JSON")
-                          : status != "success" ? "status \"" + status + "\"" + (message.empty() ? "" : ": " + message)
-                                                : std::string("resposta sem \"data\".\"items\"");
+  const std::string status = Str(&AAnswer, "status"), message = Str(&AAnswer, "message");
+  const std::string why = status != "success" ? "status \"" + status + "\"" + (message.empty() ? "" : ": " + message)
+                                               : std::string("resposta sem \"data\".\"items\"");
   Log("JSON", std::to_string(GetStatusCode()), AResource, 0,
       "Lista não lida: " + why + kCR + " Resource: " + AResource);
 }
@@ -635,16 +627,12 @@ void TOrvMagazordRESTV1::SyncOrdersOfDay(const std::string& AResource, std::int3
     const std::string resource =
         AResource + "&limit=" + std::to_string(kOrdersPerPage) + "&page=" + std::to_string(page);
     Pause();
-    if (!RequestGet(resource)) {
-      KeepDataUpdate();
-      return;
-    }
-    const auto parsed = GetResponseJsonKeepingBadText();
-    const json::Object* answer = parsed ? parsed->IfObject() : nullptr;
-    const json::Object* data = storejson::Obj(answer, "data");
+    const auto answer = OrderListObject(RequestGet(resource));
+    if (!answer) return;
+    const json::Object* data = storejson::Obj(&*answer, "data");
     const json::Array* orders = storejson::Arr(data, "items");
-    if (!orders || Str(answer, "status") != "success") {
-      ListNotRead(resource, parsed);
+    if (!orders || Str(&*answer, "status") != "success") {
+      ListNotRead(resource, *answer);
       return;
     }
     for (const json::Value& e : *orders) {
@@ -796,18 +784,18 @@ bool TOrvMagazordRESTV1::SetSalesOrder(const json::Object& AOrder, std::int32_t 
         item.Sequence = ++sequence;
         SetLineAmounts(item, ParseDecimal(Str(l, "quantidade")), ParseDecimal(Str(l, "valorUnitario")),
                        ParseDecimal(Str(l, "valorItem")), ParseDecimal(Str(l, "valorDesconto")));
-        const std::string sku = Str(l, "produtoDerivacaoCodigo");
+        const std::string sku = Str(l, "produtoDerivacaoCodigo"), ean = Str(l, "ean");
+        const TOrderLineProduct product = LineProduct(*this, Str(l, "produtoId"), sku, ean, SkuToMainCode(sku));
         item.Item->ItemBase->Id = Int64(l, "produtoId");
         item.Item->SKUCode = sku;
-        item.Item->ItemBase->MainCode = SkuToMainCode(sku);
+        SetLineProduct(item, product);
         item.Item->Id = Int64(l, "produtoDerivacaoId");
-        item.Item->BarCode = Str(l, "ean");
-        auto position = TOrvDBQueryBase::Create<TOrvQryAttributePositionBySKU>(GetConnection());
-        position->SetSKU(sku);
-        item.Item->ItemBase->AddAttribute().Order = FoundRow(*position) ? position->GetGRADE() : 0;
-        mainCodes.push_back(item.Item->ItemBase->MainCode);
+        item.Item->BarCode = ean;
+        if (!product.Code.empty()) mainCodes.push_back(product.Code);
       }
     }
+    // Never a new quote without one of its lines: an unknown SKU waits, named.
+    if (quote <= 0 && WaitsForUnknownProducts(order, "-1", code)) return false;
 
   const std::string formID = UpperCase(Str(o, "formaPagamentoId"));
   if (!TrimText(formID).empty()) {

@@ -55,9 +55,9 @@ class TOrvMagazordRESTV1 : public TOrvFactoryIntegrationBase {
   // The store sent to the platform: the store code when it is a number of 1
   // or more, else the product's company.
   static std::int32_t StoreNumber(const std::string& ACodigoLoja, std::int32_t AFilial);
-  // The first day of each daily window of the order listing, from DATA_UPDATE
-  // less 168 hours (168 hours before now when never synchronised) to today.
-  static std::vector<TDateTime> OrderDays(TDateTime ADataUpdate, TDateTime ANow);
+  // The first day of each daily window of the order listing, from ASince
+  // (the window's start, OrdersSince) to today.
+  static std::vector<TDateTime> OrderDays(TDateTime ASince, TDateTime ANow);
   // "yyyy-mm-dd..." to a date; 0 when it does not read.
   static TDateTime StrToDateYMD(const std::string& AText);
   // The digits of the first four characters; the digits after them.
@@ -76,6 +76,8 @@ class TOrvMagazordRESTV1 : public TOrvFactoryIntegrationBase {
   // per store and day in a pass.
   static constexpr std::int32_t kOrdersPerPage = 100;
   static constexpr std::int32_t kMaxOrderPages = 50;
+  // Days before DATA_UPDATE the order window starts (168 hours).
+  static constexpr double kOrderMarginDays = 7;
 
  private:
   void UploadProduct(TOrvQryItems& AItem);
@@ -92,9 +94,10 @@ class TOrvMagazordRESTV1 : public TOrvFactoryIntegrationBase {
   void PushImportStatus(const std::string& ACode, std::int64_t AStatus);
   // The pages of one day's listing of one store (AResource without paging).
   void SyncOrdersOfDay(const std::string& AResource, std::int32_t AStoreCode);
-  // A list not read whole: DATA_UPDATE kept, and a row when the answer was
-  // JSON but not the list (the base reports the rest).
-  void ListNotRead(const std::string& AResource, const std::optional<json::Value>& AAnswer);
+  // A list answered with JSON that is not the list (a refusal in its body,
+  // no "data"."items"): DATA_UPDATE kept, with a row. A list not read at all
+  // is the base's (OrderListObject).
+  void ListNotRead(const std::string& AResource, const json::Object& AAnswer);
   bool SendInvoice(TOrvQryIntegraSalesOrderInvoices& AInvoice);
   // Keeps a copy of a body sent, under the log folder.
   void SaveRequestBody(const std::string& AName, const std::string& ABody);

@@ -94,6 +94,10 @@ void PlatformAdapter::InvoiceTaken(std::int64_t AOrder, std::string AXml) {
   invoices_[AOrder].push_back(std::move(AXml));
 }
 
+double PlatformAdapter::LineDiscount(const Order& AOrder, std::size_t ALine) const {
+  return AOrder.lines[ALine].discount + (DiscountOnLines() && ALine == 0 ? AOrder.discount : 0);
+}
+
 FakeReply PlatformAdapter::ListReply(FakeReply ANormal) const {
   std::lock_guard lock(mutex_);
   if (!listFailure_) return ANormal;
@@ -679,7 +683,10 @@ TEST_P(PlatformContract, AmountsBalance) {
   const long long quote = world->QuoteOf(order.id);
   ASSERT_GT(quote, 0);
   SentOrder sent{{}, order.freight, order.AllDiscounts(), {}};
-  for (const Line& l : order.lines) sent.Lines.push_back({ProductOf(l), l.Gross(), l.discount});
+  for (std::size_t i = 0; i < order.lines.size(); ++i) {
+    const Line& l = order.lines[i];
+    sent.Lines.push_back({ProductOf(l), l.Gross(), adapter->LineDiscount(order, i)});
+  }
   EXPECT_AMOUNTS_BALANCE(world->Db(), static_cast<std::int32_t>(quote), sent);
 }
 

@@ -149,6 +149,12 @@ class PlatformAdapter {
   // the order's discount holds its lines', discount where it is the order's
   // own).
   virtual bool KeepsLineDiscounts() const { return false; }
+  // A platform without a discount of the whole order carries it on its
+  // lines: the fake puts it on the first line (LineDiscount).
+  virtual bool DiscountOnLines() const { return false; }
+  // What the fake sends as a line's discount: its own, and on the first line
+  // the order's where the platform has no discount of the whole order.
+  double LineDiscount(const Order& AOrder, std::size_t ALine) const;
 
   // ---- set by the scenarios (the fake reads them while it answers)
   void FailLists(std::optional<ListFailure> AFailure);

@@ -161,11 +161,8 @@ TEST(BlingConversions, DatesStockPhonesAndFilter) {
     EXPECT_EQ(number, p.number) << p.text;
   }
 
-  EXPECT_EQ(TOrvBlingRESTV1::OrderFilter(EncodeDateTime(2024, 3, 10, 14, 0, 0), EncodeDate(2024, 3, 12), " 6,9 "),
+  EXPECT_EQ(TOrvBlingRESTV1::OrderFilter(EncodeDateTime(2024, 3, 5, 14, 0, 0), EncodeDate(2024, 3, 12), " 6,9 "),
             "dataEmissao[05/03/2024 TO 12/03/2024];idSituacao[6,9]");
-  // Never synchronised: the last week, not every day since 1899.
-  EXPECT_EQ(TOrvBlingRESTV1::OrderFilter(0, EncodeDate(2024, 3, 12), "6"),
-            "dataEmissao[05/03/2024 TO 12/03/2024];idSituacao[6]");
 }
 
 TEST(BlingConversions, ProductXmlEscapesEveryValue) {
@@ -306,6 +303,12 @@ TEST_F(BlingClient, PagingIsCappedPerPass) {
   server.on("GET", "/Api/v2/pedidos/json", FakeReply(200, Page(std::vector<std::string>(100, Order("5", "Cancelado", "")))));
   client.SyncSalesOrder();
   EXPECT_EQ(Requests("GET", "/Api/v2/pedidos/json").size(), static_cast<std::size_t>(TOrvBlingRESTV1::kMaxOrderPages));
+  // The list was not read to its end: the next pass reads the window again.
+  EXPECT_TRUE(client.DataUpdateKept());
+  const auto pedi = Logs("PEDI");
+  EXPECT_TRUE(std::any_of(pedi.begin(), pedi.end(), [](const auto& r) {
+    return r.STATUS == 0 && r.MENSAGEM.find("mais de 50 páginas") != std::string::npos;
+  }));
 }
 
 // Bling's v2 answer has no paging members: a full page means there may be
@@ -327,6 +330,20 @@ TEST_F(BlingClient, EveryPendingOrderIsReadWhileThePagesAreFull) {
   EXPECT_EQ(quotes->written.size(), 160u);
   // The empty list is no failure.
   EXPECT_TRUE(Logs("JSON").empty());
+}
+
+// The window: issued since five days before DATA_UPDATE; never synchronised,
+// the last week, not every day since 1899.
+TEST_F(BlingClient, TheOrderWindow) {
+  client.Auth().OrderStatus = "6";
+  server.on("GET", "/Api/v2/pedidos/json", FakeReply(404, kNothingFound));
+  client.SyncSalesOrder();
+  client.Auth().DataUpdate = 0;
+  client.SyncSalesOrder();
+  const auto lists = Requests("GET", "/Api/v2/pedidos/json");
+  ASSERT_EQ(lists.size(), 2u);
+  for (const auto& list : lists)
+    EXPECT_EQ(FormValue(list.query, "filters"), "dataEmissao[05/03/2024 TO 12/03/2024];idSituacao[6]");
 }
 
 TEST_F(BlingClient, BlankSituationImportsNothing) {
@@ -362,7 +379,9 @@ TEST_F(BlingClient, TheStatusQueueIsPushedAndEmptiedOnSuccess) {
 }
 
 // Sizes: "CAM001-M" names product CAM001 in size M; a bar code names its size
-// too. Two lines of CAM001 in two sizes, not one line without a size.
+// too. Two lines of CAM001 in two sizes, not one line without a size; a
+// product without sizes gets none (a size at position 0 is refused by the
+// quote writer).
 TEST_F(BlingClient, ALinesSizeComesFromItsSkuOrItsBarCode) {
   client.Auth().OrderStatus = "6";
   const std::string items =
@@ -384,7 +403,7 @@ TEST_F(BlingClient, ALinesSizeComesFromItsSkuOrItsBarCode) {
     for (const auto& a : base.Find("attributes")->AsArray()) text += " @" + std::string(a.AsObject().Find("order")->Text());
     got.push_back(text);
   }
-  EXPECT_EQ(got, (Strings{"CAM001 x2 @2", "CAM001 x1 @3", "CAM01 x1 @0"}));
+  EXPECT_EQ(got, (Strings{"CAM001 x2 @2", "CAM001 x1 @3", "CAM01 x1"}));
 }
 
 // The order's own discount counts with the items'; the delivery address is
@@ -482,6 +501,24 @@ TEST_F(BlingClient, ARefusedOrCutSituationPushIsSentAgain) {
   EXPECT_EQ(Count("select count(*) from INTEGRACAO_PEDIDOS where ID = 3401"), 1);
   // Neither push made a second quote.
   EXPECT_EQ(Count("select count(*) from INTEGRACAO_PEDIDOS"), 2);
+}
+
+// A list answered 200 without its orders: Bling's "nothing found" (code 14)
+// is an empty list; any other answer keeps DATA_UPDATE, with a row.
+TEST_F(BlingClient, AnAnswerWithoutTheListIsNoListUnlessItSaysNothingFound) {
+  client.Auth().OrderStatus = "6";
+  server.on("GET", "/Api/v2/pedidos/json", FakeReply(200, kNothingFound));
+  server.on("GET", "/Api/v2/pedidos/json",
+            FakeReply(200, R"({"retorno":{"erros":[{"erro":{"cod":3,"msg":"API Key invalida"}}]}})"));
+  client.SyncSalesOrder();
+  EXPECT_FALSE(client.DataUpdateKept());
+  EXPECT_TRUE(Logs("JSON").empty());
+  client.SyncSalesOrder();
+  EXPECT_TRUE(client.DataUpdateKept());
+  const auto rows = Logs("JSON");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].STATUS, 0);
+  EXPECT_NE(rows[0].MENSAGEM.find("/pedidos/json (página 1)"), std::string::npos) << rows[0].MENSAGEM;
 }
 
 // A list Bling answers with 404 and its code 14 is empty, not a failure; any

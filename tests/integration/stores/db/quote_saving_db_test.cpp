@@ -9,9 +9,11 @@
 #include "domain_test_env.h"
 #include "fixed_clock.h"
 #include "fixture_tables.h"
+#include "integration_fixtures.h"
 #include "integration_test_support.h"
 #include "platform_client_test_support.h"
 #include "quote_fixtures.h"
+#include "base/order_amounts.h"
 #include "db/quote_saving_db.h"
 
 namespace orv {
@@ -148,6 +150,45 @@ TEST_F(QuoteWithLink, AnItemTheDatabaseRefusesIsLoggedWithTheDatabasesText) {
   EXPECT_EQ(rows[0].INTEGRACAO, "007001");
   EXPECT_EQ(rows[0].MENSAGEM.find("Erro não informado"), std::string::npos) << rows[0].MENSAGEM;
   EXPECT_NE(rows[0].MENSAGEM.find("CHECK"), std::string::npos) << rows[0].MENSAGEM;
+}
+
+// A line of a product without sizes carries no size (grid position 0), so
+// the quote writer that checks each line against the catalogue takes it:
+// a size at position 0 would be refused as "O Tamanho ... está Inativa".
+TEST(PlatformOrderLine, AProductWithoutSizesPassesTheCatalogueCheck) {
+  test::FixedClock clock{EncodeDateTime(2025, 3, 14, 10, 20, 30)};
+  test::TempDir logs{"quoteline"};
+  DomainTestEnv env{test::StoreQuotesFixtureScript() + R"(
+insert into CLIENTES (CODIGO, NOME, CPF, CADASTRO) values (5, 'JOSE DA SILVA', '123.456.789-09', '21.01.2024 08:15:00');
+insert into COLECOES (CODIGO, DESCRICAO, ORVREP, ATIVO) values (1, 'VERAO', 1, 'S');
+insert into PRODUTO (CODIGO, DESCRICAO, UNIDADE, ATIVO, COLECAO, GRADE) values ('MEIA01', 'MEIA', 'PC', 'S', 1, 0);
+set generator GEN_ORCAMENTO to 999;
+)", false};
+  auto records = std::make_shared<test::MemoryRecords>();
+  test::InstalledIntegration installed{records, std::make_shared<TQuoteSavingDb>()};
+  test::QuietClient client;
+  client.Auth().CompanyID = 1;
+  client.Auth().EnviromentID = 4;
+  client.SetLogFolder(logs.path());
+
+  TOrvModelSalesOrder order;
+  order.Id = -1;
+  order.IntegrationID = "7101";
+  order.DateIssue = EncodeDate(2025, 3, 10);
+  order.Company->Id = 1;
+  order.People->FedCode = 12345678909;
+  order.People->FullName = "JOSE DA SILVA";
+  auto& line = order.AddItem();
+  TOrvFactoryIntegrationBase::SetLineProduct(line, TOrderLineProduct{"MEIA01", 0});
+  SetLineAmounts(line, 3, 9.90, 29.70, 0);
+  const bool saved = client.SaveSalesOrderQuote(order, {}, 7101, false, "", false, false, false);
+  BackgroundRunner::Instance().Drain(std::chrono::seconds(10));
+  std::string rows;
+  for (const auto& r : records->Logs()) rows += r.MENSAGEM + "\n";
+  ASSERT_TRUE(saved) << rows;
+  EXPECT_EQ(DomainTestEnv::queryInt(env.main(), "select count(*) from ORC_CORP where PRODUTO = 'MEIA01' and SAIDA = 3 "
+                                                "and GD01 = 0 and GD02 = 0 and GD03 = 0"),
+            1);
 }
 
 }  // namespace

@@ -227,15 +227,16 @@ TEST(MagazordRules, StoreNumberEncodingAndWindows) {
   EXPECT_EQ(TOrvMagazordRESTV1::EncodeURLValue(" AB 1/2?x#y&z+w%.-_ "), "AB%201%2F2%3Fx%23y%26z%2Bw%25.-_");
   EXPECT_EQ(TOrvMagazordRESTV1::EncodeURLValue("CAMISÃO"), "CAMIS%C3%83O");
 
-  // Ten days since the last pass: a week more and today, one window a day.
+  // Ten days since the last pass and the week before it: one window a day to
+  // today.
   const TDateTime now = EncodeDateTime(2026, 3, 10, 10, 0, 0);
-  const auto days = TOrvMagazordRESTV1::OrderDays(now - 10, now);
+  const auto days = TOrvMagazordRESTV1::OrderDays(now - 10 - TOrvMagazordRESTV1::kOrderMarginDays, now);
   ASSERT_EQ(days.size(), 18u);
   EXPECT_EQ(days.front(), now - 17);
   EXPECT_EQ(days[1], EncodeDate(2026, 2, 22));
   EXPECT_EQ(days.back(), EncodeDate(2026, 3, 10));
-  // Never synchronised: the last week, not every day since the epoch.
-  EXPECT_EQ(TOrvMagazordRESTV1::OrderDays(0, now).size(), 8u);
+  // Never synchronised: the last week (OrdersSince), not every day since the epoch.
+  EXPECT_EQ(TOrvMagazordRESTV1::OrderDays(now - TOrvFactoryIntegrationBase::kFirstPassDays, now).size(), 8u);
 
   EXPECT_EQ(TOrvMagazordRESTV1::IsoDateTime(EncodeDateTime(2026, 3, 1, 10, 20, 30, 5)), "2026-03-01T10:20:30.005Z");
   EXPECT_EQ(TOrvMagazordRESTV1::StrToDateYMD("2026-03-09 14:00:00"), EncodeDate(2026, 3, 9));
@@ -867,6 +868,9 @@ TEST_F(MagazordMarket, ApprovedItemGetsPriceAndStockAndRefusalsAreLogged) {
 }
 
 TEST_F(MagazordMarket, OrderItemsLoseTheirPrefix) {
+  // 12X4 has no size 42 in the catalogue: the line takes the product alone.
+  env.main().run("insert into PRODUTO (CODIGO, DESCRICAO, TIPO, ATIVO, COLECAO, GRUPO, FILIAL) "
+                 "values ('12X4', 'bota', 'PA', 'S', 1, 5, 1)");
   server.on("GET", "/api/orders",
             FakeReply(200, R"({"list":[{"id":8001,"siteId":"S1","status":["approved"],"totalAmount":"10.00",)"
                            R"("client":{"documentNumber":"123.456.789-01","name":"ana",)"

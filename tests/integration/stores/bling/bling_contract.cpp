@@ -1,0 +1,147 @@
+// Bling in the platform contract: orders issued in a window and waiting in a
+// situation ("filters": dataEmissao[from TO to];idSituacao[...]), listed in
+// pages of 100 by number ("page"; v2 answers carry no paging members, and a
+// page past the last is 404 with Bling's code 14), each order whole in the
+// list with its items' codes and bar codes; ORDER_SYNC is the situation an
+// imported order is moved to (a PUT of an XML form), which takes it out of
+// the list.
+#include <cstdio>
+#include <map>
+
+#include "base/dmd_integration_orvadm.h"
+#include "bling/bling_rest_v1.h"
+#include "format_settings.h"
+#include "platform_contract.h"
+
+namespace orv::test {
+namespace {
+
+using namespace contract;
+
+constexpr const char* kResource = "/Api/v2";
+constexpr const char* kWaiting = "6";
+constexpr const char* kTaken = "15";
+
+// The value of one pair of a form or query text, decoded.
+std::string FormValue(const std::string& AText, const std::string& AName) {
+  RecordedRequest r;
+  r.query = AText;
+  return QueryValue(r, AName);
+}
+
+class BlingContract : public PlatformAdapter {
+ public:
+  BlingContract() {
+    Server().respondWith([this](const RecordedRequest& r) { return Answer(r); });
+  }
+
+  std::string EnviromClass() const override { return "BlingRESTV1"; }
+  void Register() const override { RegisterPlatformClient<TOrvBlingRESTV1>(EnviromClass()); }
+  std::map<std::string, std::string> SettingsColumns() const override {
+    return {{"RESOURCE_URI", std::string("'") + kResource + "'"},
+            {"CONSUMER_KEY", "'bl-chave-contrato'"},
+            {"ORDER_STATUS", std::string("'") + kWaiting + "'"},
+            {"ORDER_SYNC", std::string("'") + kTaken + "'"}};
+  }
+  std::optional<std::string> NotApplicable(Scenario AScenario) const override {
+    if (AScenario == Scenario::InvoiceXml) return "Bling takes no invoices from the ERP: its invoice step sends nothing";
+    return std::nullopt;
+  }
+
+  int PageSize() const override { return static_cast<int>(TOrvBlingRESTV1::kOrdersPerPage); }
+  void SetOrders(std::vector<Order> AOrders) override {
+    std::lock_guard lock(mutex_);
+    for (Order& o : AOrders) {
+      situation_[o.id] = kWaiting;
+      orders_[o.id] = std::move(o);
+    }
+  }
+  std::string ListResource() const override { return "/pedidos/json"; }
+  std::optional<TDateTime> ListedSince() const override {
+    std::lock_guard lock(mutex_);
+    return since_;
+  }
+
+ private:
+  std::optional<FakeReply> Answer(const RecordedRequest& r) {
+    if (r.path.rfind(kResource, 0) != 0) return std::nullopt;
+    const std::string path = r.path.substr(std::string(kResource).size());
+    if (r.method == "GET" && path == "/pedidos/json") return ListReply(List(r));
+    std::int64_t id = 0;
+    char rest[8] = {};
+    if (r.method == "PUT" && std::sscanf(path.c_str(), "/pedido/%ld/%7s", &id, rest) == 2 && std::string(rest) == "json") {
+      const std::string xml = FormValue(r.body, "xml");
+      const std::string wanted = std::string("<idSituacao>") + kTaken + "</idSituacao>";
+      if (xml.find(wanted) == std::string::npos) return FakeReply(200, R"({"retorno":{}})");
+      FakeReply reply = PushReply(id, FakeReply(200, R"({"retorno":{"pedidos":[{"pedido":{"idPedido":")" +
+                                                         std::to_string(id) + R"("}}]}})"));
+      if (reply.status == 200 && !reply.drop) {
+        std::lock_guard lock(mutex_);
+        situation_[id] = kTaken;  // out of the listed situation
+      }
+      return reply;
+    }
+    return std::nullopt;
+  }
+
+  // A page of the orders issued in the filter's window and waiting in its
+  // situation, 100 to a page; past the last page Bling says "nothing found".
+  FakeReply List(const RecordedRequest& r) {
+    std::lock_guard lock(mutex_);
+    const std::string filter = QueryValue(r, "filters");
+    int day = 0, month = 0, year = 0;
+    TDateTime from = 0;
+    if (std::sscanf(filter.c_str(), "dataEmissao[%d/%d/%d", &day, &month, &year) == 3)
+      from = EncodeDate(year, month, day);
+    since_ = from;
+    const auto open = filter.find("idSituacao["), close = filter.find(']', open);
+    const std::string situations =
+        open == std::string::npos ? "" : "," + filter.substr(open + 11, close - open - 11) + ",";
+    std::vector<const Order*> listed;
+    for (const auto& [id, order] : orders_)
+      if (situations.find("," + situation_[id] + ",") != std::string::npos && order.created >= from)
+        listed.push_back(&order);
+    const std::size_t size = PageSize();
+    const std::size_t page = QueryValue(r, "page").empty() ? 1 : std::stoul(QueryValue(r, "page"));
+    std::string list;
+    for (std::size_t n = (page - 1) * size; n < std::min(listed.size(), page * size); ++n)
+      list += std::string(list.empty() ? "" : ",") + OrderJson(*listed[n]);
+    if (list.empty())
+      return FakeReply(404, R"({"retorno":{"erros":[{"erro":{"cod":14,"msg":"A informacao desejada nao foi encontrada"}}]}})");
+    return FakeReply(200, R"({"retorno":{"pedidos":[)" + list + "]}}");
+  }
+
+  // An order as Bling's v2 lists it: a line known only by its bar code has a
+  // code of Bling's own and the bar code as its gtin.
+  static std::string OrderJson(const Order& o) {
+    std::string items;
+    for (const Line& l : o.lines) {
+      const bool barCode = l.sku == kBarCode;
+      items += std::string(items.empty() ? "" : ",") + R"({"item":{"codigo":)" +
+               Quoted(barCode ? "BL" + std::to_string(l.productID) : l.sku) + R"(,"descricao":"produto )" +
+               std::to_string(l.productID) + R"(","quantidade":")" + Money(l.quantity) + R"(","valorunidade":")" +
+               Money(l.price) + R"(","descontoItem":"0.00","gtin":)" + Quoted(barCode ? l.sku : "") + "}}";
+    }
+    const std::string cpf =
+        o.cpf.substr(0, 3) + "." + o.cpf.substr(3, 3) + "." + o.cpf.substr(6, 3) + "-" + o.cpf.substr(9);
+    return R"({"pedido":{"numero":")" + std::to_string(o.id) + R"(","numeroPedidoLoja":"","loja":"","tipoIntegracao":"",)" +
+           R"("situacao":"Em aberto","data":")" + FormatDateTime("yyyy-mm-dd", o.created) +
+           R"(","dataPrevista":"","observacoes":"","totalprodutos":")" + Money(o.Products()) + R"(","totalvenda":")" +
+           Money(o.Total()) + R"(","valorfrete":")" + Money(o.freight) + R"(","desconto":")" + Money(o.discount) +
+           R"(","cliente":{"nome":)" + Quoted(o.buyer) + R"(,"cnpj":")" + cpf +
+           R"(","rg":"","ie":"","email":"cliente@contrato.com.br","celular":"(44) 998765432","fone":"",)"
+           R"("endereco":"Rua das Flores","numero":"12","complemento":"","bairro":"Centro","cidade":"Maringa",)"
+           R"("uf":"PR","cep":"87.020-000"},"itens":[)" + items + R"(],"parcelas":[]}})";
+  }
+
+  std::map<std::int64_t, Order> orders_;
+  std::map<std::int64_t, std::string> situation_;
+  std::optional<TDateTime> since_;
+};
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Bling, PlatformContract, ::testing::Values(contract::Platform::Of<BlingContract>("Bling")),
+                         contract::PlatformName);
+
+}  // namespace orv::test

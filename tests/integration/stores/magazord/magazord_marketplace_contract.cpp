@@ -1,0 +1,112 @@
+// The Magazord marketplace in the platform contract: orders listed by status
+// and last update ("status", "lastUpdate") in pages by offset ("limit" of at
+// most 50, "offset"; the answer's "list" alone, a short one being the last),
+// each order whole in the list with its items' SKUs and their discounts (the
+// marketplace has no discount of the whole order), its freight and total.
+#include <map>
+
+#include "base/dmd_integration_orvadm.h"
+#include "format_settings.h"
+#include "json_date_time.h"
+#include "magazord/magazord_marketplace_v1.h"
+#include "platform_contract.h"
+
+namespace orv::test {
+namespace {
+
+using namespace contract;
+
+constexpr const char* kResource = "/api";
+
+class MagazordMarketplaceContract : public PlatformAdapter {
+ public:
+  MagazordMarketplaceContract() {
+    Server().respondWith([this](const RecordedRequest& r) { return Answer(r); });
+  }
+
+  std::string EnviromClass() const override { return "MagazordMktPlaceRESTV1"; }
+  void Register() const override { RegisterPlatformClient<TOrvMagazordMktPlaceRESTV1>(EnviromClass()); }
+  std::map<std::string, std::string> SettingsColumns() const override {
+    return {{"RESOURCE_URI", std::string("'") + kResource + "'"},
+            {"AUTHENTICATION", "2"},
+            {"CONSUMER_KEY", "'mkt-contrato'"},
+            {"CONSUMER_SECRET", "'mkt-segredo-contrato'"},
+            {"ORDER_STATUS", "'approved'"}};
+  }
+  std::optional<std::string> NotApplicable(Scenario AScenario) const override {
+    if (AScenario == Scenario::PushRefused)
+      return "the marketplace is told nothing when an order becomes a quote (its status step sends nothing); "
+             "the shipment of an invoice stays pending until the marketplace takes it";
+    if (AScenario == Scenario::InvoiceXml)
+      return "the marketplace takes an invoice's shipment with its access key, never the NF-e XML";
+    return std::nullopt;
+  }
+  bool KeepsLineDiscounts() const override { return true; }
+  bool DiscountOnLines() const override { return true; }
+
+  int PageSize() const override { return TOrvMagazordMktPlaceRESTV1::kPageSize; }
+  void SetOrders(std::vector<Order> AOrders) override {
+    std::lock_guard lock(mutex_);
+    for (Order& o : AOrders) orders_[o.id] = std::move(o);
+  }
+  std::string ListResource() const override { return "orders?status="; }
+  std::optional<TDateTime> ListedSince() const override {
+    std::lock_guard lock(mutex_);
+    return since_;
+  }
+
+ private:
+  std::optional<FakeReply> Answer(const RecordedRequest& r) {
+    if (r.method == "GET" && r.path == std::string(kResource) + "/orders") return ListReply(List(r));
+    return std::nullopt;
+  }
+
+  // The orders of the status updated since "lastUpdate", from "offset", at
+  // most the limit asked and never more than the marketplace's page.
+  FakeReply List(const RecordedRequest& r) {
+    std::lock_guard lock(mutex_);
+    TDateTime after = 0;
+    if (!TryISO8601ToDate(QueryValue(r, "lastUpdate"), after, true)) after = 0;
+    since_ = after;
+    std::vector<const Order*> listed;
+    if (QueryValue(r, "status") == "approved")
+      for (const auto& [id, order] : orders_)
+        if (order.created >= after) listed.push_back(&order);
+    const std::size_t offset = QueryValue(r, "offset").empty() ? 0 : std::stoul(QueryValue(r, "offset"));
+    const std::size_t asked = QueryValue(r, "limit").empty() ? PageSize() : std::stoul(QueryValue(r, "limit"));
+    const std::size_t size = std::min<std::size_t>(asked, PageSize());
+    std::string list;
+    for (std::size_t n = offset; n < std::min(listed.size(), offset + size); ++n)
+      list += std::string(list.empty() ? "" : ",") + OrderJson(*listed[n]);
+    return FakeReply(200, R"({"list":[)" + list + "]}");
+  }
+
+  std::string OrderJson(const Order& o) const {
+    std::string items;
+    for (std::size_t n = 0; n < o.lines.size(); ++n) {
+      const Line& l = o.lines[n];
+      items += std::string(items.empty() ? "" : ",") + R"({"item":{"id":)" + Quoted(l.sku) + R"(},"quantity":)" +
+               Money(l.quantity) + R"(,"price":")" + Money(l.price) + R"(","discount":")" +
+               Money(LineDiscount(o, n)) + R"("})";
+    }
+    const std::string created = FormatDateTime("yyyy-mm-dd", o.created) + "T" + FormatDateTime("hh:nn:ss", o.created);
+    return R"({"id":)" + std::to_string(o.id) + R"(,"siteId":"S)" + std::to_string(o.id) +
+           R"(","status":["approved"],"dateCreated":")" + created + R"(","estimatedDeliveryDate":")" +
+           FormatDateTime("yyyy-mm-dd", o.created + 10) + R"(T00:00:00","totalAmount":")" + Money(o.Total()) +
+           R"(","shippingCost":")" + Money(o.freight) + R"(","shippingService":"Normal","client":{"documentNumber":")" +
+           o.cpf + R"(","name":)" + Quoted(o.buyer) + R"(,"phones":[{"type":"cellphone","number":"(44)99876-5432"}]},)" +
+           R"("shippingAddress":{"street":"Rua das Flores","number":"12","neighborhood":"Centro",)"
+           R"("zipcode":"87020000","city":"Maringa","state":"PR"},"payment":[],"items":[)" + items + "]}";
+  }
+
+  std::map<std::int64_t, Order> orders_;
+  std::optional<TDateTime> since_;
+};
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(MagazordMarketplace, PlatformContract,
+                         ::testing::Values(contract::Platform::Of<MagazordMarketplaceContract>("MagazordMarketplace")),
+                         contract::PlatformName);
+
+}  // namespace orv::test
