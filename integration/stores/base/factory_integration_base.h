@@ -281,7 +281,8 @@ class TOrvFactoryIntegrationBase {
   // (see IIntegrationLookups::OrderLineProduct); a failed read throws.
   TOrderLineProduct ResolveOrderLine(const std::string& APlatformProductID, const std::string& ASku);
   // Puts the product of an order line and its size (grid position) on the
-  // quote's item, as the quote writer reads them.
+  // quote's item, as the quote writer reads them: a size attribute only for
+  // a position above 0.
   static void SetLineProduct(TOrvModelSalesOrderItem& AItem, const TOrderLineProduct& AProduct);
   // The grid position of a size label in the product's grid, 0 for none.
   std::int32_t GetGridPositionBySize(const std::string& ACodigoProduto, const std::string& ATamanho);
@@ -323,6 +324,12 @@ class TOrvFactoryIntegrationBase {
   // same window again.
   void KeepDataUpdate() { FKeepDataUpdate = true; }
   bool DataUpdateKept() const { return FKeepDataUpdate; }
+  // An order of the window that was not imported and waits for the ERP (its
+  // products to be registered, its quote no longer refused): on a platform
+  // whose window reaches only hours before DATA_UPDATE, the stamp stays, so
+  // the next passes read the order again once the ERP can take it; for at
+  // most kFirstPassDays after the stamp, then the window moves on.
+  void KeepDataUpdateForWaitingOrder();
   // The start of a pass's order window: DATA_UPDATE less the platform's
   // margin. A row that never ran (DATA_UPDATE empty) reads the last
   // kFirstPassDays days, not every order the platform ever had.

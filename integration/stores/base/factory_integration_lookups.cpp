@@ -190,7 +190,9 @@ TOrderLineProduct TOrvFactoryIntegrationBase::ResolveOrderLine(const std::string
 void TOrvFactoryIntegrationBase::SetLineProduct(TOrvModelSalesOrderItem& AItem, const TOrderLineProduct& AProduct) {
   AItem.Item->ItemBase->MainCode = AProduct.Code;
   AItem.Item->ItemBase->Attributes.clear();
-  AddNew(AItem.Item->ItemBase->Attributes).Order = AProduct.GridPosition;
+  // A product without a size has no size attribute: the quote writer refuses
+  // an attribute at position 0 as a size that is not enabled.
+  if (AProduct.GridPosition > 0) AddNew(AItem.Item->ItemBase->Attributes).Order = AProduct.GridPosition;
 }
 
 std::string TOrvFactoryIntegrationBase::GetSyncedProdutoByOriginal(const std::string& ACodigo,
