@@ -49,7 +49,8 @@ class MarknetContract : public PlatformAdapter {
   std::optional<std::string> NotApplicable(Scenario AScenario) const override {
     if (AScenario == Scenario::PushRefused)
       return "Marknet is told nothing when an order becomes a quote: the client pushes no status";
-    if (AScenario == Scenario::InvoiceXml) return "Marknet takes no invoices from the ERP: its invoice step sends nothing";
+    if (AScenario == Scenario::InvoiceXml)
+      return "Marknet takes no invoices from the ERP: its invoice step sends nothing";
     return std::nullopt;
   }
 
@@ -131,7 +132,7 @@ class MarknetContract : public PlatformAdapter {
 
 }  // namespace
 
-INSTANTIATE_TEST_SUITE_P(Marknet, PlatformContract, ::testing::Values(contract::Platform::Of<MarknetContract>("Marknet")),
-                         contract::PlatformName);
+INSTANTIATE_TEST_SUITE_P(Marknet, PlatformContract,
+                         ::testing::Values(contract::Platform::Of<MarknetContract>("Marknet")), contract::PlatformName);
 
 }  // namespace orv::test

@@ -15,11 +15,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <list>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "base/dmd_integration_orvadm.h"
 #include "format_settings.h"
@@ -108,12 +111,13 @@ class StoreRelay {
       throw std::runtime_error("relay: " + why);
     }
     port_ = ntohs(addr.sin_port);
-    threads_.emplace_back([this] { Accept(); });
+    acceptor_ = std::thread([this] { Accept(); });
   }
   ~StoreRelay() {
     const std::uint64_t one = 1;
     (void)!::write(wake_, &one, sizeof one);  // every thread polls it
-    for (std::thread& t : threads_) t.join();
+    acceptor_.join();                         // then no connection is added
+    for (std::thread& t : connections_) t.join();
     Close();
   }
   StoreRelay(const StoreRelay&) = delete;
@@ -146,12 +150,14 @@ class StoreRelay {
     std::lock_guard lock(mutex_);
     return mode_;
   }
-  // Whether the wake-up came (false) or AFd is readable (true).
+  // Waits until AFd or AOther (when not -1) has something to read: false
+  // when the relay ends instead; AOtherReady tells which.
   bool Wait(int AFd, int AOther, bool& AOtherReady) const {
     pollfd fds[3] = {{wake_, POLLIN, 0}, {AFd, POLLIN, 0}, {AOther, POLLIN, 0}};
-    const int n = ::poll(fds, AOther >= 0 ? 3 : 2, -1);
-    if (n < 0) return errno == EINTR;
-    if (fds[0].revents) return false;
+    int n = 0;
+    while ((n = ::poll(fds, AOther >= 0 ? 3 : 2, -1)) < 0 && errno == EINTR) {
+    }
+    if (n < 0 || fds[0].revents) return false;
     AOtherReady = AOther >= 0 && fds[2].revents;
     return true;
   }
@@ -172,7 +178,7 @@ class StoreRelay {
         ::close(client);
         continue;
       }
-      threads_.emplace_back([this, client, server] { Pump(client, server); });
+      connections_.emplace_back([this, client, server] { Pump(client, server); });
     }
   }
 
@@ -216,14 +222,15 @@ class StoreRelay {
   mutable std::mutex mutex_;
   Mode mode_ = Mode::Pass;
   std::optional<std::string> window_;
-  std::list<std::thread> threads_;  // the accepting thread adds to it; joined at the end
+  std::thread acceptor_;
+  std::vector<std::thread> connections_;  // only the acceptor adds to it
 };
 
 class MySqlStoreContract : public PlatformAdapter {
  public:
   MySqlStoreContract() : relay_(StoreServer().Port()) {
     StoreServer().Execute(std::string("drop database if exists ") + kDatabase + ";\ncreate database " + kDatabase +
-                     " character set utf8mb4;\nuse " + kDatabase + ";\n" + kStoreSchema + Grants());
+                          " character set utf8mb4;\nuse " + kDatabase + ";\n" + kStoreSchema + Grants());
   }
 
   std::string EnviromClass() const override { return "PellowDigitalMySQLV1"; }
@@ -239,16 +246,15 @@ class MySqlStoreContract : public PlatformAdapter {
       case Scenario::MoreThanOnePage:
         return "the store's orders come from one query answered whole: there is no page or cap to read past (an "
                "answer cut short is ListCut)";
-      case Scenario::PushRefused:
-        return "the store is only read: nothing is sent back when an order becomes a quote";
-      case Scenario::InvoiceXml:
-        return "the store takes no invoices from the ERP: its invoice step sends nothing";
-      default:
-        return std::nullopt;
+      case Scenario::PushRefused: return "the store is only read: nothing is sent back when an order becomes a quote";
+      case Scenario::InvoiceXml: return "the store takes no invoices from the ERP: its invoice step sends nothing";
+      default: return std::nullopt;
     }
   }
 
-  int PageSize() const override { return 0; }
+  int PageSize() const override { return 0; }  // no cap: one answer holds every order of the window
+  // Each order a store order of its own, with its buyer, auction, items and
+  // amounts (in cents, as the store keeps them).
   void SetOrders(std::vector<Order> AOrders) override {
     std::string sql = std::string("use ") + kDatabase + ";\n";
     for (const Order& o : AOrders) {
@@ -258,14 +264,12 @@ class MySqlStoreContract : public PlatformAdapter {
              ";\ndelete from order_total where order_id = " + id + ";\n";
       sql += "insert into `order` values (" + id + ", 9, 'PD-" + id + "', " + at + ", " + at +
              ", 1, 'approved', 'aprovado', 1, 'S-" + id + "', 'web', " + Money(o.Total()) + ", 0, " + id + ");\n";
-      sql += "insert into order_auction (order_id, firstBidEnd, status) values (" + id + ", " + at +
-             ", 'accepted');\n";
+      sql += "insert into order_auction (order_id, firstBidEnd, status) values (" + id + ", " + at + ", 'accepted');\n";
       sql += "insert into customer values (" + id + ", " + Hex(o.buyer) + ", X'', 'CPF', " + Text(o.cpf) +
              ", '(44) 3222-1000');\n";
       for (const Line& l : o.lines)
-        sql += "insert into order_sku (order_id, refid, quantity, skuName, price) values (" + id + ", " +
-               Text(l.sku) + ", " + std::to_string(static_cast<int>(l.quantity)) + ", 'item', " + Money(l.price) +
-               ");\n";
+        sql += "insert into order_sku (order_id, refid, quantity, skuName, price) values (" + id + ", " + Text(l.sku) +
+               ", " + std::to_string(static_cast<int>(l.quantity)) + ", 'item', " + Money(l.price) + ");\n";
       sql += "insert into order_total values (" + id + ", 'Discounts', " +
              std::to_string(-std::llround(o.discount * 100)) + "), (" + id + ", 'Shipping', " +
              std::to_string(std::llround(o.freight * 100)) + ");\n";
@@ -301,16 +305,12 @@ class MySqlStoreContract : public PlatformAdapter {
           sql += "rename table " + db + ".order_total to " + db + ".order_total_away;\n";
           tableAway_ = true;
           break;
-        case ListFailure::CutJson:
-          relay_.SetMode(StoreRelay::Mode::CutOrderAnswer);
-          break;
+        case ListFailure::CutJson: relay_.SetMode(StoreRelay::Mode::CutOrderAnswer); break;
         case ListFailure::ServerError:  // the server refuses the statement
-          sql += "revoke select on " + db + ".* from " + user + ";\ngrant select on " + db + ".`order` to " + user +
-                 ";\n";
+          sql +=
+              "revoke select on " + db + ".* from " + user + ";\ngrant select on " + db + ".`order` to " + user + ";\n";
           break;
-        case ListFailure::NoAnswer:
-          relay_.SetMode(StoreRelay::Mode::CloseAtOnce);
-          break;
+        case ListFailure::NoAnswer: relay_.SetMode(StoreRelay::Mode::CloseAtOnce); break;
       }
     }
     StoreServer().Execute(sql);

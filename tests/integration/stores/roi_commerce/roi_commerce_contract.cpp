@@ -30,7 +30,8 @@ class RoiCommerceContract : public PlatformAdapter {
   std::optional<std::string> NotApplicable(Scenario AScenario) const override {
     if (AScenario == Scenario::FirstPass)
       return "ROI Commerce hands its new orders over in a queue, with no date window: every order still queued is read";
-    if (AScenario == Scenario::InvoiceXml) return "ROI Commerce takes no invoices from the ERP: its invoice step sends nothing";
+    if (AScenario == Scenario::InvoiceXml)
+      return "ROI Commerce takes no invoices from the ERP: its invoice step sends nothing";
     return std::nullopt;
   }
 
@@ -93,11 +94,11 @@ class RoiCommerceContract : public PlatformAdapter {
         R"({"pedido_id":)" + std::to_string(o.id) + R"(,"data_compra":")" + DateTimeText(o.created) +
         R"(","previsao_entrega":")" + DateTimeText(o.created + 5) + R"(","sb_frete":")" + Money(o.freight) +
         R"(","sb_subtotal":")" + Money(o.Products()) + R"(","sb_desconto":")" + Money(o.discount) +
-        R"(","total_compra":")" + Money(o.Total()) + R"(","df_nome_completo":)" + Quoted(o.buyer) +
-        R"(,"de_nome":)" + Quoted(o.buyer) + R"(,"de_cpf":")" + o.cpf +
+        R"(","total_compra":")" + Money(o.Total()) + R"(","df_nome_completo":)" + Quoted(o.buyer) + R"(,"de_nome":)" +
+        Quoted(o.buyer) + R"(,"de_cpf":")" + o.cpf +
         R"(","df_email":"cliente@contrato.com.br","df_telefone":"4432221000","df_celular":"44998765432",)" +
-        address("df_") + "," + address("de_") + R"(,"df_metodo_pagamento":"Pix","de_metodo_envio":"Sedex","items":[)" + items +
-        "]}";
+        address("df_") + "," + address("de_") + R"(,"df_metodo_pagamento":"Pix","de_metodo_envio":"Sedex","items":[)" +
+        items + "]}";
     return FakeReply(200, body);
   }
 
