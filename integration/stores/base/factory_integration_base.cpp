@@ -298,6 +298,11 @@ TDateTime TOrvFactoryIntegrationBase::OrdersSince(double AMarginDays) const {
   return stamp > 0 ? stamp - AMarginDays : Now() - kFirstPassDays;
 }
 
+void TOrvFactoryIntegrationBase::KeepDataUpdateForWaitingOrder() {
+  const TDateTime stamp = FAuth->DataUpdate.value;
+  if (stamp <= 0 || stamp >= Now() - kFirstPassDays) KeepDataUpdate();
+}
+
 std::optional<json::Value> TOrvFactoryIntegrationBase::OrderListAnswer(bool ARequestOk, bool AArray) {
   if (!ARequestOk) {
     KeepDataUpdate();

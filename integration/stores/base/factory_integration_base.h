@@ -324,6 +324,12 @@ class TOrvFactoryIntegrationBase {
   // same window again.
   void KeepDataUpdate() { FKeepDataUpdate = true; }
   bool DataUpdateKept() const { return FKeepDataUpdate; }
+  // An order of the window that was not imported and waits for the ERP (its
+  // products to be registered, its quote no longer refused): on a platform
+  // whose window reaches only hours before DATA_UPDATE, the stamp stays, so
+  // the next passes read the order again once the ERP can take it; for at
+  // most kFirstPassDays after the stamp, then the window moves on.
+  void KeepDataUpdateForWaitingOrder();
   // The start of a pass's order window: DATA_UPDATE less the platform's
   // margin. A row that never ran (DATA_UPDATE empty) reads the last
   // kFirstPassDays days, not every order the platform ever had.

@@ -66,14 +66,11 @@ inline TDateTime IsoDateTime(const std::string& text) {
   return !t.empty() && TryISO8601ToDate(t, value, true) ? value : 0;
 }
 
-// One order of a list read with OrderListArray or OrderListObject that holds text
-// that is not UTF-8 (one bad byte in a buyer's name): a "PEDI" row naming it
-// (ALabel, its number on the platform) says it was set aside, once per run,
-// and true is returned; the caller goes on with the other orders. The row
-// never carries the bad bytes.
-inline bool SetAsideIfNotUtf8(TOrvFactoryIntegrationBase& AClient, const json::Value& AOrder,
-                              const std::string& ACode, const std::string& ALabel) {
-  if (json::HoldsOnlyUtf8(AOrder)) return false;
+// The "PEDI" row of an order set aside because its text is not UTF-8 (one
+// bad byte in a buyer's name), naming it (ALabel, its number on the
+// platform), once per run; the row never carries the bad bytes.
+inline void LogSetAsideNotUtf8(TOrvFactoryIntegrationBase& AClient, const std::string& ACode,
+                               const std::string& ALabel) {
   auto valid = [](const std::string& text) {
     return text::isValidUtf8(text) ? text : text::win1252ToUtf8(text::utf8ToWin1252(text));
   };
@@ -81,6 +78,16 @@ inline bool SetAsideIfNotUtf8(TOrvFactoryIntegrationBase& AClient, const json::V
   AClient.LogRefusedOrder(valid(ACode), label,
                           "MessageRet:  Pedido Nº " + label +
                               " não importado: o texto do pedido não é UTF-8 válido; os demais pedidos seguem");
+}
+
+// One order of a list read with OrderListArray, OrderListObject or
+// GetResponseJsonKeepingBadText that holds text that is not UTF-8: set aside
+// with its row (LogSetAsideNotUtf8), and true is returned; the caller goes on
+// with the other orders.
+inline bool SetAsideIfNotUtf8(TOrvFactoryIntegrationBase& AClient, const json::Value& AOrder,
+                              const std::string& ACode, const std::string& ALabel) {
+  if (json::HoldsOnlyUtf8(AOrder)) return false;
+  LogSetAsideNotUtf8(AClient, ACode, ALabel);
   return true;
 }
 
@@ -100,16 +107,17 @@ inline TOrvModelSalesOrderItem& AddCodeItem(TOrvModelSalesOrder& order, const st
 
 // One item of a platform order by its SKU, its product and size resolved the
 // way every client resolves them (ResolveOrderLine: "CAM001-M" is CAM001 in
-// size M), with its gross and its discount as AddCodeItem. A SKU the
-// catalogue does not know leaves the product empty (see
-// WaitsForUnknownProducts); a read that fails throws.
+// size M) and set as every client sets them (SetLineProduct), with its gross
+// and its discount as AddCodeItem. The item keeps the SKU as the platform's
+// code of it, which names the line while the catalogue does not know it
+// (the product is then empty, see WaitsForUnknownProducts); a read that
+// fails throws.
 inline TOrvModelSalesOrderItem& AddSkuItem(TOrvFactoryIntegrationBase& client, TOrvModelSalesOrder& order,
                                            const std::string& sku, double amount, double unit, double gross,
                                            double discount) {
-  const TOrderLineProduct product = client.ResolveOrderLine("", sku);
-  auto& l = AddCodeItem(order, product.Code, amount, unit, gross, discount);
-  l.Item->SKUCode = TrimText(sku);
-  TOrvFactoryIntegrationBase::SetLineProduct(l, product);
+  auto& l = AddCodeItem(order, "", amount, unit, gross, discount);
+  l.Item->MainCode = TrimText(sku);
+  TOrvFactoryIntegrationBase::SetLineProduct(l, client.ResolveOrderLine("", sku));
   return l;
 }
 

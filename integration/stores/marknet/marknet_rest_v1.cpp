@@ -363,7 +363,7 @@ void TOrvMarknetRESTV1::SyncSalesOrder() {
   const TOrvIntegrationAuth& a = Auth();
   std::string statuses = TrimText(a.OrderStatus);
   if (statuses.empty()) statuses = "2";
-  TDateTime from = a.DataUpdate.value - 1.0 / 24, to = Now();
+  TDateTime from = OrdersSince(1.0 / 24), to = Now();
   std::set<std::int64_t> seen;
   for (std::int32_t read = 1;; ++read) {
     if (StopRequested()) return;
@@ -397,25 +397,19 @@ void TOrvMarknetRESTV1::SyncSalesOrder() {
 
 std::optional<json::Array> TOrvMarknetRESTV1::ReadOrderList(TDateTime AFrom, TDateTime ATo,
                                                             const std::string& AStatuses) {
-  // A request that failed has its JSON or LOGI row from the request itself.
-  if (!Read("pegarPedidos",
-            {{"minDtCadastro", ToApiDateTime(AFrom)}, {"maxDtCadastro", ToApiDateTime(ATo)}, {"cdsStatus", AStatuses}}))
-    return std::nullopt;
-  auto unread = [&](const std::string& why) {
-    LogOncePerRun("JSON", std::to_string(GetStatusCode()), "pegarPedidos",
-                  "Lista de pedidos não lida: " + why + kCR + " Resource: pegarPedidos");
-  };
-  json::Value answer;
-  if (!json::TryParseKeepingBadText(GetJsonResponse(), answer)) {
-    if (TrimText(GetJsonResponse()).empty()) unread("a resposta veio vazia");
-    else (void)GetResponseJsonObject();  // not JSON, or cut: the base's row says where it breaks
-    return std::nullopt;
-  }
-  const json::Object* o = answer.IfObject();
-  const json::Array* orders = o ? Arr(o, "pedidos") : nullptr;
+  // A list refused, not answered or not a JSON object has its row from the
+  // request or from the base's reading of it.
+  const auto answer = OrderListObject(Read(
+      "pegarPedidos",
+      {{"minDtCadastro", ToApiDateTime(AFrom)}, {"maxDtCadastro", ToApiDateTime(ATo)}, {"cdsStatus", AStatuses}}));
+  if (!answer) return std::nullopt;
+  const json::Array* orders = Arr(&*answer, "pedidos");
   if (!orders) {
-    const std::string errors = o ? GetErrors(*o) : std::string();
-    unread(errors.empty() ? std::string("a resposta não traz \"pedidos\"") : errors);
+    const std::string errors = GetErrors(*answer);
+    LogOncePerRun("JSON", std::to_string(GetStatusCode()), "pegarPedidos",
+                  "Lista de pedidos não lida: " +
+                      (errors.empty() ? std::string("a resposta não traz \"pedidos\"") : errors) + kCR +
+                      " Resource: pegarPedidos");
     return std::nullopt;
   }
   return *orders;
@@ -423,10 +417,7 @@ std::optional<json::Array> TOrvMarknetRESTV1::ReadOrderList(TDateTime AFrom, TDa
 
 void TOrvMarknetRESTV1::ImportListed(const json::Value& AOrder) {
   const std::string id = std::to_string(Int64(&AOrder.AsObject(), "cdPedido"));
-  if (!json::HoldsOnlyUtf8(AOrder)) {
-    LogRefusedOrder(id, id, "Pedido Nº " + id + " não importado: o texto do pedido não é UTF-8 válido");
-    return;
-  }
+  if (SetAsideIfNotUtf8(*this, AOrder, id, id)) return;
   try {
     SetSalesOrder(AOrder.AsObject());
   } catch (const std::exception& e) {
@@ -492,7 +483,12 @@ bool TOrvMarknetRESTV1::SetSalesOrder(const json::Object& AOrder) {
   order.DiscountValue = RoundDecimal2(itemSum * order.PercDiscount / 100);
   order.TotalOrderValue = RoundDecimal2(itemSum - order.DiscountValue + order.ShippingTotal);
   order.PriceList->Id = a.DefaultPriceList;
-  if (WaitsForUnknownProducts(order, id, id)) return false;
+  // An order that waits for the ERP keeps the window (it reaches only an
+  // hour back), so the passes after this one still read it.
+  if (WaitsForUnknownProducts(order, id, id)) {
+    KeepDataUpdateForWaitingOrder();
+    return false;
+  }
 
   const std::int64_t customerCode = Int64(Obj(o, "cliente"), "cdCliente");
   const std::string customerID = std::to_string(customerCode);
@@ -556,7 +552,7 @@ bool TOrvMarknetRESTV1::SetSalesOrder(const json::Object& AOrder) {
       SetAddress(p.AddAddress(), e, type);
     }
   }
-  SaveSalesOrderQuote(order, [] {}, orderID, true, "", false, false, false);
+  if (!SaveSalesOrderQuote(order, [] {}, orderID, true, "", false, false, false)) KeepDataUpdateForWaitingOrder();
   return false;
 }
 

@@ -9,17 +9,21 @@
 // and hidden by the redactor; reads post an empty JSON body, writes a
 // multipart form with one field "data" holding a JSON array.
 //
-// Orders are read from 60 minutes before DATA_UPDATE. The list names no page:
-// when an answer brought orders, the window is asked again past them (from
-// the last one's registration minute), so a list the platform cuts is read
-// to its end, at most kMaxListReads answers a pass. A list refused, not
-// answered or unreadable keeps DATA_UPDATE (the next pass asks for the same
-// window) and has a row naming the resource and why. An order already
+// Orders are read from 60 minutes before DATA_UPDATE (the last 7 days when
+// it is empty). The list names no page: when an answer brought orders, the
+// window is asked again past them (from the last one's registration
+// minute), so a list the platform cuts is read to its end, at most
+// kMaxListReads answers a pass. A list refused, not answered or unreadable
+// keeps DATA_UPDATE (the next pass asks for the same window) and has a row
+// naming the resource and why (the base's OrderListObject). An order already
 // imported is left as it is (its quote is the ERP's, its customer not read
 // again); its lines are resolved as every client resolves them ("CAM001-M"
-// is CAM001 in size M), and an unknown SKU keeps it out with a row. When an
-// order's customer cannot be read for a reason that may pass, the order
-// waits and the pass keeps DATA_UPDATE; its row comes once a run.
+// is CAM001 in size M); one whose text is not UTF-8 is set aside alone. An
+// order with an unknown SKU, or whose quote the ERP refuses, waits with a
+// row, and the pass keeps DATA_UPDATE so that the window still holds it
+// (KeepDataUpdateForWaitingOrder). When an order's customer cannot be read
+// for a reason that may pass, the order waits and the pass keeps
+// DATA_UPDATE; its row comes once a run.
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -1,5 +1,6 @@
 #include "mysql_store/pellow_digital_mysql_v1.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "format_settings.h"
@@ -10,6 +11,7 @@
 #include "queries/query_read.h"
 #include "sql_text.h"
 #include "base/store_json_read.h"
+#include "codepage.h"
 #include "text_utils.h"
 
 namespace orv {
@@ -129,8 +131,12 @@ std::int64_t TOrvPellowDigitalMySQLV1::GetSalesManByDocument(const std::string& 
 TOrderLineProduct TOrvPellowDigitalMySQLV1::ResolveRefid(const std::string& ARefid) {
   const std::string code = GetRefidProductCode(ARefid);
   // The code before the size is a product: the size's position in its grid.
+  // A refid without a size (a product code, a bar code that names the size
+  // itself) keeps what the catalogue says of it.
   if (TOrderLineProduct product = ResolveOrderLine("", code); !product.Code.empty()) {
-    product.GridPosition = GetGridPositionBySize(product.Code, GetRefidSize(ARefid));
+    if (CleanRefid(ARefid).find('-') == std::string::npos) return product;
+    if (const std::int32_t position = GetGridPositionBySize(product.Code, GetRefidSize(ARefid)); position > 0)
+      product.GridPosition = position;
     return product;
   }
   // Else the refid as every client reads a SKU ("CAM001-M", or a product
@@ -139,15 +145,12 @@ TOrderLineProduct TOrvPellowDigitalMySQLV1::ResolveRefid(const std::string& ARef
 }
 
 void TOrvPellowDigitalMySQLV1::SyncSalesOrder() {
-  // A store that cannot be reached fails the pass, so the window keeps its
-  // start and the orders of the outage are read once it is back.
-  FConnMySQL->Open(FSettings);
   struct Disconnect {
     TOrvPellowDigitalMySQLV1& client;
     ~Disconnect() { client.DisconnectMySQL(); }
   } disconnect{*this};
-  const TDateTime from = Auth().DataUpdate.value - kWindowDays;
-  const std::vector<TMySQLRow> rows = FConnMySQL->Select(TOrvMySQLStoreQueries::OrderSQL(FSettings.Database, from));
+  const std::vector<TMySQLRow> rows =
+      SelectStore(TOrvMySQLStoreQueries::OrderSQL(FSettings.Database, OrdersSince(kWindowDays)));
   for (const TMySQLRow& row : rows) {
     if (StopRequested()) return;
     if (TrimCol(row, "sellerOrderId").empty()) continue;
@@ -155,11 +158,39 @@ void TOrvPellowDigitalMySQLV1::SyncSalesOrder() {
   }
 }
 
+std::vector<TMySQLRow> TOrvPellowDigitalMySQLV1::SelectStore(const std::string& ASQL) {
+  try {
+    if (!FConnMySQL->Connected()) FConnMySQL->Open(FSettings);
+    return FConnMySQL->Select(ASQL);
+  } catch (const std::exception& e) {
+    // A store that cannot be reached, or whose orders cannot be read, fails
+    // the pass with a row naming it: the window keeps its start and the
+    // orders of the outage are read once the store is back.
+    KeepDataUpdate();
+    const std::string resource = FSettings.Database + ".order";
+    Log("LOGI", Auth().BaseUrl, resource, 0,
+        std::string("Pedidos da loja não lidos: ") + e.what() + "\r Resource: " + resource);
+    throw;
+  }
+}
+
+bool TOrvPellowDigitalMySQLV1::IsUtf8(const TMySQLRow& ARow) {
+  for (const auto& [name, value] : ARow)
+    if (!text::isValidUtf8(value)) return false;
+  return true;
+}
+
 void TOrvPellowDigitalMySQLV1::ImportOrder(const TMySQLRow& ARow) {
   const TOrvIntegrationAuth& a = Auth();
   const std::int64_t orderID = Int64Of(Col(ARow, "order_id"));
   const std::string orderCode = TrimCol(ARow, "order_code");
   const std::string phone = TrimCol(ARow, "customer_phone");
+  const std::vector<TMySQLRow> items = SelectStore(TOrvMySQLStoreQueries::ItemSQL(orderID));
+  // Bytes that are not UTF-8 in one order set that order aside alone.
+  if (!IsUtf8(ARow) || !std::all_of(items.begin(), items.end(), IsUtf8)) {
+    storejson::LogSetAsideNotUtf8(*this, std::to_string(orderID), orderCode);
+    return;
+  }
 
   std::int64_t quoteID = GetQuoteIDByDocument(orderCode, kSharedDocumentEnvironments);
   if (quoteID <= 0) quoteID = GetQuoteIDByPlatformOrder(orderID, 0, a.EnviromentID);
@@ -271,20 +302,25 @@ void TOrvPellowDigitalMySQLV1::ImportOrder(const TMySQLRow& ARow) {
   std::int32_t plots = 0;
   payment.PaymCond->TotalOfPlots = TryStrToInt(TrimCol(ARow, "paymentInstallments"), plots) ? plots : 0;
 
-  for (const TMySQLRow& item : FConnMySQL->Select(TOrvMySQLStoreQueries::ItemSQL(orderID))) {
+  for (const TMySQLRow& item : items) {
     const std::string refid = Col(item, "refid");
-    TOrderLineProduct product = ResolveRefid(refid);
-    auto& line = storejson::AddCodeItem(order, product.Code, ToFloat(Col(item, "quantity")),
-                                        ToFloat(Col(item, "price")), ToFloat(Col(item, "total")), 0);
-    line.Item->SKUCode = TrimText(refid);
-    if (product.GridPosition > 0) line.Item->ItemBase->AddAttribute().Order = product.GridPosition;
+    auto& line = storejson::AddCodeItem(order, "", ToFloat(Col(item, "quantity")), ToFloat(Col(item, "price")),
+                                        ToFloat(Col(item, "total")), 0);
+    line.Item->MainCode = TrimText(refid);  // the store's code, naming the line while its product is unknown
+    SetLineProduct(line, ResolveRefid(refid));
   }
 
-  // A new quote never goes without one of its lines (a rewrite keeps its items).
-  if (quoteID <= 0 && WaitsForUnknownProducts(order, std::to_string(orderID), orderCode)) return;
+  // A new quote never goes without one of its lines (a rewrite keeps its
+  // items). An order that waits for the ERP keeps the window, so the passes
+  // after this one still meet it.
+  if (quoteID <= 0 && WaitsForUnknownProducts(order, std::to_string(orderID), orderCode)) {
+    KeepDataUpdateForWaitingOrder();
+    return;
+  }
   const bool written = quoteID > 0 ? UpdateSalesOrderQuote(order, classification, false, true, false)
                                    : SaveSalesOrderQuote(order, [] {}, orderID, false, classification, false, true,
                                                          false);
+  if (!written && quoteID <= 0) KeepDataUpdateForWaitingOrder();
   // A refusal will not pass by itself: the operator sees it with its reason
   // (a new quote's refusal is logged by the quote saving itself).
   if (!written && quoteID > 0)

@@ -7,7 +7,10 @@
 // notes and items). An order met again, in a later pass or in another row of
 // the same pass, updates its quote instead of making a second one (never one
 // that became a sales order). An order with an item whose product the
-// catalogue does not know is not imported; it waits with a row naming it.
+// catalogue does not know, or whose quote the ERP refuses, is not imported:
+// it waits with a row naming it, and the pass keeps DATA_UPDATE so that the
+// window still holds it (KeepDataUpdateForWaitingOrder). An order whose text
+// is not UTF-8 is set aside alone, with a row.
 //
 // BASE_URL is "host" or "host:port", RESOURCE_URI the store's database (an
 // identifier, refused otherwise), CONSUMER_KEY and CONSUMER_SECRET the
@@ -16,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/factory_integration_base.h"
 #include "mysql_store/mysql_store_connection.h"
@@ -31,9 +35,11 @@ class TOrvPellowDigitalMySQLV1 : public TOrvFactoryIntegrationBase {
   void SyncProductsAttributes() override {}
   void SyncProducts() override {}
   void SyncCustomers() override {}
-  // Imports the orders changed since six hours before the last pass. A
-  // connection or a statement that fails throws (with the library's message,
-  // never the password) after the session is closed.
+  // Imports the orders changed since six hours before the last pass (the
+  // last 7 days when DATA_UPDATE is empty). A connection or a statement that
+  // fails keeps DATA_UPDATE, writes a "LOGI" row naming the store's order
+  // table and why, and throws (with the library's message, never the
+  // password) after the session is closed.
   void SyncSalesOrder() override;
   void SyncSalesOrderStatus() override {}
   void SyncSalesOrderInvoices() override {}
@@ -66,10 +72,15 @@ class TOrvPellowDigitalMySQLV1 : public TOrvFactoryIntegrationBase {
   // The salesman whose CPF is the document (0 for none or a blank
   // document); AByGross is set when his commission basis is "G".
   std::int64_t GetSalesManByDocument(const std::string& ADocument, bool& AByGross);
+  // The rows of a statement of the store, connecting first when needed. A
+  // failure keeps DATA_UPDATE, writes its "LOGI" row and throws on.
+  std::vector<TMySQLRow> SelectStore(const std::string& ASQL);
   void ImportOrder(const TMySQLRow& ARow);
+  static bool IsUtf8(const TMySQLRow& ARow);
   // The product and size position of an item's refid: the code before its
-  // size when that is a product, else the refid resolved as any platform SKU;
-  // an empty code for a product the catalogue does not know.
+  // size when that is a product (a refid without a size, such as a bar code,
+  // keeps the position the catalogue gives it), else the refid resolved as
+  // any platform SKU; an empty code for a product the catalogue does not know.
   TOrderLineProduct ResolveRefid(const std::string& ARefid);
 
   std::unique_ptr<TMySQLStoreConnection> FConnMySQL;

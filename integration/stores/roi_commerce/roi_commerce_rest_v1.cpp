@@ -240,7 +240,9 @@ void TOrvROICommerceRESTV1::SyncProducts() {
 
 void TOrvROICommerceRESTV1::SyncSalesOrder() {
   // The queue is read before any import: an imported order leaves it, which
-  // would shift the later pages under the reading.
+  // would shift the later pages under the reading. The store may hold a page
+  // to fewer orders than asked, so a short page is no sign of the end: the
+  // pages go on until one brings no order not seen yet.
   std::vector<json::Object> queued;
   std::set<std::int64_t> seen;
   for (std::int32_t page = 1; page <= kMaxQueuePages; ++page) {
@@ -248,20 +250,20 @@ void TOrvROICommerceRESTV1::SyncSalesOrder() {
     TOrvRestParamList query;
     query.emplace_back("Page", TRESTRequestParameterKind::pkQUERY, std::to_string(page));
     query.emplace_back("PerPage", TRESTRequestParameterKind::pkQUERY, std::to_string(kQueuePageSize));
-    if (!RequestGetParams("/fila-pedidos", query, true)) break;
-    const auto answer = GetResponseJsonObject();
+    // A queue not read whole keeps DATA_UPDATE, with a row saying why.
+    const auto answer = OrderListObject(RequestGetParams("/fila-pedidos", query, true));
     const json::Array* elements = answer ? Arr(&*answer, "Pedidos") : nullptr;
     if (!elements) break;
+    bool fresh = false;
     for (const json::Value& e : *elements) {
       const json::Object* o = e.IfObject();
-      if (!o) continue;
       // An order seen on an earlier page (the queue moved) is imported once.
-      const std::int64_t id = Int64(o, "pedido_id");
-      if (id > 0 && !seen.insert(id).second) continue;
+      const std::int64_t id = o ? Int64(o, "pedido_id") : 0;
+      if (id <= 0 || !seen.insert(id).second) continue;
+      fresh = true;
       queued.push_back(*o);
     }
-    // The answer names no page count: a page not full is the last.
-    if (elements->size() < static_cast<std::size_t>(kQueuePageSize)) break;
+    if (!fresh) break;
   }
   for (const json::Object& o : queued) {
     if (StopRequested()) return;
@@ -306,12 +308,13 @@ bool TOrvROICommerceRESTV1::SetSalesOrder(const json::Object& AQueued) {
   }
   json::Value answer;
   std::string why;
-  if (!json::TryParse(GetJsonResponse(), answer, &why) || !answer.IsObject()) {
+  if (!json::TryParseKeepingBadText(GetJsonResponse(), answer, &why) || !answer.IsObject()) {
     LogRefusedOrder(id, id,
                     "Pedido Nº " + id + " não lido: resposta não lida: " +
                         (why.empty() ? std::string("não é um objeto JSON") : why) + kCR + " Resource: " + resource);
     return false;
   }
+  if (SetAsideIfNotUtf8(*this, answer, id, id)) return false;  // it stays queued
   const json::Object* o = &answer.AsObject();
 
   TOrvModelSalesOrder order;

@@ -4,13 +4,15 @@
 // promotion, stock, picture names; the pictures themselves are written as
 // files into the picture folder) and imports the orders of the store's order
 // queue as quotes, deleting each from the queue once its quote is saved. The
-// queue is read page by page until a page that is not full, at most
-// kMaxQueuePages pages a pass, so orders that stay queued (refused, or
-// waiting) do not hide the ones behind them. An order's lines are resolved as
-// every client resolves them ("CAM001-M" is CAM001 in size M); an order with
-// an unknown SKU, or one that cannot be read, stays queued with a row once a
-// run of the service. An order whose quote became a sales order only leaves
-// the queue.
+// queue is read page by page until a page brings no order not seen yet (the
+// store may give fewer orders a page than asked), at most kMaxQueuePages
+// pages a pass, so orders that stay queued (refused, or waiting) do not hide
+// the ones behind them; a page not read whole keeps DATA_UPDATE with a row.
+// An order's lines are resolved as every client resolves them ("CAM001-M" is
+// CAM001 in size M); an order with an unknown SKU, one whose text is not
+// UTF-8, or one that cannot be read, stays queued with a row once a run of
+// the service. An order whose quote became a sales order only leaves the
+// queue.
 //
 // Every request carries the "token" header (CODE_APP; the redactor hides it).
 // Picture file names come from product codes: separators, ".." and control

@@ -204,8 +204,9 @@ const TDateTime kLastRun = EncodeDateTime(2026, 3, 9, 10, 0, 0);  // the stamp b
 constexpr const char* kCpf = "12345678909";
 constexpr const char* kRefusedSku = "NAOEXISTE";
 
-// The catalogue of platform_contract.h, the price table and quotes numbered
-// from 70001 (a number no other row holds).
+// The catalogue of platform_contract.h (sold on the e-commerce, every size
+// enabled), the price table and quotes numbered from 70001 (a number no
+// other row holds).
 const char* const kRows = R"(
 insert into GRADE (CODIGO, DESCRICAO, GRADE01, GRADE02, GRADE03) values (1, 'PMG', 'P', 'M', 'G');
 insert into GRADE (CODIGO, DESCRICAO, GRADE01, GRADE02, GRADE03, GRADE04) values (2, 'CALCADOS', '38', '40', '42', '44');
@@ -214,6 +215,18 @@ insert into PRODUTO (CODIGO, DESCRICAO, UNIDADE, ATIVO, GRADE) values ('CAM001',
 insert into PRODUTO (CODIGO, DESCRICAO, UNIDADE, ATIVO, GRADE) values ('CAL003', 'TENIS CORRIDA', 'PR', 'S', 2);
 insert into CODIGOBARRAS (CODIGOBARRAS, PRODUTO, COD_GRADE, GRADE, TAMANHO) values ('7890000000012', 'CAM001', 1, 2, 'M');
 insert into CODIGOBARRAS (CODIGOBARRAS, PRODUTO, COD_GRADE, GRADE, TAMANHO) values ('7890000000427', 'CAL003', 2, 3, '42');
+insert into PRODUTO_GRADE (PRODUTO, GRADE01, GRADE02, GRADE03) values ('CAM001', 'S', 'S', 'S');
+insert into PRODUTO_GRADE (PRODUTO, GRADE01, GRADE02, GRADE03, GRADE04) values ('CAL003', 'S', 'S', 'S', 'S');
+insert into FX_GRADE_POSICAO values (1, 'P', 1);
+insert into FX_GRADE_POSICAO values (1, 'M', 2);
+insert into FX_GRADE_POSICAO values (1, 'G', 3);
+insert into FX_GRADE_POSICAO values (2, '38', 1);
+insert into FX_GRADE_POSICAO values (2, '40', 2);
+insert into FX_GRADE_POSICAO values (2, '42', 3);
+insert into FX_GRADE_POSICAO values (2, '44', 4);
+insert into PRODUTO_ECOMMERCE (PRODUTO, SINCRONIZAR) values ('MEIA01', 'S');
+insert into PRODUTO_ECOMMERCE (PRODUTO, SINCRONIZAR) values ('CAM001', 'S');
+insert into PRODUTO_ECOMMERCE (PRODUTO, SINCRONIZAR) values ('CAL003', 'S');
 insert into TABELA (CODIGO, NOME) values (1, 'VAREJO');
 insert into PROD_TAB (CODIGO, PRODUTO, TABELA, VALORFMT) values ('1', 'MEIA01', 1, 19.9);
 insert into PROD_TAB (CODIGO, PRODUTO, TABELA, VALORFMT) values ('2', 'CAM001', 1, 59.9);
@@ -358,7 +371,8 @@ bool PlatformContract::Lacks(Scenario AScenario) {
 
 namespace {
 
-// Orders 5001, 5002, ... of one plain line each, made yesterday.
+// Orders 5001, 5002, ... of one plain line each, made yesterday a minute
+// apart.
 std::vector<Order> PlainOrders(int ACount, std::int64_t AFirst = 5001) {
   std::vector<Order> orders;
   for (int n = 0; n < ACount; ++n) {
@@ -366,7 +380,7 @@ std::vector<Order> PlainOrders(int ACount, std::int64_t AFirst = 5001) {
     o.id = AFirst + n;
     o.buyer = "Cliente Contrato " + std::to_string(n + 1);
     o.cpf = kCpf;
-    o.created = kNow - 1;
+    o.created = kNow - 1 + n / (24.0 * 60);
     o.lines.push_back({kPlainSku, 803, 1, 19.90});
     orders.push_back(std::move(o));
   }
@@ -426,9 +440,10 @@ void ExpectListFailureLosesNothing(PlatformAdapter& adapter, PlatformContractWor
   for (const Order& o : orders) EXPECT_EQ(world.LinksOf(o.id), 0) << "order " << o.id;
   EXPECT_DOUBLE_EQ(world.DataUpdate(), kLastRun);
   const auto rows = world.Rows();
+  const std::vector<std::string> whyNamed = adapter.ListFailureWhy(failure, why);
   const bool named = std::any_of(rows.begin(), rows.end(), [&](const LogRow& r) {
     if (r.status != 0 || !r.Names(adapter.ListResource())) return false;
-    return std::any_of(why.begin(), why.end(), [&](const std::string& w) { return r.Names(w); });
+    return std::any_of(whyNamed.begin(), whyNamed.end(), [&](const std::string& w) { return r.Names(w); });
   });
   EXPECT_TRUE(named) << "no row names " << adapter.ListResource() << " and why:\n" << Listed(rows);
 
@@ -482,7 +497,7 @@ TEST_P(PlatformContract, SizedSku) {
   adapter->SetOrders({order});
   world->Pass();
   const long long quote = world->QuoteOf(order.id);
-  ASSERT_GT(quote, 0);
+  ASSERT_GT(quote, 0) << Listed(world->Rows());
   struct Expected {
     const char* product;
     int position;
@@ -681,7 +696,7 @@ TEST_P(PlatformContract, AmountsBalance) {
   adapter->SetOrders({order});
   world->Pass();
   const long long quote = world->QuoteOf(order.id);
-  ASSERT_GT(quote, 0);
+  ASSERT_GT(quote, 0) << Listed(world->Rows());
   SentOrder sent{{}, order.freight, order.AllDiscounts(), {}};
   for (std::size_t i = 0; i < order.lines.size(); ++i) {
     const Line& l = order.lines[i];

@@ -156,8 +156,17 @@ class PlatformAdapter {
   // the order's where the platform has no discount of the whole order.
   double LineDiscount(const Order& AOrder, std::size_t ALine) const;
 
-  // ---- set by the scenarios (the fake reads them while it answers)
-  void FailLists(std::optional<ListFailure> AFailure);
+  // What a row about a list failure names besides the resource, any one of
+  // them: AOfHttp is what an HTTP platform's row says (the status, or
+  // "Resposta não lida"); a store read another way names its own failure.
+  virtual std::vector<std::string> ListFailureWhy(ListFailure AFailure, std::vector<std::string> AOfHttp) const {
+    (void)AFailure;
+    return AOfHttp;
+  }
+
+  // ---- set by the scenarios (the fake reads them while it answers); a
+  // store that is not an HTTP fake puts the failure in place itself
+  virtual void FailLists(std::optional<ListFailure> AFailure);
   void FailPushes(PushFailure AFailure);
   // Pushes (or queue deletes) the platform took for an order.
   int PushesTaken(std::int64_t AOrder) const;

@@ -436,6 +436,26 @@ TEST(ReportedOnceMemory, ForgetsTheLeastRecentlyUsedKeyOneAtATime) {
     EXPECT_EQ(once.First(steps[i].key), steps[i].first) << "step " << i + 1 << ": " << steps[i].name;
 }
 
+// An order that waits keeps the stamp for a week at most: past that the
+// window moves on, so one order refused for good cannot hold it for ever.
+TEST(IntegrationWindow, AWaitingOrderKeepsTheStampAWeekAtMost) {
+  const TDateTime now = EncodeDateTime(2026, 3, 10, 10, 0, 0);
+  test::FixedClock clock{now};
+  struct Case {
+    const char* what;
+    TDateTime stamp;
+    bool kept;
+  };
+  for (const Case& c : {Case{"a row that never ran", 0, true}, Case{"an hour ago", now - 1.0 / 24, true},
+                        Case{"a minute less than a week ago", now - 7 + 1.0 / 1440, true},
+                        Case{"a week and a minute ago", now - 7 - 1.0 / 1440, false}}) {
+    test::QuietClient client;
+    client.Auth().DataUpdate = c.stamp;
+    client.KeepDataUpdateForWaitingOrder();
+    EXPECT_EQ(client.DataUpdateKept(), c.kept) << c.what;
+  }
+}
+
 TEST(IntegrationConversions, NumbersAndTexts) {
   using B = TOrvFactoryIntegrationBase;
   EXPECT_EQ(B::FormatDecimal2Dot(1234.5), "1234.50");

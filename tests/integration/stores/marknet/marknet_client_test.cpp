@@ -291,7 +291,7 @@ TEST_F(MarknetClient, OrderLinesAreResolvedAsEveryClientResolvesThem) {
   for (const auto& e : order.Find("items")->AsArray()) {
     const json::Object& item = e.AsObject().Find("item")->AsObject();
     const json::Object& base = item.Find("itemBase")->AsObject();
-    std::string line = base.Find("mainCode")->AsString() + " " + item.Find("sKUCode")->AsString();
+    std::string line = base.Find("mainCode")->AsString() + " " + item.Find("mainCode")->AsString();
     if (const json::Value* sizes = base.Find("attributes"))  // none is left out
       for (const auto& a : sizes->AsArray()) line += " @" + std::string(a.AsObject().Find("order")->Text());
     lines.push_back(line);

@@ -438,7 +438,17 @@ TEST_F(PellowDigitalClient, AnItemsProductIsFoundOrTheOrderWaitsSayingWhich) {
   EXPECT_EQ(Links(), (std::vector<std::string>{"300 1001 6", "301 1004 6"}));
 }
 
-TEST_F(PellowDigitalClient, ARowNeverRunBeforeReadsEveryOrder) {
+// A row that never ran reads the last week, not every order the store ever
+// had: 1006 (March 5th) comes, 1007 (February 20th) does not.
+TEST_F(PellowDigitalClient, ARowNeverRunBeforeReadsTheLastWeek) {
+  mariadb->Execute(
+      "use shop;\n"
+      "update `order` set creationDate = '2026-03-05 10:00:00', lastChange = null where id = 1006;\n"
+      "update order_auction set firstBidEnd = '2026-03-05 09:00:00' where order_id = 1006;\n"
+      "insert into `order` values (1007, 9, 'PD-1007', '2026-02-20 10:00:00', null, 1, 'new', 'novo', 7, 'S-7', "
+      "'web', 30.00, 0, 3);\n"
+      "insert into order_auction (order_id, priority_user_id, winner_user_id, firstBidEnd, status) values "
+      "(1007, 51, 51, '2026-02-20 09:00:00', 'accepted');");
   client.Auth().DataUpdate = 0;
 
   client.SyncSalesOrder();
@@ -478,7 +488,13 @@ TEST_F(PellowDigitalClient, AFailedLoginIsAnErrorWithoutTheSecret) {
   EXPECT_NE(error.find("Access denied for user 'shop_reader'"), std::string::npos) << error;
   EXPECT_EQ(error.find(kPassword), std::string::npos) << error;
   EXPECT_TRUE(quotes->written.empty());
-  EXPECT_TRUE(records->Logs().empty());
+  // The pass keeps its window, and the operator sees why in one row.
+  EXPECT_TRUE(client.DataUpdateKept());
+  const auto rows = Logs("LOGI");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].STATUS, 0);
+  EXPECT_EQ(rows[0].INTEGRACAO, "shop.order");
+  EXPECT_NE(rows[0].MENSAGEM.find("Access denied for user 'shop_reader'"), std::string::npos) << rows[0].MENSAGEM;
   ExpectNotLogged({kPassword, "-wrong"});
 }
 

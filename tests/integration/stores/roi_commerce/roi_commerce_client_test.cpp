@@ -160,9 +160,11 @@ TEST_F(RoiClient, QueuedOrdersBecomeQuotesAndLeaveTheQueue) {
 
   client.SyncSalesOrder();
 
+  // The second page brings no order not seen: the queue ends there.
   const auto list = Requests("GET", "/api/fila-pedidos");
-  ASSERT_EQ(list.size(), 1u);
+  ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0].query, "Page=1&PerPage=20");
+  EXPECT_EQ(list[1].query, "Page=2&PerPage=20");
   ASSERT_EQ(quotes->written.size(), 2u);
   const json::Object first = json::Parse(quotes->written[0]).AsObject();
   EXPECT_EQ(first.Find("integrationID")->AsString(), "9001");
@@ -210,7 +212,7 @@ TEST_F(RoiClient, OrderLinesAreResolvedAsEveryClientResolvesThem) {
   order.FromJSON(quotes->written[0]);
   ASSERT_EQ(order.Items.size(), 2u);
   EXPECT_EQ(order.Items[0]->Item->ItemBase->MainCode, "CAM001");
-  EXPECT_EQ(order.Items[0]->Item->SKUCode, "CAM001-M");
+  EXPECT_EQ(order.Items[0]->Item->MainCode, "CAM001-M");
   ASSERT_EQ(order.Items[0]->Item->ItemBase->Attributes.size(), 1u);
   EXPECT_EQ(order.Items[0]->Item->ItemBase->Attributes[0]->Order, 2);
   EXPECT_EQ(order.Items[1]->Item->ItemBase->MainCode, "P1");
@@ -279,9 +281,11 @@ TEST_F(RoiClient, QueueIsReadPastAFullPageOfStuckOrders) {
     return r.path + "|" + r.query;
   });
   // Page 1: twenty orders that stay queued (their reading fails); page 2
-  // repeats the last of them (the queue moved) and holds one new order.
+  // repeats the last of them (the queue moved) and holds one new order;
+  // page 3 is empty.
   server.on("GET", "/api/fila-pedidos|Page=1&PerPage=20", FakeReply(200, QueuePage(100, 119)));
   server.on("GET", "/api/fila-pedidos|Page=2&PerPage=20", FakeReply(200, QueuePage(119, 120)));
+  server.on("GET", "/api/fila-pedidos|Page=3&PerPage=20", FakeReply(200, R"({"Pedidos":[]})"));
   for (int id = 100; id <= 119; ++id) server.on("GET", "/api/pedidos/" + std::to_string(id), FakeReply(503, "{}"));
   server.on("GET", "/api/pedidos/120",
             FakeReply(200, R"({"data_compra":"2026-03-09 14:00:00","de_cpf":"12345678909","df_email":"a@x.com",)"
@@ -292,7 +296,7 @@ TEST_F(RoiClient, QueueIsReadPastAFullPageOfStuckOrders) {
 
   std::vector<std::string> pages;
   for (const auto& r : Requests("GET", "/api/fila-pedidos")) pages.push_back(r.query);
-  EXPECT_EQ(pages, (std::vector<std::string>{"Page=1&PerPage=20", "Page=2&PerPage=20"}));
+  EXPECT_EQ(pages, (std::vector<std::string>{"Page=1&PerPage=20", "Page=2&PerPage=20", "Page=3&PerPage=20"}));
   EXPECT_EQ(Requests("GET", "/api/pedidos/119").size(), 1u);
   ASSERT_EQ(quotes->written.size(), 1u);
   EXPECT_EQ(json::Parse(quotes->written[0]).AsObject().Find("integrationID")->AsString(), "120");

@@ -1,0 +1,138 @@
+// Marknet in the platform contract: a sales-force platform whose orders are
+// listed by registration ("minDtCadastro", "maxDtCadastro", minutes) and
+// status, with no page: an answer holds at most PageSize() orders, oldest
+// first. Each order's customer is a record of its own
+// ("pegarClientesPorCds"). Every action is a POST with the credentials in
+// the query.
+#include <cstdio>
+#include <map>
+
+#include "base/dmd_integration_orvadm.h"
+#include "format_settings.h"
+#include "marknet/marknet_rest_v1.h"
+#include "platform_contract.h"
+
+namespace orv::test {
+namespace {
+
+using namespace contract;
+
+constexpr const char* kStatus = "2";
+
+// "yyyy-mm-dd hh:nn" as the platform reads it; none when it does not read.
+std::optional<TDateTime> Minute(const std::string& AText) {
+  int y = 0, m = 0, d = 0, h = 0, n = 0;
+  TDateTime value = 0;
+  if (std::sscanf(AText.c_str(), "%4d-%2d-%2d %2d:%2d", &y, &m, &d, &h, &n) != 5 ||
+      !TryEncodeDateTime(y, m, d, h, n, 0, 0, value))
+    return std::nullopt;
+  return value;
+}
+
+std::int64_t MinuteOf(TDateTime AValue) { return static_cast<std::int64_t>(AValue * 1440 + 1e-6); }
+
+class MarknetContract : public PlatformAdapter {
+ public:
+  MarknetContract() {
+    Server().respondWith([this](const RecordedRequest& r) { return Answer(r); });
+  }
+
+  std::string EnviromClass() const override { return "MarknetRESTV1"; }
+  void Register() const override { RegisterPlatformClient<TOrvMarknetRESTV1>(EnviromClass()); }
+  std::map<std::string, std::string> SettingsColumns() const override {
+    return {{"RESOURCE_URI", "'/api/'"},
+            {"CONSUMER_KEY", "'identidade-contrato'"},
+            {"CONSUMER_SECRET", "'credencial-contrato'"},
+            {"CODE_APP", "'app-contrato'"},
+            {"ORDER_STATUS", std::string("'") + kStatus + "'"}};
+  }
+  std::optional<std::string> NotApplicable(Scenario AScenario) const override {
+    if (AScenario == Scenario::PushRefused)
+      return "Marknet is told nothing when an order becomes a quote: the client pushes no status";
+    if (AScenario == Scenario::InvoiceXml)
+      return "Marknet takes no invoices from the ERP: its invoice step sends nothing";
+    return std::nullopt;
+  }
+
+  int PageSize() const override { return 4; }
+  void SetOrders(std::vector<Order> AOrders) override {
+    std::lock_guard lock(mutex_);
+    for (Order& o : AOrders) orders_[o.id] = std::move(o);
+  }
+  std::string ListResource() const override { return "pegarPedidos"; }
+  // The list is asked again past what came: a pass's window starts where
+  // its first request starts, the earliest asked.
+  std::optional<TDateTime> ListedSince() const override {
+    std::lock_guard lock(mutex_);
+    return since_;
+  }
+
+ private:
+  std::optional<FakeReply> Answer(const RecordedRequest& r) {
+    if (r.method != "POST" || QueryValue(r, "identidade") != "identidade-contrato" ||
+        QueryValue(r, "credencial") != "credencial-contrato" || QueryValue(r, "appKey") != "app-contrato")
+      return FakeReply(401, R"({"erros":{"cd":"401","message":"credencial inválida"}})");
+    if (r.path == "/api/pegarPedidos") return ListReply(List(r));
+    if (r.path == "/api/pegarClientesPorCds") return Customer(std::stoll("0" + QueryValue(r, "cd")));
+    return std::nullopt;
+  }
+
+  // The orders of the status registered in the window's minutes, oldest
+  // first, to the platform's cap.
+  FakeReply List(const RecordedRequest& r) {
+    std::lock_guard lock(mutex_);
+    const auto from = Minute(QueryValue(r, "minDtCadastro")), to = Minute(QueryValue(r, "maxDtCadastro"));
+    if (!from || !to) return FakeReply(200, R"({"erros":{"cd":"3","message":"período inválido"}})");
+    if (!since_ || *from < *since_) since_ = *from;
+    std::vector<const Order*> listed;
+    if (QueryValue(r, "cdsStatus") == kStatus)
+      for (const auto& [id, order] : orders_)
+        if (MinuteOf(order.created) >= MinuteOf(*from) && MinuteOf(order.created) <= MinuteOf(*to))
+          listed.push_back(&order);
+    std::stable_sort(listed.begin(), listed.end(),
+                     [](const Order* a, const Order* b) { return MinuteOf(a->created) < MinuteOf(b->created); });
+    std::string body = R"({"pedidos":[)";
+    for (std::size_t n = 0; n < std::min<std::size_t>(listed.size(), PageSize()); ++n)
+      body += std::string(n == 0 ? "" : ",") + OrderJson(*listed[n]);
+    return FakeReply(200, body + "]}");
+  }
+
+  // The order's discount is a percentage of its items, as the platform keeps it.
+  static std::string OrderJson(const Order& o) {
+    std::string items;
+    for (const Line& l : o.lines)
+      items += std::string(items.empty() ? "" : ",") + R"({"cdSku":)" + Quoted(l.sku) + R"(,"qtItem":")" +
+               Money(l.quantity) + R"(","vlCarrinho":")" + Money(l.price) + R"(","vlFinal":")" + Money(l.Gross()) +
+               R"(","prDescontoFinal":"0"})";
+    char percentage[32];
+    std::snprintf(percentage, sizeof percentage, "%.10f", o.Products() > 0 ? o.discount / o.Products() * 100 : 0);
+    return R"({"cdPedido":)" + std::to_string(o.id) + R"(,"dtCadastro":")" + DateTimeText(o.created) +
+           R"(","dtStatus":")" + DateTimeText(o.created) + R"(","cdStatus":)" + kStatus + R"(,"vlFrete":")" +
+           Money(o.freight) + R"(","prDescontoFinal":")" + percentage + R"(","cliente":{"cdCliente":)" +
+           std::to_string(o.id) + R"(},"itens":[)" + items + "]}";
+  }
+
+  // Each order's buyer is a customer of the platform under the order's number.
+  FakeReply Customer(std::int64_t AId) const {
+    std::lock_guard lock(mutex_);
+    const auto it = orders_.find(AId);
+    if (it == orders_.end()) return FakeReply(200, R"({"clientes":[]})");
+    const Order& o = it->second;
+    return FakeReply(200, R"({"clientes":[{"cdCliente":)" + std::to_string(o.id) + R"(,"stNome":)" + Quoted(o.buyer) +
+                              R"(,"inTipo":"F","nrDdd":"44","nrFone":"32221000","stEmail":"cliente@contrato.com.br",)" +
+                              R"("clienteF":{"stCpf":")" + o.cpf + R"(","stRg":"","dtNascimento":"1990-05-01"},)" +
+                              R"("enderecos":[{"inPrincipal":"1","stEndereco":"Rua das Flores","stNumero":"12",)" +
+                              R"("stBairro":"Centro","stCep":"87020-000","cidade":{"cdCidade":"4115200",)" +
+                              R"("stCidade":"Maringa","uf":{"stSigla":"PR"}}}]}]})");
+  }
+
+  std::map<std::int64_t, Order> orders_;
+  std::optional<TDateTime> since_;
+};
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Marknet, PlatformContract,
+                         ::testing::Values(contract::Platform::Of<MarknetContract>("Marknet")), contract::PlatformName);
+
+}  // namespace orv::test

@@ -1,0 +1,345 @@
+// The MySQL store in the platform contract: the store's own database on the
+// real MariaDB the tests start (one server for the program, the store made
+// afresh for each scenario), reached through a loopback relay that reads
+// the order query's window and can drop a connection or cut an answer. The
+// store answers one query with every order of the window, so it has no page;
+// its list failures are the ones a database gives: the login refused, a
+// table missing, the answer cut, the statement refused, no server.
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/dmd_integration_orvadm.h"
+#include "format_settings.h"
+#include "mariadb_server.h"
+#include "mysql_store/pellow_digital_mysql_v1.h"
+#include "platform_contract.h"
+
+namespace orv::test {
+namespace {
+
+using namespace contract;
+
+constexpr const char* kDatabase = "contract_shop";
+constexpr const char* kUser = "contract_reader";
+constexpr const char* kPassword = "Leitura-C0ntrato";
+
+// The store's tables as far as the client reads them; the buyer's names are
+// bytes as the store keeps them (a name that is not UTF-8 comes as it is).
+const char* const kStoreSchema = R"(
+create table `order` (id bigint primary key, user_id bigint, orderId varchar(40), creationDate datetime,
+  lastChange datetime, sales_channel_id int, status varchar(20), statusDescription varchar(60), `sequence` int,
+  sellerOrderId varchar(40), origin varchar(20), value decimal(12,2), comission decimal(12,2), customer_id bigint);
+create table order_auction (id bigint auto_increment primary key, order_id bigint, priority_user_id bigint,
+  winner_user_id bigint, firstBidEnd datetime, secondBidEnd datetime, status varchar(20));
+create table customer (id bigint primary key, firstName varbinary(60), lastName varbinary(60),
+  documentType varchar(10), document varchar(20), phone varchar(30));
+create table order_shipping (id bigint primary key, order_id bigint);
+create table order_shipping_address (id bigint auto_increment primary key, order_shipping_id bigint,
+  receiver varchar(60), postalCode varchar(12), street varchar(80), number varchar(10), complement varchar(40),
+  neighborhood varchar(60), city varchar(60), state varchar(2), country varchar(20));
+create table order_payment (id bigint primary key, order_id bigint);
+create table order_payment_transaction (id bigint primary key, order_payment_id bigint);
+create table order_payment_transaction_payment (id bigint auto_increment primary key,
+  order_payment_transaction_id bigint, paymentSystem varchar(10), paymentSystemName varchar(40),
+  Value decimal(12,2), installments varchar(5), paymentId varchar(20), `group` varchar(40), tid varchar(40),
+  nsu varchar(40));
+create table user (id bigint primary key, doc varchar(20));
+create table order_total (order_id bigint, id varchar(20), value int);
+create table order_sku (id bigint auto_increment primary key, order_id bigint, refid varchar(40), quantity int,
+  skuName varchar(80), price decimal(12,2));
+)";
+
+// The server of the program, started at its first use.
+MariaDbServer& StoreServer() {
+  static const std::unique_ptr<MariaDbServer> server = [] {
+    if (!MariaDbServer::Installed())
+      throw std::runtime_error("mariadb-server is not installed (no /usr/sbin/mariadbd): the MySQL store needs it");
+    return std::make_unique<MariaDbServer>();
+  }();
+  return *server;
+}
+
+std::string Hex(const std::string& AText) {
+  std::string out = "X'";
+  char two[3];
+  for (const unsigned char c : AText) {
+    std::snprintf(two, sizeof two, "%02X", c);
+    out += two;
+  }
+  return out + "'";
+}
+
+std::string Text(const std::string& AText) {
+  std::string out = "'";
+  for (char c : AText) out += c == '\'' ? std::string("''") : std::string(1, c);
+  return out + "'";
+}
+
+// A loopback relay in front of the server: each connection is passed through
+// and read on its way (the order query's window), or closed at once (a
+// server that is not there), or cut a few bytes into the answer to the
+// order query.
+class StoreRelay {
+ public:
+  enum class Mode { Pass, CloseAtOnce, CutOrderAnswer };
+
+  explicit StoreRelay(std::uint16_t AServerPort) : serverPort_(AServerPort) {
+    listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    wake_ = ::eventfd(0, EFD_CLOEXEC);
+    sockaddr_in addr = Loopback(0);
+    socklen_t len = sizeof addr;
+    if (listen_ < 0 || wake_ < 0 || ::bind(listen_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::listen(listen_, 16) != 0 || ::getsockname(listen_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+      const std::string why = std::strerror(errno);
+      Close();
+      throw std::runtime_error("relay: " + why);
+    }
+    port_ = ntohs(addr.sin_port);
+    acceptor_ = std::thread([this] { Accept(); });
+  }
+  ~StoreRelay() {
+    const std::uint64_t one = 1;
+    (void)!::write(wake_, &one, sizeof one);  // every thread polls it
+    acceptor_.join();                         // then no connection is added
+    for (std::thread& t : connections_) t.join();
+    Close();
+  }
+  StoreRelay(const StoreRelay&) = delete;
+  StoreRelay& operator=(const StoreRelay&) = delete;
+
+  std::uint16_t Port() const { return port_; }
+  void SetMode(Mode AMode) {
+    std::lock_guard lock(mutex_);
+    mode_ = AMode;
+  }
+  // The start of the window the last order query asked for, as written.
+  std::optional<std::string> LastWindow() const {
+    std::lock_guard lock(mutex_);
+    return window_;
+  }
+
+ private:
+  static sockaddr_in Loopback(std::uint16_t APort) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(APort);
+    return addr;
+  }
+  void Close() {
+    if (listen_ >= 0) ::close(listen_);
+    if (wake_ >= 0) ::close(wake_);
+  }
+  Mode CurrentMode() const {
+    std::lock_guard lock(mutex_);
+    return mode_;
+  }
+  // Waits until AFd or AOther (when not -1) has something to read: false
+  // when the relay ends instead; AOtherReady tells which.
+  bool Wait(int AFd, int AOther, bool& AOtherReady) const {
+    pollfd fds[3] = {{wake_, POLLIN, 0}, {AFd, POLLIN, 0}, {AOther, POLLIN, 0}};
+    int n = 0;
+    while ((n = ::poll(fds, AOther >= 0 ? 3 : 2, -1)) < 0 && errno == EINTR) {
+    }
+    if (n < 0 || fds[0].revents) return false;
+    AOtherReady = AOther >= 0 && fds[2].revents;
+    return true;
+  }
+
+  void Accept() {
+    bool unused = false;
+    while (Wait(listen_, -1, unused)) {
+      const int client = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (client < 0) continue;
+      if (CurrentMode() == Mode::CloseAtOnce) {
+        ::close(client);
+        continue;
+      }
+      const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      const sockaddr_in addr = Loopback(serverPort_);
+      if (server < 0 || ::connect(server, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+        if (server >= 0) ::close(server);
+        ::close(client);
+        continue;
+      }
+      connections_.emplace_back([this, client, server] { Pump(client, server); });
+    }
+  }
+
+  // Passes the bytes both ways until one side closes.
+  void Pump(int AClient, int AServer) {
+    std::string up;        // what the client sent, to find the order query in
+    bool cutNext = false;  // the order query went up: its answer is to be cut
+    char buffer[16384];
+    for (bool serverReady = false; Wait(AClient, AServer, serverReady);) {
+      const int from = serverReady ? AServer : AClient;
+      const ssize_t n = ::read(from, buffer, sizeof buffer);
+      if (n <= 0) break;
+      if (from == AServer && cutNext) {
+        (void)!::write(AClient, buffer, std::min<ssize_t>(n, 40));
+        break;
+      }
+      if (from == AClient) {
+        up.append(buffer, n);
+        const std::string mark = "ord.creationDate >= '";
+        if (const auto at = up.find(mark); at != std::string::npos && up.size() >= at + mark.size() + 16) {
+          std::lock_guard lock(mutex_);
+          window_ = up.substr(at + mark.size(), 16);
+          cutNext = mode_ == Mode::CutOrderAnswer;
+          up.erase(0, at + mark.size());
+        }
+      }
+      for (ssize_t done = 0; done < n;) {
+        const ssize_t w = ::write(from == AClient ? AServer : AClient, buffer + done, n - done);
+        if (w <= 0) break;
+        done += w;
+      }
+    }
+    ::close(AClient);
+    ::close(AServer);
+  }
+
+  std::uint16_t serverPort_;
+  int listen_ = -1;
+  int wake_ = -1;
+  std::uint16_t port_ = 0;
+  mutable std::mutex mutex_;
+  Mode mode_ = Mode::Pass;
+  std::optional<std::string> window_;
+  std::thread acceptor_;
+  std::vector<std::thread> connections_;  // only the acceptor adds to it
+};
+
+class MySqlStoreContract : public PlatformAdapter {
+ public:
+  MySqlStoreContract() : relay_(StoreServer().Port()) {
+    StoreServer().Execute(std::string("drop database if exists ") + kDatabase + ";\ncreate database " + kDatabase +
+                          " character set utf8mb4;\nuse " + kDatabase + ";\n" + kStoreSchema + Grants());
+  }
+
+  std::string EnviromClass() const override { return "PellowDigitalMySQLV1"; }
+  void Register() const override { RegisterPlatformClient<TOrvPellowDigitalMySQLV1>(EnviromClass()); }
+  std::map<std::string, std::string> SettingsColumns() const override {
+    return {{"BASE_URL", "'127.0.0.1:" + std::to_string(relay_.Port()) + "'"},
+            {"RESOURCE_URI", std::string("'") + kDatabase + "'"},
+            {"CONSUMER_KEY", std::string("'") + kUser + "'"},
+            {"CONSUMER_SECRET", std::string("'") + kPassword + "'"}};
+  }
+  std::optional<std::string> NotApplicable(Scenario AScenario) const override {
+    switch (AScenario) {
+      case Scenario::MoreThanOnePage:
+        return "the store's orders come from one query answered whole: there is no page or cap to read past (an "
+               "answer cut short is ListCut)";
+      case Scenario::PushRefused: return "the store is only read: nothing is sent back when an order becomes a quote";
+      case Scenario::InvoiceXml: return "the store takes no invoices from the ERP: its invoice step sends nothing";
+      default: return std::nullopt;
+    }
+  }
+
+  int PageSize() const override { return 0; }  // no cap: one answer holds every order of the window
+  // Each order a store order of its own, with its buyer, auction, items and
+  // amounts (in cents, as the store keeps them).
+  void SetOrders(std::vector<Order> AOrders) override {
+    std::string sql = std::string("use ") + kDatabase + ";\n";
+    for (const Order& o : AOrders) {
+      const std::string id = std::to_string(o.id), at = Text(DateTimeText(o.created));
+      sql += "delete from `order` where id = " + id + ";\ndelete from order_auction where order_id = " + id +
+             ";\ndelete from customer where id = " + id + ";\ndelete from order_sku where order_id = " + id +
+             ";\ndelete from order_total where order_id = " + id + ";\n";
+      sql += "insert into `order` values (" + id + ", 9, 'PD-" + id + "', " + at + ", " + at +
+             ", 1, 'approved', 'aprovado', 1, 'S-" + id + "', 'web', " + Money(o.Total()) + ", 0, " + id + ");\n";
+      sql += "insert into order_auction (order_id, firstBidEnd, status) values (" + id + ", " + at + ", 'accepted');\n";
+      sql += "insert into customer values (" + id + ", " + Hex(o.buyer) + ", X'', 'CPF', " + Text(o.cpf) +
+             ", '(44) 3222-1000');\n";
+      for (const Line& l : o.lines)
+        sql += "insert into order_sku (order_id, refid, quantity, skuName, price) values (" + id + ", " + Text(l.sku) +
+               ", " + std::to_string(static_cast<int>(l.quantity)) + ", 'item', " + Money(l.price) + ");\n";
+      sql += "insert into order_total values (" + id + ", 'Discounts', " +
+             std::to_string(-std::llround(o.discount * 100)) + "), (" + id + ", 'Shipping', " +
+             std::to_string(std::llround(o.freight * 100)) + ");\n";
+    }
+    StoreServer().Execute(sql);
+  }
+  std::string ListResource() const override { return std::string(kDatabase) + ".order"; }
+  std::optional<TDateTime> ListedSince() const override {
+    const auto window = relay_.LastWindow();
+    int y = 0, m = 0, d = 0, h = 0, n = 0;
+    TDateTime value = 0;
+    if (!window || std::sscanf(window->c_str(), "%4d-%2d-%2d %2d:%2d", &y, &m, &d, &h, &n) != 5 ||
+        !TryEncodeDateTime(y, m, d, h, n, 0, 0, value))
+      return std::nullopt;
+    return value;
+  }
+
+  // The store's failures, put in place on the server or on the relay; none
+  // puts back a store that answers.
+  void FailLists(std::optional<ListFailure> AFailure) override {
+    PlatformAdapter::FailLists(AFailure);
+    const std::string db = kDatabase, user = std::string("'") + kUser + "'@'127.0.0.1'";
+    std::string sql = Grants();  // the password and the grants as they were
+    if (tableAway_) sql += "rename table " + db + ".order_total_away to " + db + ".order_total;\n";
+    tableAway_ = false;
+    relay_.SetMode(StoreRelay::Mode::Pass);
+    if (AFailure) {
+      switch (*AFailure) {
+        case ListFailure::Refused401:  // the store no longer takes the password
+          sql += "alter user " + user + " identified by 'outra-senha';\n";
+          break;
+        case ListFailure::HtmlPage:  // a table the order query reads is missing
+          sql += "rename table " + db + ".order_total to " + db + ".order_total_away;\n";
+          tableAway_ = true;
+          break;
+        case ListFailure::CutJson: relay_.SetMode(StoreRelay::Mode::CutOrderAnswer); break;
+        case ListFailure::ServerError:  // the server refuses the statement
+          sql +=
+              "revoke select on " + db + ".* from " + user + ";\ngrant select on " + db + ".`order` to " + user + ";\n";
+          break;
+        case ListFailure::NoAnswer: relay_.SetMode(StoreRelay::Mode::CloseAtOnce); break;
+      }
+    }
+    StoreServer().Execute(sql);
+  }
+  std::vector<std::string> ListFailureWhy(ListFailure AFailure, std::vector<std::string> AOfHttp) const override {
+    switch (AFailure) {
+      case ListFailure::Refused401: return {"Access denied"};
+      case ListFailure::HtmlPage: return {"doesn't exist"};
+      case ListFailure::CutJson: return {"Lost connection"};
+      case ListFailure::ServerError: return {"command denied"};
+      case ListFailure::NoAnswer: return {"Lost connection", "Can't connect"};
+    }
+    return AOfHttp;
+  }
+
+ private:
+  static std::string Grants() {
+    return std::string("create or replace user '") + kUser + "'@'127.0.0.1' identified by '" + kPassword +
+           "';\ngrant select on " + kDatabase + ".* to '" + kUser + "'@'127.0.0.1';\n";
+  }
+
+  StoreRelay relay_;
+  bool tableAway_ = false;
+};
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(MySqlStore, PlatformContract,
+                         ::testing::Values(contract::Platform::Of<MySqlStoreContract>("MySqlStore")),
+                         contract::PlatformName);
+
+}  // namespace orv::test
