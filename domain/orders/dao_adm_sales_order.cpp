@@ -402,23 +402,6 @@ bool TOrvDAOAdmSalesOrder::Insert(TOrvModelSalesOrder& Value, bool IsNotValidIte
   return true;
 }
 
-namespace {
-
-// The translated reason of a failure that reached us as an exception.
-class FailureText : public TOrvDatabase {
- public:
-  std::string Of(std::exception_ptr e) {
-    HandleException(std::move(e));
-    return MessageResult();
-  }
-};
-
-}  // namespace
-
-std::string TOrvDAOAdmSalesOrder::FailureTextOf(std::exception_ptr AFailure) {
-  return FailureText().Of(std::move(AFailure));
-}
-
 bool TOrvDAOAdmSalesOrder::IsLockConflict(std::exception_ptr AFailure) {
   try {
     std::rethrow_exception(std::move(AFailure));

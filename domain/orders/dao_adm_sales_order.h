@@ -209,8 +209,6 @@ class TOrvDAOAdmSalesOrder : public TOrvDAOBase {
   // time-out waiting for it) is tried this often in all.
   static constexpr int kLockAttempts = 3;
   static bool IsLockConflict(std::exception_ptr AFailure);
-  // The translated reason of a failure that reached us as an exception.
-  static std::string FailureTextOf(std::exception_ptr AFailure);
   // What became of a transaction run by InOneTransaction: committed, or
   // rolled back because its body said no or failed (the failure, if any).
   struct TTransactionOutcome {

@@ -64,6 +64,8 @@ class FailureReason : public TOrvDatabase {
 
 TOrvDAOBase::TOrvDAOBase() : FConnection(TOrvDatabaseManager::NewConnectionMain()) {}
 
+std::string TOrvDAOBase::FailureTextOf(std::exception_ptr AFailure) { return FailureReason().Of(std::move(AFailure)); }
+
 TOrvDAOBase::~TOrvDAOBase() = default;
 
 TOrvConnection& TOrvDAOBase::ConnectionUsers() {
@@ -99,7 +101,7 @@ bool TOrvDAOBase::InTransaction(const std::function<bool()>& steps) {
     SetMessageResult(e.what());
     result = false;
   } catch (...) {
-    SetMessageResult(FailureReason().Of(std::current_exception()));
+    SetMessageResult(FailureTextOf(std::current_exception()));
     result = false;
   }
   if (!result) {

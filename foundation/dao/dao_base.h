@@ -5,6 +5,7 @@
 // a single-value select whose statement fails throws EOrvSelectError.
 // Log queues one AUDITORIA row on the background runner and returns at once.
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -47,6 +48,9 @@ class TOrvDAOBase {
   TOrvConnection& Connection() { return *FConnection; }
   TOrvConnection& ConnectionUsers();
   void SetMessageResult(std::string value) { FMessageResult = std::move(value); }
+  // The translated reason of a failure that reached us as an exception, as
+  // every database object gives it (and its "LogDB_" line).
+  static std::string FailureTextOf(std::exception_ptr AFailure);
 
   // Runs the trimmed statement once, committed at once; MessageResult is the
   // command's. False when it changed no row or the database refused it.
