@@ -228,7 +228,10 @@ bool TOrvDAOAdmCustomers::Insert(TOrvModelCustomer& Value, bool AIsUpdate, TDate
     return false;
   }
 
+  // inside the caller's transaction when one is open
+  const bool joined = Connection().InTransaction();
   auto dml = std::make_unique<TOrvDMLClientes>(&Connection());
+  if (joined) dml->JoinTransaction(Connection());
   const bool result = dml->Insert(*values, AIsUpdate);
   SetMessageResult(dml->MessageResult());
   if (!result) return false;
@@ -246,8 +249,46 @@ bool TOrvDAOAdmCustomers::Insert(TOrvModelCustomer& Value, bool AIsUpdate, TDate
   fiscal.SetCRT(3);
   fiscal.SetINDICADOR_IE(indicadorIE > 0 ? indicadorIE : static_cast<std::int16_t>(pessoa == "F" ? 3 : 1));
   fiscal.SetCONSUMIDOR_FINAL(values->CONSUMIDOR_FINAL());
-  TOrvDMLFiscoDestinatario(&Connection()).Insert(fiscal, true);
+  TOrvDMLFiscoDestinatario fiscalDml(&Connection());
+  if (joined) fiscalDml.JoinTransaction(Connection());
+  fiscalDml.Insert(fiscal, true);
   return result;
+}
+
+bool TOrvDAOAdmCustomers::SaveForDocument(TOrvModelCustomer& Value, bool AIsUpdate, TDateTime AOrderIssue,
+                                          bool& AFound, std::string& AFoundName) {
+  const std::string document = Lib::ToCpfCnpj(Value.People->FedCode);
+  const std::int64_t givenID = Value.Id;
+  const std::int64_t givenPersonID = Value.People->Id;
+  const TTransactionOutcome outcome = InOneTransaction([&] {
+    AFound = false;
+    AFoundName.clear();
+    Value.Id = givenID;
+    Value.People->Id = givenPersonID;
+    auto country = NewQuery(Connection());
+    country->SQL() = {"select CODIGO_PAIS from PAISES",
+                      "where CODIGO_PAIS = " + TOrvDatabase::SqlInteger(kCustomersCountry), "with lock"};
+    country->Open();
+    if (country->Eof()) {
+      SetMessageResult("País " + std::to_string(kCustomersCountry) + " dos clientes não cadastrado: o cliente " +
+                       document + " não pode ser gravado.");
+      return false;
+    }
+    auto qry = TOrvDBQueryBase::Create<TOrvQryClienteCpfCnpj>(Connection());
+    qry->SetCNPJ_CPF(document);
+    if (qry->Open()) {
+      Value.Id = qry->GetCODIGO();
+      Value.People->Id = Value.Id;
+      AFound = true;
+      AFoundName = qry->GetNOME();
+      if (!AIsUpdate) return true;
+    } else if (!qry->MessageResult().empty()) {
+      throw EOrvSelectError(qry->MessageResult());
+    }
+    return Insert(Value, AIsUpdate, AOrderIssue);
+  });
+  if (outcome.failure) SetMessageResult(FailureTextOf(outcome.failure));
+  return outcome.committed;
 }
 
 void TOrvDAOAdmCustomers::FillCustomerValues(TOrvDMLClientesValues& v, const TOrvModelCustomer& customer) {
@@ -346,7 +387,7 @@ void TOrvDAOAdmCustomers::FillCustomerValues(TOrvDMLClientesValues& v, const TOr
   v.SetBLOQUEIO_DESCONTOS("N");
   v.SetSIMPLES_NACIONAL("N");
   v.SetFRETE_CONTA(1);
-  v.SetCODIGO_PAIS(23);
+  v.SetCODIGO_PAIS(kCustomersCountry);
 }
 
 json::Object TOrvDAOAdmCustomers::GetSOAPeople(const std::string& AFedReg) {

@@ -37,6 +37,16 @@ class TOrvDAOAdmCustomers : public TOrvDAOBase {
   // not give, or a refused insert.
   bool Insert(TOrvModelCustomer& Value, bool AIsUpdate, TDateTime AOrderIssue);
 
+  // The customer of an order's document: looks the document up and makes the
+  // customer (with AIsUpdate, rewrites the one found) in one transaction
+  // that first holds the row of the customers' country, so orders of one new
+  // document, in any process, make one customer. AFound: the document was
+  // there and, without AIsUpdate, left as it was (its code in Value.Id, its
+  // name in AFoundName). Without the country's row (the customer's foreign
+  // key needs it) the customer is refused with the reason.
+  bool SaveForDocument(TOrvModelCustomer& Value, bool AIsUpdate, TDateTime AOrderIssue, bool& AFound,
+                       std::string& AFoundName);
+
   // The company registry's data of a CNPJ as a person, or
   // {"status": "ERROR", "sucess": false, "message": ...} when the document is
   // not 14 digits, the registry cannot be reached, answers with its rate limit,
@@ -65,6 +75,9 @@ class TOrvDAOAdmCustomers : public TOrvDAOBase {
  private:
   std::unique_ptr<TOrvModelCustomer> RowToCustomer(const TOrvQryCustomers& qry, TOrvDAOAdmCities& cities);
   void FillCustomerValues(TOrvDMLClientesValues& values, const TOrvModelCustomer& customer);
+
+  // The country every customer made here is registered in.
+  static constexpr std::int32_t kCustomersCountry = 23;
 
   TOrvCompanyRegistrySettings FRegistry;
 };

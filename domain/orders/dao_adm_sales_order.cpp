@@ -16,7 +16,6 @@
 #include "db_command_base.h"
 #include "db_query_base.h"
 #include "dml_orcamento.h"
-#include "fb_error.h"
 #include "format_settings.h"
 #include "lib_system.h"
 #include "model_customer.h"
@@ -127,15 +126,21 @@ bool TOrvDAOAdmSalesOrder::SaveCustomer(TOrvDMLOrcamentoValues& AValues, TOrvMod
     entry.FullName = salesMan->People->FullName;
   }
 
+  // looked up again and made while the customers' country row is held: an
+  // order of the same new document elsewhere finds this one
   TOrvDAOAdmCustomers customers;
-  const bool result = customers.Insert(customer, AIsUpdate, Value.DateIssue);
-  if (result) {
-    person.Id = customer.Id;
-    AValues.SetCLIENTE(Low32(customer.Id));
-    AValues.SetNOME_CLIENTE(TOrvLibSystem::LettersNotAccents(person.FullName));
-  }
+  bool existed = false;
+  const bool result = customers.SaveForDocument(customer, AIsUpdate, Value.DateIssue, existed, foundName);
   SetMessageResult(customers.MessageResult());
-  return result;
+  if (!result) return false;
+  AValues.SetCLIENTE(Low32(customer.Id));
+  if (existed && !AIsUpdate) {
+    AValues.SetNOME_CLIENTE(TOrvLibSystem::LettersNotAccents(foundName));
+    return true;
+  }
+  person.Id = customer.Id;
+  AValues.SetNOME_CLIENTE(TOrvLibSystem::LettersNotAccents(person.FullName));
+  return true;
 }
 
 bool TOrvDAOAdmSalesOrder::FillBudgetValues(TOrvDMLOrcamentoValues& AValues, TOrvModelSalesOrder& Value,
@@ -400,43 +405,6 @@ bool TOrvDAOAdmSalesOrder::Insert(TOrvModelSalesOrder& Value, bool IsNotValidIte
   if (!InQuoteTransaction([&] { return WriteQuote(Value, values, budgetID); })) return false;
   QuoteWritten(Value, budgetID);
   return true;
-}
-
-bool TOrvDAOAdmSalesOrder::IsLockConflict(std::exception_ptr AFailure) {
-  try {
-    std::rethrow_exception(std::move(AFailure));
-  } catch (const fb::FbError& error) {
-    return error.kind() == fb::ErrorKind::LockConflict;
-  } catch (...) {
-    return false;
-  }
-}
-
-TOrvDAOAdmSalesOrder::TTransactionOutcome TOrvDAOAdmSalesOrder::InOneTransaction(const std::function<bool()>& ABody) {
-  auto rollback = [](TOrvConnection& conn) {
-    try {
-      conn.Rollback();
-    } catch (...) {
-      // the attachment is not reused after a failed call; nothing was committed
-    }
-  };
-  for (int attempt = 1;; ++attempt) {
-    TOrvConnection& conn = Connection();
-    try {
-      conn.StartTransaction();
-      if (ABody()) {
-        conn.Commit();
-        return {true, nullptr};
-      }
-    } catch (...) {
-      const std::exception_ptr failure = std::current_exception();
-      rollback(conn);
-      if (IsLockConflict(failure) && attempt < kLockAttempts) continue;
-      return {false, failure};
-    }
-    rollback(conn);
-    return {false, nullptr};
-  }
 }
 
 bool TOrvDAOAdmSalesOrder::LockSalesMan(std::int32_t ASalesManID) {

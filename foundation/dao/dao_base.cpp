@@ -8,6 +8,7 @@
 #include "db_command_base.h"
 #include "db_query_base.h"
 #include "dml_auditoria.h"
+#include "fb_error.h"
 #include "format_settings.h"
 #include "qry_metadata_generators.h"
 #include "qry_user.h"
@@ -112,6 +113,43 @@ bool TOrvDAOBase::InTransaction(const std::function<bool()>& steps) {
     }
   }
   return result;
+}
+
+bool TOrvDAOBase::IsLockConflict(std::exception_ptr AFailure) {
+  try {
+    std::rethrow_exception(std::move(AFailure));
+  } catch (const fb::FbError& error) {
+    return error.kind() == fb::ErrorKind::LockConflict;
+  } catch (...) {
+    return false;
+  }
+}
+
+TOrvDAOBase::TTransactionOutcome TOrvDAOBase::InOneTransaction(const std::function<bool()>& ABody) {
+  auto rollback = [](TOrvConnection& conn) {
+    try {
+      conn.Rollback();
+    } catch (...) {
+      // the attachment is not reused after a failed call; nothing was committed
+    }
+  };
+  for (int attempt = 1;; ++attempt) {
+    TOrvConnection& conn = Connection();
+    try {
+      conn.StartTransaction();
+      if (ABody()) {
+        conn.Commit();
+        return {true, nullptr};
+      }
+    } catch (...) {
+      const std::exception_ptr failure = std::current_exception();
+      rollback(conn);
+      if (IsLockConflict(failure) && attempt < kLockAttempts) continue;
+      return {false, failure};
+    }
+    rollback(conn);
+    return {false, nullptr};
+  }
 }
 
 bool TOrvDAOBase::ExecSQL(const std::string& sql) {

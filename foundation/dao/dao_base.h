@@ -116,6 +116,21 @@ class TOrvDAOBase {
   // Table-write objects take part through JoinTransaction(Connection()).
   bool InTransaction(const std::function<bool()>& steps);
 
+  // A transaction that met another's row lock (or ran into the lock
+  // time-out waiting for it) is tried this often in all.
+  static constexpr int kLockAttempts = 3;
+  static bool IsLockConflict(std::exception_ptr AFailure);
+  // What became of a transaction run by InOneTransaction: committed, or
+  // rolled back because its body said no or failed (the failure, if any).
+  struct TTransactionOutcome {
+    bool committed = false;
+    std::exception_ptr failure;
+  };
+  // ABody in one transaction of Connection(), committed when it answers
+  // true and rolled back otherwise; a lock conflict rolls back and runs it
+  // again in a new transaction, kLockAttempts times in all.
+  TTransactionOutcome InOneTransaction(const std::function<bool()>& ABody);
+
   std::string FLogDetails;
 
  private:

@@ -400,6 +400,44 @@ TEST_F(SalesApacheTest, SendsOfOneOrderAtTheSameMomentMakeOneQuote) {
   EXPECT_EQ(QuotesOf(*db_, 7101), 1);
 }
 
+// Different orders of one customer the ERP does not have yet, sent at the
+// same moment by the app under two salesmen: each becomes its own quote, and
+// all of them name the one customer the first of them made.
+TEST_F(SalesApacheTest, OrdersOfOneNewCustomerAtTheSameMomentMakeOneCustomer) {
+  constexpr int kSends = 8;
+  constexpr std::string_view kDocument = "529.982.247-25";
+  const auto order = [](int id) {
+    return R"({"id":)" + std::to_string(id) + R"(,"dateIssue":"2025-03-10T00:00:00.000Z","salesMan":[{"id":)" +
+           std::to_string(id % 2 ? 7 : 8) + R"(}],"people":{"fedCode":52998224725,"fullName":"Loja Nova"},)" +
+           std::string(kAnasLists) + "}";
+  };
+  db_->run("update USUARIOS set VISUALIZAR_OUTROS = 'S' where CODIGO = 15;");
+  std::vector<std::vector<std::string>> ids(kSends);
+  std::vector<std::thread> sends;
+  for (int i = 0; i < kSends; ++i) {
+    sends.emplace_back([&, i] {
+      try {
+        ids[i] = QuoteIds(Post("/orv/api/smAdmSalesOrders/ImportOrders", "[" + order(7301 + i) + "]"));
+      } catch (const std::exception&) {
+        // no answer fails the test below
+      }
+    });
+  }
+  for (auto& t : sends) t.join();
+  db_->run("update USUARIOS set VISUALIZAR_OUTROS = null where CODIGO = 15;");
+
+  for (int i = 0; i < kSends; ++i) {
+    ASSERT_EQ(ids[i].size(), 1u) << 7301 + i;
+    EXPECT_FALSE(ids[i][0].empty()) << 7301 + i;
+  }
+  EXPECT_EQ(QueryInt(*db_, "select count(*) from CLIENTES where CPF = '" + std::string(kDocument) + "'"), 1);
+  EXPECT_EQ(QueryInt(*db_, "select count(distinct CLIENTE) from ORCAMENTO where ORVREP_PEDIDO between 7301 and 7308"),
+            1);
+  EXPECT_EQ(QueryInt(*db_, "select count(*) from ORCAMENTO O join CLIENTES C on C.CODIGO = O.CLIENTE"
+                           " where O.ORVREP_PEDIDO between 7301 and 7308 and C.CPF = '" + std::string(kDocument) + "'"),
+            kSends);
+}
+
 TEST_F(SalesApacheTest, ShipmentStatusAndShippingItemAnswerTheirCompletion) {
   db_->run("insert into USU_CORP (CODIGO, USUARIO, HABILITA) values ('15-300904', 15, 'Sim');");
   EXPECT_EQ(boost::json::serialize(Result(Get("/orv/api/smAdmSalesOrders/ShipmentStatus/0"))),

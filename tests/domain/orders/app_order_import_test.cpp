@@ -155,5 +155,48 @@ TEST(AppOrderImport, SendsAtTheSameMomentMakeOneQuote) {
   DomainTestEnv::drainBackground();
 }
 
+// Orders of one customer the ERP does not have yet, written at the same
+// moment on connections of their own: app orders of two salesmen and platform
+// orders (Insert, no salesman held). Each is its own quote, all of one customer.
+TEST(AppOrderImport, OrdersOfOneNewDocumentAtTheSameMomentMakeOneCustomer) {
+  const auto server = test::serverParams();
+  if (!server) GTEST_SKIP() << "no Firebird server (set ORV_TEST_FB_SERVER, e.g. by scripts/fbserver.sh)";
+  DomainTestEnv env(*server, test::QuoteFixtureScript());
+  env.main().run(kRows + "insert into VENDEDOR (CODIGO, NOME) values (8, 'BETO');\n");
+
+  constexpr int kOrders = 9;
+  std::mutex lock;
+  std::vector<std::string> failures;
+  std::vector<std::thread> sends;
+  for (int i = 0; i < kOrders; ++i) {
+    sends.emplace_back([&, i] {
+      std::string failure;
+      try {
+        TOrvModelSalesOrder order;
+        FillOrder(order, 500 + i, i % 3 == 2 ? -1 : 7 + i % 3);
+        order.People->FedCode = 52998224725;
+        TOrvDAOAdmSalesOrder dao;
+        dao.SetIsSendEmail(false);
+        std::int64_t existing = 0;
+        const bool ok = i % 3 == 2 ? dao.Insert(order, true, false) : dao.ImportAppOrder(order, true, false, existing);
+        if (!ok || existing != 0) failure = std::to_string(500 + i) + ": " + dao.MessageResult();
+      } catch (const std::exception& e) {
+        failure = e.what();
+      }
+      std::lock_guard guard(lock);
+      if (!failure.empty()) failures.push_back(failure);
+    });
+  }
+  for (auto& t : sends) t.join();
+
+  EXPECT_TRUE(failures.empty()) << failures.front();
+  EXPECT_EQ(DomainTestEnv::queryInt(env.main(), "select count(*) from CLIENTES where CPF = '529.982.247-25'"), 1);
+  EXPECT_EQ(Count(env, "ORVREP_PEDIDO between 500 and 508"), kOrders);
+  EXPECT_EQ(Count(env, "ORVREP_PEDIDO between 500 and 508 and CLIENTE = (select CODIGO from CLIENTES"
+                       " where CPF = '529.982.247-25')"),
+            kOrders);
+  DomainTestEnv::drainBackground();
+}
+
 }  // namespace
 }  // namespace orv

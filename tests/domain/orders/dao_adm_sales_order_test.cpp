@@ -200,6 +200,23 @@ TEST_F(SalesOrderTest, ANewCustomerIsCreatedAndAFailingOneStopsTheQuote) {
   ExpectNothingWritten();
 }
 
+// A customer is made only while the row of its country is held; without that
+// row (the ERP's foreign key would refuse the customer anyway) a new customer
+// is refused with the reason, and a known one is still linked.
+TEST_F(SalesOrderTest, ANewCustomerNeedsTheRowOfItsCountry) {
+  env.main().run("delete from PAISES where CODIGO_PAIS = 23;");
+  order.People->FedCode = 98765432100;
+  EXPECT_FALSE(Insert());
+  EXPECT_EQ(dao.MessageResult(),
+            "País 23 dos clientes não cadastrado: o cliente 987.654.321-00 não pode ser gravado.");
+  EXPECT_EQ(count("select count(*) from CLIENTES"), 1);
+  ExpectNothingWritten();
+
+  order.People->FedCode = 12345678909;  // customer 5
+  ASSERT_TRUE(Insert()) << dao.MessageResult();
+  EXPECT_EQ(count("select CLIENTE from ORCAMENTO"), 5);
+}
+
 TEST_F(SalesOrderTest, TheItemCheckRefusesBeforeAnyWrite) {
   auto& item = AddItem(order, "CAM-01", 0, 1, 5);  // a size attribute at position 0
   item.Item->SKUCode = "CAM-01-%s%d%n";

@@ -136,6 +136,13 @@ create table FISCO_DESTINATARIO (
 );
 )";
 
+// The country every customer made here names (CLIENTES.CODIGO_PAIS): the
+// ERP's foreign key has it wherever customers are made, and making one holds
+// its row.
+const char* const kCustomersCountry = R"(
+insert into PAISES (CODIGO_PAIS, NOME_PAIS) values (23, 'BRASIL');
+)";
+
 }  // namespace
 
 std::string CustomerFixtureScript() {
@@ -145,7 +152,7 @@ std::string CustomerFixtureScript() {
     if (!schema) throw std::logic_error(std::string("no generated table ") + table);
     script += schema->ddl;
   }
-  return script + kObjects + kFiscoDestinatario;
+  return script + kObjects + kFiscoDestinatario + kCustomersCountry;
 }
 
 std::string CustomerStandInsScript() { return kObjects; }

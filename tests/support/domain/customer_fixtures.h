@@ -10,7 +10,8 @@
 // the salesman notes table CLIENTES_VENDEDOR_OBS and the fiscal-recipient
 // table FISCO_DESTINATARIO; with them the generated
 // tables CLIENTES, CEP, PAISES, REGIAO, FILIAL, CLIENTES_VENDEDOR_FILIAL,
-// USUARIOS, VENDEDOR and LIVRE.
+// USUARIOS, VENDEDOR and LIVRE, and the country 23 of PAISES that new
+// customers are registered in.
 #include <string>
 
 namespace orv::test {
