@@ -133,8 +133,11 @@ class PlatformAdapter {
   // What a row about the order list names (its resource).
   virtual std::string ListResource() const = 0;
   // The start of the order window the last list request asked for; none
-  // when no list request asked for one.
-  virtual std::optional<TDateTime> ListedSince() const { return std::nullopt; }
+  // when no list request asked for one (since_, as the fake set it).
+  virtual std::optional<TDateTime> ListedSince() const {
+    std::lock_guard lock(mutex_);
+    return since_;
+  }
   // Days before now a row that never ran reads (the documented first window).
   virtual double FirstPassDays() const { return 7; }
   // The invoices the fake took for a platform order: the NF-e XML sent with
@@ -186,6 +189,8 @@ class PlatformAdapter {
   void InvoiceTaken(std::int64_t AOrder, std::string AXml);
 
   mutable std::mutex mutex_;  // the fake's state, read on the server's threads
+  std::map<std::int64_t, Order> orders_;  // waiting, by the platform's id
+  std::optional<TDateTime> since_;        // the window the last list asked for
 
  private:
   HttpTestServer server_;

@@ -43,10 +43,6 @@ class AnyMarketContract : public PlatformAdapter {
     for (Order& o : AOrders) orders_[o.id] = std::move(o);
   }
   std::string ListResource() const override { return "orders"; }
-  std::optional<TDateTime> ListedSince() const override {
-    std::lock_guard lock(mutex_);
-    return since_;
-  }
   double FirstPassDays() const override { return 7; }
   bool KeepsLineDiscounts() const override { return true; }
 
@@ -108,8 +104,6 @@ class AnyMarketContract : public PlatformAdapter {
            items + "]}";
   }
 
-  std::map<std::int64_t, Order> orders_;
-  std::optional<TDateTime> since_;
 };
 
 }  // namespace

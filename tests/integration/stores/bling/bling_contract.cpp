@@ -57,10 +57,6 @@ class BlingContract : public PlatformAdapter {
     }
   }
   std::string ListResource() const override { return "/pedidos/json"; }
-  std::optional<TDateTime> ListedSince() const override {
-    std::lock_guard lock(mutex_);
-    return since_;
-  }
 
  private:
   std::optional<FakeReply> Answer(const RecordedRequest& r) {
@@ -134,9 +130,7 @@ class BlingContract : public PlatformAdapter {
            R"("uf":"PR","cep":"87.020-000"},"itens":[)" + items + R"(],"parcelas":[]}})";
   }
 
-  std::map<std::int64_t, Order> orders_;
   std::map<std::int64_t, std::string> situation_;
-  std::optional<TDateTime> since_;
 };
 
 }  // namespace

@@ -58,10 +58,6 @@ class MagazordSiteContract : public PlatformAdapter {
     }
   }
   std::string ListResource() const override { return "/v2/site/pedido?"; }
-  std::optional<TDateTime> ListedSince() const override {
-    std::lock_guard lock(mutex_);
-    return since_;
-  }
   std::vector<std::string> InvoiceUploads(std::int64_t AOrder) const override {
     std::lock_guard lock(mutex_);
     const auto it = invoices_.find(AOrder);
@@ -194,9 +190,7 @@ class MagazordSiteContract : public PlatformAdapter {
     return FakeReply(200, R"({"status":"success"})");
   }
 
-  std::map<std::int64_t, Order> orders_;
   std::map<std::int64_t, int> status_;
-  std::optional<TDateTime> since_;
   std::map<std::int64_t, std::vector<std::string>> invoices_;
 };
 

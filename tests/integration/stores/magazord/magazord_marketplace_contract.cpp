@@ -50,10 +50,6 @@ class MagazordMarketplaceContract : public PlatformAdapter {
     for (Order& o : AOrders) orders_[o.id] = std::move(o);
   }
   std::string ListResource() const override { return "orders?status="; }
-  std::optional<TDateTime> ListedSince() const override {
-    std::lock_guard lock(mutex_);
-    return since_;
-  }
 
  private:
   std::optional<FakeReply> Answer(const RecordedRequest& r) {
@@ -99,8 +95,6 @@ class MagazordMarketplaceContract : public PlatformAdapter {
            R"("zipcode":"87020000","city":"Maringa","state":"PR"},"payment":[],"items":[)" + items + "]}";
   }
 
-  std::map<std::int64_t, Order> orders_;
-  std::optional<TDateTime> since_;
 };
 
 }  // namespace

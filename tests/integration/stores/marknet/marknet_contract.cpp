@@ -62,10 +62,6 @@ class MarknetContract : public PlatformAdapter {
   std::string ListResource() const override { return "pegarPedidos"; }
   // The list is asked again past what came: a pass's window starts where
   // its first request starts, the earliest asked.
-  std::optional<TDateTime> ListedSince() const override {
-    std::lock_guard lock(mutex_);
-    return since_;
-  }
 
  private:
   std::optional<FakeReply> Answer(const RecordedRequest& r) {
@@ -126,8 +122,6 @@ class MarknetContract : public PlatformAdapter {
                               R"("stCidade":"Maringa","uf":{"stSigla":"PR"}}}]}]})");
   }
 
-  std::map<std::int64_t, Order> orders_;
-  std::optional<TDateTime> since_;
 };
 
 }  // namespace

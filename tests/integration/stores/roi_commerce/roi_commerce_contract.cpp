@@ -102,7 +102,6 @@ class RoiCommerceContract : public PlatformAdapter {
     return FakeReply(200, body);
   }
 
-  std::map<std::int64_t, Order> orders_;
   std::set<std::int64_t> queued_;
 };
 

@@ -145,7 +145,6 @@ class TrayContract : public PlatformAdapter {
     return FakeReply(201, R"({"message":"Created","code":201})");
   }
 
-  std::map<std::int64_t, Order> orders_;
   std::map<std::int64_t, std::string> status_;
 };
 

@@ -47,10 +47,6 @@ class WooCommerceContract : public PlatformAdapter {
     }
   }
   std::string ListResource() const override { return "orders"; }
-  std::optional<TDateTime> ListedSince() const override {
-    std::lock_guard lock(mutex_);
-    return since_;
-  }
 
  private:
   std::optional<FakeReply> Answer(const RecordedRequest& r) {
@@ -117,9 +113,7 @@ class WooCommerceContract : public PlatformAdapter {
            R"("postcode":"87020-000"},"meta_data":[],"line_items":[)" + lines + "]}";
   }
 
-  std::map<std::int64_t, Order> orders_;
   std::map<std::int64_t, std::string> status_;
-  std::optional<TDateTime> since_;
 };
 
 }  // namespace
