@@ -28,6 +28,7 @@
 #include "format_settings.h"
 #include "mariadb_server.h"
 #include "mysql_store/pellow_digital_mysql_v1.h"
+#include "mysql_store/store_schema.h"
 #include "platform_contract.h"
 
 namespace orv::test {
@@ -39,31 +40,6 @@ constexpr const char* kDatabase = "contract_shop";
 constexpr const char* kUser = "contract_reader";
 constexpr const char* kPassword = "Leitura-C0ntrato";
 
-// The store's tables as far as the client reads them; the buyer's names are
-// bytes as the store keeps them (a name that is not UTF-8 comes as it is).
-const char* const kStoreSchema = R"(
-create table `order` (id bigint primary key, user_id bigint, orderId varchar(40), creationDate datetime,
-  lastChange datetime, sales_channel_id int, status varchar(20), statusDescription varchar(60), `sequence` int,
-  sellerOrderId varchar(40), origin varchar(20), value decimal(12,2), comission decimal(12,2), customer_id bigint);
-create table order_auction (id bigint auto_increment primary key, order_id bigint, priority_user_id bigint,
-  winner_user_id bigint, firstBidEnd datetime, secondBidEnd datetime, status varchar(20));
-create table customer (id bigint primary key, firstName varbinary(60), lastName varbinary(60),
-  documentType varchar(10), document varchar(20), phone varchar(30));
-create table order_shipping (id bigint primary key, order_id bigint);
-create table order_shipping_address (id bigint auto_increment primary key, order_shipping_id bigint,
-  receiver varchar(60), postalCode varchar(12), street varchar(80), number varchar(10), complement varchar(40),
-  neighborhood varchar(60), city varchar(60), state varchar(2), country varchar(20));
-create table order_payment (id bigint primary key, order_id bigint);
-create table order_payment_transaction (id bigint primary key, order_payment_id bigint);
-create table order_payment_transaction_payment (id bigint auto_increment primary key,
-  order_payment_transaction_id bigint, paymentSystem varchar(10), paymentSystemName varchar(40),
-  Value decimal(12,2), installments varchar(5), paymentId varchar(20), `group` varchar(40), tid varchar(40),
-  nsu varchar(40));
-create table user (id bigint primary key, doc varchar(20));
-create table order_total (order_id bigint, id varchar(20), value int);
-create table order_sku (id bigint auto_increment primary key, order_id bigint, refid varchar(40), quantity int,
-  skuName varchar(80), price decimal(12,2));
-)";
 
 // The server of the program, started at its first use.
 MariaDbServer& StoreServer() {
@@ -230,7 +206,7 @@ class MySqlStoreContract : public PlatformAdapter {
  public:
   MySqlStoreContract() : relay_(StoreServer().Port()) {
     StoreServer().Execute(std::string("drop database if exists ") + kDatabase + ";\ncreate database " + kDatabase +
-                          " character set utf8mb4;\nuse " + kDatabase + ";\n" + kStoreSchema + Grants());
+                          " character set utf8mb4;\nuse " + kDatabase + ";\n" + MySqlStoreTables("varbinary(60)") + Grants());
   }
 
   std::string EnviromClass() const override { return "PellowDigitalMySQLV1"; }

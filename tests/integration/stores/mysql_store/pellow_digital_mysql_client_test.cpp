@@ -13,6 +13,7 @@
 #include "json_text.h"
 #include "mariadb_server.h"
 #include "mysql_store/pellow_digital_mysql_v1.h"
+#include "mysql_store/store_schema.h"
 #include "raw_query.h"
 #include "store_client_fixture.h"
 
@@ -24,31 +25,12 @@ using test::MariaDbServer;
 const char* const kUser = "shop_reader";
 const char* const kPassword = "Pw;s3cr3t'x";
 
-// The store's tables, as far as the client reads them.
-const char* const kStoreSchema = R"(
+// The store's database and its reader; the tables are the shared ones.
+const char* const kStoreDatabase = R"(
 create database shop character set utf8mb4;
 use shop;
-create table `order` (id bigint primary key, user_id bigint, orderId varchar(40), creationDate datetime,
-  lastChange datetime, sales_channel_id int, status varchar(20), statusDescription varchar(60), `sequence` int,
-  sellerOrderId varchar(40), origin varchar(20), value decimal(12,2), comission decimal(12,2), customer_id bigint);
-create table order_auction (id bigint auto_increment primary key, order_id bigint, priority_user_id bigint,
-  winner_user_id bigint, firstBidEnd datetime, secondBidEnd datetime, status varchar(20));
-create table customer (id bigint primary key, firstName varchar(60), lastName varchar(60), documentType varchar(10),
-  document varchar(20), phone varchar(30));
-create table order_shipping (id bigint primary key, order_id bigint);
-create table order_shipping_address (id bigint auto_increment primary key, order_shipping_id bigint,
-  receiver varchar(60), postalCode varchar(12), street varchar(80), number varchar(10), complement varchar(40),
-  neighborhood varchar(60), city varchar(60), state varchar(2), country varchar(20));
-create table order_payment (id bigint primary key, order_id bigint);
-create table order_payment_transaction (id bigint primary key, order_payment_id bigint);
-create table order_payment_transaction_payment (id bigint auto_increment primary key,
-  order_payment_transaction_id bigint, paymentSystem varchar(10), paymentSystemName varchar(40),
-  Value decimal(12,2), installments varchar(5), paymentId varchar(20), `group` varchar(40), tid varchar(40),
-  nsu varchar(40));
-create table user (id bigint primary key, doc varchar(20));
-create table order_total (order_id bigint, id varchar(20), value int);
-create table order_sku (id bigint primary key, order_id bigint, refid varchar(40), quantity int,
-  skuName varchar(80), price decimal(12,2));
+)";
+const char* const kStoreReader = R"(
 create user 'shop_reader'@'127.0.0.1' identified by 'Pw;s3cr3t''x';
 grant select on shop.* to 'shop_reader'@'127.0.0.1';
 create database empty_shop;
@@ -189,7 +171,7 @@ class PellowDigitalClient : public test::StoreClientTest<TOrvPellowDigitalMySQLV
     if (!MariaDbServer::Installed()) return;
     try {
       mariadb = new MariaDbServer();
-      mariadb->Execute(kStoreSchema);
+      mariadb->Execute(std::string(kStoreDatabase) + test::MySqlStoreTables() + kStoreReader);
     } catch (const std::exception& e) {
       startError = new std::string(e.what());
     }
