@@ -1,7 +1,7 @@
 #pragma once
 // The module's server container: the container of server_container.h with
 // the classes the module publishes bound, the postal-code services' settings
-// read, and the carriers' log rows (MAGENTO_LOGS) sent to the database while
+// and the carriers' limits read, and the carriers' log rows (MAGENTO_LOGS) sent to the database while
 // no other destination is set.
 #include <vector>
 

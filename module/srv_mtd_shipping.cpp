@@ -1,6 +1,7 @@
 #include "srv_mtd_shipping.h"
 
 #include "json_bridge.h"
+#include "server_container.h"
 
 namespace orv {
 
@@ -14,6 +15,8 @@ boost::json::object TOrvSrvMtdShipping::RunShipping(TOperation AOperation, const
     dao.SetUserCurrentID(UserID());
     ok = (dao.*AOperation)(FromBoostJson(AFilter), data);
     message = dao.MessageResult();
+    if (TServerContainer* container = TServerContainer::Instance())
+      for (const std::string& line : dao.GivenUp()) container->ReportFailure(line);
   }
   if (ok) return ResultCompletedData(true, "OK", data ? ToBoostJson(*data) : boost::json::object{});
   if (ADataOnFailure && data) return ResultCompletedData(false, message, ToBoostJson(*data));

@@ -214,10 +214,12 @@ std::string TOrvDatabase::FailureText() const {
 void TOrvDatabase::HandleException(std::exception_ptr e) {
   std::string text;
   FDatabaseText.clear();
+  FRefusedByLock = false;
   try {
     std::rethrow_exception(e);
   } catch (const fb::FbError& err) {
     text = err.what();
+    FRefusedByLock = err.kind() == fb::ErrorKind::LockConflict;
     for (const TOrvErrorItem& item : ErrorItemsOf(err))
       FDatabaseText += (FDatabaseText.empty() ? "" : " - ") + item.Message;
     FMessageResult = TranslateErrors(err);

@@ -70,10 +70,14 @@ class TOrvDatabase {
   // SQL Error - SQL error code = -204 - Table unknown - INTEGRACAO_PEDIDOS - ..."),
   // so an operator sees the cause and not only its kind.
   std::string FailureText() const;
+  // The last refusal met a lock or a concurrent update of another
+  // transaction: the same work may pass in a new transaction.
+  bool RefusedByLock() const { return FRefusedByLock; }
   // The result of an inner object (a table write's command) as this one's.
   void TakeResult(const TOrvDatabase& AInner) {
     FMessageResult = AInner.FMessageResult;
     FDatabaseText = AInner.FDatabaseText;
+    FRefusedByLock = AInner.FRefusedByLock;
   }
 
   // SQL literals. Empty (after trimming) texts and dates not above 0 are null.
@@ -125,6 +129,7 @@ class TOrvDatabase {
  private:
   std::string FMessageResult;
   std::string FDatabaseText;  // of the last refusal the database gave
+  bool FRefusedByLock = false;
 };
 
 // The translation lookup: a users connection and a query on it, made only when

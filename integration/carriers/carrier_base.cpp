@@ -1,11 +1,14 @@
 #include "carrier_base.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
 #include <typeinfo>
 
+#include "carrier_calls.h"
 #include "class_registry.h"
+#include "fb_error.h"
 #include "database_manager.h"
 #include "base/dmd_integration_orvadm.h"
 #include "base/nfe_xml_file.h"
@@ -19,13 +22,14 @@
 #include "queries/qry_integration_api.h"
 #include "redact.h"
 #include "sql_text.h"
+#include "tracking_fields.h"
 #include "url.h"
 
 namespace orv {
 namespace {
 
-constexpr std::chrono::milliseconds kConnectTimeout{6000};
-constexpr std::chrono::milliseconds kRequestTimeout{1800000};
+// A tracking that met another's lock is written this often in all.
+constexpr int kTrackingAttempts = 3;
 
 std::string Id(std::int64_t value) { return TOrvDatabase::SqlInt64(value); }
 
@@ -52,8 +56,11 @@ void SetBasicAuthorization(http::HttpRequest& request, const std::string& user, 
 }  // namespace
 
 TOrvFactoryIntegrationBaseShippingCompany::TOrvFactoryIntegrationBaseShippingCompany() {
-  FWebSettings.ConnectTimeout = kConnectTimeout;
-  FWebSettings.Timeout = kRequestTimeout;
+  const TOrvCarrierCallSettings limits = TOrvCarrierCallSettings::Current();
+  FWebSettings.ConnectTimeout = limits.ConnectTimeout;
+  FWebSettings.Timeout = limits.Timeout;
+  FTimeLimit = limits.Timeout;
+  FDeadline = std::chrono::steady_clock::now() + limits.Timeout;
 }
 
 bool TOrvFactoryIntegrationBaseShippingCompany::GetTrackingSRO(std::int64_t, const std::string&,
@@ -73,16 +80,34 @@ bool TOrvFactoryIntegrationBaseShippingCompany::SendInvoice(std::int64_t, std::i
 bool TOrvFactoryIntegrationBaseShippingCompany::Call(http::HttpRequest request, std::string& AResponse) {
   AResponse.clear();
   FLastCallStatus = 0;
+  const std::string limitText = "tempo limite de " + std::to_string(FTimeLimit.count()) + " ms esgotado";
+  // A carrier given up is not asked again within the operation.
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(FDeadline - std::chrono::steady_clock::now());
+  if (FGaveUp || left.count() <= 0) {
+    FGaveUp = true;
+    FLastCallError = limitText;
+    return false;
+  }
   FLastCallError.clear();
+  ++FWebCalls;
   try {
-    http::HttpClient client(FWebSettings);
+    http::HttpSettings settings = FWebSettings;
+    settings.Timeout = std::min(settings.Timeout, left);
+    http::HttpClient client(settings);
     client.SetCancelCheck([this] { return StopRequested(); });
     const http::HttpResponse answer = client.Perform(request);
     FLastCallStatus = answer.Status;
     AResponse = answer.Body;
     return IsCarrierSuccess(answer.Status);
   } catch (const std::exception& e) {
-    FLastCallError = e.what();
+    const auto* failure = dynamic_cast<const http::HttpError*>(&e);
+    if (failure && failure->kind() == http::HttpError::Kind::Timeout) {
+      FGaveUp = true;
+      FLastCallError = limitText;
+    } else {
+      FLastCallError = e.what();
+    }
     if (FLastCallError.empty()) FLastCallError = "erro desconhecido";
     Log("JSON", "Request", request.Url, 0, FLastCallError);
     return false;
@@ -164,6 +189,21 @@ std::string TOrvFactoryIntegrationBaseShippingCompany::CallFailureMessage(const 
   return "A transportadora respondeu com o status " + std::to_string(FLastCallStatus);
 }
 
+bool TOrvFactoryIntegrationBaseShippingCompany::HasFreightBillInvoice(std::int64_t AConhecFreteID,
+                                                                      std::int64_t ALctoNFe,
+                                                                      const std::string& ANumeroNFe,
+                                                                      std::string& MsgError) {
+  if (AConhecFreteID <= 0) {
+    MsgError = "Esta transportadora rastreia só pelo Conhecimento de Frete (conhecFreteId): não foi consultada";
+    return false;
+  }
+  if (ALctoNFe <= 0 || TrimText(ANumeroNFe).empty()) {
+    MsgError = "Conhecimento de Frete sem Nota Fiscal numerada: a transportadora não foi consultada";
+    return false;
+  }
+  return true;
+}
+
 bool TOrvFactoryIntegrationBaseShippingCompany::ParseInvoiceNumber(const std::string& ANumeroNFe,
                                                                    std::int64_t& ANumber, std::string& MsgError) {
   if (TryStrToInt64(TrimText(ANumeroNFe), ANumber)) return true;
@@ -213,41 +253,121 @@ std::string TOrvFactoryIntegrationBaseShippingCompany::GetBillCodeByInvoice(std:
   return code;
 }
 
+namespace {
+
+std::string OrderArrivalSql(std::int64_t AOrderID, TDateTime ADate) {
+  return " update or insert into PEDIDO_EXPEDICAO(PEDIDO, DATA_CHEGADA)  values(" + Id(AOrderID) + ", " +
+         TOrvLibDatabase::ToDate(ADate) + ")  matching(PEDIDO)";
+}
+
+std::string FreightBillArrivalSql(std::int64_t AFreightBillID, TDateTime ADate) {
+  return "update or insert into CONHECIMENTO_FRETE_CHEGADA values(" + Id(AFreightBillID) + "," +
+         TOrvLibDatabase::ToDate(ADate) + ")  matching(CONHECIMENTO_FRETE)";
+}
+
+std::string FreightBillForecastSql(std::int64_t AFreightBillID, TDateTime ADate) {
+  return " execute block  as  declare variable V_PEDIDO integer;  begin  for  select CFP.PEDIDO  from "
+         "CONHECIMENTO_FRETE_PEDIDOS CFP  where CFP.CONHECIMENTO_FRETE = " +
+         Id(AFreightBillID) +
+         " order by CFP.CONHECIMENTO_FRETE, CFP.PEDIDO  into :V_PEDIDO  do  begin  update or insert into "
+         "PEDIDO_EXPEDICAO(PEDIDO, PREVISAO_CHEGADA)  values(:V_PEDIDO, " +
+         TOrvLibDatabase::ToDate(ADate) + ")  matching(PEDIDO);  end  end ";
+}
+
+void RunJoined(TOrvConnection& AJoined, const std::string& ASql) {
+  TOrvCommand command(AJoined);
+  command.CommandText() = {ASql};
+  command.Execute();
+}
+
+}  // namespace
+
 bool TOrvFactoryIntegrationBaseShippingCompany::SetOrderArrivalDate(std::int64_t AOrderID, TDateTime ADate) {
   if (AOrderID <= 0) return false;
-  return ExecuteSQL(" update or insert into PEDIDO_EXPEDICAO(PEDIDO, DATA_CHEGADA)  values(" + Id(AOrderID) + ", " +
-                    TOrvLibDatabase::ToDate(ADate) + ")  matching(PEDIDO)");
+  return ExecuteSQL(OrderArrivalSql(AOrderID, ADate));
 }
 
 bool TOrvFactoryIntegrationBaseShippingCompany::SetFreightBillArrival(std::int64_t AFreightBillID, TDateTime ADate) {
   if (AFreightBillID <= 0 || ADate <= 0) return false;
-  return ExecuteSQL("update or insert into CONHECIMENTO_FRETE_CHEGADA values(" + Id(AFreightBillID) + "," +
-                    TOrvLibDatabase::ToDate(ADate) + ")  matching(CONHECIMENTO_FRETE)");
+  return ExecuteSQL(FreightBillArrivalSql(AFreightBillID, ADate));
 }
 
 bool TOrvFactoryIntegrationBaseShippingCompany::SetFreightBillForecast(std::int64_t AFreightBillID, TDateTime ADate) {
   if (AFreightBillID <= 0 || ADate <= 0) return false;
-  return ExecuteSQL(
-      " execute block  as  declare variable V_PEDIDO integer;  begin  for  select CFP.PEDIDO  from "
-      "CONHECIMENTO_FRETE_PEDIDOS CFP  where CFP.CONHECIMENTO_FRETE = " +
-      Id(AFreightBillID) +
-      " order by CFP.CONHECIMENTO_FRETE, CFP.PEDIDO  into :V_PEDIDO  do  begin  update or insert into "
-      "PEDIDO_EXPEDICAO(PEDIDO, PREVISAO_CHEGADA)  values(:V_PEDIDO, " +
-      TOrvLibDatabase::ToDate(ADate) + ")  matching(PEDIDO);  end  end ");
+  return ExecuteSQL(FreightBillForecastSql(AFreightBillID, ADate));
 }
 
 bool TOrvFactoryIntegrationBaseShippingCompany::SetSroConclusion(const std::string& AObjectNumber, TDateTime ADate) {
-  const std::string number = TrimText(AObjectNumber);
-  if (number.empty()) return false;
+  if (TrimText(AObjectNumber).empty()) return false;
   try {
     auto connection = TOrvDatabaseManager::NewConnectionMain();
-    TOrvCommand command(*connection);
-    command.CommandText() = {"update CORREIOS_SRO set CONCLUSAO = " + TOrvLibDatabase::ToDate(ADate),
-                             "where OBJETO_SRO = :OBJETO_SRO"};
-    command.Params().Add("OBJETO_SRO").SetAsString(number);
-    command.Execute();
+    SetSroConclusion(*connection, AObjectNumber, ADate);
     return true;
   } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void TOrvFactoryIntegrationBaseShippingCompany::SetOrderArrivalDate(TOrvConnection& AJoined, std::int64_t AOrderID,
+                                                                    TDateTime ADate) {
+  if (AOrderID > 0) RunJoined(AJoined, OrderArrivalSql(AOrderID, ADate));
+}
+
+void TOrvFactoryIntegrationBaseShippingCompany::SetFreightBillArrival(TOrvConnection& AJoined,
+                                                                      std::int64_t AFreightBillID, TDateTime ADate) {
+  if (AFreightBillID > 0 && ADate > 0) RunJoined(AJoined, FreightBillArrivalSql(AFreightBillID, ADate));
+}
+
+void TOrvFactoryIntegrationBaseShippingCompany::SetFreightBillForecast(TOrvConnection& AJoined,
+                                                                       std::int64_t AFreightBillID, TDateTime ADate) {
+  if (AFreightBillID > 0 && ADate > 0) RunJoined(AJoined, FreightBillForecastSql(AFreightBillID, ADate));
+}
+
+void TOrvFactoryIntegrationBaseShippingCompany::SetSroConclusion(TOrvConnection& AJoined,
+                                                                 const std::string& AObjectNumber, TDateTime ADate) {
+  const std::string number = TrimText(AObjectNumber);
+  if (number.empty()) return;
+  TOrvCommand command(AJoined);
+  command.CommandText() = {"update CORREIOS_SRO set CONCLUSAO = " + TOrvLibDatabase::ToDate(ADate),
+                           "where OBJETO_SRO = :OBJETO_SRO"};
+  command.Params().Add("OBJETO_SRO").SetAsString(number);
+  command.Execute();
+}
+
+bool TOrvFactoryIntegrationBaseShippingCompany::SaveTracking(const TOrvTrackingFieldWriter& AWriter,
+                                                             const std::function<void(TOrvConnection&)>& AMore,
+                                                             std::string& MsgError) {
+  for (int attempt = 1;; ++attempt) {
+    bool byLock = false;
+    try {
+      auto connection = TOrvDatabaseManager::NewConnectionMain();
+      connection->StartTransaction();
+      try {
+        AWriter.Write(*connection);
+        if (AMore) AMore(*connection);
+        connection->Commit();
+        return true;
+      } catch (...) {
+        try {
+          connection->Rollback();
+        } catch (...) {
+          // nothing was committed; the attachment is not reused after a failed call
+        }
+        throw;
+      }
+    } catch (const TOrvTrackingRefused& e) {
+      byLock = e.ByLock;
+      MsgError = e.what();
+    } catch (const fb::FbError& e) {
+      byLock = e.kind() == fb::ErrorKind::LockConflict;
+      MsgError = e.what();
+    } catch (const std::exception& e) {
+      MsgError = e.what();
+    }
+    // Another tracking of the same document held its rows: it has committed
+    // or given up by now, so a new transaction sees its rows.
+    if (byLock && attempt < kTrackingAttempts) continue;
+    MsgError = "Rastreio não gravado: " + MsgError;
     return false;
   }
 }

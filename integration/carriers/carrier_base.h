@@ -6,17 +6,22 @@
 // row (and lets it prepare its token inside the row's time window), one
 // carrier operation runs, and the object is freed.
 //
-// The web calls each use an HTTP client of their own (connect time-out 6 s,
-// whole request 30 min). None of them throws: a call that gets no answer
-// gives False, an empty answer text and LastCallError(), and is logged as an
-// integration log row with the URL redacted. Success is a status of 200 to
-// 210. Every carrier reports a failure the same way: False and a message
-// (CallFailureMessage).
+// The web calls each use an HTTP client of their own. Their limits are the
+// process's carrier settings (carrier_calls.h) when the object is made: a
+// connect time-out per request, and one time limit for the whole operation,
+// shared by all its requests. A request that runs into the limit gives the
+// carrier up: the operation's later requests are not sent. None of them
+// throws: a call that gets no answer gives False, an empty answer text and
+// LastCallError(), and is logged as an integration log row with the URL
+// redacted. Success is a status of 200 to 210. Every carrier reports a
+// failure the same way: False and a message (CallFailureMessage).
 //
 // The database helpers read and write with ids as parsed integers and texts
 // through the literal helpers; a read that fails gives 0 or "", a write that
 // fails gives False.
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -83,6 +88,10 @@ class TOrvFactoryIntegrationBaseShippingCompany : public TOrvFactoryIntegrationB
   // Status of the last web call (0 when it got no answer) and, then, why.
   long LastCallStatus() const { return FLastCallStatus; }
   const std::string& LastCallError() const { return FLastCallError; }
+  // Requests this object sent (answered or not).
+  int WebCalls() const { return FWebCalls; }
+  // The operation ran out of its time limit: no further request is sent.
+  bool GaveUp() const { return FGaveUp; }
   // The one message of a failed call: the error of a call that got no answer,
   // else the answer's "message" member, else the status.
   std::string CallFailureMessage(const std::string& AResponse) const;
@@ -100,6 +109,12 @@ class TOrvFactoryIntegrationBaseShippingCompany : public TOrvFactoryIntegrationB
   // The expected arrival of every order of the freight bill.
   bool SetFreightBillForecast(std::int64_t AFreightBillID, TDateTime ADate);
   bool SetSroConclusion(const std::string& AObjectNumber, TDateTime ADate);
+  // The same three inside a caller's transaction: nothing for an id or date
+  // that is not positive (an empty number), a failure throws.
+  static void SetFreightBillArrival(TOrvConnection& AJoined, std::int64_t AFreightBillID, TDateTime ADate);
+  static void SetFreightBillForecast(TOrvConnection& AJoined, std::int64_t AFreightBillID, TDateTime ADate);
+  static void SetOrderArrivalDate(TOrvConnection& AJoined, std::int64_t AOrderID, TDateTime ADate);
+  static void SetSroConclusion(TOrvConnection& AJoined, const std::string& AObjectNumber, TDateTime ADate);
   // Records the bill code on the invoice's own order and on every order that
   // points to the invoice. With AJoined, inside that connection's transaction
   // (a failure then throws and the caller rolls back).
@@ -111,19 +126,34 @@ class TOrvFactoryIntegrationBaseShippingCompany : public TOrvFactoryIntegrationB
   static constexpr const char* kUnexpectedAnswer = "Resposta inesperada da transportadora";
 
   void SetLastError(std::string value) { FLastError = std::move(value); }
+  // A tracking of a freight bill's invoice asks the carrier only with the
+  // freight bill, the invoice and its number; False with what was not done
+  // otherwise.
+  static bool HasFreightBillInvoice(std::int64_t AConhecFreteID, std::int64_t ALctoNFe,
+                                    const std::string& ANumeroNFe, std::string& MsgError);
   // The invoice number as a whole number; False with the message otherwise.
   static bool ParseInvoiceNumber(const std::string& ANumeroNFe, std::int64_t& ANumber, std::string& MsgError);
   // The JSON object of a call's answer; False with the one failure message
   // when the call failed or the answer is no object.
   bool AnswerObject(bool ACallOk, const std::string& AAnswer, json::Value& AParsed, std::string& MsgError) const;
+  // Writes one tracking (the writer's rows, then AMore: the dates) in one
+  // transaction of a new connection. A lock conflict with another tracking
+  // of the same document runs it again; False with the reason when it could
+  // not be written, and then nothing of it is.
+  bool SaveTracking(const class TOrvTrackingFieldWriter& AWriter, const std::function<void(TOrvConnection&)>& AMore,
+                    std::string& MsgError);
 
  private:
   bool Call(http::HttpRequest request, std::string& AResponse);
 
   http::HttpSettings FWebSettings;
+  std::chrono::steady_clock::time_point FDeadline;
+  std::chrono::milliseconds FTimeLimit{0};
   long FLastCallStatus = 0;
   std::string FLastCallError;
   std::string FLastError;
+  int FWebCalls = 0;
+  bool FGaveUp = false;
 };
 
 // The carrier class registered as "TOrv" + the environment's class name.

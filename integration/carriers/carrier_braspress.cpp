@@ -85,7 +85,7 @@ std::string TOrvBrasPressRESTV1::DocumentOf(const std::string& ACodeApp, const s
 bool TOrvBrasPressRESTV1::GetTracking(std::int64_t AConhecFreteID, std::int64_t ALctoNFe,
                                       const std::string& ANumeroNFe, const std::string&, std::string& MsgError) {
   MsgError.clear();
-  if (AConhecFreteID <= 0 || ALctoNFe <= 0 || TrimText(ANumeroNFe).empty()) return false;
+  if (!HasFreightBillInvoice(AConhecFreteID, ALctoNFe, ANumeroNFe, MsgError)) return false;
   std::int64_t invoiceNumber = 0;
   if (!ParseInvoiceNumber(ANumeroNFe, invoiceNumber, MsgError)) return false;
   const std::string document = DocumentOf(Auth().CodeApp.Reveal(), GetCompanyCNPJ(Auth().CompanyID));
@@ -122,10 +122,16 @@ bool TOrvBrasPressRESTV1::GetTracking(std::int64_t AConhecFreteID, std::int64_t 
                               "Ocorrência Atual");
     }
   }
-  if (UpperCase(TrimText(MemberText(bill, "status"))) == "FINALIZADO")
-    SetFreightBillArrival(AConhecFreteID, DateOfText(MemberText(bill, "dataEntrega")));
-  SetFreightBillForecast(AConhecFreteID, DateOfText(MemberText(bill, "previsaoEntrega")));
-  return true;
+  const bool finished = UpperCase(TrimText(MemberText(bill, "status"))) == "FINALIZADO";
+  const TDateTime arrival = DateOfText(MemberText(bill, "dataEntrega"));
+  const TDateTime forecast = DateOfText(MemberText(bill, "previsaoEntrega"));
+  return SaveTracking(
+      writer,
+      [&](TOrvConnection& c) {
+        if (finished) SetFreightBillArrival(c, AConhecFreteID, arrival);
+        SetFreightBillForecast(c, AConhecFreteID, forecast);
+      },
+      MsgError);
 }
 
 }  // namespace orv

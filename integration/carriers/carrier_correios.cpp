@@ -32,7 +32,7 @@ void TOrvCorreiosRESTV1::PrepareToken() {
 
 bool TOrvCorreiosRESTV1::GetTracking(std::int64_t, std::int64_t, const std::string&, const std::string&,
                                      std::string& MsgError) {
-  MsgError.clear();
+  MsgError = "Correios não rastreia Nota Fiscal nem Conhecimento de Frete (use RastroSRO): não foi consultada";
   return false;
 }
 

@@ -192,7 +192,10 @@ bool TOrvJTExpressRESTV1::GetTracking(std::int64_t AConhecFreteID, std::int64_t 
   if (ALctoNFe <= 0 && AConhecFreteID <= 0) return false;
   const std::string billCode =
       TrimText(AConhecFreteID >= 1 ? GetBillCodeByFreightBill(AConhecFreteID) : GetBillCodeByInvoice(ALctoNFe));
-  if (billCode.empty()) return false;
+  if (billCode.empty()) {
+    MsgError = "Sem código de rastreio da J&T Express nos pedidos: a transportadora não foi consultada";
+    return false;
+  }
 
   json::Object body;
   AddText(body, "command", "");
@@ -206,20 +209,23 @@ bool TOrvJTExpressRESTV1::GetTracking(std::int64_t AConhecFreteID, std::int64_t 
   TOrvRestParamList headers;
   SignRequest(content, headers);
   std::string answer;
-  if (!PostFormLine(Auth().GetUrl() + "/logistics/trace", headers, kFormContent, answer, "bizContent=" + content))
-    return false;
-  SaveDebugFile(DumpName("_JTExpress_GetTracking_RetJSON", billCode), answer);
-
+  const bool called =
+      PostFormLine(Auth().GetUrl() + "/logistics/trace", headers, kFormContent, answer, "bizContent=" + content);
+  if (called) SaveDebugFile(DumpName("_JTExpress_GetTracking_RetJSON", billCode), answer);
   json::Value parsed;
-  if (!json::TryParse(answer, parsed) || !parsed.IsObject()) {
+  if (!AnswerObject(called, answer, parsed, MsgError)) return false;
+  const json::Object* reply = parsed.IfObject();
+  const std::string code = TrimText(MemberText(reply, "code"));
+  if (code.empty()) {
     MsgError = kUnexpectedAnswer;
     return false;
   }
-  const json::Object* reply = parsed.IfObject();
-  const bool result = MemberText(reply, "code") == "1";
+  const bool result = code == "1";
   MsgError = MemberText(reply, "msg");
+  if (!result && TrimText(MsgError).empty()) MsgError = GetErrorMessage(code);
 
   const std::int64_t freightBill = AConhecFreteID >= 1 ? AConhecFreteID : 0;
+  std::vector<TDateTime> signings;
   TOrvTrackingFieldWriter writer(true, 1);
   writer.SetDocument(freightBill, ALctoNFe);
   if (const json::Array* data = MemberArray(reply, "data")) {
@@ -241,15 +247,25 @@ bool TOrvJTExpressRESTV1::GetTracking(std::int64_t AConhecFreteID, std::int64_t 
         writer.AddTrackingField(nullptr, "cteDadosOcorrencia", EventFieldName(j),
                                 scanTime + " - " + MemberText(scan, "desc"), scanType);
         TDateTime signedAt = 0;
-        if (UpperCase(TrimText(scanType)) == kSigned && TryStrToDateTime(FormatScanTime(scanTime), signedAt)) {
-          SetOrderArrivalDate(GetInvoiceOrderID(ALctoNFe), signedAt);
-          SetSroConclusion(billCode, signedAt);
-        }
+        if (UpperCase(TrimText(scanType)) == kSigned && TryStrToDateTime(FormatScanTime(scanTime), signedAt))
+          signings.push_back(signedAt);
         ++j;
       }
     }
   }
-  return result;
+  const std::int64_t order = signings.empty() ? 0 : GetInvoiceOrderID(ALctoNFe);
+  std::string failure;
+  const bool saved = SaveTracking(
+      writer,
+      [&](TOrvConnection& c) {
+        for (const TDateTime at : signings) {
+          SetOrderArrivalDate(c, order, at);
+          SetSroConclusion(c, billCode, at);
+        }
+      },
+      failure);
+  if (!saved) MsgError = failure;
+  return result && saved;
 }
 
 std::optional<json::Object> TOrvJTExpressRESTV1::BuildOrder(std::int64_t InvoiceID, std::int32_t& ACompany) {
@@ -411,38 +427,41 @@ bool TOrvJTExpressRESTV1::SendInvoice(std::int64_t InvoiceID, std::int32_t Envir
     TOrvRestParamList headers;
     SignRequest(content, headers);
     std::string answer;
-    if (PostFormLine(Auth().GetUrl() + "/order/addOrder", headers, kFormContent, answer, "bizContent=" + content)) {
-      json::Value parsed;
-      const json::Object* reply = json::TryParse(answer, parsed) ? parsed.IfObject() : nullptr;
-      const std::string code = MemberText(reply, "code");
-      result = code == "1";
-      MsgError = GetErrorMessage(code);
-      AddText(ret, "message", MsgError);
-      if (result) {
-        const json::Object* data = MemberObject(reply, "data");
-        const json::Object* last = nullptr;
-        if (const json::Array* list = MemberArray(data, "orderList"))
-          if (!list->empty()) last = list->back().IfObject();
-        const std::string billCode = MemberText(last, "billCode");
-        AddText(ret, "sortingCode", MemberText(data, "sortingCode"));
-        AddText(ret, "createOrderTime", MemberText(data, "createOrderTime"));
-        AddText(ret, "txlogisticId", MemberText(last, "txlogisticId"));
-        AddText(ret, "billCode", billCode);
-        std::string failure;
-        if (TrimText(billCode).empty()) {
-          // Nothing to record, and a bill code kept earlier is not blanked.
-          MsgError += " (sem código de rastreio)";
-        } else if (!RecordBillCode(InvoiceID, billCode, company, EnvironmentID, failure)) {
-          // The carrier has the order: say the bill code was not kept.
-          MsgError += " (código " + billCode + " não gravado: " + failure + ")";
-          Log("JSON", "SendInvoice", std::to_string(InvoiceID), 0, MsgError);
-        }
-      } else {
-        // The dump never shows the customer digest.
-        if (json::Value* digest = order.Find("digest")) *digest = json::Value(std::string("***"));
-        SaveDebugFile(DumpName("_JTExpress_SendInvoice_", std::to_string(InvoiceID)),
-                      TrimText(json::Write(order)));
+    const bool called =
+        PostFormLine(Auth().GetUrl() + "/order/addOrder", headers, kFormContent, answer, "bizContent=" + content);
+    json::Value parsed;
+    std::string code;
+    if (AnswerObject(called, answer, parsed, MsgError)) {
+      code = TrimText(MemberText(parsed.IfObject(), "code"));
+      MsgError = code.empty() ? std::string(kUnexpectedAnswer) : GetErrorMessage(code);
+    }
+    AddText(ret, "message", MsgError);
+    result = code == "1";
+    if (result) {
+      const json::Object* reply = parsed.IfObject();
+      const json::Object* data = MemberObject(reply, "data");
+      const json::Object* last = nullptr;
+      if (const json::Array* list = MemberArray(data, "orderList"))
+        if (!list->empty()) last = list->back().IfObject();
+      const std::string billCode = MemberText(last, "billCode");
+      AddText(ret, "sortingCode", MemberText(data, "sortingCode"));
+      AddText(ret, "createOrderTime", MemberText(data, "createOrderTime"));
+      AddText(ret, "txlogisticId", MemberText(last, "txlogisticId"));
+      AddText(ret, "billCode", billCode);
+      std::string failure;
+      if (TrimText(billCode).empty()) {
+        // Nothing to record, and a bill code kept earlier is not blanked.
+        MsgError += " (sem código de rastreio)";
+      } else if (!RecordBillCode(InvoiceID, billCode, company, EnvironmentID, failure)) {
+        // The carrier has the order: say the bill code was not kept.
+        MsgError += " (código " + billCode + " não gravado: " + failure + ")";
+        Log("JSON", "SendInvoice", std::to_string(InvoiceID), 0, MsgError);
       }
+    } else {
+      // The dump never shows the customer digest.
+      if (json::Value* digest = order.Find("digest")) *digest = json::Value(std::string("***"));
+      SaveDebugFile(DumpName("_JTExpress_SendInvoice_", std::to_string(InvoiceID)),
+                    TrimText(json::Write(order)));
     }
   }
   DataRet = std::move(ret);

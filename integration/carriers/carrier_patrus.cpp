@@ -60,9 +60,9 @@ void TOrvPatrusTransRESTV1::PrepareToken() {
 
 bool TOrvPatrusTransRESTV1::GetTracking(std::int64_t AConhecFreteID, std::int64_t ALctoNFe,
                                         const std::string& ANumeroNFe, const std::string&, std::string& MsgError) {
-  PrepareToken();
   MsgError.clear();
-  if (AConhecFreteID <= 0 || ALctoNFe <= 0 || TrimText(ANumeroNFe).empty()) return false;
+  if (!HasFreightBillInvoice(AConhecFreteID, ALctoNFe, ANumeroNFe, MsgError)) return false;
+  PrepareToken();
   std::int64_t invoiceNumber = 0;
   if (!ParseInvoiceNumber(ANumeroNFe, invoiceNumber, MsgError)) return false;
   TOrvRestParamList headers;
@@ -122,10 +122,14 @@ bool TOrvPatrusTransRESTV1::GetTracking(std::int64_t AConhecFreteID, std::int64_
     }
   }
   std::int32_t handle = 0;
-  if (status && TryStrToInt(Text(status, "Handle"), handle) && handle == kDelivered)
-    SetFreightBillArrival(AConhecFreteID, delivered);
-  SetFreightBillForecast(AConhecFreteID, forecast);
-  return true;
+  const bool arrived = status && TryStrToInt(Text(status, "Handle"), handle) && handle == kDelivered;
+  return SaveTracking(
+      writer,
+      [&](TOrvConnection& c) {
+        if (arrived) SetFreightBillArrival(c, AConhecFreteID, delivered);
+        SetFreightBillForecast(c, AConhecFreteID, forecast);
+      },
+      MsgError);
 }
 
 }  // namespace orv

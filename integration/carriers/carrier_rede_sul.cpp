@@ -11,7 +11,7 @@ bool TOrvRedeSulRESTV1::GetTracking(std::int64_t AConhecFreteID, std::int64_t AL
                                     const std::string& ANumeroNFe, const std::string& AChaveAcesso,
                                     std::string& MsgError) {
   MsgError.clear();
-  if (AConhecFreteID <= 0 || ALctoNFe <= 0 || TrimText(ANumeroNFe).empty()) return false;
+  if (!HasFreightBillInvoice(AConhecFreteID, ALctoNFe, ANumeroNFe, MsgError)) return false;
   // {"chave_nfe": "..."}: one blank after the colon, the key escaped as JSON.
   const std::string body = "{\"chave_nfe\": " + json::Write(json::Value(AChaveAcesso)) + "}";
   std::string answer;
@@ -54,9 +54,13 @@ bool TOrvRedeSulRESTV1::GetTracking(std::int64_t AConhecFreteID, std::int64_t AL
                               "Data da Entrega");
     }
   }
-  SetFreightBillArrival(AConhecFreteID, delivered);
-  SetFreightBillForecast(AConhecFreteID, delivered);
-  return true;
+  return SaveTracking(
+      writer,
+      [&](TOrvConnection& c) {
+        SetFreightBillArrival(c, AConhecFreteID, delivered);
+        SetFreightBillForecast(c, AConhecFreteID, delivered);
+      },
+      MsgError);
 }
 
 }  // namespace orv

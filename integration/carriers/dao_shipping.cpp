@@ -1,5 +1,6 @@
 #include "dao_shipping.h"
 
+#include "carrier_calls.h"
 #include "database_manager.h"
 #include "db_query_base.h"
 #include "lib_json.h"
@@ -23,6 +24,12 @@ TOrvJSONObject Reader(const json::Object& filter) {
 }
 
 std::string Id(std::int64_t value) { return TOrvDatabase::SqlInt64(value); }
+
+std::string InvoiceDocument(std::int64_t AInvoiceID, std::int64_t AFreightBillID) {
+  std::string text = "Fatura " + std::to_string(AInvoiceID);
+  if (AFreightBillID > 0) text += " Conhecimento " + std::to_string(AFreightBillID);
+  return text;
+}
 
 }  // namespace
 
@@ -92,6 +99,29 @@ std::unique_ptr<TOrvFactoryIntegrationBaseShippingCompany> TOrvDAOShipping::Make
   return carrier;
 }
 
+bool TOrvDAOShipping::RunCarrier(const std::string& AClassName, std::int64_t ACompanyID,
+                                 std::int64_t AEnvironmentID, const std::string& AOperation,
+                                 const std::string& ADocument, const TCarrierOperation& ARun, std::string& AMessage) {
+  const std::string where = " (" + AOperation + ", " + ADocument + ", filial " + std::to_string(ACompanyID) + ")";
+  int busy = 0;
+  const auto slot = TOrvCarrierSlot::Take(AClassName, busy);
+  if (!slot) {
+    AMessage = "Transportadora ocupada: " + std::to_string(busy) +
+               " consulta(s) em andamento neste processo do servidor; tente novamente em instantes";
+    FGivenUp.push_back("Transportadora " + AClassName + " recusada" + where + ": " + std::to_string(busy) +
+                       " chamada(s) em andamento, o limite deste processo");
+    return false;
+  }
+  auto carrier = MakeCarrier(AClassName, ACompanyID, AEnvironmentID);
+  const bool ok = ARun(*carrier, AMessage);
+  if (!ok && carrier->WebCalls() > 0)
+    carrier->Log("JSON", AOperation, ADocument, 0,
+                 AClassName + ": " + (TrimText(AMessage).empty() ? std::string("sem mensagem") : AMessage));
+  if (carrier->GaveUp())
+    FGivenUp.push_back("Transportadora " + AClassName + " abandonada" + where + ": " + carrier->LastCallError());
+  return ok;
+}
+
 bool TOrvDAOShipping::SendOrder(const json::Object& Filter, std::optional<json::Object>& Data) {
   SetMessageResult({});
   const TOrvJSONObject f = Reader(Filter);
@@ -103,24 +133,34 @@ bool TOrvDAOShipping::SendOrder(const json::Object& Filter, std::optional<json::
   if (environment <= 0) return SetMessageResult("ID da Integração Não Informada"), false;
   std::string className;
   if (!InvoiceCarrierClass(invoice, environment, className)) return SetMessageResult(kNotLinked), false;
-  auto carrier = MakeCarrier(className, company, environment);
   std::string message;
-  const bool result = carrier->SendInvoice(invoice, environment, Data, message);
+  const bool result = RunCarrier(
+      className, company, environment, "SendOrder", InvoiceDocument(invoice, 0),
+      [&](TOrvFactoryIntegrationBaseShippingCompany& c, std::string& m) {
+        return c.SendInvoice(invoice, environment, Data, m);
+      },
+      message);
   SetMessageResult(message);
   return result;
 }
 
 bool TOrvDAOShipping::TrackRow(const std::string& AClassName, std::int64_t ACompanyID, std::int64_t AEnvironmentID,
                                std::int64_t AFreightBillID, std::int64_t AInvoiceID, const std::string& ANumber,
-                               const std::string& AKey) {
-  if (TrimText(AClassName).empty()) {
-    SetMessageResult(kNotLinked);
+                               const std::string& AKey, std::string& AFailure) {
+  const std::string className = TrimText(AClassName);
+  if (className.empty()) {
+    AFailure = "Fatura " + std::to_string(AInvoiceID) + ": " + kNotLinked;
     return false;
   }
-  auto carrier = MakeCarrier(TrimText(AClassName), ACompanyID, AEnvironmentID);
   std::string message;
-  if (carrier->GetTracking(AFreightBillID, AInvoiceID, ANumber, AKey, message)) return true;
-  SetMessageResult(message);
+  if (RunCarrier(
+          className, ACompanyID, AEnvironmentID, "Tracking", InvoiceDocument(AInvoiceID, AFreightBillID),
+          [&](TOrvFactoryIntegrationBaseShippingCompany& c, std::string& m) {
+            return c.GetTracking(AFreightBillID, AInvoiceID, ANumber, AKey, m);
+          },
+          message))
+    return true;
+  AFailure = className + ": " + (TrimText(message).empty() ? std::string("rastreio não feito") : message);
   return false;
 }
 
@@ -141,29 +181,39 @@ bool TOrvDAOShipping::Tracking(const json::Object& Filter, std::optional<json::O
   if (!CompanyExists(company)) return SetMessageResult("Código da Empresa (Matriz/Filial) Não Cadastrada"), false;
   if (!SupplierExists(supplier)) return SetMessageResult("Código do Fornecedor Não Cadastrado"), false;
   if (!IsSupplierApiIntegrated(supplier, message)) return SetMessageResult(message), false;
+  std::string failures;
+  const auto track = [&](const std::string& AClass, std::int64_t ACompany, std::int64_t AEnvironment,
+                         std::int64_t ABill, std::int64_t AInvoice, const std::string& ANumber,
+                         const std::string& AKey) {
+    std::string failure;
+    if (!TrackRow(AClass, ACompany, AEnvironment, ABill, AInvoice, ANumber, AKey, failure))
+      failures += (failures.empty() ? "" : "; ") + failure;
+  };
   if (askCarriers) {
     if (invoice > 0) {
       auto rows = TOrvDBQueryBase::Create<TOrvQryInvoiceTracking>(Connection());
       rows->SetCODIGO_FATURA(static_cast<std::int32_t>(invoice));
       OpenOrThrow(*rows);
       rows->Next([&] {
-        TrackRow(rows->GetENVIROM_CLASS(), rows->GetFILIAL(), rows->GetENVIRONMENT(), 0, invoice, rows->GetFATURA(),
-                 rows->GetCHAVE_ACESSO());
+        track(rows->GetENVIROM_CLASS(), rows->GetFILIAL(), rows->GetENVIRONMENT(), 0, invoice, rows->GetFATURA(),
+              rows->GetCHAVE_ACESSO());
       });
     } else {
       auto rows = TOrvDBQueryBase::Create<TOrvQryShippingPendingByID>(Connection());
       rows->SetLANCAMENTO(static_cast<std::int32_t>(freightBill));
       OpenOrThrow(*rows);
       rows->Next([&] {
-        TrackRow(rows->GetENVIROM_CLASS(), rows->GetFILIAL(), rows->GetENVIRONMENT(), freightBill,
-                 rows->GetCODIGO_FATURA(), rows->GetNOTA_FISCAL(), rows->GetCHAVE_ACESSO());
+        track(rows->GetENVIROM_CLASS(), rows->GetFILIAL(), rows->GetENVIRONMENT(), freightBill,
+              rows->GetCODIGO_FATURA(), rows->GetNOTA_FISCAL(), rows->GetCHAVE_ACESSO());
       });
     }
   }
   Data->Add("codigoEmpresa", json::Value(company));
   Data->Add("fornecedorId", json::Value(supplier));
   Data->Add("conhecFreteId", json::Value(freightBill));
-  return true;
+  if (failures.empty()) return true;
+  SetMessageResult(failures);
+  return false;
 }
 
 bool TOrvDAOShipping::CorreioRastroSRO(const json::Object& Filter, std::optional<json::Object>& Data) {
@@ -173,9 +223,16 @@ bool TOrvDAOShipping::CorreioRastroSRO(const json::Object& Filter, std::optional
   const std::string object = f.GetValueStr("numeroObjetoSRO");
   if (company <= 0) return SetMessageResult(kNoCompany), false;
   if (TrimText(object).empty()) return SetMessageResult("Número do Objecto SRO não Informado"), false;
-  auto carrier = MakeCarrier("CorreiosRESTV1", company, kCorreiosEnvironment);
-  const bool result = carrier->GetTrackingSRO(company, object, Data);
-  if (!result) SetMessageResult(carrier->LastError());
+  std::string message;
+  const bool result = RunCarrier(
+      "CorreiosRESTV1", company, kCorreiosEnvironment, "RastroSRO", "Objeto " + TrimText(object),
+      [&](TOrvFactoryIntegrationBaseShippingCompany& c, std::string& m) {
+        const bool ok = c.GetTrackingSRO(company, object, Data);
+        m = c.LastError();
+        return ok;
+      },
+      message);
+  if (!result) SetMessageResult(message);
   return result;
 }
 

@@ -5,10 +5,18 @@
 // calls one carrier operation. Tracking results are not returned: the
 // carriers write them into CONHECIMENTO_FRETE_TRACKING and the arrival and
 // forecast dates. Each operation answers True or False with MessageResult.
+//
+// Each carrier operation holds a place among the calls to its carrier
+// (carrier_calls.h); without one it is refused at once. A carrier that was
+// asked and failed writes an integration log row ("JSON", the operation, the
+// document, "<carrier class>: <reason>"). A carrier given up on its time limit
+// or refused for want of a place is told in GivenUp, for the server's log.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "carrier_base.h"
 #include "dao_base.h"
@@ -23,11 +31,15 @@ class TOrvDAOShipping : public TOrvDAOBase {
   bool SendOrder(const json::Object& Filter, std::optional<json::Object>& Data);
   // {"codigoEmpresa", "fornecedorId", "conhecFreteId", "codigoFatura",
   // "atualizaCteApi"}: with "atualizaCteApi" true, every carrier of the
-  // invoice (or, without one, of the freight bill) tracks it; a carrier that
-  // fails leaves its message and the others still run.
+  // invoice (or, without one, of the freight bill) tracks it; the others
+  // still run when one fails. False when any of them tracked nothing, with
+  // "<carrier class>: <why>" of each, joined by "; ".
   bool Tracking(const json::Object& Filter, std::optional<json::Object>& Data);
   // {"codigoEmpresa", "numeroObjetoSRO"}: the Correios tracking of the object.
   bool CorreioRastroSRO(const json::Object& Filter, std::optional<json::Object>& Data);
+
+  // Lines for the server's log: each carrier given up or refused.
+  const std::vector<std::string>& GivenUp() const { return FGivenUp; }
 
  protected:
   // The class of the environment configured for the invoice's transporter;
@@ -42,15 +54,26 @@ class TOrvDAOShipping : public TOrvDAOBase {
                     const std::string& AValue);
 
  private:
+  using TCarrierOperation = std::function<bool(TOrvFactoryIntegrationBaseShippingCompany&, std::string&)>;
   // The carrier of the class with the settings of the company and environment.
   std::unique_ptr<TOrvFactoryIntegrationBaseShippingCompany> MakeCarrier(const std::string& AClassName,
                                                                          std::int64_t ACompanyID,
                                                                          std::int64_t AEnvironmentID);
+  // One operation (AOperation, on ADocument) of the class's carrier, inside a
+  // place among its calls: made, loaded, run; its row when it failed, and its
+  // line when it was given up or had no place. The operation's result, its
+  // message in AMessage.
+  bool RunCarrier(const std::string& AClassName, std::int64_t ACompanyID, std::int64_t AEnvironmentID,
+                  const std::string& AOperation, const std::string& ADocument, const TCarrierOperation& ARun,
+                  std::string& AMessage);
   // One tracking row: the carrier of the row's class, or the message of a
-  // row without one. False when the row could not be tracked.
+  // row without one. False with "<class>: <why>" in AFailure when the row
+  // could not be tracked.
   bool TrackRow(const std::string& AClassName, std::int64_t ACompanyID, std::int64_t AEnvironmentID,
                 std::int64_t AFreightBillID, std::int64_t AInvoiceID, const std::string& ANumber,
-                const std::string& AKey);
+                const std::string& AKey, std::string& AFailure);
+
+  std::vector<std::string> FGivenUp;
 };
 
 }  // namespace orv

@@ -20,7 +20,7 @@ void TOrvTrackingFieldWriter::SetDocument(std::int64_t AFreightBillID, std::int6
   FValues.SetLANCAMENTO(static_cast<std::int32_t>(AInvoiceID));
 }
 
-bool TOrvTrackingFieldWriter::AddTrackingField(const json::Object* AJson, const std::string& AJsonCampo,
+void TOrvTrackingFieldWriter::AddTrackingField(const json::Object* AJson, const std::string& AJsonCampo,
                                                const std::string& ANomeCampo, const std::string& AValue,
                                                const std::string& ADescricao) {
   FValues.SetNOME_CAMPO(ANomeCampo);
@@ -31,8 +31,26 @@ bool TOrvTrackingFieldWriter::AddTrackingField(const json::Object* AJson, const 
   FValues.SetORDEM_CAMPO(FNumber);
   FValues.SetJSON_CAMPO(AJsonCampo);
   ++FNumber;
-  if (FValues.VALOR_CAMPO().empty()) return true;
-  return FCommand.Insert(FValues, true);
+  if (FValues.VALOR_CAMPO().empty()) return;
+  // Value holders are not copied (they may hold streams): the row is set anew.
+  TOrvDMLConhecimentoFreteTrackingValues row;
+  row.SetCONHECIMENTO_FRETE(FValues.CONHECIMENTO_FRETE());
+  row.SetMOVIMENTO(FValues.MOVIMENTO());
+  row.SetLANCAMENTO(FValues.LANCAMENTO());
+  row.SetTIPO_OCORRENCIA(FValues.TIPO_OCORRENCIA());
+  row.SetNOME_CAMPO(FValues.NOME_CAMPO());
+  row.SetDESCRICAO_CAMPO(FValues.DESCRICAO_CAMPO());
+  row.SetVALOR_CAMPO(FValues.VALOR_CAMPO());
+  row.SetORDEM_CAMPO(FValues.ORDEM_CAMPO());
+  row.SetJSON_CAMPO(FValues.JSON_CAMPO());
+  FRows.push_back(std::move(row));
+}
+
+void TOrvTrackingFieldWriter::Write(TOrvConnection& AJoined) const {
+  TOrvDMLConhecimentoFreteTracking command;
+  command.JoinTransaction(AJoined);
+  for (const auto& row : FRows)
+    if (!command.Insert(row, true)) throw TOrvTrackingRefused(command.FailureText(), command.RefusedByLock());
 }
 
 std::string MemberText(const json::Object* AJson, const std::string& AName) {

@@ -2,9 +2,13 @@
 // The one way every tracking carrier writes a field of its answer: one
 // CONHECIMENTO_FRETE_TRACKING row (update-or-insert on its key) per field,
 // numbered by a running number that a carrier call shares with its fields.
-// A blank value writes no row but still uses up its number.
+// A blank value makes no row but still uses up its number. The rows are
+// kept until Write puts all of them in the caller's transaction, so one
+// tracking is written whole or not at all.
 #include <cstdint>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "date_time.h"
 #include "dml_conhecimento_frete_tracking.h"
@@ -26,17 +30,29 @@ class TOrvTrackingFieldWriter {
 
   // The value is AValue when it is not blank, else the text of AJson's
   // member named ANomeCampo ("" when absent, null or not a plain value).
-  // False only when a row to write could not be written.
-  bool AddTrackingField(const json::Object* AJson, const std::string& AJsonCampo, const std::string& ANomeCampo,
+  void AddTrackingField(const json::Object* AJson, const std::string& AJsonCampo, const std::string& ANomeCampo,
                         const std::string& AValue, const std::string& ADescricao);
 
   const TOrvDMLConhecimentoFreteTrackingValues& Values() const { return FValues; }
+  const std::vector<TOrvDMLConhecimentoFreteTrackingValues>& Rows() const { return FRows; }
+
+  // Writes the rows inside the transaction open on AJoined; a row refused
+  // throws TOrvTrackingRefused.
+  void Write(TOrvConnection& AJoined) const;
 
  private:
   bool FUpperCase;
   std::int32_t FNumber;
   TOrvDMLConhecimentoFreteTrackingValues FValues;
-  TOrvDMLConhecimentoFreteTracking FCommand;
+  std::vector<TOrvDMLConhecimentoFreteTrackingValues> FRows;
+};
+
+// A tracking write the database refused; ByLock when it met another
+// transaction's lock or update (worth a new transaction).
+class TOrvTrackingRefused : public std::runtime_error {
+ public:
+  TOrvTrackingRefused(const std::string& AReason, bool AByLock) : std::runtime_error(AReason), ByLock(AByLock) {}
+  bool ByLock;
 };
 
 // The text of a plain member (string, number, true/false); "" for an absent

@@ -16,6 +16,7 @@
 #include <http_log.h>
 #include <http_protocol.h>
 #include <http_request.h>
+#include <ap_mpm.h>
 #include <apr_buckets.h>
 #include <apr_file_io.h>
 #include <apr_portable.h>
@@ -329,6 +330,10 @@ void ChildInit(apr_pool_t* pchild, server_rec* s) {
       ap_log_error(APLOG_MARK, APLOG_WARNING, 0, s, "%.*s", static_cast<int>(line.size()), line.data());
     };
     options.openAccess = !BindingAuthenticates();
+    // What the carriers' share of threads is counted against.
+    int threads = 0;
+    if (ap_mpm_query(AP_MPMQ_MAX_THREADS, &threads) != APR_SUCCESS || threads < 1) threads = 1;
+    options.requestThreads = threads;
     g_container = std::make_unique<TDmdServerContainerMain>(std::move(options), BindingClasses());
     g_container->Start();
   } catch (const std::exception& e) {

@@ -15,7 +15,7 @@ remote::ServerSettings Settings(const TServerContainerOptions& options) {
 }  // namespace
 
 TServerContainer::TServerContainer(TServerContainerOptions options, const std::vector<TOrvServerMethodClass>& classes)
-    : DSServer(Settings(options)) {
+    : DSServer(Settings(options)), FFailureSink(options.failureSink), FRequestThreads(options.requestThreads) {
   if (options.errorSink) DSServer.SetErrorSink(std::move(options.errorSink));
   FServerClasses = TOrvLoadServerClass::Load(DSServer, classes);
   if (!options.openAccess) {
@@ -41,5 +41,10 @@ TServerContainer::~TServerContainer() {
 }
 
 TServerContainer* TServerContainer::Instance() { return g_container; }
+
+void TServerContainer::ReportFailure(std::string_view line) {
+  if (FFailureSink) FFailureSink(line);
+  else DSServer.ReportError(line);
+}
 
 }  // namespace orv

@@ -38,6 +38,9 @@ struct TServerContainerOptions {
   // Tests of the frame alone: every caller valid and every call allowed.
   // Never set by the web server's module.
   bool openAccess = false;
+  // Request threads of the process (the web server's threads per child); 0
+  // when not known.
+  int requestThreads = 0;
 };
 
 class TServerContainer {
@@ -52,6 +55,9 @@ class TServerContainer {
   void Stop() { DSServer.Stop(); }
   remote::RemoteServer& Server() { return DSServer; }
   const std::vector<TOrvServerClass>& ServerClasses() const { return FServerClasses; }
+  // One of the module's own failures, to the failure sink.
+  void ReportFailure(std::string_view line);
+  int RequestThreads() const { return FRequestThreads; }
 
   // The process's container while one lives, else nullptr. Set and cleared
   // only before and after the request threads run.
@@ -60,6 +66,8 @@ class TServerContainer {
  private:
   remote::RemoteServer DSServer;
   std::vector<TOrvServerClass> FServerClasses;
+  remote::ErrorSink FFailureSink;
+  int FRequestThreads = 0;
   std::unique_ptr<TOrvAuthManager> FAuthManager;
 };
 

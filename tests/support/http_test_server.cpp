@@ -33,6 +33,7 @@ struct HttpTestServer::Impl {
 
   mutable std::mutex mutex;
   std::condition_variable released;
+  std::condition_variable arrived;  // a request was recorded
   bool releasedFlag = false;
   bool stopping = false;
   std::map<std::pair<std::string, std::string>, std::deque<FakeReply>> script;
@@ -108,6 +109,7 @@ struct HttpTestServer::Impl {
         route = router;
         respond = responder;
       }
+      arrived.notify_all();
       std::optional<FakeReply> computed = respond ? respond(rec) : std::nullopt;
       const FakeReply reply = computed ? std::move(*computed) : next(rec.method, route ? route(rec) : rec.path);
       if (!wait(reply) || reply.drop) return;
@@ -205,6 +207,11 @@ std::vector<std::string> HttpTestServer::targets() const {
   std::vector<std::string> out;
   for (const auto& r : impl_->requests) out.push_back(r.target);
   return out;
+}
+
+bool HttpTestServer::waitForRequests(std::size_t count, std::chrono::milliseconds limit) const {
+  std::unique_lock lock(impl_->mutex);
+  return impl_->arrived.wait_for(lock, limit, [&] { return impl_->requests.size() >= count; });
 }
 
 std::vector<RecordedRequest> HttpTestServer::requests() const {

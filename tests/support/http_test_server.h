@@ -100,6 +100,9 @@ class HttpTestServer {
   // Targets ("/path?query") of the requests received so far.
   std::vector<std::string> targets() const;
   std::vector<RecordedRequest> requests() const;
+  // Waits until `count` requests have arrived in all, at most `limit`;
+  // false when they did not.
+  bool waitForRequests(std::size_t count, std::chrono::milliseconds limit) const;
   // Connections accepted so far.
   int connections() const;
 

@@ -99,10 +99,10 @@ TEST_F(Carriers, ARefusedCorreiosTokenLeavesTheOldOneAndAFailedTrackingSaysWhy) 
   EXPECT_TRUE(data->empty());
   EXPECT_EQ(correios->LastError(), "Objeto não encontrado");
   EXPECT_EQ(text("select ACCESS_TOKEN from INTEGRACAO_REST"), "tk-velho");
-  // Correios does not track invoices.
-  std::string message = "x";
+  // Correios does not track invoices, and says so.
+  std::string message;
   EXPECT_FALSE(correios->GetTracking(7, 100, "4567", kInvoiceKey, message));
-  EXPECT_EQ(message, "");
+  EXPECT_EQ(message, "Correios não rastreia Nota Fiscal nem Conhecimento de Frete (use RastroSRO): não foi consultada");
 }
 
 // ---------------------------------------------------------------------------

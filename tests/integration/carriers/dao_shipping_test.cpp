@@ -127,7 +127,7 @@ TEST_F(ShippingDao, AnInvoiceIsTrackedByEachOfItsEnvironmentsAndARowWithoutOneIs
   TOrvDAOShipping dao;
   std::optional<json::Object> data;
   // the invoice wins over the freight bill
-  ASSERT_TRUE(dao.Tracking(
+  ASSERT_FALSE(dao.Tracking(
       Filter(R"({"codigoEmpresa":1,"codigoFatura":102,"conhecFreteId":7,"fornecedorId":50,"atualizaCteApi":true})"),
       data));
   ASSERT_EQ(ProbeCarrier::calls.size(), 2u);
@@ -137,17 +137,17 @@ TEST_F(ShippingDao, AnInvoiceIsTrackedByEachOfItsEnvironmentsAndARowWithoutOneIs
     EXPECT_EQ(call.number, "4569");
   }
   EXPECT_NE(ProbeCarrier::calls[0].environment, ProbeCarrier::calls[1].environment);
-  // the environment 99 row has no carrier; 41 refused: the last word is one of theirs
-  EXPECT_TRUE(dao.MessageResult() == "Integração Não Vinculada a Transportadora" ||
-              dao.MessageResult() == "recusado pela sonda")
+  // the environment 99 row has no carrier and 41 refused: the answer says both
+  EXPECT_NE(dao.MessageResult().find("Fatura 102: Integração Não Vinculada a Transportadora"), std::string::npos)
       << dao.MessageResult();
+  EXPECT_NE(dao.MessageResult().find("ProbeRESTV1: recusado pela sonda"), std::string::npos) << dao.MessageResult();
   EXPECT_TRUE(server.requests().empty());
 
   // A transporter without any environment: the one row is reported.
   TOrvDAOShipping none;
-  ASSERT_TRUE(none.Tracking(Filter(R"({"codigoEmpresa":1,"codigoFatura":101,"fornecedorId":50,"atualizaCteApi":true})"),
-                            data));
-  EXPECT_EQ(none.MessageResult(), "Integração Não Vinculada a Transportadora");
+  ASSERT_FALSE(none.Tracking(Filter(R"({"codigoEmpresa":1,"codigoFatura":101,"fornecedorId":50,"atualizaCteApi":true})"),
+                             data));
+  EXPECT_EQ(none.MessageResult(), "Fatura 101: Integração Não Vinculada a Transportadora");
 }
 
 TEST_F(ShippingDao, SendOrderChecksItsRequestAndFindsTheEnvironmentsCarrier) {

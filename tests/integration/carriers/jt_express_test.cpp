@@ -311,14 +311,15 @@ TEST_F(JTExpress, ARefusedOrderGivesTheCodesMessageAndWritesNothing) {
   std::filesystem::remove(dump);
 }
 
-TEST_F(JTExpress, AnOrderWithoutAnAnswerOrInvoiceGivesAnEmptyObject) {
+TEST_F(JTExpress, AnOrderWithoutAnAnswerOrInvoiceGivesItsReason) {
+  // A failure status says so, even with a success code in its body.
   server.on("POST", "/jt/order/addOrder", FakeReply(500, R"({"code":"1"})"));
   std::optional<json::Object> ret;
   std::string message = "x";
   EXPECT_FALSE(jt()->SendInvoice(100, kJT, ret, message));
-  EXPECT_EQ(message, "");
+  EXPECT_EQ(message, "A transportadora respondeu com o status 500");
   ASSERT_TRUE(ret.has_value());
-  EXPECT_TRUE(ret->empty());
+  EXPECT_EQ(json::Write(*ret), R"({"message":"A transportadora respondeu com o status 500"})");
   EXPECT_EQ(count("select count(*) from INTEGRACAO_MOVIMENTO_FRETES"), 0);
 
   for (const std::int64_t id : {0, -4}) {
@@ -413,10 +414,10 @@ TEST_F(JTExpress, TrackingByFreightBillWritesTheScansAndTheSignedArrival) {
 }
 
 TEST_F(JTExpress, TrackingByInvoiceAndItsFailures) {
-  // No bill code on the invoice's orders: nothing is sent.
+  // No bill code on the invoice's orders: nothing is sent, and that is said.
   std::string message = "x";
   EXPECT_FALSE(jt()->GetTracking(0, 100, "", "", message));
-  EXPECT_EQ(message, "");
+  EXPECT_EQ(message, "Sem código de rastreio da J&T Express nos pedidos: a transportadora não foi consultada");
   EXPECT_FALSE(jt()->GetTracking(0, 0, "", "", message));
   EXPECT_TRUE(server.requests().empty());
 
@@ -433,9 +434,9 @@ TEST_F(JTExpress, TrackingByInvoiceAndItsFailures) {
   for (const auto& row : rows) EXPECT_EQ(row.freightBill, 0);
   EXPECT_EQ(count("select count(*) from PEDIDO_EXPEDICAO"), 0);
 
-  // A status outside 200 to 210: False with no message.
+  // A status outside 200 to 210: False with the status.
   EXPECT_FALSE(jt()->GetTracking(0, 100, "", "", message));
-  EXPECT_EQ(message, "");
+  EXPECT_EQ(message, "A transportadora respondeu com o status 502");
 }
 
 TEST_F(JTExpress, TrackingDumpsHaveSafeNames) {

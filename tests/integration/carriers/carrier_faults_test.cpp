@@ -1,0 +1,301 @@
+// What the app and the operator get when a carrier fails: every carrier
+// operation against every fault of its fake, the answer's message and the
+// integration log row; a tracking that asks no carrier says so; the calls to
+// one carrier hold at most their share of the threads; trackings of one bill
+// at the same time are written whole.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+#include <thread>
+
+#include "carrier_calls.h"
+#include "carrier_test.h"
+#include "dao_shipping.h"
+#include "json_text.h"
+
+namespace orv {
+namespace {
+
+using namespace test;
+using namespace std::chrono_literals;
+
+constexpr int kJT = 23;
+constexpr int kSupplier = 60;
+const std::string kKey = "35261201234567000189550010000045671000045678";
+
+// The process's carrier limits for one test.
+class CarrierLimits {
+ public:
+  explicit CarrierLimits(TOrvCarrierCallSettings s) : saved_(TOrvCarrierCallSettings::Current()) {
+    TOrvCarrierCallSettings::SetCurrent(std::move(s));
+  }
+  ~CarrierLimits() { TOrvCarrierCallSettings::SetCurrent(saved_); }
+
+ private:
+  TOrvCarrierCallSettings saved_;
+};
+
+class CarrierFaults : public CarrierTest {
+ protected:
+  static void SetUpTestSuite() {
+    env_ = std::make_unique<DomainTestEnv>(
+        CarrierFixtureScript() + JTExpressTablesScript() +
+            "insert into INTEGRACAO_ENVIROMENT (ENVIROM_ID, ENVIROM_CLASS) values (17, 'CorreiosRESTV1');\n"
+            "insert into INTEGRACAO_ENVIROMENT (ENVIROM_ID, ENVIROM_CLASS) values (20, 'BrasPressRESTV1');\n"
+            "insert into INTEGRACAO_ENVIROMENT (ENVIROM_ID, ENVIROM_CLASS) values (21, 'RedeSulRESTV1');\n"
+            "insert into INTEGRACAO_ENVIROMENT (ENVIROM_ID, ENVIROM_CLASS) values (22, 'PatrusTransRESTV1');\n"
+            "insert into INTEGRACAO_ENVIROMENT (ENVIROM_ID, ENVIROM_CLASS) values (23, 'JTExpressRESTV1');\n"
+            "insert into FILIAL (CODIGO, CNPJ) values (1, '01.234.567/0001-89');\n",
+        false);
+  }
+
+  void SetUp() override {
+    CarrierTest::SetUp();
+    // freight bill 7 of supplier 60 carries invoice 100 (number 4567) of order 21
+    run("delete from INTEGRACAO_MOVIMENTO_FRETES;"
+        "insert into FORNECEDOR (CODIGO) values (60);"
+        "insert into FATURA (CODIGO, FILIAL, FATURA, TRANSPORTE, NUM_PE) values (100, 1, '4567', 60, 21);"
+        "insert into NFE (STATUS, FATURA, CHAVE_ACESSO, MOVIMENTO, CODIGO_RESPOSTA) values ('A', 100, '" +
+        kKey + "', 'F', 100);"
+        "insert into PEDIDO (CODIGO, NUM_FA, NUM_CONHEC) values (21, 100, 'JT0002');"
+        "insert into CONHECIMENTO_FRETE (LANCAMENTO, FILIAL, TIPO_PESSOA, CODIGO_PESSOA) values (7, 1, 'FOR', 60);"
+        "insert into CONHECIMENTO_FRETE_MOVIMENTO (CONHECIMENTO_FRETE, FATURA, COMPRA) values (7, 100, 0);"
+        "insert into CONHECIMENTO_FRETE_PEDIDOS (CONHECIMENTO_FRETE, PEDIDO) values (7, 21);");
+  }
+
+  // The supplier carries through this environment alone, its row addressed at `base`.
+  void carrierOf(int environment, const std::string& base, const std::string& codeApp) {
+    run("delete from INTEGRACAO_TRANSP_FORNECEDOR; delete from INTEGRACAO_REST;"
+        "insert into INTEGRACAO_TRANSP_FORNECEDOR values (1, 60, " + std::to_string(environment) + ");"
+        "insert into INTEGRACAO_REST (FILIAL, ENVIRONMENT, ACTIVE, BASE_URL, RESOURCE_URI, CONSUMER_KEY, "
+        "CONSUMER_SECRET, CODE_APP, ACCESS_TOKEN, EXPIRATION_ACCESS_TOKEN, SYNC_TIME_START, SYNC_TIME_END) values "
+        "(1, " + std::to_string(environment) + ", 1, '" + base + "', '/x/', 'usuario', 's3nh4', '" + codeApp +
+        "', 'tok', '2026-12-31', '00:00:00', '23:59:59')");
+  }
+
+  static json::Object Filter(const std::string& text) { return json::Parse(text).AsObject(); }
+};
+
+struct CarrierCase {
+  const char* className;
+  int environment;
+  const char* operation;  // Tracking, SendOrder or RastroSRO
+  const char* method;
+  const char* path;
+  const char* codeApp;
+};
+
+const CarrierCase kCarriers[] = {
+    {"BrasPressRESTV1", kBrasPress, "Tracking", "GET", "/x/v3/tracking/byNf/01234567000189/4567/json", ""},
+    {"RedeSulRESTV1", kRedeSul, "Tracking", "POST", "/x//trackingdanfe", ""},
+    {"PatrusTransRESTV1", kPatrus, "Tracking", "GET", "/x/logistica/crm/trackings", "SUB"},
+    {"JTExpressRESTV1", kJT, "Tracking", "POST", "/x//logistics/trace", "CUST01/senha"},
+    {"JTExpressRESTV1", kJT, "SendOrder", "POST", "/x//order/addOrder", "CUST01/senha"},
+    {"CorreiosRESTV1", kCorreios, "RastroSRO", "GET", "/x/srorastro/v1/objetos/AB123BR", ""},
+};
+
+// The operation of the case through the data-access object; its message.
+bool RunOperation(const CarrierCase& c, TOrvDAOShipping& dao) {
+  std::optional<json::Object> data;
+  const std::string op = c.operation;
+  if (op == "Tracking")
+    return dao.Tracking(json::Parse(R"({"codigoEmpresa":1,"conhecFreteId":7,"fornecedorId":60,"atualizaCteApi":true})")
+                            .AsObject(),
+                        data);
+  if (op == "SendOrder")
+    return dao.SendOrder(
+        json::Parse(R"({"codigoEmpresa":1,"nfeCodigoFatura":100,"environmentID":)" + std::to_string(c.environment) +
+                    "}")
+            .AsObject(),
+        data);
+  return dao.CorreioRastroSRO(json::Parse(R"({"codigoEmpresa":1,"numeroObjetoSRO":"AB123BR"})").AsObject(), data);
+}
+
+const char* const kCutJson =
+    "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n"
+    R"({"code":"1","conhecimentos":[{"status":"EM ROTA"}])";
+const char* const kShortBody =
+    "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 400\r\n\r\n"
+    R"({"code":"1","conhecimentos":[{"status":"EM ROTA"}])";
+
+TEST_F(CarrierFaults, EveryCarrierFailureIsAnsweredAsAFailureAndLogged) {
+  CarrierLimits limits({std::chrono::milliseconds(2000), std::chrono::milliseconds(500), 25, 0});
+  const struct {
+    const char* what;
+    FakeReply reply;
+    const char* message;  // the start of the message
+  } faults[] = {
+      {"401 without a body", FakeReply(401, ""), "A transportadora respondeu com o status 401"},
+      {"500 with its message", FakeReply(500, R"({"message":"Erro interno"})"), "Erro interno"},
+      {"502 page", FakeReply(502, "<html><body>Bad Gateway</body></html>"),
+       "A transportadora respondeu com o status 502"},
+      {"HTML page with 200", FakeReply(200, "<html><body>Manutenção</body></html>"),
+       "Resposta inesperada da transportadora"},
+      {"JSON cut at a clean boundary", FakeReply::Raw(kCutJson), "Resposta inesperada da transportadora"},
+      {"body shorter than announced", FakeReply::Raw(kShortBody), "Falha na comunicação com a transportadora: "},
+      {"connection closed", FakeReply::Dropped(), "Falha na comunicação com a transportadora: "},
+      {"never answers", FakeReply::Held(),
+       "Falha na comunicação com a transportadora: tempo limite de 500 ms esgotado"},
+  };
+  for (const auto& c : kCarriers) {
+    for (const auto& f : faults) {
+      SCOPED_TRACE(std::string(c.className) + " " + c.operation + ": " + f.what);
+      HttpTestServer fake;
+      fake.on(c.method, c.path, f.reply);
+      carrierOf(c.environment, fake.baseUrl(), c.codeApp);
+      const auto logged = records->Logs().size();
+      TOrvDAOShipping dao;
+      EXPECT_FALSE(RunOperation(c, dao));
+      const std::string prefix = std::string(c.operation) == "Tracking" ? std::string(c.className) + ": " : "";
+      EXPECT_TRUE(dao.MessageResult().starts_with(prefix + f.message)) << dao.MessageResult();
+      EXPECT_EQ(fake.requests().size(), 1u);
+      // The operator's row: the operation, the carrier and the reason.
+      const auto logs = records->Logs();
+      int rows = 0;
+      for (std::size_t i = logged; i < logs.size(); ++i) {
+        if (logs[i].CODIGO != c.operation) continue;
+        ++rows;
+        EXPECT_EQ(logs[i].TIPO, "JSON");
+        EXPECT_EQ(logs[i].STATUS, 0);
+        EXPECT_EQ(logs[i].PLATAFORMA, c.environment);
+        EXPECT_TRUE(logs[i].MENSAGEM.starts_with(std::string(c.className) + ": " + f.message)) << logs[i].MENSAGEM;
+      }
+      EXPECT_EQ(rows, 1);
+      EXPECT_EQ(dao.GivenUp().size(), f.reply.hold ? 1u : 0u);
+      if (f.reply.hold) EXPECT_NE(dao.GivenUp()[0].find(std::string(c.className) + " abandonada"), std::string::npos);
+    }
+  }
+  EXPECT_TRUE(trackingRows().empty());
+  EXPECT_EQ(count("select count(*) from CONHECIMENTO_FRETE_CHEGADA"), 0);
+  EXPECT_EQ(count("select count(*) from INTEGRACAO_MOVIMENTO_FRETES"), 0);
+  EXPECT_EQ(text("select NUM_CONHEC from PEDIDO where CODIGO = 21"), "JT0002");
+}
+
+TEST_F(CarrierFaults, ATrackingThatAsksNoCarrierSaysSo) {
+  const struct {
+    const char* className;
+    int environment;
+    const char* filter;
+    const char* message;
+  } cases[] = {
+      {"BrasPressRESTV1", kBrasPress, R"({"codigoEmpresa":1,"codigoFatura":100,"fornecedorId":60,"atualizaCteApi":true})",
+       "BrasPressRESTV1: Esta transportadora rastreia só pelo Conhecimento de Frete (conhecFreteId): não foi consultada"},
+      {"RedeSulRESTV1", kRedeSul, R"({"codigoEmpresa":1,"codigoFatura":100,"fornecedorId":60,"atualizaCteApi":true})",
+       "RedeSulRESTV1: Esta transportadora rastreia só pelo Conhecimento de Frete (conhecFreteId): não foi consultada"},
+      {"PatrusTransRESTV1", kPatrus,
+       R"({"codigoEmpresa":1,"codigoFatura":100,"fornecedorId":60,"atualizaCteApi":true})",
+       "PatrusTransRESTV1: Esta transportadora rastreia só pelo Conhecimento de Frete (conhecFreteId): não foi "
+       "consultada"},
+      {"CorreiosRESTV1", kCorreios, R"({"codigoEmpresa":1,"conhecFreteId":7,"fornecedorId":60,"atualizaCteApi":true})",
+       "CorreiosRESTV1: Correios não rastreia Nota Fiscal nem Conhecimento de Frete (use RastroSRO): não foi "
+       "consultada"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.className);
+    carrierOf(c.environment, server.baseUrl(), "SUB");
+    TOrvDAOShipping dao;
+    std::optional<json::Object> data;
+    EXPECT_FALSE(dao.Tracking(Filter(c.filter), data));
+    EXPECT_EQ(dao.MessageResult(), c.message);
+  }
+  // J&T Express without a bill code on the invoice's orders.
+  run("update PEDIDO set NUM_CONHEC = null");
+  carrierOf(kJT, server.baseUrl(), "CUST01/senha");
+  TOrvDAOShipping dao;
+  std::optional<json::Object> data;
+  EXPECT_FALSE(dao.Tracking(Filter(R"({"codigoEmpresa":1,"codigoFatura":100,"fornecedorId":60,"atualizaCteApi":true})"),
+                            data));
+  EXPECT_EQ(dao.MessageResult(),
+            "JTExpressRESTV1: Sem código de rastreio da J&T Express nos pedidos: a transportadora não foi consultada");
+  EXPECT_TRUE(server.requests().empty());
+  EXPECT_TRUE(records->Logs().empty());  // nothing was asked of a carrier
+}
+
+TEST_F(CarrierFaults, TheCallsToOneCarrierHoldAtMostTheirShareOfTheThreads) {
+  // 8 threads, a quarter each: two calls to one carrier at once.
+  CarrierLimits limits({std::chrono::milliseconds(2000), std::chrono::milliseconds(20000), 25, 8});
+  server.setDefault(FakeReply::Held());
+  carrierOf(kBrasPress, server.baseUrl(), "");
+  std::vector<std::thread> held;
+  std::atomic<int> answered{0};
+  for (int i = 0; i < 2; ++i)
+    held.emplace_back([&] {
+      TOrvDAOShipping dao;
+      RunOperation(kCarriers[0], dao);
+      ++answered;
+    });
+  ASSERT_TRUE(server.waitForRequests(2, 10s));
+  EXPECT_EQ(TOrvCarrierSlot::InFlight("BrasPressRESTV1"), 2);
+  // A third is refused at once, without a request, and said in the server's log.
+  TOrvDAOShipping third;
+  EXPECT_FALSE(RunOperation(kCarriers[0], third));
+  EXPECT_EQ(third.MessageResult(),
+            "BrasPressRESTV1: Transportadora ocupada: 2 consulta(s) em andamento neste processo do servidor; tente "
+            "novamente em instantes");
+  ASSERT_EQ(third.GivenUp().size(), 1u);
+  EXPECT_NE(third.GivenUp()[0].find("BrasPressRESTV1 recusada (Tracking, Fatura 100 Conhecimento 7"),
+            std::string::npos);
+  EXPECT_EQ(answered, 0);
+  EXPECT_EQ(server.requests().size(), 2u);
+  server.release();
+  for (auto& t : held) t.join();
+  EXPECT_EQ(TOrvCarrierSlot::InFlight("BrasPressRESTV1"), 0);
+  // The places are given back.
+  server.setDefault(FakeReply(200, R"({"conhecimentos":[]})"));
+  TOrvDAOShipping after;
+  EXPECT_TRUE(RunOperation(kCarriers[0], after)) << after.MessageResult();
+}
+
+TEST_F(CarrierFaults, TrackingsOfOneBillAtOnceWriteOneAnswerWhole) {
+  // Every answer holds its own number in each text and date; all wait until
+  // every tracking has asked, so their writes meet.
+  constexpr int kCalls = 10;
+  std::atomic<int> asked{0};
+  server.respondWith([&](const RecordedRequest&) -> std::optional<FakeReply> {
+    const std::string n = std::to_string(++asked);
+    std::string bill = R"({"statusEntrega":"R)" + n + R"(","numero":"R)" + n + R"(","origem":"R)" + n +
+                       R"(","destino":"R)" + n + R"(","remetente":"R)" + n + R"(","destinatario":"R)" + n +
+                       R"(","status":"FINALIZADO","dataEntrega":"1)" + n + R"(/12/2026","previsaoEntrega":"2)" + n +
+                       R"(/12/2026","ultimaOcorrencia":"R)" + n + R"(","timeLine":[)";
+    for (int e = 0; e < 4; ++e) bill += std::string(e ? "," : "") + R"({"data":"15/12/2026","descricao":"R)" + n + "\"}";
+    FakeReply reply(200, R"({"conhecimentos":[)" + bill + "]}]}");
+    reply.hold = true;
+    return reply;
+  });
+  carrierOf(kBrasPress, server.baseUrl(), "");
+  std::vector<std::thread> calls;
+  std::vector<int> ok(kCalls, -1);
+  std::vector<std::string> messages(kCalls);
+  for (int i = 0; i < kCalls; ++i)
+    calls.emplace_back([&, i] {
+      TOrvDAOShipping dao;
+      ok[i] = RunOperation(kCarriers[0], dao) ? 1 : 0;
+      messages[i] = dao.MessageResult();
+    });
+  ASSERT_TRUE(server.waitForRequests(kCalls, 20s));
+  server.release();
+  for (auto& t : calls) t.join();
+  // Each call wrote its answer or said it did not.
+  int written = 0;
+  for (int i = 0; i < kCalls; ++i) {
+    if (ok[i] == 1) ++written;
+    else EXPECT_NE(messages[i].find("Rastreio não gravado"), std::string::npos) << messages[i];
+  }
+  EXPECT_GE(written, 1);
+  // The rows and the dates are those of one answer, never a mix.
+  std::set<std::string> answers;
+  for (const auto& row : trackingRows()) {
+    const auto r = row.value.find('R');
+    if (r != std::string::npos) answers.insert(row.value.substr(r));
+  }
+  ASSERT_EQ(answers.size(), 1u);
+  const std::string n = answers.begin()->substr(1);
+  EXPECT_EQ(trackingRows().size(), 14u);  // 10 fields and 4 events
+  EXPECT_EQ(text("select DATA_CHEGADA from CONHECIMENTO_FRETE_CHEGADA where CONHECIMENTO_FRETE = 7"),
+            "2026-12-1" + n + " 00:00:00");
+  EXPECT_EQ(text("select PREVISAO_CHEGADA from PEDIDO_EXPEDICAO where PEDIDO = 21"), "2026-12-2" + n + " 00:00:00");
+}
+
+}  // namespace
+}  // namespace orv
