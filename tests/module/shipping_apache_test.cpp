@@ -5,6 +5,8 @@
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 
+#include <chrono>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,11 +59,29 @@ class ShippingApacheTest : public ::testing::Test {
     apache_ = std::make_unique<ApacheServer>(ModuleApacheOptions(db_->params().toLines()));
   }
 
-  HttpReply Post(const std::string& path, const std::string& body) {
-    const std::string ana = "Authorization: Basic " +
-                            remote::Base64Encode("ANA:" + TOrvLibHash::Sha256Hex("SEGREDO"));
-    return HttpRequest(apache_->Port(), path, "POST", body, {ana, "Content-Type: application/json"});
+  // The module again in one child of eight threads, with these carrier
+  // settings, and a Correios token that is still good.
+  void RestartWithCarrierLimits(const std::string& settings) {
+    db_->run("update INTEGRACAO_REST set ACCESS_TOKEN = 'tk-bom', EXPIRATION_ACCESS_TOKEN = '2099-01-01'");
+    apache_.reset();
+    auto o = ModuleApacheOptions(db_->params().toLines());
+    o.config.insert(o.config.begin(), {"ServerLimit 1", "StartServers 1", "ThreadLimit 8", "ThreadsPerChild 8",
+                                       "MaxRequestWorkers 8", "MinSpareThreads 1", "MaxSpareThreads 8"});
+    o.privateFiles.push_back({"ConfigDB/OrvServerAdmServices.ini", "[Transportadoras]\n" + settings});
+    apache_ = std::make_unique<ApacheServer>(o);
   }
+
+  HttpReply Rastro() {
+    return Post("/orv/api/smAdmCorreios/RastroSRO", R"({"codigoEmpresa":1,"numeroObjetoSRO":"AB123BR"})");
+  }
+
+  static std::string Ana() {
+    return "Authorization: Basic " + remote::Base64Encode("ANA:" + TOrvLibHash::Sha256Hex("SEGREDO"));
+  }
+  HttpReply Post(const std::string& path, const std::string& body) {
+    return HttpRequest(apache_->Port(), path, "POST", body, {Ana(), "Content-Type: application/json"});
+  }
+  HttpReply Get(const std::string& path) { return HttpRequest(apache_->Port(), path, "GET", "", {Ana()}); }
 
   static std::string StoredToken() {
     RawQuery q(*db_, "select ACCESS_TOKEN from INTEGRACAO_REST");
@@ -118,6 +138,50 @@ TEST_F(ShippingApacheTest, RastroSroHandsOnTheCorreiosAnswerAndKeepsTheSecretsOu
   const auto log = apache_->ErrorLog();
   for (const std::string& secret : {kCorreiosSecret, std::string("tk-novo-77"), std::string("tk-vencido")})
     EXPECT_EQ(log.find(secret), std::string::npos) << secret;
+}
+
+TEST_F(ShippingApacheTest, ACarrierThatNeverAnswersHoldsItsShareOfTheThreadsAndNoMore) {
+  correios_.on("GET", "/api/srorastro/v1/objetos/AB123BR", FakeReply::Held());
+  // Eight threads, a quarter each: two calls to one carrier at once.
+  RestartWithCarrierLimits("Timeout=60000\nMaxThreadShare=25\n");
+  auto first = std::async(std::launch::async, [this] { return Rastro(); });
+  auto second = std::async(std::launch::async, [this] { return Rastro(); });
+  ASSERT_TRUE(correios_.waitForRequests(2, std::chrono::seconds(8)));
+  // Every further call to the carrier is refused at once, and asks it nothing.
+  for (int i = 0; i < 6; ++i) {
+    const auto r = Rastro();
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body, R"({"result":[{"completed":false,"message":"Transportadora ocupada: 2 consulta(s) em )"
+                      R"(andamento neste processo do servidor; tente novamente em instantes"}]})");
+  }
+  EXPECT_EQ(correios_.requests().size(), 2u);
+  // The other calls of every app are answered while the carrier hangs.
+  EXPECT_EQ(Get("/orv/api/smAbout/App").status, 200);
+  const auto login = Get("/orv/api/smAdmUser/User");
+  EXPECT_EQ(login.status, 200);
+  EXPECT_NE(login.body.find(R"("userLogin":"ANA")"), std::string::npos) << login.body;
+  EXPECT_EQ(Post("/orv/api/smAdmCatalog/Attributes", "{}").status, 200);
+  EXPECT_NE(apache_->ErrorLog().find("Transportadora CorreiosRESTV1 recusada (RastroSRO, Objeto AB123BR, filial 1)"),
+            std::string::npos);
+  correios_.release();
+  for (auto* held : {&first, &second}) {
+    const auto r = held->get();
+    EXPECT_EQ(r.status, 200);
+    EXPECT_TRUE(r.body.starts_with(R"({"result":[{"completed":false,)")) << r.body;  // the fake's empty 200
+  }
+}
+
+TEST_F(ShippingApacheTest, ACarrierCallGivenUpIsAnsweredAndLogged) {
+  correios_.on("GET", "/api/srorastro/v1/objetos/AB123BR", FakeReply::Held());
+  RestartWithCarrierLimits("ConnectTimeout=2000\nTimeout=1000\n");
+  const auto r = Rastro();
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.body, R"({"result":[{"completed":false,"message":"Falha na comunicação com a transportadora: )"
+                    R"(tempo limite de 1000 ms esgotado"}]})");
+  EXPECT_NE(apache_->ErrorLog().find("Transportadora CorreiosRESTV1 abandonada (RastroSRO, Objeto AB123BR, filial 1): "
+                                     "tempo limite de 1000 ms esgotado"),
+            std::string::npos)
+      << apache_->ErrorLog();
 }
 
 }  // namespace
