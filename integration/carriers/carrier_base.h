@@ -34,6 +34,7 @@
 namespace orv {
 
 class TOrvQryIntegraAPI;
+class TOrvTrackingFieldWriter;
 
 class TOrvFactoryIntegrationBaseShippingCompany : public TOrvFactoryIntegrationBase {
  public:
@@ -140,7 +141,7 @@ class TOrvFactoryIntegrationBaseShippingCompany : public TOrvFactoryIntegrationB
   // transaction of a new connection. A lock conflict with another tracking
   // of the same document runs it again; False with the reason when it could
   // not be written, and then nothing of it is.
-  bool SaveTracking(const class TOrvTrackingFieldWriter& AWriter, const std::function<void(TOrvConnection&)>& AMore,
+  bool SaveTracking(const TOrvTrackingFieldWriter& AWriter, const std::function<void(TOrvConnection&)>& AMore,
                     std::string& MsgError);
 
  private:

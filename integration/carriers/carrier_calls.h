@@ -14,9 +14,9 @@
 // a process cannot see the calls of the others. At least one call per carrier
 // is always let through.
 #include <chrono>
-#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace orv {
 

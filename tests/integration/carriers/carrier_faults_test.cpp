@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <thread>
+#include <tuple>
 
 #include "carrier_calls.h"
 #include "carrier_test.h"
@@ -111,6 +114,9 @@ bool RunOperation(const CarrierCase& c, TOrvDAOShipping& dao) {
         data);
   return dao.CorreioRastroSRO(json::Parse(R"({"codigoEmpresa":1,"numeroObjetoSRO":"AB123BR"})").AsObject(), data);
 }
+
+// The day of December an answer numbered n gives a date.
+std::string Day(const std::string& n, int from) { return std::to_string(from + std::stoi(n)); }
 
 const char* const kCutJson =
     "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n"
@@ -256,8 +262,8 @@ TEST_F(CarrierFaults, TrackingsOfOneBillAtOnceWriteOneAnswerWhole) {
     const std::string n = std::to_string(++asked);
     std::string bill = R"({"statusEntrega":"R)" + n + R"(","numero":"R)" + n + R"(","origem":"R)" + n +
                        R"(","destino":"R)" + n + R"(","remetente":"R)" + n + R"(","destinatario":"R)" + n +
-                       R"(","status":"FINALIZADO","dataEntrega":"1)" + n + R"(/12/2026","previsaoEntrega":"2)" + n +
-                       R"(/12/2026","ultimaOcorrencia":"R)" + n + R"(","timeLine":[)";
+                       R"(","status":"FINALIZADO","dataEntrega":")" + Day(n, 10) + R"(/12/2026","previsaoEntrega":")" +
+                       Day(n, 11) + R"(/12/2026","ultimaOcorrencia":"R)" + n + R"(","timeLine":[)";
     for (int e = 0; e < 4; ++e) bill += std::string(e ? "," : "") + R"({"data":"15/12/2026","descricao":"R)" + n + "\"}";
     FakeReply reply(200, R"({"conhecimentos":[)" + bill + "]}]}");
     reply.hold = true;
@@ -293,8 +299,41 @@ TEST_F(CarrierFaults, TrackingsOfOneBillAtOnceWriteOneAnswerWhole) {
   const std::string n = answers.begin()->substr(1);
   EXPECT_EQ(trackingRows().size(), 14u);  // 10 fields and 4 events
   EXPECT_EQ(text("select DATA_CHEGADA from CONHECIMENTO_FRETE_CHEGADA where CONHECIMENTO_FRETE = 7"),
-            "2026-12-1" + n + " 00:00:00");
-  EXPECT_EQ(text("select PREVISAO_CHEGADA from PEDIDO_EXPEDICAO where PEDIDO = 21"), "2026-12-2" + n + " 00:00:00");
+            "2026-12-" + Day(n, 10) + " 00:00:00");
+  EXPECT_EQ(text("select PREVISAO_CHEGADA from PEDIDO_EXPEDICAO where PEDIDO = 21"),
+            "2026-12-" + Day(n, 11) + " 00:00:00");
+}
+
+TEST(CarrierCallSettings, TheFileGivesTheLimitsAndABadValueKeepsItsDefault) {
+  const struct {
+    const char* text;
+    long long connect, timeout;
+    int share;
+  } cases[] = {
+      {"", 6000, 30000, 25},
+      {"[Transportadoras]\nConnectTimeout=1500\nTimeout= 90000 \nMaxThreadShare=10\n", 1500, 90000, 10},
+      {"[Transportadoras]\nConnectTimeout=0\nTimeout=-5\nMaxThreadShare=101\n", 6000, 30000, 25},
+      {"[Transportadoras]\nConnectTimeout=abc\nTimeout=1e3\nMaxThreadShare=\n", 6000, 30000, 25},
+      {"[CEP]\nTimeout=1000\n", 6000, 30000, 25},
+  };
+  const auto file = std::filesystem::temp_directory_path() / "orv_carrier_limits_test.ini";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::ofstream(file, std::ios::trunc) << c.text;
+    const auto s = TOrvCarrierCallSettings::Load(file.string());
+    EXPECT_EQ(s.ConnectTimeout.count(), c.connect);
+    EXPECT_EQ(s.Timeout.count(), c.timeout);
+    EXPECT_EQ(s.MaxThreadShare, c.share);
+  }
+  std::filesystem::remove(file);
+  // A share of the threads, at least one call; no bound without threads.
+  TOrvCarrierCallSettings s;
+  for (const auto& [threads, share, most] : std::vector<std::tuple<int, int, int>>{
+           {25, 25, 6}, {150, 25, 37}, {8, 25, 2}, {1, 25, 1}, {3, 10, 1}, {0, 25, 0}}) {
+    s.ProcessThreads = threads;
+    s.MaxThreadShare = share;
+    EXPECT_EQ(s.MaxCallsPerCarrier(), most) << threads << " " << share;
+  }
 }
 
 }  // namespace
