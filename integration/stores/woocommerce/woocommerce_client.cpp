@@ -391,14 +391,14 @@ TExportOutcome TOrvWooCommerceRESTV2::UploadProduct(const TWooProductRow& ARow) 
   }
   SaveProductLink(ToInt(id), answerSku, answerSku, 0, permalink);
   // the success rows only once every size was taken
-  std::vector<std::pair<std::string, std::string>> taken{{id, details}};
+  std::vector<TTakenRow> taken{{id, answerSku, details}};
   std::string failed;
   for (std::size_t i = 0; i < sizes.size(); ++i) {
     if (StopRequested()) return TExportOutcome::Retry;
-    std::string variationDetails;
+    TTakenRow variation;
     const TExportOutcome size =
-        UploadVariation(ARow, stock.inStock, id, answerSku, sizes[i], static_cast<std::int32_t>(i), variationDetails);
-    if (size == TExportOutcome::Taken) taken.emplace_back(answerSku + "-" + sizes[i].Length, variationDetails);
+        UploadVariation(ARow, stock.inStock, id, answerSku, sizes[i], static_cast<std::int32_t>(i), variation);
+    if (size == TExportOutcome::Taken) taken.push_back(std::move(variation));
     else failed += "\rTamanho " + sizes[i].Length + ": " + LastRequestFailure();
     outcome = CombineOutcomes(outcome, size);
   }
@@ -406,14 +406,14 @@ TExportOutcome TOrvWooCommerceRESTV2::UploadProduct(const TWooProductRow& ARow) 
     Log("PROD", code, answerSku, 0, "Registro Enviado em Parte, Tamanhos Não Enviados:" + failed);
     return outcome;
   }
-  for (const auto& [what, text] : taken) Log("PROD", what, answerSku, 1, "Registro Alterado com Sucesso\r" + text);
+  for (const TTakenRow& row : taken) Log("PROD", row.ID, row.Sku, 1, "Registro Alterado com Sucesso\r" + row.Details);
   return outcome;
 }
 
 TExportOutcome TOrvWooCommerceRESTV2::UploadVariation(const TWooProductRow& ARow, bool AInStock,
                                                       const std::string& AProductID, const std::string& AAnswerSku,
                                                       const TAttributeLengthRec& ASize, std::int32_t AIndex,
-                                                      std::string& ADetails) {
+                                                      TTakenRow& ATaken) {
   TOrvWooProductVariation v;
   v.Sku = AAnswerSku + "-" + ASize.Length;
   const std::string variationId = StoreIDOf(v.Sku);
@@ -426,8 +426,8 @@ TExportOutcome TOrvWooCommerceRESTV2::UploadVariation(const TWooProductRow& ARow
   a.Option = ASize.Length;
   PriceZoneMetaData(ARow.Code, v.Meta_data);
 
-  ADetails = Details(variationId, v.Sku, v.Regular_price, v.In_stock, v.Stock_quantity, v.Sale_price,
-                     SaleStart(ARow), ARow.TerminoPromocao);
+  ATaken.Details = Details(variationId, v.Sku, v.Regular_price, v.In_stock, v.Stock_quantity, v.Sale_price,
+                           SaleStart(ARow), ARow.TerminoPromocao);
   const std::string resource = "products/" + Seg(AProductID) + "/variations";
   Pause();
   const bool sent = variationId.empty()
@@ -440,6 +440,8 @@ TExportOutcome TOrvWooCommerceRESTV2::UploadVariation(const TWooProductRow& ARow
   ReadAnswerIdentity(nullptr, id, permalink, answerSku);
   if (id.empty()) return TExportOutcome::Retry;
   SaveProductLink(ToInt(id), answerSku, ARow.Code, AIndex + 1, permalink);
+  ATaken.ID = id;
+  ATaken.Sku = answerSku;
   return TExportOutcome::Taken;
 }
 
