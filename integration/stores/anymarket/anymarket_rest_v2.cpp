@@ -50,11 +50,6 @@ json::Object NewCharacteristic(std::int32_t AIndex, const std::string& AName, co
   return o;
 }
 
-struct TSizeRow {
-  std::string Code, BarCode, Size;
-  std::int32_t Position = 0;
-};
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -160,22 +155,24 @@ void TOrvAnyMarketRESTV2::SyncProductsAttributes() {
 // ---------------------------------------------------------------------------
 // Product lookups on the hub
 
-std::int32_t TOrvAnyMarketRESTV2::GetProductIDBySKU(const std::string& ASku) {
+std::optional<std::int32_t> TOrvAnyMarketRESTV2::GetProductIDBySKU(const std::string& ASku) {
   const std::string sku = TrimText(ASku);
   if (sku.empty()) return 0;
   Pause();
-  if (!Get("products", false, {{"sku", sku}})) return 0;
+  if (!Get("products", false, {{"sku", sku}})) return std::nullopt;
   const auto answer = GetResponseJsonObject();
+  if (!answer) return std::nullopt;
   const json::Object* first = FirstContent(answer);
   return first ? static_cast<std::int32_t>(MemberInt64(*first, "id")) : 0;
 }
 
-bool TOrvAnyMarketRESTV2::FindProductBySKU(const std::string& ACodigo, const std::string& ASku,
-                                           std::string& AProductID) {
-  const std::int32_t id = GetProductIDBySKU(ASku);
-  AProductID = std::to_string(id);
-  if (id <= 0) return false;
-  SaveProductLink(id, ACodigo, ACodigo, 0, "");
+std::optional<bool> TOrvAnyMarketRESTV2::FindProductBySKU(const std::string& ACodigo, const std::string& ASku,
+                                                          std::string& AProductID) {
+  const auto id = GetProductIDBySKU(ASku);
+  if (!id) return std::nullopt;
+  AProductID = std::to_string(*id);
+  if (*id <= 0) return false;
+  SaveProductLink(*id, ACodigo, ACodigo, 0, "");
   return true;
 }
 
@@ -189,6 +186,17 @@ double TOrvAnyMarketRESTV2::GetStockReservation(const std::string& ASku) {
   return first ? ParseDecimal(TrimText(MemberText(*first, "reservationAmount"))) : 0;
 }
 
+std::vector<TOrvAnyMarketRESTV2::TSize> TOrvAnyMarketRESTV2::Sizes(const std::string& ACodigo) {
+  std::vector<TSize> sizes;
+  auto rows = TOrvDBQueryBase::Create<TOrvQryItemAttributesValues>(GetConnection());
+  rows->SetCODIGO_PRODUTO(ACodigo);
+  if (FoundRow(*rows))
+    rows->Next([&] {
+      sizes.push_back({rows->GetCODIGO_GERADO(), rows->GetCODIGO_BARRAS(), rows->GetTAMANHO(), rows->GetPOSICAO()});
+    });
+  return sizes;
+}
+
 // ---------------------------------------------------------------------------
 // Products
 
@@ -196,25 +204,30 @@ void TOrvAnyMarketRESTV2::SyncProducts() { DoSyncProduct("", true); }
 
 void TOrvAnyMarketRESTV2::DoSyncProduct(const std::string& ACodigo, bool AIsQueue) {
   const TOrvIntegrationAuth& a = Auth();
-  if (!a.SyncProducts) return;
-  auto items = TOrvDBQueryBase::Create<TOrvQryItems>(GetConnection());
-  items->SetDATA_UPDATE(a.DataUpdate.value);
-  items->IsSyncProduct = true;
-  items->IsPhoto = false;
-  items->SetIntegrRestCompanyID(a.CompanyID);
-  items->SetIntegrRestEnvironmentID(a.EnviromentID);
-  items->IsProductQueue = AIsQueue;
-  items->SKUCode = TrimText(ACodigo);
-  if (!FoundRow(*items)) return;
-  items->Next([&] {
-    if (StopRequested()) return;
-    const std::string code = TrimText(items->GetCODIGO_PRODUTO());
-    SyncProduct(*items);
-    DeleteProductQueueEntry(code);  // attempted: it leaves the queue whatever came of it
-  });
+  if (a.SyncProducts)
+    ExportProducts(ACodigo, AIsQueue, [&](TOrvQryItems& item, const std::string&) { return SyncProduct(item); });
+  else if (a.SyncInventory || a.SyncPricesList)
+    ExportProducts(ACodigo, AIsQueue, [&](TOrvQryItems&, const std::string& code) { return SyncStockPrice(code); });
 }
 
-void TOrvAnyMarketRESTV2::SyncProduct(TOrvQryItems& AItem) {
+TExportOutcome TOrvAnyMarketRESTV2::SyncStockPrice(const std::string& ACodigo) {
+  std::string hubID = GetProdutoIDBySKU(ACodigo);
+  if (hubID.empty()) {
+    const auto found = FindProductBySKU(ACodigo, ACodigo, hubID);
+    if (!found) return TExportOutcome::Retry;
+    if (!*found) {
+      Log("PROD", ACodigo, ACodigo, 0,
+          "MessageRet:  O Código do Produto/SKU \"" + ACodigo + "\" Não Encontrado na Plataforma");
+      return TExportOutcome::RefusedForGood;
+    }
+  }
+  TExportOutcome outcome = TExportOutcome::Taken;
+  if (Auth().SyncInventory) outcome = AtualizaEstoque(ACodigo);
+  if (Auth().SyncPricesList) outcome = CombineOutcomes(outcome, AtualizaPreco(ACodigo));
+  return outcome;
+}
+
+TExportOutcome TOrvAnyMarketRESTV2::SyncProduct(TOrvQryItems& AItem) {
   const TOrvIntegrationAuth& a = Auth();
   TOrvConnection& connection = GetConnection();
   const std::string code = TrimText(AItem.GetCODIGO_PRODUTO());
@@ -226,17 +239,25 @@ void TOrvAnyMarketRESTV2::SyncProduct(TOrvQryItems& AItem) {
   byGroup->SetGrupoProduto(AItem.GetGRUPO());
   const std::int32_t category = FoundRow(*byGroup) ? byGroup->GetCATEGORY_ID() : 0;
   if (category <= 0) {
-    Log("PROD", code, code, 0,
-        std::string("MessageRet:  Não Informado o ID da Categoria Vinculado ao Grupo de Produtos") + kCR +
-            "Produto:  " + code);
-    return;
+    // the ERP's to mend: the product waits in the queue, its row once a run
+    LogOncePerRun("PROD", code, code,
+                  std::string("MessageRet:  Não Informado o ID da Categoria Vinculado ao Grupo de Produtos") + kCR +
+                      "Produto:  " + code + kCR + "O produto fica na fila até o grupo ter a sua categoria");
+    return TExportOutcome::Retry;
   }
 
   const std::string title = Title(AItem.GetDESCRICAO_PRODUTO()).substr(0, 100);
   std::string hubID = GetProdutoIDBySKU(code);
   std::int32_t hubNumber = 0;
   bool present = TryStrToInt(TrimText(hubID), hubNumber) && hubNumber > 0;
-  if (!present) present = FindProductBySKU(code, code, hubID);
+  // a lookup the hub did not answer could hide a product it has: never post it twice
+  auto lookUp = [&](const std::string& sku) {
+    const auto found = FindProductBySKU(code, sku, hubID);
+    if (!found) return false;
+    present = *found;
+    return true;
+  };
+  if (!present && !lookUp(code)) return TExportOutcome::Retry;
 
   std::string description;
   auto text = TOrvDBQueryBase::Create<TOrvQryItemDetailsDescription>(connection);
@@ -278,20 +299,24 @@ void TOrvAnyMarketRESTV2::SyncProduct(TOrvQryItems& AItem) {
   if (AItem.GetPONTUACAO() > 0)
     characteristics.emplace_back(NewCharacteristic(index, "Pontuação", FloatToStr(AItem.GetPONTUACAO())));
 
+  // "price" is the list price and "sellPrice" the price the buyer pays (the
+  // promotion's); the SKU price patch sends the same pair.
   double price = 0, salePrice = 0;
   GetProdutoPrecoVenda(code, a.DefaultPriceList, price, salePrice);
-  const double price2 = RoundDecimal2(price);
 
+  const bool active = TrimText(AItem.GetPRODUTO_ATIVO()) == "S";
   json::Array skus;
-  auto addSku = [&](const std::string& partnerId, const std::string& ean, std::int32_t position,
+  auto addSku = [&](const std::string& partnerId, const std::string& barCode, std::int32_t position,
                     const std::string* size) {
     json::Object sku;
     sku.Add("title", title);
     sku.Add("partnerId", partnerId);
-    sku.Add("ean", ean);
-    sku.Add("amount", GetStock(code, position, true, false));
-    sku.Add("price", price2);
-    sku.Add("sellPrice", price2);
+    // the hub's "ean" is the GTIN: a product without a bar code sends none
+    // (the catalogue puts the product's code in its place)
+    if (!TrimText(barCode).empty() && TrimText(barCode) != code) sku.Add("ean", TrimText(barCode));
+    sku.Add("amount", active ? GetStock(code, position) : 0);
+    sku.Add("price", RoundDecimal2(price));
+    sku.Add("sellPrice", RoundDecimal2(salePrice));
     if (size) {
       json::Object variations;
       variations.Add("Cor", colour);
@@ -301,15 +326,8 @@ void TOrvAnyMarketRESTV2::SyncProduct(TOrvQryItems& AItem) {
     skus.emplace_back(std::move(sku));
   };
   if (TrimText(AItem.GetESTOQUE_GRADE()) == "S") {
-    std::vector<TSizeRow> sizes;
-    auto rows = TOrvDBQueryBase::Create<TOrvQryItemAttributesValues>(connection);
-    rows->SetCODIGO_PRODUTO(code);
-    if (FoundRow(*rows))
-      rows->Next([&] {
-        sizes.push_back({rows->GetCODIGO_GERADO(), rows->GetCODIGO_BARRAS(), rows->GetTAMANHO(), rows->GetPOSICAO()});
-      });
-    for (const TSizeRow& s : sizes) {
-      if (!present) present = FindProductBySKU(code, s.Code, hubID);
+    for (const TSize& s : Sizes(code)) {
+      if (!present && !lookUp(s.Code)) return TExportOutcome::Retry;
       searchSku = s.Code;
       addSku(s.Code, s.BarCode, s.Position, &s.Size);
     }
@@ -345,36 +363,40 @@ void TOrvAnyMarketRESTV2::SyncProduct(TOrvQryItems& AItem) {
   body.Add("allowAutomaticSkuMarketplaceCreation", true);
 
   Pause();
-  bool sent = false;
   TOrvRestParamList params = TokenParams();
-  if (present) {
-    AtualizaEstoque(code);
-    AtualizaPreco(code);
-    params = TokenParams();
-    sent = RequestPut("products/" + Seg(hubID), json::Write(body), params, "application/json");
-  } else {
-    sent = RequestPost("products", json::Write(body), params, "application/json");
+  const bool sent = present ? RequestPut("products/" + Seg(hubID), json::Write(body), params, "application/json")
+                            : RequestPost("products", json::Write(body), params, "application/json");
+  TExportOutcome outcome = LastRequestOutcome(sent);
+  if (outcome != TExportOutcome::Taken) {
+    Log("PROD", code, code, 0,
+        std::string("MessageRet:  Produto Não Enviado: ") + LastRequestFailure() + kCR + "Produto:  " + code);
+    return outcome;
   }
-  if (!sent) return;
   if (!present) {
-    FindProductBySKU(code, searchSku, hubID);
-    AtualizaEstoque(code);
-    AtualizaPreco(code);
+    const auto found = FindProductBySKU(code, searchSku, hubID);
+    if (!found || !*found) return TExportOutcome::Retry;  // the next pass finds it and sends its stock and price
   }
+  outcome = CombineOutcomes(AtualizaEstoque(code), AtualizaPreco(code));
+  if (outcome != TExportOutcome::Taken) return outcome;
   Log("PROD", code, code, 1,
       std::string("MessageRet:  Produto Criado e/ou Alterado com Sucesso!") + kCR + "Produto:  " + code + kCR +
-          "ID: " + hubID + kCR + "Preço: " + FormatFloat("0.00", price));
+          "ID: " + hubID + kCR + "Preço: " + FormatFloat("0.00", price) + kCR +
+          "Preço de Venda: " + FormatFloat("0.00", salePrice));
+  return TExportOutcome::Taken;
 }
 
 // ---------------------------------------------------------------------------
 // Stock and price
 
-void TOrvAnyMarketRESTV2::AtualizaEstoque(const std::string& ACodigo) {
+TExportOutcome TOrvAnyMarketRESTV2::AtualizaEstoque(const std::string& ACodigo) {
   json::Array stocks;
   std::string lines;
+  // the hub sells what it holds less what it reserved: a product switched
+  // off holds no more than that
+  const bool active = IsProdutoAtivo(ACodigo);
   auto add = [&](const std::string& sku, std::int32_t position, const std::string& prefix) {
     const double reservation = std::fabs(GetStockReservation(sku));
-    const double quantity = GetStock(ACodigo, position, true, false) + reservation;
+    const double quantity = (active ? GetStock(ACodigo, position) : 0) + reservation;
     json::Object o;
     o.Add("partnerId", sku);
     o.Add("quantity", quantity);
@@ -384,33 +406,34 @@ void TOrvAnyMarketRESTV2::AtualizaEstoque(const std::string& ACodigo) {
              kCR;
   };
   if (IsProdutoEstoqueGrade(ACodigo)) {
-    std::vector<TSizeRow> sizes;
-    auto rows = TOrvDBQueryBase::Create<TOrvQryItemAttributesValues>(GetConnection());
-    rows->SetCODIGO_PRODUTO(ACodigo);
-    if (FoundRow(*rows))
-      rows->Next([&] { sizes.push_back({rows->GetCODIGO_GERADO(), "", rows->GetTAMANHO(), rows->GetPOSICAO()}); });
-    for (const TSizeRow& s : sizes) add(s.Code, s.Position, "  [" + s.Size + "] ");
+    for (const TSize& s : Sizes(ACodigo)) add(s.Code, s.Position, "  [" + s.Size + "] ");
   } else {
     add(ACodigo, 0, "");
   }
   Pause();
-  const bool ok = Put("stocks", json::Write(json::Value(std::move(stocks))), "application/json");
+  const TExportOutcome outcome =
+      LastRequestOutcome(Put("stocks", json::Write(json::Value(std::move(stocks))), "application/json"));
+  const bool ok = outcome == TExportOutcome::Taken;
   Log("ESTO", ACodigo, ACodigo, ok ? 1 : 0,
       std::string(ok ? "MessageRet:  Estoque Atualizado com Sucesso!" : "MessageRet:  Erro ao Atualizar Saldo de Estoque!") +
           kCR + "Produto: " + ACodigo + kCR + lines);
+  return outcome;
 }
 
-void TOrvAnyMarketRESTV2::AtualizaPreco(const std::string& ACodigo) {
+TExportOutcome TOrvAnyMarketRESTV2::AtualizaPreco(const std::string& ACodigo) {
   const std::string hubID = TrimText(GetProdutoIDBySKU(ACodigo));
-  if (hubID.empty()) return;
+  if (hubID.empty()) return TExportOutcome::Retry;
   Pause();
-  if (!Get("products/" + Seg(hubID) + "/skus", true)) return;
+  const bool listed = Get("products/" + Seg(hubID) + "/skus", true);
+  const auto answer = listed ? GetResponseJsonArray() : std::nullopt;
+  if (!answer) return LastRequestOutcome(listed) == TExportOutcome::RefusedForGood ? TExportOutcome::RefusedForGood
+                                                                                  : TExportOutcome::Retry;
   double price = 0, salePrice = 0;
   GetProdutoPrecoVenda(ACodigo, Auth().DefaultPriceList, price, salePrice);
   std::vector<std::string> ids;
-  if (const auto answer = GetResponseJsonArray())
-    for (const json::Value& e : *answer)
-      if (const json::Object* o = e.IfObject()) ids.push_back(std::to_string(MemberInt64(*o, "id")));
+  for (const json::Value& e : *answer)
+    if (const json::Object* o = e.IfObject()) ids.push_back(std::to_string(MemberInt64(*o, "id")));
+  TExportOutcome outcome = TExportOutcome::Taken;
   for (const std::string& id : ids) {
     json::Array patch;
     auto replace = [&](const char* path, double value) {
@@ -424,14 +447,18 @@ void TOrvAnyMarketRESTV2::AtualizaPreco(const std::string& ACodigo) {
     replace("/sellPrice", salePrice);
     Pause();
     TOrvRestParamList params = TokenParams();
-    if (!RequestPatch("products/" + Seg(hubID) + "/skus/patch/" + Seg(id), json::Write(json::Value(std::move(patch))),
-                      params, "application/json-patch+json"))
-      continue;
-    Log("PREC", ACodigo, ACodigo, 1,
-        std::string("MessageRet:  Preço de Venda Atualizado com Sucesso!") + kCR + "Produto: " + ACodigo + kCR +
-            "Preço de Venda: " + FormatFloat("0.00", price) + kCR +
-            "Preço Procional/Desconto: " + FormatFloat("0.00", salePrice));
+    const TExportOutcome sent = LastRequestOutcome(
+        RequestPatch("products/" + Seg(hubID) + "/skus/patch/" + Seg(id), json::Write(json::Value(std::move(patch))),
+                     params, "application/json-patch+json"));
+    outcome = CombineOutcomes(outcome, sent);
+    const bool ok = sent == TExportOutcome::Taken;
+    Log("PREC", ACodigo, ACodigo, ok ? 1 : 0,
+        std::string(ok ? "MessageRet:  Preço de Venda Atualizado com Sucesso!"
+                       : "MessageRet:  Preço de Venda Não Atualizado: " + LastRequestFailure()) +
+            kCR + "Produto: " + ACodigo + kCR + "SKU: " + id + kCR + "Preço de Venda: " + FormatFloat("0.00", price) +
+            kCR + "Preço Procional/Desconto: " + FormatFloat("0.00", salePrice));
   }
+  return outcome;
 }
 
 void RegisterAnyMarketClient() { RegisterPlatformClient<TOrvAnyMarketRESTV2>("AnyMarketRESTV2"); }

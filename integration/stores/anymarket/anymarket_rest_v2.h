@@ -12,7 +12,9 @@
 // percent-encoded in the path or the query. The hub is paced: the client
 // waits 100 ms (on the process clock) before the requests that ask for it.
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "date_time.h"
 #include "base/factory_integration_base.h"
@@ -56,13 +58,26 @@ class TOrvAnyMarketRESTV2 : public TOrvFactoryIntegrationBase {
 
   std::int32_t GetDefaultStockLocalID();
   void InsertCategory(const json::Object& ACategory, std::int32_t AParentID, std::int32_t ALevel);
-  std::int32_t GetProductIDBySKU(const std::string& ASku);
-  bool FindProductBySKU(const std::string& ACodigo, const std::string& ASku, std::string& AProductID);
+  // The hub's product of a SKU: 0 for none; none when the hub did not answer.
+  std::optional<std::int32_t> GetProductIDBySKU(const std::string& ASku);
+  // Whether the hub has the SKU (linked to ACodigo when it has); none when
+  // the hub did not answer.
+  std::optional<bool> FindProductBySKU(const std::string& ACodigo, const std::string& ASku, std::string& AProductID);
   double GetStockReservation(const std::string& ASku);
+  struct TSize {
+    std::string Code, BarCode, Size;
+    std::int32_t Position = 0;
+  };
+  std::vector<TSize> Sizes(const std::string& ACodigo);
+  // With SYNC_PRODUCTS the whole product (SyncProduct), else its stock and
+  // prices alone (SyncStockPrice), of the queued products or of ACodigo.
   void DoSyncProduct(const std::string& ACodigo, bool AIsQueue);
-  void SyncProduct(TOrvQryItems& AItem);
-  void AtualizaEstoque(const std::string& ACodigo);
-  void AtualizaPreco(const std::string& ACodigo);
+  TExportOutcome SyncProduct(TOrvQryItems& AItem);
+  TExportOutcome SyncStockPrice(const std::string& ACodigo);
+  // The stock of every size at the hub's location; the price pair of every
+  // SKU the hub has of the product.
+  TExportOutcome AtualizaEstoque(const std::string& ACodigo);
+  TExportOutcome AtualizaPreco(const std::string& ACodigo);
 
   void SyncOrdersFeed();
   void SyncOrdersByStatus();

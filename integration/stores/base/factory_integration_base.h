@@ -15,6 +15,7 @@
 // and (when asked) a "JSON" log row; no answer at all gives false, a "LOGI"
 // row and a day-file line. Everything logged passes through the redactor, and
 // the settings' secrets are never written anywhere but to their own row.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -73,6 +74,18 @@ struct TOrvRestRequest {
     BodyContentType = std::move(contentType);
   }
 };
+
+// What came of sending one product, or one part of it (its stock, its
+// price, the product itself): taken; refused for good (a 4xx other than 401,
+// 403, 408 and 429: sending it again would change nothing); or to be sent
+// again (no answer, an answer cut or unreadable, 401, 403, 408, 429, a 5xx,
+// or the ERP not ready to send it).
+enum class TExportOutcome { Taken, RefusedForGood, Retry };
+// The outcome of a product whose parts came out as A and B: to be sent again
+// when either part is; refused when either part was refused; else taken.
+TExportOutcome CombineOutcomes(TExportOutcome A, TExportOutcome B);
+
+class TOrvQryItems;
 
 // Where stop requests of the service reach the clients: asked between steps
 // and while a request waits.
@@ -267,6 +280,9 @@ class TOrvFactoryIntegrationBase {
   std::string GetProdutoByProdutoID(const std::string& AProdutoID);
   std::string GetSyncedProdutoByOriginal(const std::string& ACodigo, const std::string& ADefault);
   bool IsProdutoEstoqueGrade(const std::string& ACodigo);
+  // The product is switched on in the ERP (PRODUTO.ATIVO 'S'): a platform
+  // sells none of a product switched off.
+  bool IsProdutoAtivo(const std::string& ACodigo);
   // Product, grade, grid position and size of a bar code; empty and 0 for
   // none. A failed read throws.
   void GetProdutoByGTIN(const std::string& AGTIN, std::int32_t& AGrade, std::int32_t& APosicao, std::string& ATamanho,
@@ -294,8 +310,33 @@ class TOrvFactoryIntegrationBase {
   void GetProdutoPrecoVenda(const std::string& ACodigo, std::int32_t ATabela, double& APrecoTabela,
                             double& APrecoVenda);
   // The stock the platform may sell of a grid position (0 the total, 1 to 30
-  // a size), less the collection's reducer or the minimum kept back.
-  double GetStock(const std::string& ACodigo, std::int32_t APosicao, bool AAllCompanies, bool AAllowNegative);
+  // a size): the stock of the company SYNC_INVENTORY_STOREID (FILIAL when 0)
+  // less the collection's reducer or the minimum kept back, never below 0.
+  double GetStock(const std::string& ACodigo, std::int32_t APosicao);
+
+  // The catalogue going out. A product is sent by one call of AUpload, whose
+  // outcome decides its queue row: taken or refused for good, it leaves
+  // INTEGRACAO_PRODUTOS_FILA; otherwise it stays for the next pass. A failure
+  // thrown by AUpload is logged for its product ("PROD", status 0) and keeps
+  // it queued. A pass sends at most kExportProductsPerPass queued products
+  // and stops starting new ones once kExportPassBudget has passed on the
+  // process clock, so the other settings rows (and their orders) are not
+  // held behind a long upload; the rest go on the next passes. Gives false
+  // (AUpload not called) once the bound is reached or a stop was asked for.
+  static constexpr int kExportProductsPerPass = 25;
+  static constexpr std::chrono::seconds kExportPassBudget{120};
+  bool ExportProduct(const std::string& ACodigo, bool AQueue, const std::function<TExportOutcome()>& AUpload);
+  // The same for each product TOrvQryItems selects: the integration's queue
+  // (AQueue) or the one product ACodigo, in sync-product mode.
+  void ExportProducts(const std::string& ACodigo, bool AQueue,
+                      const std::function<TExportOutcome(TOrvQryItems&, const std::string&)>& AUpload);
+  // The outcome of the last request as one part of a product: taken when it
+  // succeeded and its answer, when it has one, reads as JSON (an answer cut
+  // short is reported and sent again); see TExportOutcome for the rest.
+  TExportOutcome LastRequestOutcome(bool ARequestOk);
+  static bool IsStatusRefusedForGood(long ACode) {
+    return ACode >= 400 && ACode <= 499 && ACode != 401 && ACode != 403 && ACode != 408 && ACode != 429;
+  }
 
   std::string GetBaseUrlHost() const;
   std::int32_t GetBaseUrlPort() const;
@@ -420,6 +461,8 @@ class TOrvFactoryIntegrationBase {
   bool FImportLogged = false;  // the after-save routine wrote the import's row
   bool FKeepDataUpdate = false;
   std::shared_ptr<ReportedOnce> FRefusalsLogged;
+  int FExported = 0;  // queued products sent by this pass
+  std::optional<std::chrono::system_clock::time_point> FExportStarted;
 };
 
 }  // namespace orv

@@ -214,6 +214,11 @@ bool TOrvFactoryIntegrationBase::IsProdutoEstoqueGrade(const std::string& ACodig
                       " and PR.GRADE > 0 ") == "S";
 }
 
+bool TOrvFactoryIntegrationBase::IsProdutoAtivo(const std::string& ACodigo) {
+  if (Blank(ACodigo)) return false;
+  return TrimText(SelectString("select PR.ATIVO from PRODUTO PR where PR.CODIGO = " + SqlQuoted(ACodigo))) == "S";
+}
+
 void TOrvFactoryIntegrationBase::GetProdutoByGTIN(const std::string& AGTIN, std::int32_t& AGrade,
                                                   std::int32_t& APosicao, std::string& ATamanho,
                                                   std::string& AProduto) {
@@ -302,17 +307,15 @@ void TOrvFactoryIntegrationBase::GetProdutoPrecoVenda(const std::string& ACodigo
                                  ChooseDiscount(p.ProductDiscount, p.CollectionDiscount, p.MaxDiscount));
 }
 
-double TOrvFactoryIntegrationBase::GetStock(const std::string& ACodigo, std::int32_t APosicao, bool AAllCompanies,
-                                            bool AAllowNegative) {
+double TOrvFactoryIntegrationBase::GetStock(const std::string& ACodigo, std::int32_t APosicao) {
   const auto lookups = RequireLookups();
-  const std::int32_t company = AAllCompanies                      ? 0
-                               : FAuth->SyncInventoryStoreID > 0 ? FAuth->SyncInventoryStoreID
-                                                                 : static_cast<std::int32_t>(FAuth->CompanyID);
+  const std::int32_t company =
+      FAuth->SyncInventoryStoreID > 0 ? FAuth->SyncInventoryStoreID : static_cast<std::int32_t>(FAuth->CompanyID);
   const double stock =
       StockColumnOfPosition(APosicao) ? lookups->StockOf(ACodigo, company, FAuth->SyncItemOriginal, APosicao) : 0;
   const std::int32_t reducer =
       lookups->StockReducer(static_cast<std::int32_t>(FAuth->CompanyID), FAuth->EnviromentID, ACodigo);
-  return ApplyStockReducer(stock, reducer, FAuth->SyncStockMin, AAllowNegative);
+  return ApplyStockReducer(stock, reducer, FAuth->SyncStockMin, false);
 }
 
 }  // namespace orv

@@ -206,7 +206,7 @@ void TOrvBlingRESTV1::DoSyncProduct(const std::string& ACode, bool AQueue) {
     std::string blingCode = TrimText(GetSKUByProduto(row.code));
     if (blingCode.empty()) blingCode = TrimText(GetProdutoIDBySKU(row.code));
     if (blingCode.empty()) continue;  // unknown to Bling: stays queued
-    const double stock = GetStock(row.code, 0, true, false);
+    const double stock = GetStock(row.code, 0);
     double listPrice = 0, salePrice = 0;
     GetProdutoPrecoVenda(row.code, a.DefaultPriceList, listPrice, salePrice);
     const std::string xml = ProductXml(blingCode, row.description, row.active, listPrice, stock);

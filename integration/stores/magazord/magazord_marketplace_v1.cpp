@@ -96,37 +96,53 @@ double TOrvMagazordMktPlaceRESTV1::Freight(const json::Object& AOrder, double AI
 // ---------------------------------------------------------------------------
 // Items
 
-void TOrvMagazordMktPlaceRESTV1::GetItemStatus(const std::string& ASku, std::string& AStatus,
+bool TOrvMagazordMktPlaceRESTV1::GetItemStatus(const std::string& ASku, std::string& AStatus,
                                                std::string& AIdMarketplace) {
   AIdMarketplace.clear();
   AStatus = "pending";
-  if (TrimText(ASku).empty() || !RequestGet("items/" + Enc(ASku))) return;
+  if (TrimText(ASku).empty()) return true;
+  const bool read = RequestGetEx("items/" + Enc(ASku), false);
+  if (!read) return GetStatusCode() == 404;  // an item the marketplace does not have yet
   const auto answer = GetResponseJsonObject();
-  if (!answer) return;
+  if (!answer) return false;
   AIdMarketplace = Str(&*answer, "idMarketplace");
   AStatus = Str(&*answer, "status");
+  return true;
 }
 
 void TOrvMagazordMktPlaceRESTV1::DoSyncProduct(const std::string& ASKUCode, bool AIsProductQueue) {
-  ForEachProduct(*this, ASKUCode, AIsProductQueue, 0, [&](TOrvQryItems& AItem, const std::string& ACode) {
-    // the product leaves the queue whatever happened to its sizes
-    struct Dequeue {
-      TOrvMagazordMktPlaceRESTV1& client;
-      const std::string& code;
-      ~Dequeue() { client.DeleteProductQueueEntry(code); }
-    } dequeue{*this, ACode};
+  const TOrvIntegrationAuth& a = Auth();
+  if (!a.SyncProducts && !a.SyncInventory && !a.SyncPricesList) return;
+  ExportProducts(ASKUCode, AIsProductQueue, [&](TOrvQryItems& AItem, const std::string& ACode) {
     const std::string prefix = TORVCfgAdm::PrefixoCodProduto(AItem.GetFILIAL());
     std::string detail;
     auto text = TOrvDBQueryBase::Create<TOrvQryItemDetailsDescription>(GetConnection());
     text->SetCODIGO_PRODUTO(ACode);
     if (FoundRow(*text)) detail = text->GetTEXTO();
-    auto sizes = TOrvDBQueryBase::Create<TOrvQryItemAttributesValues>(GetConnection());
-    sizes->SetCODIGO_PRODUTO(ACode);
-    if (FoundRow(*sizes))
-      sizes->Next([&] {
-        UploadSize(AItem, prefix, detail, sizes->GetTAMANHO(), sizes->GetCODIGO_GERADO(), sizes->GetCODIGO_BARRAS(),
-                   sizes->GetPOSICAO());
-      });
+    struct Size {
+      std::string size, generated, barCode;
+      std::int32_t position = 0;
+    };
+    std::vector<Size> sizes;
+    if (TrimText(AItem.GetESTOQUE_GRADE()) == "S") {
+      auto rows = TOrvDBQueryBase::Create<TOrvQryItemAttributesValues>(GetConnection());
+      rows->SetCODIGO_PRODUTO(ACode);
+      if (FoundRow(*rows))
+        rows->Next([&] {
+          sizes.push_back({rows->GetTAMANHO(), rows->GetCODIGO_GERADO(), rows->GetCODIGO_BARRAS(), rows->GetPOSICAO()});
+        });
+    }
+    // a product without sizes is one item, its stock the product's
+    if (sizes.empty()) {
+      const std::string barCode = TrimText(AItem.GetCODIGO_BARRAS()) == ACode ? "" : AItem.GetCODIGO_BARRAS();
+      sizes.push_back({"", ACode, barCode, 0});
+    }
+    TExportOutcome outcome = TExportOutcome::Taken;
+    for (const Size& s : sizes) {
+      if (StopRequested()) return TExportOutcome::Retry;
+      outcome = CombineOutcomes(outcome, UploadSize(AItem, prefix, detail, s.size, s.generated, s.barCode, s.position));
+    }
+    return outcome;
   });
 }
 
@@ -137,7 +153,8 @@ json::Object TOrvMagazordMktPlaceRESTV1::StockJson(const std::string& AProduto, 
     const auto answer = GetResponseJsonObject();
     AReserva = std::fabs(ParseDecimal(Str(answer ? &*answer : nullptr, "reserved")));
   }
-  AEstoque = std::max(0.0, GetStock(AProduto, APosicao, true, true) + AReserva);
+  // a product switched off keeps no more than what the marketplace reserved
+  AEstoque = (IsProdutoAtivo(AProduto) ? GetStock(AProduto, APosicao) : 0) + AReserva;
   json::Object o;
   o.Add("quantity", std::round(AEstoque * 1000) / 1000);
   return o;
@@ -171,33 +188,51 @@ json::Object TOrvMagazordMktPlaceRESTV1::PriceJson(const std::string& AProduto, 
   return o;
 }
 
-void TOrvMagazordMktPlaceRESTV1::UploadSize(TOrvQryItems& AItem, const std::string& APrefix,
-                                            const std::string& ADetail, const std::string& ASize,
-                                            const std::string& AGenerated, const std::string& ABarCode,
-                                            std::int32_t APosicao) {
+TExportOutcome TOrvMagazordMktPlaceRESTV1::UploadSize(TOrvQryItems& AItem, const std::string& APrefix,
+                                                      const std::string& ADetail, const std::string& ASize,
+                                                      const std::string& AGenerated, const std::string& ABarCode,
+                                                      std::int32_t APosicao) {
   TOrvIntegrationAuth& a = Auth();
   const std::string code = TrimText(AItem.GetCODIGO_PRODUTO());
   const std::string sku = APrefix + AGenerated;
   std::string status, id;
-  GetItemStatus(sku, status, id);
+  if (!GetItemStatus(sku, status, id)) {
+    Log("PROD", code, sku, 0,
+        "MessageRet:  Situação do item não lida: " + LastRequestFailure() + kCR + "Produto:  " + code + kCR +
+            "SKU:  " + sku);
+    return LastRequestOutcome(false) == TExportOutcome::RefusedForGood ? TExportOutcome::RefusedForGood
+                                                                      : TExportOutcome::Retry;
+  }
   const bool fullSend = status == "pending" || status == "rejected";
   std::int64_t idNumber = 0;
   const bool known = TryStrToInt64(TrimText(id), idNumber) && idNumber > 0;
-
-  json::Array images, videos;
-  auto links = TOrvDBQueryBase::Create<TOrvQryItemEcommLinks>(GetConnection());
-  links->SetCODIGO_PRODUTO(code);
-  links->SetTIPO_LINK(0);
-  if (FoundRow(*links)) links->Next([&] { images.emplace_back(links->GetURL_LINK()); });
-  if (images.empty() && !TrimText(a.SyncItemUrlImagem).empty()) images.emplace_back(a.SyncItemUrlImagem);
-  auto movies = TOrvDBQueryBase::Create<TOrvQryItemEcommLinks>(GetConnection());
-  movies->SetCODIGO_PRODUTO(code);
-  movies->SetTIPO_LINK(1);
-  if (FoundRow(*movies)) movies->Next([&] { videos.emplace_back(movies->GetURL_LINK()); });
+  if (fullSend && !a.SyncProducts) {
+    Log("PROD", code, sku, 0,
+        "MessageRet:  O Código do Produto/SKU \"" + sku + "\" Não Encontrado na Plataforma" + kCR + "Produto:  " + code);
+    return TExportOutcome::RefusedForGood;
+  }
 
   double reserve = 0, stock = 0, price = 0, sale = 0;
-  bool sent = false;
+  TExportOutcome outcome = TExportOutcome::Taken;
+  std::string failed;  // the parts not taken
+  auto send = [&](const std::string& part, const std::string& resource, const std::string& body,
+                  TRESTRequestMethod method) {
+    const TExportOutcome sent = LastRequestOutcome(RequestSend(resource, body, method));
+    if (sent != TExportOutcome::Taken) failed += part + ": " + LastRequestFailure() + kCR;
+    outcome = CombineOutcomes(outcome, sent);
+  };
   if (fullSend) {
+    json::Array images, videos;
+    auto links = TOrvDBQueryBase::Create<TOrvQryItemEcommLinks>(GetConnection());
+    links->SetCODIGO_PRODUTO(code);
+    links->SetTIPO_LINK(0);
+    if (FoundRow(*links)) links->Next([&] { images.emplace_back(links->GetURL_LINK()); });
+    if (images.empty() && !TrimText(a.SyncItemUrlImagem).empty()) images.emplace_back(a.SyncItemUrlImagem);
+    auto movies = TOrvDBQueryBase::Create<TOrvQryItemEcommLinks>(GetConnection());
+    movies->SetCODIGO_PRODUTO(code);
+    movies->SetTIPO_LINK(1);
+    if (FoundRow(*movies)) movies->Next([&] { videos.emplace_back(movies->GetURL_LINK()); });
+
     json::Object body;
     body.Add("id", sku);
     body.Add("productId", APrefix + code);
@@ -219,11 +254,13 @@ void TOrvMagazordMktPlaceRESTV1::UploadSize(TOrvQryItems& AItem, const std::stri
     body.Add("warranty", AItem.GetGARANTIA_DIAS() > 0
                              ? "Gerantia de " + std::to_string(AItem.GetGARANTIA_DIAS()) + " dia(s)"
                              : std::string("Sem Garantias"));
-    json::Object variation;
-    variation.Add("id", "Tamanho");
-    variation.Add("value", ASize);
     json::Array variations;
-    variations.emplace_back(std::move(variation));
+    if (!ASize.empty()) {
+      json::Object variation;
+      variation.Add("id", "Tamanho");
+      variation.Add("value", ASize);
+      variations.emplace_back(std::move(variation));
+    }
     body.Add("variations", std::move(variations));
     json::Object attribute;
     attribute.Add("id", "Coleção");
@@ -233,16 +270,18 @@ void TOrvMagazordMktPlaceRESTV1::UploadSize(TOrvQryItems& AItem, const std::stri
     body.Add("attributes", std::move(attributes));
     body.Add("active", AItem.GetPRODUTO_ATIVO() == "S" && AItem.GetREFERENCIA_BASE() != "S" &&
                            AItem.GetVISIBILIDADE() == 1);
-    sent = known ? RequestSend("items/" + Enc(sku), json::Write(body), TRESTRequestMethod::rmPUT)
-                 : RequestSend("items", json::Write(body), TRESTRequestMethod::rmPOST);
+    if (known) send("Produto", "items/" + Enc(sku), json::Write(body), TRESTRequestMethod::rmPUT);
+    else send("Produto", "items", json::Write(body), TRESTRequestMethod::rmPOST);
   } else {
-    const std::string priceBody = json::Write(PriceJson(code, AItem, price, sale));
-    RequestSend("items/" + Enc(sku) + "/price", priceBody, TRESTRequestMethod::rmPUT);
-    const std::string stockBody = json::Write(StockJson(code, APosicao, sku, reserve, stock));
-    sent = RequestSend("items/" + Enc(sku) + "/stock", stockBody, TRESTRequestMethod::rmPUT);
+    if (a.SyncProducts || a.SyncPricesList)
+      send("Preço", "items/" + Enc(sku) + "/price", json::Write(PriceJson(code, AItem, price, sale)),
+           TRESTRequestMethod::rmPUT);
+    if (a.SyncProducts || a.SyncInventory)
+      send("Estoque", "items/" + Enc(sku) + "/stock", json::Write(StockJson(code, APosicao, sku, reserve, stock)),
+           TRESTRequestMethod::rmPUT);
   }
 
-  if (sent) {
+  if (outcome == TExportOutcome::Taken) {
     std::string result = "Produto Alterado com Sucesso";
     if (!known) {
       if (TrimText(id).empty()) {
@@ -258,7 +297,7 @@ void TOrvMagazordMktPlaceRESTV1::UploadSize(TOrvQryItems& AItem, const std::stri
             AGenerated + kCR + "Estoque:  " + FloatToTextDot(stock) + kCR + "Reserva Plataforma: " +
             FloatToTextDot(reserve) + kCR + "Preço de Venda:  " + FormatFloat("0.00", price) + kCR +
             (price > sale ? "Produto em Promoção: R$ " + FormatFloat("0.00", sale) : std::string()));
-    return;
+    return outcome;
   }
   const auto answer = GetResponseJsonObject();
   const json::Object* o = answer ? &*answer : nullptr;
@@ -268,7 +307,9 @@ void TOrvMagazordMktPlaceRESTV1::UploadSize(TOrvQryItems& AItem, const std::stri
       details += (e.IsString() ? std::string(e.Text()) : json::Write(e)) + kCR;
   Log("PROD", code, id, 0,
       "MessageRet:  " + Str(o, "code") + " - " + Str(o, "message") + kCR + "ID:  " + id + kCR + "Produto:  " + code +
-          kCR + (details.empty() ? std::string() : "Erros: " + details));
+          kCR + "SKU:  " + sku + kCR + "Não enviado: " + failed + (details.empty() ? std::string() : "Erros: " + details) +
+          (outcome == TExportOutcome::Retry ? "O produto fica na fila e é enviado de novo" : ""));
+  return outcome;
 }
 
 // ---------------------------------------------------------------------------

@@ -32,9 +32,15 @@ class TOrvMagazordMktPlaceRESTV1 : public TOrvFactoryIntegrationBase {
   void SyncSalesOrderStatus() override {}
   void SyncSalesOrderInvoices() override;
 
+  // One item per size of each queued product (or of ASKUCode), one item for a
+  // product without sizes: the whole item while the marketplace does not have
+  // it yet ("pending", "rejected"; only with SYNC_PRODUCTS), else its price
+  // and stock (as SYNC_PRODUCTS, SYNC_PRICESLIST and SYNC_INVENTORY ask).
   void DoSyncProduct(const std::string& ASKUCode, bool AIsProductQueue);
-  // "pending" and no id unless the marketplace knows the item.
-  void GetItemStatus(const std::string& ASku, std::string& AStatus, std::string& AIdMarketplace);
+  // "pending" and no id unless the marketplace knows the item; false when
+  // the marketplace did not say (a failure other than 404, or an answer
+  // that does not read).
+  bool GetItemStatus(const std::string& ASku, std::string& AStatus, std::string& AIdMarketplace);
   bool SetSalesOrder(const json::Object& AOrder);
 
   void SetPrefixes(const std::string& AList);
@@ -56,9 +62,9 @@ class TOrvMagazordMktPlaceRESTV1 : public TOrvFactoryIntegrationBase {
   static constexpr double kOrderMarginDays = 4;
 
  private:
-  void UploadSize(TOrvQryItems& AItem, const std::string& APrefix, const std::string& ADetail,
-                  const std::string& ASize, const std::string& AGenerated, const std::string& ABarCode,
-                  std::int32_t APosicao);
+  TExportOutcome UploadSize(TOrvQryItems& AItem, const std::string& APrefix, const std::string& ADetail,
+                            const std::string& ASize, const std::string& AGenerated, const std::string& ABarCode,
+                            std::int32_t APosicao);
   json::Object StockJson(const std::string& AProduto, std::int32_t APosicao, const std::string& ASku,
                          double& AReserva, double& AEstoque);
   json::Object PriceJson(const std::string& AProduto, TOrvQryItems& AItem, double& ADefault, double& ASale);

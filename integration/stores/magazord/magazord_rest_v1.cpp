@@ -323,7 +323,7 @@ void TOrvMagazordRESTV1::UploadVariation(TOrvQryItems& AItem, const std::string&
 bool TOrvMagazordRESTV1::EnviarProdutoEstoque(const std::string& AProduto, const std::string& ASku,
                                               std::int32_t APosicao) {
   if (!Auth().SyncInventory) return false;
-  const double stock = GetStock(AProduto, APosicao, true, true);
+  const double stock = GetStock(AProduto, APosicao);
   Pause();
   TOrvRestParamList query{TOrvRestParams("produto", TRESTRequestParameterKind::pkQUERY, TrimText(ASku))};
   double reservation = 0;

@@ -256,7 +256,7 @@ void TOrvMarknetRESTV1::SyncProducts() {
         json::Object balance;
         balance.Add("cdSaldo", 1);
         balance.Add("dsSaldo", "LOJA");
-        balance.Add("qtEstoque", GetStock(product, variants->GetO_POSICAO(), false, false));
+        balance.Add("qtEstoque", GetStock(product, variants->GetO_POSICAO()));
         json::Array balances;
         balances.emplace_back(std::move(balance));
         v.Add("saldos", std::move(balances));

@@ -162,7 +162,7 @@ void TOrvROICommerceRESTV1::SyncProducts() {
     auto text = TOrvDBQueryBase::Create<TOrvQryItemDetailsDescription>(GetConnection());
     text->SetCODIGO_PRODUTO(r.code);
     if (FoundRow(*text)) detail = text->GetTEXTO();
-    const double stock = GetStock(r.code, 0, false, false);
+    const double stock = GetStock(r.code, 0);
     const double price = Round2(GetItemPrice(r.code, a.DefaultPriceList));
     const double promo = r.promotion == "SIM" ? Round2(GetItemPrice(r.code, r.promoTable)) : 0;
     const std::string description = TOrvLibSystem::UpperFirstChar(r.description);

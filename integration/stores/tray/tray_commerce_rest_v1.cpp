@@ -662,7 +662,7 @@ bool TOrvTrayCommerceRESTV1::SyncProduct(TOrvQryItems& AItem) {
 
   double stock = 0;
   if (AItem.GetGERENCIA_ESTOQUE() == 0) {
-    stock = GetStock(reference, 0, false, false);
+    stock = GetStock(reference, 0);
     if (!active || stock <= 0) stock = 0;
   }
 

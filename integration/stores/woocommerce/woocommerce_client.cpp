@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <stdexcept>
 
 #include "base/dmd_integration_orvadm.h"
 #include "format_settings.h"
@@ -206,43 +207,37 @@ std::vector<TWooProductRow> TOrvWooCommerceRESTV2::SelectProducts(const std::str
 
 void TOrvWooCommerceRESTV2::DoSyncProduct(const std::string& ASku, bool AQueue) {
   if (!Auth().SyncProducts) return;
-  for (const TWooProductRow& row : SelectProducts(ASku, AQueue)) {
-    if (StopRequested()) return;
-    try {
-      // the queue row stays until the whole product reached the store
-      if (UploadProduct(row)) DeleteProductQueueEntry(row.Code);
-    } catch (const std::exception& e) {
-      Log("PROD", row.Code, row.Code, 0, e.what());
-    }
-  }
+  for (const TWooProductRow& row : SelectProducts(ASku, AQueue))
+    if (!ExportProduct(row.Code, AQueue, [&] { return UploadProduct(row); })) return;
 }
 
 void TOrvWooCommerceRESTV2::DoSyncStockPriceList(const std::string& ASku, bool AQueue) {
   if (!Auth().SyncInventory && !Auth().SyncPricesList) return;
-  for (const TWooProductRow& row : SelectProducts(ASku, AQueue)) {
-    if (StopRequested()) return;
-    try {
-      UpdateStockPrice(row, AQueue);
-    } catch (const std::exception& e) {
-      Log("PROD", row.Code, row.Code, 0, e.what());
-    }
-  }
+  for (const TWooProductRow& row : SelectProducts(ASku, AQueue))
+    if (!ExportProduct(row.Code, AQueue, [&] { return UpdateStockPrice(row); })) return;
 }
 
 namespace {
 
+// The store sells what it has in stock: a product switched off (none of it
+// for sale), or without stock, is out of stock (never on backorder).
 StockState ProductStock(const TWooProductRow& row, double stock) {
   StockState s;
   if (row.GerenciaEstoque == 0) {
-    s.quantity = WholeUnitsUp(stock);
+    s.quantity = row.Ativo == "S" ? WholeUnitsUp(stock) : 0;
     s.inStock = row.Ativo == "S" && s.quantity > 0;
-    s.managed = s.inStock;
+    s.managed = true;
   } else if (row.GerenciaEstoque == 1) {
     s.quantity = 1;
     s.inStock = row.Ativo == "S";
   }
   return s;
 }
+
+const char* StockStatus(bool inStock) { return inStock ? "instock" : "outofstock"; }
+
+// A product switched off in the ERP is not published.
+const char* PublishStatus(const TWooProductRow& row) { return row.Ativo == "S" ? "publish" : "draft"; }
 
 bool OnPromotion(const TWooProductRow& row) { return row.Promocao == "SIM" && row.TabProm > 0; }
 
@@ -325,7 +320,7 @@ void TOrvWooCommerceRESTV2::SetPrices(M& AModel, const std::string& ASku, const 
   AModel.Date_on_sale_to = SaleTo(ARow);
 }
 
-bool TOrvWooCommerceRESTV2::UploadProduct(const TWooProductRow& ARow) {
+TExportOutcome TOrvWooCommerceRESTV2::UploadProduct(const TWooProductRow& ARow) {
   const std::string& code = ARow.Code;
   const std::string description = Catalogue().DescriptionText(code);
   const std::string storeId = StoreIDOf(code);
@@ -334,7 +329,7 @@ bool TOrvWooCommerceRESTV2::UploadProduct(const TWooProductRow& ARow) {
   p.Id = storeId;
   p.Name = ARow.Description;
   p.Type_ = "simple";
-  p.Status = "publish";
+  p.Status = PublishStatus(ARow);
   p.Featured = ARow.DestaqueSite == 1;
   if (ARow.Visibilidade == 0) p.Catalog_visibility = "hidden";
   else if (ARow.Visibilidade == 1) p.Catalog_visibility = "visible";
@@ -343,11 +338,11 @@ bool TOrvWooCommerceRESTV2::UploadProduct(const TWooProductRow& ARow) {
   p.Sku = code;
   SetPrices(p, code, ARow);
   p.Tax_status = "taxable";
-  const StockState stock = ProductStock(ARow, ARow.GerenciaEstoque == 0 ? GetStock(code, 0, false, false) : 0);
+  const StockState stock = ProductStock(ARow, ARow.GerenciaEstoque == 0 ? GetStock(code, 0) : 0);
   p.Stock_quantity = stock.quantity;
   p.Manage_stock = stock.managed;
   p.In_stock = stock.inStock;
-  p.stock_status = stock.inStock ? "instock" : "onbackorder";
+  p.stock_status = StockStatus(stock.inStock);
   p.Weight = Weight(ARow);
   p.Dimensions->Length = FormatDecimal4Comma(ARow.Comprimento);
   p.Dimensions->Width = FormatDecimal4Comma(ARow.Largura);
@@ -384,72 +379,96 @@ bool TOrvWooCommerceRESTV2::UploadProduct(const TWooProductRow& ARow) {
   const std::string body = FieldsToJsonKeys(p.ToJSON());
   Pause();
   const bool sent = storeId.empty() ? RequestPostUtf8("products", body) : RequestPutJson("products/" + Seg(storeId), body);
-  if (!sent) return false;
-
   std::string id, permalink, answerSku;
-  ReadAnswerIdentity(nullptr, id, permalink, answerSku);
-  if (id.empty()) return false;
-  SaveProductLink(ToInt(id), answerSku, answerSku, 0, permalink);
-  Log("PROD", id, answerSku, 1, "Registro Alterado com Sucesso\r" + details);
-  bool all = true;
-  for (std::size_t i = 0; i < sizes.size(); ++i) {
-    if (StopRequested()) return false;
-    if (!UploadVariation(ARow, stock.inStock, id, answerSku, sizes[i], static_cast<std::int32_t>(i))) all = false;
+  TExportOutcome outcome = LastRequestOutcome(sent);
+  if (outcome == TExportOutcome::Taken) {
+    ReadAnswerIdentity(nullptr, id, permalink, answerSku);
+    if (id.empty()) outcome = TExportOutcome::Retry;
   }
-  return all;
+  if (outcome != TExportOutcome::Taken) {
+    Log("PROD", code, code, 0, "Registro Não Enviado: " + LastRequestFailure() + "\r" + details);
+    return outcome;
+  }
+  SaveProductLink(ToInt(id), answerSku, answerSku, 0, permalink);
+  // the success rows only once every size was taken
+  std::vector<TTakenRow> taken{{id, answerSku, details}};
+  std::string failed;
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    if (StopRequested()) return TExportOutcome::Retry;
+    TTakenRow variation;
+    const TExportOutcome size =
+        UploadVariation(ARow, stock.inStock, id, answerSku, sizes[i], static_cast<std::int32_t>(i), variation);
+    if (size == TExportOutcome::Taken) taken.push_back(std::move(variation));
+    else failed += "\rTamanho " + sizes[i].Length + ": " + LastRequestFailure();
+    outcome = CombineOutcomes(outcome, size);
+  }
+  if (outcome != TExportOutcome::Taken) {
+    Log("PROD", code, answerSku, 0, "Registro Enviado em Parte, Tamanhos Não Enviados:" + failed);
+    return outcome;
+  }
+  for (const TTakenRow& row : taken) Log("PROD", row.ID, row.Sku, 1, "Registro Alterado com Sucesso\r" + row.Details);
+  return outcome;
 }
 
-bool TOrvWooCommerceRESTV2::UploadVariation(const TWooProductRow& ARow, bool AInStock, const std::string& AProductID,
-                                            const std::string& AAnswerSku, const TAttributeLengthRec& ASize,
-                                            std::int32_t AIndex) {
+TExportOutcome TOrvWooCommerceRESTV2::UploadVariation(const TWooProductRow& ARow, bool AInStock,
+                                                      const std::string& AProductID, const std::string& AAnswerSku,
+                                                      const TAttributeLengthRec& ASize, std::int32_t AIndex,
+                                                      TTakenRow& ATaken) {
   TOrvWooProductVariation v;
   v.Sku = AAnswerSku + "-" + ASize.Length;
   const std::string variationId = StoreIDOf(v.Sku);
   v.Visible = true;
   SetPrices(v, AAnswerSku, ARow);
   v.Weight = Weight(ARow);
-  if (AInStock) {
-    if (ARow.GerenciaEstoque == 1) {
-      v.In_stock = ARow.Ativo == "S";
-      v.Stock_quantity = 1;
-    } else if (ARow.GerenciaEstoque == 0) {
-      v.Stock_quantity = WholeUnitsUp(GetStock(AAnswerSku, ASize.Position, false, false));
-      v.In_stock = v.Stock_quantity > 0;
-      v.Manage_stock = true;
-    }
-  }
+  SetVariationStock(v, ARow, AInStock, ASize.Position);
   TOrvWooProductVariationAttribute& a = v.AddAttribute();
   a.Id = AttributeIDByName(AttributeSlug(kSizeAttribute));
   a.Option = ASize.Length;
   PriceZoneMetaData(ARow.Code, v.Meta_data);
 
-  const std::string details =
-      Details(variationId, v.Sku, v.Regular_price, v.In_stock, v.Stock_quantity, v.Sale_price,
-              SaleStart(ARow), ARow.TerminoPromocao);
+  ATaken.Details = Details(variationId, v.Sku, v.Regular_price, v.In_stock, v.Stock_quantity, v.Sale_price,
+                           SaleStart(ARow), ARow.TerminoPromocao);
   const std::string resource = "products/" + Seg(AProductID) + "/variations";
   Pause();
   const bool sent = variationId.empty()
                         ? RequestSend(resource, FieldsToJsonKeys(v.ToJSON()), TRESTRequestMethod::rmPOST)
                         : RequestSend(resource + "/" + Seg(variationId), FieldsToJsonKeys(v.ToJSON()),
                                       TRESTRequestMethod::rmPUT);
-  if (!sent) return false;
+  const TExportOutcome outcome = LastRequestOutcome(sent);
+  if (outcome != TExportOutcome::Taken) return outcome;
   std::string id, permalink, answerSku;
   ReadAnswerIdentity(nullptr, id, permalink, answerSku);
-  if (id.empty()) return false;
+  if (id.empty()) return TExportOutcome::Retry;
   SaveProductLink(ToInt(id), answerSku, ARow.Code, AIndex + 1, permalink);
-  Log("PROD", id, answerSku, 1, "Registro Alterado com Sucesso\r" + details);
-  return true;
+  ATaken.ID = id;
+  ATaken.Sku = answerSku;
+  return TExportOutcome::Taken;
 }
 
-bool TOrvWooCommerceRESTV2::UpdateStockPrice(const TWooProductRow& ARow, bool AQueue) {
+// A size is sold from its variation's own stock: the size's stock, out of
+// stock when it has none or the product is not on sale.
+void TOrvWooCommerceRESTV2::SetVariationStock(TOrvWooProductVariation& AVariation, const TWooProductRow& ARow,
+                                              bool AProductInStock, std::int32_t APosition) {
+  if (ARow.GerenciaEstoque == 0) {
+    AVariation.Manage_stock = true;
+    AVariation.Stock_quantity = ARow.Ativo == "S" ? WholeUnitsUp(GetStock(ARow.Code, APosition)) : 0;
+    AVariation.In_stock = ARow.Ativo == "S" && AVariation.Stock_quantity > 0;
+  } else if (ARow.GerenciaEstoque == 1) {
+    AVariation.Stock_quantity = 1;
+    AVariation.In_stock = AProductInStock;
+  }
+  AVariation.Stock_status = StockStatus(AVariation.In_stock);
+}
+
+TExportOutcome TOrvWooCommerceRESTV2::UpdateStockPrice(const TWooProductRow& ARow) {
   const std::string& code = ARow.Code;
   const std::string storeId = StoreIDOf(code);
   if (storeId.empty()) {
     Log("PROD", code, code, 0, "O Código do Produto/SKU \"" + code + "\" Não Encontrado na Plataforma");
-    DeleteProductQueueEntry(code);
-    return false;
+    return TExportOutcome::RefusedForGood;
   }
   json::Object body;
+  body.Add("status", PublishStatus(ARow));
   if (ARow.Visibilidade == 0) body.Add("catalog_visibility", "hidden");
   else if (ARow.Visibilidade == 1) body.Add("catalog_visibility", "visible");
   std::string price, salePrice;
@@ -463,24 +482,74 @@ bool TOrvWooCommerceRESTV2::UpdateStockPrice(const TWooProductRow& ARow, bool AQ
       body.Add("date_on_sale_to", SaleTo(ARow));
     }
   }
-  StockState stock;
+  const StockState stock = ProductStock(ARow, ARow.GerenciaEstoque == 0 ? GetStock(code, 0) : 0);
   if (Auth().SyncInventory) {
-    stock = ProductStock(ARow, ARow.GerenciaEstoque == 0 ? GetStock(code, 0, false, false) : 0);
     body.Add("manage_stock", stock.managed);
     body.Add("stock_quantity", stock.quantity);
-    body.Add("stock_status", stock.inStock ? "instock" : "onbackorder");
+    body.Add("stock_status", StockStatus(stock.inStock));
     body.Add("in_stock", stock.inStock);
   }
   Pause();
-  if (!RequestPutJson("products/" + Seg(storeId), json::Write(body))) return false;
-  std::string id, permalink, answerSku;
-  ReadAnswerIdentity(nullptr, id, permalink, answerSku);
-  if (id.empty()) return false;
+  TExportOutcome outcome = LastRequestOutcome(RequestPutJson("products/" + Seg(storeId), json::Write(body)));
+  if (outcome == TExportOutcome::Taken) {
+    std::string id, permalink, answerSku;
+    ReadAnswerIdentity(nullptr, id, permalink, answerSku);
+    if (id.empty()) outcome = TExportOutcome::Retry;
+  }
+  std::string failed = outcome == TExportOutcome::Taken ? "" : "\rProduto: " + LastRequestFailure();
+  // each size's own stock and prices, on its variation
+  if (ARow.EstoqueGrade == "S" && ARow.CodigoGrade > 0)
+    for (const TWooGridSize& size : Catalogue().GridSizes(ARow.CodigoGrade)) {
+      if (StopRequested()) return TExportOutcome::Retry;
+      const TExportOutcome sent = UpdateVariationStockPrice(ARow, storeId, stock.inStock, size);
+      if (sent != TExportOutcome::Taken) failed += "\rTamanho " + size.Size + ": " + LastRequestFailure();
+      outcome = CombineOutcomes(outcome, sent);
+    }
+  if (outcome != TExportOutcome::Taken) {
+    Log("PROD", code, code, 0, "Estoque e Preço Não Enviados:" + failed);
+    return outcome;
+  }
   Log("PROD", code, code, 1,
       Details(storeId, code, price, stock.inStock, stock.quantity, salePrice,
               salePrice.empty() ? 0 : SaleStart(ARow), ARow.TerminoPromocao));
-  if (AQueue) DeleteProductQueueEntry(code);
-  return true;
+  return outcome;
+}
+
+TExportOutcome TOrvWooCommerceRESTV2::UpdateVariationStockPrice(const TWooProductRow& ARow, const std::string& AStoreID,
+                                                                bool AProductInStock, const TWooGridSize& ASize) {
+  const std::string sku = ARow.Code + "-" + ASize.Size;
+  const std::string variationId = StoreIDOf(sku);
+  if (variationId.empty()) {
+    Log("PROD", ARow.Code, sku, 0, "O Tamanho \"" + sku + "\" Não Encontrado na Plataforma: envie o produto inteiro");
+    return TExportOutcome::RefusedForGood;
+  }
+  TOrvWooProductVariation v;
+  json::Object body;
+  if (Auth().SyncPricesList) {
+    SetPrices(v, ARow.Code, ARow);
+    body.Add("regular_price", v.Regular_price);
+    if (OnPromotion(ARow)) {
+      body.Add("sale_price", v.Sale_price);
+      body.Add("date_on_sale_from", v.Date_on_sale_from);
+      body.Add("date_on_sale_to", v.Date_on_sale_to);
+    }
+  }
+  if (Auth().SyncInventory) {
+    SetVariationStock(v, ARow, AProductInStock, ASize.Position);
+    body.Add("manage_stock", v.Manage_stock);
+    body.Add("stock_quantity", v.Stock_quantity);
+    body.Add("stock_status", v.Stock_status);
+  }
+  Pause();
+  const bool sent =
+      RequestPutJson("products/" + Seg(AStoreID) + "/variations/" + Seg(variationId), json::Write(body));
+  TExportOutcome outcome = LastRequestOutcome(sent);
+  if (outcome == TExportOutcome::Taken) {
+    std::string id, permalink, answerSku;
+    ReadAnswerIdentity(nullptr, id, permalink, answerSku);
+    if (id.empty()) outcome = TExportOutcome::Retry;
+  }
+  return outcome;
 }
 
 // ---------------------------------------------------------------------------
@@ -492,9 +561,12 @@ std::int64_t TOrvWooCommerceRESTV2::FindProductBySKU(const std::string& ASku) {
   Pause();
   TOrvRestParamList params;
   params.emplace_back("sku", TRESTRequestParameterKind::pkQUERY, sku);
-  if (!RequestGetParams("products", params, true)) return 0;
+  // a lookup the store did not answer is no "unknown": the product would be made twice
+  if (!RequestGetParams("products", params, true))
+    throw std::runtime_error("o SKU \"" + sku + "\" não pôde ser procurado na loja: " + LastRequestFailure());
   const auto list = GetResponseJsonArray();
-  if (!list || list->empty() || !(*list)[0].IsObject()) return 0;
+  if (!list) throw std::runtime_error("o SKU \"" + sku + "\" não pôde ser procurado na loja: resposta não lida");
+  if (list->empty() || !(*list)[0].IsObject()) return 0;
   std::string id, permalink, answerSku;
   ReadAnswerIdentity(&(*list)[0].AsObject(), id, permalink, answerSku);
   const std::int32_t found = ToInt(id);

@@ -67,11 +67,23 @@ class TOrvWooCommerceRESTV2 : public TOrvFactoryIntegrationBase {
   std::vector<TWooProductRow> SelectProducts(const std::string& ASku, bool AQueue);
   void DoSyncProduct(const std::string& ASku, bool AQueue);
   void DoSyncStockPriceList(const std::string& ASku, bool AQueue);
-  // Both true when everything of the product reached the store.
-  bool UploadProduct(const TWooProductRow& ARow);
-  bool UploadVariation(const TWooProductRow& ARow, bool AInStock, const std::string& AProductID,
-                       const std::string& AAnswerSku, const TAttributeLengthRec& ASize, std::int32_t AIndex);
-  bool UpdateStockPrice(const TWooProductRow& ARow, bool AQueue);
+  // A request the store took: its id, SKU and the lines of its success row.
+  struct TTakenRow {
+    std::string ID, Sku, Details;
+  };
+  // Taken when everything of the product reached the store: the product and
+  // each of its sizes (variations); its success rows only then.
+  TExportOutcome UploadProduct(const TWooProductRow& ARow);
+  TExportOutcome UploadVariation(const TWooProductRow& ARow, bool AInStock, const std::string& AProductID,
+                                 const std::string& AAnswerSku, const TAttributeLengthRec& ASize, std::int32_t AIndex,
+                                 TTakenRow& ATaken);
+  void SetVariationStock(TOrvWooProductVariation& AVariation, const TWooProductRow& ARow, bool AProductInStock,
+                         std::int32_t APosition);
+  // Stock and prices alone (SYNC_PRODUCTS 0): the product's, then each
+  // size's on its variation.
+  TExportOutcome UpdateStockPrice(const TWooProductRow& ARow);
+  TExportOutcome UpdateVariationStockPrice(const TWooProductRow& ARow, const std::string& AStoreID,
+                                           bool AProductInStock, const TWooGridSize& ASize);
   void AddCategories(const TWooProductRow& ARow, TOrvWooProduct& AProduct);
   void GetDetalhesProduto(const std::string& ACode, TOrvWooProduct& AProduct);
 

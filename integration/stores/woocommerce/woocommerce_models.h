@@ -234,6 +234,7 @@ class TOrvWooProductVariation : public TOrvModelBaseObject {
   bool Manage_stock = false;
   std::int32_t Stock_quantity = 0;
   bool In_stock = false;
+  std::string Stock_status;
   std::string Weight;
   bool Visible = false;
   TOrvWooProductVariationAttributeList Attributes;
@@ -248,7 +249,8 @@ class TOrvWooProductVariation : public TOrvModelBaseObject {
 
   void Clear() override;
   ORV_DOMAIN_MODEL(TOrvWooProductVariation, TOrvModelBaseObject, Id, Sku, Regular_price, Sale_price, Date_on_sale_from,
-                   Date_on_sale_to, Manage_stock, Stock_quantity, In_stock, Weight, Visible, Attributes, Permalink,
+                   Date_on_sale_to, Manage_stock, Stock_quantity, In_stock, Stock_status, Weight, Visible, Attributes,
+                   Permalink,
                    Images, Meta_data)
 };
 

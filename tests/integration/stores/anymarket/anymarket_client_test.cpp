@@ -56,7 +56,7 @@ insert into INTEGRACAO_PRODUTOS_FILA values (1, 4, 'SEMCAT');
 insert into TABELA (CODIGO, NOME) values (1, 'VAREJO');
 insert into PROD_TAB (CODIGO, PRODUTO, TABELA, VALORFMT) values ('1', 'CAM01', 1, 99.9);
 insert into FX_POSICAO_ESTOQUE (PROCEDIMENTO, PRODUTO, FILIAL, TIPO, SALDO_ESTOQUE)
-  values ('P_POSICAO_ESTOQUE_ECOMM', 'CAM01', 0, 'S', 7);
+  values ('P_POSICAO_ESTOQUE_ECOMM', 'CAM01', 1, 'S', 7);
 insert into FX_PRODUTO_ECOMMERCE_LINKS values ('CAM01', 1, 0, 'https://img/1.jpg', 'Foto');
 insert into FX_PRODUTO_ECOMMERCE_LINKS values ('CAM01', 2, 0, 'https://img/2.jpg', 'Foto');
 insert into INTEGRACAO_CATEGORIES_GRUPOS values (4, 1, 50, 31);
@@ -250,8 +250,9 @@ TEST_F(AnyMarketClient, NewProductIsPostedLinkedAndItsStockAndPricePushed) {
                                     R"({"op":"replace","path":"/sellPrice","value":"99.90"}])")));
   EXPECT_EQ(Requests("PATCH", "/v2/products/7001/skus/patch/82").size(), 1u);
 
-  // Both left the queue; the one without a category was logged and not sent.
-  EXPECT_EQ(Count("select count(*) from INTEGRACAO_PRODUTOS_FILA"), 0);
+  // The one taken left the queue; the one without a category was logged,
+  // not sent, and waits in the queue for its category.
+  EXPECT_EQ(Text("select list(CODIGO_PRODUTO) from INTEGRACAO_PRODUTOS_FILA"), "SEMCAT");
   Strings prod;
   for (const auto& row : LogsOf("PROD")) prod.push_back(row.CODIGO + ":" + std::to_string(row.STATUS));
   std::sort(prod.begin(), prod.end());
@@ -282,7 +283,7 @@ TEST_F(AnyMarketClient, SizedProductSendsOneSkuPerSizeAndIsFoundByItsLastSize) {
       "insert into CODIGOBARRAS (CODIGOBARRAS, PRODUTO, COD_GRADE, GRADE, TAMANHO) values ('7891', 'GRD', 3, 1, 'P')",
       "insert into CODIGOBARRAS (CODIGOBARRAS, PRODUTO, COD_GRADE, GRADE, TAMANHO) values ('7892', 'GRD', 3, 2, 'M')",
       "insert into FX_POSICAO_ESTOQUE (PROCEDIMENTO, PRODUTO, FILIAL, TIPO, SALDO_ESTOQUE, SALDO_GD01, SALDO_GD02) "
-      "values ('P_POSICAO_ESTOQUE_ECOMM', 'GRD', 0, 'S', 5, 2, 3)",
+      "values ('P_POSICAO_ESTOQUE_ECOMM', 'GRD', 1, 'S', 5, 2, 3)",
   };
   for (const char* sql : rows) env.main().run(sql);
   server.on("GET", "/v2/products", FakeReply(200, R"({"content":[]})"));

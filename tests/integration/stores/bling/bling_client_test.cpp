@@ -58,7 +58,7 @@ insert into TABELA (CODIGO, NOME) values (1, 'VAREJO');
 insert into PROD_TAB (CODIGO, PRODUTO, TABELA, VALORFMT) values ('1', 'CAM01', 1, 99.9);
 insert into PROD_TAB (CODIGO, PRODUTO, TABELA, VALORFMT) values ('2', 'X<&>1', 1, 1234.5);
 insert into FX_POSICAO_ESTOQUE (PROCEDIMENTO, PRODUTO, FILIAL, TIPO, SALDO_ESTOQUE)
-  values ('P_POSICAO_ESTOQUE_ECOMM', 'CAM01', 0, 'S', 12.5);
+  values ('P_POSICAO_ESTOQUE_ECOMM', 'CAM01', 1, 'S', 12.5);
 insert into INTEGRACAO_PRODUTOS_SKU values (4, 1, 'BL-CAM01', 'CAM01');
 insert into INTEGRACAO_PRODUTOS (PRODUTO_ID, ENVIROMENT, SKU, CODIGO_PRODUTO) values (9001, 4, 'X<&>1', 'X<&>1');
 insert into INTEGRACOES_FORMAS_PGTOS values (1, 4, '7', 'CC');

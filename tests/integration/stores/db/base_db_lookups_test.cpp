@@ -71,24 +71,25 @@ class BaseDbLookups : public test::IntegrationDbTest {
   test::QuietClient client;
 };
 
-TEST_F(BaseDbLookups, StockLessTheReducerOrTheMinimum) {
+// The stock of SYNC_INVENTORY_STOREID's company (FILIAL when 0) alone, never
+// another's (the row of company 0 holds every company's), never below 0.
+TEST_F(BaseDbLookups, StockOfTheCompanyLessTheReducerOrTheMinimum) {
   struct Case {
     const char* what;
     std::int32_t environment, storeId, stockMin, position;
-    bool all, negative, original;
+    bool original;
     double stock;
   };
   const Case cases[] = {
-      {"size 1 of company 1, reducer 5", 4, 0, 0, 1, false, false, false, 0},
-      {"negatives allowed", 4, 0, 0, 1, false, true, false, -3},
-      {"every company, size 1", 4, 0, 0, 1, true, true, false, -2},
-      {"total of the inventory store", 4, 2, 0, 0, false, false, false, 0},
-      {"no reducer in env 5: the minimum", 5, 2, 1, 0, false, false, false, 4},
-      {"no reducer, no minimum", 5, 0, 0, 0, true, false, false, 7},
-      {"size 2 of every company", 5, 0, 1, 2, true, false, false, 3},
-      {"position 31 reads nothing", 5, 0, 0, 31, true, true, false, 0},
-      {"position 31 less the reducer", 4, 0, 0, 31, true, true, false, -5},
-      {"the original's stock", 5, 0, 0, 0, false, false, true, 9},
+      {"size 1 of company 1, reducer 5: not below 0", 4, 0, 0, 1, false, 0},
+      {"total of company 1, reducer 5", 4, 0, 0, 0, false, 1},
+      {"total of the inventory store, reducer 5", 4, 2, 0, 0, false, 0},
+      {"no reducer in env 5: the minimum", 5, 2, 1, 0, false, 4},
+      {"no reducer, no minimum", 5, 0, 0, 0, false, 6},
+      {"size 1 of company 1 less the minimum", 5, 0, 1, 1, false, 1},
+      {"position 31 reads nothing", 5, 0, 0, 31, false, 0},
+      {"position 31 less the reducer", 4, 0, 0, 31, false, 0},
+      {"the original's stock", 5, 0, 0, 0, true, 9},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -96,9 +97,9 @@ TEST_F(BaseDbLookups, StockLessTheReducerOrTheMinimum) {
     client.Auth().SyncInventoryStoreID = c.storeId;
     client.Auth().SyncStockMin = c.stockMin;
     client.Auth().SyncItemOriginal = c.original;
-    EXPECT_DOUBLE_EQ(client.GetStock("CAM'01", c.position, c.all, c.negative), c.stock);
+    EXPECT_DOUBLE_EQ(client.GetStock("CAM'01", c.position), c.stock);
   }
-  EXPECT_DOUBLE_EQ(client.GetStock("NADA", 0, false, false), 0);
+  EXPECT_DOUBLE_EQ(client.GetStock("NADA", 0), 0);
 }
 
 TEST_F(BaseDbLookups, ListAndSalePrices) {

@@ -65,9 +65,9 @@ insert into TABELA (CODIGO, NOME) values (1, 'VAREJO');
 insert into PROD_TAB (CODIGO, PRODUTO, TABELA, VALORFMT) values ('1', 'CAM01', 1, 99.99);
 insert into INTEGRACAO_TABELAS values (1, 4, 1, 77);
 insert into FX_POSICAO_ESTOQUE (PROCEDIMENTO, PRODUTO, FILIAL, TIPO, SALDO_ESTOQUE, SALDO_GD01)
-  values ('P_POSICAO_ESTOQUE_ECOMM', 'CAM01', 0, 'S', -10, -10);
+  values ('P_POSICAO_ESTOQUE_ECOMM', 'CAM01', 1, 'S', -10, -10);
 insert into FX_POSICAO_ESTOQUE (PROCEDIMENTO, PRODUTO, FILIAL, TIPO, SALDO_ESTOQUE)
-  values ('P_POSICAO_ESTOQUE_ECOMM', 'BONE1', 0, 'S', 4);
+  values ('P_POSICAO_ESTOQUE_ECOMM', 'BONE1', 1, 'S', 4);
 insert into FX_INTEGRACAO_FATURAS (CODIGO_FILIAL, ENVIRONMENT, CODIGO_FATURA, SYNC, CODIGO_PEDIDO, CODIGO_ORCAMENTO,
   ORDER_ID, DATA_EMISSAO, NUMERO_FATURA, SERIE_FATURA, TOTAL_FATURA, CHAVE_ACESSO, FILIAL_FATURA, VALOR_FRETE,
   TIPO_NUM_CONHEC, NUM_CONHEC, DOCUMENTO_PEDIDO, DATA_EMISSAO_HORA, EXPED_DATA_CHEGADA)
@@ -87,7 +87,7 @@ insert into PRODUTO_ECOMMERCE (PRODUTO, SINCRONIZAR, VISIBILIDADE, MARCA_ID) val
 insert into CODIGOBARRAS (CODIGOBARRAS, PRODUTO, COD_GRADE, GRADE, TAMANHO) values ('7890000000421', '1234', 1, 3, '42');
 insert into INTEGRACAO_SYNC_PRODUTOS values (1, 4, '1234');
 insert into FX_POSICAO_ESTOQUE (PROCEDIMENTO, PRODUTO, FILIAL, TIPO, SALDO_ESTOQUE, SALDO_GD03)
-  values ('P_POSICAO_ESTOQUE_ECOMM', '1234', 0, 'S', 5, 5);
+  values ('P_POSICAO_ESTOQUE_ECOMM', '1234', 1, 'S', 5, 5);
 insert into FX_ORCAMENTO_ITEMS_VARIACAO (ORCAMENTO, SKU_PREFIXO, QUANTIDADE) values (300, 'AB1234-42', 2);
 insert into FX_ORCAMENTO_ITEMS_VARIACAO (ORCAMENTO, SKU_PREFIXO, QUANTIDADE) values (300, 'AB1234-43', 0);
 )";
@@ -283,11 +283,11 @@ TEST_F(MagazordClient, NewGridProductWithSizesStockAndPrices) {
   const auto stockReads = Requests("GET", "/api/v1/listEstoque");
   ASSERT_EQ(stockReads.size(), 1u);
   EXPECT_EQ(stockReads[0].query, "produto=CAM01-P");
-  // Reservation 5 - 2 made positive: 3; stock -10 + 3 is below 0: 0.
+  // Reservation 5 - 2 made positive: 3; the stock -10 sends as 0, plus the 3.
   const auto stock = Requests("POST", "/api/v1/estoque");
   ASSERT_EQ(stock.size(), 1u);
   EXPECT_EQ(stock[0].body,
-            R"({"produto":"CAM01-P","deposito":1,"quantidade":0,"tipo":4,"tipoOperacao":0,"origemMovimento":8})");
+            R"({"produto":"CAM01-P","deposito":1,"quantidade":3,"tipo":4,"tipoOperacao":0,"origemMovimento":8})");
 
   // 10 % off 99.99 in platform table 77, for each size.
   const auto prices = Requests("POST", "/api/v1/preco");
@@ -303,7 +303,7 @@ TEST_F(MagazordClient, NewGridProductWithSizesStockAndPrices) {
   bool stockLogged = false;
   for (const auto& row : records->Logs())
     if (row.TIPO == "ESTO")
-      stockLogged = row.MENSAGEM.find("Reserva Plataforma: 3\rEstoque: 0") != std::string::npos;
+      stockLogged = row.MENSAGEM.find("Reserva Plataforma: 3\rEstoque: 3") != std::string::npos;
   EXPECT_TRUE(stockLogged);
 }
 
@@ -822,6 +822,7 @@ TEST_F(MagazordMarket, PrefixesOnlyAtTheStartLongestFirst) {
 
 TEST_F(MagazordMarket, NewItemCarriesTheCompanyPrefix) {
   client.Auth().DefaultPriceList = 1;
+  client.Auth().SyncProducts = true;  // a new item is made only with the products
   env.main().run("delete from INTEGRACAO_PRODUTOS_FILA");
   env.main().run("insert into INTEGRACAO_PRODUTOS_FILA values (1, 4, '1234')");
   server.on("GET", "/api/items/AB1234-42", FakeReply(404, "{}"));
@@ -860,7 +861,8 @@ TEST_F(MagazordMarket, ApprovedItemGetsPriceAndStockAndRefusalsAreLogged) {
   bool refused = false;
   for (const auto& row : records->Logs())
     if (row.TIPO == "PROD" && row.STATUS == 0)
-      refused = row.MENSAGEM.find("E1 - bad\rID:  9001\rProduto:  1234\rErros: qty") != std::string::npos;
+      refused = row.MENSAGEM.find("E1 - bad\rID:  9001\rProduto:  1234\r") != std::string::npos &&
+                row.MENSAGEM.find("Erros: qty") != std::string::npos;
   std::string all;
   for (const auto& row : records->Logs()) all += row.TIPO + "|" + row.MENSAGEM + "\n";
   EXPECT_TRUE(refused) << all;

@@ -415,7 +415,7 @@ TEST_F(WooClient, StockAndPricesGoAsOneFlatObject) {
 
   EXPECT_EQ(Sent(), (std::vector<std::string>{"PUT products/700", "GET products?sku=SUMIU%261"}));
   EXPECT_EQ(json::Parse(server.requests()[0].body),
-            json::Parse(R"({"catalog_visibility":"hidden","regular_price":"20.00","sale_price":"15.50",
+            json::Parse(R"({"status":"publish","catalog_visibility":"hidden","regular_price":"20.00","sale_price":"15.50",
                             "date_on_sale_from":"2024-03-01T00:00:00.000Z","date_on_sale_to":"","manage_stock":true,"stock_quantity":4,
                             "stock_status":"instock","in_stock":true})"));
   EXPECT_EQ(count("select count(*) from INTEGRACAO_PRODUTOS_FILA where CODIGO_PRODUTO = 'MEIA3'"), 0);

@@ -1,0 +1,491 @@
+// The scenarios every client that sends a catalogue passes (see
+// catalogue_contract.h): each one runs the integration pass as the service
+// does, against the platform's fake, and reads what the platform shows and
+// what the ERP kept: the product queue and the log rows.
+#include "catalogue_contract.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string_view>
+
+#include "background_runner.h"
+#include "base/dmd_integration_orvadm.h"
+#include "base/factory_integration_base.h"
+#include "base/integration_lookups.h"
+#include "base/integration_records.h"
+#include "db/integration_lookups_db.h"
+#include "db/integration_records_db.h"
+#include "domain_test_env.h"
+#include "fixed_clock.h"
+#include "fixture_tables.h"
+#include "format_settings.h"
+#include "integration_fixtures.h"
+#include "json_text.h"
+#include "raw_query.h"
+#include "test_database.h"
+
+namespace orv::test {
+namespace catalogue {
+
+const char* ScenarioName(Scenario AScenario) {
+  switch (AScenario) {
+    case Scenario::StockOfTheCompany: return "StockOfTheCompany";
+    case Scenario::SizesStock: return "SizesStock";
+    case Scenario::SwitchedOff: return "SwitchedOff";
+    case Scenario::NoStock: return "NoStock";
+    case Scenario::UploadRefused: return "UploadRefused";
+    case Scenario::PartRefused: return "PartRefused";
+    case Scenario::NoSizes: return "NoSizes";
+    case Scenario::PromotionKept: return "PromotionKept";
+    case Scenario::PassBounded: return "PassBounded";
+  }
+  return "?";
+}
+
+void CatalogueAdapter::FailUploads(const std::string& AProduct, Failure AFailure) {
+  std::lock_guard lock(mutex_);
+  failures_[AProduct] = AFailure;
+}
+
+void CatalogueAdapter::RefusePart(const std::string& AProduct, bool ARefuse) {
+  std::lock_guard lock(mutex_);
+  partRefused_[AProduct] = ARefuse;
+}
+
+// Called with mutex_ held by the fake.
+FakeReply CatalogueAdapter::UploadReply(const std::string& AProduct, const std::function<FakeReply()>& AApply) {
+  const auto it = failures_.find(AProduct);
+  switch (it == failures_.end() ? Failure::None : it->second) {
+    case Failure::None:
+      return AApply();
+    case Failure::ServerError:
+      return FakeReply(500, R"({"message":"Internal Server Error"})");
+    case Failure::TooManyRequests: {
+      FakeReply reply(429, R"({"message":"Too Many Requests"})");
+      reply.headers = {{"Retry-After", "30"}};
+      return reply;
+    }
+    case Failure::Cut: {
+      FakeReply reply = AApply();
+      reply.body.resize(reply.body.size() / 2);
+      return reply;
+    }
+    case Failure::Unauthorized:
+      return FakeReply(401, R"({"message":"Unauthorized"})");
+  }
+  return AApply();
+}
+
+FakeReply CatalogueAdapter::PartReply(const std::string& AProduct, const std::function<FakeReply()>& AApply) {
+  const auto it = partRefused_.find(AProduct);
+  if (it != partRefused_.end() && it->second) return FakeReply(500, R"({"message":"Internal Server Error"})");
+  return AApply();
+}
+
+std::string Text(const json::Object& AObject, std::string_view AName) {
+  const json::Value* v = AObject.Find(AName);
+  if (!v || v->IsNull()) return {};
+  if (v->IsBool()) return v->AsBool() ? "true" : "false";
+  if (v->IsString() || v->IsNumber()) return std::string(v->Text());
+  return json::Write(*v);
+}
+
+double Amount(const json::Object& AObject, std::string_view AName) {
+  const std::string text = Text(AObject, AName);
+  return text.empty() ? 0 : std::stod(text);
+}
+
+std::optional<bool> Flag(const json::Object& AObject, std::string_view AName) {
+  const json::Value* v = AObject.Find(AName);
+  if (!v || !v->IsBool()) return std::nullopt;
+  return v->AsBool();
+}
+
+json::Object BodyObject(const RecordedRequest& ARequest) {
+  json::Value v;
+  return json::TryParse(ARequest.body, v) && v.IsObject() ? std::move(v.AsObject()) : json::Object();
+}
+
+std::string ProductOfSku(const std::string& ASku) { return ASku.substr(0, ASku.find('-')); }
+
+std::string SizeOfSku(const std::string& ASku) {
+  const auto dash = ASku.find('-');
+  return dash == std::string::npos ? std::string() : ASku.substr(dash + 1);
+}
+
+std::string PlatformName(const ::testing::TestParamInfo<Platform>& AInfo) { return AInfo.param.name; }
+
+}  // namespace catalogue
+
+using namespace catalogue;
+
+namespace {
+
+constexpr std::int16_t kEnvironment = 4;
+const TDateTime kNow = EncodeDateTime(2026, 3, 10, 10, 0, 0);
+constexpr const char* kProducts[] = {"MEIA01", "BONE01", "CAM001", "DESLIG", "ZERADO", "PROMO1"};
+
+// The catalogue of catalogue_contract.h. A stock row of company 0 is every
+// company's, as the ERP's stock procedure gives it.
+const char* const kRows = R"(
+insert into COLECOES (CODIGO, DESCRICAO, ORVREP, ATIVO) values (1, 'VERAO', 1, 'S');
+insert into COLECOES (CODIGO, DESCRICAO, ORVREP, ATIVO) values (2, 'INVERNO', 1, 'S');
+insert into INTEGRACAO_CATEG_COLECOES (FILIAL, ENVIRONMENT, COLECAO, PERCE_DESCONTO, REDUTOR_ESTOQUE) values (1, 4, 2, 0, 4);
+insert into GRUPO (CODIGO, DESCRICAO, GRUPO) values (5, 'VESTUARIO', 50);
+insert into INTEGRACAO_CATEGORIES_GRUPOS values (4, 1, 50, 31);
+insert into GRADE (CODIGO, DESCRICAO, GRADE01, GRADE02, GRADE03) values (1, 'PMG', 'P', 'M', 'G');
+insert into TABELA (CODIGO, NOME) values (1, 'VAREJO');
+insert into TABELA (CODIGO, NOME) values (2, 'PROMOCAO');
+insert into PRODUTO (CODIGO, DESCRICAO, TIPO, UNIDADE, ATIVO, COLECAO, GRUPO, GRADE, ESTOQUE_GRADE, FILIAL)
+  values ('MEIA01', 'MEIA SOQUETE', 'PA', 'PC', 'S', 1, 5, 0, 'N', 1);
+insert into PRODUTO (CODIGO, DESCRICAO, TIPO, UNIDADE, ATIVO, COLECAO, GRUPO, GRADE, ESTOQUE_GRADE, FILIAL)
+  values ('BONE01', 'BONE ABA RETA', 'PA', 'PC', 'S', 2, 5, 0, 'N', 1);
+insert into PRODUTO (CODIGO, DESCRICAO, TIPO, UNIDADE, ATIVO, COLECAO, GRUPO, GRADE, ESTOQUE_GRADE, FILIAL)
+  values ('CAM001', 'CAMISETA BASICA', 'PA', 'PC', 'S', 1, 5, 1, 'S', 1);
+insert into PRODUTO (CODIGO, DESCRICAO, TIPO, UNIDADE, ATIVO, COLECAO, GRUPO, GRADE, ESTOQUE_GRADE, FILIAL)
+  values ('DESLIG', 'CINTO COURO', 'PA', 'PC', 'N', 1, 5, 0, 'N', 1);
+insert into PRODUTO (CODIGO, DESCRICAO, TIPO, UNIDADE, ATIVO, COLECAO, GRUPO, GRADE, ESTOQUE_GRADE, FILIAL)
+  values ('ZERADO', 'LENCO SEDA', 'PA', 'PC', 'S', 1, 5, 0, 'N', 1);
+insert into PRODUTO (CODIGO, DESCRICAO, TIPO, UNIDADE, ATIVO, COLECAO, GRUPO, GRADE, ESTOQUE_GRADE, PROMOCAO, TAB_PROM,
+  FILIAL) values ('PROMO1', 'JAQUETA JEANS', 'PA', 'PC', 'S', 1, 5, 0, 'N', 'SIM', 2, 1);
+insert into CODIGOBARRAS (CODIGOBARRAS, PRODUTO, COD_GRADE, GRADE, TAMANHO) values ('7890000000011', 'CAM001', 1, 1, 'P');
+insert into CODIGOBARRAS (CODIGOBARRAS, PRODUTO, COD_GRADE, GRADE, TAMANHO) values ('7890000000012', 'CAM001', 1, 2, 'M');
+insert into CODIGOBARRAS (CODIGOBARRAS, PRODUTO, COD_GRADE, GRADE, TAMANHO) values ('7890000000013', 'CAM001', 1, 3, 'G');
+insert into PROD_TAB (CODIGO, PRODUTO, TABELA, VALORFMT) values ('1', 'MEIA01', 1, 19.9);
+insert into PROD_TAB (CODIGO, PRODUTO, TABELA, VALORFMT) values ('2', 'BONE01', 1, 39.9);
+insert into PROD_TAB (CODIGO, PRODUTO, TABELA, VALORFMT) values ('3', 'CAM001', 1, 59.9);
+insert into PROD_TAB (CODIGO, PRODUTO, TABELA, VALORFMT) values ('4', 'DESLIG', 1, 29.9);
+insert into PROD_TAB (CODIGO, PRODUTO, TABELA, VALORFMT) values ('5', 'ZERADO', 1, 9.9);
+insert into PROD_TAB (CODIGO, PRODUTO, TABELA, VALORFMT) values ('6', 'PROMO1', 1, 76);
+insert into PROD_TAB (CODIGO, PRODUTO, TABELA, VALORFMT) values ('7', 'PROMO1', 2, 69.9);
+insert into FX_POSICAO_ESTOQUE (PROCEDIMENTO, PRODUTO, FILIAL, TIPO, SALDO_ESTOQUE) values ('P_POSICAO_ESTOQUE_ECOMM', 'MEIA01', 2, 'S', 2);
+insert into FX_POSICAO_ESTOQUE (PROCEDIMENTO, PRODUTO, FILIAL, TIPO, SALDO_ESTOQUE) values ('P_POSICAO_ESTOQUE_ECOMM', 'MEIA01', 5, 'S', 50);
+insert into FX_POSICAO_ESTOQUE (PROCEDIMENTO, PRODUTO, FILIAL, TIPO, SALDO_ESTOQUE) values ('P_POSICAO_ESTOQUE_ECOMM', 'MEIA01', 0, 'S', 52);
+insert into FX_POSICAO_ESTOQUE (PROCEDIMENTO, PRODUTO, FILIAL, TIPO, SALDO_ESTOQUE) values ('P_POSICAO_ESTOQUE_ECOMM', 'BONE01', 2, 'S', 10);
+insert into FX_POSICAO_ESTOQUE (PROCEDIMENTO, PRODUTO, FILIAL, TIPO, SALDO_ESTOQUE) values ('P_POSICAO_ESTOQUE_ECOMM', 'BONE01', 5, 'S', 30);
+insert into FX_POSICAO_ESTOQUE (PROCEDIMENTO, PRODUTO, FILIAL, TIPO, SALDO_ESTOQUE) values ('P_POSICAO_ESTOQUE_ECOMM', 'BONE01', 0, 'S', 40);
+insert into FX_POSICAO_ESTOQUE (PROCEDIMENTO, PRODUTO, FILIAL, TIPO, SALDO_ESTOQUE, SALDO_GD01, SALDO_GD02, SALDO_GD03)
+  values ('P_POSICAO_ESTOQUE_ECOMM', 'CAM001', 2, 'S', 5, 4, 1, 0);
+insert into FX_POSICAO_ESTOQUE (PROCEDIMENTO, PRODUTO, FILIAL, TIPO, SALDO_ESTOQUE, SALDO_GD01, SALDO_GD02, SALDO_GD03)
+  values ('P_POSICAO_ESTOQUE_ECOMM', 'CAM001', 5, 'S', 51, 17, 22, 12);
+insert into FX_POSICAO_ESTOQUE (PROCEDIMENTO, PRODUTO, FILIAL, TIPO, SALDO_ESTOQUE, SALDO_GD01, SALDO_GD02, SALDO_GD03)
+  values ('P_POSICAO_ESTOQUE_ECOMM', 'CAM001', 7, 'S', -2, 0, -2, 0);
+insert into FX_POSICAO_ESTOQUE (PROCEDIMENTO, PRODUTO, FILIAL, TIPO, SALDO_ESTOQUE, SALDO_GD01, SALDO_GD02, SALDO_GD03)
+  values ('P_POSICAO_ESTOQUE_ECOMM', 'CAM001', 0, 'S', 54, 21, 21, 12);
+insert into FX_POSICAO_ESTOQUE (PROCEDIMENTO, PRODUTO, FILIAL, TIPO, SALDO_ESTOQUE) values ('P_POSICAO_ESTOQUE_ECOMM', 'DESLIG', 2, 'S', 10);
+insert into FX_POSICAO_ESTOQUE (PROCEDIMENTO, PRODUTO, FILIAL, TIPO, SALDO_ESTOQUE) values ('P_POSICAO_ESTOQUE_ECOMM', 'DESLIG', 0, 'S', 10);
+insert into FX_POSICAO_ESTOQUE (PROCEDIMENTO, PRODUTO, FILIAL, TIPO, SALDO_ESTOQUE) values ('P_POSICAO_ESTOQUE_ECOMM', 'PROMO1', 2, 'S', 8);
+insert into FX_POSICAO_ESTOQUE (PROCEDIMENTO, PRODUTO, FILIAL, TIPO, SALDO_ESTOQUE) values ('P_POSICAO_ESTOQUE_ECOMM', 'PROMO1', 0, 'S', 8);
+)";
+
+// A product of the catalogue enabled for the platform and queued.
+std::string EnabledAndQueued(const std::string& AProduct) {
+  return "insert into PRODUTO_ECOMMERCE (PRODUTO, SINCRONIZAR, VISIBILIDADE, GERENCIA_ESTOQUE) values ('" + AProduct +
+         "', 'S', 1, 0);\ninsert into INTEGRACAO_SYNC_PRODUTOS values (1, 4, '" + AProduct +
+         "');\ninsert into INTEGRACAO_PRODUTOS_FILA values (1, 4, '" + AProduct + "');\n";
+}
+
+std::string SqlText(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("''") : std::string(1, c);
+  return out + "'";
+}
+
+struct LogRow {
+  std::string tipo, codigo, integracao, mensagem;
+  int status = 0;
+  std::string Text() const { return tipo + " | " + codigo + " | " + integracao + " | " + mensagem; }
+};
+
+std::string Listed(const std::vector<LogRow>& rows) {
+  std::string out;
+  for (const LogRow& r : rows) out += std::to_string(r.status) + " " + r.Text() + "\n";
+  return out;
+}
+
+std::string Describe(const Listing& l) {
+  return "copies " + std::to_string(l.copies) + ", stock " + std::to_string(l.stock) + ", on sale " +
+         (l.onSale ? "yes" : "no") + ", price " + std::to_string(l.price) + ", sale price " +
+         std::to_string(l.salePrice);
+}
+
+}  // namespace
+
+// The service the scenarios run: its clock, folder, database with the
+// catalogue, the records and lookups it installs, and its integration pass.
+class CatalogueContractWorld {
+ public:
+  explicit CatalogueContractWorld(CatalogueAdapter& AAdapter) : adapter_(AAdapter) {
+    SetIntegrationRecords(std::make_shared<TIntegrationRecordsDb>());
+    SetIntegrationLookups(std::make_shared<TIntegrationLookupsDb>());
+    adapter_.Register();
+    std::string rows = "insert into INTEGRACAO_ENVIROMENT (ENVIROM_ID, ENVIROM_CLASS, ENVIROM_DESCR) values (4, " +
+                       SqlText(adapter_.EnviromClass()) + ", 'CATALOGO');\n";
+    std::map<std::string, std::string> columns = {
+        {"FILIAL", "1"},          {"ENVIRONMENT", "4"},          {"ACTIVE", "1"},
+        {"SYNC_SALESORDER", "0"}, {"SYNC_INVOICES", "0"},        {"SYNC_SHIPPING", "0"},
+        {"SYNC_PRODUCTS", "1"},   {"SYNC_INVENTORY", "1"},       {"SYNC_PRICESLIST", "1"},
+        {"TABELA_PRECOS", "1"},   {"SYNC_INVENTORY_STOREID", "2"}, {"SYNC_STOCK_MIN", "0"},
+        {"SYNC_TIME_START", "'00:00:00'"}, {"SYNC_TIME_END", "'23:59:59'"},
+        {"BASE_URL", SqlText(adapter_.Server().baseUrl())}};
+    for (const auto& [name, value] : adapter_.SettingsColumns()) columns[name] = value;
+    std::string names, values;
+    for (const auto& [name, value] : columns) {
+      names += (names.empty() ? "" : ", ") + name;
+      values += (values.empty() ? "" : ", ") + value;
+    }
+    rows += "insert into INTEGRACAO_REST (" + names + ") values (" + values + ");\n";
+    for (const char* product : kProducts) rows += EnabledAndQueued(product);
+    env_.main().run(rows);
+    pass_ = std::make_unique<TDmdIntegrationOrvAdm>(nullptr, TIntegrationPassOptions{logs_.path(), {}, [] { return false; }});
+  }
+  ~CatalogueContractWorld() {
+    BackgroundRunner::Instance().Drain(std::chrono::seconds(10));
+    pass_.reset();
+    SetIntegrationLookups(nullptr);
+    SetIntegrationRecords(nullptr);
+  }
+
+  void Pass() {
+    pass_->TmrIntegrationTimer();
+    ASSERT_TRUE(BackgroundRunner::Instance().Drain(std::chrono::seconds(10)));
+  }
+  void Run(const std::string& sql) const { env_.main().run(sql); }
+  long long Count(const std::string& sql) const { return DomainTestEnv::queryInt(env_.main(), sql); }
+  void Settings(const std::string& assignments) const {
+    Run("update INTEGRACAO_REST set " + assignments + " where FILIAL = 1 and ENVIRONMENT = 4");
+  }
+  bool Queued(const std::string& product) const {
+    return Count("select count(*) from INTEGRACAO_PRODUTOS_FILA where FILIAL = 1 and ENVIRONMENT = 4 and "
+                 "CODIGO_PRODUTO = " + SqlText(product)) > 0;
+  }
+  long long QueueLength() const { return Count("select count(*) from INTEGRACAO_PRODUTOS_FILA"); }
+  // What the ERP does when a product changes: queues it again.
+  void Queue(const std::string& product) const {
+    Run("update or insert into INTEGRACAO_PRODUTOS_FILA (FILIAL, ENVIRONMENT, CODIGO_PRODUTO) values (1, 4, " +
+        SqlText(product) + ") matching (FILIAL, ENVIRONMENT, CODIGO_PRODUTO)");
+  }
+  void SetStock(const std::string& product, int company, const std::string& columns) const {
+    Run("update FX_POSICAO_ESTOQUE set " + columns + " where PRODUTO = " + SqlText(product) +
+        " and FILIAL = " + std::to_string(company));
+  }
+  std::vector<LogRow> Rows() const {
+    std::vector<LogRow> rows;
+    RawQuery q(env_.main(), "select TIPO, CODIGO, INTEGRACAO, STATUS, MENSAGEM from MAGENTO_LOGS");
+    while (q.next())
+      rows.push_back({q.row().getString(0), q.row().getString(1), q.row().getString(2), q.row().getString(4),
+                      static_cast<int>(q.row().getInt64(3))});
+    return rows;
+  }
+  void ClearRows() const { Run("delete from MAGENTO_LOGS"); }
+
+ private:
+  CatalogueAdapter& adapter_;
+  FixedClock clock_{kNow};
+  TempDir logs_{"cataloguelogs"};
+  // the store script with WooCommerce's price zones
+  DomainTestEnv env_{StoreQuotesFixtureScript() + ddl::Script({ddl::kIntegracaoZonas}) + kRows, false};
+  std::unique_ptr<TDmdIntegrationOrvAdm> pass_;
+};
+
+CatalogueContract::CatalogueContract() = default;
+CatalogueContract::~CatalogueContract() {
+  world.reset();
+  adapter.reset();
+}
+
+void CatalogueContract::SetUp() {
+  adapter = GetParam().make();
+  world = std::make_unique<CatalogueContractWorld>(*adapter);
+}
+
+bool CatalogueContract::Lacks(Scenario AScenario) {
+  const auto why = adapter->NotApplicable(AScenario);
+  if (!why) return false;
+  [&] { GTEST_SKIP() << GetParam().name << " - " << ScenarioName(AScenario) << ": not applicable: " << *why; }();
+  return true;
+}
+
+namespace {
+
+void ExpectStock(const CatalogueAdapter& adapter, const std::string& product, const std::string& size, double stock) {
+  const Listing l = adapter.Shown(product, size);
+  SCOPED_TRACE(product + (size.empty() ? "" : " size " + size) + ": " + Describe(l));
+  EXPECT_EQ(l.copies, 1);
+  EXPECT_DOUBLE_EQ(l.stock, stock);
+  EXPECT_EQ(l.onSale, stock > 0);
+}
+
+void ExpectNotOnSale(const CatalogueAdapter& adapter, const std::string& product) {
+  const Listing l = adapter.Shown(product, "");
+  EXPECT_FALSE(l.onSale) << product << ": " << Describe(l);
+  EXPECT_LE(l.stock, 0) << product << ": " << Describe(l);
+}
+
+// A success row of a product's part: a PROD or PREC row with status 1 that
+// names it.
+long long SuccessRowsNaming(const std::vector<LogRow>& rows, const std::string& what) {
+  return std::count_if(rows.begin(), rows.end(), [&](const LogRow& r) {
+    return r.status == 1 && (r.tipo == "PROD" || r.tipo == "PREC") && r.Text().find(what) != std::string::npos;
+  });
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+// SYNC_INVENTORY_STOREID's stock alone, less the minimum kept back or the
+// collection's own reducer, never below 0; every other company's is left out.
+TEST_P(CatalogueContract, StockOfTheCompany) {
+  if (Lacks(Scenario::StockOfTheCompany)) return;
+  world->Settings("SYNC_STOCK_MIN = 3");
+  world->Pass();
+  ExpectStock(*adapter, "MEIA01", "", 0);   // 2 less 3 kept back; the 50 of company 5 left out
+  ExpectStock(*adapter, "BONE01", "", 6);   // 10 less its collection's 4 (not the minimum)
+  ExpectStock(*adapter, "CAM001", "P", 1);  // 4 less 3
+  ExpectStock(*adapter, "CAM001", "M", 0);  // 1 less 3; company 7's -2 left out
+  ExpectStock(*adapter, "CAM001", "G", 0);
+}
+
+// Each size is sold from its own stock, in the full upload and with stock
+// and prices alone (SYNC_PRODUCTS 0).
+TEST_P(CatalogueContract, SizesStock) {
+  if (Lacks(Scenario::SizesStock)) return;
+  world->Pass();
+  ExpectStock(*adapter, "CAM001", "P", 4);
+  ExpectStock(*adapter, "CAM001", "M", 1);
+  ExpectStock(*adapter, "CAM001", "G", 0);
+
+  world->Settings("SYNC_PRODUCTS = 0");
+  world->SetStock("CAM001", 2, "SALDO_ESTOQUE = 5, SALDO_GD01 = 2, SALDO_GD02 = 0, SALDO_GD03 = 3");
+  world->Queue("CAM001");
+  world->Pass();
+  EXPECT_FALSE(world->Queued("CAM001")) << Listed(world->Rows());
+  ExpectStock(*adapter, "CAM001", "P", 2);
+  ExpectStock(*adapter, "CAM001", "M", 0);
+  ExpectStock(*adapter, "CAM001", "G", 3);
+}
+
+// A product switched off in the ERP is not on sale, whatever its stock; with
+// stock and prices alone too.
+TEST_P(CatalogueContract, SwitchedOff) {
+  if (Lacks(Scenario::SwitchedOff)) return;
+  world->Pass();
+  ExpectNotOnSale(*adapter, "DESLIG");
+  // on sale, then switched off
+  ExpectStock(*adapter, "MEIA01", "", 2);
+  world->Run("update PRODUTO set ATIVO = 'N' where CODIGO = 'MEIA01'");
+  world->Settings("SYNC_PRODUCTS = 0");
+  world->Queue("MEIA01");
+  world->Pass();
+  ExpectNotOnSale(*adapter, "MEIA01");
+}
+
+// Nothing in stock is out of stock, never on backorder.
+TEST_P(CatalogueContract, NoStock) {
+  if (Lacks(Scenario::NoStock)) return;
+  world->Pass();
+  ExpectNotOnSale(*adapter, "ZERADO");
+  ExpectStock(*adapter, "CAM001", "G", 0);
+}
+
+// One product's upload refused in a way that may pass: it stays queued and
+// goes once the platform takes it; the others go meanwhile.
+TEST_P(CatalogueContract, UploadRefused) {
+  if (Lacks(Scenario::UploadRefused)) return;
+  struct Case {
+    const char* what;
+    Failure failure;
+  };
+  double stock = 2;
+  for (const Case& c : {Case{"500", Failure::ServerError}, Case{"429 with Retry-After", Failure::TooManyRequests},
+                        Case{"an answer cut short", Failure::Cut}, Case{"401", Failure::Unauthorized}}) {
+    SCOPED_TRACE(c.what);
+    for (const char* product : kProducts) world->Queue(product);
+    world->SetStock("MEIA01", 2, "SALDO_ESTOQUE = " + std::to_string(++stock));
+    adapter->FailUploads("MEIA01", c.failure);
+    world->Pass();
+    EXPECT_TRUE(world->Queued("MEIA01"));
+    EXPECT_FALSE(world->Queued("CAM001")) << Listed(world->Rows());
+    EXPECT_FALSE(world->Queued("BONE01"));
+    ExpectStock(*adapter, "BONE01", "", 6);
+    adapter->FailUploads("MEIA01", Failure::None);
+    world->Pass();
+    EXPECT_FALSE(world->Queued("MEIA01")) << Listed(world->Rows());
+    ExpectStock(*adapter, "MEIA01", "", stock);
+  }
+}
+
+// One part of a product refused while the rest is taken: the product stays
+// queued, no success row names that part, and it goes whole once taken.
+TEST_P(CatalogueContract, PartRefused) {
+  if (Lacks(Scenario::PartRefused)) return;
+  world->Pass();
+  ASSERT_EQ(world->QueueLength(), 0) << Listed(world->Rows());
+  world->Run("update PROD_TAB set VALORFMT = 64.9 where PRODUTO = 'CAM001' and TABELA = 1");
+  world->SetStock("CAM001", 2, "SALDO_ESTOQUE = 9, SALDO_GD01 = 8");
+  world->Queue("CAM001");
+  world->ClearRows();
+  adapter->RefusePart("CAM001", true);
+  world->Pass();
+  EXPECT_TRUE(world->Queued("CAM001"));
+  const auto rows = world->Rows();
+  EXPECT_EQ(SuccessRowsNaming(rows, adapter->RefusedPart("CAM001")), 0) << Listed(rows);
+  ExpectStock(*adapter, "CAM001", "P", 8);  // the parts taken stay taken
+
+  adapter->RefusePart("CAM001", false);
+  world->Pass();
+  EXPECT_FALSE(world->Queued("CAM001")) << Listed(world->Rows());
+  for (const char* size : kSizes) {
+    const Listing l = adapter->Shown("CAM001", size);
+    EXPECT_DOUBLE_EQ(l.price, 64.9) << size << ": " << Describe(l);
+  }
+}
+
+// A product without sizes goes as one item with its own stock.
+TEST_P(CatalogueContract, NoSizes) {
+  if (Lacks(Scenario::NoSizes)) return;
+  world->Pass();
+  ExpectStock(*adapter, "MEIA01", "", 2);
+  ExpectStock(*adapter, "BONE01", "", 6);
+  ExpectStock(*adapter, "PROMO1", "", 8);
+  EXPECT_EQ(world->QueueLength(), 0) << Listed(world->Rows());
+}
+
+// The promotion's price is what the buyer pays, the table's the list price,
+// after the product is sent again (a product the platform has).
+TEST_P(CatalogueContract, PromotionKept) {
+  if (Lacks(Scenario::PromotionKept)) return;
+  for (int pass = 1; pass <= 2; ++pass) {
+    SCOPED_TRACE("pass " + std::to_string(pass));
+    if (pass == 2) world->Queue("PROMO1");
+    world->Pass();
+    const Listing l = adapter->Shown("PROMO1", "");
+    EXPECT_EQ(l.copies, 1) << Describe(l);
+    EXPECT_DOUBLE_EQ(l.price, 76) << Describe(l);
+    EXPECT_DOUBLE_EQ(l.salePrice, 69.9) << Describe(l);
+  }
+}
+
+// A pass sends a bounded number of queued products; the rest go on the next
+// passes, so the other settings rows are not held behind a long upload.
+TEST_P(CatalogueContract, PassBounded) {
+  if (Lacks(Scenario::PassBounded)) return;
+  const int bound = TOrvFactoryIntegrationBase::kExportProductsPerPass;
+  std::string rows;
+  for (int n = 1; n <= bound + 4; ++n) {
+    char code[16];
+    std::snprintf(code, sizeof code, "LOTE%03d", n);
+    rows += "insert into PRODUTO (CODIGO, DESCRICAO, TIPO, UNIDADE, ATIVO, COLECAO, GRUPO, GRADE, ESTOQUE_GRADE, "
+            "FILIAL) values ('" + std::string(code) + "', 'PRODUTO DO LOTE', 'PA', 'PC', 'S', 1, 5, 0, 'N', 1);\n" +
+            EnabledAndQueued(code);
+  }
+  world->Run(rows);
+  const long long queued = world->QueueLength();
+  world->Pass();
+  EXPECT_EQ(world->QueueLength(), queued - bound) << Listed(world->Rows());
+  world->Pass();
+  EXPECT_EQ(world->QueueLength(), std::max<long long>(0, queued - 2 * bound));
+}
+
+}  // namespace orv::test

@@ -1,0 +1,159 @@
+#pragma once
+// The contract of the catalogue going out: one table of scenarios
+// (catalogue_contract.cpp), each run for every client that sends products,
+// stock and prices, against that platform's fake, through the real
+// integration pass (settings row, product queue, log rows) and the test
+// database. The orders' contract is platform_contract.h.
+//
+// A platform takes part with one adapter in its own test folder (for example
+// woocommerce/woocommerce_catalogue_contract.cpp): a class derived from
+// CatalogueAdapter whose fake keeps what the platform was sent, as its public
+// API documents it, and one line that runs the suite for it:
+//
+//   INSTANTIATE_TEST_SUITE_P(WooCommerce, CatalogueContract,
+//                            ::testing::Values(catalogue::Platform::Of<WooCatalogue>("WooCommerce")),
+//                            catalogue::PlatformName);
+//
+// A scenario the platform truly lacks is named by NotApplicable with the
+// reason; the test then says so in its result, it is never skipped quietly.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "http_test_server.h"
+#include "json_value.h"
+
+namespace orv::test::catalogue {
+
+enum class Scenario {
+  StockOfTheCompany,
+  SizesStock,
+  SwitchedOff,
+  NoStock,
+  UploadRefused,
+  PartRefused,
+  NoSizes,
+  PromotionKept,
+  PassBounded,
+};
+const char* ScenarioName(Scenario AScenario);
+
+// The ERP's catalogue (made by the fixture; every product queued, enabled for
+// the platform, in group 5, whose platform category is 31):
+//   MEIA01  no sizes; 2 in company 2 (SYNC_INVENTORY_STOREID), 50 in company 5
+//   BONE01  no sizes; its collection keeps 4 back; 10 in company 2, 30 in 5
+//   CAM001  sizes P, M, G; in company 2 P4 M1 G0, in company 5 P17 M22 G12,
+//           in company 7 M -2
+//   DESLIG  no sizes, switched off (ATIVO 'N'); 10 in company 2
+//   ZERADO  no sizes, nothing in stock
+//   PROMO1  no sizes, 76.00 in the price table and 69.90 in its promotion's;
+//           8 in company 2
+// The other prices: MEIA01 19.90, BONE01 39.90, CAM001 59.90, DESLIG 29.90,
+// ZERADO 9.90.
+inline constexpr const char* kSizes[] = {"P", "M", "G"};
+
+// What the platform shows of a product, or of one size of it, as a buyer
+// would meet it.
+struct Listing {
+  int copies = 0;       // records the platform holds of it (0: unknown)
+  double stock = 0;     // what it may sell
+  bool onSale = false;  // a buyer can buy it now
+  double price = 0;     // the list price
+  double salePrice = 0; // what the buyer pays
+};
+
+// How the platform answers the uploads a scenario refuses.
+enum class Failure { None, ServerError, TooManyRequests, Cut, Unauthorized };
+
+class CatalogueAdapter {
+ public:
+  virtual ~CatalogueAdapter() = default;
+
+  // ---- the client and its settings row (as PlatformAdapter's)
+  virtual std::string EnviromClass() const = 0;
+  virtual void Register() const = 0;
+  // The platform's own columns of its INTEGRACAO_REST row, "COLUMN" -> SQL
+  // literal (credentials, resource).
+  virtual std::map<std::string, std::string> SettingsColumns() const = 0;
+  virtual std::optional<std::string> NotApplicable(Scenario) const { return std::nullopt; }
+
+  // ---- the fake platform
+  HttpTestServer& Server() { return server_; }
+  // What the platform shows of a product (ASize "") or of one of its sizes.
+  virtual Listing Shown(const std::string& AProduct, const std::string& ASize) const = 0;
+  // From now on, every upload of the product (what carries its data, not its
+  // look-ups) is answered with AFailure; a cut answer is the platform's
+  // answer cut in the middle, after it took the request.
+  void FailUploads(const std::string& AProduct, Failure AFailure);
+  // From now on one part of the product is refused (500) while its other
+  // parts are taken: the part the adapter names with RefusedPart.
+  void RefusePart(const std::string& AProduct, bool ARefuse);
+  // What the success rows of the refused part would name.
+  virtual std::string RefusedPart(const std::string& AProduct) const = 0;
+
+ protected:
+  CatalogueAdapter() = default;
+  // The answer of an upload of AProduct: ATaken unless the scenario refuses
+  // it; AApply runs when the platform takes the request (also before a cut
+  // answer).
+  FakeReply UploadReply(const std::string& AProduct, const std::function<FakeReply()>& AApply);
+  // The answer of the refused part of AProduct.
+  FakeReply PartReply(const std::string& AProduct, const std::function<FakeReply()>& AApply);
+
+  mutable std::mutex mutex_;  // the fake's state, read on the server's threads
+
+ private:
+  HttpTestServer server_;
+  std::map<std::string, Failure> failures_;
+  std::map<std::string, bool> partRefused_;
+};
+
+// For the fakes: a member of a request's JSON as text (a string's, a
+// number's or "true"/"false"; "" when absent), as an amount ("19.90" or
+// 19.9; 0 when absent or blank), as a flag (none when absent).
+std::string Text(const json::Object& AObject, std::string_view AName);
+double Amount(const json::Object& AObject, std::string_view AName);
+std::optional<bool> Flag(const json::Object& AObject, std::string_view AName);
+// A request's body as a JSON object (empty when it is not one).
+json::Object BodyObject(const RecordedRequest& ARequest);
+
+// The product of a platform SKU written "<product>-<size>" or "<product>".
+std::string ProductOfSku(const std::string& ASku);
+std::string SizeOfSku(const std::string& ASku);
+
+struct Platform {
+  std::string name;
+  std::function<std::unique_ptr<CatalogueAdapter>()> make;
+  template <class A>
+  static Platform Of(std::string AName) {
+    return Platform{std::move(AName), [] { return std::make_unique<A>(); }};
+  }
+};
+std::string PlatformName(const ::testing::TestParamInfo<Platform>& AInfo);
+inline void PrintTo(const Platform& APlatform, std::ostream* AOut) { *AOut << APlatform.name; }
+
+}  // namespace orv::test::catalogue
+
+namespace orv::test {
+
+class CatalogueContractWorld;
+
+class CatalogueContract : public ::testing::TestWithParam<catalogue::Platform> {
+ protected:
+  CatalogueContract();
+  ~CatalogueContract() override;
+  void SetUp() override;
+  bool Lacks(catalogue::Scenario AScenario);
+
+  std::unique_ptr<catalogue::CatalogueAdapter> adapter;
+  std::unique_ptr<CatalogueContractWorld> world;
+};
+
+}  // namespace orv::test

@@ -1,0 +1,133 @@
+// The Magazord marketplace in the catalogue contract: one item per SKU
+// ("id"), made whole ("POST items", "PUT items/{id}") and afterwards given
+// its price ("PUT items/{id}/price": "default" and "sale") and stock
+// ("PUT items/{id}/stock": "quantity") on their own; an item it does not
+// have is 404. An item sells while it is "active" and has stock.
+#include <map>
+
+#include "base/dmd_integration_orvadm.h"
+#include "catalogue_contract.h"
+#include "json_text.h"
+#include "magazord/magazord_marketplace_v1.h"
+#include "platform_contract.h"
+
+namespace orv::test {
+namespace {
+
+using namespace catalogue;
+
+constexpr const char* kResource = "/api";
+
+struct Item {
+  std::string id;
+  int copies = 0;
+  std::int64_t marketplaceId = 0;
+  bool active = false;
+  double stock = 0, price = 0, sale = 0;
+};
+
+class MarketplaceCatalogue : public CatalogueAdapter {
+ public:
+  MarketplaceCatalogue() {
+    Server().respondWith([this](const RecordedRequest& r) { return Answer(r); });
+  }
+
+  std::string EnviromClass() const override { return "MagazordMktPlaceRESTV1"; }
+  void Register() const override { RegisterPlatformClient<TOrvMagazordMktPlaceRESTV1>(EnviromClass()); }
+  std::map<std::string, std::string> SettingsColumns() const override {
+    return {{"RESOURCE_URI", std::string("'") + kResource + "'"},
+            {"AUTHENTICATION", "2"},
+            {"CONSUMER_KEY", "'mkt-catalogo'"},
+            {"CONSUMER_SECRET", "'mkt-segredo-catalogo'"}};
+  }
+  // The part refused is the price of the item of size M.
+  std::string RefusedPart(const std::string& AProduct) const override { return AProduct + "-M"; }
+
+  Listing Shown(const std::string& AProduct, const std::string& ASize) const override {
+    std::lock_guard lock(mutex_);
+    const auto it = items_.find(ASize.empty() ? AProduct : AProduct + "-" + ASize);
+    if (it == items_.end()) return {};
+    const Item& i = it->second;
+    return Listing{i.copies, i.stock, i.active && i.stock > 0, i.price, i.sale};
+  }
+
+ private:
+  static void ApplyPrice(Item& i, const json::Object& price) {
+    i.price = Amount(price, "default");
+    i.sale = Amount(price, "sale");
+  }
+  static void ApplyWhole(Item& i, const json::Object& body) {
+    if (const auto active = Flag(body, "active")) i.active = *active;
+    if (const json::Value* stock = body.Find("stock"); stock && stock->IfObject())
+      i.stock = Amount(stock->AsObject(), "quantity");
+    if (const json::Value* price = body.Find("price"); price && price->IfObject()) ApplyPrice(i, price->AsObject());
+  }
+  static FakeReply ItemJson(const Item& i) {
+    std::string id;
+    json::AppendQuoted(id, i.id);
+    return FakeReply(200, R"({"id":)" + id + R"(,"idMarketplace":")" + std::to_string(i.marketplaceId) +
+                              R"(","status":"approved"})");
+  }
+
+  std::optional<FakeReply> Answer(const RecordedRequest& r) {
+    const std::string prefix = std::string(kResource) + "/items";
+    if (r.path.rfind(prefix, 0) != 0) return std::nullopt;
+    std::string rest = r.path.substr(prefix.size());
+    std::lock_guard lock(mutex_);
+    const json::Object body = BodyObject(r);
+    if (rest.empty() && r.method == "POST") {
+      const std::string id = Text(body, "id");
+      return UploadReply(ProductOfSku(id), [&] {
+        Item& i = items_[id];
+        i.id = id;
+        ++i.copies;
+        i.marketplaceId = nextId_++;
+        ApplyWhole(i, body);
+        FakeReply reply = ItemJson(i);
+        reply.status = 201;
+        return reply;
+      });
+    }
+    if (rest.empty() || rest[0] != '/') return std::nullopt;
+    rest = rest.substr(1);
+    const auto slash = rest.find('/');
+    const std::string id = rest.substr(0, slash), part = slash == std::string::npos ? "" : rest.substr(slash + 1);
+    const auto it = items_.find(id);
+    if (it == items_.end()) return FakeReply(404, R"({"code":"not_found","message":"Item not found"})");
+    Item& i = it->second;
+    const std::string product = ProductOfSku(id);
+    if (r.method == "GET" && part.empty()) return ItemJson(i);
+    if (r.method == "GET" && part == "stock")
+      return FakeReply(200, R"({"quantity":)" + contract::Money(i.stock) + R"(,"reserved":0})");
+    if (r.method == "PUT" && part.empty())
+      return UploadReply(product, [&] {
+        ApplyWhole(i, body);
+        return ItemJson(i);
+      });
+    if (r.method == "PUT" && part == "stock")
+      return UploadReply(product, [&] {
+        i.stock = Amount(body, "quantity");
+        return FakeReply(200, R"({"status":"success"})");
+      });
+    if (r.method == "PUT" && part == "price")
+      return UploadReply(product, [&] {
+        auto apply = [&] {
+          ApplyPrice(i, body);
+          return FakeReply(200, R"({"status":"success"})");
+        };
+        return SizeOfSku(id) == "M" ? PartReply(product, apply) : apply();
+      });
+    return std::nullopt;
+  }
+
+  std::map<std::string, Item> items_;
+  std::int64_t nextId_ = 9001;
+};
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(MagazordMarketplace, CatalogueContract,
+                         ::testing::Values(catalogue::Platform::Of<MarketplaceCatalogue>("MagazordMarketplace")),
+                         catalogue::PlatformName);
+
+}  // namespace orv::test
