@@ -137,6 +137,14 @@ int RunServiceProgram(const std::vector<std::string>& args) {
     closePasswordFiles(folder, log);
     InitializeUnits(loop);
     TDmdConexao conexao(folder);
+    // the database first: the modules below read it as they are made
+    try {
+      checkDatabase(folder + kArquivoConfiguracao);
+    } catch (const std::exception& e) {
+      log(std::string("Service failed on start: ") + e.what());
+      FinalizeUnits();
+      return 1;
+    }
     // Runs while the process runs: never switched by start, stop or pause.
     TDmdEnvioReceberEmail receberEmail(loop, {folder, {}, [&loop] { return loop.StopPending(); }, log});
     TSrvContainer container(GetCfg(), folder, ReadContainerOptions(folder + kArquivoConfiguracao));
@@ -170,7 +178,6 @@ int RunServiceProgram(const std::vector<std::string>& args) {
     loop.OnSignal(SIGUSR2, resume);
 
     try {
-      checkDatabase(folder + kArquivoConfiguracao);
       service.StartServices();
     } catch (const std::exception& e) {
       log(std::string("Service failed on start: ") + e.what());

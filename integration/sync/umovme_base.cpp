@@ -143,11 +143,12 @@ std::string TuMovMeUmvBase::HttpGet(const std::string& url, std::string* failure
   try {
     response = Client().Perform(http::HttpRequest{http::Method::Get, url, {}, std::nullopt, std::nullopt});
   } catch (const http::HttpError& e) {
-    if (e.kind() == http::HttpError::Kind::Cancelled) SaveStop(url);
+    if (CutByStop(e)) SaveStop(url);
     if (failure) *failure = e.what();
     return {};
   }
   if (!Success(response)) {
+    if (Stopping()) SaveStop(url);
     if (failure)
       *failure = "HTTP " + std::to_string(response.Status) + " " + response.StatusText + " " +
                  TrimCut(response.Body, kLoggedBodyChars);
@@ -173,14 +174,23 @@ std::string TuMovMeUmvBase::HttpPost(const std::string& url, const std::string& 
     failure = "HTTP " + std::to_string(response.Status) + " " + response.StatusText + " " +
               TrimCut(response.Body, kLoggedBodyChars);
   } catch (const http::HttpError& e) {
-    if (e.kind() == http::HttpError::Kind::Cancelled) {
+    failure = e.what();
+    if (CutByStop(e)) {
       SaveStop(url);
       return {};
     }
-    failure = e.what();
   }
-  SaveErrorLog("POST " + url + ": " + failure);
+  if (Stopping()) SaveStop(url);
+  else SaveErrorLog("POST " + url + ": " + failure);
   return {};
+}
+
+bool TuMovMeUmvBase::Stopping() const { return FHttp.Cancel && FHttp.Cancel(); }
+
+// As the integration pass counts it: cut by the stop, or failed while the
+// service stops.
+bool TuMovMeUmvBase::CutByStop(const http::HttpError& e) const {
+  return e.kind() == http::HttpError::Kind::Cancelled || Stopping();
 }
 
 void TuMovMeErrorLog::Write(std::string_view line) {

@@ -141,7 +141,8 @@ class TuMovMeUmvBase {
   std::string ResourceUrl() const;
   // The trimmed body of a 2xx answer; otherwise empty, and `failure` (when
   // given) says why: the status with the answer's start, or the transport's
-  // error. A request the stop cut short says the stop (once) in the error log.
+  // error. A request the stop cut short, or that failed while the service
+  // stops, says the stop (once) in the error log instead of its failure.
   std::string HttpGet(const std::string& url, std::string* failure = nullptr);
   std::string HttpPost(const std::string& url, const std::string& xml);
   static TPostRet ParsePostResult(const std::string& reply);
@@ -160,6 +161,9 @@ class TuMovMeUmvBase {
  private:
   http::HttpClient& Client();
   TuMovMeErrorLog& ErrorLog();
+  // The service is stopping (the pass's stop check answers true).
+  bool Stopping() const;
+  bool CutByStop(const http::HttpError& e) const;
   std::string FPath;
   TuMovMeHttpOptions FHttp;
   std::unique_ptr<http::HttpClient> FClient;

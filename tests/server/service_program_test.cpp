@@ -28,7 +28,7 @@ struct Outcome {
 
 // The program copied into `folder` (it works where its file is), run there
 // with `line` and the extra environment given, to its end.
-Outcome Run(const test::TempDir& folder, const std::vector<std::string>& line,
+Outcome RunProgram(const test::TempDir& folder, const std::vector<std::string>& line,
             const std::vector<std::string>& environment = {}) {
   const fs::path program = folder.file("OrvAdmServerService");
   if (!fs::exists(program)) fs::copy_file(ORV_SERVICE_PROGRAM, program);
@@ -63,7 +63,7 @@ TEST(ServiceProgram, AnArgumentOutsideTheUsagePrintsItAndTouchesNothing) {
       {"-install", "Loja2", "/name"}};
   for (const auto& line : lines) {
     test::TempDir folder("orvargs");
-    const Outcome run = Run(folder, line);
+    const Outcome run = RunProgram(folder, line);
     EXPECT_EQ(run.status, 2) << line.front() << "\n" << run.said;
     EXPECT_NE(run.said.find("usage: OrvAdmServerService [/name <Name> [<DisplayName>]]"), std::string::npos)
         << run.said;
@@ -78,13 +78,13 @@ TEST(ServiceProgram, InstallAndUninstallTouchTheUnitAlone) {
   test::TempDir folder("orvinst");
   test::TempDir units("orvunits");
   const std::vector<std::string> env{"ORV_SYSTEMD_UNIT_DIR=" + units.path()};
-  const Outcome installed = Run(folder, {"-install", "Loja2", "Servidor Loja 2", "-silent"}, env);
+  const Outcome installed = RunProgram(folder, {"-install", "Loja2", "Servidor Loja 2", "-silent"}, env);
   EXPECT_EQ(installed.status, 0) << installed.said;
   EXPECT_EQ(installed.said, "");
   EXPECT_TRUE(fs::exists(units.file("Loja2.service")));
   EXPECT_EQ(Names(folder), std::vector<std::string>{"OrvAdmServerService"});
 
-  const Outcome removed = Run(folder, {"-uninstall", "Loja2", "-silent"}, env);
+  const Outcome removed = RunProgram(folder, {"-uninstall", "Loja2", "-silent"}, env);
   EXPECT_EQ(removed.status, 0) << removed.said;
   EXPECT_EQ(removed.said, "");
   EXPECT_FALSE(fs::exists(units.file("Loja2.service")));
@@ -95,7 +95,7 @@ TEST(ServiceProgram, InstallAndUninstallTouchTheUnitAlone) {
 // service's user only, and fails naming the setting to change.
 TEST(ServiceProgram, AFirstStartWritesAPrivateIniAndNamesTheSettingToChange) {
   test::TempDir folder("orvfirst");
-  const Outcome run = Run(folder, {});
+  const Outcome run = RunProgram(folder, {});
   EXPECT_EQ(run.status, 1) << run.said;
   const std::string ini = folder.file("OrvaneAdministrativoServer.ini");
   EXPECT_EQ(Mode(ini), 0600u);
@@ -121,7 +121,7 @@ TEST(ServiceProgram, FilesHoldingThePasswordAreClosedToOthers) {
   fs::permissions(ini, fs::perms(0644));
   fs::permissions(cfg, fs::perms(0640));
 
-  const Outcome run = Run(folder, {});
+  const Outcome run = RunProgram(folder, {});
   EXPECT_EQ(run.status, 1) << run.said;
   EXPECT_EQ(Mode(ini), 0600u);
   EXPECT_EQ(Mode(cfg), 0600u);

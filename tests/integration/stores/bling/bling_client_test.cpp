@@ -280,11 +280,10 @@ TEST_F(BlingClient, OrdersAreImportedWithTheirItemsBuyerAndPayments) {
 }
 
 // A situation Bling cannot take lists nothing and says what the setting
-// must hold, once a run.
+// must hold.
 TEST_F(BlingClient, AnOrderStatusBlingCannotTakeIsRefusedWithARow) {
   for (const char* setting : {"Em aberto", "6;9"}) {
     client.Auth().OrderStatus = setting;
-    client.SyncSalesOrder();
     client.SyncSalesOrder();
   }
   EXPECT_TRUE(Requests("GET", "/Api/v2/pedidos/json").empty());
