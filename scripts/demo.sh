@@ -163,12 +163,15 @@ refusal with its code (E0002, no such customer):
 
 And an order of DEMO (the JSON class acts for user $json_user of the INI file,
 IdUsuario) for customer 1: two CAMISETA on DEMO's branch, price table,
-payment term and charge type; it becomes a quote:
+payment term and charge type; it becomes a quote, read back by the number
+the answer gives (codigoPedido):
 
-  curl -s -u "\$U:\$P" -H "Pragma: \$S" -H 'Content-Type: application/json' -d '$order' $root/TJsonECommerce/Pedidos/12.345.678%2F0001-95; echo
+  R=\$(curl -s -u "\$U:\$P" -H "Pragma: \$S" -H 'Content-Type: application/json' -d '$order' $root/TJsonECommerce/Pedidos/12.345.678%2F0001-95); echo "\$R"
+  curl -s -u "\$U:\$P" -H "Pragma: \$S" $root/TJsonECommerce/Pedidos/\$(printf '%s' "\$R" | sed -n 's/.*"codigoPedido":"\([0-9]*\)".*/\1/p'); echo
 
 Ctrl-C stops the service.
 
 TXT
-  exec "$demo/OrvAdmServerService"
+  # a build with the sanitizers (ORV_BUILD_DIR=build-test) reports no leaks at the stop
+  ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0} exec "$demo/OrvAdmServerService"
 }

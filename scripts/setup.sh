@@ -3,12 +3,20 @@
 #   scripts/setup.sh run     install, build, run the service on a demo database
 #   scripts/setup.sh test    install, build, run every test, then each fuzz target briefly
 #   scripts/setup.sh build   install and build only
+# ORV_JOBS caps the compile and test jobs (default: every core); ORV_BUILD_DIR
+# (run, build; default build/) and ORV_TEST_BUILD_DIR (test; default
+# build-test/) name the build folder, and one that holds a build of this
+# clone is reused with its own options, only what changed rebuilt.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 task=${1:-test}
 build_dir=${ORV_BUILD_DIR:-$root/build}
-jobs=$(nproc)
+jobs=${ORV_JOBS:-$(nproc)}
+if ! [[ $jobs =~ ^[1-9][0-9]*$ ]]; then
+  echo "ORV_JOBS must be a whole number above 0, not '$jobs'" >&2
+  exit 2
+fi
 
 # ccache keys each compile on paths relative to the clone and not on the build
 # folder, so a clone in another folder, or a build folder made again, reuses
@@ -35,12 +43,26 @@ install_packages() {
 }
 
 # build <folder> [cmake options...]; ORV_BUILD_TARGET names the targets to build
-# (separated by spaces).
+# (separated by spaces). A folder that holds a build keeps its build type
+# (ORV_BUILD_TYPE changes it); one of another clone is refused, as CMake
+# builds a folder for one source folder only.
 build() {
-  local dir=$1 targets=()
+  local dir=$1 targets=() options=()
   shift
+  options=("$@")
   read -ra targets <<<"${ORV_BUILD_TARGET:-}"
-  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="${ORV_BUILD_TYPE:-RelWithDebInfo}" "$@" >/dev/null
+  if [ -f "$dir/CMakeCache.txt" ]; then
+    local source
+    source=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$dir/CMakeCache.txt")
+    if [ "$(cd "$source" 2>/dev/null && pwd -P)" != "$(cd "$root" && pwd -P)" ]; then
+      echo "$dir holds a build of $source, not of $root: name a build folder of this clone" >&2
+      exit 2
+    fi
+    if [ -n "${ORV_BUILD_TYPE:-}" ]; then options+=(-DCMAKE_BUILD_TYPE="$ORV_BUILD_TYPE"); fi
+  else
+    options+=(-DCMAKE_BUILD_TYPE="${ORV_BUILD_TYPE:-RelWithDebInfo}")
+  fi
+  cmake -S "$root" -B "$dir" -G Ninja ${options[@]+"${options[@]}"} >/dev/null
   cmake --build "$dir" -j "$jobs" ${targets[@]+--target "${targets[@]}"}
 }
 

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "plain_text.h"
+#include "private_file.h"
 
 namespace orv {
 namespace {
@@ -35,12 +36,13 @@ struct Fd {
 };
 
 std::string ReadKeyFile(const std::string& path, int fd, const std::function<void(std::string_view)>& log) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) Fail(path, std::strerror(errno));
-  if ((st.st_mode & 077) != 0) {
-    if (::fchmod(fd, 0600) != 0) Fail(path, std::string("não foi possível restringir o acesso: ") + std::strerror(errno));
-    log("Chave de conexão " + path + ": acesso restrito ao usuário do serviço");
+  bool closed = false;
+  try {
+    closed = CloseToOthers(fd);
+  } catch (const std::exception& e) {
+    Fail(path, std::string("não foi possível restringir o acesso: ") + e.what());
   }
+  if (closed) log("Chave de conexão " + path + ": acesso restrito ao usuário do serviço");
   std::string text(256, '\0');
   std::size_t size = 0;
   for (;;) {

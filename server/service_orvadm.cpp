@@ -56,13 +56,17 @@ bool TServiceCommandLine::HasSwitch(const std::string& word) const {
 std::string TServiceCommandLine::Arg(std::size_t n) const { return n < args.size() ? args[n] : std::string(); }
 
 std::string TServiceCommandLine::Problem() const {
+  const auto isSwitch = [](const std::string& a) { return !a.empty() && (a[0] == '-' || a[0] == '/'); };
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (!a.empty() && (a[0] == '-' || a[0] == '/')) {
+    if (isSwitch(a)) {
       const std::string word = a.substr(1);
       bool known = false;
       for (const char* w : {"INSTALL", "UNINSTALL", "SILENT", "NAME"}) known = known || SameText(word, w);
       if (!known) return "unknown argument: " + a;
+      // "/name" opens the line and the service's name follows it.
+      if (SameText(word, "NAME") && (i != 1 || Arg(2).empty() || isSwitch(Arg(2))))
+        return i != 1 ? "unexpected argument: " + a : a + " needs the service's name";
     } else if (i != 2 && i != 3) {
       return "unexpected argument: " + a;
     }
@@ -186,13 +190,18 @@ TServiceOrvAdm::Outcome TServiceOrvAdm::Install(const std::string& unitFolder, c
 }
 
 TServiceOrvAdm::Outcome TServiceOrvAdm::Uninstall(const std::string& unitFolder) {
-  const std::string file = unitFolder + "/" + FName + ".service";
-  std::error_code ec;
-  if (!std::filesystem::remove(file, ec)) {
-    const std::string why = ec ? ec.message() : "the service is not installed";
-    return {false, "Service \"" + FDisplayName + "\" failed to uninstall with error: \"" + why + "\""};
+  std::string why;
+  try {
+    // a name refused never falls back to removing the default service's unit
+    SetServiceNameFromParams();
+    const std::string file = unitFolder + "/" + FName + ".service";
+    std::error_code ec;
+    if (std::filesystem::remove(file, ec)) return {true, "Service uninstalled successfully"};
+    why = ec ? ec.message() : "the service is not installed";
+  } catch (const std::exception& e) {
+    why = e.what();
   }
-  return {true, "Service uninstalled successfully"};
+  return {false, "Service \"" + FDisplayName + "\" failed to uninstall with error: \"" + why + "\""};
 }
 
 }  // namespace orv

@@ -39,7 +39,8 @@ struct TServiceCommandLine {
   std::string Arg(std::size_t n) const;
   // Why the line is not one of the usage's forms: an argument beginning with
   // "-" or "/" that is no switch of INSTALL, UNINSTALL, SILENT or NAME, a value
-  // outside the second and third places, or install and uninstall together.
+  // outside the second and third places, "/name" anywhere but first or
+  // without the name after it, or install and uninstall together.
   // Empty for a line the program takes.
   std::string Problem() const;
 };
@@ -86,6 +87,8 @@ class TServiceOrvAdm {
     std::string message;
   };
   Outcome Install(const std::string& unitFolder, const std::string& programPath);
+  // Removes the unit of the name on the command line; a name refused there
+  // removes nothing.
   Outcome Uninstall(const std::string& unitFolder);
 
   std::string LogFile() const;

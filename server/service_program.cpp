@@ -5,8 +5,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
+#include <stdexcept>
 
 #include "app_paths.h"
 #include "dmd_conexao.h"
@@ -16,6 +18,7 @@
 #include "integration_service.h"
 #include "log_file.h"
 #include "magento_service.h"
+#include "private_file.h"
 #include "service_orvadm.h"
 #include "srv_container.h"
 #include "srv_dba_database_default.h"
@@ -31,12 +34,39 @@ std::string programPath() {
   return ec ? std::string() : p.string();
 }
 
-// The database of the table layer answers, or the reason it does not.
-void checkDatabase() {
-  auto conn = fb::ConnectionFactory::make(
-      fb::ConnectionParams::fromLines(TOrvSrvDbaDatabaseDefault::GetParams().value_or(std::vector<std::string>{})));
-  conn->open();
-  conn->close();
+// The database of the table layer answers, or the reason it does not with
+// the settings to change.
+void checkDatabase(const std::string& iniFile) {
+  const TCfgSecBancoDados b = GetCfg().BancoDados;
+  // a new file names no database: nothing to try
+  if (b.Arquivo.empty())
+    throw std::runtime_error("[Banco_Dados] Arquivo is empty in " + iniFile +
+                             ": set it to the ERP's database file, with Servidor and Porta of its Firebird server "
+                             "(or an empty Servidor for the embedded engine or host/port:file in Arquivo)");
+  try {
+    auto conn = fb::ConnectionFactory::make(fb::ConnectionParams::fromLines(
+        TOrvSrvDbaDatabaseDefault::GetParams().value_or(std::vector<std::string>{})));
+    conn->open();
+    conn->close();
+  } catch (const std::exception& e) {
+    throw std::runtime_error(std::string(e.what()) + " (the database of [Banco_Dados] Servidor=" + b.Servidor +
+                             ", Porta=" + std::to_string(b.Porta) + ", Arquivo=" + b.Arquivo + ", Usuario=" +
+                             b.Usuario + " in " + iniFile + ": set these to reach the ERP's database)");
+  }
+}
+
+// The files that hold the database password are the service user's alone,
+// as the key file is: one open to others is closed to them, and said so.
+void closePasswordFiles(const std::string& folder, const std::function<void(const std::string&)>& log) {
+  for (const char* name : {kArquivoConfiguracao, "ConfigDB/OrvMainDB.cfg", "ConfigDB/OrvUsersDB.cfg"}) {
+    try {
+      if (CloseFileToOthers(folder + name))
+        log(folder + name + ": acesso restrito ao usuário do serviço (guarda a senha do banco de dados)");
+    } catch (const std::exception& e) {
+      throw std::runtime_error("the file holds the database password and is open to others; closing it failed: " +
+                               std::string(e.what()));
+    }
+  }
 }
 
 // The service steps start and stop the container's server.
@@ -57,6 +87,20 @@ std::string SystemdUnitFolder() {
   return dir && *dir ? dir : "/etc/systemd/system";
 }
 
+namespace {
+
+// The unit written or removed; a refused name is reported by the outcome.
+int InstallOrUninstall(const TServiceCommandLine& commandLine, const std::string& folder) {
+  TServiceOrvAdm service(commandLine, folder, {});
+  const auto outcome = commandLine.HasSwitch("INSTALL") ? service.Install(SystemdUnitFolder(), programPath())
+                                                         : service.Uninstall(SystemdUnitFolder());
+  if (!outcome.ok) std::cerr << outcome.message << "\n";
+  else if (!commandLine.HasSwitch("SILENT")) std::cout << outcome.message << "\n";
+  return outcome.ok ? 0 : 1;
+}
+
+}  // namespace
+
 int RunServiceProgram(const std::vector<std::string>& args) {
   TServiceCommandLine commandLine{args};
   // A line the program does not take touches nothing: no folder, file or key is made.
@@ -65,6 +109,10 @@ int RunServiceProgram(const std::vector<std::string>& args) {
     return 2;
   }
   const std::string folder = AppFolder();
+  // Install and uninstall write or remove the unit and nothing else: no
+  // module is made, no database opened, nothing written beside the program.
+  if (commandLine.HasSwitch("INSTALL") || commandLine.HasSwitch("UNINSTALL"))
+    return InstallOrUninstall(commandLine, folder);
   // Several files are written "in the current folder": make it the program's.
   if (chdir(folder.c_str()) != 0) {
     std::cerr << "cannot enter " << folder << "\n";
@@ -84,17 +132,21 @@ int RunServiceProgram(const std::vector<std::string>& args) {
   for (int sig : {SIGTERM, SIGINT, SIGTSTP, SIGUSR1, SIGCONT, SIGUSR2})
     loop.OnSignal(sig, [] {}, sig == SIGTERM || sig == SIGINT);
 
-  const bool install = commandLine.HasSwitch("INSTALL");
-  const bool uninstall = commandLine.HasSwitch("UNINSTALL");
-  const bool silent = commandLine.HasSwitch("SILENT");
-
   int status = 0;
   try {
+    closePasswordFiles(folder, log);
     InitializeUnits(loop);
     TDmdConexao conexao(folder);
+    // the database first: the modules below read it as they are made
+    try {
+      checkDatabase(folder + kArquivoConfiguracao);
+    } catch (const std::exception& e) {
+      log(std::string("Service failed on start: ") + e.what());
+      FinalizeUnits();
+      return 1;
+    }
     // Runs while the process runs: never switched by start, stop or pause.
     TDmdEnvioReceberEmail receberEmail(loop, {folder, {}, [&loop] { return loop.StopPending(); }, log});
-    // Install and uninstall make the modules as a run does, but listen nowhere.
     TSrvContainer container(GetCfg(), folder, ReadContainerOptions(folder + kArquivoConfiguracao));
     ContainerServer server(container);
     TIntegrationService integration(loop, folder);
@@ -106,14 +158,6 @@ int RunServiceProgram(const std::vector<std::string>& args) {
     parts.TmrIntegration = &integration.TmrIntegration();
     parts.TmrSincrUMovMe = &umovme.TmrSincrUMovMe();
     TServiceOrvAdm service(commandLine, folder, parts, log);
-    if (install || uninstall) {
-      const auto outcome =
-          install ? service.Install(SystemdUnitFolder(), programPath()) : service.Uninstall(SystemdUnitFolder());
-      if (!outcome.ok) std::cerr << outcome.message << "\n";
-      else if (!silent) std::cout << outcome.message << "\n";
-      FinalizeUnits();
-      return outcome.ok ? 0 : 1;
-    }
 
     bool paused = false;
     loop.OnSignal(SIGTERM, [&] { service.Stop(); loop.Quit(); });
@@ -134,7 +178,6 @@ int RunServiceProgram(const std::vector<std::string>& args) {
     loop.OnSignal(SIGUSR2, resume);
 
     try {
-      checkDatabase();
       service.StartServices();
     } catch (const std::exception& e) {
       log(std::string("Service failed on start: ") + e.what());

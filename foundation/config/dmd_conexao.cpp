@@ -120,6 +120,7 @@ TCfgArqIni ReadConfiguration(const TIniFile& ini) {
 
 void TDmdConexao::CarregarArquivoConfiguracao() {
   TIniFile ini(FPathApp + kArquivoConfiguracao);
+  ini.MakeNewFilePrivate();  // [Banco_Dados] Senha is the database password
   if (CompleteConfiguration(ini)) ini.UpdateFile();
   FCfgArqIni = ReadConfiguration(ini);
   const auto& c = FCfgArqIni;

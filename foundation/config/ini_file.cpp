@@ -185,9 +185,9 @@ void TIniFile::UpdateFile() {
   if (!replacing && errno != ENOENT) throw failure(std::strerror(errno));
 
   TempFile tmp;
-  // a new file gets the usual mode (umask applied); a replacement is private
-  // until it has the original's owner and mode
-  tmp.fd = createUnique(target, replacing ? 0600 : 0666, tmp.path);
+  // a new file gets the mode asked for (umask applied); a replacement is
+  // private until it has the original's owner and mode
+  tmp.fd = createUnique(target, replacing ? 0600 : static_cast<mode_t>(newFileMode_), tmp.path);
   if (tmp.fd < 0) {
     const int err = errno;
     tmp.path.clear();

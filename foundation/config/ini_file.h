@@ -40,6 +40,9 @@ class TIniFile {
   // hold the database password). Throws std::runtime_error naming the file on
   // failure, leaving the file as it was.
   void UpdateFile();
+  // A file UpdateFile makes (none existed) is its owner's alone (0600),
+  // whatever the umask: for a file that holds a password.
+  void MakeNewFilePrivate() { newFileMode_ = 0600; }
   // What UpdateFile writes.
   std::string Text() const;
 
@@ -51,6 +54,7 @@ class TIniFile {
 
   std::string path_;
   bool existed_ = false;
+  unsigned newFileMode_ = 0666;  // umask applied
   std::vector<std::string> lines_;
 };
 

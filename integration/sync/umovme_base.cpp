@@ -143,10 +143,12 @@ std::string TuMovMeUmvBase::HttpGet(const std::string& url, std::string* failure
   try {
     response = Client().Perform(http::HttpRequest{http::Method::Get, url, {}, std::nullopt, std::nullopt});
   } catch (const http::HttpError& e) {
+    if (CutByStop(e)) SaveStop(url);
     if (failure) *failure = e.what();
     return {};
   }
   if (!Success(response)) {
+    if (Stopping()) SaveStop(url);
     if (failure)
       *failure = "HTTP " + std::to_string(response.Status) + " " + response.StatusText + " " +
                  TrimCut(response.Body, kLoggedBodyChars);
@@ -173,14 +175,38 @@ std::string TuMovMeUmvBase::HttpPost(const std::string& url, const std::string& 
               TrimCut(response.Body, kLoggedBodyChars);
   } catch (const http::HttpError& e) {
     failure = e.what();
+    if (CutByStop(e)) {
+      SaveStop(url);
+      return {};
+    }
   }
-  SaveErrorLog("POST " + url + ": " + failure);
+  if (Stopping()) SaveStop(url);
+  else SaveErrorLog("POST " + url + ": " + failure);
   return {};
 }
 
+bool TuMovMeUmvBase::Stopping() const { return FHttp.Cancel && FHttp.Cancel(); }
+
+// As the integration pass counts it: cut by the stop, or failed while the
+// service stops.
+bool TuMovMeUmvBase::CutByStop(const http::HttpError& e) const {
+  return e.kind() == http::HttpError::Kind::Cancelled || Stopping();
+}
+
 void TuMovMeErrorLog::Write(std::string_view line) {
-  const std::string text = std::string(line) + "\n";
   std::lock_guard lock(FMutex);
+  if (!FStopSaid) Append(line);
+}
+
+void TuMovMeErrorLog::WriteStop(std::string_view url) {
+  std::lock_guard lock(FMutex);
+  if (FStopSaid) return;
+  FStopSaid = true;
+  Append("Service stop -> [request cancelled: " + std::string(url) + "]");
+}
+
+void TuMovMeErrorLog::Append(std::string_view line) {
+  const std::string text = std::string(line) + "\n";
   const TDateTime now = Now();
   if (FName.empty() || DateOf(now) != FDay) {
     FDay = DateOf(now);
@@ -192,10 +218,14 @@ void TuMovMeErrorLog::Write(std::string_view line) {
   ::close(fd);
 }
 
-void TuMovMeUmvBase::SaveErrorLog(std::string_view message) {
+TuMovMeErrorLog& TuMovMeUmvBase::ErrorLog() {
   if (!FHttp.ErrorLog) FHttp.ErrorLog = std::make_shared<TuMovMeErrorLog>();
-  FHttp.ErrorLog->Write(RedactToken(Trim(message)));
+  return *FHttp.ErrorLog;
 }
+
+void TuMovMeUmvBase::SaveErrorLog(std::string_view message) { ErrorLog().Write(RedactToken(Trim(message))); }
+
+void TuMovMeUmvBase::SaveStop(const std::string& url) { ErrorLog().WriteStop(RedactToken(url)); }
 
 TPostRet TuMovMeUmvBase::ParsePostResult(const std::string& reply) {
   TPostRet ret;

@@ -55,14 +55,22 @@ enum class TuMovMeActivity {
 // The pass's error log in the current folder: lines appended to one file a
 // day, "log_yyyymmdd_hhnnss.txt" named by the time of the day's first line in
 // this run (a restart starts a file of its own), readable by the owner only.
+// A stop of the service is said once, as the integration pass says it
+// ("Service stop -> [request cancelled: <url>]"), by the first request it cut
+// short; the run is ending then, and the lines of what the stop cut after it
+// are not written.
 class TuMovMeErrorLog {
  public:
   void Write(std::string_view line);
+  void WriteStop(std::string_view url);
 
  private:
+  void Append(std::string_view line);
+
   std::mutex FMutex;
   TDateTime FDay = 0;
   std::string FName;
+  bool FStopSaid = false;
 };
 
 // How a resource reaches the platform: the HTTP settings, the stop check of
@@ -132,7 +140,9 @@ class TuMovMeUmvBase {
  protected:
   std::string ResourceUrl() const;
   // The trimmed body of a 2xx answer; otherwise empty, and `failure` (when
-  // given) says why: the status with the answer's start, or the transport's error.
+  // given) says why: the status with the answer's start, or the transport's
+  // error. A request the stop cut short, or that failed while the service
+  // stops, says the stop (once) in the error log instead of its failure.
   std::string HttpGet(const std::string& url, std::string* failure = nullptr);
   std::string HttpPost(const std::string& url, const std::string& xml);
   static TPostRet ParsePostResult(const std::string& reply);
@@ -140,6 +150,7 @@ class TuMovMeUmvBase {
   void LoadFieldBase(std::string_view resource, std::string_view alt, TFieldBase& rec);
   static void ClearFieldBase(TFieldBase& rec) { rec = {}; }
   void SaveErrorLog(std::string_view message);
+  void SaveStop(const std::string& url);
 
   std::string FServer;
   std::string FToken;
@@ -149,6 +160,10 @@ class TuMovMeUmvBase {
 
  private:
   http::HttpClient& Client();
+  TuMovMeErrorLog& ErrorLog();
+  // The service is stopping (the pass's stop check answers true).
+  bool Stopping() const;
+  bool CutByStop(const http::HttpError& e) const;
   std::string FPath;
   TuMovMeHttpOptions FHttp;
   std::unique_ptr<http::HttpClient> FClient;

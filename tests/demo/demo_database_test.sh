@@ -4,7 +4,8 @@
 # in its database, the JSON class's error texts, the demo rows, and forced
 # writes on again; then the service run on it as the README says (run_demo,
 # on two free ports), the lines it prints run as they stand, up to an order
-# of DEMO over JSON that becomes a quote, and the service stopped.
+# of DEMO over JSON that becomes a quote and is read back, and the service
+# stopped.
 #   demo_database_test.sh <source folder> <build folder> <orv_demo_check>
 # The build folder holds the service program, the generated schema and
 # orv_demo_schema where scripts/setup.sh run finds them.
@@ -74,12 +75,13 @@ fi
 # The printed command lines, as a newcomer pastes them (each curl call with a
 # time limit, from a curl configuration of the test's own).
 printf 'max-time = 30\n' >"$demo/.curlrc"
-answers=$(sed -n 's/^  \(U=.*\|curl .*\)$/\1/p' "$printed" | CURL_HOME=$demo bash 2>&1) || true
+answers=$(sed -n 's/^  \(U=.*\|R=.*\|curl .*\)$/\1/p' "$printed" | CURL_HOME=$demo bash 2>&1) || true
 expected=(
   '{"result":[]}' '{"result":[true]}' '{"result":[]}' '{"result":[true]}' '{"result":["MERCADO BOA VISTA LTDA"]}'
   '{"clientes":[{"codigoCliente":1,"tipoPessoa":"J",...'
   '{"erros":[{"erro":"E0002","texto":"Nenhum registro encontrado"}]}'
   '{"codigoPedido":"1","status":"Pedido adicionado com sucesso!"}'
+  '{"pedidos":[{"codigoPedido":1,"codigoPrePedido":1,...'
 )
 mapfile -t got <<<"$answers"
 for i in "${!expected[@]}"; do

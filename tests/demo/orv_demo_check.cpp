@@ -1,7 +1,8 @@
 // Checks a demo database against the test schema: every table, view,
 // procedure and generator the test databases of the service's parts hold and
 // the service's sources name is in the demo, with every column (and procedure
-// output) of it they name, and each procedure takes as many inputs.
+// output) of it they name, and each procedure takes as many inputs; and
+// every table the service's own statements write is in the demo.
 //   orv_demo_check <demo.fdb> <source folder>
 // Prints what is missing, one line each; exits 1 when anything is.
 #include <filesystem>
@@ -46,9 +47,7 @@ std::vector<std::pair<std::string, std::string>> ReferenceScripts() {
       {"shipping", ShippingFixtureScript()},
       {"login", LoginFixtureScript()},
       {"e-mail jobs", EmailJobsSchema()},
-      {"store integration", IntegrationFixtureScript() + ddl::Script({ddl::kIntegracaoFaturas,
-                                                                      ddl::kIntegracaoProdutosSku, ddl::kMarketplaces,
-                                                                      ddl::kIntegracaoZonas})},
+      {"store integration", StoreQuotesFixtureScript() + ddl::Script({ddl::kIntegracaoZonas})},
       {"messages", ddl::Script({ddl::kMessages, ddl::kMessagesTranslation, ddl::kUsers})},
   };
 }
@@ -91,19 +90,41 @@ Schema Read(orv::fb::Connection& c) {
   return s;
 }
 
-// Every upper-case word of the service's source files.
-std::set<std::string> NamedBy(const fs::path& source) {
-  static const std::regex word("[A-Z][A-Z0-9_$]+");
-  std::set<std::string> names;
+// Calls each with the text of every source file of the service.
+void EachSource(const fs::path& source, const std::function<void(const std::string&)>& each) {
   for (const char* folder : kServiceFolders) {
     for (const auto& entry : fs::recursive_directory_iterator(source / folder)) {
       if (!entry.is_regular_file()) continue;
       std::ifstream in(entry.path(), std::ios::binary);
-      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      for (std::sregex_iterator i(text.begin(), text.end(), word), end; i != end; ++i) names.insert(i->str());
+      each(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
     }
   }
+}
+
+// Every upper-case word of the service's source files.
+std::set<std::string> NamedBy(const fs::path& source) {
+  static const std::regex word("[A-Z][A-Z0-9_$]+");
+  std::set<std::string> names;
+  EachSource(source, [&](const std::string& text) {
+    for (std::sregex_iterator i(text.begin(), text.end(), word), end; i != end; ++i) names.insert(i->str());
+  });
   return names;
+}
+
+// The tables the service's own statements write: the upper-case name after
+// "insert into" (so "update or insert into" too), "update", "delete from" or
+// "merge into" (a test schema may lack one the tests never reach).
+std::set<std::string> WrittenBy(const fs::path& source) {
+  static const std::regex statement(
+      R"(\b(?:insert\s+into|update|delete\s+from|merge\s+into)\s+([A-Za-z][A-Za-z0-9_$]+)\b)", std::regex::icase);
+  std::set<std::string> tables;
+  EachSource(source, [&](const std::string& text) {
+    for (std::sregex_iterator i(text.begin(), text.end(), statement), end; i != end; ++i) {
+      const std::string name = (*i)[1].str();
+      if (name.find_first_of("abcdefghijklmnopqrstuvwxyz") == std::string::npos && name.size() > 2) tables.insert(name);
+    }
+  });
+  return tables;
 }
 
 }  // namespace
@@ -123,6 +144,8 @@ int main(int argc, char** argv) {
     demoConnection.close();
 
     std::set<std::string> missing;
+    for (const auto& table : WrittenBy(argv[2]))
+      if (!demo.relations.count(table)) missing.insert(table + " (written by the service)");
     for (const auto& [what, script] : ReferenceScripts()) {
       TestDatabase db(script);
       auto connection = db.connect();

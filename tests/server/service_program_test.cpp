@@ -1,9 +1,15 @@
 // The service program run as a process: a command line it does not take ends
-// it at once, before it makes anything in its folder.
+// it at once, before it makes anything in its folder; install and uninstall
+// touch the unit alone; a first start writes its INI file for the service's
+// user only and names the setting to change; a file holding the database
+// password that others can read is closed to them.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,28 +21,117 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(ServiceProgram, AnUnknownArgumentPrintsTheUsageAndTouchesNothing) {
+struct Outcome {
+  int status;
+  std::string said;  // standard output and error
+};
+
+// The program copied into `folder` (it works where its file is), run there
+// with `line` and the extra environment given, to its end.
+Outcome RunProgram(const test::TempDir& folder, const std::vector<std::string>& line,
+            const std::vector<std::string>& environment = {}) {
+  const fs::path program = folder.file("OrvAdmServerService");
+  if (!fs::exists(program)) fs::copy_file(ORV_SERVICE_PROGRAM, program);
+  std::vector<std::string> args{program.string()};
+  args.insert(args.end(), line.begin(), line.end());
+  std::vector<std::string> env = test::CurrentEnvironment();
+  env.insert(env.end(), environment.begin(), environment.end());
+  const fs::path output = fs::path(folder.path()).parent_path() / (fs::path(folder.path()).filename().string() + ".out");
+  const int pid = test::SpawnProcess(args, env, output, false);
+  const int status = test::WaitForExit(pid, std::chrono::seconds(60));
+  if (status < 0) test::StopProcess(pid, std::chrono::seconds(1));
+  Outcome outcome{status, test::ReadTextFile(output)};
+  fs::remove(output);
+  return outcome;
+}
+
+std::vector<std::string> Names(const test::TempDir& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder.path())) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+unsigned Mode(const std::string& file) {
+  struct stat st {};
+  return ::stat(file.c_str(), &st) == 0 ? st.st_mode & 0777 : 0;
+}
+
+TEST(ServiceProgram, AnArgumentOutsideTheUsagePrintsItAndTouchesNothing) {
   const std::vector<std::vector<std::string>> lines = {
-      {"--help"}, {"-install", "Loja2", "Servidor Loja 2", "extra"}};
+      {"--help"}, {"-install", "Loja2", "Servidor Loja 2", "extra"}, {"/name"}, {"/name", "-silent"},
+      {"-install", "Loja2", "/name"}};
   for (const auto& line : lines) {
     test::TempDir folder("orvargs");
-    const fs::path program = folder.file("OrvAdmServerService");
-    fs::copy_file(ORV_SERVICE_PROGRAM, program);
-    std::vector<std::string> args{program.string()};
-    args.insert(args.end(), line.begin(), line.end());
-    const fs::path output = fs::path(folder.path()).parent_path() / (fs::path(folder.path()).filename().string() + ".out");
-    const int pid = test::SpawnProcess(args, test::CurrentEnvironment(), output, false);
-    const int status = test::WaitForExit(pid, std::chrono::seconds(30));
-    if (status < 0) test::StopProcess(pid, std::chrono::seconds(1));
-    const std::string said = test::ReadTextFile(output);
-    fs::remove(output);
-    EXPECT_EQ(status, 2) << line.front() << "\n" << said;
-    EXPECT_NE(said.find("usage: OrvAdmServerService [/name <Name> [<DisplayName>]]"), std::string::npos) << said;
+    const Outcome run = RunProgram(folder, line);
+    EXPECT_EQ(run.status, 2) << line.front() << "\n" << run.said;
+    EXPECT_NE(run.said.find("usage: OrvAdmServerService [/name <Name> [<DisplayName>]]"), std::string::npos)
+        << run.said;
     // only the program: no INI file, key, ConfigDB, Logs or log
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder.path())) names.push_back(entry.path().filename().string());
-    EXPECT_EQ(names, std::vector<std::string>{"OrvAdmServerService"}) << line.front();
+    EXPECT_EQ(Names(folder), std::vector<std::string>{"OrvAdmServerService"}) << line.front();
   }
+}
+
+// Installing writes the unit and nothing else: no database opened, nothing
+// made beside the program; uninstalling removes it the same way.
+TEST(ServiceProgram, InstallAndUninstallTouchTheUnitAlone) {
+  test::TempDir folder("orvinst");
+  test::TempDir units("orvunits");
+  const std::vector<std::string> env{"ORV_SYSTEMD_UNIT_DIR=" + units.path()};
+  const Outcome installed = RunProgram(folder, {"-install", "Loja2", "Servidor Loja 2", "-silent"}, env);
+  EXPECT_EQ(installed.status, 0) << installed.said;
+  EXPECT_EQ(installed.said, "");
+  EXPECT_TRUE(fs::exists(units.file("Loja2.service")));
+  EXPECT_EQ(Names(folder), std::vector<std::string>{"OrvAdmServerService"});
+
+  const Outcome removed = RunProgram(folder, {"-uninstall", "Loja2", "-silent"}, env);
+  EXPECT_EQ(removed.status, 0) << removed.said;
+  EXPECT_EQ(removed.said, "");
+  EXPECT_FALSE(fs::exists(units.file("Loja2.service")));
+  EXPECT_EQ(Names(folder), std::vector<std::string>{"OrvAdmServerService"});
+}
+
+// A first start writes the INI file with its defaults, readable by the
+// service's user only, and fails naming the setting to change.
+TEST(ServiceProgram, AFirstStartWritesAPrivateIniAndNamesTheSettingToChange) {
+  test::TempDir folder("orvfirst");
+  const Outcome run = RunProgram(folder, {});
+  EXPECT_EQ(run.status, 1) << run.said;
+  const std::string ini = folder.file("OrvaneAdministrativoServer.ini");
+  EXPECT_EQ(Mode(ini), 0600u);
+  const std::string text = test::ReadTextFile(ini);
+  EXPECT_NE(text.find("[Banco_Dados]\r\nServidor=127.0.0.1\r\nArquivo=\r\nPorta=300\r\n"), std::string::npos) << text;
+  EXPECT_NE(run.said.find("[Banco_Dados] Arquivo is empty in " + ini), std::string::npos) << run.said;
+  EXPECT_EQ(run.said.find("I/O error"), std::string::npos) << run.said;
+  EXPECT_NE(test::ReadTextFile(folder.file("LogOrvAdm.txt")).find("[Banco_Dados] Arquivo is empty"),
+            std::string::npos);
+}
+
+// The INI file and the database parameter files hold the database password:
+// one others can read is closed to them at start, as the key file is, and the
+// log says so. A database that cannot be opened is named with its settings.
+TEST(ServiceProgram, FilesHoldingThePasswordAreClosedToOthers) {
+  test::TempDir folder("orvmodes");
+  const std::string ini = folder.file("OrvaneAdministrativoServer.ini");
+  std::ofstream(ini) << "[Banco_Dados]\nServidor=\nArquivo=" << folder.file("none.fdb")
+                     << "\nPorta=0\nSenha=segredo\n[HttpJson]\nPorta=0\n";
+  fs::create_directories(folder.file("ConfigDB"));
+  const std::string cfg = folder.file("ConfigDB/OrvMainDB.cfg");
+  std::ofstream(cfg) << "Database=" << folder.file("none.fdb") << "\nPassword=segredo\n";
+  fs::permissions(ini, fs::perms(0644));
+  fs::permissions(cfg, fs::perms(0640));
+
+  const Outcome run = RunProgram(folder, {});
+  EXPECT_EQ(run.status, 1) << run.said;
+  EXPECT_EQ(Mode(ini), 0600u);
+  EXPECT_EQ(Mode(cfg), 0600u);
+  const std::string log = test::ReadTextFile(folder.file("LogOrvAdm.txt"));
+  for (const std::string& file : {ini, cfg})
+    EXPECT_NE(log.find(file + ": acesso restrito ao usuário do serviço"), std::string::npos) << log;
+  EXPECT_NE(run.said.find("(the database of [Banco_Dados] Servidor=, Porta=0, Arquivo=" + folder.file("none.fdb")),
+            std::string::npos)
+      << run.said;
+  EXPECT_EQ(run.said.find("segredo"), std::string::npos) << run.said;
 }
 
 }  // namespace

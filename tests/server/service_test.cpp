@@ -91,6 +91,9 @@ TEST(ServiceCommandLine, OnlyTheUsagesFormsAreTaken) {
       {{"prog", "-install", "Loja2", "Servidor", "extra"}, "unexpected argument: extra"},
       {{"prog", "-install", "Loja2", "-uninstall"}, "install and uninstall exclude each other"},
       {{"prog", "-"}, "unknown argument: -"},
+      {{"prog", "/name"}, "/name needs the service's name"},
+      {{"prog", "/NAME", "-silent"}, "/NAME needs the service's name"},
+      {{"prog", "-install", "Loja2", "/name"}, "unexpected argument: /name"},
   };
   for (const auto& [args, problem] : refused) EXPECT_EQ(TServiceCommandLine{args}.Problem(), problem);
 }
@@ -119,6 +122,16 @@ TEST(ServiceInstall, WritesAndRemovesTheSystemdUnit) {
   EXPECT_EQ(refused.message,
             "Service \"Orvane Administrativo Server\" failed to install with error: "
             "\"''/SILENT'' is not a valid component name\"");
+
+  // A refused name never removes the default service's unit.
+  std::ofstream(units.file("ServiceOrvAdm.service")) << "[Unit]\n";
+  TServiceOrvAdm badRemoval({{"prog", "-UNINSTALL", "/SILENT"}}, units.path(), {});
+  const auto kept = badRemoval.Uninstall(units.path());
+  EXPECT_FALSE(kept.ok);
+  EXPECT_EQ(kept.message,
+            "Service \"Orvane Administrativo Server\" failed to uninstall with error: "
+            "\"''/SILENT'' is not a valid component name\"");
+  EXPECT_TRUE(fs::exists(units.file("ServiceOrvAdm.service")));
 }
 
 // The line of a unit that sets `key`, without the key; empty when none does.

@@ -4,10 +4,13 @@
 // next pass; the time window; the product export's stamps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -249,6 +252,33 @@ TEST_F(UmovMePassTest, AFailedListOrDetailIsLoggedInOneFileADay) {
   EXPECT_EQ(count(files["log_20250516_080005.txt"], detail), 1);
   EXPECT_EQ(count(first + files["log_20250516_080005.txt"], kToken), 0);
   EXPECT_EQ(Requests("POST", Path("activityHistory/h-1.xml")), 0);
+}
+
+// A stop of the service during a pass is said once in the error log, as the
+// integration pass says it; the requests it cut short say nothing more.
+TEST_F(UmovMePassTest, AStopDuringAPassIsSaidOnceInTheLog) {
+  std::atomic<bool> stopping{false};
+  fake_.respondWith([&](const test::RecordedRequest&) -> std::optional<test::FakeReply> {
+    stopping = true;  // the stop comes while the first request is answered
+    return std::nullopt;
+  });
+  fake_.on("GET", Path("activityHistory.xml"), test::FakeReply(200, Listing({"h-1", "h-2"})));
+  TUMovMePassOptions options{&intake_, {}, [] { return TCfgArqIni(); }};
+  options.Http.Cancel = [&] { return stopping.load(); };
+  TDtmSincronizaDadosUMovMe pass(options);
+  pass.TmrSincrUMovMeTimer();
+  pass.TmrSincrUMovMeTimer();
+
+  std::string log;
+  for (const auto& e : std::filesystem::directory_iterator(dir_.path())) {
+    std::ifstream in(e.path());
+    log += std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  const std::string said = "Service stop -> [request cancelled: " + fake_.baseUrl() + "/api/" +
+                           std::string(http::kRedacted) + "/";
+  EXPECT_EQ(log.rfind(said, 0), 0u) << log;
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+  EXPECT_EQ(log.find(kToken), std::string::npos) << log;
 }
 
 // The intake serves other roads too: a Magento order's quote leaves a history

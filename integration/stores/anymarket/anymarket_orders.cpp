@@ -348,9 +348,9 @@ void TOrvAnyMarketRESTV2::SetSalesOrder(const json::Object& AOrder, const std::s
             for (const auto& item : order.Items) AtualizaEstoque(item->Item->ItemBase->MainCode);
           const std::string code = std::to_string(order.Id);
           LogImportedOrder(code, marketplaceNumber,
-              "MessageRet:  Pedido Markteplace Nº " + marketplaceNumber + " Registrado com Sucesso! + " + kCR +
-                  "ID Pedido: " + std::to_string(orderID) + kCR + "Id Markteplace: " + marketplaceID + kCR +
-                  "Markteplace: " + marketplace + kCR + "Nome da Conta: " + account + kCR +
+              "MessageRet:  Pedido Marketplace Nº " + marketplaceNumber + " Registrado com Sucesso! + " + kCR +
+                  "ID Pedido: " + std::to_string(orderID) + kCR + "Id Marketplace: " + marketplaceID + kCR +
+                  "Marketplace: " + marketplace + kCR + "Nome da Conta: " + account + kCR +
                   "Nº Documento: " + document + kCR + "Orçamento: " + code);
         },
         orderID, false, classification, true, true, true);

@@ -246,6 +246,9 @@ class TOrvFactoryIntegrationBase {
   bool WaitsForUnknownProducts(const TOrvModelSalesOrder& AOrder, const std::string& ACode,
                                const std::string& ANumber);
   void SyncQuoteStatus(TOrvModelSalesOrder& AOrder);
+  // The quote's status mapped from the platform's (ORCAMENTO_STATUS) and its
+  // ORCAMENTO_STATUS_LOG line, in one transaction; a change the database
+  // refuses writes neither and leaves a "PEDI" row, status 0, with its reason.
   void UpdateQuoteStatus(const std::string& AStatusID, const std::string& AStatusDescription, std::int64_t AQuoteID);
   void SaveDeliveryAddress(TOrvModelSalesOrder& AOrder);
   bool IsQuoteConverted(std::int64_t AQuoteID);

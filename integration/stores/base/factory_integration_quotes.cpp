@@ -3,6 +3,7 @@
 // delivery address.
 #include <limits>
 #include <stdexcept>
+#include <vector>
 
 #include "database_manager.h"
 #include "dml_endereco_entrega.h"
@@ -10,6 +11,7 @@
 #include "base/factory_integration_base.h"
 #include "base/order_amounts.h"
 #include "lib_system.h"
+#include "orv_command.h"
 #include "base/process_slot.h"
 #include "qry_customer_lookups.h"
 #include "base/quote_saving.h"
@@ -27,6 +29,28 @@ TProcessSlot<IQuoteSaving>& Slot() {
 // The writer's reason, or a text saying it gave none.
 std::string RefusalText(const std::string& AMessage) {
   return TrimText(AMessage).empty() ? std::string("Erro não informado") : TrimText(AMessage);
+}
+
+// The statements in one transaction on a connection of their own: all
+// committed, or none (rolled back) and the failure reaching the caller.
+void ExecuteInOneTransaction(const std::vector<std::string>& AStatements) {
+  auto conn = TOrvDatabaseManager::NewConnectionMain();
+  conn->StartTransaction();
+  try {
+    for (const auto& sql : AStatements) {
+      TOrvCommand cmd(*conn);
+      cmd.CommandText() = {sql};
+      cmd.Execute();
+    }
+    conn->Commit();
+  } catch (...) {
+    try {
+      conn->Rollback();
+    } catch (...) {
+      // nothing was committed; the attachment is not reused after a failed call
+    }
+    throw;
+  }
 }
 
 std::shared_ptr<IQuoteSaving> RequireSaving() {
@@ -172,10 +196,16 @@ void TOrvFactoryIntegrationBase::UpdateQuoteStatus(const std::string& AStatusID,
                                                              FAuth->EnviromentID, AStatusID);
   if (status <= 0) return;
   const std::string quote = std::to_string(AQuoteID), code = std::to_string(status);
-  ExecuteSQL("update or insert into ORCAMENTO_STATUS  values(" + quote + ", " + code + ") " +
-             " matching(CODIGO_ORCAMENTO)");
-  ExecuteSQL("insert into ORCAMENTO_STATUS_LOG values(" + quote + ", " + code + ", " + "current_timestamp, 0, " +
-             SqlQuoted(AStatusDescription) + ", " + SqlQuoted(UpperCase(FAuth->EnvironmentName)) + ")");
+  // the status and its log line together, or neither
+  try {
+    ExecuteInOneTransaction(
+        {"update or insert into ORCAMENTO_STATUS  values(" + quote + ", " + code + ") " + " matching(CODIGO_ORCAMENTO)",
+         "insert into ORCAMENTO_STATUS_LOG values(" + quote + ", " + code + ", " + "current_timestamp, 0, " +
+             SqlQuoted(AStatusDescription) + ", " + SqlQuoted(UpperCase(FAuth->EnvironmentName)) + ")"});
+  } catch (const std::exception& e) {
+    Log("PEDI", quote, AStatusID, 0,
+        "Status do Orçamento: " + quote + " não gravado (" + code + " - " + AStatusDescription + "): " + e.what());
+  }
 }
 
 void TOrvFactoryIntegrationBase::SaveDeliveryAddress(TOrvModelSalesOrder& AOrder) {

@@ -149,8 +149,33 @@ std::string TOrvBlingRESTV1::ProductXml(const std::string& ACode, const std::str
 }
 
 std::string TOrvBlingRESTV1::OrderFilter(TDateTime ASince, TDateTime AToday, const std::string& AStatus) {
-  return "dataEmissao[" + FormatDateTime("dd/mm/yyyy", ASince) + " TO " +
-         FormatDateTime("dd/mm/yyyy", AToday) + "];idSituacao[" + TrimText(AStatus) + "]";
+  return "dataEmissao[" + FormatDateTime("dd/mm/yyyy", ASince) + " TO " + FormatDateTime("dd/mm/yyyy", AToday) +
+         "];idSituacao[" + SituationIds(AStatus).value_or(TrimText(AStatus)) + "]";
+}
+
+std::optional<std::string> TOrvBlingRESTV1::SituationIds(const std::string& AOrderStatus) {
+  std::string ids;
+  std::string entry;
+  for (char c : AOrderStatus + ",") {
+    if (c != ',') {
+      entry += c;
+      continue;
+    }
+    const std::string id = TrimText(entry);
+    if (id.empty() || id.size() > 9 || id.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    ids += (ids.empty() ? "" : ",") + id;
+    entry.clear();
+  }
+  return ids;
+}
+
+bool TOrvBlingRESTV1::SituationsTaken() {
+  if (SituationIds(Auth().OrderStatus)) return true;
+  LogRefusedOrder("-1", "ORDER_STATUS",
+                  "MessageRet:  ORDER_STATUS \"" + TrimText(Auth().OrderStatus) +
+                      "\" recusado: informe os ids numéricos das situações do Bling separados por vírgula (ex.: 6,9); "
+                      "nenhum pedido importado");
+  return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -224,7 +249,7 @@ void TOrvBlingRESTV1::DoSyncProduct(const std::string& ACode, bool AQueue) {
 
 void TOrvBlingRESTV1::SyncSalesOrder() {
   const std::string status = TrimText(Auth().OrderStatus);
-  if (status.empty()) return;
+  if (status.empty() || !SituationsTaken()) return;
   const std::string filter = OrderFilter(OrdersSince(kOrderMarginDays), Date(), status);
   // v2 sends no paging members: a full page means there may be another.
   for (int page = 1; page <= kMaxOrderPages; ++page) {
@@ -385,7 +410,7 @@ void TOrvBlingRESTV1::SetSalesOrder(const json::Object& AOrder) {
       order.DiscountValue += discount;
     }
   }
-  const std::string head = "MessageRet:  Pedido Markteplace Nº " + numero;
+  const std::string head = "MessageRet:  Pedido Marketplace Nº " + numero;
   const std::string ids = std::string(1, kCR) + "ID Pedido: " + std::to_string(orderID) + kCR + "Nº Loja: " + loja +
                           kCR + "Nº Pedido Loja: " + numero + kCR + "Integração: " + tipo;
   if (unknown) {

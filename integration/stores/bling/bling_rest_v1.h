@@ -16,6 +16,7 @@
 // UTF-8) waits for the next pass with a row; the others of its page go on.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "date_time.h"
@@ -55,6 +56,10 @@ class TOrvBlingRESTV1 : public TOrvFactoryIntegrationBase {
   // The order listing's filter for the situations, issued from ASince's day
   // to today.
   static std::string OrderFilter(TDateTime ASince, TDateTime AToday, const std::string& AStatus);
+  // ORDER_STATUS as Bling's filter takes it: Bling's numeric situation ids
+  // separated by commas, written without blanks ("6, 9" gives "6,9");
+  // nothing for any other text (a name, another separator, an empty entry).
+  static std::optional<std::string> SituationIds(const std::string& AOrderStatus);
 
  private:
   void Pause();
@@ -69,6 +74,9 @@ class TOrvBlingRESTV1 : public TOrvFactoryIntegrationBase {
   void SetSalesOrder(const json::Object& AOrder);
   // ORDER_SYNC is set and is none of the import's situations.
   bool PushesAgain() const;
+  // ORDER_STATUS is a list Bling takes; otherwise a row (once per run) says
+  // what it must hold and no order is listed.
+  bool SituationsTaken();
   bool SetOrderSituation(std::int64_t AQuote, std::int64_t AOrder, std::int32_t ASituation,
                          const std::string& ADescription);
   void PushQueue(std::int32_t APedidoStatus, std::int16_t AQueueCode, const std::string& ADescription);

@@ -19,6 +19,22 @@ std::int16_t Flag(bool value) { return value ? 1 : 0; }
 // The time of day as the ERP writes it; midnight is "00:00:00", not blank.
 std::string TimeText(TDateTime value) { return FormatDateTime("hh:nn:ss", TimeOf(value)); }
 
+// A message as MAGENTO_LOGS keeps it: every line break a CR LF. The clients
+// part their fields with a lone CR, which only some readers show as a break;
+// the others would run the fields together.
+std::string LogRowText(const std::string& AMessage) {
+  std::string out;
+  out.reserve(AMessage.size() + 16);
+  for (std::size_t i = 0; i < AMessage.size(); ++i) {
+    const char c = AMessage[i];
+    const bool pairedCR = c == '\r' && i + 1 < AMessage.size() && AMessage[i + 1] == '\n';
+    const bool pairedLF = c == '\n' && i > 0 && AMessage[i - 1] == '\r';
+    if ((c == '\r' && !pairedCR) || (c == '\n' && !pairedLF)) out += "\r\n";
+    else out += c;
+  }
+  return out;
+}
+
 class TPlatformRowLock : public IRowGuard {
  public:
   explicit TPlatformRowLock(fb::ConnectionParams params) : FConnection(std::move(params)) {}
@@ -61,7 +77,7 @@ void TIntegrationRecordsDb::InsertLog(const TIntegrationLogRow& row) {
   v.SetCODIGO(row.CODIGO);
   v.SetINTEGRACAO(row.INTEGRACAO);
   v.SetSTATUS(row.STATUS);
-  v.SetMENSAGEM(row.MENSAGEM);
+  v.SetMENSAGEM(LogRowText(row.MENSAGEM));
   v.SetPLATAFORMA(row.PLATAFORMA);
   TOrvDMLMagentoLogs cmd;
   if (!cmd.Insert(v, false)) throw std::runtime_error(cmd.FailureText());

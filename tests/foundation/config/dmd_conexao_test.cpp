@@ -34,6 +34,9 @@ TEST_F(DmdConexaoTest, MissingFileIsCreatedWithEveryDefault) {
             "[Email]\r\nPedidoVenda=0\r\n"
             "[Magento]\r\nHabilitar=0\r\nLogFile=\r\nEstoque=1\r\n"
             "[OrvaneADM]\r\nFilialPadrao=1\r\nAplicacao=orvadm\r\nRegistraLog=0\r\n");
+  // the file is where [Banco_Dados] Senha goes: the service's user's alone
+  EXPECT_EQ(std::filesystem::status(iniPath()).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   const auto cfg = m.GetCfg();
   EXPECT_EQ(cfg.BancoDados.Porta, 300);
   EXPECT_EQ(cfg.HttpJson.Porta, 8099);

@@ -404,6 +404,10 @@ TEST_F(AnyMarketClient, OrderBecomesOneQuoteAndIsUpdatedWhenReadAgain) {
   EXPECT_EQ(Count("select count(*) from INTEGRACAO_PEDIDOS where LANCAMENTO = 300 and ID = 88123"), 1);
   ASSERT_EQ(LogsOf("PEDI").size(), 1u);
   EXPECT_EQ(LogsOf("PEDI")[0].CODIGO, "300");
+  const std::string imported = LogsOf("PEDI")[0].MENSAGEM;
+  EXPECT_EQ(imported.rfind("MessageRet:  Pedido Marketplace Nº ", 0), 0u) << imported;
+  EXPECT_NE(imported.find("\rId Marketplace: "), std::string::npos) << imported;
+  EXPECT_NE(imported.find("\rMarketplace: "), std::string::npos) << imported;
 
   // Read again: the linked quote is updated without its items, nothing logged.
   client.SyncSalesOrder();

@@ -201,7 +201,7 @@ TEST_F(IntegrationLookups, EachImportHasExactlyOneSuccessRow) {
   FillOrder(order);
   order.IntegrationID = "MKT-9";
   EXPECT_TRUE(client.SaveSalesOrderQuote(
-      order, [&] { client.LogImportedOrder(std::to_string(order.Id), "MKT-9", "Pedido Markteplace MKT-9"); }, 5004,
+      order, [&] { client.LogImportedOrder(std::to_string(order.Id), "MKT-9", "Pedido Marketplace MKT-9"); }, 5004,
       false, "", false, false, false));
   TOrvModelSalesOrder again;
   FillOrder(again);
@@ -210,7 +210,7 @@ TEST_F(IntegrationLookups, EachImportHasExactlyOneSuccessRow) {
   EXPECT_TRUE(client.UpdateSalesOrderQuote(again, "", true, false, false));
   std::vector<std::string> rows;
   for (const auto& r : records->Logs()) rows.push_back(std::to_string(r.STATUS) + " " + r.CODIGO + " " + r.MENSAGEM);
-  EXPECT_EQ(rows, (std::vector<std::string>{"1 20 Pedido Markteplace MKT-9"}));
+  EXPECT_EQ(rows, (std::vector<std::string>{"1 20 Pedido Marketplace MKT-9"}));
 }
 
 // A quote the ERP turned into a sales order is the ERP's: neither call
@@ -252,6 +252,30 @@ TEST_F(IntegrationLookups, AQuoteWhoseLinkIsRefusedIsNotSavedAndSaysWhy) {
   EXPECT_EQ(logs[0].INTEGRACAO, "5002");
   EXPECT_NE(logs[0].MENSAGEM.find("lock conflict"), std::string::npos);
   EXPECT_EQ(logs[1].INTEGRACAO, "9000000000");
+}
+
+// A status change is the status and its log line, written together or not at
+// all; a refused one says why in a "PEDI" row.
+TEST_F(IntegrationLookups, AStatusChangeIsWrittenWholeOrNotAtAllAndItsFailureIsLogged) {
+  const struct {
+    const char* missing;    // the table the change cannot write
+    std::string_view ddl;   // made again afterwards
+    const char* untouched;  // the other table, left as it was
+  } cases[] = {{"ORCAMENTO_STATUS", test::ddl::kOrcamentoStatus, "ORCAMENTO_STATUS_LOG"},
+               {"ORCAMENTO_STATUS_LOG", test::ddl::kOrcamentoStatusLog, "ORCAMENTO_STATUS"}};
+  std::size_t rows = 0;
+  for (const auto& c : cases) {
+    env.main().run(std::string("drop table ") + c.missing + ";");
+    client.UpdateQuoteStatus("paid", "Pago", 10);
+    EXPECT_EQ(test::QueryInt(env.main(), std::string("select count(*) from ") + c.untouched), 0) << c.missing;
+    const auto logs = records->Logs();
+    ASSERT_EQ(logs.size(), ++rows) << c.missing;
+    const auto& row = logs.back();
+    EXPECT_EQ(row.TIPO + " " + std::to_string(row.STATUS) + " " + row.CODIGO + " " + row.INTEGRACAO, "PEDI 0 10 paid");
+    EXPECT_EQ(row.MENSAGEM.rfind("Status do Orçamento: 10 não gravado (5 - Pago): ", 0), 0u) << row.MENSAGEM;
+    EXPECT_NE(row.MENSAGEM.find(c.missing), std::string::npos) << row.MENSAGEM;
+    env.main().run(c.ddl);
+  }
 }
 
 TEST_F(IntegrationLookups, AFailedWriteDoesNothingElseAndConvertedOrCancelledQuotesKeepTheirStatus) {

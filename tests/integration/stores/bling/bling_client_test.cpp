@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "bling/bling_rest_v1.h"
@@ -165,6 +166,14 @@ TEST(BlingConversions, DatesStockPhonesAndFilter) {
             "dataEmissao[05/03/2024 TO 12/03/2024];idSituacao[6,9]");
 }
 
+TEST(BlingConversions, OrderStatusTakesBlingsNumericSituationIdsSeparatedByCommas) {
+  const std::pair<const char*, std::optional<std::string>> cases[] = {
+      {"6", "6"},          {" 6 , 9 ", "6,9"},        {"6,9,12", "6,9,12"}, {"Em aberto", std::nullopt},
+      {"6;9", std::nullopt}, {"6 9", std::nullopt},   {"6,,9", std::nullopt}, {"6,", std::nullopt},
+      {"-6", std::nullopt},  {"9999999999", std::nullopt}};
+  for (const auto& [setting, ids] : cases) EXPECT_EQ(TOrvBlingRESTV1::SituationIds(setting), ids) << setting;
+}
+
 TEST(BlingConversions, ProductXmlEscapesEveryValue) {
   EXPECT_EQ(TOrvBlingRESTV1::ProductXml("A<1>&", "CAMISA \"X\" </descricao><x>", false, 1234.5, 0),
             "<produto><codigo>A&lt;1&gt;&amp;</codigo><descricao>CAMISA \"X\" &lt;/descricao&gt;&lt;x&gt;</descricao>"
@@ -255,7 +264,9 @@ TEST_F(BlingClient, OrdersAreImportedWithTheirItemsBuyerAndPayments) {
   const auto puts = Requests("PUT", "/Api/v2/pedido/1001/json");
   ASSERT_EQ(puts.size(), 1u);
   EXPECT_EQ(FormValue(puts[0].body, "xml"), "<pedido><idSituacao>15</idSituacao></pedido>");
-  EXPECT_EQ(Logs("PEDI").size(), 2u);
+  ASSERT_EQ(Logs("PEDI").size(), 2u);
+  EXPECT_EQ(Logs("PEDI")[0].MENSAGEM.rfind("MessageRet:  Pedido Marketplace Nº 1001 Registrado com Sucesso!", 0), 0u)
+      << Logs("PEDI")[0].MENSAGEM;
 
   // Listed again: the quote is rewritten without items or customer, with no
   // import row; still listed in a situation other than ORDER_SYNC, the order
@@ -266,6 +277,26 @@ TEST_F(BlingClient, OrdersAreImportedWithTheirItemsBuyerAndPayments) {
   EXPECT_EQ(Requests("PUT", "/Api/v2/pedido/1001/json").size(), 2u);
   EXPECT_EQ(Logs("PEDI").size(), 3u);
   ExpectNoKeyLogged();
+}
+
+// A situation Bling cannot take lists nothing and says what the setting
+// must hold.
+TEST_F(BlingClient, AnOrderStatusBlingCannotTakeIsRefusedWithARow) {
+  for (const char* setting : {"Em aberto", "6;9"}) {
+    client.Auth().OrderStatus = setting;
+    client.SyncSalesOrder();
+  }
+  EXPECT_TRUE(Requests("GET", "/Api/v2/pedidos/json").empty());
+  const auto pedi = Logs("PEDI");
+  ASSERT_EQ(pedi.size(), 2u);
+  for (const auto& row : pedi) {
+    EXPECT_EQ(row.STATUS, 0);
+    EXPECT_EQ(row.INTEGRACAO, "ORDER_STATUS");
+    EXPECT_NE(row.MENSAGEM.find("ids numéricos das situações do Bling separados por vírgula"), std::string::npos)
+        << row.MENSAGEM;
+  }
+  EXPECT_NE(pedi[0].MENSAGEM.find("\"Em aberto\""), std::string::npos) << pedi[0].MENSAGEM;
+  EXPECT_NE(pedi[1].MENSAGEM.find("\"6;9\""), std::string::npos) << pedi[1].MENSAGEM;
 }
 
 TEST_F(BlingClient, UnknownItemsCancellationAndPaging) {

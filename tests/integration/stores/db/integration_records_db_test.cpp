@@ -90,6 +90,18 @@ TEST_F(IntegrationRecordsDb, APassReadsTheActiveRowLogsWritesBackAndStamps) {
   EXPECT_EQ(count("select count(*) from INTEGRACAO_REST where FILIAL = 5 and DATA_UPDATE = '01.01.2024 00:00:00'"), 1);
 }
 
+// The fields of a message, parted by a lone CR in the clients, are kept on
+// lines of their own that every reader shows: each break a CR LF.
+TEST_F(IntegrationRecordsDb, ALogRowKeepsItsFieldsOnLinesOfTheirOwn) {
+  TIntegrationLogRow row;
+  row.FILIAL = 7;
+  row.TIPO = "PEDI";
+  row.MENSAGEM = "MessageRet:  Pedido Marketplace Nº 7001\rNº Loja: 0\r\nIntegração: API\nOrçamento: 1";
+  TIntegrationRecordsDb().InsertLog(row);
+  EXPECT_EQ(text("select MENSAGEM from MAGENTO_LOGS where FILIAL = 7"),
+            "MessageRet:  Pedido Marketplace Nº 7001\r\nNº Loja: 0\r\nIntegração: API\r\nOrçamento: 1");
+}
+
 // A second service on the same database (here a transaction holding the
 // platform's row as a running pass does) makes the pass skip the row, with one
 // day-file line for the run; once it lets go the row runs again.

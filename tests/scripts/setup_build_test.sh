@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# The build of scripts/setup.sh: ORV_JOBS caps the jobs, ORV_BUILD_DIR names
+# the folder, a folder holding a build of this clone keeps its own options and
+# one of another clone is refused. cmake and dpkg-query are stand-ins on the
+# PATH that record their calls (every package reads as installed).
+#   setup_build_test.sh <source folder>
+set -euo pipefail
+src=$(cd "$1" && pwd -P)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/bin"
+cat >"$work/bin/cmake" <<'SH'
+#!/usr/bin/env bash
+echo "cmake $*" >>"$ORV_TEST_CALLS"
+SH
+cat >"$work/bin/dpkg-query" <<'SH'
+#!/usr/bin/env bash
+printf 'install ok installed'
+SH
+chmod +x "$work/bin/cmake" "$work/bin/dpkg-query"
+
+failed=0
+# setup <expected status> <expected cmake calls, one a line> <environment...>
+setup() {
+  local want_status=$1 want_calls=$2 status=0
+  shift 2
+  : >"$work/calls"
+  env ORV_TEST_CALLS="$work/calls" PATH="$work/bin:$PATH" "$@" bash "$src/scripts/setup.sh" build \
+    >"$work/out" 2>&1 || status=$?
+  if [ "$status" != "$want_status" ] || [ "$(cat "$work/calls")" != "$want_calls" ]; then
+    echo "FAIL: $*: status $status (expected $want_status), cmake calls:" >&2
+    cat "$work/calls" "$work/out" >&2
+    echo "expected:" >&2
+    echo "$want_calls" >&2
+    failed=1
+  fi
+}
+
+# A new folder: configured with the build type, built with the jobs asked for.
+setup 0 "cmake -S $src -B $work/new -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build $work/new -j 3" ORV_JOBS=3 ORV_BUILD_DIR="$work/new"
+
+# A build of this clone: reused with its own options.
+mkdir -p "$work/old"
+printf 'CMAKE_HOME_DIRECTORY:INTERNAL=%s\n' "$src" >"$work/old/CMakeCache.txt"
+setup 0 "cmake -S $src -B $work/old -G Ninja
+cmake --build $work/old -j 2" ORV_JOBS=2 ORV_BUILD_DIR="$work/old"
+setup 0 "cmake -S $src -B $work/old -G Ninja -DCMAKE_BUILD_TYPE=Debug
+cmake --build $work/old -j 2" ORV_JOBS=2 ORV_BUILD_DIR="$work/old" ORV_BUILD_TYPE=Debug
+
+# A build of another clone, and a cap that is no number of jobs: refused.
+mkdir -p "$work/other" "$work/elsewhere"
+printf 'CMAKE_HOME_DIRECTORY:INTERNAL=%s\n' "$work/elsewhere" >"$work/other/CMakeCache.txt"
+setup 2 "" ORV_BUILD_DIR="$work/other"
+grep -q "holds a build of $work/elsewhere" "$work/out" || { echo "FAIL: no reason given: $(cat "$work/out")" >&2; failed=1; }
+for jobs in 0 x -1; do setup 2 "" ORV_JOBS=$jobs ORV_BUILD_DIR="$work/new"; done
+exit $failed
