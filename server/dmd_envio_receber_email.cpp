@@ -1,5 +1,7 @@
 #include "dmd_envio_receber_email.h"
 
+#include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <type_traits>
 #include <vector>
@@ -11,8 +13,10 @@
 #include "eml_envio_pedidos_email.h"
 #include "enviar_email_direto.h"
 #include "event_loop.h"
+#include "fb_connection.h"
 #include "format_settings.h"
 #include "html_template.h"
+#include "mail_format.h"
 #include "log_file.h"
 #include "srv_orvrep_users.h"
 #include "tables/system/cfgemails.h"
@@ -88,50 +92,115 @@ class Linhas {
 };
 
 // The reminder's record: EMAILS, one EMAILS_PARA per address and one
-// EMAILS_MOVIMENTO "REC" per title, all or nothing.
+// EMAILS_MOVIMENTO "REC" per title. It is written before the mail goes out,
+// without DATA_ENVIO, so its titles are not listed again whatever becomes of
+// the process during the send; the outcome then completes it (DATA_ENVIO, and
+// only the addresses the server took) or takes it back. A record left without
+// DATA_ENVIO is a mail that may have gone.
 class TRegistroEmail : public TOrvSrvDbaBaseData {
  public:
-  // Empty when written; the database's reason otherwise.
-  std::string Gravar(std::int32_t conta, TDateTime quando, const std::string& texto,
-                     const std::vector<std::string>& enderecos, const std::vector<std::int32_t>& lancamentos) {
+  // Empty when written, `numero` then its EMAILS number; the database's
+  // reason otherwise (nothing written).
+  std::string Abrir(std::int32_t conta, const std::string& texto, const std::vector<std::string>& enderecos,
+                    const std::vector<std::int32_t>& lancamentos, std::int32_t& numero) {
     TOrvSrvDbaEmails emails;
-    const auto numero = static_cast<std::int32_t>(emails.Sequence(1));
+    numero = static_cast<std::int32_t>(emails.Sequence(1));
     emails.SetEmail(numero);
     emails.SetEnviadoDe(conta);
-    emails.SetDataEnvio(quando);
+    emails.SetDataEnvio(Now());
     emails.SetAssunto(kAssunto);
     emails.SetTextoStr(texto);
-    StartTransaction();
-    try {
-      std::string motivo;
-      if (!emails.InsertIn(*FTransaction)) motivo = emails.GetMensagem();
+    return EmTransacao([&]() -> std::string {
+      if (!emails.InsertIn(*FTransaction)) return emails.GetMensagem();
+      Executar("update EMAILS set DATA_ENVIO = null where EMAIL = ?", {numero});
       for (const auto& endereco : enderecos) {
-        if (!motivo.empty()) break;
         TOrvSrvDbaEmailsPara para;
         para.SetEmailPara(static_cast<std::int32_t>(para.Sequence(1)));
         para.SetEmail(numero);
         para.SetDescricaoEmail(endereco);
-        if (!para.InsertIn(*FTransaction)) motivo = para.GetMensagem();
+        if (!para.InsertIn(*FTransaction)) return para.GetMensagem();
       }
       for (const auto lancamento : lancamentos) {
-        if (!motivo.empty()) break;
         TOrvSrvDbaEmailsMovimento movimento;
         movimento.SetMovimento("REC");
         movimento.SetLancamento(lancamento);
         movimento.SetEmail(numero);
-        if (!movimento.InsertIn(*FTransaction)) motivo = movimento.GetMensagem();
+        if (!movimento.InsertIn(*FTransaction)) return movimento.GetMensagem();
       }
+      return {};
+    });
+  }
+
+  // Drops the addresses that did not get the mail and, when it was sent,
+  // sets DATA_ENVIO. Empty, or the database's reason.
+  std::string Concluir(std::int32_t numero, std::optional<TDateTime> enviado,
+                       const std::vector<std::string>& naoEntregues) {
+    return EmTransacao([&]() -> std::string {
+      for (const auto& endereco : naoEntregues) {
+        fb::Statement apagar(*FTransaction, "delete from EMAILS_PARA where EMAIL = ? and DESCRICAO_EMAIL = ?");
+        apagar.setInt(0, numero);
+        apagar.setString(1, endereco);
+        apagar.execute();
+      }
+      if (enviado) {
+        TOrvSrvDbaEmails emails;
+        emails.SetEmail(numero);
+        emails.SetDataEnvio(*enviado);
+        if (!emails.UpdateIn(*FTransaction, {emails.ColumnIndex("DATA_ENVIO")})) return emails.GetMensagem();
+      }
+      return {};
+    });
+  }
+
+  // The mail did not go: the record goes, and its titles can be listed again.
+  std::string Desfazer(std::int32_t numero) {
+    return EmTransacao([&]() -> std::string {
+      for (const char* sql : {"delete from EMAILS_MOVIMENTO where EMAIL = ?", "delete from EMAILS_PARA where EMAIL = ?",
+                              "delete from EMAILS where EMAIL = ?"})
+        Executar(sql, {numero});
+      return {};
+    });
+  }
+
+ private:
+  void Executar(const char* sql, std::initializer_list<std::int64_t> valores) {
+    fb::Statement comando(*FTransaction, sql);
+    std::size_t i = 0;
+    for (const auto valor : valores) comando.setInt(i++, valor);
+    comando.execute();
+  }
+
+  // Runs the work in one transaction: committed when it gives no reason,
+  // rolled back otherwise; a database error gives its text.
+  template <class Work>
+  std::string EmTransacao(Work work) {
+    StartTransaction();
+    try {
+      std::string motivo = work();
       if (motivo.empty())
         CommitTransaction();
       else
         RollbackTransaction();
       return motivo;
-    } catch (...) {
+    } catch (const std::exception& e) {
       RollbackTransaction();
-      throw;
+      return e.what();
     }
   }
 };
+
+// Addresses of an address list as the sender reads it.
+std::vector<std::string> Enderecos(const std::string& lista) {
+  std::vector<std::string> enderecos;
+  for (const auto& mailbox : email::ParseAddressList(lista)) enderecos.push_back(email::StripLineBreaks(mailbox.address));
+  return enderecos;
+}
+
+std::string Juntar(const std::vector<std::string>& enderecos) {
+  std::string lista;
+  for (const auto& e : enderecos) lista += (lista.empty() ? "" : "; ") + e;
+  return lista;
+}
 
 std::string ChavePessoa(const std::string& tipo, std::int32_t codigo) {
   return "pessoa " + tipo + " " + std::to_string(codigo);
@@ -206,11 +275,7 @@ void TDmdEnvioReceberEmail::Esperar(const std::string& key, TDateTime now) { FEs
 void TDmdEnvioReceberEmail::TmrEnvioEmailTimer() {
   const TDateTime inicio = Now();
   if (inicio < FPassoLiberado) return;
-  if (Date() != FDiaEnviados) {
-    FEnviados.clear();
-    FDiaEnviados = Date();
-    std::erase_if(FEsperas, [inicio](const auto& espera) { return espera.second <= inicio; });
-  }
+  std::erase_if(FEsperas, [inicio](const auto& espera) { return espera.second <= inicio; });
   try {
     Passo(inicio);
   } catch (...) {
@@ -245,10 +310,7 @@ void TDmdEnvioReceberEmail::Passo(TDateTime inicio) {
       dados.SetPessoa(tipo, codigo);
       return Linhas(dados.GetReceberTitulos());
     }();
-    std::vector<std::size_t> listados;
-    for (std::size_t t = 0; t < titulos.size(); ++t)
-      if (!FEnviados.contains(titulos.Inteiro(t, "LANCAMENTO"))) listados.push_back(t);
-    if (listados.empty()) continue;
+    if (titulos.size() == 0) continue;
 
     const std::string enderecos(Trim(pessoas.Texto(p, "EMAIL_PESSOA")));
     if (enderecos.empty()) {
@@ -259,12 +321,12 @@ void TDmdEnvioReceberEmail::Passo(TDateTime inicio) {
 
     std::string pedidos, documentos, emissoes, vencimentos, valores, parcelas;
     std::vector<std::int32_t> lancamentos;
-    for (const std::size_t t : listados) {
+    for (std::size_t t = 0; t < titulos.size(); ++t) {
       pedidos += HtmlText(titulos.Texto(t, "NUMERO_PEDIDO")) + "<br>";
       documentos += HtmlText(titulos.Texto(t, "DOCUMENTO")) + "<br>";
       emissoes += titulos.Dia(t, "DATA_EMISSAO") + "<br>";
       vencimentos += titulos.Dia(t, "DATA_VENCIMENTO") + "<br>";
-      valores += FormatFloat("###,###,##0.00", titulos.Numero(t, "VALOR_PRINCIPAL")) + "<br>";
+      valores += FormatAmount(titulos.Numero(t, "VALOR_PRINCIPAL")) + "<br>";
       parcelas += HtmlText(titulos.Texto(t, "NUMERO_ORDEM")) + "<br>";
       lancamentos.push_back(titulos.Inteiro(t, "LANCAMENTO"));
     }
@@ -294,33 +356,62 @@ void TDmdEnvioReceberEmail::Passo(TDateTime inicio) {
     const std::string chaveConta = ChaveConta(conta.GetIdemail());
     if (EmEspera(chaveConta, Now())) continue;
 
+    // The record first: a mail goes out only with its titles marked.
+    const std::vector<std::string> destinos = Enderecos(enderecos);
+    std::int32_t numero = 0;
+    std::string motivo;
+    try {
+      motivo = TRegistroEmail().Abrir(conta.GetIdemail(), corpo, destinos, lancamentos, numero);
+    } catch (const std::exception& e) {
+      motivo = e.what();
+    }
+    if (!motivo.empty()) {
+      log.Add(Momento(Now()) + ": " + std::string(kAssunto) + " para " + enderecos +
+              " não enviado: o registro do e-mail falhou: " + motivo);
+      Esperar(chavePessoa, Now());
+      log.Gravar(GetPathLog(Now()));
+      continue;
+    }
+
     TOrvEnviarEmailDireto sender;
     ConfigurarRemetente(conta, sender, [&log](const std::string& aviso) { log.Add(Momento(Now()) + ": " + aviso); });
+    sender.SetCancelar(FOptions.stopPending);
     auto item = std::make_unique<TOrvEmailItem>();
     item->DestinoPara = enderecos;
     item->Assunto = kAssunto;
     item->Corpo = corpo;
     sender.AddEmailItem(std::move(item));
+    const bool enviado = sender.EnviarEmail();
+    const TOrvEmailEntrega& entrega = sender.GetEmailItemList().front()->Entrega;
+    const std::string erros(Trim(sender.GetMensagemErro()));
 
-    if (sender.EnviarEmail()) {
-      log.Add(Momento(Now()) + ": " + std::string(kAssunto) + " para " + enderecos);
-      FEnviados.insert(lancamentos.begin(), lancamentos.end());
-      std::vector<std::string> lista, enderecosRegistro;
-      TOrvLibCmmFuncoes::SetListEmail(enderecos, lista);
-      for (auto& endereco : lista)
-        if (!endereco.empty()) enderecosRegistro.push_back(std::move(endereco));
-      std::string motivo;
-      try {
-        motivo = TRegistroEmail().Gravar(conta.GetIdemail(), Now(), corpo, enderecosRegistro, lancamentos);
-      } catch (const std::exception& e) {
-        motivo = e.what();
-      }
-      if (!motivo.empty()) log.Add(Momento(Now()) + ": E-mail enviado e não registrado: " + motivo);
-    } else {
-      log.Add(Momento(Now()) + ": " + std::string(Trim(sender.GetMensagemErro())));
+    using TEstado = TOrvEmailEntrega::TEstado;
+    if (entrega.Estado == TEstado::NaoEnviado) {
+      log.Add(Momento(Now()) + ": " + erros);
+      if (const auto falha = TRegistroEmail().Desfazer(numero); !falha.empty())
+        log.Add(Momento(Now()) + ": E-mail " + std::to_string(numero) +
+                " não enviado e seu registro não desfeito (os títulos não serão lembrados de novo): " + falha);
       const bool falhaConta =
           !sender.GetErros().empty() || !sender.ServerSmtp().IsValidar() || !sender.ServerSmtp().Usuario().IsValidar();
       Esperar(falhaConta ? chaveConta : chavePessoa, Now());
+    } else {
+      std::vector<std::string> naoEntregues;
+      for (const auto& destino : destinos)
+        if (std::find(entrega.Aceitos.begin(), entrega.Aceitos.end(), destino) == entrega.Aceitos.end())
+          naoEntregues.push_back(destino);
+      if (enviado) {
+        log.Add(Momento(Now()) + ": " + std::string(kAssunto) + " para " + Juntar(entrega.Aceitos));
+        // who did not get it, with the server's reply
+        if (!erros.empty()) log.Add(Momento(Now()) + ": " + erros);
+      } else {
+        log.Add(Momento(Now()) + ": " + std::string(kAssunto) + " para " + Juntar(entrega.Aceitos) +
+                " pode ter sido entregue (o envio parou depois da mensagem, antes da resposta do servidor); não será "
+                "enviado de novo, e o e-mail " + std::to_string(numero) + " fica sem DATA_ENVIO: " + erros);
+      }
+      std::optional<TDateTime> quando;
+      if (enviado) quando = Now();
+      if (const auto falha = TRegistroEmail().Concluir(numero, quando, naoEntregues); !falha.empty())
+        log.Add(Momento(Now()) + ": E-mail " + std::to_string(numero) + " enviado e não registrado: " + falha);
     }
     log.Gravar(GetPathLog(Now()));
     TOrvLibCmmFuncoes::TrimAppMemorySize();

@@ -3,23 +3,25 @@
 // one-second timer on the service's loop looks for the persons whose open
 // titles fall due a set number of days ahead and have not been reminded, and
 // sends each one e-mail listing those titles, through the account the ERP set
-// for the branch's receivables. A sent reminder is recorded (EMAILS,
-// EMAILS_PARA, and EMAILS_MOVIMENTO "REC" per title, in one transaction), so
-// no title is reminded twice; each pass that tried to send appends to the
-// day's log "LogEmailReceber-yyyymmdd.txt" in the folder [Magento] LogFile.
+// for the branch's receivables. The reminder is recorded (EMAILS, EMAILS_PARA,
+// and EMAILS_MOVIMENTO "REC" per title, in one transaction) before it is sent,
+// without DATA_ENVIO; the send's outcome completes the record (DATA_ENVIO, and
+// EMAILS_PARA only for the addresses the server took) or takes it back. So a
+// title is never reminded twice, even when the process dies during the send:
+// the job errs towards a reminder lost, never one sent twice. Each pass that
+// tried to send appends to the day's log "LogEmailReceber-yyyymmdd.txt" in the
+// folder [Magento] LogFile.
 //
-// Between passes the job remembers, for the day, the titles it mailed (so a
-// record that could not be written sends nothing twice), and holds back for
-// an hour a person without an address or whose mail failed, a branch without
-// an account, and an account its server refused; a pass that failed as a
-// whole is not tried again for a minute. The settings are read once, when the
-// module is made.
+// Between passes the job holds back for an hour a person without an address or
+// whose mail failed, a branch without an account, and an account its server
+// refused; a pass that failed as a whole is not tried again for a minute. A
+// stop of the service cuts a send in flight. The settings are read once, when
+// the module is made.
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 
 #include "date_time.h"
@@ -34,7 +36,8 @@ struct TEnvioReceberEmailOptions {
   std::string appFolder;
   // The log folder; [Magento] LogFile by default (empty: the current folder).
   std::function<std::string()> logFolder;
-  // Asked between persons: a pass ends early when it turns true.
+  // Asked between persons and while a send waits: true ends the send and the
+  // pass at once.
   std::function<bool()> stopPending;
   // Receives why the settings could not be read (the timer then stays off).
   std::function<void(const std::string&)> logError;
@@ -78,8 +81,6 @@ class TDmdEnvioReceberEmail {
   std::int64_t FCfgDiasEmail = 0;
   std::string FCfgTipoCobrancaEmail;
 
-  TDateTime FDiaEnviados = 0;                 // the day FEnviados is about
-  std::set<std::int32_t> FEnviados;           // titles mailed that day
   std::map<std::string, TDateTime> FEsperas;  // held-back persons, branches, accounts: until when
   TDateTime FPassoLiberado = 0;               // after a failed pass, no new one before this
 };

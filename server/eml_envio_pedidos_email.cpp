@@ -51,9 +51,10 @@ bool LerDocumento(TOrvAdmMovimento movimento, std::int32_t lancamento, Documento
     TOrvSrvDbaPedido pedido;
     pedido.SetCodigo(lancamento);
     if (!SelectRow(pedido)) return false;
-    doc = {pedido.GetFilial(),   kOrigemEmailPedido,        pedido.GetCliente(),      pedido.GetTipoPessoa(),
-           pedido.GetVendedor(), Dia(pedido.GetEmissao()),  Dia(pedido.GetEntrega()), pedido.GetVlrBrutoStr(),
-           pedido.GetFreteStr(), pedido.GetVlrLiquidoStr(), pedido.GetTipoDoc(),      pedido.GetCondPgto()};
+    doc = {pedido.GetFilial(),   kOrigemEmailPedido,       pedido.GetCliente(),
+           pedido.GetTipoPessoa(), pedido.GetVendedor(),   Dia(pedido.GetEmissao()),
+           Dia(pedido.GetEntrega()), FormatAmount(pedido.GetVlrBruto()), FormatAmount(pedido.GetFrete()),
+           FormatAmount(pedido.GetVlrLiquido()), pedido.GetTipoDoc(), pedido.GetCondPgto()};
     return true;
   }
   TOrvSrvDbaOrcamento orcamento;
@@ -61,8 +62,8 @@ bool LerDocumento(TOrvAdmMovimento movimento, std::int32_t lancamento, Documento
   if (!SelectRow(orcamento)) return false;
   doc = {orcamento.GetFilial(),       kOrigemEmailOrcamento,          orcamento.GetCliente(),
          orcamento.GetTipoCliente(),  orcamento.GetVendedor(),        Dia(orcamento.GetEmissao()),
-         Dia(orcamento.GetEntrega()), orcamento.GetTotalProdutoStr(), orcamento.GetFreteStr(),
-         orcamento.GetTotalNotaStr(), orcamento.GetTipoDoc(),         orcamento.GetCondPgto()};
+         Dia(orcamento.GetEntrega()), FormatAmount(orcamento.GetTotalProduto()), FormatAmount(orcamento.GetFrete()),
+         FormatAmount(orcamento.GetTotalNota()), orcamento.GetTipoDoc(), orcamento.GetCondPgto()};
   return true;
 }
 
@@ -217,7 +218,7 @@ bool TOrvSrvEmlEnvioPedidosEmail::Enviar(TOrvAdmMovimento AMovimento, std::int32
   item->Corpo = email::FillPlaceholders(tmpl, values);
   sender.AddEmailItem(std::move(item));
   const bool sent = sender.EnviarEmail();
-  if (!sent) FMessage = sender.GetMensagemErro();
+  FMessage = sender.GetMensagemErro();
   return sent;
 }
 

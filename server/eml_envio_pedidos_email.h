@@ -40,7 +40,8 @@ class TOrvSrvEmlEnvioPedidosEmail {
   TOrvSrvEmlEnvioPedidosEmail(const TOrvSrvEmlEnvioPedidosEmail&) = delete;
   TOrvSrvEmlEnvioPedidosEmail& operator=(const TOrvSrvEmlEnvioPedidosEmail&) = delete;
 
-  // True when the message was handed to the SMTP server. False with an empty
+  // True when the message was handed to the SMTP server; the message then
+  // names the recipients the server refused, if any. False with an empty
   // message when the document, the recipient's address or the branch's
   // account is missing; false with the sender's text when sending failed. A
   // missing template or a database error throws.

@@ -3,6 +3,7 @@
 // are set and collects Portuguese validation messages; a sender refuses to
 // connect while any of them holds an error.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -82,9 +83,10 @@ class TOrvEmailSmtpBase : public TOrvEmailBase {
   void SetCriptografia(TOrvSmtpEncryption value) { FCriptografia = value; }
   // A PEM file of certificate authorities trusted besides the system's own.
   void SetArquivoCA(std::string_view value) { FArquivoCA = value; }
-  // Connection and low-speed limits of the session (defaults: 30 s to
-  // connect, and under 1 byte a second for 60 s gives up).
+  // Time limits of the session (defaults: 30 s to connect, and 60 s without
+  // a byte in any phase gives up) and the steady clock they are measured in.
   void SetLimitesTempo(const email::SmtpTimeLimits& value) { FLimitesTempo = value; }
+  void SetRelogio(email::SteadyClock value) { FRelogio = std::move(value); }
 
   const std::string& GetServerSmtp() const { return FServerSmtp; }
   bool GetAutenticado() const { return FAutenticado; }
@@ -92,6 +94,7 @@ class TOrvEmailSmtpBase : public TOrvEmailBase {
   TOrvSmtpEncryption GetCriptografia() const { return FCriptografia; }
   const std::string& GetArquivoCA() const { return FArquivoCA; }
   const email::SmtpTimeLimits& GetLimitesTempo() const { return FLimitesTempo; }
+  const email::SteadyClock& GetRelogio() const { return FRelogio; }
   TOrvEmailUsuarioBase& Usuario() { return FUsuario; }
   const TOrvEmailUsuarioBase& Usuario() const { return FUsuario; }
 
@@ -109,9 +112,26 @@ class TOrvEmailSmtpBase : public TOrvEmailBase {
   TOrvSmtpEncryption FCriptografia = TOrvSmtpEncryption::ecNone;
   std::string FArquivoCA;
   email::SmtpTimeLimits FLimitesTempo;
+  email::SteadyClock FRelogio;
 };
 
 using TOrvEmailAnexos = std::vector<std::string>;
+
+// What became of one e-mail, set by the sender.
+struct TOrvEmailEntrega {
+  enum class TEstado {
+    NaoEnviado,     // the server has not taken it
+    Enviado,        // the server took it for the recipients in Aceitos
+    TalvezEnviado,  // cut after the whole message went out, before the server's reply
+  };
+  TEstado Estado = TEstado::NaoEnviado;
+  std::vector<std::string> Aceitos;  // recipients the server took (To and Cc)
+  struct TRecusa {
+    std::string Endereco;
+    std::string Motivo;  // the server's reply, or why the address was not used
+  };
+  std::vector<TRecusa> Recusados;
+};
 
 // One e-mail. Recipients are addresses separated by ';' or ','; the body is HTML.
 class TOrvEmailItem {
@@ -121,6 +141,7 @@ class TOrvEmailItem {
   std::string Assunto;
   std::string Corpo;
   TOrvEmailAnexos Anexos;
+  TOrvEmailEntrega Entrega;
 
   void Clear() { *this = TOrvEmailItem(); }
   void AddAnexo(std::string fileName) { Anexos.push_back(std::move(fileName)); }
@@ -139,6 +160,10 @@ class TOrvEnviarEmailBase : public TOrvEmailBase {
   const TOrvEmailSmtpBase& ServerSmtp() const { return FServerSmtp; }
   void SetEnviarEmailAgrupado(bool value) { FEnviarEmailAgrupado = value; }
   bool GetEnviarEmailAgrupado() const { return FEnviarEmailAgrupado; }
+  // Asked at least once a second while a send waits; true ends the send at
+  // once and sends nothing more (a stop of the service).
+  void SetCancelar(std::function<bool()> value) { FCancelar = std::move(value); }
+  const std::function<bool()>& GetCancelar() const { return FCancelar; }
 
   // True when at least one e-mail was handed to the server.
   virtual bool EnviarEmail() = 0;
@@ -147,6 +172,7 @@ class TOrvEnviarEmailBase : public TOrvEmailBase {
   TOrvEmailItemList FEmailItemList;
   bool FEnviarEmailAgrupado = false;
   TOrvEmailSmtpBase FServerSmtp;
+  std::function<bool()> FCancelar;
 };
 
 }  // namespace orv

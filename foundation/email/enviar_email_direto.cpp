@@ -1,17 +1,18 @@
 #include "enviar_email_direto.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
 #include "date_time.h"
 #include "mail_format.h"
 #include "smtp_client.h"
-#include "codepage.h"
 
 namespace orv {
 namespace {
 
 constexpr int kContentTypeTextHtml = 1;
+constexpr std::string_view kEnderecoInvalido = "Endereço de e-mail inválido";
 
 std::string ErroEnvio(std::string_view destino, std::string_view erro) {
   return "Erro ao enviar e-mail para \"" + std::string(destino) + "\"\r\r" + std::string(erro);
@@ -42,11 +43,13 @@ email::SmtpClientSettings ConfiguracaoCliente(const TOrvEmailSmtpBase& smtp) {
   s.password = smtp.Usuario().GetSenha();
   s.caFile = smtp.GetArquivoCA();
   s.limits = smtp.GetLimitesTempo();
+  s.clock = smtp.GetRelogio();
   return s;
 }
 
-// Line ends as CR LF, then the single-byte code page of the body.
-std::string CorpoLatin1(std::string_view html) {
+// Line ends as CR LF; the text stays UTF-8, which holds every character of
+// the ERP's code page.
+std::string CorpoCrlf(std::string_view html) {
   std::string crlf;
   crlf.reserve(html.size());
   for (std::size_t i = 0; i < html.size(); ++i) {
@@ -57,13 +60,14 @@ std::string CorpoLatin1(std::string_view html) {
       crlf += html[i];
     }
   }
-  return text::utf8ToLatin1(crlf);
+  return crlf;
 }
 
 // One e-mail as it goes to the client (its root is multipart/mixed, kind 28), and the lines of what was left out.
 struct MensagemMontada {
   email::SmtpMessage mensagem;
   std::vector<std::string> erros;
+  std::vector<TOrvEmailEntrega::TRecusa> invalidos;  // addresses left out
 };
 
 class MontadorMensagem {
@@ -79,8 +83,8 @@ class MontadorMensagem {
     AddDestinatarios(m, "To", item.DestinoPara);
     AddDestinatarios(m, "Cc", item.DestinoCc);
     msg.headers.push_back("Subject: " + email::EncodeHeaderText(item.Assunto));
-    msg.body = CorpoLatin1(item.Corpo);
-    msg.bodyContentType = TOrvEnviarEmailDireto::GetContentType(kContentTypeTextHtml) + "; charset=ISO-8859-1";
+    msg.body = CorpoCrlf(item.Corpo);
+    msg.bodyContentType = TOrvEnviarEmailDireto::GetContentType(kContentTypeTextHtml) + "; charset=UTF-8";
     for (const auto& anexo : item.Anexos) {
       std::error_code ec;
       if (!std::filesystem::is_regular_file(anexo, ec)) {
@@ -98,7 +102,9 @@ class MontadorMensagem {
     std::string header;
     for (const auto& mailbox : email::ParseAddressList(lista)) {
       if (!email::IsValidAddress(mailbox.address)) {
-        m.erros.push_back(ErroEnvio(email::StripLineBreaks(mailbox.address), "Endereço de e-mail inválido"));
+        const std::string endereco = email::StripLineBreaks(mailbox.address);
+        m.erros.push_back(ErroEnvio(endereco, kEnderecoInvalido));
+        m.invalidos.push_back({endereco, std::string(kEnderecoInvalido)});
         continue;
       }
       header += (header.empty() ? std::string(campo) + ": " : ",\r\n ") + email::FormatMailbox(mailbox);
@@ -172,26 +178,57 @@ bool TOrvEnviarEmailDireto::EnviarEmail() {
   BeforeSend();
 
   bool result = false;
-  email::SmtpClient cliente(ConfiguracaoCliente(smtp));
+  auto configuracao = ConfiguracaoCliente(smtp);
+  configuracao.cancel = GetCancelar();
+  email::SmtpClient cliente(std::move(configuracao));
   const MontadorMensagem montador(conta);
+  const bool remetenteValido = email::IsValidAddress(conta.GetEmail());
+  std::vector<MensagemMontada> mensagens;
+  std::vector<std::size_t> aEnviar;  // the e-mails that go to the server, in order
   for (const auto& item : GetEmailItemList()) {
-    MensagemMontada m = montador.Montar(*item);
-    if (!email::IsValidAddress(conta.GetEmail())) {
+    item->Entrega = {};
+    mensagens.push_back(montador.Montar(*item));
+    auto& m = mensagens.back();
+    item->Entrega.Recusados = m.invalidos;
+    if (!remetenteValido)
       m.erros.push_back(ErroEnvio(item->DestinoPara, "Endereço de e-mail do remetente inválido"));
-    } else if (m.mensagem.recipients.empty()) {
+    else if (m.mensagem.recipients.empty())
       m.erros.push_back(ErroEnvio(item->DestinoPara, "Nenhum destinatário válido"));
-    } else {
-      const auto r = cliente.Send(m.mensagem);
+    else
+      aEnviar.push_back(mensagens.size() - 1);
+  }
+  auto proximo = aEnviar.begin();
+  for (std::size_t i = 0; i < mensagens.size(); ++i) {
+    auto& m = mensagens[i];
+    auto& item = *GetEmailItemList()[i];
+    if (proximo != aEnviar.end() && *proximo == i) {
+      ++proximo;
+      const auto r = cliente.Send(m.mensagem, proximo != aEnviar.end());
       if (r.status == email::SmtpResult::Status::ConnectionFailed) {
         AddErro("Erro de Conexão SMTP\r\r" + r.error);
         FErros += email::Trim(GetMensagemErro()) + "\r\n";
         break;
       }
+      auto& entrega = item.Entrega;
+      for (const auto& destinatario : m.mensagem.recipients) {
+        const bool recusado = std::any_of(r.refused.begin(), r.refused.end(),
+                                          [&](const auto& recusa) { return recusa.address == destinatario; });
+        if (!recusado) entrega.Aceitos.push_back(destinatario);
+      }
+      for (const auto& recusa : r.refused) entrega.Recusados.push_back({recusa.address, recusa.reply});
       if (r.status == email::SmtpResult::Status::Sent) {
         result = true;
+        entrega.Estado = TOrvEmailEntrega::TEstado::Enviado;
         for (const auto& recusa : r.refused) m.erros.push_back(ErroEnvio(recusa.address, recusa.reply));
       } else {
-        m.erros.push_back(ErroEnvio(item->DestinoPara, r.error));
+        if (r.mayHaveGone) entrega.Estado = TOrvEmailEntrega::TEstado::TalvezEnviado;
+        else entrega.Aceitos.clear();
+        m.erros.push_back(ErroEnvio(item.DestinoPara, r.error));
+        // a server that stopped answering, or a stop: nothing more is tried
+        if (r.stopped) {
+          for (const auto& linha : m.erros) AddErro(linha);
+          break;
+        }
       }
     }
     for (const auto& linha : m.erros) AddErro(linha);

@@ -1,8 +1,10 @@
 #pragma once
 // The SMTP sender: checks its settings, connects once (TLS and login as the
 // settings say) and sends every e-mail of its list as multipart/mixed with an
-// HTML body in ISO-8859-1 and the attachments that exist. Failures of one
-// e-mail or one recipient are recorded in MensagemErro and the rest still go.
+// HTML body in UTF-8 and the attachments that exist. Failures of one e-mail or
+// one recipient are recorded in MensagemErro and the rest still go; each
+// item's Entrega tells who got it and who did not. A server that stops
+// answering (the idle limit) or a cancel ends the send: nothing more is sent.
 #include <string>
 
 #include "email_base.h"

@@ -3,11 +3,14 @@
 #include "text_utils.h"
 
 #include <curl/curl.h>
+#include <sys/socket.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <string_view>
 
 namespace orv::email {
@@ -18,6 +21,10 @@ struct Deleter {
   void operator()(T* p) const { Free(p); }
 };
 using CurlHandle = std::unique_ptr<CURL, Deleter<CURL, curl_easy_cleanup>>;
+struct MultiDeleter {
+  void operator()(CURLM* p) const { curl_multi_cleanup(p); }
+};
+using CurlMulti = std::unique_ptr<CURLM, MultiDeleter>;
 using CurlList = std::unique_ptr<curl_slist, Deleter<curl_slist, curl_slist_free_all>>;
 using CurlMime = std::unique_ptr<curl_mime, Deleter<curl_mime, curl_mime_free>>;
 using CurlUrl = std::unique_ptr<CURLU, Deleter<CURLU, curl_url_cleanup>>;
@@ -34,11 +41,21 @@ void Append(CurlList& list, const std::string& item) {
   list.reset(grown);
 }
 
+// How long the session waits on the network before it looks at its limits
+// and its cancel check again.
+constexpr int kCheckIntervalMs = 250;
+
+std::string Seconds(std::chrono::milliseconds d) {
+  const auto ms = d.count();
+  return ms % 1000 == 0 ? std::to_string(ms / 1000) : std::to_string(ms / 1000) + "," + std::to_string(ms % 1000 / 100);
+}
+
 }  // namespace
 
 struct SmtpClient::Impl {
   SmtpClientSettings settings;
   CurlHandle curl;
+  CurlMulti multi;  // keeps the session's connection between messages
   std::string urlError;  // the host or port cannot make a URL
   char errorBuffer[CURL_ERROR_SIZE] = {};
 
@@ -47,19 +64,31 @@ struct SmtpClient::Impl {
   std::string pendingRecipient;
   std::string lastRefusal;
   std::vector<SmtpResult::Refusal> refused;
+  bool dataAccepted = false;   // 354 to DATA
+  bool finalReplied = false;   // a reply after the 354
+  bool dataPending = false;    // DATA sent, its reply not yet read
+  std::chrono::steady_clock::time_point lastByte;
+  enum class Stop { None, Idle, Cancel } stop = Stop::None;
 
   explicit Impl(SmtpClientSettings s);
   void Configure();
   std::string Redact(std::string text) const;
   void OnCommand(std::string_view line);
   void OnReply(std::string_view text);
+  std::chrono::steady_clock::time_point Now() const {
+    return settings.clock ? settings.clock() : std::chrono::steady_clock::now();
+  }
+  // Whether the session must end now: cancelled, or idle past the limit.
+  bool MustStop();
 
   static int OnDebug(CURL*, curl_infotype type, char* data, std::size_t size, void* self);
   static CURLcode OnSslContext(CURL*, void* sslContext, void* self);
+  static int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 };
 
-SmtpClient::Impl::Impl(SmtpClientSettings s) : settings(std::move(s)), curl(curl_easy_init()) {
-  if (!curl) throw std::runtime_error("curl_easy_init failed");
+SmtpClient::Impl::Impl(SmtpClientSettings s)
+    : settings(std::move(s)), curl(curl_easy_init()), multi(curl_multi_init()) {
+  if (!curl || !multi) throw std::runtime_error("curl init failed");
   Configure();
 }
 
@@ -83,8 +112,14 @@ void SmtpClient::Impl::Configure() {
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.limits.connectTimeout.count()));
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, settings.limits.lowSpeedBytes);
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(settings.limits.lowSpeedTime.count()));
+  // libcurl waits for some replies (the one to the final dot, to QUIT) inside
+  // a call of its own: the progress callback, asked there each second, ends
+  // those; its own reply limit is a backstop.
+  const auto idleSeconds = std::chrono::ceil<std::chrono::seconds>(settings.limits.idleTimeout).count();
+  curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(std::max<long long>(idleSeconds, 1)));
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &Impl::OnProgress);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
   // The transcript tells which recipients were refused and whether the mail
   // transaction had begun; nothing of it is kept or written anywhere.
   curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
@@ -117,6 +152,7 @@ void SmtpClient::Impl::Configure() {
 int SmtpClient::Impl::OnDebug(CURL*, curl_infotype type, char* data, std::size_t size, void* self) {
   auto* impl = static_cast<Impl*>(self);
   const std::string_view text(data, size);
+  if (type != CURLINFO_TEXT) impl->lastByte = impl->Now();
   if (type == CURLINFO_HEADER_OUT) impl->OnCommand(text);
   if (type == CURLINFO_HEADER_IN) impl->OnReply(text);
   return 0;
@@ -126,6 +162,7 @@ void SmtpClient::Impl::OnCommand(std::string_view line) {
   // Only the verb is looked at: AUTH lines carry credentials.
   pendingRecipient.clear();
   if (StartsWithText(line, "MAIL FROM:")) transactionStarted = true;
+  dataPending = StartsWithText(line, "DATA");
   if (StartsWithText(line, "RCPT TO:")) {
     const auto lt = line.find('<');
     const auto gt = line.rfind('>');
@@ -145,9 +182,22 @@ void SmtpClient::Impl::OnReply(std::string_view text) {
     if (!last) continue;
     const bool negative = line[0] == '4' || line[0] == '5';
     if (negative) lastRefusal = line;
+    if (dataAccepted) finalReplied = true;
+    if (dataPending && line[0] == '3') dataAccepted = true;
+    dataPending = false;
     if (!pendingRecipient.empty() && negative) refused.push_back({pendingRecipient, line});
     pendingRecipient.clear();
   }
+}
+
+bool SmtpClient::Impl::MustStop() {
+  if (stop == Stop::None && settings.cancel && settings.cancel()) stop = Stop::Cancel;
+  if (stop == Stop::None && Now() - lastByte >= settings.limits.idleTimeout) stop = Stop::Idle;
+  return stop != Stop::None;
+}
+
+int SmtpClient::Impl::OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<Impl*>(self)->MustStop() ? 1 : 0;
 }
 
 CURLcode SmtpClient::Impl::OnSslContext(CURL*, void* sslContext, void* self) {
@@ -170,7 +220,7 @@ SmtpClient::SmtpClient(SmtpClientSettings settings) : impl_(std::make_unique<Imp
 
 SmtpClient::~SmtpClient() = default;
 
-SmtpResult SmtpClient::Send(const SmtpMessage& message) {
+SmtpResult SmtpClient::Send(const SmtpMessage& message, bool keepOpen) {
   SmtpResult result;
   if (!impl_->urlError.empty()) {
     result.status = SmtpResult::Status::ConnectionFailed;
@@ -183,7 +233,9 @@ SmtpResult SmtpClient::Send(const SmtpMessage& message) {
   curl_mimepart* body = curl_mime_addpart(mime.get());
   curl_mime_data(body, message.body.data(), message.body.size());
   curl_mime_type(body, message.bodyContentType.c_str());
-  curl_mime_encoder(body, "quoted-printable");
+  // base64 keeps the message's size known (quoted-printable would not), so a
+  // send cut after it can tell whether all of it went
+  curl_mime_encoder(body, "base64");
   for (const auto& a : message.attachments) {
     curl_mimepart* part = curl_mime_addpart(mime.get());
     curl_mime_filedata(part, a.path.c_str());
@@ -200,13 +252,55 @@ SmtpResult SmtpClient::Send(const SmtpMessage& message) {
   curl_easy_setopt(h, CURLOPT_MAIL_RCPT, recipients.get());
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(h, CURLOPT_MIMEPOST, mime.get());
+  // the last message ends the session here, where the limits still hold
+  curl_easy_setopt(h, CURLOPT_FORBID_REUSE, keepOpen ? 0L : 1L);
 
   impl_->transactionStarted = false;
   impl_->pendingRecipient.clear();
   impl_->lastRefusal.clear();
   impl_->refused.clear();
+  impl_->dataAccepted = impl_->finalReplied = impl_->dataPending = false;
+  impl_->stop = Impl::Stop::None;
+  impl_->lastByte = impl_->Now();
   impl_->errorBuffer[0] = '\0';
-  const CURLcode code = curl_easy_perform(h);
+
+  CURLM* multi = impl_->multi.get();
+  CURLcode code = CURLE_OK;
+  if (const CURLMcode added = curl_multi_add_handle(multi, h); added != CURLM_OK) {
+    code = CURLE_FAILED_INIT;
+    std::snprintf(impl_->errorBuffer, CURL_ERROR_SIZE, "%s", curl_multi_strerror(added));
+  }
+  for (bool running = code == CURLE_OK; running;) {
+    int active = 0;
+    const CURLMcode mc = curl_multi_perform(multi, &active);
+    int queued = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
+      if (msg->msg == CURLMSG_DONE) {
+        code = msg->data.result;
+        running = false;
+      }
+    }
+    if (!running) break;
+    if (mc != CURLM_OK) {
+      code = CURLE_RECV_ERROR;
+      std::snprintf(impl_->errorBuffer, CURL_ERROR_SIZE, "%s", curl_multi_strerror(mc));
+      break;
+    }
+    if (impl_->MustStop()) {
+      code = CURLE_ABORTED_BY_CALLBACK;
+      break;
+    }
+    curl_multi_poll(multi, nullptr, 0, kCheckIntervalMs, nullptr);
+  }
+  if (impl_->stop != Impl::Stop::None) {
+    // The session is in no state to go on, and a QUIT to a silent server
+    // would wait again: its connection is shut, so nothing more is sent on it.
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    if (curl_easy_getinfo(h, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK && socket != CURL_SOCKET_BAD)
+      ::shutdown(socket, SHUT_RDWR);
+  }
+  // a transfer taken out before its end closes its connection without QUIT
+  curl_multi_remove_handle(multi, h);
 
   curl_easy_setopt(h, CURLOPT_MIMEPOST, nullptr);
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
@@ -217,7 +311,20 @@ SmtpResult SmtpClient::Send(const SmtpMessage& message) {
     return result;
   }
   result.status = impl_->transactionStarted ? SmtpResult::Status::SendFailed : SmtpResult::Status::ConnectionFailed;
-  std::string error = impl_->errorBuffer[0] ? impl_->errorBuffer : curl_easy_strerror(code);
+  curl_off_t total = -1, sent = -1;
+  curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_UPLOAD_T, &total);
+  curl_easy_getinfo(h, CURLINFO_SIZE_UPLOAD_T, &sent);
+  result.mayHaveGone = impl_->dataAccepted && !impl_->finalReplied && total > 0 && sent >= total;
+  std::string error;
+  result.stopped = impl_->stop != Impl::Stop::None;
+  if (impl_->stop == Impl::Stop::Cancel) {
+    result.cancelled = true;
+    error = "Envio interrompido: o serviço está parando";
+  } else if (impl_->stop == Impl::Stop::Idle) {
+    error = "O servidor SMTP ficou " + Seconds(impl_->settings.limits.idleTimeout) + " s sem responder";
+  } else {
+    error = impl_->errorBuffer[0] ? impl_->errorBuffer : curl_easy_strerror(code);
+  }
   if (!impl_->lastRefusal.empty() && error.find(impl_->lastRefusal) == std::string::npos)
     error += " - " + impl_->lastRefusal;
   result.error = impl_->Redact(std::move(error));

@@ -4,6 +4,7 @@
 // nothing goes out unless TLS 1.2 or later is up with a verified certificate
 // and host name; there is no fallback to a plain connection.
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,16 +21,17 @@ enum class SmtpSecurity {
 // the sender for long.
 struct SmtpTimeLimits {
   static constexpr std::chrono::milliseconds kDefaultConnectTimeout{30000};
-  static constexpr long kDefaultLowSpeedBytes = 1;
-  static constexpr std::chrono::seconds kDefaultLowSpeedTime{60};
+  static constexpr std::chrono::milliseconds kDefaultIdleTimeout{60000};
 
   // Reaching the server and its greeting, TLS and login included.
   std::chrono::milliseconds connectTimeout = kDefaultConnectTimeout;
-  // A transfer moving fewer bytes a second than lowSpeedBytes for lowSpeedTime
-  // is given up. Each reply of the server is awaited at most two minutes.
-  long lowSpeedBytes = kDefaultLowSpeedBytes;
-  std::chrono::seconds lowSpeedTime = kDefaultLowSpeedTime;
+  // No byte to or from the server for this long ends the session, whatever
+  // it waits on: the connection, the greeting, TLS, the login, a command's
+  // reply, the message going out or the reply to its final dot, the QUIT.
+  std::chrono::milliseconds idleTimeout = kDefaultIdleTimeout;
 };
+
+using SteadyClock = std::function<std::chrono::steady_clock::time_point()>;
 
 struct SmtpClientSettings {
   std::string host;
@@ -40,13 +42,18 @@ struct SmtpClientSettings {
   std::string password;
   std::string caFile;  // extra trusted authorities (PEM), besides the system's
   SmtpTimeLimits limits;
+  // Asked at least once a second in every phase; true ends the session at
+  // once, without QUIT.
+  std::function<bool()> cancel;
+  // The time the idle limit is measured in; steady_clock::now when empty.
+  SteadyClock clock;
 };
 
 struct SmtpMessage {
   std::string mailFrom;                 // envelope sender
   std::vector<std::string> recipients;  // envelope recipients (To and Cc)
   std::vector<std::string> headers;     // "Name: value" lines, already safe
-  std::string body;                     // the single body part, bytes as sent
+  std::string body;                     // the single body part (sent in base64)
   std::string bodyContentType;          // with its charset
   struct Attachment {
     std::string path;
@@ -67,6 +74,13 @@ struct SmtpResult {
     std::string reply;
   };
   std::vector<Refusal> refused;
+  // SendFailed after the whole message and its final dot went out and before
+  // the server's reply to it: the server may have taken the message.
+  bool mayHaveGone = false;
+  // Given up by the idle limit or the cancel check; the session is closed.
+  bool stopped = false;
+  // Ended by the cancel check.
+  bool cancelled = false;
 };
 
 class SmtpClient {
@@ -76,10 +90,12 @@ class SmtpClient {
   SmtpClient(const SmtpClient&) = delete;
   SmtpClient& operator=(const SmtpClient&) = delete;
 
-  // Connects when no connection is open, then sends one message. A failure
-  // before the mail transaction began (connection, TLS, login) is
-  // ConnectionFailed. Error texts never hold the password.
-  SmtpResult Send(const SmtpMessage& message);
+  // Connects when no connection is open, then sends one message; the
+  // session ends with QUIT afterwards unless `keepOpen` (another message
+  // follows). A failure before the mail transaction began (connection, TLS,
+  // login) is ConnectionFailed; a session given up (idle limit, cancel) is
+  // closed. Error texts never hold the password.
+  SmtpResult Send(const SmtpMessage& message, bool keepOpen = false);
 
  private:
   struct Impl;

@@ -555,6 +555,12 @@ std::string FormatFloat(std::string_view mask, long double value, const TFormatS
   return out + renderSection(sec, layout, d, exponent, fs);
 }
 
+std::string FormatAmount(long double value, const TFormatSettings& fs) {
+  std::string mask = "#,##0";
+  if (fs.CurrencyDecimals > 0) mask += "." + std::string(static_cast<std::size_t>(fs.CurrencyDecimals), '0');
+  return FormatFloat(mask, value, fs);
+}
+
 std::string FormatDateTime(std::string_view format, TDateTime value, const TFormatSettings& fs) {
   const DateTimeParts p = DecodeDateTime(value);
   const bool hasTime = p.hour || p.minute || p.second || p.millisecond;

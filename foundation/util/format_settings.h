@@ -45,6 +45,10 @@ const TFormatSettings& BrazilianFormat();
 // An empty mask gives FloatToStr.
 std::string FormatFloat(std::string_view mask, long double value, const TFormatSettings& fs = BrazilianFormat());
 
+// An amount as the currency shows it, without its symbol: thousands grouped
+// and CurrencyDecimals decimals ("1.234,50").
+std::string FormatAmount(long double value, const TFormatSettings& fs = BrazilianFormat());
+
 // The general form: up to 15 significant digits, no trailing zeros, and the
 // exponent form ("1,5E20", "1E-7") for very large or very small numbers.
 std::string FloatToStr(long double value, const TFormatSettings& fs = BrazilianFormat());

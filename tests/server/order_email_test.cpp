@@ -85,10 +85,10 @@ TEST_F(OrderEmailTest, AnOrderGoesToTheCustomerWithTheSalesmanInCopy) {
   EXPECT_EQ(mails[0].recipients, (std::vector<std::string>{"cliente@example.com", "vend@example.com"}));
   EXPECT_EQ(MailSubject(mails[0]), "Confirmação de Pedido Nº 1234");
   // No FANTASIA: greeted by NOME, escaped; the number in nine digits twice,
-  // the order's totals with six decimals, an unknown placeholder left alone.
+  // the order's totals as amounts, an unknown placeholder left alone.
   EXPECT_EQ(MailBody(mails[0]),
             "Maringá/PR, 14 de Março de 2026|&lt;b&gt;Cliente&lt;/b&gt; Ltda|Ana|10/03/2026|000001234|20/03/2026|"
-            "1234,500000|10,000000|1244,500000|Boleto|30/60 (Nº Parcelas: 2)|João Silva|" +
+            "1.234,50|10,00|1.244,50|Boleto|30/60 (Nº Parcelas: 2)|João Silva|" +
                 kBranchPart + "000001234|[NAO_EXISTE]");
   EXPECT_TRUE(warnings.empty());
 }
@@ -97,13 +97,16 @@ TEST_F(OrderEmailTest, AQuoteForASalesmanGoesToTheSalesmanInItsCustomerColumn) {
   // The photo page, in the ERP's code page.
   db.run("insert into LIVRE (CODIGO, FILIAL, DESCRICAO) values ('002SRP', 2, 'S');");
   std::ofstream(folder + "html/confpedfoto.html", std::ios::binary)
-      << text::utf8ToWin1252("Foto: [FANTASIA_CLIENTE]|[CONTATO]|[TOTAL_PEDIDO]|[ENDEREÇO_FILIAL]");
+      << text::utf8ToWin1252("Foto: “[FANTASIA_CLIENTE]” – [CONTATO]|[TOTAL_PEDIDO]|[ENDEREÇO_FILIAL]");
+  db.run("update VENDEDOR set COMPLETO = 'Pedro D’Ávila' where CODIGO = 8;"
+         "update ORCAMENTO set TOTAL_NOTA = 12345.5 where CODIGO = 77;");
   ASSERT_TRUE(Send(TOrvAdmMovimento::mvOrcamento, 77)) << message;
   const auto mails = smtp.messages();
   ASSERT_EQ(mails.size(), 1u);
   EXPECT_EQ(mails[0].recipients, (std::vector<std::string>{"pedro@example.com", "vend@example.com"}));
   EXPECT_EQ(MailSubject(mails[0]), "Confirmação de Pedido Nº 77");
-  EXPECT_EQ(MailBody(mails[0]), "Foto: Pedro Rep|Pê|100,00|Rua A, 10");
+  // Windows-1252 characters Latin-1 has not, in the page and in the data, arrive as they are.
+  EXPECT_EQ(MailBody(mails[0]), "Foto: “Pedro D’Ávila” – Pê|12.345,50|Rua A, 10");
 }
 
 TEST_F(OrderEmailTest, MissingDataOrAccountSendsNothingAndSaysNothing) {
@@ -162,6 +165,17 @@ TEST_F(OrderEmailTest, LoginInClearToAnotherMachineIsWarnedOfWithoutThePassword)
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0], "Aviso: a conta de e-mail 10 envia login e senha sem criptografia ao servidor 127.0.0.2:" +
                              std::to_string(smtp.port()));
+}
+
+TEST_F(OrderEmailTest, ARefusedCopyIsNamedInTheMessage) {
+  test::SmtpServerOptions options;
+  options.refusedRecipients = {"vend@example.com"};
+  test::SmtpTestServer refusing(options);
+  db.run("update CFGEMAILS set PORTA_ENVIO = " + std::to_string(refusing.port()) + ";");
+  EXPECT_TRUE(Send(TOrvAdmMovimento::mvPedido, 1234));
+  ASSERT_EQ(refusing.messages().size(), 1u);
+  EXPECT_EQ(refusing.messages()[0].recipients, (std::vector<std::string>{"cliente@example.com"}));
+  EXPECT_NE(message.find("\"vend@example.com\"\r\r550 5.1.1"), std::string::npos) << message;
 }
 
 TEST_F(OrderEmailTest, TheQuoteIntakeMailsAnOrderOnlyWhenAskedTo) {

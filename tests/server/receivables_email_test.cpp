@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <csignal>
+#include <thread>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -74,14 +78,19 @@ class ReceivablesEmailTest : public ::testing::Test {
     std::ofstream(folder + "html/recpend.html", std::ios::binary) << kTemplate;
   }
 
-  // The module, its settings read now from "71REC".
-  std::unique_ptr<TDmdEnvioReceberEmail> Module(const std::string& setting) {
-    db.run(setting);
+  TEnvioReceberEmailOptions Options(std::function<bool()> stopPending = {}) {
     TEnvioReceberEmailOptions options;
     options.appFolder = folder;
     options.logFolder = [this] { return logFolder; };
     options.logError = [this](const std::string& text) { errors.push_back(text); };
-    return std::make_unique<TDmdEnvioReceberEmail>(loop, options);
+    options.stopPending = std::move(stopPending);
+    return options;
+  }
+
+  // The module, its settings read now from "71REC".
+  std::unique_ptr<TDmdEnvioReceberEmail> Module(const std::string& setting, std::function<bool()> stopPending = {}) {
+    db.run(setting);
+    return std::make_unique<TDmdEnvioReceberEmail>(loop, Options(std::move(stopPending)));
   }
 
   std::string Log() const { return ReadFile(logs.path() + "/LogEmailReceber-20260314.txt"); }
@@ -133,7 +142,8 @@ TEST_F(ReceivablesEmailTest, OneMailPerPersonWithEveryTitleAndEachTitleOnce) {
   db.run(TitleRow({3, "16.03.2026", 5, "BOL", "ana@example.com; bia@example.com", 1234.5}) +
          TitleRow({1, "16.03.2026", 5, "PIX", "ana@example.com; bia@example.com", 10}) +
          TitleRow({2, "16.03.2026", 5, "BOL", "ana@example.com; bia@example.com", 0.5}) +
-         TitleRow({4, "17.03.2026", 5}) + "update FX_ORVREP_RECEBER_PENDENTES set NOME_PESSOA = '<Ana & Bia>';");
+         TitleRow({4, "17.03.2026", 5}) +
+         "update FX_ORVREP_RECEBER_PENDENTES set NOME_PESSOA = '<Ana & Bia> D’Ávila – “€”';");
   auto job = Module(Setting("S", "2", ""));
   job->TmrEnvioEmailTimer();
 
@@ -143,12 +153,14 @@ TEST_F(ReceivablesEmailTest, OneMailPerPersonWithEveryTitleAndEachTitleOnce) {
   EXPECT_EQ(mails[0].mailFrom, "vendas@orvane.com.br");
   EXPECT_EQ(MailSubject(mails[0]), "Lembrete: Título(s) a Vencer");
   EXPECT_EQ(MailBody(mails[0]),
-            "<p>&lt;Ana &amp; Bia&gt;|2|DOIS|Loja &amp; Cia|4433|loja@example.com|www.loja.com</p>"
+            "<p>&lt;Ana &amp; Bia&gt; D’Ávila – “€”|2|DOIS|Loja &amp; Cia|4433|loja@example.com|www.loja.com</p>"
             "<td>501<br>502<br>503<br></td><td>DOC-1<br>DOC-2<br>DOC-3<br></td>"
             "<td>01/02/2026<br>01/02/2026<br>01/02/2026<br></td><td>16/03/2026<br>16/03/2026<br>16/03/2026<br></td>"
             "<td>10,00<br>0,50<br>1.234,50<br></td><td>1<br>2<br>3<br></td>");
 
-  EXPECT_EQ(Query("select count(*) from EMAILS where ENVIADO_DE = 10 and ASSUNTO = 'Lembrete: Título(s) a Vencer'"), 1);
+  EXPECT_EQ(Query("select count(*) from EMAILS where ENVIADO_DE = 10 and ASSUNTO = 'Lembrete: Título(s) a Vencer' "
+                  "and DATA_ENVIO = '14.03.2026 10:00:00'"),
+            1);
   EXPECT_EQ(Query("select count(*) from EMAILS_PARA P join EMAILS E on E.EMAIL = P.EMAIL "
                   "where P.DESCRICAO_EMAIL in ('ana@example.com', 'bia@example.com')"),
             2);
@@ -185,10 +197,7 @@ TEST_F(ReceivablesEmailTest, DaysAheadAndChargeTypesChooseTheTitles) {
     fresh.run(test::MailAccountRows(server.port()) + Setting("S", c.days, c.types) +
               TitleRow({11, "14.03.2026", 5, "BOL"}) + TitleRow({12, "14.03.2026", 5, "PIX"}) +
               TitleRow({13, "14.03.2026", 5, "CHQ"}) + TitleRow({14, "15.03.2026", 5, "BOL"}));
-    TEnvioReceberEmailOptions options;
-    options.appFolder = folder;
-    options.logFolder = [this] { return logFolder; };
-    TDmdEnvioReceberEmail job(loop, options);
+    TDmdEnvioReceberEmail job(loop, Options());
     job.TmrEnvioEmailTimer();
     const auto mails = server.messages();
     if (c.documents.empty()) {
@@ -220,20 +229,115 @@ TEST_F(ReceivablesEmailTest, EveryPassThatTriedToSendIsAppendedToTheDaysLog) {
   EXPECT_NE(log.find("14/03/2026 10:05:00: Lembrete: Título(s) a Vencer para seis@example.com\n"), std::string::npos);
 }
 
-TEST_F(ReceivablesEmailTest, AMailWhoseRecordFailsIsNotSentAgainThatDay) {
+TEST_F(ReceivablesEmailTest, AMailGoesOutOnlyOnceItsRecordIsWritten) {
   // The number the generator gives next is taken: EMAILS refuses the record.
   db.run(TitleRow({1, "14.03.2026", 5}) + "insert into EMAILS (EMAIL, ASSUNTO) values (1, 'outro');");
   auto job = Module(Setting("S", "0", ""));
   job->TmrEnvioEmailTimer();
-  EXPECT_EQ(smtp.messages().size(), 1u);
+  EXPECT_EQ(smtp.connections(), 0);
   EXPECT_EQ(Query("select count(*) from EMAILS_MOVIMENTO"), 0);
-  EXPECT_EQ(Query("select count(*) from EMAILS_PARA"), 0);
-  EXPECT_NE(Log().find("14/03/2026 10:00:00: E-mail enviado e não registrado: "), std::string::npos) << Log();
-  for (int i = 0; i < 3; ++i) {
-    Advance(std::chrono::minutes(90));
-    job->TmrEnvioEmailTimer();
-  }
+  EXPECT_NE(Log().find("14/03/2026 10:00:00: Lembrete: Título(s) a Vencer para cli@example.com não enviado: o registro "
+                       "do e-mail falhou: "),
+            std::string::npos)
+      << Log();
+  Advance(std::chrono::minutes(59));
+  job->TmrEnvioEmailTimer();
+  EXPECT_EQ(smtp.connections(), 0);
+  // an hour later the next number is free
+  Advance(std::chrono::minutes(2));
+  job->TmrEnvioEmailTimer();
   EXPECT_EQ(smtp.messages().size(), 1u);
+  EXPECT_EQ(Query("select count(*) from EMAILS_MOVIMENTO M join EMAILS E on E.EMAIL = M.EMAIL "
+                  "where M.LANCAMENTO = 1 and E.DATA_ENVIO is not null"),
+            1);
+}
+
+TEST_F(ReceivablesEmailTest, ARefusedAddressIsRecordedAsNotReached) {
+  test::SmtpServerOptions options;
+  options.refusedRecipients = {"bia@example.com"};
+  test::SmtpTestServer refusing(options);
+  db.run("update CFGEMAILS set PORTA_ENVIO = " + std::to_string(refusing.port()) + ";" +
+         TitleRow({1, "14.03.2026", 5, "BOL", "ana@example.com; bia@example.com"}));
+  auto job = Module(Setting("S", "0", ""));
+  job->TmrEnvioEmailTimer();
+
+  ASSERT_EQ(refusing.messages().size(), 1u);
+  EXPECT_EQ(refusing.messages()[0].recipients, (std::vector<std::string>{"ana@example.com"}));
+  EXPECT_EQ(Query("select count(*) from EMAILS_PARA where DESCRICAO_EMAIL = 'ana@example.com'"), 1);
+  EXPECT_EQ(Query("select count(*) from EMAILS_PARA where DESCRICAO_EMAIL = 'bia@example.com'"), 0);
+  EXPECT_EQ(Query("select count(*) from EMAILS_MOVIMENTO where LANCAMENTO = 1"), 1);
+  const std::string log = Log();
+  EXPECT_NE(log.find("14/03/2026 10:00:00: Lembrete: Título(s) a Vencer para ana@example.com\n"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("\"bia@example.com\"  550 5.1.1 <bia@example.com>: Recipient address rejected"),
+            std::string::npos)
+      << log;
+}
+
+// The service dies after the server took the mail and before the job heard
+// of it: a service started again on the database sends nothing twice.
+TEST_F(ReceivablesEmailTest, AMailInFlightIsNotSentAgainByAServiceStartedAfterwards) {
+  test::SmtpServerOptions options;
+  options.stall = test::SmtpServerOptions::Stall::Command;
+  options.stallVerb = "QUIT";  // the 250 for the message came; the session hangs after it
+  test::SmtpTestServer hanging(options);
+  db.run("update CFGEMAILS set PORTA_ENVIO = " + std::to_string(hanging.port()) + ";" +
+         TitleRow({1, "14.03.2026", 5}) + TitleRow({2, "14.03.2026", 5}));
+  std::atomic<bool> release{false}, ended{false};
+  auto inFlight = Module(Setting("S", "0", ""), [&] { return release.load(); });
+  std::thread pass([&] {
+    inFlight->TmrEnvioEmailTimer();
+    ended = true;
+  });
+  while (!hanging.stalled() && !ended) std::this_thread::yield();
+  EXPECT_TRUE(hanging.stalled());
+
+  // what a restart finds: the record without DATA_ENVIO, a mail that may have gone
+  EXPECT_EQ(Query("select count(*) from EMAILS where DATA_ENVIO is null"), 1);
+  EXPECT_EQ(Query("select count(*) from EMAILS_MOVIMENTO where MOVIMENTO = 'REC'"), 2);
+  TDmdEnvioReceberEmail restarted(loop, Options());
+  restarted.TmrEnvioEmailTimer();
+  EXPECT_EQ(hanging.messages().size(), 1u);
+  EXPECT_EQ(hanging.connections(), 1);
+
+  release = true;
+  pass.join();
+  EXPECT_EQ(Query("select count(*) from EMAILS where DATA_ENVIO is not null"), 1);
+  EXPECT_EQ(Query("select count(*) from EMAILS_MOVIMENTO where MOVIMENTO = 'REC'"), 2);
+}
+
+// SIGTERM while the server is silent after the final dot: the pass ends at
+// once, the loop takes the signal, and the reminder stays recorded as one
+// that may have gone.
+TEST_F(ReceivablesEmailTest, AStopCutsASendInFlight) {
+  test::SmtpServerOptions options;
+  options.stall = test::SmtpServerOptions::Stall::FinalDot;
+  test::SmtpTestServer silent(options);
+  db.run("update CFGEMAILS set PORTA_ENVIO = " + std::to_string(silent.port()) + ";" +
+         TitleRow({1, "14.03.2026", 5}) + TitleRow({2, "14.03.2026", 6, "BOL", "seis@example.com"}));
+  bool quit = false;
+  loop.OnSignal(SIGTERM, [&] { quit = true; loop.Quit(); }, true);
+  bool raised = false;
+  auto job = Module(Setting("S", "0", ""), [&] {
+    if (silent.stalled() && !raised) {
+      raised = true;
+      raise(SIGTERM);  // the stop comes while the send waits
+    }
+    return loop.StopPending();
+  });
+  Advance(std::chrono::seconds(1));
+  loop.RunDue();
+
+  EXPECT_TRUE(quit);
+  EXPECT_EQ(silent.messages().size(), 1u);
+  EXPECT_EQ(silent.connections(), 1);  // person 6 is left for the next start
+  EXPECT_EQ(Query("select count(*) from EMAILS where DATA_ENVIO is null"), 1);
+  EXPECT_EQ(Query("select count(*) from EMAILS_MOVIMENTO where LANCAMENTO = 1"), 1);
+  EXPECT_EQ(Query("select count(*) from EMAILS_MOVIMENTO where LANCAMENTO = 2"), 0);
+  const std::string log = Log();
+  EXPECT_NE(log.find("Lembrete: Título(s) a Vencer para cli@example.com pode ter sido entregue"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("Envio interrompido: o serviço está parando"), std::string::npos) << log;
 }
 
 TEST_F(ReceivablesEmailTest, AFailingAccountOrPersonIsTriedAgainAfterAnHour) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <atomic>
 #include <mutex>
 #include <thread>
 
@@ -97,12 +98,18 @@ struct SmtpTestServer::Impl {
   std::vector<SmtpCommand> commands;
   std::vector<SmtpReceivedMessage> messages;
   int connections = 0;
+  std::atomic<bool> stalled{false};
+  std::atomic<bool> peerClosed{false};
+  std::string afterStall;
+  tcp::socket filler{io};  // fills the backlog of a server that never accepts
 
   explicit Impl(SmtpServerOptions o);
   awaitable<void> Accept();
 };
 
 namespace {
+
+using Stall = SmtpServerOptions::Stall;
 
 class Session {
  public:
@@ -111,7 +118,9 @@ class Session {
 
   awaitable<void> Run() {
     try {
+      if (options_.stall == Stall::Greeting) co_await Hang();
       if (options_.security == SmtpServerOptions::Security::ImplicitTls) {
+        if (options_.stall == Stall::TlsHandshake) co_await Hang();
         co_await stream_.async_handshake(ssl::stream_base::server, use_awaitable);
         tls_ = true;
       }
@@ -141,6 +150,28 @@ class Session {
       co_await asio::async_write(stream_.next_layer(), asio::buffer(text), use_awaitable);
   }
 
+  // Says nothing more, until the server goes away. It still reads what comes
+  // (keeping it apart) and sees the client close, unless it stops reading too.
+  awaitable<void> Hang(bool reading = true) {
+    server_.stalled = true;
+    if (!reading) {
+      asio::steady_timer never(co_await asio::this_coro::executor, std::chrono::hours(24));
+      co_await never.async_wait(use_awaitable);
+    }
+    try {
+      for (char chunk[4096];;) {
+        const std::size_t n = tls_ ? co_await stream_.async_read_some(asio::buffer(chunk), use_awaitable)
+                                   : co_await stream_.next_layer().async_read_some(asio::buffer(chunk), use_awaitable);
+        std::lock_guard lock(server_.mutex);
+        server_.afterStall.append(chunk, n);
+      }
+    } catch (const std::exception&) {
+    }
+    server_.peerClosed = true;
+    asio::steady_timer never(co_await asio::this_coro::executor, std::chrono::hours(24));
+    co_await never.async_wait(use_awaitable);
+  }
+
   // False when the session ends.
   awaitable<bool> Handle(std::string line) {
     {
@@ -149,6 +180,7 @@ class Session {
     }
     const std::string upper = Upper(line);
     const std::string verb = upper.substr(0, upper.find(' '));
+    if (options_.stall == Stall::Command && verb == Upper(options_.stallVerb)) co_await Hang();
     if (verb == "EHLO" || verb == "HELO") {
       std::string reply = "250-localhost\r\n";
       if (options_.security == SmtpServerOptions::Security::StartTls && !tls_) reply += "250-STARTTLS\r\n";
@@ -166,6 +198,7 @@ class Session {
       } else {
         co_await Write("220 2.0.0 Ready to start TLS\r\n");
         buffer_.clear();  // nothing sent before the handshake counts
+        if (options_.stall == Stall::TlsHandshake) co_await Hang();
         co_await stream_.async_handshake(ssl::stream_base::server, use_awaitable);
         tls_ = true;
         Reset();
@@ -196,13 +229,10 @@ class Session {
         co_await Write("554 5.5.1 No valid recipients\r\n");
       } else {
         co_await Write("354 End data with <CR><LF>.<CR><LF>\r\n");
-        if (options_.stallOnData) {
-          // a server that hangs: the client's data piles up unread until it gives up
-          asio::steady_timer never(co_await asio::this_coro::executor, std::chrono::hours(24));
-          co_await never.async_wait(use_awaitable);
-          co_return false;
-        }
+        // a server that hangs here: the client's data piles up unread
+        if (options_.stall == Stall::Message) co_await Hang(false);
         co_await ReceiveData();
+        if (options_.stall == Stall::FinalDot) co_await Hang();
         co_await Write("250 2.0.0 OK queued\r\n");
       }
     } else if (verb == "RSET") {
@@ -306,7 +336,7 @@ SmtpTestServer::Impl::Impl(SmtpServerOptions o) : options(std::move(o)) {
   const tcp::endpoint loopback(asio::ip::make_address("127.0.0.1"), 0);
   acceptor.open(loopback.protocol());
   acceptor.bind(loopback);
-  acceptor.listen();
+  acceptor.listen(options.stall == SmtpServerOptions::Stall::Accept ? 0 : asio::socket_base::max_listen_connections);
   port = acceptor.local_endpoint().port();
 }
 
@@ -322,7 +352,14 @@ awaitable<void> SmtpTestServer::Impl::Accept() {
 }
 
 SmtpTestServer::SmtpTestServer(SmtpServerOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {
-  asio::co_spawn(impl_->io, impl_->Accept(), asio::detached);
+  if (impl_->options.stall == SmtpServerOptions::Stall::Accept) {
+    // Nothing is accepted: one connection fills the backlog, so the next
+    // one's SYN goes unanswered.
+    impl_->filler.connect(impl_->acceptor.local_endpoint());
+    impl_->stalled = true;
+  } else {
+    asio::co_spawn(impl_->io, impl_->Accept(), asio::detached);
+  }
   impl_->thread = std::thread([this] { impl_->io.run(); });
 }
 
@@ -341,6 +378,15 @@ std::vector<SmtpCommand> SmtpTestServer::commands() const {
 std::vector<SmtpReceivedMessage> SmtpTestServer::messages() const {
   std::lock_guard lock(impl_->mutex);
   return impl_->messages;
+}
+
+bool SmtpTestServer::stalled() const { return impl_->stalled.load(); }
+
+bool SmtpTestServer::closedAfterStall() const { return impl_->peerClosed.load(); }
+
+std::string SmtpTestServer::receivedAfterStall() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->afterStall;
 }
 
 int SmtpTestServer::connections() const {

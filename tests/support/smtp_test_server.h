@@ -1,8 +1,9 @@
 #pragma once
 // A small SMTP server for tests, on 127.0.0.1 and a port the system picks.
 // It speaks plain SMTP, STARTTLS or implicit TLS, accepts AUTH PLAIN and
-// LOGIN for one account, can refuse chosen recipients, and records every
-// command line and every message it accepts. It runs on a thread of its own
+// LOGIN for one account, can refuse chosen recipients, can stop answering at
+// any point of the conversation, and records every command line and every
+// message it accepts. It runs on a thread of its own
 // from construction to destruction.
 #include <cstdint>
 #include <memory>
@@ -26,7 +27,18 @@ struct SmtpServerOptions {
   std::string password;
   std::string authFailureReply = "535 5.7.8 Authentication credentials invalid";
   std::vector<std::string> refusedRecipients;  // answered 550 at RCPT
-  bool stallOnData = false;                    // answers DATA with 354, then reads nothing more
+  // Where the server stops answering and reading, for good.
+  enum class Stall {
+    None,
+    Accept,        // never takes a connection: the client's connect waits
+    Greeting,      // takes it and never greets
+    TlsHandshake,  // never answers the client's TLS hello (implicit TLS, or after its 220 to STARTTLS)
+    Command,       // no reply to the command stallVerb (EHLO, STARTTLS, AUTH, MAIL, RCPT, DATA, QUIT)
+    Message,       // answers DATA with 354, then reads nothing more
+    FinalDot,      // reads the whole message and its final dot, keeps it, never replies
+  };
+  Stall stall = Stall::None;
+  std::string stallVerb;
   std::string certFile;                        // PEM, for the TLS modes
   std::string keyFile;
 };
@@ -56,6 +68,13 @@ class SmtpTestServer {
   std::vector<SmtpCommand> commands() const;
   std::vector<SmtpReceivedMessage> messages() const;
   int connections() const;
+  // The server has stopped answering as its options say.
+  bool stalled() const;
+  // The client closed the stalled connection (never, when the server stopped
+  // reading too), and the bytes it sent after the stall (raw, TLS records
+  // decrypted).
+  bool closedAfterStall() const;
+  std::string receivedAfterStall() const;
 
   struct Impl;  // defined in the source file
 

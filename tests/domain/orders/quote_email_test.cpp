@@ -8,6 +8,7 @@
 
 #include "dao_adm_sales_order.h"
 #include "domain_test_env.h"
+#include "email_fixtures.h"
 #include "fixed_clock.h"
 #include "quote_fixtures.h"
 #include "quote_test_data.h"
@@ -139,7 +140,7 @@ TEST_F(QuoteEmailTest, TheQuoteIsSavedAsHtmlAndSentWithItAttached) {
   EXPECT_NE(m.data.find("\r\nCc: "), std::string::npos);
   EXPECT_NE(m.data.find("Subject: Loja Dois"), std::string::npos);
   EXPECT_NE(m.data.find("Orc001000.html"), std::string::npos);
-  EXPECT_NE(m.data.find("&lt;Obrigado&gt;"), std::string::npos);
+  EXPECT_NE(test::MailBody(m).find("&lt;Obrigado&gt;"), std::string::npos);
 }
 
 TEST_F(QuoteEmailTest, TheFortnightAndTheEmptyParts) {

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "domain_test_env.h"
+#include "email_fixtures.h"
 #include "fixture_tables.h"
 #include "smtp_test_server.h"
 
@@ -141,6 +142,7 @@ TEST_F(SendMailTest, TheAccountPasswordGoesOnlyToTheServersLogin) {
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].authUser, "vendas@orvane.com.br");
   EXPECT_EQ(messages[0].data.find(kSenha), std::string::npos);
+  EXPECT_EQ(test::MailBody(messages[0]).find(kSenha), std::string::npos);
   EXPECT_EQ(server.connections(), 2);
   EXPECT_FALSE(AnyFileHolds(kSenha));
   EXPECT_FALSE(AnyFileHolds(kSenhaErrada));

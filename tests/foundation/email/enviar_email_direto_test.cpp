@@ -8,11 +8,11 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <thread>
 
 #include "date_time.h"
 #include "enviar_email_direto.h"
 #include "mail_format.h"
-#include "codepage.h"
 #include "smtp_test_server.h"
 #include "test_certificate.h"
 #include "test_database.h"
@@ -190,7 +190,8 @@ TEST_F(EnviarEmailTest, MessageWithCcAndAttachmentArrivesAsMultipartMixed) {
   const std::string anexo = WriteFile("pedido 123.pdf", pdf);
   auto item = Item("cliente@example.com", "copia@example.com; Gerente <gerente@example.com>");
   item->Assunto = "Pedido nº 123 – confirmação";
-  item->Corpo = "<p>Olá, João</p>\n<p>Preço: R$ 10,00 — à vista</p>";
+  // Windows-1252 has what Latin-1 has not: ’ – € “ ” —
+  item->Corpo = "<p>Olá, D’Ávila</p>\n<p>Ângela – compras: “aspas” € 10,00 — à vista</p>";
   item->AddAnexo(anexo);
   sender->AddEmailItem(std::move(item));
 
@@ -214,11 +215,10 @@ TEST_F(EnviarEmailTest, MessageWithCcAndAttachmentArrivesAsMultipartMixed) {
 
   ASSERT_EQ(mail.parts.size(), 2u);
   const MimePart& body = mail.parts[0];
-  EXPECT_EQ(Header(body.headers, "Content-Type"), "text/html; charset=ISO-8859-1");
-  EXPECT_EQ(Header(body.headers, "Content-Transfer-Encoding"), "quoted-printable");
-  // "—" has no place in ISO-8859-1
-  EXPECT_EQ(test::DecodeQuotedPrintable(body.body),
-            text::utf8ToLatin1("<p>Olá, João</p>\r\n<p>Preço: R$ 10,00 ? à vista</p>"));
+  EXPECT_EQ(Header(body.headers, "Content-Type"), "text/html; charset=UTF-8");
+  EXPECT_EQ(Header(body.headers, "Content-Transfer-Encoding"), "base64");
+  EXPECT_EQ(test::DecodeBase64(body.body),
+            "<p>Olá, D’Ávila</p>\r\n<p>Ângela – compras: “aspas” € 10,00 — à vista</p>");
 
   const MimePart& attachment = mail.parts[1];
   EXPECT_EQ(Header(attachment.headers, "Content-Type"), "application/pdf");
@@ -444,40 +444,156 @@ TEST_F(EnviarEmailTest, NobodyListeningIsAConnectionError) {
   ::close(fd);
 }
 
-TEST_F(EnviarEmailTest, AServerThatNeverGreetsIsGivenUpAtTheConnectLimit) {
-  // the limit is a matter of seconds unless set otherwise
-  EXPECT_LE(TOrvEmailSmtpBase().GetLimitesTempo().connectTimeout, std::chrono::minutes(1));
-  test::TcpTestListener silent(test::TcpTestListener::Mode::HoldSilent);
-  auto sender = Sender(silent.port());
-  email::SmtpTimeLimits limits;
-  limits.connectTimeout = std::chrono::milliseconds(500);
-  sender->ServerSmtp().SetLimitesTempo(limits);
-  sender->AddEmailItem(Item("cliente@example.com"));
+// --- a server that stops answering
 
-  EXPECT_FALSE(sender->EnviarEmail());
-  EXPECT_EQ(silent.accepted(), 1);
-  EXPECT_EQ(sender->GetMensagemErro().rfind(Cabecalho(1) + "Erro de Conexão SMTP\r\r", 0), 0u)
-      << sender->GetMensagemErro();
+// Steady time that stands still until the server stalls; then each look at
+// the cancel check moves it on: first by 59 s, which must not end the
+// session, then by 60 s at a time.
+class StallClock {
+ public:
+  explicit StallClock(const test::SmtpTestServer& server) : server_(server) {}
+  std::chrono::steady_clock::time_point Now() const { return std::chrono::steady_clock::time_point{} + offset_; }
+  // Called from the cancel check, before the client looks at its idle limit.
+  void OnCheck() {
+    if (!server_.stalled()) return;
+    offset_ += checks_++ == 0 ? std::chrono::seconds(59) : std::chrono::seconds(60);
+  }
+  int checks() const { return checks_; }
+
+ private:
+  const test::SmtpTestServer& server_;
+  std::chrono::steady_clock::duration offset_{};
+  int checks_ = 0;
+};
+
+struct StallCase {
+  const char* name;
+  SmtpServerOptions::Stall stall;
+  const char* verb;
+  Security security;
+  bool login;
+  bool bigMessage;  // more than the loopback buffers hold
+  enum Outcome { BeforeTransaction, NotSent, MayHaveGone, Sent } outcome;
+};
+
+void PrintTo(const StallCase& c, std::ostream* os) { *os << c.name; }
+
+class EnviarEmailStallTest : public EnviarEmailTlsTest, public ::testing::WithParamInterface<StallCase> {
+ protected:
+  std::unique_ptr<TOrvEnviarEmailDireto> StalledSender(const test::SmtpTestServer& server) {
+    const auto& c = GetParam();
+    const auto criptografia = c.security == Security::ImplicitTls ? TOrvSmtpEncryption::ecSSL
+                              : c.security == Security::StartTls  ? TOrvSmtpEncryption::ecTLSv1_2
+                                                                  : TOrvSmtpEncryption::ecNone;
+    auto sender = Sender(server.port(), criptografia, c.login, certificates.caFile);
+    auto item = Item("cliente@example.com");
+    if (c.bigMessage) item->Corpo = std::string(16 << 20, 'x');
+    sender->AddEmailItem(std::move(item));
+    return sender;
+  }
+
+  test::SmtpTestServer Server() const {
+    const auto& c = GetParam();
+    auto o = Options(c.security, c.login ? std::vector<std::string>{"PLAIN"} : std::vector<std::string>{});
+    o.stall = c.stall;
+    o.stallVerb = c.verb;
+    return test::SmtpTestServer(o);
+  }
+
+  // What the sender says and keeps of the e-mail after the session was given up.
+  void ExpectOutcome(TOrvEnviarEmailDireto& sender, bool sent, const std::string& why) {
+    const auto& c = GetParam();
+    const auto& entrega = sender.GetEmailItemList()[0]->Entrega;
+    const std::string mensagem = sender.GetMensagemErro();
+    EXPECT_EQ(sent, c.outcome == StallCase::Sent) << mensagem;
+    switch (c.outcome) {
+      case StallCase::BeforeTransaction:
+        EXPECT_EQ(mensagem, Cabecalho(1) + "Erro de Conexão SMTP\r\r" + why + "\r\n");
+        EXPECT_EQ(entrega.Estado, TOrvEmailEntrega::TEstado::NaoEnviado);
+        break;
+      case StallCase::NotSent:
+      case StallCase::MayHaveGone:
+        EXPECT_EQ(mensagem, Cabecalho(1) + "Erro ao enviar e-mail para \"cliente@example.com\"\r\r" + why + "\r\n");
+        EXPECT_EQ(entrega.Estado, c.outcome == StallCase::MayHaveGone ? TOrvEmailEntrega::TEstado::TalvezEnviado
+                                                                       : TOrvEmailEntrega::TEstado::NaoEnviado);
+        break;
+      case StallCase::Sent:
+        EXPECT_EQ(mensagem, "");
+        EXPECT_EQ(entrega.Estado, TOrvEmailEntrega::TEstado::Enviado);
+        break;
+    }
+  }
+};
+
+TEST_P(EnviarEmailStallTest, SixtySecondsWithoutAByteEndTheSession) {
+  EXPECT_EQ(TOrvEmailSmtpBase().GetLimitesTempo().idleTimeout, std::chrono::seconds(60));
+  auto server = Server();
+  StallClock stallClock(server);
+  auto sender = StalledSender(server);
+  sender->ServerSmtp().SetRelogio([&] { return stallClock.Now(); });
+  // Past the limit the session must have ended: a cancel then would be a fault.
+  sender->SetCancelar([&] {
+    stallClock.OnCheck();
+    return stallClock.checks() > 3;
+  });
+
+  const bool sent = sender->EnviarEmail();
+  EXPECT_TRUE(server.stalled());
+  EXPECT_EQ(stallClock.checks(), 2);  // 59 s were not enough, 119 s were
+  ExpectOutcome(*sender, sent, "O servidor SMTP ficou 60 s sem responder");
 }
 
-TEST_F(EnviarEmailTest, AServerThatStopsReadingIsGivenUpAtTheLowSpeedLimit) {
+TEST_P(EnviarEmailStallTest, ACancelEndsTheSessionAtOnce) {
+  auto server = Server();
+  auto sender = StalledSender(server);
+  sender->SetCancelar([&] { return server.stalled(); });
+
+  const bool sent = sender->EnviarEmail();
+  EXPECT_TRUE(server.stalled());
+  ExpectOutcome(*sender, sent, "Envio interrompido: o serviço está parando");
+}
+
+using Stall = SmtpServerOptions::Stall;
+
+INSTANTIATE_TEST_SUITE_P(
+    Fases, EnviarEmailStallTest,
+    ::testing::Values(
+        StallCase{"Connect", Stall::Accept, "", Security::Plain, false, false, StallCase::BeforeTransaction},
+        StallCase{"Greeting", Stall::Greeting, "", Security::Plain, false, false, StallCase::BeforeTransaction},
+        StallCase{"Ehlo", Stall::Command, "EHLO", Security::Plain, false, false, StallCase::BeforeTransaction},
+        StallCase{"StartTls", Stall::Command, "STARTTLS", Security::StartTls, false, false,
+                  StallCase::BeforeTransaction},
+        StallCase{"StartTlsHandshake", Stall::TlsHandshake, "", Security::StartTls, false, false,
+                  StallCase::BeforeTransaction},
+        StallCase{"ImplicitTlsHandshake", Stall::TlsHandshake, "", Security::ImplicitTls, false, false,
+                  StallCase::BeforeTransaction},
+        StallCase{"Auth", Stall::Command, "AUTH", Security::StartTls, true, false, StallCase::BeforeTransaction},
+        StallCase{"MailFrom", Stall::Command, "MAIL", Security::Plain, false, false, StallCase::NotSent},
+        StallCase{"RcptTo", Stall::Command, "RCPT", Security::Plain, false, false, StallCase::NotSent},
+        StallCase{"Data", Stall::Command, "DATA", Security::Plain, false, false, StallCase::NotSent},
+        StallCase{"Message", Stall::Message, "", Security::Plain, false, true, StallCase::NotSent},
+        StallCase{"AfterTheFinalDot", Stall::FinalDot, "", Security::Plain, false, false, StallCase::MayHaveGone},
+        StallCase{"AfterTheFinalDotOverTls", Stall::FinalDot, "", Security::ImplicitTls, true, false,
+                  StallCase::MayHaveGone},
+        StallCase{"Quit", Stall::Command, "QUIT", Security::Plain, false, false, StallCase::Sent}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EnviarEmailTest, ACancelSendsNothingMore) {
   SmtpServerOptions o;
-  o.stallOnData = true;
+  o.stall = SmtpServerOptions::Stall::FinalDot;
   test::SmtpTestServer server(o);
   auto sender = Sender(server.port());
-  email::SmtpTimeLimits limits;
-  limits.lowSpeedTime = std::chrono::seconds(1);
-  sender->ServerSmtp().SetLimitesTempo(limits);
-  // more than the loopback buffers hold, so the sending stalls
-  auto item = Item("cliente@example.com");
-  item->Corpo = std::string(16 << 20, 'x');
-  sender->AddEmailItem(std::move(item));
+  sender->AddEmailItem(Item("cliente@example.com"));
+  sender->AddEmailItem(Item("outro@example.com"));
+  sender->SetCancelar([&] { return server.stalled(); });
 
   EXPECT_FALSE(sender->EnviarEmail());
-  EXPECT_EQ(sender->GetMensagemErro().rfind(Cabecalho(1) + "Erro ao enviar e-mail para \"cliente@example.com\"\r\r", 0),
-            0u)
-      << sender->GetMensagemErro().substr(0, 300);
-  EXPECT_TRUE(server.messages().empty());
+  EXPECT_EQ(server.messages().size(), 1u);
+  EXPECT_EQ(server.commands().size(), 4u);  // EHLO, MAIL, RCPT, DATA of the first
+  EXPECT_EQ(sender->GetEmailItemList()[1]->Entrega.Estado, TOrvEmailEntrega::TEstado::NaoEnviado);
+  // the connection is dropped, not ended with a QUIT that would wait again
+  while (!server.closedAfterStall()) std::this_thread::yield();
+  EXPECT_EQ(server.receivedAfterStall(), "");
 }
 
 }  // namespace

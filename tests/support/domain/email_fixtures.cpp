@@ -56,7 +56,12 @@ std::string MailBody(const SmtpReceivedMessage& message) {
   if (part == std::string::npos) return {};
   const auto start = data.find("\r\n\r\n", part);
   const auto end = data.find("\r\n--", start + 4);
-  return text::latin1ToUtf8(DecodeQuotedPrintable(data.substr(start + 4, end - start - 4)));
+  const std::string headers = data.substr(part, start - part);
+  const std::string encoded = data.substr(start + 4, end - start - 4);
+  const std::string body = headers.find("Content-Transfer-Encoding: base64") != std::string::npos
+                               ? DecodeBase64(encoded)
+                               : DecodeQuotedPrintable(encoded);
+  return headers.find("charset=UTF-8") != std::string::npos ? body : text::latin1ToUtf8(body);
 }
 
 }  // namespace orv::test

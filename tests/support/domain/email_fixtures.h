@@ -23,7 +23,7 @@ std::string MailAccountRows(std::uint16_t port);
 // A server that asks for a login and refuses the account's.
 SmtpServerOptions RefusingLoginOptions();
 
-// The decoded subject, and the HTML body as UTF-8.
+// The decoded subject, and the HTML body as UTF-8 (read in its charset).
 std::string MailSubject(const SmtpReceivedMessage& message);
 std::string MailBody(const SmtpReceivedMessage& message);
 
