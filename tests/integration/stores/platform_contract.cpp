@@ -749,10 +749,13 @@ TEST_P(PlatformContract, ListShiftsWhenPushed) {
   for (Order& o : orders) o.created -= adapter->FirstPassDays() - 2;  // a day within the first window
   adapter->SetOrders(orders);
   world->Pass();
+  // A platform told nothing when an order becomes a quote has no push to
+  // shift its list; its orders are still all read in one pass.
+  const bool pushes = !adapter->NotApplicable(Scenario::PushRefused);
   int missing = 0;
   for (const Order& o : orders) {
     missing += world->LinksOf(o.id) == 0;
-    EXPECT_EQ(adapter->PushesTaken(o.id), 1) << "order " << o.id;
+    if (pushes) EXPECT_EQ(adapter->PushesTaken(o.id), 1) << "order " << o.id;
   }
   EXPECT_EQ(missing, 0) << "of " << waiting;
   world->Pass();
@@ -797,9 +800,10 @@ void ExpectDetailFailureHoldsOneOrder(PlatformAdapter& adapter, PlatformContract
   adapter.FailDetail(held, failure);
   world.Pass();
   EXPECT_EQ(world.LinksOf(held), 0);
+  const bool pushes = !adapter.NotApplicable(Scenario::PushRefused);
   for (const Order& o : {orders[0], orders[2]}) {
     EXPECT_EQ(world.LinksOf(o.id), 1) << "order " << o.id;
-    EXPECT_EQ(adapter.PushesTaken(o.id), 1) << "order " << o.id;
+    if (pushes) EXPECT_EQ(adapter.PushesTaken(o.id), 1) << "order " << o.id;
   }
   const auto rows = world.Rows();
   EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const LogRow& r) {
@@ -808,7 +812,7 @@ void ExpectDetailFailureHoldsOneOrder(PlatformAdapter& adapter, PlatformContract
   adapter.FailDetail(held, std::nullopt);
   world.Pass();
   for (const Order& o : orders) EXPECT_EQ(world.LinksOf(o.id), 1) << "order " << o.id;
-  EXPECT_EQ(adapter.PushesTaken(held), 1);
+  if (pushes) EXPECT_EQ(adapter.PushesTaken(held), 1);
 }
 
 }  // namespace
