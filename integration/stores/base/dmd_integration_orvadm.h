@@ -77,6 +77,7 @@ class TDmdIntegrationOrvAdm {
   std::set<std::pair<std::int64_t, std::int32_t>> FBusyRowsLogged;
   // Orders refused in this run, lent to every client so each is logged once.
   std::shared_ptr<ReportedOnce> FRefusalsLogged = std::make_shared<ReportedOnce>();
+  std::shared_ptr<TOrderCursors> FOrderCursors = std::make_shared<TOrderCursors>();
 };
 
 }  // namespace orv

@@ -31,6 +31,7 @@
 #include "model_sales_order.h"
 #include "orv_connection.h"
 #include "base/integration_lookups.h"
+#include "base/order_importer.h"
 #include "base/quote_saving.h"
 #include "base/reported_once.h"
 
@@ -187,6 +188,10 @@ class TOrvFactoryIntegrationBase {
   // The refusals already logged in this run of the service, lent by the
   // pass; without it every refusal is logged.
   void SetRefusalsLogged(std::shared_ptr<ReportedOnce> value) { FRefusalsLogged = std::move(value); }
+  // The cursors of order listings stopped at their page bound, lent by the
+  // pass (see base/order_importer.h); none: every pass starts at page 1.
+  void SetOrderCursors(std::shared_ptr<TOrderCursors> value) { FOrderCursors = std::move(value); }
+  const std::shared_ptr<TOrderCursors>& OrderCursors() const { return FOrderCursors; }
   // A "PEDI" row with status 0 for an order refused or set aside: once per
   // run for the same platform, company, order and text, as the order comes
   // back every pass until someone corrects it.
@@ -466,6 +471,7 @@ class TOrvFactoryIntegrationBase {
   std::shared_ptr<ReportedOnce> FRefusalsLogged;
   int FExported = 0;  // queued products sent by this pass
   std::optional<std::chrono::system_clock::time_point> FExportStarted;
+  std::shared_ptr<TOrderCursors> FOrderCursors;
 };
 
 }  // namespace orv

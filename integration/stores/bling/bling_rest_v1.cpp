@@ -248,28 +248,56 @@ void TOrvBlingRESTV1::DoSyncProduct(const std::string& ACode, bool AQueue) {
 // Orders
 
 void TOrvBlingRESTV1::SyncSalesOrder() {
-  const std::string status = TrimText(Auth().OrderStatus);
-  if (status.empty() || !SituationsTaken()) return;
-  const std::string filter = OrderFilter(OrdersSince(kOrderMarginDays), Date(), status);
-  // v2 sends no paging members: a full page means there may be another.
-  for (int page = 1; page <= kMaxOrderPages; ++page) {
-    if (StopRequested()) return;
-    TOrvRestParamList params = ApiKeyQuery();
-    params.emplace_back("filters", TRESTRequestParameterKind::pkQUERY, filter);
-    params.emplace_back("page", TRESTRequestParameterKind::pkQUERY, std::to_string(page));
-    Pause();
-    const bool read = RequestGetParams("/pedidos/json", params, false);
-    if (!read && IsNothingFound(GetStatusCode(), GetJsonResponse())) return;  // past the last page
-    if (!read) LogListFailure(page);
-    // A page not read whole keeps DATA_UPDATE: the next pass reads the window again.
-    const auto answer = OrderListObject(read);
-    if (!answer || ReadOrderPage(*answer, page) < kOrdersPerPage) return;
+  if (TrimText(Auth().OrderStatus).empty() || !SituationsTaken()) return;
+  TOrderImporter(*this, *this, *this).Run();
+}
+
+TOrderPage TOrvBlingRESTV1::ListOrders(const std::string&, const std::string& ACursor) {
+  TOrderPage result;
+  const TPageCursor at = TPageCursor::Parse(ACursor);
+  TOrvRestParamList params = ApiKeyQuery();
+  params.emplace_back("filters", TRESTRequestParameterKind::pkQUERY,
+                      OrderFilter(OrdersSince(kOrderMarginDays), Date(), TrimText(Auth().OrderStatus)));
+  params.emplace_back("page", TRESTRequestParameterKind::pkQUERY, std::to_string(at.page));
+  Pause();
+  const bool read = RequestGetParams("/pedidos/json", params, false);
+  if (!read && IsNothingFound(GetStatusCode(), GetJsonResponse())) {
+    result.read = true;  // past the last page
+    return result;
   }
-  KeepDataUpdate();
-  LogRefusedOrder("-1", "/pedidos/json",
-                  "MessageRet:  Lista de pedidos com mais de " + std::to_string(kMaxOrderPages) + " páginas de " +
-                      std::to_string(kOrdersPerPage) + ": DATA_UPDATE mantido, a lista é lida de novo na próxima "
-                      "passagem");
+  if (!read) LogListFailure(static_cast<int>(at.page));
+  const auto answer = OrderListObject(read);
+  if (!answer) return result;
+  const json::Array* orders = Arr(Obj(&*answer, "retorno"), "pedidos");
+  if (!orders) {
+    if (IsNothingFound(*answer)) {
+      result.read = true;
+      return result;
+    }
+    // JSON, but not the list: the window is read again on the next pass
+    const std::string resource = "/pedidos/json (página " + std::to_string(at.page) + ")";
+    Log("JSON", std::to_string(GetStatusCode()), resource, 0,
+        "Lista não lida: resposta sem \"retorno\".\"pedidos\"" + std::string(1, kCR) + " Resource: " + resource);
+    return result;
+  }
+  // v2 sends no paging members: a full page means there may be another.
+  for (const json::Value& e : *orders) {
+    const json::Object* order = Obj(e.IfObject(), "pedido");
+    if (!order) continue;
+    TListedOrder listed;
+    listed.id = listed.label = Str(order, "numero");
+    listed.badText = !json::HoldsOnlyUtf8(e);
+    listed.whole = json::Value(*order);
+    result.orders.push_back(std::move(listed));
+  }
+  result.read = true;
+  result.last = orders->size() < kOrdersPerPage;
+  result.next = TPageCursor{at.page + 1, static_cast<std::int64_t>(kOrdersPerPage)}.Text();
+  return result;
+}
+
+std::string TOrvBlingRESTV1::ResumeCursor(const std::string& ANext, std::size_t AOrdersLeft) const {
+  return TPageCursor::Parse(ANext).Resume(AOrdersLeft).Text();
 }
 
 void TOrvBlingRESTV1::LogListFailure(int APage) {
@@ -284,39 +312,10 @@ void TOrvBlingRESTV1::LogListFailure(int APage) {
       GetResponse().StatusText + ": " + kCR + " Resource: " + resource + kCR + GetJsonResponse());
 }
 
-std::size_t TOrvBlingRESTV1::ReadOrderPage(const json::Object& AAnswer, int APage) {
-  const json::Array* orders = Arr(Obj(&AAnswer, "retorno"), "pedidos");
-  if (!orders) {
-    if (IsNothingFound(AAnswer)) return 0;
-    // JSON, but not the list: the window is read again on the next pass
-    KeepDataUpdate();
-    const std::string resource = "/pedidos/json (página " + std::to_string(APage) + ")";
-    Log("JSON", std::to_string(GetStatusCode()), resource, 0,
-        "Lista não lida: resposta sem \"retorno\".\"pedidos\"" + std::string(1, kCR) + " Resource: " + resource);
-    return 0;
-  }
-  std::size_t listed = 0;
-  for (const json::Value& e : *orders) {
-    if (StopRequested()) break;
-    const json::Object* order = Obj(e.IfObject(), "pedido");
-    if (!order) continue;
-    ++listed;
-    const std::string numero = Str(order, "numero");
-    if (SetAsideIfNotUtf8(*this, e, "-1", numero)) continue;
-    // One order that cannot be read or written waits for the next pass; the
-    // others of the page go on.
-    try {
-      SetSalesOrder(*order);
-    } catch (const std::exception& ex) {
-      LogRefusedOrder("-1", numero, "MessageRet:  Pedido Nº " + numero + " não importado: " + ex.what());
-    }
-  }
-  return listed;
-}
-
-void TOrvBlingRESTV1::SetSalesOrder(const json::Object& AOrder) {
+TMappedOrder TOrvBlingRESTV1::MapOrder(const TListedOrder&, const json::Value& AOrder) {
   TOrvIntegrationAuth& a = Auth();
-  const json::Object* o = &AOrder;
+  TMappedOrder mapped;
+  const json::Object* o = AOrder.IfObject();
   const std::string notes = UpperCase(Str(o, "observacoes"));
   const std::string internalNotes = UpperCase(Str(o, "observacaointerna"));
   const TDateTime issued = ParseDate(Str(o, "data"));
@@ -331,11 +330,11 @@ void TOrvBlingRESTV1::SetSalesOrder(const json::Object& AOrder) {
 
   const std::int32_t quote =
       GetQuoteIDByPlatformOrder(orderID, static_cast<std::int32_t>(a.CompanyID), a.EnviromentID);
+  mapped.kind = TMappedOrder::Kind::Done;
   if (situacao == "Cancelado") {
     if (quote > 0) CancelQuoteAutomatically(tipo + "-" + storeOrder, quote);
-    return;
+    return mapped;
   }
-  if (IsQuoteConverted(quote)) return;
 
   std::vector<std::string> lines;
   auto line = [&](const std::string& text) {
@@ -348,7 +347,7 @@ void TOrvBlingRESTV1::SetSalesOrder(const json::Object& AOrder) {
     lines.push_back("PEDIDO: " + numero + " - " + storeOrder);
   }
 
-  TOrvModelSalesOrder order;
+  TOrvModelSalesOrder& order = *mapped.order;
   order.Id = quote;
   order.IntegrationID = std::to_string(orderID);
   order.SaleCode = numero;
@@ -417,7 +416,8 @@ void TOrvBlingRESTV1::SetSalesOrder(const json::Object& AOrder) {
     LogRefusedOrder(std::to_string(quote), numero,
         head + " Falha no Registro! + " + ids + kCR + "SKU Não Lozalizado: " + unknownCode + " - " +
             unknownDescription);
-    return;
+    mapped.kind = TMappedOrder::Kind::Waits;
+    return mapped;
   }
 
   auto chargeType = [&](const std::string& form) {
@@ -459,25 +459,28 @@ void TOrvBlingRESTV1::SetSalesOrder(const json::Object& AOrder) {
   note.Order = 1;
   note.Note = TrimText(noteText);
 
-  const std::string classification = GetMarketplaceClassification(loja);
-  if (quote < 1) {
-    SaveSalesOrderQuote(
-        order,
-        [&] {
-          if (a.SyncProducts && a.SyncInventory)
-            for (const auto& item : order.Items) DoSyncProduct(item->Item->ItemBase->MainCode, true);
-          LogImportedOrder(std::to_string(order.Id), numero,
-                           head + " Registrado com Sucesso! + " + ids + kCR + "Orçamento: " + std::to_string(order.Id));
-          if (!TrimText(a.OrderSync).empty())
-            SetOrderSituation(order.Id, orderID, ToInt(TrimText(a.OrderSync)), "Pedido Registrado");
-        },
-        orderID, false, classification, true, true, false);
-  } else if (UpdateSalesOrderQuote(order, classification, false, false, false)) {
-    // Still listed in the import's situations although ORDER_SYNC is another:
-    // the situation never took (refused, or cut off after the quote was
-    // written). Sent again; once it takes the order leaves the listing.
-    if (PushesAgain()) SetOrderSituation(quote, orderID, ToInt(TrimText(a.OrderSync)), "Pedido Registrado");
-  }
+  mapped.kind = TMappedOrder::Kind::Quote;
+  mapped.platformID = orderID;
+  mapped.label = numero;
+  mapped.classification = GetMarketplaceClassification(loja);
+  mapped.afterImport = [this](const TOrvModelSalesOrder& AWritten) {
+    if (Auth().SyncProducts && Auth().SyncInventory)
+      for (const auto& item : AWritten.Items) DoSyncProduct(item->Item->ItemBase->MainCode, true);
+  };
+  mapped.importedMessage = [head, ids](std::int64_t AQuote) {
+    return head + " Registrado com Sucesso! + " + ids + kCR + "Orçamento: " + std::to_string(AQuote);
+  };
+  return mapped;
+}
+
+bool TOrvBlingRESTV1::PushOrder(const TMappedOrder& AOrder, std::int64_t AQuote, bool ANew) {
+  // A linked order still listed in the import's situations although
+  // ORDER_SYNC is another: the situation never took (refused, or cut off
+  // after the quote was written). Sent again; once it takes the order leaves
+  // the listing.
+  const std::string sync = TrimText(Auth().OrderSync);
+  if (sync.empty() || (!ANew && !PushesAgain())) return false;
+  return SetOrderSituation(AQuote, AOrder.platformID, ToInt(sync), "Pedido Registrado") && PushesAgain();
 }
 
 bool TOrvBlingRESTV1::PushesAgain() const {

@@ -27,7 +27,7 @@ namespace orv {
 
 class TOrvModelSalesOrder;
 
-class TOrvBlingRESTV1 : public TOrvFactoryIntegrationBase {
+class TOrvBlingRESTV1 : public TOrvFactoryIntegrationBase, public IOrderAdapter, public IOrderMapper {
  public:
   static constexpr int kMaxOrderPages = 50;
   // A page of Bling's order list holds at most this many orders.
@@ -68,10 +68,14 @@ class TOrvBlingRESTV1 : public TOrvFactoryIntegrationBase {
   bool Write(TRESTRequestMethod AMethod, const std::string& AResource, const std::string& AXml);
 
   void DoSyncProduct(const std::string& ACode, bool AQueue);
-  // Imports the orders of a page of the listing; the number of orders listed.
-  std::size_t ReadOrderPage(const json::Object& AAnswer, int APage);
+  // The importer's adapter and mapper: pages by number ("<page>/100").
+  TOrderPage ListOrders(const std::string& AListing, const std::string& ACursor) override;
+  int MaxOrderPages() const override { return kMaxOrderPages; }
+  std::string ResumeCursor(const std::string& ANext, std::size_t AOrdersLeft) const override;
+  std::string ListingName(const std::string&) const override { return "/pedidos/json"; }
+  bool PushOrder(const TMappedOrder& AOrder, std::int64_t AQuote, bool ANew) override;
+  TMappedOrder MapOrder(const TListedOrder& AListed, const json::Value& AOrder) override;
   void LogListFailure(int APage);
-  void SetSalesOrder(const json::Object& AOrder);
   // ORDER_SYNC is set and is none of the import's situations.
   bool PushesAgain() const;
   // ORDER_STATUS is a list Bling takes; otherwise a row (once per run) says

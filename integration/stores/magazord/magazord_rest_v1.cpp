@@ -567,37 +567,132 @@ void TOrvMagazordRESTV1::SyncSalesOrderInvoices() {
 // ---------------------------------------------------------------------------
 // Orders
 
-// A list that was not read whole (refused, unanswered, not the list) leaves
-// DATA_UPDATE where it was, so the next pass reads the same window again; the
-// request's failure, or the answer that is not JSON, is already logged with
-// its resource.
-void TOrvMagazordRESTV1::SyncSalesOrder() {
-  TOrvIntegrationAuth& a = Auth();
-  std::string statuses = TrimText(a.OrderStatus);
-  if (statuses.empty()) statuses = "1,2,4";
+void TOrvMagazordRESTV1::SyncSalesOrder() { TOrderImporter(*this, *this, *this).Run(); }
+
+bool TOrvMagazordRESTV1::SetSalesOrder(const json::Object& AOrder, std::int32_t ACompanyCode) {
+  TListedOrder listed;
+  listed.id = TrimText(Str(&AOrder, "codigo"));
+  listed.label = listed.id;
+  listed.listing = "0|" + std::to_string(ACompanyCode) + "|";
+  if (listed.id.empty()) return false;
+  return TOrderImporter(*this, *this, *this).ImportOne(listed);
+}
+
+// One listing per store and day of the window: "<store id>|<store code>|<day>".
+// A list of stores that was not read whole leaves DATA_UPDATE where it was;
+// the request's failure, or the answer that is not JSON, is already logged.
+std::vector<std::string> TOrvMagazordRESTV1::OrderListings() {
   Pause();
   std::vector<std::pair<std::int64_t, std::int64_t>> stores;  // id, code
   {
     const auto answer = OrderListObject(RequestGet("/v2/site/loja"));
-    if (!answer) return;
+    if (!answer) return {};
     const json::Array* list = NestedArray(&*answer, "data", "items");
     if (!list) {
       ListNotRead("/v2/site/loja", *answer);
-      return;
+      return {};
     }
     for (const json::Value& e : *list)
       if (const json::Object* store = e.IfObject()) stores.emplace_back(Int64(store, "id"), Int64(store, "codigo"));
   }
+  std::vector<std::string> listings;
   const std::vector<TDateTime> days = OrderDays(OrdersSince(kOrderMarginDays), Now());
   for (const auto& [id, code] : stores)
-    for (TDateTime day : days) {
-      if (StopRequested()) return;
-      const std::string date = FormatDateTime("yyyy-mm-dd", day);
-      SyncOrdersOfDay("/v2/site/pedido?situacao=" + EncodeURLValue(statuses) + "&orderDirection=asc" +
-                          "&dataHora[gte]=" + date + "&dataHora[lte]=" + date + "&loja=" + std::to_string(id),
-                      static_cast<std::int32_t>(code));
-    }
+    for (TDateTime day : days)
+      listings.push_back(std::to_string(id) + "|" + std::to_string(code) + "|" + FormatDateTime("yyyy-mm-dd", day));
+  return listings;
 }
+
+namespace {
+
+struct MagazordListing {
+  std::string store, code, day;
+};
+
+MagazordListing ParseListing(const std::string& AListing) {
+  MagazordListing l;
+  const auto first = AListing.find('|'), second = AListing.find('|', first + 1);
+  if (first == std::string::npos || second == std::string::npos) return l;
+  l.store = AListing.substr(0, first);
+  l.code = AListing.substr(first + 1, second - first - 1);
+  l.day = AListing.substr(second + 1);
+  return l;
+}
+
+}  // namespace
+
+std::string TOrvMagazordRESTV1::ListingName(const std::string& AListing) const {
+  const MagazordListing l = ParseListing(AListing);
+  std::string statuses = TrimText(Auth().OrderStatus);
+  if (statuses.empty()) statuses = "1,2,4";
+  return "/v2/site/pedido?situacao=" + EncodeURLValue(statuses) + "&orderDirection=asc" + "&dataHora[gte]=" + l.day +
+         "&dataHora[lte]=" + l.day + "&loja=" + l.store;
+}
+
+TOrderPage TOrvMagazordRESTV1::ListOrders(const std::string& AListing, const std::string& ACursor) {
+  TOrderPage result;
+  const TPageCursor at = TPageCursor::Parse(ACursor);
+  const std::string resource = ListingName(AListing) + "&limit=" + std::to_string(kOrdersPerPage) +
+                               "&page=" + std::to_string(at.page);
+  Pause();
+  const auto answer = OrderListObject(RequestGet(resource));
+  if (!answer) return result;
+  const json::Object* data = storejson::Obj(&*answer, "data");
+  const json::Array* orders = storejson::Arr(data, "items");
+  if (!orders || Str(&*answer, "status") != "success") {
+    ListNotRead(resource, *answer);
+    return result;
+  }
+  for (const json::Value& e : *orders) {
+    const json::Object* order = e.IfObject();
+    if (!order) continue;
+    TListedOrder listed;
+    listed.id = TrimText(Str(order, "codigo"));
+    listed.label = listed.id.empty() ? Str(order, "id") : listed.id;
+    listed.badText = !json::HoldsOnlyUtf8(e);
+    if (listed.id.empty()) continue;  // nothing to read it by
+    result.orders.push_back(std::move(listed));
+  }
+  result.read = true;
+  result.last = IsLastPage(*data, static_cast<std::int32_t>(at.page), orders->size());
+  // The page size is the store's: what a page that is not the last held.
+  result.next = TPageCursor{at.page + 1, static_cast<std::int64_t>(orders->size())}.Text();
+  return result;
+}
+
+std::string TOrvMagazordRESTV1::ResumeCursor(const std::string& ANext, std::size_t AOrdersLeft) const {
+  return TPageCursor::Parse(ANext).Resume(AOrdersLeft).Text();
+}
+
+// The order and, unless it is cancelled, its buyer: {"pedido":..., "pessoa":...}.
+TOrderDetail TOrvMagazordRESTV1::ReadOrder(const TListedOrder& AOrder) {
+  TOrderDetail failed;
+  auto fail = [&](const std::string& AWhat, const std::string& APath, const std::string& AWhy) {
+    failed.what = AWhat;
+    failed.resource = APath;
+    failed.why = AWhy;
+    // no answer, 429, 5xx, or an answer that is not whole JSON: it may pass
+    failed.transient = GetStatusCode() == 0 || IsStatusTransient(GetStatusCode()) || IsStatusSuccess(GetStatusCode());
+    return failed;
+  };
+  const std::string orderPath = "/v2/site/pedido/" + EncodeURLValue(AOrder.id);
+  std::string why;
+  auto detail = ReadRecord(orderPath + "?listaContatos=1", why);
+  if (!detail) return fail("o pedido", orderPath, why);
+  json::Object whole;
+  const std::int64_t status = Int64(&*detail, "pedidoSituacao");
+  const std::int64_t person = Int64(&*detail, "pessoaId");
+  whole.Add("pedido", json::Value(std::move(*detail)));
+  if (!IsCancelled(status)) {
+    const std::string personPath = "/v2/site/pessoa/" + std::to_string(person);
+    auto record = ReadRecord(personPath + "?listaContatos=1&listaEnderecos=1", why);
+    if (!record) return fail("o cliente", personPath, why);
+    whole.Add("pessoa", json::Value(std::move(*record)));
+  }
+  return TOrderDetail::Of(json::Value(std::move(whole)));
+}
+
+bool TOrvMagazordRESTV1::IsCancelled(std::int64_t AStatus) { return AStatus == 2 || AStatus == 9 || AStatus == 24; }
 
 void TOrvMagazordRESTV1::ListNotRead(const std::string& AResource, const json::Object& AAnswer) {
   KeepDataUpdate();
@@ -621,65 +716,21 @@ bool TOrvMagazordRESTV1::IsLastPage(const json::Object& AData, std::int32_t APag
   return static_cast<std::int64_t>(ACount) < pageSize;
 }
 
-void TOrvMagazordRESTV1::SyncOrdersOfDay(const std::string& AResource, std::int32_t AStoreCode) {
-  for (std::int32_t page = 1; page <= kMaxOrderPages; ++page) {
-    if (StopRequested()) return;
-    const std::string resource =
-        AResource + "&limit=" + std::to_string(kOrdersPerPage) + "&page=" + std::to_string(page);
-    Pause();
-    const auto answer = OrderListObject(RequestGet(resource));
-    if (!answer) return;
-    const json::Object* data = storejson::Obj(&*answer, "data");
-    const json::Array* orders = storejson::Arr(data, "items");
-    if (!orders || Str(&*answer, "status") != "success") {
-      ListNotRead(resource, *answer);
-      return;
-    }
-    for (const json::Value& e : *orders) {
-      if (StopRequested()) return;
-      const json::Object* order = e.IfObject();
-      if (!order) continue;
-      const std::string code = TrimText(Str(order, "codigo"));
-      if (SetAsideIfNotUtf8(*this, e, "-1", code.empty() ? Str(order, "id") : code)) continue;
-      try {
-        SetSalesOrder(*order, AStoreCode);
-      } catch (const std::exception& ex) {
-        LogRefusedOrder(Str(order, "codigo"), Str(order, "id"),
-                        "Falha ao importar o Pedido: " + Str(order, "codigo") + kCR + ex.what());
-      }
-    }
-    if (IsLastPage(*data, page, orders->size())) return;
-  }
-  KeepDataUpdate();
-  LogRefusedOrder("-1", AResource,
-                  "MessageRet:  Lista de pedidos com mais de " + std::to_string(kMaxOrderPages) + " páginas de " +
-                      std::to_string(kOrdersPerPage) + ": DATA_UPDATE mantido, a lista é lida de novo na próxima "
-                      "passagem");
-}
-
-bool TOrvMagazordRESTV1::SetSalesOrder(const json::Object& AOrder, std::int32_t ACompanyCode) {
+TMappedOrder TOrvMagazordRESTV1::MapOrder(const TListedOrder& AListed, const json::Value& AOrder) {
   TOrvIntegrationAuth& a = Auth();
-  const std::int64_t id = Int64(&AOrder, "id");
-  const std::string code = TrimText(Str(&AOrder, "codigo"));
-  if (code.empty()) return false;
-  const std::int32_t company = ACompanyCode >= 1 ? ACompanyCode : static_cast<std::int32_t>(a.CompanyID);
-  std::int64_t quote = GetQuoteIDByPlatformOrder(id, company, a.EnviromentID);
+  TMappedOrder mapped;
+  mapped.kind = TMappedOrder::Kind::Done;
+  const json::Object* o = storejson::Obj(AOrder.IfObject(), "pedido");
+  const json::Object* person = storejson::Obj(AOrder.IfObject(), "pessoa");
+  const std::int64_t id = Int64(o, "id");
+  const std::string code = TrimText(Str(o, "codigo"));
+  if (code.empty()) return mapped;
+  std::int32_t storeCode = 0;
+  TryStrToInt(ParseListing(AListed.listing).code, storeCode);
+  const std::int32_t company = storeCode >= 1 ? storeCode : static_cast<std::int32_t>(a.CompanyID);
+  const std::int64_t quote = GetQuoteIDByPlatformOrder(id, company, a.EnviromentID);
 
-  // An order or a buyer that cannot be read waits, with a row naming it: a
-  // quote for a nameless customer would be written, linked and pushed.
-  auto waits = [&](const std::string& AWhat, const std::string& APath, const std::string& AWhy) {
-    LogRefusedOrder(quote > 0 ? std::to_string(quote) : std::string("-1"), code,
-                    "MessageRet:  Pedido Nº " + code + " não importado: " + AWhat + " (" + APath +
-                        ") não pôde ser lido (" + AWhy + "); fica para a próxima passagem.");
-    return false;
-  };
-  const std::string orderPath = "/v2/site/pedido/" + EncodeURLValue(code);
-  std::string why;
-  const auto detail = ReadRecord(orderPath + "?listaContatos=1", why);
-  if (!detail) return waits("o pedido", orderPath, why);
-  const json::Object* o = &*detail;
-
-  TOrvModelSalesOrder order;
+  TOrvModelSalesOrder& order = *mapped.order;
   order.Id = quote;
   order.IntegrationID = std::to_string(id);
   order.Company->Id = company;
@@ -694,20 +745,14 @@ bool TOrvMagazordRESTV1::SetSalesOrder(const json::Object& AOrder, std::int32_t 
   order.StatusID = std::to_string(status);
   order.StatusDescription = UpperCase(Str(o, "pedidoSituacaoDescricao"));
 
-  if (status == 2 || status == 9 || status == 24) {
+  if (IsCancelled(status)) {
     if (quote > 0) CancelQuoteAutomatically(std::to_string(status) + "-" + order.StatusDescription, quote);
-    return true;
+    return mapped;
   }
-  if (quote > 0) PushImportStatus(code, status);
-  if (IsQuoteConverted(quote)) return true;
 
   order.People->Id = Int64(o, "pessoaId");
   order.PriceList->Id = a.DefaultPriceList;
   order.PriceList->UpdatePrice = false;
-  const std::string personPath = "/v2/site/pessoa/" + std::to_string(order.People->Id);
-  const auto personRecord = ReadRecord(personPath + "?listaContatos=1&listaEnderecos=1", why);
-  if (!personRecord) return waits("o cliente", personPath, why);
-  const json::Object* person = &*personRecord;
   TOrvModelPeople& p = *order.People;
   const std::int64_t kind = Int64(person, "tipo");
   p.KindPerson = static_cast<std::int16_t>(kind);
@@ -794,8 +839,6 @@ bool TOrvMagazordRESTV1::SetSalesOrder(const json::Object& AOrder, std::int32_t 
         if (!product.Code.empty()) mainCodes.push_back(product.Code);
       }
     }
-    // Never a new quote without one of its lines: an unknown SKU waits, named.
-    if (quote <= 0 && WaitsForUnknownProducts(order, "-1", code)) return false;
 
   const std::string formID = UpperCase(Str(o, "formaPagamentoId"));
   if (!TrimText(formID).empty()) {
@@ -823,7 +866,20 @@ bool TOrvMagazordRESTV1::SetSalesOrder(const json::Object& AOrder, std::int32_t 
   payment.PaymentNSU = order.SaleCode;
   payment.PaymCond->TotalOfPlots = 1;
 
-  return SaveOrderAsQuote(*this, order, quote, id, code, mainCodes, [&] { PushImportStatus(code, status); });
+  mapped.kind = TMappedOrder::Kind::Quote;
+  mapped.platformID = id;
+  mapped.label = code;
+  mapped.pushCode = code;
+  mapped.pushStatus = status;
+  mapped.afterImport = [this, mainCodes](const TOrvModelSalesOrder&) {
+    if (Auth().SyncProducts)
+      for (const std::string& main : mainCodes) DoSyncProduct(main, false);
+  };
+  mapped.importedMessage = [code](std::int64_t AQuote) {
+    return "MessageRet:  Pedido Nº " + code + " Registrado com Sucesso! + " + "\r" + "Orçamento: " +
+           std::to_string(AQuote);
+  };
+  return mapped;
 }
 
 std::optional<json::Object> TOrvMagazordRESTV1::ReadRecord(const std::string& AResource, std::string& AWhy) {
@@ -839,10 +895,21 @@ std::optional<json::Object> TOrvMagazordRESTV1::ReadRecord(const std::string& AR
   return std::nullopt;
 }
 
-void TOrvMagazordRESTV1::PushImportStatus(const std::string& ACode, std::int64_t AStatus) {
+bool TOrvMagazordRESTV1::PushOrder(const TMappedOrder& AOrder, std::int64_t, bool) {
   std::int32_t target = 0;
-  if (AStatus != 4 || !TryStrToInt(TrimText(Auth().OrderSync), target) || target == AStatus) return;
-  SetPedidoSituacao(ACode, target);
+  if (AOrder.pushStatus != 4 || !TryStrToInt(TrimText(Auth().OrderSync), target) || target == AOrder.pushStatus)
+    return false;
+  if (!SetPedidoSituacao(AOrder.pushCode, target)) return false;
+  // it leaves the listing unless the listing holds its new status too
+  std::string statuses = TrimText(Auth().OrderStatus);
+  if (statuses.empty()) statuses = "1,2,4";
+  for (std::string_view rest = statuses; !rest.empty();) {
+    const auto comma = rest.find(',');
+    std::int32_t listed = 0;
+    if (TryStrToInt(TrimText(std::string(rest.substr(0, comma))), listed) && listed == target) return false;
+    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+  }
+  return true;
 }
 
 }  // namespace orv

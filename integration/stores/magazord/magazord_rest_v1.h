@@ -24,7 +24,7 @@ namespace orv {
 class TOrvQryItems;
 class TOrvQryIntegraSalesOrderInvoices;
 
-class TOrvMagazordRESTV1 : public TOrvFactoryIntegrationBase {
+class TOrvMagazordRESTV1 : public TOrvFactoryIntegrationBase, public IOrderAdapter, public IOrderMapper {
  public:
   void SyncProductsCategories() override {}
   void SyncProductsAttributes() override {}
@@ -46,8 +46,20 @@ class TOrvMagazordRESTV1 : public TOrvFactoryIntegrationBase {
   // a request when the status is not a whole number.
   bool SetPedidoSituacao(const std::string& ACodigo, std::int32_t ASituacao);
   bool SetPedidoSituacaoText(const std::string& ACodigo, const std::string& ASituacao);
-  // Imports one order of a listing; ACompanyCode is the store's code.
+  // Imports one order of a listing (its "id" and "codigo"); ACompanyCode is
+  // the store's code. False when it waits.
   bool SetSalesOrder(const json::Object& AOrder, std::int32_t ACompanyCode);
+
+  // The importer's adapter and mapper: a listing per store and day, pages
+  // by number ("<page>/<orders the store gave a page>").
+  std::vector<std::string> OrderListings() override;
+  TOrderPage ListOrders(const std::string& AListing, const std::string& ACursor) override;
+  int MaxOrderPages() const override { return kMaxOrderPages; }
+  std::string ResumeCursor(const std::string& ANext, std::size_t AOrdersLeft) const override;
+  std::string ListingName(const std::string& AListing) const override;
+  TOrderDetail ReadOrder(const TListedOrder& AOrder) override;
+  bool PushOrder(const TMappedOrder& AOrder, std::int64_t AQuote, bool ANew) override;
+  TMappedOrder MapOrder(const TListedOrder& AListed, const json::Value& AOrder) override;
 
   // The trimmed text percent-encoded over its bytes: controls, space, bytes
   // above 126 and each of % / ? # & + become %XX.
@@ -87,13 +99,7 @@ class TOrvMagazordRESTV1 : public TOrvFactoryIntegrationBase {
   // One record ("data" of a "success" answer); none, with why, when it
   // could not be read.
   std::optional<json::Object> ReadRecord(const std::string& AResource, std::string& AWhy);
-  // An order read with status 4 moves on to ORDER_SYNC: told to the platform
-  // after its quote is written, and again on each later pass that still
-  // reads 4 for the linked order, so a push refused, or lost to a stop
-  // between the quote's commit and the push, is sent until it takes.
-  void PushImportStatus(const std::string& ACode, std::int64_t AStatus);
-  // The pages of one day's listing of one store (AResource without paging).
-  void SyncOrdersOfDay(const std::string& AResource, std::int32_t AStoreCode);
+  static bool IsCancelled(std::int64_t AStatus);
   // A list answered with JSON that is not the list (a refusal in its body,
   // no "data"."items"): DATA_UPDATE kept, with a row. A list not read at all
   // is the base's (OrderListObject).

@@ -45,6 +45,10 @@ const char* ScenarioName(Scenario AScenario) {
     case Scenario::FirstPass: return "FirstPass";
     case Scenario::InvoiceXml: return "InvoiceXml";
     case Scenario::AmountsBalance: return "AmountsBalance";
+    case Scenario::ListShiftsWhenPushed: return "ListShiftsWhenPushed";
+    case Scenario::BeyondThePageBound: return "BeyondThePageBound";
+    case Scenario::DetailRefused: return "DetailRefused";
+    case Scenario::DetailCut: return "DetailCut";
   }
   return "?";
 }
@@ -71,6 +75,32 @@ void PlatformAdapter::FailLists(std::optional<ListFailure> AFailure) {
 void PlatformAdapter::FailPushes(PushFailure AFailure) {
   std::lock_guard lock(mutex_);
   pushFailure_ = AFailure;
+}
+
+void PlatformAdapter::FailDetail(std::int64_t AOrder, std::optional<DetailFailure> AFailure) {
+  std::lock_guard lock(mutex_);
+  if (AFailure)
+    detailFailures_[AOrder] = *AFailure;
+  else
+    detailFailures_.erase(AOrder);
+}
+
+FakeReply PlatformAdapter::DetailReply(std::int64_t AOrder, FakeReply ANormal) const {
+  std::lock_guard lock(mutex_);
+  const auto it = detailFailures_.find(AOrder);
+  if (it == detailFailures_.end()) return ANormal;
+  switch (it->second) {
+    case DetailFailure::Refused403:
+      return FakeReply(403, R"({"message":"Forbidden"})");
+    case DetailFailure::ServerError:
+      return FakeReply(500, R"({"message":"Internal Server Error"})");
+    case DetailFailure::CutJson:
+      ANormal.body.resize(ANormal.body.size() / 2);
+      return ANormal;
+    case DetailFailure::NoAnswer:
+      return FakeReply::Dropped();
+  }
+  return ANormal;
 }
 
 int PlatformAdapter::PushesTaken(std::int64_t AOrder) const {
@@ -417,8 +447,7 @@ TEST_P(PlatformContract, MoreThanOnePage) {
   const int waiting = 2 * adapter->PageSize() + 1;
   const auto orders = PlainOrders(waiting);
   adapter->SetOrders(orders);
-  world->Pass();
-  world->Pass();
+  world->Pass();  // the docs promise every order in one pass
   for (const Order& o : orders) EXPECT_EQ(world->LinksOf(o.id), 1) << "order " << o.id;
   EXPECT_EQ(world->Quotes(), waiting);
 }
@@ -703,6 +732,107 @@ TEST_P(PlatformContract, AmountsBalance) {
     sent.Lines.push_back({ProductOf(l), l.Gross(), adapter->LineDiscount(order, i)});
   }
   EXPECT_AMOUNTS_BALANCE(world->Db(), static_cast<std::int32_t>(quote), sent);
+}
+
+}  // namespace orv::test
+
+namespace orv::test {
+
+// A backlog of two pages and one, made before the window a pass re-reads: a
+// push that takes an order out of the listed status shifts no page not yet
+// read, so one pass reads them all.
+TEST_P(PlatformContract, ListShiftsWhenPushed) {
+  if (Lacks(Scenario::ListShiftsWhenPushed)) return;
+  world->Run("update INTEGRACAO_REST set DATA_UPDATE = null");
+  const int waiting = 2 * adapter->PageSize() + 1;
+  auto orders = PlainOrders(waiting);
+  for (Order& o : orders) o.created -= adapter->FirstPassDays() - 2;  // a day within the first window
+  adapter->SetOrders(orders);
+  world->Pass();
+  // A platform told nothing when an order becomes a quote has no push to
+  // shift its list; its orders are still all read in one pass.
+  const bool pushes = !adapter->NotApplicable(Scenario::PushRefused);
+  int missing = 0;
+  for (const Order& o : orders) {
+    missing += world->LinksOf(o.id) == 0;
+    if (pushes) EXPECT_EQ(adapter->PushesTaken(o.id), 1) << "order " << o.id;
+  }
+  EXPECT_EQ(missing, 0) << "of " << waiting;
+  world->Pass();
+  for (const Order& o : orders) EXPECT_EQ(world->LinksOf(o.id), 1) << "order " << o.id;
+}
+
+// Orders that stay listed (never pushed out: ORDER_SYNC empty) fill more
+// than the client's page bound: the next pass goes on past it, not from
+// page 1, and the stamp waits until the list was read to its end.
+TEST_P(PlatformContract, BeyondThePageBound) {
+  if (Lacks(Scenario::BeyondThePageBound)) return;
+  const auto bound = adapter->PageBound();
+  if (!bound) {
+    GTEST_SKIP() << GetParam().name << " - BeyondThePageBound: the client reads its list without a page bound";
+  }
+  world->Run("update INTEGRACAO_REST set ORDER_SYNC = null");
+  const int inBound = *bound * adapter->PageSize();
+  const auto orders = PlainOrders(inBound + 2);
+  adapter->SetOrders(orders);
+  world->Pass();
+  int read = 0;
+  for (const Order& o : orders) read += world->LinksOf(o.id) > 0;
+  EXPECT_EQ(read, inBound);
+  EXPECT_DOUBLE_EQ(world->DataUpdate(), kLastRun);
+  world->Pass();
+  for (const Order& o : orders) EXPECT_EQ(world->LinksOf(o.id), 1) << "order " << o.id;
+  EXPECT_GT(world->DataUpdate(), kLastRun);
+  EXPECT_EQ(world->Quotes(), inBound + 2);
+}
+
+namespace {
+
+// One order whose detail fails waits with a row naming it; the others of the
+// list are imported and pushed; once it answers, it is imported once.
+void ExpectDetailFailureHoldsOneOrder(PlatformAdapter& adapter, PlatformContractWorld& world, DetailFailure failure,
+                                      const std::string& what, std::int64_t first) {
+  SCOPED_TRACE(what);
+  world.ClearRows();
+  const auto orders = PlainOrders(3, first);
+  const std::int64_t held = orders[1].id;
+  adapter.SetOrders(orders);
+  adapter.FailDetail(held, failure);
+  world.Pass();
+  EXPECT_EQ(world.LinksOf(held), 0);
+  const bool pushes = !adapter.NotApplicable(Scenario::PushRefused);
+  for (const Order& o : {orders[0], orders[2]}) {
+    EXPECT_EQ(world.LinksOf(o.id), 1) << "order " << o.id;
+    if (pushes) EXPECT_EQ(adapter.PushesTaken(o.id), 1) << "order " << o.id;
+  }
+  const auto rows = world.Rows();
+  EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const LogRow& r) {
+    return r.status == 0 && r.Names(std::to_string(held));
+  })) << Listed(rows);
+  adapter.FailDetail(held, std::nullopt);
+  world.Pass();
+  for (const Order& o : orders) EXPECT_EQ(world.LinksOf(o.id), 1) << "order " << o.id;
+  if (pushes) EXPECT_EQ(adapter.PushesTaken(held), 1);
+}
+
+}  // namespace
+
+TEST_P(PlatformContract, DetailRefused) {
+  if (Lacks(Scenario::DetailRefused)) return;
+  if (!adapter->ModelsDetailFailures()) {
+    GTEST_SKIP() << GetParam().name << " - DetailRefused: the fake does not answer details through DetailReply";
+  }
+  ExpectDetailFailureHoldsOneOrder(*adapter, *world, DetailFailure::Refused403, "403", 6501);
+  ExpectDetailFailureHoldsOneOrder(*adapter, *world, DetailFailure::ServerError, "500", 6601);
+}
+
+TEST_P(PlatformContract, DetailCut) {
+  if (Lacks(Scenario::DetailCut)) return;
+  if (!adapter->ModelsDetailFailures()) {
+    GTEST_SKIP() << GetParam().name << " - DetailCut: the fake does not answer details through DetailReply";
+  }
+  ExpectDetailFailureHoldsOneOrder(*adapter, *world, DetailFailure::CutJson, "cut mid-JSON", 6701);
+  ExpectDetailFailureHoldsOneOrder(*adapter, *world, DetailFailure::NoAnswer, "no answer", 6801);
 }
 
 }  // namespace orv::test

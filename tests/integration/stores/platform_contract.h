@@ -60,6 +60,11 @@ enum class Scenario {
   FirstPass,
   InvoiceXml,
   AmountsBalance,
+  // the one importer
+  ListShiftsWhenPushed,
+  BeyondThePageBound,
+  DetailRefused,
+  DetailCut,
 };
 const char* ScenarioName(Scenario AScenario);
 
@@ -102,6 +107,10 @@ struct Order {
 // How an order list is answered while a list scenario runs.
 enum class ListFailure { Refused401, HtmlPage, CutJson, ServerError, NoAnswer };
 
+// How one order's detail (or its customer) is answered while a detail
+// scenario runs.
+enum class DetailFailure { Refused403, ServerError, CutJson, NoAnswer };
+
 // What a status push (or a queue delete) of an order is answered.
 enum class PushFailure { None, Refused, KilledWhileSending };
 
@@ -140,6 +149,13 @@ class PlatformAdapter {
   }
   // Days before now a row that never ran reads (the documented first window).
   virtual double FirstPassDays() const { return 7; }
+  // The pages of a listing the client reads at most a pass (the platform's
+  // client registered with a small bound, so that a scenario can pass it);
+  // none when it has no bound.
+  virtual std::optional<int> PageBound() const { return std::nullopt; }
+  // True when the fake answers each order's detail (and customer) through
+  // DetailReply; a platform whose list carries each order whole reads none.
+  virtual bool ModelsDetailFailures() const { return false; }
   // The invoices the fake took for a platform order: the NF-e XML sent with
   // each ("" for none), as recorded by InvoiceTaken.
   virtual std::vector<std::string> InvoiceUploads(std::int64_t AOrder) const;
@@ -171,6 +187,8 @@ class PlatformAdapter {
   // store that is not an HTTP fake puts the failure in place itself
   virtual void FailLists(std::optional<ListFailure> AFailure);
   void FailPushes(PushFailure AFailure);
+  // The detail (or customer) of one order answered with AFailure; none: answered.
+  void FailDetail(std::int64_t AOrder, std::optional<DetailFailure> AFailure);
   // Pushes (or queue deletes) the platform took for an order.
   int PushesTaken(std::int64_t AOrder) const;
   // Set when the service is killed while a push is sent.
@@ -181,6 +199,9 @@ class PlatformAdapter {
   // The answer of an order-list request: ANormal, or the failure the
   // scenario set (a cut answer is ANormal cut in the middle).
   FakeReply ListReply(FakeReply ANormal) const;
+  // The answer of an order's detail or customer: ANormal, or the failure the
+  // scenario set for that order (a cut answer is ANormal cut in the middle).
+  FakeReply DetailReply(std::int64_t AOrder, FakeReply ANormal) const;
   // The answer of a push for an order: ATaken (counted) unless the scenario
   // refuses it or kills the service while it is sent.
   FakeReply PushReply(std::int64_t AOrder, FakeReply ATaken);
@@ -196,6 +217,7 @@ class PlatformAdapter {
   HttpTestServer server_;
   std::optional<ListFailure> listFailure_;
   PushFailure pushFailure_ = PushFailure::None;
+  std::map<std::int64_t, DetailFailure> detailFailures_;
   std::map<std::int64_t, int> pushesTaken_;
   std::map<std::int64_t, std::vector<std::string>> invoices_;
   std::atomic<bool> killed_{false};

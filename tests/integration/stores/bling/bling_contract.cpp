@@ -29,6 +29,13 @@ std::string FormValue(const std::string& AText, const std::string& AName) {
   return QueryValue(r, AName);
 }
 
+// Bling's client with a page bound of 3 a pass, so that a list can pass it.
+class BoundedBling : public TOrvBlingRESTV1 {
+ public:
+  static constexpr int kBound = 3;
+  int MaxOrderPages() const override { return kBound; }
+};
+
 class BlingContract : public PlatformAdapter {
  public:
   BlingContract() {
@@ -36,7 +43,7 @@ class BlingContract : public PlatformAdapter {
   }
 
   std::string EnviromClass() const override { return "BlingRESTV1"; }
-  void Register() const override { RegisterPlatformClient<TOrvBlingRESTV1>(EnviromClass()); }
+  void Register() const override { RegisterPlatformClient<BoundedBling>(EnviromClass()); }
   std::map<std::string, std::string> SettingsColumns() const override {
     return {{"RESOURCE_URI", std::string("'") + kResource + "'"},
             {"CONSUMER_KEY", "'bl-chave-contrato'"},
@@ -45,8 +52,11 @@ class BlingContract : public PlatformAdapter {
   }
   std::optional<std::string> NotApplicable(Scenario AScenario) const override {
     if (AScenario == Scenario::InvoiceXml) return "Bling takes no invoices from the ERP: its invoice step sends nothing";
+    if (AScenario == Scenario::DetailRefused || AScenario == Scenario::DetailCut)
+      return "Bling's v2 order list carries each order whole: no order detail is read";
     return std::nullopt;
   }
+  std::optional<int> PageBound() const override { return BoundedBling::kBound; }
 
   int PageSize() const override { return static_cast<int>(TOrvBlingRESTV1::kOrdersPerPage); }
   void SetOrders(std::vector<Order> AOrders) override {

@@ -32,6 +32,14 @@ std::int64_t IdOf(const std::string& ACode) {
   return std::sscanf(ACode.c_str(), "MZ%ld", &id) == 1 ? id : 0;
 }
 
+// The site's client with a page bound of 3 a listing and pass, so that a
+// list can pass it.
+class BoundedMagazordSite : public TOrvMagazordRESTV1 {
+ public:
+  static constexpr int kBound = 3;
+  int MaxOrderPages() const override { return kBound; }
+};
+
 class MagazordSiteContract : public PlatformAdapter {
  public:
   MagazordSiteContract() {
@@ -39,7 +47,9 @@ class MagazordSiteContract : public PlatformAdapter {
   }
 
   std::string EnviromClass() const override { return "MagazordRESTV1"; }
-  void Register() const override { RegisterPlatformClient<TOrvMagazordRESTV1>(EnviromClass()); }
+  void Register() const override { RegisterPlatformClient<BoundedMagazordSite>(EnviromClass()); }
+  std::optional<int> PageBound() const override { return BoundedMagazordSite::kBound; }
+  bool ModelsDetailFailures() const override { return true; }
   std::map<std::string, std::string> SettingsColumns() const override {
     return {{"RESOURCE_URI", std::string("'") + kResource + "'"},
             {"AUTHENTICATION", "2"},
@@ -76,9 +86,10 @@ class MagazordSiteContract : public PlatformAdapter {
     if (r.method == "GET" && path == "/v2/site/pedido") return ListReply(List(r));
     char code[32] = {}, rest[16] = {};
     std::int64_t person = 0;
-    if (r.method == "GET" && std::sscanf(path.c_str(), "/v2/site/pessoa/%ld", &person) == 1) return Person(person);
+    if (r.method == "GET" && std::sscanf(path.c_str(), "/v2/site/pessoa/%ld", &person) == 1)
+      return DetailReply(person, Person(person));
     const int parts = std::sscanf(path.c_str(), "/v2/site/pedido/%31[^/]/%15s", code, rest);
-    if (r.method == "GET" && parts == 1) return Detail(IdOf(code));
+    if (r.method == "GET" && parts == 1) return DetailReply(IdOf(code), Detail(IdOf(code)));
     if (r.method == "PUT" && parts == 2 && std::string(rest) == "situacao") return Status(code, r.body);
     if (r.method == "POST" && parts == 2 && std::string(rest) == "notaFiscal") return TakeInvoice(code, r.body);
     return std::nullopt;

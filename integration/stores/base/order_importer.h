@@ -1,0 +1,189 @@
+#pragma once
+// The one order import every store client runs. A client gives an adapter
+// (its platform's calls: a page of the order list from a cursor, one order's
+// detail, one status push) and a mapper (a platform order to the quote the
+// shared writer takes); the importer runs the pass:
+//
+// 1. every page of each listing of the window is read first and the orders'
+//    ids collected, up to the platform's page bound; a push later in the pass
+//    that takes an order out of the listed status never shifts a page not
+//    yet read;
+// 2. then each order is read, mapped, written and pushed;
+// 3. a listing that stops at the page bound keeps its cursor for the next
+//    pass, which goes on from there (less the orders this pass took out of
+//    the list), not from page 1; the cursor lives with the run of the service
+//    (TOrderCursors, lent by the pass);
+// 4. DATA_UPDATE moves only when every listing was read to its end and every
+//    order was imported, set aside or refused for good; an order whose detail
+//    could not be read waits (one row a run) and keeps the stamp;
+// 5. a request cut by the service's stop writes no failure row.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "json_value.h"
+#include "model_sales_order.h"
+
+namespace orv {
+
+class TOrvFactoryIntegrationBase;
+
+// One order as a page of the list names it.
+struct TListedOrder {
+  std::string id;     // what the detail is read by
+  std::string label;  // how rows name the order (its number on the platform)
+  std::optional<json::Value> whole;  // the order itself, when the list carries it whole
+  bool badText = false;  // the list's entry holds text that is not UTF-8: set aside alone
+  std::string listing;   // the listing it came from (set by the importer)
+};
+
+// One page of a listing.
+struct TOrderPage {
+  bool read = false;   // false: the page was not read whole (the adapter's request logged why)
+  bool last = true;    // no page follows
+  std::string next;    // the cursor of the next page
+  std::vector<TListedOrder> orders;
+};
+
+// One order's detail as read.
+struct TOrderDetail {
+  enum class Kind { Read, Failed };
+  Kind kind = Kind::Failed;
+  json::Value order;     // when read
+  std::string what;      // what was read ("o pedido", "o cliente")
+  std::string resource;  // where
+  std::string why;       // why it failed ("sem resposta", "HTTP 500", ...)
+  bool transient = true;  // a failure that may pass by itself (no answer, 429, 5xx, an answer cut short)
+  static TOrderDetail Of(json::Value AOrder) {
+    TOrderDetail d;
+    d.kind = Kind::Read;
+    d.order = std::move(AOrder);
+    return d;
+  }
+};
+
+// A platform order mapped for the shared quote writer.
+struct TMappedOrder {
+  enum class Kind {
+    Quote,  // write it (a new quote, or a rewrite of its linked one)
+    Done,   // nothing to write (cancelled, or nothing changes)
+    Waits,  // set aside with its row, written by the mapper (once a run)
+  };
+  Kind kind = Kind::Quote;
+  // Id: the linked quote, 0 or less for none
+  std::unique_ptr<TOrvModelSalesOrder> order = std::make_unique<TOrvModelSalesOrder>();
+  std::int64_t platformID = 0;  // the link's platform order
+  std::string label;            // the order's number, as rows name it
+  std::string classification;   // of the quote (CLASSIFICA), "" for the settings'
+  bool updateCustomer = true;   // a new quote's customer is updated from the order
+  // The "PEDI" success row of a new quote (its number given).
+  std::function<std::string(std::int64_t)> importedMessage;
+  // Runs once a new quote is written, before its push (products sent again).
+  std::function<void(const TOrvModelSalesOrder&)> afterImport;
+  // What the platform's push needs (its order code, its status).
+  std::string pushCode;
+  std::int64_t pushStatus = 0;
+};
+
+// A platform's calls.
+class IOrderAdapter {
+ public:
+  virtual ~IOrderAdapter() = default;
+  // The listings a pass reads (one per store and day, say); one by default.
+  virtual std::vector<std::string> OrderListings() { return {std::string()}; }
+  // One page of a listing from a cursor ("" = the first page).
+  virtual TOrderPage ListOrders(const std::string& AListing, const std::string& ACursor) = 0;
+  // Pages read at most per listing and pass.
+  virtual int MaxOrderPages() const = 0;
+  // The cursor to start from on the next pass: ANext less AOrdersLeft orders
+  // of the pages already read that left the list; ANext by default.
+  virtual std::string ResumeCursor(const std::string& ANext, std::size_t AOrdersLeft) const {
+    (void)AOrdersLeft;
+    return ANext;
+  }
+  // What a row about the page bound says the listing is.
+  virtual std::string ListingName(const std::string& AListing) const { return AListing; }
+  // One order's detail; the list's own copy by default.
+  virtual TOrderDetail ReadOrder(const TListedOrder& AOrder) {
+    TOrderDetail d;
+    if (AOrder.whole) return TOrderDetail::Of(*AOrder.whole);
+    d.why = "sem dados";
+    d.transient = false;
+    return d;
+  }
+  // The status push of an order written (a new quote, AQuote its number) or
+  // of a linked order listed again (ANew false, pushed again when its status
+  // says it never took). True when the platform took it and it leaves the
+  // listed statuses.
+  virtual bool PushOrder(const TMappedOrder& AOrder, std::int64_t AQuote, bool ANew) = 0;
+};
+
+// A platform order to a quote.
+class IOrderMapper {
+ public:
+  virtual ~IOrderMapper() = default;
+  // The order mapped; a failure to read the ERP throws (the order waits).
+  virtual TMappedOrder MapOrder(const TListedOrder& AListed, const json::Value& AOrder) = 0;
+};
+
+// Cursors of listings stopped at their page bound, kept for the run of the
+// service (lent by the pass to its clients). Safe to share between threads.
+class TOrderCursors {
+ public:
+  std::optional<std::string> Find(const std::string& AKey) const;
+  void Keep(const std::string& AKey, std::string ACursor);
+  void Forget(const std::string& AKey);
+
+ private:
+  mutable std::mutex mutex_;
+  std::map<std::string, std::string> cursors_;
+};
+
+// A cursor of a list paged by number: the page and the number of orders a
+// page of the platform held ("<page>/<size>").
+struct TPageCursor {
+  std::int64_t page = 1;
+  std::int64_t size = 0;  // 0: not known yet
+  static TPageCursor Parse(const std::string& AText);
+  std::string Text() const;
+  // The page holding the first order not read when the orders before page
+  // `page` were read and ALeft of them left the list.
+  TPageCursor Resume(std::size_t ALeft) const;
+};
+
+class TOrderImporter {
+ public:
+  TOrderImporter(TOrvFactoryIntegrationBase& AClient, IOrderAdapter& AAdapter, IOrderMapper& AMapper)
+      : FClient(AClient), FAdapter(AAdapter), FMapper(AMapper) {}
+  // One pass over the window.
+  void Run();
+  // Reads, maps, writes and pushes one listed order; false when it waits.
+  bool ImportOne(const TListedOrder& AOrder);
+
+  // What the pass did (for its tests).
+  struct TCounts {
+    std::size_t listed = 0, imported = 0, waiting = 0;
+  };
+  const TCounts& Counts() const { return FCounts; }
+
+ private:
+  // Reads the pages of a listing from its kept cursor; false when a page
+  // was not read whole.
+  bool ReadListing(const std::string& AListing, std::vector<TListedOrder>& AOrders, std::size_t& AOrdersLeftBefore);
+  void ImportOrder(const TListedOrder& AOrder, std::size_t& ALeft);
+  void Write(TMappedOrder& AOrder, std::size_t& ALeft);
+  std::string CursorKey(const std::string& AListing) const;
+
+  TOrvFactoryIntegrationBase& FClient;
+  IOrderAdapter& FAdapter;
+  IOrderMapper& FMapper;
+  TCounts FCounts;
+};
+
+}  // namespace orv
