@@ -333,9 +333,10 @@ class ServiceProcess : public test::ServiceProcess {
 };
 
 // One new CPF at the same moment through two service programs (the app's XML
-// orders, several sessions each) and the module's order import (the domain's
-// customer step it runs, in this process; a real Apache beside two services
-// is more than this test needs): one customer, whose code every quote carries.
+// orders, several sessions each), first alone and then beside the module's
+// order import (the domain's customer step it runs, in this process; a real
+// Apache beside two services is more than this test needs): one customer per
+// document, whose code every quote carries.
 TEST(XmlOrcamentosConcurrency, OneNewDocumentThroughTwoServicesAndTheModuleMakesOneCustomer) {
   const auto server = test::serverParams();
   if (!server) GTEST_SKIP() << "no Firebird server (set ORV_TEST_FB_SERVER, e.g. by scripts/fbserver.sh)";
@@ -343,57 +344,70 @@ TEST(XmlOrcamentosConcurrency, OneNewDocumentThroughTwoServicesAndTheModuleMakes
   const fb::ConnectionParams db = env.main().params();
   const ServiceProcess first(db), second(db);
   const ServiceProcess* services[] = {&first, &second};
-  constexpr int kSessionsEach = 3, kModuleSends = 3;
+  constexpr int kSessionsEach = 3;
   std::vector<std::unique_ptr<RemoteTcpClient>> sessions;
   for (const auto* service : services)
     for (int i = 0; i < kSessionsEach; ++i) sessions.push_back(service->Session());
+  const auto count = [&](const std::string& sql) { return test::QueryInt(env.main(), sql); };
+  const auto text = [&](const std::string& sql) { return test::DomainTestEnv::queryText(env.main(), sql); };
 
-  const int senders = static_cast<int>(sessions.size()) + kModuleSends;
-  std::atomic<int> ready = 0;
-  const auto together = [&] {
-    ++ready;
-    while (ready < senders) std::this_thread::yield();
-  };
-  std::vector<std::string> answers(sessions.size()), module(kModuleSends);
-  std::vector<std::thread> threads;
-  for (std::size_t i = 0; i < sessions.size(); ++i) {
-    threads.emplace_back([&, i] {
+  const struct {
+    std::string digits, document;
+    int moduleSends;
+  } rounds[] = {{"12345678909", "123.456.789-09", 0}, {"52998224725", "529.982.247-25", 3}};
+  int lancamento = 900;
+  for (const auto& round : rounds) {
+    SCOPED_TRACE(round.document);
+    const int senders = static_cast<int>(sessions.size()) + round.moduleSends;
+    std::atomic<int> ready = 0;
+    const auto together = [&] {
+      ++ready;
+      while (ready < senders) std::this_thread::yield();
+    };
+    std::vector<std::string> answers(sessions.size()), module(round.moduleSends);
+    std::vector<std::thread> threads;
+    const int firstOrder = lancamento + 1;
+    for (std::size_t i = 0; i < sessions.size(); ++i) {
       Order o;
-      o.lancamento = std::to_string(901 + i);
+      o.lancamento = std::to_string(++lancamento);
       o.hash = "H-" + o.lancamento;
-      const std::string xml = Document({o});
-      together();
-      answers[i] = boost::json::serialize(sessions[i]->Call("TOrvSrvXmlOrcamentos", "SetXml", {xml}));
-    });
-  }
-  for (int i = 0; i < kModuleSends; ++i) {
-    threads.emplace_back([&, i] {
-      TOrvModelCustomer customer;
-      customer.Id = -1;
-      customer.People->FedCode = 12345678909;
-      customer.People->FullName = "Maria da Silva";
-      customer.People->AddCompany().Id = 1;
-      TOrvDAOAdmCustomers customers;
-      bool found = false;
-      std::string name;
-      together();
-      const bool saved = customers.SaveForDocument(customer, false, Now(), found, name);
-      module[i] = saved ? std::to_string(customer.Id) : "refused: " + customers.MessageResult();
-    });
-  }
-  for (auto& t : threads) t.join();
+      o.cnpj = round.digits;
+      threads.emplace_back([&, i, xml = Document({o})] {
+        together();
+        answers[i] = boost::json::serialize(sessions[i]->Call("TOrvSrvXmlOrcamentos", "SetXml", {xml}));
+      });
+    }
+    for (int i = 0; i < round.moduleSends; ++i) {
+      threads.emplace_back([&, i] {
+        TOrvModelCustomer customer;
+        customer.Id = -1;
+        customer.People->FedCode = std::stoll(round.digits);
+        customer.People->FullName = "Maria da Silva";
+        customer.People->AddCompany().Id = 1;
+        TOrvDAOAdmCustomers customers;
+        bool found = false;
+        std::string name;
+        together();
+        const bool saved = customers.SaveForDocument(customer, false, Now(), found, name);
+        module[i] = saved ? std::to_string(customer.Id) : "refused: " + customers.MessageResult();
+      });
+    }
+    for (auto& t : threads) t.join();
 
-  const auto count = [&](std::string_view sql) { return test::QueryInt(env.main(), sql); };
-  EXPECT_EQ(count("select count(*) from CLIENTES where CPF = '123.456.789-09'"), 1);
-  const std::string code = test::DomainTestEnv::queryText(env.main(), "select CODIGO from CLIENTES");
-  for (std::size_t i = 0; i < answers.size(); ++i) {
-    EXPECT_NE(answers[i].find("<pedido>" + std::to_string(901 + i) + "</pedido><orcamento>"), std::string::npos)
-        << answers[i];
+    EXPECT_EQ(count("select count(*) from CLIENTES where CPF = '" + round.document + "'"), 1);
+    const std::string code = text("select max(CODIGO) from CLIENTES where CPF = '" + round.document + "'");
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+      EXPECT_NE(answers[i].find("<pedido>" + std::to_string(firstOrder + static_cast<int>(i)) + "</pedido><orcamento>"),
+                std::string::npos)
+          << answers[i];
+    }
+    for (const auto& m : module) EXPECT_EQ(m, code);
+    const std::string orders = " from ORCAMENTO where ORVREP_PEDIDO between " + std::to_string(firstOrder) + " and " +
+                               std::to_string(lancamento);
+    EXPECT_EQ(count("select count(*)" + orders), static_cast<long long>(sessions.size()));
+    EXPECT_EQ(count("select count(distinct CLIENTE)" + orders), 1);
+    EXPECT_EQ(text("select max(CLIENTE)" + orders), code);
   }
-  for (const auto& m : module) EXPECT_EQ(m, code);
-  EXPECT_EQ(count("select count(*) from ORCAMENTO"), static_cast<long long>(sessions.size()));
-  EXPECT_EQ(count("select count(distinct CLIENTE) from ORCAMENTO"), 1);
-  EXPECT_EQ(test::DomainTestEnv::queryText(env.main(), "select max(CLIENTE) from ORCAMENTO"), code);
   test::DomainTestEnv::drainBackground();
 }
 
