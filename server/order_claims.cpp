@@ -51,12 +51,4 @@ std::size_t TOrderClaim::Waiting() {
   return c.waiting;
 }
 
-TOrderClaim CustomerClaim(std::string_view document) {
-  std::string digits;
-  for (const char c : document)
-    if (c >= '0' && c <= '9') digits += c;
-  if (digits.empty()) return {};
-  return TOrderClaim("cliente:" + digits);
-}
-
 }  // namespace orv

@@ -1,17 +1,14 @@
 #pragma once
 // Orders from outside being imported right now, by the key that recognises an
-// order imported before, and customers being made, by their document. A
-// session that sends an order another session is still importing (an app
-// resending after a time-out) waits until the first one has committed or
-// rolled back, so its check for an imported order sees the outcome: one order
-// never becomes two quotes. Likewise two orders of one new customer: the
-// second looks the document up only once the first has committed the
-// customer or let it go, and finds it. Only within this process; the service
-// is the one importer of these orders and maker of their customers.
+// order imported before. A session that sends an order another session is
+// still importing (an app resending after a time-out) waits until the first
+// one has committed or rolled back, so its check for an imported order sees
+// the outcome: one order never becomes two quotes. Only within this process.
+// (Customers are made by the database's rule, customer_document_rule.h, which
+// holds across processes.)
 #include <chrono>
 #include <cstddef>
 #include <string>
-#include <string_view>
 
 namespace orv {
 
@@ -34,10 +31,5 @@ class TOrderClaim {
  private:
   std::string FKey;
 };
-
-// The claim on making a customer with the document (a CPF or CNPJ in any
-// punctuation), held from its lookup until the customer is committed or let
-// go; none for a text without digits (nothing to look it up by).
-TOrderClaim CustomerClaim(std::string_view document);
 
 }  // namespace orv

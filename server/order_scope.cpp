@@ -35,15 +35,14 @@ bool TOrvOrderScope::HasBranch(std::int32_t branch) {
 }
 
 bool TOrvOrderScope::HasPriceTable(std::int32_t table) {
-  // The user's list, as the price-table class reads it; a list it would
-  // refuse holds no table.
+  // The user's list, as the price-table class reads it and offers it to his
+  // app: an empty list offers every table, a list it would refuse holds none.
   std::string tabelas;
   try {
     tabelas = IntegerListOrThrow(SessionTabelas(), "Lista de tabelas");
   } catch (const remote::ArgumentError&) {
     return false;
   }
-  if (tabelas.empty()) return false;
   TOrvSrvDbaOrvAdmTabelas tables;
   tables.SetCodigoTabela(table);
   return HasRow(tables.GetTabelas(tabelas));

@@ -10,6 +10,7 @@
 #include "srv_orvrep_login.h"
 #include "tables/register_tables.h"
 #include "tcp_transport.h"
+#include "warning_log.h"
 
 namespace orv {
 namespace {
@@ -44,6 +45,8 @@ TSrvContainer::TSrvContainer(const TCfgArqIni& cfg, std::string pathApp, TSrvCon
       FUsuarioJson(cfg.HttpJson.Usuario),
       DSServer(ServerSettingsOf(options)) {
   DSServer.SetErrorSink([this](std::string_view message) { DSServerError(message); });
+  // the domain's warnings (a row kept locked by another transaction) too
+  SetWarningSink([this](std::string_view line) { DSServerError(line); });
   try {
     const auto key = LoadConnectionKey(FPathApp + std::string(kArquivoChaveConexao),
                                        [this](std::string_view line) { DSServerError(line); });
@@ -80,7 +83,10 @@ TSrvContainer::TSrvContainer(const TCfgArqIni& cfg, std::string pathApp, TSrvCon
   RegisterServerClasses();
 }
 
-TSrvContainer::~TSrvContainer() { Stop(); }
+TSrvContainer::~TSrvContainer() {
+  Stop();
+  SetWarningSink({});
+}
 
 void TSrvContainer::RegisterServerClasses() {
   RegisterTableClasses(TableClasses());

@@ -1,16 +1,19 @@
 #include "srv_json_ecommerce.h"
 
+#include <boost/json/serialize.hpp>
+
 #include <cmath>
 #include <initializer_list>
 #include <memory>
 #include <stdexcept>
 
 #include "cmm_funcoes.h"
+#include "customer_document_rule.h"
 #include "dmd_conexao.h"
 #include "fb_connection.h"
 #include "format_settings.h"
 #include "json_text.h"
-#include "order_claims.h"
+#include "lock_conflict.h"
 #include "order_scope.h"
 #include "orvane_pv.h"
 #include "remote_session.h"
@@ -653,6 +656,10 @@ void NewCustomerDefaults(TOrvSrvDbaClientes& c) {
   c.SetOrvrepCliente(0);
 }
 
+// One attempt at writing the customer of `doc` from the body, in a
+// transaction of its own.
+std::string WriteCustomer(const std::string& doc, const boost::json::object& Data);
+
 }  // namespace
 
 std::string TJsonECommerce::UpdateClientes(const std::string& Key, const boost::json::object& Data) {
@@ -665,15 +672,44 @@ std::string TJsonECommerce::UpdateClientes(const std::string& Key, const boost::
 }
 
 std::string TJsonECommerce::DoUpdateClientes(const std::string& Key, const boost::json::object& Data) {
-  // one customer per document: a call making it is waited for, then found
-  const TOrderClaim claim = CustomerClaim(Key);
   // The document as sent: the body must carry it formatted.
   std::string doc;
   if (const auto* v = Member(Data, "cnpjCpf"); v && v->is_string()) doc = std::string(v->get_string().data(), v->get_string().size());
   else if (v && v->is_number()) doc = GetTexto(Data, "cnpjCpf");
-  const std::int32_t existing = TOrvSrvDbaOrvAdmClientes().GetClienteCpfCnpj(Key);
   if (Cmm::ToCpfCnpj(Key) != doc) return GerarErro(kErroDocumento);
   if (!Cmm::IsCpfCnpjValid(Key) || !Cmm::IsCpfCnpjValid(doc)) return GerarErro(kErroCpfCnpj);
+  // A row another writer holds: the whole call again, in a new transaction.
+  try {
+    return RunWithLockRetries([&] { return WriteCustomer(doc, Data); });
+  } catch (const ECustomerRefused& e) {
+    return GerarErro(kErroMensagem, e.what());
+  } catch (...) {
+    if (!IsLockConflict(std::current_exception())) throw;
+    return GerarErro(kErroMensagem, ReportCustomerLocked(doc));
+  }
+}
+
+namespace {
+
+std::string WriteCustomerIn(fb::Transaction& tx, TWriteTransaction& work, const std::string& doc,
+                            const boost::json::object& Data);
+
+std::string WriteCustomer(const std::string& doc, const boost::json::object& Data) {
+  // The customer and its address commit together; one customer per document
+  // in any process (customer_document_rule.h): looked up while it is made.
+  TWriteTransaction work;
+  fb::Transaction& tx = work.Begin();
+  try {
+    return WriteCustomerIn(tx, work, doc, Data);
+  } catch (...) {
+    work.Rollback();
+    throw;
+  }
+}
+
+std::string WriteCustomerIn(fb::Transaction& tx, TWriteTransaction& work, const std::string& doc,
+                            const boost::json::object& Data) {
+  const std::int32_t existing = HoldCustomerDocument(tx, doc).code;
   const bool isNew = existing == 0;
 
   TOrvSrvDbaClientes customer;
@@ -686,12 +722,16 @@ std::string TJsonECommerce::DoUpdateClientes(const std::string& Key, const boost
   columns.Cep("CEP", "enderCep");
   columns.Cep("CEP_COB", "endCobCep");
   if (columns.Carries({"enderCodigoCidade", "enderNomeCidade", "enderUf"})) {
-    std::int32_t city = GetInteger(Data, "enderCodigoCidade");
-    if (city < 1) city = TOrvSrvDbaOrvAdmCep().GetCodigoIbge(GetTexto(Data, "enderNomeCidade"), GetTexto(Data, "enderUf"));
+    std::int32_t city = TJsonECommerce::GetInteger(Data, "enderCodigoCidade");
+    if (city < 1) {
+      city = TOrvSrvDbaOrvAdmCep().GetCodigoIbge(TJsonECommerce::GetTexto(Data, "enderNomeCidade"),
+                                                 TJsonECommerce::GetTexto(Data, "enderUf"));
+    }
     columns.SetInteger("COD_IBGE", city);
   }
   if (columns.Carries({"endCobLogradoro", "endCobNumero"})) {
-    columns.SetText("ENDERECO_COB", GetTexto(Data, "endCobLogradoro") + ", " + GetTexto(Data, "endCobNumero"));
+    columns.SetText("ENDERECO_COB", TJsonECommerce::GetTexto(Data, "endCobLogradoro") + ", " +
+                                        TJsonECommerce::GetTexto(Data, "endCobNumero"));
   }
   columns.Integer("VEND_COD_01", "codigoVendedorUm");
   columns.Integer("VEND_COD_02", "codigoVendedorDois");
@@ -706,7 +746,8 @@ std::string TJsonECommerce::DoUpdateClientes(const std::string& Key, const boost
   const auto addressText = [&](std::string_view column, std::string_view key, bool cep = false) {
     if (!isNew && !Data.contains(key)) return;
     const auto i = address.ColumnIndex(column);
-    address.setTextAt(i, cep ? Cmm::ToCep(GetTexto(Data, key)) : GetTexto(Data, key));
+    const std::string text = TJsonECommerce::GetTexto(Data, key);
+    address.setTextAt(i, cep ? Cmm::ToCep(text) : text);
     addressColumns.push_back(i);
   };
   addressText("LOGRADOURO", "endEntrLogradouro");
@@ -716,42 +757,38 @@ std::string TJsonECommerce::DoUpdateClientes(const std::string& Key, const boost
   addressText("CEP", "endEntrCep", true);
   if (isNew || Data.contains("endEntrNomeCidade") || Data.contains("endEntrUf")) {
     address.SetCodigoCidade(
-        TOrvSrvDbaOrvAdmCep().GetCodigoIbge(GetTexto(Data, "endEntrNomeCidade"), GetTexto(Data, "endEntrUf")));
+        TOrvSrvDbaOrvAdmCep().GetCodigoIbge(TJsonECommerce::GetTexto(Data, "endEntrNomeCidade"),
+                                            TJsonECommerce::GetTexto(Data, "endEntrUf")));
     addressColumns.push_back(address.ColumnIndex("CODIGO_CIDADE"));
   }
 
-  // The customer and its address commit together.
-  TWriteTransaction work;
-  fb::Transaction& tx = work.Begin();
-  try {
-    if (isNew) {
-      if (!customer.InsertIn(tx)) {
-        work.Rollback();
-        return GerarErro(kErroMensagem, customer.GetMensagem());
-      }
-    } else {
-      const auto changed = customer.UpdateIn(tx, columns.Written());
-      if (!changed || *changed == 0) {
-        work.Rollback();
-        return GerarErro(kErroMensagem, changed ? std::string(kMsgRegistroNaoEncontrado) : customer.GetMensagem());
-      }
+  if (isNew) {
+    if (!customer.InsertIn(tx)) {
+      work.Rollback();
+      return TJsonECommerce::GerarErro(kErroMensagem, customer.GetMensagem());
     }
-    // A refused address is undone alone and does not stop the customer.
-    if (!addressColumns.empty()) {
-      const auto changed = address.UpdateIn(tx, addressColumns);
-      if (changed && *changed == 0) address.InsertIn(tx);
+  } else {
+    const auto changed = customer.UpdateIn(tx, columns.Written());
+    if (!changed || *changed == 0) {
+      work.Rollback();
+      return TJsonECommerce::GerarErro(kErroMensagem,
+                                       changed ? std::string(kMsgRegistroNaoEncontrado) : customer.GetMensagem());
     }
-    work.Commit();
-  } catch (...) {
-    work.Rollback();
-    throw;
   }
+  // A refused address is undone alone and does not stop the customer.
+  if (!addressColumns.empty()) {
+    const auto changed = address.UpdateIn(tx, addressColumns);
+    if (changed && *changed == 0) address.InsertIn(tx);
+  }
+  work.Commit();
 
   json::Object answer;
   answer.Add("codigoCliente", std::to_string(code));
   answer.Add("status", Formatted(kMsgClienteStatus, isNew ? "Adicionado" : "Atualizado"));
   return json::Write(answer);
 }
+
+}  // namespace
 
 // ---------------------------------------------------------------- order update
 
@@ -823,7 +860,14 @@ std::string TJsonECommerce::DoUpdatePedidos(const std::string& Key, const boost:
     line.ValorTotal = line.ValorUnitario * line.Quantidade;
     line.ValorTotalLiquido = line.ValorTotal;
     for (int n = 1; n <= 30; ++n) {
-      line.QuantidadeTamanhos.gd[n - 1] = GetDouble(tamanhos, (n < 10 ? "gd0" : "gd") + std::to_string(n));
+      const std::string key = (n < 10 ? "gd0" : "gd") + std::to_string(n);
+      // a size whose quantity is not a number would be stored as 0
+      if (const auto* size = Member(tamanhos, key); size && !size->is_number() && !size->is_null() &&
+          !(size->is_string() && IsQuantityText(size->get_string()))) {
+        const std::string text = size->is_string() ? std::string(size->get_string()) : boost::json::serialize(*size);
+        return GerarErro(kErroMensagem, NotANumberQuantity(line.CodigoProduto, n, text));
+      }
+      line.QuantidadeTamanhos.gd[n - 1] = GetDouble(tamanhos, key);
     }
     o.Produtos.push_back(std::move(line));
   }

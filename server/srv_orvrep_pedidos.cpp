@@ -7,12 +7,13 @@
 
 #include "cmm_funcoes.h"
 #include "cmm_orvadm_config.h"
+#include "customer_document_rule.h"
 #include "dao_adm_sales_order.h"
 #include "dao_adm_sales_order_item.h"
 #include "eml_envio_pedidos_email.h"
 #include "fb_connection.h"
 #include "format_settings.h"
-#include "order_claims.h"
+#include "lock_conflict.h"
 #include "remote_value.h"
 #include "safe_text.h"
 #include "sql_text.h"
@@ -136,6 +137,19 @@ std::string NegativeQuantity(std::string_view product, double quantidade, const 
     if (sizes[n] < 0) return item + " na posição " + (n < 9 ? "0" : "") + std::to_string(n + 1) + " da grade";
   }
   return {};
+}
+
+bool IsQuantityText(std::string_view text) {
+  std::string digits;
+  for (const char c : Trim(text))
+    if (c != BrazilianFormat().ThousandSeparator) digits += c;
+  long double value = 0;
+  return TryStrToFloat(digits, value) && std::isfinite(value);
+}
+
+std::string NotANumberQuantity(std::string_view product, int position, std::string_view text) {
+  return "Item \"" + std::string(product) + "\": quantidade \"" + text::SafeText(text, 20) +
+         "\" inválida na posição " + (position < 10 ? "0" : "") + std::to_string(position) + " da grade";
 }
 
 bool TOrvSrvDbaOrvAdmPedidos::Validate(const TOrvAdmPedidoVenda& pv) {
@@ -309,13 +323,39 @@ std::int32_t TOrvSrvDbaOrvAdmPedidos::GravarOrcamento(const TOrvanePV& OrvanePV,
 }
 
 std::int32_t TOrvSrvDbaOrvAdmPedidos::SetNovoCliente(const TOrvanePV& OrvanePV) {
+  const std::string document = TOrvSrvDbaOrvAdmClientes::DocumentoCliente(OrvanePV.PedidoVenda.ClienteNovo.CpfCnpj);
+  // A row another writer holds: the customer again, in a new transaction.
+  try {
+    return RunWithLockRetries([&] {
+      StartTransaction();
+      try {
+        const std::int32_t code = NewCustomerIn(OrvanePV, document);
+        if (code > 0) CommitTransaction();
+        else RollbackTransaction();
+        return code;
+      } catch (...) {
+        RollbackTransaction();
+        throw;
+      }
+    });
+  } catch (const ECustomerRefused& e) {
+    FMensagem = e.what();
+    return -1;
+  } catch (...) {
+    if (!IsLockConflict(std::current_exception())) throw;
+    FMensagem = ReportCustomerLocked(document);
+    return -1;
+  }
+}
+
+std::int32_t TOrvSrvDbaOrvAdmPedidos::NewCustomerIn(const TOrvanePV& OrvanePV, const std::string& document) {
   const TOrvAdmPedidoVenda& pv = OrvanePV.PedidoVenda;
   const TOrvAdmClienteNovo& c = pv.ClienteNovo;
   // Another order of the document may have made the customer since the
-  // caller looked: that one is the customer.
-  const TOrderClaim claim = CustomerClaim(c.CpfCnpj);
+  // caller looked, in any process (customer_document_rule.h): that one is
+  // the customer.
   if (!TOrvLibCmmFuncoes::ToOnlyNumber(c.CpfCnpj).empty()) {
-    if (const auto found = TOrvSrvDbaOrvAdmClientes().GetClienteCpfCnpj(c.CpfCnpj); found > 0) return found;
+    if (const auto found = HoldCustomerDocument(*FTransaction, document); found.code > 0) return found.code;
   }
   TOrvSrvDbaClientes customer;
   const auto code = static_cast<std::int32_t>(customer.Sequence(1));
@@ -323,7 +363,7 @@ std::int32_t TOrvSrvDbaOrvAdmPedidos::SetNovoCliente(const TOrvanePV& OrvanePV) 
   customer.SetCodigo(code);
   customer.SetNome(c.RazaoSocial);
   customer.SetFantasia(c.Fantasia);
-  customer.SetCpf(TOrvSrvDbaOrvAdmClientes::DocumentoCliente(c.CpfCnpj));  // found by the next order
+  customer.SetCpf(document);  // found by the next order
   customer.SetRg(c.IERG);
   customer.SetTitulo(c.IMTit);
   customer.SetEndereco(c.Endereco.Logradouro);
@@ -367,7 +407,9 @@ std::int32_t TOrvSrvDbaOrvAdmPedidos::SetNovoCliente(const TOrvanePV& OrvanePV) 
   customer.SetIpiIsento("N");
   customer.SetOrvrepCliente(0);
   customer.SetContribuinteUf(customer.GetPessoa() == "F" ? "N" : "S");
-  return customer.Insert() ? code : -1;
+  if (customer.InsertIn(*FTransaction)) return code;
+  FMensagem = customer.GetMensagem();
+  return -1;
 }
 
 void SetCobrancaDoEndereco(TOrvSrvDbaClientes& customer) {

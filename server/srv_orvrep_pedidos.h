@@ -39,6 +39,13 @@ inline constexpr std::string_view kMsgTipoCobranca = "Código Tipo de Cobrança 
 // item or of a size (gd[0] is position 01); empty when they can.
 std::string NegativeQuantity(std::string_view product, double quantidade, const std::array<double, 30>& sizes);
 
+// Whether a size quantity sent as text is a number, as the order's quantities
+// are read (Brazilian format, blanks around); "", "abc" and "0x10" are not.
+bool IsQuantityText(std::string_view text);
+// Why a size of the product's grid cannot go on a quote: its quantity is not a
+// number (position 1 to 30).
+std::string NotANumberQuantity(std::string_view product, int position, std::string_view text);
+
 class TOrvSrvDbaClientes;
 
 // A new customer's billing address taken from its main address (street and
@@ -77,9 +84,10 @@ class TOrvSrvDbaOrvAdmPedidos : public TOrvSrvDbaOrvRepBase {
   // lines of one product at two prices): sent again as it stands, it would
   // be refused again. False for a refusal of the database, which may pass.
   bool IsRecusaDefinitiva() const { return FRecusaDefinitiva; }
-  // The new customer's code, -1 when the insert failed; the customer another
-  // order made meanwhile with the document, when there is one (never two
-  // customers of one document).
+  // The new customer's code, -1 when the insert failed (the reason in
+  // GetMensagem); the customer another order made meanwhile with the
+  // document, in any process, when there is one (never two customers of one
+  // document: customer_document_rule.h).
   std::int32_t SetNovoCliente(const TOrvanePV& OrvanePV);
 
   void EnviarEmail(TOrvAdmMovimento AMovimento, std::int32_t ALancamento);
@@ -118,6 +126,8 @@ class TOrvSrvDbaOrvAdmPedidos : public TOrvSrvDbaOrvRepBase {
  private:
   bool Validate(const TOrvAdmPedidoVenda& pv);
   std::int32_t GravarOrcamento(const TOrvanePV& OrvanePV, std::int32_t CodigoCliente);
+  // SetNovoCliente's work in the open transaction; the code, or -1 refused.
+  std::int32_t NewCustomerIn(const TOrvanePV& OrvanePV, const std::string& document);
   std::string ListFilter(std::int32_t Vendedor);
 
   std::int32_t FCodigoPedidoOrcamento = 0;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <functional>
 #include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -16,6 +17,7 @@
 
 #include "cmm_funcoes.h"
 #include "cmm_orvadm_config.h"
+#include "customer_document_rule.h"
 #include "dao_adm_customers.h"
 #include "dao_adm_items.h"
 #include "date_time.h"
@@ -23,6 +25,7 @@
 #include "fb_connection.h"
 #include "format_settings.h"
 #include "incoming_xml.h"
+#include "lock_conflict.h"
 #include "order_claims.h"
 #include "order_scope.h"
 #include "orv_connection.h"
@@ -144,6 +147,11 @@ class Answer {
  public:
   Answer() : root_(doc_.append_child("retPedidos")) {}
   void Add(const char* element, const std::string& text) { root_.append_child(element).text().set(text.c_str()); }
+  // Elements added so far; Undo removes those added after the count.
+  std::size_t Count() const { return static_cast<std::size_t>(std::distance(root_.begin(), root_.end())); }
+  void Undo(std::size_t count) {
+    while (Count() > count) root_.remove_child(root_.last_child());
+  }
   std::string Document() const {
     std::ostringstream out;
     out << kDeclaration;
@@ -252,6 +260,11 @@ class OrderImport {
   void Run();
 
  private:
+  // One attempt of the order in a transaction of its own (Run tries again
+  // after a lock conflict).
+  void Import(bool gradeSurcharge, bool updateAndMail);
+  // The customer's document as CLIENTES stores it.
+  std::string CustomerDocument() const;
   // The order is the session user's (see order_scope.h): false, answered, when not.
   bool CheckScope();
   bool CheckItems();
@@ -272,7 +285,6 @@ class OrderImport {
   Answer& FAnswer;
   const TOrvEmailSender& FEmailSender;
   std::optional<TOrderClaim> FClaim;  // let go after the transaction ends
-  std::optional<TOrderClaim> FCustomerClaim;  // so is this one
   std::unique_ptr<TOrvConnection> FConnection;
   fb::Transaction* FTx = nullptr;
 };
@@ -324,6 +336,14 @@ bool OrderImport::CheckItems() {
       return false;  // a product refused ends the check
     }
     for (int position = 1; position <= 30; ++position) {
+      // a size of the grid whose quantity is not a number would be stored as 0
+      if (const xml_node size = item.child(SizeElement(position).c_str());
+          size && !IsQuantityText(size.text().get()) && validator.Validate(code, position, "", message)) {
+        Refuse("Pedido Nº " + FHeader.lancamento + " é Inválido. " +
+               NotANumberQuantity(code, position, size.text().get()));
+        valid = false;
+        break;
+      }
       // read as Items stores it, so that no size reaches the quote unchecked
       const double quantity = sizes[position - 1];
       if (quantity > 0 && !validator.Validate(code, position, "", message)) {
@@ -343,6 +363,31 @@ void OrderImport::Run() {
   const bool updateAndMail = config.IsEnviarPedidoEmail();
 
   FClaim.emplace(ClaimKey(FHeader));
+  // A customer's row held by another transaction: the order again, from its
+  // own new transaction, until the attempts run out.
+  const std::size_t answered = FAnswer.Count();
+  for (int attempt = 1;; ++attempt) {
+    try {
+      Import(gradeSurcharge, updateAndMail);
+      return;
+    } catch (...) {
+      if (!IsLockConflict(std::current_exception())) throw;
+      FConnection.reset();  // rolled back
+      FAnswer.Undo(answered);
+      if (attempt >= kLockAttempts) {
+        FAnswer.Add("pedido", FHeader.lancamento);
+        Refuse(ReportCustomerLocked(CustomerDocument()));
+        return;
+      }
+    }
+  }
+}
+
+std::string OrderImport::CustomerDocument() const {
+  return TOrvSrvDbaOrvAdmClientes::DocumentoCliente(Text(FPedido.child("cliente"), "cnpj"));
+}
+
+void OrderImport::Import(bool gradeSurcharge, bool updateAndMail) {
   FConnection = std::make_unique<TOrvConnection>(
       fb::ConnectionParams::fromLines(TOrvSrvDbaDatabaseDefault::GetParams().value_or(std::vector<std::string>{})));
   FConnection->StartTransaction();  // rolled back with the connection unless committed
@@ -414,18 +459,22 @@ bool OrderImport::Execute(std::string_view sql, const std::function<void(fb::Sta
 
 std::int32_t OrderImport::Customer(std::string& name) {
   const xml_node cliente = FPedido.child("cliente");
-  const std::string document = Trimmed(cliente, "cnpj");
-  // another order of this document may be making the customer: its outcome first
-  FCustomerClaim.emplace(CustomerClaim(document));
-  const std::int32_t found = TOrvSrvDbaOrvAdmClientes().GetClienteCpfCnpj(document);
-  TOrvSrvDbaClientes customer;
-  if (found > 0) {
-    customer.SetCodigo(found);
-    if (customer.Select(true)) {
-      name = customer.GetNome();
-      return found;  // used as stored
+  // One customer per document in any process (customer_document_rule.h); a
+  // document without digits names none: a new customer.
+  if (!Cmm::ToOnlyNumber(Trimmed(cliente, "cnpj")).empty()) {
+    TDocumentCustomer found;
+    try {
+      found = HoldCustomerDocument(*FTx, CustomerDocument());
+    } catch (const ECustomerRefused& e) {
+      Refuse(e.what());
+      return 0;
+    }
+    if (found.code > 0) {
+      name = found.name;
+      return found.code;  // used as stored
     }
   }
+  TOrvSrvDbaClientes customer;
   const auto code = static_cast<std::int32_t>(customer.Sequence(1));
   NewCustomerColumns(customer, code);
   if (!customer.InsertIn(*FTx)) {
@@ -450,7 +499,7 @@ void OrderImport::NewCustomerColumns(TOrvSrvDbaClientes& c, std::int32_t code) {
   c.SetCodigo(code);
   c.SetNome(Text(cliente, "razaosocial"));
   c.SetFantasia(Text(cliente, "fantasia"));
-  c.SetCpf(TOrvSrvDbaOrvAdmClientes::DocumentoCliente(Text(cliente, "cnpj")));  // as it is looked up
+  c.SetCpf(CustomerDocument());  // as it is looked up
   c.SetRg(Text(cliente, "ie"));
   c.SetTitulo(Text(cliente, "im"));
   c.SetEndereco(Text(endereco, "logradouro"));

@@ -26,8 +26,12 @@
 // quote update procedure) commits together or not at all; then, with
 // "001SRP", the quote e-mail goes out. An order refused leaves nothing behind
 // and does not stop the next one. Two sessions sending the same order at once
-// are taken one after the other (TOrderClaim): the second finds the quote; and
-// two orders of one new customer, so that the second finds the customer.
+// are taken one after the other (TOrderClaim): the second finds the quote.
+// Orders of one new customer, in any process, make one customer by the
+// database's rule (customer_document_rule.h); an order that meets the rule's
+// row locked is tried again, and after the last attempt refused
+// (<pedido><n></pedido><erro><reason></erro>). A size of the product's grid
+// whose quantity is not a number is refused like a negative one.
 //
 // The document is read with pugixml, never with a DTD: a document that holds
 // a DOCTYPE, is larger than kMaxXmlBytes or is not well formed is refused

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "customer_document_rule.h"
 #include "dao_adm_cities.h"
 #include "dao_adm_config_geral.h"
 #include "dml_clientes.h"
@@ -13,6 +14,7 @@
 #include "json_text.h"
 #include "lib_json.h"
 #include "lib_system.h"
+#include "lock_conflict.h"
 #include "orv_database.h"
 #include "qry_customer_lookups.h"
 #include "qry_customers.h"
@@ -260,34 +262,32 @@ bool TOrvDAOAdmCustomers::SaveForDocument(TOrvModelCustomer& Value, bool AIsUpda
   const std::string document = Lib::ToCpfCnpj(Value.People->FedCode);
   const std::int64_t givenID = Value.Id;
   const std::int64_t givenPersonID = Value.People->Id;
+  Locking(CustomersCountryRow() + " (cliente " + document + ")");
   const TTransactionOutcome outcome = InOneTransaction([&] {
     AFound = false;
     AFoundName.clear();
     Value.Id = givenID;
     Value.People->Id = givenPersonID;
-    auto country = NewQuery(Connection());
-    country->SQL() = {"select CODIGO_PAIS from PAISES",
-                      "where CODIGO_PAIS = " + TOrvDatabase::SqlInteger(kCustomersCountry), "with lock"};
-    country->Open();
-    if (country->Eof()) {
-      SetMessageResult("País " + std::to_string(kCustomersCountry) + " dos clientes não cadastrado: o cliente " +
-                       document + " não pode ser gravado.");
+    TDocumentCustomer found;
+    try {
+      found = HoldCustomerDocument(*Connection().ActiveTransaction(), document);
+    } catch (const ECustomerRefused& e) {
+      SetMessageResult(e.what());
       return false;
     }
-    auto qry = TOrvDBQueryBase::Create<TOrvQryClienteCpfCnpj>(Connection());
-    qry->SetCNPJ_CPF(document);
-    if (qry->Open()) {
-      Value.Id = qry->GetCODIGO();
+    if (found.code > 0) {
+      Value.Id = found.code;
       Value.People->Id = Value.Id;
       AFound = true;
-      AFoundName = qry->GetNOME();
+      AFoundName = found.name;
       if (!AIsUpdate) return true;
-    } else if (!qry->MessageResult().empty()) {
-      throw EOrvSelectError(qry->MessageResult());
     }
     return Insert(Value, AIsUpdate, AOrderIssue);
   });
-  if (outcome.failure) SetMessageResult(FailureTextOf(outcome.failure));
+  if (outcome.failure) {
+    SetMessageResult(IsLockConflict(outcome.failure) ? CustomerLockedMessage(document)
+                                                     : FailureTextOf(outcome.failure));
+  }
   return outcome.committed;
 }
 

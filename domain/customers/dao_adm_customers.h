@@ -37,13 +37,14 @@ class TOrvDAOAdmCustomers : public TOrvDAOBase {
   // not give, or a refused insert.
   bool Insert(TOrvModelCustomer& Value, bool AIsUpdate, TDateTime AOrderIssue);
 
-  // The customer of an order's document: looks the document up and makes the
-  // customer (with AIsUpdate, rewrites the one found) in one transaction
-  // that first holds the row of the customers' country, so orders of one new
-  // document, in any process, make one customer. AFound: the document was
-  // there and, without AIsUpdate, left as it was (its code in Value.Id, its
-  // name in AFoundName). Without the country's row (the customer's foreign
-  // key needs it) the customer is refused with the reason.
+  // The customer of an order's document, by the one rule every maker of a
+  // customer follows (customer_document_rule.h): looks the document up and
+  // makes the customer (with AIsUpdate, rewrites the one found) in one
+  // transaction, so orders of one new document, in any process, make one
+  // customer. AFound: the document was there and, without AIsUpdate, left as
+  // it was (its code in Value.Id, its name in AFoundName). Without the
+  // country's row the customer is refused with the reason; a row kept locked
+  // through every attempt with the rule's answer (and warning).
   bool SaveForDocument(TOrvModelCustomer& Value, bool AIsUpdate, TDateTime AOrderIssue, bool& AFound,
                        std::string& AFoundName);
 
@@ -76,8 +77,6 @@ class TOrvDAOAdmCustomers : public TOrvDAOBase {
   std::unique_ptr<TOrvModelCustomer> RowToCustomer(const TOrvQryCustomers& qry, TOrvDAOAdmCities& cities);
   void FillCustomerValues(TOrvDMLClientesValues& values, const TOrvModelCustomer& customer);
 
-  // The country every customer made here is registered in.
-  static constexpr std::int32_t kCustomersCountry = 23;
 
   TOrvCompanyRegistrySettings FRegistry;
 };

@@ -362,6 +362,10 @@ bool TOrvDAOAdmSalesOrder::InQuoteTransaction(const std::function<bool()>& steps
 bool TOrvDAOAdmSalesOrder::PrepareQuote(TOrvModelSalesOrder& Value, bool IsNotValidItems, bool AIsUpdateCustomer,
                                         TOrvDMLOrcamentoValues& AValues, std::int32_t& ABudgetID) {
   if (!IsNotValidItems && !ValidateItems(Value)) return false;
+  return DrawQuoteCode(AValues, ABudgetID) && FillBudgetValues(AValues, Value, AIsUpdateCustomer);
+}
+
+bool TOrvDAOAdmSalesOrder::DrawQuoteCode(TOrvDMLOrcamentoValues& AValues, std::int32_t& ABudgetID) {
   const std::int64_t code = NextGeneratorValue("GEN_ORCAMENTO", 1);
   if (code <= 0 || code > std::numeric_limits<std::int32_t>::max()) {
     SetMessageResult("Gerador GEN_ORCAMENTO não forneceu um código válido para o orçamento (" + std::to_string(code) +
@@ -370,7 +374,7 @@ bool TOrvDAOAdmSalesOrder::PrepareQuote(TOrvModelSalesOrder& Value, bool IsNotVa
   }
   ABudgetID = static_cast<std::int32_t>(code);
   AValues.SetCODIGO(ABudgetID);
-  return FillBudgetValues(AValues, Value, AIsUpdateCustomer);
+  return true;
 }
 
 bool TOrvDAOAdmSalesOrder::WriteQuote(TOrvModelSalesOrder& Value, const TOrvDMLOrcamentoValues& AValues,
@@ -457,15 +461,21 @@ bool TOrvDAOAdmSalesOrder::ImportAppOrder(TOrvModelSalesOrder& Value, bool IsNot
   // salesman's row is held: its rows may point at that row.
   TOrvDMLOrcamentoValues values;
   std::int32_t budgetID = 0;
-  if (!PrepareQuote(Value, IsNotValidItems, AIsUpdateCustomer, values, budgetID)) return false;
+  if (!IsNotValidItems && !ValidateItems(Value)) return false;
+  if (!FillBudgetValues(values, Value, AIsUpdateCustomer)) return false;
 
+  Locking("VENDEDOR " + std::to_string(salesManID) + " (pedido " + std::to_string(Value.Id) + " do app)");
   const TTransactionOutcome outcome = InOneTransaction([&] {
     if (!LockSalesMan(static_cast<std::int32_t>(salesManID))) {
       SetMessageResult(refused);
       return false;
     }
     AExistingID = FindAppOrderQuote(Value);
-    return AExistingID == 0 && WriteQuote(Value, values, budgetID);
+    if (AExistingID != 0) return false;
+    // the code only for the send that makes the quote (kept when the
+    // transaction is run again)
+    if (budgetID == 0 && !DrawQuoteCode(values, budgetID)) return false;
+    return WriteQuote(Value, values, budgetID);
   });
   if (outcome.failure) {
     SetMessageResult(FailureTextOf(outcome.failure));

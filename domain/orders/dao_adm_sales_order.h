@@ -210,6 +210,9 @@ class TOrvDAOAdmSalesOrder : public TOrvDAOBase {
   // quote's code and its header values (the customer step included).
   bool PrepareQuote(TOrvModelSalesOrder& Value, bool IsNotValidItems, bool AIsUpdateCustomer,
                     TOrvDMLOrcamentoValues& AValues, std::int32_t& ABudgetID);
+  // The next code of GEN_ORCAMENTO as the quote's; False with the reason
+  // when the generator gives none a quote can have.
+  bool DrawQuoteCode(TOrvDMLOrcamentoValues& AValues, std::int32_t& ABudgetID);
   // The quote's rows, inside the open transaction.
   bool WriteQuote(TOrvModelSalesOrder& Value, const TOrvDMLOrcamentoValues& AValues, std::int32_t ABudgetID);
   // After the commit: the order takes the quote's code; the e-mail.

@@ -45,17 +45,22 @@ std::optional<TOrderScopeRefusal> CheckOrderScope(TOrderCaller& caller, TOrderSc
     return NotTheUsers(TOrderField::TabelaPreco, tabela, true);
   }
 
-  const std::string condicao = "Condição de pagamento " + std::to_string(order.condPgto);
-  if (!IsCode(order.condPgto) || !caller.HasPaymentTerm(static_cast<std::int32_t>(order.condPgto))) {
-    return NotTheUsers(TOrderField::CondPgto, condicao, true);
+  if (order.condPgto) {
+    const std::int64_t term = *order.condPgto;
+    const std::string condicao = "Condição de pagamento " + std::to_string(term);
+    if (!IsCode(term) || !caller.HasPaymentTerm(static_cast<std::int32_t>(term))) {
+      return NotTheUsers(TOrderField::CondPgto, condicao, true);
+    }
   }
 
   // Charge-type codes have three characters at most: a longer one is none
   // of the user's.
-  const std::string tipo(text::TrimBlanks(order.tipoCobranca));
-  const std::string cobranca = "Tipo de cobrança \"" + text::SafeText(tipo, 20) + "\"";
-  if (tipo.empty() || tipo.size() > 3 || !caller.HasChargeType(tipo)) {
-    return NotTheUsers(TOrderField::TipoCobranca, cobranca, false);
+  if (order.tipoCobranca) {
+    const std::string tipo(text::TrimBlanks(*order.tipoCobranca));
+    const std::string cobranca = "Tipo de cobrança \"" + text::SafeText(tipo, 20) + "\"";
+    if (tipo.empty() || tipo.size() > 3 || !caller.HasChargeType(tipo)) {
+      return NotTheUsers(TOrderField::TipoCobranca, cobranca, false);
+    }
   }
   return std::nullopt;
 }

@@ -20,12 +20,14 @@ namespace orv {
 enum class TOrderField { Vendedor, Filial, TabelaPreco, CondPgto, TipoCobranca };
 
 // As the order gives them: a code beyond what the database holds is nobody's.
+// The payment term and the charge type are checked when the order names them:
+// none (an order without payments) is taken as it was before the rule.
 struct TOrderScopeFields {
   std::int64_t vendedor = 0;  // 0: none named, the user's own is taken
   std::int64_t filial = 0;
   std::int64_t tabelaPreco = 0;
-  std::int64_t condPgto = 0;
-  std::string tipoCobranca;
+  std::optional<std::int64_t> condPgto = 0;
+  std::optional<std::string> tipoCobranca = std::string();
 };
 
 struct TOrderScopeRefusal {

@@ -6,6 +6,7 @@
 #include "orv_database.h"
 #include "qry_user.h"
 #include "sql_text.h"
+#include "user_price_tables.h"
 
 namespace orv {
 namespace {
@@ -39,7 +40,7 @@ void TOrvUserOrderScope::ReadUser() {
   FSalesMan = user->GetSLM_ID();
   FSalesManName = user->GetSLM_NICK_NAME();
   FSeesOthers = user->GetUSR_CUSTOMER_ALL();
-  FPriceTables = TOrvDatabase::SqlIntegerList(user->GetUSR_PRICE_TABLES());
+  FPriceTables = ReadUserPriceTables(user->GetUSR_PRICE_TABLES());
 }
 
 std::int32_t TOrvUserOrderScope::OwnSalesMan() {
@@ -64,9 +65,10 @@ bool TOrvUserOrderScope::HasBranch(std::int32_t branch) {
 
 bool TOrvUserOrderScope::HasPriceTable(std::int32_t table) {
   ReadUser();
-  if (FPriceTables.empty()) return false;
-  return Count({"select count(*) from TABELA", "where CODIGO = " + TOrvDatabase::SqlInteger(table),
-                "and CODIGO in(" + FPriceTables + ")"}) > 0;
+  if (FPriceTables.None()) return false;
+  std::vector<std::string> sql = {"select count(*) from TABELA", "where CODIGO = " + TOrvDatabase::SqlInteger(table)};
+  if (!FPriceTables.every) sql.push_back("and CODIGO in(" + FPriceTables.codes + ")");
+  return Count(sql) > 0;
 }
 
 bool TOrvUserOrderScope::HasPaymentTerm(std::int32_t term) {
@@ -97,8 +99,11 @@ std::optional<std::string> TOrvUserOrderScope::Check(TOrvModelSalesOrder& Value)
   fields.vendedor = salesMan ? salesMan->Id : 0;
   fields.filial = Value.Company ? Value.Company->Id : 0;
   fields.tabelaPreco = Value.PriceList ? Value.PriceList->Id : 0;
-  fields.condPgto = payment && payment->PaymCond ? payment->PaymCond->Id : 0;
-  fields.tipoCobranca = chargeType;
+  // what the order names: without payments, no term; a charge type only when given
+  if (payment) fields.condPgto = payment->PaymCond ? payment->PaymCond->Id : 0;
+  else fields.condPgto.reset();
+  if (TrimText(chargeType).empty()) fields.tipoCobranca.reset();
+  else fields.tipoCobranca = chargeType;
   if (const auto refused = CheckOrderScope(*this, fields)) {
     return OrderScopeMessage(*refused, JsonFieldName(refused->field, chargeTypeOfPayment));
   }

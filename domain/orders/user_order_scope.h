@@ -2,7 +2,8 @@
 // The order rule (order_scope_rule.h) for a sales order of a user of the ERP
 // known by id, on the tables the user's own document is read from: the
 // salesman linked in USUARIOS (VISUALIZAR_OUTROS "S" to name others), the
-// branches of USUARIO_FILIAL, the price tables of USUARIOS.TABELAS, the
+// branches of USUARIO_FILIAL, the price tables of USUARIOS.TABELAS (a blank
+// list: every table, user_price_tables.h), the
 // payment conditions of USUARIOS_COND_PGTO and the charge types of
 // USUARIOS_TIPO_COBRANCA, each one that exists (FILIAL, TABELA, COND_PGTO,
 // DOCUMENTOS). The order's fields are the ones the quote takes: the first
@@ -16,6 +17,7 @@
 #include "dao_base.h"
 #include "model_sales_order.h"
 #include "order_scope_rule.h"
+#include "user_price_tables.h"
 
 namespace orv {
 
@@ -49,7 +51,7 @@ class TOrvUserOrderScope : public TOrvDAOBase, private TOrderCaller {
   std::int32_t FSalesMan = 0;
   std::string FSalesManName;
   bool FSeesOthers = false;
-  std::string FPriceTables;
+  TUserPriceTables FPriceTables;  // none until the user's row is read
 };
 
 }  // namespace orv

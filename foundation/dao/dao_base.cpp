@@ -8,11 +8,12 @@
 #include "db_command_base.h"
 #include "db_query_base.h"
 #include "dml_auditoria.h"
-#include "fb_error.h"
 #include "format_settings.h"
+#include "lock_conflict.h"
 #include "qry_metadata_generators.h"
 #include "qry_user.h"
 #include "sql_text.h"
+#include "warning_log.h"
 
 namespace orv {
 namespace {
@@ -115,16 +116,6 @@ bool TOrvDAOBase::InTransaction(const std::function<bool()>& steps) {
   return result;
 }
 
-bool TOrvDAOBase::IsLockConflict(std::exception_ptr AFailure) {
-  try {
-    std::rethrow_exception(std::move(AFailure));
-  } catch (const fb::FbError& error) {
-    return error.kind() == fb::ErrorKind::LockConflict;
-  } catch (...) {
-    return false;
-  }
-}
-
 TOrvDAOBase::TTransactionOutcome TOrvDAOBase::InOneTransaction(const std::function<bool()>& ABody) {
   auto rollback = [](TOrvConnection& conn) {
     try {
@@ -144,7 +135,11 @@ TOrvDAOBase::TTransactionOutcome TOrvDAOBase::InOneTransaction(const std::functi
     } catch (...) {
       const std::exception_ptr failure = std::current_exception();
       rollback(conn);
-      if (IsLockConflict(failure) && attempt < kLockAttempts) continue;
+      if (IsLockConflict(failure)) {
+        if (attempt < kLockAttempts) continue;
+        LogWarning("Registro bloqueado por outra transação" + (FLocking.empty() ? std::string() : ": " + FLocking) +
+                   " (" + std::to_string(kLockAttempts) + " tentativas)");
+      }
       return {false, failure};
     }
     rollback(conn);

@@ -116,10 +116,6 @@ class TOrvDAOBase {
   // Table-write objects take part through JoinTransaction(Connection()).
   bool InTransaction(const std::function<bool()>& steps);
 
-  // A transaction that met another's row lock (or ran into the lock
-  // time-out waiting for it) is tried this often in all.
-  static constexpr int kLockAttempts = 3;
-  static bool IsLockConflict(std::exception_ptr AFailure);
   // What became of a transaction run by InOneTransaction: committed, or
   // rolled back because its body said no or failed (the failure, if any).
   struct TTransactionOutcome {
@@ -128,10 +124,16 @@ class TOrvDAOBase {
   };
   // ABody in one transaction of Connection(), committed when it answers
   // true and rolled back otherwise; a lock conflict rolls back and runs it
-  // again in a new transaction, kLockAttempts times in all.
+  // again in a new transaction, kLockAttempts times in all (lock_conflict.h);
+  // the last conflict is logged as a warning naming the row asked for last
+  // (Locking).
   TTransactionOutcome InOneTransaction(const std::function<bool()>& ABody);
+  // The row a transaction body is about to hold "with lock", for the warning
+  // when another transaction keeps it (e.g. "VENDEDOR 7").
+  void Locking(std::string ARow) { FLocking = std::move(ARow); }
 
   std::string FLogDetails;
+  std::string FLocking;
 
  private:
   // Opens a plain query on the object's connection and hands the open query

@@ -10,6 +10,7 @@
 #include "tables/system/usuarios.h"
 #include "text_utils.h"
 #include "umovme_lists.h"
+#include "umovme_order_scope.h"
 
 namespace orv {
 namespace {
@@ -177,7 +178,15 @@ bool TuMovMeUmvHttpGetActivityHistoryOrvaneAdministrativo::ProcessActivityHistor
   }
 }
 
-bool TuMovMeUmvHttpGetActivityHistoryOrvaneAdministrativo::PlaceOrder(const TOrvanePV& record, bool newCustomer) {
+bool TuMovMeUmvHttpGetActivityHistoryOrvaneAdministrativo::PlaceOrder(const TOrvanePV& visit, bool newCustomer) {
+  // The environment user's order, on the lists his agent is given, like an
+  // order of any other road; one that is not is set aside for the run.
+  TOrvanePV record = visit;
+  if (const auto refused = TuMovMeOrderScope(FCodigoUsuario, FCodigoVendedor, FUsuarioTabelas).Check(record.PedidoVenda)) {
+    SaveErrorLog("Histórico " + record.PedidoVenda.Id + ": orçamento não gravado: " + *refused);
+    SetActivityHistoryAside(record.PedidoVenda.Id);
+    return false;
+  }
   std::int32_t customer = record.PedidoVenda.CodigoCliente;
   if (newCustomer) {
     customer = FIntake.CustomerByCpfCnpj(record.PedidoVenda.ClienteNovo.CpfCnpj);

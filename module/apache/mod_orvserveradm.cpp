@@ -41,6 +41,7 @@
 #include "frame_buffer.h"
 #include "lib_directories.h"
 #include "srv_container_main.h"
+#include "warning_log.h"
 #include "web_module_main.h"
 
 extern "C" module AP_MODULE_DECLARE_DATA orvserveradm_module;
@@ -329,6 +330,8 @@ void ChildInit(apr_pool_t* pchild, server_rec* s) {
     options.failureSink = [s](std::string_view line) {
       ap_log_error(APLOG_MARK, APLOG_WARNING, 0, s, "%.*s", static_cast<int>(line.size()), line.data());
     };
+    // the domain's warnings (a row kept locked by another transaction) too
+    SetWarningSink(options.failureSink);
     options.openAccess = !BindingAuthenticates();
     // What the carriers' share of threads is counted against.
     int threads = 0;

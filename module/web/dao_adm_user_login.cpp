@@ -19,6 +19,7 @@
 #include "sql_text.h"
 #include "text_utils.h"
 #include "token_hash.h"
+#include "user_price_tables.h"
 
 namespace orv {
 namespace {
@@ -145,7 +146,7 @@ void FillCompany(TOrvModelCompany& company, const TOrvQryUserCompany& qry) {
 std::unique_ptr<TOrvModelUserCurrent> TOrvDAOAdmUserLogin::UserCurrent(std::int64_t UserID) {
   auto model = std::make_unique<TOrvModelUserCurrent>();
   const auto user = static_cast<std::int32_t>(UserID);
-  std::string priceTables;
+  TUserPriceTables priceTables;  // none without the user's row
   {
     auto qry = TOrvDBQueryBase::Create<TOrvQryUser>(Connection());
     qry->SetUSR_ID(user);
@@ -158,7 +159,7 @@ std::unique_ptr<TOrvModelUserCurrent> TOrvDAOAdmUserLogin::UserCurrent(std::int6
       model->Settings->InitialDiscount = qry->GetUSR_INIT_DISCOUNT();
       model->Settings->FinalDiscount = qry->GetUSR_FINAL_DISCOUNT();
       FillSalesMan(*model->SalesMan, *qry);
-      priceTables = TOrvDatabase::SqlIntegerList(qry->GetUSR_PRICE_TABLES());
+      if (!qry->IsEmpty()) priceTables = ReadUserPriceTables(qry->GetUSR_PRICE_TABLES());
     }
   }
   model->Settings->ManagerDeliveryDate = TORVCfgAdm::GerenciarDataEntrega(StoreID());
@@ -166,10 +167,11 @@ std::unique_ptr<TOrvModelUserCurrent> TOrvDAOAdmUserLogin::UserCurrent(std::int6
   model->Settings->ChangeUnitValue = TORVCfgAdm::PedidoAlteraValorUnitario(StoreID());
   model->Settings->ManagerUpdateCustomer = false;
 
-  // No table named: no query, which would list every table.
-  if (!priceTables.empty()) {
+  // A blank list: every table, as the catalogue and the order rule read it;
+  // a list without a whole number: none (no query, which would list them all).
+  if (!priceTables.None()) {
     auto prices = TOrvDBQueryBase::Create<TOrvQryPriceList>(Connection());
-    prices->SetCODIGO_LIST(priceTables);
+    prices->SetCODIGO_LIST(priceTables.codes);
     if (prices->Open()) {
       prices->Next([&] {
         auto& price = model->AddPriceList();

@@ -29,7 +29,8 @@ ErrorKind classifyCodes(const std::vector<std::intptr_t>& codes) {
   if (has(isc_foreign_key)) return ErrorKind::ForeignKey;
   if (has(isc_check_constraint)) return ErrorKind::Check;
   if (has(isc_not_valid_for) || has(isc_not_valid)) return ErrorKind::NotNull;
-  if (has(isc_lock_conflict) || has(isc_deadlock) || has(isc_update_conflict)) return ErrorKind::LockConflict;
+  if (has(isc_lock_conflict) || has(isc_deadlock) || has(isc_update_conflict) || has(isc_lock_timeout))
+    return ErrorKind::LockConflict;
   if (has(isc_dsql_relation_err) || has(isc_dsql_field_err) || has(isc_dsql_procedure_err) ||
       has(isc_dsql_function_err) || has(isc_dsql_command_err))
     return ErrorKind::NotFound;

@@ -292,7 +292,7 @@ TEST_F(SalesApacheTest, AnOrderIsTheCallersOnHisOwnLists) {
        refused(8003, R"(Campo \"priceList.id\": Tabela de preço 2 não liberada para o usuário)")},
       {order(8004, "", 1, 3, payment(30, "BOL")),
        refused(8004, R"(Campo \"payments[0].paymCond.id\": Condição de pagamento 30 não liberada para o usuário)")},
-      {order(8005, "", 1, 3, ""),
+      {order(8005, "", 1, 3, R"(,"payments":[{"finanDocum":{"initials":"BOL"}}])"),
        refused(8005, R"(Campo \"payments[0].paymCond.id\": Condição de pagamento 0 não liberada para o usuário)")},
       {order(8006, "", 1, 3, payment(10, "CHQ")),
        refused(8006, R"(Campo \"payments[0].finanDocum.initials\": Tipo de cobrança \"CHQ\" não liberado para o usuário)")},
@@ -335,6 +335,40 @@ TEST_F(SalesApacheTest, AnOrderIsTheCallersOnHisOwnLists) {
   EXPECT_EQ(boost::json::serialize(boost::json::parse(other.body).at("result").at(0).at(1)),
             refused(8012, R"(Campo \"salesMan[0].id\": Vendedor 99 não cadastrado)"));
   EXPECT_EQ(TextOf(*db_, "select VENDEDOR from ORCAMENTO where ORVREP_PEDIDO = 8011"), "8");
+}
+
+// What the user's app is offered, the order rule takes: the app's ordinary
+// order names no payment and is taken as before the rule, also from a user
+// with no payment condition (his app is offered none), while a payment it
+// names is still one of his; a blank price-table list offers every table
+// (the user's document, the catalogue) and the rule takes every one.
+TEST_F(SalesApacheTest, WhatTheUsersAppIsOfferedTheOrderRuleTakes) {
+  const auto order = [](int id, int priceList, std::string_view payments) {
+    return R"({"id":)" + std::to_string(id) + R"(,"dateIssue":"2025-03-10T00:00:00.000Z","salesMan":[{"id":7}],)"
+           R"("company":{"id":1},"priceList":{"id":)" + std::to_string(priceList) + "}" + std::string(payments) + "}";
+  };
+  db_->run("delete from USUARIOS_COND_PGTO where USUARIO = 15;\n"
+           "update USUARIOS set TABELAS = null where CODIGO = 15;\n");
+  const std::string user = boost::json::serialize(Result(Get("/orv/api/smAdmUser/User")));
+  const auto sent = Post("/orv/api/smAdmSalesOrders/ImportOrders",
+                         "[" + order(8101, 3, "") + "," + order(8102, 2, R"(,"formPaymentCode":"BOL")") + "," +
+                             order(8103, 1, R"(,"payments":[{"paymCond":{"id":10},"finanDocum":{"initials":"BOL"}}])") +
+                             "]");
+  db_->run("insert into USUARIOS_COND_PGTO (USUARIO, COND_PGTO) values (15, 20);\n"
+           "insert into USUARIOS_COND_PGTO (USUARIO, COND_PGTO) values (15, 10);\n"
+           "update USUARIOS set TABELAS = '1, 3' where CODIGO = 15;\n");
+
+  EXPECT_EQ(user.find("paymentConditions"), std::string::npos) << user;
+  EXPECT_NE(user.find(R"("priceList":[{"id":1,"description":"VAREJO","updatePrice":true},{"id":2,)"),
+            std::string::npos)
+      << user;
+  const auto ids = QuoteIds(sent);
+  ASSERT_EQ(ids.size(), 3u) << sent.body;
+  EXPECT_FALSE(ids[0].empty()) << sent.body;
+  EXPECT_FALSE(ids[1].empty()) << sent.body;
+  EXPECT_EQ(boost::json::serialize(boost::json::parse(sent.body).at("result").at(0).at(2).at("messages")),
+            R"(["Campo \"payments[0].paymCond.id\": Condição de pagamento 10 não liberada para o usuário"])");
+  EXPECT_EQ(TextOf(*db_, "select TABELA || '|' || TIPO_DOC from ORCAMENTO where ORVREP_PEDIDO = 8102"), "2|BOL");
 }
 
 TEST_F(SalesApacheTest, AnOrderSentAgainAtOnceOrMuchLaterAnswersTheQuoteItsFirstSendMade) {

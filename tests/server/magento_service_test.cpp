@@ -2,28 +2,22 @@
 // "Habilitar" chooses between the Magento pass and the REST integration pass,
 // and SIGTERM ends the process while a pass waits on the store.
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <functional>
+#include <string>
 
-#include "child_process.h"
-#include "domain_test_env.h"
 #include "fb_pool.h"
 #include "fixture_tables.h"
 #include "http_test_server.h"
 #include "integration_fixtures.h"
 #include "magento_test_server.h"
+#include "service_process.h"
 #include "tables/test_schema.h"
 #include "test_database.h"
 
 namespace orv {
 namespace {
 
-namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 std::string Schema() {
   std::string script = test::IntegrationFixtureScript();
@@ -33,51 +27,13 @@ std::string Schema() {
   return script;
 }
 
-// The program copied into a folder of its own (it works where its file is),
-// with its INI file and ConfigDB over the test database.
-class ServiceProcess {
+// The program over the test database's file, the pass [Magento] "Habilitar" chooses.
+class ServiceProcess : public test::ServiceProcess {
  public:
-  ServiceProcess(const test::TestDatabase& db, bool magento) {
-    const fs::path program = folder_.file("OrvAdmServerService");
-    fs::copy_file(ORV_SERVICE_PROGRAM, program);
-    std::ofstream(folder_.file("OrvaneAdministrativoServer.ini"))
-        << "[Banco_Dados]\nServidor=\nArquivo=" << db.file() << "\nUsuario=" << db.params().user
-        << "\nSenha=" << db.params().password << "\nPorta=0\n[HttpJson]\nPorta=65536\n[uMovMe]\nHabilitar=0\n"
-        << "[Magento]\nHabilitar=" << (magento ? 1 : 0) << "\n";
-    fs::create_directories(folder_.file("ConfigDB"));
-    test::DomainTestEnv::writeParamFile(folder_.file("ConfigDB/OrvMainDB.cfg"), db.params());
-    pid_ = test::SpawnProcess({program.string()}, test::CurrentEnvironment(), folder_.file("out.txt"), true);
-  }
-  ~ServiceProcess() {
-    if (status_ < 0) test::StopProcess(pid_, std::chrono::seconds(1));
-  }
-
-  // Asks until `done` or the limit; false when the limit came first or the process ended.
-  bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit) {
-    const auto end = Clock::now() + limit;
-    while (Clock::now() < end && status_ < 0) {
-      if (done()) return true;
-      status_ = test::WaitForExit(pid_, std::chrono::milliseconds(20));
-    }
-    return done();
-  }
-
-  // SIGTERM; the exit status when the process ended within the limit, else -1.
-  int Terminate(std::chrono::seconds limit) {
-    if (status_ < 0) {
-      kill(pid_, SIGTERM);
-      status_ = test::WaitForExit(pid_, limit);
-    }
-    return status_;
-  }
-
-  std::string Output() const { return test::ReadTextFile(folder_.file("out.txt")); }
-  std::string Log() const { return test::ReadTextFile(folder_.file("LogOrvAdm.txt")); }
-
- private:
-  test::TempDir folder_{"orvsvc"};
-  int pid_ = -1;
-  int status_ = -1;  // the exit status once ended
+  ServiceProcess(const test::TestDatabase& db, bool magento)
+      : test::ServiceProcess(db.params(), db.file(),
+                             "Porta=0\n[HttpJson]\nPorta=65536\n[uMovMe]\nHabilitar=0\n[Magento]\nHabilitar=" +
+                                 std::string(magento ? "1" : "0") + "\n") {}
 };
 
 class MagentoServiceRun : public ::testing::Test {

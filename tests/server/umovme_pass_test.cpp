@@ -121,7 +121,12 @@ class UmovMePassTest : public ::testing::Test {
             "insert into UMOVME_CLIENTES (CLIENTE, USUARIO, LOCAL_ID) values (-1, 15, '2');"
             "insert into FX_UMOVME_AMBIENTES_USUARIOS (UMOVME_AMBIENTES, TOKEN, URL_SERVER, USUARIO, UMOVME_ID, "
             "CODIGO_VENDEDOR, LISTA_TABELAS) values (1, '" +
-            std::string(kToken) + "', '" + fake_.baseUrl() + "/api/', 15, '31', 7, '1');");
+            std::string(kToken) + "', '" + fake_.baseUrl() + "/api/', 15, '31', 7, '1');"
+            // ANA's lists: branch 1, price table 1, payment term 10, charge type BOL
+            "insert into FX_ORVREP_USUARIOS_FILIAL (USUARIO, CODIGO_FILIAL, FANTASIA) values (15, 1, 'Loja');"
+            "insert into FX_ORVREP_USUARIOS_TIPOCOB values (15, 'BOL', null, 'Boleto & cia');"
+            "insert into FX_ORVREP_USUARIOS_CONDPGTO values (15, 10, null, '30 dias', 1);"
+            "insert into TABELA (CODIGO, NOME) values (1, 'Tabela 1');");
     fake_.on("POST", Path("activityHistory/h-1.xml"), test::FakeReply(200, ""));
     fake_.on("POST", Path("activityHistory/h-2.xml"), test::FakeReply(200, ""));
   }
@@ -129,6 +134,15 @@ class UmovMePassTest : public ::testing::Test {
 
   static std::string Path(const std::string& rest) { return "/api/" + std::string(kToken) + "/" + rest; }
   long long Count(std::string_view sql) const { return test::QueryInt(db_, sql); }
+  // Every log file of the run's folder, one after the other.
+  std::string LogText() const {
+    std::string log;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path())) {
+      std::ifstream in(e.path());
+      log += std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return log;
+  }
   int Requests(const std::string& method, const std::string& path) const {
     int n = 0;
     for (const auto& r : fake_.requests()) n += r.method == method && r.path == path;
@@ -202,16 +216,58 @@ TEST_F(UmovMePassTest, AVisitRefusedByItsDataIsLoggedOnceAndSetAside) {
   EXPECT_EQ(Requests("GET", Path("activityHistory.xml")), 3);
   EXPECT_EQ(Requests("GET", Path("activityHistoryHierarchical/h-1.xml")), 1);
   EXPECT_EQ(Requests("POST", Path("activityHistory/h-1.xml")), 0);
-  std::string log;
-  for (const auto& e : std::filesystem::directory_iterator(dir_.path())) {
-    std::ifstream in(e.path());
-    log += std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  const std::string log = LogText();
   const std::string line =
       "Histórico h-1: orçamento não gravado: Produto ABC com preços diferentes: item 1 a 10,50 e item 2 a 7,00";
   const auto at = log.find(line);
   EXPECT_NE(at, std::string::npos) << log;
   EXPECT_EQ(log.find(line, at + 1), std::string::npos) << log;
+}
+
+// A visit's order is the environment user's, on the lists his agent is given
+// (price tables '1', branch 1, term 10, BOL), like an order of any other
+// road: one naming table 0 (the database has table 1 only), another branch or
+// another term is logged, set aside and makes no quote. An empty table list
+// gives the agent table 1, and an order on it is his.
+TEST_F(UmovMePassTest, AVisitsOrderIsCheckedAgainstTheEnvironmentUsersLists) {
+  db_.run("set generator GEN_ORCAMENTO to 199;");
+  const auto field = [](const char* name, const char* value) {
+    return "<alternativeIdentifier>" + std::string(name) + "</alternativeIdentifier><fieldHistory><value>" + value;
+  };
+  const struct {
+    const char* id;
+    std::string from, to, refusal;
+  } cases[] = {
+      {"h-1", field("OrvPVTabelaPreco", "1"), field("OrvPVTabelaPreco", "0"),
+       "Campo \"OrvPVTabelaPreco\": Tabela de preço 0 não liberada para o usuário"},
+      {"h-2", field("OrvPVFilial", "1"), field("OrvPVFilial", "2"),
+       "Campo \"OrvPVFilial\": Filial 2 não liberada para o usuário"},
+      {"h-3", field("OrvPVCondPgto", "10"), field("OrvPVCondPgto", "30"),
+       "Campo \"OrvPVCondPgto\": Condição de pagamento 30 não liberada para o usuário"},
+  };
+  fake_.on("GET", Path("activityHistory.xml"), test::FakeReply(200, Listing({"h-1", "h-2", "h-3"})));
+  fake_.on("GET", Path("activityHistory.xml"), test::FakeReply(200, Listing({"h-4"})));  // the next pass
+  fake_.on("GET", Path("activityHistoryHierarchical/h-4.xml"), test::FakeReply(200, Order("h-4")));
+  fake_.on("POST", Path("activityHistory/h-4.xml"), test::FakeReply(200, ""));
+  for (const auto& c : cases) {
+    std::string order = Order(c.id);
+    ASSERT_NE(order.find(c.from), std::string::npos) << c.from;
+    order.replace(order.find(c.from), c.from.size(), c.to);
+    fake_.on("GET", Path("activityHistoryHierarchical/" + std::string(c.id) + ".xml"), test::FakeReply(200, order));
+  }
+  pass_.TmrSincrUMovMeTimer();
+  EXPECT_EQ(Count("select count(*) from ORCAMENTO"), 0);
+  const std::string log = LogText();
+  for (const auto& c : cases) {
+    EXPECT_NE(log.find("Histórico " + std::string(c.id) + ": orçamento não gravado: " + c.refusal), std::string::npos)
+        << log;
+    EXPECT_EQ(Requests("POST", Path("activityHistory/" + std::string(c.id) + ".xml")), 0);
+  }
+
+  db_.run("update FX_UMOVME_AMBIENTES_USUARIOS set LISTA_TABELAS = null;");
+  pass_.TmrSincrUMovMeTimer();
+  EXPECT_EQ(test::DomainTestEnv::queryText(db_, "select TABELA from ORCAMENTO"), "1") << LogText();
+  EXPECT_EQ(Requests("POST", Path("activityHistory/h-4.xml")), 1);
 }
 
 // A list or a detail the platform refused is a line naming it, not "no
@@ -335,11 +391,7 @@ TEST_F(UmovMePassTest, ADetailIsReadInItsDeclaredEncodingOrSetAside) {
   EXPECT_EQ(Requests("GET", Path("activityHistoryHierarchical/h-2.xml")), 1);
   EXPECT_EQ(Requests("POST", Path("activityHistory/h-2.xml")), 0);
   EXPECT_EQ(Requests("POST", Path("activityHistory/h-1.xml")), 1);
-  std::string log;
-  for (const auto& e : std::filesystem::directory_iterator(dir_.path())) {
-    std::ifstream in(e.path());
-    log += std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  const std::string log = LogText();
   const std::string line = "Histórico h-2: detalhe recusado: uMov.me: resposta XML recusada: Documento XML inválido: "
                            "o texto não é UTF-8";
   const auto at = log.find(line);
@@ -422,11 +474,23 @@ TEST_F(UmovMePassTest, AProductIsStampedOnlyWhenItsItemWasPosted) {
   EXPECT_EQ(Requests("POST", Path("item/801/customField/alternativeIdentifier/OrvPVItemTamanhos.xml")), 0);
 }
 
+// A visit of ANA's agent on her lists (table 1, branch 1, term 10, BOL) with
+// the sections given.
 std::string History(const std::string& id, const std::string& activity, const std::string& sections) {
+  const auto field = [](const char* name, const char* value) {
+    return std::string("<field><alternativeIdentifier>") + name + "</alternativeIdentifier><fieldHistory><value>" +
+           value + "</value></fieldHistory></field>";
+  };
+  const auto section = [](const char* name, const std::string& fields) {
+    return std::string("<section><alternativeIdentifier>") + name +
+           "</alternativeIdentifier><items><item><fields>" + fields + "</fields></item></items></section>";
+  };
   return "<activityHistory><id>" + id + "</id><activity><alternativeIdentifier>" + activity +
          "</alternativeIdentifier></activity><schedule><agent><id>31</id><alternativeIdentifier>7</alternativeIdentifier>"
          "</agent><serviceLocal><alternativeIdentifier>0</alternativeIdentifier></serviceLocal></schedule><sections>" +
-         sections + "</sections></activityHistory>";
+         section("ORVPEDIDO", field("OrvPVTabelaPreco", "1") + field("OrvPVFilial", "1")) +
+         section("ORVFECHAMENTO", field("OrvPVCondPgto", "10") + field("OrvPVTipoCobranca", "BOL")) + sections +
+         "</sections></activityHistory>";
 }
 
 TEST_F(UmovMePassTest, ANegativeVisitIsAcknowledgedWithoutAQuote) {
@@ -500,10 +564,7 @@ TEST_F(UmovMePassTest, ANewCustomerAnotherOrderMadeMeanwhileIsTheCustomer) {
 }
 
 TEST_F(UmovMePassTest, AnAgentWithoutIdIsLookedUpAndGetsItsLists) {
-  db_.run("update FX_UMOVME_AMBIENTES_USUARIOS set UMOVME_ID = null;"
-          "insert into FX_ORVREP_USUARIOS_TIPOCOB values (15, 'BOL', null, 'Boleto & cia');"
-          "insert into FX_ORVREP_USUARIOS_CONDPGTO values (15, 10, null, '30 dias', 1);"
-          "insert into TABELA (CODIGO, NOME) values (1, 'Tabela 1');");
+  db_.run("update FX_UMOVME_AMBIENTES_USUARIOS set UMOVME_ID = null;");
   fake_.on("GET", Path("agent/alternativeIdentifier/7.xml"), test::FakeReply(200, "<agent><id>31</id></agent>"));
   pass_.TmrSincrUMovMeTimer();
   EXPECT_EQ(test::DomainTestEnv::queryText(db_, "select UMOVME_ID from UMOVME_USUARIOS where USUARIO = 15"), "31");
@@ -515,7 +576,8 @@ TEST_F(UmovMePassTest, AnAgentWithoutIdIsLookedUpAndGetsItsLists) {
     fields.push_back(r.path.substr(prefix.size()));
     if (fields.back() == "OrvPesTipoCobranca.xml") tipoCobranca = r.body;
   }
-  EXPECT_EQ(fields, (std::vector<std::string>{"OrvPesTipoCobranca.xml", "OrvPesCondPgto.xml", "OrvPesTabelas.xml",
+  EXPECT_EQ(fields, (std::vector<std::string>{"OrvPesTipoCobranca.xml", "OrvPesCondPgto.xml", "OrvPesFiliais.xml",
+                                              "OrvPesTabelas.xml",
                                               "OrvPesTabelaPadrao.xml", "OrvPesTotalPedidos.xml",
                                               "OrvPVPesCompetencia.xml"}));
   EXPECT_NE(tipoCobranca.find("Boleto+%26amp%3B+cia"), std::string::npos) << tipoCobranca;

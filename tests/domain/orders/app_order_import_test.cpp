@@ -117,7 +117,7 @@ TEST(AppOrderImport, ASalesmanTheErpDoesNotHaveIsRefusedAndNoSalesmanMeansNoLook
   DomainTestEnv::drainBackground();
 }
 
-TEST(AppOrderImport, SendsAtTheSameMomentMakeOneQuote) {
+TEST(AppOrderImport, SendsAtTheSameMomentMakeOneQuoteAndUseUpOneNumber) {
   const auto server = test::serverParams();
   if (!server) GTEST_SKIP() << "no Firebird server (set ORV_TEST_FB_SERVER, e.g. by scripts/fbserver.sh)";
   DomainTestEnv env(*server, test::QuoteFixtureScript());
@@ -151,6 +151,8 @@ TEST(AppOrderImport, SendsAtTheSameMomentMakeOneQuote) {
   EXPECT_EQ(written, 1);
   EXPECT_EQ(quotes.size(), 1u);
   EXPECT_EQ(Count(env, "ORVREP_PEDIDO = 4321"), 1);
+  // the sends that found the quote drew no number: the next quote is the next number
+  EXPECT_EQ(DomainTestEnv::queryInt(env.main(), "select gen_id(GEN_ORCAMENTO, 0) from RDB$DATABASE"), *quotes.begin());
   EXPECT_EQ(DomainTestEnv::queryInt(env.main(), "select count(*) from ORC_CORP"), 1);
   DomainTestEnv::drainBackground();
 }

@@ -5,12 +5,16 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "date_time.h"
 #include "domain_test_env.h"
+#include "fb_error.h"
 #include "fixed_clock.h"
 #include "fixture_tables.h"
 #include "orv_params.h"
+#include "warning_log.h"
 
 namespace orv {
 namespace {
@@ -51,6 +55,8 @@ class TestDAO : public TOrvDAOBase {
   using TOrvDAOBase::CurrentUserLabel;
   using TOrvDAOBase::CustomerRegisteredDate;
   using TOrvDAOBase::ExecSQL;
+  using TOrvDAOBase::InOneTransaction;
+  using TOrvDAOBase::Locking;
   using TOrvDAOBase::IsProductGridPositionEnabled;
   using TOrvDAOBase::IsSkuGridPositionEnabled;
   using TOrvDAOBase::NextGeneratorValue;
@@ -301,6 +307,40 @@ TEST_F(DAOBaseTest, LiteralDatesAndTextFiles) {
   ss << in.rdbuf();
   EXPECT_EQ(ss.str(), "\xEF\xBB\xBFSão Paulo");
   EXPECT_THROW(TestDAO::SaveTextToFile(env.appFolder() + "no/such/folder.txt", "x"), std::runtime_error);
+}
+
+// A row another transaction keeps locked through every attempt (the
+// database's lock time-out, as it reports it): the transaction is run again,
+// then given up, and a warning names the row asked for; a conflict that
+// passes warns of nothing.
+TEST_F(DAOBaseTest, ARowKeptLockedThroughEveryAttemptIsLoggedAsAWarningNamingIt) {
+  std::vector<std::string> warnings;
+  SetWarningSink([&](std::string_view line) { warnings.emplace_back(line); });
+  const auto locked = [] {
+    return fb::FbError("lock conflict on no wait transaction\n-Acquire lock for relation (VENDEDOR) failed",
+                       {335544345, 335544510}, -901, fb::ErrorKind::LockConflict);
+  };
+  int runs = 0;
+  dao.Locking("VENDEDOR 7 (pedido 901 do app)");
+  auto outcome = dao.InOneTransaction([&]() -> bool {
+    ++runs;
+    throw locked();
+  });
+  EXPECT_EQ(runs, 3);
+  EXPECT_FALSE(outcome.committed);
+  EXPECT_TRUE(outcome.failure);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0], "Registro bloqueado por outra transação: VENDEDOR 7 (pedido 901 do app) (3 tentativas)");
+
+  runs = 0;
+  outcome = dao.InOneTransaction([&] {
+    if (++runs == 1) throw locked();
+    return true;
+  });
+  EXPECT_TRUE(outcome.committed);
+  EXPECT_EQ(runs, 2);
+  EXPECT_EQ(warnings.size(), 1u);
+  SetWarningSink({});
 }
 
 TEST(DAOBaseCreate, WithoutTheParameterFileNoObjectIsMade) {

@@ -157,6 +157,8 @@ std::string CustomerFixtureScript() {
 
 std::string CustomerStandInsScript() { return kObjects; }
 
+std::string CustomersCountryScript() { return kCustomersCountry; }
+
 std::string FiscoDestinatarioScript() { return kFiscoDestinatario; }
 
 std::string ManyOrvRepCustomersScript(int count) {

@@ -20,6 +20,8 @@ std::string CustomerFixtureScript();
 // The objects made by hand alone (no generated table, no FISCO_DESTINATARIO),
 // for a database that has the generated tables from elsewhere.
 std::string CustomerStandInsScript();
+// The row of the customers' country (PAISES 23), which making a customer holds.
+std::string CustomersCountryScript();
 // The fiscal-recipient table alone.
 std::string FiscoDestinatarioScript();
 // `count` customers of the app's view (codes 1 to count), all of one company

@@ -1,0 +1,49 @@
+#include "customer_document_rule.h"
+
+#include "lock_conflict.h"
+#include "warning_log.h"
+
+namespace orv {
+namespace {
+
+TDocumentCustomer FindByDocument(fb::Transaction& tx, const std::string& document) {
+  TDocumentCustomer found;
+  fb::Statement statement(tx, "select first 1 CODIGO, NOME from CLIENTES where CPF = ? order by CODIGO desc");
+  statement.setString(0, document);
+  const auto rows = statement.open();
+  if (rows->next() && !rows->isNull(0)) {
+    found.code = static_cast<std::int32_t>(rows->getInt64(0));
+    if (!rows->isNull(1)) found.name = rows->getString(1);
+  }
+  return found;
+}
+
+}  // namespace
+
+std::string CustomersCountryRow() { return "PAISES " + std::to_string(kCustomersCountry); }
+
+TDocumentCustomer HoldCustomerDocument(fb::Transaction& tx, const std::string& document) {
+  // most orders name a customer that exists: no row held for them
+  if (auto found = FindByDocument(tx, document); found.code > 0) return found;
+  fb::Statement country(tx, "select CODIGO_PAIS from PAISES where CODIGO_PAIS = ? with lock");
+  country.setInt(0, kCustomersCountry);
+  if (!country.open()->next()) {
+    throw ECustomerRefused("País " + std::to_string(kCustomersCountry) + " dos clientes não cadastrado: o cliente " +
+                             document + " não pode ser gravado.");
+  }
+  return FindByDocument(tx, document);
+}
+
+std::string CustomerLockedMessage(const std::string& document) {
+  return "Cliente " + document +
+         " não gravado: o cadastro de clientes está em uso por outra gravação. Tente novamente.";
+}
+
+std::string ReportCustomerLocked(const std::string& document) {
+  std::string text = CustomerLockedMessage(document);
+  LogWarning("Registro bloqueado por outra transação: " + CustomersCountryRow() + " (cliente " + document + ", " +
+             std::to_string(kLockAttempts) + " tentativas)");
+  return text;
+}
+
+}  // namespace orv

@@ -1,0 +1,51 @@
+#pragma once
+// One customer per document on the database, whichever process or road makes
+// it: the service's order imports and customer class, the module's orders,
+// the store passes. A customer is made from a document only inside a
+// transaction that holds the row of the customers' country (PAISES 23) and
+// looked the document up after taking it, then writes the customer before it
+// commits. Two makers of one document take turns on that row: the second
+// waits for the first to end, meets a lock conflict and, run again in a new
+// transaction, finds the first one's customer.
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include "fb_connection.h"
+
+namespace orv {
+
+// The country every customer made from a document is registered in.
+inline constexpr std::int32_t kCustomersCountry = 23;
+
+// A customer the rule cannot make (the reason in what()).
+class ECustomerRefused : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The customer a document names; code 0: none.
+struct TDocumentCustomer {
+  std::int32_t code = 0;
+  std::string name;
+};
+
+// The customer with the document (as CLIENTES.CPF stores it; of several, the
+// highest code) read in `tx`;
+// when there is none, the country row is held in `tx` and the document looked
+// up again: with code 0 the caller makes the customer in `tx`. Throws
+// ECustomerRefused naming the document when the country row is missing (the
+// customer's foreign key needs it); a lock conflict throws the database's
+// error (IsLockConflict): the caller runs its transaction again.
+TDocumentCustomer HoldCustomerDocument(fb::Transaction& tx, const std::string& document);
+
+// The row held, as a lock warning names it.
+std::string CustomersCountryRow();
+
+// The answer when the country row stayed held by another transaction
+// through every attempt; ReportCustomerLocked also logs it as a warning
+// naming the row (for a caller whose transactions log none of their own).
+std::string CustomerLockedMessage(const std::string& document);
+std::string ReportCustomerLocked(const std::string& document);
+
+}  // namespace orv

@@ -1,0 +1,76 @@
+#pragma once
+// The service program run as a process by the tests: copied into a folder of
+// its own (it works where its file is), with its INI file (the database, its
+// login and the lines a test adds), the connection key of service_setup.h and
+// ConfigDB over the test database. The source that includes this is given
+// ORV_SERVICE_PROGRAM (tests/CMakeLists.txt).
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "child_process.h"
+#include "connection_auth.h"
+#include "domain_test_env.h"
+#include "fb_params.h"
+#include "service_setup.h"
+#include "test_database.h"
+
+namespace orv::test {
+
+class ServiceProcess {
+ public:
+  // `database`: [Banco_Dados] "Arquivo" (a file, or "host/port:file").
+  ServiceProcess(const fb::ConnectionParams& params, const std::string& database, const std::string& iniLines) {
+    namespace fs = std::filesystem;
+    const fs::path program = folder_.file("OrvAdmServerService");
+    fs::copy_file(ORV_SERVICE_PROGRAM, program);
+    std::ofstream(folder_.file("OrvaneAdministrativoServer.ini"))
+        << "[Banco_Dados]\nServidor=\nArquivo=" << database << "\nUsuario=" << params.user
+        << "\nSenha=" << params.password << "\n" << iniLines;
+    const std::string key = folder_.file(std::string(kArquivoChaveConexao));
+    std::ofstream(key) << kServiceKey << "\n";
+    ::chmod(key.c_str(), 0600);
+    fs::create_directories(folder_.file("ConfigDB"));
+    DomainTestEnv::writeParamFile(folder_.file("ConfigDB/OrvMainDB.cfg"), params);
+    pid_ = SpawnProcess({program.string()}, CurrentEnvironment(), folder_.file("out.txt"), true);
+  }
+  ~ServiceProcess() {
+    if (status_ < 0) StopProcess(pid_, std::chrono::seconds(1));
+  }
+  ServiceProcess(const ServiceProcess&) = delete;
+  ServiceProcess& operator=(const ServiceProcess&) = delete;
+
+  // Asks until `done` or the limit; false when the limit came first or the process ended.
+  bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end && status_ < 0) {
+      if (done()) return true;
+      status_ = WaitForExit(pid_, std::chrono::milliseconds(20));
+    }
+    return done();
+  }
+
+  // SIGTERM; the exit status when the process ended within the limit, else -1.
+  int Terminate(std::chrono::seconds limit) {
+    if (status_ < 0) {
+      kill(pid_, SIGTERM);
+      status_ = WaitForExit(pid_, limit);
+    }
+    return status_;
+  }
+
+  std::string Output() const { return ReadTextFile(folder_.file("out.txt")); }
+  std::string Log() const { return ReadTextFile(folder_.file("LogOrvAdm.txt")); }
+
+ private:
+  TempDir folder_{"orvsvc"};
+  int pid_ = -1;
+  int status_ = -1;  // the exit status once ended
+};
+
+}  // namespace orv::test
