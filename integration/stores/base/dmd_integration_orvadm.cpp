@@ -52,6 +52,7 @@ void TDmdIntegrationOrvAdm::LoadIntegrationSettings(TOrvFactoryIntegrationBase& 
   AClient.SetHttpSettings(FOptions.Http);
   AClient.SetStopCheck(FOptions.Stop);
   AClient.SetRefusalsLogged(FRefusalsLogged);
+  AClient.SetFailureEpisodes(FFailureEpisodes);
   if (InsideWindow(Now(), auth.SyncTimeStart, auth.SyncTimeEnd)) {
     AClient.PrepareToken();
     AClient.PrepareAuth();

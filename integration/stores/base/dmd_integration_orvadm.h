@@ -77,6 +77,8 @@ class TDmdIntegrationOrvAdm {
   std::set<std::pair<std::int64_t, std::int32_t>> FBusyRowsLogged;
   // Orders refused in this run, lent to every client so each is logged once.
   std::shared_ptr<ReportedOnce> FRefusalsLogged = std::make_shared<ReportedOnce>();
+  // Requests failing again and again in this run: one episode each.
+  std::shared_ptr<FailureEpisodes> FFailureEpisodes = std::make_shared<FailureEpisodes>();
 };
 
 }  // namespace orv
