@@ -94,8 +94,9 @@ class QuoteWithLink : public ::testing::Test {
 
   test::FixedClock clock{EncodeDateTime(2025, 3, 14, 10, 20, 30)};
   test::TempDir logs{"quotelink"};
-  DomainTestEnv env{test::QuoteFixtureScript() + test::ddl::Script({test::ddl::kIntegracaoPedidos}) +
-                    test::FindTableSchema("MAGENTO_LOGS")->ddl + "alter table MAGENTO_LOGS add PLATAFORMA smallint;\n" +
+  DomainTestEnv env{test::QuoteFixtureScript() +
+                    test::ddl::Script({test::ddl::kIntegracaoPedidos, test::FindTableSchema("MAGENTO_LOGS")->ddl,
+                                       "alter table MAGENTO_LOGS add PLATAFORMA smallint;\n"}) +
                     kRows};
   std::shared_ptr<test::MemoryRecords> records = std::make_shared<test::MemoryRecords>();
   test::InstalledIntegration installed{records, std::make_shared<TQuoteSavingDb>()};
