@@ -43,6 +43,23 @@ std::string TrimCut(std::string_view text, std::size_t n) {
 // ---------------------------------------------------------------- XML
 
 namespace umovme_xml {
+namespace {
+
+// The text stops before its root element's end tag: the answer was cut on
+// the way (a document whole but wrong still ends with it).
+bool EndsBeforeItsRoot(std::string_view text) {
+  std::size_t at = 0;
+  while ((at = text.find('<', at)) != std::string_view::npos && at + 1 < text.size() &&
+         (text[at + 1] == '?' || text[at + 1] == '!'))
+    ++at;
+  if (at == std::string_view::npos || at + 1 >= text.size()) return true;
+  const std::size_t end = text.find_first_of(" \t\r\n/>", at + 1);
+  if (end == std::string_view::npos) return true;
+  const std::string close = "</" + std::string(text.substr(at + 1, end - at - 1)) + ">";
+  return !Trim(text).ends_with(close);
+}
+
+}  // namespace
 
 void Parse(std::string_view text, pugi::xml_document& doc) {
   std::string utf8;
@@ -53,6 +70,9 @@ void Parse(std::string_view text, pugi::xml_document& doc) {
   }
   // No DOCTYPE is read and pugixml expands no entity beyond the five of XML.
   const auto result = doc.load_buffer(utf8.data(), utf8.size(), pugi::parse_default, pugi::encoding_utf8);
+  if (!result && EndsBeforeItsRoot(utf8))
+    throw CutShort(std::string("uMov.me: resposta XML incompleta (termina antes do documento): ") +
+                   result.description());
   if (!result) throw std::runtime_error(std::string("uMov.me: resposta XML inválida: ") + result.description());
 }
 

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -203,8 +204,15 @@ struct TuMovMeUmvLib {
 // The platform's XML: a reply parsed without DTD or entities, and an element
 // written only when its value is not blank (the value normalised first).
 namespace umovme_xml {
-// Reads the text in the encoding it declares (Utf8XmlText). Throws
-// std::runtime_error when the text is in no encoding read or not well-formed XML.
+// A reply that ends before its document does (cut short on the way): a
+// failure to read it, to be read again, not a refusal of what it holds.
+class CutShort : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+// Reads the text in the encoding it declares (Utf8XmlText). Throws CutShort
+// when the text ends inside its document, std::runtime_error when it is in
+// no encoding read or not well-formed XML.
 void Parse(std::string_view text, pugi::xml_document& doc);
 // The text of the child element (empty when missing).
 std::string Child(const pugi::xml_node& parent, const char* name);

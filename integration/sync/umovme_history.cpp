@@ -284,6 +284,10 @@ void TuMovMeHttpGetActivityHistoryHierarchical::Execute(const TFilter&) {
         TActivityHistory history;
         try {
           history = ParseActivityHistoryText(detail);
+        } catch (const umovme_xml::CutShort& e) {
+          // cut on the way: not read, so left in the listing for the next pass
+          SaveErrorLog("Histórico " + id + ": detalhe não lido: GET " + detailUrl + ": " + e.what());
+          continue;
         } catch (const std::exception& e) {
           // one unreadable detail keeps no other history from coming
           SaveErrorLog("Histórico " + id + ": detalhe recusado: " + e.what());

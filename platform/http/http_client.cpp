@@ -110,6 +110,15 @@ std::optional<UrlParts> SchemeAndHost(std::string_view url) {
   return parts;
 }
 
+// The value as it may stand in a URL, a form, a header or a JSON body.
+bool HoldsValue(std::string_view text, const std::string& value) {
+  if (value.empty()) return false;
+  if (text.find(value) != std::string_view::npos) return true;
+  for (const std::string& encoded : {EncodeQueryValue(value), EncodePathSegment(value)})
+    if (encoded != value && text.find(encoded) != std::string_view::npos) return true;
+  return false;
+}
+
 }  // namespace
 
 // The easy handle keeps the connection, the TLS session and the name cache
@@ -197,6 +206,28 @@ bool IsLoopbackHost(std::string_view host) {
   return host.starts_with("127.") && host.find_first_not_of("0123456789.") == std::string_view::npos;
 }
 
+std::vector<std::string> CredentialsExposed(const HttpRequest& request) {
+  const auto parts = SchemeAndHost(request.Url);
+  if (!parts || parts->Scheme != "http" || IsLoopbackHost(parts->Host)) return {};
+  std::vector<std::string> exposed;
+  auto add = [&](const std::string& setting) {
+    if (std::find(exposed.begin(), exposed.end(), setting) == exposed.end()) exposed.push_back(setting);
+  };
+  bool basicNamed = false;
+  for (const NamedCredential& c : request.Credentials) {
+    if (c.Value.empty()) continue;
+    bool held = HoldsValue(request.Url, c.Value) || (request.Body && HoldsValue(*request.Body, c.Value));
+    for (const auto& [name, value] : request.Fields) held = held || HoldsValue(value, c.Value);
+    if (request.Basic && (c.Value == request.Basic->User || c.Value == request.Basic->Password)) {
+      held = true;
+      basicNamed = true;
+    }
+    if (held) add(c.Setting);
+  }
+  if (request.Basic && !basicNamed) add("Basic");
+  return exposed;
+}
+
 HttpClient::HttpClient(HttpSettings settings) : settings_(std::move(settings)), handle_(std::make_unique<Handle>()) {}
 
 HttpClient::~HttpClient() = default;
@@ -206,8 +237,12 @@ HttpResponse HttpClient::Perform(const HttpRequest& request) {
   if (!parts) throw HttpError(HttpError::Kind::Refused, "not an absolute URL");
   if (parts->Scheme != "http" && parts->Scheme != "https")
     throw HttpError(HttpError::Kind::Refused, "only http and https URLs are called");
-  if (request.Basic && parts->Scheme == "http" && !IsLoopbackHost(parts->Host))
-    throw HttpError(HttpError::Kind::Refused, "Basic credentials are not sent over plain http");
+  if (const auto exposed = CredentialsExposed(request); !exposed.empty()) {
+    std::string names;
+    for (const std::string& n : exposed) names += (names.empty() ? "" : ", ") + n;
+    throw HttpError(HttpError::Kind::Refused, "credentials (" + names + ") are not sent over plain http to " +
+                                                  parts->Host + ": the address must start with https://");
+  }
 
   CURL* h = handle_->curl;
   HttpResponse response;

@@ -9,8 +9,9 @@
 // - a connect time-out and a time-out for the whole request, both settings
 //   with defaults, never unlimited; an answer larger than the cap fails;
 // - redirects are never followed; only http and https are spoken;
-// - HTTP Basic credentials never go over plain http, except to a loopback
-//   host (tests);
+// - no credential goes over plain http, except to a loopback host (tests):
+//   HTTP Basic, and any value the caller names as a credential wherever it
+//   stands (the URL, a header, the body);
 // - a cancel check, asked at least once a second while a request runs, ends
 //   it early (the service's stop request).
 //
@@ -47,12 +48,22 @@ struct BasicCredentials {
   std::string Password;
 };
 
+// A secret the request may carry, and the setting it comes from (named in a
+// refusal, never its value).
+struct NamedCredential {
+  std::string Setting;
+  std::string Value;
+};
+
 struct HttpRequest {
   Method Verb = Method::Get;
   std::string Url;             // absolute; build it with url.h
   Headers Fields;              // sent as given, in order
   std::optional<std::string> Body;  // sent only when set (never for GET)
   std::optional<BasicCredentials> Basic;
+  // The caller's secrets: a request over plain http to a host that is not
+  // loopback that holds one of them (raw or encoded) is refused.
+  std::vector<NamedCredential> Credentials = {};
 };
 
 struct HttpResponse {
@@ -99,5 +110,11 @@ class HttpClient {
 
 // True for localhost, 127.0.0.0/8 and ::1.
 bool IsLoopbackHost(std::string_view host);
+
+// The settings of the credentials a request would carry over plain http to
+// a host that is not loopback (Basic's user and password among them when
+// their values are named); empty when it may be sent. Basic credentials whose
+// values are not named count as "Basic".
+std::vector<std::string> CredentialsExposed(const HttpRequest& request);
 
 }  // namespace orv::http

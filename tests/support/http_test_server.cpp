@@ -35,6 +35,8 @@ struct HttpTestServer::Impl {
   std::condition_variable released;
   std::condition_variable arrived;  // a request was recorded
   bool releasedFlag = false;
+  std::optional<std::size_t> holdAt;  // the number of the request held
+  bool holdingNow = false;
   bool stopping = false;
   std::map<std::pair<std::string, std::string>, std::deque<FakeReply>> script;
   FakeReply fallback{404, "{}"};
@@ -103,8 +105,10 @@ struct HttpTestServer::Impl {
       rec.body = request.body();
       std::function<std::string(const RecordedRequest&)> route;
       std::function<std::optional<FakeReply>(const RecordedRequest&)> respond;
+      bool held = false;
       {
         std::lock_guard lock(mutex);
+        held = holdAt && *holdAt == requests.size();
         requests.push_back(rec);
         route = router;
         respond = responder;
@@ -112,6 +116,12 @@ struct HttpTestServer::Impl {
       arrived.notify_all();
       std::optional<FakeReply> computed = respond ? respond(rec) : std::nullopt;
       const FakeReply reply = computed ? std::move(*computed) : next(rec.method, route ? route(rec) : rec.path);
+      if (held) {
+        std::unique_lock lock(mutex);
+        holdingNow = true;
+        released.wait(lock, [&] { return !holdingNow || stopping; });
+        if (stopping) return;
+      }
       if (!wait(reply) || reply.drop) return;
       if (!reply.raw.empty()) {
         asio::write(stream, asio::buffer(reply.raw), ec);
@@ -188,6 +198,25 @@ void HttpTestServer::routeBy(std::function<std::string(const RecordedRequest&)> 
 void HttpTestServer::respondWith(std::function<std::optional<FakeReply>(const RecordedRequest&)> responder) {
   std::lock_guard lock(impl_->mutex);
   impl_->responder = std::move(responder);
+}
+
+void HttpTestServer::holdRequestAt(std::size_t ANumber) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->holdAt = ANumber;
+}
+
+bool HttpTestServer::holding() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->holdingNow;
+}
+
+void HttpTestServer::releaseHeld() {
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->holdAt.reset();
+    impl_->holdingNow = false;
+  }
+  impl_->released.notify_all();
 }
 
 void HttpTestServer::release() {

@@ -93,6 +93,11 @@ class HttpTestServer {
   void respondWith(std::function<std::optional<FakeReply>(const RecordedRequest&)> responder);
   // Lets held answers go.
   void release();
+  // Holds the answer of the request numbered ANumber (0 for the first this
+  // server received) until releaseHeld(); holding() says one waits now.
+  void holdRequestAt(std::size_t ANumber);
+  bool holding() const;
+  void releaseHeld();
 
   std::uint16_t port() const { return port_; }
   std::string baseUrl() const;

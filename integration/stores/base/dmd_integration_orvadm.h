@@ -78,6 +78,8 @@ class TDmdIntegrationOrvAdm {
   // Orders refused in this run, lent to every client so each is logged once.
   std::shared_ptr<ReportedOnce> FRefusalsLogged = std::make_shared<ReportedOnce>();
   std::shared_ptr<TOrderCursors> FOrderCursors = std::make_shared<TOrderCursors>();
+  // Requests failing again and again in this run: one episode each.
+  std::shared_ptr<FailureEpisodes> FFailureEpisodes = std::make_shared<FailureEpisodes>();
 };
 
 }  // namespace orv

@@ -514,6 +514,7 @@ http::HttpRequest TOrvFactoryIntegrationBase::BuildHttpRequest(const TOrvRestReq
     out.Body = std::move(body);
   }
   out.Basic = FCustomAuth;
+  out.Credentials = Credentials();
   return out;
 }
 
@@ -522,32 +523,118 @@ bool TOrvFactoryIntegrationBase::ExecuteRequest(const std::string& AResource, TR
   FJsonResponse.clear();
   FLastFailure.clear();
   FUnreadableReported = false;
+  FFailureKey.clear();
+  FFailureRepeat = false;
+  FCutByStop = false;
   FRequest.Method = AMethod;
   FRequest.Resource = AResource;
   try {
     FResponse = FHttp->Perform(BuildHttpRequest(FRequest, FBaseURL));
     FJsonResponse = FResponse.Body;
     const bool ok = IsStatusSuccess(FResponse.Status);
-    if (!ok) FLastFailure = TrimText("HTTP " + std::to_string(FResponse.Status) + " " + FResponse.StatusText);
-    if (!ok && ALogOnFailure) {
+    if (ok) {
+      SuccessOf(AResource);
+      return true;
+    }
+    FLastFailure = TrimText("HTTP " + std::to_string(FResponse.Status) + " " + FResponse.StatusText);
+    FailureOf(AResource);
+    if (ALogOnFailure) {
       const std::string code = std::to_string(FResponse.Status);
       Log("JSON", code, code, 0,
           FResponse.StatusText + ": " + ErrorMessageOf(FJsonResponse) + kCR + " Resource: " + AResource + kCR +
               FJsonResponse);
     }
-    return ok;
+    return false;
   } catch (const std::exception& e) {
     FResponse = http::HttpResponse{};
     FLastFailure = http::Redact(e.what());
     if (CutByStop(e)) {
+      FCutByStop = true;
       LogCutByStop(AResource);
-    } else if (ALogOnFailure) {
-      Log("LOGI", FBaseURL, AResource, 0, std::string(e.what()) + kCR + " Resource: " + AResource + kCR + FJsonResponse);
-      AppendLogLine(FormatDateTime("", Now()) + " Execute Resource -> [" + e.what() + "]");
-      SaveLogFile();
+    } else {
+      FailureOf(AResource);
+      LogNoAnswer(AResource, e.what());
     }
     return false;
   }
+}
+
+void TOrvFactoryIntegrationBase::OutsideReadFailed(const std::string& AResource, const std::string& ACode,
+                                                   const std::string& AMessage) {
+  BeginOutsideRead(AResource);
+  FLastFailure = http::Redact(AMessage);
+  FailureOf(AResource);
+  Log("LOGI", ACode, AResource, 0, AMessage + kCR + " Resource: " + AResource);
+  if (FFailureRepeat) return;
+  AppendLogLine(FormatDateTime("", Now()) + " Execute Resource -> [" + AResource + ": " + AMessage + "]");
+  SaveLogFile();
+}
+
+void TOrvFactoryIntegrationBase::OutsideReadAnswered(const std::string& AResource) {
+  BeginOutsideRead(AResource);
+  SuccessOf(AResource);
+}
+
+void TOrvFactoryIntegrationBase::BeginOutsideRead(const std::string& AResource) {
+  FLastFailure.clear();
+  FFailureKey.clear();
+  FFailureRepeat = false;
+  FCutByStop = false;
+  FRequest.Method = TRESTRequestMethod::rmGET;
+  FRequest.Resource = AResource;
+}
+
+void TOrvFactoryIntegrationBase::LogNoAnswer(const std::string& AResource, const std::string& ACause) {
+  Log("LOGI", FBaseURL, AResource, 0, ACause + kCR + " Resource: " + AResource);
+  if (FFailureRepeat) return;  // counted in the day file by FailureOf
+  AppendLogLine(FormatDateTime("", Now()) + " Execute Resource -> [" + AResource + ": " + ACause + "]");
+  SaveLogFile();
+}
+
+std::vector<http::NamedCredential> TOrvFactoryIntegrationBase::Credentials() const {
+  return {{"CONSUMER_KEY", FAuth->ConsumerKey},
+          {"CONSUMER_SECRET", FAuth->ConsumerSecret.Reveal()},
+          {"ACCESS_TOKEN", FAuth->AccessToken.Reveal()},
+          {"REFRESH_TOKEN", FAuth->RefreshToken.Reveal()},
+          {"CODE_APP", FAuth->CodeApp.Reveal()}};
+}
+
+std::string TOrvFactoryIntegrationBase::FailureKey(const std::string& AResource) const {
+  return std::to_string(FAuth->EnviromentID) + "\n" + std::to_string(FAuth->CompanyID) + "\n" +
+         std::string(http::MethodName(ToHttp(FRequest.Method))) + " " + AResource;
+}
+
+void TOrvFactoryIntegrationBase::FailureOf(const std::string& AResource) {
+  FFailureKey = FailureKey(AResource);
+  const FailureEpisodes::Failure f = FEpisodes->Failed(FFailureKey, Now());
+  FFailureRepeat = f.Reported;
+  if (!f.Reported) return;
+  const std::string since = FormatDateTime("dd/mm/yyyy hh:nn:ss", f.Since);
+  try {
+    AppendLogLine(FormatDateTime("", Now()) + " Falha repetida (" + std::to_string(f.Count) + " desde " + since +
+                  ") -> [" + AResource + ": " + FLastFailure + "]");
+    SaveLogFile();
+  } catch (const std::exception&) {
+    // the day file is a help: the count goes on without it
+  }
+  if (f.CountDue)
+    QueueRow("LOGI", FBaseURL, AResource, 0,
+        "Resource: " + AResource + " ainda falha: " + std::to_string(f.Count) + " falha(s) seguida(s) desde " + since +
+            " (" + FLastFailure + ")");
+}
+
+void TOrvFactoryIntegrationBase::SuccessOf(const std::string& AResource) {
+  const auto ended = FEpisodes->Succeeded(FailureKey(AResource));
+  if (!ended) return;
+  Log(ended->Type, ended->Code, AResource, 1,
+      "Resource: " + AResource + " voltou a responder depois de " + std::to_string(ended->Count) +
+          " falha(s) seguida(s) desde " + FormatDateTime("dd/mm/yyyy hh:nn:ss", ended->Since));
+}
+
+bool TOrvFactoryIntegrationBase::FailureRowHeldBack(const std::string& AType, std::int32_t AStatus) const {
+  if (AStatus != 0) return false;
+  if (FCutByStop) return true;
+  return FFailureRepeat && AType != "PEDI";
 }
 
 bool TOrvFactoryIntegrationBase::CutByStop(const std::exception& e) const {
@@ -571,6 +658,9 @@ bool TOrvFactoryIntegrationBase::RequestOAuth2Token(const std::string& ABaseURL,
                                                     TRESTRequestMethod AMethod,
                                                     const std::function<void(TOrvRestRequest&)>& AProcRequest,
                                                     const std::function<bool(TOrvJSONObject&)>& AFuncResponse) {
+  FFailureKey.clear();
+  FFailureRepeat = false;
+  FCutByStop = false;
   try {
     http::HttpClient client(FHttpSettings);
     client.SetCancelCheck(FStop);
@@ -597,8 +687,14 @@ bool TOrvFactoryIntegrationBase::RequestOAuth2Token(const std::string& ABaseURL,
     }
     return ok;
   } catch (const std::exception& e) {
-    if (CutByStop(e)) LogCutByStop(AResource);
-    else Log("JSON", "Request", "OAuth2", 0, e.what());
+    if (CutByStop(e)) {
+      FCutByStop = true;
+      LogCutByStop(AResource);
+    } else {
+      Log("JSON", "Request", "OAuth2", 0, std::string(e.what()) + kCR + " Resource: " + AResource);
+      AppendLogLine(FormatDateTime("", Now()) + " Execute Resource -> [" + AResource + ": " + e.what() + "]");
+      SaveLogFile();
+    }
     return false;
   }
 }
@@ -612,6 +708,13 @@ void TOrvFactoryIntegrationBase::ClearTokens() {
 
 void TOrvFactoryIntegrationBase::Log(const std::string& AType, const std::string& ACode, const std::string& AID,
                                      std::int32_t AStatus, const std::string& AMessage) {
+  if (FailureRowHeldBack(AType, AStatus)) return;
+  if (AStatus == 0 && AType != "PEDI" && !FFailureKey.empty()) FEpisodes->MarkReported(FFailureKey, AType, ACode);
+  QueueRow(AType, ACode, AID, AStatus, AMessage);
+}
+
+void TOrvFactoryIntegrationBase::QueueRow(const std::string& AType, const std::string& ACode, const std::string& AID,
+                                          std::int32_t AStatus, const std::string& AMessage) {
   TIntegrationLogRow row;
   row.FILIAL = static_cast<std::int32_t>(FAuth->CompanyID);
   row.TIPO = AType;
@@ -646,14 +749,28 @@ void TOrvFactoryIntegrationBase::LogOncePerRun(const std::string& AType, const s
                                                const std::string& AID, const std::string& AMessage) {
   const std::string key = std::to_string(FAuth->EnviromentID) + "\n" + std::to_string(FAuth->CompanyID) + "\n" +
                           AType + "\n" + ACode + "\n" + AID + "\n" + AMessage;
+  if (FailureRowHeldBack(AType, 0)) return;
   if (FRefusalsLogged && !FRefusalsLogged->First(key)) return;
   Log(AType, ACode, AID, 0, AMessage);
 }
 
 void TOrvFactoryIntegrationBase::LogImportedOrder(const std::string& ACode, const std::string& AID,
                                                   const std::string& AMessage) {
+  if (FImportLogged) return;
   FImportLogged = true;
   Log("PEDI", ACode, AID, 1, AMessage);
+}
+
+TIntegrationLogRow TOrvFactoryIntegrationBase::ImportRowOf(const std::string& ANumber, const std::string& AID) const {
+  TIntegrationLogRow row;
+  row.FILIAL = static_cast<std::int32_t>(FAuth->CompanyID);
+  row.TIPO = "PEDI";
+  row.INTEGRACAO = http::Redact(ANumber);
+  row.STATUS = 1;
+  const std::string id = AID == ANumber ? std::string() : " (ID " + AID + ")";
+  row.MENSAGEM = http::Redact("MessageRet:  Pedido Nº " + ANumber + id + " Registrado com Sucesso! + \rOrçamento: ");
+  row.PLATAFORMA = static_cast<std::int16_t>(FAuth->EnviromentID);
+  return row;
 }
 
 void TOrvFactoryIntegrationBase::AppendLogLine(const std::string& line) { FLogFile.push_back(http::Redact(line)); }

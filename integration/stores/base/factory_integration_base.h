@@ -13,8 +13,17 @@
 //
 // Requests never throw: a status other than 200, 201, 202 or 204 gives false
 // and (when asked) a "JSON" log row; no answer at all gives false, a "LOGI"
-// row and a day-file line. Everything logged passes through the redactor, and
-// the settings' secrets are never written anywhere but to their own row.
+// row and a day-file line with the cause (always, whoever sent it). A request
+// the service's stop cut short writes no failure row, nor does anything the
+// client logs about it. A request that carries a credential of the settings
+// (CONSUMER_KEY, CONSUMER_SECRET, ACCESS_TOKEN, REFRESH_TOKEN, CODE_APP, in
+// the URL, a header, the body or as Basic) is never sent over plain http to
+// a host that is not loopback: it is refused with that row, naming the
+// setting. A request that keeps failing is one episode (see
+// base/failure_episodes.h): its first failure's rows are written, the
+// repeats are counted, its first success writes one row. Everything logged
+// passes through the redactor, and the settings' secrets are never written
+// anywhere but to their own row.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -30,6 +39,7 @@
 #include "model_integration_auth.h"
 #include "model_sales_order.h"
 #include "orv_connection.h"
+#include "base/failure_episodes.h"
 #include "base/integration_lookups.h"
 #include "base/order_importer.h"
 #include "base/quote_saving.h"
@@ -176,6 +186,12 @@ class TOrvFactoryIntegrationBase {
 
   void ResetRequest();
   bool ExecuteRequest(const std::string& AResource, TRESTRequestMethod AMethod, bool ALogOnFailure);
+  // A read of the platform that is not an HTTP request (a store's own
+  // database) keeps the same rules: a failure writes its "LOGI" row (CODIGO
+  // ACode, INTEGRACAO the resource, MENSAGEM AMessage, which names the cause)
+  // and its day-file line, once an episode; an answer ends the episode.
+  void OutsideReadFailed(const std::string& AResource, const std::string& ACode, const std::string& AMessage);
+  void OutsideReadAnswered(const std::string& AResource);
 
   // The token request on a client of its own. AProcRequest adds the grant's
   // parameters or body; AFuncResponse reads the tokens from the answer into
@@ -192,6 +208,9 @@ class TOrvFactoryIntegrationBase {
   // pass (see base/order_importer.h); none: every pass starts at page 1.
   void SetOrderCursors(std::shared_ptr<TOrderCursors> value) { FOrderCursors = std::move(value); }
   const std::shared_ptr<TOrderCursors>& OrderCursors() const { return FOrderCursors; }
+  // The failing requests of this run of the service, lent by the pass;
+  // without it the client keeps its own (one pass).
+  void SetFailureEpisodes(std::shared_ptr<FailureEpisodes> value) { FEpisodes = std::move(value); }
   // A "PEDI" row with status 0 for an order refused or set aside: once per
   // run for the same platform, company, order and text, as the order comes
   // back every pass until someone corrects it.
@@ -202,8 +221,11 @@ class TOrvFactoryIntegrationBase {
   void LogOncePerRun(const std::string& AType, const std::string& ACode, const std::string& AID,
                      const std::string& AMessage);
   // The "PEDI" row with status 1 of an order imported as a new quote. The
-  // quote saving writes its own after the after-save routine unless that
-  // routine wrote one with this, so every import has exactly one.
+  // quote writer writes it in the quote's transaction (see
+  // TQuoteWriteOptions::ImportRow), and then the after-save routine's call of
+  // this writes nothing; a writer that cannot has the quote saving write its
+  // own after the after-save routine unless that routine wrote one with
+  // this, so every import has exactly one.
   void LogImportedOrder(const std::string& ACode, const std::string& AID, const std::string& AMessage);
 
   // One integration log row, written in the background (in the order
@@ -431,6 +453,8 @@ class TOrvFactoryIntegrationBase {
   bool RequestWithBody(TRESTRequestMethod AMethod, const std::string& AResource, const std::string& ABody,
                        TOrvRestParamList& AParams, const std::string& AContentType);
   TQuoteWriteOptions QuoteOptions(const std::string& AClassification) const;
+  // The success row of a new quote, its number still to be added at the end.
+  TIntegrationLogRow ImportRowOf(const std::string& ANumber, const std::string& AID) const;
   static void KeepPlatformAmounts(TOrvModelSalesOrder& AOrder);
   // A rewrite of a quote that became a sales order: never made.
   bool LeftAsSalesOrder(const TOrvModelSalesOrder& AOrder);
@@ -440,6 +464,24 @@ class TOrvFactoryIntegrationBase {
   // gets a day-file line saying so and no failure row.
   bool CutByStop(const std::exception& e) const;
   void LogCutByStop(const std::string& AResource);
+  void BeginOutsideRead(const std::string& AResource);
+  // The row and day-file line of a request that got no answer, with its cause.
+  void LogNoAnswer(const std::string& AResource, const std::string& ACause);
+  // The settings' credentials, named, for the outgoing request's check.
+  std::vector<http::NamedCredential> Credentials() const;
+  // The failure episode of the request just sent: a repeat holds back the
+  // failure rows written about it (counted in the day file instead); a
+  // success ends the episode with one row.
+  std::string FailureKey(const std::string& AResource) const;
+  void FailureOf(const std::string& AResource);
+  void SuccessOf(const std::string& AResource);
+  // A failure row (status 0, not an order's) that is not written: about a
+  // request the stop cut short, or about a repeat of a failure already
+  // reported.
+  bool FailureRowHeldBack(const std::string& AType, std::int32_t AStatus) const;
+  // Log without holding back.
+  void QueueRow(const std::string& AType, const std::string& ACode, const std::string& AID, std::int32_t AStatus,
+                const std::string& AMessage);
   void ClearTokens();
   // The last answer as JSON; none (reported) when it does not parse.
   std::optional<json::Value> ParseResponse(bool AKeepBadText = false);
@@ -472,6 +514,10 @@ class TOrvFactoryIntegrationBase {
   int FExported = 0;  // queued products sent by this pass
   std::optional<std::chrono::system_clock::time_point> FExportStarted;
   std::shared_ptr<TOrderCursors> FOrderCursors;
+  std::shared_ptr<FailureEpisodes> FEpisodes = std::make_shared<FailureEpisodes>();
+  std::string FFailureKey;       // the last request's, while it failed
+  bool FFailureRepeat = false;   // it repeats a failure already reported
+  bool FCutByStop = false;       // the last request was cut by the stop
 };
 
 }  // namespace orv

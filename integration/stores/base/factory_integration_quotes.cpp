@@ -106,6 +106,7 @@ bool TOrvFactoryIntegrationBase::SaveSalesOrderQuote(TOrvModelSalesOrder& AOrder
       return false;
     }
     options.Link = TOrderLink{static_cast<std::int32_t>(AID), FAuth->EnviromentID};
+    if (saving->WritesImportRow()) options.ImportRow = ImportRowOf(number, id);
   }
   KeepPlatformAmounts(AOrder);
   std::string message;
@@ -115,12 +116,15 @@ bool TOrvFactoryIntegrationBase::SaveSalesOrderQuote(TOrvModelSalesOrder& AOrder
     return false;
   }
   SavePaymentInfo(AOrder);
-  FImportLogged = false;
+  // A row written with the quote is the order's only one: the after-save
+  // routine's own is not written again.
+  FImportLogged = options.ImportRow.has_value();
   if (AProc) AProc();
-  if (inserting && !FImportLogged)
-    LogImportedOrder(std::to_string(AOrder.Id), number,
-                     "MessageRet:  Pedido Nº " + number + " Registrado com Sucesso! + \rOrçamento: " +
-                         std::to_string(AOrder.Id));
+  if (inserting && !FImportLogged) {
+    const TIntegrationLogRow row = ImportRowOf(number, id);
+    LogImportedOrder(std::to_string(AOrder.Id), number, row.MENSAGEM + std::to_string(AOrder.Id));
+  }
+  FImportLogged = false;
   SyncQuoteStatus(AOrder);
   if (ASaveDeliveryAddress) SaveDeliveryAddress(AOrder);
   return true;

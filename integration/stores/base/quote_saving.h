@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "base/integration_records.h"
 #include "model_sales_order.h"
 
 namespace orv {
@@ -29,6 +30,11 @@ struct TQuoteWriteOptions {
   // Insert: the link written in the quote's own transaction; a link refused
   // leaves no quote.
   std::optional<TOrderLink> Link;
+  // Insert: the order's success row (MAGENTO_LOGS), written in the quote's
+  // own transaction when the writer can (WritesImportRow), so a quote never
+  // stands without it; the writer puts the new quote's number in CODIGO and
+  // at the end of MENSAGEM.
+  std::optional<TIntegrationLogRow> ImportRow;
 };
 
 class IQuoteSaving {
@@ -38,6 +44,9 @@ class IQuoteSaving {
   // with the options' link in the same transaction; Update for one with.
   // False with the writer's message on failure (nothing written).
   virtual bool WriteQuote(TOrvModelSalesOrder& AOrder, const TQuoteWriteOptions& AOptions, std::string& AMessage) = 0;
+  // The writer writes the options' ImportRow with the quote; when not, the
+  // caller logs the row once the quote is written.
+  virtual bool WritesImportRow() const { return false; }
   // ORCAMENTO_FORMAS_PGTOS, update or insert matching ORCAMENTO.
   virtual bool SavePaymentLine(std::int32_t AOrcamento, const std::string& APagamentoID, const std::string& AGrupo,
                                const std::string& ATID, const std::string& ANSU, std::int32_t AParcelas) = 0;

@@ -303,10 +303,7 @@ std::string TOrvBlingRESTV1::ResumeCursor(const std::string& ANext, std::size_t 
 void TOrvBlingRESTV1::LogListFailure(int APage) {
   const std::string resource = "/pedidos/json (página " + std::to_string(APage) + ")";
   const long status = GetStatusCode();
-  if (status == 0) {
-    Log("LOGI", BaseURL(), resource, 0, std::string("Sem resposta da plataforma") + kCR + " Resource: " + resource);
-    return;
-  }
+  if (status == 0) return;  // no answer: the request's row and day-file line name the cause
   const std::string code = std::to_string(status);
   Log("JSON", code, code, 0,
       GetResponse().StatusText + ": " + kCR + " Resource: " + resource + kCR + GetJsonResponse());

@@ -6,6 +6,7 @@
 #include "dao_adm_sales_order.h"
 #include "database_manager.h"
 #include "dml_integracao_pedidos.h"
+#include "dml_magento_logs.h"
 #include "dml_orcamento_formas_pgtos.h"
 #include "queries/qry_integration_order_links.h"
 #include "queries/query_read.h"
@@ -18,10 +19,12 @@ bool TQuoteSavingDb::WriteQuote(TOrvModelSalesOrder& AOrder, const TQuoteWriteOp
   dao.SetEnviromentID(AOptions.EnviromentID);
   dao.SetClassification(AOptions.Classification);
   dao.SetIsSendEmail(AOptions.IsSendEmail);
-  if (AOptions.Link && AOrder.Id <= 0) {
-    const TOrderLink link = *AOptions.Link;
-    dao.SetQuoteRowsWriter([link](TOrvConnection& connection, std::int32_t quote, std::string& why) {
-      return WriteOrderLink(connection, quote, link, why);
+  if ((AOptions.Link || AOptions.ImportRow) && AOrder.Id <= 0) {
+    const std::optional<TOrderLink> link = AOptions.Link;
+    const std::optional<TIntegrationLogRow> row = AOptions.ImportRow;
+    dao.SetQuoteRowsWriter([link, row](TOrvConnection& connection, std::int32_t quote, std::string& why) {
+      return (!link || WriteOrderLink(connection, quote, *link, why)) &&
+             (!row || WriteImportRow(connection, quote, *row, why));
     });
   }
   const bool ok = AOrder.Id > 0 ? dao.Update(AOrder, AOptions.SaveItems, AOptions.IsUpdateCustomer)
@@ -43,6 +46,24 @@ bool TQuoteSavingDb::WriteOrderLink(TOrvConnection& AConnection, std::int32_t AQ
   if (cmd.Insert(v, true)) return true;
   AWhy = "Ligação do orçamento " + std::to_string(AQuoteID) + " ao pedido " + std::to_string(ALink.ID) +
          " da plataforma recusada: " + cmd.RefusalReason();
+  return false;
+}
+
+bool TQuoteSavingDb::WriteImportRow(TOrvConnection& AConnection, std::int32_t AQuoteID, TIntegrationLogRow ARow,
+                                    std::string& AWhy) {
+  TOrvDMLMagentoLogsValues v;
+  v.SetFILIAL(ARow.FILIAL);
+  v.SetDATA_REGISTRO(Now());
+  v.SetTIPO(ARow.TIPO);
+  v.SetCODIGO(std::to_string(AQuoteID));
+  v.SetINTEGRACAO(ARow.INTEGRACAO);
+  v.SetSTATUS(ARow.STATUS);
+  v.SetMENSAGEM(ARow.MENSAGEM + std::to_string(AQuoteID));
+  v.SetPLATAFORMA(ARow.PLATAFORMA);
+  TOrvDMLMagentoLogs cmd;
+  cmd.JoinTransaction(AConnection);
+  if (cmd.Insert(v, false)) return true;
+  AWhy = "Log do orçamento " + std::to_string(AQuoteID) + " recusado: " + cmd.FailureText();
   return false;
 }
 

@@ -14,7 +14,12 @@ class TQuoteSavingDb : public IQuoteSaving {
   static bool WriteOrderLink(TOrvConnection& AConnection, std::int32_t AQuoteID, const TOrderLink& ALink,
                              std::string& AWhy);
 
+  // A new quote's success row, in the connection's transaction.
+  static bool WriteImportRow(TOrvConnection& AConnection, std::int32_t AQuoteID, TIntegrationLogRow ARow,
+                             std::string& AWhy);
+
   bool WriteQuote(TOrvModelSalesOrder& AOrder, const TQuoteWriteOptions& AOptions, std::string& AMessage) override;
+  bool WritesImportRow() const override { return true; }
   bool SavePaymentLine(std::int32_t AOrcamento, const std::string& APagamentoID, const std::string& AGrupo,
                        const std::string& ATID, const std::string& ANSU, std::int32_t AParcelas) override;
   std::int32_t QuoteStatusOf(std::int32_t ACompany, std::int32_t AEnvironment, const std::string& AStatusID) override;

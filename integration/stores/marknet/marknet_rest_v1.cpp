@@ -384,7 +384,10 @@ void TOrvMarknetRESTV1::SyncSalesOrder() {
     }
     // The list names no page, and the platform may cut a long one: the
     // window is asked again past what came until an answer brings nothing new.
-    if (!fresh || !NarrowWindow(*orders, from, to)) return;
+    if (!fresh || !NarrowWindow(*orders, from, to)) {
+      ReportFullMinute(*orders, from);
+      return;
+    }
     if (read == kMaxListReads) {
       KeepDataUpdate();
       LogOncePerRun("JSON", "pegarPedidos", "pegarPedidos",
@@ -393,6 +396,29 @@ void TOrvMarknetRESTV1::SyncSalesOrder() {
       return;
     }
   }
+}
+
+void TOrvMarknetRESTV1::ReportFullMinute(const json::Array& AOrders, TDateTime AFrom) {
+  // Only an answer as large as the platform gives, every order of it
+  // registered in the minute the window starts at, cannot be read past.
+  if (AOrders.size() < kOrdersPerAnswer) return;
+  std::optional<std::int64_t> minute;
+  for (const json::Value& e : AOrders) {
+    const auto at = e.IsObject() ? RegisteredAt(e.AsObject()) : std::nullopt;
+    if (!at || (minute && *minute != MinuteOf(*at))) return;
+    minute = MinuteOf(*at);
+  }
+  if (!minute || *minute != MinuteOf(AFrom)) return;
+  // The stamp stays (for at most the first-pass days), so once the operator
+  // takes the listed orders out of the status the next pass reads the rest.
+  KeepDataUpdateForWaitingOrder();
+  const std::string when = ToApiDateTime(AFrom);
+  LogOncePerRun("JSON", "pegarPedidos", "pegarPedidos",
+                "Lista de pedidos cheia de um só minuto: " + std::to_string(AOrders.size()) +
+                    " pedidos cadastrados em " + when + ", o máximo de uma resposta da plataforma, que não tem "
+                    "página nem filtro mais fino; outros pedidos cadastrados nesse minuto podem faltar. Tire da "
+                    "situação importada os pedidos desse minuto já importados (ou importe os que faltam à mão); "
+                    "DATA_UPDATE fica onde está até lá" + kCR + " Resource: pegarPedidos");
 }
 
 std::optional<json::Array> TOrvMarknetRESTV1::ReadOrderList(TDateTime AFrom, TDateTime ATo,

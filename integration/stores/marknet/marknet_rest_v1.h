@@ -23,7 +23,12 @@
 // row, and the pass keeps DATA_UPDATE so that the window still holds it
 // (KeepDataUpdateForWaitingOrder). When an order's customer cannot be read
 // for a reason that may pass, the order waits and the pass keeps
-// DATA_UPDATE; its row comes once a run.
+// DATA_UPDATE; its row comes once a run. The list has no page and no filter
+// finer than a minute: an answer holding kOrdersPerAnswer orders all
+// registered in the minute the window starts at may hide more of that
+// minute; a row names the minute and DATA_UPDATE stays (see
+// ReportFullMinute).
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -39,6 +44,9 @@ class TOrvMarknetRESTV1 : public TOrvFactoryIntegrationBase {
  public:
   static constexpr std::int32_t kSecondPriceTable = 2;
   static constexpr std::int32_t kMaxListReads = 20;
+  // The most orders one answer of the list holds: the platform cuts longer
+  // ones, with no page to ask for the rest.
+  static constexpr std::size_t kOrdersPerAnswer = 10;
 
   // Every request starts with the credentials in its query.
   void PrepareRequest() override;
@@ -72,6 +80,10 @@ class TOrvMarknetRESTV1 : public TOrvFactoryIntegrationBase {
   // The orders of one window; none when the list was not read (its row
   // written).
   std::optional<json::Array> ReadOrderList(TDateTime AFrom, TDateTime ATo, const std::string& AStatuses);
+  // An answer full of orders of the window's first minute cannot be read
+  // past (no page, no finer filter): a row names the minute and what may be
+  // missing, once a run, and DATA_UPDATE stays.
+  void ReportFullMinute(const json::Array& AOrders, TDateTime AFrom);
   // One order of the list: set aside alone when its text is not UTF-8 or a
   // lookup fails.
   void ImportListed(const json::Value& AOrder);

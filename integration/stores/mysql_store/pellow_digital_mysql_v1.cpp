@@ -159,17 +159,18 @@ void TOrvPellowDigitalMySQLV1::SyncSalesOrder() {
 }
 
 std::vector<TMySQLRow> TOrvPellowDigitalMySQLV1::SelectStore(const std::string& ASQL) {
+  const std::string resource = FSettings.Database + ".order";
   try {
     if (!FConnMySQL->Connected()) FConnMySQL->Open(FSettings);
-    return FConnMySQL->Select(ASQL);
+    auto rows = FConnMySQL->Select(ASQL);
+    OutsideReadAnswered(resource);
+    return rows;
   } catch (const std::exception& e) {
     // A store that cannot be reached, or whose orders cannot be read, fails
-    // the pass with a row naming it: the window keeps its start and the
-    // orders of the outage are read once the store is back.
+    // the pass with a row naming it (once while it lasts): the window keeps
+    // its start and the orders of the outage are read once the store is back.
     KeepDataUpdate();
-    const std::string resource = FSettings.Database + ".order";
-    Log("LOGI", Auth().BaseUrl, resource, 0,
-        std::string("Pedidos da loja não lidos: ") + e.what() + "\r Resource: " + resource);
+    OutsideReadFailed(resource, Auth().BaseUrl, std::string("Pedidos da loja não lidos: ") + e.what());
     throw;
   }
 }

@@ -33,6 +33,8 @@ namespace orv::test {
 class RecordingQuotes : public TQuoteSavingDb {
  public:
   explicit RecordingQuotes(DomainTestEnv& env) : env_(env) {}
+  // The success row is logged by the client (to the recording records).
+  bool WritesImportRow() const override { return false; }
   bool WriteQuote(TOrvModelSalesOrder& order, const TQuoteWriteOptions& options, std::string&) override {
     if (order.Id <= 0) {
       order.Id = 300 + static_cast<std::int64_t>(written.size());

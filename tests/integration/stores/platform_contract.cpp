@@ -8,7 +8,9 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <cctype>
 #include <cstdio>
+#include <iterator>
 #include <string_view>
 
 #include "amounts_balance.h"
@@ -27,6 +29,7 @@
 #include "json_date_time.h"
 #include "raw_query.h"
 #include "test_database.h"
+#include "url.h"
 
 namespace orv::test {
 namespace contract {
@@ -49,6 +52,11 @@ const char* ScenarioName(Scenario AScenario) {
     case Scenario::BeyondThePageBound: return "BeyondThePageBound";
     case Scenario::DetailRefused: return "DetailRefused";
     case Scenario::DetailCut: return "DetailCut";
+    case Scenario::NoAnswer: return "NoAnswer";
+    case Scenario::KeyOverPlainHttp: return "KeyOverPlainHttp";
+    case Scenario::StopWhileReading: return "StopWhileReading";
+    case Scenario::FullAnswerOfOneInstant: return "FullAnswerOfOneInstant";
+    case Scenario::RefusedEveryPass: return "RefusedEveryPass";
   }
   return "?";
 }
@@ -150,17 +158,28 @@ FakeReply PlatformAdapter::ListReply(FakeReply ANormal) const {
   return ANormal;
 }
 
-FakeReply PlatformAdapter::PushReply(std::int64_t AOrder, FakeReply ATaken) {
+void PlatformAdapter::OnKilled(std::function<void(std::int64_t)> AHook) {
   std::lock_guard lock(mutex_);
+  onKilled_ = std::move(AHook);
+}
+
+FakeReply PlatformAdapter::PushReply(std::int64_t AOrder, FakeReply ATaken) {
+  std::unique_lock lock(mutex_);
   switch (pushFailure_) {
     case PushFailure::None:
       ++pushesTaken_[AOrder];
       return ATaken;
     case PushFailure::Refused:
       return FakeReply(500, R"({"message":"Internal Server Error"})");
-    case PushFailure::KilledWhileSending:
+    case PushFailure::KilledWhileSending: {
+      // What is durable now, while the client waits for this answer, is
+      // what the kill leaves.
+      const auto hook = onKilled_;
+      lock.unlock();
+      if (hook) hook(AOrder);
       killed_ = true;  // the service dies with the request on the wire
       return FakeReply::Dropped();
+    }
   }
   return ATaken;
 }
@@ -337,7 +356,41 @@ class PlatformContractWorld {
   void Restart() {
     adapter_.Killed() = false;
     pass_ = std::make_unique<TDmdIntegrationOrvAdm>(
-        nullptr, TIntegrationPassOptions{logs_.path(), {}, [this] { return adapter_.Killed().load(); }});
+        nullptr, TIntegrationPassOptions{logs_.path(), {}, [this] {
+          // killed, or stopped while the scenario holds a request's answer
+          return adapter_.Killed().load() || adapter_.Server().holding();
+        }});
+  }
+
+  // BASE_URL with its host and port (the fake's) replaced.
+  void PointAt(const std::string& AHost, std::optional<int> APort = std::nullopt) {
+    RawQuery q(env_.main(), "select BASE_URL from INTEGRACAO_REST where ENVIRONMENT = " + std::to_string(kEnvironment));
+    ASSERT_TRUE(q.next());
+    std::string url = q.row().getString(0);
+    const auto at = url.find("127.0.0.1:");
+    ASSERT_NE(at, std::string::npos) << url;
+    auto end = at + 10;
+    while (end < url.size() && std::isdigit(static_cast<unsigned char>(url[end]))) ++end;
+    const std::string port = APort ? std::to_string(*APort) : url.substr(at + 10, end - at - 10);
+    url = url.substr(0, at) + AHost + ":" + port + url.substr(end);
+    Run("update INTEGRACAO_REST set BASE_URL = " + SqlText(url) + " where ENVIRONMENT = " +
+        std::to_string(kEnvironment));
+  }
+  // What the day files of the log folder hold.
+  std::string DayFiles() const {
+    std::string all;
+    for (const auto& f : std::filesystem::directory_iterator(logs_.path())) {
+      std::ifstream in(f.path(), std::ios::binary);
+      all.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return all;
+  }
+  // The success rows of an order (PEDI, status 1, naming it as imported).
+  long long ImportRowsOf(std::int64_t AOrder) const {
+    const auto rows = Rows();
+    return std::count_if(rows.begin(), rows.end(), [&](const LogRow& r) {
+      return r.tipo == "PEDI" && r.status == 1 && adapter_.IsImportRow(r.mensagem) && r.Names(std::to_string(AOrder));
+    });
   }
 
   long long Count(const std::string& sql) const { return DomainTestEnv::queryInt(env_.main(), sql); }
@@ -566,18 +619,25 @@ TEST_P(PlatformContract, PushRefused) {
 
   // The service killed after the quote's commit, while the push is on its
   // way: the started-again service sends it.
+  // The success row is durable with the quote: a kill -9 then loses none.
   const auto later = PlainOrders(1, 5101);
   adapter->SetOrders(later);
   adapter->FailPushes(PushFailure::KilledWhileSending);
+  std::map<std::int64_t, long long> rowsAtKill;
+  adapter->OnKilled([&](std::int64_t order) { rowsAtKill[order] = world->ImportRowsOf(order); });
   world->Pass();
+  adapter->OnKilled(nullptr);
   EXPECT_EQ(world->LinksOf(5101), 1);
   EXPECT_EQ(adapter->PushesTaken(5101), 0);
+  ASSERT_EQ(rowsAtKill.count(5101), 1u);
+  EXPECT_EQ(rowsAtKill[5101], 1) << "no success row of order 5101 when the service died\n" << Listed(world->Rows());
   world->Restart();
   adapter->FailPushes(PushFailure::None);
   world->Pass();
   world->Pass();
   EXPECT_EQ(world->LinksOf(5101), 1);
   EXPECT_EQ(adapter->PushesTaken(5101), 1);
+  EXPECT_EQ(world->ImportRowsOf(5101), 1) << Listed(world->Rows());
   EXPECT_EQ(world->Quotes(), 3);
 }
 
@@ -732,6 +792,140 @@ TEST_P(PlatformContract, AmountsBalance) {
     sent.Lines.push_back({ProductOf(l), l.Gross(), adapter->LineDiscount(order, i)});
   }
   EXPECT_AMOUNTS_BALANCE(world->Db(), static_cast<std::int32_t>(quote), sent);
+}
+
+namespace {
+
+// The settings columns of an adapter that hold a credential, and their values.
+std::map<std::string, std::string> CredentialColumns(const PlatformAdapter& AAdapter) {
+  std::map<std::string, std::string> out;
+  for (const auto& [name, value] : AAdapter.SettingsColumns()) {
+    if (name != "CONSUMER_KEY" && name != "CONSUMER_SECRET" && name != "ACCESS_TOKEN" && name != "REFRESH_TOKEN" &&
+        name != "CODE_APP")
+      continue;
+    if (value.size() > 2 && value.front() == '\'' && value.back() == '\'') out[name] = value.substr(1, value.size() - 2);
+  }
+  return out;
+}
+
+long long FailureRows(const std::vector<LogRow>& ARows) {
+  return std::count_if(ARows.begin(), ARows.end(), [](const LogRow& r) { return r.status == 0; });
+}
+
+}  // namespace
+
+// Nothing listens at the platform's address: the row and the day-file line
+// say why (the connection refused, with the address), and the window is read
+// again.
+TEST_P(PlatformContract, NoAnswer) {
+  if (Lacks(Scenario::NoAnswer)) return;
+  const auto orders = PlainOrders(2);
+  adapter->SetOrders(orders);
+  world->PointAt("127.0.0.1", 1);
+  world->Pass();
+  for (const Order& o : orders) EXPECT_EQ(world->LinksOf(o.id), 0);
+  EXPECT_DOUBLE_EQ(world->DataUpdate(), kLastRun);
+  const std::string cause = adapter->NoAnswerCause("127.0.0.1", 1);
+  const auto rows = world->Rows();
+  EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const LogRow& r) { return r.status == 0 && r.Names(cause); }))
+      << "no row says \"" << cause << "\":\n" << Listed(rows);
+  for (const LogRow& r : rows) EXPECT_FALSE(r.status == 0 && !r.Names(cause)) << "a row without the cause: " << r.Text();
+  EXPECT_NE(world->DayFiles().find(cause), std::string::npos) << world->DayFiles();
+}
+
+// The platform's address is plain http to a host that is not loopback: no
+// request carries a credential of the settings; a row names the setting.
+TEST_P(PlatformContract, KeyOverPlainHttp) {
+  if (Lacks(Scenario::KeyOverPlainHttp)) return;
+  const auto credentials = CredentialColumns(*adapter);
+  ASSERT_FALSE(credentials.empty()) << "the adapter's settings hold no credential";
+  adapter->SetOrders(PlainOrders(2));
+  world->PointAt("0.0.0.0");  // reaches the fake, but is no loopback name
+  world->Pass();
+  world->Pass();
+  EXPECT_EQ(world->Quotes(), 0);
+  for (const RecordedRequest& r : adapter->Server().requests()) {
+    EXPECT_TRUE(r.header("Authorization").empty()) << r.target;
+    std::string sent = r.target + "\n" + r.body;
+    for (const auto& [name, value] : r.headers) sent += "\n" + value;
+    for (const auto& [setting, value] : credentials) {
+      EXPECT_EQ(sent.find(value), std::string::npos) << setting << " sent in " << sent;
+      EXPECT_EQ(sent.find(http::EncodeQueryValue(value)), std::string::npos) << setting << " sent in " << sent;
+    }
+  }
+  const auto rows = world->Rows();
+  const bool named = std::any_of(rows.begin(), rows.end(), [&](const LogRow& r) {
+    return r.status == 0 && r.Names("plain http") &&
+           std::any_of(credentials.begin(), credentials.end(), [&](const auto& c) { return r.Names(c.first); });
+  });
+  EXPECT_TRUE(named) << "no row names the credential refused:\n" << Listed(rows);
+}
+
+// The service stops while a request waits for its answer, at each request of
+// a pass in turn: no failure row is written about it.
+TEST_P(PlatformContract, StopWhileReading) {
+  if (Lacks(Scenario::StopWhileReading)) return;
+  HttpTestServer& server = adapter->Server();
+  adapter->SetOrders(PlainOrders(1, 5001));
+  std::size_t before = server.requests().size();
+  world->Pass();
+  ASSERT_EQ(world->LinksOf(5001), 1);
+  const std::size_t requests = std::min<std::size_t>(server.requests().size() - before, 12);
+  for (std::size_t n = 0; n < requests; ++n) {
+    SCOPED_TRACE("stopped at request " + std::to_string(n + 1) + " of the pass");
+    world->ClearRows();
+    adapter->SetOrders(PlainOrders(1, 5101 + static_cast<std::int64_t>(n)));
+    before = server.requests().size();
+    server.holdRequestAt(before + n);
+    world->Pass();
+    const bool cut = server.requests().size() > before + n;
+    server.releaseHeld();
+    EXPECT_EQ(FailureRows(world->Rows()), 0) << (cut ? "" : "(no request held) ") << Listed(world->Rows());
+  }
+}
+
+// The same refusal on every pass (a key the platform no longer takes): one
+// row when it starts, none while it lasts, one when it ends.
+TEST_P(PlatformContract, RefusedEveryPass) {
+  if (Lacks(Scenario::RefusedEveryPass)) return;
+  const auto orders = PlainOrders(2, 6501);
+  adapter->SetOrders(orders);
+  adapter->FailLists(ListFailure::Refused401);
+  world->Pass();
+  const long long first = FailureRows(world->Rows());
+  EXPECT_GE(first, 1) << Listed(world->Rows());
+  world->Pass();
+  world->Pass();
+  EXPECT_EQ(FailureRows(world->Rows()), first) << Listed(world->Rows());
+  adapter->FailLists(std::nullopt);
+  world->Pass();
+  for (const Order& o : orders) EXPECT_EQ(world->LinksOf(o.id), 1) << "order " << o.id;
+  const auto rows = world->Rows();
+  EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const LogRow& r) {
+    return r.status == 1 && r.Names(adapter->ListResource()) && r.Names("voltou a responder");
+  })) << Listed(rows);
+}
+
+// More orders registered in one instant than one answer holds, where the
+// platform cuts an answer and has no page or finer filter: every order the
+// answers give is imported, and a row names the instant and what may be
+// missing while DATA_UPDATE stays, so nothing is passed over unsaid.
+TEST_P(PlatformContract, FullAnswerOfOneInstant) {
+  if (Lacks(Scenario::FullAnswerOfOneInstant)) return;
+  const int cap = adapter->PageSize();
+  auto orders = PlainOrders(3 * cap);
+  for (Order& o : orders) o.created = kNow - 1;
+  adapter->SetOrders(orders);
+  world->Pass();
+  const auto imported =
+      std::count_if(orders.begin(), orders.end(), [&](const Order& o) { return world->LinksOf(o.id) == 1; });
+  EXPECT_GE(imported, cap);
+  if (imported == static_cast<long>(orders.size())) return;
+  const std::string minute = FormatDateTime("yyyy-mm-dd hh:nn", kNow - 1);
+  const auto rows = world->Rows();
+  EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const LogRow& r) { return r.status == 0 && r.Names(minute); }))
+      << imported << " of " << orders.size() << " imported and no row names " << minute << ":\n" << Listed(rows);
+  EXPECT_DOUBLE_EQ(world->DataUpdate(), kLastRun);
 }
 
 }  // namespace orv::test

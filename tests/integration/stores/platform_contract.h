@@ -65,6 +65,12 @@ enum class Scenario {
   BeyondThePageBound,
   DetailRefused,
   DetailCut,
+  // the outgoing-request rules
+  NoAnswer,
+  KeyOverPlainHttp,
+  StopWhileReading,
+  FullAnswerOfOneInstant,
+  RefusedEveryPass,
 };
 const char* ScenarioName(Scenario AScenario);
 
@@ -183,6 +189,12 @@ class PlatformAdapter {
     return AOfHttp;
   }
 
+  // What the row and the day-file line of a request that found nothing
+  // listening at AHost:APort say of the cause.
+  virtual std::string NoAnswerCause(const std::string& AHost, int APort) const {
+    return "Failed to connect to " + AHost + " port " + std::to_string(APort);
+  }
+
   // ---- set by the scenarios (the fake reads them while it answers); a
   // store that is not an HTTP fake puts the failure in place itself
   virtual void FailLists(std::optional<ListFailure> AFailure);
@@ -193,6 +205,9 @@ class PlatformAdapter {
   int PushesTaken(std::int64_t AOrder) const;
   // Set when the service is killed while a push is sent.
   std::atomic<bool>& Killed() { return killed_; }
+  // Called with the order whose push the kill cuts, at that moment (what is
+  // durable then is what a kill -9 leaves).
+  void OnKilled(std::function<void(std::int64_t)> AHook);
 
  protected:
   PlatformAdapter() = default;
@@ -221,6 +236,7 @@ class PlatformAdapter {
   std::map<std::int64_t, int> pushesTaken_;
   std::map<std::int64_t, std::vector<std::string>> invoices_;
   std::atomic<bool> killed_{false};
+  std::function<void(std::int64_t)> onKilled_;
 };
 
 // For the fakes: a JSON string of the text, its bytes as they are (a byte

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,7 +54,11 @@ class UmovMeTest : public ::testing::Test {
 
   template <class R>
   void Account(R& r) {
-    r.SetServer(fake_.baseUrl() + "/api/");
+    Account(r, fake_);
+  }
+  template <class R>
+  void Account(R& r, const test::HttpTestServer& server) {
+    r.SetServer(server.baseUrl() + "/api/");
     r.SetToken(std::string(" ") + kToken + " ");
   }
   std::string Path(const std::string& rest) const { return std::string("/api/") + kToken + "/" + rest; }
@@ -268,6 +273,11 @@ class RecordingReader : public TuMovMeHttpGetActivityHistoryHierarchical {
   }
   void BeforeActivityHistories() override { ++before; }
   void AfterActivityHistories() override { ++after; }
+  bool IsActivityHistorySetAside(const std::string& id) override { return setAside.contains(id); }
+  void SetActivityHistoryAside(const std::string& id) override { setAside.insert(id); }
+
+ public:
+  std::set<std::string> setAside;
 };
 
 const char* const kListing =
@@ -328,6 +338,29 @@ TEST_F(UmovMeTest, AHistoryWithoutDetailOrRefusedStaysInTheListing) {
   EXPECT_EQ(reader.processed.size(), 1u);
   for (const auto& r : fake_.requests()) EXPECT_NE(r.method, "POST") << r.target;
   EXPECT_EQ(reader.after, 1);
+}
+
+// A detail answered 200 but cut on the way is not read: it is read again on
+// the next pass; one whose document is whole but wrong is set aside.
+TEST_F(UmovMeTest, ACutDetailIsReadAgainAndAWrongOneSetAside) {
+  const std::string detail = kDetail;
+  for (const std::size_t cut : {detail.size() / 2, detail.find("</alternativeIdentifier>") + 5, detail.size() - 3}) {
+    SCOPED_TRACE(cut);
+    test::HttpTestServer fake;
+    fake.on("GET", Path("activityHistory.xml"), test::FakeReply(200, kListing));
+    fake.on("GET", Path("activityHistoryHierarchical/11.xml"),
+            test::FakeReply(200, "<activityHistory><id>11</id><status>ok</x></activityHistory>"));
+    fake.on("GET", Path("activityHistoryHierarchical/12.xml"), test::FakeReply(200, detail.substr(0, cut)));
+    fake.on("GET", Path("activityHistoryHierarchical/12.xml"), test::FakeReply(200, detail));
+    RecordingReader reader;
+    Account(reader, fake);
+    reader.Execute();
+    EXPECT_TRUE(reader.processed.empty());
+    EXPECT_EQ(reader.setAside, std::set<std::string>{"11"});
+    reader.Execute();
+    ASSERT_EQ(reader.processed.size(), 1u);
+    EXPECT_EQ(reader.processed[0].Id, "12");
+  }
 }
 
 TEST_F(UmovMeTest, AListingOfSizeZeroOrWithoutSizeProcessesNothing) {

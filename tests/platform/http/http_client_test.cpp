@@ -215,6 +215,49 @@ TEST(HttpClient, BasicCredentialsOnlyOverTlsOrToLoopback) {
   EXPECT_THROW(client.Perform(Get("not a url")), HttpError);
 }
 
+// A key the caller names goes nowhere over plain http but to loopback,
+// wherever the request carries it; the refusal names its setting.
+TEST(HttpClient, NamedCredentialsOnlyOverTlsOrToLoopback) {
+  struct Case {
+    const char* where;
+    HttpRequest request;
+  };
+  auto with = [](std::string url) {
+    HttpRequest r = Get(std::move(url));
+    r.Credentials = {{"CONSUMER_KEY", "k3y/ab c"}, {"CODE_APP", "app-code"}, {"ACCESS_TOKEN", ""}};
+    return r;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"query", with("http://shop.example.invalid/x?apikey=k3y%2Fab+c")});
+  cases.push_back({"path", with("http://shop.example.invalid/k3y%2Fab%20c/x")});
+  cases.push_back({"header", with("http://shop.example.invalid/x")});
+  cases.back().request.Fields.emplace_back("token", "app-code");
+  cases.push_back({"body", with("http://shop.example.invalid/x")});
+  cases.back().request.Verb = Method::Post;
+  cases.back().request.Body = "apikey=k3y%2Fab+c&xml=1";
+  cases.push_back({"Basic", with("http://shop.example.invalid/x")});
+  cases.back().request.Basic = BasicCredentials{"k3y/ab c", "other"};
+  HttpClient client;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    try {
+      client.Perform(c.request);
+      ADD_FAILURE() << "sent";
+    } catch (const HttpError& e) {
+      EXPECT_EQ(e.kind(), HttpError::Kind::Refused);
+      const std::string why = e.what();
+      EXPECT_NE(why.find(std::string(c.where) == "header" ? "CODE_APP" : "CONSUMER_KEY"), std::string::npos) << why;
+      EXPECT_EQ(why.find("k3y"), std::string::npos) << why;
+    }
+  }
+  // Without a named value in it, or to loopback, the request goes.
+  EXPECT_TRUE(CredentialsExposed(with("http://shop.example.invalid/x?page=2")).empty());
+  EXPECT_TRUE(CredentialsExposed(with("https://shop.example.invalid/x?apikey=k3y%2Fab+c")).empty());
+  HttpTestServer server;
+  server.on("GET", "/x", FakeReply{200, "{}"});
+  EXPECT_EQ(client.Perform(with(server.baseUrl() + "/x?apikey=app-code")).Status, 200);
+}
+
 TEST(HttpClient, TlsIsVerifiedAgainstTheConfiguredAuthority) {
   test::TempDir dir;
   HttpTestServer server(HttpTestServer::Tls{dir.path()});

@@ -31,6 +31,8 @@ class AnyMarketContract : public PlatformAdapter {
             {"SYNC_WEBHOOK", "0"}};
   }
   std::optional<std::string> NotApplicable(Scenario AScenario) const override {
+    if (AScenario == Scenario::FullAnswerOfOneInstant)
+      return "the hub pages its list by offset (\"offset\", \"limit\", totals in \"page\"): no answer is cut without a next page";
     if (AScenario == Scenario::PushRefused)
       return "the hub is told nothing when an order becomes a quote; delivery and cancellation go from the ERP's "
              "status queue, whose row stays until the hub takes it";

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -102,6 +103,61 @@ TEST_F(IntegrationBase, ARefusedConnectionIsLoggedAsLogiAndAppendedToTheDayFile)
   while ((at = file.find(" Execute Resource -> [", at)) != std::string::npos) ++lines, ++at;
   EXPECT_EQ(lines, 2u);  // each failure once: the file is appended, never rewritten
   EXPECT_TRUE(client.GetLogFile().empty());
+}
+
+// The same request refused again and again (a key no longer taken), on
+// clients of one run sharing its episodes: one row when it starts, the
+// repeats counted in the day file and once an hour in a row, one row when it
+// is answered again.
+TEST_F(IntegrationBase, ARepeatedFailureIsOneEpisode) {
+  std::atomic<bool> refused{true};
+  server.respondWith([&](const test::RecordedRequest&) {
+    return refused ? FakeReply(401, R"({"message":"Unauthorized"})") : FakeReply(200, "[]");
+  });
+  auto episodes = std::make_shared<FailureEpisodes>();
+  auto setUp = [&](test::QuietClient& c) {
+    c.SetLogFolder(dir.path());
+    c.Auth().CompanyID = 12;
+    c.Auth().EnviromentID = 3;
+    c.Auth().BaseUrl = server.baseUrl();
+    c.Auth().ResourceURI = "/api/v1";
+    c.PrepareAuth();
+    c.SetFailureEpisodes(episodes);
+  };
+  auto failingPass = [&] {
+    test::QuietClient again;
+    setUp(again);
+    EXPECT_FALSE(again.RequestGet("orders"));
+    return again.LastRequestFailure();
+  };
+  for (int pass = 0; pass < 3; ++pass) EXPECT_EQ(failingPass(), "HTTP 401 Unauthorized");
+  BackgroundRunner::Instance().Drain(std::chrono::seconds(10));
+  ASSERT_EQ(records->Logs().size(), 1u);
+  EXPECT_EQ(records->Logs()[0].CODIGO, "401");
+  const std::string file = ReadFile(DayFile());
+  EXPECT_NE(file.find("Falha repetida (2 desde 05/03/2024 10:00:00) -> [orders: HTTP 401 Unauthorized]"),
+            std::string::npos) << file;
+  EXPECT_NE(file.find("Falha repetida (3 desde"), std::string::npos) << file;
+
+  clock.set(EncodeDateTime(2024, 3, 5, 11, 0, 1));
+  failingPass();
+  failingPass();
+  BackgroundRunner::Instance().Drain(std::chrono::seconds(10));
+  ASSERT_EQ(records->Logs().size(), 2u);
+  EXPECT_EQ(records->Logs()[1].STATUS, 0);
+  EXPECT_NE(records->Logs()[1].MENSAGEM.find("ainda falha: 4 falha(s) seguida(s) desde 05/03/2024 10:00:00"),
+            std::string::npos) << records->Logs()[1].MENSAGEM;
+
+  refused = false;
+  test::QuietClient answered;
+  setUp(answered);
+  EXPECT_TRUE(answered.RequestGet("orders"));
+  EXPECT_TRUE(answered.RequestGet("orders"));
+  BackgroundRunner::Instance().Drain(std::chrono::seconds(10));
+  ASSERT_EQ(records->Logs().size(), 3u);
+  EXPECT_EQ(records->Logs()[2].STATUS, 1);
+  EXPECT_NE(records->Logs()[2].MENSAGEM.find("voltou a responder depois de 5 falha(s)"), std::string::npos)
+      << records->Logs()[2].MENSAGEM;
 }
 
 TEST_F(IntegrationBase, ARequestCutByTheStopIsNoFailureOfThePlatform) {

@@ -51,6 +51,8 @@ class BlingContract : public PlatformAdapter {
             {"ORDER_SYNC", std::string("'") + kTaken + "'"}};
   }
   std::optional<std::string> NotApplicable(Scenario AScenario) const override {
+    if (AScenario == Scenario::FullAnswerOfOneInstant)
+      return "Bling pages its list by number (\"page\"): no answer is cut without a next page";
     if (AScenario == Scenario::InvoiceXml) return "Bling takes no invoices from the ERP: its invoice step sends nothing";
     if (AScenario == Scenario::DetailRefused || AScenario == Scenario::DetailCut)
       return "Bling's v2 order list carries each order whole: no order detail is read";

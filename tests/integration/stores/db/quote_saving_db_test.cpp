@@ -1,5 +1,6 @@
 // A platform order saved as a quote by the database quote saving: the quote,
-// its items and its link to the platform order commit together, so an order
+// its items, its link to the platform order and its success row commit
+// together, so an order
 // whose link cannot be written leaves nothing and comes again on the next pass.
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "integration_test_support.h"
 #include "platform_client_test_support.h"
 #include "quote_fixtures.h"
+#include "tables/test_schema.h"
 #include "base/order_amounts.h"
 #include "db/quote_saving_db.h"
 
@@ -74,6 +76,7 @@ class QuoteWithLink : public ::testing::Test {
     EXPECT_EQ(Count("select count(*) from ORCAMENTO"), 0);
     EXPECT_EQ(Count("select count(*) from ORC_CORP"), 0);
     EXPECT_EQ(Count("select count(*) from INTEGRACAO_PEDIDOS"), 0);
+    EXPECT_EQ(Count("select count(*) from MAGENTO_LOGS where STATUS = 1"), 0);
   }
   // The order as one quote with its item and its link.
   void ExpectOneQuoteLinkedTo(std::int64_t platformOrder) {
@@ -83,11 +86,18 @@ class QuoteWithLink : public ::testing::Test {
                     "where IP.MOVIMENTO = 'ORC' and IP.ENVIRONMENT = 4 and IP.ID = " +
                     std::to_string(platformOrder)),
               1);
+    // its success row committed with it, not left to the background
+    EXPECT_EQ(Count("select count(*) from MAGENTO_LOGS L join ORCAMENTO OC on L.CODIGO = cast(OC.CODIGO as varchar(20)) "
+                    "where L.TIPO = 'PEDI' and L.STATUS = 1 and L.PLATAFORMA = 4 and L.FILIAL = 2"),
+              1);
   }
 
   test::FixedClock clock{EncodeDateTime(2025, 3, 14, 10, 20, 30)};
   test::TempDir logs{"quotelink"};
-  DomainTestEnv env{test::QuoteFixtureScript() + test::ddl::Script({test::ddl::kIntegracaoPedidos}) + kRows};
+  DomainTestEnv env{test::QuoteFixtureScript() +
+                    test::ddl::Script({test::ddl::kIntegracaoPedidos, test::FindTableSchema("MAGENTO_LOGS")->ddl,
+                                       "alter table MAGENTO_LOGS add PLATAFORMA smallint;\n"}) +
+                    kRows};
   std::shared_ptr<test::MemoryRecords> records = std::make_shared<test::MemoryRecords>();
   test::InstalledIntegration installed{records, std::make_shared<TQuoteSavingDb>()};
   test::QuietClient client;

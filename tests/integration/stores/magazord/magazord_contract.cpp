@@ -58,6 +58,11 @@ class MagazordSiteContract : public PlatformAdapter {
             {"ORDER_STATUS", "'" + std::to_string(kApproved) + "'"},
             {"ORDER_SYNC", "'" + std::to_string(kTaken) + "'"}};
   }
+  std::optional<std::string> NotApplicable(Scenario AScenario) const override {
+    if (AScenario == Scenario::FullAnswerOfOneInstant)
+      return "the site pages its list by number (\"page\", \"limit\", \"has_more\"): no answer is cut without a next page";
+    return std::nullopt;
+  }
 
   int PageSize() const override { return 4; }
   void SetOrders(std::vector<Order> AOrders) override {

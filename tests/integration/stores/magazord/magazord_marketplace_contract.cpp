@@ -34,6 +34,8 @@ class MagazordMarketplaceContract : public PlatformAdapter {
             {"ORDER_STATUS", "'approved'"}};
   }
   std::optional<std::string> NotApplicable(Scenario AScenario) const override {
+    if (AScenario == Scenario::FullAnswerOfOneInstant)
+      return "the marketplace pages its list by offset (\"limit\", \"offset\"): no answer is cut without a next page";
     if (AScenario == Scenario::PushRefused)
       return "the marketplace is told nothing when an order becomes a quote (its status step sends nothing); "
              "the shipment of an invoice stays pending until the marketplace takes it";

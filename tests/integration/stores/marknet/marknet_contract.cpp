@@ -54,7 +54,7 @@ class MarknetContract : public PlatformAdapter {
     return std::nullopt;
   }
 
-  int PageSize() const override { return 4; }
+  int PageSize() const override { return static_cast<int>(TOrvMarknetRESTV1::kOrdersPerAnswer); }
   void SetOrders(std::vector<Order> AOrders) override {
     std::lock_guard lock(mutex_);
     for (Order& o : AOrders) orders_[o.id] = std::move(o);

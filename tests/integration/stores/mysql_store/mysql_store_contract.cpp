@@ -224,6 +224,14 @@ class MySqlStoreContract : public PlatformAdapter {
                "answer cut short is ListCut)";
       case Scenario::PushRefused: return "the store is only read: nothing is sent back when an order becomes a quote";
       case Scenario::InvoiceXml: return "the store takes no invoices from the ERP: its invoice step sends nothing";
+      case Scenario::FullAnswerOfOneInstant:
+        return "the store's orders come from one query answered whole: no answer is cut";
+      case Scenario::KeyOverPlainHttp:
+        return "the store is read over the MySQL protocol, not http: the password never travels as itself (the "
+               "server's challenge is answered with its hash)";
+      case Scenario::StopWhileReading:
+        return "a statement to the store is not cut by the stop (each has its time limit): the pass stops between "
+               "them, so no read is cut short";
       default: return std::nullopt;
     }
   }
@@ -290,6 +298,9 @@ class MySqlStoreContract : public PlatformAdapter {
       }
     }
     StoreServer().Execute(sql);
+  }
+  std::string NoAnswerCause(const std::string& AHost, int) const override {
+    return "Can't connect to server on '" + AHost + "'";
   }
   std::vector<std::string> ListFailureWhy(ListFailure AFailure, std::vector<std::string> AOfHttp) const override {
     switch (AFailure) {

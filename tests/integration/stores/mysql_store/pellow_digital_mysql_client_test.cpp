@@ -375,9 +375,12 @@ TEST_F(PellowDigitalClient, EveryImportIsVisibleOnce) {
   for (const auto& r : records->Logs())
     if (r.TIPO == "PEDI" && r.STATUS == 1) imported.push_back(r.CODIGO + " " + r.INTEGRACAO + " " + r.MENSAGEM);
   EXPECT_EQ(imported, (std::vector<std::string>{
-                          "300 PD-1001 MessageRet:  Pedido Nº PD-1001 Registrado com Sucesso! + \rOrçamento: 300",
-                          "301 PD-1004 MessageRet:  Pedido Nº PD-1004 Registrado com Sucesso! + \rOrçamento: 301",
-                          "302 PD-1005 MessageRet:  Pedido Nº PD-1005 Registrado com Sucesso! + \rOrçamento: 302"}));
+                          "300 PD-1001 MessageRet:  Pedido Nº PD-1001 (ID 1001) Registrado com Sucesso! + "
+                          "\rOrçamento: 300",
+                          "301 PD-1004 MessageRet:  Pedido Nº PD-1004 (ID 1004) Registrado com Sucesso! + "
+                          "\rOrçamento: 301",
+                          "302 PD-1005 MessageRet:  Pedido Nº PD-1005 (ID 1005) Registrado com Sucesso! + "
+                          "\rOrçamento: 302"}));
 }
 
 // A store order whose quote the ERP turned into a sales order is never

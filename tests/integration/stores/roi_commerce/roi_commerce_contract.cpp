@@ -28,6 +28,8 @@ class RoiCommerceContract : public PlatformAdapter {
     return {{"RESOURCE_URI", "'/api'"}, {"CODE_APP", "'roi-token-contrato'"}};
   }
   std::optional<std::string> NotApplicable(Scenario AScenario) const override {
+    if (AScenario == Scenario::FullAnswerOfOneInstant)
+      return "ROI Commerce pages its queue (\"Page\", \"PerPage\"): no answer is cut without a next page";
     if (AScenario == Scenario::FirstPass)
       return "ROI Commerce hands its new orders over in a queue, with no date window: every order still queued is read";
     if (AScenario == Scenario::InvoiceXml)

@@ -41,6 +41,8 @@ class TrayContract : public PlatformAdapter {
             {"ORDER_SYNC", std::string("'") + kTaken + "'"}};
   }
   std::optional<std::string> NotApplicable(Scenario AScenario) const override {
+    if (AScenario == Scenario::FullAnswerOfOneInstant)
+      return "Tray pages its list (\"page\", \"limit\", totals in \"paging\"): no answer is cut without a next page";
     if (AScenario == Scenario::FirstPass)
       return "Tray lists orders by status, with no date window: every order still in ORDER_STATUS is read";
     return std::nullopt;

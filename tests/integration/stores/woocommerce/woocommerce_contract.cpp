@@ -34,6 +34,8 @@ class WooCommerceContract : public PlatformAdapter {
             {"ORDER_STATUS", "'pending'"}};
   }
   std::optional<std::string> NotApplicable(Scenario AScenario) const override {
+    if (AScenario == Scenario::FullAnswerOfOneInstant)
+      return "WooCommerce pages its list (\"page\", \"per_page\", X-WP-TotalPages): no answer is cut without a next page";
     if (AScenario == Scenario::InvoiceXml) return "WooCommerce takes no invoices from the ERP: its invoice step sends nothing";
     return std::nullopt;
   }
