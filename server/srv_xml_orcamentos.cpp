@@ -21,6 +21,7 @@
 #include "date_time.h"
 #include "dml_destinatario_web.h"
 #include "fb_connection.h"
+#include "outgoing_xml.h"
 #include "format_settings.h"
 #include "incoming_xml.h"
 #include "order_claims.h"
@@ -144,7 +145,10 @@ class Answer {
  public:
   Answer() : root_(doc_.append_child("retPedidos")) {}
   void Add(const char* element, const std::string& text) { root_.append_child(element).text().set(text.c_str()); }
+  // Only characters XML 1.0 allows: a control character sent in the order
+  // (its number) would make a strict reader refuse the whole answer.
   std::string Document() const {
+    KeepXmlCharactersOnly(root_);
     std::ostringstream out;
     out << kDeclaration;
     root_.print(out, "", pugi::format_raw | pugi::format_no_empty_element_tags, pugi::encoding_utf8);

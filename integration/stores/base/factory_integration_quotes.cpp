@@ -97,6 +97,7 @@ bool TOrvFactoryIntegrationBase::SaveSalesOrderQuote(TOrvModelSalesOrder& AOrder
     LogImportedOrder(std::to_string(AOrder.Id), number,
                      "MessageRet:  Pedido Nº " + number + " Registrado com Sucesso! + \rOrçamento: " +
                          std::to_string(AOrder.Id));
+  if (const auto why = TotalDisagreement(AOrder, number)) LogRefusedOrder(std::to_string(AOrder.Id), number, *why);
   SyncQuoteStatus(AOrder);
   if (ASaveDeliveryAddress) SaveDeliveryAddress(AOrder);
   return true;
@@ -118,6 +119,8 @@ bool TOrvFactoryIntegrationBase::UpdateSalesOrderQuote(TOrvModelSalesOrder& AOrd
     FLastQuoteRefusal = RefusalText(message);
     return false;
   }
+  const std::string number = TrimText(AOrder.IntegrationID).empty() ? std::to_string(AOrder.Id) : AOrder.IntegrationID;
+  if (const auto why = TotalDisagreement(AOrder, number)) LogRefusedOrder(std::to_string(AOrder.Id), number, *why);
   SavePaymentInfo(AOrder);
   SyncQuoteStatus(AOrder);
   if (ASaveDeliveryAddress) SaveDeliveryAddress(AOrder);

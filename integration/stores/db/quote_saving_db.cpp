@@ -18,6 +18,9 @@ bool TQuoteSavingDb::WriteQuote(TOrvModelSalesOrder& AOrder, const TQuoteWriteOp
   dao.SetEnviromentID(AOptions.EnviromentID);
   dao.SetClassification(AOptions.Classification);
   dao.SetIsSendEmail(AOptions.IsSendEmail);
+  // a size switched off is one rule for every platform, whatever else a
+  // client has the catalogue check skip
+  dao.SetSizeCheckAlways(true);
   if (AOptions.Link && AOrder.Id <= 0) {
     const TOrderLink link = *AOptions.Link;
     dao.SetQuoteRowsWriter([link](TOrvConnection& connection, std::int32_t quote, std::string& why) {
