@@ -549,7 +549,7 @@ TEST_F(XmlOrcamentosTest, AmpersandsAreTextAndTheAnswerIsEscaped) {
 // answer: a strict reader in the app would refuse it whole.
 TEST_F(XmlOrcamentosTest, TheAnswerHoldsNoCharacterXmlForbids) {
   Order o;
-  o.lancamento = "12&#01;";
+  o.lancamento = "12\x01";
   o.items = {{"1", "A100"}};
   const std::string answer = SetXml(Document({o}));
   EXPECT_EQ(answer.find('\x01'), std::string::npos) << answer;
