@@ -65,6 +65,23 @@ struct QuoteRow {
   std::int32_t seq = 0;
 };
 
+// The lines of the order an item holds, each at its own price: those its
+// source named, or the item itself at its place.
+std::vector<std::pair<std::int32_t, double>> LinesOf(const TOrvAdmPedidosVendaItens& item, std::int32_t seq,
+                                                     double valor) {
+  if (item.Linhas.empty()) return {{seq, valor}};
+  return item.Linhas;
+}
+
+// "item 1 a 59,90, item 2 a 69,90 e item 3 a 59,90"
+std::string LinesNamed(const std::vector<std::pair<std::int32_t, double>>& lines) {
+  std::string text;
+  for (std::size_t k = 0; k < lines.size(); ++k)
+    text += std::string(k == 0 ? "" : k + 1 == lines.size() ? " e " : ", ") + "item " +
+            std::to_string(lines[k].first) + " a " + FormatFloat("0.00", RoundCentsHalfEven(lines[k].second));
+  return text;
+}
+
 // The rows of the items: one per item when every item has its own row,
 // otherwise one per product, holding the lines of that product added up, each
 // size in its own column. Lines of one product at two unit prices cannot
@@ -86,12 +103,17 @@ std::optional<std::vector<QuoteRow>> QuoteRows(const std::vector<TOrvAdmPedidosV
       continue;
     }
     if (Cents(same->valor) != Cents(valor)) {
-      why = "Produto " + item.CodigoProduto + " com preços diferentes: item " + std::to_string(same->seq) + " a " +
-            FormatFloat("0.00", RoundCentsHalfEven(same->valor)) + " e item " + std::to_string(seq) + " a " +
-            FormatFloat("0.00", RoundCentsHalfEven(valor));
+      auto lines = LinesOf(same->item, same->seq, same->valor);
+      for (const auto& line : LinesOf(item, seq, valor)) lines.push_back(line);
+      why = "Produto " + item.CodigoProduto + " com preços diferentes: " + LinesNamed(lines);
       return std::nullopt;
     }
     TOrvAdmPedidosVendaItens& sum = same->item;
+    if (!sum.Linhas.empty() || !item.Linhas.empty()) {
+      auto lines = LinesOf(sum, same->seq, same->valor);
+      for (const auto& line : LinesOf(item, seq, valor)) lines.push_back(line);
+      sum.Linhas = std::move(lines);
+    }
     sum.Quantidade += item.Quantidade;
     sum.ValorTotal += item.ValorTotal;
     sum.ValorDescontoItem += item.ValorDescontoItem;
@@ -230,6 +252,7 @@ std::int32_t TOrvSrvDbaOrvAdmPedidos::GravarOrcamento(const TOrvanePV& OrvanePV,
   header.SetTotalProduto(static_cast<float>(pv.TotalProdutos));
   header.SetTotalNota(static_cast<float>(pv.TotalPedido));
   header.SetDesconto(static_cast<float>(pv.ValorDesconto));
+  header.SetDespesa(static_cast<float>(pv.ValorDespesas));
   header.SetTipo(1);
   header.SetSituacao("OC");
   header.SetDtCancelar(0);

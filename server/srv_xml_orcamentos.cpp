@@ -23,6 +23,7 @@
 #include "date_time.h"
 #include "dml_destinatario_web.h"
 #include "fb_connection.h"
+#include "outgoing_xml.h"
 #include "format_settings.h"
 #include "incoming_xml.h"
 #include "lock_conflict.h"
@@ -152,7 +153,10 @@ class Answer {
   void Undo(std::size_t count) {
     while (Count() > count) root_.remove_child(root_.last_child());
   }
+  // Only characters XML 1.0 allows: a control character sent in the order
+  // (its number) would make a strict reader refuse the whole answer.
   std::string Document() const {
+    KeepXmlCharactersOnly(root_);
     std::ostringstream out;
     out << kDeclaration;
     root_.print(out, "", pugi::format_raw | pugi::format_no_empty_element_tags, pugi::encoding_utf8);

@@ -430,7 +430,12 @@ bool TOrvDAOAdmItems::Validate(const std::string& AID, std::int32_t APosicaoGrad
     AMessage = item + " Não Disponível e/ou Coleção Inativa";
   }
   if (!AMessage.empty()) return false;
+  return ValidateSize(AID, APosicaoGrade, ASKU, AMessage);
+}
 
+bool TOrvDAOAdmItems::ValidateSize(const std::string& AID, std::int32_t APosicaoGrade, const std::string& ASKU,
+                                   std::string& AMessage) {
+  AMessage.clear();
   if (APosicaoGrade > 0 && APosicaoGrade != 999) {
     std::string size;
     if (!IsProductGridPositionEnabled(AID, APosicaoGrade, size)) {

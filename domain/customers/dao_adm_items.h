@@ -52,6 +52,10 @@ class TOrvDAOAdmItems : public TOrvDAOBase {
   // itself starts with the placeholder Item "%s": give it to
   // ItemMessageFor before showing it.
   bool Validate(const std::string& AID, std::int32_t APosicaoGrade, const std::string& ASKU, std::string& AMessage);
+  // The size part of Validate alone: whether the size at the position (and
+  // the SKU's) is switched on for the product.
+  bool ValidateSize(const std::string& AID, std::int32_t APosicaoGrade, const std::string& ASKU,
+                    std::string& AMessage);
 
   // The message of Validate with the code in its placeholder. Only that
   // placeholder is filled: a "%" in the product's note or code stays as it is.

@@ -54,15 +54,20 @@ std::string NotesText(const TOrvModelSalesOrder& order) {
 
 TOrvDAOAdmSalesOrder::TOrvDAOAdmSalesOrder() = default;
 
-bool TOrvDAOAdmSalesOrder::ValidateItems(const TOrvModelSalesOrder& Value) {
-  // The catalogue decides, unless a caller put its own check in.
+bool TOrvDAOAdmSalesOrder::ValidateItems(const TOrvModelSalesOrder& Value, bool ASizesOnly) {
+  // The catalogue decides, unless a caller put its own check in; a size
+  // switched off is refused even where the rest of the check is skipped.
   std::unique_ptr<TOrvDAOAdmItems> catalogue;
-  TOrvItemValidate validate = FItemValidate;
+  TOrvItemValidate validate = ASizesOnly ? TOrvItemValidate() : FItemValidate;
   if (!validate && !Value.Items.empty()) {
     catalogue = std::make_unique<TOrvDAOAdmItems>();
-    validate = [&catalogue](const std::string& id, std::int32_t position, const std::string& sku, std::string& message) {
+    validate = [&catalogue, ASizesOnly](const std::string& id, std::int32_t position, const std::string& sku,
+                                        std::string& message) {
       try {
-        return catalogue->Validate(id, position, sku, message);
+        // (a caller that skips the rest hands a SKU of its own, no ERP SKU:
+        // the size's switch decides)
+        return ASizesOnly ? catalogue->ValidateSize(id, position, "", message)
+                          : catalogue->Validate(id, position, sku, message);
       } catch (const std::exception& e) {  // a refused read refuses the item
         message = e.what();
         return false;
@@ -361,7 +366,7 @@ bool TOrvDAOAdmSalesOrder::InQuoteTransaction(const std::function<bool()>& steps
 
 bool TOrvDAOAdmSalesOrder::PrepareQuote(TOrvModelSalesOrder& Value, bool IsNotValidItems, bool AIsUpdateCustomer,
                                         TOrvDMLOrcamentoValues& AValues, std::int32_t& ABudgetID) {
-  if (!IsNotValidItems && !ValidateItems(Value)) return false;
+  if ((!IsNotValidItems || FSizeCheckAlways) && !ValidateItems(Value, IsNotValidItems)) return false;
   return DrawQuoteCode(AValues, ABudgetID) && FillBudgetValues(AValues, Value, AIsUpdateCustomer);
 }
 

@@ -56,12 +56,16 @@ class TOrvDAOAdmSalesOrder : public TOrvDAOBase {
   // The check Insert runs on every item unless told not to; without one of
   // the caller's, the catalogue's (TOrvDAOAdmItems::Validate).
   void SetItemValidate(TOrvItemValidate value) { FItemValidate = std::move(value); }
+  // Whether Insert refuses a size switched off even when told to skip the
+  // catalogue check (False from construction).
+  void SetSizeCheckAlways(bool value) { FSizeCheckAlways = value; }
   // Rows Insert writes last in the quote's transaction; none by default.
   void SetQuoteRowsWriter(TOrvQuoteRowsWriter value) { FQuoteRows = std::move(value); }
 
   // Creates a quote from the order: on success Value.Id is the new quote's
   // code (ORVREP_PEDIDO keeps the Id it had) and each item's SalesOrderID the
-  // same code. IsNotValidItems skips the catalogue check; AIsUpdateCustomer
+  // same code. IsNotValidItems skips the catalogue check (but for a size
+  // switched off, with SetSizeCheckAlways); AIsUpdateCustomer
   // rewrites an existing customer from the order.
   bool Insert(TOrvModelSalesOrder& Value, bool IsNotValidItems, bool AIsUpdateCustomer);
 
@@ -205,7 +209,9 @@ class TOrvDAOAdmSalesOrder : public TOrvDAOBase {
   // The salesman the current user's reads are restricted to; 0: all.
   std::int32_t UserSalesManID();
 
-  bool ValidateItems(const TOrvModelSalesOrder& Value);
+  // Every item against the catalogue; ASizesOnly: only whether its size is
+  // switched on.
+  bool ValidateItems(const TOrvModelSalesOrder& Value, bool ASizesOnly);
   // The steps of a new quote before its transaction: the item check, the
   // quote's code and its header values (the customer step included).
   bool PrepareQuote(TOrvModelSalesOrder& Value, bool IsNotValidItems, bool AIsUpdateCustomer,
@@ -246,6 +252,7 @@ class TOrvDAOAdmSalesOrder : public TOrvDAOBase {
   std::string FClassification;
   bool FIsSendEmail = true;
   TOrvItemValidate FItemValidate;
+  bool FSizeCheckAlways = false;
   TOrvQuoteRowsWriter FQuoteRows;
   TOrvLogoSource FLogoSource = StoreLogoBase64;
 };

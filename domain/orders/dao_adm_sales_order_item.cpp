@@ -5,6 +5,7 @@
 #include "db_query_base.h"
 #include "dml_integracao_produtos.h"
 #include "dml_orc_corp.h"
+#include "format_settings.h"
 #include "qry_item_lookups.h"
 #include "sql_text.h"
 
@@ -63,6 +64,17 @@ bool TOrvDAOAdmSalesOrderItem::Insert(TOrvModelSalesOrderItem& Value) {
       position = linkValues.POSICAO_GRADE();
     } else if (!link.MessageResult().empty() && link.MessageResult() != "Registro Não Encontrado!") {
       throw EOrvSelectError(link.MessageResult());
+    }
+  }
+
+  // A product sold in sizes is never quoted without one: its row's sizes
+  // would not add up to its quantity.
+  if (position < 1 || position > 30) {
+    if (!product || product->Code != code) product = FindProduct(code);
+    if (product && product->Grid > 0 && Value.Amount != 0) {
+      SetMessageResult("Item \"" + code + "\" com grade de tamanhos sem o tamanho vendido: quantidade " +
+                       FormatFloat("0.###", Value.Amount) + " em nenhum tamanho");
+      return false;
     }
   }
 

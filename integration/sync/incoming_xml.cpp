@@ -2,6 +2,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "codepage.h"
@@ -26,7 +27,35 @@ std::string DeclaredXmlEncoding(std::string_view xml) {
   return AsciiLowerCase(std::string(Trim(node.attribute("encoding").value())));
 }
 
+bool AllowedInXml(unsigned long cp) {
+  return cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) || (cp >= 0xE000 && cp <= 0xFFFD) ||
+         (cp >= 0x10000 && cp <= 0x10FFFF);
+}
+
 }  // namespace
+
+void RefuseForbiddenCharacterReferences(std::string_view xml) {
+  for (std::size_t at = xml.find("&#"); at != std::string_view::npos; at = xml.find("&#", at + 2)) {
+    std::size_t i = at + 2;
+    const bool hex = i < xml.size() && (xml[i] == 'x' || xml[i] == 'X');
+    if (hex) ++i;
+    unsigned long cp = 0;
+    const std::size_t digits = i;
+    for (; i < xml.size(); ++i) {
+      const char c = xml[i];
+      int d = -1;
+      if (c >= '0' && c <= '9') d = c - '0';
+      else if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+      else if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+      if (d < 0) break;
+      if (cp <= 0x10FFFF) cp = cp * (hex ? 16 : 10) + static_cast<unsigned long>(d);  // past it stays past it
+    }
+    if (i == digits || i >= xml.size() || xml[i] != ';') continue;  // not a reference: the parser says so
+    if (!AllowedInXml(cp))
+      throw std::invalid_argument("Documento XML inválido: referência a caractere que o XML não admite (" +
+                                  std::string(xml.substr(at, std::min<std::size_t>(i + 1 - at, 16))) + ")");
+  }
+}
 
 std::string Utf8XmlText(std::string_view xml) {
   const std::string encoding = DeclaredXmlEncoding(xml);

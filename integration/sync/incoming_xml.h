@@ -14,4 +14,9 @@ namespace orv {
 // UTF-8: both refusals throw std::invalid_argument with the reason.
 std::string Utf8XmlText(std::string_view xml);
 
+// Refuses (std::invalid_argument, naming it) a character reference to a
+// character XML 1.0 forbids ("&#1;", "&#xD800;", "&#2000000;"): the reader
+// would make of it text that is not UTF-8, or a control character.
+void RefuseForbiddenCharacterReferences(std::string_view xml);
+
 }  // namespace orv

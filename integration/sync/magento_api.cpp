@@ -87,6 +87,7 @@ TMagentoOrder TMagentoPortV2::salesOrderInfo(const std::string& sessionId, const
   order.subtotal = SoapText(r, "subtotal");
   order.shipping_amount = SoapText(r, "shipping_amount");
   order.discount_amount = SoapText(r, "discount_amount");
+  order.tax_amount = SoapText(r, "tax_amount");
   order.grand_total = SoapText(r, "grand_total");
   order.status = SoapText(r, "status");
   if (const pugi::xml_node a = SoapChild(r, "shipping_address"); a && !SoapItems(a).empty())

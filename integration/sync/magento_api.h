@@ -44,7 +44,7 @@ struct TMagentoOrderItem {
 
 struct TMagentoOrder {
   std::string increment_id, created_at, customer_id, customer_firstname, customer_lastname, customer_email, subtotal,
-      shipping_amount, discount_amount, grand_total, status;
+      shipping_amount, discount_amount, tax_amount, grand_total, status;
   std::optional<TMagentoOrderAddress> shipping_address;  // none when the store sent none
   std::vector<TMagentoOrderItem> items;
 };

@@ -6,6 +6,7 @@
 
 #include "background_runner.h"
 #include "cmm_funcoes.h"
+#include "dao_adm_sales_order_item.h"
 #include "database_manager.h"
 #include "format_settings.h"
 #include "http_client.h"
@@ -40,15 +41,22 @@ std::optional<std::int32_t> WholeNumber(const std::string& text) {
   return value;
 }
 
-// Another line of a SKU already in the quote, at grid position `position`
-// (0 for none): every amount adds up, so the lines still make the order's
-// products; at two prices the unit price is the line's average.
-void AddToLine(TOrvAdmPedidosVendaItens& line, std::int32_t position, double price, double quantity) {
+// Line `number` of the order (1 for its first), of a SKU already in the
+// quote at grid position `position` (0 for none): every amount adds up to
+// the cent, so the lines still make the order's products exactly; at two
+// prices the unit price is the total's average rounded half to even to the
+// cent (unit × quantity may then miss the total by less than a cent a unit).
+// The line keeps the store's lines it holds, for a refusal to name.
+void AddToLine(TOrvAdmPedidosVendaItens& line, std::int32_t position, std::int32_t number, double price,
+               double quantity) {
   line.Quantidade += quantity;
   if (position >= 1 && position <= 30) line.QuantidadeTamanhos.gd[position - 1] += quantity;
-  line.ValorTotal += price * quantity;
+  line.ValorTotal = RoundCentsHalfEven(line.ValorTotal + RoundCentsHalfEven(price * quantity));
   line.ValorTotalLiquido = line.ValorTotal;
-  if (price != line.ValorUnitario && line.Quantidade > 0) line.ValorUnitario = line.ValorTotal / line.Quantidade;
+  line.Linhas.push_back({number, price});
+  const bool onePrice = std::all_of(line.Linhas.begin(), line.Linhas.end(),
+                                    [&](const auto& l) { return l.second == line.Linhas.front().second; });
+  if (!onePrice && line.Quantidade > 0) line.ValorUnitario = RoundCentsHalfEven(line.ValorTotal / line.Quantidade);
 }
 
 void AddObservacao(TOrvAdmClienteNovo& c, const std::string& label, const std::string& value) {
@@ -303,7 +311,7 @@ void TMagentoMgtPedidosVendas::ImportarPedido(const TMagentoOrderListEntity& AEn
 
 std::string TMagentoMgtPedidosVendas::Fingerprint(const TMagentoOrder& AOrder) const {
   std::string out = std::to_string(GetEmpresa()) + "\n" + AOrder.increment_id + "\n" + AOrder.subtotal + "\n" +
-                    AOrder.shipping_amount + "\n" + AOrder.discount_amount + "\n" + AOrder.grand_total;
+                    AOrder.shipping_amount + "\n" + AOrder.discount_amount + "\n" + AOrder.tax_amount + "\n" + AOrder.grand_total;
   for (const auto& item : AOrder.items) out += "\n" + item.sku + "|" + item.price + "|" + item.qty_ordered;
   return out;
 }
@@ -348,9 +356,11 @@ bool TMagentoMgtPedidosVendas::PreencherPedido(const TMagentoOrderListEntity& AE
     PreencherClienteNovo(AEntry, AOrder, *customerId, pv.ClienteNovo);
   }
   pv.TotalProdutos = StrToValor(AOrder.subtotal);
-  // the grand total holds the freight and the discount: the header carries both
+  // the grand total holds the freight, the discount and the tax: the header
+  // carries them all (the tax as DESPESA)
   pv.TotalFrete = StrToValor(AOrder.shipping_amount);
   pv.ValorDesconto = std::fabs(StrToValor(AOrder.discount_amount));  // the store writes it negative
+  pv.ValorDespesas = StrToValor(AOrder.tax_amount);
   pv.TotalPedido = StrToValor(AOrder.grand_total);
   return PreencherItens(AOrder, pv, AMotivo);
 }
@@ -421,8 +431,8 @@ bool TMagentoMgtPedidosVendas::PreencherItens(const TMagentoOrder& AOrder, TOrvA
     // a SKU met again (a product with custom options, at its own price) adds to its line
     const auto same = std::find_if(made.begin(), made.end(), [&](const auto& m) { return m.first == sku; });
     if (same != made.end()) {
-      AddToLine(pv.Produtos[static_cast<std::size_t>(same - made.begin())], same->second, price,
-                StrToValor(item.qty_ordered));
+      AddToLine(pv.Produtos[static_cast<std::size_t>(same - made.begin())], same->second,
+                static_cast<std::int32_t>(k + 1), price, StrToValor(item.qty_ordered));
       continue;
     }
     std::int32_t position = 0;
@@ -454,8 +464,9 @@ bool TMagentoMgtPedidosVendas::PreencherItens(const TMagentoOrder& AOrder, TOrvA
     entry.ValorUnitario = price;
     entry.Quantidade = StrToValor(item.qty_ordered);
     if (position >= 1 && position <= 30) entry.QuantidadeTamanhos.gd[position - 1] = entry.Quantidade;
-    entry.ValorTotal = entry.ValorUnitario * entry.Quantidade;
+    entry.ValorTotal = RoundCentsHalfEven(entry.ValorUnitario * entry.Quantidade);
     entry.ValorTotalLiquido = entry.ValorTotal;
+    entry.Linhas = {{static_cast<std::int32_t>(k + 1), price}};
   }
   // the lines skipped above stay out of the quote
   std::erase_if(pv.Produtos, [](const TOrvAdmPedidosVendaItens& e) { return e.CodigoProduto.empty(); });

@@ -144,6 +144,7 @@ TSoapAnswer ReadSoapAnswer(std::string_view text, std::string_view operation) {
   std::string utf8;
   try {
     utf8 = Utf8XmlText(text);
+    RefuseForbiddenCharacterReferences(utf8);
   } catch (const std::invalid_argument& e) {
     throw TSoapError(std::string("SOAP answer refused: ") + e.what());
   }

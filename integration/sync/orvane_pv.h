@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cmm_funcoes.h"
@@ -48,6 +49,10 @@ struct TOrvAdmPedidosVendaItens {
   double ValorUnitario = 0, Quantidade = 0, ValorTotal = 0, PercentualDescontoItem = 0, ValorDescontoItem = 0,
          ValorTotalLiquido = 0;
   TOrvAdmPedidosVendaItensTamanhos QuantidadeTamanhos;
+  // The lines of the order as its source numbered them (number, unit price)
+  // that this item holds, for a refusal to name; none: the item is its own
+  // line, numbered by its place.
+  std::vector<std::pair<std::int32_t, double>> Linhas;
 };
 
 struct TGeoCoordenada {
@@ -72,6 +77,7 @@ struct TOrvAdmPedidoVenda {
   TOrvAdmClienteNovo ClienteNovo;
   std::vector<TOrvAdmPedidosVendaItens> Produtos;
   double TotalProdutos = 0, PercentualDesconto = 0, ValorDesconto = 0, ValorDescontoProdutos = 0, TotalPedido = 0;
+  double ValorDespesas = 0;  // charged besides the products and the freight (a store's tax): DESPESA
   std::int32_t CodigoCondPgto = 0;
   std::string CodigoTipoCobranca;
   std::string AlteracaDadosClientes;

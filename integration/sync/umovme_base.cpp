@@ -65,6 +65,7 @@ void Parse(std::string_view text, pugi::xml_document& doc) {
   std::string utf8;
   try {
     utf8 = Utf8XmlText(text);
+    RefuseForbiddenCharacterReferences(utf8);
   } catch (const std::invalid_argument& e) {
     throw std::runtime_error(std::string("uMov.me: resposta XML recusada: ") + e.what());
   }

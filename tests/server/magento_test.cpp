@@ -39,6 +39,7 @@ insert into PRODUTO (CODIGO, DESCRICAO, UNIDADE) values ('CAM01', 'CAMISA POLO',
 insert into PRODUTO (CODIGO, DESCRICAO, UNIDADE) values ('CAL02', 'CALCA JEANS', 'PC');
 insert into PRODUTO (CODIGO, DESCRICAO, UNIDADE) values ('CAN001', 'CANECA', 'UN');
 insert into PRODUTO_INTEGRACAO_GRADE (PRODUTO, CODIGO_GERADO, POSICAO_GRADE) values ('CAL02', 'CAL02-44', 7);
+insert into PRODUTO_INTEGRACAO_GRADE (PRODUTO, CODIGO_GERADO, POSICAO_GRADE) values ('CAN001', 'CAN001-G', 3);
 )";
   return script;
 }
@@ -343,7 +344,8 @@ TEST_F(MagentoTest, ANewCustomersOrderBecomesOneQuoteWithItsLinkAndComment) {
 
 // A quote balances with its order: the lines add up to the products, a SKU
 // met twice (a product with custom options, two prices) is one line holding
-// both, and the header carries the order's freight and discount.
+// both at their total to the cent (its unit price their average rounded to
+// the cent), and the header carries the order's freight, discount and tax.
 TEST_F(MagentoTest, AQuoteBalancesWithItsOrder) {
   env.main().run("insert into FX_ORVREP_CLIENTES (CLIENTE, CNPJ) values (42, '123.456.789-09');");
   PendingOrder("100000015", "123.456.789-09",
@@ -352,13 +354,17 @@ TEST_F(MagentoTest, AQuoteBalancesWithItsOrder) {
                          Item("CAN001", "99.5000", "1.0000"),
                      "pending",
                      "<subtotal>328.5000</subtotal><shipping_amount>15.3000</shipping_amount>"
-                     "<discount_amount>-10.0000</discount_amount><grand_total>333.8000</grand_total>"));
+                     "<discount_amount>-10.0000</discount_amount><tax_amount>12.3400</tax_amount>"
+                     "<grand_total>346.1400</grand_total>"));
   store.on("salesOrderAddComment", "<result>true</result>");
   Pass();
   ASSERT_EQ(Count("select count(*) from ORCAMENTO"), 1);
   EXPECT_EQ(Text("select list(PRODUTO || ':' || cast(SAIDA as integer) || ':' || "
                  "cast(TOTAL_PRODUTO_BRUTO as numeric(9,2)), ';') from (select * from ORC_CORP order by SEQ)"),
             "CAN001:3:278.50;CAL02:1:50.00");
+  EXPECT_EQ(Count("select count(*) from ORC_CORP where PRODUTO = 'CAN001' and abs(VALOR - 92.83) < 0.0001 and "
+                  "abs(TOTAL_PRODUTO - 278.50) < 0.0001"),
+            1);
   // every line: its discount is its gross less its net, the percentage agreeing
   EXPECT_EQ(Count("select count(*) from ORC_CORP where abs(VLR_DESC - (TOTAL_PRODUTO_BRUTO - TOTAL_PRODUTO)) > 0.005 "
                   "or abs(PER_DESC * TOTAL_PRODUTO_BRUTO / 100 - VLR_DESC) > 0.005"),
@@ -367,9 +373,27 @@ TEST_F(MagentoTest, AQuoteBalancesWithItsOrder) {
                  "cast(sum(TOTAL_PRODUTO) as numeric(9,2)) from ORC_CORP"),
             "328.50|328.50");
   EXPECT_EQ(Text("select cast(TOTAL_PRODUTO as numeric(9,2)) || '|' || cast(FRETE as numeric(9,2)) || '|' || "
-                 "cast(DESCONTO as numeric(9,2)) || '|' || cast(TOTAL_NOTA as numeric(9,2)) || '|' || "
-                 "cast(TOTAL_PRODUTO - DESCONTO + FRETE as numeric(9,2)) from ORCAMENTO"),
-            "328.50|15.30|10.00|333.80|333.80");
+                 "cast(DESCONTO as numeric(9,2)) || '|' || cast(DESPESA as numeric(9,2)) || '|' || "
+                 "cast(TOTAL_NOTA as numeric(9,2)) || '|' || "
+                 "cast(TOTAL_PRODUTO - DESCONTO + FRETE + DESPESA as numeric(9,2)) from ORCAMENTO"),
+            "328.50|15.30|10.00|12.34|346.14|346.14");
+}
+
+// Lines of one product at two prices cannot share a row: the refusal names
+// the store's lines at their own prices, never the average of a SKU met
+// twice (64,90 is no line's price).
+TEST_F(MagentoTest, ARefusalNamesTheStoresLinesAtTheirPrices) {
+  env.main().run("insert into FX_ORVREP_CLIENTES (CLIENTE, CNPJ) values (42, '123.456.789-09');");
+  PendingOrder("100000016", "123.456.789-09",
+               Order("100000016", "5",
+                     Item("CAN001", "59.9000", "1.0000") + Item("CAN001", "69.9000", "1.0000") +
+                         Item("CAN001-G", "59.9000", "1.0000"),
+                     "pending", "<subtotal>189.7000</subtotal><grand_total>189.7000</grand_total>"));
+  Pass();
+  EXPECT_EQ(Count("select count(*) from ORCAMENTO"), 0);
+  EXPECT_EQ(Text("select cast(MENSAGEM as varchar(300)) from MAGENTO_LOGS where STATUS = 0"),
+            "Pedido não importado: Produto CAN001 com preços diferentes: item 1 a 59,90, item 2 a 69,90 e "
+            "item 3 a 59,90");
 }
 
 // The same order number in two stores, refused for the same reason: each
@@ -413,6 +437,29 @@ TEST_F(MagentoTest, AnAnswerIsReadInTheEncodingItDeclares) {
   Pass();
   EXPECT_EQ(Count("select count(*) from ORCAMENTO"), 1);
   EXPECT_EQ(Text("select FANTASIA || '|' || NOME from CLIENTES"), "João da Conceição|João da Conceição Silva");
+}
+
+// A character reference XML 1.0 forbids would read as text that is not
+// UTF-8 (or a control character): the answer is refused as raw bytes that
+// are not UTF-8 are, never stored as "?".
+TEST_F(MagentoTest, AnAnswerReferringToACharacterXmlForbidsIsRefused) {
+  const std::vector<std::pair<std::string, std::string>> orders = {
+      {"100000091", "&#2000000;"}, {"100000092", "&#xD800;"}, {"100000093", "&#1;"}};
+  store.on("salesOrderList", List({{orders[0].first, "123.456.789-09"}, {orders[1].first, "123.456.789-09"},
+                                   {orders[2].first, "123.456.789-09"}}));
+  for (const auto& [id, reference] : orders) {
+    std::string order = Order(id, "77", Item("CAM01", "10.0000", "1.0000"));
+    order.replace(order.find("Maria"), 5, "Jo" + reference + "o");
+    store.on("salesOrderInfo", order);
+  }
+  Pass();
+  EXPECT_EQ(Count("select count(*) from ORCAMENTO"), 0);
+  const std::string rows = Text("select list(cast(MENSAGEM as varchar(200)), '|') from MAGENTO_LOGS where STATUS = 0");
+  for (const auto& [id, reference] : orders)
+    EXPECT_NE(rows.find("Pedido não lido: SOAP answer refused: Documento XML inválido: referência a caractere que o "
+                        "XML não admite (" + reference + ")"),
+              std::string::npos)
+        << reference << "\n" << rows;
 }
 
 TEST_F(MagentoTest, ARefusedCommentIsSentAgainOnTheNextPassWithoutASecondQuote) {

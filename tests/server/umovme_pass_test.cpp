@@ -399,6 +399,32 @@ TEST_F(UmovMePassTest, ADetailIsReadInItsDeclaredEncodingOrSetAside) {
   EXPECT_EQ(log.find(line, at + 1), std::string::npos) << log;
 }
 
+// A character reference XML 1.0 forbids would read as text that is not
+// UTF-8: the detail is set aside as one of raw bytes is, never stored as "?".
+TEST_F(UmovMePassTest, ADetailReferringToACharacterXmlForbidsIsSetAside) {
+  db_.run("set generator GEN_ORCAMENTO to 199;");
+  const auto named = [](const std::string& id, const std::string& name) {
+    std::string order = Order(id);
+    order.replace(order.find("Maria &amp; Filhos"), 18, name);
+    return order;
+  };
+  fake_.on("GET", Path("activityHistory.xml"), test::FakeReply(200, Listing({"h-2", "h-1"})));
+  fake_.on("GET", Path("activityHistoryHierarchical/h-1.xml"), test::FakeReply(200, named("h-1", "Jo&#2000000;o")));
+  fake_.on("GET", Path("activityHistoryHierarchical/h-2.xml"), test::FakeReply(200, named("h-2", "Jo&#xD800;o")));
+  pass_.TmrSincrUMovMeTimer();
+  EXPECT_EQ(test::DomainTestEnv::queryInt(db_, "select count(*) from ORCAMENTO"), 0);
+  std::string log;
+  for (const auto& e : std::filesystem::directory_iterator(dir_.path())) {
+    std::ifstream in(e.path());
+    log += std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  for (const char* line : {"Histórico h-1: detalhe recusado: uMov.me: resposta XML recusada: Documento XML inválido: "
+                           "referência a caractere que o XML não admite (&#2000000;)",
+                           "Histórico h-2: detalhe recusado: uMov.me: resposta XML recusada: Documento XML inválido: "
+                           "referência a caractere que o XML não admite (&#xD800;)"})
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+}
+
 // Two environments are two accounts, numbering their histories alike: one
 // set aside in the first leaves the other's history of that id alone.
 TEST_F(UmovMePassTest, AVisitSetAsideInOneEnvironmentLeavesAnotherEnvironmentsVisitAlone) {

@@ -707,6 +707,18 @@ TEST_F(XmlOrcamentosTest, AmpersandsAreTextAndTheAnswerIsEscaped) {
   EXPECT_EQ(Text("select FANTASIA || '|' || CONTATO from CLIENTES"), "A &amp; B|C & D");
 }
 
+// A character XML 1.0 forbids, sent in the order's number, never reaches the
+// answer: a strict reader in the app would refuse it whole.
+TEST_F(XmlOrcamentosTest, TheAnswerHoldsNoCharacterXmlForbids) {
+  Order o;
+  o.lancamento = "12\x01";
+  o.items = {{"1", "A100"}};
+  const std::string answer = SetXml(Document({o}));
+  EXPECT_EQ(answer.find('\x01'), std::string::npos) << answer;
+  EXPECT_EQ(answer.find("&#"), std::string::npos) << answer;
+  EXPECT_NE(answer.find("<pedido>12</pedido>"), std::string::npos) << answer;
+}
+
 TEST_F(XmlOrcamentosTest, DocumentsWithADtdOversizedOrMalformedAreRefusedWhole) {
   // The entity names a real file; nothing may even open it.
   const std::string secret = dir_.path() + "/segredo.txt";

@@ -6,6 +6,9 @@
 // lines' gross. The quote writer stores the gross as the line's
 // TOTAL_PRODUTO_BRUTO and gross less net as its VLR_DESC: a line whose net
 // was never set would store its whole gross as discount.
+#include <optional>
+#include <string>
+
 #include "model_sales_order.h"
 
 namespace orv {
@@ -20,5 +23,15 @@ void SetLineAmounts(TOrvModelSalesOrderItem& ALine, double AQuantity, double AUn
 
 // The order's lines' gross to the cent: the quote's product total.
 double LinesGross(const TOrvModelSalesOrder& AOrder);
+
+// The order's total as its parts make it, to the cent: its lines' gross less
+// its discount, plus its freight and the charges its platform's total holds
+// besides (Taxes: taxes, a payment surcharge).
+double PartsTotal(const TOrvModelSalesOrder& AOrder);
+
+// The text of a row about a platform's total (TotalOrderValue) that is not
+// PartsTotal, naming both figures; none when they agree to the cent or the
+// platform named no total (0).
+std::optional<std::string> TotalDisagreement(const TOrvModelSalesOrder& AOrder, const std::string& ANumber);
 
 }  // namespace orv

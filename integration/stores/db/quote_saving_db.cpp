@@ -19,6 +19,9 @@ bool TQuoteSavingDb::WriteQuote(TOrvModelSalesOrder& AOrder, const TQuoteWriteOp
   dao.SetEnviromentID(AOptions.EnviromentID);
   dao.SetClassification(AOptions.Classification);
   dao.SetIsSendEmail(AOptions.IsSendEmail);
+  // a size switched off is one rule for every platform, whatever else a
+  // client has the catalogue check skip
+  dao.SetSizeCheckAlways(true);
   if ((AOptions.Link || AOptions.ImportRow) && AOrder.Id <= 0) {
     const std::optional<TOrderLink> link = AOptions.Link;
     const std::optional<TIntegrationLogRow> row = AOptions.ImportRow;

@@ -311,14 +311,19 @@ void TOrvPellowDigitalMySQLV1::ImportOrder(const TMySQLRow& ARow) {
     SetLineProduct(line, ResolveRefid(refid));
   }
 
-  // A new quote never goes without one of its lines (a rewrite keeps its
-  // items). An order that waits for the ERP keeps the window, so the passes
-  // after this one still meet it.
+  // A new quote never goes without one of its lines, nor does a rewrite: it
+  // rewrites the items (their products and sizes as the catalogue has them
+  // now) only when every line is known, else it keeps them. An order that
+  // waits for the ERP keeps the window, so the passes after this one still
+  // meet it.
   if (quoteID <= 0 && WaitsForUnknownProducts(order, std::to_string(orderID), orderCode)) {
     KeepDataUpdateForWaitingOrder();
     return;
   }
-  const bool written = quoteID > 0 ? UpdateSalesOrderQuote(order, classification, false, true, false)
+  const bool everyLineKnown = std::all_of(order.Items.begin(), order.Items.end(), [](const auto& line) {
+    return !TrimText(line->Item->ItemBase->MainCode).empty();
+  });
+  const bool written = quoteID > 0 ? UpdateSalesOrderQuote(order, classification, everyLineKnown, true, false)
                                    : SaveSalesOrderQuote(order, [] {}, orderID, false, classification, false, true,
                                                          false);
   if (!written && quoteID <= 0) KeepDataUpdateForWaitingOrder();

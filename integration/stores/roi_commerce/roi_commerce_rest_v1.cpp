@@ -350,10 +350,15 @@ bool TOrvROICommerceRESTV1::SetSalesOrder(const json::Object& AQueued) {
   note.Note = "PAGAMENTO: " + Str(o, "df_metodo_pagamento") + kCR + "ENVIO: " + Str(o, "de_metodo_envio") + kCR +
               Str(o, "df_metodo_pagamento");
 
+  // An item's total is after its own discount ("desconto"); the order's
+  // discount holds the items' and its own: each line keeps its gross and its
+  // own discount, counted once in the header.
   if (const json::Array* items = Arr(o, "items"))
     for (const json::Value& e : *items)
-      if (const json::Object* item = e.IfObject())
-        AddSkuItem(*this, order, Str(item, "sku"), Num(item, "quantidade"), Num(item, "preco"), Num(item, "total"), 0);
+      if (const json::Object* item = e.IfObject()) {
+        const double amount = Num(item, "quantidade"), unit = Num(item, "preco");
+        AddSkuItem(*this, order, Str(item, "sku"), amount, unit, RoundDecimal2(amount * unit), Num(item, "desconto"));
+      }
   if (WaitsForUnknownProducts(order, id, id)) return false;  // it stays queued
   SaveSalesOrderQuote(
       order,

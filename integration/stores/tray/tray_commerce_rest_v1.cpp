@@ -448,8 +448,11 @@ void TOrvTrayCommerceRESTV1::SetSaveSalesOrder(const json::Object& AAnswer) {
   if (const json::Object* coupon = Obj(*o, "coupon"); coupon && Num(*coupon, "discount") > 0)
     order.DiscountValue += Num(*coupon, "discount");
   // The payment form's rate below 0 is a discount; above 0 it is a charge the
-  // total holds, no discount.
-  if (const double rate = Num(*o, "payment_method_rate"); rate < 0) order.DiscountValue -= rate;
+  // total holds, as the taxes are, no discount.
+  if (const double rate = Num(*o, "payment_method_rate"); rate < 0)
+    order.DiscountValue -= rate;
+  else
+    order.Taxes += rate;
   if (order.DiscountValue > 0 && order.TotalItemValue > 0)
     order.PercDiscount = order.DiscountValue / order.TotalItemValue * 100;
 
@@ -492,24 +495,49 @@ void TOrvTrayCommerceRESTV1::SetSaveSalesOrder(const json::Object& AAnswer) {
   // The items as the store sent them, for support.
   if (const json::Value* sold = Member(*o, "ProductsSold")) SaveDebugFile("items.json", json::Write(*sold));
   // Each product is asked for by its id (the answer's Product gives the
-  // reference). The order is taken whole or not at all: a line that cannot
-  // be read now leaves it for the next pass, one the ERP does not know keeps
-  // it waiting with a row.
+  // reference), a size sold as a variation first by the variation's id (its
+  // Variant: its own reference and bar code). The order is taken whole or
+  // not at all: a line that cannot be read now leaves it for the next pass,
+  // one the ERP does not know keeps it waiting with a row.
   std::string unknown;
   for (const json::Object* item : Wrapped(o, "ProductsSold", "ProductsSold")) {
     const std::string productID = TrimText(Str(item, "product_id"));
-    if (!Get("products/" + Seg(productID))) {
-      if (!RefusedForGood()) return;
-      unknown += (unknown.empty() ? "" : ", ") + productID;
-      continue;
-    }
-    const auto productAnswer = GetResponseJsonObject();
-    if (!productAnswer) return;
-    const json::Object* product = Obj(*productAnswer, "Product");
-    const std::string reference = Str(product, "reference"), ean = Str(product, "ean");
+    const std::string variantID = TrimText(Str(item, "variant_id"));
+    TOrderLineProduct resolved;
+    std::string reference, ean;
     // Its reference ("CAM001-M": product and size), else its bar code.
-    TOrderLineProduct resolved = ResolveOrderLine("", GetSyncedProdutoByOriginal(reference, reference));
-    if (resolved.Code.empty() && !TrimText(ean).empty()) resolved = ResolveOrderLine("", ean);
+    auto resolve = [&](const json::Object* record) {
+      reference = Str(record, "reference");
+      ean = Str(record, "ean");
+      resolved = ResolveOrderLine("", GetSyncedProdutoByOriginal(reference, reference));
+      if (resolved.Code.empty() && !TrimText(ean).empty()) resolved = ResolveOrderLine("", ean);
+    };
+    if (!variantID.empty() && variantID != "0") {
+      if (Get("products/variants/" + Seg(variantID))) {
+        const auto variantAnswer = GetResponseJsonObject();
+        if (!variantAnswer) return;
+        resolve(Obj(*variantAnswer, "Variant"));
+      } else if (!RefusedForGood()) {
+        return;
+      }
+    }
+    if (resolved.Code.empty()) {
+      if (!Get("products/" + Seg(productID))) {
+        if (!RefusedForGood()) return;
+        unknown += (unknown.empty() ? "" : ", ") + productID;
+        continue;
+      }
+      const auto productAnswer = GetResponseJsonObject();
+      if (!productAnswer) return;
+      const std::string variantEan = ean;
+      resolve(Obj(*productAnswer, "Product"));
+      if (!TrimText(variantEan).empty()) ean = variantEan;
+      // the parent's product in the size the line names ("Sku": type, value)
+      if (const json::Array* sizes = Arr(*item, "Sku"); sizes && !resolved.Code.empty())
+        for (const json::Value& e : *sizes)
+          if (const json::Object* size = e.IfObject(); size && resolved.GridPosition == 0)
+            resolved.GridPosition = GetGridPositionBySize(resolved.Code, TrimText(Str(size, "value")));
+    }
     if (resolved.Code.empty()) {
       unknown += (unknown.empty() ? "" : ", ") + productID + " (\"" + reference + "\")";
       continue;

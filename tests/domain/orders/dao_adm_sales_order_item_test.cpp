@@ -166,7 +166,6 @@ TEST_F(SalesOrderItemTest, TheProductComesFromTheReferenceTheBarCodeOrThePlatfor
       {"a reference that is no product takes the bar code's", "REF-X", "7890001", true, 0, "P77-CAL-02", 2},
       {"an unknown bar code leaves no product code", "REF-X", "000", true, 0, "P77-", 2},
       {"without sizes the platform link gives product and size", "LOJA-CAL-G", "", false, 501, "P77-CAL-02", 3},
-      {"without sizes or link: the reference, no size", "CAM-01", "", false, 999, "P77-CAM-01", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -181,6 +180,30 @@ TEST_F(SalesOrderItemTest, TheProductComesFromTheReferenceTheBarCodeOrThePlatfor
     for (int n = 1; n <= 30; ++n) EXPECT_EQ(row.GD(n), n == c.position ? 4 : 0) << n;
     env.main().run("delete from ORC_CORP;");
   }
+}
+
+// A product sold in sizes is never written without one (its row's sizes
+// would not add up to its quantity): the item is refused naming it. A
+// product without sizes has none.
+TEST_F(SalesOrderItemTest, AProductWithSizesIsRefusedWithoutOne) {
+  env.main().run("insert into PRODUTO (CODIGO, DESCRICAO, UNIDADE, GRADE) values ('MEIA-03', 'MEIA', 'PR', 0);");
+  for (const char* reference : {"CAM-01", "MEIA-03"}) {
+    SCOPED_TRACE(reference);
+    const bool sized = std::string(reference) == "CAM-01";
+    TOrvModelSalesOrder one;
+    auto& item = AddItem(one, reference, 0, 2, 10, false);
+    item.Item->Id = 999;  // no platform link
+    item.SalesOrderID = 77;
+    auto conn = TOrvDatabaseManager::NewConnectionMain();
+    conn->StartTransaction();
+    TOrvDAOAdmSalesOrderItem writer(*conn);
+    writer.SetEnviromentID(2);
+    EXPECT_EQ(writer.Insert(item), !sized);
+    if (sized) EXPECT_NE(writer.MessageResult().find("\"CAM-01\" com grade de tamanhos"), std::string::npos)
+        << writer.MessageResult();
+    conn->Commit();
+  }
+  EXPECT_EQ(Rows(), 1);
 }
 
 }  // namespace

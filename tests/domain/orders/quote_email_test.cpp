@@ -86,7 +86,9 @@ const std::string kPantsRow =
 class QuoteEmailTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    env.main().run(test::kCatalogueRows + MailRows(server.port()));
+    // the pants sold by the piece: a product without a size grid
+    env.main().run(test::kCatalogueRows + MailRows(server.port()) +
+                   "update PRODUTO set GRADE = 0 where CODIGO = 'CAL-02';\n");
     std::filesystem::create_directories(env.appFolder() + "images/stores");
     std::ofstream(env.appFolder() + "images/stores/StoreLogo000002.jpg", std::ios::binary) << std::string(100, 'L');
     order.Clear();

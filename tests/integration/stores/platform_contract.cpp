@@ -13,7 +13,6 @@
 #include <iterator>
 #include <string_view>
 
-#include "amounts_balance.h"
 #include "background_runner.h"
 #include "base/dmd_integration_orvadm.h"
 #include "base/integration_lookups.h"
@@ -57,6 +56,10 @@ const char* ScenarioName(Scenario AScenario) {
     case Scenario::StopWhileReading: return "StopWhileReading";
     case Scenario::FullAnswerOfOneInstant: return "FullAnswerOfOneInstant";
     case Scenario::RefusedEveryPass: return "RefusedEveryPass";
+    case Scenario::VariationSize: return "VariationSize";
+    case Scenario::LineDiscount: return "LineDiscount";
+    case Scenario::SizeSwitchedOff: return "SizeSwitchedOff";
+    case Scenario::TotalDisagrees: return "TotalDisagrees";
   }
   return "?";
 }
@@ -254,8 +257,8 @@ constexpr const char* kCpf = "12345678909";
 constexpr const char* kRefusedSku = "NAOEXISTE";
 
 // The catalogue of platform_contract.h (sold on the e-commerce, every size
-// enabled), the price table and quotes numbered from 70001 (a number no
-// other row holds).
+// enabled), the price table (its prices above every platform's, which the
+// quotes keep) and quotes numbered from 70001 (a number no other row holds).
 const char* const kRows = R"(
 insert into GRADE (CODIGO, DESCRICAO, GRADE01, GRADE02, GRADE03) values (1, 'PMG', 'P', 'M', 'G');
 insert into GRADE (CODIGO, DESCRICAO, GRADE01, GRADE02, GRADE03, GRADE04) values (2, 'CALCADOS', '38', '40', '42', '44');
@@ -263,6 +266,7 @@ insert into PRODUTO (CODIGO, DESCRICAO, UNIDADE, ATIVO, GRADE) values ('MEIA01',
 insert into PRODUTO (CODIGO, DESCRICAO, UNIDADE, ATIVO, GRADE) values ('CAM001', 'CAMISETA BASICA', 'PC', 'S', 1);
 insert into PRODUTO (CODIGO, DESCRICAO, UNIDADE, ATIVO, GRADE) values ('CAL003', 'TENIS CORRIDA', 'PR', 'S', 2);
 insert into CODIGOBARRAS (CODIGOBARRAS, PRODUTO, COD_GRADE, GRADE, TAMANHO) values ('7890000000012', 'CAM001', 1, 2, 'M');
+insert into CODIGOBARRAS (CODIGOBARRAS, PRODUTO, COD_GRADE, GRADE, TAMANHO) values ('7890000000029', 'CAM001', 1, 3, 'G');
 insert into CODIGOBARRAS (CODIGOBARRAS, PRODUTO, COD_GRADE, GRADE, TAMANHO) values ('7890000000427', 'CAL003', 2, 3, '42');
 insert into PRODUTO_GRADE (PRODUTO, GRADE01, GRADE02, GRADE03) values ('CAM001', 'S', 'S', 'S');
 insert into PRODUTO_GRADE (PRODUTO, GRADE01, GRADE02, GRADE03, GRADE04) values ('CAL003', 'S', 'S', 'S', 'S');
@@ -277,9 +281,9 @@ insert into PRODUTO_ECOMMERCE (PRODUTO, SINCRONIZAR) values ('MEIA01', 'S');
 insert into PRODUTO_ECOMMERCE (PRODUTO, SINCRONIZAR) values ('CAM001', 'S');
 insert into PRODUTO_ECOMMERCE (PRODUTO, SINCRONIZAR) values ('CAL003', 'S');
 insert into TABELA (CODIGO, NOME) values (1, 'VAREJO');
-insert into PROD_TAB (CODIGO, PRODUTO, TABELA, VALORFMT) values ('1', 'MEIA01', 1, 19.9);
-insert into PROD_TAB (CODIGO, PRODUTO, TABELA, VALORFMT) values ('2', 'CAM001', 1, 59.9);
-insert into PROD_TAB (CODIGO, PRODUTO, TABELA, VALORFMT) values ('3', 'CAL003', 1, 89.5);
+insert into PROD_TAB (CODIGO, PRODUTO, TABELA, VALORFMT) values ('1', 'MEIA01', 1, 24.9);
+insert into PROD_TAB (CODIGO, PRODUTO, TABELA, VALORFMT) values ('2', 'CAM001', 1, 79.9);
+insert into PROD_TAB (CODIGO, PRODUTO, TABELA, VALORFMT) values ('3', 'CAL003', 1, 99.5);
 set generator GEN_ORCAMENTO to 70000;
 )";
 
@@ -486,9 +490,50 @@ Order MixedOrder(std::int64_t AId) {
 
 // The product of the catalogue a line is (see platform_contract.h).
 std::string ProductOf(const Line& ALine) {
+  if (!ALine.parent.empty()) return ALine.parent;
   if (ALine.sku == kSizedSku) return "CAM001";
   if (ALine.sku == kBarCode) return "CAL003";
   return ALine.sku;
+}
+
+// What the platform sent of an order's amounts, as the adapter sends them.
+SentOrder SentAmounts(const PlatformAdapter& AAdapter, const Order& AOrder) {
+  SentOrder sent{{}, AOrder.freight, AOrder.AllDiscounts(), {}};
+  for (std::size_t i = 0; i < AOrder.lines.size(); ++i) {
+    const Line& l = AOrder.lines[i];
+    sent.Lines.push_back({ProductOf(l), l.Gross(), AAdapter.LineDiscount(AOrder, i)});
+  }
+  return sent;
+}
+
+// The quote's row of a product: its quantity and its sizes 1 to 4.
+struct SizedRow {
+  double quantity = 0;
+  double sizes[4] = {};
+};
+std::optional<SizedRow> RowOf(const PlatformContractWorld& AWorld, long long AQuote, const std::string& AProduct) {
+  RawQuery q(AWorld.Db(), "select SAIDA, GD01, GD02, GD03, GD04 from ORC_CORP where NOTA = " + std::to_string(AQuote) +
+                              " and PRODUTO = '" + AProduct + "'");
+  if (!q.next()) return std::nullopt;
+  SizedRow row{q.row().getDouble(0), {q.row().getDouble(1), q.row().getDouble(2), q.row().getDouble(3),
+                                      q.row().getDouble(4)}};
+  if (q.next()) return std::nullopt;  // one row a product
+  return row;
+}
+
+// An amount as the rows write it: two decimals and a comma.
+std::string RowMoney(double AValue) {
+  std::string text = Money(AValue);
+  std::replace(text.begin(), text.end(), '.', ',');
+  return text;
+}
+
+// The rows of the order that are not its import row, as text.
+std::vector<LogRow> OrderRows(const PlatformContractWorld& AWorld, std::int64_t AOrder, int AStatus) {
+  std::vector<LogRow> found;
+  for (const LogRow& r : AWorld.Rows())
+    if (r.tipo == "PEDI" && r.status == AStatus && r.Names(std::to_string(AOrder))) found.push_back(r);
+  return found;
 }
 
 }  // namespace
@@ -786,12 +831,183 @@ TEST_P(PlatformContract, AmountsBalance) {
   world->Pass();
   const long long quote = world->QuoteOf(order.id);
   ASSERT_GT(quote, 0) << Listed(world->Rows());
-  SentOrder sent{{}, order.freight, order.AllDiscounts(), {}};
-  for (std::size_t i = 0; i < order.lines.size(); ++i) {
-    const Line& l = order.lines[i];
-    sent.Lines.push_back({ProductOf(l), l.Gross(), adapter->LineDiscount(order, i)});
+  EXPECT_AMOUNTS_BALANCE(world->Db(), static_cast<std::int32_t>(quote), SentAmounts(*adapter, order));
+}
+
+// Two sizes of one store product sold as its variations, at two prices: one
+// row of the product holding each size in its column and both lines'
+// amounts; the price table's prices never replace the store's.
+TEST_P(PlatformContract, VariationSize) {
+  if (Lacks(Scenario::VariationSize)) return;
+  Order order;
+  order.id = 5001;
+  order.buyer = "Ana Souza";
+  order.cpf = kCpf;
+  order.created = kNow - 1;
+  order.lines = {Line{"CAM001-M", 501, 2, 59.90, 0, "CAM001", "M", 602, "7890000000012"},
+                 Line{"CAM001-G", 501, 1, 64.90, 0, "CAM001", "G", 603, "7890000000029"},
+                 Line{kPlainSku, 803, 1, 21.90}};
+  order.freight = 12.00;
+  adapter->SetOrders({order});
+  world->Pass();
+  const long long quote = world->QuoteOf(order.id);
+  ASSERT_GT(quote, 0) << Listed(world->Rows());
+  const auto shirts = RowOf(*world, quote, "CAM001");
+  ASSERT_TRUE(shirts) << "not one row of CAM001";
+  EXPECT_DOUBLE_EQ(shirts->quantity, 3);
+  const double sizes[4] = {0, 2, 1, 0};
+  for (int n = 0; n < 4; ++n) EXPECT_DOUBLE_EQ(shirts->sizes[n], sizes[n]) << "GD0" << n + 1;
+  EXPECT_AMOUNTS_BALANCE(world->Db(), static_cast<std::int32_t>(quote), SentAmounts(*adapter, order));
+}
+
+// A line discounted on its own: the line keeps its discount, the header
+// counts it once with the order's own, and the store's total agrees.
+TEST_P(PlatformContract, LineDiscount) {
+  if (Lacks(Scenario::LineDiscount)) return;
+  ASSERT_TRUE(adapter->KeepsLineDiscounts()) << "a platform that sends a line's discount keeps it on the line";
+  Order order;
+  order.id = 5001;
+  order.buyer = "Ana Souza";
+  order.cpf = kCpf;
+  order.created = kNow - 1;
+  order.lines = {Line{kSizedSku, 801, 2, 59.90, 10.00}, Line{kPlainSku, 803, 1, 19.90}};
+  order.discount = 5.00;
+  order.freight = 12.00;
+  adapter->SetOrders({order});
+  world->Pass();
+  const long long quote = world->QuoteOf(order.id);
+  ASSERT_GT(quote, 0) << Listed(world->Rows());
+  EXPECT_AMOUNTS_BALANCE(world->Db(), static_cast<std::int32_t>(quote), SentAmounts(*adapter, order));
+  EXPECT_TRUE(OrderRows(*world, order.id, 0).empty()) << Listed(world->Rows());
+}
+
+// A size the ERP switched off: every platform's order waits with a row
+// saying so, and comes in once the size is on again.
+TEST_P(PlatformContract, SizeSwitchedOff) {
+  if (Lacks(Scenario::SizeSwitchedOff)) return;
+  world->Run("update PRODUTO_GRADE set GRADE02 = 'N' where PRODUTO = 'CAM001'");
+  Order order = MixedOrder(5001);
+  adapter->SetOrders({order});
+  world->Pass();
+  EXPECT_EQ(world->LinksOf(order.id), 0);
+  EXPECT_EQ(world->Quotes(), 0);
+  const auto rows = OrderRows(*world, order.id, 0);
+  const bool said = std::any_of(rows.begin(), rows.end(), [](const LogRow& r) {
+    return r.Names("Tamanho \"M\"") && r.Names("CAM001") && r.Names("Inativa");
+  });
+  EXPECT_TRUE(said) << Listed(world->Rows());
+  world->Run("update PRODUTO_GRADE set GRADE02 = 'S' where PRODUTO = 'CAM001'");
+  world->Pass();
+  EXPECT_EQ(world->LinksOf(order.id), 1) << Listed(world->Rows());
+}
+
+// A store total that is not items - discount + freight: the quote is made,
+// and a row names the order, the store's figure and the one its parts make.
+TEST_P(PlatformContract, TotalDisagrees) {
+  if (Lacks(Scenario::TotalDisagrees)) return;
+  Order order = MixedOrder(5001);
+  order.statedTotal = order.Total() + 25.00;
+  adapter->SetOrders({order});
+  world->Pass();
+  const long long quote = world->QuoteOf(order.id);
+  ASSERT_GT(quote, 0) << Listed(world->Rows());
+  const auto rows = OrderRows(*world, order.id, 0);
+  const bool named = std::any_of(rows.begin(), rows.end(), [&](const LogRow& r) {
+    return r.Names(RowMoney(*order.statedTotal)) && r.Names(RowMoney(order.Total()));
+  });
+  EXPECT_TRUE(named) << "no row names " << RowMoney(*order.statedTotal) << " and " << RowMoney(order.Total()) << ":\n"
+                     << Listed(world->Rows());
+}
+
+// ---------------------------------------------------------------------------
+// The balance of a quote (platform_contract.h)
+
+namespace {
+
+// Amounts are compared to the cent; the item's price and total are single
+// precision in the table.
+constexpr double kCent = 0.005;
+// PER_DESC is written with six decimals.
+constexpr double kPercent = 1e-5;
+
+struct Row {
+  double total = 0, gross = 0, discount = 0, percent = 0;
+};
+
+}  // namespace
+
+std::vector<std::string> AmountsBalanceFaults(const TestDatabase& db, std::int32_t quote, const SentOrder& sent) {
+  std::vector<std::string> faults;
+  auto differ = [&](const std::string& what, double stored, double expected, double within = kCent) {
+    if (std::fabs(stored - expected) > within)
+      faults.push_back(what + ": " + Money(stored) + " stored, " + Money(expected) + " expected");
+  };
+
+  std::map<std::string, Row> rows;  // by product
+  {
+    RawQuery q(db, "select PRODUTO, TOTAL_PRODUTO, TOTAL_PRODUTO_BRUTO, VLR_DESC, PER_DESC from ORC_CORP where NOTA = " +
+                       std::to_string(quote));
+    while (q.next()) {
+      const std::string product = q.row().getString(0);
+      if (rows.count(product)) faults.push_back("product " + product + " in more than one row");
+      rows[product] = {q.row().getDouble(1), q.row().getDouble(2), q.row().getDouble(3), q.row().getDouble(4)};
+    }
   }
-  EXPECT_AMOUNTS_BALANCE(world->Db(), static_cast<std::int32_t>(quote), sent);
+  std::map<std::string, Row> expected;
+  double sentGross = 0;
+  for (const SentLine& line : sent.Lines) {
+    expected[line.Product].gross += line.Gross;
+    expected[line.Product].discount += line.Discount;
+    sentGross += line.Gross;
+  }
+  double lineTotals = 0, lineGross = 0;
+  for (const auto& [product, row] : rows) {
+    lineTotals += std::round(row.total * 100) / 100;
+    lineGross += row.gross;
+    const auto sentRow = expected.find(product);
+    if (sentRow == expected.end()) {
+      faults.push_back("row of product " + product + " that the platform did not send");
+      continue;
+    }
+    differ("gross of " + product, row.gross, sentRow->second.gross);
+    differ("discount of " + product, row.discount, sentRow->second.discount);
+    differ("total of " + product + " against its gross", row.total, row.gross);
+    const double percent = row.gross > 0 ? row.discount / row.gross * 100 : 0;
+    if (std::fabs(row.percent - percent) > kPercent)
+      faults.push_back("discount percentage of " + product + ": " + std::to_string(row.percent) + " stored, " +
+                       std::to_string(percent) + " agrees with its discount");
+  }
+  for (const auto& [product, row] : expected)
+    if (!rows.count(product)) faults.push_back("no row of product " + product);
+  differ("the lines' gross against the platform's", lineGross, sentGross);
+
+  RawQuery header(db, "select TOTAL_PRODUTO, FRETE, DESCONTO, TOTAL_NOTA from ORCAMENTO where CODIGO = " +
+                          std::to_string(quote));
+  if (!header.next()) {
+    faults.push_back("no quote " + std::to_string(quote));
+    return faults;
+  }
+  const double products = header.row().getDouble(0), freight = header.row().getDouble(1),
+               discount = header.row().getDouble(2), total = header.row().getDouble(3);
+  differ("products against the lines' gross", products, lineGross);
+  differ("products against the lines' totals", products, lineTotals);
+  differ("freight", freight, sent.Freight);
+  differ("discount", discount, sent.Discount);
+  double others = 0;
+  std::string named;
+  for (const SentCharge& charge : sent.OtherCharges) {
+    others += charge.Amount;
+    named += " + " + charge.Name;
+  }
+  differ("total against products - discount + freight" + named, total, products - discount + freight + others);
+  differ("total against the platform's", total, sentGross - sent.Discount + sent.Freight + others);
+  return faults;
+}
+
+std::int32_t QuoteOfPlatformOrder(const TestDatabase& db, std::int32_t environment, std::int64_t order) {
+  RawQuery q(db, "select LANCAMENTO from INTEGRACAO_PEDIDOS where MOVIMENTO = 'ORC' and ENVIRONMENT = " +
+                     std::to_string(environment) + " and ID = " + std::to_string(order));
+  return q.next() ? q.row().getInt32(0) : 0;
 }
 
 namespace {

@@ -27,6 +27,9 @@
 // keeps them on the quote's lines says so (KeepsLineDiscounts) and sends them
 // the platform's way; any other is handed orders whose line discounts are
 // already part of the order's discount, as its platform shows them.
+// A size sold as a variation (Line::parent, size, variantID, barCode) is sent
+// the platform's way for a variation; a total the platform states is
+// StatedTotal() (TotalDisagrees has it differ from the order's parts).
 // A scenario the platform truly lacks is named by NotApplicable with the
 // reason; the test then says so in its result, it is never skipped quietly.
 #include <gtest/gtest.h>
@@ -44,6 +47,7 @@
 
 #include "date_time.h"
 #include "http_test_server.h"
+#include "test_database.h"
 
 namespace orv::test::contract {
 
@@ -71,6 +75,11 @@ enum class Scenario {
   StopWhileReading,
   FullAnswerOfOneInstant,
   RefusedEveryPass,
+  // the order mapping
+  VariationSize,
+  LineDiscount,
+  SizeSwitchedOff,
+  TotalDisagrees,
 };
 const char* ScenarioName(Scenario AScenario);
 
@@ -78,6 +87,8 @@ const char* ScenarioName(Scenario AScenario);
 //   MEIA01            a product without sizes, known by its code;
 //   CAM001            sizes P, M, G at grid positions 1, 2, 3; "CAM001-M" is
 //                     the bar code spelling product and size (position 2);
+//                     sizes M and G have the bar codes 7890000000012 and
+//                     7890000000029;
 //   CAL003            sizes 38 to 44 at positions 1 to 4; its size 42
 //                     (position 3) is known only by the bar code 7890000000427.
 inline constexpr const char* kPlainSku = "MEIA01";
@@ -91,6 +102,13 @@ struct Line {
   double quantity = 0;
   double price = 0;     // a unit
   double discount = 0;  // given on the line
+  // A size sold as a variation of a store product: the parent's reference
+  // ("CAM001"), the size ("M"), the variation's id and bar code; a line of
+  // no variation has none. Its sku is then the variation's own SKU.
+  std::string parent;
+  std::string size;
+  std::int64_t variantID = 0;
+  std::string barCode;
   double Gross() const;
   double Net() const { return Gross() - discount; }
 };
@@ -108,6 +126,10 @@ struct Order {
   // gives as the order's discount.
   double AllDiscounts() const;
   double Total() const { return Products() - AllDiscounts() + freight; }
+  // The total the platform states: Total(), unless a scenario has it say
+  // another figure (TotalDisagrees).
+  std::optional<double> statedTotal;
+  double StatedTotal() const { return statedTotal.value_or(Total()); }
 };
 
 // How an order list is answered while a list scenario runs.
@@ -283,3 +305,54 @@ class PlatformContract : public ::testing::TestWithParam<contract::Platform> {
 };
 
 }  // namespace orv::test
+
+// The balance of a quote made from a platform order, read from what the quote
+// writer stored (ORCAMENTO and its ORC_CORP rows) against what the platform
+// sent:
+// - each line's gross (TOTAL_PRODUTO_BRUTO) and discount (VLR_DESC) are the
+//   platform's, the sizes of one product summed in one row, and its
+//   percentage (PER_DESC) agrees with them; the lines' gross is the
+//   platform's;
+// - the header's products (TOTAL_PRODUTO) are the lines' gross, and the sum
+//   of the lines' totals;
+// - its freight (FRETE) and discount (DESCONTO) are the platform's;
+// - its total (TOTAL_NOTA) is the products less the discount plus the
+//   freight and the other charges the platform named, and so the order's
+//   total as the platform had it.
+namespace orv::test {
+
+struct SentLine {
+  std::string Product;  // the ERP product the line is
+  double Gross = 0;     // before the line's discount
+  double Discount = 0;  // given on the line
+};
+
+struct SentCharge {
+  std::string Name;
+  double Amount = 0;
+};
+
+struct SentOrder {
+  std::vector<SentLine> Lines;
+  double Freight = 0;
+  double Discount = 0;  // the order's, as the platform sent it
+  std::vector<SentCharge> OtherCharges;
+};
+
+// Every way the stored quote departs from the balance, one text each; none
+// when it balances.
+std::vector<std::string> AmountsBalanceFaults(const TestDatabase& db, std::int32_t quote, const SentOrder& sent);
+
+// The quote a platform order of an environment became; 0 for none.
+std::int32_t QuoteOfPlatformOrder(const TestDatabase& db, std::int32_t environment, std::int64_t order);
+
+}  // namespace orv::test
+
+// The quote balances: no fault, or each fault in the failure.
+#define EXPECT_AMOUNTS_BALANCE(db, quote, sent)                                                 \
+  do {                                                                                          \
+    std::string faults_;                                                                        \
+    for (const std::string& f_ : ::orv::test::AmountsBalanceFaults((db), (quote), (sent)))     \
+      faults_ += "\n  " + f_;                                                                   \
+    EXPECT_TRUE(faults_.empty()) << "quote " << (quote) << " does not balance:" << faults_;    \
+  } while (false)

@@ -89,8 +89,8 @@ class AnyMarketContract : public PlatformAdapter {
     std::string items;
     for (const Line& l : o.lines)
       items += std::string(items.empty() ? "" : ",") + R"({"product":{"id":)" + std::to_string(l.productID) +
-               R"(},"sku":{"id":)" + std::to_string(l.productID) + R"(,"partnerId":)" + Quoted(l.sku) +
-               R"(,"ean":""},"amount":)" + Money(l.quantity) + R"(,"unit":)" + Money(l.price) + R"(,"gross":)" +
+               R"(},"sku":{"id":)" + std::to_string(l.variantID ? l.variantID : l.productID) +
+               R"(,"partnerId":)" + Quoted(l.sku) + R"(,"ean":)" + Quoted(l.barCode) + R"(},"amount":)" + Money(l.quantity) + R"(,"unit":)" + Money(l.price) + R"(,"gross":)" +
                Money(l.Gross()) + R"(,"discount":)" + Money(l.discount) + R"(,"total":)" + Money(l.Net()) + "}";
     const std::string address = R"({"address":"Rua","street":"das Flores","number":"12","neighborhood":"Centro",)"
                                 R"("city":"Maringa","state":"PR","zipCode":"87020-000"})";
@@ -99,7 +99,7 @@ class AnyMarketContract : public PlatformAdapter {
            R"(","marketPlace":"MERCADO","status":"PAID_WAITING_SHIP","marketPlaceStatus":"paid",)" +
            R"("marketPlaceStatusComplement":"","createdAt":")" + FormatDateTime("yyyy-mm-dd", o.created) + "T" +
            FormatDateTime("hh:nn:ss", o.created) + R"(Z","gross":)" + Money(o.Products()) + R"(,"discount":)" +
-           Money(o.AllDiscounts()) + R"(,"total":)" + Money(o.Total()) + R"(,"freight":)" + Money(o.freight) +
+           Money(o.AllDiscounts()) + R"(,"total":)" + Money(o.StatedTotal()) + R"(,"freight":)" + Money(o.freight) +
            R"(,"buyer":{"name":)" + Quoted(o.buyer) + R"(,"document":")" + o.cpf +
            R"(","documentType":"CPF","email":"cliente@contrato.com.br","phone":"4432221000"},"anymarketAddress":)" +
            address + R"(,"billingAddress":)" + address + R"(,"shipping":)" + address + R"(,"payments":[],"items":[)" +

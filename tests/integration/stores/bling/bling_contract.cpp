@@ -69,6 +69,7 @@ class BlingContract : public PlatformAdapter {
     }
   }
   std::string ListResource() const override { return "/pedidos/json"; }
+  bool KeepsLineDiscounts() const override { return true; }
 
  private:
   std::optional<FakeReply> Answer(const RecordedRequest& r) {
@@ -121,21 +122,25 @@ class BlingContract : public PlatformAdapter {
 
   // An order as Bling's v2 lists it: a line known only by its bar code has a
   // code of Bling's own and the bar code as its gtin.
+  // A variation is an item of its own code; "descontoItem" is the line's
+  // own discount, "desconto" the order's.
   static std::string OrderJson(const Order& o) {
     std::string items;
-    for (const Line& l : o.lines) {
+    for (std::size_t i = 0; i < o.lines.size(); ++i) {
+      const Line& l = o.lines[i];
       const bool barCode = l.sku == kBarCode;
       items += std::string(items.empty() ? "" : ",") + R"({"item":{"codigo":)" +
                Quoted(barCode ? "BL" + std::to_string(l.productID) : l.sku) + R"(,"descricao":"produto )" +
                std::to_string(l.productID) + R"(","quantidade":")" + Money(l.quantity) + R"(","valorunidade":")" +
-               Money(l.price) + R"(","descontoItem":"0.00","gtin":)" + Quoted(barCode ? l.sku : "") + "}}";
+               Money(l.price) + R"(","descontoItem":")" + Money(l.discount) + R"(","gtin":)" +
+               Quoted(barCode ? l.sku : l.barCode) + "}}";
     }
     const std::string cpf =
         o.cpf.substr(0, 3) + "." + o.cpf.substr(3, 3) + "." + o.cpf.substr(6, 3) + "-" + o.cpf.substr(9);
     return R"({"pedido":{"numero":")" + std::to_string(o.id) + R"(","numeroPedidoLoja":"","loja":"","tipoIntegracao":"",)" +
            R"("situacao":"Em aberto","data":")" + FormatDateTime("yyyy-mm-dd", o.created) +
            R"(","dataPrevista":"","observacoes":"","totalprodutos":")" + Money(o.Products()) + R"(","totalvenda":")" +
-           Money(o.Total()) + R"(","valorfrete":")" + Money(o.freight) + R"(","desconto":")" + Money(o.discount) +
+           Money(o.StatedTotal()) + R"(","valorfrete":")" + Money(o.freight) + R"(","desconto":")" + Money(o.discount) +
            R"(","cliente":{"nome":)" + Quoted(o.buyer) + R"(,"cnpj":")" + cpf +
            R"(","rg":"","ie":"","email":"cliente@contrato.com.br","celular":"(44) 998765432","fone":"",)"
            R"("endereco":"Rua das Flores","numero":"12","complemento":"","bairro":"Centro","cidade":"Maringa",)"

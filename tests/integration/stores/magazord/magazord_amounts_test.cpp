@@ -1,12 +1,12 @@
-// What the amounts of Magazord orders (site and marketplace) become in the
-// quote the orders domain writes: each line's own discount, the freight as
-// the platform sends it, a header that balances with its items, and a quote
-// read again that keeps the delivery date its operator set.
+// What the Magazord clients (site and marketplace) keep of an order the
+// platform contract does not send: a quote read again keeps the delivery
+// date its operator set, and a marketplace order without a freight member
+// has the freight its total holds beyond the items.
 #include <gtest/gtest.h>
 
-#include "amounts_balance.h"
 #include "magazord/magazord_marketplace_v1.h"
 #include "magazord/magazord_rest_v1.h"
+#include "platform_contract.h"
 #include "raw_query.h"
 #include "store_client_fixture.h"
 
@@ -15,12 +15,13 @@ namespace {
 
 using test::FakeReply;
 
-// CAM001 in size M (position 2); BON02 without sizes, priced in table 1 above
+// CAM001 in size M (position 2, switched on); BON02 without sizes, priced in table 1 above
 // what the platforms sold it for.
 const char* const kRows = R"(
 insert into PRODUTO (CODIGO, DESCRICAO, TIPO, ATIVO, GRADE) values ('CAM001', 'CAMISA', 'PA', 'S', 7);
 insert into PRODUTO (CODIGO, DESCRICAO, TIPO, ATIVO) values ('BON02', 'BONE', 'PA', 'S');
 insert into CODIGOBARRAS (CODIGOBARRAS, PRODUTO, COD_GRADE, GRADE, TAMANHO) values ('7891000000022', 'CAM001', 7, 2, 'M');
+insert into PRODUTO_GRADE (PRODUTO, GRADE02) values ('CAM001', 'S');
 insert into TABELA (CODIGO, NOME) values (1, 'VAREJO');
 insert into PROD_TAB (CODIGO, PRODUTO, TABELA, VALORFMT) values ('1', 'BON02', 1, 39.9);
 )";
@@ -74,15 +75,6 @@ class MagazordSiteAmounts : public MagazordAmounts<TOrvMagazordRESTV1> {
     return test::QuoteOfPlatformOrder(env.main(), 4, 7001);
   }
 };
-
-// A line of 119.80 with 10.00 off stores 10.00 as its discount (8.35%), not
-// its whole amount.
-TEST_F(MagazordSiteAmounts, EachLineStoresItsOwnDiscount) {
-  const std::int32_t quote = Read();
-  ASSERT_GT(quote, 0);
-  EXPECT_AMOUNTS_BALANCE(env.main(), quote,
-                         (test::SentOrder{{{"CAM001", 119.80, 10}, {"BON02", 30, 0}}, 15.30, 10}));
-}
 
 TEST_F(MagazordSiteAmounts, AnOrderReadAgainKeepsTheOperatorsDeliveryDate) {
   const std::int32_t quote = Read();

@@ -73,6 +73,7 @@ class MagazordSiteContract : public PlatformAdapter {
     }
   }
   std::string ListResource() const override { return "/v2/site/pedido?"; }
+  bool KeepsLineDiscounts() const override { return true; }
   std::vector<std::string> InvoiceUploads(std::int64_t AOrder) const override {
     std::lock_guard lock(mutex_);
     const auto it = invoices_.find(AOrder);
@@ -134,7 +135,9 @@ class MagazordSiteContract : public PlatformAdapter {
   }
 
   // An order read whole: a line known only by its bar code has a code of the
-  // store's own and the bar code as its "ean".
+  // store's own and the bar code as its "ean"; a size sold as a variation is
+  // its derivation (code, id, bar code); each line's discount is its own, the
+  // order's holds them all.
   FakeReply Detail(std::int64_t AId) {
     std::lock_guard lock(mutex_);
     const auto it = orders_.find(AId);
@@ -145,16 +148,16 @@ class MagazordSiteContract : public PlatformAdapter {
       const bool barCode = l.sku == kBarCode;
       lines += std::string(lines.empty() ? "" : ",") + R"({"quantidade":)" + Money(l.quantity) +
                R"(,"valorUnitario":")" + Money(l.price) + R"(","valorItem":")" + Money(l.Gross()) +
-               R"(","valorDesconto":"0.00","produtoId":)" + std::to_string(l.productID) +
+               R"(","valorDesconto":")" + Money(l.discount) + R"(","produtoId":)" + std::to_string(l.productID) +
                R"(,"produtoDerivacaoCodigo":)" + Quoted(barCode ? "MZ-" + std::to_string(l.productID) : l.sku) +
-               R"(,"produtoDerivacaoId":)" + std::to_string(l.productID * 10) + R"(,"ean":)" +
-               Quoted(barCode ? l.sku : "") + "}";
+               R"(,"produtoDerivacaoId":)" + std::to_string(l.variantID ? l.variantID : l.productID * 10) +
+               R"(,"ean":)" + Quoted(barCode ? l.sku : l.barCode) + "}";
     }
     return FakeReply(
         200, R"({"status":"success","data":{"id":)" + std::to_string(o.id) + R"(,"codigo":")" + CodeOf(o.id) +
                  R"(","dataHora":")" + DateTimeText(o.created) + R"(","valorProduto":")" + Money(o.Products()) +
-                 R"(","valorFrete":")" + Money(o.freight) + R"(","valorDesconto":")" + Money(o.discount) +
-                 R"(","valorTotal":")" + Money(o.Total()) + R"(","pedidoSituacao":)" +
+                 R"(","valorFrete":")" + Money(o.freight) + R"(","valorDesconto":")" + Money(o.AllDiscounts()) +
+                 R"(","valorTotal":")" + Money(o.StatedTotal()) + R"(","pedidoSituacao":)" +
                  std::to_string(status_[o.id]) + R"(,"pedidoSituacaoDescricao":"Aprovado","pessoaId":)" +
                  std::to_string(o.id) + R"(,"pessoaNome":)" + Quoted(o.buyer) +
                  R"(,"email":"cliente@contrato.com.br","logradouro":"Rua das Flores","numero":"12",)"

@@ -90,7 +90,7 @@ class MagazordMarketplaceContract : public PlatformAdapter {
     const std::string created = FormatDateTime("yyyy-mm-dd", o.created) + "T" + FormatDateTime("hh:nn:ss", o.created);
     return R"({"id":)" + std::to_string(o.id) + R"(,"siteId":"S)" + std::to_string(o.id) +
            R"(","status":["approved"],"dateCreated":")" + created + R"(","estimatedDeliveryDate":")" +
-           FormatDateTime("yyyy-mm-dd", o.created + 10) + R"(T00:00:00","totalAmount":")" + Money(o.Total()) +
+           FormatDateTime("yyyy-mm-dd", o.created + 10) + R"(T00:00:00","totalAmount":")" + Money(o.StatedTotal()) +
            R"(","shippingCost":")" + Money(o.freight) + R"(","shippingService":"Normal","client":{"documentNumber":")" +
            o.cpf + R"(","name":)" + Quoted(o.buyer) + R"(,"phones":[{"type":"cellphone","number":"(44)99876-5432"}]},)" +
            R"("shippingAddress":{"street":"Rua das Flores","number":"12","neighborhood":"Centro",)"

@@ -51,8 +51,12 @@ class MarknetContract : public PlatformAdapter {
       return "Marknet is told nothing when an order becomes a quote: the client pushes no status";
     if (AScenario == Scenario::InvoiceXml)
       return "Marknet takes no invoices from the ERP: its invoice step sends nothing";
+    if (AScenario == Scenario::TotalDisagrees)
+      return "a Marknet order states no total: its discount is a percentage of its items and its total follows "
+             "from them";
     return std::nullopt;
   }
+  bool KeepsLineDiscounts() const override { return true; }
 
   int PageSize() const override { return static_cast<int>(TOrvMarknetRESTV1::kOrdersPerAnswer); }
   void SetOrders(std::vector<Order> AOrders) override {
@@ -93,15 +97,20 @@ class MarknetContract : public PlatformAdapter {
     return FakeReply(200, body + "]}");
   }
 
-  // The order's discount is a percentage of its items, as the platform keeps it.
+  // A discount is a percentage of the gross, as the platform keeps it: a
+  // line's of its own gross, the order's (every discount) of its items'.
+  static std::string Percentage(double ADiscount, double AGross) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.10f", AGross > 0 ? ADiscount / AGross * 100 : 0);
+    return text;
+  }
   static std::string OrderJson(const Order& o) {
     std::string items;
     for (const Line& l : o.lines)
       items += std::string(items.empty() ? "" : ",") + R"({"cdSku":)" + Quoted(l.sku) + R"(,"qtItem":")" +
-               Money(l.quantity) + R"(","vlCarrinho":")" + Money(l.price) + R"(","vlFinal":")" + Money(l.Gross()) +
-               R"(","prDescontoFinal":"0"})";
-    char percentage[32];
-    std::snprintf(percentage, sizeof percentage, "%.10f", o.Products() > 0 ? o.discount / o.Products() * 100 : 0);
+               Money(l.quantity) + R"(","vlCarrinho":")" + Money(l.price) + R"(","vlFinal":")" + Money(l.Net()) +
+               R"(","prDescontoFinal":")" + Percentage(l.discount, l.Gross()) + R"("})";
+    const std::string percentage = Percentage(o.AllDiscounts(), o.Products());
     return R"({"cdPedido":)" + std::to_string(o.id) + R"(,"dtCadastro":")" + DateTimeText(o.created) +
            R"(","dtStatus":")" + DateTimeText(o.created) + R"(","cdStatus":)" + kStatus + R"(,"vlFrete":")" +
            Money(o.freight) + R"(","prDescontoFinal":")" + percentage + R"(","cliente":{"cdCliente":)" +

@@ -232,6 +232,9 @@ class MySqlStoreContract : public PlatformAdapter {
       case Scenario::StopWhileReading:
         return "a statement to the store is not cut by the stop (each has its time limit): the pass stops between "
                "them, so no read is cut short";
+      case Scenario::LineDiscount:
+        return "a store order's items (order_sku) carry no discount: its discounts are rows of the whole order "
+               "(order_total)";
       default: return std::nullopt;
     }
   }
@@ -247,7 +250,8 @@ class MySqlStoreContract : public PlatformAdapter {
              ";\ndelete from customer where id = " + id + ";\ndelete from order_sku where order_id = " + id +
              ";\ndelete from order_total where order_id = " + id + ";\n";
       sql += "insert into `order` values (" + id + ", 9, 'PD-" + id + "', " + at + ", " + at +
-             ", 1, 'approved', 'aprovado', 1, 'S-" + id + "', 'web', " + Money(o.Total()) + ", 0, " + id + ");\n";
+             ", 1, 'approved', 'aprovado', 1, 'S-" + id + "', 'web', " + Money(o.StatedTotal()) + ", 0, " + id +
+             ");\n";
       sql += "insert into order_auction (order_id, firstBidEnd, status) values (" + id + ", " + at + ", 'accepted');\n";
       sql += "insert into customer values (" + id + ", " + Hex(o.buyer) + ", X'', 'CPF', " + Text(o.cpf) +
              ", '(44) 3222-1000');\n";

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "amounts_balance.h"
+#include "platform_contract.h"
 #include "json_text.h"
 #include "mariadb_server.h"
 #include "mysql_store/pellow_digital_mysql_v1.h"
@@ -351,18 +351,21 @@ TEST_F(PellowDigitalClient, AnOrderMetAgainUpdatesItsQuote) {
   env.main().run("insert into INTEGRACAO_PEDIDOS values (55, 'ORC', 77, 0, 9)");
 
   client.SyncSalesOrder();
+  // a line of a product the ERP does not know: 1005's items stay as they are
+  mariadb->Execute("use shop;\ninsert into order_sku values (9, 1005, 'NOPE7-G', 1, 'x', 5.00);");
   client.SyncSalesOrder();
 
   // New quotes for 1001 and 1005 only (the recorder numbers a new quote by
-  // the writes before it); every other meeting is an update.
+  // the writes before it); every other meeting is an update, of the items
+  // too while every line's product is known.
   EXPECT_EQ(Links(), (std::vector<std::string>{"55 77 9", "300 1001 6", "303 1005 6"}));
   std::vector<std::string> saved;
   for (std::size_t n = 0; n < quotes->written.size(); ++n)
     saved.push_back(Text(Written(n), "integrationID") + ":" + Text(Written(n), "id") + ":" +
                     (quotes->options_[n].SaveItems ? "items" : "header"));
-  EXPECT_EQ(saved, (std::vector<std::string>{"PD-1001:300:items", "PD-1001:300:header", "PD-1004:55:header",
-                                             "PD-1005:303:items", "PD-1001:300:header", "PD-1001:300:header",
-                                             "PD-1004:55:header", "PD-1005:303:header"}));
+  EXPECT_EQ(saved, (std::vector<std::string>{"PD-1001:300:items", "PD-1001:300:items", "PD-1004:55:items",
+                                             "PD-1005:303:items", "PD-1001:300:items", "PD-1001:300:items",
+                                             "PD-1004:55:items", "PD-1005:303:header"}));
   ExpectNoSecretLogged();
 }
 
@@ -416,8 +419,9 @@ TEST_F(PellowDigitalClient, AnItemsProductIsFoundOrTheOrderWaitsSayingWhich) {
     lines.push_back(Text(Sub(Sub(e.AsObject(), "item"), "itemBase"), "mainCode"));
   EXPECT_EQ(lines, (std::vector<std::string>{"ABC123", "KIT-2"}));
   std::vector<std::string> refused;
-  for (const auto& r : records->Logs())
-    if (r.TIPO == "PEDI" && r.STATUS == 0) refused.push_back(r.INTEGRACAO + " " + r.MENSAGEM);
+  for (const auto& r : records->Logs())  // (the rows about a store total are another test's)
+    if (r.TIPO == "PEDI" && r.STATUS == 0 && r.MENSAGEM.find("total da plataforma") == std::string::npos)
+      refused.push_back(r.INTEGRACAO + " " + r.MENSAGEM);
   EXPECT_EQ(refused, (std::vector<std::string>{"PD-1005 Pedido Nº PD-1005 não importado: SKU \"NOPE7-G\" não "
                                                "localizado no cadastro de produtos; o pedido aguarda o cadastro"}));
   EXPECT_EQ(Links(), (std::vector<std::string>{"300 1001 6", "301 1004 6"}));
@@ -504,31 +508,33 @@ TEST_F(PellowDigitalClient, AStatementPastTheReadTimeOutIsAnError) {
   EXPECT_THROW(connection.Select("select sleep(5)"), std::runtime_error);
 }
 
-// The store's order value holds the freight and not the discount: the quote's
-// total, never its products, which are the items'. At the prices the store
-// sold them for, whatever the price table says.
-TEST_F(PellowDigitalClient, TheProductsAreTheItemsAndTheTotalTheStoresValue) {
+// A quote made before its product's size grid was switched on gets the
+// line's size once its order is met again: a rewrite takes the items as the
+// catalogue reads them now.
+TEST_F(PellowDigitalClient, AQuoteMetAgainGetsTheSizeOfAGridSwitchedOnSince) {
   SetQuoteSaving(std::make_shared<TQuoteSavingDb>());  // the orders domain's writer
-  // products the catalogue lets an order have; XYZ9 priced apart from the sale
   env.main().run(
-      "update PRODUTO set ATIVO = 'S' where CODIGO = 'XYZ9';\n"
       "insert into PRODUTO (CODIGO, ATIVO) values ('KLM7', 'S');\n"
-      "insert into PRODUTO_ECOMMERCE (PRODUTO, SINCRONIZAR) values ('XYZ9', 'S');\n"
-      "insert into PRODUTO_ECOMMERCE (PRODUTO, SINCRONIZAR) values ('KLM7', 'S');\n"
-      "insert into TABELA (CODIGO, NOME) values (3, 'MKT');\n"
-      "insert into PROD_TAB (CODIGO, PRODUTO, TABELA, VALORFMT) values ('1', 'XYZ9', 3, 99.9);");
+      "insert into PRODUTO_ECOMMERCE (PRODUTO, SINCRONIZAR) values ('KLM7', 'S');");
   mariadb->Execute(
       "use shop;\n"
       "delete from order_total; delete from order_sku;\n"
-      "update `order` set value = 214.60 where id = 1001;\n"
-      "insert into order_total values (1001, 'Discounts', -1000), (1001, 'Shipping', 1530);\n"
-      "insert into order_sku values (1, 1001, 'XYZ9', 2, 'bone', 59.90), (2, 1001, 'KLM7', 1, 'meia', 89.50);");
+      "update `order` set value = 50.00 where id = 1001;\n"
+      "insert into order_sku values (1, 1001, 'KLM7-M', 2, 'meia m', 25.00);");
+  auto row = [&](std::int32_t quote) {
+    return test::DomainTestEnv::queryText(env.main(), "select cast(SAIDA as integer) || '|' || cast(GD02 as integer) "
+                                                      "from ORC_CORP where NOTA = " + std::to_string(quote));
+  };
 
   client.SyncSalesOrder();
-
   const std::int32_t quote = test::QuoteOfPlatformOrder(env.main(), 6, 1001);
   ASSERT_GT(quote, 0) << test::LoggedText(*records, logs.path());
-  EXPECT_AMOUNTS_BALANCE(env.main(), quote, (test::SentOrder{{{"XYZ9", 119.80, 0}, {"KLM7", 89.50, 0}}, 15.30, 10}));
+  EXPECT_EQ(row(quote), "2|0");  // no grid yet: no size
+
+  env.main().run("update PRODUTO set GRADE = 7 where CODIGO = 'KLM7'");
+  client.SyncSalesOrder();
+  EXPECT_EQ(test::QuoteOfPlatformOrder(env.main(), 6, 1001), quote);
+  EXPECT_EQ(row(quote), "2|2") << test::LoggedText(*records, logs.path());
 }
 
 }  // namespace

@@ -46,6 +46,7 @@ class RoiCommerceContract : public PlatformAdapter {
     }
   }
   std::string ListResource() const override { return "fila-pedidos"; }
+  bool KeepsLineDiscounts() const override { return true; }
 
  private:
   std::optional<FakeReply> Answer(const RecordedRequest& r) {
@@ -77,6 +78,9 @@ class RoiCommerceContract : public PlatformAdapter {
     return FakeReply(200, body + "]}");
   }
 
+  // An order read whole: each item with its own discount ("desconto") and
+  // its total after it; the order's subtotal is its items' gross and its
+  // discount ("sb_desconto") every discount, its items' and its own.
   FakeReply Detail(std::int64_t AId) const {
     std::lock_guard lock(mutex_);
     const auto it = orders_.find(AId);
@@ -85,7 +89,8 @@ class RoiCommerceContract : public PlatformAdapter {
     std::string items;
     for (const Line& l : o.lines)
       items += std::string(items.empty() ? "" : ",") + R"({"sku":)" + Quoted(l.sku) + R"(,"quantidade":")" +
-               Money(l.quantity) + R"(","preco":")" + Money(l.price) + R"(","total":")" + Money(l.Gross()) + R"("})";
+               Money(l.quantity) + R"(","preco":")" + Money(l.price) + R"(","desconto":")" + Money(l.discount) +
+               R"(","total":")" + Money(l.Net()) + R"("})";
     // the billing (df_) and the delivery (de_) address, alike
     auto address = [](const std::string& p) {
       return Quoted(p + "endereco") + R"(:"Rua das Flores",)" + Quoted(p + "numero") + R"(:"12",)" +
@@ -95,8 +100,8 @@ class RoiCommerceContract : public PlatformAdapter {
     const std::string body =
         R"({"pedido_id":)" + std::to_string(o.id) + R"(,"data_compra":")" + DateTimeText(o.created) +
         R"(","previsao_entrega":")" + DateTimeText(o.created + 5) + R"(","sb_frete":")" + Money(o.freight) +
-        R"(","sb_subtotal":")" + Money(o.Products()) + R"(","sb_desconto":")" + Money(o.discount) +
-        R"(","total_compra":")" + Money(o.Total()) + R"(","df_nome_completo":)" + Quoted(o.buyer) + R"(,"de_nome":)" +
+        R"(","sb_subtotal":")" + Money(o.Products()) + R"(","sb_desconto":")" + Money(o.AllDiscounts()) +
+        R"(","total_compra":")" + Money(o.StatedTotal()) + R"(","df_nome_completo":)" + Quoted(o.buyer) + R"(,"de_nome":)" +
         Quoted(o.buyer) + R"(,"de_cpf":")" + o.cpf +
         R"(","df_email":"cliente@contrato.com.br","df_telefone":"4432221000","df_celular":"44998765432",)" +
         address("df_") + "," + address("de_") + R"(,"df_metodo_pagamento":"Pix","de_metodo_envio":"Sedex","items":[)" +

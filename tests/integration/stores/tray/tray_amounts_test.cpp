@@ -1,9 +1,10 @@
-// What a Tray order's amounts become in the quote the orders domain writes: a
-// header that balances with its lines, its coupon and a payment discount as
-// discount, a payment surcharge and the taxes as the charges they are.
+// What a Tray order's amounts become in the quote the orders domain writes,
+// beyond what the platform contract sends: its coupon and a payment discount
+// as discount, a payment surcharge and the taxes as the charges the total
+// holds (no row about the total).
 #include <gtest/gtest.h>
 
-#include "amounts_balance.h"
+#include "platform_contract.h"
 #include "store_client_fixture.h"
 #include "tray/tray_commerce_rest_v1.h"
 

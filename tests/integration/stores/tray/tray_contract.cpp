@@ -2,7 +2,8 @@
 // (ORDER_STATUS "a enviar") until the client moves them to ORDER_SYNC 4,
 // listed by status in pages ("page", "limit"; the answer's "paging" gives
 // the total), each order read whole by "orders/<id>/complete" and each line's
-// product by "products/<id>" (its reference and bar code).
+// product by "products/<id>" (its reference and bar code), a size sold as a
+// variation by "products/variants/<id>".
 #include <cstdio>
 #include <map>
 
@@ -45,6 +46,9 @@ class TrayContract : public PlatformAdapter {
       return "Tray pages its list (\"page\", \"limit\", totals in \"paging\"): no answer is cut without a next page";
     if (AScenario == Scenario::FirstPass)
       return "Tray lists orders by status, with no date window: every order still in ORDER_STATUS is read";
+    if (AScenario == Scenario::LineDiscount)
+      return "a product Tray sold carries no discount of its own: the order's discount and coupon hold every "
+             "discount";
     return std::nullopt;
   }
 
@@ -68,6 +72,7 @@ class TrayContract : public PlatformAdapter {
                             R"("date_expiration_refresh_token":"2030-02-01 00:00:00"})");
     std::int64_t id = 0;
     if (r.method == "GET" && std::sscanf(path.c_str(), "/orders/%ld/complete", &id) == 1) return Complete(id);
+    if (r.method == "GET" && std::sscanf(path.c_str(), "/products/variants/%ld", &id) == 1) return Variant(id);
     if (r.method == "GET" && std::sscanf(path.c_str(), "/products/%ld", &id) == 1) return Product(id);
     char rest[16] = {};
     if (r.method == "POST" && std::sscanf(path.c_str(), "/orders/%ld/%15s", &id, rest) == 2 &&
@@ -109,15 +114,21 @@ class TrayContract : public PlatformAdapter {
     if (it == orders_.end()) return FakeReply(404, R"({"message":"Pedido não encontrado"})");
     const Order& o = it->second;
     std::string lines;
-    for (const Line& l : o.lines)
+    for (const Line& l : o.lines) {
+      const std::string variation =
+          l.size.empty() ? std::string(R"("Sku":[],"text_variant":"")")
+                         : R"("Sku":[{"type":"Tamanho","value":)" + Quoted(l.size) + R"(}],"text_variant":)" +
+                               Quoted("Tamanho: " + l.size);
       lines += std::string(lines.empty() ? "" : ",") + R"({"ProductsSold":{"product_id":")" +
-               std::to_string(l.productID) + R"(","order_id":")" + std::to_string(o.id) +
-               R"(","variant_id":"0","quantity":")" + Money(l.quantity) + R"(","price":")" + Money(l.price) + R"("}})";
+               std::to_string(l.productID) + R"(","order_id":")" + std::to_string(o.id) + R"(","variant_id":")" +
+               std::to_string(l.variantID) + R"(","quantity":")" + Money(l.quantity) + R"(","price":")" +
+               Money(l.price) + R"(",)" + variation + "}}";
+    }
     const std::string body =
         R"({"Order":{"id":")" + std::to_string(o.id) + R"(","status":)" + Quoted(kWaiting) + R"(,"date":")" +
         FormatDateTime("yyyy-mm-dd", o.created) + R"(","taxes":"0.00","shipment_value":")" + Money(o.freight) +
         R"(","partial_total":")" + Money(o.Products()) + R"(","discount":")" + Money(o.AllDiscounts()) +
-        R"(","total":")" + Money(o.Total()) + R"(","payment_method_rate":"0.00","point_sale":"LOJA VIRTUAL",)" +
+        R"(","total":")" + Money(o.StatedTotal()) + R"(","payment_method_rate":"0.00","point_sale":"LOJA VIRTUAL",)" +
         R"("Customer":{"type":"0","name":)" + Quoted(o.buyer) + R"(,"cpf":")" + o.cpf +
         R"(","email":"cliente@contrato.com.br","cellphone":"(44) 99876-5432","address":"Rua das Flores",)" +
         R"("number":"12","neighborhood":"Centro","zip_code":"87020-000","city":"Maringa","state":"PR"},)" +
@@ -126,17 +137,35 @@ class TrayContract : public PlatformAdapter {
   }
 
   // A product of the store: a line's SKU is its reference, and the bar-code
-  // line's product has only its bar code.
+  // line's product has only its bar code. A product sold in variations has
+  // the parent's reference and no bar code of its own.
   FakeReply Product(std::int64_t AId) const {
     std::lock_guard lock(mutex_);
     for (const auto& [id, o] : orders_)
       for (const Line& l : o.lines) {
         if (l.productID != AId) continue;
         const bool barCode = l.sku == kBarCode;
+        const std::string reference = !l.parent.empty() ? l.parent : barCode ? "" : l.sku;
         return FakeReply(200, R"({"Product":{"id":")" + std::to_string(AId) + R"(","reference":)" +
-                                  Quoted(barCode ? "" : l.sku) + R"(,"ean":)" + Quoted(barCode ? l.sku : "") + "}}");
+                                  Quoted(reference) + R"(,"ean":)" + Quoted(barCode ? l.sku : "") +
+                                  R"(,"has_variation":)" + (l.parent.empty() ? "\"0\"" : "\"1\"") + "}}");
       }
     return FakeReply(404, R"({"message":"Produto não encontrado"})");
+  }
+
+  // A variation of a product (products/variants/<id>): its own reference,
+  // bar code and the values it is sold in.
+  FakeReply Variant(std::int64_t AId) const {
+    std::lock_guard lock(mutex_);
+    for (const auto& [id, o] : orders_)
+      for (const Line& l : o.lines) {
+        if (l.variantID != AId || AId == 0) continue;
+        return FakeReply(200, R"({"Variant":{"id":")" + std::to_string(AId) + R"(","product_id":")" +
+                                  std::to_string(l.productID) + R"(","reference":)" + Quoted(l.sku) +
+                                  R"(,"ean":)" + Quoted(l.barCode) + R"(,"price":")" + Money(l.price) +
+                                  R"(","Sku":[{"type":"Tamanho","value":)" + Quoted(l.size) + "}]}}");
+      }
+    return FakeReply(404, R"({"message":"Variação não encontrada"})");
   }
 
   FakeReply TakeInvoice(std::int64_t AOrder, const std::string& ABody) {

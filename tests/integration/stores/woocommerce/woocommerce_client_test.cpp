@@ -547,7 +547,8 @@ TEST_F(WooClient, OrdersOfAnAnswerAreImportedAroundACancelledOne) {
   EXPECT_TRUE(rui.Payments.empty());  // pagarme before pagseguro
   EXPECT_DOUBLE_EQ(rui.Items[0]->UnitatyValue, 20);  // no discount: the price
 
-  const auto logs = records->Logs();
+  auto logs = records->Logs();  // (the rows about a store total are the contract's)
+  std::erase_if(logs, [](const auto& r) { return r.MENSAGEM.find("total da plataforma") != std::string::npos; });
   ASSERT_EQ(logs.size(), 2u);
   EXPECT_EQ(logs[0].TIPO, "PEDI");
   EXPECT_EQ(logs[0].CODIGO, "50");
@@ -750,8 +751,9 @@ TEST_F(WooClient, AnUnreadableOrderOfAPageIsSetAsideAndTheOthersImported) {
   EXPECT_EQ(saving->written.size(), 2u);
   client.SyncSalesOrder();  // the order is set aside again, but logged once in the run
   std::vector<std::string> refused;
-  for (const auto& r : records->Logs())
-    if (r.TIPO == "PEDI" && r.STATUS == 0) refused.push_back(r.CODIGO + ": " + r.MENSAGEM);
+  for (const auto& r : records->Logs())  // (the rows about a store total are the contract's)
+    if (r.TIPO == "PEDI" && r.STATUS == 0 && r.MENSAGEM.find("total da plataforma") == std::string::npos)
+      refused.push_back(r.CODIGO + ": " + r.MENSAGEM);
   ASSERT_EQ(refused.size(), 1u);
   EXPECT_EQ(refused[0].rfind("1020: ", 0), 0u) << refused[0];
   EXPECT_NE(refused[0].find("UTF-8"), std::string::npos) << refused[0];

@@ -37,6 +37,9 @@ class WooCommerceContract : public PlatformAdapter {
     if (AScenario == Scenario::FullAnswerOfOneInstant)
       return "WooCommerce pages its list (\"page\", \"per_page\", X-WP-TotalPages): no answer is cut without a next page";
     if (AScenario == Scenario::InvoiceXml) return "WooCommerce takes no invoices from the ERP: its invoice step sends nothing";
+    if (AScenario == Scenario::LineDiscount)
+      return "WooCommerce has no discount of a line's own: a line's total is below its subtotal only by the "
+             "order's coupons, which discount_total already holds";
     return std::nullopt;
   }
 
@@ -97,14 +100,14 @@ class WooCommerceContract : public PlatformAdapter {
     int lineID = 0;
     for (const Line& l : o.lines)
       lines += std::string(lines.empty() ? "" : ",") + R"({"id":)" + std::to_string(++lineID) + R"(,"product_id":)" +
-               std::to_string(l.productID) + R"(,"variation_id":0,"sku":)" + Quoted(l.sku) + R"(,"quantity":)" +
+               std::to_string(l.productID) + R"(,"variation_id":)" + std::to_string(l.variantID) + R"(,"sku":)" + Quoted(l.sku) + R"(,"quantity":)" +
                std::to_string(static_cast<int>(l.quantity)) + R"(,"subtotal":")" + Money(l.Gross()) +
                R"(","total":")" + Money(l.Net()) + R"(","price":)" + Money(l.price) + "}";
     const std::string cpf = o.cpf.substr(0, 3) + "." + o.cpf.substr(3, 3) + "." + o.cpf.substr(6, 3) + "-" +
                             o.cpf.substr(9);
     return R"({"id":)" + std::to_string(o.id) + R"(,"status":)" + Quoted(status_.at(o.id)) +
            R"(,"date_created":")" + FormatDateTime("yyyy-mm-dd", o.created) + "T" +
-           FormatDateTime("hh:nn:ss", o.created) + R"(","total":")" + Money(o.Total()) + R"(","discount_total":")" +
+           FormatDateTime("hh:nn:ss", o.created) + R"(","total":")" + Money(o.StatedTotal()) + R"(","discount_total":")" +
            Money(o.AllDiscounts()) + R"(","shipping_total":")" + Money(o.freight) +
            R"(","customer_note":"","payment_method":"","payment_method_title":"","transaction_id":"",)" +
            R"("billing":{"first_name":)" + Quoted(o.buyer) + R"(,"last_name":"","company":"",)" +
