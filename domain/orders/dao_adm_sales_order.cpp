@@ -466,7 +466,7 @@ bool TOrvDAOAdmSalesOrder::ImportAppOrder(TOrvModelSalesOrder& Value, bool IsNot
   // salesman's row is held: its rows may point at that row.
   TOrvDMLOrcamentoValues values;
   std::int32_t budgetID = 0;
-  if (!IsNotValidItems && !ValidateItems(Value)) return false;
+  if ((!IsNotValidItems || FSizeCheckAlways) && !ValidateItems(Value, IsNotValidItems)) return false;
   if (!FillBudgetValues(values, Value, AIsUpdateCustomer)) return false;
 
   Locking("VENDEDOR " + std::to_string(salesManID) + " (pedido " + std::to_string(Value.Id) + " do app)");
