@@ -18,6 +18,7 @@
 #include "queries/query_read.h"
 #include "sql_text.h"
 #include "base/order_amounts.h"
+#include "base/store_address.h"
 #include "base/store_json_read.h"
 #include "text_utils.h"
 #include "url.h"
@@ -31,19 +32,14 @@ constexpr char kCR = '\r';
 constexpr auto kRequestPause = std::chrono::milliseconds(300);
 
 void FillAddress(TOrvModelPeopleAddress& a, const json::Object* o, std::int32_t type) {
-  a.AddressType->Id = type;
-  a.StreetName = UpperCase(Str(o, "endereco"));
-  a.SetStreetNumber(UpperCase(Str(o, "numero")));
-  a.Complement = UpperCase(Str(o, "complemento"));
-  a.Neighborhood = UpperCase(Str(o, "bairro"));
-  a.ZipCode = static_cast<std::int32_t>(DigitsInt64(Digits(Str(o, "cep")).substr(0, 9)));
-  a.Reference.clear();
-  a.City->Id = 0;
-  a.City->Code = 0;
-  a.City->Description = UpperCase(Str(o, "cidade"));
-  a.City->State->Id = 0;
-  a.City->State->Initials = UpperCase(Str(o, "uf"));
-  a.City->State->Description.clear();
+  FillStoreAddress(a, {.type = type,
+                       .street = Str(o, "endereco"),
+                       .number = Str(o, "numero"),
+                       .complement = Str(o, "complemento"),
+                       .neighborhood = Str(o, "bairro"),
+                       .zipCode = Str(o, "cep"),
+                       .city = Str(o, "cidade"),
+                       .state = Str(o, "uf")});
 }
 
 void AddPhone(TOrvModelPeople& p, const std::string& text, std::int32_t type) {
