@@ -370,15 +370,17 @@ void OrderImport::Run() {
   // A customer's row held by another transaction: the order again, from its
   // own new transaction, until the attempts run out.
   const std::size_t answered = FAnswer.Count();
-  for (int attempt = 1;; ++attempt) {
+  TLockAttempts attempts;
+  for (;;) {
     try {
       Import(gradeSurcharge, updateAndMail);
       return;
     } catch (...) {
-      if (!IsLockConflict(std::current_exception())) throw;
+      const std::exception_ptr failure = std::current_exception();
+      if (!IsLockConflict(failure)) throw;
       FConnection.reset();  // rolled back
       FAnswer.Undo(answered);
-      if (attempt >= kLockAttempts) {
+      if (!attempts.Again(failure)) {
         FAnswer.Add("pedido", FHeader.lancamento);
         Refuse(ReportCustomerLocked(CustomerDocument()));
         return;

@@ -124,7 +124,8 @@ TOrvDAOBase::TTransactionOutcome TOrvDAOBase::InOneTransaction(const std::functi
       // the attachment is not reused after a failed call; nothing was committed
     }
   };
-  for (int attempt = 1;; ++attempt) {
+  TLockAttempts attempts;
+  for (;;) {
     TOrvConnection& conn = Connection();
     try {
       conn.StartTransaction();
@@ -136,9 +137,9 @@ TOrvDAOBase::TTransactionOutcome TOrvDAOBase::InOneTransaction(const std::functi
       const std::exception_ptr failure = std::current_exception();
       rollback(conn);
       if (IsLockConflict(failure)) {
-        if (attempt < kLockAttempts) continue;
+        if (attempts.Again(failure)) continue;
         LogWarning("Registro bloqueado por outra transação" + (FLocking.empty() ? std::string() : ": " + FLocking) +
-                   " (" + std::to_string(kLockAttempts) + " tentativas)");
+                   " (" + std::to_string(attempts.Runs()) + " tentativas)");
       }
       return {false, failure};
     }

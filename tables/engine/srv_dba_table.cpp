@@ -216,6 +216,10 @@ bool TOrvSrvDbaTable::InsertIn(fb::Transaction& transaction) {
     for (std::size_t p = 0; p < columns.size(); ++p) bind(p, columns[p], true);
     ExecComm->execute();
   } catch (const fb::FbError& e) {
+    if (e.kind() == fb::ErrorKind::LockConflict) {
+      FreeCommand();
+      throw;  // another writer's row: the caller's transaction runs again
+    }
     HandleError(e.what());
     return freeCommandAfter(false);
   } catch (...) {
@@ -244,6 +248,10 @@ std::optional<std::int64_t> TOrvSrvDbaTable::UpdateIn(fb::Transaction& transacti
     for (const auto k : def_.keys) bind(p++, k, false);
     changed = ExecComm->execute();
   } catch (const fb::FbError& e) {
+    if (e.kind() == fb::ErrorKind::LockConflict) {
+      FreeCommand();
+      throw;  // another writer's row: the caller's transaction runs again
+    }
     HandleError(e.what());
     FreeCommand();
     return std::nullopt;

@@ -45,7 +45,9 @@ class TOrvSrvDbaTable : public TOrvSrvDbaBasePersist {
   // Insert inside a transaction the caller owns (of another object's
   // connection), neither committed nor rolled back here: True, or False with
   // the table's message when the database refused the row; the statement alone
-  // is undone and the transaction stays usable.
+  // is undone and the transaction stays usable. A lock conflict (another
+  // writer's row) is not a refusal: the database's error goes on to the
+  // caller, whose transaction runs again.
   bool InsertIn(fb::Transaction& transaction);
   // Update of the key's row inside a caller's transaction, as InsertIn, that
   // writes only the given columns (positions; none of them a key), so the

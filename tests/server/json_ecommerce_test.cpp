@@ -335,12 +335,12 @@ TEST_F(JsonECommerceTest, ANewCustomerIsWrittenWithItsDeliveryAddress) {
             "CLI|0|RUA C|4106902|80.020-000");
 }
 
-// Eight calls for one new document at the same moment, on a Firebird server:
+// Twelve calls for one new document at the same moment, on a Firebird server:
 // one adds the customer, the others find it and update it.
 TEST(JsonECommerceConcurrency, CustomersOfOneNewDocumentAtOnceAreOne) {
   const auto server = test::serverParams();
   if (!server) GTEST_SKIP() << "no Firebird server (set ORV_TEST_FB_SERVER, e.g. by scripts/fbserver.sh)";
-  constexpr int kCalls = 8;
+  constexpr int kCalls = 12;
   test::TestDatabase db(*server, Schema());
   test::DefaultParamsScope params(db.params());
   const auto body = boost::json::parse(NewCustomerBody(kCnpj)).as_object();
