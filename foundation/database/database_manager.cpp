@@ -165,6 +165,22 @@ bool TOrvDatabaseManager::IsActiveConnectionUsers() {
 // ---------------------------------------------------------------------------
 // Unit functions
 
+void TOrvDatabaseManager::InNewTransaction(const std::function<void(TOrvConnection&)>& body) {
+  auto conn = NewConnectionMain();
+  conn->StartTransaction();
+  try {
+    body(*conn);
+    conn->Commit();
+  } catch (...) {
+    try {
+      conn->Rollback();
+    } catch (...) {
+      // nothing was committed; the attachment is not reused after a failed call
+    }
+    throw;
+  }
+}
+
 bool ExecuteSQL(const std::string& sql) {
   const std::string text = TrimText(sql);
   if (text.empty()) return false;

@@ -82,6 +82,10 @@ class TOrvDatabaseManager {
   static std::unique_ptr<TOrvConnection> NewConnectionMain();
   // A new connection lent to proc and freed afterwards, also when proc throws.
   static void NewConnectionMain(const std::function<void(TOrvConnection&)>& proc);
+  // One transaction on a new connection lent to body: committed when body
+  // returns; rolled back, and the failure going on to the caller, when it
+  // throws.
+  static void InNewTransaction(const std::function<void(TOrvConnection&)>& body);
   // Built from OrvMainDB.cfg too: it reaches the main database.
   static std::unique_ptr<TOrvConnection> NewConnectionUsers();
   static void ReleaseConnection(std::unique_ptr<TOrvConnection>& connection) { connection.reset(); }

@@ -340,21 +340,11 @@ bool TOrvFactoryIntegrationBaseShippingCompany::SaveTracking(const TOrvTrackingF
   for (int attempt = 1;; ++attempt) {
     bool byLock = false;
     try {
-      auto connection = TOrvDatabaseManager::NewConnectionMain();
-      connection->StartTransaction();
-      try {
-        AWriter.Write(*connection);
-        if (AMore) AMore(*connection);
-        connection->Commit();
-        return true;
-      } catch (...) {
-        try {
-          connection->Rollback();
-        } catch (...) {
-          // nothing was committed; the attachment is not reused after a failed call
-        }
-        throw;
-      }
+      TOrvDatabaseManager::InNewTransaction([&](TOrvConnection& connection) {
+        AWriter.Write(connection);
+        if (AMore) AMore(connection);
+      });
+      return true;
     } catch (const TOrvTrackingRefused& e) {
       byLock = e.ByLock;
       MsgError = e.what();

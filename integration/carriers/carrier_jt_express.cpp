@@ -386,22 +386,13 @@ bool TOrvJTExpressRESTV1::RecordBillCode(std::int64_t InvoiceID, const std::stri
   v.SetFILIAL(ACompany);
   v.SetENVIRONMENT(EnvironmentID);
   try {
-    auto connection = TOrvDatabaseManager::NewConnectionMain();
-    connection->StartTransaction();
-    try {
+    TOrvDatabaseManager::InNewTransaction([&](TOrvConnection& connection) {
       TOrvDMLIntegracaoMovimentoFretes command;
-      command.JoinTransaction(*connection);
+      command.JoinTransaction(connection);
       if (!command.Insert(v, true)) throw std::runtime_error(command.FailureText());
-      SetOrdersBillCode(ABillCode, InvoiceID, connection.get());
-      connection->Commit();
-      return true;
-    } catch (...) {
-      try {
-        connection->Rollback();
-      } catch (...) {
-      }
-      throw;
-    }
+      SetOrdersBillCode(ABillCode, InvoiceID, &connection);
+    });
+    return true;
   } catch (const std::exception& e) {
     AFailure = e.what();
     return false;

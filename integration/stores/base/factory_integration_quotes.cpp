@@ -34,23 +34,13 @@ std::string RefusalText(const std::string& AMessage) {
 // The statements in one transaction on a connection of their own: all
 // committed, or none (rolled back) and the failure reaching the caller.
 void ExecuteInOneTransaction(const std::vector<std::string>& AStatements) {
-  auto conn = TOrvDatabaseManager::NewConnectionMain();
-  conn->StartTransaction();
-  try {
+  TOrvDatabaseManager::InNewTransaction([&](TOrvConnection& conn) {
     for (const auto& sql : AStatements) {
-      TOrvCommand cmd(*conn);
+      TOrvCommand cmd(conn);
       cmd.CommandText() = {sql};
       cmd.Execute();
     }
-    conn->Commit();
-  } catch (...) {
-    try {
-      conn->Rollback();
-    } catch (...) {
-      // nothing was committed; the attachment is not reused after a failed call
-    }
-    throw;
-  }
+  });
 }
 
 std::shared_ptr<IQuoteSaving> RequireSaving() {
