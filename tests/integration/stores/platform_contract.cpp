@@ -1208,8 +1208,10 @@ void ExpectDetailFailureHoldsOneOrder(PlatformAdapter& adapter, PlatformContract
   const std::int64_t held = orders[1].id;
   adapter.SetOrders(orders);
   adapter.FailDetail(held, failure);
+  const TDateTime stamp = world.DataUpdate();
   world.Pass();
   EXPECT_EQ(world.LinksOf(held), 0);
+  EXPECT_DOUBLE_EQ(world.DataUpdate(), stamp) << "the stamp moved while an order of the window waits";
   const bool pushes = !adapter.NotApplicable(Scenario::PushRefused);
   for (const Order& o : {orders[0], orders[2]}) {
     EXPECT_EQ(world.LinksOf(o.id), 1) << "order " << o.id;
