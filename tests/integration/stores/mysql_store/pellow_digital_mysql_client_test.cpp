@@ -317,8 +317,11 @@ TEST_F(PellowDigitalClient, AcceptedAuctionsWithSellerNumberBecomeQuotes) {
 }
 
 // The ERP refuses the quotes (products not released to the e-commerce): no
-// quote and no link, and a row per order with the refusal's reason.
+// quote and no link, and a row per order with the refusal's reason; the
+// rewrite of an order already linked (1004) too.
 TEST_F(PellowDigitalClient, AQuoteTheErpRefusesLeavesARowWithTheReason) {
+  env.main().run("insert into ORCAMENTO (CODIGO, FILIAL) values (55, 1)");
+  env.main().run("insert into INTEGRACAO_PEDIDOS values (55, 'ORC', 1004, 0, 6)");
   class Refusing : public test::StoreRecordingQuotes {
    public:
     using test::StoreRecordingQuotes::StoreRecordingQuotes;
@@ -331,7 +334,7 @@ TEST_F(PellowDigitalClient, AQuoteTheErpRefusesLeavesARowWithTheReason) {
 
   client.SyncSalesOrder();
 
-  EXPECT_TRUE(Links().empty());
+  EXPECT_EQ(Links(), (std::vector<std::string>{"55 1004 6"}));
   BackgroundRunner::Instance().Drain(std::chrono::seconds(10));
   std::vector<std::string> refused;
   for (const auto& r : records->Logs())
@@ -341,8 +344,9 @@ TEST_F(PellowDigitalClient, AQuoteTheErpRefusesLeavesARowWithTheReason) {
 }
 
 TEST_F(PellowDigitalClient, AnOrderMetAgainUpdatesItsQuote) {
-  // A second payment row makes 1001 come twice in one pass; an order of the
-  // same number imported under environment 9 is updated too.
+  // A second payment row makes 1001 come in two rows of the order query: it
+  // is imported once a pass. An order of the same number imported under
+  // environment 9 is updated too.
   mariadb->Execute(
       "use shop;\n"
       "insert into order_payment_transaction_payment (order_payment_transaction_id, paymentSystem, "
@@ -358,14 +362,13 @@ TEST_F(PellowDigitalClient, AnOrderMetAgainUpdatesItsQuote) {
   // New quotes for 1001 and 1005 only (the recorder numbers a new quote by
   // the writes before it); every other meeting is an update, of the items
   // too while every line's product is known.
-  EXPECT_EQ(Links(), (std::vector<std::string>{"55 77 9", "300 1001 6", "303 1005 6"}));
+  EXPECT_EQ(Links(), (std::vector<std::string>{"55 77 9", "300 1001 6", "302 1005 6"}));
   std::vector<std::string> saved;
   for (std::size_t n = 0; n < quotes->written.size(); ++n)
     saved.push_back(Text(Written(n), "integrationID") + ":" + Text(Written(n), "id") + ":" +
                     (quotes->options_[n].SaveItems ? "items" : "header"));
-  EXPECT_EQ(saved, (std::vector<std::string>{"PD-1001:300:items", "PD-1001:300:items", "PD-1004:55:items",
-                                             "PD-1005:303:items", "PD-1001:300:items", "PD-1001:300:items",
-                                             "PD-1004:55:items", "PD-1005:303:header"}));
+  EXPECT_EQ(saved, (std::vector<std::string>{"PD-1001:300:items", "PD-1004:55:items", "PD-1005:302:items",
+                                             "PD-1001:300:items", "PD-1004:55:items", "PD-1005:302:header"}));
   ExpectNoSecretLogged();
 }
 
