@@ -29,7 +29,7 @@
 #include "base/dmd_integration_orvadm.h"
 #include "format_settings.h"
 #include "mariadb_server.h"
-#include "mysql_store/pellow_digital_mysql_v1.h"
+#include "mysql_store/mysql_store_client.h"
 #include "mysql_store/store_schema.h"
 #include "platform_contract.h"
 

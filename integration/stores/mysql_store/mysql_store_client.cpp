@@ -1,4 +1,4 @@
-#include "mysql_store/pellow_digital_mysql_v1.h"
+#include "mysql_store/mysql_store_client.h"
 
 #include <algorithm>
 #include <cstdio>
