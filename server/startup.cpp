@@ -42,7 +42,7 @@
 #include "bling/bling_rest_v1.h"
 #include "roi_commerce/roi_commerce_rest_v1.h"
 #include "marknet/marknet_rest_v1.h"
-#include "mysql_store/pellow_digital_mysql_v1.h"
+#include "mysql_store/mysql_store_client.h"
 #include "tables/register_tables.h"
 #include "woocommerce/woocommerce_client.h"
 #include "anymarket/anymarket_rest_v2.h"

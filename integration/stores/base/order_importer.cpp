@@ -192,8 +192,12 @@ void TOrderImporter::Write(TMappedOrder& AOrder, std::size_t& ALeft) {
   if (linked > 0) {
     // Listed again: rewritten unless it became a sales order, and pushed
     // again when its status says the push never took.
-    if (!FClient.IsQuoteConverted(linked))
-      FClient.UpdateSalesOrderQuote(order, AOrder.classification, false, false, false);
+    // A rewrite the ERP refuses will not pass by itself: its row says why.
+    if (!FClient.IsQuoteConverted(linked) &&
+        !FClient.UpdateSalesOrderQuote(order, AOrder.classification, AOrder.rewriteItems, AOrder.rewriteCustomer,
+                                       false))
+      FClient.LogRefusedOrder(std::to_string(linked), AOrder.label,
+                              "MessageRet:  Pedido Nº " + AOrder.label + " não gravado: " + FClient.LastQuoteRefusal());
     if (FAdapter.PushOrder(AOrder, linked, false)) ++ALeft;
     return;
   }
@@ -210,7 +214,8 @@ void TOrderImporter::Write(TMappedOrder& AOrder, std::size_t& ALeft) {
           FClient.LogImportedOrder(std::to_string(order.Id), AOrder.label, AOrder.importedMessage(order.Id));
         pushed = FAdapter.PushOrder(AOrder, order.Id, true);
       },
-      AOrder.platformID, false, AOrder.classification, true, AOrder.updateCustomer, false);
+      AOrder.platformID, AOrder.sendEmail, AOrder.classification, !AOrder.validateItems, AOrder.updateCustomer,
+      false);
   if (!written) {
     ++FCounts.waiting;
     FClient.KeepDataUpdateForWaitingOrder();

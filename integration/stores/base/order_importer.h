@@ -82,6 +82,10 @@ struct TMappedOrder {
   std::string label;            // the order's number, as rows name it
   std::string classification;   // of the quote (CLASSIFICA), "" for the settings'
   bool updateCustomer = true;   // a new quote's customer is updated from the order
+  bool sendEmail = false;       // a new quote's e-mail goes out (where the company sends them)
+  bool validateItems = false;   // a new quote's items pass the catalogue's check
+  bool rewriteItems = false;    // a rewrite of its linked quote replaces the items too
+  bool rewriteCustomer = false; // a rewrite updates the customer from the order
   // The "PEDI" success row of a new quote (its number given).
   std::function<std::string(std::int64_t)> importedMessage;
   // Runs once a new quote is written, before its push (products sent again).

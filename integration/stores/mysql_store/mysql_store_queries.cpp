@@ -24,7 +24,8 @@ std::string TOrvMySQLStoreQueries::ToMySQLDateTime(TDateTime AValue) {
   return "'" + FormatDateTime("yyyy-mm-dd hh:nn", AValue) + "'";
 }
 
-std::string TOrvMySQLStoreQueries::OrderSQL(const std::string& ADatabase, TDateTime AFrom) {
+std::string TOrvMySQLStoreQueries::OrderSQL(const std::string& ADatabase, TDateTime AFrom, std::int64_t AAfterID,
+                                            std::size_t ARows) {
   const std::string db = QuoteIdentifier(ADatabase) + ".";
   auto table = [&](const char* name) { return db + "`" + name + "`"; };
   const std::string from = ToMySQLDateTime(AFrom);
@@ -88,10 +89,12 @@ std::string TOrvMySQLStoreQueries::OrderSQL(const std::string& ADatabase, TDateT
           " optp on (opt.id = optp.order_payment_transaction_id)",
       "left join " + table("user") + " uspr on (oauc.priority_user_id = uspr.id)",
       "left join " + table("user") + " uswn on (oauc.winner_user_id = uswn.id)",
-      "where ( ord.creationDate >= " + from + " )",
-      "or   ( ord.lastChange >= " + from + " )",
-      "or   ( oauc.firstBidEnd >= " + from + " )",
+      "where ( ( ord.creationDate >= " + from + " )",
+      "or     ( ord.lastChange >= " + from + " )",
+      "or     ( oauc.firstBidEnd >= " + from + " ) )",
+      "and ord.id > " + std::to_string(AAfterID),
       "order by ord.id, ord.creationDate, ord.lastChange, oauc.firstBidEnd",
+      "limit " + std::to_string(ARows),
   };
   std::string sql;
   for (const auto& line : lines) sql += (sql.empty() ? "" : "\n") + line;

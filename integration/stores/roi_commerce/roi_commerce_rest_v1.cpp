@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <vector>
 
 #include "format_settings.h"
@@ -15,6 +14,7 @@
 #include "qry_items.h"
 #include "queries/query_read.h"
 #include "sql_text.h"
+#include "base/store_address.h"
 #include "base/store_json_read.h"
 #include "text_utils.h"
 #include "url.h"
@@ -27,19 +27,17 @@ namespace fs = std::filesystem;
 
 constexpr char kCR = '\r';
 
-void FillAddress(TOrvModelPeopleAddress& a, const json::Object* o, const std::string& prefix, std::int32_t type) {
-  auto up = [&](const char* name) { return UpperCase(Str(o, prefix + name)); };
-  a.AddressType->Id = type;
-  a.StreetName = up("endereco");
-  a.SetStreetNumber(up("numero"));
-  a.Complement = up("complemento");
-  a.Neighborhood = up("bairro");
-  a.ZipCode = static_cast<std::int32_t>(DigitsInt64(Digits(Str(o, prefix + "cep")).substr(0, 9)));
-  a.City->Id = -1;
-  a.City->Code = -1;
-  a.City->Description = up("cidade");
-  a.City->State->Id = -1;
-  a.City->State->Initials = up("estado");
+// The billing ("df_") or delivery ("de_") address of an order.
+void AddAddress(TOrvModelPeople& p, const json::Object* o, const std::string& prefix, std::int32_t type) {
+  auto text = [&](const char* name) { return Str(o, prefix + name); };
+  AddStoreAddress(p, {.type = type,
+                      .street = text("endereco"),
+                      .number = text("numero"),
+                      .complement = text("complemento"),
+                      .neighborhood = text("bairro"),
+                      .zipCode = text("cep"),
+                      .city = text("cidade"),
+                      .state = text("estado")});
 }
 
 void AddPhone(TOrvModelPeople& p, const std::string& text, std::int32_t type) {
@@ -239,87 +237,112 @@ void TOrvROICommerceRESTV1::SyncProducts() {
 // Orders
 
 void TOrvROICommerceRESTV1::SyncSalesOrder() {
-  // The queue is read before any import: an imported order leaves it, which
-  // would shift the later pages under the reading. The store may hold a page
-  // to fewer orders than asked, so a short page is no sign of the end: the
-  // pages go on until one brings no order not seen yet.
-  std::vector<json::Object> queued;
-  std::set<std::int64_t> seen;
-  for (std::int32_t page = 1; page <= kMaxQueuePages; ++page) {
-    if (StopRequested()) return;
-    TOrvRestParamList query;
-    query.emplace_back("Page", TRESTRequestParameterKind::pkQUERY, std::to_string(page));
-    query.emplace_back("PerPage", TRESTRequestParameterKind::pkQUERY, std::to_string(kQueuePageSize));
-    // A queue not read whole keeps DATA_UPDATE, with a row saying why.
-    const auto answer = OrderListObject(RequestGetParams("/fila-pedidos", query, true));
-    const json::Array* elements = answer ? Arr(&*answer, "Pedidos") : nullptr;
-    if (!elements) break;
-    bool fresh = false;
-    for (const json::Value& e : *elements) {
-      const json::Object* o = e.IfObject();
-      // An order seen on an earlier page (the queue moved) is imported once.
-      const std::int64_t id = o ? Int64(o, "pedido_id") : 0;
-      if (id <= 0 || !seen.insert(id).second) continue;
-      fresh = true;
-      queued.push_back(*o);
-    }
-    if (!fresh) break;
-  }
-  for (const json::Object& o : queued) {
-    if (StopRequested()) return;
-    try {
-      SetSalesOrder(o);
-    } catch (const std::exception& e) {
-      // a lookup that failed: the order stays queued for the next pass
-      const std::string id = std::to_string(Int64(&o, "pedido_id"));
-      LogRefusedOrder(id, id, "Pedido Nº " + id + " não importado: " + e.what());
-    }
-  }
+  FQueueSeen.clear();
+  TOrderImporter(*this, *this, *this).Run();
 }
 
-void TOrvROICommerceRESTV1::RemoveFromQueue(std::int64_t AOrderID, std::int64_t AQuote) {
-  const std::string id = std::to_string(AOrderID), resource = "/pedidos/" + id;
-  ResetRequest();
-  if (ExecuteRequest(resource, TRESTRequestMethod::rmDELETE, false)) return;
-  // Still queued: the next pass takes it out again, and this row is not repeated.
-  LogOncePerRun("PEDI", std::to_string(AQuote), id,
-                "Pedido Nº " + id + " (Orçamento: " + std::to_string(AQuote) + ") não saiu da fila: " +
-                    LastRequestFailure() + kCR + " Resource: " + resource);
+TOrderPage TOrvROICommerceRESTV1::ListOrders(const std::string&, const std::string& ACursor) {
+  TOrderPage result;
+  const TPageCursor at = TPageCursor::Parse(ACursor);
+  TOrvRestParamList query;
+  query.emplace_back("Page", TRESTRequestParameterKind::pkQUERY, std::to_string(at.page));
+  query.emplace_back("PerPage", TRESTRequestParameterKind::pkQUERY, std::to_string(kQueuePageSize));
+  // A queue page not read whole keeps DATA_UPDATE, with a row saying why.
+  const auto answer = OrderListObject(RequestGetParams("/fila-pedidos", query, true));
+  if (!answer) return result;
+  result.read = true;
+  const json::Array* elements = Arr(&*answer, "Pedidos");
+  if (!elements) return result;  // an empty queue
+  bool fresh = false;
+  for (const json::Value& e : *elements) {
+    const json::Object* o = e.IfObject();
+    const std::int64_t id = o ? Int64(o, "pedido_id") : 0;
+    if (id <= 0) continue;
+    // An order seen on an earlier page (the queue moved) is listed once.
+    if (!FQueueSeen.insert(id).second) continue;
+    fresh = true;
+    TListedOrder listed;
+    listed.id = listed.label = std::to_string(id);
+    listed.badText = !json::HoldsOnlyUtf8(e);
+    result.orders.push_back(std::move(listed));
+  }
+  // The store chooses how many orders a page holds: only a page that brings
+  // nothing new ends the queue.
+  result.last = !fresh;
+  result.next = TPageCursor{at.page + 1, static_cast<std::int64_t>(elements->size())}.Text();
+  return result;
 }
 
-bool TOrvROICommerceRESTV1::SetSalesOrder(const json::Object& AQueued) {
-  bool result = false;
-  const std::int64_t orderID = Int64(&AQueued, "pedido_id");
-  if (orderID <= 0) return false;
-  TOrvIntegrationAuth& a = Auth();
-  const std::string id = std::to_string(orderID);
+std::string TOrvROICommerceRESTV1::ResumeCursor(const std::string& ANext, std::size_t AOrdersLeft) const {
+  return TPageCursor::Parse(ANext).Resume(AOrdersLeft).Text();
+}
+
+std::optional<std::int64_t> TOrvROICommerceRESTV1::ConvertedQuote(std::int64_t AOrderID) {
+  const TOrvIntegrationAuth& a = Auth();
   const std::int32_t quote =
-      GetQuoteIDByPlatformOrder(orderID, static_cast<std::int32_t>(a.CompanyID), a.EnviromentID);
-  if (IsQuoteConverted(quote)) {
-    // Already a sales order: it only leaves the queue.
-    RemoveFromQueue(orderID, quote);
-    return true;
+      GetQuoteIDByPlatformOrder(AOrderID, static_cast<std::int32_t>(a.CompanyID), a.EnviromentID);
+  if (!IsQuoteConverted(quote)) return std::nullopt;
+  return quote;
+}
+
+TOrderDetail TOrvROICommerceRESTV1::ReadOrder(const TListedOrder& AOrder) {
+  std::int64_t id = 0;
+  TryStrToInt64(AOrder.id, id);
+  // Already a sales order: it only leaves the queue, unread.
+  if (ConvertedQuote(id)) {
+    json::Object queued;
+    queued.Add("pedido_id", AOrder.id);
+    return TOrderDetail::Of(json::Value(std::move(queued)));
   }
-  // An order not read stays queued and comes back every pass: its row once a run.
-  const std::string resource = "/pedidos/" + id;
-  if (!RequestGetEx(resource, false)) {
-    LogRefusedOrder(id, id, "Pedido Nº " + id + " não lido: " + LastRequestFailure() + kCR + " Resource: " + resource);
-    return false;
+  TOrderDetail failed;
+  failed.resource = "/pedidos/" + AOrder.id;
+  if (!RequestGetEx(failed.resource, false)) {
+    failed.why = LastRequestFailure().empty() ? std::string("sem resposta") : LastRequestFailure();
+    failed.transient = LastRequestTransient();
+    return failed;
   }
   json::Value answer;
   std::string why;
   if (!json::TryParseKeepingBadText(GetJsonResponse(), answer, &why) || !answer.IsObject()) {
-    LogRefusedOrder(id, id,
-                    "Pedido Nº " + id + " não lido: resposta não lida: " +
-                        (why.empty() ? std::string("não é um objeto JSON") : why) + kCR + " Resource: " + resource);
-    return false;
+    // an answer cut short is a failure to read, not an order refused
+    failed.why = "resposta não lida: " + (why.empty() ? std::string("não é um objeto JSON") : why);
+    return failed;
   }
-  if (SetAsideIfNotUtf8(*this, answer, id, id)) return false;  // it stays queued
-  const json::Object* o = &answer.AsObject();
+  return TOrderDetail::Of(std::move(answer));
+}
 
-  TOrvModelSalesOrder order;
-  order.Id = quote;
-  order.IntegrationID = std::to_string(orderID);
+bool TOrvROICommerceRESTV1::PushOrder(const TMappedOrder& AOrder, std::int64_t AQuote, bool) {
+  return RemoveFromQueue(AOrder.platformID, AQuote);
+}
+
+bool TOrvROICommerceRESTV1::RemoveFromQueue(std::int64_t AOrderID, std::int64_t AQuote) {
+  const std::string id = std::to_string(AOrderID), resource = "/pedidos/" + id;
+  ResetRequest();
+  if (ExecuteRequest(resource, TRESTRequestMethod::rmDELETE, false)) return true;
+  // Still queued: the next pass takes it out again, and this row is not repeated.
+  LogOncePerRun("PEDI", std::to_string(AQuote), id,
+                "Pedido Nº " + id + " (Orçamento: " + std::to_string(AQuote) + ") não saiu da fila: " +
+                    LastRequestFailure() + kCR + " Resource: " + resource);
+  return false;
+}
+
+TMappedOrder TOrvROICommerceRESTV1::MapOrder(const TListedOrder& AListed, const json::Value& AOrder) {
+  TOrvIntegrationAuth& a = Auth();
+  TMappedOrder mapped;
+  std::int64_t orderID = 0;
+  TryStrToInt64(AListed.id, orderID);
+  mapped.platformID = orderID;
+  mapped.updateCustomer = false;
+  mapped.sendEmail = true;
+  mapped.validateItems = true;
+  TOrvModelSalesOrder& order = *mapped.order;
+  if (const auto converted = ConvertedQuote(orderID)) {
+    order.Id = *converted;  // not rewritten: only taken out of the queue
+    return mapped;
+  }
+  const json::Object* o = AOrder.IfObject();
+  order.Id = GetQuoteIDByPlatformOrder(orderID, static_cast<std::int32_t>(a.CompanyID), a.EnviromentID);
+  order.IntegrationID = AListed.id;
   order.DateIssue = ParseIsoDateTime(Str(o, "data_compra"));
   order.DeliveryDate = ParseIsoDateTime(Str(o, "previsao_entrega"));
   order.Company->Id = a.CompanyID;
@@ -343,8 +366,8 @@ bool TOrvROICommerceRESTV1::SetSalesOrder(const json::Object& AQueued) {
   email.OrderBy = 1;
   AddPhone(p, Str(o, "df_telefone"), 1);
   AddPhone(p, Str(o, "df_celular"), 3);
-  FillAddress(p.AddAddress(), o, "df_", 1);
-  FillAddress(p.AddAddress(), o, "de_", 3);
+  AddAddress(p, o, "df_", 1);
+  AddAddress(p, o, "de_", 3);
   auto& note = order.AddNote();
   note.Order = 1;
   note.Note = "PAGAMENTO: " + Str(o, "df_metodo_pagamento") + kCR + "ENVIO: " + Str(o, "de_metodo_envio") + kCR +
@@ -359,15 +382,7 @@ bool TOrvROICommerceRESTV1::SetSalesOrder(const json::Object& AQueued) {
         const double amount = Num(item, "quantidade"), unit = Num(item, "preco");
         AddSkuItem(*this, order, Str(item, "sku"), amount, unit, RoundDecimal2(amount * unit), Num(item, "desconto"));
       }
-  if (WaitsForUnknownProducts(order, id, id)) return false;  // it stays queued
-  SaveSalesOrderQuote(
-      order,
-      [&] {
-        result = true;
-        RemoveFromQueue(orderID, order.Id);
-      },
-      orderID, true, "", false, false, false);
-  return result;
+  return mapped;
 }
 
 }  // namespace orv

@@ -3,21 +3,26 @@
 // "ROICommerceRESTV1": pushes the products changed since the last pass (price,
 // promotion, stock, picture names; the pictures themselves are written as
 // files into the picture folder) and imports the orders of the store's order
-// queue as quotes, deleting each from the queue once its quote is saved. The
-// queue is read page by page until a page brings no order not seen yet (the
-// store may give fewer orders a page than asked), at most kMaxQueuePages
-// pages a pass, so orders that stay queued (refused, or waiting) do not hide
-// the ones behind them; a page not read whole keeps DATA_UPDATE with a row.
-// An order's lines are resolved as every client resolves them ("CAM001-M" is
-// CAM001 in size M); an order with an unknown SKU, one whose text is not
-// UTF-8, or one that cannot be read, stays queued with a row once a run of
-// the service. An order whose quote became a sales order only leaves the
-// queue.
+// queue as quotes through the one order import (base/order_importer.h).
+//
+// Adapter: the queue ("fila-pedidos", "Page" and "PerPage") is the listing,
+// paged by number; the store may give fewer orders a page than asked, so a
+// short page is no sign of the end: the pages go on until one is empty or
+// brings no order not seen yet, at most kMaxQueuePages pages a pass (the
+// next pass goes on from there). An order is read by "pedidos/<id>"; its push
+// is the DELETE that takes it out of the queue, sent once its quote is saved
+// (or once its quote is a sales order, which is not read again). A refused
+// DELETE is logged once a run: the order comes back and is taken out again.
+// Mapper: the order's buyer, its billing and delivery addresses, its lines
+// by SKU ("CAM001-M" is CAM001 in size M), each with its own discount.
 //
 // Every request carries the "token" header (CODE_APP; the redactor hides it).
 // Picture file names come from product codes: separators, ".." and control
 // characters are replaced, so a file never lands outside its folder.
+#include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <set>
 #include <string>
 
 #include "base/factory_integration_base.h"
@@ -25,7 +30,7 @@
 
 namespace orv {
 
-class TOrvROICommerceRESTV1 : public TOrvFactoryIntegrationBase {
+class TOrvROICommerceRESTV1 : public TOrvFactoryIntegrationBase, public IOrderAdapter, public IOrderMapper {
  public:
   // The picture folder ("_ROICommerceImages" beside the program) is made here.
   TOrvROICommerceRESTV1();
@@ -42,9 +47,6 @@ class TOrvROICommerceRESTV1 : public TOrvFactoryIntegrationBase {
   void SyncSalesOrderStatus() override {}
   void SyncSalesOrderInvoices() override {}
 
-  // Imports one queued order; true when its quote was saved.
-  bool SetSalesOrder(const json::Object& AQueued);
-
   // Another picture folder (made when missing).
   void SetImageFolder(const std::string& AFolder);
   const std::string& ImageFolder() const { return FImageFolder; }
@@ -60,13 +62,25 @@ class TOrvROICommerceRESTV1 : public TOrvFactoryIntegrationBase {
   static TDateTime ParseIsoDateTime(const std::string& AText);
 
  private:
+  // The importer's adapter and mapper: the queue paged by number
+  // ("<page>/<orders the store gave a page>").
+  TOrderPage ListOrders(const std::string& AListing, const std::string& ACursor) override;
+  int MaxOrderPages() const override { return kMaxQueuePages; }
+  std::string ResumeCursor(const std::string& ANext, std::size_t AOrdersLeft) const override;
+  std::string ListingName(const std::string&) const override { return "fila-pedidos"; }
+  TOrderDetail ReadOrder(const TListedOrder& AOrder) override;
+  bool PushOrder(const TMappedOrder& AOrder, std::int64_t AQuote, bool ANew) override;
+  TMappedOrder MapOrder(const TListedOrder& AListed, const json::Value& AOrder) override;
+  // The quote of a queued order that became a sales order; none otherwise.
+  std::optional<std::int64_t> ConvertedQuote(std::int64_t AOrderID);
   // DELETE of the order from the queue; a refusal is logged once a run (the
-  // order comes back and is taken out again).
-  void RemoveFromQueue(std::int64_t AOrderID, std::int64_t AQuote);
+  // order comes back and is taken out again). True when the store took it.
+  bool RemoveFromQueue(std::int64_t AOrderID, std::int64_t AQuote);
   // Writes one picture inside the folder; its name, or "" when not written.
   std::string WriteImage(const std::string& AProduct, std::int32_t AOrder, const std::string& ABytes);
 
   std::string FImageFolder;
+  std::set<std::int64_t> FQueueSeen;  // the queued orders this pass's pages brought
 };
 
 }  // namespace orv

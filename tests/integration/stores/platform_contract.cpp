@@ -96,6 +96,13 @@ void PlatformAdapter::FailDetail(std::int64_t AOrder, std::optional<DetailFailur
     detailFailures_.erase(AOrder);
 }
 
+std::optional<DetailFailure> PlatformAdapter::DetailFailureOf(std::int64_t AOrder) const {
+  std::lock_guard lock(mutex_);
+  const auto it = detailFailures_.find(AOrder);
+  if (it == detailFailures_.end()) return std::nullopt;
+  return it->second;
+}
+
 FakeReply PlatformAdapter::DetailReply(std::int64_t AOrder, FakeReply ANormal) const {
   std::lock_guard lock(mutex_);
   const auto it = detailFailures_.find(AOrder);
@@ -1203,6 +1210,7 @@ namespace {
 void ExpectDetailFailureHoldsOneOrder(PlatformAdapter& adapter, PlatformContractWorld& world, DetailFailure failure,
                                       const std::string& what, std::int64_t first) {
   SCOPED_TRACE(what);
+  world.Run("update INTEGRACAO_REST set DATA_UPDATE = '" + FormatDateTime("dd.mm.yyyy hh:nn:ss", kLastRun) + "'");
   world.ClearRows();
   const auto orders = PlainOrders(3, first);
   const std::int64_t held = orders[1].id;
@@ -1210,6 +1218,7 @@ void ExpectDetailFailureHoldsOneOrder(PlatformAdapter& adapter, PlatformContract
   adapter.FailDetail(held, failure);
   world.Pass();
   EXPECT_EQ(world.LinksOf(held), 0);
+  EXPECT_DOUBLE_EQ(world.DataUpdate(), kLastRun) << "the stamp moved while an order of the window waits";
   const bool pushes = !adapter.NotApplicable(Scenario::PushRefused);
   for (const Order& o : {orders[0], orders[2]}) {
     EXPECT_EQ(world.LinksOf(o.id), 1) << "order " << o.id;

@@ -239,6 +239,9 @@ class PlatformAdapter {
   // The answer of an order's detail or customer: ANormal, or the failure the
   // scenario set for that order (a cut answer is ANormal cut in the middle).
   FakeReply DetailReply(std::int64_t AOrder, FakeReply ANormal) const;
+  // The failure the scenario set for an order's detail (a store that is not
+  // an HTTP fake puts it in place itself); none: answered.
+  std::optional<DetailFailure> DetailFailureOf(std::int64_t AOrder) const;
   // The answer of a push for an order: ATaken (counted) unless the scenario
   // refuses it or kills the service while it is sent.
   FakeReply PushReply(std::int64_t AOrder, FakeReply ATaken);

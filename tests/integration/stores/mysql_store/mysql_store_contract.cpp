@@ -1,10 +1,11 @@
 // The MySQL store in the platform contract: the store's own database on the
 // real MariaDB the tests start (one server for the program, the store made
 // afresh for each scenario), reached through a loopback relay that reads
-// the order query's window and can drop a connection or cut an answer. The
-// store answers one query with every order of the window, so it has no page;
-// its list failures are the ones a database gives: the login refused, a
-// table missing, the answer cut, the statement refused, no server.
+// the order query's window and can drop a connection, cut an answer or
+// answer an order's item query with the server's error. The client reads
+// the order query a page of rows at a time (a keyset on the order's id); its
+// list failures are the ones a database gives: the login refused, a table
+// missing, the answer cut, the statement refused, no server.
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -27,7 +29,7 @@
 #include "base/dmd_integration_orvadm.h"
 #include "format_settings.h"
 #include "mariadb_server.h"
-#include "mysql_store/pellow_digital_mysql_v1.h"
+#include "mysql_store/mysql_store_client.h"
 #include "mysql_store/store_schema.h"
 #include "platform_contract.h"
 
@@ -104,6 +106,11 @@ class StoreRelay {
     std::lock_guard lock(mutex_);
     mode_ = AMode;
   }
+  // What the item query of an order is answered with (see Pump).
+  void OnItems(std::function<std::optional<DetailFailure>(std::int64_t)> AFailureOf) {
+    std::lock_guard lock(mutex_);
+    itemFailure_ = std::move(AFailureOf);
+  }
   // The start of the window the last order query asked for, as written.
   std::optional<std::string> LastWindow() const {
     std::lock_guard lock(mutex_);
@@ -158,7 +165,30 @@ class StoreRelay {
     }
   }
 
-  // Passes the bytes both ways until one side closes.
+  // The server's error packet answering a statement (sequence 1).
+  static std::string ErrorPacket(std::uint16_t ACode, const std::string& AState, const std::string& AMessage) {
+    const std::string payload = std::string(1, '\xFF') + static_cast<char>(ACode & 0xFF) +
+                                static_cast<char>(ACode >> 8) + "#" + AState + AMessage;
+    const std::size_t n = payload.size();
+    return std::string{static_cast<char>(n & 0xFF), static_cast<char>((n >> 8) & 0xFF),
+                       static_cast<char>((n >> 16) & 0xFF), '\x01'} +
+           payload;
+  }
+  // The failure set for the order whose item query the bytes hold, if any.
+  std::optional<DetailFailure> ItemFailure(const std::string& ABytes) const {
+    const std::string mark = "itm.order_id = ";
+    const auto at = ABytes.find(mark);
+    if (at == std::string::npos) return std::nullopt;
+    std::int64_t order = 0;
+    if (std::sscanf(ABytes.c_str() + at + mark.size(), "%ld", &order) != 1) return std::nullopt;
+    std::lock_guard lock(mutex_);
+    return itemFailure_ ? itemFailure_(order) : std::nullopt;
+  }
+
+  // Passes the bytes both ways until one side closes. An order's item query
+  // set to fail is answered with the server's refusal (a statement denied, a
+  // lock wait) without reaching it, or its answer is cut, or the connection
+  // dropped.
   void Pump(int AClient, int AServer) {
     std::string up;        // what the client sent, to find the order query in
     bool cutNext = false;  // the order query went up: its answer is to be cut
@@ -172,6 +202,20 @@ class StoreRelay {
         break;
       }
       if (from == AClient) {
+        if (const auto failure = ItemFailure(std::string(buffer, n))) {
+          if (*failure == DetailFailure::NoAnswer) break;
+          if (*failure == DetailFailure::CutJson) {
+            cutNext = true;
+          } else {
+            const std::string refusal =
+                *failure == DetailFailure::Refused403
+                    ? ErrorPacket(1142, "42000", "SELECT command denied to user 'contract_reader'@'127.0.0.1' for "
+                                                 "table `order_sku`")
+                    : ErrorPacket(1205, "HY000", "Lock wait timeout exceeded; try restarting transaction");
+            (void)!::write(AClient, refusal.data(), refusal.size());
+            continue;
+          }
+        }
         up.append(buffer, n);
         const std::string mark = "ord.creationDate >= '";
         if (const auto at = up.find(mark); at != std::string::npos && up.size() >= at + mark.size() + 16) {
@@ -198,19 +242,33 @@ class StoreRelay {
   mutable std::mutex mutex_;
   Mode mode_ = Mode::Pass;
   std::optional<std::string> window_;
+  std::function<std::optional<DetailFailure>(std::int64_t)> itemFailure_;
   std::thread acceptor_;
   std::vector<std::thread> connections_;  // only the acceptor adds to it
+};
+
+// The client with pages of 4 rows and a bound of 3 pages a pass, so that a
+// list can pass it.
+class BoundedMySqlStore : public TOrvPellowDigitalMySQLV1 {
+ public:
+  static constexpr int kBound = 3;
+  static constexpr std::size_t kRows = 4;
+  int MaxOrderPages() const override { return kBound; }
+  std::size_t RowsPerPage() const override { return kRows; }
 };
 
 class MySqlStoreContract : public PlatformAdapter {
  public:
   MySqlStoreContract() : relay_(StoreServer().Port()) {
+    relay_.OnItems([this](std::int64_t AOrder) { return DetailFailureOf(AOrder); });
     StoreServer().Execute(std::string("drop database if exists ") + kDatabase + ";\ncreate database " + kDatabase +
                           " character set utf8mb4;\nuse " + kDatabase + ";\n" + MySqlStoreTables("varbinary(60)") + Grants());
   }
 
   std::string EnviromClass() const override { return "PellowDigitalMySQLV1"; }
-  void Register() const override { RegisterPlatformClient<TOrvPellowDigitalMySQLV1>(EnviromClass()); }
+  void Register() const override { RegisterPlatformClient<BoundedMySqlStore>(EnviromClass()); }
+  std::optional<int> PageBound() const override { return BoundedMySqlStore::kBound; }
+  bool ModelsDetailFailures() const override { return true; }
   std::map<std::string, std::string> SettingsColumns() const override {
     return {{"BASE_URL", "'127.0.0.1:" + std::to_string(relay_.Port()) + "'"},
             {"RESOURCE_URI", std::string("'") + kDatabase + "'"},
@@ -219,13 +277,11 @@ class MySqlStoreContract : public PlatformAdapter {
   }
   std::optional<std::string> NotApplicable(Scenario AScenario) const override {
     switch (AScenario) {
-      case Scenario::MoreThanOnePage:
-        return "the store's orders come from one query answered whole: there is no page or cap to read past (an "
-               "answer cut short is ListCut)";
       case Scenario::PushRefused: return "the store is only read: nothing is sent back when an order becomes a quote";
       case Scenario::InvoiceXml: return "the store takes no invoices from the ERP: its invoice step sends nothing";
       case Scenario::FullAnswerOfOneInstant:
-        return "the store's orders come from one query answered whole: no answer is cut";
+        return "the client pages the order query by the order's id (a keyset), not by time: a page full of one "
+               "instant is followed by the next page";
       case Scenario::KeyOverPlainHttp:
         return "the store is read over the MySQL protocol, not http: the password never travels as itself (the "
                "server's challenge is answered with its hash)";
@@ -239,7 +295,9 @@ class MySqlStoreContract : public PlatformAdapter {
     }
   }
 
-  int PageSize() const override { return 0; }  // no cap: one answer holds every order of the window
+  // The rows a page of the order query holds (the client's LIMIT); an order
+  // of the fake is one row.
+  int PageSize() const override { return static_cast<int>(BoundedMySqlStore::kRows); }
   // Each order a store order of its own, with its buyer, auction, items and
   // amounts (in cents, as the store keeps them).
   void SetOrders(std::vector<Order> AOrders) override {

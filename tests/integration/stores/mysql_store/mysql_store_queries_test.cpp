@@ -15,19 +15,23 @@ TEST(MySQLStoreQueries, OnlyIdentifiersAreTakenAsTheDatabase) {
   for (const char* good : {"shop", "Loja_2", "x"}) EXPECT_TRUE(TOrvMySQLStoreQueries::IsValidIdentifier(good)) << good;
   for (const char* bad : {"", "x; drop table", "shop.x", "a`b", "a b", "l\xC3\xB3ja", "a-b"}) {
     EXPECT_FALSE(TOrvMySQLStoreQueries::IsValidIdentifier(bad)) << bad;
-    EXPECT_THROW(TOrvMySQLStoreQueries::OrderSQL(bad, 0), std::invalid_argument) << bad;
+    EXPECT_THROW(TOrvMySQLStoreQueries::OrderSQL(bad, 0, 0, 10), std::invalid_argument) << bad;
   }
   EXPECT_FALSE(TOrvMySQLStoreQueries::IsValidIdentifier(std::string(65, 'a')));
 }
 
-TEST(MySQLStoreQueries, OrderStatementUsesTheQuotedDatabaseAndOneWindowStart) {
-  const std::string sql = TOrvMySQLStoreQueries::OrderSQL("shop", EncodeDateTime(2024, 3, 10, 8, 5, 59));
+// One window start, then a page of rows after the last order of the page
+// before (a keyset on the order's id).
+TEST(MySQLStoreQueries, OrderStatementUsesTheQuotedDatabaseOneWindowStartAndAPage) {
+  const std::string sql = TOrvMySQLStoreQueries::OrderSQL("shop", EncodeDateTime(2024, 3, 10, 8, 5, 59), 1234, 100);
   EXPECT_NE(sql.find("\nfrom `shop`.`order` ord\n"), std::string::npos);
   EXPECT_NE(sql.find("inner join `shop`.`order_auction` oauc on (oauc.order_id = ord.id and oauc.status = 'accepted')"),
             std::string::npos);
-  EXPECT_NE(sql.find("\nwhere ( ord.creationDate >= '2024-03-10 08:05' )\nor   ( ord.lastChange >= '2024-03-10 08:05' )"
-                     "\nor   ( oauc.firstBidEnd >= '2024-03-10 08:05' )\n"),
-            std::string::npos);
+  EXPECT_NE(sql.find("\nwhere ( ( ord.creationDate >= '2024-03-10 08:05' )\nor     ( ord.lastChange >= '2024-03-10 "
+                     "08:05' )\nor     ( oauc.firstBidEnd >= '2024-03-10 08:05' ) )\nand ord.id > 1234\n"
+                     "order by ord.id, ord.creationDate, ord.lastChange, oauc.firstBidEnd\nlimit 100"),
+            std::string::npos)
+      << sql;
   EXPECT_EQ(TOrvMySQLStoreQueries::ItemSQL(42).substr(TOrvMySQLStoreQueries::ItemSQL(42).rfind("where")),
             "where itm.order_id = 42\norder by itm.order_id, itm.id");
 }

@@ -14,6 +14,7 @@
 #include "db/integration_lookups_db.h"
 #include "integration_test_support.h"
 #include "json_text.h"
+#include "base/order_importer.h"
 #include "roi_commerce/roi_commerce_rest_v1.h"
 #include "store_client_fixture.h"
 #include "test_database.h"
@@ -222,7 +223,7 @@ TEST_F(RoiClient, OrderLinesAreResolvedAsEveryClientResolvesThem) {
   for (const auto& r : Logs("PEDI")) rows.push_back(std::to_string(r.STATUS) + " " + r.CODIGO + " " + r.MENSAGEM);
   std::sort(rows.begin(), rows.end());
   EXPECT_EQ(rows, (std::vector<std::string>{
-                      "0 9102 Pedido Nº 9102 não importado: SKU \"CAM999-G\" não localizado no cadastro de produtos; "
+                      "0 -1 Pedido Nº 9102 não importado: SKU \"CAM999-G\" não localizado no cadastro de produtos; "
                       "o pedido aguarda o cadastro",
                       "1 300 MessageRet:  Pedido Nº 9101 Registrado com Sucesso! + \rOrçamento: 300"}));
 }
@@ -262,7 +263,8 @@ TEST_F(RoiClient, AFailureThatComesBackEveryPassIsReportedOncePerRun) {
   std::vector<std::string> rows;
   for (const auto& r : records->Logs()) rows.push_back(r.TIPO + " " + r.CODIGO + " " + r.INTEGRACAO + " " + r.MENSAGEM);
   EXPECT_EQ(rows, (std::vector<std::string>{
-                      "PEDI 9301 9301 Pedido Nº 9301 não lido: HTTP 500 Internal Server Error\r Resource: /pedidos/9301",
+                      "PEDI -1 9301 MessageRet:  Pedido Nº 9301 não importado: o pedido (/pedidos/9301) não pôde ser "
+                      "lido (HTTP 500 Internal Server Error); fica para a próxima passagem.",
                       "PEDI 57 9302 Pedido Nº 9302 (Orçamento: 57) não saiu da fila: HTTP 503 Service Unavailable\r "
                       "Resource: /pedidos/9302"}));
 }
@@ -303,19 +305,37 @@ TEST_F(RoiClient, QueueIsReadPastAFullPageOfStuckOrders) {
   EXPECT_EQ(Requests("DELETE", "/api/pedidos/120").size(), 1u);
 }
 
-TEST_F(RoiClient, QueueReadingStopsAtItsBound) {
+// More queue pages than a pass reads, the first ones full of orders that
+// stay queued (they cannot be read): the next pass goes on past the bound,
+// not from page 1 again, and the orders behind them are imported.
+TEST_F(RoiClient, QueueReadingGoesOnPastItsBoundOnTheNextPass) {
+  client.SetOrderCursors(std::make_shared<TOrderCursors>());
   server.routeBy([](const test::RecordedRequest& r) {
     if (r.path != "/api/fila-pedidos") return r.path;
     return r.path + "|" + r.query;
   });
-  for (int page = 1; page <= TOrvROICommerceRESTV1::kMaxQueuePages + 1; ++page)
-    server.on("GET", "/api/fila-pedidos|Page=" + std::to_string(page) + "&PerPage=20",
-              FakeReply(200, QueuePage(page * 100, page * 100 + 19)));
+  constexpr int kBound = TOrvROICommerceRESTV1::kMaxQueuePages;
+  auto page = [](int APage) { return "/api/fila-pedidos|Page=" + std::to_string(APage) + "&PerPage=20"; };
+  for (int n = 1; n <= kBound + 1; ++n) server.on("GET", page(n), FakeReply(200, QueuePage(n * 100, n * 100 + 19)));
+  server.on("GET", page(kBound + 2), FakeReply(200, R"({"Pedidos":[]})"));
+  const int behind = (kBound + 1) * 100;  // the orders past the bound can be read
+  for (int id = behind; id < behind + 20; ++id) {
+    server.on("GET", "/api/pedidos/" + std::to_string(id), FakeReply(200, OrderWith({{"P1", 1}})));
+    server.on("DELETE", "/api/pedidos/" + std::to_string(id), FakeReply(200, "{}"));
+  }
 
   client.SyncSalesOrder();
+  EXPECT_EQ(Requests("GET", "/api/fila-pedidos").size(), static_cast<std::size_t>(kBound));
+  EXPECT_TRUE(quotes->written.empty());
+  EXPECT_TRUE(client.DataUpdateKept());
 
-  EXPECT_EQ(Requests("GET", "/api/fila-pedidos").size(),
-            static_cast<std::size_t>(TOrvROICommerceRESTV1::kMaxQueuePages));
+  client.SyncSalesOrder();
+  std::vector<std::string> pages;
+  for (const auto& r : Requests("GET", "/api/fila-pedidos")) pages.push_back(r.query);
+  ASSERT_EQ(pages.size(), static_cast<std::size_t>(kBound + 2));
+  EXPECT_EQ(pages[kBound], "Page=" + std::to_string(kBound + 1) + "&PerPage=20");
+  EXPECT_EQ(quotes->written.size(), 20u);
+  EXPECT_EQ(Requests("DELETE", "/api/pedidos/" + std::to_string(behind)).size(), 1u);
 }
 
 }  // namespace

@@ -16,6 +16,13 @@ namespace {
 
 using namespace contract;
 
+// The client with a bound of 3 queue pages a pass, so that a queue can pass it.
+class BoundedRoiCommerce : public TOrvROICommerceRESTV1 {
+ public:
+  static constexpr int kBound = 3;
+  int MaxOrderPages() const override { return kBound; }
+};
+
 class RoiCommerceContract : public PlatformAdapter {
  public:
   RoiCommerceContract() {
@@ -23,7 +30,9 @@ class RoiCommerceContract : public PlatformAdapter {
   }
 
   std::string EnviromClass() const override { return "ROICommerceRESTV1"; }
-  void Register() const override { RegisterPlatformClient<TOrvROICommerceRESTV1>(EnviromClass()); }
+  void Register() const override { RegisterPlatformClient<BoundedRoiCommerce>(EnviromClass()); }
+  std::optional<int> PageBound() const override { return BoundedRoiCommerce::kBound; }
+  bool ModelsDetailFailures() const override { return true; }
   std::map<std::string, std::string> SettingsColumns() const override {
     return {{"RESOURCE_URI", "'/api'"}, {"CODE_APP", "'roi-token-contrato'"}};
   }
@@ -54,7 +63,7 @@ class RoiCommerceContract : public PlatformAdapter {
     if (r.method == "GET" && r.path == "/api/fila-pedidos") return ListReply(Queue(r));
     std::int64_t id = 0;
     if (std::sscanf(r.path.c_str(), "/api/pedidos/%ld", &id) != 1) return std::nullopt;
-    if (r.method == "GET") return Detail(id);
+    if (r.method == "GET") return DetailReply(id, Detail(id));
     if (r.method != "DELETE") return std::nullopt;
     FakeReply reply = PushReply(id, FakeReply(200, R"({"status":200,"message":"Pedido removido da fila"})"));
     if (reply.status == 200 && !reply.drop) {

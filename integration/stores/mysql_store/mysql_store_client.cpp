@@ -1,7 +1,8 @@
-#include "mysql_store/pellow_digital_mysql_v1.h"
+#include "mysql_store/mysql_store_client.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <stdexcept>
 
 #include "format_settings.h"
 #include "lib_system.h"
@@ -10,6 +11,7 @@
 #include "queries/qry_integration_platform.h"
 #include "queries/query_read.h"
 #include "sql_text.h"
+#include "base/store_address.h"
 #include "base/store_json_read.h"
 #include "codepage.h"
 #include "text_utils.h"
@@ -22,13 +24,11 @@ namespace {
 constexpr const char* kSharedDocumentEnvironments = "6,9,11";
 constexpr double kWindowDays = 360.0 / (24 * 60);
 
-// A column by name; an empty text for NULL or a column the row lacks.
-std::string Col(const TMySQLRow& row, const char* name) {
+// A column by name, trimmed; an empty text for NULL or a column the row lacks.
+std::string TrimCol(const TMySQLRow& row, const char* name) {
   const auto it = row.find(name);
-  return it == row.end() ? std::string() : it->second;
+  return it == row.end() ? std::string() : TrimText(it->second);
 }
-
-std::string TrimCol(const TMySQLRow& row, const char* name) { return TrimText(Col(row, name)); }
 
 std::int64_t Int64Of(const std::string& text) {
   std::int64_t n = 0;
@@ -149,30 +149,63 @@ void TOrvPellowDigitalMySQLV1::SyncSalesOrder() {
     TOrvPellowDigitalMySQLV1& client;
     ~Disconnect() { client.DisconnectMySQL(); }
   } disconnect{*this};
-  const std::vector<TMySQLRow> rows =
-      SelectStore(TOrvMySQLStoreQueries::OrderSQL(FSettings.Database, OrdersSince(kWindowDays)));
-  for (const TMySQLRow& row : rows) {
-    if (StopRequested()) return;
-    if (TrimCol(row, "sellerOrderId").empty()) continue;
-    ImportOrder(row);
-  }
+  FListFailure.reset();
+  TOrderImporter(*this, *this, *this).Run();
+  if (FListFailure) throw std::runtime_error(*FListFailure);
 }
 
 std::vector<TMySQLRow> TOrvPellowDigitalMySQLV1::SelectStore(const std::string& ASQL) {
-  const std::string resource = FSettings.Database + ".order";
   try {
     if (!FConnMySQL->Connected()) FConnMySQL->Open(FSettings);
-    auto rows = FConnMySQL->Select(ASQL);
-    OutsideReadAnswered(resource);
-    return rows;
+    return FConnMySQL->Select(ASQL);
+  } catch (const std::exception&) {
+    DisconnectMySQL();
+    throw;
+  }
+}
+
+std::string TOrvPellowDigitalMySQLV1::ListingName(const std::string&) const { return FSettings.Database + ".order"; }
+
+TOrderPage TOrvPellowDigitalMySQLV1::ListOrders(const std::string& AListing, const std::string& ACursor) {
+  TOrderPage result;
+  std::int64_t after = 0;
+  TryStrToInt64(ACursor, after);
+  std::vector<TMySQLRow> rows;
+  try {
+    rows = SelectStore(TOrvMySQLStoreQueries::OrderSQL(FSettings.Database, OrdersSince(kWindowDays), after,
+                                                       RowsPerPage()));
+    OutsideReadAnswered(ListingName(AListing));
+  } catch (const std::invalid_argument& e) {
+    FListFailure = e.what();  // a database name that is no identifier: no statement was made
+    KeepDataUpdate();
+    return result;
   } catch (const std::exception& e) {
     // A store that cannot be reached, or whose orders cannot be read, fails
     // the pass with a row naming it (once while it lasts): the window keeps
     // its start and the orders of the outage are read once the store is back.
+    FListFailure = e.what();
     KeepDataUpdate();
-    OutsideReadFailed(resource, Auth().BaseUrl, std::string("Pedidos da loja não lidos: ") + e.what());
-    throw;
+    OutsideReadFailed(ListingName(AListing), Auth().BaseUrl, std::string("Pedidos da loja não lidos: ") + e.what());
+    return result;
   }
+  for (const TMySQLRow& row : rows) {
+    const std::string id = TrimCol(row, "order_id");
+    result.next = id;
+    if (TrimCol(row, "sellerOrderId").empty()) continue;
+    TListedOrder listed;
+    listed.id = id;
+    listed.label = TrimCol(row, "order_code").empty() ? id : TrimCol(row, "order_code");
+    // Bytes that are not UTF-8 in one order set that order aside alone.
+    listed.badText = !IsUtf8(row);
+    json::Object whole;
+    for (const auto& [name, value] : row) whole.Add(name, json::Value(value));
+    listed.whole = json::Value(std::move(whole));
+    result.orders.push_back(std::move(listed));
+  }
+  result.read = true;
+  result.last = rows.size() < RowsPerPage();
+  if (result.next.empty()) result.next = ACursor;
+  return result;
 }
 
 bool TOrvPellowDigitalMySQLV1::IsUtf8(const TMySQLRow& ARow) {
@@ -181,38 +214,61 @@ bool TOrvPellowDigitalMySQLV1::IsUtf8(const TMySQLRow& ARow) {
   return true;
 }
 
-void TOrvPellowDigitalMySQLV1::ImportOrder(const TMySQLRow& ARow) {
-  const TOrvIntegrationAuth& a = Auth();
-  const std::int64_t orderID = Int64Of(Col(ARow, "order_id"));
-  const std::string orderCode = TrimCol(ARow, "order_code");
-  const std::string phone = TrimCol(ARow, "customer_phone");
-  const std::vector<TMySQLRow> items = SelectStore(TOrvMySQLStoreQueries::ItemSQL(orderID));
-  // Bytes that are not UTF-8 in one order set that order aside alone.
-  if (!IsUtf8(ARow) || !std::all_of(items.begin(), items.end(), IsUtf8)) {
-    storejson::LogSetAsideNotUtf8(*this, std::to_string(orderID), orderCode);
-    return;
+// The order's row with its items' rows as "itens".
+TOrderDetail TOrvPellowDigitalMySQLV1::ReadOrder(const TListedOrder& AOrder) {
+  TOrderDetail failed;
+  failed.resource = FSettings.Database + ".order_sku";
+  std::vector<TMySQLRow> items;
+  try {
+    items = SelectStore(TOrvMySQLStoreQueries::ItemSQL(Int64Of(AOrder.id)));
+  } catch (const std::exception& e) {
+    failed.why = e.what();  // read again on the next pass, the window kept
+    return failed;
   }
+  json::Object whole = AOrder.whole ? AOrder.whole->AsObject() : json::Object();
+  json::Array list;
+  for (const TMySQLRow& item : items) {
+    json::Object o;
+    for (const auto& [name, value] : item) o.Add(name, json::Value(value));
+    list.push_back(json::Value(std::move(o)));
+  }
+  whole.Add("itens", json::Value(std::move(list)));
+  return TOrderDetail::Of(json::Value(std::move(whole)));
+}
 
+TMappedOrder TOrvPellowDigitalMySQLV1::MapOrder(const TListedOrder& AListed, const json::Value& AOrder) {
+  using storejson::Str;
+  const TOrvIntegrationAuth& a = Auth();
+  const json::Object* o = AOrder.IfObject();
+  auto trim = [&](const char* name) { return TrimText(Str(o, name)); };
+  const std::int64_t orderID = Int64Of(AListed.id);
+  const std::string orderCode = trim("order_code");
+  const std::string phone = trim("customer_phone");
+
+  TMappedOrder mapped;
+  mapped.platformID = orderID;
+  mapped.label = AListed.label;
+  mapped.validateItems = true;
+  mapped.rewriteCustomer = true;
   std::int64_t quoteID = GetQuoteIDByDocument(orderCode, kSharedDocumentEnvironments);
   if (quoteID <= 0) quoteID = GetQuoteIDByPlatformOrder(orderID, 0, a.EnviromentID);
 
-  TOrvModelSalesOrder order;
-  std::string classification;
+  TOrvModelSalesOrder& order = *mapped.order;
   order.Id = quoteID > 0 ? quoteID : -1;
   order.IntegrationID = orderCode;
-  order.DateIssue = ToDateTime(Col(ARow, "creationDate"));
+  order.DateIssue = ToDateTime(Str(o, "creationDate"));
   order.DeliveryDate = order.DateIssue;
-  order.Company->Id = static_cast<std::int32_t>(Int64Of(Col(ARow, "company_id")));
+  order.Company->Id = static_cast<std::int32_t>(Int64Of(Str(o, "company_id")));
   order.People->Id = -1;
   order.AmountTotal = 0;
   order.ItemsNumber = 0;
-  order.Taxes = ToFloat(Col(ARow, "total_taxas"));
-  order.ShippingTotal = ToFloat(Col(ARow, "total_frete"));
-  order.DiscountValue = ToFloat(Col(ARow, "total_descontos"));
+  order.Taxes = ToFloat(Str(o, "total_taxas"));
+  order.ShippingTotal = ToFloat(Str(o, "total_frete"));
+  order.DiscountValue = ToFloat(Str(o, "total_descontos"));
   // The store's order value is what the buyer pays (freight in it, discount
   // out): the quote's total. Its products are the items' (summed when the
   // quote is saved).
-  const double orderValue = ToFloat(Col(ARow, "order_total"));
+  const double orderValue = ToFloat(Str(o, "order_total"));
   order.PercDiscount = DiscountPercentage(order.DiscountValue, orderValue, order.ShippingTotal);
   order.PriceList->Id = a.DefaultPriceList;
   order.TotalOrderValue = orderValue;
@@ -222,7 +278,7 @@ void TOrvPellowDigitalMySQLV1::ImportOrder(const TMySQLRow& ARow) {
     auto q = TOrvDBQueryBase::Create<TOrvQryIntegrationMarketplace>(GetConnection());
     q->SetFILIAL(static_cast<std::int32_t>(a.CompanyID));
     q->SetENVIRONMENT(a.EnviromentID);
-    q->SetFORMA_PGTO_ID(static_cast<std::int32_t>(Int64Of(Col(ARow, "paymentSystem"))));
+    q->SetFORMA_PGTO_ID(static_cast<std::int32_t>(Int64Of(Str(o, "paymentSystem"))));
     const bool found = FoundRow(*q);
     order.FormPaymentCode = found ? q->GetTIPO_COBRANCA() : std::string();
     order.Commission01 = found ? q->GetTAXA_MKTPLACE() : 0;
@@ -230,7 +286,7 @@ void TOrvPellowDigitalMySQLV1::ImportOrder(const TMySQLRow& ARow) {
 
   // The auction's winner is the salesman: on a gross basis he takes no fee,
   // otherwise the quote goes to the marketplace stores' classification.
-  const std::string winnerDigits = storejson::Digits(Col(ARow, "winner_user_doc"));
+  const std::string winnerDigits = storejson::Digits(Str(o, "winner_user_doc"));
   const std::string winner = winnerDigits.empty() ? std::string() : TOrvLibSystem::ToCpfCnpj(winnerDigits);
   bool byGross = false;
   const std::int64_t salesman = GetSalesManByDocument(winner, byGross);
@@ -238,31 +294,26 @@ void TOrvPellowDigitalMySQLV1::ImportOrder(const TMySQLRow& ARow) {
   if (byGross)
     order.Commission01 = 0;
   else if (salesman > 0)
-    classification = "ORCMKTLJ";
+    mapped.classification = "ORCMKTLJ";
 
   TOrvModelPeople& p = *order.People;
-  p.KindPerson = TrimCol(ARow, "customer_documentType") == "CPF" ? 1 : 2;
-  p.FullName = TrimText(TrimCol(ARow, "customer_firstName") + " " + TrimCol(ARow, "customer_lastName"));
+  p.KindPerson = trim("customer_documentType") == "CPF" ? 1 : 2;
+  p.FullName = TrimText(trim("customer_firstName") + " " + trim("customer_lastName"));
   p.NickName = p.FullName;
-  p.FedCode = storejson::DigitsInt64(Col(ARow, "customer_document"));
+  p.FedCode = storejson::DigitsInt64(Str(o, "customer_document"));
   p.FedUnit = "ISENTO";
   p.Nationality = 1;
   p.DateOfBirth = 0;
   p.Active = true;
   p.IndicadorIE = 3;
-  TOrvModelPeopleAddress& address = p.AddAddress();
-  address.AddressType->Id = 1;
-  address.StreetName = TrimCol(ARow, "customer_street");
-  address.SetStreetNumber(TrimCol(ARow, "customer_street_number"));
-  address.Complement = TrimCol(ARow, "customer_street_complement");
-  address.Neighborhood = TrimCol(ARow, "customer_street_neighborhood");
-  address.ZipCode =
-      static_cast<std::int32_t>(storejson::DigitsInt64(storejson::Digits(Col(ARow, "customer_zipcode")).substr(0, 9)));
-  address.City->Id = -1;
-  address.City->Code = -1;
-  address.City->Description = TrimCol(ARow, "customer_street_city");
-  address.City->State->Id = -1;
-  address.City->State->Initials = TrimCol(ARow, "customer_street_state");
+  AddStoreAddress(p, {.type = 1,
+                      .street = trim("customer_street"),
+                      .number = trim("customer_street_number"),
+                      .complement = trim("customer_street_complement"),
+                      .neighborhood = trim("customer_street_neighborhood"),
+                      .zipCode = Str(o, "customer_zipcode"),
+                      .city = trim("customer_street_city"),
+                      .state = trim("customer_street_state")});
   // A phone too short to hold a number after its area code is left out.
   if (const std::int64_t number = GetPhoneNumber(phone); !phone.empty() && number > 0) {
     auto& line = p.AddPhone();
@@ -281,13 +332,13 @@ void TOrvPellowDigitalMySQLV1::ImportOrder(const TMySQLRow& ARow) {
     note.Order = noteOrder++;
     note.Note = format.empty() ? v : ReplaceAll(format, "%s", v);
   };
-  const double paymentValue = ToFloat(Col(ARow, "paymentValue"));
-  const std::string tid = TrimCol(ARow, "paymentTid");
-  const std::string nsu = TrimCol(ARow, "paymentNsu");
-  const std::string paymentText = TrimCol(ARow, "paymentSystem") + "-" + TrimCol(ARow, "paymentSystemName") + " R$ " +
+  const double paymentValue = ToFloat(Str(o, "paymentValue"));
+  const std::string tid = trim("paymentTid");
+  const std::string nsu = trim("paymentNsu");
+  const std::string paymentText = trim("paymentSystem") + "-" + trim("paymentSystemName") + " R$ " +
                                   FormatFloat("###,###,##0.00", paymentValue) +
-                                  " Nº Parcelas: " + TrimCol(ARow, "paymentInstallments");
-  addNote("Status: %s", Col(ARow, "statusDescription"));
+                                  " Nº Parcelas: " + trim("paymentInstallments");
+  addNote("Status: %s", Str(o, "statusDescription"));
   addNote("Forma de Pagamento: %s", paymentText);
   addNote("Pagamento(ID): %s", tid);
   addNote("Pagamento(NSU): %s", nsu);
@@ -298,18 +349,20 @@ void TOrvPellowDigitalMySQLV1::ImportOrder(const TMySQLRow& ARow) {
   payment.PaymentTID = tid;
   payment.PaymentNSU = nsu;
   payment.FinanDocum->Id = 0;
-  payment.FinanDocum->Description = TrimCol(ARow, "paymentGroup");
+  payment.FinanDocum->Description = trim("paymentGroup");
   payment.FinanDocum->Initials = order.FormPaymentCode;
   std::int32_t plots = 0;
-  payment.PaymCond->TotalOfPlots = TryStrToInt(TrimCol(ARow, "paymentInstallments"), plots) ? plots : 0;
+  payment.PaymCond->TotalOfPlots = TryStrToInt(trim("paymentInstallments"), plots) ? plots : 0;
 
-  for (const TMySQLRow& item : items) {
-    const std::string refid = Col(item, "refid");
-    auto& line = storejson::AddCodeItem(order, "", ToFloat(Col(item, "quantity")), ToFloat(Col(item, "price")),
-                                        ToFloat(Col(item, "total")), 0);
-    line.Item->MainCode = TrimText(refid);  // the store's code, naming the line while its product is unknown
-    SetLineProduct(line, ResolveRefid(refid));
-  }
+  if (const json::Array* items = storejson::Arr(o, "itens"))
+    for (const json::Value& e : *items) {
+      const json::Object* item = e.IfObject();
+      const std::string refid = Str(item, "refid");
+      auto& line = storejson::AddCodeItem(order, "", ToFloat(Str(item, "quantity")), ToFloat(Str(item, "price")),
+                                          ToFloat(Str(item, "total")), 0);
+      line.Item->MainCode = TrimText(refid);  // the store's code, naming the line while its product is unknown
+      SetLineProduct(line, ResolveRefid(refid));
+    }
 
   // A new quote never goes without one of its lines, nor does a rewrite: it
   // rewrites the items (their products and sizes as the catalogue has them
@@ -318,20 +371,13 @@ void TOrvPellowDigitalMySQLV1::ImportOrder(const TMySQLRow& ARow) {
   // meet it.
   if (quoteID <= 0 && WaitsForUnknownProducts(order, std::to_string(orderID), orderCode)) {
     KeepDataUpdateForWaitingOrder();
-    return;
+    mapped.kind = TMappedOrder::Kind::Waits;
+    return mapped;
   }
-  const bool everyLineKnown = std::all_of(order.Items.begin(), order.Items.end(), [](const auto& line) {
+  mapped.rewriteItems = std::all_of(order.Items.begin(), order.Items.end(), [](const auto& line) {
     return !TrimText(line->Item->ItemBase->MainCode).empty();
   });
-  const bool written = quoteID > 0 ? UpdateSalesOrderQuote(order, classification, everyLineKnown, true, false)
-                                   : SaveSalesOrderQuote(order, [] {}, orderID, false, classification, false, true,
-                                                         false);
-  if (!written && quoteID <= 0) KeepDataUpdateForWaitingOrder();
-  // A refusal will not pass by itself: the operator sees it with its reason
-  // (a new quote's refusal is logged by the quote saving itself).
-  if (!written && quoteID > 0)
-    LogRefusedOrder(std::to_string(quoteID > 0 ? quoteID : -1), std::to_string(orderID),
-        "MessageRet:  Pedido " + orderCode + " (" + std::to_string(orderID) + ") não gravado: " + LastQuoteRefusal());
+  return mapped;
 }
 
 }  // namespace orv

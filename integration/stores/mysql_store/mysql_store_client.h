@@ -1,23 +1,32 @@
 #pragma once
 // The client of an auction marketplace store read straight from its MySQL
 // database, registered for the platform class "PellowDigitalMySQLV1". It only
-// reads: every order whose auction was accepted and that has a seller order
-// number becomes a quote (customer, delivery address, phone, the payment with
-// the marketplace's charge type and fee, the salesman who won the auction,
-// notes and items). An order met again, in a later pass or in another row of
-// the same pass, updates its quote instead of making a second one (never one
-// that became a sales order). An order with an item whose product the
-// catalogue does not know, or whose quote the ERP refuses, is not imported:
-// it waits with a row naming it, and the pass keeps DATA_UPDATE so that the
-// window still holds it (KeepDataUpdateForWaitingOrder). An order whose text
-// is not UTF-8 is set aside alone, with a row.
+// reads, through the one order import (base/order_importer.h): every order
+// whose auction was accepted and that has a seller order number becomes a
+// quote (customer, delivery address, phone, the payment with the
+// marketplace's charge type and fee, the salesman who won the auction, notes
+// and items). An order met again, in a later pass, updates its quote instead
+// of making a second one (never one that became a sales order). An order
+// with an item whose product the catalogue does not know, or whose quote the
+// ERP refuses, is not imported: it waits with a row naming it, and the pass
+// keeps DATA_UPDATE so that the window still holds it
+// (KeepDataUpdateForWaitingOrder). An order whose text is not UTF-8 is set
+// aside alone, with a row.
+//
+// Adapter: the listing is the order query's rows, a page of RowsPerPage()
+// rows at a time after the last order of the page before (a keyset on the
+// order's id, the cursor), at most kMaxOrderPages pages a pass; past that
+// bound DATA_UPDATE stays and the next pass goes on after the last order
+// read. An order's detail is its items' rows; no status is sent back.
 //
 // BASE_URL is "host" or "host:port", RESOURCE_URI the store's database (an
 // identifier, refused otherwise), CONSUMER_KEY and CONSUMER_SECRET the
 // database user and password. The session is read-only, with connect and
 // read time-outs.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,7 +35,7 @@
 
 namespace orv {
 
-class TOrvPellowDigitalMySQLV1 : public TOrvFactoryIntegrationBase {
+class TOrvPellowDigitalMySQLV1 : public TOrvFactoryIntegrationBase, public IOrderAdapter, public IOrderMapper {
  public:
   TOrvPellowDigitalMySQLV1();
   ~TOrvPellowDigitalMySQLV1() override;
@@ -35,11 +44,16 @@ class TOrvPellowDigitalMySQLV1 : public TOrvFactoryIntegrationBase {
   void SyncProductsAttributes() override {}
   void SyncProducts() override {}
   void SyncCustomers() override {}
+  // Rows of the order query a page holds, and pages read at most a pass.
+  static constexpr std::size_t kRowsPerPage = 100;
+  static constexpr int kMaxOrderPages = 50;
+
   // Imports the orders changed since six hours before the last pass (the
-  // last 7 days when DATA_UPDATE is empty). A connection or a statement that
-  // fails keeps DATA_UPDATE, writes a "LOGI" row naming the store's order
-  // table and why, and throws (with the library's message, never the
-  // password) after the session is closed.
+  // last 7 days when DATA_UPDATE is empty). A connection or an order query
+  // that fails keeps DATA_UPDATE, writes a "LOGI" row naming the store's
+  // order table and why, and throws (with the library's message, never the
+  // password) once the orders read before it are imported and the session
+  // is closed.
   void SyncSalesOrder() override;
   void SyncSalesOrderStatus() override {}
   void SyncSalesOrderInvoices() override {}
@@ -67,16 +81,26 @@ class TOrvPellowDigitalMySQLV1 : public TOrvFactoryIntegrationBase {
   // both the discount and the item total are above 0.
   static double DiscountPercentage(double ADiscount, double AItemTotal, double AShipping);
 
+  // Rows of the order query a page holds.
+  virtual std::size_t RowsPerPage() const { return kRowsPerPage; }
+
  private:
   void DisconnectMySQL();
   // The salesman whose CPF is the document (0 for none or a blank
   // document); AByGross is set when his commission basis is "G".
   std::int64_t GetSalesManByDocument(const std::string& ADocument, bool& AByGross);
-  // The rows of a statement of the store, connecting first when needed. A
-  // failure keeps DATA_UPDATE, writes its "LOGI" row and throws on.
+  // The rows of a statement of the store, connecting first when needed; a
+  // session that failed is closed, so the next statement opens another.
   std::vector<TMySQLRow> SelectStore(const std::string& ASQL);
-  void ImportOrder(const TMySQLRow& ARow);
   static bool IsUtf8(const TMySQLRow& ARow);
+  // The importer's adapter and mapper: pages of the order query by the last
+  // order id read; an order's detail is its row and its items' rows.
+  TOrderPage ListOrders(const std::string& AListing, const std::string& ACursor) override;
+  int MaxOrderPages() const override { return kMaxOrderPages; }
+  std::string ListingName(const std::string& AListing) const override;
+  TOrderDetail ReadOrder(const TListedOrder& AOrder) override;
+  bool PushOrder(const TMappedOrder&, std::int64_t, bool) override { return false; }
+  TMappedOrder MapOrder(const TListedOrder& AListed, const json::Value& AOrder) override;
   // The product and size position of an item's refid: the code before its
   // size when that is a product (a refid without a size, such as a bar code,
   // keeps the position the catalogue gives it), else the refid resolved as
@@ -85,6 +109,7 @@ class TOrvPellowDigitalMySQLV1 : public TOrvFactoryIntegrationBase {
 
   std::unique_ptr<TMySQLStoreConnection> FConnMySQL;
   TMySQLStoreSettings FSettings;
+  std::optional<std::string> FListFailure;  // why the order query failed this pass
 };
 
 }  // namespace orv

@@ -12,7 +12,7 @@
 #include "platform_contract.h"
 #include "json_text.h"
 #include "mariadb_server.h"
-#include "mysql_store/pellow_digital_mysql_v1.h"
+#include "mysql_store/mysql_store_client.h"
 #include "mysql_store/store_schema.h"
 #include "raw_query.h"
 #include "store_client_fixture.h"
@@ -106,7 +106,7 @@ std::vector<std::string> Notes(const json::Object& order) {
   return out;
 }
 
-TEST(PellowDigitalConversions, RefidsPhonesDiscountAndDates) {
+TEST(MySqlStoreConversions, RefidsPhonesDiscountAndDates) {
   struct Ref {
     const char* refid;
     const char* code;
@@ -139,7 +139,7 @@ TEST(PellowDigitalConversions, RefidsPhonesDiscountAndDates) {
   EXPECT_EQ(TOrvPellowDigitalMySQLV1::ToDateTime("0000-00-00 00:00:00"), 0);
 }
 
-TEST(PellowDigitalConversions, BaseUrlGivesHostAndPort) {
+TEST(MySqlStoreConversions, BaseUrlGivesHostAndPort) {
   struct Case {
     const char* baseUrl;
     const char* host;
@@ -163,9 +163,9 @@ TEST(PellowDigitalConversions, BaseUrlGivesHostAndPort) {
   }
 }
 
-class PellowDigitalClient : public test::StoreClientTest<TOrvPellowDigitalMySQLV1> {
+class MySqlStoreClient : public test::StoreClientTest<TOrvPellowDigitalMySQLV1> {
  protected:
-  PellowDigitalClient() : StoreClientTest(kRows, EncodeDateTime(2026, 3, 10, 12, 0, 0), "pellowlogs") {}
+  MySqlStoreClient() : StoreClientTest(kRows, EncodeDateTime(2026, 3, 10, 12, 0, 0), "pellowlogs") {}
 
   static void SetUpTestSuite() {
     if (!MariaDbServer::Installed()) return;
@@ -220,10 +220,10 @@ class PellowDigitalClient : public test::StoreClientTest<TOrvPellowDigitalMySQLV
   static std::string* startError;
 };
 
-MariaDbServer* PellowDigitalClient::mariadb = nullptr;
-std::string* PellowDigitalClient::startError = nullptr;
+MariaDbServer* MySqlStoreClient::mariadb = nullptr;
+std::string* MySqlStoreClient::startError = nullptr;
 
-TEST_F(PellowDigitalClient, AcceptedAuctionsWithSellerNumberBecomeQuotes) {
+TEST_F(MySqlStoreClient, AcceptedAuctionsWithSellerNumberBecomeQuotes) {
   client.SyncSalesOrder();
 
   ASSERT_EQ(quotes->written.size(), 3u);
@@ -317,8 +317,11 @@ TEST_F(PellowDigitalClient, AcceptedAuctionsWithSellerNumberBecomeQuotes) {
 }
 
 // The ERP refuses the quotes (products not released to the e-commerce): no
-// quote and no link, and a row per order with the refusal's reason.
-TEST_F(PellowDigitalClient, AQuoteTheErpRefusesLeavesARowWithTheReason) {
+// quote and no link, and a row per order with the refusal's reason; the
+// rewrite of an order already linked (1004) too.
+TEST_F(MySqlStoreClient, AQuoteTheErpRefusesLeavesARowWithTheReason) {
+  env.main().run("insert into ORCAMENTO (CODIGO, FILIAL) values (55, 1)");
+  env.main().run("insert into INTEGRACAO_PEDIDOS values (55, 'ORC', 1004, 0, 6)");
   class Refusing : public test::StoreRecordingQuotes {
    public:
     using test::StoreRecordingQuotes::StoreRecordingQuotes;
@@ -331,7 +334,7 @@ TEST_F(PellowDigitalClient, AQuoteTheErpRefusesLeavesARowWithTheReason) {
 
   client.SyncSalesOrder();
 
-  EXPECT_TRUE(Links().empty());
+  EXPECT_EQ(Links(), (std::vector<std::string>{"55 1004 6"}));
   BackgroundRunner::Instance().Drain(std::chrono::seconds(10));
   std::vector<std::string> refused;
   for (const auto& r : records->Logs())
@@ -340,9 +343,10 @@ TEST_F(PellowDigitalClient, AQuoteTheErpRefusesLeavesARowWithTheReason) {
   EXPECT_EQ(refused, (std::vector<std::string>{"PD-1001", "PD-1004", "PD-1005"}));
 }
 
-TEST_F(PellowDigitalClient, AnOrderMetAgainUpdatesItsQuote) {
-  // A second payment row makes 1001 come twice in one pass; an order of the
-  // same number imported under environment 9 is updated too.
+TEST_F(MySqlStoreClient, AnOrderMetAgainUpdatesItsQuote) {
+  // A second payment row makes 1001 come in two rows of the order query: it
+  // is imported once a pass. An order of the same number imported under
+  // environment 9 is updated too.
   mariadb->Execute(
       "use shop;\n"
       "insert into order_payment_transaction_payment (order_payment_transaction_id, paymentSystem, "
@@ -358,19 +362,18 @@ TEST_F(PellowDigitalClient, AnOrderMetAgainUpdatesItsQuote) {
   // New quotes for 1001 and 1005 only (the recorder numbers a new quote by
   // the writes before it); every other meeting is an update, of the items
   // too while every line's product is known.
-  EXPECT_EQ(Links(), (std::vector<std::string>{"55 77 9", "300 1001 6", "303 1005 6"}));
+  EXPECT_EQ(Links(), (std::vector<std::string>{"55 77 9", "300 1001 6", "302 1005 6"}));
   std::vector<std::string> saved;
   for (std::size_t n = 0; n < quotes->written.size(); ++n)
     saved.push_back(Text(Written(n), "integrationID") + ":" + Text(Written(n), "id") + ":" +
                     (quotes->options_[n].SaveItems ? "items" : "header"));
-  EXPECT_EQ(saved, (std::vector<std::string>{"PD-1001:300:items", "PD-1001:300:items", "PD-1004:55:items",
-                                             "PD-1005:303:items", "PD-1001:300:items", "PD-1001:300:items",
-                                             "PD-1004:55:items", "PD-1005:303:header"}));
+  EXPECT_EQ(saved, (std::vector<std::string>{"PD-1001:300:items", "PD-1004:55:items", "PD-1005:302:items",
+                                             "PD-1001:300:items", "PD-1004:55:items", "PD-1005:302:header"}));
   ExpectNoSecretLogged();
 }
 
 // Each new quote has its success row; the orders met again write none.
-TEST_F(PellowDigitalClient, EveryImportIsVisibleOnce) {
+TEST_F(MySqlStoreClient, EveryImportIsVisibleOnce) {
   client.SyncSalesOrder();
   client.SyncSalesOrder();
 
@@ -388,7 +391,7 @@ TEST_F(PellowDigitalClient, EveryImportIsVisibleOnce) {
 
 // A store order whose quote the ERP turned into a sales order is never
 // written over, however often the window meets it.
-TEST_F(PellowDigitalClient, AQuoteThatBecameASalesOrderIsLeftAsItIs) {
+TEST_F(MySqlStoreClient, AQuoteThatBecameASalesOrderIsLeftAsItIs) {
   env.main().run("insert into ORCAMENTO (CODIGO, FILIAL, DOCUMENTO) values (55, 1, 'PD-1004')");
   env.main().run("insert into INTEGRACAO_PEDIDOS values (55, 'ORC', 1004, 0, 6)");
   env.main().run("insert into PEDIDO (CODIGO, FILIAL, NUM_OC) values (700, 1, 55)");
@@ -403,7 +406,7 @@ TEST_F(PellowDigitalClient, AQuoteThatBecameASalesOrderIsLeftAsItIs) {
 // An item's refid names a product the ERP knows, before its size or whole
 // (a code holding a "-"); an order with a product the ERP does not know is
 // not imported, and its row says which.
-TEST_F(PellowDigitalClient, AnItemsProductIsFoundOrTheOrderWaitsSayingWhich) {
+TEST_F(MySqlStoreClient, AnItemsProductIsFoundOrTheOrderWaitsSayingWhich) {
   env.main().run("insert into PRODUTO (CODIGO) values ('KIT-2')");
   mariadb->Execute("use shop;\n"
                    "insert into order_sku values (5, 1004, 'kit-2', 1, 'kit', 10.00), (6, 1005, 'NOPE7-G', 1, 'x', 5.00);");
@@ -429,7 +432,7 @@ TEST_F(PellowDigitalClient, AnItemsProductIsFoundOrTheOrderWaitsSayingWhich) {
 
 // A row that never ran reads the last week, not every order the store ever
 // had: 1006 (March 5th) comes, 1007 (February 20th) does not.
-TEST_F(PellowDigitalClient, ARowNeverRunBeforeReadsTheLastWeek) {
+TEST_F(MySqlStoreClient, ARowNeverRunBeforeReadsTheLastWeek) {
   mariadb->Execute(
       "use shop;\n"
       "update `order` set creationDate = '2026-03-05 10:00:00', lastChange = null where id = 1006;\n"
@@ -456,7 +459,7 @@ std::string ErrorOf(TOrvPellowDigitalMySQLV1& client) {
   return "<no error>";
 }
 
-TEST_F(PellowDigitalClient, ADatabaseNameThatIsNotAnIdentifierIsRefused) {
+TEST_F(MySqlStoreClient, ADatabaseNameThatIsNotAnIdentifierIsRefused) {
   client.Auth().ResourceURI = "shop; drop table customer";
   client.PrepareToken();
 
@@ -468,7 +471,7 @@ TEST_F(PellowDigitalClient, ADatabaseNameThatIsNotAnIdentifierIsRefused) {
   ExpectNoSecretLogged();
 }
 
-TEST_F(PellowDigitalClient, AFailedLoginIsAnErrorWithoutTheSecret) {
+TEST_F(MySqlStoreClient, AFailedLoginIsAnErrorWithoutTheSecret) {
   client.Auth().ConsumerSecret = std::string(kPassword) + "-wrong";
   client.PrepareToken();
 
@@ -487,7 +490,7 @@ TEST_F(PellowDigitalClient, AFailedLoginIsAnErrorWithoutTheSecret) {
   ExpectNotLogged({kPassword, "-wrong"});
 }
 
-TEST_F(PellowDigitalClient, AStoreQueryThatFailsReachesThePass) {
+TEST_F(MySqlStoreClient, AStoreQueryThatFailsReachesThePass) {
   // A database the user may read but without the store's tables.
   client.Auth().ResourceURI = "empty_shop";
   client.PrepareToken();
@@ -499,7 +502,7 @@ TEST_F(PellowDigitalClient, AStoreQueryThatFailsReachesThePass) {
   ExpectNoSecretLogged();
 }
 
-TEST_F(PellowDigitalClient, AStatementPastTheReadTimeOutIsAnError) {
+TEST_F(MySqlStoreClient, AStatementPastTheReadTimeOutIsAnError) {
   TMySQLStoreConnection connection;
   TMySQLStoreSettings settings = client.ConnectionSettings();
   settings.ReadTimeout = std::chrono::seconds(1);
@@ -511,7 +514,7 @@ TEST_F(PellowDigitalClient, AStatementPastTheReadTimeOutIsAnError) {
 // A quote made before its product's size grid was switched on gets the
 // line's size once its order is met again: a rewrite takes the items as the
 // catalogue reads them now.
-TEST_F(PellowDigitalClient, AQuoteMetAgainGetsTheSizeOfAGridSwitchedOnSince) {
+TEST_F(MySqlStoreClient, AQuoteMetAgainGetsTheSizeOfAGridSwitchedOnSince) {
   SetQuoteSaving(std::make_shared<TQuoteSavingDb>());  // the orders domain's writer
   env.main().run(
       "insert into PRODUTO (CODIGO, ATIVO) values ('KLM7', 'S');\n"
