@@ -1,11 +1,13 @@
 // The customer, catalogue and sales-order methods of the built module inside
 // a real Apache, on a test database of the Firebird server, with a loopback
-// fake of the postal-code service.
+// fake of the postal-code service; and new customers made by the module and
+// by service programs on one database at once.
 #include <gtest/gtest.h>
 
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
@@ -14,12 +16,15 @@
 #include "apache_server.h"
 #include "module_apache.h"
 #include "catalogue_fixtures.h"
+#include "fixture_tables.h"
 #include "http_test_server.h"
 #include "lib_hash.h"
 #include "login_fixtures.h"
 #include "quote_fixtures.h"
 #include "raw_query.h"
 #include "remote_value.h"
+#include "service_process.h"
+#include "tables/test_schema.h"
 #include "test_database.h"
 
 namespace orv::test {
@@ -470,6 +475,111 @@ TEST_F(SalesApacheTest, OrdersOfOneNewCustomerAtTheSameMomentMakeOneCustomer) {
   EXPECT_EQ(QueryInt(*db_, "select count(*) from ORCAMENTO O join CLIENTES C on C.CODIGO = O.CLIENTE"
                            " where O.ORVREP_PEDIDO between 7301 and 7308 and C.CPF = '" + std::string(kDocument) + "'"),
             kSends);
+}
+
+// The quote database with what the service's XML order import reads besides:
+// ANA is the app's user on the service too (salesman 7, branch 1, price
+// table 1, payment term 10, charge type BOL).
+struct QuoteAndServiceDatabase {
+  static std::string Script() {
+    std::string script = QuoteDatabase::Script();
+    for (const char* table : {"ENDERECO_ENTREGA", "AUDITORIA", "COLECOES", "GRADE_TABELA"}) script += FindTableSchema(table)->ddl;
+    return script +
+           ddl::Script({ddl::kOrvRepUsuarios, ddl::kDestinatarioWeb, ddl::kOrvRepUsuariosFilial,
+                        ddl::kOrvRepListas, ddl::kOrvRepCatalogo}) +
+           R"(
+insert into FX_ORVREP_USUARIOS values (15, 7, 'ANA', 'segredo', '1', 1, null, 'Ana', 0, 1, '100201');
+insert into FX_ORVREP_USUARIOS_FILIAL (USUARIO, CODIGO_FILIAL) values (15, 1);
+insert into FX_ORVREP_USUARIOS_CONDPGTO (USUARIO, COND_PGTO) values (15, 10);
+insert into FX_ORVREP_USUARIOS_TIPOCOB (USUARIO, TIPO_COBRANCA) values (15, 'BOL');
+)";
+  }
+};
+
+class ServicesAndModuleApacheTest : public ModuleApacheTest<QuoteAndServiceDatabase> {};
+
+// The app's XML document of one order of ANA's for the customer of `cpf`.
+std::string XmlOrder(int number, std::string_view cpf) {
+  const std::string n = std::to_string(number);
+  return "<pedidos><pedido><lancamento>" + n + "</lancamento><codigovendedor>7</codigovendedor>"
+         "<codigoempresa>1</codigoempresa><condpgto><codigo>10</codigo><descricao>A VISTA</descricao></condpgto>"
+         "<tipocobranca>BOL</tipocobranca><tabelapreco>1</tabelapreco><logusuario>ANA</logusuario>"
+         "<dataemissao>05-11-2026</dataemissao><pedidohashcode>H-" + n + "</pedidohashcode>"
+         "<cliente><cnpj>" + std::string(cpf) + "</cnpj><razaosocial>Maria da Silva</razaosocial></cliente>"
+         "<itens></itens></pedido></pedidos>";
+}
+
+// One new CPF at the same moment through two service programs (the app's XML
+// orders, several sessions each) on the module's database, first alone and
+// then beside the module's order intake in Apache (several requests): one
+// customer per document, whose code every quote carries.
+TEST_F(ServicesAndModuleApacheTest, OneNewDocumentThroughTwoServicesAndTheModuleMakesOneCustomer) {
+  const TcpServiceProcess first(db_->params()), second(db_->params());
+  constexpr int kSessionsEach = 3;
+  std::vector<std::unique_ptr<RemoteTcpClient>> sessions;
+  for (const auto* service : {&first, &second}) {
+    for (int i = 0; i < kSessionsEach; ++i) {
+      sessions.push_back(service->Connect());
+      sessions.back()->Call("TOrvSrvDbaLoginUsuario", "SetLogin", {"ANA"});
+      sessions.back()->Call("TOrvSrvDbaLoginUsuario", "SetSenha", {Sha256HexUpper("segredo")});
+      ASSERT_EQ(boost::json::serialize(sessions.back()->Call("TOrvSrvDbaLoginUsuario", "IsLogin")),
+                R"({"result":[true]})");
+    }
+  }
+
+  const struct {
+    std::string digits, document;
+    int moduleSends;
+  } rounds[] = {{"12345678909", "123.456.789-09", 0}, {"52998224725", "529.982.247-25", 4}};
+  int number = 1100;
+  for (const auto& round : rounds) {
+    SCOPED_TRACE(round.document);
+    const int senders = static_cast<int>(sessions.size()) + round.moduleSends;
+    std::atomic<int> ready = 0;
+    const auto together = [&] {
+      ++ready;
+      while (ready < senders) std::this_thread::yield();
+    };
+    std::vector<std::string> answers(sessions.size());
+    std::vector<std::vector<std::string>> module(round.moduleSends);
+    std::vector<std::thread> threads;
+    const int firstOrder = number + 1;
+    for (std::size_t i = 0; i < sessions.size(); ++i) {
+      threads.emplace_back([&, i, xml = XmlOrder(++number, round.digits)] {
+        together();
+        answers[i] = boost::json::serialize(sessions[i]->Call("TOrvSrvXmlOrcamentos", "SetXml", {xml}));
+      });
+    }
+    for (int i = 0; i < round.moduleSends; ++i) {
+      const std::string order = R"([{"id":)" + std::to_string(++number) +
+                                R"(,"dateIssue":"2025-03-10T00:00:00.000Z","salesMan":[{"id":7}],"people":{"fedCode":)" +
+                                round.digits + R"(,"fullName":"Maria da Silva"},)" + std::string(kAnasLists) + "}]";
+      threads.emplace_back([&, i, order] {
+        together();
+        try {
+          module[i] = QuoteIds(Post("/orv/api/smAdmSalesOrders/ImportOrders", order));
+        } catch (const std::exception&) {
+          // no answer fails the test below
+        }
+      });
+    }
+    for (auto& t : threads) t.join();
+
+    EXPECT_EQ(QueryInt(*db_, "select count(*) from CLIENTES where CPF = '" + round.document + "'"), 1);
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+      EXPECT_NE(answers[i].find("<pedido>" + std::to_string(firstOrder + static_cast<int>(i)) + "</pedido><orcamento>"),
+                std::string::npos)
+          << answers[i];
+    }
+    for (const auto& ids : module) {
+      ASSERT_EQ(ids.size(), 1u);
+      EXPECT_FALSE(ids[0].empty());
+    }
+    const std::string orders = " from ORCAMENTO O join CLIENTES C on C.CODIGO = O.CLIENTE where O.ORVREP_PEDIDO between " +
+                               std::to_string(firstOrder) + " and " + std::to_string(number);
+    EXPECT_EQ(QueryInt(*db_, "select count(*)" + orders + " and C.CPF = '" + round.document + "'"), senders);
+    EXPECT_EQ(QueryInt(*db_, "select count(distinct O.CLIENTE)" + orders), 1);
+  }
 }
 
 TEST_F(SalesApacheTest, ShipmentStatusAndShippingItemAnswerTheirCompletion) {

@@ -19,10 +19,8 @@
 #include <vector>
 
 #include "catalogue_fixtures.h"
-#include "child_process.h"
 #include "connection_auth.h"
 #include "customer_fixtures.h"
-#include "dao_adm_customers.h"
 #include "default_params.h"
 #include "domain_test_env.h"
 #include "fixture_tables.h"
@@ -30,7 +28,6 @@
 #include "raw_query.h"
 #include "remote_client.h"
 #include "remote_value.h"
-#include "service_process.h"
 #include "service_setup.h"
 #include "srv_container.h"
 #include "srv_orvrep_base.h"
@@ -302,113 +299,6 @@ TEST(XmlOrcamentosConcurrency, OrdersOfOneNewDocumentAtOnceMakeOneCustomer) {
   EXPECT_EQ(count("select count(*) from ORCAMENTO"), kSessions);
   EXPECT_EQ(count("select count(distinct CLIENTE) from ORCAMENTO"), 1);
   EXPECT_EQ(count("select count(*) from CLIENTES_VENDEDOR_OBS"), 1);  // the salesman's note once
-}
-
-// The service program on the test database over TCP, listening on a port of
-// its own.
-class ServiceProcess : public test::ServiceProcess {
- public:
-  explicit ServiceProcess(const fb::ConnectionParams& db, std::uint16_t tcp = test::FreeLoopbackPort())
-      : test::ServiceProcess(db, db.database,
-                             "Porta=" + std::to_string(tcp) + "\n[HttpJson]\nPorta=" +
-                                 std::to_string(test::FreeLoopbackPort()) + "\n"),
-        tcp_(tcp) {
-    if (!WaitFor([this] { return test::AcceptsOnLoopback(tcp_); }, std::chrono::seconds(60)))
-      throw std::runtime_error("the service did not listen: " + Output());
-  }
-
-  // A session of ANA's.
-  std::unique_ptr<RemoteTcpClient> Session() const {
-    auto client = std::make_unique<RemoteTcpClient>(tcp_);
-    const std::string user = Sha256HexUpper(test::kServiceKey);
-    client->Login(user, Sha256HexUpper(user));
-    client->Call("TOrvSrvDbaLoginUsuario", "SetLogin", {"ANA"});
-    client->Call("TOrvSrvDbaLoginUsuario", "SetSenha", {Sha256HexUpper("segredo")});
-    EXPECT_EQ(boost::json::serialize(client->Call("TOrvSrvDbaLoginUsuario", "IsLogin")), R"({"result":[true]})");
-    return client;
-  }
-
- private:
-  std::uint16_t tcp_;
-};
-
-// One new CPF at the same moment through two service programs (the app's XML
-// orders, several sessions each), first alone and then beside the module's
-// order import (the domain's customer step it runs, in this process; a real
-// Apache beside two services is more than this test needs): one customer per
-// document, whose code every quote carries.
-TEST(XmlOrcamentosConcurrency, OneNewDocumentThroughTwoServicesAndTheModuleMakesOneCustomer) {
-  const auto server = test::serverParams();
-  if (!server) GTEST_SKIP() << "no Firebird server (set ORV_TEST_FB_SERVER, e.g. by scripts/fbserver.sh)";
-  test::DomainTestEnv env(*server, Schema() + test::FiscoDestinatarioScript());
-  const fb::ConnectionParams db = env.main().params();
-  const ServiceProcess first(db), second(db);
-  const ServiceProcess* services[] = {&first, &second};
-  constexpr int kSessionsEach = 3;
-  std::vector<std::unique_ptr<RemoteTcpClient>> sessions;
-  for (const auto* service : services)
-    for (int i = 0; i < kSessionsEach; ++i) sessions.push_back(service->Session());
-  const auto count = [&](const std::string& sql) { return test::QueryInt(env.main(), sql); };
-  const auto text = [&](const std::string& sql) { return test::DomainTestEnv::queryText(env.main(), sql); };
-
-  const struct {
-    std::string digits, document;
-    int moduleSends;
-  } rounds[] = {{"12345678909", "123.456.789-09", 0}, {"52998224725", "529.982.247-25", 3}};
-  int lancamento = 900;
-  for (const auto& round : rounds) {
-    SCOPED_TRACE(round.document);
-    const int senders = static_cast<int>(sessions.size()) + round.moduleSends;
-    std::atomic<int> ready = 0;
-    const auto together = [&] {
-      ++ready;
-      while (ready < senders) std::this_thread::yield();
-    };
-    std::vector<std::string> answers(sessions.size()), module(round.moduleSends);
-    std::vector<std::thread> threads;
-    const int firstOrder = lancamento + 1;
-    for (std::size_t i = 0; i < sessions.size(); ++i) {
-      Order o;
-      o.lancamento = std::to_string(++lancamento);
-      o.hash = "H-" + o.lancamento;
-      o.cnpj = round.digits;
-      threads.emplace_back([&, i, xml = Document({o})] {
-        together();
-        answers[i] = boost::json::serialize(sessions[i]->Call("TOrvSrvXmlOrcamentos", "SetXml", {xml}));
-      });
-    }
-    for (int i = 0; i < round.moduleSends; ++i) {
-      threads.emplace_back([&, i] {
-        TOrvModelCustomer customer;
-        customer.Id = -1;
-        customer.People->FedCode = std::stoll(round.digits);
-        customer.People->FullName = "Maria da Silva";
-        customer.People->AddCompany().Id = 1;
-        TOrvDAOAdmCustomers customers;
-        bool found = false;
-        std::string name;
-        together();
-        const bool saved = customers.SaveForDocument(customer, false, Now(), found, name);
-        module[i] = saved ? std::to_string(customer.Id) : "refused: " + customers.MessageResult();
-      });
-    }
-    for (auto& t : threads) t.join();
-
-    EXPECT_EQ(count("select count(*) from CLIENTES where CPF = '" + round.document + "'"), 1);
-    const std::string code = text("select max(CODIGO) from CLIENTES where CPF = '" + round.document + "'");
-    for (std::size_t i = 0; i < answers.size(); ++i) {
-      EXPECT_NE(answers[i].find("<pedido>" + std::to_string(firstOrder + static_cast<int>(i)) + "</pedido><orcamento>"),
-                std::string::npos)
-          << answers[i];
-    }
-    for (const auto& m : module) EXPECT_EQ(m, code);
-    const std::string orders = " from ORCAMENTO where ORVREP_PEDIDO between " + std::to_string(firstOrder) + " and " +
-                               std::to_string(lancamento);
-    EXPECT_EQ(count("select count(*)" + orders), static_cast<long long>(sessions.size()));
-    EXPECT_EQ(count("select count(distinct CLIENTE)" + orders), 1);
-    EXPECT_EQ(text("select max(CLIENTE)" + orders), code);
-  }
-  test::DomainTestEnv::drainBackground();
 }
 
 // The stop ends the import between orders: the orders done stay whole, each

@@ -1,29 +1,36 @@
 #pragma once
 // The service program run as a process by the tests: copied into a folder of
 // its own (it works where its file is), with its INI file (the database, its
-// login and the lines a test adds), the connection key of service_setup.h and
-// ConfigDB over the test database. The source that includes this is given
-// ORV_SERVICE_PROGRAM (tests/CMakeLists.txt).
+// login and the lines a test adds), a connection key and ConfigDB over the
+// test database. The source that includes this is given ORV_SERVICE_PROGRAM
+// (tests/CMakeLists.txt).
 #include <signal.h>
 #include <sys/stat.h>
+
+#include <boost/json/serialize.hpp>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "child_process.h"
 #include "connection_auth.h"
 #include "domain_test_env.h"
 #include "fb_params.h"
-#include "service_setup.h"
+#include "remote_client.h"
 #include "test_database.h"
 
 namespace orv::test {
 
 class ServiceProcess {
  public:
+  static constexpr std::string_view kKey = "FFEEDDCCBBAA99887766554433221100FFEEDDCCBBAA99887766554433221100";
+
   // `database`: [Banco_Dados] "Arquivo" (a file, or "host/port:file").
   ServiceProcess(const fb::ConnectionParams& params, const std::string& database, const std::string& iniLines) {
     namespace fs = std::filesystem;
@@ -33,7 +40,7 @@ class ServiceProcess {
         << "[Banco_Dados]\nServidor=\nArquivo=" << database << "\nUsuario=" << params.user
         << "\nSenha=" << params.password << "\n" << iniLines;
     const std::string key = folder_.file(std::string(kArquivoChaveConexao));
-    std::ofstream(key) << kServiceKey << "\n";
+    std::ofstream(key) << kKey << "\n";
     ::chmod(key.c_str(), 0600);
     fs::create_directories(folder_.file("ConfigDB"));
     DomainTestEnv::writeParamFile(folder_.file("ConfigDB/OrvMainDB.cfg"), params);
@@ -71,6 +78,33 @@ class ServiceProcess {
   TempDir folder_{"orvsvc"};
   int pid_ = -1;
   int status_ = -1;  // the exit status once ended
+};
+
+// The program on the test database over TCP, listening on a loopback port of
+// its own (the HTTP transport on another).
+class TcpServiceProcess : public ServiceProcess {
+ public:
+  explicit TcpServiceProcess(const fb::ConnectionParams& db, std::uint16_t tcp = FreeLoopbackPort())
+      : ServiceProcess(db, db.database,
+                       "Porta=" + std::to_string(tcp) + "\n[HttpJson]\nPorta=" + std::to_string(FreeLoopbackPort()) +
+                           "\n"),
+        tcp_(tcp) {
+    if (!WaitFor([this] { return AcceptsOnLoopback(tcp_); }, std::chrono::seconds(60)))
+      throw std::runtime_error("the service did not listen: " + Output());
+  }
+
+  // A session past the connection login, without a user yet.
+  std::unique_ptr<RemoteTcpClient> Connect() const {
+    auto client = std::make_unique<RemoteTcpClient>(tcp_);
+    const std::string user = Sha256HexUpper(kKey);
+    if (const auto answer = boost::json::serialize(client->Login(user, Sha256HexUpper(user)));
+        answer != R"({"result":[true]})")
+      throw std::runtime_error("the service refused the connection: " + answer);
+    return client;
+  }
+
+ private:
+  std::uint16_t tcp_;
 };
 
 }  // namespace orv::test
