@@ -123,28 +123,10 @@ void ForEachInvoice(TOrvFactoryIntegrationBase& AClient, std::int32_t ACompany, 
   });
 }
 
-// The order written as a quote: an update of its linked quote (AQuote above
-// 0, header only), or a new quote whose completion runs AAfterInsert, sends
-// the items' products again (SYNC_PRODUCTS) and logs the import of ACode.
-template <class C, class F>
-bool SaveOrderAsQuote(C& AClient, TOrvModelSalesOrder& AOrder, std::int64_t AQuote, std::int64_t AID,
-                      const std::string& ACode, const std::vector<std::string>& AMainCodes, F AAfterInsert) {
-  if (AQuote > 0) {
-    AOrder.Id = AQuote;
-    return AClient.UpdateSalesOrderQuote(AOrder, "", false, false, false);
-  }
-  return AClient.SaveSalesOrderQuote(
-      AOrder,
-      [&] {
-        AAfterInsert();
-        if (AClient.Auth().SyncProducts)
-          for (const std::string& main : AMainCodes) AClient.DoSyncProduct(main, false);
-        const std::string number = std::to_string(AOrder.Id);
-        AClient.LogImportedOrder(number, ACode,
-                                 "MessageRet:  Pedido Nº " + ACode + " Registrado com Sucesso! + " + "\r" +
-                                     "Orçamento: " + number);
-      },
-      AID, false, "", true, true, false);
+// The success row of an order imported as quote AQuote.
+inline std::string ImportedMessage(const std::string& ACode, std::int64_t AQuote) {
+  return "MessageRet:  Pedido Nº " + ACode + " Registrado com Sucesso! + " + "\r" + "Orçamento: " +
+         std::to_string(AQuote);
 }
 
 }  // namespace orv::magazord

@@ -875,10 +875,7 @@ TMappedOrder TOrvMagazordRESTV1::MapOrder(const TListedOrder& AListed, const jso
     if (Auth().SyncProducts)
       for (const std::string& main : mainCodes) DoSyncProduct(main, false);
   };
-  mapped.importedMessage = [code](std::int64_t AQuote) {
-    return "MessageRet:  Pedido Nº " + code + " Registrado com Sucesso! + " + "\r" + "Orçamento: " +
-           std::to_string(AQuote);
-  };
+  mapped.importedMessage = [code](std::int64_t AQuote) { return ImportedMessage(code, AQuote); };
   return mapped;
 }
 
