@@ -210,7 +210,7 @@ void TOrderImporter::Write(TMappedOrder& AOrder, std::size_t& ALeft) {
           FClient.LogImportedOrder(std::to_string(order.Id), AOrder.label, AOrder.importedMessage(order.Id));
         pushed = FAdapter.PushOrder(AOrder, order.Id, true);
       },
-      AOrder.platformID, false, AOrder.classification, true, AOrder.updateCustomer, false);
+      AOrder.platformID, AOrder.sendEmail, AOrder.classification, !AOrder.checkItems, AOrder.updateCustomer, false);
   if (!written) {
     ++FCounts.waiting;
     FClient.KeepDataUpdateForWaitingOrder();

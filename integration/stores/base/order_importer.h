@@ -82,6 +82,8 @@ struct TMappedOrder {
   std::string label;            // the order's number, as rows name it
   std::string classification;   // of the quote (CLASSIFICA), "" for the settings'
   bool updateCustomer = true;   // a new quote's customer is updated from the order
+  bool sendEmail = false;       // the quote writer mails the new quote
+  bool checkItems = false;      // a new quote's items are checked against the catalogue
   // The "PEDI" success row of a new quote (its number given).
   std::function<std::string(std::int64_t)> importedMessage;
   // Runs once a new quote is written, before its push (products sent again).

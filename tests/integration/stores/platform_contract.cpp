@@ -1182,7 +1182,7 @@ TEST_P(PlatformContract, BeyondThePageBound) {
     GTEST_SKIP() << GetParam().name << " - BeyondThePageBound: the client reads its list without a page bound";
   }
   world->Run("update INTEGRACAO_REST set ORDER_SYNC = null");
-  const int inBound = *bound * adapter->PageSize();
+  const int inBound = adapter->OrdersWithinPageBound();
   const auto orders = PlainOrders(inBound + 2);
   adapter->SetOrders(orders);
   world->Pass();
@@ -1203,6 +1203,7 @@ namespace {
 void ExpectDetailFailureHoldsOneOrder(PlatformAdapter& adapter, PlatformContractWorld& world, DetailFailure failure,
                                       const std::string& what, std::int64_t first) {
   SCOPED_TRACE(what);
+  world.Run("update INTEGRACAO_REST set DATA_UPDATE = '" + FormatDateTime("dd.mm.yyyy hh:nn:ss", kLastRun) + "'");
   world.ClearRows();
   const auto orders = PlainOrders(3, first);
   const std::int64_t held = orders[1].id;
