@@ -54,20 +54,6 @@ inline const json::Array* NestedArray(const json::Object* o, std::string_view ou
   return a ? a->IfArray() : nullptr;
 }
 
-// The product and size of an order line: its SKU as every client resolves
-// one (ASku "CAM001-M", a product code, a bar code), else its bar code, else
-// AMainCode (the SKU's code before its first "-") when that is a product,
-// without a size; an empty code when the catalogue knows none of them.
-inline TOrderLineProduct LineProduct(TOrvFactoryIntegrationBase& AClient, const std::string& APlatformProductID,
-                                     const std::string& ASku, const std::string& ABarCode,
-                                     const std::string& AMainCode) {
-  TOrderLineProduct product = AClient.ResolveOrderLine(APlatformProductID, ASku);
-  if (product.Code.empty() && !TrimText(ABarCode).empty()) product = AClient.ResolveOrderLine("", ABarCode);
-  if (product.Code.empty() && !TrimText(AMainCode).empty() && TrimText(AMainCode) != TrimText(ASku))
-    product = TOrderLineProduct{AClient.ResolveOrderLine("", AMainCode).Code, 0};
-  return product;
-}
-
 // Calls AUpload with each product of the integration's queue (or the one
 // product of ASKUCode), at most AMax of them (0 for all); a failure is logged
 // for its product and the next one goes on.

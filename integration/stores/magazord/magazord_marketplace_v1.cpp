@@ -490,7 +490,7 @@ TMappedOrder TOrvMagazordMktPlaceRESTV1::MapOrder(const TListedOrder&, const jso
       item.Sequence = ++n;
       item.Item->SKUCode = sku;
       item.Item->ItemBase->Description = raw;
-      const TOrderLineProduct product = LineProduct(*this, "", sku, "", TOrvMagazordRESTV1::SkuToMainCode(sku));
+      const TOrderLineProduct product = ResolveOrderLine("", sku, "", TOrvMagazordRESTV1::SkuToMainCode(sku));
       SetLineProduct(item, product);
       if (!product.Code.empty()) mainCodes.push_back(product.Code);
       const double quantity = ParseDecimal(Str(l, "quantity")), price = ParseDecimal(Str(l, "price"));
