@@ -10,7 +10,7 @@
 #include "base/dmd_integration_orvadm.h"
 #include "format_settings.h"
 #include "json_date_time.h"
-#include "magazord/magazord_marketplace_v1.h"
+#include "magazord_marketplace/magazord_marketplace_v1.h"
 #include "platform_contract.h"
 
 namespace orv::test {

@@ -1,5 +1,6 @@
 #pragma once
-// What both Magazord clients read from the platform's answers: a missing
+// What both Magazord clients (the site's, in this folder, and the
+// marketplace's) read from the platform's answers and share: a missing
 // member reads as empty or 0.
 #include <chrono>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "magazord/magazord_rest_v1.h"
+#include "magazord_site/magazord_rest_v1.h"
 
 #include <algorithm>
 #include <chrono>
@@ -14,7 +14,7 @@
 #include "format_settings.h"
 #include "json_text.h"
 #include "lib_system.h"
-#include "magazord/magazord_common.h"
+#include "magazord_site/magazord_common.h"
 #include "queries/qry_integration_attributes.h"
 #include "queries/qry_integration_catalogue.h"
 #include "queries/qry_integration_order_status.h"

@@ -1,4 +1,4 @@
-#include "magazord/magazord_marketplace_v1.h"
+#include "magazord_marketplace/magazord_marketplace_v1.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,8 +10,8 @@
 #include "dao_adm_sales_order.h"
 #include "json_text.h"
 #include "lib_system.h"
-#include "magazord/magazord_common.h"
-#include "magazord/magazord_rest_v1.h"
+#include "magazord_site/magazord_common.h"
+#include "magazord_site/magazord_rest_v1.h"
 #include "queries/qry_integration_attributes.h"
 #include "queries/qry_integration_catalogue.h"
 #include "queries/qry_integration_order_status.h"
