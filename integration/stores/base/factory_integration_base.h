@@ -323,9 +323,14 @@ class TOrvFactoryIntegrationBase {
   void DeleteProductQueueEntry(const std::string& ACodigoProduto);
   // The platform product id of a SKU as text, '' for none.
   std::string GetProdutoIDBySKU(const std::string& ASku);
-  // The ERP product of a platform order line and its size's grid position
-  // (see IIntegrationLookups::OrderLineProduct); a failed read throws.
-  TOrderLineProduct ResolveOrderLine(const std::string& APlatformProductID, const std::string& ASku);
+  // The ERP product of a platform order line and its size's grid position,
+  // from what the platform sends of it: its product id and SKU (see
+  // IIntegrationLookups::OrderLineProduct), else its bar code read the same
+  // way, else AMainCode (the product's code the SKU starts with) when that
+  // is a product, without a size; an empty code when the catalogue knows
+  // none of them. A failed read throws.
+  TOrderLineProduct ResolveOrderLine(const std::string& APlatformProductID, const std::string& ASku,
+                                     const std::string& ABarCode = "", const std::string& AMainCode = "");
   // Puts the product of an order line and its size (grid position) on the
   // quote's item, as the quote writer reads them; a line without a size
   // (position 0) gets none.

@@ -181,10 +181,17 @@ std::string TOrvFactoryIntegrationBase::GetProdutoByProdutoID(const std::string&
 }
 
 TOrderLineProduct TOrvFactoryIntegrationBase::ResolveOrderLine(const std::string& APlatformProductID,
-                                                                const std::string& ASku) {
+                                                                const std::string& ASku, const std::string& ABarCode,
+                                                                const std::string& AMainCode) {
   std::int64_t id = 0;
   if (!TryStrToInt64(TrimText(APlatformProductID), id)) id = 0;
-  return RequireLookups()->OrderLineProduct(id, ASku, FAuth->EnviromentID);
+  const auto lookups = RequireLookups();
+  TOrderLineProduct product = lookups->OrderLineProduct(id, ASku, FAuth->EnviromentID);
+  if (product.Code.empty() && !TrimText(ABarCode).empty())
+    product = lookups->OrderLineProduct(0, ABarCode, FAuth->EnviromentID);
+  if (product.Code.empty() && !TrimText(AMainCode).empty() && TrimText(AMainCode) != TrimText(ASku))
+    product = TOrderLineProduct{lookups->OrderLineProduct(0, AMainCode, FAuth->EnviromentID).Code, 0};
+  return product;
 }
 
 void TOrvFactoryIntegrationBase::SetLineProduct(TOrvModelSalesOrderItem& AItem, const TOrderLineProduct& AProduct) {

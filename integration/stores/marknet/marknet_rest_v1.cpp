@@ -16,6 +16,7 @@
 #include "qry_items.h"
 #include "queries/query_read.h"
 #include "sql_text.h"
+#include "base/store_address.h"
 #include "base/store_json_read.h"
 #include "text_utils.h"
 #include "url.h"
@@ -32,19 +33,18 @@ const json::Object* FirstOf(const json::Object* o, std::string_view array) {
   return a && !a->empty() ? (*a)[0].IfObject() : nullptr;
 }
 
-void SetAddress(TOrvModelPeopleAddress& a, const json::Object* o, std::int32_t type) {
-  a.AddressType->Id = type;
-  a.StreetName = UpperCase(Str(o, "stEndereco"));
-  a.SetStreetNumber(UpperCase(Str(o, "stNumero")));
-  a.Complement = UpperCase(Str(o, "stComplemento"));
-  a.Neighborhood = UpperCase(Str(o, "stBairro"));
-  a.ZipCode = static_cast<std::int32_t>(DigitsInt64(Digits(Str(o, "stCep")).substr(0, 9)));
+TStoreAddress AddressOf(const json::Object* o, std::int32_t type) {
   const json::Object* city = Obj(o, "cidade");
-  a.City->Id = -1;
-  a.City->Code = static_cast<std::int32_t>(Int64(city, "cdCidade"));
-  a.City->Description = UpperCase(Str(city, "stCidade"));
-  a.City->State->Id = -1;
-  a.City->State->Initials = UpperCase(Str(Obj(city, "uf"), "stSigla"));
+  TStoreAddress a{type,
+                  Str(o, "stEndereco"),
+                  Str(o, "stNumero"),
+                  Str(o, "stComplemento"),
+                  Str(o, "stBairro"),
+                  Str(o, "stCep"),
+                  Str(city, "stCidade"),
+                  Str(Obj(city, "uf"), "stSigla")};
+  a.cityCode = static_cast<std::int32_t>(Int64(city, "cdCidade"));
+  return a;
 }
 
 void AddPhone(TOrvModelPeople& p, std::int64_t ddd, std::int64_t number, std::int32_t type) {
@@ -352,50 +352,84 @@ bool NarrowWindow(const json::Array& orders, TDateTime& from, TDateTime& to) {
 }
 
 // A failed read that may go well on a later pass: no answer, a 5xx or 429,
-// a time-out, or the account's key refused (until it is corrected).
+// a time-out, the account's key refused (until it is corrected), or an
+// answer cut short.
 bool MayPass(long status) {
-  return TOrvFactoryIntegrationBase::IsStatusTransient(status) || status == 401 || status == 403 || status == 408;
+  return TOrvFactoryIntegrationBase::IsStatusTransient(status) || status == 401 || status == 403 || status == 408 ||
+         TOrvFactoryIntegrationBase::IsStatusSuccess(status);
+}
+
+// The window of the list and where the answers read narrowed it.
+struct Window {
+  TDateTime from = 0, to = 0;
+  bool fromMoved = false, toMoved = false;
+};
+
+std::optional<TDateTime> ParseMinute(const std::string& AText) {
+  int y = 0, m = 0, d = 0, h = 0, n = 0;
+  TDateTime value = 0;
+  if (std::sscanf(AText.c_str(), "%4d-%2d-%2d %2d:%2d", &y, &m, &d, &h, &n) != 5 ||
+      !TryEncodeDateTime(y, m, d, h, n, 0, 0, value))
+    return std::nullopt;
+  return value;
 }
 
 }  // namespace
 
 void TOrvMarknetRESTV1::SyncSalesOrder() {
-  const TOrvIntegrationAuth& a = Auth();
-  std::string statuses = TrimText(a.OrderStatus);
+  FListed.clear();
+  TOrderImporter(*this, *this, *this).Run();
+}
+
+TOrderPage TOrvMarknetRESTV1::ListOrders(const std::string&, const std::string& ACursor) {
+  TOrderPage result;
+  std::string statuses = TrimText(Auth().OrderStatus);
   if (statuses.empty()) statuses = "2";
-  TDateTime from = OrdersSince(1.0 / 24), to = Now();
-  std::set<std::int64_t> seen;
-  for (std::int32_t read = 1;; ++read) {
-    if (StopRequested()) return;
-    const auto orders = ReadOrderList(from, to, statuses);
-    if (!orders) {
-      // The stamp stays where it was, so the next pass asks for this window again.
-      KeepDataUpdate();
-      return;
-    }
-    bool fresh = false;
-    for (const json::Value& e : *orders) {
-      if (StopRequested()) return;
-      const json::Object* o = e.IfObject();
-      const std::int64_t id = o ? Int64(o, "cdPedido") : 0;
-      if (id <= 0 || !seen.insert(id).second) continue;
-      fresh = true;
-      ImportListed(e);
-    }
-    // The list names no page, and the platform may cut a long one: the
-    // window is asked again past what came until an answer brings nothing new.
-    if (!fresh || !NarrowWindow(*orders, from, to)) {
-      ReportFullMinute(*orders, from);
-      return;
-    }
-    if (read == kMaxListReads) {
-      KeepDataUpdate();
-      LogOncePerRun("JSON", "pegarPedidos", "pegarPedidos",
-                    "Lista de pedidos não lida até o fim em " + std::to_string(kMaxListReads) +
-                        " leituras; o restante fica para a próxima passagem" + kCR + " Resource: pegarPedidos");
-      return;
-    }
+  Window w{OrdersSince(1.0 / 24), Now()};
+  const auto bar = ACursor.find('|');
+  if (bar != std::string::npos) {
+    if (const auto from = ParseMinute(ACursor.substr(0, bar))) w.from = *from, w.fromMoved = true;
+    if (const auto to = ParseMinute(ACursor.substr(bar + 1))) w.to = *to, w.toMoved = true;
   }
+  // A list refused, not answered or not a JSON object has its row from the
+  // request or from the base's reading of it.
+  const auto answer = OrderListObject(Read(
+      "pegarPedidos",
+      {{"minDtCadastro", ToApiDateTime(w.from)}, {"maxDtCadastro", ToApiDateTime(w.to)}, {"cdsStatus", statuses}}));
+  if (!answer) return result;
+  const json::Array* orders = Arr(&*answer, "pedidos");
+  if (!orders) {
+    const std::string errors = GetErrors(*answer);
+    LogOncePerRun("JSON", std::to_string(GetStatusCode()), "pegarPedidos",
+                  "Lista de pedidos não lida: " +
+                      (errors.empty() ? std::string("a resposta não traz \"pedidos\"") : errors) + kCR +
+                      " Resource: pegarPedidos");
+    return result;
+  }
+  bool fresh = false;
+  for (const json::Value& e : *orders) {
+    const json::Object* o = e.IfObject();
+    const std::int64_t id = o ? Int64(o, "cdPedido") : 0;
+    if (id <= 0) continue;
+    fresh = FListed.insert(id).second || fresh;
+    TListedOrder listed;
+    listed.id = listed.label = std::to_string(id);
+    listed.badText = !json::HoldsOnlyUtf8(e);
+    listed.whole = e;
+    result.orders.push_back(std::move(listed));
+  }
+  result.read = true;
+  // The list names no page, and the platform may cut a long one: the window
+  // is asked again past what came until an answer brings nothing new.
+  const TDateTime from = w.from, to = w.to;
+  if (!fresh || !NarrowWindow(*orders, w.from, w.to)) {
+    ReportFullMinute(*orders, from);
+    return result;
+  }
+  result.last = false;
+  result.next = (w.from != from || w.fromMoved ? ToApiDateTime(w.from) : std::string()) + "|" +
+                (w.to != to || w.toMoved ? ToApiDateTime(w.to) : std::string());
+  return result;
 }
 
 void TOrvMarknetRESTV1::ReportFullMinute(const json::Array& AOrders, TDateTime AFrom) {
@@ -421,82 +455,85 @@ void TOrvMarknetRESTV1::ReportFullMinute(const json::Array& AOrders, TDateTime A
                     "DATA_UPDATE fica onde está até lá" + kCR + " Resource: pegarPedidos");
 }
 
-std::optional<json::Array> TOrvMarknetRESTV1::ReadOrderList(TDateTime AFrom, TDateTime ATo,
-                                                            const std::string& AStatuses) {
-  // A list refused, not answered or not a JSON object has its row from the
-  // request or from the base's reading of it.
-  const auto answer = OrderListObject(Read(
-      "pegarPedidos",
-      {{"minDtCadastro", ToApiDateTime(AFrom)}, {"maxDtCadastro", ToApiDateTime(ATo)}, {"cdsStatus", AStatuses}}));
-  if (!answer) return std::nullopt;
-  const json::Array* orders = Arr(&*answer, "pedidos");
-  if (!orders) {
-    const std::string errors = GetErrors(*answer);
-    LogOncePerRun("JSON", std::to_string(GetStatusCode()), "pegarPedidos",
-                  "Lista de pedidos não lida: " +
-                      (errors.empty() ? std::string("a resposta não traz \"pedidos\"") : errors) + kCR +
-                      " Resource: pegarPedidos");
-    return std::nullopt;
-  }
-  return *orders;
-}
-
-void TOrvMarknetRESTV1::ImportListed(const json::Value& AOrder) {
-  const std::string id = std::to_string(Int64(&AOrder.AsObject(), "cdPedido"));
-  if (SetAsideIfNotUtf8(*this, AOrder, id, id)) return;
-  try {
-    SetSalesOrder(AOrder.AsObject());
-  } catch (const std::exception& e) {
-    // a lookup that failed: the window is read again on the next pass
-    KeepDataUpdate();
-    LogRefusedOrder(id, id, "Pedido Nº " + id + " não importado: " + e.what());
-  }
-}
-
-TOrvMarknetRESTV1::TCustomerRead TOrvMarknetRESTV1::GetCustomer(std::int64_t AID, json::Object& ACustomer,
-                                                                std::string& AWhy) {
+TOrvMarknetRESTV1::TCustomerRead TOrvMarknetRESTV1::GetCustomer(std::int64_t AID, json::Value& ACustomer,
+                                                                TOrderDetail& AFailed) {
   const std::string resource = "pegarClientesPorCds";
-  if (!Read(resource, {{"cd", std::to_string(AID)}}, false)) {
-    AWhy = LastRequestFailure() + kCR + " Resource: " + resource;
-    return MayPass(GetStatusCode()) ? TCustomerRead::NotRead : TCustomerRead::Unreadable;
+  AFailed.what = "o cliente " + std::to_string(AID);
+  AFailed.resource = resource;
+  const bool read = Read(resource, {{"cd", std::to_string(AID)}}, false);
+  // kept with any byte that is not UTF-8, so that the order is set aside for it
+  const auto answer = read ? GetResponseJsonKeepingBadText() : std::nullopt;
+  if (!answer || !answer->IsObject()) {
+    AFailed.why = !read ? LastRequestFailure() : std::string("resposta não lida");
+    AFailed.transient = MayPass(GetStatusCode());
+    return TCustomerRead::NotRead;
   }
-  json::Value answer;
-  std::string why;
-  if (!json::TryParse(GetJsonResponse(), answer, &why) || !answer.IsObject()) {
-    AWhy = "resposta não lida: " + (why.empty() ? std::string("não é um objeto JSON") : why) + kCR +
-           " Resource: " + resource;
-    return TCustomerRead::Unreadable;
-  }
-  const json::Object* first = FirstOf(&answer.AsObject(), "clientes");
+  const json::Object* first = FirstOf(&answer->AsObject(), "clientes");
   if (!first) return TCustomerRead::Unknown;
-  ACustomer = *first;
+  ACustomer = json::Value(*first);
   return TCustomerRead::Found;
 }
 
-bool TOrvMarknetRESTV1::SetSalesOrder(const json::Object& AOrder) {
-  const TOrvIntegrationAuth& a = Auth();
-  const json::Object* o = &AOrder;
-  const std::int64_t orderID = Int64(o, "cdPedido");
-  if (orderID <= 0) return false;
-  const std::string id = std::to_string(orderID);
-  // An imported order comes again only because each window overlaps the
-  // last one: its quote is the ERP's now, and its customer is not read again.
-  if (GetQuoteIDByPlatformOrder(orderID, static_cast<std::int32_t>(a.CompanyID), a.EnviromentID) > 0) return false;
-  TOrvModelSalesOrder order;
-  order.Id = -1;
-  double itemSum = 0;
-  if (const json::Array* items = Arr(o, "itens")) {
+bool TOrvMarknetRESTV1::AddLines(const json::Object& AOrder, TOrvModelSalesOrder& AQuote, double& AItems) {
+  AItems = 0;
+  bool known = true;
+  if (const json::Array* items = Arr(&AOrder, "itens")) {
     for (const json::Value& e : *items) {
       const json::Object* item = e.IfObject();
       if (!item) continue;
       const double amount = Num(item, "qtItem"), unit = Num(item, "vlCarrinho");
       // the line's discount is its final percentage of its gross
       const double gross = amount * unit;
-      itemSum += AddSkuItem(*this, order, Str(item, "cdSku"), amount, unit, gross,
-                            RoundDecimal2(gross * Num(item, "prDescontoFinal") / 100))
-                     .TotalItem;
+      const auto& line = AddSkuItem(*this, AQuote, Str(item, "cdSku"), amount, unit, gross,
+                                    RoundDecimal2(gross * Num(item, "prDescontoFinal") / 100));
+      AItems += line.TotalItem;
+      known = known && !line.Item->ItemBase->MainCode.empty();
     }
   }
+  return known;
+}
+
+TOrderDetail TOrvMarknetRESTV1::ReadOrder(const TListedOrder& AOrder) {
+  const json::Object& o = AOrder.whole->AsObject();
+  json::Object whole;
+  whole.Add("pedido", *AOrder.whole);
+  // An imported order comes again only because each window overlaps the
+  // last one: its quote is the ERP's now, and its customer is not read again.
+  // Nor is the customer of an order that waits for its products.
+  const TOrvIntegrationAuth& a = Auth();
+  TOrvModelSalesOrder lines;
+  double items = 0;
+  if (GetQuoteIDByPlatformOrder(Int64(&o, "cdPedido"), static_cast<std::int32_t>(a.CompanyID), a.EnviromentID) > 0 ||
+      !AddLines(o, lines, items))
+    return TOrderDetail::Of(json::Value(std::move(whole)));
+  TOrderDetail failed;
+  json::Value customer;
+  switch (GetCustomer(Int64(Obj(&o, "cliente"), "cdCliente"), customer, failed)) {
+    case TCustomerRead::Found:
+      whole.Add("cliente", std::move(customer));
+      break;
+    case TCustomerRead::Unknown:
+      break;
+    case TCustomerRead::NotRead:
+      return failed;
+  }
+  return TOrderDetail::Of(json::Value(std::move(whole)));
+}
+
+TMappedOrder TOrvMarknetRESTV1::MapOrder(const TListedOrder& AListed, const json::Value& AOrder) {
+  const TOrvIntegrationAuth& a = Auth();
+  TMappedOrder mapped;
+  mapped.kind = TMappedOrder::Kind::Done;
+  const json::Object* o = Obj(AOrder.IfObject(), "pedido");
+  const std::int64_t orderID = Int64(o, "cdPedido");
+  if (orderID <= 0) return mapped;
+  const std::string id = std::to_string(orderID);
+  // imported already: left as it is
+  if (GetQuoteIDByPlatformOrder(orderID, static_cast<std::int32_t>(a.CompanyID), a.EnviromentID) > 0) return mapped;
+  TOrvModelSalesOrder& order = *mapped.order;
+  order.Id = -1;
+  double itemSum = 0;
+  const bool known = AddLines(*o, order, itemSum);
   order.IntegrationID = id;
   order.DateIssue = IsoDateTime(Str(o, "dtStatus"));
   order.DeliveryDate = order.DateIssue;
@@ -511,32 +548,17 @@ bool TOrvMarknetRESTV1::SetSalesOrder(const json::Object& AOrder) {
   order.PriceList->Id = a.DefaultPriceList;
   // An order that waits for the ERP keeps the window (it reaches only an
   // hour back), so the passes after this one still read it.
-  if (WaitsForUnknownProducts(order, id, id)) {
+  if (!known && WaitsForUnknownProducts(order, id, id)) {
     KeepDataUpdateForWaitingOrder();
-    return false;
+    mapped.kind = TMappedOrder::Kind::Waits;
+    return mapped;
   }
-
-  const std::int64_t customerCode = Int64(Obj(o, "cliente"), "cdCliente");
-  const std::string customerID = std::to_string(customerCode);
-  json::Object customer;
-  std::string why;
-  switch (GetCustomer(customerCode, customer, why)) {
-    case TCustomerRead::Found:
-      break;
-    case TCustomerRead::NotRead:
-      // The whole order waits, and the window stays where it is so that the
-      // next pass reads it again; the row comes once a run, not every pass.
-      KeepDataUpdate();
-      LogRefusedOrder(id, id, "Pedido Nº " + id + " aguarda o cliente " + customerID + ", não lido: " + why);
-      return false;
-    case TCustomerRead::Unreadable:
-      LogRefusedOrder(id, id, "Pedido Nº " + id + " não importado: cliente " + customerID + " não lido: " + why);
-      return false;
-    case TCustomerRead::Unknown:
-      LogRefusedOrder(id, id, "Pedido: " + id + " sem os dados do cliente; não importado.");
-      return false;
+  const json::Object* c = Obj(AOrder.IfObject(), "cliente");
+  if (!c) {
+    LogRefusedOrder(id, id, "Pedido: " + id + " sem os dados do cliente; não importado.");
+    mapped.kind = TMappedOrder::Kind::Waits;
+    return mapped;
   }
-  const json::Object* c = &customer;
   TOrvModelPeople& p = *order.People;
   p.FullName = UpperCase(Str(c, "stNome"));
   p.NickName = p.FullName;
@@ -575,11 +597,16 @@ bool TOrvMarknetRESTV1::SetSalesOrder(const json::Object& AOrder) {
         type = other ? 3 : 2;
         other = true;
       }
-      SetAddress(p.AddAddress(), e, type);
+      AddStoreAddress(p, AddressOf(e, type));
     }
   }
-  if (!SaveSalesOrderQuote(order, [] {}, orderID, true, "", false, false, false)) KeepDataUpdateForWaitingOrder();
-  return false;
+  mapped.kind = TMappedOrder::Kind::Quote;
+  mapped.platformID = orderID;
+  mapped.label = AListed.label;
+  mapped.sendEmail = true;
+  mapped.validateItems = true;
+  mapped.updateCustomer = false;
+  return mapped;
 }
 
 }  // namespace orv

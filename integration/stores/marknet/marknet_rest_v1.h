@@ -9,28 +9,28 @@
 // and hidden by the redactor; reads post an empty JSON body, writes a
 // multipart form with one field "data" holding a JSON array.
 //
-// Orders are read from 60 minutes before DATA_UPDATE (the last 7 days when
-// it is empty). The list names no page: when an answer brought orders, the
-// window is asked again past them (from the last one's registration
-// minute), so a list the platform cuts is read to its end, at most
-// kMaxListReads answers a pass. A list refused, not answered or unreadable
-// keeps DATA_UPDATE (the next pass asks for the same window) and has a row
-// naming the resource and why (the base's OrderListObject). An order already
-// imported is left as it is (its quote is the ERP's, its customer not read
-// again); its lines are resolved as every client resolves them ("CAM001-M"
-// is CAM001 in size M); one whose text is not UTF-8 is set aside alone. An
-// order with an unknown SKU, or whose quote the ERP refuses, waits with a
-// row, and the pass keeps DATA_UPDATE so that the window still holds it
-// (KeepDataUpdateForWaitingOrder). When an order's customer cannot be read
-// for a reason that may pass, the order waits and the pass keeps
-// DATA_UPDATE; its row comes once a run. The list has no page and no filter
-// finer than a minute: an answer holding kOrdersPerAnswer orders all
-// registered in the minute the window starts at may hide more of that
-// minute; a row names the minute and DATA_UPDATE stays (see
-// ReportFullMinute).
+// Orders run the one importer (base/order_importer.h). They are read from 60
+// minutes before DATA_UPDATE (the last 7 days when it is empty). The list
+// names no page: when an answer brought orders, the window is asked again
+// past them (from the last one's registration minute), so a list the
+// platform cuts is read to its end, at most kMaxListReads answers a pass;
+// past that bound the next pass goes on from the minute it stopped at. An
+// order already imported is left as it is (its quote is the ERP's, its
+// customer not read again); its lines are resolved as every client resolves
+// them ("CAM001-M" is CAM001 in size M). An order's detail is its customer
+// ("pegarClientesPorCds"), read once its lines are known: one that cannot
+// be read waits (the importer's rules), one the platform does not know is
+// set aside with a row. An order with an unknown SKU, or whose quote the
+// ERP refuses, waits with a row, and the pass keeps DATA_UPDATE so that the
+// window still holds it (KeepDataUpdateForWaitingOrder). The list has no
+// page and no filter finer than a minute: an answer holding
+// kOrdersPerAnswer orders all registered in the minute the window starts
+// at may hide more of that minute; a row names the minute and DATA_UPDATE
+// stays (see ReportFullMinute).
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "date_time.h"
@@ -40,7 +40,7 @@
 
 namespace orv {
 
-class TOrvMarknetRESTV1 : public TOrvFactoryIntegrationBase {
+class TOrvMarknetRESTV1 : public TOrvFactoryIntegrationBase, public IOrderAdapter, public IOrderMapper {
  public:
   static constexpr std::int32_t kSecondPriceTable = 2;
   static constexpr std::int32_t kMaxListReads = 20;
@@ -60,8 +60,17 @@ class TOrvMarknetRESTV1 : public TOrvFactoryIntegrationBase {
   void SyncSalesOrderInvoices() override {}
   void SyncPayments() override;
 
-  // Imports one order not imported yet; always false.
-  bool SetSalesOrder(const json::Object& AOrder);
+  // The importer's adapter and mapper: one listing, its cursor the window
+  // narrowed past the answers read ("<from>|<to>", minutes; blank: the
+  // window's own end).
+  TOrderPage ListOrders(const std::string& AListing, const std::string& ACursor) override;
+  int MaxOrderPages() const override { return kMaxListReads; }
+  std::string ListingName(const std::string&) const override { return "pegarPedidos"; }
+  // The order and its customer: {"pedido":..., "cliente":...}; the order
+  // alone when it is imported already or one of its lines is unknown.
+  TOrderDetail ReadOrder(const TListedOrder& AOrder) override;
+  bool PushOrder(const TMappedOrder&, std::int64_t, bool) override { return false; }
+  TMappedOrder MapOrder(const TListedOrder& AListed, const json::Value& AOrder) override;
 
   // "yyyy-mm-dd hh:nn".
   static std::string ToApiDateTime(TDateTime AValue);
@@ -69,7 +78,7 @@ class TOrvMarknetRESTV1 : public TOrvFactoryIntegrationBase {
   static std::string GetErrors(const json::Object& AAnswer);
 
  private:
-  enum class TCustomerRead { Found, Unknown, Unreadable, NotRead };
+  enum class TCustomerRead { Found, Unknown, NotRead };
 
   void AddCredentials();
   // An action read: POST with an empty JSON body and the given query pairs.
@@ -77,20 +86,17 @@ class TOrvMarknetRESTV1 : public TOrvFactoryIntegrationBase {
   // An action write: the form field "data" = "[" + the object + "]".
   bool WriteForm(const std::string& AAction, const json::Object& AData);
   std::int64_t GetProductID(const std::string& ACode);
-  // The orders of one window; none when the list was not read (its row
-  // written).
-  std::optional<json::Array> ReadOrderList(TDateTime AFrom, TDateTime ATo, const std::string& AStatuses);
   // An answer full of orders of the window's first minute cannot be read
   // past (no page, no finer filter): a row names the minute and what may be
   // missing, once a run, and DATA_UPDATE stays.
   void ReportFullMinute(const json::Array& AOrders, TDateTime AFrom);
-  // One order of the list: set aside alone when its text is not UTF-8 or a
-  // lookup fails.
-  void ImportListed(const json::Value& AOrder);
-  // The order's customer: found, unknown to the platform, an answer that
-  // does not read (or a request refused for good), or not read for a reason
-  // that may pass; AWhy says why it was not read.
-  TCustomerRead GetCustomer(std::int64_t AID, json::Object& ACustomer, std::string& AWhy);
+  // The order's customer: found, or unknown to the platform; not read, with
+  // AFailed saying what, where and why.
+  TCustomerRead GetCustomer(std::int64_t AID, json::Value& ACustomer, TOrderDetail& AFailed);
+  // The lines of an order, each resolved; false when one is unknown.
+  bool AddLines(const json::Object& AOrder, TOrvModelSalesOrder& AQuote, double& AItems);
+
+  std::set<std::int64_t> FListed;  // the orders this pass's answers held
 };
 
 }  // namespace orv

@@ -1189,7 +1189,7 @@ TEST_P(PlatformContract, BeyondThePageBound) {
     GTEST_SKIP() << GetParam().name << " - BeyondThePageBound: the client reads its list without a page bound";
   }
   world->Run("update INTEGRACAO_REST set ORDER_SYNC = null");
-  const int inBound = *bound * adapter->PageSize();
+  const int inBound = adapter->OrdersWithinPageBound();
   const auto orders = PlainOrders(inBound + 2);
   adapter->SetOrders(orders);
   world->Pass();

@@ -181,6 +181,10 @@ class PlatformAdapter {
   // client registered with a small bound, so that a scenario can pass it);
   // none when it has no bound.
   virtual std::optional<int> PageBound() const { return std::nullopt; }
+  // The orders a first pass reads within that bound: PageBound() pages of
+  // PageSize() orders, unless each answer of the platform starts again at
+  // the last one's order.
+  virtual int OrdersWithinPageBound() const { return PageBound().value_or(0) * PageSize(); }
   // True when the fake answers each order's detail (and customer) through
   // DetailReply; a platform whose list carries each order whole reads none.
   virtual bool ModelsDetailFailures() const { return false; }

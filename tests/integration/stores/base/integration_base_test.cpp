@@ -4,10 +4,12 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
 
+#include "db/integration_lookups_db.h"
 #include "fixed_clock.h"
 #include "http_test_server.h"
 #include "integration_test_support.h"
@@ -510,6 +512,48 @@ TEST(IntegrationWindow, AWaitingOrderKeepsTheStampAWeekAtMost) {
     client.KeepDataUpdateForWaitingOrder();
     EXPECT_EQ(client.DataUpdateKept(), c.kept) << c.what;
   }
+}
+
+// A catalogue that knows a few codes, recording each code it is asked.
+class KnownCodes : public TIntegrationLookupsDb {
+ public:
+  TOrderLineProduct OrderLineProduct(std::int64_t, const std::string& ASku, std::int32_t) override {
+    asked.push_back(ASku);
+    const auto it = known.find(ASku);
+    return it == known.end() ? TOrderLineProduct{} : it->second;
+  }
+  std::map<std::string, TOrderLineProduct> known{
+      {"CAM001-M", {"CAM001", 2}}, {"CAM001", {"CAM001", 0}}, {"7890000000427", {"CAL003", 3}}};
+  std::vector<std::string> asked;
+};
+
+// An order line is its SKU's product and size, else its bar code's, else the
+// product its SKU starts with (without a size); each asked only while the
+// ones before found nothing.
+TEST(IntegrationLineResolution, TheSkuThenTheBarCodeThenTheMainCode) {
+  struct Case {
+    const char *sku, *barCode, *mainCode;
+    TOrderLineProduct expected;
+    std::vector<std::string> asked;
+  };
+  const Case cases[] = {
+      {"CAM001-M", "7890000000427", "CAM001", {"CAM001", 2}, {"CAM001-M"}},
+      {"MZ-802", "7890000000427", "MZ", {"CAL003", 3}, {"MZ-802", "7890000000427"}},
+      {"CAM001-X", "", "CAM001", {"CAM001", 0}, {"CAM001-X", "CAM001"}},
+      {"CAM001-X", "7890000000999", "CAM001", {"CAM001", 0}, {"CAM001-X", "7890000000999", "CAM001"}},
+      {"NAOEXISTE", " ", "NAOEXISTE", {"", 0}, {"NAOEXISTE"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sku);
+    auto lookups = std::make_shared<KnownCodes>();
+    SetIntegrationLookups(lookups);
+    test::QuietClient client;
+    const TOrderLineProduct got = client.ResolveOrderLine("", c.sku, c.barCode, c.mainCode);
+    EXPECT_EQ(got.Code, c.expected.Code);
+    EXPECT_EQ(got.GridPosition, c.expected.GridPosition);
+    EXPECT_EQ(lookups->asked, c.asked);
+  }
+  SetIntegrationLookups(nullptr);
 }
 
 TEST(IntegrationConversions, NumbersAndTexts) {

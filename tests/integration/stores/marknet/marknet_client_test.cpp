@@ -202,7 +202,7 @@ TEST_F(MarknetClient, AnOrderNotReadKeepsTheWindowAndSaysWhere) {
     FakeReply list, customer;
     bool kept;
     std::size_t quotes, refusals;
-    const char* named;  // the resource a row names
+    const char* named;  // what a row names of the resource
   };
   const std::string orders = R"({"pedidos":[{"cdPedido":801,"cliente":{"cdCliente":31},)"
                              R"("itens":[{"cdSku":"P1","qtItem":"1","vlCarrinho":"5"}]}]})";
@@ -210,20 +210,25 @@ TEST_F(MarknetClient, AnOrderNotReadKeepsTheWindowAndSaysWhere) {
   const FakeReply good(200, customer);
   const Case cases[] = {
       {"list refused", FakeReply(401, R"({"erros":{"cd":"401","message":"credencial"}})"), good, true, 0, 0,
-       "pegarPedidos"},
+       "Resource: pegarPedidos"},
       {"list a maintenance page", FakeReply(200, "<html><body>Em manutenção</body></html>"), good, true, 0, 0,
-       "pegarPedidos"},
-      {"list cut", FakeReply(200, orders.substr(0, 40)), good, true, 0, 0, "pegarPedidos"},
+       "Resource: pegarPedidos"},
+      {"list cut", FakeReply(200, orders.substr(0, 40)), good, true, 0, 0, "Resource: pegarPedidos"},
       {"list without its orders", FakeReply(200, R"({"erros":{"cd":"9","message":"tente depois"}})"), good, true, 0,
-       0, "pegarPedidos"},
-      {"list empty", FakeReply(200, ""), good, true, 0, 0, "pegarPedidos"},
-      {"list answered 500", FakeReply(500, "{}"), good, true, 0, 0, "pegarPedidos"},
-      {"list not answered", FakeReply::Dropped(), good, true, 0, 0, "pegarPedidos"},
-      {"customer answered 503", FakeReply(200, orders), FakeReply(503, "{}"), true, 0, 1, "pegarClientesPorCds"},
-      {"customer refused", FakeReply(200, orders), FakeReply(401, "{}"), true, 0, 1, "pegarClientesPorCds"},
-      {"customer not found", FakeReply(200, orders), FakeReply(404, "{}"), false, 0, 1, "pegarClientesPorCds"},
-      {"customer cut", FakeReply(200, orders), FakeReply(200, customer.substr(0, 20)), false, 0, 1,
-       "pegarClientesPorCds"},
+       0, "Resource: pegarPedidos"},
+      {"list empty", FakeReply(200, ""), good, true, 0, 0, "Resource: pegarPedidos"},
+      {"list answered 500", FakeReply(500, "{}"), good, true, 0, 0, "Resource: pegarPedidos"},
+      {"list not answered", FakeReply::Dropped(), good, true, 0, 0, "Resource: pegarPedidos"},
+      {"customer answered 503", FakeReply(200, orders), FakeReply(503, "{}"), true, 0, 1,
+       "cliente 31 (pegarClientesPorCds)"},
+      {"customer refused", FakeReply(200, orders), FakeReply(401, "{}"), true, 0, 1,
+       "cliente 31 (pegarClientesPorCds)"},
+      // refused for good, the order waits all the same while the stamp is recent
+      {"customer not found", FakeReply(200, orders), FakeReply(404, "{}"), true, 0, 1,
+       "cliente 31 (pegarClientesPorCds)"},
+      // an answer cut short is a failure to read, read again on the next pass
+      {"customer cut", FakeReply(200, orders), FakeReply(200, customer.substr(0, 20)), true, 0, 1,
+       "cliente 31 (pegarClientesPorCds)"},
       {"customer unknown", FakeReply(200, orders), FakeReply(200, R"({"clientes":[]})"), false, 0, 1, nullptr},
       {"all read", FakeReply(200, orders), good, false, 1, 0, nullptr},
   };
@@ -242,7 +247,7 @@ TEST_F(MarknetClient, AnOrderNotReadKeepsTheWindowAndSaysWhere) {
     std::size_t refusals = 0, naming = 0;
     for (std::size_t n = rowsBefore; n < rows.size(); ++n) {
       if (rows[n].TIPO == "PEDI" && rows[n].STATUS == 0) ++refusals;
-      if (c.named && rows[n].MENSAGEM.find(std::string("Resource: ") + c.named) != std::string::npos) ++naming;
+      if (c.named && rows[n].MENSAGEM.find(c.named) != std::string::npos) ++naming;
     }
     EXPECT_EQ(refusals, c.refusals);
     EXPECT_EQ(naming, c.named ? 1u : 0u);
@@ -269,7 +274,8 @@ TEST_F(MarknetClient, ACustomerNotReadIsReportedOncePerRun) {
   EXPECT_EQ(rows[0].TIPO, "PEDI");
   EXPECT_EQ(rows[0].INTEGRACAO, "801");
   EXPECT_EQ(rows[0].MENSAGEM,
-            "Pedido Nº 801 aguarda o cliente 31, não lido: HTTP 503 Service Unavailable\r Resource: pegarClientesPorCds");
+            "MessageRet:  Pedido Nº 801 não importado: o cliente 31 (pegarClientesPorCds) não pôde ser lido (HTTP 503 "
+            "Service Unavailable); fica para a próxima passagem.");
 }
 
 // A SKU that spells product and size is that product in that size; a SKU
@@ -355,7 +361,7 @@ TEST_F(MarknetClient, AListLongerThanOneAnswerIsReadToItsEnd) {
 }
 
 // A list that still brings new orders at the bound of one pass keeps the
-// stamp: the next pass reads the window again instead of leaving the rest.
+// stamp, with a row: the next pass goes on from where it stopped.
 TEST_F(MarknetClient, AListStillGrowingAtItsBoundKeepsTheWindow) {
   FreshClient fresh(logs.path(), client.Auth().DataUpdate.value);
   for (int n = 1; n <= TOrvMarknetRESTV1::kMaxListReads + 1; ++n)
@@ -371,9 +377,11 @@ TEST_F(MarknetClient, AListStillGrowingAtItsBoundKeepsTheWindow) {
   EXPECT_EQ(test::RequestsTo(fresh.platform, "POST", "/api/pegarPedidos").size(),
             static_cast<std::size_t>(TOrvMarknetRESTV1::kMaxListReads));
   EXPECT_TRUE(fresh.client.DataUpdateKept());
-  const auto rows = Logs("JSON");
-  ASSERT_EQ(rows.size(), 1u);
-  EXPECT_NE(rows[0].MENSAGEM.find("não lida até o fim"), std::string::npos) << rows[0].MENSAGEM;
+  std::vector<std::string> failures;
+  for (const auto& r : Logs("PEDI"))
+    if (r.STATUS == 0) failures.push_back(r.MENSAGEM);
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_NE(failures[0].find("pegarPedidos com mais de 20 páginas"), std::string::npos) << failures[0];
 }
 
 TEST_F(MarknetClient, BaseReferencesArePushedWithTheirVariants) {

@@ -2,8 +2,9 @@
 // listed by registration ("minDtCadastro", "maxDtCadastro", minutes) and
 // status, with no page: an answer holds at most PageSize() orders, oldest
 // first. Each order's customer is a record of its own
-// ("pegarClientesPorCds"). Every action is a POST with the credentials in
-// the query.
+// ("pegarClientesPorCds"), the order's detail. The platform is told nothing
+// when an order becomes a quote: an order stays listed while its status
+// does. Every action is a POST with the credentials in the query.
 #include <cstdio>
 #include <map>
 
@@ -31,6 +32,13 @@ std::optional<TDateTime> Minute(const std::string& AText) {
 
 std::int64_t MinuteOf(TDateTime AValue) { return static_cast<std::int64_t>(AValue * 1440 + 1e-6); }
 
+// The client with a bound of 4 answers a pass, so that a list can pass it.
+class BoundedMarknet : public TOrvMarknetRESTV1 {
+ public:
+  static constexpr int kBound = 4;
+  int MaxOrderPages() const override { return kBound; }
+};
+
 class MarknetContract : public PlatformAdapter {
  public:
   MarknetContract() {
@@ -38,7 +46,12 @@ class MarknetContract : public PlatformAdapter {
   }
 
   std::string EnviromClass() const override { return "MarknetRESTV1"; }
-  void Register() const override { RegisterPlatformClient<TOrvMarknetRESTV1>(EnviromClass()); }
+  void Register() const override { RegisterPlatformClient<BoundedMarknet>(EnviromClass()); }
+  std::optional<int> PageBound() const override { return BoundedMarknet::kBound; }
+  // Each answer after the first starts again at the minute of the last
+  // order of the one before, which it holds again.
+  int OrdersWithinPageBound() const override { return BoundedMarknet::kBound * (PageSize() - 1) + 1; }
+  bool ModelsDetailFailures() const override { return true; }
   std::map<std::string, std::string> SettingsColumns() const override {
     return {{"RESOURCE_URI", "'/api/'"},
             {"CONSUMER_KEY", "'identidade-contrato'"},
@@ -64,8 +77,6 @@ class MarknetContract : public PlatformAdapter {
     for (Order& o : AOrders) orders_[o.id] = std::move(o);
   }
   std::string ListResource() const override { return "pegarPedidos"; }
-  // The list is asked again past what came: a pass's window starts where
-  // its first request starts, the earliest asked.
 
  private:
   std::optional<FakeReply> Answer(const RecordedRequest& r) {
@@ -73,7 +84,10 @@ class MarknetContract : public PlatformAdapter {
         QueryValue(r, "credencial") != "credencial-contrato" || QueryValue(r, "appKey") != "app-contrato")
       return FakeReply(401, R"({"erros":{"cd":"401","message":"credencial inválida"}})");
     if (r.path == "/api/pegarPedidos") return ListReply(List(r));
-    if (r.path == "/api/pegarClientesPorCds") return Customer(std::stoll("0" + QueryValue(r, "cd")));
+    if (r.path == "/api/pegarClientesPorCds") {
+      const std::int64_t id = std::stoll("0" + QueryValue(r, "cd"));
+      return DetailReply(id, Customer(id));
+    }
     return std::nullopt;
   }
 

@@ -4,8 +4,8 @@
 // has the freight its total holds beyond the items.
 #include <gtest/gtest.h>
 
-#include "magazord/magazord_marketplace_v1.h"
-#include "magazord/magazord_rest_v1.h"
+#include "magazord_marketplace/magazord_marketplace_v1.h"
+#include "magazord_site/magazord_rest_v1.h"
 #include "platform_contract.h"
 #include "raw_query.h"
 #include "store_client_fixture.h"

@@ -17,8 +17,8 @@
 #include "integration_test_support.h"
 #include "json_text.h"
 #include "lib_json.h"
-#include "magazord/magazord_marketplace_v1.h"
-#include "magazord/magazord_rest_v1.h"
+#include "magazord_marketplace/magazord_marketplace_v1.h"
+#include "magazord_site/magazord_rest_v1.h"
 #include "db/quote_saving_db.h"
 #include "tables/test_schema.h"
 #include "test_database.h"
@@ -922,7 +922,7 @@ TEST_F(MagazordMarket, OrderPagesEndOnAShortPageAndAreCapped) {
   listings = Requests("GET", "/api/orders");
   EXPECT_EQ(listings.size(), 2u + TOrvMagazordMktPlaceRESTV1::kMaxPages);
   EXPECT_TRUE(client.DataUpdateKept());
-  EXPECT_TRUE(RowSays(records->Logs(), 0, "PEDI", {"\"approved\" com mais de 20 páginas", "DATA_UPDATE mantido"}))
+  EXPECT_TRUE(RowSays(records->Logs(), 0, "PEDI", {"orders?status=approved&", "com mais de 20 páginas", "DATA_UPDATE mantido"}))
       << LogText();
 }
 

@@ -13,7 +13,7 @@
 #include "base/dmd_integration_orvadm.h"
 #include "format_settings.h"
 #include "json_text.h"
-#include "magazord/magazord_rest_v1.h"
+#include "magazord_site/magazord_rest_v1.h"
 #include "platform_contract.h"
 
 namespace orv::test {

@@ -3,12 +3,14 @@
 // most 50, "offset"; the answer's "list" alone, a short one being the last),
 // each order whole in the list with its items' SKUs and their discounts (the
 // marketplace has no discount of the whole order), its freight and total.
+// The marketplace is told nothing when an order becomes a quote: an order
+// stays listed while its status does.
 #include <map>
 
 #include "base/dmd_integration_orvadm.h"
 #include "format_settings.h"
 #include "json_date_time.h"
-#include "magazord/magazord_marketplace_v1.h"
+#include "magazord_marketplace/magazord_marketplace_v1.h"
 #include "platform_contract.h"
 
 namespace orv::test {
@@ -18,6 +20,14 @@ using namespace contract;
 
 constexpr const char* kResource = "/api";
 
+// The marketplace's client with a page bound of 3 a status and pass, so that
+// a list can pass it.
+class BoundedMagazordMarketplace : public TOrvMagazordMktPlaceRESTV1 {
+ public:
+  static constexpr int kBound = 3;
+  int MaxOrderPages() const override { return kBound; }
+};
+
 class MagazordMarketplaceContract : public PlatformAdapter {
  public:
   MagazordMarketplaceContract() {
@@ -25,7 +35,8 @@ class MagazordMarketplaceContract : public PlatformAdapter {
   }
 
   std::string EnviromClass() const override { return "MagazordMktPlaceRESTV1"; }
-  void Register() const override { RegisterPlatformClient<TOrvMagazordMktPlaceRESTV1>(EnviromClass()); }
+  void Register() const override { RegisterPlatformClient<BoundedMagazordMarketplace>(EnviromClass()); }
+  std::optional<int> PageBound() const override { return BoundedMagazordMarketplace::kBound; }
   std::map<std::string, std::string> SettingsColumns() const override {
     return {{"RESOURCE_URI", std::string("'") + kResource + "'"},
             {"AUTHENTICATION", "2"},
@@ -39,6 +50,8 @@ class MagazordMarketplaceContract : public PlatformAdapter {
     if (AScenario == Scenario::PushRefused)
       return "the marketplace is told nothing when an order becomes a quote (its status step sends nothing); "
              "the shipment of an invoice stays pending until the marketplace takes it";
+    if (AScenario == Scenario::DetailRefused || AScenario == Scenario::DetailCut)
+      return "the marketplace's list carries each order whole (\"expandItems=true\"): no order's detail is read";
     if (AScenario == Scenario::InvoiceXml)
       return "the marketplace takes an invoice's shipment with its access key, never the NF-e XML";
     return std::nullopt;

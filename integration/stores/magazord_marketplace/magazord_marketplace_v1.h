@@ -4,6 +4,11 @@
 // (with its stock and price), approved orders imported as quotes, and the
 // shipment of each invoice sent back with its tracking data.
 //
+// Orders run the one importer (base/order_importer.h): a listing per status
+// of ORDER_STATUS, pages by offset ("limit" 50; the answer's "list" alone, a
+// short one being the last), each order whole in the list. The marketplace
+// is told nothing when an order becomes a quote: no push.
+//
 // Item ids carry the product company's prefix (setting 508FAT, position 1);
 // the SKUs of incoming orders lose any configured prefix at their start.
 #include <cstdint>
@@ -19,7 +24,7 @@ namespace orv {
 class TOrvQryItems;
 class TOrvQryIntegraSalesOrderInvoices;
 
-class TOrvMagazordMktPlaceRESTV1 : public TOrvFactoryIntegrationBase {
+class TOrvMagazordMktPlaceRESTV1 : public TOrvFactoryIntegrationBase, public IOrderAdapter, public IOrderMapper {
  public:
   // Reads the prefixes of every company.
   TOrvMagazordMktPlaceRESTV1();
@@ -41,7 +46,18 @@ class TOrvMagazordMktPlaceRESTV1 : public TOrvFactoryIntegrationBase {
   // the marketplace did not say (a failure other than 404, or an answer
   // that does not read).
   bool GetItemStatus(const std::string& ASku, std::string& AStatus, std::string& AIdMarketplace);
+  // Imports one order as the list carries it; false when it waits.
   bool SetSalesOrder(const json::Object& AOrder);
+
+  // The importer's adapter and mapper: a listing per status, pages by
+  // offset ("<page>/<orders asked a page>").
+  std::vector<std::string> OrderListings() override;
+  TOrderPage ListOrders(const std::string& AListing, const std::string& ACursor) override;
+  int MaxOrderPages() const override { return kMaxPages; }
+  std::string ResumeCursor(const std::string& ANext, std::size_t AOrdersLeft) const override;
+  std::string ListingName(const std::string& AListing) const override;
+  bool PushOrder(const TMappedOrder&, std::int64_t, bool) override { return false; }
+  TMappedOrder MapOrder(const TListedOrder& AListed, const json::Value& AOrder) override;
 
   void SetPrefixes(const std::string& AList);
   const std::vector<std::string>& Prefixes() const { return FPrefixosLista; }
@@ -68,7 +84,6 @@ class TOrvMagazordMktPlaceRESTV1 : public TOrvFactoryIntegrationBase {
   json::Object StockJson(const std::string& AProduto, std::int32_t APosicao, const std::string& ASku,
                          double& AReserva, double& AEstoque);
   json::Object PriceJson(const std::string& AProduto, TOrvQryItems& AItem, double& ADefault, double& ASale);
-  void SyncOrdersOfStatus(const std::string& AStatus, const std::string& ALastUpdate);
   void SendShipment(TOrvQryIntegraSalesOrderInvoices& AInvoice);
 
   std::string FPrefixosProdutos;

@@ -1,5 +1,6 @@
 #pragma once
-// What both Magazord clients read from the platform's answers: a missing
+// What both Magazord clients (the site's, in this folder, and the
+// marketplace's) read from the platform's answers and share: a missing
 // member reads as empty or 0.
 #include <chrono>
 #include <cmath>
@@ -52,20 +53,6 @@ inline const json::Array* NestedArray(const json::Object* o, std::string_view ou
   const json::Object* inner = v ? v->IfObject() : nullptr;
   const json::Value* a = inner ? inner->Find(name) : nullptr;
   return a ? a->IfArray() : nullptr;
-}
-
-// The product and size of an order line: its SKU as every client resolves
-// one (ASku "CAM001-M", a product code, a bar code), else its bar code, else
-// AMainCode (the SKU's code before its first "-") when that is a product,
-// without a size; an empty code when the catalogue knows none of them.
-inline TOrderLineProduct LineProduct(TOrvFactoryIntegrationBase& AClient, const std::string& APlatformProductID,
-                                     const std::string& ASku, const std::string& ABarCode,
-                                     const std::string& AMainCode) {
-  TOrderLineProduct product = AClient.ResolveOrderLine(APlatformProductID, ASku);
-  if (product.Code.empty() && !TrimText(ABarCode).empty()) product = AClient.ResolveOrderLine("", ABarCode);
-  if (product.Code.empty() && !TrimText(AMainCode).empty() && TrimText(AMainCode) != TrimText(ASku))
-    product = TOrderLineProduct{AClient.ResolveOrderLine("", AMainCode).Code, 0};
-  return product;
 }
 
 // Calls AUpload with each product of the integration's queue (or the one
@@ -123,28 +110,10 @@ void ForEachInvoice(TOrvFactoryIntegrationBase& AClient, std::int32_t ACompany, 
   });
 }
 
-// The order written as a quote: an update of its linked quote (AQuote above
-// 0, header only), or a new quote whose completion runs AAfterInsert, sends
-// the items' products again (SYNC_PRODUCTS) and logs the import of ACode.
-template <class C, class F>
-bool SaveOrderAsQuote(C& AClient, TOrvModelSalesOrder& AOrder, std::int64_t AQuote, std::int64_t AID,
-                      const std::string& ACode, const std::vector<std::string>& AMainCodes, F AAfterInsert) {
-  if (AQuote > 0) {
-    AOrder.Id = AQuote;
-    return AClient.UpdateSalesOrderQuote(AOrder, "", false, false, false);
-  }
-  return AClient.SaveSalesOrderQuote(
-      AOrder,
-      [&] {
-        AAfterInsert();
-        if (AClient.Auth().SyncProducts)
-          for (const std::string& main : AMainCodes) AClient.DoSyncProduct(main, false);
-        const std::string number = std::to_string(AOrder.Id);
-        AClient.LogImportedOrder(number, ACode,
-                                 "MessageRet:  Pedido Nº " + ACode + " Registrado com Sucesso! + " + "\r" +
-                                     "Orçamento: " + number);
-      },
-      AID, false, "", true, true, false);
+// The success row of an order imported as quote AQuote.
+inline std::string ImportedMessage(const std::string& ACode, std::int64_t AQuote) {
+  return "MessageRet:  Pedido Nº " + ACode + " Registrado com Sucesso! + " + "\r" + "Orçamento: " +
+         std::to_string(AQuote);
 }
 
 }  // namespace orv::magazord

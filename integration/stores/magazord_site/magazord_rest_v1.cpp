@@ -1,4 +1,4 @@
-#include "magazord/magazord_rest_v1.h"
+#include "magazord_site/magazord_rest_v1.h"
 
 #include <algorithm>
 #include <chrono>
@@ -9,11 +9,12 @@
 #include <sstream>
 
 #include "base/order_amounts.h"
+#include "base/store_address.h"
 #include "dao_adm_sales_order.h"
 #include "format_settings.h"
 #include "json_text.h"
 #include "lib_system.h"
-#include "magazord/magazord_common.h"
+#include "magazord_site/magazord_common.h"
 #include "queries/qry_integration_attributes.h"
 #include "queries/qry_integration_catalogue.h"
 #include "queries/qry_integration_order_status.h"
@@ -771,20 +772,9 @@ TMappedOrder TOrvMagazordRESTV1::MapOrder(const TListedOrder& AListed, const jso
   }
   p.AddEmail().Email = Str(o, "email");
   const json::Value* addresses = person->Find("pessoaEndereco");
-  if (addresses && addresses->IfArray() && !addresses->IfArray()->empty()) {
-    auto& ad = p.AddAddress();
-    ad.AddressType->Id = 1;
-    ad.StreetName = UpperCase(Str(o, "logradouro"));
-    ad.SetStreetNumber(UpperCase(Str(o, "numero")));
-    ad.Neighborhood = UpperCase(Str(o, "bairro"));
-    ad.ZipCode = static_cast<std::int32_t>(DigitsInt64(Digits(Str(o, "cep")).substr(0, 9)));
-    ad.Complement = UpperCase(Str(o, "complemento"));
-    ad.City->Code = 0;
-    ad.City->Description = UpperCase(Str(o, "cidadeNome"));
-    ad.City->State->Id = 0;
-    ad.City->State->Description.clear();
-    ad.City->State->Initials = UpperCase(Str(o, "estadoSigla"));
-  }
+  if (addresses && addresses->IfArray() && !addresses->IfArray()->empty())
+    AddStoreAddress(p, {1, Str(o, "logradouro"), Str(o, "numero"), Str(o, "complemento"), Str(o, "bairro"),
+                        Str(o, "cep"), Str(o, "cidadeNome"), Str(o, "estadoSigla")});
   if (const json::Value* contacts = person->Find("pessoaContato"); contacts && contacts->IfArray())
     for (const json::Value& cv : *contacts->IfArray()) {
       const json::Object* c = cv.IfObject();
@@ -830,7 +820,7 @@ TMappedOrder TOrvMagazordRESTV1::MapOrder(const TListedOrder& AListed, const jso
         SetLineAmounts(item, ParseDecimal(Str(l, "quantidade")), ParseDecimal(Str(l, "valorUnitario")),
                        ParseDecimal(Str(l, "valorItem")), ParseDecimal(Str(l, "valorDesconto")));
         const std::string sku = Str(l, "produtoDerivacaoCodigo"), ean = Str(l, "ean");
-        const TOrderLineProduct product = LineProduct(*this, Str(l, "produtoId"), sku, ean, SkuToMainCode(sku));
+        const TOrderLineProduct product = ResolveOrderLine(Str(l, "produtoId"), sku, ean, SkuToMainCode(sku));
         item.Item->ItemBase->Id = Int64(l, "produtoId");
         item.Item->SKUCode = sku;
         SetLineProduct(item, product);
@@ -875,10 +865,7 @@ TMappedOrder TOrvMagazordRESTV1::MapOrder(const TListedOrder& AListed, const jso
     if (Auth().SyncProducts)
       for (const std::string& main : mainCodes) DoSyncProduct(main, false);
   };
-  mapped.importedMessage = [code](std::int64_t AQuote) {
-    return "MessageRet:  Pedido Nº " + code + " Registrado com Sucesso! + " + "\r" + "Orçamento: " +
-           std::to_string(AQuote);
-  };
+  mapped.importedMessage = [code](std::int64_t AQuote) { return ImportedMessage(code, AQuote); };
   return mapped;
 }
 

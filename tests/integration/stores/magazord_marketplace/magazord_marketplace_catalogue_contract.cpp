@@ -8,7 +8,7 @@
 #include "base/dmd_integration_orvadm.h"
 #include "catalogue_contract.h"
 #include "json_text.h"
-#include "magazord/magazord_marketplace_v1.h"
+#include "magazord_marketplace/magazord_marketplace_v1.h"
 #include "platform_contract.h"
 
 namespace orv::test {

@@ -1,16 +1,17 @@
-#include "magazord/magazord_marketplace_v1.h"
+#include "magazord_marketplace/magazord_marketplace_v1.h"
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 
 #include "base/order_amounts.h"
+#include "base/store_address.h"
 #include "dao_adm_config_geral.h"
 #include "dao_adm_sales_order.h"
 #include "json_text.h"
 #include "lib_system.h"
-#include "magazord/magazord_common.h"
-#include "magazord/magazord_rest_v1.h"
+#include "magazord_site/magazord_common.h"
+#include "magazord_site/magazord_rest_v1.h"
 #include "queries/qry_integration_attributes.h"
 #include "queries/qry_integration_catalogue.h"
 #include "queries/qry_integration_order_status.h"
@@ -25,7 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace magazord;
-using storejson::SetAsideIfNotUtf8;
 
 constexpr char kCR = '\r';
 // The J&T Express tracking page; the waybill and the recipient's document follow.
@@ -315,69 +315,87 @@ TExportOutcome TOrvMagazordMktPlaceRESTV1::UploadSize(TOrvQryItems& AItem, const
 // ---------------------------------------------------------------------------
 // Orders
 
-void TOrvMagazordMktPlaceRESTV1::SyncSalesOrder() {
-  TOrvIntegrationAuth& a = Auth();
-  std::string statuses = TrimText(a.OrderStatus);
+void TOrvMagazordMktPlaceRESTV1::SyncSalesOrder() { TOrderImporter(*this, *this, *this).Run(); }
+
+bool TOrvMagazordMktPlaceRESTV1::SetSalesOrder(const json::Object& AOrder) {
+  TListedOrder listed;
+  listed.id = listed.label = TrimText(Str(&AOrder, "siteId"));
+  listed.whole = json::Value(AOrder);
+  if (listed.id.empty()) return false;
+  return TOrderImporter(*this, *this, *this).ImportOne(listed);
+}
+
+std::vector<std::string> TOrvMagazordMktPlaceRESTV1::OrderListings() {
+  std::string statuses = TrimText(Auth().OrderStatus);
   if (statuses.empty()) statuses = "approved";
-  const std::string lastUpdate = TOrvMagazordRESTV1::IsoDateTime(OrdersSince(kOrderMarginDays));
+  std::vector<std::string> listings;
   std::string status;
   for (char c : statuses + ",") {
     if (c != ',') {
       status += c;
       continue;
     }
-    if (!TrimText(status).empty()) SyncOrdersOfStatus(TrimText(status), lastUpdate);
+    if (!TrimText(status).empty()) listings.push_back(TrimText(status));
     status.clear();
   }
+  return listings;
 }
 
-// The pages of one status until one holds fewer than a page. A page that was
-// not read whole (refused, unanswered, not the list) or the page bound
-// reached leaves DATA_UPDATE where it was, so the next pass reads the same
-// window again; the request's failure is already logged with its resource.
-void TOrvMagazordMktPlaceRESTV1::SyncOrdersOfStatus(const std::string& AStatus, const std::string& ALastUpdate) {
-  for (std::int32_t page = 0; page < kMaxPages; ++page) {
-    if (StopRequested()) return;
-    const std::string resource = "orders?status=" + Enc(AStatus) + "&lastUpdate=" + Enc(ALastUpdate) +
-                                 "&expandItems=true&limit=" + std::to_string(kPageSize) +
-                                 "&offset=" + std::to_string(page * kPageSize);
-    const auto answer = OrderListObject(RequestGet(resource));
-    if (!answer) return;
-    const json::Array* orders = storejson::Arr(&*answer, "list");
-    if (!orders) {
-      KeepDataUpdate();
-      Log("JSON", std::to_string(GetStatusCode()), resource, 0,
-          "Lista não lida: resposta sem \"list\"" + std::string(1, kCR) + " Resource: " + resource);
-      return;
-    }
-    for (const json::Value& e : *orders) {
-      if (StopRequested()) return;
-      const json::Object* order = e.IfObject();
-      if (!order) continue;
-      const std::string siteId = TrimText(Str(order, "siteId"));
-      if (SetAsideIfNotUtf8(*this, e, "-1", siteId.empty() ? Str(order, "id") : siteId)) continue;
-      try {
-        SetSalesOrder(*order);
-      } catch (const std::exception& ex) {
-        LogRefusedOrder(Str(order, "siteId"), Str(order, "id"),
-                        "Falha ao importar o Pedido: " + Str(order, "siteId") + kCR + ex.what());
-      }
-    }
-    if (orders->size() < static_cast<std::size_t>(kPageSize)) return;
+std::string TOrvMagazordMktPlaceRESTV1::ListingName(const std::string& AListing) const {
+  return "orders?status=" + Enc(AListing) +
+         "&lastUpdate=" + Enc(TOrvMagazordRESTV1::IsoDateTime(OrdersSince(kOrderMarginDays)));
+}
+
+// A page of one status from its offset. A page that was not read whole
+// (refused, unanswered, not the list) keeps DATA_UPDATE; the request's
+// failure is already logged with its resource.
+TOrderPage TOrvMagazordMktPlaceRESTV1::ListOrders(const std::string& AListing, const std::string& ACursor) {
+  TOrderPage result;
+  const TPageCursor at = TPageCursor::Parse(ACursor);
+  const std::string resource = ListingName(AListing) + "&expandItems=true&limit=" + std::to_string(kPageSize) +
+                               "&offset=" + std::to_string((at.page - 1) * kPageSize);
+  const auto answer = OrderListObject(RequestGet(resource));
+  if (!answer) return result;
+  const json::Array* orders = storejson::Arr(&*answer, "list");
+  if (!orders) {
+    KeepDataUpdate();
+    Log("JSON", std::to_string(GetStatusCode()), resource, 0,
+        "Lista não lida: resposta sem \"list\"" + std::string(1, kCR) + " Resource: " + resource);
+    return result;
   }
-  KeepDataUpdate();
-  LogRefusedOrder("-1", AStatus,
-                  "MessageRet:  Lista de pedidos \"" + AStatus + "\" com mais de " + std::to_string(kMaxPages) +
-                      " páginas: DATA_UPDATE mantido, a lista é lida de novo na próxima passagem");
+  for (const json::Value& e : *orders) {
+    const json::Object* order = e.IfObject();
+    if (!order) continue;
+    TListedOrder listed;
+    listed.id = TrimText(Str(order, "id"));
+    const std::string siteId = TrimText(Str(order, "siteId"));
+    listed.label = siteId.empty() ? listed.id : siteId;
+    listed.badText = !json::HoldsOnlyUtf8(e);
+    listed.whole = e;
+    if (listed.id.empty()) continue;  // nothing to link it by
+    result.orders.push_back(std::move(listed));
+  }
+  result.read = true;
+  // The answer carries no paging members: a page short of the limit is the last.
+  result.last = orders->size() < static_cast<std::size_t>(kPageSize);
+  result.next = TPageCursor{at.page + 1, kPageSize}.Text();
+  return result;
 }
 
-bool TOrvMagazordMktPlaceRESTV1::SetSalesOrder(const json::Object& AOrder) {
+std::string TOrvMagazordMktPlaceRESTV1::ResumeCursor(const std::string& ANext, std::size_t AOrdersLeft) const {
+  return TPageCursor::Parse(ANext).Resume(AOrdersLeft).Text();
+}
+
+TMappedOrder TOrvMagazordMktPlaceRESTV1::MapOrder(const TListedOrder&, const json::Value& AValue) {
   TOrvIntegrationAuth& a = Auth();
+  TMappedOrder mapped;
+  mapped.kind = TMappedOrder::Kind::Done;
+  const json::Object& AOrder = AValue.AsObject();
   const std::int64_t id = Int64(&AOrder, "id");
   const std::string siteId = TrimText(Str(&AOrder, "siteId"));
-  if (id <= 0 || siteId.empty()) return false;
+  if (id <= 0 || siteId.empty()) return mapped;
   const std::int32_t company = static_cast<std::int32_t>(a.CompanyID);
-  std::int64_t quote = GetQuoteIDByPlatformOrder(id, company, a.EnviromentID);
+  const std::int64_t quote = GetQuoteIDByPlatformOrder(id, company, a.EnviromentID);
 
   std::vector<std::string> notes;
   notes.push_back("TIPO ENVIO: " + UpperCase(Str(&AOrder, "shippingServiceInfo")) + "-" +
@@ -385,7 +403,7 @@ bool TOrvMagazordMktPlaceRESTV1::SetSalesOrder(const json::Object& AOrder) {
   if (const std::string last = TrimText(Str(&AOrder, "latestShipDate")); !last.empty())
     notes.push_back("ULT.DATA ENVIO: " + FormatDateTime("ddddd", StrToDateISO(last)));
 
-  TOrvModelSalesOrder order;
+  TOrvModelSalesOrder& order = *mapped.order;
   order.Id = quote;
   order.IntegrationID = siteId;
   order.SaleCode = siteId;
@@ -405,9 +423,9 @@ bool TOrvMagazordMktPlaceRESTV1::SetSalesOrder(const json::Object& AOrder) {
 
   if (status == "canceled") {
     if (quote > 0) CancelQuoteAutomatically("", quote);
-    return true;
+    return mapped;
   }
-  if (IsQuoteConverted(quote)) return true;
+  if (IsQuoteConverted(quote)) return mapped;
 
   order.People->Id = 0;
   order.PriceList->Id = a.DefaultPriceList;
@@ -456,20 +474,9 @@ bool TOrvMagazordMktPlaceRESTV1::SetSalesOrder(const json::Object& AOrder) {
         phone.Number = TOrvMagazordRESTV1::GetPhoneNumber(Str(ph, "number"));
       }
   }
-  if (const json::Value* sv = AOrder.Find("shippingAddress"); sv && sv->IfObject()) {
-    const json::Object* s = sv->IfObject();
-    auto& ad = order.People->AddAddress();
-    ad.AddressType->Id = 1;
-    ad.StreetName = UpperCase(Str(s, "street"));
-    ad.SetStreetNumber(UpperCase(Str(s, "number")));
-    ad.Neighborhood = UpperCase(Str(s, "neighborhood"));
-    ad.ZipCode = static_cast<std::int32_t>(DigitsInt64(Str(s, "zipcode")));
-    ad.Complement = UpperCase(Str(s, "additionalInfo"));
-    ad.City->Code = 0;
-    ad.City->Description = UpperCase(Str(s, "city"));
-    ad.City->State->Id = 0;
-    ad.City->State->Description = ad.City->State->Initials = UpperCase(Str(s, "state"));
-  }
+  if (const json::Object* s = storejson::Obj(&AOrder, "shippingAddress"))
+    AddStoreAddress(*order.People, {1, Str(s, "street"), Str(s, "number"), Str(s, "additionalInfo"),
+                                    Str(s, "neighborhood"), Str(s, "zipcode"), Str(s, "city"), Str(s, "state")});
   std::vector<std::string> mainCodes;
   if (const json::Value* iv = AOrder.Find("items"); iv && iv->IfArray()) {
     std::int32_t n = 0;
@@ -483,7 +490,7 @@ bool TOrvMagazordMktPlaceRESTV1::SetSalesOrder(const json::Object& AOrder) {
       item.Sequence = ++n;
       item.Item->SKUCode = sku;
       item.Item->ItemBase->Description = raw;
-      const TOrderLineProduct product = LineProduct(*this, "", sku, "", TOrvMagazordRESTV1::SkuToMainCode(sku));
+      const TOrderLineProduct product = ResolveOrderLine("", sku, "", TOrvMagazordRESTV1::SkuToMainCode(sku));
       SetLineProduct(item, product);
       if (!product.Code.empty()) mainCodes.push_back(product.Code);
       const double quantity = ParseDecimal(Str(l, "quantity")), price = ParseDecimal(Str(l, "price"));
@@ -501,10 +508,15 @@ bool TOrvMagazordMktPlaceRESTV1::SetSalesOrder(const json::Object& AOrder) {
   note.Order = 1;
   note.Note = TrimText(noteText);
 
-  if (quote <= 0) quote = GetQuoteIDByPlatformOrder(id, company, a.EnviromentID);
-  // Never a new quote without one of its lines: an unknown SKU waits, named.
-  if (quote <= 0 && WaitsForUnknownProducts(order, "-1", siteId)) return false;
-  return SaveOrderAsQuote(*this, order, quote, id, siteId, mainCodes, [] {});
+  mapped.kind = TMappedOrder::Kind::Quote;
+  mapped.platformID = id;
+  mapped.label = siteId;
+  mapped.afterImport = [this, mainCodes](const TOrvModelSalesOrder&) {
+    if (Auth().SyncProducts)
+      for (const std::string& main : mainCodes) DoSyncProduct(main, false);
+  };
+  mapped.importedMessage = [siteId](std::int64_t AQuote) { return ImportedMessage(siteId, AQuote); };
+  return mapped;
 }
 
 // ---------------------------------------------------------------------------
