@@ -67,6 +67,7 @@ void ConnectionDeadline::ExpiresAfter(std::chrono::steady_clock::duration limit)
 void Listener::Connection::Waiting(bool waiting) {
   std::lock_guard lock(owner_->mutex_);
   if (waiting == waiting_) return;
+  if (waiting && closed_) return;  // closed to make room: it takes no place again
   waiting_ = waiting;
   if (!waiting) {
     owner_->waiting_.erase(place_);
