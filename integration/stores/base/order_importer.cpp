@@ -192,7 +192,7 @@ void TOrderImporter::Write(TMappedOrder& AOrder, std::size_t& ALeft) {
   if (linked > 0) {
     // Listed again: rewritten unless it became a sales order, and pushed
     // again when its status says the push never took.
-    if (!FClient.IsQuoteConverted(linked))
+    if (AOrder.rewrite && !FClient.IsQuoteConverted(linked))
       FClient.UpdateSalesOrderQuote(order, AOrder.classification, false, false, false);
     if (FAdapter.PushOrder(AOrder, linked, false)) ++ALeft;
     return;

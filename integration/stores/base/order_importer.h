@@ -82,6 +82,10 @@ struct TMappedOrder {
   std::string label;            // the order's number, as rows name it
   std::string classification;   // of the quote (CLASSIFICA), "" for the settings'
   bool updateCustomer = true;   // a new quote's customer is updated from the order
+  // A linked order listed again rewrites its quote (false: only pushed again,
+  // for a platform whose list shows a linked order only while its push
+  // never took).
+  bool rewrite = true;
   // The "PEDI" success row of a new quote (its number given).
   std::function<std::string(std::int64_t)> importedMessage;
   // Runs once a new quote is written, before its push (products sent again).
