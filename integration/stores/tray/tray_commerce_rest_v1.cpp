@@ -14,6 +14,7 @@
 #include "lib_system.h"
 #include "model_sales_order.h"
 #include "base/order_amounts.h"
+#include "base/store_address.h"
 #include "base/store_json_read.h"
 #include "queries/qry_integration_attributes.h"
 #include "queries/qry_integration_order_status.h"
@@ -90,18 +91,15 @@ std::string Seg(std::string_view value) { return http::EncodePathSegment(TrimTex
 
 // ---- the customer
 
-void FillAddress(TOrvModelPeopleAddress& a, const json::Object& c, std::int32_t type) {
-  a.AddressType->Id = type;
-  a.StreetName = UpperCase(Str(c, "address"));
-  a.SetStreetNumber(UpperCase(Str(c, "number")));
-  a.Complement = UpperCase(Str(c, "complement"));
-  a.Neighborhood = UpperCase(Str(c, "neighborhood"));
-  a.ZipCode = static_cast<std::int32_t>(DigitsInt64(Digits(Str(c, "zip_code")).substr(0, 9)));
-  a.City->Id = -1;
-  a.City->Code = -1;
-  a.City->Description = UpperCase(Str(c, "city"));
-  a.City->State->Id = -1;
-  a.City->State->Initials = UpperCase(Str(c, "state"));
+void AddAddress(TOrvModelPeople& p, const json::Object& c, std::int32_t type) {
+  AddStoreAddress(p, {.type = type,
+                      .street = Str(c, "address"),
+                      .number = Str(c, "number"),
+                      .complement = Str(c, "complement"),
+                      .neighborhood = Str(c, "neighborhood"),
+                      .zipCode = Str(c, "zip_code"),
+                      .city = Str(c, "city"),
+                      .state = Str(c, "state")});
 }
 
 void AddPhone(TOrvModelPeople& p, const std::string& number, std::int32_t type) {
@@ -131,9 +129,9 @@ void FillCustomer(TOrvModelPeople& p, const json::Object& c, std::int32_t segmen
   p.DateOfBirth = TOrvTrayCommerceRESTV1::TrayStrToDate(Str(c, "birth_date"));
   p.Active = true;
   p.Segment = segment;
-  FillAddress(p.AddAddress(), c, 1);
+  AddAddress(p, c, 1);
   for (const json::Object* a : Wrapped(&c, "CustomerAddresses", "CustomerAddress"))
-    FillAddress(p.AddAddress(), *a, Int64(*a, "type") == 1 ? 3 : 2);
+    AddAddress(p, *a, Int64(*a, "type") == 1 ? 3 : 2);
   const std::string phone = Str(c, "phone"), cell = Str(c, "cellphone");
   if (!phone.empty())
     AddPhone(p, phone, 1);
