@@ -18,13 +18,12 @@
 #include "sql_text.h"
 #include "text_utils.h"
 #include "url.h"
-#include "woocommerce/woocommerce_parse.h"
 
 namespace orv {
 namespace {
 
 constexpr char kCR = '\r';
-using woo::MemberText;
+using storejson::Str;
 
 const json::Object* ObjectMember(const json::Object& o, std::string_view name) {
   const json::Value* v = o.Find(name);
@@ -36,10 +35,10 @@ const json::Array* ArrayMember(const json::Object& o, std::string_view name) {
   return v ? v->IfArray() : nullptr;
 }
 
-std::string Text(const json::Object* o, std::string_view name) { return o ? MemberText(*o, name) : std::string(); }
+std::string Text(const json::Object* o, std::string_view name) { return o ? Str(o, name) : std::string(); }
 
 double Number(const json::Object& o, std::string_view name) {
-  return TOrvFactoryIntegrationBase::ParseDecimal(TrimText(MemberText(o, name)));
+  return TOrvFactoryIntegrationBase::ParseDecimal(TrimText(Str(&o, name)));
 }
 
 std::int64_t Int64Of(const std::string& text) {
@@ -125,7 +124,7 @@ void TOrvAnyMarketRESTV2::SyncOrdersFeed() {
     if (StopRequested()) return;
     const json::Object* entry = e.IfObject();
     if (!entry) continue;
-    const std::string id = TrimText(MemberText(*entry, "id")), token = MemberText(*entry, "token");
+    const std::string id = TrimText(Str(entry, "id")), token = Str(entry, "token");
     if (id.empty() || !Get("orders/" + Seg(id), true)) continue;
     (void)token;  // feed entries are not acknowledged
     if (auto order = GetResponseJsonObject()) ImportListedOrder(json::Value(std::move(*order)));
@@ -169,10 +168,10 @@ void TOrvAnyMarketRESTV2::SyncOrdersByStatus() {
 bool TOrvAnyMarketRESTV2::IsLastPage(const json::Object& AAnswer, std::int64_t AOffset, std::size_t ACount,
                                      std::int64_t APageSize) {
   const json::Object* page = ObjectMember(AAnswer, "page");
-  const std::string pages = page ? TrimText(MemberText(*page, "totalPages")) : std::string();
-  const std::string number = page ? TrimText(MemberText(*page, "number")) : std::string();
+  const std::string pages = page ? TrimText(Str(page, "totalPages")) : std::string();
+  const std::string number = page ? TrimText(Str(page, "number")) : std::string();
   if (!pages.empty() && !number.empty()) return Int64Of(number) + 1 >= Int64Of(pages);
-  const std::string total = page ? TrimText(MemberText(*page, "totalElements")) : std::string();
+  const std::string total = page ? TrimText(Str(page, "totalElements")) : std::string();
   if (!total.empty()) return AOffset + static_cast<std::int64_t>(ACount) >= Int64Of(total);
   return static_cast<std::int64_t>(ACount) < APageSize;
 }
@@ -182,7 +181,7 @@ bool TOrvAnyMarketRESTV2::IsLastPage(const json::Object& AAnswer, std::int64_t A
 void TOrvAnyMarketRESTV2::ImportListedOrder(const json::Value& AOrder) {
   const json::Object* order = AOrder.IfObject();
   if (!order) return;
-  const std::string id = TrimText(MemberText(*order, "id"));
+  const std::string id = TrimText(Str(order, "id"));
   if (storejson::SetAsideIfNotUtf8(*this, AOrder, id, id)) return;
   try {
     SetSalesOrder(*order, "");
@@ -202,14 +201,14 @@ void TOrvAnyMarketRESTV2::SyncSaleOrderByID(const std::string& AID) {
 void TOrvAnyMarketRESTV2::SetSalesOrder(const json::Object& AOrder, const std::string& AToken) {
   (void)AToken;  // feed entries are not acknowledged
   const TOrvIntegrationAuth& a = Auth();
-  const std::int64_t orderID = Int64Of(MemberText(AOrder, "id"));
-  const std::string account = MemberText(AOrder, "accountName");
-  const std::string marketplaceID = MemberText(AOrder, "marketPlaceId");
-  const std::string marketplaceNumber = MemberText(AOrder, "marketPlaceNumber");
-  const std::string marketplace = MemberText(AOrder, "marketPlace");
-  const std::string status = MemberText(AOrder, "status");
-  const std::string marketplaceStatus = MemberText(AOrder, "marketPlaceStatus");
-  const std::string complement = MemberText(AOrder, "marketPlaceStatusComplement");
+  const std::int64_t orderID = Int64Of(Str(&AOrder, "id"));
+  const std::string account = Str(&AOrder, "accountName");
+  const std::string marketplaceID = Str(&AOrder, "marketPlaceId");
+  const std::string marketplaceNumber = Str(&AOrder, "marketPlaceNumber");
+  const std::string marketplace = Str(&AOrder, "marketPlace");
+  const std::string status = Str(&AOrder, "status");
+  const std::string marketplaceStatus = Str(&AOrder, "marketPlaceStatus");
+  const std::string complement = Str(&AOrder, "marketPlaceStatusComplement");
   const std::string document = std::to_string(orderID) + "-" + marketplaceNumber;
 
   const std::int32_t quote = GetQuoteIDByPlatformOrder(orderID, static_cast<std::int32_t>(a.CompanyID), a.EnviromentID);
@@ -261,10 +260,10 @@ void TOrvAnyMarketRESTV2::SetSalesOrder(const json::Object& AOrder, const std::s
   };
   line(account, "NOME CONTA: " + account);
   line(marketplaceID, "MARKETPLACE ID: " + marketplaceID + " Nº: " + marketplaceNumber + "/" + marketplace);
-  const std::string subChannel = MemberText(AOrder, "subChannel");
-  line(subChannel, "CANAL: " + subChannel + " " + MemberText(AOrder, "subChannelNormalized"));
+  const std::string subChannel = Str(&AOrder, "subChannel");
+  line(subChannel, "CANAL: " + subChannel + " " + Str(&AOrder, "subChannelNormalized"));
   line(complement, "COMPLEMENTO MARKETPLACE: " + complement);
-  const std::string idAccount = MemberText(AOrder, "idAccount");
+  const std::string idAccount = Str(&AOrder, "idAccount");
   line(idAccount, "MARKETPLACE (ID CONTA): " + idAccount);
   const std::string receiver = UpperCase(Text(shipping, "receiverName"));
   line(receiver, "RECEBEDOR: " + receiver);
@@ -279,8 +278,8 @@ void TOrvAnyMarketRESTV2::SetSalesOrder(const json::Object& AOrder, const std::s
       auto& pay = order.AddPayment();
       pay.Order = ++i;
       pay.PaymCond->Id = 0;
-      pay.PaymCond->Description = UpperCase(MemberText(*p, "method"));
-      std::int32_t plots = static_cast<std::int32_t>(Int64Of(MemberText(*p, "installments")));
+      pay.PaymCond->Description = UpperCase(Str(p, "method"));
+      std::int32_t plots = static_cast<std::int32_t>(Int64Of(Str(p, "installments")));
       pay.PaymCond->TotalOfPlots = plots < 1 ? 1 : plots;
       pay.FinanDocum->Id = 0;
       pay.FinanDocum->Initials.clear();
@@ -297,7 +296,7 @@ void TOrvAnyMarketRESTV2::SetSalesOrder(const json::Object& AOrder, const std::s
         if (FoundRow(*q)) order.FormPaymentCode = q->GetTIPO_COBRANCA();
       }
       lines.push_back("FORMA PGTO: " + pay.PaymCond->Description + " " + std::to_string(pay.PaymCond->TotalOfPlots) +
-                      "X  STATUS: " + UpperCase(MemberText(*p, "status")));
+                      "X  STATUS: " + UpperCase(Str(p, "status")));
     }
   }
 
