@@ -10,6 +10,7 @@
 #include "lib_json.h"
 #include "model_sales_order.h"
 #include "base/order_amounts.h"
+#include "base/store_address.h"
 #include "base/store_json_read.h"
 #include "queries/qry_integration_order_status.h"
 #include "queries/qry_integration_platform.h"
@@ -65,20 +66,15 @@ std::vector<std::string> SplitCommas(const std::string& text) {
 
 std::string Seg(std::string_view value) { return http::EncodePathSegment(TrimText(value)); }
 
-void FillAddress(TOrvModelPeopleAddress& a, const json::Object* o, std::int32_t type, bool withAddress) {
-  a.AddressType->Id = type;
-  a.StreetName = UpperCase(TrimText(withAddress ? Text(o, "address") + " " + Text(o, "street") : Text(o, "street")));
-  a.SetStreetNumber(UpperCase(Text(o, "number")));
-  a.Complement = UpperCase(TrimText(Text(o, "comment") + " " + Text(o, "reference")));
-  a.Neighborhood = UpperCase(Text(o, "neighborhood"));
-  a.ZipCode = static_cast<std::int32_t>(Int64Of(Digits(Text(o, "zipCode")).substr(0, 9)));
-  a.Reference.clear();
-  a.City->Id = 0;
-  a.City->Code = 0;
-  a.City->Description = UpperCase(Text(o, "city"));
-  a.City->State->Id = 0;
-  a.City->State->Initials = UpperCase(Text(o, "state"));
-  a.City->State->Description.clear();
+void AddAddress(TOrvModelPeople& p, const json::Object* o, std::int32_t type, bool withAddress) {
+  AddStoreAddress(p, {.type = type,
+                      .street = TrimText(withAddress ? Text(o, "address") + " " + Text(o, "street") : Text(o, "street")),
+                      .number = Text(o, "number"),
+                      .complement = TrimText(Text(o, "comment") + " " + Text(o, "reference")),
+                      .neighborhood = Text(o, "neighborhood"),
+                      .zipCode = Text(o, "zipCode"),
+                      .city = Text(o, "city"),
+                      .state = Text(o, "state")});
 }
 
 void AddPhone(TOrvModelPeople& p, const std::string& text, std::int32_t type) {
@@ -259,9 +255,9 @@ TMappedOrder TOrvAnyMarketRESTV2::MapOrder(const TListedOrder&, const json::Valu
   AddPhone(people, Text(buyer, "phone"), 1);
   AddPhone(people, Text(buyer, "cellPhone"), 3);
   const json::Object* shipping = ObjectMember(AOrder, "shipping");
-  FillAddress(people.AddAddress(), ObjectMember(AOrder, "anymarketAddress"), 1, true);
-  FillAddress(people.AddAddress(), ObjectMember(AOrder, "billingAddress"), 2, false);
-  FillAddress(people.AddAddress(), shipping, 3, true);
+  AddAddress(people, ObjectMember(AOrder, "anymarketAddress"), 1, true);
+  AddAddress(people, ObjectMember(AOrder, "billingAddress"), 2, false);
+  AddAddress(people, shipping, 3, true);
 
   std::vector<std::string> lines;
   auto line = [&](const std::string& first, const std::string& text) {
