@@ -10,6 +10,7 @@
 #include "lib_json.h"
 #include "model_sales_order.h"
 #include "base/order_amounts.h"
+#include "base/store_address.h"
 #include "base/store_json_read.h"
 #include "queries/qry_integration_order_status.h"
 #include "queries/qry_integration_platform.h"
@@ -18,13 +19,12 @@
 #include "sql_text.h"
 #include "text_utils.h"
 #include "url.h"
-#include "woocommerce/woocommerce_parse.h"
 
 namespace orv {
 namespace {
 
 constexpr char kCR = '\r';
-using woo::MemberText;
+using storejson::Str;
 
 const json::Object* ObjectMember(const json::Object& o, std::string_view name) {
   const json::Value* v = o.Find(name);
@@ -36,10 +36,10 @@ const json::Array* ArrayMember(const json::Object& o, std::string_view name) {
   return v ? v->IfArray() : nullptr;
 }
 
-std::string Text(const json::Object* o, std::string_view name) { return o ? MemberText(*o, name) : std::string(); }
+std::string Text(const json::Object* o, std::string_view name) { return o ? Str(o, name) : std::string(); }
 
 double Number(const json::Object& o, std::string_view name) {
-  return TOrvFactoryIntegrationBase::ParseDecimal(TrimText(MemberText(o, name)));
+  return TOrvFactoryIntegrationBase::ParseDecimal(TrimText(Str(&o, name)));
 }
 
 std::int64_t Int64Of(const std::string& text) {
@@ -66,20 +66,15 @@ std::vector<std::string> SplitCommas(const std::string& text) {
 
 std::string Seg(std::string_view value) { return http::EncodePathSegment(TrimText(value)); }
 
-void FillAddress(TOrvModelPeopleAddress& a, const json::Object* o, std::int32_t type, bool withAddress) {
-  a.AddressType->Id = type;
-  a.StreetName = UpperCase(TrimText(withAddress ? Text(o, "address") + " " + Text(o, "street") : Text(o, "street")));
-  a.SetStreetNumber(UpperCase(Text(o, "number")));
-  a.Complement = UpperCase(TrimText(Text(o, "comment") + " " + Text(o, "reference")));
-  a.Neighborhood = UpperCase(Text(o, "neighborhood"));
-  a.ZipCode = static_cast<std::int32_t>(Int64Of(Digits(Text(o, "zipCode")).substr(0, 9)));
-  a.Reference.clear();
-  a.City->Id = 0;
-  a.City->Code = 0;
-  a.City->Description = UpperCase(Text(o, "city"));
-  a.City->State->Id = 0;
-  a.City->State->Initials = UpperCase(Text(o, "state"));
-  a.City->State->Description.clear();
+void AddAddress(TOrvModelPeople& p, const json::Object* o, std::int32_t type, bool withAddress) {
+  AddStoreAddress(p, {.type = type,
+                      .street = TrimText(withAddress ? Text(o, "address") + " " + Text(o, "street") : Text(o, "street")),
+                      .number = Text(o, "number"),
+                      .complement = TrimText(Text(o, "comment") + " " + Text(o, "reference")),
+                      .neighborhood = Text(o, "neighborhood"),
+                      .zipCode = Text(o, "zipCode"),
+                      .city = Text(o, "city"),
+                      .state = Text(o, "state")});
 }
 
 void AddPhone(TOrvModelPeople& p, const std::string& text, std::int32_t type) {
@@ -109,117 +104,126 @@ std::int64_t TOrvAnyMarketRESTV2::PhoneNumber(const std::string& APhone) {
 // ---------------------------------------------------------------------------
 // Reading orders
 
-void TOrvAnyMarketRESTV2::SyncSalesOrder() {
-  if (Auth().SyncWebHook)
-    SyncOrdersFeed();
-  else
-    SyncOrdersByStatus();
+void TOrvAnyMarketRESTV2::SyncSalesOrder() { TOrderImporter(*this, *this, *this).Run(); }
+
+void TOrvAnyMarketRESTV2::SyncSaleOrderByID(const std::string& AID) {
+  TListedOrder listed;
+  listed.id = listed.label = TrimText(AID);
+  if (listed.id.empty()) return;
+  TOrderImporter(*this, *this, *this).ImportOne(listed);
 }
 
-void TOrvAnyMarketRESTV2::SyncOrdersFeed() {
-  Pause();
-  if (!Get("orders/feeds", true, {{"limit", "20"}})) return;
-  const auto feed = GetResponseJsonArray();
-  if (!feed) return;
-  for (const json::Value& e : *feed) {
-    if (StopRequested()) return;
-    const json::Object* entry = e.IfObject();
-    if (!entry) continue;
-    const std::string id = TrimText(MemberText(*entry, "id")), token = MemberText(*entry, "token");
-    if (id.empty() || !Get("orders/" + Seg(id), true)) continue;
-    (void)token;  // feed entries are not acknowledged
-    if (auto order = GetResponseJsonObject()) ImportListedOrder(json::Value(std::move(*order)));
-  }
-}
-
-void TOrvAnyMarketRESTV2::SyncOrdersByStatus() {
+// The hub's order feed (SYNC_WEBHOOK), or one listing per status.
+std::vector<std::string> TOrvAnyMarketRESTV2::OrderListings() {
+  if (Auth().SyncWebHook) return {kFeedListing};
   std::string list = TrimText(Auth().OrderStatus);
   if (list.empty()) list = "PAID_WAITING_SHIP,CANCELED";
+  return SplitCommas(list);
+}
+
+std::string TOrvAnyMarketRESTV2::ListingName(const std::string& AListing) const {
+  return AListing == kFeedListing ? std::string("orders/feeds") : "orders?status=" + AListing;
+}
+
+TOrderPage TOrvAnyMarketRESTV2::ListOrders(const std::string& AListing, const std::string& ACursor) {
+  TOrderPage result;
+  if (AListing == kFeedListing) {
+    // the feed names the orders to read, 20 at most; entries are not acknowledged
+    Pause();
+    const auto feed = OrderListArray(Get("orders/feeds", true, {{"limit", "20"}}));
+    if (!feed) return result;
+    for (const json::Value& e : *feed) {
+      TListedOrder listed;
+      listed.id = listed.label = TrimText(Str(e.IfObject(), "id"));
+      if (!listed.id.empty()) result.orders.push_back(std::move(listed));
+    }
+    result.read = true;
+    return result;
+  }
   const TDateTime from = OrdersSince(5);  // 120 hours
   const std::string createdAfter =
       FormatDateTime("yyyy-mm-dd", from) + "T" + FormatDateTime("hh:nn:ss.zzz", from) + "Z";
-  constexpr int kPageSize = 50;
-  for (const std::string& status : SplitCommas(list)) {
-    // The offset moves by one order less than the hub gave (49 of a full
-    // page, as the hub has always been read: one order read twice does no
-    // harm, it is linked), so a hub that gives fewer than asked is read on.
-    // The answer's page says which page is the last; a failed or empty page
-    // or the page cap ends the status.
-    for (int page = 0, offset = 0; page < kMaxOrderPages; ++page) {
-      if (StopRequested()) return;
-      Pause();
-      const auto answer = OrderListObject(Get("orders", true,
-                                              {{"status", status},
-                                               {"createdAfter", createdAfter},
-                                               {"offset", std::to_string(offset)},
-                                               {"limit", std::to_string(kPageSize)}}));
-      if (!answer) break;
-      const json::Array* content = ArrayMember(*answer, "content");
-      if (!content || content->empty()) break;
-      for (const json::Value& e : *content) {
-        if (StopRequested()) return;
-        ImportListedOrder(e);
-      }
-      if (IsLastPage(*answer, offset, content->size(), kPageSize)) break;
-      offset += content->size() > 1 ? static_cast<int>(content->size()) - 1 : 1;
-    }
+  std::int64_t offset = 0;
+  if (!TryStrToInt64(ACursor, offset) || offset < 0) offset = 0;
+  Pause();
+  const auto answer = OrderListObject(Get("orders", true,
+                                          {{"status", AListing},
+                                           {"createdAfter", createdAfter},
+                                           {"offset", std::to_string(offset)},
+                                           {"limit", std::to_string(kOrdersPerPage)}}));
+  if (!answer) return result;
+  result.read = true;
+  const json::Array* content = ArrayMember(*answer, "content");
+  if (!content || content->empty()) return result;
+  for (const json::Value& e : *content) {
+    TListedOrder listed;
+    listed.id = listed.label = TrimText(Str(e.IfObject(), "id"));
+    listed.badText = !json::HoldsOnlyUtf8(e);
+    listed.whole = e;
+    result.orders.push_back(std::move(listed));
   }
+  result.last = IsLastPage(*answer, offset, content->size(), kOrdersPerPage);
+  // The offset moves by the orders the hub gave, so a hub that gives fewer
+  // than asked is read on.
+  result.next = std::to_string(offset + static_cast<std::int64_t>(content->size()));
+  return result;
 }
 
 bool TOrvAnyMarketRESTV2::IsLastPage(const json::Object& AAnswer, std::int64_t AOffset, std::size_t ACount,
                                      std::int64_t APageSize) {
   const json::Object* page = ObjectMember(AAnswer, "page");
-  const std::string pages = page ? TrimText(MemberText(*page, "totalPages")) : std::string();
-  const std::string number = page ? TrimText(MemberText(*page, "number")) : std::string();
+  const std::string pages = page ? TrimText(Str(page, "totalPages")) : std::string();
+  const std::string number = page ? TrimText(Str(page, "number")) : std::string();
   if (!pages.empty() && !number.empty()) return Int64Of(number) + 1 >= Int64Of(pages);
-  const std::string total = page ? TrimText(MemberText(*page, "totalElements")) : std::string();
+  const std::string total = page ? TrimText(Str(page, "totalElements")) : std::string();
   if (!total.empty()) return AOffset + static_cast<std::int64_t>(ACount) >= Int64Of(total);
   return static_cast<std::int64_t>(ACount) < APageSize;
 }
 
-// One order of a list: one that cannot be read or imported is set aside with
-// a row; the others of the page go on.
-void TOrvAnyMarketRESTV2::ImportListedOrder(const json::Value& AOrder) {
-  const json::Object* order = AOrder.IfObject();
-  if (!order) return;
-  const std::string id = TrimText(MemberText(*order, "id"));
-  if (storejson::SetAsideIfNotUtf8(*this, AOrder, id, id)) return;
-  try {
-    SetSalesOrder(*order, "");
-  } catch (const std::exception& e) {
-    LogRefusedOrder(id, id, "Pedido ID " + id + " não importado: " + e.what());
-  }
-}
-
-void TOrvAnyMarketRESTV2::SyncSaleOrderByID(const std::string& AID) {
-  const std::string id = TrimText(AID);
-  if (id.empty()) return;
+// An order of the feed, or of SyncSaleOrderByID, is read by its id ("orders/<id>").
+TOrderDetail TOrvAnyMarketRESTV2::ReadOrder(const TListedOrder& AOrder) {
+  if (AOrder.whole) return TOrderDetail::Of(*AOrder.whole);
+  TOrderDetail failed;
+  failed.what = "o pedido";
+  failed.resource = "orders/" + Seg(AOrder.id);
   Pause();
-  if (!Get("orders/" + Seg(id), true)) return;
-  if (const auto order = GetResponseJsonObject()) SetSalesOrder(*order, "");
+  if (!Get(failed.resource, true)) {
+    failed.why = LastRequestFailure().empty() ? std::string("sem resposta") : LastRequestFailure();
+    failed.transient = !IsStatusRefusedForGood(GetStatusCode());
+    return failed;
+  }
+  auto order = GetResponseJsonKeepingBadText();
+  if (!order || !order->IsObject()) {
+    failed.why = "resposta que não é JSON";
+    return failed;
+  }
+  return TOrderDetail::Of(std::move(*order));
 }
 
-void TOrvAnyMarketRESTV2::SetSalesOrder(const json::Object& AOrder, const std::string& AToken) {
-  (void)AToken;  // feed entries are not acknowledged
+TMappedOrder TOrvAnyMarketRESTV2::MapOrder(const TListedOrder&, const json::Value& AValue) {
+  TMappedOrder mapped;
+  mapped.kind = TMappedOrder::Kind::Done;
+  if (!AValue.IsObject()) return mapped;
+  const json::Object& AOrder = AValue.AsObject();
   const TOrvIntegrationAuth& a = Auth();
-  const std::int64_t orderID = Int64Of(MemberText(AOrder, "id"));
-  const std::string account = MemberText(AOrder, "accountName");
-  const std::string marketplaceID = MemberText(AOrder, "marketPlaceId");
-  const std::string marketplaceNumber = MemberText(AOrder, "marketPlaceNumber");
-  const std::string marketplace = MemberText(AOrder, "marketPlace");
-  const std::string status = MemberText(AOrder, "status");
-  const std::string marketplaceStatus = MemberText(AOrder, "marketPlaceStatus");
-  const std::string complement = MemberText(AOrder, "marketPlaceStatusComplement");
+  const std::int64_t orderID = Int64Of(Str(&AOrder, "id"));
+  const std::string account = Str(&AOrder, "accountName");
+  const std::string marketplaceID = Str(&AOrder, "marketPlaceId");
+  const std::string marketplaceNumber = Str(&AOrder, "marketPlaceNumber");
+  const std::string marketplace = Str(&AOrder, "marketPlace");
+  const std::string status = Str(&AOrder, "status");
+  const std::string marketplaceStatus = Str(&AOrder, "marketPlaceStatus");
+  const std::string complement = Str(&AOrder, "marketPlaceStatusComplement");
   const std::string document = std::to_string(orderID) + "-" + marketplaceNumber;
 
   const std::int32_t quote = GetQuoteIDByPlatformOrder(orderID, static_cast<std::int32_t>(a.CompanyID), a.EnviromentID);
   if (status == "CANCELED") {
     if (quote > 0) CancelQuoteAutomatically(marketplaceStatus + "-" + complement, quote);
-    return;
+    return mapped;
   }
-  if (IsQuoteConverted(quote)) return;
+  if (IsQuoteConverted(quote)) return mapped;
 
-  TOrvModelSalesOrder order;
+  TOrvModelSalesOrder& order = *mapped.order;
   order.Id = quote;
   order.IntegrationID = std::to_string(orderID);
   order.SaleCode = document;
@@ -251,9 +255,9 @@ void TOrvAnyMarketRESTV2::SetSalesOrder(const json::Object& AOrder, const std::s
   AddPhone(people, Text(buyer, "phone"), 1);
   AddPhone(people, Text(buyer, "cellPhone"), 3);
   const json::Object* shipping = ObjectMember(AOrder, "shipping");
-  FillAddress(people.AddAddress(), ObjectMember(AOrder, "anymarketAddress"), 1, true);
-  FillAddress(people.AddAddress(), ObjectMember(AOrder, "billingAddress"), 2, false);
-  FillAddress(people.AddAddress(), shipping, 3, true);
+  AddAddress(people, ObjectMember(AOrder, "anymarketAddress"), 1, true);
+  AddAddress(people, ObjectMember(AOrder, "billingAddress"), 2, false);
+  AddAddress(people, shipping, 3, true);
 
   std::vector<std::string> lines;
   auto line = [&](const std::string& first, const std::string& text) {
@@ -261,10 +265,10 @@ void TOrvAnyMarketRESTV2::SetSalesOrder(const json::Object& AOrder, const std::s
   };
   line(account, "NOME CONTA: " + account);
   line(marketplaceID, "MARKETPLACE ID: " + marketplaceID + " Nº: " + marketplaceNumber + "/" + marketplace);
-  const std::string subChannel = MemberText(AOrder, "subChannel");
-  line(subChannel, "CANAL: " + subChannel + " " + MemberText(AOrder, "subChannelNormalized"));
+  const std::string subChannel = Str(&AOrder, "subChannel");
+  line(subChannel, "CANAL: " + subChannel + " " + Str(&AOrder, "subChannelNormalized"));
   line(complement, "COMPLEMENTO MARKETPLACE: " + complement);
-  const std::string idAccount = MemberText(AOrder, "idAccount");
+  const std::string idAccount = Str(&AOrder, "idAccount");
   line(idAccount, "MARKETPLACE (ID CONTA): " + idAccount);
   const std::string receiver = UpperCase(Text(shipping, "receiverName"));
   line(receiver, "RECEBEDOR: " + receiver);
@@ -279,8 +283,8 @@ void TOrvAnyMarketRESTV2::SetSalesOrder(const json::Object& AOrder, const std::s
       auto& pay = order.AddPayment();
       pay.Order = ++i;
       pay.PaymCond->Id = 0;
-      pay.PaymCond->Description = UpperCase(MemberText(*p, "method"));
-      std::int32_t plots = static_cast<std::int32_t>(Int64Of(MemberText(*p, "installments")));
+      pay.PaymCond->Description = UpperCase(Str(p, "method"));
+      std::int32_t plots = static_cast<std::int32_t>(Int64Of(Str(p, "installments")));
       pay.PaymCond->TotalOfPlots = plots < 1 ? 1 : plots;
       pay.FinanDocum->Id = 0;
       pay.FinanDocum->Initials.clear();
@@ -297,7 +301,7 @@ void TOrvAnyMarketRESTV2::SetSalesOrder(const json::Object& AOrder, const std::s
         if (FoundRow(*q)) order.FormPaymentCode = q->GetTIPO_COBRANCA();
       }
       lines.push_back("FORMA PGTO: " + pay.PaymCond->Description + " " + std::to_string(pay.PaymCond->TotalOfPlots) +
-                      "X  STATUS: " + UpperCase(MemberText(*p, "status")));
+                      "X  STATUS: " + UpperCase(Str(p, "status")));
     }
   }
 
@@ -330,7 +334,6 @@ void TOrvAnyMarketRESTV2::SetSalesOrder(const json::Object& AOrder, const std::s
   n.Order = 1;
   n.Note = TrimText(UpperCase(note));
 
-  const std::string classification = GetMarketplaceClassification(account);
   if (quote < 1 && !unknown.empty()) {
     // never a quote without one of its lines: the order waits for its products
     std::string skus;
@@ -338,26 +341,26 @@ void TOrvAnyMarketRESTV2::SetSalesOrder(const json::Object& AOrder, const std::s
     LogRefusedOrder(std::to_string(orderID), marketplaceNumber,
         "Pedido ID " + std::to_string(orderID) + " não importado: SKU " + skus +
             " não localizado no cadastro de produtos; o pedido aguarda o cadastro");
-    return;
+    mapped.kind = TMappedOrder::Kind::Waits;
+    return mapped;
   }
-  if (quote < 1) {
-    SaveSalesOrderQuote(
-        order,
-        [&] {
-          if (a.SyncProducts)
-            for (const auto& item : order.Items) AtualizaEstoque(item->Item->ItemBase->MainCode);
-          const std::string code = std::to_string(order.Id);
-          LogImportedOrder(code, marketplaceNumber,
-              "MessageRet:  Pedido Marketplace Nº " + marketplaceNumber + " Registrado com Sucesso! + " + kCR +
-                  "ID Pedido: " + std::to_string(orderID) + kCR + "Id Marketplace: " + marketplaceID + kCR +
-                  "Marketplace: " + marketplace + kCR + "Nome da Conta: " + account + kCR +
-                  "Nº Documento: " + document + kCR + "Orçamento: " + code);
-        },
-        orderID, false, classification, true, true, true);
-  } else {
-    order.Id = quote;
-    UpdateSalesOrderQuote(order, classification, false, false, true);
-  }
+  mapped.kind = TMappedOrder::Kind::Quote;
+  mapped.platformID = orderID;
+  if (!TrimText(marketplaceNumber).empty()) mapped.label = marketplaceNumber;
+  mapped.classification = GetMarketplaceClassification(account);
+  mapped.saveDeliveryAddress = true;
+  mapped.afterImport = [this](const TOrvModelSalesOrder& AQuote) {
+    if (Auth().SyncProducts)
+      for (const auto& item : AQuote.Items) AtualizaEstoque(item->Item->ItemBase->MainCode);
+  };
+  mapped.importedMessage = [=](std::int64_t AQuote) {
+    const std::string code = std::to_string(AQuote);
+    return "MessageRet:  Pedido Marketplace Nº " + marketplaceNumber + " Registrado com Sucesso! + " + kCR +
+           "ID Pedido: " + std::to_string(orderID) + kCR + "Id Marketplace: " + marketplaceID + kCR +
+           "Marketplace: " + marketplace + kCR + "Nome da Conta: " + account + kCR + "Nº Documento: " + document +
+           kCR + "Orçamento: " + code;
+  };
+  return mapped;
 }
 
 // ---------------------------------------------------------------------------

@@ -13,23 +13,23 @@
 #include "queries/qry_integration_attributes.h"
 #include "qry_item_lookups.h"
 #include "qry_items.h"
+#include "base/store_json_read.h"
 #include "queries/query_read.h"
 #include "sql_text.h"
 #include "text_utils.h"
 #include "url.h"
-#include "woocommerce/woocommerce_parse.h"
 
 namespace orv {
 namespace {
 
 constexpr char kCR = '\r';
-using woo::MemberText;
+using storejson::Str;
 
 std::string Title(const std::string& text) { return TOrvLibSystem::UpperFirstChar(text); }
 
 std::int64_t MemberInt64(const json::Object& o, std::string_view name) {
   std::int64_t n = 0;
-  return TryStrToInt64(TrimText(MemberText(o, name)), n) ? n : 0;
+  return TryStrToInt64(TrimText(Str(&o, name)), n) ? n : 0;
 }
 
 std::string Seg(std::string_view value) { return http::EncodePathSegment(TrimText(value)); }
@@ -115,7 +115,7 @@ void TOrvAnyMarketRESTV2::InsertCategory(const json::Object& ACategory, std::int
   const auto id = static_cast<std::int32_t>(MemberInt64(ACategory, "id"));
   TOrvDMLIntegracaoCategoriesValues values;
   values.SetCATEGORY_ID(id);
-  values.SetCATEGORY_DESCR(MemberText(ACategory, "name"));
+  values.SetCATEGORY_DESCR(Str(&ACategory, "name"));
   values.SetENVIRONMENT(static_cast<std::int16_t>(Auth().EnviromentID));
   values.SetFILIAL(static_cast<std::int32_t>(Auth().CompanyID));
   values.SetPARENT_ID(AParentID);
@@ -145,8 +145,8 @@ void TOrvAnyMarketRESTV2::SyncProductsAttributes() {
     values.SetENVIRONMENT(Auth().EnviromentID);
     values.SetFILIAL(static_cast<std::int32_t>(Auth().CompanyID));
     values.SetBRAND_ID(std::to_string(MemberInt64(*content, "id")));
-    values.SetBRAND_DESCR(MemberText(*content, "name"));
-    values.SetBRAND_PARTNER_ID(MemberText(*content, "partnerId"));
+    values.SetBRAND_DESCR(Str(content, "name"));
+    values.SetBRAND_PARTNER_ID(Str(content, "partnerId"));
     TOrvDMLIntegracaoMarcas cmd;
     if (!cmd.Insert(values, true)) throw std::runtime_error(cmd.FailureText());
   }
@@ -183,7 +183,7 @@ double TOrvAnyMarketRESTV2::GetStockReservation(const std::string& ASku) {
   if (!Get("stocks", true, {{"sku", sku}})) return 0;
   const auto answer = GetResponseJsonObject();
   const json::Object* first = FirstContent(answer);
-  return first ? ParseDecimal(TrimText(MemberText(*first, "reservationAmount"))) : 0;
+  return first ? ParseDecimal(TrimText(Str(first, "reservationAmount"))) : 0;
 }
 
 std::vector<TOrvAnyMarketRESTV2::TSize> TOrvAnyMarketRESTV2::Sizes(const std::string& ACodigo) {

@@ -11,6 +11,11 @@
 // Every SKU, id or status taken from the hub or the database is
 // percent-encoded in the path or the query. The hub is paced: the client
 // waits 100 ms (on the process clock) before the requests that ask for it.
+//
+// Orders run on the one importer: the hub's feed (SYNC_WEBHOOK, each order
+// read by its id) or a listing per status of ORDER_STATUS of the orders
+// created since DATA_UPDATE less 5 days, paged by offset, each order whole
+// in its list.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,7 +31,7 @@ namespace orv {
 class TOrvQryItems;
 class TOrvQryIntegraSalesOrderInvoices;
 
-class TOrvAnyMarketRESTV2 : public TOrvFactoryIntegrationBase {
+class TOrvAnyMarketRESTV2 : public TOrvFactoryIntegrationBase, public IOrderAdapter, public IOrderMapper {
  public:
   void SyncProductsCategories() override;
   void SyncProductsAttributes() override;
@@ -40,7 +45,9 @@ class TOrvAnyMarketRESTV2 : public TOrvFactoryIntegrationBase {
 
   std::int32_t StockLocalID() const { return FAnyMktStockLocalID; }
 
-  // Pages of one order status read in one pass at most.
+  // Orders asked for a page, and pages of one order status read in one pass
+  // at most.
+  static constexpr int kOrdersPerPage = 50;
   static constexpr int kMaxOrderPages = 20;
 
   // "yyyy-mm-ddThh:nn:ss-03:00".
@@ -50,7 +57,20 @@ class TOrvAnyMarketRESTV2 : public TOrvFactoryIntegrationBase {
   static std::int32_t PhoneDDD(const std::string& APhone);
   static std::int64_t PhoneNumber(const std::string& APhone);
 
+ protected:
+  // The importer's adapter and mapper: the feed, or a listing per status
+  // paged by offset (the cursor).
+  std::vector<std::string> OrderListings() override;
+  TOrderPage ListOrders(const std::string& AListing, const std::string& ACursor) override;
+  int MaxOrderPages() const override { return kMaxOrderPages; }
+  std::string ListingName(const std::string& AListing) const override;
+  TOrderDetail ReadOrder(const TListedOrder& AOrder) override;
+  // The hub is told nothing when an order becomes a quote.
+  bool PushOrder(const TMappedOrder&, std::int64_t, bool) override { return false; }
+  TMappedOrder MapOrder(const TListedOrder& AListed, const json::Value& AOrder) override;
+
  private:
+  static constexpr const char* kFeedListing = "feed";
   static void Pause();
   TOrvRestParamList TokenParams(bool AWithOI = false) const;
   bool Get(const std::string& AResource, bool ALogOnFailure, const http::QueryParams& AQuery = {});
@@ -79,10 +99,6 @@ class TOrvAnyMarketRESTV2 : public TOrvFactoryIntegrationBase {
   TExportOutcome AtualizaEstoque(const std::string& ACodigo);
   TExportOutcome AtualizaPreco(const std::string& ACodigo);
 
-  void SyncOrdersFeed();
-  void SyncOrdersByStatus();
-  void SetSalesOrder(const json::Object& AOrder, const std::string& AToken);
-  void ImportListedOrder(const json::Value& AOrder);
   // The answer's paging says this page is the last: its page number and
   // count of pages, else its count of orders, else a page not full.
   static bool IsLastPage(const json::Object& AAnswer, std::int64_t AOffset, std::size_t ACount,

@@ -1,6 +1,7 @@
 #include "base/order_importer.h"
 
 #include <exception>
+#include <map>
 #include <set>
 
 #include "base/factory_integration_base.h"
@@ -68,7 +69,7 @@ void TOrderImporter::Run() {
   };
   std::vector<Listing> listings;
   std::vector<TListedOrder> orders;
-  std::set<std::string> seen;
+  std::map<std::string, std::size_t> seen;  // an order's place in `orders`
   for (const std::string& name : FAdapter.OrderListings()) {
     if (FClient.StopRequested()) return;
     Listing l;
@@ -86,7 +87,11 @@ void TOrderImporter::Run() {
       for (TListedOrder& o : page.orders) {
         o.listing = name;
         l.ids.insert(o.id);
-        if (seen.insert(o.id).second) orders.push_back(std::move(o));
+        const auto [at, added] = seen.emplace(o.id, orders.size());
+        if (added)
+          orders.push_back(std::move(o));
+        else
+          orders[at->second] = std::move(o);  // listed again: as last read
       }
       if (page.last) {
         l.whole = true;
@@ -192,12 +197,15 @@ void TOrderImporter::Write(TMappedOrder& AOrder, std::size_t& ALeft) {
   if (linked > 0) {
     // Listed again: rewritten unless it became a sales order, and pushed
     // again when its status says the push never took.
-    // A rewrite the ERP refuses will not pass by itself: its row says why.
-    if (!FClient.IsQuoteConverted(linked) &&
-        !FClient.UpdateSalesOrderQuote(order, AOrder.classification, AOrder.rewriteItems, AOrder.rewriteCustomer,
-                                       false))
-      FClient.LogRefusedOrder(std::to_string(linked), AOrder.label,
-                              "MessageRet:  Pedido Nº " + AOrder.label + " não gravado: " + FClient.LastQuoteRefusal());
+    if (AOrder.rewrite && !FClient.IsQuoteConverted(linked)) {
+      // A rewrite the ERP refuses will not pass by itself: its row says why.
+      if (!FClient.UpdateSalesOrderQuote(order, AOrder.classification, AOrder.rewriteItems, AOrder.rewriteCustomer,
+                                         AOrder.saveDeliveryAddress))
+        FClient.LogRefusedOrder(std::to_string(linked), AOrder.label,
+                                "MessageRet:  Pedido Nº " + AOrder.label + " não gravado: " + FClient.LastQuoteRefusal());
+      else if (AOrder.afterRewrite)
+        AOrder.afterRewrite(order);
+    }
     if (FAdapter.PushOrder(AOrder, linked, false)) ++ALeft;
     return;
   }
@@ -215,7 +223,7 @@ void TOrderImporter::Write(TMappedOrder& AOrder, std::size_t& ALeft) {
         pushed = FAdapter.PushOrder(AOrder, order.Id, true);
       },
       AOrder.platformID, AOrder.sendEmail, AOrder.classification, !AOrder.validateItems, AOrder.updateCustomer,
-      false);
+      AOrder.saveDeliveryAddress);
   if (!written) {
     ++FCounts.waiting;
     FClient.KeepDataUpdateForWaitingOrder();

@@ -7,7 +7,8 @@
 // 1. every page of each listing of the window is read first and the orders'
 //    ids collected, up to the platform's page bound; a push later in the pass
 //    that takes an order out of the listed status never shifts a page not
-//    yet read;
+//    yet read; an order listed twice (its status changed while the lists
+//    were read) is taken once, as last read;
 // 2. then each order is read, mapped, written and pushed;
 // 3. a listing that stops at the page bound keeps its cursor for the next
 //    pass, which goes on from there (less the orders this pass took out of
@@ -84,8 +85,15 @@ struct TMappedOrder {
   bool updateCustomer = true;   // a new quote's customer is updated from the order
   bool sendEmail = false;       // a new quote's e-mail goes out (where the company sends them)
   bool validateItems = false;   // a new quote's items pass the catalogue's check
-  bool rewriteItems = false;    // a rewrite of its linked quote replaces the items too
-  bool rewriteCustomer = false; // a rewrite updates the customer from the order
+  // A linked order listed again rewrites its quote (false: only pushed again,
+  // for a platform whose list shows a linked order only while its push
+  // never took).
+  bool rewrite = true;
+  bool rewriteItems = false;          // a rewrite writes the quote's items again too
+  bool rewriteCustomer = false;       // a rewrite updates the customer from the order
+  bool saveDeliveryAddress = false;   // the delivery address saved with the quote (new or rewritten)
+  // Runs once a linked quote was rewritten (its status from the platform's).
+  std::function<void(const TOrvModelSalesOrder&)> afterRewrite;
   // The "PEDI" success row of a new quote (its number given).
   std::function<std::string(std::int64_t)> importedMessage;
   // Runs once a new quote is written, before its push (products sent again).

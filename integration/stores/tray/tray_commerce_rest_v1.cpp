@@ -1,7 +1,6 @@
 #include "tray/tray_commerce_rest_v1.h"
 
 #include <algorithm>
-#include <set>
 #include <cmath>
 #include <sstream>
 #include <stdexcept>
@@ -15,6 +14,7 @@
 #include "lib_system.h"
 #include "model_sales_order.h"
 #include "base/order_amounts.h"
+#include "base/store_address.h"
 #include "base/store_json_read.h"
 #include "queries/qry_integration_attributes.h"
 #include "queries/qry_integration_order_status.h"
@@ -91,18 +91,15 @@ std::string Seg(std::string_view value) { return http::EncodePathSegment(TrimTex
 
 // ---- the customer
 
-void FillAddress(TOrvModelPeopleAddress& a, const json::Object& c, std::int32_t type) {
-  a.AddressType->Id = type;
-  a.StreetName = UpperCase(Str(c, "address"));
-  a.SetStreetNumber(UpperCase(Str(c, "number")));
-  a.Complement = UpperCase(Str(c, "complement"));
-  a.Neighborhood = UpperCase(Str(c, "neighborhood"));
-  a.ZipCode = static_cast<std::int32_t>(DigitsInt64(Digits(Str(c, "zip_code")).substr(0, 9)));
-  a.City->Id = -1;
-  a.City->Code = -1;
-  a.City->Description = UpperCase(Str(c, "city"));
-  a.City->State->Id = -1;
-  a.City->State->Initials = UpperCase(Str(c, "state"));
+void AddAddress(TOrvModelPeople& p, const json::Object& c, std::int32_t type) {
+  AddStoreAddress(p, {.type = type,
+                      .street = Str(c, "address"),
+                      .number = Str(c, "number"),
+                      .complement = Str(c, "complement"),
+                      .neighborhood = Str(c, "neighborhood"),
+                      .zipCode = Str(c, "zip_code"),
+                      .city = Str(c, "city"),
+                      .state = Str(c, "state")});
 }
 
 void AddPhone(TOrvModelPeople& p, const std::string& number, std::int32_t type) {
@@ -132,9 +129,9 @@ void FillCustomer(TOrvModelPeople& p, const json::Object& c, std::int32_t segmen
   p.DateOfBirth = TOrvTrayCommerceRESTV1::TrayStrToDate(Str(c, "birth_date"));
   p.Active = true;
   p.Segment = segment;
-  FillAddress(p.AddAddress(), c, 1);
+  AddAddress(p, c, 1);
   for (const json::Object* a : Wrapped(&c, "CustomerAddresses", "CustomerAddress"))
-    FillAddress(p.AddAddress(), *a, Int64(*a, "type") == 1 ? 3 : 2);
+    AddAddress(p, *a, Int64(*a, "type") == 1 ? 3 : 2);
   const std::string phone = Str(c, "phone"), cell = Str(c, "cellphone");
   if (!phone.empty())
     AddPhone(p, phone, 1);
@@ -319,10 +316,7 @@ bool TOrvTrayCommerceRESTV1::PostJson(const std::string& AResource, const std::s
   });
 }
 
-bool TOrvTrayCommerceRESTV1::RefusedForGood() const {
-  const long s = GetStatusCode();
-  return s >= 400 && s < 500 && s != 401 && s != 403 && s != 408 && s != 429;
-}
+bool TOrvTrayCommerceRESTV1::RefusedForGood() const { return IsStatusRefusedForGood(GetStatusCode()); }
 
 // ---------------------------------------------------------------------------
 // Token
@@ -362,32 +356,54 @@ void TOrvTrayCommerceRESTV1::PrepareToken() {
 // ---------------------------------------------------------------------------
 // Orders
 
-void TOrvTrayCommerceRESTV1::SyncSalesOrder() {
-  // Every page of every status is read before an order is imported: an
-  // order moved to ORDER_SYNC leaves its status's list, and would shift the
-  // pages still to read.
-  std::vector<std::string> ids;
+void TOrvTrayCommerceRESTV1::SyncSalesOrder() { TOrderImporter(*this, *this, *this).Run(); }
+
+// One listing per status of ORDER_STATUS (separated by ";").
+std::vector<std::string> TOrvTrayCommerceRESTV1::OrderListings() {
+  std::vector<std::string> listings;
   std::stringstream statuses(Auth().OrderStatus);
   std::string status;
-  while (std::getline(statuses, status, ';')) {
-    if (status.empty()) continue;
-    for (int page = 1; page <= kMaxOrderPages; ++page) {
-      if (StopRequested()) return;
-      const auto answer = OrderListObject(
-          Get("orders", {{"status", status}, {"page", std::to_string(page)}, {"limit", std::to_string(kOrdersPerPage)}}));
-      if (!answer) break;
-      const json::Object* list = &*answer;
-      const auto orders = Wrapped(list, "Orders", "Order");
-      for (const json::Object* order : orders)
-        if (std::string id = TrimText(Str(order, "id")); !id.empty()) ids.push_back(std::move(id));
-      if (IsLastPage(*list, page, orders.size())) break;
-    }
+  while (std::getline(statuses, status, ';'))
+    if (!status.empty()) listings.push_back(status);
+  return listings;
+}
+
+std::string TOrvTrayCommerceRESTV1::ListingName(const std::string& AListing) const {
+  return "orders?status=" + http::EncodeQueryValue(AListing);
+}
+
+TOrderPage TOrvTrayCommerceRESTV1::ListOrders(const std::string& AListing, const std::string& ACursor) {
+  TOrderPage result;
+  const TPageCursor at = TPageCursor::Parse(ACursor);
+  const auto answer = OrderListObject(Get(
+      "orders", {{"status", AListing}, {"page", std::to_string(at.page)}, {"limit", std::to_string(kOrdersPerPage)}}));
+  if (!answer) return result;
+  if (!Arr(*answer, "Orders")) {
+    KeepDataUpdate();
+    Log("JSON", std::to_string(GetStatusCode()), "orders", 0,
+        "Lista não lida: resposta sem \"Orders\"" + std::string(1, kCR) + " Resource: " + ListingName(AListing));
+    return result;
   }
-  std::set<std::string> seen;
-  for (const std::string& id : ids) {
-    if (StopRequested()) return;
-    if (seen.insert(id).second) ImportOrder(id);
+  const auto orders = Wrapped(&*answer, "Orders", "Order");
+  for (const json::Object* order : orders) {
+    TListedOrder listed;
+    listed.id = listed.label = TrimText(Str(order, "id"));
+    if (listed.id.empty()) continue;  // nothing to read it by
+    listed.badText = !json::HoldsOnlyUtf8(json::Value(*order));
+    result.orders.push_back(std::move(listed));
   }
+  result.read = true;
+  result.last = IsLastPage(*answer, at.page, orders.size());
+  // The page size is the store's ("paging"."limit"), whatever was asked.
+  std::int64_t size = 0;
+  if (!TryStrToInt64(TrimText(Str(Obj(*answer, "paging"), "limit")), size) || size <= 0)
+    size = static_cast<std::int64_t>(orders.size());
+  result.next = TPageCursor{at.page + 1, size}.Text();
+  return result;
+}
+
+std::string TOrvTrayCommerceRESTV1::ResumeCursor(const std::string& ANext, std::size_t AOrdersLeft) const {
+  return TPageCursor::Parse(ANext).Resume(AOrdersLeft).Text();
 }
 
 bool TOrvTrayCommerceRESTV1::IsLastPage(const json::Object& AAnswer, std::int64_t APage, std::size_t ACount) {
@@ -400,37 +416,129 @@ bool TOrvTrayCommerceRESTV1::IsLastPage(const json::Object& AAnswer, std::int64_
   return static_cast<std::int64_t>(ACount) < kOrdersPerPage;
 }
 
-void TOrvTrayCommerceRESTV1::ImportOrder(const std::string& AOrderID) {
+// The order as "orders/<id>/complete" gives it, with what mapping it needs
+// besides: its customer when the order has none, and each line's product
+// and variation records:
+//   {"Order": {...}, "Customer": {...}, "Products": {"<id>": {...} or null},
+//    "Variants": {"<id>": {...}}}
+// A record the store refuses for good (a 404) is null or absent, and the
+// mapper names what is missing; any other failure leaves the order for the
+// next pass. An order already linked to a quote is not read again:
+// {"Order": {"id": ...}, "linkedQuote": n}, and its status is pushed again.
+TOrderDetail TOrvTrayCommerceRESTV1::ReadOrder(const TListedOrder& AOrder) {
+  TOrderDetail failed;
+  auto fail = [&](const std::string& AWhat, const std::string& AResource, const std::string& AWhy, bool ATransient) {
+    failed.what = AWhat;
+    failed.resource = AResource;
+    failed.why = AWhy;
+    failed.transient = ATransient;
+    return failed;
+  };
+  // Why the last request failed.
+  auto requestFailed = [&] { return LastRequestFailure().empty() ? std::string("sem resposta") : LastRequestFailure(); };
+  std::int64_t id = 0;
+  if (!TryStrToInt64(AOrder.id, id) || id <= 0)
+    return fail("o pedido", "", "o código do pedido não é um número", false);
   try {
-    std::int64_t id = 0;
-    if (!TryStrToInt64(AOrderID, id) || id <= 0) throw std::runtime_error("o código do pedido não é um número");
-    const std::int32_t quote =
-        GetQuoteIDByPlatformOrder(id, static_cast<std::int32_t>(Auth().CompanyID), Auth().EnviromentID);
-    if (quote > 0) {
-      SetOrderStatus(std::to_string(quote), -1, id);
-      return;
+    if (const std::int32_t quote =
+            GetQuoteIDByPlatformOrder(id, static_cast<std::int32_t>(Auth().CompanyID), Auth().EnviromentID);
+        quote > 0) {
+      json::Object order, linked;
+      order.Add("id", AOrder.id);
+      linked.Add("Order", std::move(order));
+      linked.Add("linkedQuote", static_cast<std::int64_t>(quote));
+      return TOrderDetail::Of(json::Value(std::move(linked)));
     }
-    if (!Get("orders/" + Seg(AOrderID) + "/complete")) return;
-    const auto answer = GetResponseJsonKeepingBadText();  // not JSON: reported there
-    if (!answer || !answer->IsObject()) return;
-    if (storejson::SetAsideIfNotUtf8(*this, *answer, AOrderID, AOrderID)) return;
-    SetSaveSalesOrder(answer->AsObject());
   } catch (const std::exception& e) {
-    LogRefusedOrder(AOrderID, "", "Falha ao importar o Pedido: " + AOrderID + kCR + e.what());
+    return fail("o vínculo do pedido", "", e.what(), true);
   }
+
+  const std::string resource = "orders/" + Seg(AOrder.id) + "/complete";
+  if (!Get(resource)) return fail("o pedido", resource, requestFailed(), !IsStatusRefusedForGood(GetStatusCode()));
+  auto answer = GetResponseJsonKeepingBadText();
+  const json::Object* o = answer && answer->IsObject() ? Obj(answer->AsObject(), "Order") : nullptr;
+  if (!o) return fail("o pedido", resource, "resposta sem \"Order\" em JSON", true);
+  json::Object whole;
+  whole.Add("Order", json::Value(*o));
+  if (!json::HoldsOnlyUtf8(*answer)) return TOrderDetail::Of(json::Value(std::move(whole)));  // set aside
+
+  // A record of the store: none when it refuses it for good; a failure
+  // otherwise.
+  std::string failedWhat, failedResource;
+  auto record = [&](const std::string& AWhat, const std::string& AResource,
+                    const char* AMember) -> std::optional<std::optional<json::Value>> {
+    if (!Get(AResource)) {
+      if (IsStatusRefusedForGood(GetStatusCode())) return std::optional<json::Value>();
+      failedWhat = AWhat;
+      failedResource = AResource;
+      return std::nullopt;
+    }
+    const auto read = GetResponseJsonObject();
+    const json::Object* inner = read ? Obj(*read, AMember) : nullptr;
+    if (!inner) {
+      failedWhat = AWhat;
+      failedResource = AResource;
+      return std::nullopt;
+    }
+    return std::optional<json::Value>(json::Value(*inner));
+  };
+  auto failedRecord = [&] {
+    return fail(failedWhat, failedResource, GetStatusCode() == 0 || !IsStatusSuccess(GetStatusCode())
+                                                ? requestFailed()
+                                                : std::string("resposta que não é JSON"),
+                true);
+  };
+
+  if (!Obj(*o, "Customer")) {
+    if (const std::string customer = TrimText(Str(*o, "customer_id")); !customer.empty()) {
+      const auto read = record("o cliente", "customers/" + Seg(customer), "Customer");
+      if (!read) return failedRecord();
+      if (*read) whole.Add("Customer", std::move(**read));
+    }
+  }
+  json::Object products, variants;
+  for (const json::Object* item : Wrapped(o, "ProductsSold", "ProductsSold")) {
+    const std::string variant = TrimText(Str(item, "variant_id"));
+    if (!variant.empty() && variant != "0" && !variants.Find(variant)) {
+      const auto read = record("a variação " + variant, "products/variants/" + Seg(variant), "Variant");
+      if (!read) return failedRecord();
+      if (*read) variants.Add(variant, std::move(**read));
+    }
+    const std::string product = TrimText(Str(item, "product_id"));
+    if (!products.Find(product)) {
+      const auto read = record("o produto " + product, "products/" + Seg(product), "Product");
+      if (!read) return failedRecord();
+      products.Add(product, *read ? std::move(**read) : json::Value());
+    }
+  }
+  whole.Add("Products", std::move(products));
+  whole.Add("Variants", std::move(variants));
+  return TOrderDetail::Of(json::Value(std::move(whole)));
 }
 
-void TOrvTrayCommerceRESTV1::SetSaveSalesOrder(const json::Object& AAnswer) {
-  const json::Object* o = Obj(AAnswer, "Order");
-  if (!o) return;
+TMappedOrder TOrvTrayCommerceRESTV1::MapOrder(const TListedOrder&, const json::Value& AOrder) {
+  TMappedOrder mapped;
+  mapped.kind = TMappedOrder::Kind::Done;
+  const json::Object* whole = AOrder.IfObject();
+  const json::Object* o = whole ? Obj(*whole, "Order") : nullptr;
+  if (!o) return mapped;
   const std::string orderText = TrimText(Str(*o, "id"));
   std::int64_t orderID = 0;
-  if (!TryStrToInt64(orderText, orderID) || orderID <= 0) return;
+  if (!TryStrToInt64(orderText, orderID) || orderID <= 0) return mapped;
   TOrvIntegrationAuth& a = Auth();
-
-  TOrvModelSalesOrder order;
-  order.Id = GetQuoteIDByPlatformOrder(orderID, static_cast<std::int32_t>(a.CompanyID), a.EnviromentID);
+  TOrvModelSalesOrder& order = *mapped.order;
+  mapped.platformID = orderID;
   order.IntegrationID = FormatFloat("000000", static_cast<long double>(orderID));
+  mapped.label = order.IntegrationID;
+  if (const std::int64_t linked = Int64(*whole, "linkedQuote"); linked > 0) {
+    // Listed again: its status never took; pushed again, its quote kept.
+    order.Id = linked;
+    mapped.kind = TMappedOrder::Kind::Quote;
+    mapped.rewrite = false;
+    return mapped;
+  }
+
+  order.Id = 0;
   order.DateIssue = TrayStrToDate(Str(*o, "date"));
   order.DeliveryDate = TrayStrToDate(Str(*o, "estimated_delivery_date"));
   order.Company->Id = a.CompanyID;
@@ -456,20 +564,14 @@ void TOrvTrayCommerceRESTV1::SetSaveSalesOrder(const json::Object& AAnswer) {
   if (order.DiscountValue > 0 && order.TotalItemValue > 0)
     order.PercDiscount = order.DiscountValue / order.TotalItemValue * 100;
 
-  // The customer: in the order, else asked for by its id. Without one the
+  // The customer: in the order, else as read by its id. Without one the
   // quote could not find or make its customer: the order waits.
-  std::optional<json::Object> fetched;
   const json::Object* customer = Obj(*o, "Customer");
-  if (!customer) {
-    const std::string customerID = TrimText(Str(*o, "customer_id"));
-    if (!customerID.empty() && Get("customers/" + Seg(customerID))) {
-      fetched = GetResponseJsonObject();
-      if (fetched) customer = Obj(*fetched, "Customer");
-    }
-  }
+  if (!customer) customer = Obj(*whole, "Customer");
   if (!customer) {
     LogRefusedOrder(orderText, "", "Pedido: " + orderText + " sem os dados do cliente; não importado.");
-    return;
+    mapped.kind = TMappedOrder::Kind::Waits;
+    return mapped;
   }
   FillCustomer(*order.People, *customer, a.CodigoSegmento);
 
@@ -494,11 +596,13 @@ void TOrvTrayCommerceRESTV1::SetSaveSalesOrder(const json::Object& AAnswer) {
 
   // The items as the store sent them, for support.
   if (const json::Value* sold = Member(*o, "ProductsSold")) SaveDebugFile("items.json", json::Write(*sold));
-  // Each product is asked for by its id (the answer's Product gives the
-  // reference), a size sold as a variation first by the variation's id (its
-  // Variant: its own reference and bar code). The order is taken whole or
-  // not at all: a line that cannot be read now leaves it for the next pass,
-  // one the ERP does not know keeps it waiting with a row.
+  // A size sold as a variation is resolved first by the variation's own
+  // record (its reference and bar code), then by its product's reference
+  // and the size the line names; a line of no variation by its product. A
+  // product the store does not know, or one the ERP lacks, keeps the order
+  // waiting with a row.
+  const json::Object* products = Obj(*whole, "Products");
+  const json::Object* variants = Obj(*whole, "Variants");
   std::string unknown;
   for (const json::Object* item : Wrapped(o, "ProductsSold", "ProductsSold")) {
     const std::string productID = TrimText(Str(item, "product_id"));
@@ -512,25 +616,15 @@ void TOrvTrayCommerceRESTV1::SetSaveSalesOrder(const json::Object& AAnswer) {
       resolved = ResolveOrderLine("", GetSyncedProdutoByOriginal(reference, reference));
       if (resolved.Code.empty() && !TrimText(ean).empty()) resolved = ResolveOrderLine("", ean);
     };
-    if (!variantID.empty() && variantID != "0") {
-      if (Get("products/variants/" + Seg(variantID))) {
-        const auto variantAnswer = GetResponseJsonObject();
-        if (!variantAnswer) return;
-        resolve(Obj(*variantAnswer, "Variant"));
-      } else if (!RefusedForGood()) {
-        return;
-      }
-    }
+    if (const json::Object* variant = variants ? Obj(*variants, variantID) : nullptr) resolve(variant);
     if (resolved.Code.empty()) {
-      if (!Get("products/" + Seg(productID))) {
-        if (!RefusedForGood()) return;
+      const json::Object* product = products ? Obj(*products, productID) : nullptr;
+      if (!product) {
         unknown += (unknown.empty() ? "" : ", ") + productID;
         continue;
       }
-      const auto productAnswer = GetResponseJsonObject();
-      if (!productAnswer) return;
       const std::string variantEan = ean;
-      resolve(Obj(*productAnswer, "Product"));
+      resolve(product);
       if (!TrimText(variantEan).empty()) ean = variantEan;
       // the parent's product in the size the line names ("Sku": type, value)
       if (const json::Array* sizes = Arr(*item, "Sku"); sizes && !resolved.Code.empty())
@@ -556,7 +650,8 @@ void TOrvTrayCommerceRESTV1::SetSaveSalesOrder(const json::Object& AAnswer) {
     LogRefusedOrder(orderText, "",
         "Pedido: " + orderText + " não importado: produto " + unknown +
             " não localizado na loja ou no cadastro de produtos; o pedido aguarda o cadastro");
-    return;
+    mapped.kind = TMappedOrder::Kind::Waits;
+    return mapped;
   }
 
   if (payment) {
@@ -569,15 +664,21 @@ void TOrvTrayCommerceRESTV1::SetSaveSalesOrder(const json::Object& AAnswer) {
     }
   }
 
-  SaveSalesOrderQuote(
-      order,
-      [&] {
-        LogImportedOrder(std::to_string(order.Id), order.IntegrationID,
-                         "MessageRet:  Pedido Nº " + order.IntegrationID + " Registrado com Sucesso!" + kCR +
-                             "Orçamento: " + std::to_string(order.Id));
-        SetOrderStatus(std::to_string(order.Id), -1, orderID);
-      },
-      orderID, false, "", true, false, false);
+  mapped.kind = TMappedOrder::Kind::Quote;
+  mapped.updateCustomer = false;
+  const std::string number = order.IntegrationID;
+  mapped.importedMessage = [number](std::int64_t AQuote) {
+    return "MessageRet:  Pedido Nº " + number + " Registrado com Sucesso!" + kCR + "Orçamento: " +
+           std::to_string(AQuote);
+  };
+  return mapped;
+}
+
+bool TOrvTrayCommerceRESTV1::PushOrder(const TMappedOrder& AOrder, std::int64_t AQuote, bool) {
+  // ORDER_SYNC is a status id and ORDER_STATUS names: a status taken is
+  // counted as leaving the list (an order counted wrongly is read again on
+  // the next pass, never passed over).
+  return SetOrderStatus(std::to_string(AQuote), -1, AOrder.platformID);
 }
 
 bool TOrvTrayCommerceRESTV1::SetOrderStatus(const std::string& AQuote, std::int32_t AStatusID, std::int64_t AOrderID) {

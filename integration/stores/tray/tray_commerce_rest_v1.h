@@ -1,5 +1,4 @@
 #pragma once
-#include <functional>
 // The client of a Tray online store (REST API v1), registered for the
 // platform class "TrayCommerceRESTV1": keeps the OAuth access token, imports
 // the store's new orders as quotes, pushes the configured status back to the
@@ -10,8 +9,17 @@
 // every call; it is added as a query value (never logged: the redactor hides
 // it), and every id, reference, bar code or status taken from the store or
 // the database is percent-encoded in the path or the query.
+//
+// Orders run on the one importer: a listing per status of ORDER_STATUS
+// (separated by ";"), paged by number ("<page>/<orders the store gave a
+// page>"); each order is read whole ("orders/<id>/complete", its customer
+// when the order has none, each line's product and variation records),
+// mapped to a quote and moved to ORDER_SYNC.
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "date_time.h"
 #include "base/factory_integration_base.h"
@@ -23,7 +31,7 @@ namespace orv {
 class TOrvQryItems;
 class TOrvQryIntegraSalesOrderInvoices;
 
-class TOrvTrayCommerceRESTV1 : public TOrvFactoryIntegrationBase {
+class TOrvTrayCommerceRESTV1 : public TOrvFactoryIntegrationBase, public IOrderAdapter, public IOrderMapper {
  public:
   void SyncProductsCategories() override {}
   void SyncProductsAttributes() override {}
@@ -55,15 +63,27 @@ class TOrvTrayCommerceRESTV1 : public TOrvFactoryIntegrationBase {
   bool PutJson(const std::string& AResource, const std::string& ABody);
   bool PostJson(const std::string& AResource, const std::string& ABody);
 
-  // Orders asked for a page, and pages of one status read in one pass at most.
+  // Orders asked for a page (the store's most), and pages of one status read
+  // in one pass at most.
   static constexpr int kOrdersPerPage = 50;
   static constexpr int kMaxOrderPages = 20;
+
+ protected:
+  // The importer's adapter and mapper.
+  std::vector<std::string> OrderListings() override;
+  TOrderPage ListOrders(const std::string& AListing, const std::string& ACursor) override;
+  int MaxOrderPages() const override { return kMaxOrderPages; }
+  std::string ResumeCursor(const std::string& ANext, std::size_t AOrdersLeft) const override;
+  std::string ListingName(const std::string& AListing) const override;
+  TOrderDetail ReadOrder(const TListedOrder& AOrder) override;
+  bool PushOrder(const TMappedOrder& AOrder, std::int64_t AQuote, bool ANew) override;
+  TMappedOrder MapOrder(const TListedOrder& AListed, const json::Value& AOrder) override;
+
+ private:
   // The answer's paging says page APage is the last: its count of orders and
   // page size, else a page not full.
   static bool IsLastPage(const json::Object& AAnswer, std::int64_t APage, std::size_t ACount);
 
-  void ImportOrder(const std::string& AOrderID);
-  void SetSaveSalesOrder(const json::Object& AAnswer);
   bool SetOrderStatus(const std::string& AQuote, std::int32_t AStatusID, std::int64_t AOrderID);
   void FindStoreProduct(const std::string& AReference, const std::string& ABarCode, std::string& AStoreID,
                         std::string& AHttpUrl, std::string& AHttpsUrl);

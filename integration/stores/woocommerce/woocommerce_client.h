@@ -7,6 +7,13 @@
 //
 // Every path segment and query value it sends is percent-encoded; it waits
 // 200 ms (the process clock) before its order, status and SKU requests.
+//
+// Orders run on the one importer: a listing per status (ORDER_STATUS or
+// "pending", then "processing" and "cancelled") of the orders made since
+// DATA_UPDATE less 7 days, paged by number while X-WP-TotalPages says more;
+// each order comes whole in its list. A new quote's order is put "on-hold",
+// which takes it out of the pending and processing lists.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -27,7 +34,7 @@ class TAttributeLengthRec {
 };
 using TAttributeLengthArray = std::vector<TAttributeLengthRec>;
 
-class TOrvWooCommerceRESTV2 : public TOrvFactoryIntegrationBase {
+class TOrvWooCommerceRESTV2 : public TOrvFactoryIntegrationBase, public IOrderAdapter, public IOrderMapper {
  public:
   void SyncProductsCategories() override;
   void SyncProductsAttributes() override;
@@ -58,6 +65,17 @@ class TOrvWooCommerceRESTV2 : public TOrvFactoryIntegrationBase {
   // writer takes (Id -1: a new quote).
   void BuildSalesOrder(const TOrvWooSalesOrder& AOrder, std::int64_t AQuoteID, TOrvModelSalesOrder& AModel);
 
+ protected:
+  // The importer's adapter (pages by number: "<page>/<orders the store gave
+  // a page>") and mapper.
+  std::vector<std::string> OrderListings() override;
+  TOrderPage ListOrders(const std::string& AListing, const std::string& ACursor) override;
+  int MaxOrderPages() const override { return kMaxOrderPages; }
+  std::string ResumeCursor(const std::string& ANext, std::size_t AOrdersLeft) const override;
+  std::string ListingName(const std::string& AListing) const override { return "orders?status=" + AListing; }
+  bool PushOrder(const TMappedOrder& AOrder, std::int64_t AQuote, bool ANew) override;
+  TMappedOrder MapOrder(const TListedOrder& AListed, const json::Value& AOrder) override;
+
  private:
   IWooCatalogue& Catalogue();
   std::int32_t Company() const { return static_cast<std::int32_t>(Auth().CompanyID); }
@@ -87,11 +105,9 @@ class TOrvWooCommerceRESTV2 : public TOrvFactoryIntegrationBase {
   void AddCategories(const TWooProductRow& ARow, TOrvWooProduct& AProduct);
   void GetDetalhesProduto(const std::string& ACode, TOrvWooProduct& AProduct);
 
-  // The orders of the lists read, each as a JSON object.
-  void ImportOrders(const std::vector<json::Value>& AOrders);
-  void ImportOrder(const TOrvWooSalesOrder& AOrder);
-  // "on-hold" for an order just imported; the link remembers the store took it.
-  void PushImportStatus(std::int32_t AQuote, std::int64_t AStoreOrderID);
+  // "on-hold" for an order just imported; the link remembers the store took
+  // it. True when taken.
+  bool PushImportStatus(std::int32_t AQuote, std::int64_t AStoreOrderID);
   bool SetOrderStatus(const std::string& AStatus, std::int64_t AStoreOrderID);
 
   // The store id of a SKU: the link kept, else the store's answer.

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
-#include <map>
 #include <vector>
 
 #include "base/order_amounts.h"
+#include "base/store_address.h"
 #include "base/store_json_read.h"
 #include "format_settings.h"
 #include "json_date_time.h"
@@ -117,12 +117,6 @@ void AddPhone(TOrvModelPeople& people, const std::string& phone, std::int32_t ty
   p.ExtensionLine.clear();
 }
 
-std::int32_t ZipDigits(const std::string& postcode) {
-  std::int32_t zip = 0;
-  TryStrToInt(TOrvLibSystem::ToOnlyNumber(postcode), zip);
-  return zip;
-}
-
 std::int64_t FedDigits(const std::string& text) {
   std::int64_t code = 0;
   TryStrToInt64(TOrvLibSystem::ToOnlyNumber(text), code);
@@ -148,101 +142,102 @@ std::string TOrvWooCommerceRESTV2::OrderStatusDescription(const std::string& ASt
   return "Pedido Pendente";
 }
 
-void TOrvWooCommerceRESTV2::SyncSalesOrder() {
-  const std::string after = DateToISO8601(DateOf(OrdersSince(7)), true);
+void TOrvWooCommerceRESTV2::SyncSalesOrder() { TOrderImporter(*this, *this, *this).Run(); }
+
+std::vector<std::string> TOrvWooCommerceRESTV2::OrderListings() {
   std::string first = TrimText(Auth().OrderStatus);
   if (first.empty()) first = "pending";
-  // Every page of every status is read before an order is imported: an
-  // order put on hold leaves the pending list, and would shift the pages
-  // still to read. Full pages are followed while the store's count of pages
-  // says there are more, up to a bound per pass.
-  std::vector<json::Value> orders;
-  for (const std::string& status : {first, std::string("processing"), std::string("cancelled")}) {
-    for (int page = 1; page <= kMaxOrderPages; ++page) {
-      if (StopRequested()) return;
-      Pause();
-      TOrvRestParamList params;
-      params.emplace_back("status", TRESTRequestParameterKind::pkQUERY, status);
-      params.emplace_back("after", TRESTRequestParameterKind::pkQUERY, after);
-      params.emplace_back("per_page", TRESTRequestParameterKind::pkQUERY, std::to_string(kOrdersPerPage));
-      params.emplace_back("page", TRESTRequestParameterKind::pkQUERY, std::to_string(page));
-      auto list = OrderListArray(RequestGetParams("orders", params, true));
-      if (!list) break;
-      const std::int32_t pages = ToWholeNumber(GetResponse().Field("X-WP-TotalPages"));
-      const bool empty = list->empty();
-      for (json::Value& order : *list) orders.push_back(std::move(order));
-      if (empty || page >= pages) break;
-    }
-  }
-  ImportOrders(orders);
+  return {first, "processing", "cancelled"};
 }
 
-void TOrvWooCommerceRESTV2::ImportOrders(const std::vector<json::Value>& AOrders) {
-  // An order listed twice (it changed status while the lists were read) is
-  // taken once, as last read.
-  std::map<std::string, std::size_t> last;
-  for (std::size_t n = 0; n < AOrders.size(); ++n)
-    if (const json::Object* o = AOrders[n].IfObject()) last[woo::MemberText(*o, "id")] = n;
-  // Every order is handled: one that is closed, already a sales order,
-  // unreadable or refused does not hold back the ones after it.
-  for (std::size_t n = 0; n < AOrders.size(); ++n) {
-    if (StopRequested()) break;
-    const json::Object* o = AOrders[n].IfObject();
+TOrderPage TOrvWooCommerceRESTV2::ListOrders(const std::string& AListing, const std::string& ACursor) {
+  TOrderPage result;
+  const TPageCursor at = TPageCursor::Parse(ACursor);
+  Pause();
+  TOrvRestParamList params;
+  params.emplace_back("status", TRESTRequestParameterKind::pkQUERY, AListing);
+  params.emplace_back("after", TRESTRequestParameterKind::pkQUERY, DateToISO8601(DateOf(OrdersSince(7)), true));
+  params.emplace_back("per_page", TRESTRequestParameterKind::pkQUERY, std::to_string(kOrdersPerPage));
+  params.emplace_back("page", TRESTRequestParameterKind::pkQUERY, std::to_string(at.page));
+  auto list = OrderListArray(RequestGetParams("orders", params, true));
+  if (!list) return result;
+  for (json::Value& order : *list) {
+    const json::Object* o = order.IfObject();
     if (!o) continue;
-    const std::string id = woo::MemberText(*o, "id");
-    if (last[id] != n) continue;
-    if (storejson::SetAsideIfNotUtf8(*this, AOrders[n], id, id)) continue;
-    try {
-      const auto order = woo::ParseModel<TOrvWooSalesOrder>(woo::OrderForModel(*o));
-      ImportOrder(*order);
-    } catch (const std::exception& e) {
-      LogRefusedOrder(id, id, "Pedido Nº " + id + " não importado: " + e.what());
-    }
+    TListedOrder listed;
+    listed.id = listed.label = woo::MemberText(*o, "id");
+    listed.badText = !json::HoldsOnlyUtf8(order);
+    listed.whole = std::move(order);
+    result.orders.push_back(std::move(listed));
   }
+  // The store's count of pages says whether more follow; the page size is
+  // what the store gave a page, whatever was asked.
+  result.read = true;
+  result.last = result.orders.empty() || at.page >= ToWholeNumber(GetResponse().Field("X-WP-TotalPages"));
+  result.next = TPageCursor{at.page + 1, static_cast<std::int64_t>(list->size())}.Text();
+  return result;
 }
 
-void TOrvWooCommerceRESTV2::ImportOrder(const TOrvWooSalesOrder& AOrder) {
-  if (AOrder.Id <= 0) return;  // not an order
-  const std::int32_t quote = GetQuoteIDByPlatformOrder(AOrder.Id, Company(), Auth().EnviromentID);
-  const std::string status = TrimText(AOrder.Status);
+std::string TOrvWooCommerceRESTV2::ResumeCursor(const std::string& ANext, std::size_t AOrdersLeft) const {
+  return TPageCursor::Parse(ANext).Resume(AOrdersLeft).Text();
+}
+
+TMappedOrder TOrvWooCommerceRESTV2::MapOrder(const TListedOrder&, const json::Value& AOrder) {
+  TMappedOrder mapped;
+  mapped.kind = TMappedOrder::Kind::Done;
+  const json::Object* o = AOrder.IfObject();
+  if (!o) return mapped;
+  const auto parsed = woo::ParseModel<TOrvWooSalesOrder>(woo::OrderForModel(*o));
+  const TOrvWooSalesOrder& order = *parsed;
+  if (order.Id <= 0) return mapped;  // not an order
+  const std::int32_t quote = GetQuoteIDByPlatformOrder(order.Id, Company(), Auth().EnviromentID);
+  const std::string status = TrimText(order.Status);
   if (IsClosedStatus(status)) {
-    if (quote > 0) CancelQuoteAutomatically("PEDIDO CANCELADO " + Upper(AOrder.Payment_method_title), quote);
-    return;
+    if (quote > 0) CancelQuoteAutomatically("PEDIDO CANCELADO " + Upper(order.Payment_method_title), quote);
+    return mapped;
   }
-  if (IsQuoteConverted(quote)) return;
+  if (IsQuoteConverted(quote)) return mapped;
 
-  TOrvModelSalesOrder model;
-  BuildSalesOrder(AOrder, quote, model);
-  if (WaitsForUnknownProducts(model, std::to_string(AOrder.Id), model.IntegrationID)) return;
-  const std::int64_t storeOrder = AOrder.Id;
-  if (quote <= 0) {
-    auto done = [&] {
-      PushImportStatus(static_cast<std::int32_t>(model.Id), storeOrder);
-      UpdateQuoteStatus(status, OrderStatusDescription(status), model.Id);
-      if (Auth().SyncProducts)
-        for (const auto& item : model.Items) DoSyncStockPriceList(item->Item->ItemBase->MainCode, false);
-      LogImportedOrder(std::to_string(model.Id), model.IntegrationID,
-          "MessageRet:  Pedido Nº " + model.IntegrationID + " Registrado com Sucesso! + \rOrçamento: " +
-              std::to_string(model.Id));
-    };
-    SaveSalesOrderQuote(model, done, storeOrder, false, "", true, true, true);  // a refusal is logged with its reason
-  } else {
-    model.Id = quote;
-    if (UpdateSalesOrderQuote(model, "", true, false, true))
-      UpdateQuoteStatus(status, OrderStatusDescription(status), quote);
-    // The import's status push the store refused, or a stop cut off, goes
-    // again: until then the order stays open in the store.
-    if (Catalogue().OrderLinkStatus(quote) == 0) PushImportStatus(quote, storeOrder);
-  }
+  TOrvModelSalesOrder& model = *mapped.order;
+  BuildSalesOrder(order, quote, model);
+  mapped.kind = TMappedOrder::Kind::Quote;
+  mapped.platformID = order.Id;
+  mapped.label = model.IntegrationID;
+  mapped.rewriteItems = true;
+  mapped.saveDeliveryAddress = true;
+  const std::string description = OrderStatusDescription(status);
+  mapped.afterRewrite = [this, status, description](const TOrvModelSalesOrder& AQuote) {
+    UpdateQuoteStatus(status, description, AQuote.Id);
+  };
+  mapped.afterImport = [this, status, description](const TOrvModelSalesOrder& AQuote) {
+    UpdateQuoteStatus(status, description, AQuote.Id);
+    if (Auth().SyncProducts)
+      for (const auto& item : AQuote.Items) DoSyncStockPriceList(item->Item->ItemBase->MainCode, false);
+  };
+  const std::string number = model.IntegrationID;
+  mapped.importedMessage = [number](std::int64_t AQuote) {
+    return "MessageRet:  Pedido Nº " + number + " Registrado com Sucesso! + \rOrçamento: " + std::to_string(AQuote);
+  };
+  return mapped;
 }
 
-void TOrvWooCommerceRESTV2::PushImportStatus(std::int32_t AQuote, std::int64_t AStoreOrderID) {
-  if (!SetOrderStatus("on-hold", AStoreOrderID)) return;
+bool TOrvWooCommerceRESTV2::PushOrder(const TMappedOrder& AOrder, std::int64_t AQuote, bool ANew) {
+  // A linked order listed again is put on hold again only while the link
+  // says the store never took it (refused, or cut off by a stop).
+  const auto quote = static_cast<std::int32_t>(AQuote);
+  if (!ANew && Catalogue().OrderLinkStatus(quote) != 0) return false;
+  // on hold, it leaves the pending and processing lists
+  return PushImportStatus(quote, AOrder.platformID) && TrimText(Auth().OrderStatus) != "on-hold";
+}
+
+bool TOrvWooCommerceRESTV2::PushImportStatus(std::int32_t AQuote, std::int64_t AStoreOrderID) {
+  if (!SetOrderStatus("on-hold", AStoreOrderID)) return false;
   try {
     Catalogue().SetOrderLinkStatus(AQuote, kLinkStatusPushed);
   } catch (const std::exception&) {
     // not remembered: the next pass sends the same status again
   }
+  return true;
 }
 
 void TOrvWooCommerceRESTV2::BuildSalesOrder(const TOrvWooSalesOrder& AOrder, std::int64_t AQuoteID,
@@ -283,18 +278,14 @@ void TOrvWooCommerceRESTV2::BuildSalesOrder(const TOrvWooSalesOrder& AOrder, std
   auto address = [&](std::int32_t type, const std::string& street, const std::string& number,
                      const std::string& complement, const std::string& neighborhood, const std::string& postcode,
                      const std::string& city, const std::string& state) {
-    TOrvModelPeopleAddress& a = people.AddAddress();
-    a.AddressType->Id = type;
-    a.StreetName = Upper(street);
-    a.SetStreetNumber(Upper(number));
-    a.Complement = Upper(complement);
-    a.Neighborhood = Upper(neighborhood);
-    a.ZipCode = ZipDigits(postcode);
-    a.City->Id = -1;
-    a.City->Code = -1;
-    a.City->Description = Upper(city);
-    a.City->State->Id = -1;
-    a.City->State->Initials = Upper(state);
+    AddStoreAddress(people, {.type = type,
+                             .street = street,
+                             .number = number,
+                             .complement = complement,
+                             .neighborhood = neighborhood,
+                             .zipCode = postcode,
+                             .city = city,
+                             .state = state});
   };
   address(1, b.Address_1, b.Number, b.Address_2, b.Neighborhood, b.Postcode, b.City, b.State);
   const TOrvWooOrderShipping& s = *AOrder.Shipping;

@@ -1205,8 +1205,9 @@ TEST_P(PlatformContract, BeyondThePageBound) {
 
 namespace {
 
-// One order whose detail fails waits with a row naming it; the others of the
-// list are imported and pushed; once it answers, it is imported once.
+// One order whose detail fails waits with its own row (PEDI) naming it, and
+// the stamp waits with it; the others of the list are imported and pushed;
+// once it answers, it is imported once.
 void ExpectDetailFailureHoldsOneOrder(PlatformAdapter& adapter, PlatformContractWorld& world, DetailFailure failure,
                                       const std::string& what, std::int64_t first) {
   SCOPED_TRACE(what);
@@ -1224,9 +1225,10 @@ void ExpectDetailFailureHoldsOneOrder(PlatformAdapter& adapter, PlatformContract
     EXPECT_EQ(world.LinksOf(o.id), 1) << "order " << o.id;
     if (pushes) EXPECT_EQ(adapter.PushesTaken(o.id), 1) << "order " << o.id;
   }
+  EXPECT_DOUBLE_EQ(world.DataUpdate(), kLastRun);
   const auto rows = world.Rows();
   EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const LogRow& r) {
-    return r.status == 0 && r.Names(std::to_string(held));
+    return r.tipo == "PEDI" && r.status == 0 && r.Names(std::to_string(held));
   })) << Listed(rows);
   adapter.FailDetail(held, std::nullopt);
   world.Pass();

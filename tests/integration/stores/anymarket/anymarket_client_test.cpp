@@ -454,17 +454,17 @@ TEST_F(AnyMarketClient, OrderListPagingStopsAtTheLastPageAFailureOrTheCap) {
       {"one page", {FakeReply(200, page(12, 12))}, {"0", "0"}},
       {"full then the last by count", {FakeReply(200, page(53, 50)), FakeReply(200, page(53, 4)),
                                        FakeReply(200, page(1, 1))},
-       {"0", "49", "0"}},
+       {"0", "50", "0"}},
       {"a full last page", {FakeReply(200, page(50, 50)), FakeReply(200, page(1, 1))}, {"0", "0"}},
       {"pages by number", {FakeReply(200, numbered(0, 3, 50)), FakeReply(200, numbered(1, 3, 50)),
                            FakeReply(200, numbered(2, 3, 50)), FakeReply(200, numbered(0, 1, 1))},
-       {"0", "49", "98", "0"}},
+       {"0", "50", "100", "0"}},
       {"no paging fields: a page not full", {FakeReply(200, content(30) + "}"), FakeReply(200, page(1, 1))},
        {"0", "0"}},
       {"full then failed", {FakeReply(200, page(120, 50)), FakeReply(500, "{}"), FakeReply(200, page(1, 1))},
-       {"0", "49", "0"}},
+       {"0", "50", "0"}},
       {"full then empty", {FakeReply(200, page(120, 50)), FakeReply(200, page(120, 0)), FakeReply(200, page(1, 1))},
-       {"0", "49", "0"}},
+       {"0", "50", "0"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -490,7 +490,7 @@ TEST_F(AnyMarketClient, OrderListPagingStopsAtTheLastPageAFailureOrTheCap) {
   client.SyncSalesOrder();
   const auto requests = hub.requests();
   ASSERT_EQ(requests.size(), static_cast<std::size_t>(TOrvAnyMarketRESTV2::kMaxOrderPages));
-  EXPECT_NE(requests.back().query.find("offset=" + std::to_string(49 * (TOrvAnyMarketRESTV2::kMaxOrderPages - 1))),
+  EXPECT_NE(requests.back().query.find("offset=" + std::to_string(50 * (TOrvAnyMarketRESTV2::kMaxOrderPages - 1))),
             std::string::npos);
 }
 
@@ -511,8 +511,8 @@ TEST_F(AnyMarketClient, TwoHundredWaitingOrdersAreAllImportedInOnePass) {
                  "values (7001, 4, 'CAM01', 'CAM01')");
   client.Auth().OrderStatus = "PAID_WAITING_SHIP";
   client.Auth().SyncProducts = false;
-  // The hub's pages at offsets 0, 49, 98, 147 and 196 of the 200 orders.
-  for (int offset = 0; offset < 200; offset += 49) {
+  // The hub's pages at offsets 0, 50, 100 and 150 of the 200 orders.
+  for (int offset = 0; offset < 200; offset += 50) {
     std::string content;
     for (int i = offset; i < std::min(offset + 50, 200); ++i)
       content += std::string(content.empty() ? "" : ",") + HubOrder(90000 + i, kLineCam01);
@@ -572,7 +572,7 @@ TEST_F(AnyMarketClient, AnUnreadableOrderOfAPageIsSetAsideAndTheOthersImported) 
   EXPECT_EQ(Count("select count(*) from INTEGRACAO_PEDIDOS where ID in (88300, 88302)"), 2);
   std::vector<std::string> refused;
   for (const auto& r : LogsOf("PEDI"))
-    if (r.STATUS == 0) refused.push_back(r.CODIGO + ": " + r.MENSAGEM);
+    if (r.STATUS == 0) refused.push_back(r.INTEGRACAO + ": " + r.MENSAGEM);
   ASSERT_EQ(refused.size(), 1u);
   EXPECT_EQ(refused[0].rfind("88301: ", 0), 0u) << refused[0];
 }

@@ -15,6 +15,14 @@ namespace {
 
 using namespace contract;
 
+// AnyMarket's client with a page bound of 3 a status and pass, so that a
+// list can pass it.
+class BoundedAnyMarket : public TOrvAnyMarketRESTV2 {
+ public:
+  static constexpr int kBound = 3;
+  int MaxOrderPages() const override { return kBound; }
+};
+
 class AnyMarketContract : public PlatformAdapter {
  public:
   AnyMarketContract() {
@@ -22,7 +30,8 @@ class AnyMarketContract : public PlatformAdapter {
   }
 
   std::string EnviromClass() const override { return "AnyMarketRESTV2"; }
-  void Register() const override { RegisterAnyMarketClient(); }
+  void Register() const override { RegisterPlatformClient<BoundedAnyMarket>(EnviromClass()); }
+  std::optional<int> PageBound() const override { return BoundedAnyMarket::kBound; }
   std::map<std::string, std::string> SettingsColumns() const override {
     return {{"RESOURCE_URI", "'/v2'"},
             {"CONSUMER_KEY", "'hub-token-contrato'"},
@@ -36,6 +45,9 @@ class AnyMarketContract : public PlatformAdapter {
     if (AScenario == Scenario::PushRefused)
       return "the hub is told nothing when an order becomes a quote; delivery and cancellation go from the ERP's "
              "status queue, whose row stays until the hub takes it";
+    if (AScenario == Scenario::DetailRefused || AScenario == Scenario::DetailCut)
+      return "listed by status (SYNC_WEBHOOK 0), the hub's list carries each order whole, its buyer and addresses "
+             "in it: no order's detail or customer is read";
     return std::nullopt;
   }
 

@@ -372,14 +372,15 @@ TEST_F(TrayClient, AnOrderWaitsWholeWhileALineCannotBeReadOrIsUnknown) {
   struct Case {
     const char* what;
     FakeReply first;  // the first answer for product 802; later ones give the cap
-    bool logged;      // a refused order row: the ERP cannot take the line as it is
+    const char* why;  // what the order's one row says
   };
   const Case cases[] = {
-      {"a 500 once", FakeReply(500, R"({"message":"erro interno"})"), false},
-      {"a 503 once", FakeReply(503, "<html>indisponível</html>"), false},
-      {"a 429 once", FakeReply(429, "{}"), false},
-      {"unknown to the store", FakeReply(404, R"({"message":"Produto não encontrado"})"), true},
-      {"a reference the ERP lacks", FakeReply(200, R"({"Product":{"reference":"SUMIU","ean":""}})"), true},
+      {"a 500 once", FakeReply(500, R"({"message":"erro interno"})"), "não pôde ser lido (HTTP 500"},
+      {"a 503 once", FakeReply(503, "<html>indisponível</html>"), "não pôde ser lido (HTTP 503"},
+      {"a 429 once", FakeReply(429, "{}"), "não pôde ser lido (HTTP 429"},
+      {"unknown to the store", FakeReply(404, R"({"message":"Produto não encontrado"})"), "não localizado"},
+      {"a reference the ERP lacks", FakeReply(200, R"({"Product":{"reference":"SUMIU","ean":""}})"),
+       "não localizado"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -405,16 +406,12 @@ TEST_F(TrayClient, AnOrderWaitsWholeWhileALineCannotBeReadOrIsUnknown) {
     EXPECT_TRUE(quotes->written.empty());
     EXPECT_EQ(Count("select count(*) from INTEGRACAO_PEDIDOS where ID = 5001"), 0);
     EXPECT_TRUE(test::RequestsTo(store, "PUT", "/web_api/orders/5001").empty());
+    // One row names the order, the line's product and why it waits.
     std::vector<std::string> refused;
     for (const auto& r : records->Logs())
-      if (r.TIPO == "PEDI" && r.STATUS == 0) refused.push_back(r.CODIGO + ": " + r.MENSAGEM);
-    if (c.logged) {
-      ASSERT_EQ(refused.size(), 1u);
-      EXPECT_EQ(refused[0].rfind("5001: ", 0), 0u) << refused[0];
-      EXPECT_NE(refused[0].find("802"), std::string::npos) << refused[0];
-    } else {
-      EXPECT_TRUE(refused.empty()) << refused[0];
-    }
+      if (r.TIPO == "PEDI" && r.STATUS == 0) refused.push_back(r.MENSAGEM);
+    ASSERT_EQ(refused.size(), 1u);
+    for (const char* named : {"5001", "802", c.why}) EXPECT_NE(refused[0].find(named), std::string::npos) << refused[0];
 
     // The next pass takes it whole.
     client.SyncSalesOrder();
@@ -498,7 +495,7 @@ TEST_F(TrayClient, ACustomerIsAskedForWhenTheOrderHasNone) {
                           [](const auto& r) { return r.TIPO == "PEDI" && r.STATUS == 0 && r.CODIGO == "5003"; }),
             1);
   EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
-                          [](const auto& r) { return r.TIPO == "PEDI" && r.STATUS == 0 && r.CODIGO == "7/../x"; }),
+                          [](const auto& r) { return r.TIPO == "PEDI" && r.STATUS == 0 && r.INTEGRACAO == "7/../x"; }),
             1);
 }
 

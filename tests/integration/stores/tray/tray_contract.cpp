@@ -1,7 +1,8 @@
 // Tray in the platform contract: a store whose orders wait in a status
 // (ORDER_STATUS "a enviar") until the client moves them to ORDER_SYNC 4,
 // listed by status in pages ("page", "limit"; the answer's "paging" gives
-// the total), each order read whole by "orders/<id>/complete" and each line's
+// the total; a page holds what the store chooses, at most "maxLimit", whatever
+// "limit" asked), each order read whole by "orders/<id>/complete" and each line's
 // product by "products/<id>" (its reference and bar code), a size sold as a
 // variation by "products/variants/<id>".
 #include <cstdio>
@@ -21,6 +22,14 @@ using namespace contract;
 constexpr const char* kWaiting = "a enviar";
 constexpr const char* kTaken = "4";
 
+// Tray's client with a page bound of 3 a status and pass, so that a list
+// can pass it.
+class BoundedTray : public TOrvTrayCommerceRESTV1 {
+ public:
+  static constexpr int kBound = 3;
+  int MaxOrderPages() const override { return kBound; }
+};
+
 class TrayContract : public PlatformAdapter {
  public:
   TrayContract() {
@@ -28,7 +37,9 @@ class TrayContract : public PlatformAdapter {
   }
 
   std::string EnviromClass() const override { return "TrayCommerceRESTV1"; }
-  void Register() const override { RegisterPlatformClient<TOrvTrayCommerceRESTV1>(EnviromClass()); }
+  void Register() const override { RegisterPlatformClient<BoundedTray>(EnviromClass()); }
+  std::optional<int> PageBound() const override { return BoundedTray::kBound; }
+  bool ModelsDetailFailures() const override { return true; }
   std::map<std::string, std::string> SettingsColumns() const override {
     return {{"RESOURCE_URI", "'/web_api'"},
             {"CONSUMER_KEY", "'ck-contrato'"},
@@ -71,7 +82,8 @@ class TrayContract : public PlatformAdapter {
                             R"("date_expiration_access_token":"2030-01-01 00:00:00",)"
                             R"("date_expiration_refresh_token":"2030-02-01 00:00:00"})");
     std::int64_t id = 0;
-    if (r.method == "GET" && std::sscanf(path.c_str(), "/orders/%ld/complete", &id) == 1) return Complete(id);
+    if (r.method == "GET" && std::sscanf(path.c_str(), "/orders/%ld/complete", &id) == 1)
+      return DetailReply(id, Complete(id));
     if (r.method == "GET" && std::sscanf(path.c_str(), "/products/variants/%ld", &id) == 1) return Variant(id);
     if (r.method == "GET" && std::sscanf(path.c_str(), "/products/%ld", &id) == 1) return Product(id);
     char rest[16] = {};

@@ -679,7 +679,7 @@ TEST_F(WooClient, AnOrderWithALineNotResolvedNowWaitsWholeForALaterPass) {
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].TIPO, "PEDI");
     EXPECT_EQ(rows[0].STATUS, 0);
-    EXPECT_EQ(rows[0].CODIGO, "1019");
+    EXPECT_NE(rows[0].INTEGRACAO.find("1019"), std::string::npos) << rows[0].INTEGRACAO;
     EXPECT_NE(rows[0].MENSAGEM.find("1019"), std::string::npos) << rows[0].MENSAGEM;
 
     // Resolved by the next pass: the order arrives whole.
@@ -753,7 +753,7 @@ TEST_F(WooClient, AnUnreadableOrderOfAPageIsSetAsideAndTheOthersImported) {
   std::vector<std::string> refused;
   for (const auto& r : records->Logs())  // (the rows about a store total are the contract's)
     if (r.TIPO == "PEDI" && r.STATUS == 0 && r.MENSAGEM.find("total da plataforma") == std::string::npos)
-      refused.push_back(r.CODIGO + ": " + r.MENSAGEM);
+      refused.push_back(r.INTEGRACAO + ": " + r.MENSAGEM);
   ASSERT_EQ(refused.size(), 1u);
   EXPECT_EQ(refused[0].rfind("1020: ", 0), 0u) << refused[0];
   EXPECT_NE(refused[0].find("UTF-8"), std::string::npos) << refused[0];

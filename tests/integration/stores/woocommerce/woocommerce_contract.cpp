@@ -18,6 +18,14 @@ using namespace contract;
 
 constexpr const char* kResource = "/wp-json/wc/v3";
 
+// WooCommerce's client with a page bound of 3 a status and pass, so that a
+// list can pass it.
+class BoundedWooCommerce : public TOrvWooCommerceRESTV2 {
+ public:
+  static constexpr int kBound = 3;
+  int MaxOrderPages() const override { return kBound; }
+};
+
 class WooCommerceContract : public PlatformAdapter {
  public:
   WooCommerceContract() {
@@ -25,7 +33,8 @@ class WooCommerceContract : public PlatformAdapter {
   }
 
   std::string EnviromClass() const override { return "WooCommerceRESTV2"; }
-  void Register() const override { RegisterWooCommerceClient(); }
+  void Register() const override { RegisterPlatformClient<BoundedWooCommerce>(EnviromClass()); }
+  std::optional<int> PageBound() const override { return BoundedWooCommerce::kBound; }
   std::map<std::string, std::string> SettingsColumns() const override {
     return {{"RESOURCE_URI", std::string("'") + kResource + "'"},
             {"AUTHENTICATION", "2"},
@@ -40,6 +49,9 @@ class WooCommerceContract : public PlatformAdapter {
     if (AScenario == Scenario::LineDiscount)
       return "WooCommerce has no discount of a line's own: a line's total is below its subtotal only by the "
              "order's coupons, which discount_total already holds";
+    if (AScenario == Scenario::DetailRefused || AScenario == Scenario::DetailCut)
+      return "WooCommerce's order list carries each order whole (the same object \"orders/<id>\" answers, its "
+             "billing address and lines in it): no order's detail or customer is read";
     return std::nullopt;
   }
 
