@@ -65,10 +65,11 @@ class TOrvTrayCommerceRESTV1 : public TOrvFactoryIntegrationBase {
   void ImportOrder(const std::string& AOrderID);
   void SetSaveSalesOrder(const json::Object& AAnswer);
   bool SetOrderStatus(const std::string& AQuote, std::int32_t AStatusID, std::int64_t AOrderID);
-  void FindStoreProduct(const std::string& AReference, const std::string& ABarCode, std::string& AStoreID,
+  // False when a look-up failed and found nothing (the store may have it).
+  bool FindStoreProduct(const std::string& AReference, const std::string& ABarCode, std::string& AStoreID,
                         std::string& AHttpUrl, std::string& AHttpsUrl);
-  // Sends one queued product; true when its queue entry may go.
-  bool SyncProduct(TOrvQryItems& AItem);
+  // Sends one queued product (its data, then its pictures).
+  TExportOutcome SyncProduct(TOrvQryItems& AItem);
   // True when the invoice's upload is done with (sent with its NF-e XML, or
   // refused for good).
   bool SendInvoice(TOrvQryIntegraSalesOrderInvoices& AInvoice);
