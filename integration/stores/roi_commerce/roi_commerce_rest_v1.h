@@ -2,7 +2,8 @@
 // The client of a ROI Commerce store, registered for the platform class
 // "ROICommerceRESTV1": pushes the products changed since the last pass (price,
 // promotion, stock, picture names; the pictures themselves are written as
-// files into the picture folder) and imports the orders of the store's order
+// files into the picture folder; a product switched off goes blocked, with no
+// stock; one not taken is marked changed, so the next pass sends it again) and imports the orders of the store's order
 // queue as quotes, deleting each from the queue once its quote is saved. The
 // queue is read page by page until a page brings no order not seen yet (the
 // store may give fewer orders a page than asked), at most kMaxQueuePages
@@ -24,6 +25,8 @@
 #include "json_value.h"
 
 namespace orv {
+
+class TOrvQryItems;
 
 class TOrvROICommerceRESTV1 : public TOrvFactoryIntegrationBase {
  public:
@@ -60,6 +63,8 @@ class TOrvROICommerceRESTV1 : public TOrvFactoryIntegrationBase {
   static TDateTime ParseIsoDateTime(const std::string& AText);
 
  private:
+  // Sends one product changed since the last pass.
+  TExportOutcome SyncProduct(TOrvQryItems& AItem, const std::string& ACode);
   // DELETE of the order from the queue; a refusal is logged once a run (the
   // order comes back and is taken out again).
   void RemoveFromQueue(std::int64_t AOrderID, std::int64_t AQuote);

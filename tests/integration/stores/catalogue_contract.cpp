@@ -239,6 +239,7 @@ class CatalogueContractWorld {
     }
     rows += "insert into INTEGRACAO_REST (" + names + ") values (" + values + ");\n";
     for (const char* product : kProducts) rows += EnabledAndQueued(adapter_, product);
+    rows += adapter_.SettingsRows();
     env_.main().run(rows);
     pass_ = std::make_unique<TDmdIntegrationOrvAdm>(nullptr, TIntegrationPassOptions{logs_.path(), {}, [] { return false; }});
   }
@@ -498,7 +499,7 @@ TEST_P(CatalogueContract, PromotionKept) {
 // passes, so the other settings rows are not held behind a long upload.
 TEST_P(CatalogueContract, PassBounded) {
   if (Lacks(Scenario::PassBounded)) return;
-  const int bound = TOrvFactoryIntegrationBase::kExportProductsPerPass;
+  const int bound = adapter->PassBound().value_or(TOrvFactoryIntegrationBase::kExportProductsPerPass);
   std::string rows;
   for (int n = 1; n <= bound + 4; ++n) {
     char code[16];

@@ -90,6 +90,11 @@ class CatalogueAdapter {
     (void)AProduct;
     return {};
   }
+  // Other rows of the platform's settings (the price lists it is sent), SQL.
+  virtual std::string SettingsRows() const { return {}; }
+  // Queued products one pass sends at most, when the client takes fewer than
+  // the base's bound.
+  virtual std::optional<int> PassBound() const { return std::nullopt; }
   // False for a client that sends a product with sizes as one item with its
   // whole stock: the scenarios then read the product where they would read
   // its sizes.
