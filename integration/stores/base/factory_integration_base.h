@@ -351,7 +351,8 @@ class TOrvFactoryIntegrationBase {
 
   // The catalogue going out. A product is sent by one call of AUpload, whose
   // outcome decides its queue row: taken or refused for good, it leaves
-  // INTEGRACAO_PRODUTOS_FILA; otherwise it stays for the next pass. A failure
+  // INTEGRACAO_PRODUTOS_FILA (also when it was sent by itself, AQueue
+  // false); otherwise it stays for the next pass. A failure
   // thrown by AUpload is logged for its product ("PROD", status 0) and keeps
   // it queued. A pass sends at most kExportProductsPerPass queued products
   // (those that wait, with no request, are not counted)

@@ -38,8 +38,8 @@ bool TOrvFactoryIntegrationBase::ExportProduct(const std::string& ACodigo, bool 
     Log("PROD", ACodigo, ACodigo, 0, "Falha ao enviar o Produto: " + ACodigo + "\r" + e.what());
   }
   if (AQueue && outcome != TExportOutcome::Waits) ++FExported;
-  if (AQueue && (outcome == TExportOutcome::Taken || outcome == TExportOutcome::RefusedForGood))
-    DeleteProductQueueEntry(ACodigo);
+  // a product sent by itself (not from the queue) leaves the queue as well
+  if (outcome == TExportOutcome::Taken || outcome == TExportOutcome::RefusedForGood) DeleteProductQueueEntry(ACodigo);
   return true;
 }
 

@@ -400,7 +400,7 @@ TExportOutcome TOrvMagazordRESTV1::EnviarProdutoPrecos(const std::string& AProdu
         sale = value;
         discounted = percent > 0 ? RoundDecimal2(value - value * percent * 0.01) : 0;
         // what the buyer pays: the promotion's price, else the price less the discount
-        const double paid = ComputeSalePrice(value, AIsPromocao, ATabPromocao, promotional, percent);
+        const double paid = ComputeSalePrice(value, AIsPromocao && promotional > 0, ATabPromocao, promotional, percent);
         for (const auto& size : sizes) {
           json::Object e;
           e.Add("produto", size);

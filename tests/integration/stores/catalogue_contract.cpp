@@ -11,19 +11,15 @@
 #include <vector>
 
 #include "background_runner.h"
+#include "contract_world.h"
 #include "base/dmd_integration_orvadm.h"
 #include "base/factory_integration_base.h"
-#include "base/integration_lookups.h"
-#include "base/integration_records.h"
-#include "db/integration_lookups_db.h"
-#include "db/integration_records_db.h"
 #include "domain_test_env.h"
 #include "fixed_clock.h"
 #include "fixture_tables.h"
 #include "format_settings.h"
 #include "integration_fixtures.h"
 #include "json_text.h"
-#include "raw_query.h"
 #include "test_database.h"
 
 namespace orv::test {
@@ -120,6 +116,9 @@ std::string PlatformName(const ::testing::TestParamInfo<Platform>& AInfo) { retu
 }  // namespace catalogue
 
 using namespace catalogue;
+using contractworld::Listed;
+using contractworld::LogRow;
+using contractworld::SqlText;
 
 namespace {
 
@@ -188,24 +187,6 @@ std::string EnabledAndQueued(const CatalogueAdapter& AAdapter, const std::string
          "');\ninsert into INTEGRACAO_PRODUTOS_FILA values (1, 4, '" + AProduct + "');\n" + AAdapter.Known(AProduct);
 }
 
-std::string SqlText(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("''") : std::string(1, c);
-  return out + "'";
-}
-
-struct LogRow {
-  std::string tipo, codigo, integracao, mensagem;
-  int status = 0;
-  std::string Text() const { return tipo + " | " + codigo + " | " + integracao + " | " + mensagem; }
-};
-
-std::string Listed(const std::vector<LogRow>& rows) {
-  std::string out;
-  for (const LogRow& r : rows) out += std::to_string(r.status) + " " + r.Text() + "\n";
-  return out;
-}
-
 std::string Describe(const Listing& l) {
   return "copies " + std::to_string(l.copies) + ", stock " + std::to_string(l.stock) + ", on sale " +
          (l.onSale ? "yes" : "no") + ", price " + std::to_string(l.price) + ", sale price " +
@@ -219,25 +200,15 @@ std::string Describe(const Listing& l) {
 class CatalogueContractWorld {
  public:
   explicit CatalogueContractWorld(CatalogueAdapter& AAdapter) : adapter_(AAdapter) {
-    SetIntegrationRecords(std::make_shared<TIntegrationRecordsDb>());
-    SetIntegrationLookups(std::make_shared<TIntegrationLookupsDb>());
     adapter_.Register();
-    std::string rows = "insert into INTEGRACAO_ENVIROMENT (ENVIROM_ID, ENVIROM_CLASS, ENVIROM_DESCR) values (4, " +
-                       SqlText(adapter_.EnviromClass()) + ", 'CATALOGO');\n";
-    std::map<std::string, std::string> columns = {
-        {"FILIAL", "1"},          {"ENVIRONMENT", "4"},          {"ACTIVE", "1"},
-        {"SYNC_SALESORDER", "0"}, {"SYNC_INVOICES", "0"},        {"SYNC_SHIPPING", "0"},
-        {"SYNC_PRODUCTS", "1"},   {"SYNC_INVENTORY", "1"},       {"SYNC_PRICESLIST", "1"},
-        {"TABELA_PRECOS", "1"},   {"SYNC_INVENTORY_STOREID", "2"}, {"SYNC_STOCK_MIN", "0"},
-        {"SYNC_TIME_START", "'00:00:00'"}, {"SYNC_TIME_END", "'23:59:59'"},
-        {"BASE_URL", SqlText(adapter_.Server().baseUrl())}};
-    for (const auto& [name, value] : adapter_.SettingsColumns()) columns[name] = value;
-    std::string names, values;
-    for (const auto& [name, value] : columns) {
-      names += (names.empty() ? "" : ", ") + name;
-      values += (values.empty() ? "" : ", ") + value;
-    }
-    rows += "insert into INTEGRACAO_REST (" + names + ") values (" + values + ");\n";
+    std::string rows = contractworld::SettingsRows(
+        kEnvironment, adapter_.EnviromClass(), "CATALOGO",
+        {{"ACTIVE", "1"},          {"SYNC_SALESORDER", "0"},        {"SYNC_INVOICES", "0"},
+         {"SYNC_SHIPPING", "0"},   {"SYNC_PRODUCTS", "1"},          {"SYNC_INVENTORY", "1"},
+         {"SYNC_PRICESLIST", "1"}, {"TABELA_PRECOS", "1"},          {"SYNC_INVENTORY_STOREID", "2"},
+         {"SYNC_STOCK_MIN", "0"},  {"SYNC_TIME_START", "'00:00:00'"}, {"SYNC_TIME_END", "'23:59:59'"},
+         {"BASE_URL", SqlText(adapter_.Server().baseUrl())}},
+        adapter_.SettingsColumns());
     for (const char* product : kProducts) rows += EnabledAndQueued(adapter_, product);
     rows += adapter_.SettingsRows();
     env_.main().run(rows);
@@ -246,16 +217,13 @@ class CatalogueContractWorld {
   ~CatalogueContractWorld() {
     BackgroundRunner::Instance().Drain(std::chrono::seconds(10));
     pass_.reset();
-    SetIntegrationLookups(nullptr);
-    SetIntegrationRecords(nullptr);
   }
 
   // A pass a second after whatever came before it, so that a change made
   // now is one the pass finds.
   void Pass() {
     clock_.sleepFor(std::chrono::seconds(1));
-    pass_->TmrIntegrationTimer();
-    ASSERT_TRUE(BackgroundRunner::Instance().Drain(std::chrono::seconds(10)));
+    contractworld::RunPass(*pass_);
   }
   void Run(const std::string& sql) const { env_.main().run(sql); }
   long long Count(const std::string& sql) const { return DomainTestEnv::queryInt(env_.main(), sql); }
@@ -278,14 +246,7 @@ class CatalogueContractWorld {
     Run("update FX_POSICAO_ESTOQUE set " + columns + " where PRODUTO = " + SqlText(product) +
         " and FILIAL = " + std::to_string(company));
   }
-  std::vector<LogRow> Rows() const {
-    std::vector<LogRow> rows;
-    RawQuery q(env_.main(), "select TIPO, CODIGO, INTEGRACAO, STATUS, MENSAGEM from MAGENTO_LOGS");
-    while (q.next())
-      rows.push_back({q.row().getString(0), q.row().getString(1), q.row().getString(2), q.row().getString(4),
-                      static_cast<int>(q.row().getInt64(3))});
-    return rows;
-  }
+  std::vector<LogRow> Rows() const { return contractworld::LogRows(env_.main()); }
   void ClearRows() const { Run("delete from MAGENTO_LOGS"); }
 
  private:
@@ -301,6 +262,7 @@ class CatalogueContractWorld {
                  "coalesce(PR.EXPORTA, PR.CADASTRO) >= IR.DATA_UPDATE)" + one);
   }
 
+  contractworld::InstalledRecords records_;
   CatalogueAdapter& adapter_;
   FixedClock clock_{kNow};
   TempDir logs_{"cataloguelogs"};
