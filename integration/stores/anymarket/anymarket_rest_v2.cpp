@@ -243,7 +243,7 @@ TExportOutcome TOrvAnyMarketRESTV2::SyncProduct(TOrvQryItems& AItem) {
     LogOncePerRun("PROD", code, code,
                   std::string("MessageRet:  Não Informado o ID da Categoria Vinculado ao Grupo de Produtos") + kCR +
                       "Produto:  " + code + kCR + "O produto fica na fila até o grupo ter a sua categoria");
-    return TExportOutcome::Retry;
+    return TExportOutcome::Waits;
   }
 
   const std::string title = Title(AItem.GetDESCRICAO_PRODUTO()).substr(0, 100);

@@ -90,10 +90,13 @@ struct TOrvRestRequest {
 // price, the product itself): taken; refused for good (a 4xx other than 401,
 // 403, 408 and 429: sending it again would change nothing); or to be sent
 // again (no answer, an answer cut or unreadable, 401, 403, 408, 429, a 5xx,
-// or the ERP not ready to send it).
-enum class TExportOutcome { Taken, RefusedForGood, Retry };
+// or the ERP not ready to send it); or not sent at all, as the ERP does not
+// hold yet what the platform needs of it (its link, its category): it waits
+// in the queue, and counts for none of the pass's bound.
+enum class TExportOutcome { Taken, RefusedForGood, Retry, Waits };
 // The outcome of a product whose parts came out as A and B: to be sent again
-// when either part is; refused when either part was refused; else taken.
+// when either part is (or waits); refused when either part was refused; else
+// taken.
 TExportOutcome CombineOutcomes(TExportOutcome A, TExportOutcome B);
 
 class TOrvQryItems;
@@ -321,6 +324,8 @@ class TOrvFactoryIntegrationBase {
   double GetPricePromoFilialDbl(const std::string& AProduto, std::int32_t AFilial, TDateTime& ADataInicio,
                                 TDateTime& ADataTermino);
   void DeleteProductQueueEntry(const std::string& ACodigoProduto);
+  // PRODUTO.EXPORTA := now (the service's clock, as DATA_UPDATE's).
+  void MarkProductChanged(const std::string& ACodigoProduto);
   // The platform product id of a SKU as text, '' for none.
   std::string GetProdutoIDBySKU(const std::string& ASku);
   // The ERP product of a platform order line and its size's grid position,
@@ -351,20 +356,32 @@ class TOrvFactoryIntegrationBase {
 
   // The catalogue going out. A product is sent by one call of AUpload, whose
   // outcome decides its queue row: taken or refused for good, it leaves
-  // INTEGRACAO_PRODUTOS_FILA; otherwise it stays for the next pass. A failure
+  // INTEGRACAO_PRODUTOS_FILA (also when it was sent by itself, AQueue
+  // false); otherwise it stays for the next pass. A failure
   // thrown by AUpload is logged for its product ("PROD", status 0) and keeps
   // it queued. A pass sends at most kExportProductsPerPass queued products
+  // (those that wait, with no request, are not counted)
   // and stops starting new ones once kExportPassBudget has passed on the
   // process clock, so the other settings rows (and their orders) are not
   // held behind a long upload; the rest go on the next passes. Gives false
   // (AUpload not called) once the bound is reached or a stop was asked for.
   static constexpr int kExportProductsPerPass = 25;
+  // A platform that takes fewer a pass says so.
+  virtual int ExportProductsPerPass() const { return kExportProductsPerPass; }
   static constexpr std::chrono::seconds kExportPassBudget{120};
   bool ExportProduct(const std::string& ACodigo, bool AQueue, const std::function<TExportOutcome()>& AUpload);
   // The same for each product TOrvQryItems selects: the integration's queue
   // (AQueue) or the one product ACodigo, in sync-product mode.
   void ExportProducts(const std::string& ACodigo, bool AQueue,
                       const std::function<TExportOutcome(TOrvQryItems&, const std::string&)>& AUpload);
+  // For a platform sent the products changed (PRODUTO.EXPORTA, else
+  // CADASTRO) since DATA_UPDATE rather than its queue (base references
+  // alone when AOnlyBaseReferences): each selected product goes by AUpload,
+  // with no bound (the window moves on with the pass); one to be sent again
+  // (or waiting) has its change stamped now, so the next pass, whose window
+  // starts when this one began, sends it again.
+  void ExportChangedProducts(bool AOnlyBaseReferences,
+                             const std::function<TExportOutcome(TOrvQryItems&, const std::string&)>& AUpload);
   // The outcome of the last request as one part of a product: taken when it
   // succeeded and its answer, when it has one, reads as JSON (an answer cut
   // short is reported and sent again); see TExportOutcome for the rest.
@@ -458,6 +475,10 @@ class TOrvFactoryIntegrationBase {
   bool RequestWithBody(TRESTRequestMethod AMethod, const std::string& AResource, const std::string& ABody,
                        TOrvRestParamList& AParams, const std::string& AContentType);
   TQuoteWriteOptions QuoteOptions(const std::string& AClassification) const;
+  // Calls AEach with each product TOrvQryItems selects (sync-product mode)
+  // until it gives false.
+  void ExportSelected(const std::string& ACodigo, bool AQueue, bool AOnlyBaseReferences,
+                      const std::function<bool(TOrvQryItems&, const std::string&)>& AEach);
   // The success row of a new quote, its number still to be added at the end.
   TIntegrationLogRow ImportRowOf(const std::string& ANumber, const std::string& AID) const;
   static void KeepPlatformAmounts(TOrvModelSalesOrder& AOrder);

@@ -11,6 +11,7 @@ namespace orv {
 
 TExportOutcome CombineOutcomes(TExportOutcome A, TExportOutcome B) {
   if (A == TExportOutcome::Retry || B == TExportOutcome::Retry) return TExportOutcome::Retry;
+  if (A == TExportOutcome::Waits || B == TExportOutcome::Waits) return TExportOutcome::Waits;
   if (A == TExportOutcome::RefusedForGood || B == TExportOutcome::RefusedForGood)
     return TExportOutcome::RefusedForGood;
   return TExportOutcome::Taken;
@@ -28,8 +29,7 @@ bool TOrvFactoryIntegrationBase::ExportProduct(const std::string& ACodigo, bool 
   if (AQueue) {
     const auto now = SystemClock().now();
     if (!FExportStarted) FExportStarted = now;
-    if (FExported >= kExportProductsPerPass || now - *FExportStarted >= kExportPassBudget) return false;
-    ++FExported;
+    if (FExported >= ExportProductsPerPass() || now - *FExportStarted >= kExportPassBudget) return false;
   }
   TExportOutcome outcome = TExportOutcome::Retry;
   try {
@@ -37,13 +37,32 @@ bool TOrvFactoryIntegrationBase::ExportProduct(const std::string& ACodigo, bool 
   } catch (const std::exception& e) {
     Log("PROD", ACodigo, ACodigo, 0, "Falha ao enviar o Produto: " + ACodigo + "\r" + e.what());
   }
-  if (AQueue && outcome != TExportOutcome::Retry) DeleteProductQueueEntry(ACodigo);
+  if (AQueue && outcome != TExportOutcome::Waits) ++FExported;
+  // a product sent by itself (not from the queue) leaves the queue as well
+  if (outcome == TExportOutcome::Taken || outcome == TExportOutcome::RefusedForGood) DeleteProductQueueEntry(ACodigo);
   return true;
 }
 
 void TOrvFactoryIntegrationBase::ExportProducts(
     const std::string& ACodigo, bool AQueue,
     const std::function<TExportOutcome(TOrvQryItems&, const std::string&)>& AUpload) {
+  ExportSelected(ACodigo, AQueue, false, [&](TOrvQryItems& AItem, const std::string& ACode) {
+    return ExportProduct(ACode, AQueue, [&] { return AUpload(AItem, ACode); });
+  });
+}
+
+void TOrvFactoryIntegrationBase::ExportChangedProducts(
+    bool AOnlyBaseReferences, const std::function<TExportOutcome(TOrvQryItems&, const std::string&)>& AUpload) {
+  ExportSelected("", false, AOnlyBaseReferences, [&](TOrvQryItems& AItem, const std::string& ACode) {
+    TExportOutcome outcome = TExportOutcome::Retry;
+    const bool sent = ExportProduct(ACode, false, [&] { return outcome = AUpload(AItem, ACode); });
+    if (sent && (outcome == TExportOutcome::Retry || outcome == TExportOutcome::Waits)) MarkProductChanged(ACode);
+    return sent;
+  });
+}
+
+void TOrvFactoryIntegrationBase::ExportSelected(const std::string& ACodigo, bool AQueue, bool AOnlyBaseReferences,
+                                                const std::function<bool(TOrvQryItems&, const std::string&)>& AEach) {
   const TOrvIntegrationAuth& a = *FAuth;
   auto items = TOrvDBQueryBase::Create<TOrvQryItems>(GetConnection());
   items->SetDATA_UPDATE(a.DataUpdate.value);
@@ -52,13 +71,12 @@ void TOrvFactoryIntegrationBase::ExportProducts(
   items->SetIntegrRestCompanyID(a.CompanyID);
   items->SetIntegrRestEnvironmentID(a.EnviromentID);
   items->IsProductQueue = AQueue;
+  items->OnlyRefBase = AOnlyBaseReferences;
   items->SKUCode = TrimText(ACodigo);
   if (!FoundRow(*items)) return;
   bool more = true;
   items->Next([&] {
-    if (!more) return;
-    const std::string code = TrimText(items->GetCODIGO_PRODUTO());
-    more = ExportProduct(code, AQueue, [&] { return AUpload(*items, code); });
+    if (more) more = AEach(*items, TrimText(items->GetCODIGO_PRODUTO()));
   });
 }
 

@@ -13,6 +13,7 @@
 #include "dml_integracao_produtos.h"
 #include "base/factory_integration_base.h"
 #include "format_settings.h"
+#include "orv_database.h"
 #include "orv_query.h"
 #include "base/integration_lookups.h"
 #include "db/lib_database.h"
@@ -275,6 +276,12 @@ void TOrvFactoryIntegrationBase::DeleteProductQueueEntry(const std::string& ACod
   if (Blank(ACodigoProduto)) return;
   ExecuteSQL("delete from INTEGRACAO_PRODUTOS_FILA where FILIAL = " + Int(FAuth->CompanyID) + " and ENVIRONMENT = " +
              Int(FAuth->EnviromentID) + " and CODIGO_PRODUTO = " + SqlQuoted(ACodigoProduto));
+}
+
+void TOrvFactoryIntegrationBase::MarkProductChanged(const std::string& ACodigoProduto) {
+  if (Blank(ACodigoProduto)) return;
+  ExecuteSQL("update PRODUTO set EXPORTA = " + TOrvDatabase::SqlDateTime(Now()) +
+             " where CODIGO = " + SqlQuoted(ACodigoProduto));
 }
 
 std::string TOrvFactoryIntegrationBase::GetProdutoIDBySKU(const std::string& ASku) {

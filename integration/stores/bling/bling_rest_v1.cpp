@@ -203,41 +203,28 @@ bool TOrvBlingRESTV1::Write(TRESTRequestMethod AMethod, const std::string& AReso
 
 void TOrvBlingRESTV1::DoSyncProduct(const std::string& ACode, bool AQueue) {
   TOrvIntegrationAuth& a = Auth();
-  if (!a.SyncProducts) return;
-  auto items = TOrvDBQueryBase::Create<TOrvQryItems>(GetConnection());
-  items->SetDATA_UPDATE(a.DataUpdate.value);
-  items->IsSyncProduct = true;
-  items->SetIntegrRestCompanyID(a.CompanyID);
-  items->SetIntegrRestEnvironmentID(a.EnviromentID);
-  items->IsProductQueue = AQueue;
-  items->SKUCode = TrimText(ACode);
-  if (!FoundRow(*items)) return;
-  struct Row {
-    std::string code, description;
-    bool active;
-  };
-  std::vector<Row> rows;
-  items->Next([&] {
-    rows.push_back({TrimText(items->GetCODIGO_PRODUTO()), items->GetDESCRICAO_PRODUTO(),
-                    items->GetPRODUTO_ATIVO() == "S" && items->GetREFERENCIA_BASE() != "S" &&
-                        items->GetVISIBILIDADE() == 1});
-  });
-  for (const Row& row : rows) {
-    if (StopRequested()) return;
-    std::string blingCode = TrimText(GetSKUByProduto(row.code));
-    if (blingCode.empty()) blingCode = TrimText(GetProdutoIDBySKU(row.code));
-    if (blingCode.empty()) continue;  // unknown to Bling: stays queued
-    const double stock = GetStock(row.code, 0);
+  // the product's XML carries its stock and price: sent for either switch
+  if (!a.SyncProducts && !a.SyncInventory && !a.SyncPricesList) return;
+  ExportProducts(ACode, AQueue, [&](TOrvQryItems& AItem, const std::string& ACodigo) {
+    std::string blingCode = TrimText(GetSKUByProduto(ACodigo));
+    if (blingCode.empty()) blingCode = TrimText(GetProdutoIDBySKU(ACodigo));
+    if (blingCode.empty()) return TExportOutcome::Waits;  // unknown to Bling: stays queued
+    const bool active = AItem.GetPRODUTO_ATIVO() == "S" && AItem.GetREFERENCIA_BASE() != "S" &&
+                        AItem.GetVISIBILIDADE() == 1;
+    // a product Bling may not sell goes with no stock
+    const double stock = active ? GetStock(ACodigo, 0) : 0;
     double listPrice = 0, salePrice = 0;
-    GetProdutoPrecoVenda(row.code, a.DefaultPriceList, listPrice, salePrice);
-    const std::string xml = ProductXml(blingCode, row.description, row.active, listPrice, stock);
-    if (!Write(TRESTRequestMethod::rmPOST, "/produto/" + http::EncodePathSegment(blingCode) + "/json", xml)) continue;
-    Log("PROD", row.code, blingCode, 1,
-        std::string("MessageRet:  Produto Atualizado com Sucesso!") + kCR + "Produto:  " + row.code + kCR +
-            "ID/AKU: " + blingCode + kCR + "Estoque: " + FormatFloat("0.#####", stock) + kCR +
-            "Preço: " + FormatFloat("0.00", listPrice));
-    DeleteProductQueueEntry(row.code);
-  }
+    GetProdutoPrecoVenda(ACodigo, a.DefaultPriceList, listPrice, salePrice);
+    const std::string xml = ProductXml(blingCode, AItem.GetDESCRICAO_PRODUTO(), active, listPrice, stock);
+    const TExportOutcome outcome = LastRequestOutcome(
+        Write(TRESTRequestMethod::rmPOST, "/produto/" + http::EncodePathSegment(blingCode) + "/json", xml));
+    if (outcome == TExportOutcome::Taken)
+      Log("PROD", ACodigo, blingCode, 1,
+          std::string("MessageRet:  Produto Atualizado com Sucesso!") + kCR + "Produto:  " + ACodigo + kCR +
+              "ID/AKU: " + blingCode + kCR + "Estoque: " + FormatFloat("0.#####", stock) + kCR +
+              "Preço: " + FormatFloat("0.00", listPrice));
+    return outcome;
+  });
 }
 
 // ---------------------------------------------------------------------------

@@ -55,37 +55,6 @@ inline const json::Array* NestedArray(const json::Object* o, std::string_view ou
   return a ? a->IfArray() : nullptr;
 }
 
-// Calls AUpload with each product of the integration's queue (or the one
-// product of ASKUCode), at most AMax of them (0 for all); a failure is logged
-// for its product and the next one goes on.
-template <class F>
-void ForEachProduct(TOrvFactoryIntegrationBase& AClient, const std::string& ASKUCode, bool AIsProductQueue,
-                    std::int32_t AMax, F AUpload) {
-  const TOrvIntegrationAuth& a = AClient.Auth();
-  auto items = TOrvDBQueryBase::Create<TOrvQryItems>(AClient.GetConnection());
-  if (AMax > 0) {
-    items->SetRecsMax(AMax);
-    items->SetRecsSkip(0);
-  }
-  items->SetDATA_UPDATE(a.DataUpdate.value);
-  items->IsSyncProduct = true;
-  items->SetIntegrRestCompanyID(a.CompanyID);
-  items->SetIntegrRestEnvironmentID(a.EnviromentID);
-  items->IsProductQueue = AIsProductQueue;
-  items->IsPhoto = false;
-  items->SKUCode = TrimText(ASKUCode);
-  if (!FoundRow(*items)) return;
-  items->Next([&] {
-    if (AClient.StopRequested()) return;
-    const std::string code = TrimText(items->GetCODIGO_PRODUTO());
-    try {
-      AUpload(*items, code);
-    } catch (const std::exception& e) {
-      AClient.Log("PROD", code, code, 0, "Falha ao enviar o Produto: " + code + "\r" + e.what());
-    }
-  });
-}
-
 // Calls ASend with each invoice not yet sent of the integration (company
 // filter ACompany, 0 for none; issuing company AInvoiceCompany); a failure is
 // logged for its invoice, and APauseMs (when above 0) passes after each one.

@@ -33,7 +33,6 @@ using namespace magazord;
 using storejson::SetAsideIfNotUtf8;
 
 constexpr char kCR = '\r';
-constexpr std::int32_t kProductsPerPass = 10;
 // The platform's Correios tracking page; the object's code follows.
 constexpr const char* kCorreiosTracking = "https://rastreamento.magazord.com.br/correios.php?objeto=";
 
@@ -147,23 +146,24 @@ std::string TOrvMagazordRESTV1::IsoDateTime(TDateTime AValue) {
 // Catalogue
 
 void TOrvMagazordRESTV1::DoSyncProduct(const std::string& ASKUCode, bool AIsProductQueue) {
-  ForEachProduct(*this, ASKUCode, AIsProductQueue, kProductsPerPass,
-                 [&](TOrvQryItems& AItem, const std::string&) { UploadProduct(AItem); });
+  ExportProducts(ASKUCode, AIsProductQueue, [&](TOrvQryItems& AItem, const std::string&) { return UploadProduct(AItem); });
 }
 
-void TOrvMagazordRESTV1::UploadProduct(TOrvQryItems& AItem) {
+TExportOutcome TOrvMagazordRESTV1::UploadProduct(TOrvQryItems& AItem) {
   TOrvIntegrationAuth& a = Auth();
   const std::string code = TrimText(AItem.GetCODIGO_PRODUTO());
+  // the ERP's to mend: the product waits in the queue, its row once a run
   if (AItem.GetCATEGORY_ID() < 0) {
-    Log("PROD", code, code, 0,
-        std::string("MessageRet:  Não Informado o ID da Categoria Vinculado ao Grupo de Produtos") + kCR +
-            "Produto:  " + code);
-    return;
+    LogOncePerRun("PROD", code, code,
+                  std::string("MessageRet:  Não Informado o ID da Categoria Vinculado ao Grupo de Produtos") + kCR +
+                      "Produto:  " + code);
+    return TExportOutcome::Waits;
   }
   if (AItem.GetMARCA_ID() < 0) {
-    Log("PROD", code, code, 0,
-        std::string("MessageRet:  Não Informado o ID da Marca Vinculado ao Produto") + kCR + "Produto:  " + code);
-    return;
+    LogOncePerRun("PROD", code, code,
+                  std::string("MessageRet:  Não Informado o ID da Marca Vinculado ao Produto") + kCR + "Produto:  " +
+                      code);
+    return TExportOutcome::Waits;
   }
   const bool active = AItem.GetPRODUTO_ATIVO() == "S" && AItem.GetREFERENCIA_BASE() != "S" &&
                       AItem.GetVISIBILIDADE() == 1;
@@ -174,8 +174,11 @@ void TOrvMagazordRESTV1::UploadProduct(TOrvQryItems& AItem) {
   const bool grid = AItem.GetESTOQUE_GRADE() == "S";
 
   Pause();
-  const bool exists = RequestGetEx("/v2/site/produto/" + EncodeURLValue(code), true) &&
-                      IsSuccess(GetResponseJsonObject());
+  const bool read = RequestGetEx("/v2/site/produto/" + EncodeURLValue(code), true);
+  // a product the site may have is not made again: a look-up that failed
+  // otherwise than "not found" waits for the next pass
+  if (!read && GetStatusCode() != 404) return TExportOutcome::Retry;
+  const bool exists = read && IsSuccess(GetResponseJsonObject());
 
   TOrvConnection& connection = GetConnection();
   std::string detail;
@@ -257,27 +260,27 @@ void TOrvMagazordRESTV1::UploadProduct(TOrvQryItems& AItem) {
   const bool sent = exists ? RequestSend("/v2/site/produto/" + EncodeURLValue(code), json::Write(body),
                                          TRESTRequestMethod::rmPUT)
                            : RequestSend("/v2/site/produto", json::Write(body), TRESTRequestMethod::rmPOST);
-  if (sent) {
-    Log("PROD", code, code, 1,
-        std::string("MessageRet:  Produto Cadastrado e/ou Alterado com Sucesso!") + kCR + "Produto:  " + code);
-    if (!grid) {
-      EnviarProdutoEstoque(code, code, 0);
-    } else {
-      auto sizes = TOrvDBQueryBase::Create<TOrvQryItemAttributesValues>(connection);
-      sizes->SetCODIGO_PRODUTO(code);
-      if (FoundRow(*sizes))
-        sizes->Next([&] {
-          UploadVariation(AItem, code, active, store, colourName, sizes->GetCODIGO_GERADO(), sizes->GetTAMANHO(),
-                          sizes->GetCODIGO_BARRAS(), sizes->GetPOSICAO());
-        });
-    }
-    EnviarProdutoPrecos(code, TrimText(AItem.GetPROMOCAO()) == "SIM", AItem.GetDESCONTO_MAXIMO(),
-                        AItem.GetTAB_PROM());
+  TExportOutcome outcome = LastRequestOutcome(sent);
+  if (outcome != TExportOutcome::Taken) return outcome;  // neither stock nor prices
+  Log("PROD", code, code, 1,
+      std::string("MessageRet:  Produto Cadastrado e/ou Alterado com Sucesso!") + kCR + "Produto:  " + code);
+  if (!grid) {
+    outcome = EnviarProdutoEstoque(code, code, 0);
+  } else {
+    auto sizes = TOrvDBQueryBase::Create<TOrvQryItemAttributesValues>(connection);
+    sizes->SetCODIGO_PRODUTO(code);
+    if (FoundRow(*sizes))
+      sizes->Next([&] {
+        outcome = CombineOutcomes(outcome, UploadVariation(AItem, code, active, store, colourName,
+                                                           sizes->GetCODIGO_GERADO(), sizes->GetTAMANHO(),
+                                                           sizes->GetCODIGO_BARRAS(), sizes->GetPOSICAO()));
+      });
   }
-  DeleteProductQueueEntry(code);
+  return CombineOutcomes(outcome, EnviarProdutoPrecos(code, TrimText(AItem.GetPROMOCAO()) == "SIM",
+                                                      AItem.GetDESCONTO_MAXIMO(), AItem.GetTAB_PROM()));
 }
 
-void TOrvMagazordRESTV1::UploadVariation(TOrvQryItems& AItem, const std::string& AProduto, bool AActive,
+TExportOutcome TOrvMagazordRESTV1::UploadVariation(TOrvQryItems& AItem, const std::string& AProduto, bool AActive,
                                          std::int32_t AStore, const std::string& AColourName, const std::string& ASku,
                                          const std::string& ASize, const std::string& ABarCode,
                                          std::int32_t APosicao) {
@@ -309,22 +312,25 @@ void TOrvMagazordRESTV1::UploadVariation(TOrvQryItems& AItem, const std::string&
 
   const std::string base = "/v2/site/produto/" + EncodeURLValue(AProduto) + "/derivacao";
   const std::string path = base + "/" + EncodeURLValue(ASku);
-  const bool exists = RequestGetEx(path, false) && IsSuccess(GetResponseJsonObject());
+  const bool read = RequestGetEx(path, false);
+  if (!read && GetStatusCode() != 404) return TExportOutcome::Retry;  // the site may have it
+  const bool exists = read && IsSuccess(GetResponseJsonObject());
   Pause();
-  const bool sent = RequestSend(exists ? path : base, json::Write(body),
-                                exists ? TRESTRequestMethod::rmPUT : TRESTRequestMethod::rmPOST);
-  if (sent)
-    Log("PROD", AProduto, ASku, 1,
-        std::string("MessageRet:  Produto/Variação Cadastrado e/ou Alterado com Sucesso!") + kCR +
-            "Produto: " + AProduto + kCR + "Variação: " + ASku);
-  // a size made now gets its stock in a later pass
-  if (exists) EnviarProdutoEstoque(AProduto, ASku, APosicao);
+  const TExportOutcome outcome = LastRequestOutcome(RequestSend(
+      exists ? path : base, json::Write(body), exists ? TRESTRequestMethod::rmPUT : TRESTRequestMethod::rmPOST));
+  if (outcome != TExportOutcome::Taken) return outcome;
+  Log("PROD", AProduto, ASku, 1,
+      std::string("MessageRet:  Produto/Variação Cadastrado e/ou Alterado com Sucesso!") + kCR + "Produto: " +
+          AProduto + kCR + "Variação: " + ASku);
+  // a size made now is sold from its own stock at once
+  return EnviarProdutoEstoque(AProduto, ASku, APosicao);
 }
 
-bool TOrvMagazordRESTV1::EnviarProdutoEstoque(const std::string& AProduto, const std::string& ASku,
-                                              std::int32_t APosicao) {
-  if (!Auth().SyncInventory) return false;
-  const double stock = GetStock(AProduto, APosicao);
+TExportOutcome TOrvMagazordRESTV1::EnviarProdutoEstoque(const std::string& AProduto, const std::string& ASku,
+                                                        std::int32_t APosicao) {
+  if (!Auth().SyncInventory) return TExportOutcome::Taken;
+  // a product switched off keeps no more than what the site reserved
+  const double stock = IsProdutoAtivo(AProduto) ? GetStock(AProduto, APosicao) : 0;
   Pause();
   TOrvRestParamList query{TOrvRestParams("produto", TRESTRequestParameterKind::pkQUERY, TrimText(ASku))};
   double reservation = 0;
@@ -347,8 +353,9 @@ bool TOrvMagazordRESTV1::EnviarProdutoEstoque(const std::string& AProduto, const
   body.Add("tipoOperacao", 0);
   body.Add("origemMovimento", 8);
   Pause();
-  const bool sent = RequestSend("/v1/estoque", json::Write(body), TRESTRequestMethod::rmPOST);
-  if (sent)
+  const TExportOutcome sent =
+      LastRequestOutcome(RequestSend("/v1/estoque", json::Write(body), TRESTRequestMethod::rmPOST));
+  if (sent == TExportOutcome::Taken)
     Log("ESTO", AProduto, ASku, 1,
         std::string("MessageRet:  Estoque Atualizado com Sucesso!") + kCR + "Produto:  " + ASku + kCR +
             "Reserva Plataforma: " + FormatFloat("0.###", reservation) + kCR + "Estoque: " +
@@ -356,10 +363,10 @@ bool TOrvMagazordRESTV1::EnviarProdutoEstoque(const std::string& AProduto, const
   return sent;
 }
 
-bool TOrvMagazordRESTV1::EnviarProdutoPrecos(const std::string& AProduto, bool AIsPromocao, double ADesconto,
-                                             std::int32_t ATabPromocao) {
+TExportOutcome TOrvMagazordRESTV1::EnviarProdutoPrecos(const std::string& AProduto, bool AIsPromocao,
+                                                       double ADesconto, std::int32_t ATabPromocao) {
   TOrvIntegrationAuth& a = Auth();
-  if (!a.SyncPricesList) return false;
+  if (!a.SyncPricesList) return TExportOutcome::Taken;
   TOrvConnection& connection = GetConnection();
   double percent = ADesconto;
   auto discount = TOrvDBQueryBase::Create<TOrvQryIntegrItemsDiscount>(connection);
@@ -376,6 +383,7 @@ bool TOrvMagazordRESTV1::EnviarProdutoPrecos(const std::string& AProduto, bool A
   auto sizeRows = TOrvDBQueryBase::Create<TOrvQryItemAttributesValues>(connection);
   sizeRows->SetCODIGO_PRODUTO(AProduto);
   if (FoundRow(*sizeRows)) sizeRows->Next([&] { sizes.push_back(sizeRows->GetCODIGO_GERADO()); });
+  if (sizes.empty()) sizes.push_back(AProduto);  // a product without sizes is priced itself
 
   json::Array prices;
   double sale = 0, discounted = 0;
@@ -392,21 +400,23 @@ bool TOrvMagazordRESTV1::EnviarProdutoPrecos(const std::string& AProduto, bool A
         const double value = values->GetVALORFMT();
         sale = value;
         discounted = percent > 0 ? RoundDecimal2(value - value * percent * 0.01) : 0;
+        // what the buyer pays: the promotion's price, else the price less the discount
+        const double paid = ComputeSalePrice(value, AIsPromocao && promotional > 0, ATabPromocao, promotional, percent);
         for (const auto& size : sizes) {
           json::Object e;
           e.Add("produto", size);
           e.Add("tabelaPreco", lists->GetTABELA_ID());
           e.Add("precoAntigo", value);
-          e.Add("precoVenda", percent > 0 ? discounted : value);
+          e.Add("precoVenda", paid);
           e.Add("percentualDesconto", percent);
           prices.emplace_back(std::move(e));
         }
       });
     });
   Pause();
-  const bool sent =
-      RequestSend("/v1/preco", AsciiJson(json::Write(json::Value(std::move(prices)))), TRESTRequestMethod::rmPOST);
-  if (sent)
+  const TExportOutcome sent = LastRequestOutcome(
+      RequestSend("/v1/preco", AsciiJson(json::Write(json::Value(std::move(prices)))), TRESTRequestMethod::rmPOST));
+  if (sent == TExportOutcome::Taken)
     Log("PREC", AProduto, AProduto, 1,
         std::string("MessageRet:  Preço de Venda Atualizado com Sucesso!") + kCR + "Produto:  " + AProduto + kCR +
             "Preço de Venda: " + FormatFloat("R$ 0.00", sale) + kCR +

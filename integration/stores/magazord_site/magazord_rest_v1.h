@@ -34,13 +34,21 @@ class TOrvMagazordRESTV1 : public TOrvFactoryIntegrationBase, public IOrderAdapt
   void SyncSalesOrderStatus() override;
   void SyncSalesOrderInvoices() override;
 
-  // Uploads the queued products (AIsProductQueue) or the one product of
-  // ASKUCode; at most 10 a call.
+  // Uploads the queued products (AIsProductQueue; at most 10 a pass) or the
+  // one product of ASKUCode, each through the base's export loop: a product
+  // leaves the queue once the product, each size, its stock and its prices
+  // were taken (or refused for good).
   void DoSyncProduct(const std::string& ASKUCode, bool AIsProductQueue);
-  // The stock of a product (ASku = AProduto, APosicao 0) or of one size.
-  bool EnviarProdutoEstoque(const std::string& AProduto, const std::string& ASku, std::int32_t APosicao);
-  // The prices of every size of a product in every linked price list.
-  bool EnviarProdutoPrecos(const std::string& AProduto, bool AIsPromocao, double ADesconto, std::int32_t ATabPromocao);
+  int ExportProductsPerPass() const override { return kProductsPerPass; }
+  static constexpr int kProductsPerPass = 10;
+  // The stock of a product (ASku = AProduto, APosicao 0) or of one size;
+  // none of a product switched off. Taken when SYNC_INVENTORY is off.
+  TExportOutcome EnviarProdutoEstoque(const std::string& AProduto, const std::string& ASku, std::int32_t APosicao);
+  // The prices of every size of a product (of the product itself when it has
+  // none) in every linked price list: the list's price, and what the buyer
+  // pays (ComputeSalePrice). Taken when SYNC_PRICESLIST is off.
+  TExportOutcome EnviarProdutoPrecos(const std::string& AProduto, bool AIsPromocao, double ADesconto,
+                                     std::int32_t ATabPromocao);
 
   // Sets the platform status of one order; the text form gives false without
   // a request when the status is not a whole number.
@@ -92,8 +100,8 @@ class TOrvMagazordRESTV1 : public TOrvFactoryIntegrationBase, public IOrderAdapt
   static constexpr double kOrderMarginDays = 7;
 
  private:
-  void UploadProduct(TOrvQryItems& AItem);
-  void UploadVariation(TOrvQryItems& AItem, const std::string& AProduto, bool AActive, std::int32_t AStore,
+  TExportOutcome UploadProduct(TOrvQryItems& AItem);
+  TExportOutcome UploadVariation(TOrvQryItems& AItem, const std::string& AProduto, bool AActive, std::int32_t AStore,
                        const std::string& AColourName, const std::string& ASku, const std::string& ASize,
                        const std::string& ABarCode, std::int32_t APosicao);
   // One record ("data" of a "success" answer); none, with why, when it

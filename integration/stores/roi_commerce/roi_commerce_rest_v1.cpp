@@ -119,118 +119,115 @@ std::string TOrvROICommerceRESTV1::WriteImage(const std::string& AProduct, std::
 // Products
 
 void TOrvROICommerceRESTV1::SyncProducts() {
+  ExportChangedProducts(false, [&](TOrvQryItems& AItem, const std::string& ACode) { return SyncProduct(AItem, ACode); });
+}
+
+TExportOutcome TOrvROICommerceRESTV1::SyncProduct(TOrvQryItems& AItem, const std::string& ACode) {
   TOrvIntegrationAuth& a = Auth();
-  auto items = TOrvDBQueryBase::Create<TOrvQryItems>(GetConnection());
-  items->SetDATA_UPDATE(a.DataUpdate.value);
-  items->IsSyncProduct = true;
-  items->SetIntegrRestCompanyID(a.CompanyID);
-  items->SetIntegrRestEnvironmentID(a.EnviromentID);
-  if (!FoundRow(*items)) return;
   struct Row {
     std::string code, description, unit, barCode, ncm, promotion;
     std::int32_t category, brand, promoTable;
     double height, width, length, net, gross, cost;
+    bool active;
   };
-  std::vector<Row> rows;
-  items->Next([&] {
-    rows.push_back({TrimText(items->GetCODIGO_PRODUTO()), items->GetDESCRICAO_PRODUTO(), items->GetCODIGO_UNI_MED(),
-                    items->GetCODIGO_BARRAS(), items->GetCODIGO_NCMSH(), TrimText(items->GetPROMOCAO()),
-                    items->GetCATEGORY_ID(), items->GetMARCA_ID(), items->GetTAB_PROM(), items->GetMEDIDA_ALTURA(),
-                    items->GetMEDIDA_LARGURA(), items->GetMEDIDA_COMPRIMENTO(), items->GetPESO_LIQUIDO(),
-                    items->GetPESO_BRUTO(), items->GetCUSTO_PRODUTO()});
-  });
-  for (const Row& r : rows) {
-    if (StopRequested()) return;
-    std::int32_t linkedID = 0;
-    const bool linked = TryStrToInt(TrimText(GetProdutoIDBySKU(r.code)), linkedID) && linkedID > 0;
-    std::string seoUrl;
-    if (linked && RequestGet("/produtos/" + std::to_string(linkedID)))
-      if (const auto answer = GetResponseJsonObject()) seoUrl = Str(&*answer, "seo_url");
+  const Row r{ACode, AItem.GetDESCRICAO_PRODUTO(), AItem.GetCODIGO_UNI_MED(), AItem.GetCODIGO_BARRAS(),
+              AItem.GetCODIGO_NCMSH(), TrimText(AItem.GetPROMOCAO()), AItem.GetCATEGORY_ID(), AItem.GetMARCA_ID(),
+              AItem.GetTAB_PROM(), AItem.GetMEDIDA_ALTURA(), AItem.GetMEDIDA_LARGURA(),
+              AItem.GetMEDIDA_COMPRIMENTO(), AItem.GetPESO_LIQUIDO(), AItem.GetPESO_BRUTO(),
+              AItem.GetCUSTO_PRODUTO(), TrimText(AItem.GetPRODUTO_ATIVO()) == "S"};
+  std::int32_t linkedID = 0;
+  const bool linked = TryStrToInt(TrimText(GetProdutoIDBySKU(r.code)), linkedID) && linkedID > 0;
+  std::string seoUrl;
+  if (linked && RequestGet("/produtos/" + std::to_string(linkedID)))
+    if (const auto answer = GetResponseJsonObject()) seoUrl = Str(&*answer, "seo_url");
 
-    std::string pictures;
-    auto images = TOrvDBQueryBase::Create<TOrvQryItemImages>(GetConnection());
-    images->SetCODIGO_PRODUTO(r.code);
-    if (FoundRow(*images)) {
-      images->Next([&] {
-        const std::string name = WriteImage(TrimText(images->GetPRODUTO()), images->GetORDEM(), images->GetIMAGEM());
-        if (!name.empty()) pictures += (pictures.empty() ? "" : ",") + name;
-      });
-    }
-    std::string detail;
-    auto text = TOrvDBQueryBase::Create<TOrvQryItemDetailsDescription>(GetConnection());
-    text->SetCODIGO_PRODUTO(r.code);
-    if (FoundRow(*text)) detail = text->GetTEXTO();
-    const double stock = GetStock(r.code, 0);
-    const double price = Round2(GetItemPrice(r.code, a.DefaultPriceList));
-    const double promo = r.promotion == "SIM" ? Round2(GetItemPrice(r.code, r.promoTable)) : 0;
-    const std::string description = TOrvLibSystem::UpperFirstChar(r.description);
-
-    json::Object p;
-    if (linked) p.Add("produto_id", std::to_string(linkedID));
-    else p.Add("version", "2");
-    p.Add("formato", "SIMPLES");
-    p.Add("codigo", r.code);
-    p.Add("descricao", description);
-    p.Add("categorias", r.category > 0 ? std::to_string(r.category) : std::string());
-    p.Add("fk_marca_id", std::to_string(r.brand));
-    p.Add("tipo", r.unit);
-    p.Add("altura", r.height);
-    p.Add("largura", r.width);
-    p.Add("comprimento", r.length);
-    p.Add("peso_liquido", Round2(r.net));
-    p.Add("sku_fornecedor", r.code);
-    p.Add("codigo_barras", r.barCode);
-    p.Add("peso_bruto", Round2(r.gross));
-    p.Add("preco_custo", Round2(r.cost));
-    p.Add("ncm", r.ncm);
-    p.Add("preco_venda", price);
-    p.Add("preco_venda_promocional", promo);
-    p.Add("estoque", stock);
-    p.Add("produto_bloqueado", 0);
-    if (!seoUrl.empty()) p.Add("seo_url", seoUrl);
-    p.Add("descricao_complementar_texto", TOrvLibSystem::UpperFirstChar(detail));
-    p.Add("meta_titulo", description);
-    p.Add("meta_descricao", description);
-    if (!TrimText(pictures).empty()) p.Add("imagens", pictures);
-
-    TOrvRestParamList none;
-    const std::string body = json::Write(p);
-    const bool sent = linked ? RequestPut("/produtos", body, none, "application/json")
-                             : RequestPost("/produtos", body, none, "application/json");
-    if (!sent) continue;
-    std::int64_t status = 0;
-    std::string message, platformID, errors;
-    try {
-      const json::Value answer = json::Parse(GetJsonResponse());
-      if (const json::Object* o = answer.IfObject()) {
-        status = Int64(o, "status");
-        message = Str(o, "message");
-        platformID = TrimText(Str(o, "produto_id"));
-      } else {
-        status = GetStatusCode();
-        if (status == 200 && linked) {
-          message = "Produto Alterado com Sucesso";
-          platformID = std::to_string(linkedID);
-        }
-      }
-    } catch (const std::exception&) {
-      status = 0;
-    }
-    bool ok = status == 200;
-    if (!ok) errors = message;
-    std::int32_t newID = 0;
-    if (!linked && TryStrToInt(platformID, newID) && newID > 0) {
-      SaveProductLink(newID, r.code, r.code, 0, "");
-      ok = true;
-    }
-    if (platformID.empty()) platformID = "0";
-    std::string log = "MessageRet:  " + message + kCR + "ID:  " + platformID + kCR + "Produto:  " + r.code + kCR +
-                      "Integração ID:  " + platformID + kCR + "Estoque:  " + FormatFloat("", stock) + kCR +
-                      "Preço de Venda:  " + FormatFloat("0.00", price) + kCR;
-    if (promo > 0) log += "Produto em Promoção: R$ " + FormatFloat("0.00", promo);
-    if (!errors.empty()) log += "Erros: " + errors;
-    Log("PROD", r.code, platformID, ok ? 1 : 0, log);
+  std::string pictures;
+  auto images = TOrvDBQueryBase::Create<TOrvQryItemImages>(GetConnection());
+  images->SetCODIGO_PRODUTO(r.code);
+  if (FoundRow(*images)) {
+    images->Next([&] {
+      const std::string name = WriteImage(TrimText(images->GetPRODUTO()), images->GetORDEM(), images->GetIMAGEM());
+      if (!name.empty()) pictures += (pictures.empty() ? "" : ",") + name;
+    });
   }
+  std::string detail;
+  auto text = TOrvDBQueryBase::Create<TOrvQryItemDetailsDescription>(GetConnection());
+  text->SetCODIGO_PRODUTO(r.code);
+  if (FoundRow(*text)) detail = text->GetTEXTO();
+  // a product switched off is blocked, with no stock
+  const double stock = r.active ? GetStock(r.code, 0) : 0;
+  const double price = Round2(GetItemPrice(r.code, a.DefaultPriceList));
+  const double promo = r.promotion == "SIM" ? Round2(GetItemPrice(r.code, r.promoTable)) : 0;
+  const std::string description = TOrvLibSystem::UpperFirstChar(r.description);
+
+  json::Object p;
+  if (linked) p.Add("produto_id", std::to_string(linkedID));
+  else p.Add("version", "2");
+  p.Add("formato", "SIMPLES");
+  p.Add("codigo", r.code);
+  p.Add("descricao", description);
+  p.Add("categorias", r.category > 0 ? std::to_string(r.category) : std::string());
+  p.Add("fk_marca_id", std::to_string(r.brand));
+  p.Add("tipo", r.unit);
+  p.Add("altura", r.height);
+  p.Add("largura", r.width);
+  p.Add("comprimento", r.length);
+  p.Add("peso_liquido", Round2(r.net));
+  p.Add("sku_fornecedor", r.code);
+  p.Add("codigo_barras", r.barCode);
+  p.Add("peso_bruto", Round2(r.gross));
+  p.Add("preco_custo", Round2(r.cost));
+  p.Add("ncm", r.ncm);
+  p.Add("preco_venda", price);
+  p.Add("preco_venda_promocional", promo);
+  p.Add("estoque", stock);
+  p.Add("produto_bloqueado", r.active ? 0 : 1);
+  if (!seoUrl.empty()) p.Add("seo_url", seoUrl);
+  p.Add("descricao_complementar_texto", TOrvLibSystem::UpperFirstChar(detail));
+  p.Add("meta_titulo", description);
+  p.Add("meta_descricao", description);
+  if (!TrimText(pictures).empty()) p.Add("imagens", pictures);
+
+  TOrvRestParamList none;
+  const std::string body = json::Write(p);
+  // an answer cut short or unreadable is no "took it": sent again next pass
+  const TExportOutcome outcome = LastRequestOutcome(linked ? RequestPut("/produtos", body, none, "application/json")
+                                                           : RequestPost("/produtos", body, none, "application/json"));
+  if (outcome != TExportOutcome::Taken) return outcome;
+  std::int64_t status = 0;
+  std::string message, platformID, errors;
+  try {
+    const json::Value answer = json::Parse(GetJsonResponse());
+    if (const json::Object* o = answer.IfObject()) {
+      status = Int64(o, "status");
+      message = Str(o, "message");
+      platformID = TrimText(Str(o, "produto_id"));
+    } else {
+      status = GetStatusCode();
+      if (status == 200 && linked) {
+        message = "Produto Alterado com Sucesso";
+        platformID = std::to_string(linkedID);
+      }
+    }
+  } catch (const std::exception&) {
+    status = 0;
+  }
+  bool ok = status == 200;
+  if (!ok) errors = message;
+  std::int32_t newID = 0;
+  if (!linked && TryStrToInt(platformID, newID) && newID > 0) {
+    SaveProductLink(newID, r.code, r.code, 0, "");
+    ok = true;
+  }
+  if (platformID.empty()) platformID = "0";
+  std::string log = "MessageRet:  " + message + kCR + "ID:  " + platformID + kCR + "Produto:  " + r.code + kCR +
+                    "Integração ID:  " + platformID + kCR + "Estoque:  " + FormatFloat("", stock) + kCR +
+                    "Preço de Venda:  " + FormatFloat("0.00", price) + kCR;
+  if (promo > 0) log += "Produto em Promoção: R$ " + FormatFloat("0.00", promo);
+  if (!errors.empty()) log += "Erros: " + errors;
+  Log("PROD", r.code, platformID, ok ? 1 : 0, log);
+  // the store answered and refused the product's data: sending it unchanged changes nothing
+  return ok ? TExportOutcome::Taken : TExportOutcome::RefusedForGood;
 }
 
 // ---------------------------------------------------------------------------

@@ -2,8 +2,10 @@
 // The client of a ROI Commerce store, registered for the platform class
 // "ROICommerceRESTV1": pushes the products changed since the last pass (price,
 // promotion, stock, picture names; the pictures themselves are written as
-// files into the picture folder) and imports the orders of the store's order
-// queue as quotes through the one order import (base/order_importer.h).
+// files into the picture folder; a product switched off goes blocked, with no
+// stock; one not taken is marked changed, so the next pass sends it again)
+// and imports the orders of the store's order queue as quotes through the one
+// order import (base/order_importer.h).
 //
 // Adapter: the queue ("fila-pedidos", "Page" and "PerPage") is the listing,
 // paged by number; the store may give fewer orders a page than asked, so a
@@ -29,6 +31,8 @@
 #include "json_value.h"
 
 namespace orv {
+
+class TOrvQryItems;
 
 class TOrvROICommerceRESTV1 : public TOrvFactoryIntegrationBase, public IOrderAdapter, public IOrderMapper {
  public:
@@ -73,6 +77,8 @@ class TOrvROICommerceRESTV1 : public TOrvFactoryIntegrationBase, public IOrderAd
   TMappedOrder MapOrder(const TListedOrder& AListed, const json::Value& AOrder) override;
   // The quote of a queued order that became a sales order; none otherwise.
   std::optional<std::int64_t> ConvertedQuote(std::int64_t AOrderID);
+  // Sends one product changed since the last pass.
+  TExportOutcome SyncProduct(TOrvQryItems& AItem, const std::string& ACode);
   // DELETE of the order from the queue; a refusal is logged once a run (the
   // order comes back and is taken out again). True when the store took it.
   bool RemoveFromQueue(std::int64_t AOrderID, std::int64_t AQuote);

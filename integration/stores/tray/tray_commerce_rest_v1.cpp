@@ -729,15 +729,22 @@ void TOrvTrayCommerceRESTV1::SyncSalesOrderStatus() {
 // ---------------------------------------------------------------------------
 // Products
 
-void TOrvTrayCommerceRESTV1::FindStoreProduct(const std::string& AReference, const std::string& ABarCode,
+bool TOrvTrayCommerceRESTV1::FindStoreProduct(const std::string& AReference, const std::string& ABarCode,
                                               std::string& AStoreID, std::string& AHttpUrl, std::string& AHttpsUrl) {
   AStoreID.clear();
   AHttpUrl.clear();
   AHttpsUrl.clear();
+  bool read = true;
   auto lookUp = [&](const char* name, const std::string& value) {
-    if (!Get("products", {{name, value}})) return;
+    if (!Get("products", {{name, value}})) {
+      read = false;
+      return;
+    }
     const auto answer = GetResponseJsonObject();
-    if (!answer) return;
+    if (!answer) {
+      read = false;
+      return;
+    }
     const auto products = Wrapped(&*answer, "Products", "Product");
     if (products.empty()) return;
     AStoreID = TrimText(Str(products.front(), "id"));
@@ -748,41 +755,14 @@ void TOrvTrayCommerceRESTV1::FindStoreProduct(const std::string& AReference, con
   };
   if (!TrimText(AReference).empty()) lookUp("reference", AReference);
   if (AStoreID.empty() && !TrimText(ABarCode).empty()) lookUp("ean", ABarCode);
+  return !AStoreID.empty() || read;
 }
 
 void TOrvTrayCommerceRESTV1::SyncProducts() {
-  TOrvIntegrationAuth& a = Auth();
-  auto items = TOrvDBQueryBase::Create<TOrvQryItems>(GetConnection());
-  items->SetIntegrRestCompanyID(a.CompanyID);
-  items->SetIntegrRestEnvironmentID(a.EnviromentID);
-  items->IsProductQueue = true;
-  items->IsSyncProduct = true;
-  items->IsPhoto = false;
-  items->ProdutoSituacao = TOrvAdmProdutoAtivo::prTodos;
-  if (!FoundRow(*items)) return;
-  std::vector<std::string> queued;
-  items->Next([&] { queued.push_back(TrimText(items->GetCODIGO_PRODUTO())); });
-  // One product at a time, read again by its code: sending one may take long.
-  for (const std::string& sku : queued) {
-    if (StopRequested()) return;
-    try {
-      auto item = TOrvDBQueryBase::Create<TOrvQryItems>(GetConnection());
-      item->SetIntegrRestCompanyID(a.CompanyID);
-      item->SetIntegrRestEnvironmentID(a.EnviromentID);
-      item->IsPhoto = false;
-      item->SKUCode = sku;
-      if (!FoundRow(*item)) {
-        DeleteProductQueueEntry(sku);  // gone from the catalogue: nothing to send
-        continue;
-      }
-      if (SyncProduct(*item)) DeleteProductQueueEntry(sku);
-    } catch (const std::exception& e) {
-      Log("PROD", sku, sku, 0, "Falha ao enviar o Produto: " + sku + kCR + e.what());
-    }
-  }
+  ExportProducts("", true, [&](TOrvQryItems& AItem, const std::string&) { return SyncProduct(AItem); });
 }
 
-bool TOrvTrayCommerceRESTV1::SyncProduct(TOrvQryItems& AItem) {
+TExportOutcome TOrvTrayCommerceRESTV1::SyncProduct(TOrvQryItems& AItem) {
   TOrvIntegrationAuth& a = Auth();
   const std::string sku = TrimText(AItem.GetCODIGO_PRODUTO());
   const std::string reference = a.SyncItemOriginal ? AItem.getCODIGO_ORIGINAL() : sku;
@@ -797,8 +777,9 @@ bool TOrvTrayCommerceRESTV1::SyncProduct(TOrvQryItems& AItem) {
 
   std::string storeID = GetProdutoIDBySKU(sku), httpUrl, httpsUrl;
   const bool linked = !storeID.empty();
-  if (!linked) FindStoreProduct(reference, ean, storeID, httpUrl, httpsUrl);
-  if (storeID.empty() && !a.SyncProducts) return true;  // unknown to the store and not to be created
+  // a look-up that failed may hide a product the store has: no new one then
+  if (!linked && !FindStoreProduct(reference, ean, storeID, httpUrl, httpsUrl)) return TExportOutcome::Retry;
+  if (storeID.empty() && !a.SyncProducts) return TExportOutcome::Taken;  // unknown to the store, not to be created
 
   const double price = GetItemPrice(sku, a.DefaultPriceList);
   const std::string priceText = FormatFloat("0.00##", price);
@@ -835,7 +816,7 @@ bool TOrvTrayCommerceRESTV1::SyncProduct(TOrvQryItems& AItem) {
     if (!linked && TryStrToInt(answerID, id)) SaveProductLink(id, sku, sku, 0, permalink);
   };
 
-  bool sent = false;
+  TExportOutcome outcome = TExportOutcome::Retry;
   if (!storeID.empty()) {
     json::Object p;
     p.Add("reference", reference);
@@ -865,8 +846,8 @@ bool TOrvTrayCommerceRESTV1::SyncProduct(TOrvQryItems& AItem) {
     }
     json::Object body;
     body.Add("Product", std::move(p));
-    sent = PutJson("products/" + Seg(storeID), json::Write(body));
-    if (sent) {
+    outcome = LastRequestOutcome(PutJson("products/" + Seg(storeID), json::Write(body)));
+    if (outcome == TExportOutcome::Taken) {
       readAnswer();
       saveLink(httpsUrl);
       logLines("[ Alterar Produto ]", storeID);
@@ -896,14 +877,14 @@ bool TOrvTrayCommerceRESTV1::SyncProduct(TOrvQryItems& AItem) {
     p.Add("additional_button", 0);
     p.Add("related_categories", related);
     if (!metatags.empty()) p.Add("metatag", metatags);
-    sent = PostJson("products", json::Write(p));
+    outcome = LastRequestOutcome(PostJson("products", json::Write(p)));
     readAnswer();
-    if (sent) {
+    if (outcome == TExportOutcome::Taken) {
       saveLink("");
       logLines("[ Incluir Novo Produto ]", sku);
     }
   }
-  if (!sent) return RefusedForGood();
+  if (outcome != TExportOutcome::Taken) return outcome;
 
   // The pictures, in their order.
   std::vector<std::pair<std::int32_t, std::string>> links;
@@ -912,7 +893,7 @@ bool TOrvTrayCommerceRESTV1::SyncProduct(TOrvQryItems& AItem) {
   pictures->SetTIPO_LINK(0);
   if (FoundRow(*pictures)) pictures->Next([&] { links.emplace_back(pictures->GetORDEM(), pictures->GetURL_LINK()); });
   std::stable_sort(links.begin(), links.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
-  if (answerID.empty() || links.empty()) return true;
+  if (answerID.empty() || links.empty()) return outcome;
   json::Array images;
   for (std::size_t n = 0; n < links.size(); ++n) {
     json::Object picture;
@@ -921,12 +902,13 @@ bool TOrvTrayCommerceRESTV1::SyncProduct(TOrvQryItems& AItem) {
   }
   json::Object body;
   body.Add("images", std::move(images));
-  if (!PostJson("products/" + Seg(answerID) + "/images", json::Write(body))) return RefusedForGood();
+  outcome = LastRequestOutcome(PostJson("products/" + Seg(answerID) + "/images", json::Write(body)));
+  if (outcome != TExportOutcome::Taken) return outcome;
   readAnswer();
   Log("PROD", sku, sku, 1,
       std::string("[ Atualização de Imagens ]") + kCR + "MessageRet:  " + message + kCR + "ID:  " + answerID + kCR +
           "Code:  " + code + kCR + "Produto:  " + sku + kCR + "Nº de Imagens: " + std::to_string(links.size()));
-  return true;
+  return outcome;
 }
 
 // ---------------------------------------------------------------------------

@@ -85,10 +85,11 @@ class TOrvTrayCommerceRESTV1 : public TOrvFactoryIntegrationBase, public IOrderA
   static bool IsLastPage(const json::Object& AAnswer, std::int64_t APage, std::size_t ACount);
 
   bool SetOrderStatus(const std::string& AQuote, std::int32_t AStatusID, std::int64_t AOrderID);
-  void FindStoreProduct(const std::string& AReference, const std::string& ABarCode, std::string& AStoreID,
+  // False when a look-up failed and found nothing (the store may have it).
+  bool FindStoreProduct(const std::string& AReference, const std::string& ABarCode, std::string& AStoreID,
                         std::string& AHttpUrl, std::string& AHttpsUrl);
-  // Sends one queued product; true when its queue entry may go.
-  bool SyncProduct(TOrvQryItems& AItem);
+  // Sends one queued product (its data, then its pictures).
+  TExportOutcome SyncProduct(TOrvQryItems& AItem);
   // True when the invoice's upload is done with (sent with its NF-e XML, or
   // refused for good).
   bool SendInvoice(TOrvQryIntegraSalesOrderInvoices& AInvoice);

@@ -7,21 +7,19 @@
 #include <algorithm>
 #include <cstdio>
 #include <string_view>
+#include <iterator>
+#include <vector>
 
 #include "background_runner.h"
+#include "contract_world.h"
 #include "base/dmd_integration_orvadm.h"
 #include "base/factory_integration_base.h"
-#include "base/integration_lookups.h"
-#include "base/integration_records.h"
-#include "db/integration_lookups_db.h"
-#include "db/integration_records_db.h"
 #include "domain_test_env.h"
 #include "fixed_clock.h"
 #include "fixture_tables.h"
 #include "format_settings.h"
 #include "integration_fixtures.h"
 #include "json_text.h"
-#include "raw_query.h"
 #include "test_database.h"
 
 namespace orv::test {
@@ -118,6 +116,9 @@ std::string PlatformName(const ::testing::TestParamInfo<Platform>& AInfo) { retu
 }  // namespace catalogue
 
 using namespace catalogue;
+using contractworld::Listed;
+using contractworld::LogRow;
+using contractworld::SqlText;
 
 namespace {
 
@@ -178,29 +179,12 @@ insert into FX_POSICAO_ESTOQUE (PROCEDIMENTO, PRODUTO, FILIAL, TIPO, SALDO_ESTOQ
 insert into FX_POSICAO_ESTOQUE (PROCEDIMENTO, PRODUTO, FILIAL, TIPO, SALDO_ESTOQUE) values ('P_POSICAO_ESTOQUE_ECOMM', 'PROMO1', 0, 'S', 8);
 )";
 
-// A product of the catalogue enabled for the platform and queued.
-std::string EnabledAndQueued(const std::string& AProduct) {
+// A product of the catalogue enabled for the platform and queued, with what
+// the ERP holds of it when the platform has it already.
+std::string EnabledAndQueued(const CatalogueAdapter& AAdapter, const std::string& AProduct) {
   return "insert into PRODUTO_ECOMMERCE (PRODUTO, SINCRONIZAR, VISIBILIDADE, GERENCIA_ESTOQUE) values ('" + AProduct +
          "', 'S', 1, 0);\ninsert into INTEGRACAO_SYNC_PRODUTOS values (1, 4, '" + AProduct +
-         "');\ninsert into INTEGRACAO_PRODUTOS_FILA values (1, 4, '" + AProduct + "');\n";
-}
-
-std::string SqlText(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("''") : std::string(1, c);
-  return out + "'";
-}
-
-struct LogRow {
-  std::string tipo, codigo, integracao, mensagem;
-  int status = 0;
-  std::string Text() const { return tipo + " | " + codigo + " | " + integracao + " | " + mensagem; }
-};
-
-std::string Listed(const std::vector<LogRow>& rows) {
-  std::string out;
-  for (const LogRow& r : rows) out += std::to_string(r.status) + " " + r.Text() + "\n";
-  return out;
+         "');\ninsert into INTEGRACAO_PRODUTOS_FILA values (1, 4, '" + AProduct + "');\n" + AAdapter.Known(AProduct);
 }
 
 std::string Describe(const Listing& l) {
@@ -216,52 +200,45 @@ std::string Describe(const Listing& l) {
 class CatalogueContractWorld {
  public:
   explicit CatalogueContractWorld(CatalogueAdapter& AAdapter) : adapter_(AAdapter) {
-    SetIntegrationRecords(std::make_shared<TIntegrationRecordsDb>());
-    SetIntegrationLookups(std::make_shared<TIntegrationLookupsDb>());
     adapter_.Register();
-    std::string rows = "insert into INTEGRACAO_ENVIROMENT (ENVIROM_ID, ENVIROM_CLASS, ENVIROM_DESCR) values (4, " +
-                       SqlText(adapter_.EnviromClass()) + ", 'CATALOGO');\n";
-    std::map<std::string, std::string> columns = {
-        {"FILIAL", "1"},          {"ENVIRONMENT", "4"},          {"ACTIVE", "1"},
-        {"SYNC_SALESORDER", "0"}, {"SYNC_INVOICES", "0"},        {"SYNC_SHIPPING", "0"},
-        {"SYNC_PRODUCTS", "1"},   {"SYNC_INVENTORY", "1"},       {"SYNC_PRICESLIST", "1"},
-        {"TABELA_PRECOS", "1"},   {"SYNC_INVENTORY_STOREID", "2"}, {"SYNC_STOCK_MIN", "0"},
-        {"SYNC_TIME_START", "'00:00:00'"}, {"SYNC_TIME_END", "'23:59:59'"},
-        {"BASE_URL", SqlText(adapter_.Server().baseUrl())}};
-    for (const auto& [name, value] : adapter_.SettingsColumns()) columns[name] = value;
-    std::string names, values;
-    for (const auto& [name, value] : columns) {
-      names += (names.empty() ? "" : ", ") + name;
-      values += (values.empty() ? "" : ", ") + value;
-    }
-    rows += "insert into INTEGRACAO_REST (" + names + ") values (" + values + ");\n";
-    for (const char* product : kProducts) rows += EnabledAndQueued(product);
+    std::string rows = contractworld::SettingsRows(
+        kEnvironment, adapter_.EnviromClass(), "CATALOGO",
+        {{"ACTIVE", "1"},          {"SYNC_SALESORDER", "0"},        {"SYNC_INVOICES", "0"},
+         {"SYNC_SHIPPING", "0"},   {"SYNC_PRODUCTS", "1"},          {"SYNC_INVENTORY", "1"},
+         {"SYNC_PRICESLIST", "1"}, {"TABELA_PRECOS", "1"},          {"SYNC_INVENTORY_STOREID", "2"},
+         {"SYNC_STOCK_MIN", "0"},  {"SYNC_TIME_START", "'00:00:00'"}, {"SYNC_TIME_END", "'23:59:59'"},
+         {"BASE_URL", SqlText(adapter_.Server().baseUrl())}},
+        adapter_.SettingsColumns());
+    for (const char* product : kProducts) rows += EnabledAndQueued(adapter_, product);
+    rows += adapter_.SettingsRows();
     env_.main().run(rows);
     pass_ = std::make_unique<TDmdIntegrationOrvAdm>(nullptr, TIntegrationPassOptions{logs_.path(), {}, [] { return false; }});
   }
   ~CatalogueContractWorld() {
     BackgroundRunner::Instance().Drain(std::chrono::seconds(10));
     pass_.reset();
-    SetIntegrationLookups(nullptr);
-    SetIntegrationRecords(nullptr);
   }
 
+  // A pass a second after whatever came before it, so that a change made
+  // now is one the pass finds.
   void Pass() {
-    pass_->TmrIntegrationTimer();
-    ASSERT_TRUE(BackgroundRunner::Instance().Drain(std::chrono::seconds(10)));
+    clock_.sleepFor(std::chrono::seconds(1));
+    contractworld::RunPass(*pass_);
   }
   void Run(const std::string& sql) const { env_.main().run(sql); }
   long long Count(const std::string& sql) const { return DomainTestEnv::queryInt(env_.main(), sql); }
   void Settings(const std::string& assignments) const {
     Run("update INTEGRACAO_REST set " + assignments + " where FILIAL = 1 and ENVIRONMENT = 4");
   }
-  bool Queued(const std::string& product) const {
-    return Count("select count(*) from INTEGRACAO_PRODUTOS_FILA where FILIAL = 1 and ENVIRONMENT = 4 and "
-                 "CODIGO_PRODUTO = " + SqlText(product)) > 0;
-  }
-  long long QueueLength() const { return Count("select count(*) from INTEGRACAO_PRODUTOS_FILA"); }
-  // What the ERP does when a product changes: queues it again.
+  // The product waits to be sent: queued, or changed since DATA_UPDATE
+  // where the platform is sent the products changed.
+  bool Queued(const std::string& product) const { return Waiting(product) > 0; }
+  long long QueueLength() const { return Waiting(""); }
+  // What the ERP does when a product changes: stamps the change and queues
+  // the product again.
   void Queue(const std::string& product) const {
+    Run("update PRODUTO set EXPORTA = " + SqlText(FormatDateTime("dd.mm.yyyy hh:nn:ss.zzz", Now())) +
+        " where CODIGO = " + SqlText(product));
     Run("update or insert into INTEGRACAO_PRODUTOS_FILA (FILIAL, ENVIRONMENT, CODIGO_PRODUTO) values (1, 4, " +
         SqlText(product) + ") matching (FILIAL, ENVIRONMENT, CODIGO_PRODUTO)");
   }
@@ -269,17 +246,23 @@ class CatalogueContractWorld {
     Run("update FX_POSICAO_ESTOQUE set " + columns + " where PRODUTO = " + SqlText(product) +
         " and FILIAL = " + std::to_string(company));
   }
-  std::vector<LogRow> Rows() const {
-    std::vector<LogRow> rows;
-    RawQuery q(env_.main(), "select TIPO, CODIGO, INTEGRACAO, STATUS, MENSAGEM from MAGENTO_LOGS");
-    while (q.next())
-      rows.push_back({q.row().getString(0), q.row().getString(1), q.row().getString(2), q.row().getString(4),
-                      static_cast<int>(q.row().getInt64(3))});
-    return rows;
-  }
+  std::vector<LogRow> Rows() const { return contractworld::LogRows(env_.main()); }
   void ClearRows() const { Run("delete from MAGENTO_LOGS"); }
 
  private:
+  // The products waiting to be sent, of all or of the one product.
+  long long Waiting(const std::string& AProduct) const {
+    const std::string one = AProduct.empty() ? "" : " and PR.CODIGO = " + SqlText(AProduct);
+    if (!adapter_.SendsChanged())
+      return Count("select count(*) from INTEGRACAO_PRODUTOS_FILA F inner join PRODUTO PR on (PR.CODIGO = "
+                   "F.CODIGO_PRODUTO) where F.FILIAL = 1 and F.ENVIRONMENT = 4" + one);
+    return Count("select count(*) from PRODUTO PR inner join INTEGRACAO_SYNC_PRODUTOS S on (S.PRODUTO = "
+                 "PR.CODIGO) inner join INTEGRACAO_REST IR on (IR.FILIAL = S.FILIAL and IR.ENVIRONMENT = "
+                 "S.ENVIRONMENT) where IR.FILIAL = 1 and IR.ENVIRONMENT = 4 and (IR.DATA_UPDATE is null or "
+                 "coalesce(PR.EXPORTA, PR.CADASTRO) >= IR.DATA_UPDATE)" + one);
+  }
+
+  contractworld::InstalledRecords records_;
   CatalogueAdapter& adapter_;
   FixedClock clock_{kNow};
   TempDir logs_{"cataloguelogs"};
@@ -342,9 +325,13 @@ TEST_P(CatalogueContract, StockOfTheCompany) {
   world->Pass();
   ExpectStock(*adapter, "MEIA01", "", 0);   // 2 less 3 kept back; the 50 of company 5 left out
   ExpectStock(*adapter, "BONE01", "", 6);   // 10 less its collection's 4 (not the minimum)
-  ExpectStock(*adapter, "CAM001", "P", 1);  // 4 less 3
-  ExpectStock(*adapter, "CAM001", "M", 0);  // 1 less 3; company 7's -2 left out
-  ExpectStock(*adapter, "CAM001", "G", 0);
+  if (adapter->SellsSizes()) {
+    ExpectStock(*adapter, "CAM001", "P", 1);  // 4 less 3
+    ExpectStock(*adapter, "CAM001", "M", 0);  // 1 less 3; company 7's -2 left out
+    ExpectStock(*adapter, "CAM001", "G", 0);
+  } else {
+    ExpectStock(*adapter, "CAM001", "", 2);  // 5 less 3
+  }
 }
 
 // Each size is sold from its own stock, in the full upload and with stock
@@ -386,7 +373,7 @@ TEST_P(CatalogueContract, NoStock) {
   if (Lacks(Scenario::NoStock)) return;
   world->Pass();
   ExpectNotOnSale(*adapter, "ZERADO");
-  ExpectStock(*adapter, "CAM001", "G", 0);
+  if (adapter->SellsSizes()) ExpectStock(*adapter, "CAM001", "G", 0);
 }
 
 // One product's upload refused in a way that may pass: it stays queued and
@@ -431,12 +418,15 @@ TEST_P(CatalogueContract, PartRefused) {
   EXPECT_TRUE(world->Queued("CAM001"));
   const auto rows = world->Rows();
   EXPECT_EQ(SuccessRowsNaming(rows, adapter->RefusedPart("CAM001")), 0) << Listed(rows);
-  ExpectStock(*adapter, "CAM001", "P", 8);  // the parts taken stay taken
+  // the parts taken stay taken
+  if (adapter->SellsSizes()) ExpectStock(*adapter, "CAM001", "P", 8);
+  else ExpectStock(*adapter, "CAM001", "", 9);
 
   adapter->RefusePart("CAM001", false);
   world->Pass();
   EXPECT_FALSE(world->Queued("CAM001")) << Listed(world->Rows());
-  for (const char* size : kSizes) {
+  for (const char* size : adapter->SellsSizes() ? std::vector<const char*>(std::begin(kSizes), std::end(kSizes))
+                                                : std::vector<const char*>{""}) {
     const Listing l = adapter->Shown("CAM001", size);
     EXPECT_DOUBLE_EQ(l.price, 64.9) << size << ": " << Describe(l);
   }
@@ -471,14 +461,14 @@ TEST_P(CatalogueContract, PromotionKept) {
 // passes, so the other settings rows are not held behind a long upload.
 TEST_P(CatalogueContract, PassBounded) {
   if (Lacks(Scenario::PassBounded)) return;
-  const int bound = TOrvFactoryIntegrationBase::kExportProductsPerPass;
+  const int bound = adapter->PassBound().value_or(TOrvFactoryIntegrationBase::kExportProductsPerPass);
   std::string rows;
   for (int n = 1; n <= bound + 4; ++n) {
     char code[16];
     std::snprintf(code, sizeof code, "LOTE%03d", n);
     rows += "insert into PRODUTO (CODIGO, DESCRICAO, TIPO, UNIDADE, ATIVO, COLECAO, GRUPO, GRADE, ESTOQUE_GRADE, "
             "FILIAL) values ('" + std::string(code) + "', 'PRODUTO DO LOTE', 'PA', 'PC', 'S', 1, 5, 0, 'N', 1);\n" +
-            EnabledAndQueued(code);
+            EnabledAndQueued(*adapter, code);
   }
   world->Run(rows);
   const long long queued = world->QueueLength();

@@ -83,6 +83,26 @@ class CatalogueAdapter {
   // literal (credentials, resource).
   virtual std::map<std::string, std::string> SettingsColumns() const = 0;
   virtual std::optional<std::string> NotApplicable(Scenario) const { return std::nullopt; }
+  // SQL rows the ERP holds of a product the platform already has when the
+  // scenario starts (a client that sends only products the platform knows:
+  // their links); none by default.
+  virtual std::string Known(const std::string& AProduct) const {
+    (void)AProduct;
+    return {};
+  }
+  // Other rows of the platform's settings (the price lists it is sent), SQL.
+  virtual std::string SettingsRows() const { return {}; }
+  // Queued products one pass sends at most, when the client takes fewer than
+  // the base's bound.
+  virtual std::optional<int> PassBound() const { return std::nullopt; }
+  // False for a client that sends a product with sizes as one item with its
+  // whole stock: the scenarios then read the product where they would read
+  // its sizes.
+  virtual bool SellsSizes() const { return true; }
+  // True for a client that sends the products changed (PRODUTO.EXPORTA,
+  // else CADASTRO) since DATA_UPDATE rather than the queued ones: a product
+  // waits to be sent while its change is not before DATA_UPDATE.
+  virtual bool SendsChanged() const { return false; }
 
   // ---- the fake platform
   HttpTestServer& Server() { return server_; }

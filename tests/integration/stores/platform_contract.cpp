@@ -14,12 +14,11 @@
 #include <string_view>
 
 #include "background_runner.h"
+#include "contract_world.h"
 #include "base/dmd_integration_orvadm.h"
 #include "base/integration_lookups.h"
 #include "base/integration_records.h"
 #include "base/quote_saving.h"
-#include "db/integration_lookups_db.h"
-#include "db/integration_records_db.h"
 #include "db/quote_saving_db.h"
 #include "domain_test_env.h"
 #include "fixed_clock.h"
@@ -256,7 +255,6 @@ using namespace contract;
 
 namespace {
 
-constexpr std::int32_t kCompany = 1;
 constexpr std::int16_t kEnvironment = 4;
 const TDateTime kNow = EncodeDateTime(2026, 3, 10, 10, 0, 0);
 const TDateTime kLastRun = EncodeDateTime(2026, 3, 9, 10, 0, 0);  // the stamp before every scenario
@@ -294,24 +292,9 @@ insert into PROD_TAB (CODIGO, PRODUTO, TABELA, VALORFMT) values ('3', 'CAL003', 
 set generator GEN_ORCAMENTO to 70000;
 )";
 
-std::string SqlText(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("''") : std::string(1, c);
-  return out + "'";
-}
-
-struct LogRow {
-  std::string tipo, codigo, integracao, mensagem;
-  int status = 0;
-  std::string Text() const { return tipo + " | " + codigo + " | " + integracao + " | " + mensagem; }
-  bool Names(const std::string& what) const { return Text().find(what) != std::string::npos; }
-};
-
-std::string Listed(const std::vector<LogRow>& rows) {
-  std::string out;
-  for (const LogRow& r : rows) out += std::to_string(r.status) + " " + r.Text() + "\n";
-  return out;
-}
+using contractworld::Listed;
+using contractworld::LogRow;
+using contractworld::SqlText;
 
 }  // namespace
 
@@ -320,15 +303,9 @@ std::string Listed(const std::vector<LogRow>& rows) {
 class PlatformContractWorld {
  public:
   explicit PlatformContractWorld(PlatformAdapter& AAdapter) : adapter_(AAdapter) {
-    SetIntegrationRecords(std::make_shared<TIntegrationRecordsDb>());
-    SetIntegrationLookups(std::make_shared<TIntegrationLookupsDb>());
     SetQuoteSaving(std::make_shared<TQuoteSavingDb>());
     adapter_.Register();
-    std::string row = "insert into INTEGRACAO_ENVIROMENT (ENVIROM_ID, ENVIROM_CLASS, ENVIROM_DESCR) values (" +
-                      std::to_string(kEnvironment) + ", " + SqlText(adapter_.EnviromClass()) + ", 'CONTRATO');\n";
     std::map<std::string, std::string> columns = {
-        {"FILIAL", std::to_string(kCompany)},
-        {"ENVIRONMENT", std::to_string(kEnvironment)},
         {"ACTIVE", "1"},
         {"BASE_URL", SqlText(adapter_.Server().baseUrl())},
         {"SYNC_SALESORDER", "1"},
@@ -339,29 +316,18 @@ class PlatformContractWorld {
         {"TABELA_PRECOS", "1"},
         {"PATH_NFE_BASE", SqlText(nfe_.path())},
         {"DATA_UPDATE", SqlText(FormatDateTime("dd.mm.yyyy hh:nn:ss", kLastRun))}};
-    for (const auto& [name, value] : adapter_.SettingsColumns()) columns[name] = value;
-    std::string names, values;
-    for (const auto& [name, value] : columns) {
-      names += (names.empty() ? "" : ", ") + name;
-      values += (values.empty() ? "" : ", ") + value;
-    }
-    row += "insert into INTEGRACAO_REST (" + names + ") values (" + values + ");\n";
-    env_.main().run(row);
+    env_.main().run(
+        contractworld::SettingsRows(kEnvironment, adapter_.EnviromClass(), "CONTRATO", columns, adapter_.SettingsColumns()));
     Restart();
   }
   ~PlatformContractWorld() {
     BackgroundRunner::Instance().Drain(std::chrono::seconds(10));
     pass_.reset();
     SetQuoteSaving(nullptr);
-    SetIntegrationLookups(nullptr);
-    SetIntegrationRecords(nullptr);
   }
 
   // One tick of the integration pass of this run of the service.
-  void Pass() {
-    pass_->TmrIntegrationTimer();
-    ASSERT_TRUE(BackgroundRunner::Instance().Drain(std::chrono::seconds(10)));
-  }
+  void Pass() { contractworld::RunPass(*pass_); }
   // The service started again (after a stop or a kill): what it reported
   // once it may report again.
   void Restart() {
@@ -424,19 +390,13 @@ class PlatformContractWorld {
     return q.next() && !q.row().isNull(0) ? q.row().getDateTime(0) : 0;
   }
 
-  std::vector<LogRow> Rows() const {
-    std::vector<LogRow> rows;
-    RawQuery q(env_.main(), "select TIPO, CODIGO, INTEGRACAO, STATUS, MENSAGEM from MAGENTO_LOGS");
-    while (q.next())
-      rows.push_back({q.row().getString(0), q.row().getString(1), q.row().getString(2), q.row().getString(4),
-                      static_cast<int>(q.row().getInt64(3))});
-    return rows;
-  }
+  std::vector<LogRow> Rows() const { return contractworld::LogRows(env_.main()); }
   void ClearRows() const { Run("delete from MAGENTO_LOGS"); }
 
   const std::string& NfeBase() const { return nfe_.path(); }
 
  private:
+  contractworld::InstalledRecords records_;
   PlatformAdapter& adapter_;
   FixedClock clock_{kNow};
   TempDir logs_{"contractlogs"};

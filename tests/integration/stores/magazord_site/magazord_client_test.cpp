@@ -274,7 +274,7 @@ TEST_F(MagazordClient, NewGridProductWithSizesStockAndPrices) {
             R"("titulo":"Camisa Polo","tituloComplemento":"","descricao":"","descricaoResumida":"Camisa Polo"}],)"
             R"("dataLancamento":"2026-03-01T10:20:30.000Z"})");
 
-  // P is known: updated and its stock sent; M is new: created, stock later.
+  // P is known: updated; M is new: created; each gets its stock at once.
   const auto put = Requests("PUT", "/api/v2/site/produto/CAM01/derivacao/CAM01-P");
   ASSERT_EQ(put.size(), 1u);
   EXPECT_EQ(put[0].body,
@@ -283,11 +283,12 @@ TEST_F(MagazordClient, NewGridProductWithSizesStockAndPrices) {
             R"("lojas":[1]})");
   ASSERT_EQ(Requests("POST", "/api/v2/site/produto/CAM01/derivacao").size(), 1u);
   const auto stockReads = Requests("GET", "/api/v1/listEstoque");
-  ASSERT_EQ(stockReads.size(), 1u);
+  ASSERT_EQ(stockReads.size(), 2u);
   EXPECT_EQ(stockReads[0].query, "produto=CAM01-P");
+  EXPECT_EQ(stockReads[1].query, "produto=CAM01-M");
   // Reservation 5 - 2 made positive: 3; the stock -10 sends as 0, plus the 3.
   const auto stock = Requests("POST", "/api/v1/estoque");
-  ASSERT_EQ(stock.size(), 1u);
+  ASSERT_EQ(stock.size(), 2u);
   EXPECT_EQ(stock[0].body,
             R"({"produto":"CAM01-P","deposito":1,"quantidade":3,"tipo":4,"tipoOperacao":0,"origemMovimento":8})");
 

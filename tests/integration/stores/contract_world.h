@@ -1,0 +1,53 @@
+#pragma once
+// What the two contract suites (platform_contract.h for orders coming in,
+// catalogue_contract.h for the catalogue going out) set up alike: the
+// platform's settings rows, the records and lookups the service installs,
+// one pass of the integration and the log rows it left.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "test_database.h"
+
+namespace orv {
+class TDmdIntegrationOrvAdm;
+}
+
+namespace orv::test::contractworld {
+
+// A text as an SQL literal.
+std::string SqlText(const std::string& AText);
+
+// One MAGENTO_LOGS row.
+struct LogRow {
+  std::string tipo, codigo, integracao, mensagem;
+  int status = 0;
+  std::string Text() const { return tipo + " | " + codigo + " | " + integracao + " | " + mensagem; }
+  bool Names(const std::string& AWhat) const { return Text().find(AWhat) != std::string::npos; }
+};
+// Every row of the database, in the order written; listed one a line.
+std::vector<LogRow> LogRows(const TestDatabase& ADb);
+std::string Listed(const std::vector<LogRow>& ARows);
+
+// The platform's INTEGRACAO_ENVIROMENT row (ADescription) and its
+// INTEGRACAO_REST row, FILIAL 1: ADefaults, then the adapter's AColumns over
+// them ("COLUMN" -> SQL literal).
+std::string SettingsRows(std::int16_t AEnvironment, const std::string& AEnviromClass, const std::string& ADescription,
+                         std::map<std::string, std::string> ADefaults,
+                         const std::map<std::string, std::string>& AColumns);
+
+// The integration records and lookups on the database, installed for the
+// life of the object (the background rows drained before they go).
+class InstalledRecords {
+ public:
+  InstalledRecords();
+  ~InstalledRecords();
+  InstalledRecords(const InstalledRecords&) = delete;
+  InstalledRecords& operator=(const InstalledRecords&) = delete;
+};
+
+// One tick of the pass, its rows written.
+void RunPass(TDmdIntegrationOrvAdm& APass);
+
+}  // namespace orv::test::contractworld

@@ -1,0 +1,117 @@
+// ROI Commerce in the catalogue contract: a store that keeps one product a
+// code, made by "POST produtos" (its answer gives "produto_id") and changed
+// by "PUT produtos" with that "produto_id"; an answer's "status" other than
+// 200 is a refusal. A product sells while it is not "produto_bloqueado" and
+// has "estoque"; the buyer pays "preco_venda_promocional" when above 0, else
+// "preco_venda". The client sends the products changed since the last pass,
+// each as one product with its whole stock (format "SIMPLES").
+#include <cstdio>
+#include <map>
+
+#include "base/dmd_integration_orvadm.h"
+#include "catalogue_contract.h"
+#include "platform_contract.h"
+#include "roi_commerce/roi_commerce_rest_v1.h"
+
+namespace orv::test {
+namespace {
+
+using namespace catalogue;
+
+constexpr const char* kResource = "/api";
+
+struct Product {
+  std::int64_t id = 0;
+  int copies = 0;
+  bool blocked = false;
+  double stock = 0, price = 0, promotional = 0;
+};
+
+class RoiCommerceCatalogue : public CatalogueAdapter {
+ public:
+  RoiCommerceCatalogue() {
+    Server().respondWith([this](const RecordedRequest& r) { return Answer(r); });
+  }
+
+  std::string EnviromClass() const override { return "ROICommerceRESTV1"; }
+  void Register() const override { RegisterPlatformClient<TOrvROICommerceRESTV1>(EnviromClass()); }
+  std::map<std::string, std::string> SettingsColumns() const override {
+    return {{"RESOURCE_URI", std::string("'") + kResource + "'"}, {"CODE_APP", "'roi-token-catalogo'"}};
+  }
+  std::optional<std::string> NotApplicable(Scenario AScenario) const override {
+    if (AScenario == Scenario::SizesStock)
+      return "the client sends each product as one (format \"SIMPLES\") with its whole stock, no sizes";
+    if (AScenario == Scenario::PartRefused)
+      return "one request carries the product, its prices and its stock: no part is taken alone";
+    if (AScenario == Scenario::PassBounded)
+      return "the products changed since the last pass go in that pass: the window moves on with it, so a bound "
+             "would leave the rest behind for good";
+    return std::nullopt;
+  }
+  bool SellsSizes() const override { return false; }
+  bool SendsChanged() const override { return true; }
+  std::string RefusedPart(const std::string& AProduct) const override { return AProduct; }
+
+  Listing Shown(const std::string& AProduct, const std::string& ASize) const override {
+    std::lock_guard lock(mutex_);
+    const auto it = products_.find(AProduct);
+    if (!ASize.empty() || it == products_.end()) return {};
+    const Product& p = it->second;
+    return Listing{p.copies, p.stock, !p.blocked && p.stock > 0, p.price,
+                   p.promotional > 0 ? p.promotional : p.price};
+  }
+
+ private:
+  static void Apply(Product& p, const json::Object& body) {
+    p.blocked = Text(body, "produto_bloqueado") == "1";
+    p.stock = Amount(body, "estoque");
+    p.price = Amount(body, "preco_venda");
+    p.promotional = Amount(body, "preco_venda_promocional");
+  }
+  static FakeReply Answered(const Product& p, const char* AMessage) {
+    return FakeReply(200, R"({"status":200,"message":")" + std::string(AMessage) + R"(","produto_id":")" +
+                              std::to_string(p.id) + R"("})");
+  }
+
+  std::optional<FakeReply> Answer(const RecordedRequest& r) {
+    if (r.path.rfind(kResource, 0) != 0) return std::nullopt;
+    const std::string path = r.path.substr(std::string(kResource).size());
+    std::lock_guard lock(mutex_);
+    std::int64_t id = 0;
+    if (r.method == "GET" && std::sscanf(path.c_str(), "/produtos/%ld", &id) == 1)
+      return FakeReply(200, R"({"produto_id":")" + std::to_string(id) + R"(","seo_url":"produto-)" +
+                                std::to_string(id) + R"("})");
+    if (path != "/produtos") return std::nullopt;
+    const json::Object body = BodyObject(r);
+    const std::string code = Text(body, "codigo");
+    if (r.method == "POST")
+      return UploadReply(code, [&] {
+        Product& p = products_[code];
+        p.id = nextId_++;
+        ++p.copies;
+        Apply(p, body);
+        return Answered(p, "Produto Cadastrado com Sucesso");
+      });
+    if (r.method == "PUT") {
+      const auto it = products_.find(code);
+      if (it == products_.end() || std::to_string(it->second.id) != Text(body, "produto_id"))
+        return FakeReply(200, R"({"status":404,"message":"Produto não encontrado"})");
+      return UploadReply(code, [&] {
+        Apply(it->second, body);
+        return Answered(it->second, "Produto Alterado com Sucesso");
+      });
+    }
+    return std::nullopt;
+  }
+
+  std::map<std::string, Product> products_;
+  std::int64_t nextId_ = 5001;
+};
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(RoiCommerce, CatalogueContract,
+                         ::testing::Values(catalogue::Platform::Of<RoiCommerceCatalogue>("RoiCommerce")),
+                         catalogue::PlatformName);
+
+}  // namespace orv::test

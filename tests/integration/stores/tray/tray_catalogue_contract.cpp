@@ -1,0 +1,151 @@
+// Tray in the catalogue contract: a store (API v1, the access token in the
+// query) that keeps one record a product, found by its "reference" or "ean"
+// ("GET products"), made with a flat object ("POST products") and changed
+// with {"Product": {...}} ("PUT products/{id}"). A product sells while it is
+// "available" (1) and has "stock"; the buyer pays its "promotional_price"
+// between "start_promotion" and "end_promotion", else its "price". The
+// client sends no variants: a product with sizes is one record with its
+// whole stock.
+#include <cstdio>
+#include <map>
+
+#include "base/dmd_integration_orvadm.h"
+#include "catalogue_contract.h"
+#include "date_time.h"
+#include "format_settings.h"
+#include "json_text.h"
+#include "platform_contract.h"
+#include "tray/tray_commerce_rest_v1.h"
+
+namespace orv::test {
+namespace {
+
+using namespace catalogue;
+
+constexpr const char* kResource = "/web_api";
+
+struct Product {
+  std::int64_t id = 0;
+  int copies = 0;
+  std::string reference, ean, price, promotional, start, end, stock, available;
+};
+
+class TrayCatalogue : public CatalogueAdapter {
+ public:
+  TrayCatalogue() {
+    Server().respondWith([this](const RecordedRequest& r) { return Answer(r); });
+  }
+
+  std::string EnviromClass() const override { return "TrayCommerceRESTV1"; }
+  void Register() const override { RegisterPlatformClient<TOrvTrayCommerceRESTV1>(EnviromClass()); }
+  std::map<std::string, std::string> SettingsColumns() const override {
+    return {{"RESOURCE_URI", std::string("'") + kResource + "'"},
+            {"CONSUMER_KEY", "'ck-catalogo'"},
+            {"CONSUMER_SECRET", "'cs-catalogo'"},
+            {"CODE_APP", "'code-catalogo'"},
+            {"ACCESS_TOKEN", "'AT-catalogo'"},
+            {"REFRESH_TOKEN", "'RT-catalogo'"},
+            {"EXPIRATION_ACCESS_TOKEN", "'01.01.2030 00:00:00'"},
+            {"EXPIRATION_REFRESH_TOKEN", "'01.02.2030 00:00:00'"}};
+  }
+  std::optional<std::string> NotApplicable(Scenario AScenario) const override {
+    if (AScenario == Scenario::SizesStock)
+      return "the client sends no variants: a product with sizes is one record with its whole stock";
+    if (AScenario == Scenario::PartRefused)
+      return "a product's data, stock and prices go in one request; only its pictures go apart, and a product "
+             "whose pictures are refused stays queued like one refused whole";
+    return std::nullopt;
+  }
+  bool SellsSizes() const override { return false; }
+  std::string RefusedPart(const std::string& AProduct) const override { return AProduct; }
+
+  Listing Shown(const std::string& AProduct, const std::string& ASize) const override {
+    std::lock_guard lock(mutex_);
+    if (!ASize.empty()) return {};
+    Listing l;
+    for (const auto& [id, p] : products_)
+      if (p.reference == AProduct) {
+        l.copies += p.copies;
+        l.stock = p.stock.empty() ? 0 : std::stod(p.stock);
+        l.onSale = p.available == "1" && l.stock > 0;
+        l.price = p.price.empty() ? 0 : std::stod(p.price);
+        const std::string today = FormatDateTime("yyyy-mm-dd", Date());
+        const double promotional = p.promotional.empty() ? 0 : std::stod(p.promotional);
+        l.salePrice = promotional > 0 && p.start <= today && today <= p.end ? promotional : l.price;
+      }
+    return l;
+  }
+
+ private:
+  // What the store keeps of a product's members it is sent.
+  static void Apply(Product& p, const json::Object& o) {
+    auto set = [&](const char* name, std::string& field) {
+      if (o.Find(name)) field = Text(o, name);
+    };
+    set("reference", p.reference);
+    set("ean", p.ean);
+    set("price", p.price);
+    set("promotional_price", p.promotional);
+    set("start_promotion", p.start);
+    set("end_promotion", p.end);
+    set("stock", p.stock);
+    set("available", p.available);
+  }
+
+  static FakeReply Saved(const Product& p, int status, const char* message) {
+    return FakeReply(status, R"({"message":")" + std::string(message) + R"(","id":")" + std::to_string(p.id) +
+                                 R"(","code":)" + std::to_string(status) + "}");
+  }
+
+  std::optional<FakeReply> Answer(const RecordedRequest& r) {
+    if (r.path.rfind(kResource, 0) != 0) return std::nullopt;
+    const std::string path = r.path.substr(std::string(kResource).size());
+    std::lock_guard lock(mutex_);
+    if (path == "/auth")
+      return FakeReply(200, R"({"code":200,"message":"ok","access_token":"AT-novo)" + std::to_string(++tokens_) +
+                                R"(","refresh_token":"RT-novo","date_expiration_access_token":"2030-01-01 00:00:00",)"
+                                R"("date_expiration_refresh_token":"2030-02-01 00:00:00","store_id":"1"})");
+    if (r.method == "GET" && path == "/products") {
+      const std::string reference = contract::QueryValue(r, "reference"), ean = contract::QueryValue(r, "ean");
+      std::string list;
+      for (const auto& [id, p] : products_)
+        if ((!reference.empty() && p.reference == reference) || (!ean.empty() && p.ean == ean))
+          list += std::string(list.empty() ? "" : ",") + R"({"Product":{"id":")" + std::to_string(id) +
+                  R"(","reference":)" + contract::Quoted(p.reference) +
+                  R"(,"url":{"http":"http://loja.example/p","https":"https://loja.example/p"}}})";
+      return FakeReply(200, R"({"paging":{"total":)" + std::to_string(list.empty() ? 0 : 1) +
+                                R"(,"page":1,"offset":0,"limit":30,"maxLimit":50},"Products":[)" + list + "]}");
+    }
+    const json::Object body = BodyObject(r);
+    if (r.method == "POST" && path == "/products")
+      return UploadReply(Text(body, "reference"), [&] {
+        Product p;
+        p.id = nextId_++;
+        p.copies = 1;
+        Apply(p, body);
+        products_[p.id] = p;
+        return Saved(p, 201, "Created");
+      });
+    std::int64_t id = 0;
+    if (r.method == "PUT" && std::sscanf(path.c_str(), "/products/%ld", &id) == 1 && products_.count(id)) {
+      Product& p = products_.at(id);
+      return UploadReply(p.reference, [&] {
+        if (const json::Value* product = body.Find("Product"); product && product->IfObject())
+          Apply(p, product->AsObject());
+        return Saved(p, 200, "Saved");
+      });
+    }
+    return std::nullopt;
+  }
+
+  std::map<std::int64_t, Product> products_;
+  std::int64_t nextId_ = 3001;
+  int tokens_ = 0;
+};
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Tray, CatalogueContract, ::testing::Values(catalogue::Platform::Of<TrayCatalogue>("Tray")),
+                         catalogue::PlatformName);
+
+}  // namespace orv::test
