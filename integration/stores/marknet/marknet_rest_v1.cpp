@@ -106,10 +106,12 @@ std::string TOrvMarknetRESTV1::GetErrors(const json::Object& AAnswer) {
   return TrimText(text);
 }
 
-std::int64_t TOrvMarknetRESTV1::GetProductID(const std::string& ACode) {
-  if (TrimText(ACode).empty() || !Read("pegarProdutosPorCds", {{"cdErp", ACode}})) return 0;
+std::optional<std::int64_t> TOrvMarknetRESTV1::GetProductID(const std::string& ACode) {
+  if (TrimText(ACode).empty()) return 0;
+  if (!Read("pegarProdutosPorCds", {{"cdErp", ACode}})) return std::nullopt;
   const auto answer = GetResponseJsonObject();
-  return answer ? Int64(FirstOf(&*answer, "produtos"), "cdProduto") : 0;
+  if (!answer) return std::nullopt;
+  return Int64(FirstOf(&*answer, "produtos"), "cdProduto");
 }
 
 // ---------------------------------------------------------------------------
@@ -155,163 +157,161 @@ void TOrvMarknetRESTV1::SyncPayments() {
 // Products
 
 void TOrvMarknetRESTV1::SyncProducts() {
+  ExportChangedProducts(true, [&](TOrvQryItems& AItem, const std::string& ACode) { return SyncProduct(AItem, ACode); });
+}
+
+TExportOutcome TOrvMarknetRESTV1::SyncProduct(TOrvQryItems& AItem, const std::string& ACode) {
   TOrvIntegrationAuth& a = Auth();
-  auto items = TOrvDBQueryBase::Create<TOrvQryItems>(GetConnection());
-  items->SetDATA_UPDATE(a.DataUpdate.value);
-  items->IsSyncProduct = true;
-  items->OnlyRefBase = true;
-  items->SetIntegrRestCompanyID(a.CompanyID);
-  items->SetIntegrRestEnvironmentID(a.EnviromentID);
-  if (!FoundRow(*items)) return;
   struct Row {
     std::string code, description, active, refBase, group, promotion;
     std::int32_t category, promoTable;
     double weight, length, width, height;
   };
-  std::vector<Row> rows;
-  items->Next([&] {
-    rows.push_back({TrimText(items->GetCODIGO_PRODUTO()), items->GetDESCRICAO_PRODUTO(), TrimText(items->GetATIVO()),
-                    items->GetREFERENCIA_BASE(), items->GetDESCRICAO_GRUPO(), TrimText(items->GetPROMOCAO()),
-                    items->GetCATEGORY_ID(), items->GetTAB_PROM(), items->GetPESO_LIQUIDO(),
-                    items->GetMEDIDA_COMPRIMENTO(), items->GetMEDIDA_LARGURA(), items->GetMEDIDA_ALTURA()});
-  });
+  const Row r{ACode, AItem.GetDESCRICAO_PRODUTO(), TrimText(AItem.GetATIVO()), AItem.GetREFERENCIA_BASE(),
+              AItem.GetDESCRICAO_GRUPO(), TrimText(AItem.GetPROMOCAO()), AItem.GetCATEGORY_ID(), AItem.GetTAB_PROM(),
+              AItem.GetPESO_LIQUIDO(), AItem.GetMEDIDA_COMPRIMENTO(), AItem.GetMEDIDA_LARGURA(),
+              AItem.GetMEDIDA_ALTURA()};
   TOrvConnection& connection = GetConnection();
-  for (const Row& r : rows) {
-    if (StopRequested()) return;
-    std::int64_t platformID = 0;
-    if (!TryStrToInt64(TrimText(GetProdutoIDBySKU(r.code)), platformID) || platformID <= 0) {
-      platformID = GetProductID(r.code);
-      if (platformID > 0) SaveProductLink(static_cast<std::int32_t>(platformID), r.code, r.code, 0, "");
-    }
-    const bool linked = platformID > 0;
-    // As the platform counts it: inactive when ATIVO is "S" or it is no base reference.
-    const bool inactive = r.active == "S" || r.refBase != "S";
-    if (!linked && inactive) continue;
-
-    json::Array categories;
-    auto addCategory = [&](std::int32_t id, const std::string& description) {
-      if (id <= 0) return;
-      json::Object c;
-      c.Add("cdCategoria", id);
-      c.Add("dsCategoria", TOrvLibSystem::UpperFirstChar(description));
-      categories.emplace_back(std::move(c));
-    };
-    addCategory(r.category, r.group);
-    auto byProduct = TOrvDBQueryBase::Create<TOrvQryIntegraProductCategory>(connection);
-    byProduct->SetCODIGO_PRODUTO(r.code);
-    byProduct->SetENVIROMENT_ID(static_cast<std::int16_t>(a.EnviromentID));
-    if (FoundRow(*byProduct))
-      byProduct->Next([&] { addCategory(byProduct->GetCATEGORY_ID(), byProduct->GetDESCRICAO_GRUPO()); });
-
-    json::Array texts;
-    std::vector<std::pair<std::int32_t, std::string>> kinds;
-    auto details = TOrvDBQueryBase::Create<TOrvQryItemDetails>(connection);
-    if (FoundRow(*details)) details->Next([&] { kinds.emplace_back(details->GetDETALHE(), details->GetDESCRICAO()); });
-    for (const auto& [kind, name] : kinds) {
-      std::string text;
-      auto values = TOrvDBQueryBase::Create<TOrvQryItemDetailsProducts>(connection);
-      values->SetCODIGO_DETALHE(kind);
-      values->SetCODIGO_PRODUTO(r.code);
-      if (FoundRow(*values))
-        values->Next([&] { text += values->GetDESCRICAO_ITEM() + ": " + values->GetDESCRICAO() + "\n\r"; });
-      if (TrimText(text).empty()) continue;
-      json::Object t;
-      t.Add("cdTexto", 2);
-      t.Add("stNome", name);
-      t.Add("stTexto", text);
-      texts.emplace_back(std::move(t));
-    }
-    std::string detail;
-    auto description = TOrvDBQueryBase::Create<TOrvQryItemDetailsDescription>(connection);
-    description->SetCODIGO_PRODUTO(r.code);
-    if (FoundRow(*description)) detail = description->GetTEXTO();
-
-    const std::string today = DateToISO8601(Date(), false);
-    const std::string visibility = inactive ? "I" : "A";
-    json::Array skus;
-    auto variants = TOrvDBQueryBase::Create<TOrvQryItemAttributesColorsValues>(connection);
-    variants->SetREFERENCIA(r.code);
-    if (FoundRow(*variants)) {
-      variants->Next([&] {
-        const std::string product = variants->GetO_PRODUTO(), size = variants->GetO_TAMANHO();
-        const std::string color = variants->GetO_CODIGO_COR();
-        json::Object v;
-        v.Add("cdErp", variants->GetO_CODIGO_GERADO());
-        v.Add("dsSku", r.description + " " + color + " " + size);
-        v.Add("nrEan", variants->GetO_CODIGO_BARRAS());
-        v.Add("inVisibilidade", visibility);
-        if (!size.empty()) v.Add("cdTamanhoErp", size);
-        v.Add("cdCorErp", color.empty() ? "0" : color);
-        v.Add("dtComercioInicial", today);
-        v.Add("dtComercioFinal", today);
-        json::Object sizeObject;
-        sizeObject.Add("stTamanho", size);
-        sizeObject.Add("stReferencia", size);
-        sizeObject.Add("cdOrdem", variants->GetO_POSICAO());
-        v.Add("tamanho", std::move(sizeObject));
-        json::Object colorObject;
-        colorObject.Add("dsCor", color.empty() ? "0" : variants->GetO_DESCRICAO_COR());
-        colorObject.Add("stReferencia", color);
-        v.Add("cor", std::move(colorObject));
-        json::Object balance;
-        balance.Add("cdSaldo", 1);
-        balance.Add("dsSaldo", "LOJA");
-        balance.Add("qtEstoque", GetStock(product, variants->GetO_POSICAO()));
-        json::Array balances;
-        balances.emplace_back(std::move(balance));
-        v.Add("saldos", std::move(balances));
-        const double promo = r.promotion == "SIM" ? GetItemPrice(product, r.promoTable) : 0;
-        json::Array prices;
-        for (std::int32_t n : {1, 2}) {
-          json::Object price;
-          price.Add("cdValor", n);
-          price.Add("vlSku", GetItemPrice(product, n == 1 ? a.DefaultPriceList : kSecondPriceTable));
-          if (promo > 0) price.Add("vlSkuPromo", promo);
-          prices.emplace_back(std::move(price));
-        }
-        v.Add("valores", std::move(prices));
-        skus.emplace_back(std::move(v));
-      });
-    }
-
-    json::Object p;
-    if (linked) p.Add("cdProduto", std::to_string(platformID));
-    else p.Add("cdErp", r.code);
-    p.Add("stNome", TOrvLibSystem::UpperFirstChar(r.description));
-    p.Add("stReferencia", r.code);
-    p.Add("stDescricao", detail);
-    p.Add("inTipo", "0");
-    p.Add("inStatus", visibility);
-    p.Add("cdOrdem", 0);
-    p.Add("vlPeso", r.weight * 1000);
-    p.Add("vlComprimento", r.length);
-    p.Add("vlLargura", r.width);
-    p.Add("vlAltura", r.height);
-    if (!categories.empty()) p.Add("categorias", std::move(categories));
-    p.Add("classificacoes", json::Array{});
-    p.Add("skus", std::move(skus));
-    p.Add("textos", std::move(texts));
-    if (!WriteForm(linked ? "editarProduto" : "cadastrarProduto", p)) continue;
-
-    std::int64_t returned = 0;
-    std::string errors;
-    if (const auto answer = GetResponseJsonObject()) {
-      returned = Int64(&*answer, "cdProduto");
-      errors = GetErrors(*answer);
-    }
-    const std::int64_t returnedID = returned;
-    if (returned <= 0) returned = platformID;
-    bool ok = errors.empty();
-    if (!linked && returnedID > 0) {
-      SaveProductLink(static_cast<std::int32_t>(returnedID), r.code, r.code, 0, "");
-      ok = true;
-    }
-    const std::string shown = platformID > 0 ? std::to_string(platformID) : std::string("0");
-    std::string message = "ID:  " + std::to_string(returned) + kCR + "Produto:  " + r.code + kCR +
-                          "Integração ID:  " + shown + kCR;
-    if (!errors.empty()) message += "Erros: " + errors;
-    Log("PROD", r.code, shown, ok ? 1 : 0, message);
+  std::int64_t platformID = 0;
+  if (!TryStrToInt64(TrimText(GetProdutoIDBySKU(r.code)), platformID) || platformID <= 0) {
+    // a look-up not answered is no "unknown": creating the product then could make it twice
+    const auto found = GetProductID(r.code);
+    if (!found) return LastRequestOutcome(false);
+    platformID = *found;
+    if (platformID > 0) SaveProductLink(static_cast<std::int32_t>(platformID), r.code, r.code, 0, "");
   }
+  const bool linked = platformID > 0;
+  // As the platform counts it: inactive when ATIVO is "S" or it is no base reference.
+  const bool inactive = r.active == "S" || r.refBase != "S";
+  if (!linked && inactive) return TExportOutcome::Taken;  // nothing the platform should have
+
+  json::Array categories;
+  auto addCategory = [&](std::int32_t id, const std::string& description) {
+    if (id <= 0) return;
+    json::Object c;
+    c.Add("cdCategoria", id);
+    c.Add("dsCategoria", TOrvLibSystem::UpperFirstChar(description));
+    categories.emplace_back(std::move(c));
+  };
+  addCategory(r.category, r.group);
+  auto byProduct = TOrvDBQueryBase::Create<TOrvQryIntegraProductCategory>(connection);
+  byProduct->SetCODIGO_PRODUTO(r.code);
+  byProduct->SetENVIROMENT_ID(static_cast<std::int16_t>(a.EnviromentID));
+  if (FoundRow(*byProduct))
+    byProduct->Next([&] { addCategory(byProduct->GetCATEGORY_ID(), byProduct->GetDESCRICAO_GRUPO()); });
+
+  json::Array texts;
+  std::vector<std::pair<std::int32_t, std::string>> kinds;
+  auto details = TOrvDBQueryBase::Create<TOrvQryItemDetails>(connection);
+  if (FoundRow(*details)) details->Next([&] { kinds.emplace_back(details->GetDETALHE(), details->GetDESCRICAO()); });
+  for (const auto& [kind, name] : kinds) {
+    std::string text;
+    auto values = TOrvDBQueryBase::Create<TOrvQryItemDetailsProducts>(connection);
+    values->SetCODIGO_DETALHE(kind);
+    values->SetCODIGO_PRODUTO(r.code);
+    if (FoundRow(*values))
+      values->Next([&] { text += values->GetDESCRICAO_ITEM() + ": " + values->GetDESCRICAO() + "\n\r"; });
+    if (TrimText(text).empty()) continue;
+    json::Object t;
+    t.Add("cdTexto", 2);
+    t.Add("stNome", name);
+    t.Add("stTexto", text);
+    texts.emplace_back(std::move(t));
+  }
+  std::string detail;
+  auto description = TOrvDBQueryBase::Create<TOrvQryItemDetailsDescription>(connection);
+  description->SetCODIGO_PRODUTO(r.code);
+  if (FoundRow(*description)) detail = description->GetTEXTO();
+
+  const std::string today = DateToISO8601(Date(), false);
+  const std::string visibility = inactive ? "I" : "A";
+  json::Array skus;
+  auto variants = TOrvDBQueryBase::Create<TOrvQryItemAttributesColorsValues>(connection);
+  variants->SetREFERENCIA(r.code);
+  if (FoundRow(*variants)) {
+    variants->Next([&] {
+      const std::string product = variants->GetO_PRODUTO(), size = variants->GetO_TAMANHO();
+      const std::string color = variants->GetO_CODIGO_COR();
+      json::Object v;
+      v.Add("cdErp", variants->GetO_CODIGO_GERADO());
+      v.Add("dsSku", r.description + " " + color + " " + size);
+      v.Add("nrEan", variants->GetO_CODIGO_BARRAS());
+      v.Add("inVisibilidade", visibility);
+      if (!size.empty()) v.Add("cdTamanhoErp", size);
+      v.Add("cdCorErp", color.empty() ? "0" : color);
+      v.Add("dtComercioInicial", today);
+      v.Add("dtComercioFinal", today);
+      json::Object sizeObject;
+      sizeObject.Add("stTamanho", size);
+      sizeObject.Add("stReferencia", size);
+      sizeObject.Add("cdOrdem", variants->GetO_POSICAO());
+      v.Add("tamanho", std::move(sizeObject));
+      json::Object colorObject;
+      colorObject.Add("dsCor", color.empty() ? "0" : variants->GetO_DESCRICAO_COR());
+      colorObject.Add("stReferencia", color);
+      v.Add("cor", std::move(colorObject));
+      json::Object balance;
+      balance.Add("cdSaldo", 1);
+      balance.Add("dsSaldo", "LOJA");
+      balance.Add("qtEstoque", GetStock(product, variants->GetO_POSICAO()));
+      json::Array balances;
+      balances.emplace_back(std::move(balance));
+      v.Add("saldos", std::move(balances));
+      const double promo = r.promotion == "SIM" ? GetItemPrice(product, r.promoTable) : 0;
+      json::Array prices;
+      for (std::int32_t n : {1, 2}) {
+        json::Object price;
+        price.Add("cdValor", n);
+        price.Add("vlSku", GetItemPrice(product, n == 1 ? a.DefaultPriceList : kSecondPriceTable));
+        if (promo > 0) price.Add("vlSkuPromo", promo);
+        prices.emplace_back(std::move(price));
+      }
+      v.Add("valores", std::move(prices));
+      skus.emplace_back(std::move(v));
+    });
+  }
+
+  json::Object p;
+  if (linked) p.Add("cdProduto", std::to_string(platformID));
+  else p.Add("cdErp", r.code);
+  p.Add("stNome", TOrvLibSystem::UpperFirstChar(r.description));
+  p.Add("stReferencia", r.code);
+  p.Add("stDescricao", detail);
+  p.Add("inTipo", "0");
+  p.Add("inStatus", visibility);
+  p.Add("cdOrdem", 0);
+  p.Add("vlPeso", r.weight * 1000);
+  p.Add("vlComprimento", r.length);
+  p.Add("vlLargura", r.width);
+  p.Add("vlAltura", r.height);
+  if (!categories.empty()) p.Add("categorias", std::move(categories));
+  p.Add("classificacoes", json::Array{});
+  p.Add("skus", std::move(skus));
+  p.Add("textos", std::move(texts));
+  // a 5xx, 429, 401 or an answer cut short: sent again on the next pass
+  const TExportOutcome outcome = LastRequestOutcome(WriteForm(linked ? "editarProduto" : "cadastrarProduto", p));
+  if (outcome != TExportOutcome::Taken) return outcome;
+
+  std::int64_t returned = 0;
+  std::string errors;
+  if (const auto answer = GetResponseJsonObject()) {
+    returned = Int64(&*answer, "cdProduto");
+    errors = GetErrors(*answer);
+  }
+  const std::int64_t returnedID = returned;
+  if (returned <= 0) returned = platformID;
+  bool ok = errors.empty();
+  if (!linked && returnedID > 0) {
+    SaveProductLink(static_cast<std::int32_t>(returnedID), r.code, r.code, 0, "");
+    ok = true;
+  }
+  const std::string shown = platformID > 0 ? std::to_string(platformID) : std::string("0");
+  std::string message = "ID:  " + std::to_string(returned) + kCR + "Produto:  " + r.code + kCR +
+                        "Integração ID:  " + shown + kCR;
+  if (!errors.empty()) message += "Erros: " + errors;
+  Log("PROD", r.code, shown, ok ? 1 : 0, message);
+  // the platform answered and refused the product's data: sending it unchanged changes nothing
+  return ok ? TExportOutcome::Taken : TExportOutcome::RefusedForGood;
 }
 
 // ---------------------------------------------------------------------------

@@ -1,8 +1,10 @@
 #pragma once
 // The client of the Marknet sales-force platform, registered for the platform
 // class "MarknetRESTV1": pushes the payment conditions and the base-reference
-// products (with their size and colour variants, stock and prices) and
-// imports the platform's orders as quotes.
+// products (with their size and colour variants, stock and prices) changed
+// since DATA_UPDATE, through the base's export loop (one not taken is
+// stamped changed again, so the next pass sends it), and imports the
+// platform's orders as quotes.
 //
 // Every call names an action and carries the account's credentials in the
 // query ("identidade", "credencial", "appKey"), each value percent-encoded
@@ -85,7 +87,12 @@ class TOrvMarknetRESTV1 : public TOrvFactoryIntegrationBase, public IOrderAdapte
   bool Read(const std::string& AAction, const http::QueryParams& AExtra, bool ALogOnFailure = true);
   // An action write: the form field "data" = "[" + the object + "]".
   bool WriteForm(const std::string& AAction, const json::Object& AData);
-  std::int64_t GetProductID(const std::string& ACode);
+  // The platform's id of the product (0: unknown to it); none when the
+  // look-up was not answered.
+  std::optional<std::int64_t> GetProductID(const std::string& ACode);
+  // One base reference with its variants: what came of its upload (a
+  // product not taken is sent again on the next pass).
+  TExportOutcome SyncProduct(TOrvQryItems& AItem, const std::string& ACode);
   // An answer full of orders of the window's first minute cannot be read
   // past (no page, no finer filter): a row names the minute and what may be
   // missing, once a run, and DATA_UPDATE stays.

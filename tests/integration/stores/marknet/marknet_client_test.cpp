@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "domain_test_env.h"
@@ -422,6 +423,69 @@ TEST_F(MarknetClient, BaseReferencesArePushedWithTheirVariants) {
   std::sort(got.begin(), got.end());
   EXPECT_EQ(got, (std::vector<std::string>{"REF1 1 ID:  901\rProduto:  REF1\rIntegração ID:  901",
                                            "REF2 0 ID:  600\rProduto:  REF2\rIntegração ID:  600\rErros: 3: sem sku"}));
+}
+
+// The platform sent the base references changed since DATA_UPDATE: one it
+// did not take (an error it may get past, an answer cut, a look-up not
+// answered) is sent again on the next pass, whose window starts when this
+// one began; one it refused for good is not, nor is one it took.
+TEST_F(MarknetClient, AProductNotTakenGoesAgainOnTheNextPass) {
+  struct Case {
+    const char* what;
+    FakeReply lookUp, upload;  // REF1's, on the first pass
+    bool again;
+  };
+  const FakeReply found(200, R"({"produtos":[{"cdProduto":"901"}]})"), took(200, R"({"cdProduto":901})");
+  FakeReply tooMany(429, R"({"erros":{"cd":"429","message":"aguarde"}})");
+  tooMany.headers.emplace_back("Retry-After", "30");
+  const Case cases[] = {
+      {"answered 500", found, FakeReply(500, "{}"), true},
+      {"answered 429", found, tooMany, true},
+      {"answer cut", found, FakeReply(200, R"({"cdProdu)"), true},
+      {"key refused (401)", found, FakeReply(401, R"({"erros":{"cd":"401","message":"credencial"}})"), true},
+      {"look-up answered 503", FakeReply(503, "{}"), took, true},
+      {"refused (422)", found, FakeReply(422, R"({"erros":{"cd":"422","message":"inválido"}})"), false},
+      {"data refused", found, FakeReply(200, R"({"erros":[{"cd":"3","message":"sem sku"}]})"), false},
+      {"taken", found, took, false},
+  };
+  const TDateTime firstPass = Now();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // both changed at 11:00, after DATA_UPDATE; REF1 not linked yet, REF2 linked
+    env.main().run("delete from INTEGRACAO_PRODUTOS where CODIGO_PRODUTO = 'REF1'");
+    env.main().run("update PRODUTO set EXPORTA = '10.03.2026 11:00' where CODIGO in ('REF1', 'REF2')");
+    FreshClient fresh(logs.path(), client.Auth().DataUpdate.value);
+    fresh.platform.on("POST", "/api/pegarProdutosPorCds", c.lookUp);
+    fresh.platform.on("POST", "/api/pegarProdutosPorCds", found);
+    int ref1Uploads = 0;
+    fresh.platform.respondWith([&](const test::RecordedRequest& r) -> std::optional<FakeReply> {
+      if (r.path != "/api/editarProduto" && r.path != "/api/cadastrarProduto") return std::nullopt;
+      const json::Value data = json::Parse(DataField(r.body));
+      if (data.AsArray()[0].AsObject().Find("stReferencia")->AsString() != "REF1") return took;
+      return ref1Uploads++ == 0 ? c.upload : took;
+    });
+    const auto uploads = [&](const char* product) {
+      std::size_t n = 0;
+      for (const auto& r : fresh.platform.requests())
+        if ((r.path == "/api/editarProduto" || r.path == "/api/cadastrarProduto") &&
+            DataField(r.body).find(std::string(R"("stReferencia":")") + product + '"') != std::string::npos)
+          ++n;
+      return n;
+    };
+
+    fresh.client.SyncProducts();
+    const std::size_t ref1First = uploads("REF1");
+    EXPECT_EQ(uploads("REF2"), 1u);  // the others go
+    // the next pass's window starts when this one began
+    fresh.client.Auth().DataUpdate = firstPass;
+    fresh.client.SyncProducts();
+
+    EXPECT_EQ(uploads("REF1") - ref1First, c.again ? 1u : 0u);
+    EXPECT_EQ(uploads("REF2"), 1u);
+    // the platform knows REF1: never created a second time
+    EXPECT_TRUE(test::RequestsTo(fresh.platform, "POST", "/api/cadastrarProduto").empty());
+  }
+  ExpectNoSecretLogged();
 }
 
 }  // namespace
