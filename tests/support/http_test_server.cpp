@@ -26,6 +26,17 @@ std::string RecordedRequest::header(std::string_view name) const {
   return {};
 }
 
+std::string RecordedRequest::formField(std::string_view name) const {
+  const std::string mark = "name=\"" + std::string(name) + "\"";
+  const auto at = body.find(mark);
+  if (at == std::string::npos) return {};
+  const auto headersEnd = body.find("\r\n\r\n", at);
+  if (headersEnd == std::string::npos) return {};
+  const auto start = headersEnd + 4;
+  const auto end = body.find("\r\n--", start);
+  return body.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
 struct HttpTestServer::Impl {
   asio::io_context io;
   tcp::acceptor acceptor{io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)};

@@ -63,6 +63,8 @@ struct RecordedRequest {
   std::string body;
   // The first header of that name (any case), or empty.
   std::string header(std::string_view name) const;
+  // The value of a field of a multipart form body, or empty.
+  std::string formField(std::string_view name) const;
 };
 
 class HttpTestServer {

@@ -167,7 +167,7 @@ TExportOutcome TOrvMarknetRESTV1::SyncProduct(TOrvQryItems& AItem, const std::st
     std::int32_t category, promoTable;
     double weight, length, width, height;
   };
-  const Row r{ACode, AItem.GetDESCRICAO_PRODUTO(), TrimText(AItem.GetATIVO()), AItem.GetREFERENCIA_BASE(),
+  const Row r{ACode, AItem.GetDESCRICAO_PRODUTO(), TrimText(AItem.GetPRODUTO_ATIVO()), AItem.GetREFERENCIA_BASE(),
               AItem.GetDESCRICAO_GRUPO(), TrimText(AItem.GetPROMOCAO()), AItem.GetCATEGORY_ID(), AItem.GetTAB_PROM(),
               AItem.GetPESO_LIQUIDO(), AItem.GetMEDIDA_COMPRIMENTO(), AItem.GetMEDIDA_LARGURA(),
               AItem.GetMEDIDA_ALTURA()};
@@ -181,8 +181,8 @@ TExportOutcome TOrvMarknetRESTV1::SyncProduct(TOrvQryItems& AItem, const std::st
     if (platformID > 0) SaveProductLink(static_cast<std::int32_t>(platformID), r.code, r.code, 0, "");
   }
   const bool linked = platformID > 0;
-  // As the platform counts it: inactive when ATIVO is "S" or it is no base reference.
-  const bool inactive = r.active == "S" || r.refBase != "S";
+  // The query's ATIVO is 'N' for every base reference: the product's own flag says whether it is switched off.
+  const bool inactive = r.active != "S" || r.refBase != "S";
   if (!linked && inactive) return TExportOutcome::Taken;  // nothing the platform should have
 
   json::Array categories;
@@ -253,7 +253,8 @@ TExportOutcome TOrvMarknetRESTV1::SyncProduct(TOrvQryItems& AItem, const std::st
       json::Object balance;
       balance.Add("cdSaldo", 1);
       balance.Add("dsSaldo", "LOJA");
-      balance.Add("qtEstoque", GetStock(product, variants->GetO_POSICAO()));
+      // a switched-off product sells nothing, whatever the platform makes of its visibility
+      balance.Add("qtEstoque", inactive ? 0.0 : GetStock(product, variants->GetO_POSICAO()));
       json::Array balances;
       balances.emplace_back(std::move(balance));
       v.Add("saldos", std::move(balances));

@@ -56,13 +56,7 @@ insert into CODIGOBARRAS (CODIGOBARRAS, PRODUTO, COD_GRADE, GRADE, TAMANHO) valu
 )";
 
 // The multipart field "data" of a form body.
-std::string DataField(const std::string& body) {
-  const std::string mark = "name=\"data\"\r\n\r\n";
-  const auto at = body.find(mark);
-  if (at == std::string::npos) return "<none>";
-  const auto start = at + mark.size();
-  return body.substr(start, body.find("\r\n", start) - start);
-}
+std::string DataField(const test::RecordedRequest& request) { return request.formField("data"); }
 
 class MarknetClient : public test::StoreClientTest<TOrvMarknetRESTV1> {
  protected:
@@ -110,10 +104,10 @@ TEST_F(MarknetClient, PaymentConditionsAreCreatedOrUpdated) {
   const auto created = Requests("POST", "/api/cadastrarCondicaoPagamento");
   ASSERT_EQ(created.size(), 1u);
   EXPECT_EQ(created[0].query, Credentials());
-  EXPECT_EQ(DataField(created[0].body), R"([{"cdErp":"1","nrParcelas":1,"dsCondicao":"A VISTA ","inStatus":"1"}])");
+  EXPECT_EQ(DataField(created[0]), R"([{"cdErp":"1","nrParcelas":1,"dsCondicao":"A VISTA ","inStatus":"1"}])");
   const auto edited = Requests("POST", "/api/editarCondicaoPagamento");
   ASSERT_EQ(edited.size(), 1u);
-  EXPECT_EQ(DataField(edited[0].body), R"([{"cd":"88","cdErp":"2","nrParcelas":3,"dsCondicao":"3X","inStatus":"0"}])");
+  EXPECT_EQ(DataField(edited[0]), R"([{"cd":"88","cdErp":"2","nrParcelas":3,"dsCondicao":"3X","inStatus":"0"}])");
   BackgroundRunner::Instance().Drain(std::chrono::seconds(10));
   std::vector<std::string> logged;
   for (const auto& r : records->Logs())
@@ -398,7 +392,7 @@ TEST_F(MarknetClient, BaseReferencesArePushedWithTheirVariants) {
   const auto edits = Requests("POST", "/api/editarProduto");
   ASSERT_EQ(edits.size(), 2u);
   EXPECT_EQ(edits[0].query, Credentials());
-  const json::Object product = json::Parse(DataField(edits[0].body)).AsArray()[0].AsObject();
+  const json::Object product = json::Parse(DataField(edits[0])).AsArray()[0].AsObject();
   EXPECT_EQ(product.Find("cdProduto")->AsString(), "901");
   EXPECT_EQ(product.Find("cdErp"), nullptr);
   EXPECT_EQ(product.Find("inStatus")->AsString(), "A");
@@ -460,7 +454,7 @@ TEST_F(MarknetClient, AProductNotTakenGoesAgainOnTheNextPass) {
     int ref1Uploads = 0;
     fresh.platform.respondWith([&](const test::RecordedRequest& r) -> std::optional<FakeReply> {
       if (r.path != "/api/editarProduto" && r.path != "/api/cadastrarProduto") return std::nullopt;
-      const json::Value data = json::Parse(DataField(r.body));
+      const json::Value data = json::Parse(DataField(r));
       if (data.AsArray()[0].AsObject().Find("stReferencia")->AsString() != "REF1") return took;
       return ref1Uploads++ == 0 ? c.upload : took;
     });
@@ -468,7 +462,7 @@ TEST_F(MarknetClient, AProductNotTakenGoesAgainOnTheNextPass) {
       std::size_t n = 0;
       for (const auto& r : fresh.platform.requests())
         if ((r.path == "/api/editarProduto" || r.path == "/api/cadastrarProduto") &&
-            DataField(r.body).find(std::string(R"("stReferencia":")") + product + '"') != std::string::npos)
+            DataField(r).find(std::string(R"("stReferencia":")") + product + '"') != std::string::npos)
           ++n;
       return n;
     };

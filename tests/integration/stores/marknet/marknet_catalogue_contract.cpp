@@ -1,0 +1,175 @@
+// Marknet in the catalogue contract: a sales-force platform sent base
+// references, each a product ("cadastrarProduto", its answer gives
+// "cdProduto"; "editarProduto" with that "cdProduto") posted as a form whose
+// field "data" holds a JSON array of one product; "pegarProdutosPorCds" finds
+// a product by its ERP code. An answer with "erros" is a refusal. A SKU sells
+// while it and its product are visible ("A") and its balance has stock; the
+// buyer pays value 1's "vlSkuPromo" when above 0, else its "vlSku". The
+// client sends the base references changed since the last pass, each size a
+// SKU of its own.
+#include <map>
+
+#include "base/dmd_integration_orvadm.h"
+#include "catalogue_contract.h"
+#include "marknet/marknet_rest_v1.h"
+#include "json_text.h"
+#include "platform_contract.h"
+
+namespace orv::test {
+namespace {
+
+using namespace catalogue;
+
+constexpr const char* kResource = "/api/";
+
+struct Sku {
+  bool visible = false;
+  double stock = 0, price = 0, promotional = 0;
+};
+
+struct Product {
+  std::int64_t id = 0;
+  int copies = 0;
+  bool visible = false;
+  std::map<std::string, Sku> skus;  // by size ("" for a product without sizes)
+};
+
+// The catalogue's products as base references: each product a variant of
+// its own, CAM001 one a size of its grid.
+std::string BaseReferences() {
+  std::string rows =
+      "update PRODUTO set REFERENCIA_BASE = 'S' where CODIGO in ('MEIA01', 'BONE01', 'CAM001', 'DESLIG', 'ZERADO', "
+      "'PROMO1');\n";
+  for (const char* product : {"MEIA01", "BONE01", "DESLIG", "ZERADO", "PROMO1"})
+    rows += "insert into FX_GRADE_TAMANHOS_CORES values ('" + std::string(product) + "', '" + product +
+            "', '', 0, '', 0, '" + product + "', '', '');\n";
+  int position = 0;
+  for (const char* size : kSizes) {
+    ++position;
+    rows += "insert into FX_GRADE_TAMANHOS_CORES values ('CAM001', 'CAM001', '" + std::string(size) + "', " +
+            std::to_string(position) + ", '789000000001" + std::to_string(position) + "', 1, 'CAM001-" + size +
+            "', '', '');\n";
+  }
+  return rows;
+}
+
+class MarknetCatalogue : public CatalogueAdapter {
+ public:
+  MarknetCatalogue() {
+    Server().respondWith([this](const RecordedRequest& r) { return Answer(r); });
+  }
+
+  std::string EnviromClass() const override { return "MarknetRESTV1"; }
+  void Register() const override { RegisterPlatformClient<TOrvMarknetRESTV1>(EnviromClass()); }
+  std::map<std::string, std::string> SettingsColumns() const override {
+    return {{"RESOURCE_URI", std::string("'") + kResource + "'"},
+            {"CONSUMER_KEY", "'marknet-identidade'"},
+            {"CONSUMER_SECRET", "'marknet-credencial'"},
+            {"CODE_APP", "'marknet-app'"}};
+  }
+  std::optional<std::string> NotApplicable(Scenario AScenario) const override {
+    if (AScenario == Scenario::PartRefused)
+      return "one form carries the product, its SKUs' prices and their stock: no part is taken alone";
+    if (AScenario == Scenario::PassBounded)
+      return "the base references changed since the last pass go in that pass: the window moves on with it, so a "
+             "bound would leave the rest behind for good";
+    return std::nullopt;
+  }
+  std::string SettingsRows() const override { return BaseReferences(); }
+  bool SendsChanged() const override { return true; }
+  std::string RefusedPart(const std::string& AProduct) const override { return AProduct; }
+
+  Listing Shown(const std::string& AProduct, const std::string& ASize) const override {
+    std::lock_guard lock(mutex_);
+    const auto it = products_.find(AProduct);
+    if (it == products_.end()) return {};
+    const auto sku = it->second.skus.find(ASize);
+    if (sku == it->second.skus.end()) return Listing{it->second.copies};
+    const Sku& s = sku->second;
+    return Listing{it->second.copies, s.stock, it->second.visible && s.visible && s.stock > 0, s.price,
+                   s.promotional > 0 ? s.promotional : s.price};
+  }
+
+ private:
+  static void Apply(Product& p, const json::Object& data) {
+    p.visible = Text(data, "inStatus") == "A";
+    const json::Value* skus = data.Find("skus");
+    if (!skus || !skus->IsArray()) return;
+    for (const json::Value& v : skus->AsArray()) {
+      if (!v.IsObject()) continue;
+      const json::Object& o = v.AsObject();
+      Sku& s = p.skus[Text(o, "cdTamanhoErp")];
+      s.visible = Text(o, "inVisibilidade") == "A";
+      if (const json::Value* balances = o.Find("saldos"); balances && balances->IsArray())
+        for (const json::Value& b : balances->AsArray())
+          if (b.IsObject()) s.stock = Amount(b.AsObject(), "qtEstoque");
+      if (const json::Value* values = o.Find("valores"); values && values->IsArray())
+        for (const json::Value& value : values->AsArray())
+          if (value.IsObject() && Text(value.AsObject(), "cdValor") == "1") {
+            s.price = Amount(value.AsObject(), "vlSku");
+            s.promotional = Amount(value.AsObject(), "vlSkuPromo");
+          }
+    }
+  }
+  static FakeReply Answered(const Product& p) {
+    return FakeReply(200, R"({"cdProduto":)" + std::to_string(p.id) + "}");
+  }
+  // The one product of a form's "data" field.
+  static json::Object FormProduct(const RecordedRequest& r) {
+    json::Value v;
+    if (!json::TryParse(r.formField("data"), v) || !v.IsArray() || v.AsArray().empty() || !v.AsArray()[0].IsObject())
+      return {};
+    return v.AsArray()[0].AsObject();
+  }
+  static std::string QueryValue(const std::string& AQuery, const std::string& AName) {
+    const std::string mark = AName + "=";
+    for (std::size_t at = 0; at <= AQuery.size();) {
+      const auto end = std::min(AQuery.find('&', at), AQuery.size());
+      if (AQuery.compare(at, mark.size(), mark) == 0) return AQuery.substr(at + mark.size(), end - at - mark.size());
+      at = end + 1;
+    }
+    return {};
+  }
+
+  std::optional<FakeReply> Answer(const RecordedRequest& r) {
+    if (r.method != "POST" || r.path.rfind(kResource, 0) != 0) return std::nullopt;
+    const std::string action = r.path.substr(std::string(kResource).size());
+    std::lock_guard lock(mutex_);
+    if (action == "pegarProdutosPorCds") {
+      const auto it = products_.find(QueryValue(r.query, "cdErp"));
+      if (it == products_.end() || it->second.copies == 0) return FakeReply(200, R"({"produtos":[]})");
+      return FakeReply(200, R"({"produtos":[{"cdProduto":")" + std::to_string(it->second.id) + R"("}]})");
+    }
+    const json::Object data = FormProduct(r);
+    const std::string code = Text(data, "stReferencia");
+    if (action == "cadastrarProduto")
+      return UploadReply(code, [&] {
+        Product& p = products_[code];
+        p.id = nextId_++;
+        ++p.copies;
+        Apply(p, data);
+        return Answered(p);
+      });
+    if (action == "editarProduto") {
+      const auto it = products_.find(code);
+      if (it == products_.end() || std::to_string(it->second.id) != Text(data, "cdProduto"))
+        return FakeReply(200, R"({"erros":[{"cd":"404","message":"Produto não encontrado"}]})");
+      return UploadReply(code, [&] {
+        Apply(it->second, data);
+        return Answered(it->second);
+      });
+    }
+    return std::nullopt;
+  }
+
+  std::map<std::string, Product> products_;
+  std::int64_t nextId_ = 7001;
+};
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Marknet, CatalogueContract,
+                         ::testing::Values(catalogue::Platform::Of<MarknetCatalogue>("Marknet")),
+                         catalogue::PlatformName);
+
+}  // namespace orv::test
