@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The build of scripts/setup.sh: ORV_JOBS caps the jobs, ORV_BUILD_DIR names
 # the folder, a folder holding a build of this clone keeps its own options and
-# one of another clone is refused. cmake and dpkg-query are stand-ins on the
-# PATH that record their calls (every package reads as installed).
+# one of another clone is refused, but for `run`, which runs the demo on its
+# programs as they are. cmake and dpkg-query are stand-ins on the PATH that
+# record their calls (every package reads as installed).
 #   setup_build_test.sh <source folder>
 set -euo pipefail
 src=$(cd "$1" && pwd -P)
@@ -20,12 +21,14 @@ SH
 chmod +x "$work/bin/cmake" "$work/bin/dpkg-query"
 
 failed=0
+task=build
 # setup <expected status> <expected cmake calls, one a line> <environment...>
+# runs `scripts/setup.sh $task`
 setup() {
   local want_status=$1 want_calls=$2 status=0
   shift 2
   : >"$work/calls"
-  env ORV_TEST_CALLS="$work/calls" PATH="$work/bin:$PATH" "$@" bash "$src/scripts/setup.sh" build \
+  env ORV_TEST_CALLS="$work/calls" PATH="$work/bin:$PATH" "$@" bash "$src/scripts/setup.sh" "$task" \
     >"$work/out" 2>&1 || status=$?
   if [ "$status" != "$want_status" ] || [ "$(cat "$work/calls")" != "$want_calls" ]; then
     echo "FAIL: $*: status $status (expected $want_status), cmake calls:" >&2
@@ -54,4 +57,21 @@ printf 'CMAKE_HOME_DIRECTORY:INTERNAL=%s\n' "$work/elsewhere" >"$work/other/CMak
 setup 2 "" ORV_BUILD_DIR="$work/other"
 grep -q "holds a build of $work/elsewhere" "$work/out" || { echo "FAIL: no reason given: $(cat "$work/out")" >&2; failed=1; }
 for jobs in 0 x -1; do setup 2 "" ORV_JOBS=$jobs ORV_BUILD_DIR="$work/new"; done
+
+# `run` on a ready build of another clone: nothing built, the demo run on its
+# programs (stand-ins; the demo's database is there already). Without them,
+# refused, naming what to build there.
+said() { grep -qF "$1" "$work/out" || { echo "FAIL: '$1' not said: $(cat "$work/out")" >&2; failed=1; }; }
+task=run
+setup 2 "" ORV_BUILD_DIR="$work/other" ORV_DEMO_DIR="$work/demo"
+said "holds a build of $work/elsewhere without server/OrvAdmServerService"
+mkdir -p "$work/other/server" "$work/other/tests" "$work/other/generated/tables" "$work/demo"
+printf '#!/bin/sh\necho "service of the other clone started in $(pwd)"\n' >"$work/other/server/OrvAdmServerService"
+printf '#!/bin/sh\n' >"$work/other/tests/orv_demo_schema"
+chmod +x "$work/other/server/OrvAdmServerService" "$work/other/tests/orv_demo_schema"
+: >"$work/other/generated/tables/schema.sql"
+: >"$work/demo/demo.fdb"
+setup 0 "" ORV_BUILD_DIR="$work/other" ORV_DEMO_DIR="$work/demo"
+said "Running the demo on the build of $work/elsewhere in $work/other"
+said "service of the other clone started"
 exit $failed
