@@ -176,7 +176,8 @@ TEST(ServiceProgram, AStartNamesTheParameterFileItLacksBeforeItListens) {
     const int pid = test::SpawnProcess({folder.file("OrvAdmServerService")}, test::CurrentEnvironment(), output, true);
     const auto listening = [&] { return test::ReadTextFile(output).find(" listening on TCP ") != std::string::npos; };
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!listening() && std::chrono::steady_clock::now() < end && test::WaitForExit(pid, std::chrono::milliseconds(20)) < 0) {
+    while (!listening() && std::chrono::steady_clock::now() < end &&
+           test::WaitForExit(pid, std::chrono::milliseconds(20)) < 0) {
     }
     test::StopProcess(pid, std::chrono::seconds(10));
     const std::string said = test::ReadTextFile(output);
@@ -184,7 +185,8 @@ TEST(ServiceProgram, AStartNamesTheParameterFileItLacksBeforeItListens) {
     ASSERT_NE(listens, std::string::npos) << said;
     const std::string log = test::ReadTextFile(folder.file("LogOrvAdm.txt"));
     if (!c.said) {
-      EXPECT_EQ(said.find("OrvMainDB.cfg"), std::string::npos) << said;
+      for (const char* notice : {"Falta o arquivo ", "Sem a linha Database="})
+        EXPECT_EQ(said.find(notice), std::string::npos) << said;
       continue;
     }
     const std::string notice = c.said + cfg;
