@@ -314,6 +314,7 @@ TEST(CarrierCallBoard, TheBoundHoldsAcrossProcesses) {
   ::kill(child, SIGKILL);
   ::waitpid(child, nullptr, 0);
   EXPECT_TRUE(TOrvCarrierSlot::Take(busy));
+  again.reset();
   for (int fd : {ready[0], ready[1], hold[0], hold[1]}) ::close(fd);
   UseSharedCallBoard(nullptr, 0, false);
   ::munmap(memory, size);
