@@ -298,15 +298,15 @@ HttpResponse HttpClient::Perform(const HttpRequest& request) {
     if (transfer.tooLarge || rc == CURLE_FILESIZE_EXCEEDED)
       throw HttpError(HttpError::Kind::TooLarge, "answer larger than " + std::to_string(settings_.MaxAnswerBytes) + " bytes");
     if (rc == CURLE_OPERATION_TIMEDOUT) {
-      // A new connection still being made (no TCP connection, or no TLS
+      // The connection still being made (no TCP connection, or no TLS
       // session over it) when the connect time-out was the nearer limit:
-      // that one ended it. A kept connection is never connecting.
-      long made = 0;
+      // that one ended it. A kept connection is never connecting: libcurl
+      // then says the operation, not the connection, timed out.
       curl_off_t connected = 0, secured = 0;
-      curl_easy_getinfo(h, CURLINFO_NUM_CONNECTS, &made);
       curl_easy_getinfo(h, CURLINFO_CONNECT_TIME_T, &connected);
       curl_easy_getinfo(h, CURLINFO_APPCONNECT_TIME_T, &secured);
-      const bool connecting = made > 0 && (connected == 0 || (parts->Scheme == "https" && secured == 0));
+      const bool connecting = (connected == 0 || (parts->Scheme == "https" && secured == 0)) &&
+                              !why.starts_with("Operation timed out");
       if (connecting && settings_.ConnectTimeout < settings_.Timeout) throw HttpError(HttpError::Kind::ConnectTimeout, why);
       throw HttpError(HttpError::Kind::Timeout, why);
     }

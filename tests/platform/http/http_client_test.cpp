@@ -153,6 +153,7 @@ TEST(HttpClient, TheTimeOutThatEndedARequestIsTheOneNamed) {
   settings.ConnectTimeout = milliseconds(100);
   settings.Timeout = milliseconds(300);
   HttpClient client(settings);
+  const int connections = server.connections();
   EXPECT_EQ(client.Perform(Get(server.baseUrl() + "/a")).Status, 200);
   try {
     client.Perform(Get(server.baseUrl() + "/slow"));
@@ -160,7 +161,7 @@ TEST(HttpClient, TheTimeOutThatEndedARequestIsTheOneNamed) {
   } catch (const HttpError& e) {
     EXPECT_EQ(e.kind(), HttpError::Kind::Timeout) << e.what();
   }
-  EXPECT_EQ(server.connections(), 1);
+  EXPECT_EQ(server.connections(), connections + 1);
   server.release();
 }
 
