@@ -74,7 +74,7 @@ long long ReadSetting(const TIniFile& ini, std::string_view key, long long fallb
     notes->push_back("[" + std::string(TOrvCarrierCallSettings::kSection) + "] " + std::string(key) + "=" + value +
                      " recusado: " +
                      (whole ? "acima do teto de " + ceilingText
-                            : "não é um número inteiro de 1 a " + ceilingText) +
+                            : "deve ser um inteiro de 1 a " + ceilingText) +
                      "; usado " + std::to_string(used));
   }
   return used;

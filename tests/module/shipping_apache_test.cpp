@@ -302,7 +302,7 @@ TEST_F(ShippingApacheTest, ARefusedCarrierSettingIsNamedOnceAtStart) {
   for (const std::string line :
        {"[Transportadoras] Timeout=86400000 recusado: acima do teto de 120000 ms; usado 120000",
         "[Transportadoras] MaxThreadShare=100 recusado: acima do teto de 50%; usado 50",
-        "[Transportadoras] ConnectTimeout=8000ms recusado: não é um número inteiro de 1 a 120000 ms; usado 6000"}) {
+        "[Transportadoras] ConnectTimeout=8000ms recusado: deve ser um inteiro de 1 a 120000 ms; usado 6000"}) {
     const auto at = log.find(line);
     EXPECT_NE(at, std::string::npos) << line << "\n" << log;
     if (at != std::string::npos) {
