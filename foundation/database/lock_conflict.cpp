@@ -30,7 +30,8 @@ TLockAttempts::TLockAttempts(std::chrono::seconds lockWait, std::chrono::millise
 bool TLockAttempts::Again(std::exception_ptr failure) {
   if (!IsLockConflict(failure)) return false;
   const TimePoint now = SystemClock().now();
-  bool held = now - FAttemptStart >= FLockWait - FLockWait / 10;
+  // (the database's wait may end up to a second early)
+  bool held = now - FAttemptStart >= FLockWait / 2;
   try {
     std::rethrow_exception(std::move(failure));
   } catch (const fb::FbError& error) {

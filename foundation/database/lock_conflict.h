@@ -30,8 +30,8 @@ bool IsLockConflict(std::exception_ptr failure);
 // The attempts of one write that may meet other writers' rows, bounded by one
 // deadline: kLockAttempts waits for the lock from the first attempt on.
 // Firebird 3 reports the end of a lock wait as the update conflict of a
-// writer that ended, so an attempt that failed after waiting its whole lock
-// time-out counts as a row still held. Time and pauses go through the
+// writer that ended, so an attempt that failed after waiting at least half its
+// lock time-out counts as a row still held. Time and pauses go through the
 // process clock (date_time.h).
 class TLockAttempts {
  public:

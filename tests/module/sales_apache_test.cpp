@@ -453,12 +453,13 @@ TEST_F(SalesApacheTest, ARowHeldElsewhereRefusesTheOrderInBoundedTimeAndIsLogged
     std::string body, message, warning;
   } cases[] = {
       {"VENDEDOR 7", "update VENDEDOR set NOME = NOME where CODIGO = 7", 7401, Order(7401, 7), "Registro Bloqueado",
-       "Registro bloqueado por outra transação: VENDEDOR 7 (pedido 7401 do app) (3 tentativas)"},
+       // (Apache's log writes the bytes of "transação" escaped)
+       "VENDEDOR 7 (pedido 7401 do app) (3 tentativas)"},
       {"PAISES 23", "update PAISES set NOME_PAIS = NOME_PAIS where CODIGO_PAIS = 23", 7402,
        R"({"id":7402,"dateIssue":"2025-03-10T00:00:00.000Z","salesMan":[{"id":7}],)"
        R"("people":{"fedCode":11144477735,"fullName":"Loja Nova"},)" + std::string(kAnasLists) + "}",
        "Cliente 111.444.777-35 não gravado: o cadastro de clientes está em uso por outra gravação. Tente novamente.",
-       "Registro bloqueado por outra transação: PAISES 23 (cliente 111.444.777-35) (3 tentativas)"},
+       "PAISES 23 (cliente 111.444.777-35) (3 tentativas)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.row);
@@ -469,8 +470,10 @@ TEST_F(SalesApacheTest, ARowHeldElsewhereRefusesTheOrderInBoundedTimeAndIsLogged
     ASSERT_EQ(reply.status, 200) << reply.body;
     const auto answer = boost::json::parse(reply.body).at("result").at(0).at(0);
     EXPECT_EQ(answer.at("success"), false) << reply.body;
-    EXPECT_EQ(answer.at("messages").at(0), c.message) << reply.body;
-    EXPECT_NE(apache_->ErrorLog().find(c.warning), std::string::npos) << apache_->ErrorLog();
+    EXPECT_EQ(std::string(answer.at("messages").at(0).as_string()), c.message) << reply.body;
+    EXPECT_NE(apache_->ErrorLog().find("] Registro bloqueado por outra transa\\xc3\\xa7\\xc3\\xa3o: " + c.warning),
+              std::string::npos)
+        << apache_->ErrorLog();
     EXPECT_EQ(QuotesOf(*db_, c.order), 0);
   }
 }

@@ -17,8 +17,10 @@
 
 namespace orv::test {
 
-// The lock time-out (seconds) of the connections of a held-row test.
-inline constexpr int kShortLockWait = 1;
+// The lock time-out (seconds) of the connections of a held-row test. The
+// database counts it in whole seconds and may end a wait up to one early, so
+// it is two, which a wait always shows as a held row.
+inline constexpr int kShortLockWait = 2;
 
 inline fb::ConnectionParams WithShortLockWait(fb::ConnectionParams params) {
   params.lockTimeoutSeconds = kShortLockWait;
@@ -45,7 +47,7 @@ auto ExpectRefusedAfterThreeWaits(std::string_view road, Call&& call) -> decltyp
   auto result = call();
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   std::cout << "[ held row ] " << road << ": refused after " << took.count() << " s\n";
-  EXPECT_GE(took.count(), 3 * kShortLockWait * 0.9) << road;
+  EXPECT_GE(took.count(), 3 * kShortLockWait * 0.5) << road;  // a wait may end a little early
   EXPECT_LT(took.count(), 3 * kShortLockWait + 4.0) << road;
   return result;
 }
