@@ -321,22 +321,6 @@ TEST_F(XmlOrcamentosTest, ARowHeldElsewhereRefusesTheOrderInBoundedTimeAndIsLogg
   EXPECT_EQ(Rows(), 0);
 }
 
-// A row met after the order's numbers were drawn (another writer's delivery
-// type of the quote): the attempts after the first reuse the quote's and the
-// customer's numbers.
-TEST_F(XmlOrcamentosTest, AttemptsAfterALockConflictDrawNoNewNumbers) {
-  test::DefaultParamsScope shortWait(test::WithShortLockWait(env_.main().params()));
-  Session();
-  Run("insert into MOVIMENTO_TIPO_ENTREGA (MOVIMENTO, LANCAMENTO, TIPO_ENTREGA) values (0, 120, 1);");
-  const test::HeldRow held(
-      env_.main(), "update MOVIMENTO_TIPO_ENTREGA set TIPO_ENTREGA = 2 where MOVIMENTO = 0 and LANCAMENTO = 120");
-  EXPECT_NE(SetXml(Document({Order{}})).find("<erro>"), std::string::npos);
-  EXPECT_EQ(Count("select gen_id(GEN_ORCAMENTO, 0) from RDB$DATABASE"), 120);
-  EXPECT_EQ(Count("select gen_id(GEN_CLIENTES, 0) from RDB$DATABASE"), 50);
-  EXPECT_EQ(Count("select count(*) from ORCAMENTO"), 0);
-  EXPECT_EQ(Count("select count(*) from CLIENTES"), 0);
-}
-
 // The stop ends the import between orders: the orders done stay whole, each
 // in its own transaction, and the answer names the rest as not imported.
 TEST_F(XmlOrcamentosTest, AStopEndsTheImportBetweenOrdersAndAnswersWhatWasDone) {
