@@ -124,7 +124,7 @@ TOrvDAOBase::TTransactionOutcome TOrvDAOBase::InOneTransaction(const std::functi
       // the attachment is not reused after a failed call; nothing was committed
     }
   };
-  TLockAttempts attempts;
+  TLockAttempts attempts(LockWaitOf(Connection().Params()));
   for (;;) {
     TOrvConnection& conn = Connection();
     try {
