@@ -98,7 +98,7 @@ std::int32_t TMagentoIntakeDb::SetNovoOrcamento(const TOrvanePV& AOrvanePV, std:
     row.SetStatus(1);
     row.SetMensagemStr(http::Redact(ARow.Mensagem));
     if (row.InsertIn(transaction)) return true;
-    why = row.GetMensagem();
+    why = row.TOrvSrvDbaBasePersist::GetMensagem();  // the class's message, not the MENSAGEM column
     return false;
   });
   const std::int32_t quote = intake.SetNovoPedidoVenda(AOrvanePV, true, ACodigoCliente, false);
