@@ -70,6 +70,10 @@ void TOrderImporter::Run() {
   std::vector<Listing> listings;
   std::vector<TListedOrder> orders;
   std::map<std::string, std::size_t> seen;  // an order's place in `orders`
+  if (!FAdapter.SettingsTaken()) {
+    FClient.KeepDataUpdate();
+    return;
+  }
   for (const std::string& name : FAdapter.OrderListings()) {
     if (FClient.StopRequested()) return;
     Listing l;

@@ -17,7 +17,8 @@
 // 4. DATA_UPDATE moves only when every listing was read to its end and every
 //    order was imported, set aside or refused for good; an order whose detail
 //    could not be read waits (one row a run) and keeps the stamp;
-// 5. a request cut by the service's stop writes no failure row.
+// 5. a request cut by the service's stop writes no failure row;
+// 6. a setting the adapter refuses reads nothing and keeps the stamp.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -107,6 +108,10 @@ struct TMappedOrder {
 class IOrderAdapter {
  public:
   virtual ~IOrderAdapter() = default;
+  // False when a setting the listings are made of is refused (the adapter
+  // writes its row, once a run): the pass reads nothing and DATA_UPDATE
+  // stays, so the days it missed are read once the setting is mended.
+  virtual bool SettingsTaken() { return true; }
   // The listings a pass reads (one per store and day, say); one by default.
   virtual std::vector<std::string> OrderListings() { return {std::string()}; }
   // One page of a listing from a cursor ("" = the first page).

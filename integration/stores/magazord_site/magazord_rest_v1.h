@@ -68,6 +68,8 @@ class TOrvMagazordRESTV1 : public TOrvFactoryIntegrationBase, public IOrderAdapt
 
   // The importer's adapter and mapper: a listing per store and day, pages
   // by number ("<page>/<orders the store gave a page>").
+  // ORDER_STATUS holds Magazord's numeric situation ids ("1,2,4").
+  bool SettingsTaken() override { return StatusIdsTaken("1,2,4"); }
   std::vector<std::string> OrderListings() override;
   TOrderPage ListOrders(const std::string& AListing, const std::string& ACursor) override;
   int MaxOrderPages() const override { return kMaxOrderPages; }

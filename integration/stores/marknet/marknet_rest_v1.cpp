@@ -459,8 +459,10 @@ TOrvMarknetRESTV1::TCustomerRead TOrvMarknetRESTV1::GetCustomer(std::int64_t AID
   return TCustomerRead::Found;
 }
 
-bool TOrvMarknetRESTV1::AddLines(const json::Object& AOrder, TOrvModelSalesOrder& AQuote, double& AItems) {
+bool TOrvMarknetRESTV1::AddLines(const json::Object& AOrder, TOrvModelSalesOrder& AQuote, double& AItems,
+                                 double& ALineDiscounts) {
   AItems = 0;
+  ALineDiscounts = 0;
   bool known = true;
   if (const json::Array* items = Arr(&AOrder, "itens")) {
     for (const json::Value& e : *items) {
@@ -472,6 +474,7 @@ bool TOrvMarknetRESTV1::AddLines(const json::Object& AOrder, TOrvModelSalesOrder
       const auto& line = AddSkuItem(*this, AQuote, Str(item, "cdSku"), amount, unit, gross,
                                     RoundDecimal2(gross * Num(item, "prDescontoFinal") / 100));
       AItems += line.TotalItem;
+      ALineDiscounts += line.TotalItem - line.TotalSalesValue;
       known = known && !line.Item->ItemBase->MainCode.empty();
     }
   }
@@ -487,9 +490,9 @@ TOrderDetail TOrvMarknetRESTV1::ReadOrder(const TListedOrder& AOrder) {
   // Nor is the customer of an order that waits for its products.
   const TOrvIntegrationAuth& a = Auth();
   TOrvModelSalesOrder lines;
-  double items = 0;
+  double items = 0, lineDiscounts = 0;
   if (GetQuoteIDByPlatformOrder(Int64(&o, "cdPedido"), static_cast<std::int32_t>(a.CompanyID), a.EnviromentID) > 0 ||
-      !AddLines(o, lines, items))
+      !AddLines(o, lines, items, lineDiscounts))
     return TOrderDetail::Of(json::Value(std::move(whole)));
   TOrderDetail failed;
   json::Value customer;
@@ -517,8 +520,8 @@ TMappedOrder TOrvMarknetRESTV1::MapOrder(const TListedOrder& AListed, const json
   if (GetQuoteIDByPlatformOrder(orderID, static_cast<std::int32_t>(a.CompanyID), a.EnviromentID) > 0) return mapped;
   TOrvModelSalesOrder& order = *mapped.order;
   order.Id = -1;
-  double itemSum = 0;
-  const bool known = AddLines(*o, order, itemSum);
+  double itemSum = 0, lineDiscounts = 0;
+  const bool known = AddLines(*o, order, itemSum, lineDiscounts);
   order.IntegrationID = id;
   order.DateIssue = IsoDateTime(Str(o, "dtStatus"));
   order.DeliveryDate = order.DateIssue;
@@ -526,9 +529,12 @@ TMappedOrder TOrvMarknetRESTV1::MapOrder(const TListedOrder& AListed, const json
   order.People->Id = -1;
   order.ShippingTotal = Num(o, "vlFrete");
   order.TotalItemValue = itemSum;
-  order.PercDiscount = Num(o, "prDescontoFinal");
-  // The discount and total follow from the order's final percentage.
-  order.DiscountValue = RoundDecimal2(itemSum * order.PercDiscount / 100);
+  // The discount: the lines' own, and the order's final percentage of what
+  // the lines come to after theirs; the total follows from it.
+  lineDiscounts = RoundDecimal2(lineDiscounts);
+  order.DiscountValue =
+      RoundDecimal2(lineDiscounts + RoundDecimal2((itemSum - lineDiscounts) * Num(o, "prDescontoFinal") / 100));
+  order.PercDiscount = itemSum > 0 ? order.DiscountValue / itemSum * 100 : 0;
   order.TotalOrderValue = RoundDecimal2(itemSum - order.DiscountValue + order.ShippingTotal);
   order.PriceList->Id = a.DefaultPriceList;
   // An order that waits for the ERP keeps the window (it reaches only an

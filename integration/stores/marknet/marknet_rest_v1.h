@@ -68,6 +68,8 @@ class TOrvMarknetRESTV1 : public TOrvFactoryIntegrationBase, public IOrderAdapte
     return errors.empty() ? std::nullopt : std::optional<std::string>(errors);
   }
 
+  // ORDER_STATUS holds Marknet's numeric status codes ("2").
+  bool SettingsTaken() override { return StatusIdsTaken("2"); }
   // The importer's adapter and mapper: one listing, its cursor the window
   // narrowed past the answers read ("<from>|<to>", minutes; blank: the
   // window's own end).
@@ -106,8 +108,9 @@ class TOrvMarknetRESTV1 : public TOrvFactoryIntegrationBase, public IOrderAdapte
   // The order's customer: found, or unknown to the platform; not read, with
   // AFailed saying what, where and why.
   TCustomerRead GetCustomer(std::int64_t AID, json::Value& ACustomer, TOrderDetail& AFailed);
-  // The lines of an order, each resolved; false when one is unknown.
-  bool AddLines(const json::Object& AOrder, TOrvModelSalesOrder& AQuote, double& AItems);
+  // The lines of an order, each resolved, their gross and their own
+  // discounts summed; false when one is unknown.
+  bool AddLines(const json::Object& AOrder, TOrvModelSalesOrder& AQuote, double& AItems, double& ALineDiscounts);
 
   std::set<std::int64_t> FListed;  // the orders this pass's answers held
 };

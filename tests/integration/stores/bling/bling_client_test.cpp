@@ -279,13 +279,14 @@ TEST_F(BlingClient, OrdersAreImportedWithTheirItemsBuyerAndPayments) {
   ExpectNoKeyLogged();
 }
 
-// A situation Bling cannot take lists nothing and says what the setting
-// must hold.
+// A situation Bling cannot take lists nothing, says what the setting must
+// hold and keeps DATA_UPDATE, so the days it lasted are read once mended.
 TEST_F(BlingClient, AnOrderStatusBlingCannotTakeIsRefusedWithARow) {
   for (const char* setting : {"Em aberto", "6;9"}) {
     client.Auth().OrderStatus = setting;
     client.SyncSalesOrder();
   }
+  EXPECT_TRUE(client.DataUpdateKept());
   EXPECT_TRUE(Requests("GET", "/Api/v2/pedidos/json").empty());
   const auto pedi = Logs("PEDI");
   ASSERT_EQ(pedi.size(), 2u);
