@@ -177,14 +177,12 @@ TOrderPage TOrvPellowDigitalMySQLV1::ListOrders(const std::string& AListing, con
     OutsideReadAnswered(ListingName(AListing));
   } catch (const std::invalid_argument& e) {
     FListFailure = e.what();  // a database name that is no identifier: no statement was made
-    KeepDataUpdate();
     return result;
   } catch (const std::exception& e) {
     // A store that cannot be reached, or whose orders cannot be read, fails
     // the pass with a row naming it (once while it lasts): the window keeps
     // its start and the orders of the outage are read once the store is back.
     FListFailure = e.what();
-    KeepDataUpdate();
     OutsideReadFailed(ListingName(AListing), Auth().BaseUrl, std::string("Pedidos da loja não lidos: ") + e.what());
     return result;
   }
@@ -366,11 +364,8 @@ TMappedOrder TOrvPellowDigitalMySQLV1::MapOrder(const TListedOrder& AListed, con
 
   // A new quote never goes without one of its lines, nor does a rewrite: it
   // rewrites the items (their products and sizes as the catalogue has them
-  // now) only when every line is known, else it keeps them. An order that
-  // waits for the ERP keeps the window, so the passes after this one still
-  // meet it.
+  // now) only when every line is known, else it keeps them.
   if (quoteID <= 0 && WaitsForUnknownProducts(order, std::to_string(orderID), orderCode)) {
-    KeepDataUpdateForWaitingOrder();
     mapped.kind = TMappedOrder::Kind::Waits;
     return mapped;
   }

@@ -80,6 +80,8 @@ enum class Scenario {
   LineDiscount,
   SizeSwitchedOff,
   TotalDisagrees,
+  // a linked order listed again
+  UnchangedNotRewritten,
 };
 const char* ScenarioName(Scenario AScenario);
 

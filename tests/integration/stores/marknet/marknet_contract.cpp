@@ -60,6 +60,8 @@ class MarknetContract : public PlatformAdapter {
             {"ORDER_STATUS", std::string("'") + kStatus + "'"}};
   }
   std::optional<std::string> NotApplicable(Scenario AScenario) const override {
+    if (AScenario == Scenario::UnchangedNotRewritten)
+      return "an order already imported is left as it is: its quote is the ERP's, never written again";
     if (AScenario == Scenario::PushRefused)
       return "Marknet is told nothing when an order becomes a quote: the client pushes no status";
     if (AScenario == Scenario::InvoiceXml)
