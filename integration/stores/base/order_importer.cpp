@@ -239,14 +239,23 @@ void TOrderImporter::Run() {
   }
 }
 
-bool TOrderImporter::Rewrite(TMappedOrder& AOrder) {
+std::string TOrderImporter::Digest(TMappedOrder& AOrder) {
+  // What is written of it: the mapped quote (whether new or linked) and how.
   TOrvModelSalesOrder& order = *AOrder.order;
-  // What is written of it: the mapped quote and how it is written.
-  const std::string digest = TOrvLibHash::Sha256Hex(
-      order.ToJSON() + "|" + AOrder.classification + "|" + std::to_string(AOrder.rewriteItems) +
-      std::to_string(AOrder.rewriteCustomer) + std::to_string(AOrder.saveDeliveryAddress));
-  const std::string key = CursorKey("quote " + std::to_string(order.Id));
-  if (FClient.WrittenOrders().Same(key, digest)) return true;
+  const std::int64_t id = order.Id;
+  order.Id = 0;
+  std::string text = order.ToJSON();
+  order.Id = id;
+  return TOrvLibHash::Sha256Hex(text + "|" + AOrder.classification + "|" + std::to_string(AOrder.rewriteItems) +
+                                std::to_string(AOrder.rewriteCustomer) + std::to_string(AOrder.saveDeliveryAddress));
+}
+
+std::string TOrderImporter::WrittenKey(std::int64_t AQuote) const { return CursorKey("quote " + std::to_string(AQuote)); }
+
+bool TOrderImporter::Rewrite(TMappedOrder& AOrder, const std::string& ADigest) {
+  TOrvModelSalesOrder& order = *AOrder.order;
+  const std::string key = WrittenKey(order.Id);
+  if (FClient.WrittenOrders().Same(key, ADigest)) return true;
   // A rewrite the ERP refuses has its row, which says why.
   if (!FClient.UpdateSalesOrderQuote(order, AOrder.classification, AOrder.rewriteItems, AOrder.rewriteCustomer,
                                      AOrder.saveDeliveryAddress)) {
@@ -255,7 +264,7 @@ bool TOrderImporter::Rewrite(TMappedOrder& AOrder) {
     return false;
   }
   if (AOrder.afterRewrite) AOrder.afterRewrite(order);
-  FClient.WrittenOrders().Keep(key, digest);
+  FClient.WrittenOrders().Keep(key, ADigest);
   ++FCounts.rewritten;
   return true;
 }
@@ -313,7 +322,7 @@ void TOrderImporter::ImportOrder(const TListedOrder& AOrder, std::size_t& ALeft)
                                       "; o pedido fica de lado até ser corrigido na plataforma");
           return;
         }
-        Write(mapped, ALeft);
+        Write(mapped, Digest(mapped), ALeft);
         return;
     }
   } catch (const std::exception& e) {
@@ -324,7 +333,7 @@ void TOrderImporter::ImportOrder(const TListedOrder& AOrder, std::size_t& ALeft)
   }
 }
 
-void TOrderImporter::Write(TMappedOrder& AOrder, std::size_t& ALeft) {
+void TOrderImporter::Write(TMappedOrder& AOrder, const std::string& ADigest, std::size_t& ALeft) {
   TOrvModelSalesOrder& order = *AOrder.order;
   const std::int64_t linked = order.Id;
   if (linked > 0) {
@@ -332,7 +341,7 @@ void TOrderImporter::Write(TMappedOrder& AOrder, std::size_t& ALeft) {
     // order, and pushed again when its status says the push never took. A
     // rewrite refused leaves it listed (not pushed), so its change is met
     // again.
-    if (AOrder.rewrite && !FClient.IsQuoteConverted(linked) && !Rewrite(AOrder)) {
+    if (AOrder.rewrite && !FClient.IsQuoteConverted(linked) && !Rewrite(AOrder, ADigest)) {
       ++FCounts.waiting;
       FClient.KeepDataUpdateForWaitingOrder();
       return;
@@ -362,6 +371,7 @@ void TOrderImporter::Write(TMappedOrder& AOrder, std::size_t& ALeft) {
     return;
   }
   ++FCounts.imported;
+  FClient.WrittenOrders().Keep(WrittenKey(order.Id), ADigest);
   if (pushed) ++ALeft;
 }
 

@@ -26,8 +26,8 @@
 //    negative quantity, price or gross, a net above its gross) is set aside
 //    with its row (AmountsFault);
 // 7. a linked order listed again is rewritten only when what was mapped of
-//    it differs from what its quote was last written with in this run of
-//    the service (TWrittenOrders); a rewrite the ERP refuses (a lock, the
+//    it differs from what its quote was last written with (imported or
+//    rewritten) in this run of the service (TWrittenOrders); a rewrite the ERP refuses (a lock, the
 //    data) leaves the order listed: it is not pushed, and the stamp stays as
 //    for an order that waits.
 #include <cstddef>
@@ -245,10 +245,13 @@ class TOrderImporter {
   // was not read whole.
   bool ReadListing(const std::string& AListing, std::vector<TListedOrder>& AOrders, std::size_t& AOrdersLeftBefore);
   void ImportOrder(const TListedOrder& AOrder, std::size_t& ALeft);
-  void Write(TMappedOrder& AOrder, std::size_t& ALeft);
+  void Write(TMappedOrder& AOrder, const std::string& ADigest, std::size_t& ALeft);
   std::string CursorKey(const std::string& AListing) const;
+  // A digest of what a mapped order writes, whatever its quote's number.
+  static std::string Digest(TMappedOrder& AOrder);
+  std::string WrittenKey(std::int64_t AQuote) const;
   // Rewrites a linked quote when it changed; false when the ERP refused it.
-  bool Rewrite(TMappedOrder& AOrder);
+  bool Rewrite(TMappedOrder& AOrder, const std::string& ADigest);
 
   TOrvFactoryIntegrationBase& FClient;
   IOrderAdapter& FAdapter;
