@@ -173,10 +173,9 @@ void TOrderImporter::Run() {
         break;
       }
       ++pages;
-      bool fresh = false;
       for (TListedOrder& o : page.orders) {
         o.listing = name;
-        fresh = l.ids.insert(o.id).second || fresh;
+        l.ids.insert(o.id);
         const auto [at, added] = seen.emplace(o.id, orders.size());
         if (added)
           orders.push_back(std::move(o));
@@ -197,7 +196,7 @@ void TOrderImporter::Run() {
                 "importados (ou importe os que faltam à mão); DATA_UPDATE fica onde está até lá" +
                 "\r Resource: " + listing);
       }
-      if (page.last || !fresh) {  // a cursor that brings nothing new goes nowhere
+      if (page.last) {
         l.whole = true;
         break;
       }
@@ -312,7 +311,6 @@ void TOrderImporter::ImportOrder(const TListedOrder& AOrder, std::size_t& ALeft)
         return;
       case TMappedOrder::Kind::Waits:
         ++FCounts.waiting;
-        FClient.KeepDataUpdateForWaitingOrder();
         return;
       case TMappedOrder::Kind::Quote:
         if (const auto fault = AmountsFault(*mapped.order)) {

@@ -17,11 +17,9 @@
 // 4. DATA_UPDATE moves only when every listing was read to its end and every
 //    order was imported, set aside or refused for good; an order whose detail
 //    could not be read waits (one row a run) and keeps the stamp, as does one
-//    that waits for the ERP (a product not registered, a quote refused; see
-//    KeepDataUpdateForWaitingOrder);
-// 5. a request cut by the service's stop writes no failure row; a page that
-//    is not the last but names no order new to its listing ends it (its
-//    cursor goes nowhere);
+//    whose products the catalogue does not know or whose quote the ERP
+//    refused (see KeepDataUpdateForWaitingOrder);
+// 5. a request cut by the service's stop writes no failure row;
 // 6. a mapped order whose amounts cannot be sound (one not finite, a
 //    negative quantity, price or gross, a net above its gross) is set aside
 //    with its row (AmountsFault);
@@ -92,7 +90,7 @@ struct TMappedOrder {
   enum class Kind {
     Quote,  // write it (a new quote, or a rewrite of its linked one)
     Done,   // nothing to write (cancelled, or nothing changes)
-    Waits,  // waits for the ERP with its row, written by the mapper (once a run)
+    Waits,  // set aside with its row, written by the mapper (once a run)
   };
   Kind kind = Kind::Quote;
   // Id: the linked quote, 0 or less for none

@@ -358,6 +358,7 @@ bool FullOfOneMinute(const json::Array& AOrders, TDateTime AFrom) {
 }  // namespace
 
 void TOrvMarknetRESTV1::SyncSalesOrder() {
+  FListed.clear();
   TOrderImporter(*this, *this, *this).Run();
 }
 
@@ -381,10 +382,12 @@ TOrderPage TOrvMarknetRESTV1::ListOrders(const std::string&, const std::string& 
                       " Resource: pegarPedidos");
     return result;
   }
+  bool fresh = false;
   for (const json::Value& e : *orders) {
     const json::Object* o = e.IfObject();
     const std::int64_t id = o ? Int64(o, "cdPedido") : 0;
     if (id <= 0) continue;
+    fresh = FListed.insert(id).second || fresh;
     TListedOrder listed;
     listed.id = listed.label = std::to_string(id);
     listed.badText = !json::HoldsOnlyUtf8(e);
@@ -393,12 +396,12 @@ TOrderPage TOrvMarknetRESTV1::ListOrders(const std::string&, const std::string& 
   }
   result.read = true;
   // The list names no page, and the platform may cut a long one: the window
-  // is asked again past what came (the importer ends it once an answer
-  // brings nothing new).
+  // is asked again past what came until an answer brings nothing new.
   if (FullOfOneMinute(*orders, w.from)) {
     result.fullMinute = ToApiDateTime(w.from);
     return result;
   }
+  if (!fresh) return result;
   const auto first = orders->empty() || !orders->front().IsObject() ? std::nullopt
                                                                       : RegisteredAt(orders->front().AsObject());
   const auto last = orders->empty() || !orders->back().IsObject() ? std::nullopt
@@ -501,7 +504,10 @@ TMappedOrder TOrvMarknetRESTV1::MapOrder(const TListedOrder& AListed, const json
   order.DiscountValue = RoundDecimal2(itemSum * order.PercDiscount / 100);
   order.TotalOrderValue = RoundDecimal2(itemSum - order.DiscountValue + order.ShippingTotal);
   order.PriceList->Id = a.DefaultPriceList;
+  // An order that waits for the ERP keeps the window (it reaches only an
+  // hour back), so the passes after this one still read it.
   if (!known && WaitsForUnknownProducts(order, id, id)) {
+    KeepDataUpdateForWaitingOrder();
     mapped.kind = TMappedOrder::Kind::Waits;
     return mapped;
   }

@@ -97,6 +97,8 @@ class TOrvMarknetRESTV1 : public TOrvFactoryIntegrationBase, public IOrderAdapte
   TCustomerRead GetCustomer(std::int64_t AID, json::Value& ACustomer, TOrderDetail& AFailed);
   // The lines of an order, each resolved; false when one is unknown.
   bool AddLines(const json::Object& AOrder, TOrvModelSalesOrder& AQuote, double& AItems);
+
+  std::set<std::int64_t> FListed;  // the orders this pass's answers held
 };
 
 }  // namespace orv

@@ -364,8 +364,11 @@ TMappedOrder TOrvPellowDigitalMySQLV1::MapOrder(const TListedOrder& AListed, con
 
   // A new quote never goes without one of its lines, nor does a rewrite: it
   // rewrites the items (their products and sizes as the catalogue has them
-  // now) only when every line is known, else it keeps them.
+  // now) only when every line is known, else it keeps them. An order that
+  // waits for the ERP keeps the window, so the passes after this one still
+  // meet it.
   if (quoteID <= 0 && WaitsForUnknownProducts(order, std::to_string(orderID), orderCode)) {
+    KeepDataUpdateForWaitingOrder();
     mapped.kind = TMappedOrder::Kind::Waits;
     return mapped;
   }

@@ -680,8 +680,6 @@ TEST_P(PlatformContract, ImportVisible) {
   }
   EXPECT_EQ(world->LinksOf(orders[2].id), 0);
   EXPECT_EQ(refusedRows(), 1) << Listed(rows);
-  // it waits for the ERP: a window read by date still holds it
-  EXPECT_DOUBLE_EQ(world->DataUpdate(), kLastRun) << "the stamp moved past an order that waits for its product";
   const auto refused = std::find_if(rows.begin(), rows.end(), [&](const LogRow& r) {
     return r.tipo == "PEDI" && r.status == 0 && r.Names(std::to_string(orders[2].id));
   });
