@@ -214,6 +214,10 @@ class TOrvFactoryIntegrationBase {
   // pass (see base/order_importer.h); none: every pass starts at page 1.
   void SetOrderCursors(std::shared_ptr<TOrderCursors> value) { FOrderCursors = std::move(value); }
   const std::shared_ptr<TOrderCursors>& OrderCursors() const { return FOrderCursors; }
+  // What the linked orders' quotes were last written with, lent by the pass
+  // (see base/order_importer.h); without it the client keeps its own.
+  void SetWrittenOrders(std::shared_ptr<TWrittenOrders> value) { FWrittenOrders = std::move(value); }
+  TWrittenOrders& WrittenOrders() { return *FWrittenOrders; }
   // The failing requests of this run of the service, lent by the pass;
   // without it the client keeps its own (one pass).
   void SetFailureEpisodes(std::shared_ptr<FailureEpisodes> value) { FEpisodes = std::move(value); }
@@ -588,6 +592,7 @@ class TOrvFactoryIntegrationBase {
   std::string FExportingProduct;
   std::optional<std::chrono::system_clock::time_point> FExportStarted;
   std::shared_ptr<TOrderCursors> FOrderCursors;
+  std::shared_ptr<TWrittenOrders> FWrittenOrders = std::make_shared<TWrittenOrders>();
   std::shared_ptr<FailureEpisodes> FEpisodes = std::make_shared<FailureEpisodes>();
   std::string FFailureKey;       // the last request's, while it failed
   bool FFailureRepeat = false;   // it repeats a failure already reported

@@ -361,7 +361,6 @@ TOrderPage TOrvMagazordMktPlaceRESTV1::ListOrders(const std::string& AListing, c
   if (!answer) return result;
   const json::Array* orders = storejson::Arr(&*answer, "list");
   if (!orders) {
-    KeepDataUpdate();
     Log("JSON", std::to_string(GetStatusCode()), resource, 0,
         "Lista não lida: resposta sem \"list\"" + std::string(1, kCR) + " Resource: " + resource);
     return result;

@@ -423,7 +423,6 @@ TOrderPage TOrvTrayCommerceRESTV1::ListOrders(const std::string& AListing, const
       "orders", {{"status", AListing}, {"page", std::to_string(at.page)}, {"limit", std::to_string(kOrdersPerPage)}}));
   if (!answer) return result;
   if (!Arr(*answer, "Orders")) {
-    KeepDataUpdate();
     Log("JSON", std::to_string(GetStatusCode()), "orders", 0,
         "Lista não lida: resposta sem \"Orders\"" + std::string(1, kCR) + " Resource: " + ListingName(AListing));
     return result;

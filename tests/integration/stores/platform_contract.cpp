@@ -26,6 +26,7 @@
 #include "integration_fixtures.h"
 #include "json_date_time.h"
 #include "raw_query.h"
+#include "sql_text.h"
 #include "test_database.h"
 #include "url.h"
 
@@ -61,6 +62,7 @@ const char* ScenarioName(Scenario AScenario) {
     case Scenario::TotalDisagrees: return "TotalDisagrees";
     case Scenario::SettingRefused: return "SettingRefused";
     case Scenario::TokenRefused: return "TokenRefused";
+    case Scenario::UnchangedNotRewritten: return "UnchangedNotRewritten";
   }
   return "?";
 }
@@ -1136,6 +1138,43 @@ TEST_P(PlatformContract, FullAnswerOfOneInstant) {
   EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const LogRow& r) { return r.status == 0 && r.Names(minute); }))
       << imported << " of " << orders.size() << " imported and no row names " << minute << ":\n" << Listed(rows);
   EXPECT_DOUBLE_EQ(world->DataUpdate(), kLastRun);
+}
+
+// A linked order listed again (its push refused, or its window read again)
+// leaves its quote as it is while the platform's order is as it was; the
+// one the platform changed is written again.
+TEST_P(PlatformContract, UnchangedNotRewritten) {
+  if (Lacks(Scenario::UnchangedNotRewritten)) return;
+  auto orders = PlainOrders(2);
+  adapter->SetOrders(orders);
+  adapter->FailPushes(PushFailure::Refused);
+  world->Pass();
+  std::vector<long long> quotes;
+  for (const Order& o : orders) quotes.push_back(world->QuoteOf(o.id));
+  ASSERT_GT(quotes[0], 0) << Listed(world->Rows());
+  ASSERT_GT(quotes[1], 0) << Listed(world->Rows());
+  // what a rewrite writes again: the customer's name on the quote
+  world->Run("update ORCAMENTO set NOME_CLIENTE = 'MARCA' where CODIGO in (" + std::to_string(quotes[0]) + ", " +
+             std::to_string(quotes[1]) + ")");
+  auto nameOf = [&](long long AQuote) {
+    RawQuery q(world->Db(), "select NOME_CLIENTE from ORCAMENTO where CODIGO = " + std::to_string(AQuote));
+    return q.next() ? TrimText(q.row().getString(0)) : std::string();
+  };
+  auto readAgain = [&] {
+    world->Run("update INTEGRACAO_REST set DATA_UPDATE = " +
+               SqlText(FormatDateTime("dd.mm.yyyy hh:nn:ss", kLastRun)));
+    world->Pass();
+  };
+  readAgain();
+  EXPECT_EQ(nameOf(quotes[0]), "MARCA") << "an order listed again as it was rewrote its quote";
+  EXPECT_EQ(nameOf(quotes[1]), "MARCA") << "an order listed again as it was rewrote its quote";
+  orders[0].buyer = "Cliente Renomeado";
+  adapter->SetOrders(orders);
+  readAgain();
+  EXPECT_NE(nameOf(quotes[0]), "MARCA") << "the order the platform changed was not written again\n"
+                                        << Listed(world->Rows());
+  EXPECT_EQ(nameOf(quotes[1]), "MARCA");
+  EXPECT_EQ(world->Quotes(), 2);
 }
 
 }  // namespace orv::test

@@ -83,6 +83,8 @@ enum class Scenario {
   // the settings and the token
   SettingRefused,
   TokenRefused,
+  // a linked order listed again
+  UnchangedNotRewritten,
 };
 const char* ScenarioName(Scenario AScenario);
 

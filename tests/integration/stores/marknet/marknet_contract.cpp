@@ -63,6 +63,8 @@ class MarknetContract : public PlatformAdapter {
     if (AScenario == Scenario::TokenRefused)
       return "Marknet takes the settings' identidade, credencial and appKey with every request: no token is asked "
              "for";
+    if (AScenario == Scenario::UnchangedNotRewritten)
+      return "an order already imported is left as it is: its quote is the ERP's, never written again";
     if (AScenario == Scenario::PushRefused)
       return "Marknet is told nothing when an order becomes a quote: the client pushes no status";
     if (AScenario == Scenario::InvoiceXml)

@@ -60,6 +60,8 @@ class TrayContract : public PlatformAdapter {
   std::string TokenRefusalReason() const override { return "Consumer key ou code invalido"; }
   bool IsTokenRequest(const RecordedRequest& r) const override { return r.path == "/web_api/auth"; }
   std::optional<std::string> NotApplicable(Scenario AScenario) const override {
+    if (AScenario == Scenario::UnchangedNotRewritten)
+      return "an order already imported is only pushed to ORDER_SYNC again: its quote is never written again";
     if (AScenario == Scenario::FullAnswerOfOneInstant)
       return "Tray pages its list (\"page\", \"limit\", totals in \"paging\"): no answer is cut without a next page";
     if (AScenario == Scenario::FirstPass)
