@@ -40,7 +40,7 @@ std::string Schema() {
        {"AUDITORIA", "ORCAMENTO", "ORC_CORP", "UMOVME_ACTIVITYHISTORY", "UMOVME_GEOCOORDENADAS", "UMOVME_AMBIENTES",
         "UMOVME_USUARIOS", "UMOVME_CLIENTES", "UMOVME_PRODUTOS", "EMAILS_MOVIMENTO", "PRODUTO", "GRADE", "COLECOES",
         "PEDIDO", "PED_CORP", "CLASS_DIVERSOS", "RECEBER", "FATURA", "TABELA", "GRADE_TABELA", "CODIGOBARRAS",
-        "MAGENTO_ORCAMENTOS"})
+        "MAGENTO_ORCAMENTOS", "MAGENTO_LOGS"})
     script += test::FindTableSchema(table)->ddl;
   script += test::ddl::Script({test::ddl::kOrvRepUsuarios, test::ddl::kOrvRepOrcamentos,
                                test::ddl::kOrvRepUsuariosFilial, test::ddl::kOrvRepListas,

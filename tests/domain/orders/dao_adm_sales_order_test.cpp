@@ -194,7 +194,7 @@ TEST_F(SalesOrderTest, ANewCustomerIsCreatedAndAFailingOneStopsTheQuote) {
   EXPECT_EQ(text("select NOME_CLIENTE from ORCAMENTO"), "Ana Lucia");
 
   env.main().run("delete from ORCAMENTO; set generator GEN_CLIENTES to -5;");
-  order.People->FedCode = 11122233344;
+  order.People->FedCode = 11144477735;
   EXPECT_FALSE(Insert());
   EXPECT_EQ(dao.MessageResult(), "Não foi possível obter o código do cliente (GEN_CLIENTES).");
   ExpectNothingWritten();
