@@ -528,8 +528,10 @@ TEST_P(CatalogueContract, IncomingStock) {
 // that ends today still holds.
 TEST_P(CatalogueContract, PromotionEnded) {
   if (Lacks(Scenario::PromotionEnded)) return;
-  world->Run("update PRODUTO set INICIO_PROMOCAO = '01.03.2026', TERMINO_PROMOCAO = '09.03.2026' "
-             "where CODIGO = 'PROMO1'");
+  // the platforms and the client read today's date
+  auto day = [](TDateTime d) { return SqlText(FormatDateTime("dd.mm.yyyy", d)); };
+  world->Run("update PRODUTO set INICIO_PROMOCAO = " + day(Date() - 9) + ", TERMINO_PROMOCAO = " + day(Date() - 1) +
+             " where CODIGO = 'PROMO1'");
   world->Pass();
   Listing l = adapter->Shown("PROMO1", "");
   EXPECT_EQ(l.copies, 1) << Describe(l);
@@ -537,7 +539,7 @@ TEST_P(CatalogueContract, PromotionEnded) {
   EXPECT_DOUBLE_EQ(l.salePrice, 76) << Describe(l);
 
   if (adapter->NotApplicable(Scenario::PromotionKept)) return;  // the platform is sent the list price alone
-  world->Run("update PRODUTO set TERMINO_PROMOCAO = '10.03.2026' where CODIGO = 'PROMO1'");
+  world->Run("update PRODUTO set TERMINO_PROMOCAO = " + day(Date()) + " where CODIGO = 'PROMO1'");
   world->Queue("PROMO1");
   world->Pass();
   l = adapter->Shown("PROMO1", "");

@@ -91,8 +91,9 @@ class MagazordSiteCatalogue : public CatalogueAdapter {
       return FakeReply(200, R"({"status":"success","data":[{"produto":)" + contract::Quoted(sku) +
                                 R"(,"deposito":1,"quantidadeFisica":)" + contract::Money(it->second.stock) +
                                 R"(,"quantidadeDisponivelVenda":)" + contract::Money(it->second.stock - held.reserved) +
-                                R"(,"quantidadeReservadoSaida":)" + contract::Money(held.reserved) +
-                                R"(,"quantidadePrevistaEntrada":)" + contract::Money(held.incoming) + "}]})");
+                                R"(,"quantidadeReservadoSaida":)" + std::to_string(static_cast<int>(held.reserved)) +
+                                R"(,"quantidadePrevistaEntrada":)" + std::to_string(static_cast<int>(held.incoming)) +
+                                "}]})");
     }
     if (r.method == "POST" && path == "/v1/estoque") {
       const json::Object body = BodyObject(r);
