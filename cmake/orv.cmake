@@ -28,20 +28,28 @@ function(orv_library name)
   endif()
 endfunction()
 
-# orv_test(<name> <folder under tests/> [RECURSE] [SHARDS <n>] [DEPS <targets>...])
+# orv_test(<name> <folder under tests/> [RECURSE] [SHARDS <n>] [SECONDS <s>] [DEPS <targets>...])
 # One GoogleTest program per component (the .cpp files of one folder, and of the
 # folders below it with RECURSE), registered as ORV_TEST_SHARDS CTest
 # tests that each run one shard of its cases: CTest runs the shards in
 # parallel, and each process pays the database engine's start-up once for
-# many cases instead of once per case.
+# many cases instead of once per case. SHARDS caps the shards; SECONDS, about
+# how long the whole program runs in one process of the test build, sizes
+# them instead: shards of about ORV_TEST_SHARD_SECONDS each (at most
+# ORV_TEST_SHARDS), the longest started first.
 cmake_host_system_information(RESULT ORV_CORES QUERY NUMBER_OF_LOGICAL_CORES)
 if(ORV_CORES LESS 2)
   set(ORV_CORES 2)
 endif()
 set(ORV_TEST_SHARDS ${ORV_CORES} CACHE STRING "Shards each test program is split into")
+set(ORV_TEST_SHARD_SECONDS 30 CACHE STRING "Seconds a shard of a test program that gives SECONDS runs about")
+
+set(ORV_TEST_PRECOMPILED <gtest/gtest.h> <gmock/gmock.h> <algorithm> <atomic> <chrono> <condition_variable>
+    <cstdint> <filesystem> <fstream> <functional> <map> <memory> <mutex> <optional> <set> <sstream> <string>
+    <string_view> <thread> <vector>)
 
 function(orv_test name dir)
-  cmake_parse_arguments(ARG "RECURSE" "SHARDS" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "RECURSE" "SHARDS;SECONDS" "DEPS" ${ARGN})
   if(ARG_RECURSE)
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${dir}/*.cpp)
   else()
@@ -54,14 +62,24 @@ function(orv_test name dir)
   # the folder's shared test headers, for the tests in folders below it
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/${dir})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} orv_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  # GoogleTest and the standard headers every test file reads, parsed once
+  # per program
+  target_precompile_headers(${name} PRIVATE ${ORV_TEST_PRECOMPILED})
   set(shards ${ORV_TEST_SHARDS})
-  if(ARG_SHARDS AND ARG_SHARDS LESS shards)
+  set(cost 0)
+  if(ARG_SECONDS)
+    math(EXPR wanted "(${ARG_SECONDS} + ${ORV_TEST_SHARD_SECONDS} - 1) / ${ORV_TEST_SHARD_SECONDS}")
+    if(wanted LESS shards)
+      set(shards ${wanted})
+    endif()
+    math(EXPR cost "${ARG_SECONDS} / ${shards}")
+  elseif(ARG_SHARDS AND ARG_SHARDS LESS shards)
     set(shards ${ARG_SHARDS})
   endif()
   math(EXPR last "${shards} - 1")
   foreach(i RANGE ${last})
     add_test(NAME ${name}.shard${i} COMMAND ${name})
-    set_tests_properties(${name}.shard${i} PROPERTIES ENVIRONMENT
+    set_tests_properties(${name}.shard${i} PROPERTIES COST ${cost} ENVIRONMENT
       "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i};ORV_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
   endforeach()
 endfunction()

@@ -1,6 +1,5 @@
 #include "srv_container_main.h"
 
-#include "carrier_calls.h"
 #include "db/integration_records_db.h"
 #include "lib_services.h"
 #include "srv_mtd_about.h"
@@ -29,17 +28,13 @@ std::vector<TOrvServerMethodClass> ModuleServerClasses() {
 TDmdServerContainerMain::TDmdServerContainerMain(TServerContainerOptions options,
                                                  const std::vector<TOrvServerMethodClass>& classes)
     : TServerContainer(std::move(options), classes) {
-  // The postal-code services and the carriers' limits; an unreadable file
-  // keeps the defaults.
-  TOrvCarrierCallSettings carriers;
+  // The postal-code services; an unreadable file keeps the defaults. The
+  // carriers' limits are the web server binding's, which knows its workers.
   try {
     TOrvLibServicesSettings::SetCurrent(TOrvLibServicesSettings::Load(TOrvLibServicesSettings::DefaultFile()));
-    carriers = TOrvCarrierCallSettings::Load(TOrvLibServicesSettings::DefaultFile());
   } catch (const std::exception& e) {
     Server().ReportError(e.what());
   }
-  carriers.ProcessThreads = RequestThreads();
-  TOrvCarrierCallSettings::SetCurrent(carriers);
   if (!IntegrationRecordsShared()) {
     SetIntegrationRecords(std::make_shared<TIntegrationRecordsDb>());
     FOwnsIntegrationRecords = true;

@@ -2,11 +2,12 @@
 # Installs what the project needs (only what is missing), builds, and runs a task.
 #   scripts/setup.sh run     install, build, run the service on a demo database
 #   scripts/setup.sh test    install, build, run every test, then each fuzz target briefly
-#   scripts/setup.sh build   install and build only
+#   scripts/setup.sh build   install and build only (the benchmarks too)
 # ORV_JOBS caps the compile and test jobs (default: every core); ORV_BUILD_DIR
 # (run, build; default build/) and ORV_TEST_BUILD_DIR (test; default
 # build-test/) name the build folder, and one that holds a build of this
-# clone is reused with its own options, only what changed rebuilt.
+# clone is reused with its own options, only what changed rebuilt. `run` on
+# a ready build of another clone runs the demo on it as it is.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -42,6 +43,15 @@ install_packages() {
   fi
 }
 
+# The source folder of the build in <folder>, when it is another clone's.
+other_clone() {
+  [ -f "$1/CMakeCache.txt" ] || return 1
+  local source
+  source=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$1/CMakeCache.txt")
+  [ "$(cd "$source" 2>/dev/null && pwd -P)" != "$(cd "$root" && pwd -P)" ] || return 1
+  echo "$source"
+}
+
 # build <folder> [cmake options...]; ORV_BUILD_TARGET names the targets to build
 # (separated by spaces). A folder that holds a build keeps its build type
 # (ORV_BUILD_TYPE changes it); one of another clone is refused, as CMake
@@ -53,8 +63,7 @@ build() {
   read -ra targets <<<"${ORV_BUILD_TARGET:-}"
   if [ -f "$dir/CMakeCache.txt" ]; then
     local source
-    source=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$dir/CMakeCache.txt")
-    if [ "$(cd "$source" 2>/dev/null && pwd -P)" != "$(cd "$root" && pwd -P)" ]; then
+    if source=$(other_clone "$dir"); then
       echo "$dir holds a build of $source, not of $root: name a build folder of this clone" >&2
       exit 2
     fi
@@ -74,44 +83,81 @@ run_tests() {
   # shellcheck source=scripts/fbserver.sh
   source "$root/scripts/fbserver.sh"
   fbserver_start
-  trap fbserver_stop EXIT
+  trap 'fuzz_build_stop; fbserver_stop' EXIT
   (cd "$dir" &&
     ASAN_OPTIONS="detect_leaks=0" UBSAN_OPTIONS="print_stacktrace=1" \
       ctest --output-on-failure -j "$jobs" --timeout 900)
 }
 
-# Each fuzz target (fuzz/) for a few seconds, on a clang build of its own with
-# the libraries instrumented; skipped when clang is not there. New inputs go to
+# The fuzz targets (fuzz/) on a clang build of their own with the libraries
+# instrumented, in ORV_FUZZ_BUILD_DIR (default build-fuzz/); nothing when clang
+# is not there. fuzz_build_start builds them in the background at the lowest
+# priority, on the cores the tests leave idle, its output in the build
+# folder's fuzz-build.log; fuzz_build_wait waits for it.
+fuzz_clang=${ORV_FUZZ_CXX:-clang++-14}
+fuzz_dir=${ORV_FUZZ_BUILD_DIR:-$root/build-fuzz}
+fuzz_build_pid=
+fuzz_build_start() {
+  command -v "$fuzz_clang" >/dev/null || return 0
+  mkdir -p "$fuzz_dir"
+  # a process group of its own, so a stop ends every compile of it
+  setsid bash -c 'cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$3" \
+    -DORV_FUZZ=ON -DORV_SANITIZE=ON -DORV_BENCHMARKS=OFF >/dev/null &&
+    exec nice -n 19 cmake --build "$2" -j "$4" --target fuzzers' fuzz-build "$root" "$fuzz_dir" "$fuzz_clang" "$jobs" \
+    >"$fuzz_dir/fuzz-build.log" 2>&1 &
+  fuzz_build_pid=$!
+}
+fuzz_build_stop() {
+  if [ -n "$fuzz_build_pid" ]; then kill -TERM -- "-$fuzz_build_pid" 2>/dev/null || true; fi
+}
+fuzz_build_wait() {
+  [ -n "$fuzz_build_pid" ] || return 0
+  local pid=$fuzz_build_pid
+  fuzz_build_pid=
+  if ! wait "$pid"; then
+    tail -n 60 "$fuzz_dir/fuzz-build.log" >&2
+    echo "the fuzz build failed (whole output in $fuzz_dir/fuzz-build.log)" >&2
+    return 1
+  fi
+}
+
+# Each fuzz target for a few seconds (ORV_FUZZ_SECONDS, default 10), up to
+# ORV_JOBS of them at once; skipped when clang is not there. New inputs go to
 # a scratch folder, the seeds in fuzz/corpus stay as they are; a failing input
 # is kept in <build>/fuzz-findings.
 run_fuzzers() {
-  local clang=${ORV_FUZZ_CXX:-clang++-14}
-  if ! command -v "$clang" >/dev/null; then
-    echo "note: no $clang; the fuzz targets are skipped" >&2
+  if ! command -v "$fuzz_clang" >/dev/null; then
+    echo "note: no $fuzz_clang; the fuzz targets are skipped" >&2
     return 0
   fi
-  local dir=${ORV_FUZZ_BUILD_DIR:-$root/build-fuzz}
+  [ -n "$fuzz_build_pid" ] || fuzz_build_start
+  fuzz_build_wait
   local seconds=${ORV_FUZZ_SECONDS:-10}
-  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$clang" \
-    -DORV_FUZZ=ON -DORV_SANITIZE=ON >/dev/null
-  cmake --build "$dir" -j "$jobs" --target fuzzers
-  local findings=$dir/fuzz-findings scratch failed=0
+  local findings=$fuzz_dir/fuzz-findings scratch failed=0 names=() name
   mkdir -p "$findings"
   # in memory when possible: the file targets write and sync a file per input
   scratch=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
-  for fuzzer in "$dir"/fuzz/fuzz_*; do
+  for fuzzer in "$fuzz_dir"/fuzz/fuzz_*; do
     [ -x "$fuzzer" ] || continue
-    local name
     name=$(basename "$fuzzer")
+    names+=("$name")
     mkdir -p "$scratch/$name"
+    while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
     echo "fuzzing $name for ${seconds}s"
-    if ! ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1" TMPDIR="$scratch" \
+    (if ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1" TMPDIR="$scratch" \
       "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
       -artifact_prefix="$findings/$name-" "$scratch/$name" "$root/fuzz/corpus/$name" >"$scratch/$name.log" 2>&1; then
+      touch "$scratch/$name.ok"
+    fi) &
+  done
+  wait
+  for name in ${names[@]+"${names[@]}"}; do
+    if [ -f "$scratch/$name.ok" ]; then
+      echo "$name: $(grep -E '^stat::number_of_executed_units' "$scratch/$name.log" || true)"
+    else
+      echo "$name failed:" >&2
       tail -n 40 "$scratch/$name.log" >&2
       failed=1
-    else
-      grep -E '^stat::number_of_executed_units' "$scratch/$name.log" || true
     fi
   done
   rm -rf "$scratch"
@@ -122,15 +168,31 @@ install_packages
 case "$task" in
   build) build "$build_dir" ;;
   run)
-    ORV_BUILD_TARGET="OrvAdmServerService orv_demo_schema" build "$build_dir"
+    if other=$(other_clone "$build_dir"); then
+      # CMake builds a folder for its own clone only: its programs as they are
+      for program in server/OrvAdmServerService tests/orv_demo_schema generated/tables/schema.sql; do
+        if [ ! -f "$build_dir/$program" ]; then
+          echo "$build_dir holds a build of $other without $program: build it there (ORV_BUILD_DIR=$build_dir $other/scripts/setup.sh run)" >&2
+          exit 2
+        fi
+      done
+      echo "Running the demo on the build of $other in $build_dir, as it is (not built again)"
+    else
+      ORV_BUILD_TARGET="OrvAdmServerService orv_demo_schema" build "$build_dir"
+    fi
     # shellcheck source=scripts/demo.sh
     source "$root/scripts/demo.sh"
     run_demo "$build_dir" "${ORV_DEMO_DIR:-$root/demo}"
     ;;
   test)
     test_dir=${ORV_TEST_BUILD_DIR:-$root/build-test}
-    build "$test_dir" -DORV_SANITIZE=ON
-    run_tests "$test_dir"
+    build "$test_dir" -DORV_SANITIZE=ON -DORV_BENCHMARKS=OFF
+    # the fuzz build takes the cores the tests leave idle
+    fuzz_build_start
+    if ! run_tests "$test_dir"; then
+      fuzz_build_stop
+      exit 1
+    fi
     run_fuzzers
     ;;
   *) echo "usage: $0 [run|test|build]" >&2; exit 2 ;;

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -67,6 +68,35 @@ void closePasswordFiles(const std::string& folder, const std::function<void(cons
                                std::string(e.what()));
     }
   }
+}
+
+// What a service that opened its database still lacks for its work, each
+// file named with what goes in it. The domain layer (the integration passes,
+// the e-mails, the app's classes) connects through ConfigDB/OrvMainDB.cfg and
+// never through the INI file, whose keys it does not share.
+std::vector<std::string> missingFiles(const std::string& folder, const TCfgArqIni& cfg, bool reminderOn) {
+  std::vector<std::string> lines;
+  const std::string mainCfg = folder + "ConfigDB/OrvMainDB.cfg";
+  std::ifstream in(mainCfg);
+  std::vector<std::string> cfgLines;
+  for (std::string line; in && std::getline(in, line);) cfgLines.push_back(line);
+  if (!in.is_open() || fb::ConnectionParams::fromLines(cfgLines).database.empty()) {
+    lines.push_back(std::string(in.is_open() ? "Sem a linha Database= em " : "Falta o arquivo ") + mainCfg +
+                    ": as integrações, os e-mails e as classes de dados conectam ao banco por ele e falham até "
+                    "que ele o nomeie. Escreva nele, uma por linha (nomes diferentes dos de [Banco_Dados] em " +
+                    folder + kArquivoConfiguracao + "), e deixe-o só para o usuário do serviço (chmod 600):");
+    for (std::string line : ConnectionParameterLines(cfg)) {
+      // the password is named, never shown
+      if (line.rfind("Password=", 0) == 0) line = "Password=<a Senha de [Banco_Dados]>";
+      lines.push_back("  " + line);
+    }
+  }
+  const std::string page = folder + "html/recpend.html";
+  if (reminderOn && !std::filesystem::exists(page))
+    lines.push_back("Falta o arquivo " + page +
+                    ": o modelo HTML do e-mail de contas a receber (ligado pela configuração 71REC); sem ele "
+                    "nenhum lembrete é enviado");
+  return lines;
 }
 
 // The service steps start and stop the container's server.
@@ -147,6 +177,9 @@ int RunServiceProgram(const std::vector<std::string>& args) {
     }
     // Runs while the process runs: never switched by start, stop or pause.
     TDmdEnvioReceberEmail receberEmail(loop, {folder, {}, [&loop] { return loop.StopPending(); }, log});
+    // named before the service says it listens, so a first set-up is not
+    // taken for finished
+    for (const auto& line : missingFiles(folder, GetCfg(), receberEmail.TmrEnvioEmail().Enabled())) log(line);
     TSrvContainer container(GetCfg(), folder, ReadContainerOptions(folder + kArquivoConfiguracao));
     ContainerServer server(container);
     TIntegrationService integration(loop, folder);

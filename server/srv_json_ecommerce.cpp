@@ -444,12 +444,12 @@ TDateTime TJsonECommerce::GetData(const boost::json::object& obj, std::string_vi
 
 // ---------------------------------------------------------------- the JSON user
 
-std::string TJsonECommerce::GetTabelasUsuario() {
-  if (GetUsuarioJson() < 1) return {};
+std::optional<std::string> TJsonECommerce::GetTabelasUsuario() {
+  if (GetUsuarioJson() < 1) return std::nullopt;
   TOrvSrvDbaUsuarios user;
   user.SetCodigo(GetUsuarioJson());
-  if (!user.Select(true) || !user.GetTabelas()) return {};
-  return std::string(Trim(*user.GetTabelas()));
+  if (!user.Select(true)) return std::nullopt;
+  return user.GetTabelas() ? std::string(Trim(*user.GetTabelas())) : std::string();
 }
 
 std::int32_t TJsonECommerce::GetVendedorUsuario() {
@@ -498,11 +498,12 @@ std::string TJsonECommerce::Filiais(std::int32_t Key) {
 }
 
 std::string TJsonECommerce::Tabelas(std::int32_t Key) {
-  const std::string tabelas = GetTabelasUsuario();
-  if (tabelas.empty()) return Answer(GerarErro(kErroSemRegistros));
+  // The user's list as his orders read it: a blank one offers every table.
+  const auto tabelas = GetTabelasUsuario();
+  if (!tabelas) return Answer(GerarErro(kErroSemRegistros));
   TOrvSrvDbaOrvAdmTabelas reader;
   reader.SetCodigoTabela(Key);
-  return Answer(GerarJsonArray(reader.GetTabelas(tabelas), FJFTabelas, false));
+  return Answer(GerarJsonArray(reader.GetTabelas(*tabelas), FJFTabelas, false));
 }
 
 std::string TJsonECommerce::Produtos(const std::string& Key) {
@@ -873,7 +874,7 @@ std::string TJsonECommerce::DoUpdatePedidos(const std::string& Key, const boost:
   }
 
   TOrvSrvDbaOrvAdmPedidos intake;  // its e-mail stays off
-  const std::string tabelas = GetTabelasUsuario();
+  const std::string tabelas = GetTabelasUsuario().value_or("");
   intake.SetOrderCheck([&](const TOrvAdmPedidoVenda& order) -> std::string {
     const TOrvActingAs as(GetUsuarioJson(), vendedor, tabelas);
     TOrderScopeFields fields{order.CodigoVendedor, order.CodigoFilial, order.TabelaPreco, order.CodigoCondPgto,

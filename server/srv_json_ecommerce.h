@@ -22,6 +22,7 @@
 #include <boost/json/object.hpp>
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -123,9 +124,9 @@ class TJsonECommerce : public TOrvSrvDbaBaseJson {
  private:
   std::string Answer(std::string text);
   std::int32_t GetUsuarioJson() const { return FUsuarioJson; }
-  // The JSON user's price tables (empty without a user) and salesman (-1
-  // without a user or its row).
-  std::string GetTabelasUsuario();
+  // The JSON user's price-table list (blank when he has none; no value
+  // without a user or its row) and salesman (-1 without a user or its row).
+  std::optional<std::string> GetTabelasUsuario();
   std::int32_t GetVendedorUsuario();
   std::string DoUpdateClientes(const std::string& Key, const boost::json::object& Data);
   std::string DoUpdatePedidos(const std::string& Key, const boost::json::object& Data);

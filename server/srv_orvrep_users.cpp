@@ -27,13 +27,16 @@ void TOrvSrvDbaOrvAdmUsuariosFiliais::Default() {
 }
 
 remote::TableStream TOrvSrvDbaOrvAdmUsuariosFiliais::GetFiliais(std::int32_t) {
-  FSql = "where USUARIO = " + std::to_string(SessionUser()) + "\r\n";
-  if (FCodigoFilial > 0) FSql += "and CODIGO_FILIAL = " + std::to_string(FCodigoFilial) + "\r\n";
+  FSql = "where UF.USUARIO = " + std::to_string(SessionUser()) + "\r\n";
+  if (FCodigoFilial > 0) FSql += "and UF.CODIGO_FILIAL = " + std::to_string(FCodigoFilial) + "\r\n";
+  // The list view may still name a branch deleted from FILIAL: such a branch
+  // is neither offered nor taken for an order.
+  FSql += "and exists (select 1 from FILIAL FI where FI.CODIGO = UF.CODIGO_FILIAL)\r\n";
   return Rows(
-      "select USUARIO, CODIGO_FILIAL, EMITIR_ECF, EMITIR_NF, FANTASIA, RAZAO_SOCIAL, CNPJ, IE, IM, "
-      "ENDER_LOGRADOURO, ENDER_NUMERO, ENDER_COMPLEMENTO, ENDER_BAIRRO, ENDER_CIDADE, ENDER_UF, ENDER_CEP, "
-      "TELEFONE, FAX, EMAIL, HTTP from VWS_ORVREP_USUARIOS_FILIAL " +
-      std::string(Trim(FSql)) + " order by CODIGO_FILIAL");
+      "select UF.USUARIO, UF.CODIGO_FILIAL, UF.EMITIR_ECF, UF.EMITIR_NF, UF.FANTASIA, UF.RAZAO_SOCIAL, UF.CNPJ, "
+      "UF.IE, UF.IM, UF.ENDER_LOGRADOURO, UF.ENDER_NUMERO, UF.ENDER_COMPLEMENTO, UF.ENDER_BAIRRO, UF.ENDER_CIDADE, "
+      "UF.ENDER_UF, UF.ENDER_CEP, UF.TELEFONE, UF.FAX, UF.EMAIL, UF.HTTP from VWS_ORVREP_USUARIOS_FILIAL UF " +
+      std::string(Trim(FSql)) + " order by UF.CODIGO_FILIAL");
 }
 
 remote::TableStream TOrvSrvDbaOrvAdmUsuariosFiliais::GetLogosFiliais(std::int32_t) {

@@ -1,5 +1,6 @@
 #include "customer_document_rule.h"
 
+#include "cmm_funcoes.h"
 #include "lock_conflict.h"
 #include "warning_log.h"
 
@@ -22,9 +23,15 @@ TDocumentCustomer FindByDocument(fb::Transaction& tx, const std::string& documen
 
 std::string CustomersCountryRow() { return "PAISES " + std::to_string(kCustomersCountry); }
 
+std::string CustomerDocumentRefusal(const std::string& document) {
+  if (TOrvLibCmmFuncoes::ToOnlyNumber(document).empty() || TOrvLibCmmFuncoes::IsCpfCnpjValid(document)) return {};
+  return "CPF/CNPJ inválido: o cliente " + TOrvLibCmmFuncoes::ToCpfCnpj(document) + " não pode ser gravado.";
+}
+
 TDocumentCustomer HoldCustomerDocument(fb::Transaction& tx, const std::string& document) {
   // most orders name a customer that exists: no row held for them
   if (auto found = FindByDocument(tx, document); found.code > 0) return found;
+  if (const std::string refusal = CustomerDocumentRefusal(document); !refusal.empty()) throw ECustomerRefused(refusal);
   fb::Statement country(tx, "select CODIGO_PAIS from PAISES where CODIGO_PAIS = ? with lock");
   country.setInt(0, kCustomersCountry);
   if (!country.open()->next()) {

@@ -30,11 +30,17 @@ struct TDocumentCustomer {
   std::string name;
 };
 
+// Why no customer may be made from the document: its digits fail the CPF or
+// CNPJ check digits (the same rule on every road that makes a customer).
+// Empty when it may, and for a document without digits, which names no one.
+std::string CustomerDocumentRefusal(const std::string& document);
+
 // The customer with the document (as CLIENTES.CPF stores it; of several, the
 // highest code) read in `tx`;
 // when there is none, the country row is held in `tx` and the document looked
 // up again: with code 0 the caller makes the customer in `tx`. Throws
-// ECustomerRefused naming the document when the country row is missing (the
+// ECustomerRefused naming the document when none is found and the document
+// is refused (CustomerDocumentRefusal) or the country row is missing (the
 // customer's foreign key needs it); a lock conflict throws the database's
 // error (IsLockConflict): the caller runs its transaction again.
 TDocumentCustomer HoldCustomerDocument(fb::Transaction& tx, const std::string& document);

@@ -3,7 +3,10 @@
 #include "text_utils.h"
 
 #include <curl/curl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <unistd.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -67,6 +70,10 @@ struct SmtpClient::Impl {
   bool dataAccepted = false;   // 354 to DATA
   bool finalReplied = false;   // a reply after the 354
   bool dataPending = false;    // DATA sent, its reply not yet read
+  bool resetByServer = false;  // the connection ended in a reset the server sent
+  // The session's socket, also while libcurl no longer counts it active
+  // (it ends a session inside calls of its own, a QUIT among them).
+  curl_socket_t socket = CURL_SOCKET_BAD;
   std::chrono::steady_clock::time_point lastByte;
   enum class Stop { None, Idle, Cancel } stop = Stop::None;
 
@@ -80,10 +87,13 @@ struct SmtpClient::Impl {
   }
   // Whether the session must end now: cancelled, or idle past the limit.
   bool MustStop();
+  void ShutSocket();
 
   static int OnDebug(CURL*, curl_infotype type, char* data, std::size_t size, void* self);
   static CURLcode OnSslContext(CURL*, void* sslContext, void* self);
   static int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+  static int OnCloseSocket(void* self, curl_socket_t socket);
+  static int OnSocketOpen(void* self, curl_socket_t socket, curlsocktype);
 };
 
 SmtpClient::Impl::Impl(SmtpClientSettings s)
@@ -120,6 +130,10 @@ void SmtpClient::Impl::Configure() {
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &Impl::OnProgress);
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
+  curl_easy_setopt(h, CURLOPT_CLOSESOCKETFUNCTION, &Impl::OnCloseSocket);
+  curl_easy_setopt(h, CURLOPT_CLOSESOCKETDATA, this);
+  curl_easy_setopt(h, CURLOPT_SOCKOPTFUNCTION, &Impl::OnSocketOpen);
+  curl_easy_setopt(h, CURLOPT_SOCKOPTDATA, this);
   // The transcript tells which recipients were refused and whether the mail
   // transaction had begun; nothing of it is kept or written anywhere.
   curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
@@ -197,7 +211,35 @@ bool SmtpClient::Impl::MustStop() {
 }
 
 int SmtpClient::Impl::OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return static_cast<Impl*>(self)->MustStop() ? 1 : 0;
+  auto* impl = static_cast<Impl*>(self);
+  if (!impl->MustStop()) return 0;
+  // libcurl, given up inside a wait of its own, would send QUIT and wait for
+  // its reply before it lets go: a shut socket ends that at once.
+  impl->ShutSocket();
+  return 1;
+}
+
+void SmtpClient::Impl::ShutSocket() {
+  if (socket != CURL_SOCKET_BAD) ::shutdown(socket, SHUT_RDWR);
+}
+
+int SmtpClient::Impl::OnSocketOpen(void* self, curl_socket_t socket, curlsocktype) {
+  static_cast<Impl*>(self)->socket = socket;
+  return CURL_SOCKOPT_OK;
+}
+
+int SmtpClient::Impl::OnCloseSocket(void* self, curl_socket_t socket) {
+  auto* impl = static_cast<Impl*>(self);
+  // A reset is what a server sends when it closes with our bytes still
+  // unread: the final dot, the last of them, never reached it. Our own
+  // shutdown of a session given up is not the server's.
+  tcp_info info{};
+  socklen_t size = sizeof info;
+  if (impl->stop == Stop::None && ::getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &size) == 0 &&
+      info.tcpi_state == TCP_CLOSE)
+    impl->resetByServer = true;
+  if (impl->socket == socket) impl->socket = CURL_SOCKET_BAD;
+  return ::close(socket);
 }
 
 CURLcode SmtpClient::Impl::OnSslContext(CURL*, void* sslContext, void* self) {
@@ -259,7 +301,7 @@ SmtpResult SmtpClient::Send(const SmtpMessage& message, bool keepOpen) {
   impl_->pendingRecipient.clear();
   impl_->lastRefusal.clear();
   impl_->refused.clear();
-  impl_->dataAccepted = impl_->finalReplied = impl_->dataPending = false;
+  impl_->dataAccepted = impl_->finalReplied = impl_->dataPending = impl_->resetByServer = false;
   impl_->stop = Impl::Stop::None;
   impl_->lastByte = impl_->Now();
   impl_->errorBuffer[0] = '\0';
@@ -292,13 +334,9 @@ SmtpResult SmtpClient::Send(const SmtpMessage& message, bool keepOpen) {
     }
     curl_multi_poll(multi, nullptr, 0, kCheckIntervalMs, nullptr);
   }
-  if (impl_->stop != Impl::Stop::None) {
-    // The session is in no state to go on, and a QUIT to a silent server
-    // would wait again: its connection is shut, so nothing more is sent on it.
-    curl_socket_t socket = CURL_SOCKET_BAD;
-    if (curl_easy_getinfo(h, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK && socket != CURL_SOCKET_BAD)
-      ::shutdown(socket, SHUT_RDWR);
-  }
+  // The session is in no state to go on, and a QUIT to a silent server would
+  // wait again: its connection is shut, so nothing more is sent on it.
+  if (impl_->stop != Impl::Stop::None) impl_->ShutSocket();
   // a transfer taken out before its end closes its connection without QUIT
   curl_multi_remove_handle(multi, h);
 
@@ -314,7 +352,11 @@ SmtpResult SmtpClient::Send(const SmtpMessage& message, bool keepOpen) {
   curl_off_t total = -1, sent = -1;
   curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_UPLOAD_T, &total);
   curl_easy_getinfo(h, CURLINFO_SIZE_UPLOAD_T, &sent);
-  result.mayHaveGone = impl_->dataAccepted && !impl_->finalReplied && total > 0 && sent >= total;
+  // Only a send cut after its final dot reached the server is in doubt: one
+  // cut before (the message not all out, or the server dropping the
+  // connection with it unread) was certainly not taken.
+  result.mayHaveGone =
+      impl_->dataAccepted && !impl_->finalReplied && total > 0 && sent >= total && !impl_->resetByServer;
   std::string error;
   result.stopped = impl_->stop != Impl::Stop::None;
   if (impl_->stop == Impl::Stop::Cancel) {

@@ -75,7 +75,9 @@ struct SmtpResult {
   };
   std::vector<Refusal> refused;
   // SendFailed after the whole message and its final dot went out and before
-  // the server's reply to it: the server may have taken the message.
+  // the server's reply to it: the server may have taken the message. Not so
+  // when the server dropped the connection with a reset (it closed with the
+  // message, and so the dot, unread): that mail was certainly not taken.
   bool mayHaveGone = false;
   // Given up by the idle limit or the cancel check; the session is closed.
   bool stopped = false;

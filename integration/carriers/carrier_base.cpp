@@ -28,8 +28,9 @@
 namespace orv {
 namespace {
 
-// A tracking that met another's lock is written this often in all.
-constexpr int kTrackingAttempts = 3;
+// A tracking that met another's is written at most this often (and never
+// past the call's deadline): each round, one of those that met commits.
+constexpr int kTrackingAttempts = 64;
 
 std::string Id(std::int64_t value) { return TOrvDatabase::SqlInt64(value); }
 
@@ -102,9 +103,15 @@ bool TOrvFactoryIntegrationBaseShippingCompany::Call(http::HttpRequest request, 
     return IsCarrierSuccess(answer.Status);
   } catch (const std::exception& e) {
     const auto* failure = dynamic_cast<const http::HttpError*>(&e);
-    if (failure && failure->kind() == http::HttpError::Kind::Timeout) {
+    const auto kind = failure ? failure->kind() : http::HttpError::Kind::Transport;
+    if (kind == http::HttpError::Kind::Timeout) {
       FGaveUp = true;
       FLastCallError = limitText;
+    } else if (kind == http::HttpError::Kind::ConnectTimeout) {
+      // A carrier that cannot be reached in time is not tried again either.
+      FGaveUp = true;
+      FLastCallError = "tempo limite de conexão de " + std::to_string(FWebSettings.ConnectTimeout.count()) +
+                       " ms esgotado";
     } else {
       FLastCallError = e.what();
     }
@@ -187,6 +194,18 @@ std::string TOrvFactoryIntegrationBaseShippingCompany::CallFailureMessage(const 
     if (!message.empty()) return http::Redact(message);
   }
   return "A transportadora respondeu com o status " + std::to_string(FLastCallStatus);
+}
+
+bool TOrvFactoryIntegrationBaseShippingCompany::TokenReady(std::string& MsgError) const {
+  if (!FTokenFailure.empty()) {
+    MsgError = "Token de acesso da transportadora não obtido: " + FTokenFailure;
+    return false;
+  }
+  if (TrimText(Auth().AccessToken.Reveal()).empty()) {
+    MsgError = "Sem token de acesso da transportadora: a transportadora não foi consultada";
+    return false;
+  }
+  return true;
 }
 
 bool TOrvFactoryIntegrationBaseShippingCompany::HasFreightBillInvoice(std::int64_t AConhecFreteID,
@@ -337,27 +356,29 @@ void TOrvFactoryIntegrationBaseShippingCompany::SetSroConclusion(TOrvConnection&
 bool TOrvFactoryIntegrationBaseShippingCompany::SaveTracking(const TOrvTrackingFieldWriter& AWriter,
                                                              const std::function<void(TOrvConnection&)>& AMore,
                                                              std::string& MsgError) {
+  FFailureDetail.clear();
   for (int attempt = 1;; ++attempt) {
-    bool byLock = false;
+    bool conflict = false;
     try {
       TOrvDatabaseManager::InNewTransaction([&](TOrvConnection& connection) {
         AWriter.Write(connection);
         if (AMore) AMore(connection);
       });
       return true;
-    } catch (const TOrvTrackingRefused& e) {
-      byLock = e.ByLock;
-      MsgError = e.what();
     } catch (const fb::FbError& e) {
-      byLock = e.kind() == fb::ErrorKind::LockConflict;
-      MsgError = e.what();
+      // With update-or-insert on the key, a key already taken can only be
+      // another tracking's row that was not committed when this one looked.
+      conflict = e.kind() == fb::ErrorKind::LockConflict || e.kind() == fb::ErrorKind::UniqueKey;
+      FFailureDetail = e.what();
     } catch (const std::exception& e) {
-      MsgError = e.what();
+      FFailureDetail = e.what();
     }
-    // Another tracking of the same document held its rows: it has committed
-    // or given up by now, so a new transaction sees its rows.
-    if (byLock && attempt < kTrackingAttempts) continue;
-    MsgError = "Rastreio não gravado: " + MsgError;
+    // The other tracking has committed or given up by now: a new
+    // transaction sees its rows and updates them.
+    if (conflict && attempt < kTrackingAttempts && std::chrono::steady_clock::now() < FDeadline) continue;
+    MsgError = conflict ? "Rastreio não gravado: outro rastreio do mesmo documento não terminou a tempo; tente "
+                          "novamente em instantes"
+                        : "Rastreio não gravado: o banco de dados recusou a gravação (detalhes no log de integração)";
     return false;
   }
 }

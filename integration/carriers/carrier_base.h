@@ -8,13 +8,18 @@
 //
 // The web calls each use an HTTP client of their own. Their limits are the
 // process's carrier settings (carrier_calls.h) when the object is made: a
-// connect time-out per request, and one time limit for the whole operation,
-// shared by all its requests. A request that runs into the limit gives the
-// carrier up: the operation's later requests are not sent. None of them
-// throws: a call that gets no answer gives False, an empty answer text and
+// connect time-out per request, and the deadline of the app's call
+// (SetDeadline; without one, Timeout from when the object was made), shared
+// by every carrier and request the call makes. A request that runs into
+// either gives the carrier up: the operation's later requests are not sent,
+// and LastCallError() names the limit that ended it. None of them throws: a
+// call that gets no answer gives False, an empty answer text and
 // LastCallError(), and is logged as an integration log row with the URL
 // redacted. Success is a status of 200 to 210. Every carrier reports a
 // failure the same way: False and a message (CallFailureMessage).
+//
+// A carrier with a token (Correios, Patrus) sends no request without one:
+// a token request that failed is what the clerk is told (TokenReady).
 //
 // The database helpers read and write with ids as parsed integers and texts
 // through the literal helpers; a read that fails gives 0 or "", a write that
@@ -93,6 +98,12 @@ class TOrvFactoryIntegrationBaseShippingCompany : public TOrvFactoryIntegrationB
   int WebCalls() const { return FWebCalls; }
   // The operation ran out of its time limit: no further request is sent.
   bool GaveUp() const { return FGaveUp; }
+  // The deadline of the app's call this operation belongs to.
+  void SetDeadline(std::chrono::steady_clock::time_point ADeadline) { FDeadline = ADeadline; }
+  std::chrono::steady_clock::time_point Deadline() const { return FDeadline; }
+  // For the operator's row: what the clerk's message leaves out (the
+  // database's own text of a tracking not written); empty when nothing.
+  const std::string& FailureDetail() const { return FFailureDetail; }
   // The one message of a failed call: the error of a call that got no answer,
   // else the answer's "message" member, else the status.
   std::string CallFailureMessage(const std::string& AResponse) const;
@@ -127,6 +138,11 @@ class TOrvFactoryIntegrationBaseShippingCompany : public TOrvFactoryIntegrationB
   static constexpr const char* kUnexpectedAnswer = "Resposta inesperada da transportadora";
 
   void SetLastError(std::string value) { FLastError = std::move(value); }
+  // Why the last token request failed ("" when none failed).
+  void SetTokenFailure(std::string AReason) { FTokenFailure = std::move(AReason); }
+  // A token to send: False, with what the clerk is told, when the token
+  // request failed or no token is held (nothing may be sent then).
+  bool TokenReady(std::string& MsgError) const;
   // A tracking of a freight bill's invoice asks the carrier only with the
   // freight bill, the invoice and its number; False with what was not done
   // otherwise.
@@ -138,9 +154,12 @@ class TOrvFactoryIntegrationBaseShippingCompany : public TOrvFactoryIntegrationB
   // when the call failed or the answer is no object.
   bool AnswerObject(bool ACallOk, const std::string& AAnswer, json::Value& AParsed, std::string& MsgError) const;
   // Writes one tracking (the writer's rows, then AMore: the dates) in one
-  // transaction of a new connection. A lock conflict with another tracking
-  // of the same document runs it again; False with the reason when it could
-  // not be written, and then nothing of it is.
+  // transaction of a new connection. A conflict with another tracking of the
+  // same document (its lock, its update, its insert of the same key) runs it
+  // again in a new transaction, which sees the other's rows, until the
+  // call's deadline; False when it could not be written, and then nothing of
+  // it is: the clerk is told in words, the database's text goes to
+  // FailureDetail.
   bool SaveTracking(const TOrvTrackingFieldWriter& AWriter, const std::function<void(TOrvConnection&)>& AMore,
                     std::string& MsgError);
 
@@ -153,6 +172,8 @@ class TOrvFactoryIntegrationBaseShippingCompany : public TOrvFactoryIntegrationB
   long FLastCallStatus = 0;
   std::string FLastCallError;
   std::string FLastError;
+  std::string FTokenFailure;
+  std::string FFailureDetail;
   int FWebCalls = 0;
   bool FGaveUp = false;
 };

@@ -17,12 +17,16 @@ void TOrvCorreiosRESTV1::PrepareToken() {
   json::Object body;
   body.Add("numero", json::Value(auth.CodeApp.Reveal()));
   std::string answer;
-  if (!PostJsonWithBasicAuth(auth.GetUrl() + "token/v1/autentica/cartaopostagem", json::Write(body),
-                             auth.ConsumerKey, auth.ConsumerSecret.Reveal(), answer))
-    return;  // the old token, if any, stays in use
+  // A token not given is what the clerk is told; nothing is asked without one.
   json::Value parsed;
-  if (!json::TryParse(answer, parsed) || !parsed.IsObject()) return;
+  std::string failure;
+  if (!AnswerObject(PostJsonWithBasicAuth(auth.GetUrl() + "token/v1/autentica/cartaopostagem", json::Write(body),
+                                          auth.ConsumerKey, auth.ConsumerSecret.Reveal(), answer),
+                    answer, parsed, failure))
+    return SetTokenFailure(failure);
   const TOrvJSONObject reply = TOrvJSONObject::ParseJson(&parsed);
+  if (TrimText(reply.GetValueStr("token")).empty()) return SetTokenFailure(kUnexpectedAnswer);
+  SetTokenFailure({});
   auth.AccessToken = SecretText(reply.GetValueStr("token"));
   auth.RefreshToken = auth.AccessToken;
   auth.ExpirationAccessToken = reply.GetValue("expiraEm") ? MemberDate(reply.GetObject(), "expiraEm") : 0;
@@ -43,7 +47,8 @@ bool TOrvCorreiosRESTV1::GetTrackingSRO(std::int64_t, const std::string& ANumero
   std::string answer;
   std::string message;
   json::Value parsed;
-  const bool ok = AnswerObject(GetWithBearer(url, Auth().AccessToken.Reveal(), answer), answer, parsed, message);
+  const bool ok = TokenReady(message) &&
+                  AnswerObject(GetWithBearer(url, Auth().AccessToken.Reveal(), answer), answer, parsed, message);
   if (ok) DataRet = std::move(parsed.AsObject());
   SetLastError(message);
   if (!ok && !DataRet) DataRet = json::Object{};

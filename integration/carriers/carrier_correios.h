@@ -3,7 +3,8 @@
 // number, whose answer goes back to the app unchanged. Before the call the
 // carrier holds a valid token, asked with the company's posting card
 // (CodeApp) and the API account (ConsumerKey / ConsumerSecret) and kept in
-// the settings row until it expires.
+// the settings row until it expires. Without a token nothing is asked: a
+// token request that failed answers its own failure.
 #include "carrier_base.h"
 
 namespace orv {

@@ -39,17 +39,19 @@ void TOrvPatrusTransRESTV1::PrepareToken() {
                                  {"username=" + auth.ConsumerKey, "password=" + auth.ConsumerSecret.Reveal(),
                                   "grant_type=password"});
   json::Value parsed;
-  if (!ok || !json::TryParse(answer, parsed) || !parsed.IsObject()) {
+  std::string failure;
+  if (!AnswerObject(ok, answer, parsed, failure)) {
     // Never the answer itself: a token endpoint may echo what it was sent.
-    Log("LOGI", "Erro", "Erro", 0, ok ? kUnexpectedAnswer : CallFailureMessage(answer));
-    return;
+    Log("LOGI", "Erro", "Erro", 0, failure);
+    return SetTokenFailure(failure);
   }
   const TOrvJSONObject reply = TOrvJSONObject::ParseJson(&parsed);
   const std::string token = reply.GetValueStr("access_token");
   if (TrimText(token).empty()) {
     Log("LOGI", "Erro", "Erro", 0, kUnexpectedAnswer);
-    return;
+    return SetTokenFailure(kUnexpectedAnswer);
   }
+  SetTokenFailure({});
   auth.AccessToken = SecretText(token);
   FExpiresIn = reply.GetValueI64("expires_in");
   auth.RefreshToken = SecretText(reply.GetValueStr("refresh_token"));
@@ -63,6 +65,7 @@ bool TOrvPatrusTransRESTV1::GetTracking(std::int64_t AConhecFreteID, std::int64_
   MsgError.clear();
   if (!HasFreightBillInvoice(AConhecFreteID, ALctoNFe, ANumeroNFe, MsgError)) return false;
   PrepareToken();
+  if (!TokenReady(MsgError)) return false;
   std::int64_t invoiceNumber = 0;
   if (!ParseInvoiceNumber(ANumeroNFe, invoiceNumber, MsgError)) return false;
   TOrvRestParamList headers;

@@ -2,8 +2,9 @@
 // Patrus: tracking of an invoice of a freight bill by its number, through an
 // API behind a subscription header (CodeApp) and an OAuth2 bearer token got
 // with the password grant (ConsumerKey / ConsumerSecret). An expired or
-// missing token is replaced before each tracking; only the token columns of
-// the settings row are written back. The answer becomes tracking rows, the
+// missing token is replaced before each tracking, and no tracking is asked
+// without one (the token request's failure is the answer); only the token
+// columns of the settings row are written back. The answer becomes tracking rows, the
 // freight bill's arrival (status 234, delivered) and its orders' expected
 // arrival. The last answer is kept as the debug file
 // "Logs/_Patrus_Ocorrencias.json" when debug files are on.

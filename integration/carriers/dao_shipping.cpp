@@ -25,6 +25,18 @@ TOrvJSONObject Reader(const json::Object& filter) {
 
 std::string Id(std::int64_t value) { return TOrvDatabase::SqlInt64(value); }
 
+// Gives the call's place among the carrier calls back when it ends, however.
+class PlaceGivenBack {
+ public:
+  explicit PlaceGivenBack(std::optional<TOrvCarrierSlot>& AHeld) : FHeld(AHeld) {}
+  ~PlaceGivenBack() { FHeld.reset(); }
+  PlaceGivenBack(const PlaceGivenBack&) = delete;
+  PlaceGivenBack& operator=(const PlaceGivenBack&) = delete;
+
+ private:
+  std::optional<TOrvCarrierSlot>& FHeld;
+};
+
 std::string InvoiceDocument(std::int64_t AInvoiceID, std::int64_t AFreightBillID) {
   std::string text = "Fatura " + std::to_string(AInvoiceID);
   if (AFreightBillID > 0) text += " Conhecimento " + std::to_string(AFreightBillID);
@@ -88,9 +100,15 @@ bool TOrvDAOShipping::IsSupplierApiIntegrated(std::int64_t ASupplierID, std::str
 // ---------------------------------------------------------------------------
 // Operations
 
+void TOrvDAOShipping::StartCall() {
+  FSlot.reset();
+  FDeadline = std::chrono::steady_clock::now() + TOrvCarrierCallSettings::Current().Timeout;
+}
+
 std::unique_ptr<TOrvFactoryIntegrationBaseShippingCompany> TOrvDAOShipping::MakeCarrier(
     const std::string& AClassName, std::int64_t ACompanyID, std::int64_t AEnvironmentID) {
   auto carrier = TOrvFactoryShippingCompany::GetIntance(AClassName);
+  carrier->SetDeadline(FDeadline);  // before its token is asked
   auto settings = TOrvDBQueryBase::Create<TOrvQryIntegraAPI>(Connection());
   settings->SetFILIAL(static_cast<std::int32_t>(ACompanyID));
   settings->SetENVIRONMENT(static_cast<std::int32_t>(AEnvironmentID));
@@ -103,20 +121,25 @@ bool TOrvDAOShipping::RunCarrier(const std::string& AClassName, std::int64_t ACo
                                  std::int64_t AEnvironmentID, const std::string& AOperation,
                                  const std::string& ADocument, const TCarrierOperation& ARun, std::string& AMessage) {
   const std::string where = " (" + AOperation + ", " + ADocument + ", filial " + std::to_string(ACompanyID) + ")";
-  int busy = 0;
-  const auto slot = TOrvCarrierSlot::Take(AClassName, busy);
-  if (!slot) {
-    AMessage = "Transportadora ocupada: " + std::to_string(busy) +
-               " consulta(s) em andamento neste processo do servidor; tente novamente em instantes";
-    FGivenUp.push_back("Transportadora " + AClassName + " recusada" + where + ": " + std::to_string(busy) +
-                       " chamada(s) em andamento, o limite deste processo");
-    return false;
+  if (!FSlot) {
+    int busy = 0;
+    auto slot = TOrvCarrierSlot::Take(busy);
+    if (!slot) {
+      AMessage = "Transportadoras ocupadas: " + std::to_string(busy) +
+                 " consulta(s) a transportadoras em andamento no servidor; tente novamente em instantes";
+      FGivenUp.push_back("Transportadora " + AClassName + " recusada" + where + ": " + std::to_string(busy) +
+                         " chamada(s) a transportadoras em andamento, o limite do servidor");
+      return false;
+    }
+    FSlot.emplace(std::move(*slot));
   }
   auto carrier = MakeCarrier(AClassName, ACompanyID, AEnvironmentID);
   const bool ok = ARun(*carrier, AMessage);
-  if (!ok && carrier->WebCalls() > 0)
-    carrier->Log("JSON", AOperation, ADocument, 0,
-                 AClassName + ": " + (TrimText(AMessage).empty() ? std::string("sem mensagem") : AMessage));
+  if (!ok && carrier->WebCalls() > 0) {
+    std::string row = AClassName + ": " + (TrimText(AMessage).empty() ? std::string("sem mensagem") : AMessage);
+    if (!carrier->FailureDetail().empty()) row += " (" + carrier->FailureDetail() + ")";
+    carrier->Log("JSON", AOperation, ADocument, 0, row);
+  }
   if (carrier->GaveUp())
     FGivenUp.push_back("Transportadora " + AClassName + " abandonada" + where + ": " + carrier->LastCallError());
   return ok;
@@ -124,6 +147,8 @@ bool TOrvDAOShipping::RunCarrier(const std::string& AClassName, std::int64_t ACo
 
 bool TOrvDAOShipping::SendOrder(const json::Object& Filter, std::optional<json::Object>& Data) {
   SetMessageResult({});
+  StartCall();
+  const PlaceGivenBack atEnd(FSlot);
   const TOrvJSONObject f = Reader(Filter);
   const std::int64_t company = f.GetValueI64("codigoEmpresa");
   const std::int64_t invoice = f.GetValueI64("nfeCodigoFatura");
@@ -166,6 +191,8 @@ bool TOrvDAOShipping::TrackRow(const std::string& AClassName, std::int64_t AComp
 
 bool TOrvDAOShipping::Tracking(const json::Object& Filter, std::optional<json::Object>& Data) {
   SetMessageResult({});
+  StartCall();
+  const PlaceGivenBack atEnd(FSlot);
   const TOrvJSONObject f = Reader(Filter);
   const std::int64_t company = f.GetValueI64("codigoEmpresa");
   const std::int64_t supplier = f.GetValueI64("fornecedorId");
@@ -218,6 +245,8 @@ bool TOrvDAOShipping::Tracking(const json::Object& Filter, std::optional<json::O
 
 bool TOrvDAOShipping::CorreioRastroSRO(const json::Object& Filter, std::optional<json::Object>& Data) {
   SetMessageResult({});
+  StartCall();
+  const PlaceGivenBack atEnd(FSlot);
   const TOrvJSONObject f = Reader(Filter);
   const std::int64_t company = f.GetValueI64("codigoEmpresa");
   const std::string object = f.GetValueStr("numeroObjetoSRO");

@@ -6,11 +6,15 @@
 // carriers write them into CONHECIMENTO_FRETE_TRACKING and the arrival and
 // forecast dates. Each operation answers True or False with MessageResult.
 //
-// Each carrier operation holds a place among the calls to its carrier
-// (carrier_calls.h); without one it is refused at once. A carrier that was
-// asked and failed writes an integration log row ("JSON", the operation, the
-// document, "<carrier class>: <reason>"). A carrier given up on its time limit
-// or refused for want of a place is told in GivenUp, for the server's log.
+// Each app call that asks a carrier holds one place among the server's
+// carrier calls (carrier_calls.h) from its first carrier to its end; without
+// one it is refused at once. The call gets one deadline when it starts
+// (Timeout), shared by every carrier, invoice and request it walks. A carrier
+// that was asked and failed writes an integration log row ("JSON", the
+// operation, the document, "<carrier class>: <reason>"). A carrier given up
+// on a time limit or refused for want of a place is told in GivenUp, for the
+// server's log.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,6 +23,7 @@
 #include <vector>
 
 #include "carrier_base.h"
+#include "carrier_calls.h"
 #include "dao_base.h"
 #include "json_value.h"
 
@@ -55,13 +60,17 @@ class TOrvDAOShipping : public TOrvDAOBase {
 
  private:
   using TCarrierOperation = std::function<bool(TOrvFactoryIntegrationBaseShippingCompany&, std::string&)>;
-  // The carrier of the class with the settings of the company and environment.
+  // The call starts: its deadline is set, it holds no place yet.
+  void StartCall();
+  // The carrier of the class with the settings of the company and
+  // environment, on the call's deadline.
   std::unique_ptr<TOrvFactoryIntegrationBaseShippingCompany> MakeCarrier(const std::string& AClassName,
                                                                          std::int64_t ACompanyID,
                                                                          std::int64_t AEnvironmentID);
-  // One operation (AOperation, on ADocument) of the class's carrier, inside a
-  // place among its calls: made, loaded, run; its row when it failed, and its
-  // line when it was given up or had no place. The operation's result, its
+  // One operation (AOperation, on ADocument) of the class's carrier, inside
+  // the call's place among the carrier calls: made, loaded, run; its row
+  // when it failed (with the detail the message leaves out), and its line
+  // when it was given up or had no place. The operation's result, its
   // message in AMessage.
   bool RunCarrier(const std::string& AClassName, std::int64_t ACompanyID, std::int64_t AEnvironmentID,
                   const std::string& AOperation, const std::string& ADocument, const TCarrierOperation& ARun,
@@ -74,6 +83,8 @@ class TOrvDAOShipping : public TOrvDAOBase {
                 const std::string& AKey, std::string& AFailure);
 
   std::vector<std::string> FGivenUp;
+  std::chrono::steady_clock::time_point FDeadline;
+  std::optional<TOrvCarrierSlot> FSlot;
 };
 
 }  // namespace orv

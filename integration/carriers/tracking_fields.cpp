@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "format_settings.h"
+#include "orv_command.h"
 #include "json_date_time.h"
 #include "sql_text.h"
 #include "text_utils.h"
@@ -47,10 +48,14 @@ void TOrvTrackingFieldWriter::AddTrackingField(const json::Object* AJson, const 
 }
 
 void TOrvTrackingFieldWriter::Write(TOrvConnection& AJoined) const {
-  TOrvDMLConhecimentoFreteTracking command;
-  command.JoinTransaction(AJoined);
-  for (const auto& row : FRows)
-    if (!command.Insert(row, true)) throw TOrvTrackingRefused(command.FailureText(), command.RefusedByLock());
+  // The statements of the command class, run here so that a refusal reaches
+  // the caller as the database gave it (its kind tells a conflict).
+  TOrvDMLConhecimentoFreteTracking statements;
+  for (const auto& row : FRows) {
+    TOrvCommand command(AJoined);
+    command.CommandText() = statements.InsertSQL(row, true);
+    command.Execute();
+  }
 }
 
 std::string MemberText(const json::Object* AJson, const std::string& AName) {

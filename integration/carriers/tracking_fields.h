@@ -37,7 +37,7 @@ class TOrvTrackingFieldWriter {
   const std::vector<TOrvDMLConhecimentoFreteTrackingValues>& Rows() const { return FRows; }
 
   // Writes the rows inside the transaction open on AJoined; a row refused
-  // throws TOrvTrackingRefused.
+  // throws the database's fb::FbError.
   void Write(TOrvConnection& AJoined) const;
 
  private:
@@ -45,14 +45,6 @@ class TOrvTrackingFieldWriter {
   std::int32_t FNumber;
   TOrvDMLConhecimentoFreteTrackingValues FValues;
   std::vector<TOrvDMLConhecimentoFreteTrackingValues> FRows;
-};
-
-// A tracking write the database refused; ByLock when it met another
-// transaction's lock or update (worth a new transaction).
-class TOrvTrackingRefused : public std::runtime_error {
- public:
-  TOrvTrackingRefused(const std::string& AReason, bool AByLock) : std::runtime_error(AReason), ByLock(AByLock) {}
-  bool ByLock;
 };
 
 // The text of a plain member (string, number, true/false); "" for an absent

@@ -6,6 +6,7 @@
 
 #include "background_runner.h"
 #include "cmm_funcoes.h"
+#include "customer_document_rule.h"
 #include "dao_adm_sales_order_item.h"
 #include "database_manager.h"
 #include "format_settings.h"
@@ -288,6 +289,12 @@ void TMagentoMgtPedidosVendas::ImportarPedido(const TMagentoOrderListEntity& AEn
   }
   IMagentoIntake& intake = Intake();
   if (customer < 1) {
+    // its own data refuses it: set aside while it stays so
+    if (const std::string refusal = CustomerDocumentRefusal(pv.PedidoVenda.ClienteNovo.CpfCnpj); !refusal.empty()) {
+      LogSkipped(AOrder.increment_id, "Pedido não importado: " + refusal);
+      if (FRefused) FRefused->insert(Fingerprint(AOrder));
+      return;
+    }
     customer = intake.SetNovoCliente(pv);
     if (customer < 1) {
       // never a quote without its customer: tried again on the next pass

@@ -1,6 +1,7 @@
 #include "umovme_exchange.h"
 
 #include "cmm_funcoes.h"
+#include "customer_document_rule.h"
 #include "fb_connection.h"
 #include "format_settings.h"
 #include "tables/system/umovme_activityhistory.h"
@@ -190,7 +191,16 @@ bool TuMovMeUmvHttpGetActivityHistoryOrvaneAdministrativo::PlaceOrder(const TOrv
   std::int32_t customer = record.PedidoVenda.CodigoCliente;
   if (newCustomer) {
     customer = FIntake.CustomerByCpfCnpj(record.PedidoVenda.ClienteNovo.CpfCnpj);
-    if (customer <= 0) customer = FIntake.NewCustomer(record);
+    if (customer <= 0) {
+      // its own data refuses it: set aside for the run
+      if (const std::string refusal = CustomerDocumentRefusal(record.PedidoVenda.ClienteNovo.CpfCnpj);
+          !refusal.empty()) {
+        SaveErrorLog("Histórico " + record.PedidoVenda.Id + ": cliente não cadastrado: " + refusal);
+        SetActivityHistoryAside(record.PedidoVenda.Id);
+        return false;
+      }
+      customer = FIntake.NewCustomer(record);
+    }
     // No customer, no quote: the history waits for the next pass.
     if (customer <= 0) {
       SaveErrorLog("Histórico " + record.PedidoVenda.Id + ": cliente não cadastrado");

@@ -344,8 +344,10 @@ TuMovMeDataSet TuMovMeDbaUsuarioListas::GetCondPgtos(std::int32_t user) {
 }
 
 TuMovMeDataSet TuMovMeDbaUsuarioListas::GetFiliais(std::int32_t user) {
-  return Read("select CODIGO_FILIAL, FANTASIA from VWS_ORVREP_USUARIOS_FILIAL where USUARIO = " +
-                  std::to_string(user) + " order by CODIGO_FILIAL",
+  // a branch of the list view deleted from FILIAL is neither offered nor taken
+  return Read("select UF.CODIGO_FILIAL, UF.FANTASIA from VWS_ORVREP_USUARIOS_FILIAL UF where UF.USUARIO = " +
+                  std::to_string(user) +
+                  " and exists (select 1 from FILIAL FI where FI.CODIGO = UF.CODIGO_FILIAL) order by UF.CODIGO_FILIAL",
               true);
 }
 

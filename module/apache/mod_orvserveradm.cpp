@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -36,10 +37,12 @@
 
 #include "app_paths.h"
 #include "binding_classes.h"
+#include "carrier_calls.h"
 #include "dao_adm_cache.h"
 #include "database_manager.h"
 #include "frame_buffer.h"
 #include "lib_directories.h"
+#include "lib_services.h"
 #include "srv_container_main.h"
 #include "warning_log.h"
 #include "web_module_main.h"
@@ -55,8 +58,14 @@ std::string g_handlerName;
 std::unique_ptr<TDmdServerContainerMain> g_container;
 std::unique_ptr<TDmdWebModuleMain> g_webModule;
 // Shared by the children of one generation of the server (made by the parent):
-// set by the first child that reports its working folders.
-std::atomic<int>* g_foldersReported = nullptr;
+// each flag set by the first child that reports, so a report comes once.
+struct TSharedFlags {
+  std::atomic<int> foldersReported{0};
+  std::atomic<int> carrierSettingsReported{0};
+};
+TSharedFlags* g_shared = nullptr;
+// Request workers of the whole server (every child), known to the parent.
+int g_serverWorkers = 0;
 
 std::string_view HeaderIn(request_rec* r, const char* name) {
   const char* value = apr_table_get(r->headers_in, name);
@@ -283,21 +292,54 @@ apr_status_t ChildExit(void*) {
   return APR_SUCCESS;
 }
 
+// The workers of the whole server: MaxRequestWorkers, as children times
+// threads of each (prefork: one thread a child).
+int ServerWorkers() {
+  int daemons = 0, threads = 0;
+  if (ap_mpm_query(AP_MPMQ_MAX_DAEMONS, &daemons) != APR_SUCCESS || daemons < 1) daemons = 1;
+  if (ap_mpm_query(AP_MPMQ_MAX_THREADS, &threads) != APR_SUCCESS || threads < 1) threads = 1;
+  return static_cast<int>(std::min<long long>(static_cast<long long>(daemons) * threads, 1 << 20));
+}
+
 // Made in the parent after each reading of the configuration, so that the
-// children of one generation share it.
+// children of one generation share it: the report flags, then the board on
+// which every child counts its carrier calls.
 int PostConfig(apr_pool_t* pconf, apr_pool_t*, apr_pool_t*, server_rec* s) {
+  g_serverWorkers = ServerWorkers();
+  const std::size_t flags = (sizeof(TSharedFlags) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
+                            alignof(std::max_align_t);
   apr_shm_t* shm = nullptr;
-  if (apr_shm_create(&shm, sizeof(std::atomic<int>), nullptr, pconf) == APR_SUCCESS) {
-    g_foldersReported = new (apr_shm_baseaddr_get(shm)) std::atomic<int>(0);
+  if (apr_shm_create(&shm, flags + SharedCallBoardSize(g_serverWorkers), nullptr, pconf) == APR_SUCCESS) {
+    char* base = static_cast<char*>(apr_shm_baseaddr_get(shm));
+    g_shared = new (base) TSharedFlags();
+    UseSharedCallBoard(base + flags, g_serverWorkers, true);
   } else {
-    g_foldersReported = nullptr;
-    ap_log_error(APLOG_MARK, APLOG_DEBUG, 0, s, "no shared memory: working folders are reported by every child");
+    g_shared = nullptr;
+    UseSharedCallBoard(nullptr, 0, false);
+    ap_log_error(APLOG_MARK, APLOG_WARNING, 0, s,
+                 "sem memória compartilhada: cada processo conta só as suas chamadas a transportadoras");
   }
   return OK;
 }
 
+// The carriers' limits of ConfigDB, on the server's workers; what the file
+// held that was refused is told once, by the first child.
+void LoadCarrierLimits(server_rec* s) {
+  std::vector<std::string> notes;
+  TOrvCarrierCallSettings carriers;
+  try {
+    carriers = TOrvCarrierCallSettings::Load(TOrvLibServicesSettings::DefaultFile(), &notes);
+  } catch (const std::exception& e) {
+    notes.push_back(std::string("[Transportadoras] não lida, valores padrão: ") + e.what());
+  }
+  carriers.ServerWorkers = g_serverWorkers;
+  TOrvCarrierCallSettings::SetCurrent(carriers);
+  if (g_shared && g_shared->carrierSettingsReported.exchange(1) != 0) return;
+  for (const std::string& note : notes) ap_log_error(APLOG_MARK, APLOG_WARNING, 0, s, "%s", note.c_str());
+}
+
 void MakeWorkingFolders(server_rec* s) {
-  const bool report = !g_foldersReported || g_foldersReported->exchange(1) == 0;
+  const bool report = !g_shared || g_shared->foldersReported.exchange(1) == 0;
   TORVLibDirectories::Init([s, report](const std::string& folder, const std::string& reason) {
     if (report) {
       ap_log_error(APLOG_MARK, APLOG_WARNING, 0, s, "working folder %s not made: %s", folder.c_str(), reason.c_str());
@@ -311,6 +353,7 @@ void ChildInit(apr_pool_t* pchild, server_rec* s) {
   } catch (const std::exception& e) {
     ap_log_error(APLOG_MARK, APLOG_WARNING, 0, s, "working folders not made: %s", e.what());
   }
+  LoadCarrierLimits(s);
   // The server's threads take no signal: one handled on them (a prefork
   // child's SIGTERM ends the child there) would stop the server from its own thread.
   // Faults stay deliverable to the thread that causes them.
@@ -333,7 +376,7 @@ void ChildInit(apr_pool_t* pchild, server_rec* s) {
     // the domain's warnings (a row kept locked by another transaction) too
     SetWarningSink(options.failureSink);
     options.openAccess = !BindingAuthenticates();
-    // What the carriers' share of threads is counted against.
+    // The request threads of this child.
     int threads = 0;
     if (ap_mpm_query(AP_MPMQ_MAX_THREADS, &threads) != APR_SUCCESS || threads < 1) threads = 1;
     options.requestThreads = threads;

@@ -240,8 +240,8 @@ HttpResponse HttpClient::Perform(const HttpRequest& request) {
   if (const auto exposed = CredentialsExposed(request); !exposed.empty()) {
     std::string names;
     for (const std::string& n : exposed) names += (names.empty() ? "" : ", ") + n;
-    throw HttpError(HttpError::Kind::Refused, "credentials (" + names + ") are not sent over plain http to " +
-                                                  parts->Host + ": the address must start with https://");
+    throw HttpError(HttpError::Kind::Refused, "credenciais (" + names + ") não são enviadas por http sem criptografia a " +
+                                                  parts->Host + ": o endereço deve começar com https://");
   }
 
   CURL* h = handle_->curl;
@@ -297,7 +297,19 @@ HttpResponse HttpClient::Perform(const HttpRequest& request) {
     if (transfer.cancelled) throw HttpError(HttpError::Kind::Cancelled, "request cancelled");
     if (transfer.tooLarge || rc == CURLE_FILESIZE_EXCEEDED)
       throw HttpError(HttpError::Kind::TooLarge, "answer larger than " + std::to_string(settings_.MaxAnswerBytes) + " bytes");
-    if (rc == CURLE_OPERATION_TIMEDOUT) throw HttpError(HttpError::Kind::Timeout, why);
+    if (rc == CURLE_OPERATION_TIMEDOUT) {
+      // The connection still being made (no TCP connection, or no TLS
+      // session over it) when the connect time-out was the nearer limit:
+      // that one ended it. A kept connection is never connecting: libcurl
+      // then says the operation, not the connection, timed out.
+      curl_off_t connected = 0, secured = 0;
+      curl_easy_getinfo(h, CURLINFO_CONNECT_TIME_T, &connected);
+      curl_easy_getinfo(h, CURLINFO_APPCONNECT_TIME_T, &secured);
+      const bool connecting = (connected == 0 || (parts->Scheme == "https" && secured == 0)) &&
+                              !why.starts_with("Operation timed out");
+      if (connecting && settings_.ConnectTimeout < settings_.Timeout) throw HttpError(HttpError::Kind::ConnectTimeout, why);
+      throw HttpError(HttpError::Kind::Timeout, why);
+    }
     throw HttpError(HttpError::Kind::Transport, why);
   }
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.Status);

@@ -17,7 +17,8 @@
 //
 // A request that gets an answer returns it, whatever its status; one that gets
 // none (no connection, time-out, cancel, refused credentials, cap) throws
-// HttpError. Nothing here logs: callers log through Redact (redact.h).
+// HttpError, whose kind tells the connect time-out (no connection made, TLS
+// included, within ConnectTimeout) from the request's own time-out. Nothing here logs: callers log through Redact (redact.h).
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -79,7 +80,7 @@ struct HttpResponse {
 
 class HttpError : public std::runtime_error {
  public:
-  enum class Kind { Transport, Timeout, Cancelled, TooLarge, Refused };
+  enum class Kind { Transport, Timeout, ConnectTimeout, Cancelled, TooLarge, Refused };
   HttpError(Kind kind, const std::string& what) : std::runtime_error(what), kind_(kind) {}
   Kind kind() const { return kind_; }
 

@@ -6,6 +6,7 @@
 #include <boost/json/serialize.hpp>
 
 #include <chrono>
+#include <cstdio>
 #include <future>
 #include <memory>
 #include <string>
@@ -142,7 +143,7 @@ TEST_F(ShippingApacheTest, RastroSroHandsOnTheCorreiosAnswerAndKeepsTheSecretsOu
 
 TEST_F(ShippingApacheTest, ACarrierThatNeverAnswersHoldsItsShareOfTheThreadsAndNoMore) {
   correios_.on("GET", "/api/srorastro/v1/objetos/AB123BR", FakeReply::Held());
-  // Eight threads, a quarter each: two calls to one carrier at once.
+  // Eight threads, a quarter: two carrier calls at once.
   RestartWithCarrierLimits("Timeout=60000\nMaxThreadShare=25\n");
   auto first = std::async(std::launch::async, [this] { return Rastro(); });
   auto second = std::async(std::launch::async, [this] { return Rastro(); });
@@ -151,8 +152,8 @@ TEST_F(ShippingApacheTest, ACarrierThatNeverAnswersHoldsItsShareOfTheThreadsAndN
   for (int i = 0; i < 6; ++i) {
     const auto r = Rastro();
     EXPECT_EQ(r.status, 200);
-    EXPECT_EQ(r.body, R"({"result":[{"completed":false,"message":"Transportadora ocupada: 2 consulta(s) em )"
-                      R"(andamento neste processo do servidor; tente novamente em instantes"}]})");
+    EXPECT_EQ(r.body, R"({"result":[{"completed":false,"message":"Transportadoras ocupadas: 2 consulta(s) a )"
+                      R"(transportadoras em andamento no servidor; tente novamente em instantes"}]})");
   }
   EXPECT_EQ(correios_.requests().size(), 2u);
   // The other calls of every app are answered while the carrier hangs.
@@ -182,6 +183,132 @@ TEST_F(ShippingApacheTest, ACarrierCallGivenUpIsAnsweredAndLogged) {
                                      "tempo limite de 1000 ms esgotado"),
             std::string::npos)
       << apache_->ErrorLog();
+}
+
+// Every carrier hangs, and the apps keep tapping: the carrier calls of all
+// the server's processes together hold their share of its workers, the rest
+// are refused at once, and a login is answered within a second, under
+// either MPM.
+class EveryCarrierHangingTest : public ShippingApacheTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  void SetUp() override {
+    ShippingApacheTest::SetUp();
+    if (!db_) return;
+    // Supplier 60 carries bill 7 (invoice 100, order 21) through BrasPress,
+    // Rede Sul, Patrus and J&T Express; Correios tracks objects.
+    db_->run("delete from INTEGRACAO_TRANSP_FORNECEDOR; delete from CONHECIMENTO_FRETE_MOVIMENTO;"
+             "delete from CONHECIMENTO_FRETE; delete from FORNECEDOR; delete from PEDIDO; delete from NFE;"
+             "delete from FATURA; delete from CONHECIMENTO_FRETE_PEDIDOS;"
+             "delete from INTEGRACAO_ENVIROMENT where ENVIROM_ID <> 17;"
+             "insert into INTEGRACAO_ENVIROMENT (ENVIROM_ID, ENVIROM_CLASS) values (20, 'BrasPressRESTV1');"
+             "insert into INTEGRACAO_ENVIROMENT (ENVIROM_ID, ENVIROM_CLASS) values (21, 'RedeSulRESTV1');"
+             "insert into INTEGRACAO_ENVIROMENT (ENVIROM_ID, ENVIROM_CLASS) values (22, 'PatrusTransRESTV1');"
+             "insert into INTEGRACAO_ENVIROMENT (ENVIROM_ID, ENVIROM_CLASS) values (23, 'JTExpressRESTV1');"
+             "insert into FORNECEDOR (CODIGO) values (60);"
+             "insert into FATURA (CODIGO, FILIAL, FATURA, TRANSPORTE, NUM_PE) values (100, 1, '4567', 60, 21);"
+             "insert into PEDIDO (CODIGO, NUM_FA, NUM_CONHEC) values (21, 100, 'JT0002');"
+             "insert into CONHECIMENTO_FRETE (LANCAMENTO, FILIAL, TIPO_PESSOA, CODIGO_PESSOA) values (7, 1, 'FOR', 60);"
+             "insert into CONHECIMENTO_FRETE_MOVIMENTO (CONHECIMENTO_FRETE, FATURA, COMPRA) values (7, 100, 0);"
+             "insert into CONHECIMENTO_FRETE_PEDIDOS (CONHECIMENTO_FRETE, PEDIDO) values (7, 21);");
+    for (const int environment : {20, 21, 22, 23})
+      db_->run("insert into INTEGRACAO_TRANSP_FORNECEDOR values (1, 60, " + std::to_string(environment) + ");"
+               "insert into INTEGRACAO_REST (FILIAL, ENVIRONMENT, ACTIVE, BASE_URL, RESOURCE_URI, CONSUMER_KEY, "
+               "CONSUMER_SECRET, CODE_APP, ACCESS_TOKEN, EXPIRATION_ACCESS_TOKEN, SYNC_TIME_START, SYNC_TIME_END) "
+               "values (1, " + std::to_string(environment) + ", 1, '" + correios_.baseUrl() +
+               "', '/api/', 'conta', 'segredo', 'CUST01/senha', 'tk-bom', '2099-01-01', '00:00:00', '23:59:59');");
+    db_->run("update INTEGRACAO_REST set ACCESS_TOKEN = 'tk-bom', EXPIRATION_ACCESS_TOKEN = '2099-01-01'");
+    correios_.setDefault(FakeReply::Held());
+    // Eight workers, in one child of eight threads or in eight children: a
+    // quarter of them is two carrier calls.
+    apache_.reset();
+    auto o = ModuleApacheOptions(db_->params().toLines(), GetParam());
+    if (std::string(GetParam()) == "prefork")
+      o.config.insert(o.config.begin(), {"ServerLimit 8", "StartServers 8", "MinSpareServers 1",
+                                         "MaxSpareServers 8", "MaxRequestWorkers 8"});
+    else
+      o.config.insert(o.config.begin(), {"ServerLimit 1", "StartServers 1", "ThreadLimit 8", "ThreadsPerChild 8",
+                                         "MaxRequestWorkers 8", "MinSpareThreads 1", "MaxSpareThreads 8"});
+    o.privateFiles.push_back({"ConfigDB/OrvServerAdmServices.ini", "[Transportadoras]\nTimeout=20000\n"});
+    apache_ = std::make_unique<ApacheServer>(o);
+  }
+
+  // The carrier calls of the apps: an object's tracking (Correios) and three
+  // of the bill's (the four others in turn), each time.
+  std::vector<std::future<HttpReply>> TapEveryCarrier(int times) {
+    std::vector<std::future<HttpReply>> calls;
+    for (int i = 0; i < times; ++i) {
+      calls.push_back(std::async(std::launch::async, [this] { return Rastro(); }));
+      for (int t = 0; t < 3; ++t)
+        calls.push_back(std::async(std::launch::async, [this] {
+          return Post("/orv/api/smAdmShipping/Tracking",
+                      R"({"codigoEmpresa":1,"conhecFreteId":7,"fornecedorId":60,"atualizaCteApi":true})");
+        }));
+    }
+    return calls;
+  }
+};
+
+TEST_P(EveryCarrierHangingTest, ALoginIsAnsweredWithinASecond) {
+  using namespace std::chrono;
+  auto first = TapEveryCarrier(3);
+  ASSERT_TRUE(correios_.waitForRequests(2, seconds(8)));
+  // The calls past the share were refused at once; the two held go on.
+  int refused = 0;
+  const auto settled = steady_clock::now() + seconds(3);
+  for (auto& call : first) {
+    if (call.wait_until(settled) != std::future_status::ready) continue;
+    const auto r = call.get();
+    EXPECT_NE(r.body.find("Transportadoras ocupadas: 2 consulta(s) a transportadoras em andamento no servidor"),
+              std::string::npos)
+        << r.body;
+    ++refused;
+  }
+  EXPECT_EQ(refused, static_cast<int>(first.size()) - 2);
+  // More taps change nothing: each is refused, and a login is answered.
+  for (int round = 0; round < 3; ++round) {
+    auto again = TapEveryCarrier(2);
+    const auto started = steady_clock::now();
+    const auto login = Get("/orv/api/smAdmUser/User");
+    const auto took = duration_cast<milliseconds>(steady_clock::now() - started);
+    EXPECT_EQ(login.status, 200);
+    EXPECT_NE(login.body.find(R"("userLogin":"ANA")"), std::string::npos) << login.body;
+    EXPECT_LT(took, milliseconds(1000));
+    std::printf("[ %s ] login with every carrier hanging: %lld ms\n", GetParam(), static_cast<long long>(took.count()));
+    for (auto& call : again) EXPECT_NE(call.get().body.find("Transportadoras ocupadas"), std::string::npos);
+  }
+  EXPECT_EQ(correios_.requests().size(), 2u);
+  EXPECT_NE(apache_->ErrorLog().find("recusada ("), std::string::npos);
+  correios_.release();
+  for (auto& call : first)
+    if (call.valid()) {
+      EXPECT_EQ(call.get().status, 200);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Mpm, EveryCarrierHangingTest, ::testing::Values("event", "prefork"),
+                         [](const auto& info) { return std::string(info.param); });
+
+// A value of the carriers' section that is refused is named once at start,
+// with the value used, in the server's error log.
+TEST_F(ShippingApacheTest, ARefusedCarrierSettingIsNamedOnceAtStart) {
+  apache_.reset();
+  auto o = ModuleApacheOptions(db_->params().toLines(), "prefork");
+  o.config.insert(o.config.begin(), {"StartServers 3", "MinSpareServers 3", "MaxSpareServers 4"});
+  o.privateFiles.push_back(
+      {"ConfigDB/OrvServerAdmServices.ini", "[Transportadoras]\nTimeout=86400000\nMaxThreadShare=100\nConnectTimeout=8000ms\n"});
+  apache_ = std::make_unique<ApacheServer>(o);
+  EXPECT_EQ(Get("/orv/api/smAbout/App").status, 200);
+  const std::string log = apache_->ErrorLog();
+  for (const std::string line :
+       {"[Transportadoras] Timeout=86400000 recusado: acima do teto de 120000 ms; usado 120000",
+        "[Transportadoras] MaxThreadShare=100 recusado: acima do teto de 50%; usado 50",
+        "[Transportadoras] ConnectTimeout=8000ms recusado: deve ser um inteiro de 1 a 120000 ms; usado 6000"}) {
+    const auto at = log.find(line);
+    EXPECT_NE(at, std::string::npos) << line << "\n" << log;
+    if (at != std::string::npos) {
+      EXPECT_EQ(log.find(line, at + 1), std::string::npos) << "told twice: " << line;
+    }
+  }
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The build of scripts/setup.sh: ORV_JOBS caps the jobs, ORV_BUILD_DIR names
 # the folder, a folder holding a build of this clone keeps its own options and
-# one of another clone is refused. cmake and dpkg-query are stand-ins on the
-# PATH that record their calls (every package reads as installed).
+# one of another clone is refused, but for `run`, which runs the demo on its
+# programs as they are. cmake and dpkg-query are stand-ins on the PATH that
+# record their calls (every package reads as installed).
 #   setup_build_test.sh <source folder>
 set -euo pipefail
 src=$(cd "$1" && pwd -P)
@@ -12,21 +13,40 @@ mkdir -p "$work/bin"
 cat >"$work/bin/cmake" <<'SH'
 #!/usr/bin/env bash
 echo "cmake $*" >>"$ORV_TEST_CALLS"
+if [ "$3" = "-B" ]; then mkdir -p "$4"; fi
+# the fuzz build makes two fuzz targets, the second failing
+if [ "$1" = "--build" ] && [ "${*: -1}" = fuzzers ]; then
+  mkdir -p "$2/fuzz"
+  printf '#!/bin/sh\necho "stat::number_of_executed_units: 7"\n' >"$2/fuzz/fuzz_a"
+  printf '#!/bin/sh\necho "deadly signal"; exit 1\n' >"$2/fuzz/fuzz_b"
+  chmod +x "$2/fuzz/fuzz_a" "$2/fuzz/fuzz_b"
+fi
 SH
 cat >"$work/bin/dpkg-query" <<'SH'
 #!/usr/bin/env bash
 printf 'install ok installed'
 SH
-chmod +x "$work/bin/cmake" "$work/bin/dpkg-query"
+# the tests' Firebird server is there already; clang is there; the tests pass
+printf '#!/bin/sh\necho "LISTEN 0 128 127.0.0.1:3050 0.0.0.0:*"\n' >"$work/bin/ss"
+printf '#!/bin/sh\n' >"$work/bin/clang++-14"
+printf '#!/bin/sh\necho "ctest $*" >>"$ORV_TEST_CALLS"\n' >"$work/bin/ctest"
+chmod +x "$work/bin/"*
 
 failed=0
+task=build
+any_order=
 # setup <expected status> <expected cmake calls, one a line> <environment...>
+# runs `scripts/setup.sh $task`; the calls in any order when any_order is set
 setup() {
   local want_status=$1 want_calls=$2 status=0
   shift 2
   : >"$work/calls"
-  env ORV_TEST_CALLS="$work/calls" PATH="$work/bin:$PATH" "$@" bash "$src/scripts/setup.sh" build \
+  env ORV_TEST_CALLS="$work/calls" PATH="$work/bin:$PATH" "$@" bash "$src/scripts/setup.sh" "$task" \
     >"$work/out" 2>&1 || status=$?
+  if [ -n "$any_order" ]; then
+    sort -o "$work/calls" "$work/calls"
+    want_calls=$(sort <<<"$want_calls")
+  fi
   if [ "$status" != "$want_status" ] || [ "$(cat "$work/calls")" != "$want_calls" ]; then
     echo "FAIL: $*: status $status (expected $want_status), cmake calls:" >&2
     cat "$work/calls" "$work/out" >&2
@@ -54,4 +74,33 @@ printf 'CMAKE_HOME_DIRECTORY:INTERNAL=%s\n' "$work/elsewhere" >"$work/other/CMak
 setup 2 "" ORV_BUILD_DIR="$work/other"
 grep -q "holds a build of $work/elsewhere" "$work/out" || { echo "FAIL: no reason given: $(cat "$work/out")" >&2; failed=1; }
 for jobs in 0 x -1; do setup 2 "" ORV_JOBS=$jobs ORV_BUILD_DIR="$work/new"; done
+
+# `run` on a ready build of another clone: nothing built, the demo run on its
+# programs (stand-ins; the demo's database is there already). Without them,
+# refused, naming what to build there.
+said() { grep -qF "$1" "$work/out" || { echo "FAIL: '$1' not said: $(cat "$work/out")" >&2; failed=1; }; }
+task=run
+setup 2 "" ORV_BUILD_DIR="$work/other" ORV_DEMO_DIR="$work/demo"
+said "holds a build of $work/elsewhere without server/OrvAdmServerService"
+mkdir -p "$work/other/server" "$work/other/tests" "$work/other/generated/tables" "$work/demo"
+printf '#!/bin/sh\necho "service of the other clone started in $(pwd)"\n' >"$work/other/server/OrvAdmServerService"
+printf '#!/bin/sh\n' >"$work/other/tests/orv_demo_schema"
+chmod +x "$work/other/server/OrvAdmServerService" "$work/other/tests/orv_demo_schema"
+: >"$work/other/generated/tables/schema.sql"
+: >"$work/demo/demo.fdb"
+setup 0 "" ORV_BUILD_DIR="$work/other" ORV_DEMO_DIR="$work/demo"
+said "Running the demo on the build of $work/elsewhere in $work/other"
+said "service of the other clone started"
+
+# `test`: the test build without the benchmarks, the fuzz build beside the
+# tests, then every fuzz target; one that fails fails the command, named.
+task=test any_order=1
+setup 1 "cmake -S $src -B $work/tests -G Ninja -DORV_SANITIZE=ON -DORV_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build $work/tests -j 2
+cmake -S $src -B $work/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 -DORV_FUZZ=ON -DORV_SANITIZE=ON -DORV_BENCHMARKS=OFF
+cmake --build $work/fuzz -j 2 --target fuzzers
+ctest --output-on-failure -j 2 --timeout 900" ORV_JOBS=2 ORV_TEST_BUILD_DIR="$work/tests" ORV_FUZZ_BUILD_DIR="$work/fuzz"
+said "fuzz_a: stat::number_of_executed_units: 7"
+said "fuzz_b failed:"
+said "deadly signal"
 exit $failed

@@ -62,6 +62,8 @@ insert into USUARIOS (CODIGO, NOME, VISUALIZAR_OUTROS, VENDEDOR, TABELAS) values
 insert into CEP (CODIGO, CIDADE, UF) values (4106902, 'CURITIBA', 'PR');
 insert into CEP (CODIGO, CIDADE, UF) values (3550308, 'SAO PAULO', 'SP');
 insert into PRODUTO (CODIGO, DESCRICAO, UNIDADE, CADASTRO) values ('ABC', 'CAMISA', 'UN', '2024-01-01');
+insert into FILIAL (CODIGO, FANTASIA) values (1, 'MATRIZ');
+insert into FILIAL (CODIGO, FANTASIA) values (2, 'LOJA');
 )";
   return script;
 }
@@ -211,20 +213,22 @@ TEST_F(JsonECommerceTest, BranchesAreTheJsonUsersNotTheSessionUsers) {
 insert into FX_ORVREP_USUARIOS_FILIAL (USUARIO, CODIGO_FILIAL, FANTASIA, CNPJ, ENDER_CEP) values (15, 1, 'ANA', '', '');
 insert into FX_ORVREP_USUARIOS_FILIAL (USUARIO, CODIGO_FILIAL, FANTASIA, CNPJ, ENDER_CEP)
   values (20, 2, 'LOJA', '11.222.333/0001-81', '80.010-000');
+insert into FX_ORVREP_USUARIOS_FILIAL (USUARIO, CODIGO_FILIAL, FANTASIA, CNPJ, ENDER_CEP) values (20, 9, 'FECHADA', '', '');
 )");
   LogIn();
   const auto body = boost::json::parse(Json("Filiais/0"));
   const auto& rows = body.at("filiais").as_array();
-  ASSERT_EQ(rows.size(), 1u) << body;
+  ASSERT_EQ(rows.size(), 1u) << body;  // branch 9 of the list is no longer in FILIAL
   EXPECT_EQ(rows[0].at("codigoFilial"), 2);
   EXPECT_EQ(rows[0].at("cnpj"), "11222333000181");
   EXPECT_EQ(rows[0].at("enderCep"), "80010000");
   EXPECT_EQ(Json("Filiais/1"), Envelope("E0002", "Nenhum registro encontrado"));
+  EXPECT_EQ(Json("Filiais/9"), Envelope("E0002", "Nenhum registro encontrado"));
   // the session is still ANA's afterwards
   EXPECT_EQ(Call("GET", "TOrvSrvDbaLoginUsuario/GetCodigoUsuario").body, R"({"result":[15]})");
 }
 
-TEST_F(JsonECommerceTest, TabelasAreTheJsonUsersAndNoneIsTheMissingTableMessage) {
+TEST_F(JsonECommerceTest, TabelasAreTheJsonUsersAndABlankListIsEveryTable) {
   db_.run(R"(
 insert into TABELA (CODIGO, NOME) values (1, 'VAREJO');
 insert into TABELA (CODIGO, NOME) values (2, 'ATACADO');
@@ -234,7 +238,17 @@ insert into TABELA (CODIGO, NOME) values (3, 'PROMO');
   EXPECT_EQ(Json("Tabelas/0"),
             R"({"tabelas":[{"codigoTabela":1,"descricao":"VAREJO"},{"codigoTabela":3,"descricao":"PROMO"}]})");
   EXPECT_EQ(Json("Tabelas/3"), R"({"tabelas":[{"codigoTabela":3,"descricao":"PROMO"}]})");
-  db_.run("update USUARIOS set TABELAS = null where CODIGO = 20;");
+  // a blank list is every table, as the user's orders and the sales-rep class read it
+  const std::string every = R"({"tabelas":[{"codigoTabela":1,"descricao":"VAREJO"},)"
+                            R"({"codigoTabela":2,"descricao":"ATACADO"},{"codigoTabela":3,"descricao":"PROMO"}]})";
+  for (const char* blank : {"null", "''", "'  '"}) {
+    SCOPED_TRACE(blank);
+    db_.run(std::string("update USUARIOS set TABELAS = ") + blank + " where CODIGO = 20;");
+    EXPECT_EQ(Json("Tabelas/0"), every);
+    EXPECT_EQ(Json("Tabelas/2"), R"({"tabelas":[{"codigoTabela":2,"descricao":"ATACADO"}]})");
+  }
+  // without the user's row there is no list at all
+  db_.run("delete from USUARIOS where CODIGO = 20;");
   EXPECT_EQ(Json("Tabelas/0"), Envelope("E0002", "Nenhum registro encontrado"));
 }
 
@@ -493,7 +507,8 @@ TEST_F(JsonECommerceTest, AnOrderIsTheJsonUsersOnItsLists) {
            std::string(kItem) + "]}";
   };
   const auto refusal = [](std::string_view text) { return Envelope("E0000", text); };
-  db_.run("update USUARIOS set VISUALIZAR_OUTROS = 'N' where CODIGO = 20;");
+  db_.run("update USUARIOS set VISUALIZAR_OUTROS = 'N' where CODIGO = 20;"
+          "insert into FX_ORVREP_USUARIOS_FILIAL (USUARIO, CODIGO_FILIAL) values (20, 9);");
   const struct {
     std::string body, answer;
   } refused[] = {
@@ -504,6 +519,8 @@ TEST_F(JsonECommerceTest, AnOrderIsTheJsonUsersOnItsLists) {
        refusal(R"(Campo \"codigoVendedor\": Vendedor 8 n\u00E3o liberado para o usu\u00E1rio)")},
       {body("", "7", "1", "3", "bol"),
        refusal(R"(Campo \"matrizFilial\": Filial 7 n\u00E3o liberada para o usu\u00E1rio)")},
+      {body("", "9", "1", "3", "bol"),  // of the user's list, deleted from FILIAL
+       refusal(R"(Campo \"matrizFilial\": Filial 9 n\u00E3o liberada para o usu\u00E1rio)")},
       {body("", "1", "2", "3", "bol"),  // a table of the catalogue, not of the user's list
        refusal(R"(Campo \"tabelaPreco\": Tabela de pre\u00E7o 2 n\u00E3o liberada para o usu\u00E1rio)")},
       {body("", "1", "3", "3", "bol"),  // of the user's list, not of the catalogue

@@ -544,6 +544,28 @@ TEST_F(MagentoTest, AKnownCustomerNeedsNoAddressAndAGuestIsSetAsideOnce) {
   EXPECT_EQ(Count("select count(*) from MAGENTO_LOGS where STATUS = 0"), 1);
 }
 
+// A document whose check digits fail makes no customer, bare or formatted:
+// the order is set aside with its row, once, and makes no quote.
+TEST_F(MagentoTest, ADocumentWithWrongCheckDigitsMakesNoCustomerAndIsSetAsideWithItsRow) {
+  const std::vector<std::pair<std::string, std::string>> orders = {
+      {"100000090", "12346510100"}, {"100000091", "123.465.101-00"}, {"100000092", "11.222.333/0001-82"}};
+  store.on("salesOrderList", List(orders));
+  for (const auto& [id, taxvat] : orders) store.on("salesOrderInfo", Order(id, "77", Item("CAM01", "10.0000", "1.0000")));
+  store.on("customerAddressList", kAddress);
+  store.on("call", kCustomerInfo, MagentoTestServer::kV1);
+  Pass();
+  Pass();
+  EXPECT_EQ(Count("select count(*) from CLIENTES"), 0);
+  EXPECT_EQ(Count("select count(*) from ORCAMENTO"), 0);
+  EXPECT_EQ(Text("select list(CODIGO || ':' || STATUS || ':' || cast(MENSAGEM as varchar(200)), '|') from "
+                 "(select CODIGO, STATUS, MENSAGEM from MAGENTO_LOGS order by CODIGO)"),
+            "100000090:0:Pedido não importado: CPF/CNPJ inválido: o cliente 123.465.101-00 não pode ser gravado.|"
+            "100000091:0:Pedido não importado: CPF/CNPJ inválido: o cliente 123.465.101-00 não pode ser gravado.|"
+            "100000092:0:Pedido não importado: CPF/CNPJ inválido: o cliente 11.222.333/0001-82 não pode ser "
+            "gravado.");
+  EXPECT_TRUE(store.calls("salesOrderAddComment").empty());
+}
+
 TEST_F(MagentoTest, AnOrderWithAnUnknownProductWaitsAndSaysWhy) {
   env.main().run("insert into FX_ORVREP_CLIENTES (CLIENTE, CNPJ) values (42, '123.456.789-09');");
   PendingOrder("100000040", "123.456.789-09",

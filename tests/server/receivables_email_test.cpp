@@ -306,6 +306,33 @@ TEST_F(ReceivablesEmailTest, AMailInFlightIsNotSentAgainByAServiceStartedAfterwa
   EXPECT_EQ(Query("select count(*) from EMAILS_MOVIMENTO where MOVIMENTO = 'REC'"), 2);
 }
 
+// The server drops the connection in the middle of the message, before it
+// read the final dot: the reminder certainly did not go. Its record is taken
+// back and it goes once the person's hour of waiting is over.
+TEST_F(ReceivablesEmailTest, AReminderCutBeforeTheServerReadItsFinalDotGoesAgain) {
+  test::SmtpServerOptions options;
+  options.stall = test::SmtpServerOptions::Stall::DropInMessage;
+  test::SmtpTestServer dropping(options);
+  db.run("update CFGEMAILS set PORTA_ENVIO = " + std::to_string(dropping.port()) + ";" +
+         TitleRow({1, "14.03.2026", 5}));
+  auto job = Module(Setting("S", "0", ""));
+  job->TmrEnvioEmailTimer();
+  EXPECT_EQ(dropping.connections(), 1);
+  EXPECT_TRUE(dropping.messages().empty());
+  EXPECT_EQ(Query("select count(*) from EMAILS_MOVIMENTO"), 0);
+  const std::string log = Log();
+  EXPECT_NE(log.find("Erro ao enviar e-mail para \"cli@example.com\""), std::string::npos) << log;
+  EXPECT_EQ(log.find("pode ter sido entregue"), std::string::npos) << log;
+
+  db.run("update CFGEMAILS set PORTA_ENVIO = " + std::to_string(smtp.port()) + ";");
+  Advance(std::chrono::minutes(61));
+  job->TmrEnvioEmailTimer();
+  ASSERT_EQ(smtp.messages().size(), 1u);
+  EXPECT_EQ(Query("select count(*) from EMAILS_MOVIMENTO M join EMAILS E on E.EMAIL = M.EMAIL "
+                  "where M.LANCAMENTO = 1 and E.DATA_ENVIO is not null"),
+            1);
+}
+
 // SIGTERM while the server is silent after the final dot: the pass ends at
 // once, the loop takes the signal, and the reminder stays recorded as one
 // that may have gone.

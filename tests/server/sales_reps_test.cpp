@@ -231,11 +231,15 @@ TEST_F(SalesRepsTest, TheSessionUserReachesTheOtherClassesAndAFailedAttemptClear
   EXPECT_EQ(Text(c->Call("TOrvSrvDbaLoginUsuario", "GetTabelas")), R"({"result":["1,3"]})");
   EXPECT_EQ(Text(c->Call("TOrvSrvDbaLoginUsuario", "GetFilial")), R"({"result":[2]})");
 
-  // The branches are the session user's, whatever user the caller names.
+  // The branches are the session user's, whatever user the caller names, and
+  // only those FILIAL still holds: branch 9 of the list view was deleted.
+  db_.run("insert into FILIAL (CODIGO, FANTASIA) values (1, 'MATRIZ');"
+          "insert into FX_ORVREP_USUARIOS_FILIAL (USUARIO, CODIGO_FILIAL, FANTASIA) values (15, 9, 'Fechada');");
   const auto branches = c->Call("TOrvSrvDbaOrvAdmUsuariosFiliais", "GetFiliais", {17});
   const auto& rows = branches.at("result").as_array().at(0).at("rows").as_array();
   ASSERT_EQ(rows.size(), 1u) << Text(branches);
   EXPECT_EQ(rows[0].as_array()[0], 15);
+  EXPECT_EQ(rows[0].as_array()[1], 1);
 
   // A second session knows nothing of it.
   auto other = Connect();

@@ -2,7 +2,9 @@
 // it at once, before it makes anything in its folder; install and uninstall
 // touch the unit alone; a first start writes its INI file for the service's
 // user only and names the setting to change; a file holding the database
-// password that others can read is closed to them.
+// password that others can read is closed to them; a start whose INI file
+// reaches the database names the database parameter file it still lacks,
+// with its lines, before it says it listens.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "fb_pool.h"
 #include "test_database.h"
 
 namespace orv {
@@ -132,6 +135,71 @@ TEST(ServiceProgram, FilesHoldingThePasswordAreClosedToOthers) {
             std::string::npos)
       << run.said;
   EXPECT_EQ(run.said.find("segredo"), std::string::npos) << run.said;
+}
+
+// The INI file is all a first set-up writes by the start's own message, and
+// it is enough to listen; the domain layer still connects through
+// ConfigDB/OrvMainDB.cfg alone, whose keys differ. Before the line that says
+// the service listens, its output and its log name that file when it is
+// missing or names no database, with the lines to write in it (the password
+// only named).
+TEST(ServiceProgram, AStartNamesTheParameterFileItLacksBeforeItListens) {
+  struct Case {
+    const char* name;
+    const char* cfg;  // ConfigDB/OrvMainDB.cfg; nullptr: no file
+    const char* said;  // the start's notice; nullptr: none
+  };
+  const Case cases[] = {
+      {"no file", nullptr, "Falta o arquivo "},
+      {"no database in it", "User_Name=SYSDBA\n", "Sem a linha Database= em "},
+      {"the database named", "Database=@\nUser_Name=SYSDBA\n", nullptr},
+  };
+  test::TestDatabase db;
+  // the program opens the file with an engine of its own: this process lets go of it
+  db.run("alter database set linger to 0;");
+  fb::AttachmentPool::process()->closeIdle(db.params().database);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir folder("orvcfg");
+    std::ofstream(folder.file("OrvaneAdministrativoServer.ini"))
+        << "[Banco_Dados]\nServidor=\nArquivo=" << db.file()
+        << "\nPorta=0\nUsuario=SYSDBA\nSenha=segredo-do-banco\n[HttpJson]\nPorta=65536\n[Magento]\nHabilitar=0\n";
+    const std::string cfg = folder.file("ConfigDB/OrvMainDB.cfg");
+    if (c.cfg) {
+      fs::create_directories(folder.file("ConfigDB"));
+      std::string text = c.cfg;
+      if (const auto at = text.find('@'); at != std::string::npos) text.replace(at, 1, db.file());
+      std::ofstream(cfg) << text;
+    }
+    fs::copy_file(ORV_SERVICE_PROGRAM, folder.file("OrvAdmServerService"));
+    const std::string output = folder.file("out.txt");
+    const int pid = test::SpawnProcess({folder.file("OrvAdmServerService")}, test::CurrentEnvironment(), output, true);
+    const auto listening = [&] { return test::ReadTextFile(output).find(" listening on TCP ") != std::string::npos; };
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!listening() && std::chrono::steady_clock::now() < end &&
+           test::WaitForExit(pid, std::chrono::milliseconds(20)) < 0) {
+    }
+    test::StopProcess(pid, std::chrono::seconds(10));
+    const std::string said = test::ReadTextFile(output);
+    const std::size_t listens = said.find(" listening on TCP ");
+    ASSERT_NE(listens, std::string::npos) << said;
+    const std::string log = test::ReadTextFile(folder.file("LogOrvAdm.txt"));
+    if (!c.said) {
+      for (const char* notice : {"Falta o arquivo ", "Sem a linha Database="})
+        EXPECT_EQ(said.find(notice), std::string::npos) << said;
+      continue;
+    }
+    const std::string notice = c.said + cfg;
+    EXPECT_LT(said.find(notice), listens) << said;
+    EXPECT_NE(log.find(notice), std::string::npos) << log;
+    for (const std::string& line : {"  Database=" + db.file() + "\n", std::string("  User_Name=SYSDBA\n"),
+                                    std::string("  Password=<a Senha de [Banco_Dados]>\n")}) {
+      EXPECT_LT(said.find(line), listens) << line << said;
+      EXPECT_NE(log.find(line), std::string::npos) << line << log;
+    }
+    EXPECT_EQ(said.find("segredo-do-banco"), std::string::npos) << said;
+    EXPECT_EQ(log.find("segredo-do-banco"), std::string::npos) << log;
+  }
 }
 
 }  // namespace

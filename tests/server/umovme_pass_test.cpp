@@ -122,8 +122,11 @@ class UmovMePassTest : public ::testing::Test {
             "insert into FX_UMOVME_AMBIENTES_USUARIOS (UMOVME_AMBIENTES, TOKEN, URL_SERVER, USUARIO, UMOVME_ID, "
             "CODIGO_VENDEDOR, LISTA_TABELAS) values (1, '" +
             std::string(kToken) + "', '" + fake_.baseUrl() + "/api/', 15, '31', 7, '1');"
-            // ANA's lists: branch 1, price table 1, payment term 10, charge type BOL
+            // ANA's lists: branch 1, price table 1, payment term 10, charge type BOL; branch 9
+            // of the list view was deleted from FILIAL
+            "insert into FILIAL (CODIGO, FANTASIA) values (1, 'Loja');"
             "insert into FX_ORVREP_USUARIOS_FILIAL (USUARIO, CODIGO_FILIAL, FANTASIA) values (15, 1, 'Loja');"
+            "insert into FX_ORVREP_USUARIOS_FILIAL (USUARIO, CODIGO_FILIAL, FANTASIA) values (15, 9, 'Fechada');"
             "insert into FX_ORVREP_USUARIOS_TIPOCOB values (15, 'BOL', null, 'Boleto & cia');"
             "insert into FX_ORVREP_USUARIOS_CONDPGTO values (15, 10, null, '30 dias', 1);"
             "insert into TABELA (CODIGO, NOME) values (1, 'Tabela 1');");
@@ -244,8 +247,10 @@ TEST_F(UmovMePassTest, AVisitsOrderIsCheckedAgainstTheEnvironmentUsersLists) {
        "Campo \"OrvPVFilial\": Filial 2 não liberada para o usuário"},
       {"h-3", field("OrvPVCondPgto", "10"), field("OrvPVCondPgto", "30"),
        "Campo \"OrvPVCondPgto\": Condição de pagamento 30 não liberada para o usuário"},
+      {"h-5", field("OrvPVFilial", "1"), field("OrvPVFilial", "9"),
+       "Campo \"OrvPVFilial\": Filial 9 não liberada para o usuário"},
   };
-  fake_.on("GET", Path("activityHistory.xml"), test::FakeReply(200, Listing({"h-1", "h-2", "h-3"})));
+  fake_.on("GET", Path("activityHistory.xml"), test::FakeReply(200, Listing({"h-1", "h-2", "h-3", "h-5"})));
   fake_.on("GET", Path("activityHistory.xml"), test::FakeReply(200, Listing({"h-4"})));  // the next pass
   fake_.on("GET", Path("activityHistoryHierarchical/h-4.xml"), test::FakeReply(200, Order("h-4")));
   fake_.on("POST", Path("activityHistory/h-4.xml"), test::FakeReply(200, ""));
@@ -574,6 +579,33 @@ TEST_F(UmovMePassTest, ANewCustomerTypedAsBareDigitsIsFoundByItsNextVisit) {
   EXPECT_EQ(Count("select count(distinct CLIENTE) from ORCAMENTO"), 1);
 }
 
+// A document whose check digits fail makes no customer: the visit is logged
+// once, set aside for the run and never acknowledged.
+TEST_F(UmovMePassTest, ANewCustomerWithWrongCheckDigitsIsSetAsideWithItsRow) {
+  const std::string sections =
+      "<section><alternativeIdentifier>ORVCLIENTE</alternativeIdentifier><items><item><fields>"
+      "<field><alternativeIdentifier>OrvPVCnpj</alternativeIdentifier><fieldHistory><value>12345678900</value>"
+      "</fieldHistory></field><field><alternativeIdentifier>OrvPVRazaoSocial</alternativeIdentifier><fieldHistory>"
+      "<value>Joana</value></fieldHistory></field></fields></item></items></section>"
+      "<section><alternativeIdentifier>ORVPRODUTOS</alternativeIdentifier><items><item><alternativeIdentifier>ABC"
+      "</alternativeIdentifier></item></items></section>";
+  for (int pass = 0; pass < 2; ++pass) fake_.on("GET", Path("activityHistory.xml"), test::FakeReply(200, Listing({"h-1"})));
+  fake_.on("GET", Path("activityHistoryHierarchical/h-1.xml"),
+           test::FakeReply(200, History("h-1", "ORV000000003", sections)));
+  const auto customers = Count("select count(*) from CLIENTES");
+  for (int pass = 0; pass < 2; ++pass) pass_.TmrSincrUMovMeTimer();
+  EXPECT_EQ(Count("select count(*) from CLIENTES"), customers);
+  EXPECT_EQ(Count("select count(*) from ORCAMENTO"), 0);
+  EXPECT_EQ(Requests("GET", Path("activityHistoryHierarchical/h-1.xml")), 1);
+  EXPECT_EQ(Requests("POST", Path("activityHistory/h-1.xml")), 0);
+  const std::string log = LogText();
+  const std::string line =
+      "Histórico h-1: cliente não cadastrado: CPF/CNPJ inválido: o cliente 123.456.789-00 não pode ser gravado.";
+  const auto at = log.find(line);
+  EXPECT_NE(at, std::string::npos) << log;
+  EXPECT_EQ(log.find(line, at + 1), std::string::npos) << log;
+}
+
 // An order that finds no customer and asks for a new one gets the one another
 // order made with the document in the meantime, never a second.
 TEST_F(UmovMePassTest, ANewCustomerAnotherOrderMadeMeanwhileIsTheCustomer) {
@@ -596,17 +628,20 @@ TEST_F(UmovMePassTest, AnAgentWithoutIdIsLookedUpAndGetsItsLists) {
   EXPECT_EQ(test::DomainTestEnv::queryText(db_, "select UMOVME_ID from UMOVME_USUARIOS where USUARIO = 15"), "31");
   std::vector<std::string> fields;
   const std::string prefix = Path("agent/31/customField/alternativeIdentifier/");
-  std::string tipoCobranca;
+  std::string tipoCobranca, filiais;
   for (const auto& r : fake_.requests()) {
     if (r.method != "POST" || r.path.rfind(prefix, 0) != 0) continue;
     fields.push_back(r.path.substr(prefix.size()));
     if (fields.back() == "OrvPesTipoCobranca.xml") tipoCobranca = r.body;
+    if (fields.back() == "OrvPesFiliais.xml") filiais = r.body;
   }
   EXPECT_EQ(fields, (std::vector<std::string>{"OrvPesTipoCobranca.xml", "OrvPesCondPgto.xml", "OrvPesFiliais.xml",
                                               "OrvPesTabelas.xml",
                                               "OrvPesTabelaPadrao.xml", "OrvPesTotalPedidos.xml",
                                               "OrvPVPesCompetencia.xml"}));
   EXPECT_NE(tipoCobranca.find("Boleto+%26amp%3B+cia"), std::string::npos) << tipoCobranca;
+  EXPECT_NE(filiais.find("Loja"), std::string::npos) << filiais;
+  EXPECT_EQ(filiais.find("Fechada"), std::string::npos) << filiais;  // deleted from FILIAL
 }
 
 TEST_F(UmovMePassTest, ACustomerBecomesAServiceLocalWithAnInFieldSchedule) {

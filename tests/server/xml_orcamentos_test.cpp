@@ -340,7 +340,8 @@ TEST_F(XmlOrcamentosTest, AStopEndsTheImportBetweenOrdersAndAnswersWhatWasDone) 
 // another salesman only for a rep who may see other salesmen's data, and
 // only one that exists. A refusal names the element and writes nothing.
 TEST_F(XmlOrcamentosTest, AnOrderIsTheLoggedInRepsOnTheRepsLists) {
-  Run("update USUARIOS set VISUALIZAR_OUTROS = 'N' where CODIGO = 15;");
+  Run("update USUARIOS set VISUALIZAR_OUTROS = 'N' where CODIGO = 15;"
+      "insert into FX_ORVREP_USUARIOS_FILIAL (USUARIO, CODIGO_FILIAL) values (15, 9);");  // no FILIAL 9
   const struct {
     std::string Order::*field;
     const char* element;
@@ -348,6 +349,7 @@ TEST_F(XmlOrcamentosTest, AnOrderIsTheLoggedInRepsOnTheRepsLists) {
   } refused[] = {
       {&Order::vendedor, "codigovendedor", "2", "Vendedor 2 não liberado para o usuário"},
       {&Order::empresa, "codigoempresa", "7", "Filial 7 não liberada para o usuário"},
+      {&Order::empresa, "codigoempresa", "9", "Filial 9 não liberada para o usuário"},
       {&Order::empresa, "codigoempresa", "", "Filial 0 não liberada para o usuário"},
       {&Order::tabela, "tabelapreco", "3", "Tabela de preço 3 não liberada para o usuário"},  // not in ANA's list
       {&Order::condpgto, "condpgto", "99", "Condição de pagamento 99 não liberada para o usuário"},
@@ -384,6 +386,21 @@ TEST_F(XmlOrcamentosTest, AnOrderIsTheLoggedInRepsOnTheRepsLists) {
                    "<erro>Pedido Nº 503 é Inválido. Campo \"codigovendedor\": Vendedor 99 não cadastrado</erro>"));
   EXPECT_EQ(Text("select VENDEDOR from ORCAMENTO where CODIGO = 121"), "8");
   EXPECT_EQ(Count("select count(*) from ORCAMENTO"), 2);
+}
+
+// A new customer whose document fails its check digits, bare or formatted,
+// is not made: its order is refused and writes nothing.
+TEST_F(XmlOrcamentosTest, ADocumentWithWrongCheckDigitsMakesNoCustomer) {
+  for (const char* cnpj : {"12345678900", "123.456.789-00"}) {
+    SCOPED_TRACE(cnpj);
+    Order o;
+    o.cnpj = cnpj;
+    const std::string answer = SetXml(Document({o}));
+    EXPECT_NE(answer.find("CPF/CNPJ inválido: o cliente 123.456.789-00 não pode ser gravado."), std::string::npos)
+        << answer;
+    EXPECT_EQ(answer.find("<orcamento>"), std::string::npos) << answer;
+  }
+  EXPECT_EQ(Rows(), 0);
 }
 
 TEST_F(XmlOrcamentosTest, ItemChecksRefuseTheirOrderOnly) {

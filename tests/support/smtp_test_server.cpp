@@ -172,6 +172,16 @@ class Session {
     co_await never.async_wait(use_awaitable);
   }
 
+  // Reads a few bytes of what comes, then closes with a reset (no linger).
+  awaitable<void> Drop() {
+    char some[16];
+    if (tls_) co_await stream_.async_read_some(asio::buffer(some), use_awaitable);
+    else co_await stream_.next_layer().async_read_some(asio::buffer(some), use_awaitable);
+    server_.stalled = true;
+    stream_.next_layer().set_option(asio::socket_base::linger(true, 0));
+    stream_.next_layer().close();
+  }
+
   // False when the session ends.
   awaitable<bool> Handle(std::string line) {
     {
@@ -231,6 +241,10 @@ class Session {
         co_await Write("354 End data with <CR><LF>.<CR><LF>\r\n");
         // a server that hangs here: the client's data piles up unread
         if (options_.stall == Stall::Message) co_await Hang(false);
+        if (options_.stall == Stall::DropInMessage) {
+          co_await Drop();
+          co_return false;
+        }
         co_await ReceiveData();
         if (options_.stall == Stall::FinalDot) co_await Hang();
         co_await Write("250 2.0.0 OK queued\r\n");

@@ -36,6 +36,8 @@ struct SmtpServerOptions {
     Command,       // no reply to the command stallVerb (EHLO, STARTTLS, AUTH, MAIL, RCPT, DATA, QUIT)
     Message,       // answers DATA with 354, then reads nothing more
     FinalDot,      // reads the whole message and its final dot, keeps it, never replies
+    DropInMessage,  // answers DATA with 354, reads a few bytes of the message, then drops the
+                    // connection with a reset: what it had not read, the final dot with it, is lost
   };
   Stall stall = Stall::None;
   std::string stallVerb;

@@ -11,20 +11,30 @@
 #include <string>
 
 namespace orv::test {
+namespace {
 
-TcpTestListener::TcpTestListener(Mode mode) : mode_(mode) {
-  fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd_ < 0) throw std::runtime_error(std::string("socket: ") + std::strerror(errno));
-  sockaddr_in addr{};
+// A socket listening on 127.0.0.1 and a port the system picks (its address in addr).
+int ListenOnLoopback(int backlog, sockaddr_in& addr) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) throw std::runtime_error(std::string("socket: ") + std::strerror(errno));
+  addr = {};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t len = sizeof addr;
-  if (::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd_, 16) != 0 ||
-      ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, backlog) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
     const int err = errno;
-    ::close(fd_);
+    ::close(fd);
     throw std::runtime_error(std::string("listen: ") + std::strerror(err));
   }
+  return fd;
+}
+
+}  // namespace
+
+TcpTestListener::TcpTestListener(Mode mode) : mode_(mode) {
+  sockaddr_in addr;
+  fd_ = ListenOnLoopback(16, addr);
   port_ = ntohs(addr.sin_port);
   thread_ = std::thread([this] { run(); });
 }
@@ -51,6 +61,23 @@ void TcpTestListener::run() {
       held_.push_back(c);
     }
   }
+}
+
+UnansweredTcpPort::UnansweredTcpPort() {
+  sockaddr_in addr;
+  fd_ = ListenOnLoopback(0, addr);  // a queue of one: the connections below fill it
+  port_ = ntohs(addr.sin_port);
+  for (int i = 0; i < 3; ++i) {
+    const int c = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (c < 0) continue;
+    ::connect(c, reinterpret_cast<sockaddr*>(&addr), sizeof addr);  // in progress, or queued
+    queued_.push_back(c);
+  }
+}
+
+UnansweredTcpPort::~UnansweredTcpPort() {
+  for (int c : queued_) ::close(c);
+  ::close(fd_);
 }
 
 }  // namespace orv::test

@@ -36,4 +36,22 @@ class TcpTestListener {
   std::thread thread_;
 };
 
+// A loopback port whose queue of connections waiting to be accepted is full
+// and is never accepted from: a new connection to it is never made (its
+// first packet is dropped), as with a host that does not answer.
+class UnansweredTcpPort {
+ public:
+  UnansweredTcpPort();
+  ~UnansweredTcpPort();
+  UnansweredTcpPort(const UnansweredTcpPort&) = delete;
+  UnansweredTcpPort& operator=(const UnansweredTcpPort&) = delete;
+
+  std::uint16_t port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  std::vector<int> queued_;  // the connections that fill the queue
+  std::uint16_t port_ = 0;
+};
+
 }  // namespace orv::test

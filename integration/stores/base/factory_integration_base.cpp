@@ -721,7 +721,10 @@ void TOrvFactoryIntegrationBase::QueueRow(const std::string& AType, const std::s
   row.CODIGO = http::Redact(ACode);
   row.INTEGRACAO = http::Redact(AID);
   row.STATUS = static_cast<std::int16_t>(AStatus);
-  row.MENSAGEM = http::Redact(TrimText(AMessage));
+  // a failure met while sending a product names it, whatever the request's resource
+  const bool unnamed = AStatus == 0 && !FExportingProduct.empty() &&
+                       (ACode + AID + AMessage).find(FExportingProduct) == std::string::npos;
+  row.MENSAGEM = http::Redact(TrimText(unnamed ? AMessage + kCR + "Produto:  " + FExportingProduct : AMessage));
   row.PLATAFORMA = static_cast<std::int16_t>(FAuth->EnviromentID);
   // The rows of one client keep their order and their spacing in time.
   if (!StopRequested()) SystemClock().sleepFor(kLogPause);

@@ -366,8 +366,10 @@ class TOrvFactoryIntegrationBase {
   // INTEGRACAO_PRODUTOS_FILA (also when it was sent by itself, AQueue
   // false); otherwise it stays for the next pass. A failure
   // thrown by AUpload is logged for its product ("PROD", status 0) and keeps
-  // it queued. A pass sends at most kExportProductsPerPass queued products
-  // (or changed ones, see ExportChangedProducts)
+  // it queued; so is one whose price has no table behind it
+  // (MissingPriceLink), not sent at all. Every failure row written while a
+  // product is sent names it. A pass sends at most kExportProductsPerPass
+  // queued products (or changed ones, see ExportChangedProducts)
   // (those that wait, with no request, are not counted)
   // and stops starting new ones once kExportPassBudget has passed on the
   // process clock, so the other settings rows (and their orders) are not
@@ -390,10 +392,41 @@ class TOrvFactoryIntegrationBase {
   // the next pass, whose window starts when this one began, sends it.
   void ExportChangedProducts(bool AOnlyBaseReferences,
                              const std::function<TExportOutcome(TOrvQryItems&, const std::string&)>& AUpload);
-  // The outcome of the last request as one part of a product: taken when it
-  // succeeded and its answer, when it has one, reads as JSON (an answer cut
-  // short is reported and sent again); see TExportOutcome for the rest.
+  // The outcome of the last request as one part of a product, the one rule
+  // of what a platform's answer means: taken when it succeeded, its answer
+  // (when it has one) reads as JSON and the platform's reading of it
+  // (RefusalInAnswer) finds no refusal; an answer cut short is reported and
+  // sent again; a refusal inside a 2xx is refused for good, with a "PROD" row
+  // (status 0) naming the product and the platform's reason; see
+  // TExportOutcome for the rest. A client writes its success row, and a
+  // product leaves the queue, only on taken.
   TExportOutcome LastRequestOutcome(bool ARequestOk);
+  // How the platform's API answers a write it refused inside a 2xx (Bling's
+  // "retorno"."erros", say): the reason, read from the answer; none when it
+  // took it. A platform whose API refuses with a 4xx status keeps the default.
+  virtual std::optional<std::string> RefusalInAnswer(const json::Value& AAnswer) const {
+    (void)AAnswer;
+    return std::nullopt;
+  }
+  // The platform id of a product sent as one: its link in the ERP, else its
+  // look-up by its code, so that a create the platform kept but whose answer
+  // was lost is never sent again. AFind gives the id, 0 when the platform
+  // answered it has none, none when the look-up failed (nothing may be
+  // created then: the caller sends it again). A product found is linked at
+  // once.
+  std::optional<std::int64_t> LinkedOrFound(const std::string& ACodigo,
+                                            const std::function<std::optional<std::int64_t>()>& AFind);
+  // The link the settings lack for a product's price to go out (the setting
+  // or table to fill in), none when its price has a table behind it. By
+  // default TABELA_PRECOS, while products or prices are sent; a platform
+  // whose prices come from elsewhere says so. ExportProduct sends nothing of
+  // a product then: it waits, with a "PREC" row (status 0) naming it and the
+  // missing link, once a run.
+  virtual std::optional<std::string> MissingPriceLink();
+  bool DefaultPriceListMissing() const { return FAuth->DefaultPriceList <= 0; }
+  // The product being sent (ExportProduct), "" between products: every
+  // failure row written meanwhile names it.
+  const std::string& ExportingProduct() const { return FExportingProduct; }
   static bool IsStatusRefusedForGood(long ACode) {
     return ACode >= 400 && ACode <= 499 && ACode != 401 && ACode != 403 && ACode != 408 && ACode != 429;
   }
@@ -555,6 +588,7 @@ class TOrvFactoryIntegrationBase {
   bool FKeepDataUpdate = false;
   std::shared_ptr<ReportedOnce> FRefusalsLogged;
   int FExported = 0;  // queued products sent by this pass
+  std::string FExportingProduct;
   std::optional<std::chrono::system_clock::time_point> FExportStarted;
   std::shared_ptr<TOrderCursors> FOrderCursors;
   std::shared_ptr<FailureEpisodes> FEpisodes = std::make_shared<FailureEpisodes>();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/factory_integration_base.h"
+#include "format_settings.h"
 #include "qry_items.h"
 #include "queries/query_read.h"
 #include "sql_text.h"
@@ -21,7 +22,29 @@ TExportOutcome CombineOutcomes(TExportOutcome A, TExportOutcome B) {
 TExportOutcome TOrvFactoryIntegrationBase::LastRequestOutcome(bool ARequestOk) {
   if (!ARequestOk) return IsStatusRefusedForGood(FResponse.Status) ? TExportOutcome::RefusedForGood : TExportOutcome::Retry;
   if (TrimText(FJsonResponse).empty()) return TExportOutcome::Taken;
-  return ParseResponse() ? TExportOutcome::Taken : TExportOutcome::Retry;
+  const auto answer = ParseResponse();
+  if (!answer) return TExportOutcome::Retry;
+  const auto refusal = RefusalInAnswer(*answer);
+  if (!refusal) return TExportOutcome::Taken;
+  const std::string product = FExportingProduct.empty() ? FRequest.Resource : FExportingProduct;
+  Log("PROD", product, FRequest.Resource, 0,
+      "MessageRet:  Recusado pela plataforma: " + *refusal + "\rProduto:  " + product + "\r Resource: " +
+          FRequest.Resource);
+  return TExportOutcome::RefusedForGood;
+}
+
+std::optional<std::int64_t> TOrvFactoryIntegrationBase::LinkedOrFound(
+    const std::string& ACodigo, const std::function<std::optional<std::int64_t>()>& AFind) {
+  std::int64_t id = 0;
+  if (TryStrToInt64(TrimText(GetProdutoIDBySKU(ACodigo)), id) && id > 0) return id;
+  const auto found = AFind();
+  if (found && *found > 0) SaveProductLink(static_cast<std::int32_t>(*found), ACodigo, ACodigo, 0, "");
+  return found;
+}
+
+std::optional<std::string> TOrvFactoryIntegrationBase::MissingPriceLink() {
+  if (!DefaultPriceListMissing() || !(FAuth->SyncProducts || FAuth->SyncPricesList)) return std::nullopt;
+  return "TABELA_PRECOS";
 }
 
 bool TOrvFactoryIntegrationBase::ExportProduct(const std::string& ACodigo, bool AQueue,
@@ -33,11 +56,20 @@ bool TOrvFactoryIntegrationBase::ExportProduct(const std::string& ACodigo, bool 
     if (FExported >= ExportProductsPerPass() || now - *FExportStarted >= kExportPassBudget) return false;
   }
   TExportOutcome outcome = TExportOutcome::Retry;
+  FExportingProduct = ACodigo;
   try {
-    outcome = AUpload();
+    if (const auto link = MissingPriceLink()) {
+      LogOncePerRun("PREC", ACodigo, ACodigo,
+                    "MessageRet:  Preço não enviado: nenhuma tabela de preços vinculada (" + *link +
+                        "). O produto fica na fila até a tabela ser vinculada.\rProduto:  " + ACodigo);
+      outcome = TExportOutcome::Waits;
+    } else {
+      outcome = AUpload();
+    }
   } catch (const std::exception& e) {
     Log("PROD", ACodigo, ACodigo, 0, "Falha ao enviar o Produto: " + ACodigo + "\r" + e.what());
   }
+  FExportingProduct.clear();
   if (AQueue && outcome != TExportOutcome::Waits) ++FExported;
   // a product sent by itself (not from the queue) leaves the queue as well
   if (outcome == TExportOutcome::Taken || outcome == TExportOutcome::RefusedForGood) DeleteProductQueueEntry(ACodigo);

@@ -201,6 +201,28 @@ bool TOrvBlingRESTV1::Write(TRESTRequestMethod AMethod, const std::string& AReso
 // ---------------------------------------------------------------------------
 // Products
 
+std::optional<std::string> TOrvBlingRESTV1::RefusalInAnswer(const json::Value& AAnswer) const {
+  const json::Object* answer = Obj(AAnswer.IfObject(), "retorno");
+  const json::Value* errors = answer ? answer->Find("erros") : nullptr;
+  if (!errors || errors->IsNull()) return std::nullopt;
+  // [{"erro":{"cod":..,"msg":..}}], or {"erro":{..}}, or the messages as they stand
+  std::string why;
+  auto add = [&](const json::Value& e) {
+    const json::Object* o = e.IfObject();
+    const json::Object* inner = Obj(o, "erro");
+    if (!inner) inner = o;
+    const std::string msg = Str(inner, "msg");
+    why += (why.empty() ? "" : "; ") + (msg.empty() ? json::Write(e) : Str(inner, "cod") + " - " + msg);
+  };
+  if (const json::Array* list = errors->IfArray()) {
+    for (const json::Value& e : *list) add(e);
+    if (list->empty()) return std::nullopt;
+  } else {
+    add(*errors);
+  }
+  return why;
+}
+
 void TOrvBlingRESTV1::DoSyncProduct(const std::string& ACode, bool AQueue) {
   TOrvIntegrationAuth& a = Auth();
   // the product's XML carries its stock and price: sent for either switch

@@ -42,6 +42,12 @@ class TOrvBlingRESTV1 : public TOrvFactoryIntegrationBase, public IOrderAdapter,
   void SyncSalesOrder() override;
   void SyncSalesOrderStatus() override;
   void SyncSalesOrderInvoices() override {}
+  // Bling answers a product it refused with 200 and "retorno"."erros".
+  std::optional<std::string> RefusalInAnswer(const json::Value& AAnswer) const override;
+  // The product's XML carries its price whichever switch sends it.
+  std::optional<std::string> MissingPriceLink() override {
+    return DefaultPriceListMissing() ? std::optional<std::string>("TABELA_PRECOS") : std::nullopt;
+  }
 
   // "yyyy-mm-dd" to a date; 0 when blank or not a valid date.
   static TDateTime ParseDate(const std::string& AText);

@@ -145,6 +145,22 @@ std::string TOrvMagazordRESTV1::IsoDateTime(TDateTime AValue) {
 // ---------------------------------------------------------------------------
 // Catalogue
 
+std::optional<std::string> TOrvMagazordRESTV1::MissingPriceLink() {
+  const TOrvIntegrationAuth& a = Auth();
+  if (!a.SyncPricesList) return std::nullopt;
+  auto lists = TOrvDBQueryBase::Create<TOrvQryPriceListIntegra>(GetConnection());
+  lists->SetFILIAL(static_cast<std::int32_t>(a.CompanyID));
+  lists->SetENVIRONMENT(a.EnviromentID);
+  if (FoundRow(*lists)) return std::nullopt;
+  return "INTEGRACAO_TABELAS: a tabela de preços do ERP e a tabela da loja";
+}
+
+std::optional<std::string> TOrvMagazordRESTV1::RefusalInAnswer(const json::Value& AAnswer) const {
+  const json::Object* o = AAnswer.IfObject();
+  if (!o || Str(o, "status") != "error") return std::nullopt;
+  return Str(o, "message");
+}
+
 void TOrvMagazordRESTV1::DoSyncProduct(const std::string& ASKUCode, bool AIsProductQueue) {
   ExportProducts(ASKUCode, AIsProductQueue, [&](TOrvQryItems& AItem, const std::string&) { return UploadProduct(AItem); });
 }
@@ -414,6 +430,13 @@ TExportOutcome TOrvMagazordRESTV1::EnviarProdutoPrecos(const std::string& AProdu
         }
       });
     });
+  if (prices.empty()) {
+    // a price not sent is never a success: the product goes again once its price is there
+    LogOncePerRun("PREC", AProduto, AProduto,
+                  std::string("MessageRet:  Preço não enviado: o produto não tem preço nas tabelas vinculadas em "
+                              "INTEGRACAO_TABELAS") + kCR + "Produto:  " + AProduto);
+    return TExportOutcome::Retry;
+  }
   Pause();
   const TExportOutcome sent = LastRequestOutcome(
       RequestSend("/v1/preco", AsciiJson(json::Write(json::Value(std::move(prices)))), TRESTRequestMethod::rmPOST));

@@ -41,12 +41,20 @@ class TOrvMagazordRESTV1 : public TOrvFactoryIntegrationBase, public IOrderAdapt
   void DoSyncProduct(const std::string& ASKUCode, bool AIsProductQueue);
   int ExportProductsPerPass() const override { return kProductsPerPass; }
   static constexpr int kProductsPerPass = 10;
+  // The site's prices come from the ERP's tables linked to its own in
+  // INTEGRACAO_TABELAS, not from TABELA_PRECOS: with prices sent and none
+  // linked, no product goes.
+  std::optional<std::string> MissingPriceLink() override;
+  // The site answers with "status": "error" when it refused what it was sent.
+  std::optional<std::string> RefusalInAnswer(const json::Value& AAnswer) const override;
   // The stock of a product (ASku = AProduto, APosicao 0) or of one size;
   // none of a product switched off. Taken when SYNC_INVENTORY is off.
   TExportOutcome EnviarProdutoEstoque(const std::string& AProduto, const std::string& ASku, std::int32_t APosicao);
   // The prices of every size of a product (of the product itself when it has
   // none) in every linked price list: the list's price, and what the buyer
-  // pays (ComputeSalePrice). Taken when SYNC_PRICESLIST is off.
+  // pays (ComputeSalePrice). Taken when SYNC_PRICESLIST is off; with no
+  // price in any linked list nothing is sent and a "PREC" row says so (to be
+  // sent again).
   TExportOutcome EnviarProdutoPrecos(const std::string& AProduto, bool AIsPromocao, double ADesconto,
                                      std::int32_t ATabPromocao);
 

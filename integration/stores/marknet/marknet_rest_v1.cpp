@@ -172,14 +172,10 @@ TExportOutcome TOrvMarknetRESTV1::SyncProduct(TOrvQryItems& AItem, const std::st
               AItem.GetPESO_LIQUIDO(), AItem.GetMEDIDA_COMPRIMENTO(), AItem.GetMEDIDA_LARGURA(),
               AItem.GetMEDIDA_ALTURA()};
   TOrvConnection& connection = GetConnection();
-  std::int64_t platformID = 0;
-  if (!TryStrToInt64(TrimText(GetProdutoIDBySKU(r.code)), platformID) || platformID <= 0) {
-    // a look-up not answered is no "unknown": creating the product then could make it twice
-    const auto found = GetProductID(r.code);
-    if (!found) return LastRequestOutcome(false);
-    platformID = *found;
-    if (platformID > 0) SaveProductLink(static_cast<std::int32_t>(platformID), r.code, r.code, 0, "");
-  }
+  // a look-up not answered is no "unknown": creating the product then could make it twice
+  const auto found = LinkedOrFound(r.code, [&] { return GetProductID(r.code); });
+  if (!found) return LastRequestOutcome(false);
+  const std::int64_t platformID = *found;
   const bool linked = platformID > 0;
   // The query's ATIVO is 'N' for every base reference: the product's own flag says whether it is switched off.
   // Hidden from e-commerce is not on sale either.
@@ -295,25 +291,13 @@ TExportOutcome TOrvMarknetRESTV1::SyncProduct(TOrvQryItems& AItem, const std::st
   if (outcome != TExportOutcome::Taken) return outcome;
 
   std::int64_t returned = 0;
-  std::string errors;
-  if (const auto answer = GetResponseJsonObject()) {
-    returned = Int64(&*answer, "cdProduto");
-    errors = GetErrors(*answer);
-  }
-  const std::int64_t returnedID = returned;
+  if (const auto answer = GetResponseJsonObject()) returned = Int64(&*answer, "cdProduto");
+  if (!linked && returned > 0) SaveProductLink(static_cast<std::int32_t>(returned), r.code, r.code, 0, "");
   if (returned <= 0) returned = platformID;
-  bool ok = errors.empty();
-  if (!linked && returnedID > 0) {
-    SaveProductLink(static_cast<std::int32_t>(returnedID), r.code, r.code, 0, "");
-    ok = true;
-  }
   const std::string shown = platformID > 0 ? std::to_string(platformID) : std::string("0");
-  std::string message = "ID:  " + std::to_string(returned) + kCR + "Produto:  " + r.code + kCR +
-                        "Integração ID:  " + shown + kCR;
-  if (!errors.empty()) message += "Erros: " + errors;
-  Log("PROD", r.code, shown, ok ? 1 : 0, message);
-  // the platform answered and refused the product's data: sending it unchanged changes nothing
-  return ok ? TExportOutcome::Taken : TExportOutcome::RefusedForGood;
+  Log("PROD", r.code, shown, 1,
+      "ID:  " + std::to_string(returned) + kCR + "Produto:  " + r.code + kCR + "Integração ID:  " + shown + kCR);
+  return outcome;
 }
 
 // ---------------------------------------------------------------------------

@@ -62,6 +62,12 @@ class TOrvMarknetRESTV1 : public TOrvFactoryIntegrationBase, public IOrderAdapte
   void SyncSalesOrderStatus() override {}
   void SyncSalesOrderInvoices() override {}
   void SyncPayments() override;
+  // The platform answers a product it refused with "erros" in the answer.
+  std::optional<std::string> RefusalInAnswer(const json::Value& AAnswer) const override {
+    const json::Object* o = AAnswer.IfObject();
+    const std::string errors = o ? GetErrors(*o) : std::string();
+    return errors.empty() ? std::nullopt : std::optional<std::string>(errors);
+  }
 
   // The importer's adapter and mapper: one listing, its cursor the window
   // narrowed past the answers read ("<from>|<to>", minutes; blank: the

@@ -118,6 +118,25 @@ std::string TOrvROICommerceRESTV1::WriteImage(const std::string& AProduct, std::
 // ---------------------------------------------------------------------------
 // Products
 
+std::optional<std::string> TOrvROICommerceRESTV1::RefusalInAnswer(const json::Value& AAnswer) const {
+  const json::Object* o = AAnswer.IfObject();
+  // a create answered with its new id was made, whatever the status beside it
+  if (!o || !o->Find("status") || Int64(o, "status") == 200 || Int64(o, "produto_id") > 0) return std::nullopt;
+  return Str(o, "status") + " - " + Str(o, "message");
+}
+
+std::optional<std::int64_t> TOrvROICommerceRESTV1::FindProductByCode(const std::string& ACode) {
+  TOrvRestParamList query{TOrvRestParams("codigo", TRESTRequestParameterKind::pkQUERY, ACode)};
+  if (!RequestGetParams("/produtos", query, true)) return std::nullopt;
+  const auto answer = GetResponseJsonObject();
+  if (!answer) return std::nullopt;
+  const json::Array* found = Arr(&*answer, "produtos");
+  if (found)
+    for (const json::Value& e : *found)
+      if (TrimText(Str(e.IfObject(), "codigo")) == TrimText(ACode)) return Int64(e.IfObject(), "produto_id");
+  return 0;
+}
+
 void TOrvROICommerceRESTV1::SyncProducts() {
   ExportChangedProducts(false, [&](TOrvQryItems& AItem, const std::string& ACode) { return SyncProduct(AItem, ACode); });
 }
@@ -135,8 +154,11 @@ TExportOutcome TOrvROICommerceRESTV1::SyncProduct(TOrvQryItems& AItem, const std
               AItem.GetTAB_PROM(), AItem.GetMEDIDA_ALTURA(), AItem.GetMEDIDA_LARGURA(),
               AItem.GetMEDIDA_COMPRIMENTO(), AItem.GetPESO_LIQUIDO(), AItem.GetPESO_BRUTO(),
               AItem.GetCUSTO_PRODUTO(), TrimText(AItem.GetPRODUTO_ATIVO()) == "S" && AItem.GetVISIBILIDADE() == 1};
-  std::int32_t linkedID = 0;
-  const bool linked = TryStrToInt(TrimText(GetProdutoIDBySKU(r.code)), linkedID) && linkedID > 0;
+  // a product the store may have made already, its answer lost, is found by its code: never made twice
+  const auto found = LinkedOrFound(r.code, [&] { return FindProductByCode(r.code); });
+  if (!found) return LastRequestOutcome(false);
+  const std::int64_t linkedID = *found;
+  const bool linked = linkedID > 0;
   std::string seoUrl;
   if (linked && RequestGet("/produtos/" + std::to_string(linkedID)))
     if (const auto answer = GetResponseJsonObject()) seoUrl = Str(&*answer, "seo_url");
@@ -194,40 +216,22 @@ TExportOutcome TOrvROICommerceRESTV1::SyncProduct(TOrvQryItems& AItem, const std
   const TExportOutcome outcome = LastRequestOutcome(linked ? RequestPut("/produtos", body, none, "application/json")
                                                            : RequestPost("/produtos", body, none, "application/json"));
   if (outcome != TExportOutcome::Taken) return outcome;
-  std::int64_t status = 0;
-  std::string message, platformID, errors;
-  try {
-    const json::Value answer = json::Parse(GetJsonResponse());
-    if (const json::Object* o = answer.IfObject()) {
-      status = Int64(o, "status");
-      message = Str(o, "message");
-      platformID = TrimText(Str(o, "produto_id"));
-    } else {
-      status = GetStatusCode();
-      if (status == 200 && linked) {
-        message = "Produto Alterado com Sucesso";
-        platformID = std::to_string(linkedID);
-      }
+  std::string message = linked ? "Produto Alterado com Sucesso" : "Produto Cadastrado com Sucesso";
+  std::string platformID = linked ? std::to_string(linkedID) : std::string("0");
+  if (const auto answer = GetResponseJsonObject()) {
+    if (!Str(&*answer, "message").empty()) message = Str(&*answer, "message");
+    std::int32_t newID = 0;
+    if (!linked && TryStrToInt(TrimText(Str(&*answer, "produto_id")), newID) && newID > 0) {
+      SaveProductLink(newID, r.code, r.code, 0, "");
+      platformID = std::to_string(newID);
     }
-  } catch (const std::exception&) {
-    status = 0;
   }
-  bool ok = status == 200;
-  if (!ok) errors = message;
-  std::int32_t newID = 0;
-  if (!linked && TryStrToInt(platformID, newID) && newID > 0) {
-    SaveProductLink(newID, r.code, r.code, 0, "");
-    ok = true;
-  }
-  if (platformID.empty()) platformID = "0";
   std::string log = "MessageRet:  " + message + kCR + "ID:  " + platformID + kCR + "Produto:  " + r.code + kCR +
                     "Integração ID:  " + platformID + kCR + "Estoque:  " + FormatFloat("", stock) + kCR +
                     "Preço de Venda:  " + FormatFloat("0.00", price) + kCR;
   if (promo > 0) log += "Produto em Promoção: R$ " + FormatFloat("0.00", promo);
-  if (!errors.empty()) log += "Erros: " + errors;
-  Log("PROD", r.code, platformID, ok ? 1 : 0, log);
-  // the store answered and refused the product's data: sending it unchanged changes nothing
-  return ok ? TExportOutcome::Taken : TExportOutcome::RefusedForGood;
+  Log("PROD", r.code, platformID, 1, log);
+  return outcome;
 }
 
 // ---------------------------------------------------------------------------

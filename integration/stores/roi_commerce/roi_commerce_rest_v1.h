@@ -52,6 +52,9 @@ class TOrvROICommerceRESTV1 : public TOrvFactoryIntegrationBase, public IOrderAd
   void SyncSalesOrder() override;
   void SyncSalesOrderStatus() override {}
   void SyncSalesOrderInvoices() override {}
+  // The store answers a write with 200 and its own "status": other than 200
+  // and no new "produto_id", it refused the product ("message" says why).
+  std::optional<std::string> RefusalInAnswer(const json::Value& AAnswer) const override;
 
   // Another picture folder (made when missing).
   void SetImageFolder(const std::string& AFolder);
@@ -81,6 +84,9 @@ class TOrvROICommerceRESTV1 : public TOrvFactoryIntegrationBase, public IOrderAd
   std::optional<std::int64_t> ConvertedQuote(std::int64_t AOrderID);
   // Sends one product changed since the last pass.
   TExportOutcome SyncProduct(TOrvQryItems& AItem, const std::string& ACode);
+  // The store's id of the product with code ACode ("GET produtos?codigo="),
+  // 0 when it has none, none when the look-up failed.
+  std::optional<std::int64_t> FindProductByCode(const std::string& ACode);
   // DELETE of the order from the queue; a refusal is logged once a run (the
   // order comes back and is taken out again). True when the store took it.
   bool RemoveFromQueue(std::int64_t AOrderID, std::int64_t AQuote);

@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -577,6 +578,54 @@ INSTANTIATE_TEST_SUITE_P(
                   StallCase::MayHaveGone},
         StallCase{"Quit", Stall::Command, "QUIT", Security::Plain, false, false, StallCase::Sent}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A server that drops the connection in the middle of the message never read
+// its final dot: the mail was not taken, and is said so, not "may have gone".
+// The message is small: every byte of it, the dot too, left the client.
+TEST_F(EnviarEmailTlsTest, AConnectionDroppedBeforeTheServerReadTheFinalDotIsNotSent) {
+  for (const auto security : {Security::Plain, Security::ImplicitTls}) {
+    const bool tls = security == Security::ImplicitTls;
+    SCOPED_TRACE(tls ? "tls" : "plain");
+    auto o = Options(security, {});
+    o.stall = SmtpServerOptions::Stall::DropInMessage;
+    test::SmtpTestServer server(o);
+    auto sender = Sender(server.port(), tls ? TOrvSmtpEncryption::ecSSL : TOrvSmtpEncryption::ecNone, false,
+                         certificates.caFile);
+    sender->AddEmailItem(Item("cliente@example.com"));
+
+    EXPECT_FALSE(sender->EnviarEmail());
+    EXPECT_TRUE(server.stalled());
+    EXPECT_TRUE(server.messages().empty());
+    const auto& entrega = sender->GetEmailItemList()[0]->Entrega;
+    EXPECT_EQ(entrega.Estado, TOrvEmailEntrega::TEstado::NaoEnviado);
+    EXPECT_TRUE(entrega.Aceitos.empty());
+    const std::string mensagem = sender->GetMensagemErro();
+    EXPECT_EQ(mensagem.rfind(Cabecalho(1) + "Erro ao enviar e-mail para \"cliente@example.com\"\r\r", 0), 0u)
+        << mensagem;
+  }
+}
+
+// A stop seen while the reply to the final dot is awaited ends the send at
+// once: no QUIT, and no further wait for its reply.
+TEST_F(EnviarEmailTest, ACancelAfterTheFinalDotReturnsAtOnceWithoutQuit) {
+  SmtpServerOptions o;
+  o.stall = SmtpServerOptions::Stall::FinalDot;
+  test::SmtpTestServer server(o);
+  auto sender = Sender(server.port());
+  sender->AddEmailItem(Item("cliente@example.com"));
+  std::optional<std::chrono::steady_clock::time_point> seen;
+  sender->SetCancelar([&] {
+    if (server.stalled() && !seen) seen = std::chrono::steady_clock::now();
+    return seen.has_value();
+  });
+
+  EXPECT_FALSE(sender->EnviarEmail());
+  ASSERT_TRUE(seen);
+  EXPECT_LT(std::chrono::steady_clock::now() - *seen, std::chrono::milliseconds(300));
+  EXPECT_EQ(sender->GetEmailItemList()[0]->Entrega.Estado, TOrvEmailEntrega::TEstado::TalvezEnviado);
+  while (!server.closedAfterStall()) std::this_thread::yield();
+  EXPECT_EQ(server.receivedAfterStall(), "");
+}
 
 TEST_F(EnviarEmailTest, ACancelSendsNothingMore) {
   SmtpServerOptions o;

@@ -1,9 +1,14 @@
 // What the app and the operator get when a carrier fails: every carrier
 // operation against every fault of its fake, the answer's message and the
-// integration log row; a tracking that asks no carrier says so; the calls to
-// one carrier hold at most their share of the threads; trackings of one bill
-// at the same time are written whole.
+// integration log row; a tracking that asks no carrier says so; the carrier
+// calls together hold at most their share of the server's workers, across
+// its processes; a call has one deadline; no request goes without a token;
+// trackings of one bill at the same time are all written.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -16,6 +21,7 @@
 #include "carrier_test.h"
 #include "dao_shipping.h"
 #include "json_text.h"
+#include "tcp_test_listener.h"
 
 namespace orv {
 namespace {
@@ -72,6 +78,17 @@ class CarrierFaults : public CarrierTest {
     run("delete from INTEGRACAO_TRANSP_FORNECEDOR; delete from INTEGRACAO_REST;"
         "insert into INTEGRACAO_TRANSP_FORNECEDOR values (1, 60, " + std::to_string(environment) + ");"
         "insert into INTEGRACAO_REST (FILIAL, ENVIRONMENT, ACTIVE, BASE_URL, RESOURCE_URI, CONSUMER_KEY, "
+        "CONSUMER_SECRET, CODE_APP, ACCESS_TOKEN, EXPIRATION_ACCESS_TOKEN, SYNC_TIME_START, SYNC_TIME_END) values "
+        "(1, " + std::to_string(environment) + ", 1, '" + base + "', '/x/', 'usuario', 's3nh4', '" + codeApp +
+        "', 'tok', '2026-12-31', '00:00:00', '23:59:59')");
+  }
+
+  // One more carrier row beside those already there; `linked`: the supplier
+  // carries through it too.
+  void alsoCarrier(int environment, const std::string& base, const std::string& codeApp, bool linked) {
+    if (linked)
+      run("insert into INTEGRACAO_TRANSP_FORNECEDOR values (1, 60, " + std::to_string(environment) + ")");
+    run("insert into INTEGRACAO_REST (FILIAL, ENVIRONMENT, ACTIVE, BASE_URL, RESOURCE_URI, CONSUMER_KEY, "
         "CONSUMER_SECRET, CODE_APP, ACCESS_TOKEN, EXPIRATION_ACCESS_TOKEN, SYNC_TIME_START, SYNC_TIME_END) values "
         "(1, " + std::to_string(environment) + ", 1, '" + base + "', '/x/', 'usuario', 's3nh4', '" + codeApp +
         "', 'tok', '2026-12-31', '00:00:00', '23:59:59')");
@@ -218,27 +235,29 @@ TEST_F(CarrierFaults, ATrackingThatAsksNoCarrierSaysSo) {
   EXPECT_TRUE(records->Logs().empty());  // nothing was asked of a carrier
 }
 
-TEST_F(CarrierFaults, TheCallsToOneCarrierHoldAtMostTheirShareOfTheThreads) {
-  // 8 threads, a quarter each: two calls to one carrier at once.
+TEST_F(CarrierFaults, TheCarrierCallsTogetherHoldAtMostTheirShareOfTheWorkers) {
+  // 8 workers, a quarter: two carrier calls at once, whichever the carriers.
   CarrierLimits limits({std::chrono::milliseconds(2000), std::chrono::milliseconds(20000), 25, 8});
   server.setDefault(FakeReply::Held());
   carrierOf(kBrasPress, server.baseUrl(), "");
+  alsoCarrier(kCorreios, server.baseUrl(), "", false);
+  const CarrierCase& correios = kCarriers[5];
   std::vector<std::thread> held;
   std::atomic<int> answered{0};
   for (int i = 0; i < 2; ++i)
     held.emplace_back([&] {
       TOrvDAOShipping dao;
-      RunOperation(kCarriers[0], dao);
+      RunOperation(correios, dao);
       ++answered;
     });
   ASSERT_TRUE(server.waitForRequests(2, 10s));
-  EXPECT_EQ(TOrvCarrierSlot::InFlight("BrasPressRESTV1"), 2);
-  // A third is refused at once, without a request, and said in the server's log.
+  // A call to another carrier is refused at once, without a request, and
+  // said in the server's log.
   TOrvDAOShipping third;
   EXPECT_FALSE(RunOperation(kCarriers[0], third));
   EXPECT_EQ(third.MessageResult(),
-            "BrasPressRESTV1: Transportadora ocupada: 2 consulta(s) em andamento neste processo do servidor; tente "
-            "novamente em instantes");
+            "BrasPressRESTV1: Transportadoras ocupadas: 2 consulta(s) a transportadoras em andamento no servidor; "
+            "tente novamente em instantes");
   ASSERT_EQ(third.GivenUp().size(), 1u);
   EXPECT_NE(third.GivenUp()[0].find("BrasPressRESTV1 recusada (Tracking, Fatura 100 Conhecimento 7"),
             std::string::npos);
@@ -246,17 +265,191 @@ TEST_F(CarrierFaults, TheCallsToOneCarrierHoldAtMostTheirShareOfTheThreads) {
   EXPECT_EQ(server.requests().size(), 2u);
   server.release();
   for (auto& t : held) t.join();
-  EXPECT_EQ(TOrvCarrierSlot::InFlight("BrasPressRESTV1"), 0);
   // The places are given back.
   server.setDefault(FakeReply(200, R"({"conhecimentos":[]})"));
   TOrvDAOShipping after;
   EXPECT_TRUE(RunOperation(kCarriers[0], after)) << after.MessageResult();
 }
 
+// The server's processes count their carrier calls on one board; a place
+// held by a process that ended (killed in a call) is taken back.
+TEST(CarrierCallBoard, TheBoundHoldsAcrossProcesses) {
+  constexpr int kWorkers = 4;  // half of them: two places
+  const std::size_t size = SharedCallBoardSize(kWorkers);
+  void* memory = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(memory, MAP_FAILED);
+  UseSharedCallBoard(memory, kWorkers, true);
+  CarrierLimits limits({std::chrono::milliseconds(2000), std::chrono::milliseconds(2000), 50, kWorkers});
+  int ready[2], hold[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(hold), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    // Another process of the server in a carrier call: it takes a place and
+    // waits, until it is killed.
+    int busy = 0;
+    auto place = TOrvCarrierSlot::Take(busy);
+    const char taken = place ? '1' : '0';
+    (void)!::write(ready[1], &taken, 1);
+    char c;
+    (void)!::read(hold[0], &c, 1);
+    ::_exit(0);
+  }
+  ASSERT_GT(child, 0);
+  char taken = 0;
+  ASSERT_EQ(::read(ready[0], &taken, 1), 1);
+  EXPECT_EQ(taken, '1');
+  int busy = 0;
+  {
+    auto mine = TOrvCarrierSlot::Take(busy);
+    EXPECT_TRUE(mine);
+    EXPECT_EQ(TOrvCarrierSlot::InFlight(), 2);
+    EXPECT_FALSE(TOrvCarrierSlot::Take(busy));
+    EXPECT_EQ(busy, 2);
+  }
+  auto again = TOrvCarrierSlot::Take(busy);
+  EXPECT_TRUE(again);
+  EXPECT_FALSE(TOrvCarrierSlot::Take(busy));
+  // Killed in its call: its place is taken back by the next call.
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  EXPECT_TRUE(TOrvCarrierSlot::Take(busy));
+  again.reset();
+  for (int fd : {ready[0], ready[1], hold[0], hold[1]}) ::close(fd);
+  UseSharedCallBoard(nullptr, 0, false);
+  ::munmap(memory, size);
+}
+
+// One deadline for the app's call, whatever it walks: a bill of four
+// invoices whose carrier never answers takes the Timeout once, with one
+// request.
+TEST_F(CarrierFaults, ACallHasOneDeadlineForEveryInvoiceItWalks) {
+  CarrierLimits limits({std::chrono::milliseconds(2000), std::chrono::milliseconds(500), 25, 0});
+  for (int n = 1; n <= 3; ++n)
+    run("insert into FATURA (CODIGO, FILIAL, FATURA, TRANSPORTE) values (10" + std::to_string(n) + ", 1, '456" +
+        std::to_string(7 + n) + "', 60);"
+        "insert into CONHECIMENTO_FRETE_MOVIMENTO (CONHECIMENTO_FRETE, FATURA, COMPRA) values (7, 10" +
+        std::to_string(n) + ", 0);");
+  server.setDefault(FakeReply::Held());
+  carrierOf(kBrasPress, server.baseUrl(), "");
+  TOrvDAOShipping dao;
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_FALSE(RunOperation(kCarriers[0], dao));
+  const auto took = std::chrono::steady_clock::now() - started;
+  server.release();
+  EXPECT_EQ(server.requests().size(), 1u);
+  EXPECT_LT(took, 1500ms);
+  // Every invoice is told, each with the call's limit.
+  std::size_t told = 0;
+  for (std::size_t at = 0; (at = dao.MessageResult().find("tempo limite de 500 ms esgotado", at)) != std::string::npos;
+       ++at)
+    ++told;
+  EXPECT_EQ(told, 4u) << dao.MessageResult();
+}
+
+// A carrier that cannot be reached is told by the limit that ended the call:
+// the connect time-out, not the call's.
+TEST_F(CarrierFaults, AConnectTimeOutIsToldAsSuch) {
+  CarrierLimits limits({std::chrono::milliseconds(300), std::chrono::milliseconds(5000), 25, 0});
+  UnansweredTcpPort unanswered;
+  const std::string base = "http://127.0.0.1:" + std::to_string(unanswered.port());
+  for (const auto& c : kCarriers) {
+    SCOPED_TRACE(std::string(c.className) + " " + c.operation);
+    carrierOf(c.environment, base, c.codeApp);
+    TOrvDAOShipping dao;
+    EXPECT_FALSE(RunOperation(c, dao));
+    const std::string prefix = std::string(c.operation) == "Tracking" ? std::string(c.className) + ": " : "";
+    EXPECT_EQ(dao.MessageResult(),
+              prefix + "Falha na comunicação com a transportadora: tempo limite de conexão de 300 ms esgotado");
+    ASSERT_EQ(dao.GivenUp().size(), 1u);
+    EXPECT_NE(dao.GivenUp()[0].find("tempo limite de conexão de 300 ms esgotado"), std::string::npos);
+  }
+}
+
+// A carrier with a token asks nothing without one: the token request's
+// failure is what the clerk is told, and the operator's row says it.
+TEST_F(CarrierFaults, NoRequestGoesWithoutAToken) {
+  CarrierLimits limits({std::chrono::milliseconds(2000), std::chrono::milliseconds(500), 25, 0});
+  const struct {
+    const CarrierCase* carrier;
+    const char* tokenPath;
+    const char* codeApp;
+  } carriers[] = {{&kCarriers[5], "/x/token/v1/autentica/cartaopostagem", "0075"},
+                  {&kCarriers[2], "/app_services/auth.oauth2.svc/token", "SUB"}};
+  const struct {
+    const char* what;
+    FakeReply reply;
+    const char* message;
+  } faults[] = {
+      {"500 without a body", FakeReply(500, ""), "A transportadora respondeu com o status 500"},
+      {"401 with its message", FakeReply(401, R"({"message":"Cartão de postagem inválido"})"),
+       "Cartão de postagem inválido"},
+      {"HTML page with 200", FakeReply(200, "<html>Manutenção</html>"), "Resposta inesperada da transportadora"},
+      {"no token in the answer", FakeReply(200, R"({"expiraEm":"2026-12-31T00:00:00"})"),
+       "Resposta inesperada da transportadora"},
+      {"connection closed", FakeReply::Dropped(), "Falha na comunicação com a transportadora: "},
+      {"never answers", FakeReply::Held(), "Falha na comunicação com a transportadora: tempo limite de 500 ms esgotado"},
+  };
+  for (const auto& c : carriers) {
+    for (const auto& f : faults) {
+      SCOPED_TRACE(std::string(c.carrier->className) + ": " + f.what);
+      HttpTestServer fake;
+      fake.on("POST", c.tokenPath, f.reply);
+      fake.setDefault(FakeReply(200, "{}"));
+      carrierOf(c.carrier->environment, fake.baseUrl(), c.codeApp);
+      run("update INTEGRACAO_REST set ACCESS_TOKEN = null, EXPIRATION_ACCESS_TOKEN = null");
+      const auto logged = records->Logs().size();
+      TOrvDAOShipping dao;
+      EXPECT_FALSE(RunOperation(*c.carrier, dao));
+      const std::string prefix =
+          std::string(c.carrier->operation) == "Tracking" ? std::string(c.carrier->className) + ": " : "";
+      const std::string told = prefix + "Token de acesso da transportadora não obtido: " + f.message;
+      EXPECT_TRUE(dao.MessageResult().starts_with(told)) << dao.MessageResult();
+      for (const auto& r : fake.requests()) EXPECT_EQ(r.path, c.tokenPath);
+      const auto logs = records->Logs();
+      bool row = false;
+      for (std::size_t i = logged; i < logs.size(); ++i)
+        row |= logs[i].TIPO == "JSON" && logs[i].MENSAGEM.find("Token de acesso da transportadora não obtido: " +
+                                                               std::string(f.message)) != std::string::npos;
+      EXPECT_TRUE(row);
+      fake.release();
+    }
+  }
+}
+
+// A credential over plain http to another machine is refused in the words
+// of every other message.
+TEST_F(CarrierFaults, BasicCredentialsOverPlainHttpAreRefusedInPortuguese) {
+  HttpTestServer fake;
+  const std::string base = "http://0.0.0.0:" + std::to_string(fake.port());  // no loopback name
+  const struct {
+    const CarrierCase* carrier;
+    const char* codeApp;
+    const char* message;
+  } cases[] = {
+      {&kCarriers[0], "", "BrasPressRESTV1: Falha na comunicação com a transportadora: credenciais (Basic) não são "
+                          "enviadas por http sem criptografia a 0.0.0.0: o endereço deve começar com https://"},
+      {&kCarriers[1], "", "RedeSulRESTV1: Falha na comunicação com a transportadora: credenciais (Basic) não são "
+                          "enviadas por http sem criptografia a 0.0.0.0: o endereço deve começar com https://"},
+      {&kCarriers[5], "0075", "Token de acesso da transportadora não obtido: Falha na comunicação com a "
+                              "transportadora: credenciais (Basic) não são enviadas por http sem criptografia a "
+                              "0.0.0.0: o endereço deve começar com https://"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.carrier->className);
+    carrierOf(c.carrier->environment, base, c.codeApp);
+    run("update INTEGRACAO_REST set ACCESS_TOKEN = null, EXPIRATION_ACCESS_TOKEN = null");
+    TOrvDAOShipping dao;
+    EXPECT_FALSE(RunOperation(*c.carrier, dao));
+    EXPECT_EQ(dao.MessageResult(), c.message);
+  }
+  EXPECT_TRUE(fake.requests().empty());
+}
+
 TEST_F(CarrierFaults, TrackingsOfOneBillAtOnceWriteOneAnswerWhole) {
   // Every answer holds its own number in each text and date; all wait until
   // every tracking has asked, so their writes meet.
-  constexpr int kCalls = 10;
+  constexpr int kCalls = 15;
   std::atomic<int> asked{0};
   server.respondWith([&](const RecordedRequest&) -> std::optional<FakeReply> {
     const std::string n = std::to_string(++asked);
@@ -282,13 +475,9 @@ TEST_F(CarrierFaults, TrackingsOfOneBillAtOnceWriteOneAnswerWhole) {
   ASSERT_TRUE(server.waitForRequests(kCalls, 20s));
   server.release();
   for (auto& t : calls) t.join();
-  // Each call wrote its answer or said it did not.
-  int written = 0;
-  for (int i = 0; i < kCalls; ++i) {
-    if (ok[i] == 1) ++written;
-    else EXPECT_NE(messages[i].find("Rastreio não gravado"), std::string::npos) << messages[i];
-  }
-  EXPECT_GE(written, 1);
+  // Every clerk is told "written": a conflict with another tracking of the
+  // same bill is that tracking's rows, not a failure.
+  for (int i = 0; i < kCalls; ++i) EXPECT_EQ(ok[i], 1) << messages[i];
   // The rows and the dates are those of one answer, never a mix.
   std::set<std::string> answers;
   for (const auto& row : trackingRows()) {
@@ -304,35 +493,79 @@ TEST_F(CarrierFaults, TrackingsOfOneBillAtOnceWriteOneAnswerWhole) {
             "2026-12-" + Day(n, 11) + " 00:00:00");
 }
 
-TEST(CarrierCallSettings, TheFileGivesTheLimitsAndABadValueKeepsItsDefault) {
+// A tracking the database refuses for a reason of its own tells the clerk
+// so in words; the database's text goes to the operator's row.
+TEST_F(CarrierFaults, ATrackingTheDatabaseRefusesIsToldInWords) {
+  run("alter table CONHECIMENTO_FRETE_TRACKING add constraint CK_TRACKING_TESTE check (VALOR_CAMPO <> 'RECUSADO')");
+  server.setDefault(FakeReply(200, R"({"conhecimentos":[{"status":"RECUSADO"}]})"));
+  carrierOf(kBrasPress, server.baseUrl(), "");
+  TOrvDAOShipping dao;
+  EXPECT_FALSE(RunOperation(kCarriers[0], dao));
+  run("alter table CONHECIMENTO_FRETE_TRACKING drop constraint CK_TRACKING_TESTE");
+  EXPECT_EQ(dao.MessageResult(), "BrasPressRESTV1: Rastreio não gravado: o banco de dados recusou a gravação (detalhes "
+                                 "no log de integração)");
+  const auto logs = records->Logs();
+  ASSERT_EQ(logs.size(), 1u);
+  EXPECT_NE(logs[0].MENSAGEM.find("CK_TRACKING_TESTE"), std::string::npos) << logs[0].MENSAGEM;
+  EXPECT_TRUE(trackingRows().empty());
+}
+
+// Each value refused is named with the value used instead, for the
+// operator's log at start; a value above its ceiling is the ceiling.
+TEST(CarrierCallSettings, TheFileGivesTheLimitsAndEachValueRefusedIsTold) {
+  const std::string refused = "[Transportadoras] ";
   const struct {
     const char* text;
     long long connect, timeout;
     int share;
+    std::vector<std::string> notes;
   } cases[] = {
-      {"", 6000, 30000, 25},
-      {"[Transportadoras]\nConnectTimeout=1500\nTimeout= 90000 \nMaxThreadShare=10\n", 1500, 90000, 10},
-      {"[Transportadoras]\nConnectTimeout=0\nTimeout=-5\nMaxThreadShare=101\n", 6000, 30000, 25},
-      {"[Transportadoras]\nConnectTimeout=abc\nTimeout=1e3\nMaxThreadShare=\n", 6000, 30000, 25},
-      {"[CEP]\nTimeout=1000\n", 6000, 30000, 25},
+      {"", 6000, 30000, 25, {}},
+      {"[CEP]\nTimeout=1000\n", 6000, 30000, 25, {}},
+      {"[Transportadoras]\nConnectTimeout=1500\nTimeout= 90000 \nMaxThreadShare=10\n", 1500, 90000, 10, {}},
+      {"[Transportadoras]\nConnectTimeout=0\nTimeout=-8000\nMaxThreadShare=abc\n",
+       6000,
+       30000,
+       25,
+       {refused + "ConnectTimeout=0 recusado: deve ser um inteiro de 1 a 120000 ms; usado 6000",
+        refused + "Timeout=-8000 recusado: deve ser um inteiro de 1 a 120000 ms; usado 30000",
+        refused + "MaxThreadShare=abc recusado: deve ser um inteiro de 1 a 50%; usado 25"}},
+      {"[Transportadoras]\nConnectTimeout=8000ms\nTimeout=2e3\nMaxThreadShare=50%\n",
+       6000,
+       30000,
+       25,
+       {refused + "ConnectTimeout=8000ms recusado: deve ser um inteiro de 1 a 120000 ms; usado 6000",
+        refused + "Timeout=2e3 recusado: deve ser um inteiro de 1 a 120000 ms; usado 30000",
+        refused + "MaxThreadShare=50% recusado: deve ser um inteiro de 1 a 50%; usado 25"}},
+      {"[Transportadoras]\nConnectTimeout=99999999999\nTimeout=86400000\nMaxThreadShare=100\n",
+       120000,
+       120000,
+       50,
+       {refused + "ConnectTimeout=99999999999 recusado: acima do teto de 120000 ms; usado 120000",
+        refused + "Timeout=86400000 recusado: acima do teto de 120000 ms; usado 120000",
+        refused + "MaxThreadShare=100 recusado: acima do teto de 50%; usado 50"}},
+      {"[Transportadoras]\nTimeout=\n", 6000, 30000, 25,
+       {refused + "Timeout= recusado: deve ser um inteiro de 1 a 120000 ms; usado 30000"}},
   };
   const auto file = std::filesystem::temp_directory_path() / "orv_carrier_limits_test.ini";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     std::ofstream(file, std::ios::trunc) << c.text;
-    const auto s = TOrvCarrierCallSettings::Load(file.string());
+    std::vector<std::string> notes;
+    const auto s = TOrvCarrierCallSettings::Load(file.string(), &notes);
     EXPECT_EQ(s.ConnectTimeout.count(), c.connect);
     EXPECT_EQ(s.Timeout.count(), c.timeout);
     EXPECT_EQ(s.MaxThreadShare, c.share);
+    EXPECT_EQ(notes, c.notes);
   }
   std::filesystem::remove(file);
-  // A share of the threads, at least one call; no bound without threads.
+  // A share of the server's workers, at least one call; no bound without workers.
   TOrvCarrierCallSettings s;
-  for (const auto& [threads, share, most] : std::vector<std::tuple<int, int, int>>{
+  for (const auto& [workers, share, most] : std::vector<std::tuple<int, int, int>>{
            {25, 25, 6}, {150, 25, 37}, {8, 25, 2}, {1, 25, 1}, {3, 10, 1}, {0, 25, 0}}) {
-    s.ProcessThreads = threads;
+    s.ServerWorkers = workers;
     s.MaxThreadShare = share;
-    EXPECT_EQ(s.MaxCallsPerCarrier(), most) << threads << " " << share;
+    EXPECT_EQ(s.MaxCarrierCalls(), most) << workers << " " << share;
   }
 }
 

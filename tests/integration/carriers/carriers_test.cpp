@@ -94,11 +94,18 @@ TEST_F(Carriers, ARefusedCorreiosTokenLeavesTheOldOneAndAFailedTrackingSaysWhy) 
   auto correios = carrier("CorreiosRESTV1", kCorreios);
   EXPECT_EQ(correios->Auth().AccessToken.Reveal(), "tk-velho");
   std::optional<json::Object> data;
+  // The expired token is not sent: the token's refusal is the answer.
   EXPECT_FALSE(correios->GetTrackingSRO(kCompany, "XX1BR", data));
   ASSERT_TRUE(data);
   EXPECT_TRUE(data->empty());
-  EXPECT_EQ(correios->LastError(), "Objeto não encontrado");
+  EXPECT_EQ(correios->LastError(), "Token de acesso da transportadora não obtido: A transportadora respondeu com o status 401");
+  EXPECT_EQ(server.requests().size(), 1u);
   EXPECT_EQ(text("select ACCESS_TOKEN from INTEGRACAO_REST"), "tk-velho");
+  // With a good token, the tracking's own failure.
+  run("update INTEGRACAO_REST set EXPIRATION_ACCESS_TOKEN = '2026-12-31'");
+  correios = carrier("CorreiosRESTV1", kCorreios);
+  EXPECT_FALSE(correios->GetTrackingSRO(kCompany, "XX1BR", data));
+  EXPECT_EQ(correios->LastError(), "Objeto não encontrado");
   // Correios does not track invoices, and says so.
   std::string message;
   EXPECT_FALSE(correios->GetTracking(7, 100, "4567", kInvoiceKey, message));
@@ -356,7 +363,7 @@ TEST_F(Carriers, PatrusRecordsTheArrivalOnlyForTheDeliveredStatus) {
   EXPECT_EQ(forecasts("2026-12-18"), 2);
 }
 
-TEST_F(Carriers, PatrusWithoutATokenSendsTheSubscriptionAloneAndLogsARefusal) {
+TEST_F(Carriers, PatrusWithoutATokenAsksNoTrackingAndSaysWhyAndLogsARefusal) {
   server.on("POST", "/app_services/auth.oauth2.svc/token",
             FakeReply(400, R"({"error":"invalid_grant","password":"s3nh4-secreta"})"));
   server.on("GET", "/pt/logistica/crm/trackings", FakeReply(401, R"({"message":"Token inválido"})"));
@@ -364,10 +371,11 @@ TEST_F(Carriers, PatrusWithoutATokenSendsTheSubscriptionAloneAndLogsARefusal) {
   auto patrus = carrier("PatrusTransRESTV1", kPatrus);
   std::string message;
   EXPECT_FALSE(patrus->GetTracking(7, 100, "4567", "", message));
-  EXPECT_EQ(message, "Token inválido");
+  EXPECT_EQ(message, "Token de acesso da transportadora não obtido: A transportadora respondeu com o status 400");
   const auto r = server.requests();
-  ASSERT_EQ(r.size(), 3u);  // token at the load, token again, tracking
+  ASSERT_EQ(r.size(), 2u);  // token at the load, token again; no tracking without one
   for (const auto& request : r) {
+    EXPECT_EQ(request.path, "/app_services/auth.oauth2.svc/token");
     EXPECT_EQ(request.header("subscription"), "SUB-KEY");
     EXPECT_EQ(request.header("Authorization"), "");
   }

@@ -39,6 +39,10 @@ const char* ScenarioName(Scenario AScenario) {
     case Scenario::Hidden: return "Hidden";
     case Scenario::IncomingStock: return "IncomingStock";
     case Scenario::PromotionEnded: return "PromotionEnded";
+    case Scenario::RefusedInsideOk: return "RefusedInsideOk";
+    case Scenario::AnswerLostAfterCreate: return "AnswerLostAfterCreate";
+    case Scenario::PriceNotLinked: return "PriceNotLinked";
+    case Scenario::FailureNamesProduct: return "FailureNamesProduct";
   }
   return "?";
 }
@@ -83,6 +87,8 @@ FakeReply CatalogueAdapter::UploadReply(const std::string& AProduct, const std::
     }
     case Failure::Unauthorized:
       return FakeReply(401, R"({"message":"Unauthorized"})");
+    case Failure::RefusedInsideOk:
+      return FakeReply(200, RefusalInsideOk());
   }
   return AApply();
 }
@@ -318,11 +324,19 @@ void ExpectNotOnSale(const CatalogueAdapter& adapter, const std::string& product
   EXPECT_LE(l.stock, 0) << product << ": " << Describe(l);
 }
 
+// A row's text with its line ends as the client wrote them: the log row
+// stores each "\r" as "\r\n".
+std::string AsWritten(const LogRow& row) {
+  std::string text = row.Text();
+  for (auto at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 1)) text.erase(at + 1, 1);
+  return text;
+}
+
 // A success row of a product's part: a PROD or PREC row with status 1 that
 // names it.
 long long SuccessRowsNaming(const std::vector<LogRow>& rows, const std::string& what) {
   return std::count_if(rows.begin(), rows.end(), [&](const LogRow& r) {
-    return r.status == 1 && (r.tipo == "PROD" || r.tipo == "PREC") && r.Text().find(what) != std::string::npos;
+    return r.status == 1 && (r.tipo == "PROD" || r.tipo == "PREC") && AsWritten(r).find(what) != std::string::npos;
   });
 }
 
@@ -481,7 +495,8 @@ TEST_P(CatalogueContract, PassBounded) {
     std::snprintf(code, sizeof code, "LOTE%03d", n);
     rows += "insert into PRODUTO (CODIGO, DESCRICAO, TIPO, UNIDADE, ATIVO, COLECAO, GRUPO, GRADE, ESTOQUE_GRADE, "
             "FILIAL) values ('" + std::string(code) + "', 'PRODUTO DO LOTE', 'PA', 'PC', 'S', 1, 5, 0, 'N', 1);\n" +
-            adapter->NewProduct(code) + EnabledAndQueued(*adapter, code);
+            "insert into PROD_TAB (CODIGO, PRODUTO, TABELA, VALORFMT) values ('" + code + "', '" + code +
+            "', 1, 9.9);\n" + adapter->NewProduct(code) + EnabledAndQueued(*adapter, code);
   }
   world->Run(rows);
   const long long queued = world->QueueLength();
@@ -544,6 +559,103 @@ TEST_P(CatalogueContract, PromotionEnded) {
   world->Pass();
   l = adapter->Shown("PROMO1", "");
   EXPECT_DOUBLE_EQ(l.salePrice, 69.9) << Describe(l);
+}
+
+// An upload the platform refuses inside a 200, as its API answers so, is a
+// refusal: no success row, a row that names the product and the platform's
+// reason, the platform unchanged; the product goes once the platform takes it.
+TEST_P(CatalogueContract, RefusedInsideOk) {
+  if (Lacks(Scenario::RefusedInsideOk)) return;
+  world->Pass();
+  ExpectStock(*adapter, "MEIA01", "", 2);
+  world->SetStock("MEIA01", 2, "SALDO_ESTOQUE = 7");
+  world->Queue("MEIA01");
+  world->ClearRows();
+  adapter->FailUploads("MEIA01", Failure::RefusedInsideOk);
+  world->Pass();
+  const auto rows = world->Rows();
+  EXPECT_EQ(SuccessRowsNaming(rows, "MEIA01"), 0) << Listed(rows);
+  EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const LogRow& r) {
+    return r.status == 0 && r.Names("MEIA01") && r.Names(kRefusalReason);
+  })) << Listed(rows);
+  ExpectStock(*adapter, "MEIA01", "", 2);
+
+  adapter->FailUploads("MEIA01", Failure::None);
+  world->Queue("MEIA01");
+  world->Pass();
+  EXPECT_FALSE(world->Queued("MEIA01")) << Listed(world->Rows());
+  ExpectStock(*adapter, "MEIA01", "", 7);
+}
+
+// A create the platform kept whose answer was lost is not made again: the
+// next pass finds the product by its code; one product on the platform.
+TEST_P(CatalogueContract, AnswerLostAfterCreate) {
+  if (Lacks(Scenario::AnswerLostAfterCreate)) return;
+  adapter->FailUploads("MEIA01", Failure::Cut);
+  world->Pass();
+  EXPECT_TRUE(world->Queued("MEIA01"));
+  EXPECT_EQ(SuccessRowsNaming(world->Rows(), "MEIA01"), 0) << Listed(world->Rows());
+  adapter->FailUploads("MEIA01", Failure::None);
+  world->Pass();
+  world->Pass();
+  EXPECT_FALSE(world->Queued("MEIA01")) << Listed(world->Rows());
+  ExpectStock(*adapter, "MEIA01", "", 2);
+}
+
+// With no price table linked for the platform, no product goes with a price
+// it does not have: nothing is sent, no success row, a row names the product
+// and the missing link, and the product goes once the link is made.
+TEST_P(CatalogueContract, PriceNotLinked) {
+  if (Lacks(Scenario::PriceNotLinked)) return;
+  world->Run(adapter->UnlinkPrices());
+  world->Pass();
+  const auto rows = world->Rows();
+  EXPECT_EQ(SuccessRowsNaming(rows, "MEIA01"), 0) << Listed(rows);
+  EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const LogRow& r) {
+    return r.status == 0 && r.Names("MEIA01") && r.Names(adapter->PriceLink());
+  })) << Listed(rows);
+  EXPECT_TRUE(world->Queued("MEIA01"));
+  EXPECT_EQ(adapter->Shown("MEIA01", "").copies, 0) << Describe(adapter->Shown("MEIA01", ""));
+
+  world->Run(adapter->LinkPrices());
+  world->Pass();
+  EXPECT_FALSE(world->Queued("MEIA01")) << Listed(world->Rows());
+  const Listing l = adapter->Shown("MEIA01", "");
+  EXPECT_DOUBLE_EQ(l.price, 19.9) << Describe(l);
+}
+
+// Every failure row of an upload names the ERP product's code, whatever
+// resource the request went to.
+TEST_P(CatalogueContract, FailureNamesProduct) {
+  if (Lacks(Scenario::FailureNamesProduct)) return;
+  world->Pass();
+  struct Case {
+    const char* what;
+    Failure failure;
+  };
+  std::vector<Case> cases{{"500", Failure::ServerError}, {"an answer cut short", Failure::Cut},
+                          {"401", Failure::Unauthorized}};
+  if (!adapter->NotApplicable(Scenario::RefusedInsideOk))
+    cases.push_back({"a refusal inside a 200", Failure::RefusedInsideOk});
+  double stock = 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    world->SetStock("MEIA01", 2, "SALDO_ESTOQUE = " + std::to_string(++stock));
+    world->Queue("MEIA01");
+    world->ClearRows();
+    adapter->FailUploads("MEIA01", c.failure);
+    world->Pass();
+    const auto rows = world->Rows();
+    const auto failures = std::count_if(rows.begin(), rows.end(), [](const LogRow& r) { return r.status == 0; });
+    EXPECT_GT(failures, 0) << Listed(rows);
+    for (const LogRow& r : rows)
+      if (r.status == 0) EXPECT_TRUE(r.Names("MEIA01")) << r.Text();
+    // taken again, so that the next failure is a first one
+    adapter->FailUploads("MEIA01", Failure::None);
+    world->Queue("MEIA01");
+    world->Pass();
+    EXPECT_FALSE(world->Queued("MEIA01")) << Listed(world->Rows());
+  }
 }
 
 }  // namespace orv::test

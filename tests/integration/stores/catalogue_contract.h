@@ -45,6 +45,10 @@ enum class Scenario {
   Hidden,
   IncomingStock,
   PromotionEnded,
+  RefusedInsideOk,
+  AnswerLostAfterCreate,
+  PriceNotLinked,
+  FailureNamesProduct,
 };
 const char* ScenarioName(Scenario AScenario);
 
@@ -72,8 +76,12 @@ struct Listing {
   double salePrice = 0; // what the buyer pays
 };
 
-// How the platform answers the uploads a scenario refuses.
-enum class Failure { None, ServerError, TooManyRequests, Cut, Unauthorized };
+// How the platform answers the uploads a scenario refuses: RefusedInsideOk
+// is the platform's own refusal inside a 200 (RefusalInsideOk), where its
+// API answers so.
+enum class Failure { None, ServerError, TooManyRequests, Cut, Unauthorized, RefusedInsideOk };
+// The reason a fake gives when it refuses inside a 200.
+inline constexpr const char* kRefusalReason = "Preço de venda inválido";
 
 // What a platform holds of a SKU besides the balance it was sent, where its
 // API reads them back: units reserved for its own orders (not yet out, still
@@ -137,6 +145,19 @@ class CatalogueAdapter {
     (void)AProduct;
     return {};
   }
+  // The body of a 200 in which the platform refuses an upload, as its API
+  // documents it, giving kRefusalReason; only for a platform that answers so.
+  virtual std::string RefusalInsideOk() const { return {}; }
+  // SQL that takes away, and puts back, the link of the platform's prices to
+  // the ERP's price table; by default TABELA_PRECOS.
+  virtual std::string UnlinkPrices() const {
+    return "update INTEGRACAO_REST set TABELA_PRECOS = 0 where FILIAL = 1 and ENVIRONMENT = 4";
+  }
+  virtual std::string LinkPrices() const {
+    return "update INTEGRACAO_REST set TABELA_PRECOS = 1 where FILIAL = 1 and ENVIRONMENT = 4";
+  }
+  // What the row of a price not linked names: the setting or table to fill in.
+  virtual std::string PriceLink() const { return "TABELA_PRECOS"; }
 
  protected:
   CatalogueAdapter() = default;

@@ -1038,7 +1038,7 @@ TEST_P(PlatformContract, KeyOverPlainHttp) {
   }
   const auto rows = world->Rows();
   const bool named = std::any_of(rows.begin(), rows.end(), [&](const LogRow& r) {
-    return r.status == 0 && r.Names("plain http") &&
+    return r.status == 0 && r.Names("http sem criptografia") &&
            std::any_of(credentials.begin(), credentials.end(), [&](const auto& c) { return r.Names(c.first); });
   });
   EXPECT_TRUE(named) << "no row names the credential refused:\n" << Listed(rows);

@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "http_test_server.h"
+#include "tcp_test_listener.h"
 #include "test_database.h"
 
 namespace orv::http {
@@ -111,6 +112,59 @@ TEST(HttpClient, FailuresWithoutAnAnswerThrowByKind) {
   server.release();
 }
 
+// A request ended while its connection was being made names the connect
+// time-out; one ended while waiting for its answer, its own time-out.
+TEST(HttpClient, TheTimeOutThatEndedARequestIsTheOneNamed) {
+  using std::chrono::milliseconds;
+  HttpTestServer server;
+  server.on("GET", "/a", FakeReply{200, "{}"});
+  server.on("GET", "/slow", FakeReply::Held());
+  test::UnansweredTcpPort unanswered;
+  test::TcpTestListener silent(test::TcpTestListener::Mode::HoldSilent);
+  const std::string noConnection = "http://127.0.0.1:" + std::to_string(unanswered.port()) + "/x";
+  const std::string noTls = "https://127.0.0.1:" + std::to_string(silent.port()) + "/x";
+  const struct {
+    const char* what;
+    std::string url;
+    milliseconds connect, whole;
+    HttpError::Kind kind;
+  } cases[] = {
+      {"no connection", noConnection, milliseconds(200), milliseconds(5000), HttpError::Kind::ConnectTimeout},
+      {"no TLS session", noTls, milliseconds(200), milliseconds(5000), HttpError::Kind::ConnectTimeout},
+      {"no answer", server.baseUrl() + "/slow", milliseconds(5000), milliseconds(200), HttpError::Kind::Timeout},
+      // the request's own limit is the nearer one
+      {"no connection, shorter whole", noConnection, milliseconds(5000), milliseconds(200), HttpError::Kind::Timeout},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HttpSettings settings;
+    settings.ConnectTimeout = c.connect;
+    settings.Timeout = c.whole;
+    HttpClient client(settings);
+    try {
+      client.Perform(Get(c.url));
+      ADD_FAILURE() << "no error";
+    } catch (const HttpError& e) {
+      EXPECT_EQ(e.kind(), c.kind) << e.what();
+    }
+  }
+  // A kept connection is not being made: its wait is the request's own.
+  HttpSettings settings;
+  settings.ConnectTimeout = milliseconds(100);
+  settings.Timeout = milliseconds(300);
+  HttpClient client(settings);
+  const int connections = server.connections();
+  EXPECT_EQ(client.Perform(Get(server.baseUrl() + "/a")).Status, 200);
+  try {
+    client.Perform(Get(server.baseUrl() + "/slow"));
+    ADD_FAILURE() << "no error";
+  } catch (const HttpError& e) {
+    EXPECT_EQ(e.kind(), HttpError::Kind::Timeout) << e.what();
+  }
+  EXPECT_EQ(server.connections(), connections + 1);
+  server.release();
+}
+
 TEST(HttpClient, AStatusLineThatDoesNotReadIsAnError) {
   HttpTestServer server;
   for (const char* line : {"HTTP/200 \r\n", "HTTP/1.1 abc OK\r\n", "HTTP/1.1 20 OK\r\n"}) {
@@ -210,6 +264,9 @@ TEST(HttpClient, BasicCredentialsOnlyOverTlsOrToLoopback) {
     ADD_FAILURE() << "sent";
   } catch (const HttpError& e) {
     EXPECT_EQ(e.kind(), HttpError::Kind::Refused);
+    // in the words of every other message the system shows
+    EXPECT_STREQ(e.what(), "credenciais (Basic) não são enviadas por http sem criptografia a shop.example.invalid: o "
+                           "endereço deve começar com https://");
   }
   EXPECT_THROW(client.Perform(Get("ftp://127.0.0.1/x")), HttpError);
   EXPECT_THROW(client.Perform(Get("not a url")), HttpError);

@@ -43,6 +43,11 @@ class AnyMarketCatalogue : public CatalogueAdapter {
   }
   // The part refused is the price of the product's SKUs.
   std::string RefusedPart(const std::string& AProduct) const override { return AProduct; }
+  std::optional<std::string> NotApplicable(Scenario AScenario) const override {
+    if (AScenario == Scenario::RefusedInsideOk)
+      return "the API answers a product it refuses with a 4xx status (\"code\", \"message\"), never inside a 200";
+    return std::nullopt;
+  }
 
   Listing Shown(const std::string& AProduct, const std::string& ASize) const override {
     std::lock_guard lock(mutex_);

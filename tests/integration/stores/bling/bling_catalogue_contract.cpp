@@ -50,6 +50,8 @@ class BlingCatalogue : public CatalogueAdapter {
       return "the client sends no variations: a product with sizes is one item with its whole stock";
     if (AScenario == Scenario::PartRefused)
       return "one request carries the product, its price and its stock: no part is taken alone";
+    if (AScenario == Scenario::AnswerLostAfterCreate)
+      return "the client makes no product: it sends only those Bling has, linked in INTEGRACAO_PRODUTOS_SKU";
     if (AScenario == Scenario::PromotionKept)
       return "Bling is sent the list price alone (\"vlr_unit\"): what a store fed by Bling charges is set there";
     return std::nullopt;
@@ -60,6 +62,10 @@ class BlingCatalogue : public CatalogueAdapter {
            AProduct + "');\n";
   }
   std::string RefusedPart(const std::string& AProduct) const override { return AProduct; }
+  // Bling (API v2) answers a product it refused with 200 and "retorno"."erros".
+  std::string RefusalInsideOk() const override {
+    return R"({"retorno":{"erros":[{"erro":{"cod":49,"msg":")" + std::string(kRefusalReason) + R"("}}]}})";
+  }
 
   Listing Shown(const std::string& AProduct, const std::string& ASize) const override {
     std::lock_guard lock(mutex_);

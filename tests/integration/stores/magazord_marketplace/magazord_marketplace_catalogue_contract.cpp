@@ -42,6 +42,11 @@ class MarketplaceCatalogue : public CatalogueAdapter {
   }
   // The part refused is the price of the item of size M.
   std::string RefusedPart(const std::string& AProduct) const override { return AProduct + "-M"; }
+  std::optional<std::string> NotApplicable(Scenario AScenario) const override {
+    if (AScenario == Scenario::RefusedInsideOk)
+      return "the marketplace answers an item it refuses with a 4xx status (\"code\", \"message\", \"detail\"), never inside a 200";
+    return std::nullopt;
+  }
 
   Listing Shown(const std::string& AProduct, const std::string& ASize) const override {
     std::lock_guard lock(mutex_);

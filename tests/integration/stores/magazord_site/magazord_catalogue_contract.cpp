@@ -47,6 +47,13 @@ class MagazordSiteCatalogue : public CatalogueAdapter {
   }
   // The ERP's price table 1 is the site's table 3.
   std::string SettingsRows() const override { return "insert into INTEGRACAO_TABELAS values (1, 4, 1, 3);\n"; }
+  std::string UnlinkPrices() const override { return "delete from INTEGRACAO_TABELAS"; }
+  std::string LinkPrices() const override { return SettingsRows(); }
+  std::string PriceLink() const override { return "INTEGRACAO_TABELAS"; }
+  // The site's answers carry "status"; "error" is a refusal, whatever the HTTP status.
+  std::string RefusalInsideOk() const override {
+    return R"({"status":"error","message":")" + std::string(kRefusalReason) + R"("})";
+  }
   std::optional<int> PassBound() const override { return TOrvMagazordRESTV1::kProductsPerPass; }
   // The part refused is the prices of every size, one request: its success
   // row is the one a refusal must not leave.

@@ -333,19 +333,23 @@ TEST_F(MagazordClient, QueueExistingProductAndMissingCategory) {
   const auto stock = Requests("POST", "/api/v1/estoque");
   ASSERT_EQ(stock.size(), 1u);
   EXPECT_EQ(Parse(stock[0].body).AsObject().Find("quantidade")->NumberText(), "4");
-  // No price list row of BONE1: the empty array is still posted.
-  ASSERT_EQ(Requests("POST", "/api/v1/preco").size(), 1u);
-  EXPECT_EQ(Requests("POST", "/api/v1/preco")[0].body, "[]");
+  // No price of BONE1 in the linked tables: no price is posted, and BONE1 stays queued with a row saying so.
+  EXPECT_TRUE(Requests("POST", "/api/v1/preco").empty());
+  EXPECT_EQ(Count("select count(*) from INTEGRACAO_PRODUTOS_FILA where CODIGO_PRODUTO = 'BONE1'"), 1);
 
-  EXPECT_EQ(Count("select count(*) from INTEGRACAO_PRODUTOS_FILA"), 1);
+  EXPECT_EQ(Count("select count(*) from INTEGRACAO_PRODUTOS_FILA"), 2);
   EXPECT_EQ(Count("select count(*) from INTEGRACAO_PRODUTOS_FILA where CODIGO_PRODUTO = 'SEMCAT'"), 1);
   EXPECT_TRUE(Requests("GET", "/api/v2/site/produto/SEMCAT").empty());
   BackgroundRunner::Instance().Drain(std::chrono::seconds(10));
-  bool missing = false;
-  for (const auto& row : records->Logs())
+  bool missing = false, noPrice = false;
+  for (const auto& row : records->Logs()) {
+    if (row.TIPO == "PREC" && row.CODIGO == "BONE1")
+      noPrice = row.STATUS == 0 && row.MENSAGEM.find("Preço não enviado") != std::string::npos;
     if (row.TIPO == "PROD" && row.CODIGO == "SEMCAT" && row.STATUS == 0)
       missing = row.MENSAGEM.find("Categoria") != std::string::npos;
+  }
   EXPECT_TRUE(missing);
+  EXPECT_TRUE(noPrice);
 }
 
 TEST_F(MagazordClient, DeliveredStatusAndInvoice) {

@@ -80,6 +80,10 @@ class MarknetCatalogue : public CatalogueAdapter {
   std::string NewProduct(const std::string& AProduct) const override { return BaseReference(AProduct); }
   bool SendsChanged() const override { return true; }
   std::string RefusedPart(const std::string& AProduct) const override { return AProduct; }
+  // The platform answers a refused product with 200 and "erros".
+  std::string RefusalInsideOk() const override {
+    return R"({"erros":[{"cd":"422","message":")" + std::string(kRefusalReason) + R"("}]})";
+  }
 
   Listing Shown(const std::string& AProduct, const std::string& ASize) const override {
     std::lock_guard lock(mutex_);

@@ -416,7 +416,8 @@ TEST_F(MarknetClient, BaseReferencesArePushedWithTheirVariants) {
   for (const auto& r : rows) got.push_back(r.CODIGO + " " + std::to_string(r.STATUS) + " " + r.MENSAGEM);
   std::sort(got.begin(), got.end());
   EXPECT_EQ(got, (std::vector<std::string>{"REF1 1 ID:  901\rProduto:  REF1\rIntegração ID:  901",
-                                           "REF2 0 ID:  600\rProduto:  REF2\rIntegração ID:  600\rErros: 3: sem sku"}));
+                                           "REF2 0 MessageRet:  Recusado pela plataforma: 3: sem sku\rProduto:  REF2\r "
+                                           "Resource: editarProduto"}));
 }
 
 // The platform sent the base references changed since DATA_UPDATE: one it

@@ -3,7 +3,8 @@
 // by "PUT produtos" with that "produto_id"; an answer's "status" other than
 // 200 is a refusal. A product sells while it is not "produto_bloqueado" and
 // has "estoque"; the buyer pays "preco_venda_promocional" when above 0, else
-// "preco_venda". The client sends the products changed since the last pass,
+// "preco_venda". A product is found by its code ("GET produtos?codigo=").
+// The client sends the products changed since the last pass,
 // each as one product with its whole stock (format "SIMPLES").
 #include <cstdio>
 #include <map>
@@ -48,6 +49,10 @@ class RoiCommerceCatalogue : public CatalogueAdapter {
   bool SellsSizes() const override { return false; }
   bool SendsChanged() const override { return true; }
   std::string RefusedPart(const std::string& AProduct) const override { return AProduct; }
+  // The store answers a write with 200 and its own "status".
+  std::string RefusalInsideOk() const override {
+    return R"({"status":422,"message":")" + std::string(kRefusalReason) + R"("})";
+  }
 
   Listing Shown(const std::string& AProduct, const std::string& ASize) const override {
     std::lock_guard lock(mutex_);
@@ -79,6 +84,13 @@ class RoiCommerceCatalogue : public CatalogueAdapter {
       return FakeReply(200, R"({"produto_id":")" + std::to_string(id) + R"(","seo_url":"produto-)" +
                                 std::to_string(id) + R"("})");
     if (path != "/produtos") return std::nullopt;
+    if (r.method == "GET") {
+      // the products whose code is "codigo"
+      const auto it = products_.find(contract::QueryValue(r, "codigo"));
+      if (it == products_.end()) return FakeReply(200, R"({"produtos":[]})");
+      return FakeReply(200, R"({"produtos":[{"produto_id":")" + std::to_string(it->second.id) + R"(","codigo":)" +
+                                contract::Quoted(it->first) + "}]}");
+    }
     const json::Object body = BodyObject(r);
     const std::string code = Text(body, "codigo");
     if (r.method == "POST")

@@ -95,6 +95,7 @@ TEST_F(RoiClient, ProductsArePushedWithTheirPictureFiles) {
   server.on("GET", "/api/produtos/501", FakeReply(200, R"({"seo_url":"camisa-polo"})"));
   server.on("PUT", "/api/produtos", FakeReply(200, R"([])"));
   server.on("POST", "/api/produtos", FakeReply(201, R"({"status":201,"message":"Criado","produto_id":"77"})"));
+  server.on("GET", "/api/produtos", FakeReply(200, R"({"produtos":[]})"));
 
   client.SyncProducts();
 
@@ -138,7 +139,7 @@ TEST_F(RoiClient, ProductsArePushedWithTheirPictureFiles) {
   ASSERT_NE(made, rows.end());
   EXPECT_EQ(made->STATUS, 1);
   EXPECT_EQ(made->MENSAGEM, "MessageRet:  Criado\rID:  77\rProduto:  ../x\rIntegração ID:  77\rEstoque:  0\r"
-                            "Preço de Venda:  10,00\rErros: Criado");
+                            "Preço de Venda:  10,00");
 }
 
 TEST_F(RoiClient, QueuedOrdersBecomeQuotesAndLeaveTheQueue) {

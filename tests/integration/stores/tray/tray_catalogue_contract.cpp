@@ -54,6 +54,8 @@ class TrayCatalogue : public CatalogueAdapter {
     if (AScenario == Scenario::PartRefused)
       return "a product's data, stock and prices go in one request; only its pictures go apart, and a product "
              "whose pictures are refused stays queued like one refused whole";
+    if (AScenario == Scenario::RefusedInsideOk)
+      return "the API answers a product it refuses with a 4xx status and its \"causes\", never inside a 200";
     return std::nullopt;
   }
   bool SellsSizes() const override { return false; }

@@ -49,6 +49,11 @@ class WooCatalogue : public CatalogueAdapter {
   // A simple product carries its stock and prices in one request: the part
   // refused is one size's variation.
   std::string RefusedPart(const std::string& AProduct) const override { return AProduct + "-M"; }
+  std::optional<std::string> NotApplicable(Scenario AScenario) const override {
+    if (AScenario == Scenario::RefusedInsideOk)
+      return "the REST API answers a product it refuses with a 4xx status and its \"code\" and \"message\", never inside a 200";
+    return std::nullopt;
+  }
 
   Listing Shown(const std::string& AProduct, const std::string& ASize) const override {
     std::lock_guard lock(mutex_);
