@@ -100,7 +100,7 @@ class MagazordSiteCatalogue : public CatalogueAdapter {
                                 R"(,"quantidadeDisponivelVenda":)" + contract::Money(it->second.stock - held.reserved) +
                                 R"(,"quantidadeReservadoSaida":)" + std::to_string(static_cast<int>(held.reserved)) +
                                 R"(,"quantidadePrevistaEntrada":)" + std::to_string(static_cast<int>(held.incoming)) +
-                                "}]})");
+                                "}]}");
     }
     if (r.method == "POST" && path == "/v1/estoque") {
       const json::Object body = BodyObject(r);
