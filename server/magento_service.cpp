@@ -2,10 +2,13 @@
 
 #include "cmm_funcoes.h"
 #include "cmm_orvadm_config.h"
+#include "date_time.h"
 #include "event_loop.h"
 #include "fb_connection.h"
+#include "redact.h"
 #include "srv_orvrep_pedidos.h"
 #include "srv_orvrep_sync.h"
+#include "tables/stock/magento_logs.h"
 #include "tables/stock/magento_orcamentos.h"
 #include "text_utils.h"
 
@@ -74,16 +77,28 @@ std::int32_t TMagentoIntakeDb::SetNovoCliente(const TOrvanePV& AOrvanePV) {
 }
 
 std::int32_t TMagentoIntakeDb::SetNovoOrcamento(const TOrvanePV& AOrvanePV, std::int32_t ACodigoCliente,
-                                                std::int32_t APedidoMagento, std::string& AMessage,
-                                                bool& ADefinitiva) {
+                                                std::int32_t APedidoMagento, const TMagentoImportRow& ARow,
+                                                std::string& AMessage, bool& ADefinitiva) {
   TOrvSrvDbaOrvAdmPedidos intake;
-  intake.SetQuoteRowsWriter([APedidoMagento](fb::Transaction& transaction, std::int32_t quote, std::string& why) {
+  intake.SetQuoteRowsWriter([&](fb::Transaction& transaction, std::int32_t quote, std::string& why) {
     TOrvSrvDbaMagentoOrcamentos link;
     link.SetOrcamento(quote);
     link.SetPedidoMagento(APedidoMagento);
     link.SetValidar(0);
-    if (link.InsertIn(transaction)) return true;
-    why = link.GetMensagem();
+    if (!link.InsertIn(transaction)) {
+      why = link.GetMensagem();
+      return false;
+    }
+    TOrvSrvDbaMagentoLogs row;
+    row.SetFilial(ARow.Filial);
+    row.SetDataRegistro(Now());
+    row.SetTipo("PEDI");
+    row.SetCodigo(std::to_string(quote));
+    row.SetIntegracao(http::Redact(ARow.Integracao));
+    row.SetStatus(1);
+    row.SetMensagemStr(http::Redact(ARow.Mensagem));
+    if (row.InsertIn(transaction)) return true;
+    why = row.TOrvSrvDbaBasePersist::GetMensagem();  // the class's message, not the MENSAGEM column
     return false;
   });
   const std::int32_t quote = intake.SetNovoPedidoVenda(AOrvanePV, true, ACodigoCliente, false);

@@ -24,8 +24,7 @@ class TMagentoIntakeDb : public IMagentoIntake {
   std::vector<TMagentoProductRow> GetProduto(const std::string& ASku) override;
   std::int32_t SetNovoCliente(const TOrvanePV& AOrvanePV) override;
   std::int32_t SetNovoOrcamento(const TOrvanePV& AOrvanePV, std::int32_t ACodigoCliente, std::int32_t APedidoMagento,
-                                std::string& AMessage,
-                                bool& ADefinitiva) override;
+                                const TMagentoImportRow& ARow, std::string& AMessage, bool& ADefinitiva) override;
   std::vector<TMagentoStatusRow> GetStatusPedidosMagento() override;
   bool IsPedidoBaixaEstoqueConclusao() override;
 };

@@ -18,6 +18,7 @@
 #include "orvane_pv.h"
 #include "remote_session.h"
 #include "sql_text.h"
+#include "srv_dba_database_default.h"
 #include "srv_orvadm_cep.h"
 #include "srv_orvadm_detalhes.h"
 #include "srv_orvrep_pedidos.h"
@@ -681,7 +682,9 @@ std::string TJsonECommerce::DoUpdateClientes(const std::string& Key, const boost
   if (!Cmm::IsCpfCnpjValid(Key) || !Cmm::IsCpfCnpjValid(doc)) return GerarErro(kErroCpfCnpj);
   // A row another writer holds: the whole call again, in a new transaction.
   try {
-    return RunWithLockRetries([&] { return WriteCustomer(doc, Data); });
+    const auto params =
+        fb::ConnectionParams::fromLines(TOrvSrvDbaDatabaseDefault::GetParams().value_or(std::vector<std::string>{}));
+    return RunWithLockRetries(LockWaitOf(params), [&] { return WriteCustomer(doc, Data); });
   } catch (const ECustomerRefused& e) {
     return GerarErro(kErroMensagem, e.what());
   } catch (...) {

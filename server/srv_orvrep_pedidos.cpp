@@ -349,7 +349,7 @@ std::int32_t TOrvSrvDbaOrvAdmPedidos::SetNovoCliente(const TOrvanePV& OrvanePV) 
   const std::string document = TOrvSrvDbaOrvAdmClientes::DocumentoCliente(OrvanePV.PedidoVenda.ClienteNovo.CpfCnpj);
   // A row another writer holds: the customer again, in a new transaction.
   try {
-    return RunWithLockRetries([&] {
+    return RunWithLockRetries(LockWaitOf(GetDBXConnection().params()), [&] {
       StartTransaction();
       try {
         const std::int32_t code = NewCustomerIn(OrvanePV, document);

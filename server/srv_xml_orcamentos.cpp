@@ -267,6 +267,10 @@ class OrderImport {
   // One attempt of the order in a transaction of its own (Run tries again
   // after a lock conflict).
   void Import(bool gradeSurcharge, bool updateAndMail);
+  // The quote's and a new customer's numbers: drawn by the first attempt
+  // that needs them and kept for the attempts after a lock conflict.
+  std::int32_t QuoteNumber(TOrvSrvDbaOrcamento& header);
+  std::int32_t CustomerNumber(TOrvSrvDbaClientes& customer);
   // The customer's document as CLIENTES stores it.
   std::string CustomerDocument() const;
   // The order is the session user's (see order_scope.h): false, answered, when not.
@@ -291,6 +295,7 @@ class OrderImport {
   std::optional<TOrderClaim> FClaim;  // let go after the transaction ends
   std::unique_ptr<TOrvConnection> FConnection;
   fb::Transaction* FTx = nullptr;
+  std::int32_t FQuote = 0, FNewCustomer = 0;
 };
 
 // The element of the order that holds the field.
@@ -367,10 +372,12 @@ void OrderImport::Run() {
   const bool updateAndMail = config.IsEnviarPedidoEmail();
 
   FClaim.emplace(ClaimKey(FHeader));
-  // A customer's row held by another transaction: the order again, from its
-  // own new transaction, until the attempts run out.
+  FConnection = std::make_unique<TOrvConnection>(
+      fb::ConnectionParams::fromLines(TOrvSrvDbaDatabaseDefault::GetParams().value_or(std::vector<std::string>{})));
+  // A customer's row held by another transaction: the order again, in a new
+  // transaction on the same attachment, until the attempts run out.
   const std::size_t answered = FAnswer.Count();
-  TLockAttempts attempts;
+  TLockAttempts attempts(LockWaitOf(FConnection->Params()));
   for (;;) {
     try {
       Import(gradeSurcharge, updateAndMail);
@@ -378,7 +385,7 @@ void OrderImport::Run() {
     } catch (...) {
       const std::exception_ptr failure = std::current_exception();
       if (!IsLockConflict(failure)) throw;
-      FConnection.reset();  // rolled back
+      FConnection->Rollback();
       FAnswer.Undo(answered);
       if (!attempts.Again(failure)) {
         FAnswer.Add("pedido", FHeader.lancamento);
@@ -393,9 +400,17 @@ std::string OrderImport::CustomerDocument() const {
   return TOrvSrvDbaOrvAdmClientes::DocumentoCliente(Text(FPedido.child("cliente"), "cnpj"));
 }
 
+std::int32_t OrderImport::QuoteNumber(TOrvSrvDbaOrcamento& header) {
+  if (FQuote == 0) FQuote = static_cast<std::int32_t>(header.Sequence(1));
+  return FQuote;
+}
+
+std::int32_t OrderImport::CustomerNumber(TOrvSrvDbaClientes& customer) {
+  if (FNewCustomer == 0) FNewCustomer = static_cast<std::int32_t>(customer.Sequence(1));
+  return FNewCustomer;
+}
+
 void OrderImport::Import(bool gradeSurcharge, bool updateAndMail) {
-  FConnection = std::make_unique<TOrvConnection>(
-      fb::ConnectionParams::fromLines(TOrvSrvDbaDatabaseDefault::GetParams().value_or(std::vector<std::string>{})));
   FConnection->StartTransaction();  // rolled back with the connection unless committed
   FTx = FConnection->ActiveTransaction();
 
@@ -413,7 +428,7 @@ void OrderImport::Import(bool gradeSurcharge, bool updateAndMail) {
   if (customer <= 0) return;
 
   TOrvSrvDbaOrcamento header;
-  const auto quote = static_cast<std::int32_t>(header.Sequence(1));
+  const std::int32_t quote = QuoteNumber(header);
   if (!Quote(header, quote, customer, customerName)) return;
   std::vector<std::string> keys;
   if (!Items(header, keys)) return;
@@ -481,7 +496,7 @@ std::int32_t OrderImport::Customer(std::string& name) {
     }
   }
   TOrvSrvDbaClientes customer;
-  const auto code = static_cast<std::int32_t>(customer.Sequence(1));
+  const std::int32_t code = CustomerNumber(customer);
   NewCustomerColumns(customer, code);
   if (!customer.InsertIn(*FTx)) {
     Refuse(customer.GetMensagem());

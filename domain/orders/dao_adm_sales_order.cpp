@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
@@ -48,6 +49,35 @@ std::string NotesText(const TOrvModelSalesOrder& order) {
   for (const auto& note : order.Notes)
     if (!note->Note.empty()) text += TOrvLibSystem::LettersNotAccents(note->Note) + "\r\n";
   return UpperCase(ReplaceAll(text, "\n", "\r\n"));
+}
+
+// The writer of an order's items on the quote's connection.
+std::unique_ptr<TOrvDAOAdmSalesOrderItem> NewItemWriter(TOrvConnection& AConnection, const TOrvModelSalesOrder& Value,
+                                                        std::int32_t AEnviromentID) {
+  auto writer = std::make_unique<TOrvDAOAdmSalesOrderItem>(AConnection);
+  writer->SetCompanyID(Low32(Value.Company->Id));
+  writer->SetEnviromentID(AEnviromentID);
+  if (!Value.SalesMan.empty()) writer->SetSalesManID(Value.SalesMan[0]->Id);
+  writer->SetPriceListID(Value.PriceList->Id);
+  writer->SetUpdatePrice(Value.PriceList->UpdatePrice);
+  writer->SetOwnsQuoteItems(true);
+  return writer;
+}
+
+// Each item's size as the writer takes it, looked at before the quote is
+// numbered, so an order refused by it takes no number: the first refusal's
+// reason, or none.
+std::optional<std::string> SizeRefusal(TOrvConnection& AConnection, const TOrvModelSalesOrder& Value,
+                                       std::int32_t AEnviromentID) {
+  if (Value.Items.empty()) return std::nullopt;
+  const auto writer = NewItemWriter(AConnection, Value, AEnviromentID);
+  try {
+    for (const auto& item : Value.Items)
+      if (!writer->CheckSize(*item)) return writer->MessageResult();
+  } catch (const EOrvSelectError& e) {  // a refused read refuses the order
+    return std::string(e.what());
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -280,19 +310,13 @@ bool TOrvDAOAdmSalesOrder::SaveDeliveryType(const TOrvModelSalesOrder& Value, st
 bool TOrvDAOAdmSalesOrder::SaveItems(TOrvModelSalesOrder& Value, std::int32_t ABudgetID) {
   if (Value.Items.empty()) return true;
   // one writer for the quote: its lookups and rows share the quote's transaction
-  TOrvDAOAdmSalesOrderItem writer(Connection());
-  writer.SetCompanyID(Low32(Value.Company->Id));
-  writer.SetEnviromentID(FEnviromentID);
-  if (!Value.SalesMan.empty()) writer.SetSalesManID(Value.SalesMan[0]->Id);
-  writer.SetPriceListID(Value.PriceList->Id);
-  writer.SetUpdatePrice(Value.PriceList->UpdatePrice);
-  writer.SetOwnsQuoteItems(true);
+  const auto writer = NewItemWriter(Connection(), Value, FEnviromentID);
   for (const auto& item : Value.Items) {
     item->SalesOrderID = ABudgetID;
-    if (!writer.Insert(*item)) {
-      SetMessageResult(writer.MessageResult().empty()
+    if (!writer->Insert(*item)) {
+      SetMessageResult(writer->MessageResult().empty()
                            ? "Item " + std::to_string(item->Sequence) + " do pedido não gravado."
-                           : writer.MessageResult());
+                           : writer->MessageResult());
       return false;
     }
   }
@@ -367,6 +391,10 @@ bool TOrvDAOAdmSalesOrder::InQuoteTransaction(const std::function<bool()>& steps
 bool TOrvDAOAdmSalesOrder::PrepareQuote(TOrvModelSalesOrder& Value, bool IsNotValidItems, bool AIsUpdateCustomer,
                                         TOrvDMLOrcamentoValues& AValues, std::int32_t& ABudgetID) {
   if ((!IsNotValidItems || FSizeCheckAlways) && !ValidateItems(Value, IsNotValidItems)) return false;
+  if (const auto why = SizeRefusal(Connection(), Value, FEnviromentID)) {
+    SetMessageResult(*why);
+    return false;
+  }
   return DrawQuoteCode(AValues, ABudgetID) && FillBudgetValues(AValues, Value, AIsUpdateCustomer);
 }
 
@@ -467,6 +495,10 @@ bool TOrvDAOAdmSalesOrder::ImportAppOrder(TOrvModelSalesOrder& Value, bool IsNot
   TOrvDMLOrcamentoValues values;
   std::int32_t budgetID = 0;
   if ((!IsNotValidItems || FSizeCheckAlways) && !ValidateItems(Value, IsNotValidItems)) return false;
+  if (const auto why = SizeRefusal(Connection(), Value, FEnviromentID)) {
+    SetMessageResult(*why);
+    return false;
+  }
   if (!FillBudgetValues(values, Value, AIsUpdateCustomer)) return false;
 
   Locking("VENDEDOR " + std::to_string(salesManID) + " (pedido " + std::to_string(Value.Id) + " do app)");

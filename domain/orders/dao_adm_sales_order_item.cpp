@@ -31,7 +31,8 @@ std::optional<TOrvDAOAdmSalesOrderItem::Product> TOrvDAOAdmSalesOrderItem::FindP
   return Product{qry->GetCODIGO(), qry->GetDESCRICAO(), qry->GetUNIDADE(), qry->GetGRADE()};
 }
 
-bool TOrvDAOAdmSalesOrderItem::Insert(TOrvModelSalesOrderItem& Value) {
+std::optional<TOrvDAOAdmSalesOrderItem::Resolved> TOrvDAOAdmSalesOrderItem::Resolve(
+    const TOrvModelSalesOrderItem& Value) {
   const TOrvModelItem& item = *Value.Item;
   const TOrvModelItemBase& base = *item.ItemBase;
 
@@ -54,7 +55,7 @@ bool TOrvDAOAdmSalesOrderItem::Insert(TOrvModelSalesOrderItem& Value) {
     position = base.Attributes.front()->Order;
   } else {
     TOrvDMLIntegracaoProdutos link;
-    link.JoinTransaction(FQuote);
+    if (FQuote.InTransaction()) link.JoinTransaction(FQuote);  // (the check before the quote has none)
     TOrvDMLIntegracaoProdutosValues linkValues;
     linkValues.SetPRODUTO_ID(static_cast<std::int32_t>(item.Id));
     linkValues.SetENVIROMENT(static_cast<std::int16_t>(FEnviromentID));
@@ -74,9 +75,22 @@ bool TOrvDAOAdmSalesOrderItem::Insert(TOrvModelSalesOrderItem& Value) {
     if (product && product->Grid > 0 && Value.Amount != 0) {
       SetMessageResult("Item \"" + code + "\" com grade de tamanhos sem o tamanho vendido: quantidade " +
                        FormatFloat("0.###", Value.Amount) + " em nenhum tamanho");
-      return false;
+      return std::nullopt;
     }
   }
+  return Resolved{std::move(code), position, std::move(product)};
+}
+
+bool TOrvDAOAdmSalesOrderItem::CheckSize(const TOrvModelSalesOrderItem& Value) {
+  return Resolve(Value).has_value();
+}
+
+bool TOrvDAOAdmSalesOrderItem::Insert(TOrvModelSalesOrderItem& Value) {
+  auto resolved = Resolve(Value);
+  if (!resolved) return false;
+  const std::string& code = resolved->Code;
+  const std::int32_t position = resolved->Position;
+  std::optional<Product>& product = resolved->Found;
 
   TOrvSizeQuantities sizes;
   ClearSizeQuantities(sizes);

@@ -54,6 +54,10 @@ class TOrvDAOAdmSalesOrderItem : public TOrvDAOBase {
   // UnitatyValue from the price table. False when the statement was refused,
   // with the database's translated reason in MessageResult.
   bool Insert(TOrvModelSalesOrderItem& Value);
+  // Whether Insert would take the item's size: False, with the reason in
+  // MessageResult, for a product sold in sizes without the size sold. Run
+  // before the quote is numbered, so a refused order takes no number.
+  bool CheckSize(const TOrvModelSalesOrderItem& Value);
 
  private:
   struct Product {
@@ -62,6 +66,14 @@ class TOrvDAOAdmSalesOrderItem : public TOrvDAOBase {
     std::string Unit;
     std::int32_t Grid = 0;
   };
+  // The item's product code and size position (0: none) and the product row
+  // when it was read; nothing when the size rule refuses the item.
+  struct Resolved {
+    std::string Code;
+    std::int32_t Position = 0;
+    std::optional<Product> Found;
+  };
+  std::optional<Resolved> Resolve(const TOrvModelSalesOrderItem& Value);
 
   // The product row of a code; nothing when there is none.
   std::optional<Product> FindProduct(const std::string& ACode);

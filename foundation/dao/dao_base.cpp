@@ -124,7 +124,7 @@ TOrvDAOBase::TTransactionOutcome TOrvDAOBase::InOneTransaction(const std::functi
       // the attachment is not reused after a failed call; nothing was committed
     }
   };
-  TLockAttempts attempts;
+  TLockAttempts attempts(LockWaitOf(Connection().Params()));
   for (;;) {
     TOrvConnection& conn = Connection();
     try {
@@ -272,10 +272,12 @@ bool TOrvDAOBase::IsProductGridPositionEnabled(const std::string& AProductCode, 
   if (TrimText(AProductCode).empty() || APosition <= 0) return false;
   const std::string column = CheckSqlName("GRADE" + FormatFloat("00", APosition));
   auto qry = NewQuery(*FConnection);
+  // From the product, so that its grid names the size even when it has no
+  // PRODUTO_GRADE row (every size then off).
   qry->SQL() = {"select", "  PG." + column + " as ATIVO,", "  GD." + column + " as TAMANHO",
-                "from PRODUTO_GRADE PG", "left join PRODUTO PR on (PG.PRODUTO = PR.CODIGO)",
+                "from PRODUTO PR", "left join PRODUTO_GRADE PG on (PG.PRODUTO = PR.CODIGO)",
                 "left join GRADE GD on (PR.GRADE = GD.CODIGO)",
-                "where PG.PRODUTO = " + TOrvDatabase::SqlString(TrimText(AProductCode))};
+                "where PR.CODIGO = " + TOrvDatabase::SqlString(TrimText(AProductCode))};
   qry->Open();
   ASize = TrimText(qry->Fields(1).AsString());
   return TrimText(qry->Fields(0).AsString()) == "S";

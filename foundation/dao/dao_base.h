@@ -92,8 +92,9 @@ class TOrvDAOBase {
   // True when the order item's shipping status is active (0); otherwise the
   // three-line message "Operação Inválida!" / "Status: ..." / "Observações: ...".
   bool CheckOrderShippingStatus(const std::string& AOrderItemKey, std::int64_t AOrderID, std::string& AMessage);
-  // Whether a grid position of a product is enabled ("S"), with its size label.
-  // Blank code or a position below 1 gives False.
+  // Whether a grid position of a product is enabled ("S" in its PRODUTO_GRADE
+  // row; none: every size off), with its size label as the product's grid
+  // names it. Blank code or a position below 1 gives False.
   bool IsProductGridPositionEnabled(const std::string& AProductCode, std::int32_t APosition, std::string& ASize);
   // The same by SKU; blank code or SKU gives True.
   bool IsSkuGridPositionEnabled(const std::string& AProductCode, const std::string& ASku, std::string& ASize);

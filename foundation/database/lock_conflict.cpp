@@ -2,6 +2,9 @@
 
 #include <ibase.h>
 
+#include <algorithm>
+
+#include "date_time.h"
 #include "fb_error.h"
 
 namespace orv {
@@ -17,17 +20,35 @@ bool IsLockConflict(std::exception_ptr failure) {
   }
 }
 
+TLockAttempts::TLockAttempts(std::chrono::seconds lockWait, std::chrono::milliseconds pauseLimit)
+    : FLockWait(lockWait),
+      FPauseLimit(pauseLimit),
+      FDeadline(SystemClock().now() + kLockAttempts * FLockWait),
+      FAttemptStart(SystemClock().now()),
+      FRandom(std::random_device()()) {}
+
 bool TLockAttempts::Again(std::exception_ptr failure) {
   if (!IsLockConflict(failure)) return false;
-  bool held = false;
+  const TimePoint now = SystemClock().now();
+  // (the database's wait may end up to a second early)
+  bool held = now - FAttemptStart >= FLockWait / 2;
   try {
     std::rethrow_exception(std::move(failure));
   } catch (const fb::FbError& error) {
-    held = error.hasCode(isc_lock_timeout) || error.hasCode(isc_lock_conflict);
+    held = held || error.hasCode(isc_lock_timeout) || error.hasCode(isc_lock_conflict);
   } catch (...) {
   }
-  if (held) return ++FHeld < kLockAttempts;
-  return ++FEnded < kConflictAttempts;
+  const bool again = held ? ++FHeld < kLockAttempts : ++FEnded < kConflictAttempts;
+  if (!again || now >= FDeadline) return false;
+  if (!held && FPauseLimit.count() > 0) {
+    const auto bound = std::min<std::chrono::milliseconds::rep>(
+        FPauseLimit.count(), std::chrono::milliseconds(10).count() << std::min(FEnded - 1, 16));
+    const auto pause = std::uniform_int_distribution<std::chrono::milliseconds::rep>(0, bound)(FRandom);
+    SystemClock().sleepFor(std::min(std::chrono::milliseconds(pause), 
+                                    std::chrono::duration_cast<std::chrono::milliseconds>(FDeadline - now)));
+  }
+  FAttemptStart = SystemClock().now();
+  return true;
 }
 
 }  // namespace orv

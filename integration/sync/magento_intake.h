@@ -33,6 +33,14 @@ struct TMagentoStatusRow {
   std::string NotaFiscal, ConclusaoPedido, DataFatura, ChaveAcesso;  // trimmed
 };
 
+// The success row of an imported order (MAGENTO_LOGS, PEDI, status 1):
+// CODIGO is the new quote's number.
+struct TMagentoImportRow {
+  std::int32_t Filial = 0;
+  std::string Integracao;  // the order's number
+  std::string Mensagem;
+};
+
 class IMagentoIntake {
  public:
   virtual ~IMagentoIntake() = default;
@@ -44,11 +52,12 @@ class IMagentoIntake {
   virtual std::int32_t SetNovoCliente(const TOrvanePV& AOrvanePV) = 0;
   // The new quote's number, written in one transaction with its link to the
   // Magento order (MAGENTO_ORCAMENTOS, VALIDAR 0), so an order is never made
-  // into two quotes; 0 when refused, the reason in AMessage and in
-  // ADefinitiva whether the order's own data refused it.
+  // into two quotes, and with its success row ARow, so a quote never stands
+  // without it; 0 when refused, the reason in AMessage and in ADefinitiva
+  // whether the order's own data refused it.
   virtual std::int32_t SetNovoOrcamento(const TOrvanePV& AOrvanePV, std::int32_t ACodigoCliente,
-                                        std::int32_t APedidoMagento, std::string& AMessage,
-                                        bool& ADefinitiva) = 0;
+                                        std::int32_t APedidoMagento, const TMagentoImportRow& ARow,
+                                        std::string& AMessage, bool& ADefinitiva) = 0;
   virtual std::vector<TMagentoStatusRow> GetStatusPedidosMagento() = 0;
   // Coded setting "110FAT": stock is lowered when an order is closed.
   virtual bool IsPedidoBaixaEstoqueConclusao() = 0;

@@ -303,7 +303,8 @@ void TMagentoMgtPedidosVendas::ImportarPedido(const TMagentoOrderListEntity& AEn
     }
   }
   bool definitive = false;
-  const std::int32_t quote = intake.SetNovoOrcamento(pv, customer, *pedidoMagento, why, definitive);
+  const TMagentoImportRow success{GetEmpresa(), AOrder.increment_id, "Registro Inserido com Sucesso"};
+  const std::int32_t quote = intake.SetNovoOrcamento(pv, customer, *pedidoMagento, success, why, definitive);
   if (quote <= 0) {
     FMessageError = Trimmed(why);
     LogSkipped(AOrder.increment_id, "Pedido não importado: " + FMessageError);
@@ -311,8 +312,6 @@ void TMagentoMgtPedidosVendas::ImportarPedido(const TMagentoOrderListEntity& AEn
     if (definitive && FRefused) FRefused->insert(Fingerprint(AOrder));
     return;
   }
-  TMagentoLog::Log(GetEmpresa(), "PEDI", std::to_string(quote), AOrder.increment_id, 1,
-                   "Registro Inserido com Sucesso");
   EnviarComentario(AOrder.increment_id, quote);
 }
 

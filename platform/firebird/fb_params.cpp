@@ -48,6 +48,8 @@ ConnectionParams ConnectionParams::fromLines(const std::vector<std::string>& lin
       try { p.dialect = std::stoi(value); } catch (...) { p.dialect = 1; }
     } else if (name == "statementtimeout") {
       if (const auto v = whole(value, kDay); v && *v > 0) p.statementTimeout = std::chrono::seconds(*v);
+    } else if (name == "locktimeout") {
+      if (const auto v = whole(value, 3600); v && *v > 0) p.lockTimeoutSeconds = *v;
     } else if (name == "poolidletimeout") {
       if (const auto v = whole(value, kDay)) p.poolIdleTimeout = std::chrono::seconds(*v);
     } else if (name == "poolmaxidle") {
@@ -71,7 +73,8 @@ std::vector<std::string> ConnectionParams::toLines() const {
           "SQLDialect=" + std::to_string(dialect),
           "StatementTimeout=" + seconds(statementTimeout),
           "PoolIdleTimeout=" + seconds(poolIdleTimeout),
-          "PoolMaxIdle=" + std::to_string(poolMaxIdle)};
+          "PoolMaxIdle=" + std::to_string(poolMaxIdle),
+          "LockTimeout=" + std::to_string(lockTimeoutSeconds)};
 }
 
 bool ConnectionParams::isRemote() const {

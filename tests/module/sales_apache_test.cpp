@@ -17,6 +17,7 @@
 #include "module_apache.h"
 #include "catalogue_fixtures.h"
 #include "fixture_tables.h"
+#include "held_row.h"
 #include "http_test_server.h"
 #include "lib_hash.h"
 #include "login_fixtures.h"
@@ -437,6 +438,44 @@ TEST_F(SalesApacheTest, SendsOfOneOrderAtTheSameMomentMakeOneQuote) {
   EXPECT_FALSE(ids[0].empty());
   for (const auto& id : ids) EXPECT_EQ(id, ids[0]);
   EXPECT_EQ(QuotesOf(*db_, 7101), 1);
+}
+
+// A row another transaction keeps (an ERP screen left open on the salesman,
+// or on the customers' country for a new customer): the order waits for it
+// three times, then answers its refusal, writes no quote, and Apache's error
+// log names the row.
+TEST_F(SalesApacheTest, ARowHeldElsewhereRefusesTheOrderInBoundedTimeAndIsLogged) {
+  apache_ = std::make_unique<ApacheServer>(ModuleApacheOptions(WithShortLockWait(db_->params()).toLines()));
+  const struct {
+    const char* row;
+    std::string update;
+    int order;
+    std::string body, message, warning;
+  } cases[] = {
+      {"VENDEDOR 7", "update VENDEDOR set NOME = NOME where CODIGO = 7", 7401, Order(7401, 7), "Registro Bloqueado",
+       // (Apache's log writes the bytes of "transação" escaped)
+       "VENDEDOR 7 (pedido 7401 do app) (3 tentativas)"},
+      {"PAISES 23", "update PAISES set NOME_PAIS = NOME_PAIS where CODIGO_PAIS = 23", 7402,
+       R"({"id":7402,"dateIssue":"2025-03-10T00:00:00.000Z","salesMan":[{"id":7}],)"
+       R"("people":{"fedCode":11144477735,"fullName":"Loja Nova"},)" + std::string(kAnasLists) + "}",
+       "Cliente 111.444.777-35 não gravado: o cadastro de clientes está em uso por outra gravação. Tente novamente.",
+       "PAISES 23 (cliente 111.444.777-35) (3 tentativas)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row);
+    const HeldRow held(*db_, c.update);
+    const auto reply = ExpectRefusedAfterThreeWaits(std::string("module ImportOrders, ") + c.row, [&] {
+      return Post("/orv/api/smAdmSalesOrders/ImportOrders", "[" + c.body + "]");
+    });
+    ASSERT_EQ(reply.status, 200) << reply.body;
+    const auto answer = boost::json::parse(reply.body).at("result").at(0).at(0);
+    EXPECT_EQ(answer.at("success"), false) << reply.body;
+    EXPECT_EQ(std::string(answer.at("messages").at(0).as_string()), c.message) << reply.body;
+    EXPECT_NE(apache_->ErrorLog().find("] Registro bloqueado por outra transa\\xc3\\xa7\\xc3\\xa3o: " + c.warning),
+              std::string::npos)
+        << apache_->ErrorLog();
+    EXPECT_EQ(QuotesOf(*db_, c.order), 0);
+  }
 }
 
 // Different orders of one customer the ERP does not have yet, sent at the

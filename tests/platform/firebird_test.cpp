@@ -495,6 +495,15 @@ TEST(FirebirdParamsLines, ReadsBothStacksLines) {
     EXPECT_EQ(read.poolIdleTimeout, c.idle) << c.line;
     EXPECT_EQ(read.poolMaxIdle, c.maxIdle) << c.line;
   }
+  // the wait for a row lock: whole seconds above zero, else the default stays
+  const std::pair<const char*, int> lockWaits[] = {{"LockTimeout=2", 2},
+                                                   {"locktimeout = 30", 30},
+                                                   {"LockTimeout=0", d.lockTimeoutSeconds},
+                                                   {"LockTimeout=-1", d.lockTimeoutSeconds},
+                                                   {"LockTimeout=1s", d.lockTimeoutSeconds}};
+  for (const auto& [line, seconds] : lockWaits)
+    EXPECT_EQ(ConnectionParams::fromLines({line}).lockTimeoutSeconds, seconds) << line;
+  q.lockTimeoutSeconds = 3;
   EXPECT_EQ(ConnectionParams::fromLines(q.toLines()), q);
 }
 

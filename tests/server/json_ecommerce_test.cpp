@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -21,6 +22,7 @@
 #include "default_params.h"
 #include "domain_test_env.h"
 #include "fixture_tables.h"
+#include "held_row.h"
 #include "raw_query.h"
 #include "remote_client.h"
 #include "srv_container.h"
@@ -347,6 +349,26 @@ TEST_F(JsonECommerceTest, ANewCustomerIsWrittenWithItsDeliveryAddress) {
   EXPECT_EQ(Text("select ORIGEM || '|' || SEQUENCIA || '|' || LOGRADOURO || '|' || CODIGO_CIDADE || '|' || CEP "
                  "from ENDERECO_ENTREGA where CODIGO = 41"),
             "CLI|0|RUA C|4106902|80.020-000");
+}
+
+// The customers' country row kept by another transaction: a new customer's
+// call waits for it three times, then is refused naming the document, and the
+// service logs a warning naming the row.
+TEST_F(JsonECommerceTest, ARowHeldElsewhereRefusesANewCustomerInBoundedTimeAndIsLogged) {
+  test::DefaultParamsScope shortWait(test::WithShortLockWait(db_.params()));
+  LogIn();
+  const test::HeldRow held(db_, "update PAISES set NOME_PAIS = NOME_PAIS where CODIGO_PAIS = 23");
+  const std::string answer = test::ExpectRefusedAfterThreeWaits("JSON POST Clientes", [&] {
+    return Post(std::string("Clientes/") + std::string(kCnpjPath), NewCustomerBody(kCnpj));
+  });
+  EXPECT_EQ(answer, Envelope("E0000", "Cliente 11.222.333\\/0001-81 n\\u00E3o gravado: o cadastro de clientes "
+                                      "est\\u00E1 em uso por outra grava\\u00E7\\u00E3o. Tente novamente."));
+  std::ifstream log(folder_ + std::string(kLogOrvAdm));
+  const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_NE(logged.find("Registro bloqueado por outra transação: PAISES 23 (cliente 11.222.333/0001-81, 3 tentativas)"),
+            std::string::npos)
+      << logged;
+  EXPECT_EQ(Count("select count(*) from CLIENTES"), 0);
 }
 
 // Twelve calls for one new document at the same moment, on a Firebird server:

@@ -10,6 +10,7 @@
 #include <boost/json/serialize.hpp>
 
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -41,6 +42,12 @@ class ServiceSetup {
       container_->Start();
     }
     return *container_;
+  }
+
+  // What the service wrote to its log file so far.
+  std::string Log() const {
+    std::ifstream in(folder_ + std::string(kLogOrvAdm), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
   std::unique_ptr<RemoteTcpClient> Connect() {

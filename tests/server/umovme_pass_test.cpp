@@ -342,6 +342,25 @@ TEST_F(UmovMePassTest, AStopDuringAPassIsSaidOnceInTheLog) {
   EXPECT_EQ(log.find(kToken), std::string::npos) << log;
 }
 
+// A Magento order's quote is written with its success row, in one
+// transaction: the row is there as soon as the quote is, so a kill -9 after
+// the commit leaves no quote without it.
+TEST_F(UmovMePassTest, AMagentoQuoteIsWrittenWithItsSuccessRow) {
+  db_.run("set generator GEN_ORCAMENTO to 299;");
+  TOrvanePV magento;
+  magento.PedidoVenda.Id = "100000016";
+  magento.PedidoVenda.CodigoFilial = 1;
+  std::string why;
+  bool definitive = false;
+  ASSERT_EQ(TMagentoIntakeDb().SetNovoOrcamento(magento, 5, 100000016,
+                                                {1, "100000016", "Registro Inserido com Sucesso"}, why, definitive),
+            300)
+      << why;
+  EXPECT_EQ(test::DomainTestEnv::queryText(db_, "select FILIAL || '|' || TIPO || '|' || CODIGO || '|' || INTEGRACAO || "
+                                                "'|' || STATUS || '|' || cast(MENSAGEM as varchar(60)) from MAGENTO_LOGS"),
+            "1|PEDI|300|100000016|1|Registro Inserido com Sucesso");
+}
+
 // The intake serves other roads too: a Magento order's quote leaves a history
 // row under the order's number. A visit with that same id is no visit made
 // before: it becomes its quote, the row becomes the visit's, and the visit is
@@ -353,7 +372,7 @@ TEST_F(UmovMePassTest, AnotherRoadsRowWithTheVisitsIdDoesNotMarkTheVisitDone) {
   magento.PedidoVenda.CodigoFilial = 1;
   std::string why;
   bool definitive = false;
-  ASSERT_EQ(TMagentoIntakeDb().SetNovoOrcamento(magento, 5, 100000015, why, definitive), 200) << why;
+  ASSERT_EQ(TMagentoIntakeDb().SetNovoOrcamento(magento, 5, 100000015, {1, "100000015", "Registro Inserido com Sucesso"}, why, definitive), 200) << why;
 
   for (int pass = 0; pass < 2; ++pass)
     fake_.on("GET", Path("activityHistory.xml"), test::FakeReply(200, Listing({"100000015"})));
@@ -366,7 +385,7 @@ TEST_F(UmovMePassTest, AnotherRoadsRowWithTheVisitsIdDoesNotMarkTheVisitDone) {
   EXPECT_EQ(test::DomainTestEnv::queryText(db_, "select ID || ' ' || LANCAMENTO from UMOVME_ACTIVITYHISTORY"),
             "100000015 201");
   // another road's quote under that id leaves the visit's row as it is
-  ASSERT_EQ(TMagentoIntakeDb().SetNovoOrcamento(magento, 5, 100000015, why, definitive), 202) << why;
+  ASSERT_EQ(TMagentoIntakeDb().SetNovoOrcamento(magento, 5, 100000015, {1, "100000015", "Registro Inserido com Sucesso"}, why, definitive), 202) << why;
   EXPECT_EQ(test::DomainTestEnv::queryText(db_, "select ID || ' ' || LANCAMENTO from UMOVME_ACTIVITYHISTORY"),
             "100000015 201");
   pass_.TmrSincrUMovMeTimer();

@@ -24,6 +24,7 @@
 #include "default_params.h"
 #include "domain_test_env.h"
 #include "fixture_tables.h"
+#include "held_row.h"
 #include "order_claims.h"
 #include "raw_query.h"
 #include "remote_client.h"
@@ -299,6 +300,25 @@ TEST(XmlOrcamentosConcurrency, OrdersOfOneNewDocumentAtOnceMakeOneCustomer) {
   EXPECT_EQ(count("select count(*) from ORCAMENTO"), kSessions);
   EXPECT_EQ(count("select count(distinct CLIENTE) from ORCAMENTO"), 1);
   EXPECT_EQ(count("select count(*) from CLIENTES_VENDEDOR_OBS"), 1);  // the salesman's note once
+}
+
+// The customers' country row kept by another transaction (an ERP screen left
+// open on it): an order for a new document waits for it three times, then is
+// refused naming the document, and the service logs a warning naming the row;
+// nothing is written.
+TEST_F(XmlOrcamentosTest, ARowHeldElsewhereRefusesTheOrderInBoundedTimeAndIsLogged) {
+  test::DefaultParamsScope shortWait(test::WithShortLockWait(env_.main().params()));
+  Session();
+  const test::HeldRow held(env_.main(), "update PAISES set NOME_PAIS = NOME_PAIS where CODIGO_PAIS = 23");
+  const std::string answer =
+      test::ExpectRefusedAfterThreeWaits("XML SetXml", [&] { return SetXml(Document({Order{}})); });
+  EXPECT_EQ(answer, Answer("<pedido>501</pedido><erro>Cliente 123.456.789-09 não gravado: o cadastro de clientes "
+                           "está em uso por outra gravação. Tente novamente.</erro>"));
+  EXPECT_NE(service_.Log().find("Registro bloqueado por outra transação: PAISES 23 (cliente 123.456.789-09, "
+                                "3 tentativas)"),
+            std::string::npos)
+      << service_.Log();
+  EXPECT_EQ(Rows(), 0);
 }
 
 // The stop ends the import between orders: the orders done stay whole, each

@@ -146,9 +146,10 @@ TOrderPage TOrvAnyMarketRESTV2::ListOrders(const std::string& AListing, const st
   std::int64_t offset = 0;
   if (!TryStrToInt64(ACursor, offset) || offset < 0) offset = 0;
   Pause();
-  const auto answer = OrderListObject(Get("orders", true,
-                                          {{"status", AListing},
-                                           {"createdAfter", createdAfter},
+  // The status is part of the resource, so that a status the hub refuses is
+  // a failure of its own, apart from the other statuses' lists.
+  const auto answer = OrderListObject(Get("orders?status=" + http::EncodeQueryValue(AListing), true,
+                                          {{"createdAfter", createdAfter},
                                            {"offset", std::to_string(offset)},
                                            {"limit", std::to_string(kOrdersPerPage)}}));
   if (!answer) return result;

@@ -53,6 +53,7 @@ void TDmdIntegrationOrvAdm::LoadIntegrationSettings(TOrvFactoryIntegrationBase& 
   AClient.SetStopCheck(FOptions.Stop);
   AClient.SetRefusalsLogged(FRefusalsLogged);
   AClient.SetOrderCursors(FOrderCursors);
+  AClient.SetWrittenOrders(FWrittenOrders);
   AClient.SetFailureEpisodes(FFailureEpisodes);
   if (InsideWindow(Now(), auth.SyncTimeStart, auth.SyncTimeEnd)) {
     AClient.PrepareToken();

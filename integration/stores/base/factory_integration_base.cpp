@@ -195,7 +195,16 @@ std::string ErrorTextOf(const json::Value& v, int depth) {
       const json::Value* member = o->Find(name);
       if (!member) continue;
       std::string text = ErrorTextOf(*member, depth + 1);
-      if (!text.empty()) return text;
+      if (text.empty()) continue;
+      // A bare message beside its causes ("Unauthorized" and "Consumer key
+      // ou code invalido"): the causes say why, so both go.
+      if (name == "message" || name == "mensagem" || name == "msg")
+        for (const std::string_view detail : {"causes", "errors", "erros", "details", "detail"})
+          if (const json::Value* more = o->Find(detail)) {
+            const std::string why = ErrorTextOf(*more, depth + 1);
+            if (!why.empty() && why != text) return text + ": " + why;
+          }
+      return text;
     }
   }
   return {};
@@ -604,8 +613,10 @@ std::string TOrvFactoryIntegrationBase::FailureKey(const std::string& AResource)
          std::string(http::MethodName(ToHttp(FRequest.Method))) + " " + AResource;
 }
 
-void TOrvFactoryIntegrationBase::FailureOf(const std::string& AResource) {
-  FFailureKey = FailureKey(AResource);
+void TOrvFactoryIntegrationBase::FailureOf(const std::string& AResource) { FailureOf(AResource, FailureKey(AResource)); }
+
+void TOrvFactoryIntegrationBase::FailureOf(const std::string& AResource, const std::string& AKey) {
+  FFailureKey = AKey;
   const FailureEpisodes::Failure f = FEpisodes->Failed(FFailureKey, Now());
   FFailureRepeat = f.Reported;
   if (!f.Reported) return;
@@ -623,8 +634,10 @@ void TOrvFactoryIntegrationBase::FailureOf(const std::string& AResource) {
             " (" + FLastFailure + ")");
 }
 
-void TOrvFactoryIntegrationBase::SuccessOf(const std::string& AResource) {
-  const auto ended = FEpisodes->Succeeded(FailureKey(AResource));
+void TOrvFactoryIntegrationBase::SuccessOf(const std::string& AResource) { SuccessOf(AResource, FailureKey(AResource)); }
+
+void TOrvFactoryIntegrationBase::SuccessOf(const std::string& AResource, const std::string& AKey) {
+  const auto ended = FEpisodes->Succeeded(AKey);
   if (!ended) return;
   Log(ended->Type, ended->Code, AResource, 1,
       "Resource: " + AResource + " voltou a responder depois de " + std::to_string(ended->Count) +
@@ -661,6 +674,9 @@ bool TOrvFactoryIntegrationBase::RequestOAuth2Token(const std::string& ABaseURL,
   FFailureKey.clear();
   FFailureRepeat = false;
   FCutByStop = false;
+  // Every grant (a new token, a refresh) is one request as far as its
+  // failures go: a key refused pass after pass is one episode.
+  const std::string key = std::to_string(FAuth->EnviromentID) + "\n" + std::to_string(FAuth->CompanyID) + "\nOAuth2 " + AResource;
   try {
     http::HttpClient client(FHttpSettings);
     client.SetCancelCheck(FStop);
@@ -672,14 +688,18 @@ bool TOrvFactoryIntegrationBase::RequestOAuth2Token(const std::string& ABaseURL,
     out.Basic.reset();  // the token request carries its own credentials
     const http::HttpResponse answer = client.Perform(out);
     TOrvJSONObject parsed = TOrvJSONObject::ParseJson(answer.Body);
-    const bool ok = AFuncResponse && AFuncResponse(parsed);
+    const bool ok = IsStatusSuccess(answer.Status) && AFuncResponse && AFuncResponse(parsed);
     if (ok) {
       FAuthorized = true;
       SaveIntegrationSettings();
+      SuccessOf(AResource, key);
       Log("JSON", "Request", "OAuth2", 1, "Requisição Excutada Com Sucesso");
     } else {
-      Log("JSON", "Request", "OAuth2", 0,
-          "[ " + std::to_string(answer.Status) + " - " + answer.StatusText + "] " + ErrorMessageOf(answer.Body));
+      const std::string why = ErrorMessageOf(answer.Body);
+      FLastFailure = TrimText("HTTP " + std::to_string(answer.Status) + " " + answer.StatusText) +
+                     (why.empty() ? "" : ": " + why);
+      FailureOf(AResource, key);
+      Log("JSON", "Request", "OAuth2", 0, "[ " + std::to_string(answer.Status) + " - " + answer.StatusText + "] " + why);
       if (IsStatusUnauthorized(answer.Status)) {
         ClearTokens();
         SaveIntegrationSettings();
@@ -691,9 +711,13 @@ bool TOrvFactoryIntegrationBase::RequestOAuth2Token(const std::string& ABaseURL,
       FCutByStop = true;
       LogCutByStop(AResource);
     } else {
+      FLastFailure = http::Redact(e.what());
+      FailureOf(AResource, key);
       Log("JSON", "Request", "OAuth2", 0, std::string(e.what()) + kCR + " Resource: " + AResource);
-      AppendLogLine(FormatDateTime("", Now()) + " Execute Resource -> [" + AResource + ": " + e.what() + "]");
-      SaveLogFile();
+      if (!FFailureRepeat) {
+        AppendLogLine(FormatDateTime("", Now()) + " Execute Resource -> [" + AResource + ": " + e.what() + "]");
+        SaveLogFile();
+      }
     }
     return false;
   }
@@ -741,6 +765,26 @@ void TOrvFactoryIntegrationBase::QueueRow(const std::string& AType, const std::s
   // A writer at work takes this row too; a writer the runner refused or
   // dropped is asked for again by the next row.
   if (!pending.writing) BackgroundRunner::Instance().Post(WritePendingLogs);
+}
+
+bool TOrvFactoryIntegrationBase::StatusIdsTaken(const std::string& AExample) {
+  const std::string setting = TrimText(FAuth->OrderStatus);
+  std::string entry;
+  for (const char c : setting + ",") {
+    if (c != ',') {
+      entry += c;
+      continue;
+    }
+    const std::string id = TrimText(entry);
+    entry.clear();
+    if (id.empty() || (id.size() <= 9 && id.find_first_not_of("0123456789") == std::string::npos)) continue;
+    LogRefusedOrder("-1", "ORDER_STATUS",
+                    "MessageRet:  ORDER_STATUS \"" + setting +
+                        "\" recusado: informe os ids numéricos dos status da plataforma separados por vírgula (ex.: " +
+                        AExample + "); nenhum pedido lido, DATA_UPDATE fica onde está");
+    return false;
+  }
+  return true;
 }
 
 void TOrvFactoryIntegrationBase::LogRefusedOrder(const std::string& ACode, const std::string& AID,

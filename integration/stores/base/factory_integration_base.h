@@ -197,9 +197,12 @@ class TOrvFactoryIntegrationBase {
   void OutsideReadAnswered(const std::string& AResource);
 
   // The token request on a client of its own. AProcRequest adds the grant's
-  // parameters or body; AFuncResponse reads the tokens from the answer into
-  // the settings and says whether it succeeded. Every outcome is logged; a
-  // 401 clears the stored tokens.
+  // parameters or body; AFuncResponse reads the tokens from an answer of
+  // success into the settings and says whether it succeeded. A success is
+  // logged; a failure is one episode like any request's (its first row
+  // carries the platform's reason, the repeats are counted, the first
+  // success ends it, whichever grant was asked); a 401 clears the stored
+  // tokens.
   bool RequestOAuth2Token(const std::string& ABaseURL, const std::string& AResource, TRESTRequestMethod AMethod,
                           const std::function<void(TOrvRestRequest&)>& AProcRequest,
                           const std::function<bool(TOrvJSONObject&)>& AFuncResponse);
@@ -211,9 +214,20 @@ class TOrvFactoryIntegrationBase {
   // pass (see base/order_importer.h); none: every pass starts at page 1.
   void SetOrderCursors(std::shared_ptr<TOrderCursors> value) { FOrderCursors = std::move(value); }
   const std::shared_ptr<TOrderCursors>& OrderCursors() const { return FOrderCursors; }
+  // What the linked orders' quotes were last written with, lent by the pass
+  // (see base/order_importer.h); without it the client keeps its own.
+  void SetWrittenOrders(std::shared_ptr<TWrittenOrders> value) { FWrittenOrders = std::move(value); }
+  TWrittenOrders& WrittenOrders() { return *FWrittenOrders; }
   // The failing requests of this run of the service, lent by the pass;
   // without it the client keeps its own (one pass).
   void SetFailureEpisodes(std::shared_ptr<FailureEpisodes> value) { FEpisodes = std::move(value); }
+  // ORDER_STATUS of a platform whose status filter takes numeric ids,
+  // separated by commas (blanks around them and empty entries dropped): true
+  // when it is such a list, or blank (the client's default); otherwise a
+  // PEDI row, status 0, INTEGRACAO "ORDER_STATUS", once a run, names the value
+  // and what the platform takes (AExample: "1,2,4"), and nothing is read
+  // (the importer's SettingsTaken).
+  bool StatusIdsTaken(const std::string& AExample);
   // A "PEDI" row with status 0 for an order refused or set aside: once per
   // run for the same platform, company, order and text, as the order comes
   // back every pass until someone corrects it.
@@ -551,6 +565,10 @@ class TOrvFactoryIntegrationBase {
   std::string FailureKey(const std::string& AResource) const;
   void FailureOf(const std::string& AResource);
   void SuccessOf(const std::string& AResource);
+  // The same for a request whose episode has a key of its own (every grant
+  // of the token request).
+  void FailureOf(const std::string& AResource, const std::string& AKey);
+  void SuccessOf(const std::string& AResource, const std::string& AKey);
   // A failure row (status 0, not an order's) that is not written: about a
   // request the stop cut short, or about a repeat of a failure already
   // reported.
@@ -591,6 +609,7 @@ class TOrvFactoryIntegrationBase {
   std::string FExportingProduct;
   std::optional<std::chrono::system_clock::time_point> FExportStarted;
   std::shared_ptr<TOrderCursors> FOrderCursors;
+  std::shared_ptr<TWrittenOrders> FWrittenOrders = std::make_shared<TWrittenOrders>();
   std::shared_ptr<FailureEpisodes> FEpisodes = std::make_shared<FailureEpisodes>();
   std::string FFailureKey;       // the last request's, while it failed
   bool FFailureRepeat = false;   // it repeats a failure already reported

@@ -1,5 +1,7 @@
 #include "base/order_importer.h"
 
+#include <cmath>
+#include <cstdio>
 #include <exception>
 #include <map>
 #include <set>
@@ -7,6 +9,7 @@
 #include "base/factory_integration_base.h"
 #include "base/store_json_read.h"
 #include "format_settings.h"
+#include "lib_hash.h"
 
 namespace orv {
 
@@ -28,6 +31,92 @@ void TOrderCursors::Keep(const std::string& AKey, std::string ACursor) {
 void TOrderCursors::Forget(const std::string& AKey) {
   std::lock_guard lock(mutex_);
   cursors_.erase(AKey);
+}
+
+bool TWrittenOrders::Same(const std::string& AKey, const std::string& ADigest) const {
+  std::lock_guard lock(mutex_);
+  const auto it = digests_.find(AKey);
+  return it != digests_.end() && it->second.second == ADigest;
+}
+
+void TWrittenOrders::Keep(const std::string& AKey, std::string ADigest) {
+  std::lock_guard lock(mutex_);
+  if (digests_.size() >= kMaxOrders && !digests_.count(AKey)) {
+    // the older half goes: those quotes are written once more when listed
+    const std::uint64_t cut = kept_ - digests_.size() / 2;
+    std::erase_if(digests_, [&](const auto& e) { return e.second.first < cut; });
+  }
+  digests_[AKey] = {kept_++, std::move(ADigest)};
+}
+
+std::optional<std::string> AmountsFault(const TOrvModelSalesOrder& AOrder) {
+  auto money = [](double AValue) { return FormatFloat("0.00", AValue); };
+  for (const auto& [name, value] :
+       {std::pair<const char*, double>{"o desconto", AOrder.DiscountValue}, {"o total", AOrder.TotalOrderValue},
+        {"os produtos", AOrder.TotalItemValue}, {"o percentual de desconto", AOrder.PercDiscount},
+        {"o frete", AOrder.ShippingTotal}, {"as taxas", AOrder.Taxes}, {"a comissão", AOrder.Commission01},
+        {"a quantidade total", AOrder.AmountTotal}, {"o número de itens", AOrder.ItemsNumber}})
+    if (!std::isfinite(value)) return std::string(name) + " do pedido não é um número finito";
+  for (const auto& p : AOrder.Payments)
+    if (!std::isfinite(p->TotalPayment)) return std::string("o valor do pagamento não é um número finito");
+  int n = 0;
+  for (const auto& line : AOrder.Items) {
+    ++n;
+    const std::string item = "o item " + std::to_string(n);
+    for (const double value : {line->Amount, line->UnitatyValue, line->TotalItem, line->PercDiscount,
+                               line->ValueUnitSales, line->TotalSalesValue})
+      if (!std::isfinite(value)) return item + " tem um valor que não é um número finito";
+    if (line->Amount < 0) return item + " tem quantidade negativa (" + FormatFloat("0.####", line->Amount) + ")";
+    if (line->UnitatyValue < 0 || line->TotalItem < 0)
+      return item + " tem preço negativo (" + money(line->UnitatyValue) + " a unidade, " + money(line->TotalItem) +
+             " o item)";
+    // a cent's rounding apart
+    if (std::llround(line->TotalSalesValue * 100) > std::llround(line->TotalItem * 100))
+      return item + " tem valor líquido " + money(line->TotalSalesValue) + " acima do bruto " +
+             money(line->TotalItem);
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+std::optional<TDateTime> ParseMinute(const std::string& AText) {
+  int y = 0, m = 0, d = 0, h = 0, n = 0;
+  TDateTime value = 0;
+  if (std::sscanf(AText.c_str(), "%4d-%2d-%2d %2d:%2d", &y, &m, &d, &h, &n) != 5 ||
+      !TryEncodeDateTime(y, m, d, h, n, 0, 0, value))
+    return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::int64_t TWindowCursor::MinuteOf(TDateTime AValue) {
+  return static_cast<std::int64_t>(std::floor(AValue * 1440 + 1e-6));
+}
+
+TWindowCursor TWindowCursor::Parse(const std::string& AText, TDateTime AFrom, TDateTime ATo) {
+  TWindowCursor c{AFrom, ATo};
+  const auto bar = AText.find('|');
+  if (bar == std::string::npos) return c;
+  if (const auto from = ParseMinute(AText.substr(0, bar))) c.from = *from, c.fromMoved = true;
+  if (const auto to = ParseMinute(AText.substr(bar + 1))) c.to = *to, c.toMoved = true;
+  return c;
+}
+
+std::string TWindowCursor::Text() const {
+  return (fromMoved ? FormatDateTime("yyyy-mm-dd hh:nn", from) : std::string()) + "|" +
+         (toMoved ? FormatDateTime("yyyy-mm-dd hh:nn", to) : std::string());
+}
+
+bool TWindowCursor::Narrow(TDateTime AFirst, TDateTime ALast) {
+  const std::int64_t low = MinuteOf(from), high = MinuteOf(to), at = MinuteOf(ALast);
+  if (at <= low || at >= high) return false;
+  if (MinuteOf(AFirst) <= at)
+    from = ALast, fromMoved = true;
+  else
+    to = ALast, toMoved = true;
+  return true;
 }
 
 TPageCursor TPageCursor::Parse(const std::string& AText) {
@@ -70,6 +159,10 @@ void TOrderImporter::Run() {
   std::vector<Listing> listings;
   std::vector<TListedOrder> orders;
   std::map<std::string, std::size_t> seen;  // an order's place in `orders`
+  if (!FAdapter.SettingsTaken()) {
+    FClient.KeepDataUpdate();
+    return;
+  }
   for (const std::string& name : FAdapter.OrderListings()) {
     if (FClient.StopRequested()) return;
     Listing l;
@@ -92,6 +185,20 @@ void TOrderImporter::Run() {
           orders.push_back(std::move(o));
         else
           orders[at->second] = std::move(o);  // listed again: as last read
+      }
+      if (!page.fullMinute.empty()) {
+        // the stamp stays (for at most the first-pass days), so once the
+        // operator takes that minute's orders out of the list the rest is read
+        FClient.KeepDataUpdateForWaitingOrder();
+        const std::string listing = FAdapter.ListingName(name);
+        FClient.LogOncePerRun(
+            "JSON", listing, listing,
+            "Lista de pedidos cheia de um só minuto: " + std::to_string(page.orders.size()) +
+                " pedidos cadastrados em " + page.fullMinute +
+                ", o máximo de uma resposta da plataforma, que não tem página nem filtro mais fino; outros pedidos "
+                "cadastrados nesse minuto podem faltar. Tire da situação importada os pedidos desse minuto já "
+                "importados (ou importe os que faltam à mão); DATA_UPDATE fica onde está até lá" +
+                "\r Resource: " + listing);
       }
       if (page.last) {
         l.whole = true;
@@ -133,6 +240,36 @@ void TOrderImporter::Run() {
                               " páginas numa passagem: DATA_UPDATE mantido, a próxima passagem segue da página "
                               "seguinte, até o fim da lista");
   }
+}
+
+std::string TOrderImporter::Digest(TMappedOrder& AOrder) {
+  // What is written of it: the mapped quote (whether new or linked) and how.
+  TOrvModelSalesOrder& order = *AOrder.order;
+  const std::int64_t id = order.Id;
+  order.Id = 0;
+  std::string text = order.ToJSON();
+  order.Id = id;
+  return TOrvLibHash::Sha256Hex(text + "|" + AOrder.classification + "|" + std::to_string(AOrder.rewriteItems) +
+                                std::to_string(AOrder.rewriteCustomer) + std::to_string(AOrder.saveDeliveryAddress));
+}
+
+std::string TOrderImporter::WrittenKey(std::int64_t AQuote) const { return CursorKey("quote " + std::to_string(AQuote)); }
+
+bool TOrderImporter::Rewrite(TMappedOrder& AOrder, const std::string& ADigest) {
+  TOrvModelSalesOrder& order = *AOrder.order;
+  const std::string key = WrittenKey(order.Id);
+  if (FClient.WrittenOrders().Same(key, ADigest)) return true;
+  // A rewrite the ERP refuses has its row, which says why.
+  if (!FClient.UpdateSalesOrderQuote(order, AOrder.classification, AOrder.rewriteItems, AOrder.rewriteCustomer,
+                                     AOrder.saveDeliveryAddress)) {
+    FClient.LogRefusedOrder(std::to_string(order.Id), AOrder.label,
+                            "MessageRet:  Pedido Nº " + AOrder.label + " não gravado: " + FClient.LastQuoteRefusal());
+    return false;
+  }
+  if (AOrder.afterRewrite) AOrder.afterRewrite(order);
+  FClient.WrittenOrders().Keep(key, ADigest);
+  ++FCounts.rewritten;
+  return true;
 }
 
 bool TOrderImporter::ImportOne(const TListedOrder& AOrder) {
@@ -180,7 +317,14 @@ void TOrderImporter::ImportOrder(const TListedOrder& AOrder, std::size_t& ALeft)
         ++FCounts.waiting;
         return;
       case TMappedOrder::Kind::Quote:
-        Write(mapped, ALeft);
+        if (const auto fault = AmountsFault(*mapped.order)) {
+          ++FCounts.waiting;
+          FClient.LogRefusedOrder("-1", mapped.label,
+                                  "MessageRet:  Pedido Nº " + mapped.label + " não importado: " + *fault +
+                                      "; o pedido fica de lado até ser corrigido na plataforma");
+          return;
+        }
+        Write(mapped, Digest(mapped), ALeft);
         return;
     }
   } catch (const std::exception& e) {
@@ -191,26 +335,25 @@ void TOrderImporter::ImportOrder(const TListedOrder& AOrder, std::size_t& ALeft)
   }
 }
 
-void TOrderImporter::Write(TMappedOrder& AOrder, std::size_t& ALeft) {
+void TOrderImporter::Write(TMappedOrder& AOrder, const std::string& ADigest, std::size_t& ALeft) {
   TOrvModelSalesOrder& order = *AOrder.order;
   const std::int64_t linked = order.Id;
   if (linked > 0) {
-    // Listed again: rewritten unless it became a sales order, and pushed
-    // again when its status says the push never took.
-    if (AOrder.rewrite && !FClient.IsQuoteConverted(linked)) {
-      // A rewrite the ERP refuses will not pass by itself: its row says why.
-      if (!FClient.UpdateSalesOrderQuote(order, AOrder.classification, AOrder.rewriteItems, AOrder.rewriteCustomer,
-                                         AOrder.saveDeliveryAddress))
-        FClient.LogRefusedOrder(std::to_string(linked), AOrder.label,
-                                "MessageRet:  Pedido Nº " + AOrder.label + " não gravado: " + FClient.LastQuoteRefusal());
-      else if (AOrder.afterRewrite)
-        AOrder.afterRewrite(order);
+    // Listed again: rewritten when it changed, unless it became a sales
+    // order, and pushed again when its status says the push never took. A
+    // rewrite refused leaves it listed (not pushed), so its change is met
+    // again.
+    if (AOrder.rewrite && !FClient.IsQuoteConverted(linked) && !Rewrite(AOrder, ADigest)) {
+      ++FCounts.waiting;
+      FClient.KeepDataUpdateForWaitingOrder();
+      return;
     }
     if (FAdapter.PushOrder(AOrder, linked, false)) ++ALeft;
     return;
   }
   if (FClient.WaitsForUnknownProducts(order, "-1", AOrder.label)) {
     ++FCounts.waiting;
+    FClient.KeepDataUpdateForWaitingOrder();
     return;
   }
   bool pushed = false;
@@ -230,6 +373,7 @@ void TOrderImporter::Write(TMappedOrder& AOrder, std::size_t& ALeft) {
     return;
   }
   ++FCounts.imported;
+  FClient.WrittenOrders().Keep(WrittenKey(order.Id), ADigest);
   if (pushed) ++ALeft;
 }
 

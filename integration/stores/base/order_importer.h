@@ -16,8 +16,19 @@
 //    (TOrderCursors, lent by the pass);
 // 4. DATA_UPDATE moves only when every listing was read to its end and every
 //    order was imported, set aside or refused for good; an order whose detail
-//    could not be read waits (one row a run) and keeps the stamp;
-// 5. a request cut by the service's stop writes no failure row.
+//    could not be read waits (one row a run) and keeps the stamp, as does one
+//    whose products the catalogue does not know or whose quote the ERP
+//    refused (see KeepDataUpdateForWaitingOrder);
+// 5. a request cut by the service's stop writes no failure row;
+// 6. a mapped order whose amounts cannot be sound (one not finite, a
+//    negative quantity, price or gross, a net above its gross) is set aside
+//    with its row (AmountsFault);
+// 7. a linked order listed again is rewritten only when what was mapped of
+//    it differs from what its quote was last written with (imported or
+//    rewritten) in this run of the service (TWrittenOrders); a rewrite the ERP refuses (a lock, the
+//    data) leaves the order listed: it is not pushed, and the stamp stays as
+//    for an order that waits;
+// 8. a setting the adapter refuses reads nothing and keeps the stamp.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -28,6 +39,7 @@
 #include <string>
 #include <vector>
 
+#include "date_time.h"
 #include "json_value.h"
 #include "model_sales_order.h"
 
@@ -50,6 +62,11 @@ struct TOrderPage {
   bool last = true;    // no page follows
   std::string next;    // the cursor of the next page
   std::vector<TListedOrder> orders;
+  // The answer held as many orders as the platform gives in one, all
+  // registered in the minute the window starts at (this text), and the list
+  // has no page nor finer filter to read past them: more of that minute may
+  // be missing. The importer writes a row once a run and keeps the stamp.
+  std::string fullMinute;
 };
 
 // One order's detail as read.
@@ -107,6 +124,10 @@ struct TMappedOrder {
 class IOrderAdapter {
  public:
   virtual ~IOrderAdapter() = default;
+  // False when a setting the listings are made of is refused (the adapter
+  // writes its row, once a run): the pass reads nothing and DATA_UPDATE
+  // stays, so the days it missed are read once the setting is mended.
+  virtual bool SettingsTaken() { return true; }
   // The listings a pass reads (one per store and day, say); one by default.
   virtual std::vector<std::string> OrderListings() { return {std::string()}; }
   // One page of a listing from a cursor ("" = the first page).
@@ -157,6 +178,44 @@ class TOrderCursors {
   std::map<std::string, std::string> cursors_;
 };
 
+// What each linked order's quote was last written with (a digest of the
+// mapped order), kept for the run of the service (lent by the pass to its
+// clients): a pass rewrites a quote only when the platform's order changed.
+// Past kMaxOrders the oldest half is forgotten (those orders are rewritten
+// once more). Safe to share between threads.
+class TWrittenOrders {
+ public:
+  static constexpr std::size_t kMaxOrders = 200000;
+  bool Same(const std::string& AKey, const std::string& ADigest) const;
+  void Keep(const std::string& AKey, std::string ADigest);
+
+ private:
+  mutable std::mutex mutex_;
+  std::map<std::string, std::pair<std::uint64_t, std::string>> digests_;  // key -> (when kept, digest)
+  std::uint64_t kept_ = 0;
+};
+
+// Why a mapped order's amounts cannot be written: an amount that is not
+// finite, a negative quantity, unit price or gross on a line, a line's net
+// above its gross; none when they are sound.
+std::optional<std::string> AmountsFault(const TOrvModelSalesOrder& AOrder);
+
+// A cursor of a list that names no page, only a window of registration
+// times: asked again past the orders each answer held ("<from>|<to>" in
+// minutes; a blank bound is the window's own).
+struct TWindowCursor {
+  TDateTime from = 0, to = 0;
+  bool fromMoved = false, toMoved = false;  // narrowed by an answer
+  // The window [AFrom, ATo] as the cursor narrowed it.
+  static TWindowCursor Parse(const std::string& AText, TDateTime AFrom, TDateTime ATo);
+  std::string Text() const;
+  // Past an answer whose first and last orders were registered at AFirst and
+  // ALast: from the last one's minute when they come oldest first, up to it
+  // when newest first. False when that is no narrower, or outside the window.
+  bool Narrow(TDateTime AFirst, TDateTime ALast);
+  static std::int64_t MinuteOf(TDateTime AValue);
+};
+
 // A cursor of a list paged by number: the page and the number of orders a
 // page of the platform held ("<page>/<size>").
 struct TPageCursor {
@@ -180,7 +239,7 @@ class TOrderImporter {
 
   // What the pass did (for its tests).
   struct TCounts {
-    std::size_t listed = 0, imported = 0, waiting = 0;
+    std::size_t listed = 0, imported = 0, waiting = 0, rewritten = 0;
   };
   const TCounts& Counts() const { return FCounts; }
 
@@ -189,8 +248,13 @@ class TOrderImporter {
   // was not read whole.
   bool ReadListing(const std::string& AListing, std::vector<TListedOrder>& AOrders, std::size_t& AOrdersLeftBefore);
   void ImportOrder(const TListedOrder& AOrder, std::size_t& ALeft);
-  void Write(TMappedOrder& AOrder, std::size_t& ALeft);
+  void Write(TMappedOrder& AOrder, const std::string& ADigest, std::size_t& ALeft);
   std::string CursorKey(const std::string& AListing) const;
+  // A digest of what a mapped order writes, whatever its quote's number.
+  static std::string Digest(TMappedOrder& AOrder);
+  std::string WrittenKey(std::int64_t AQuote) const;
+  // Rewrites a linked quote when it changed; false when the ERP refused it.
+  bool Rewrite(TMappedOrder& AOrder, const std::string& ADigest);
 
   TOrvFactoryIntegrationBase& FClient;
   IOrderAdapter& FAdapter;

@@ -165,7 +165,7 @@ std::optional<std::string> TOrvBlingRESTV1::SituationIds(const std::string& AOrd
   return ids;
 }
 
-bool TOrvBlingRESTV1::SituationsTaken() {
+bool TOrvBlingRESTV1::SettingsTaken() {
   if (SituationIds(Auth().OrderStatus)) return true;
   LogRefusedOrder("-1", "ORDER_STATUS",
                   "MessageRet:  ORDER_STATUS \"" + TrimText(Auth().OrderStatus) +
@@ -253,7 +253,7 @@ void TOrvBlingRESTV1::DoSyncProduct(const std::string& ACode, bool AQueue) {
 // Orders
 
 void TOrvBlingRESTV1::SyncSalesOrder() {
-  if (TrimText(Auth().OrderStatus).empty() || !SituationsTaken()) return;
+  if (TrimText(Auth().OrderStatus).empty()) return;
   TOrderImporter(*this, *this, *this).Run();
 }
 

@@ -86,7 +86,7 @@ class TOrvBlingRESTV1 : public TOrvFactoryIntegrationBase, public IOrderAdapter,
   bool PushesAgain() const;
   // ORDER_STATUS is a list Bling takes; otherwise a row (once per run) says
   // what it must hold and no order is listed.
-  bool SituationsTaken();
+  bool SettingsTaken() override;
   bool SetOrderSituation(std::int64_t AQuote, std::int64_t AOrder, std::int32_t ASituation,
                          const std::string& ADescription);
   void PushQueue(std::int32_t APedidoStatus, std::int16_t AQueueCode, const std::string& ADescription);

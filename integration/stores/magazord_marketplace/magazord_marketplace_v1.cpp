@@ -340,9 +340,10 @@ std::vector<std::string> TOrvMagazordMktPlaceRESTV1::OrderListings() {
   return listings;
 }
 
+// The listing as its rows name it: by its status alone, the same whatever
+// window a pass asks for, so that a row about it is written once a run.
 std::string TOrvMagazordMktPlaceRESTV1::ListingName(const std::string& AListing) const {
-  return "orders?status=" + Enc(AListing) +
-         "&lastUpdate=" + Enc(TOrvMagazordRESTV1::IsoDateTime(OrdersSince(kOrderMarginDays)));
+  return "orders?status=" + Enc(AListing);
 }
 
 // A page of one status from its offset. A page that was not read whole
@@ -351,13 +352,14 @@ std::string TOrvMagazordMktPlaceRESTV1::ListingName(const std::string& AListing)
 TOrderPage TOrvMagazordMktPlaceRESTV1::ListOrders(const std::string& AListing, const std::string& ACursor) {
   TOrderPage result;
   const TPageCursor at = TPageCursor::Parse(ACursor);
-  const std::string resource = ListingName(AListing) + "&expandItems=true&limit=" + std::to_string(kPageSize) +
+  const std::string resource = ListingName(AListing) + "&lastUpdate=" +
+                               Enc(TOrvMagazordRESTV1::IsoDateTime(OrdersSince(kOrderMarginDays))) +
+                               "&expandItems=true&limit=" + std::to_string(kPageSize) +
                                "&offset=" + std::to_string((at.page - 1) * kPageSize);
   const auto answer = OrderListObject(RequestGet(resource));
   if (!answer) return result;
   const json::Array* orders = storejson::Arr(&*answer, "list");
   if (!orders) {
-    KeepDataUpdate();
     Log("JSON", std::to_string(GetStatusCode()), resource, 0,
         "Lista não lida: resposta sem \"list\"" + std::string(1, kCR) + " Resource: " + resource);
     return result;

@@ -624,6 +624,7 @@ std::vector<std::string> TOrvMagazordRESTV1::OrderListings() {
     if (!answer) return {};
     const json::Array* list = NestedArray(&*answer, "data", "items");
     if (!list) {
+      KeepDataUpdate();  // no listing to read: the importer cannot tell
       ListNotRead("/v2/site/loja", *answer);
       return {};
     }
@@ -730,7 +731,6 @@ TOrderDetail TOrvMagazordRESTV1::ReadOrder(const TListedOrder& AOrder) {
 bool TOrvMagazordRESTV1::IsCancelled(std::int64_t AStatus) { return AStatus == 2 || AStatus == 9 || AStatus == 24; }
 
 void TOrvMagazordRESTV1::ListNotRead(const std::string& AResource, const json::Object& AAnswer) {
-  KeepDataUpdate();
   const std::string status = Str(&AAnswer, "status"), message = Str(&AAnswer, "message");
   const std::string why = status != "success" ? "status \"" + status + "\"" + (message.empty() ? "" : ": " + message)
                                                : std::string("resposta sem \"data\".\"items\"");

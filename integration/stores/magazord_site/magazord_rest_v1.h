@@ -68,6 +68,8 @@ class TOrvMagazordRESTV1 : public TOrvFactoryIntegrationBase, public IOrderAdapt
 
   // The importer's adapter and mapper: a listing per store and day, pages
   // by number ("<page>/<orders the store gave a page>").
+  // ORDER_STATUS holds Magazord's numeric situation ids ("1,2,4").
+  bool SettingsTaken() override { return StatusIdsTaken("1,2,4"); }
   std::vector<std::string> OrderListings() override;
   TOrderPage ListOrders(const std::string& AListing, const std::string& ACursor) override;
   int MaxOrderPages() const override { return kMaxOrderPages; }
@@ -116,9 +118,9 @@ class TOrvMagazordRESTV1 : public TOrvFactoryIntegrationBase, public IOrderAdapt
   // could not be read.
   std::optional<json::Object> ReadRecord(const std::string& AResource, std::string& AWhy);
   static bool IsCancelled(std::int64_t AStatus);
-  // A list answered with JSON that is not the list (a refusal in its body,
-  // no "data"."items"): DATA_UPDATE kept, with a row. A list not read at all
-  // is the base's (OrderListObject).
+  // The row of a list answered with JSON that is not the list (a refusal in
+  // its body, no "data"."items"). A list not read at all is the base's
+  // (OrderListObject).
   void ListNotRead(const std::string& AResource, const json::Object& AAnswer);
   bool SendInvoice(TOrvQryIntegraSalesOrderInvoices& AInvoice);
   // Keeps a copy of a body sent, under the log folder.

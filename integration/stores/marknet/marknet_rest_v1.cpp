@@ -321,22 +321,6 @@ std::optional<TDateTime> RegisteredAt(const json::Object& o) {
   return value;
 }
 
-std::int64_t MinuteOf(TDateTime value) { return static_cast<std::int64_t>(std::floor(value * 1440 + 1e-6)); }
-
-// The list's window asked again past the orders an answer held: from the
-// last one's minute when they come oldest first, up to the last one's when
-// newest first. False when their dates cannot narrow the window.
-bool NarrowWindow(const json::Array& orders, TDateTime& from, TDateTime& to) {
-  if (orders.empty() || !orders.front().IsObject() || !orders.back().IsObject()) return false;
-  const auto first = RegisteredAt(orders.front().AsObject());
-  const auto last = RegisteredAt(orders.back().AsObject());
-  if (!first || !last) return false;
-  const std::int64_t low = MinuteOf(from), high = MinuteOf(to), at = MinuteOf(*last);
-  if (at <= low || at >= high) return false;  // no narrower, or outside the window asked
-  (MinuteOf(*first) <= at ? from : to) = *last;
-  return true;
-}
-
 // A failed read that may go well on a later pass: no answer, a 5xx or 429,
 // a time-out, the account's key refused (until it is corrected), or an
 // answer cut short.
@@ -345,19 +329,15 @@ bool MayPass(long status) {
          TOrvFactoryIntegrationBase::IsStatusSuccess(status);
 }
 
-// The window of the list and where the answers read narrowed it.
-struct Window {
-  TDateTime from = 0, to = 0;
-  bool fromMoved = false, toMoved = false;
-};
-
-std::optional<TDateTime> ParseMinute(const std::string& AText) {
-  int y = 0, m = 0, d = 0, h = 0, n = 0;
-  TDateTime value = 0;
-  if (std::sscanf(AText.c_str(), "%4d-%2d-%2d %2d:%2d", &y, &m, &d, &h, &n) != 5 ||
-      !TryEncodeDateTime(y, m, d, h, n, 0, 0, value))
-    return std::nullopt;
-  return value;
+// An answer as large as the platform gives, every order of it registered
+// in the minute the window starts at: it cannot be read past.
+bool FullOfOneMinute(const json::Array& AOrders, TDateTime AFrom) {
+  if (AOrders.size() < TOrvMarknetRESTV1::kOrdersPerAnswer) return false;
+  for (const json::Value& e : AOrders) {
+    const auto at = e.IsObject() ? RegisteredAt(e.AsObject()) : std::nullopt;
+    if (!at || TWindowCursor::MinuteOf(*at) != TWindowCursor::MinuteOf(AFrom)) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -371,12 +351,7 @@ TOrderPage TOrvMarknetRESTV1::ListOrders(const std::string&, const std::string& 
   TOrderPage result;
   std::string statuses = TrimText(Auth().OrderStatus);
   if (statuses.empty()) statuses = "2";
-  Window w{OrdersSince(1.0 / 24), Now()};
-  const auto bar = ACursor.find('|');
-  if (bar != std::string::npos) {
-    if (const auto from = ParseMinute(ACursor.substr(0, bar))) w.from = *from, w.fromMoved = true;
-    if (const auto to = ParseMinute(ACursor.substr(bar + 1))) w.to = *to, w.toMoved = true;
-  }
+  TWindowCursor w = TWindowCursor::Parse(ACursor, OrdersSince(1.0 / 24), Now());
   // A list refused, not answered or not a JSON object has its row from the
   // request or from the base's reading of it.
   const auto answer = OrderListObject(Read(
@@ -407,38 +382,20 @@ TOrderPage TOrvMarknetRESTV1::ListOrders(const std::string&, const std::string& 
   result.read = true;
   // The list names no page, and the platform may cut a long one: the window
   // is asked again past what came until an answer brings nothing new.
-  const TDateTime from = w.from, to = w.to;
-  if (!fresh || !NarrowWindow(*orders, w.from, w.to)) {
-    ReportFullMinute(*orders, from);
+  if (FullOfOneMinute(*orders, w.from)) {
+    result.fullMinute = ToApiDateTime(w.from);
     return result;
   }
-  result.last = false;
-  result.next = (w.from != from || w.fromMoved ? ToApiDateTime(w.from) : std::string()) + "|" +
-                (w.to != to || w.toMoved ? ToApiDateTime(w.to) : std::string());
-  return result;
-}
-
-void TOrvMarknetRESTV1::ReportFullMinute(const json::Array& AOrders, TDateTime AFrom) {
-  // Only an answer as large as the platform gives, every order of it
-  // registered in the minute the window starts at, cannot be read past.
-  if (AOrders.size() < kOrdersPerAnswer) return;
-  std::optional<std::int64_t> minute;
-  for (const json::Value& e : AOrders) {
-    const auto at = e.IsObject() ? RegisteredAt(e.AsObject()) : std::nullopt;
-    if (!at || (minute && *minute != MinuteOf(*at))) return;
-    minute = MinuteOf(*at);
+  if (!fresh) return result;
+  const auto first = orders->empty() || !orders->front().IsObject() ? std::nullopt
+                                                                      : RegisteredAt(orders->front().AsObject());
+  const auto last = orders->empty() || !orders->back().IsObject() ? std::nullopt
+                                                                    : RegisteredAt(orders->back().AsObject());
+  if (first && last && w.Narrow(*first, *last)) {
+    result.last = false;
+    result.next = w.Text();
   }
-  if (!minute || *minute != MinuteOf(AFrom)) return;
-  // The stamp stays (for at most the first-pass days), so once the operator
-  // takes the listed orders out of the status the next pass reads the rest.
-  KeepDataUpdateForWaitingOrder();
-  const std::string when = ToApiDateTime(AFrom);
-  LogOncePerRun("JSON", "pegarPedidos", "pegarPedidos",
-                "Lista de pedidos cheia de um só minuto: " + std::to_string(AOrders.size()) +
-                    " pedidos cadastrados em " + when + ", o máximo de uma resposta da plataforma, que não tem "
-                    "página nem filtro mais fino; outros pedidos cadastrados nesse minuto podem faltar. Tire da "
-                    "situação importada os pedidos desse minuto já importados (ou importe os que faltam à mão); "
-                    "DATA_UPDATE fica onde está até lá" + kCR + " Resource: pegarPedidos");
+  return result;
 }
 
 TOrvMarknetRESTV1::TCustomerRead TOrvMarknetRESTV1::GetCustomer(std::int64_t AID, json::Value& ACustomer,
@@ -460,8 +417,10 @@ TOrvMarknetRESTV1::TCustomerRead TOrvMarknetRESTV1::GetCustomer(std::int64_t AID
   return TCustomerRead::Found;
 }
 
-bool TOrvMarknetRESTV1::AddLines(const json::Object& AOrder, TOrvModelSalesOrder& AQuote, double& AItems) {
+bool TOrvMarknetRESTV1::AddLines(const json::Object& AOrder, TOrvModelSalesOrder& AQuote, double& AItems,
+                                 double& ALineDiscounts) {
   AItems = 0;
+  ALineDiscounts = 0;
   bool known = true;
   if (const json::Array* items = Arr(&AOrder, "itens")) {
     for (const json::Value& e : *items) {
@@ -473,6 +432,7 @@ bool TOrvMarknetRESTV1::AddLines(const json::Object& AOrder, TOrvModelSalesOrder
       const auto& line = AddSkuItem(*this, AQuote, Str(item, "cdSku"), amount, unit, gross,
                                     RoundDecimal2(gross * Num(item, "prDescontoFinal") / 100));
       AItems += line.TotalItem;
+      ALineDiscounts += line.TotalItem - line.TotalSalesValue;
       known = known && !line.Item->ItemBase->MainCode.empty();
     }
   }
@@ -488,9 +448,9 @@ TOrderDetail TOrvMarknetRESTV1::ReadOrder(const TListedOrder& AOrder) {
   // Nor is the customer of an order that waits for its products.
   const TOrvIntegrationAuth& a = Auth();
   TOrvModelSalesOrder lines;
-  double items = 0;
+  double items = 0, lineDiscounts = 0;
   if (GetQuoteIDByPlatformOrder(Int64(&o, "cdPedido"), static_cast<std::int32_t>(a.CompanyID), a.EnviromentID) > 0 ||
-      !AddLines(o, lines, items))
+      !AddLines(o, lines, items, lineDiscounts))
     return TOrderDetail::Of(json::Value(std::move(whole)));
   TOrderDetail failed;
   json::Value customer;
@@ -518,8 +478,8 @@ TMappedOrder TOrvMarknetRESTV1::MapOrder(const TListedOrder& AListed, const json
   if (GetQuoteIDByPlatformOrder(orderID, static_cast<std::int32_t>(a.CompanyID), a.EnviromentID) > 0) return mapped;
   TOrvModelSalesOrder& order = *mapped.order;
   order.Id = -1;
-  double itemSum = 0;
-  const bool known = AddLines(*o, order, itemSum);
+  double itemSum = 0, lineDiscounts = 0;
+  const bool known = AddLines(*o, order, itemSum, lineDiscounts);
   order.IntegrationID = id;
   order.DateIssue = IsoDateTime(Str(o, "dtStatus"));
   order.DeliveryDate = order.DateIssue;
@@ -527,9 +487,12 @@ TMappedOrder TOrvMarknetRESTV1::MapOrder(const TListedOrder& AListed, const json
   order.People->Id = -1;
   order.ShippingTotal = Num(o, "vlFrete");
   order.TotalItemValue = itemSum;
-  order.PercDiscount = Num(o, "prDescontoFinal");
-  // The discount and total follow from the order's final percentage.
-  order.DiscountValue = RoundDecimal2(itemSum * order.PercDiscount / 100);
+  // The discount: the lines' own, and the order's final percentage of what
+  // the lines come to after theirs; the total follows from it.
+  lineDiscounts = RoundDecimal2(lineDiscounts);
+  order.DiscountValue =
+      RoundDecimal2(lineDiscounts + RoundDecimal2((itemSum - lineDiscounts) * Num(o, "prDescontoFinal") / 100));
+  order.PercDiscount = itemSum > 0 ? order.DiscountValue / itemSum * 100 : 0;
   order.TotalOrderValue = RoundDecimal2(itemSum - order.DiscountValue + order.ShippingTotal);
   order.PriceList->Id = a.DefaultPriceList;
   // An order that waits for the ERP keeps the window (it reaches only an

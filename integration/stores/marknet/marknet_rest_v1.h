@@ -28,8 +28,8 @@
 // window still holds it (KeepDataUpdateForWaitingOrder). The list has no
 // page and no filter finer than a minute: an answer holding
 // kOrdersPerAnswer orders all registered in the minute the window starts
-// at may hide more of that minute; a row names the minute and DATA_UPDATE
-// stays (see ReportFullMinute).
+// at may hide more of that minute: the importer's row names the minute and
+// DATA_UPDATE stays (TOrderPage::fullMinute).
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -69,9 +69,10 @@ class TOrvMarknetRESTV1 : public TOrvFactoryIntegrationBase, public IOrderAdapte
     return errors.empty() ? std::nullopt : std::optional<std::string>(errors);
   }
 
+  // ORDER_STATUS holds Marknet's numeric status codes ("2").
+  bool SettingsTaken() override { return StatusIdsTaken("2"); }
   // The importer's adapter and mapper: one listing, its cursor the window
-  // narrowed past the answers read ("<from>|<to>", minutes; blank: the
-  // window's own end).
+  // narrowed past the answers read (TWindowCursor).
   TOrderPage ListOrders(const std::string& AListing, const std::string& ACursor) override;
   int MaxOrderPages() const override { return kMaxListReads; }
   std::string ListingName(const std::string&) const override { return "pegarPedidos"; }
@@ -100,15 +101,12 @@ class TOrvMarknetRESTV1 : public TOrvFactoryIntegrationBase, public IOrderAdapte
   // One base reference with its variants: what came of its upload (a
   // product not taken is sent again on the next pass).
   TExportOutcome SyncProduct(TOrvQryItems& AItem, const std::string& ACode);
-  // An answer full of orders of the window's first minute cannot be read
-  // past (no page, no finer filter): a row names the minute and what may be
-  // missing, once a run, and DATA_UPDATE stays.
-  void ReportFullMinute(const json::Array& AOrders, TDateTime AFrom);
   // The order's customer: found, or unknown to the platform; not read, with
   // AFailed saying what, where and why.
   TCustomerRead GetCustomer(std::int64_t AID, json::Value& ACustomer, TOrderDetail& AFailed);
-  // The lines of an order, each resolved; false when one is unknown.
-  bool AddLines(const json::Object& AOrder, TOrvModelSalesOrder& AQuote, double& AItems);
+  // The lines of an order, each resolved, their gross and their own
+  // discounts summed; false when one is unknown.
+  bool AddLines(const json::Object& AOrder, TOrvModelSalesOrder& AQuote, double& AItems, double& ALineDiscounts);
 
   std::set<std::int64_t> FListed;  // the orders this pass's answers held
 };

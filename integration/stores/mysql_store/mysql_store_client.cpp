@@ -177,14 +177,12 @@ TOrderPage TOrvPellowDigitalMySQLV1::ListOrders(const std::string& AListing, con
     OutsideReadAnswered(ListingName(AListing));
   } catch (const std::invalid_argument& e) {
     FListFailure = e.what();  // a database name that is no identifier: no statement was made
-    KeepDataUpdate();
     return result;
   } catch (const std::exception& e) {
     // A store that cannot be reached, or whose orders cannot be read, fails
     // the pass with a row naming it (once while it lasts): the window keeps
     // its start and the orders of the outage are read once the store is back.
     FListFailure = e.what();
-    KeepDataUpdate();
     OutsideReadFailed(ListingName(AListing), Auth().BaseUrl, std::string("Pedidos da loja não lidos: ") + e.what());
     return result;
   }

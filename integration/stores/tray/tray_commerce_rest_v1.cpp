@@ -282,6 +282,7 @@ TOrvRestParamList TOrvTrayCommerceRESTV1::TokenQuery(const http::QueryParams& AE
 }
 
 bool TOrvTrayCommerceRESTV1::WithToken(const std::function<bool()>& ACall) {
+  if (Auth().AccessToken.empty()) return false;  // refused: its row is the token request's
   if (ACall()) return true;
   if (!IsStatusUnauthorized(GetStatusCode())) return false;
   // The store no longer knows the token, whatever its stored expiry says:
@@ -322,9 +323,9 @@ bool TOrvTrayCommerceRESTV1::RefusedForGood() const { return IsStatusRefusedForG
 // Token
 
 void TOrvTrayCommerceRESTV1::PrepareToken() {
-  TOrvFactoryIntegrationBase::PrepareToken();
-  SetAuthorized(true);
   TOrvIntegrationAuth& a = Auth();
+  // Without a token the pass sends nothing: every call of the store needs one.
+  SetAuthorized(!a.AccessToken.empty());
   const TDateTime now = Now();
   if (!a.AccessToken.empty() && now <= a.ExpirationAccessToken.value) return;
   const bool refresh = a.ExpirationAccessToken.value > 0 && !a.AccessToken.empty() && !a.RefreshToken.empty() &&
@@ -349,8 +350,9 @@ void TOrvTrayCommerceRESTV1::PrepareToken() {
         a.ExpirationRefreshToken = TrayStrToDateTime(answer.GetValueStr("date_expiration_refresh_token"));
         a.DateActivated = TrayStrToDateTime(answer.GetValueStr("date_activated"));
         if (const std::string store = answer.GetValueStr("store_id"); !store.empty()) a.StoreId = store;
-        return true;
+        return !a.AccessToken.empty();
       });
+  SetAuthorized(!a.AccessToken.empty());
 }
 
 // ---------------------------------------------------------------------------
@@ -358,15 +360,57 @@ void TOrvTrayCommerceRESTV1::PrepareToken() {
 
 void TOrvTrayCommerceRESTV1::SyncSalesOrder() { TOrderImporter(*this, *this, *this).Run(); }
 
-// One listing per status of ORDER_STATUS (separated by ";").
-std::vector<std::string> TOrvTrayCommerceRESTV1::OrderListings() {
-  std::vector<std::string> listings;
-  std::stringstream statuses(Auth().OrderStatus);
-  std::string status;
-  while (std::getline(statuses, status, ';'))
-    if (!status.empty()) listings.push_back(status);
-  return listings;
+// ORDER_STATUS's entries (separated by ";", blanks around them dropped), each
+// matched to one of the store's statuses ("orders/statuses") by its name as
+// the store shows it (in any case) or its id; the store's list filter takes
+// the status's own name.
+bool TOrvTrayCommerceRESTV1::SettingsTaken() {
+  FListings.clear();
+  std::vector<std::string> entries;
+  std::stringstream setting(Auth().OrderStatus);
+  for (std::string entry; std::getline(setting, entry, ';');)
+    if (!TrimText(entry).empty()) entries.push_back(TrimText(entry));
+  if (entries.empty()) return true;  // nothing to import
+
+  struct Status {
+    std::string id, name;
+  };
+  std::vector<Status> statuses;
+  for (std::int64_t page = 1; page <= kMaxStatusPages; ++page) {
+    const auto answer = OrderListObject(
+        Get("orders/statuses", {{"page", std::to_string(page)}, {"limit", std::to_string(kOrdersPerPage)}}));
+    if (!answer) return false;  // its row is the request's; the pass reads again next time
+    const auto found = Wrapped(&*answer, "OrderStatuses", "OrderStatus");
+    for (const json::Object* status : found)
+      statuses.push_back({TrimText(Str(status, "id")), TrimText(Str(status, "status"))});
+    if (IsLastPage(*answer, page, found.size())) break;
+  }
+
+  std::string refused;
+  for (const std::string& entry : entries) {
+    const auto match = std::find_if(statuses.begin(), statuses.end(), [&](const Status& s) {
+      return !s.name.empty() && (s.id == entry || SameText(s.name, entry));
+    });
+    if (match == statuses.end())
+      refused += (refused.empty() ? "\"" : ", \"") + entry + "\"";
+    else if (std::find(FListings.begin(), FListings.end(), match->name) == FListings.end())
+      FListings.push_back(match->name);
+  }
+  if (!refused.empty()) {
+    std::string known;
+    for (const Status& s : statuses) known += (known.empty() ? "" : ", ") + s.name + " (" + s.id + ")";
+    KeepDataUpdate();
+    LogOncePerRun("PEDI", "-1", "ORDER_STATUS",
+                  "MessageRet:  ORDER_STATUS " + refused +
+                      ": nenhum status da loja com esse nome ou id; informe os status separados por \";\", pelo "
+                      "nome como a loja os mostra ou pelo id (status da loja: " +
+                      (known.empty() ? std::string("nenhum") : known) +
+                      "); os pedidos desse status não são lidos e DATA_UPDATE fica onde está");
+  }
+  return !FListings.empty();
 }
+
+std::vector<std::string> TOrvTrayCommerceRESTV1::OrderListings() { return FListings; }
 
 std::string TOrvTrayCommerceRESTV1::ListingName(const std::string& AListing) const {
   return "orders?status=" + http::EncodeQueryValue(AListing);
@@ -379,7 +423,6 @@ TOrderPage TOrvTrayCommerceRESTV1::ListOrders(const std::string& AListing, const
       "orders", {{"status", AListing}, {"page", std::to_string(at.page)}, {"limit", std::to_string(kOrdersPerPage)}}));
   if (!answer) return result;
   if (!Arr(*answer, "Orders")) {
-    KeepDataUpdate();
     Log("JSON", std::to_string(GetStatusCode()), "orders", 0,
         "Lista não lida: resposta sem \"Orders\"" + std::string(1, kCR) + " Resource: " + ListingName(AListing));
     return result;
@@ -464,30 +507,25 @@ TOrderDetail TOrvTrayCommerceRESTV1::ReadOrder(const TListedOrder& AOrder) {
 
   // A record of the store: none when it refuses it for good; a failure
   // otherwise.
-  std::string failedWhat, failedResource;
+  std::string failedWhat, failedResource, failedWhy;
   auto record = [&](const std::string& AWhat, const std::string& AResource,
                     const char* AMember) -> std::optional<std::optional<json::Value>> {
+    failedWhat = AWhat;
+    failedResource = AResource;
     if (!Get(AResource)) {
       if (IsStatusRefusedForGood(GetStatusCode())) return std::optional<json::Value>();
-      failedWhat = AWhat;
-      failedResource = AResource;
+      failedWhy = requestFailed();
       return std::nullopt;
     }
     const auto read = GetResponseJsonObject();
     const json::Object* inner = read ? Obj(*read, AMember) : nullptr;
     if (!inner) {
-      failedWhat = AWhat;
-      failedResource = AResource;
+      failedWhy = read ? "resposta sem \"" + std::string(AMember) + "\"" : std::string("resposta que não é JSON");
       return std::nullopt;
     }
     return std::optional<json::Value>(json::Value(*inner));
   };
-  auto failedRecord = [&] {
-    return fail(failedWhat, failedResource, GetStatusCode() == 0 || !IsStatusSuccess(GetStatusCode())
-                                                ? requestFailed()
-                                                : std::string("resposta que não é JSON"),
-                true);
-  };
+  auto failedRecord = [&] { return fail(failedWhat, failedResource, failedWhy, true); };
 
   if (!Obj(*o, "Customer")) {
     if (const std::string customer = TrimText(Str(*o, "customer_id")); !customer.empty()) {
@@ -616,7 +654,8 @@ TMappedOrder TOrvTrayCommerceRESTV1::MapOrder(const TListedOrder&, const json::V
       resolved = ResolveOrderLine("", GetSyncedProdutoByOriginal(reference, reference));
       if (resolved.Code.empty() && !TrimText(ean).empty()) resolved = ResolveOrderLine("", ean);
     };
-    if (const json::Object* variant = variants ? Obj(*variants, variantID) : nullptr) resolve(variant);
+    const json::Object* variant = variants ? Obj(*variants, variantID) : nullptr;
+    if (variant) resolve(variant);
     if (resolved.Code.empty()) {
       const json::Object* product = products ? Obj(*products, productID) : nullptr;
       if (!product) {
@@ -626,12 +665,15 @@ TMappedOrder TOrvTrayCommerceRESTV1::MapOrder(const TListedOrder&, const json::V
       const std::string variantEan = ean;
       resolve(product);
       if (!TrimText(variantEan).empty()) ean = variantEan;
-      // the parent's product in the size the line names ("Sku": type, value)
-      if (const json::Array* sizes = Arr(*item, "Sku"); sizes && !resolved.Code.empty())
+    }
+    // A record that named the product and not its size (a variation whose
+    // reference is its parent's code): the size the line names ("Sku": type,
+    // value), else the one its variation record names.
+    for (const json::Object* sized : {item, variant})
+      if (const json::Array* sizes = sized ? Arr(*sized, "Sku") : nullptr; sizes && !resolved.Code.empty())
         for (const json::Value& e : *sizes)
           if (const json::Object* size = e.IfObject(); size && resolved.GridPosition == 0)
             resolved.GridPosition = GetGridPositionBySize(resolved.Code, TrimText(Str(size, "value")));
-    }
     if (resolved.Code.empty()) {
       unknown += (unknown.empty() ? "" : ", ") + productID + " (\"" + reference + "\")";
       continue;

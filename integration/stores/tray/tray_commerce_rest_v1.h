@@ -11,7 +11,8 @@
 // the database is percent-encoded in the path or the query.
 //
 // Orders run on the one importer: a listing per status of ORDER_STATUS
-// (separated by ";"), paged by number ("<page>/<orders the store gave a
+// (separated by ";"; names as the store shows them, or ids, each matched to
+// one of the store's statuses, whose name the list is asked by), paged by number ("<page>/<orders the store gave a
 // page>"); each order is read whole ("orders/<id>/complete", its customer
 // when the order has none, each line's product and variation records),
 // mapped to a quote and moved to ORDER_SYNC.
@@ -67,9 +68,14 @@ class TOrvTrayCommerceRESTV1 : public TOrvFactoryIntegrationBase, public IOrderA
   // in one pass at most.
   static constexpr int kOrdersPerPage = 50;
   static constexpr int kMaxOrderPages = 20;
+  // Pages of the store's statuses read at most.
+  static constexpr int kMaxStatusPages = 10;
+  // The store's names of the statuses ORDER_STATUS names (SettingsTaken).
+  std::vector<std::string> FListings;
 
  protected:
   // The importer's adapter and mapper.
+  bool SettingsTaken() override;
   std::vector<std::string> OrderListings() override;
   TOrderPage ListOrders(const std::string& AListing, const std::string& ACursor) override;
   int MaxOrderPages() const override { return kMaxOrderPages; }

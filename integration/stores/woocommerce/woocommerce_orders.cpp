@@ -155,11 +155,13 @@ TOrderPage TOrvWooCommerceRESTV2::ListOrders(const std::string& AListing, const 
   const TPageCursor at = TPageCursor::Parse(ACursor);
   Pause();
   TOrvRestParamList params;
-  params.emplace_back("status", TRESTRequestParameterKind::pkQUERY, AListing);
   params.emplace_back("after", TRESTRequestParameterKind::pkQUERY, DateToISO8601(DateOf(OrdersSince(7)), true));
   params.emplace_back("per_page", TRESTRequestParameterKind::pkQUERY, std::to_string(kOrdersPerPage));
   params.emplace_back("page", TRESTRequestParameterKind::pkQUERY, std::to_string(at.page));
-  auto list = OrderListArray(RequestGetParams("orders", params, true));
+  // The status is part of the resource, so that a status the store refuses
+  // is a failure of its own, apart from the other statuses' lists.
+  auto list =
+      OrderListArray(RequestGetParams("orders?status=" + http::EncodeQueryValue(AListing), params, true));
   if (!list) return result;
   for (json::Value& order : *list) {
     const json::Object* o = order.IfObject();

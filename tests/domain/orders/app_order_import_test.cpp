@@ -117,6 +117,32 @@ TEST(AppOrderImport, ASalesmanTheErpDoesNotHaveIsRefusedAndNoSalesmanMeansNoLook
   DomainTestEnv::drainBackground();
 }
 
+// An item of a product sold in sizes without the size sold is refused before
+// the quote is numbered, with a salesman and without one (the stores' road):
+// the next quote takes the number the refused order did not.
+TEST(AppOrderImport, AnOrderTheSizeRuleRefusesTakesNoQuoteNumber) {
+  DomainTestEnv env(test::QuoteFixtureScript());
+  env.main().run(kRows);
+  long long next = 1000;
+  for (const std::int64_t salesMan : {7, -1}) {
+    SCOPED_TRACE(salesMan);
+    TOrvModelSalesOrder order;
+    FillOrder(order, 95, salesMan);
+    AddItem(order, "CAL-02", 0, 3, 10, false);
+    TOrvDAOAdmSalesOrder dao;
+    dao.SetIsSendEmail(false);
+    std::int64_t existing = 0;
+    EXPECT_FALSE(dao.ImportAppOrder(order, true, false, existing));
+    EXPECT_EQ(dao.MessageResult(),
+              "Item \"CAL-02\" com grade de tamanhos sem o tamanho vendido: quantidade 3 em nenhum tamanho");
+    EXPECT_EQ(DomainTestEnv::queryInt(env.main(), "select gen_id(GEN_ORCAMENTO, 0) from RDB$DATABASE"), next - 1);
+    const auto made = Import(96, salesMan);
+    EXPECT_TRUE(made.ok) << made.message;
+    EXPECT_EQ(made.quote, next++);
+  }
+  DomainTestEnv::drainBackground();
+}
+
 TEST(AppOrderImport, SendsAtTheSameMomentMakeOneQuoteAndUseUpOneNumber) {
   const auto server = test::serverParams();
   if (!server) GTEST_SKIP() << "no Firebird server (set ORV_TEST_FB_SERVER, e.g. by scripts/fbserver.sh)";

@@ -26,6 +26,7 @@
 #include "integration_fixtures.h"
 #include "json_date_time.h"
 #include "raw_query.h"
+#include "sql_text.h"
 #include "test_database.h"
 #include "url.h"
 
@@ -59,6 +60,9 @@ const char* ScenarioName(Scenario AScenario) {
     case Scenario::LineDiscount: return "LineDiscount";
     case Scenario::SizeSwitchedOff: return "SizeSwitchedOff";
     case Scenario::TotalDisagrees: return "TotalDisagrees";
+    case Scenario::SettingRefused: return "SettingRefused";
+    case Scenario::TokenRefused: return "TokenRefused";
+    case Scenario::UnchangedNotRewritten: return "UnchangedNotRewritten";
   }
   return "?";
 }
@@ -81,6 +85,10 @@ void PlatformAdapter::FailLists(std::optional<ListFailure> AFailure) {
   std::lock_guard lock(mutex_);
   listFailure_ = AFailure;
 }
+
+void PlatformAdapter::RefuseTokens(bool ARefused) { tokensRefused_ = ARefused; }
+
+bool PlatformAdapter::TokensRefused() const { return tokensRefused_.load(); }
 
 void PlatformAdapter::FailPushes(PushFailure AFailure) {
   std::lock_guard lock(mutex_);
@@ -803,28 +811,33 @@ TEST_P(PlatformContract, AmountsBalance) {
 
 // Two sizes of one store product sold as its variations, at two prices: one
 // row of the product holding each size in its column and both lines'
-// amounts; the price table's prices never replace the store's.
+// amounts; the price table's prices never replace the store's. The same
+// when the variations' records name only their parent (the sizes then come
+// from what the line and the record name).
 TEST_P(PlatformContract, VariationSize) {
   if (Lacks(Scenario::VariationSize)) return;
-  Order order;
-  order.id = 5001;
-  order.buyer = "Ana Souza";
-  order.cpf = kCpf;
-  order.created = kNow - 1;
-  order.lines = {Line{"CAM001-M", 501, 2, 59.90, 0, "CAM001", "M", 602, "7890000000012"},
-                 Line{"CAM001-G", 501, 1, 64.90, 0, "CAM001", "G", 603, "7890000000029"},
-                 Line{kPlainSku, 803, 1, 21.90}};
-  order.freight = 12.00;
-  adapter->SetOrders({order});
-  world->Pass();
-  const long long quote = world->QuoteOf(order.id);
-  ASSERT_GT(quote, 0) << Listed(world->Rows());
-  const auto shirts = RowOf(*world, quote, "CAM001");
-  ASSERT_TRUE(shirts) << "not one row of CAM001";
-  EXPECT_DOUBLE_EQ(shirts->quantity, 3);
-  const double sizes[4] = {0, 2, 1, 0};
-  for (int n = 0; n < 4; ++n) EXPECT_DOUBLE_EQ(shirts->sizes[n], sizes[n]) << "GD0" << n + 1;
-  EXPECT_AMOUNTS_BALANCE(world->Db(), static_cast<std::int32_t>(quote), SentAmounts(*adapter, order));
+  for (const bool parentReference : {false, true}) {
+    SCOPED_TRACE(parentReference ? "variation records naming the parent" : "variation records of their own");
+    Order order;
+    order.id = parentReference ? 5002 : 5001;
+    order.buyer = "Ana Souza";
+    order.cpf = kCpf;
+    order.created = parentReference ? kNow - 1.0 / 48 : kNow - 1;  // within the window of the stamp moved
+    order.lines = {Line{"CAM001-M", 501, 2, 59.90, 0, "CAM001", "M", 602, "7890000000012", parentReference},
+                   Line{"CAM001-G", 501, 1, 64.90, 0, "CAM001", "G", 603, "7890000000029", parentReference},
+                   Line{kPlainSku, 803, 1, 21.90}};
+    order.freight = 12.00;
+    adapter->SetOrders({order});
+    world->Pass();
+    const long long quote = world->QuoteOf(order.id);
+    ASSERT_GT(quote, 0) << Listed(world->Rows());
+    const auto shirts = RowOf(*world, quote, "CAM001");
+    ASSERT_TRUE(shirts) << "not one row of CAM001";
+    EXPECT_DOUBLE_EQ(shirts->quantity, 3);
+    const double sizes[4] = {0, 2, 1, 0};
+    for (int n = 0; n < 4; ++n) EXPECT_DOUBLE_EQ(shirts->sizes[n], sizes[n]) << "GD0" << n + 1;
+    EXPECT_AMOUNTS_BALANCE(world->Db(), static_cast<std::int32_t>(quote), SentAmounts(*adapter, order));
+  }
 }
 
 // A line discounted on its own: the line keeps its discount, the header
@@ -866,6 +879,22 @@ TEST_P(PlatformContract, SizeSwitchedOff) {
   world->Run("update PRODUTO_GRADE set GRADE02 = 'S' where PRODUTO = 'CAM001'");
   world->Pass();
   EXPECT_EQ(world->LinksOf(order.id), 1) << Listed(world->Rows());
+
+  // No PRODUTO_GRADE row at all: every size is off, and the row names the
+  // size as the product's grid does.
+  world->Run("delete from PRODUTO_GRADE where PRODUTO = 'CAM001'");
+  Order later = MixedOrder(5002);
+  later.created = kNow - 1.0 / 48;  // within the window of the stamp moved
+  adapter->SetOrders({later});
+  world->Pass();
+  EXPECT_EQ(world->LinksOf(later.id), 0);
+  const auto laterRows = OrderRows(*world, later.id, 0);
+  EXPECT_TRUE(std::any_of(laterRows.begin(), laterRows.end(), [](const LogRow& r) {
+    return r.Names("Tamanho \"M\"") && r.Names("CAM001") && r.Names("Inativa");
+  })) << Listed(world->Rows());
+  world->Run("insert into PRODUTO_GRADE (PRODUTO, GRADE01, GRADE02, GRADE03) values ('CAM001', 'S', 'S', 'S')");
+  world->Pass();
+  EXPECT_EQ(world->LinksOf(later.id), 1) << Listed(world->Rows());
 }
 
 // A store total that is not items - discount + freight: the quote is made,
@@ -1111,6 +1140,43 @@ TEST_P(PlatformContract, FullAnswerOfOneInstant) {
   EXPECT_DOUBLE_EQ(world->DataUpdate(), kLastRun);
 }
 
+// A linked order listed again (its push refused, or its window read again)
+// leaves its quote as it is while the platform's order is as it was; the
+// one the platform changed is written again.
+TEST_P(PlatformContract, UnchangedNotRewritten) {
+  if (Lacks(Scenario::UnchangedNotRewritten)) return;
+  auto orders = PlainOrders(2);
+  adapter->SetOrders(orders);
+  adapter->FailPushes(PushFailure::Refused);
+  world->Pass();
+  std::vector<long long> quotes;
+  for (const Order& o : orders) quotes.push_back(world->QuoteOf(o.id));
+  ASSERT_GT(quotes[0], 0) << Listed(world->Rows());
+  ASSERT_GT(quotes[1], 0) << Listed(world->Rows());
+  // what a rewrite writes again: the customer's name on the quote
+  world->Run("update ORCAMENTO set NOME_CLIENTE = 'MARCA' where CODIGO in (" + std::to_string(quotes[0]) + ", " +
+             std::to_string(quotes[1]) + ")");
+  auto nameOf = [&](long long AQuote) {
+    RawQuery q(world->Db(), "select NOME_CLIENTE from ORCAMENTO where CODIGO = " + std::to_string(AQuote));
+    return q.next() ? TrimText(q.row().getString(0)) : std::string();
+  };
+  auto readAgain = [&] {
+    world->Run("update INTEGRACAO_REST set DATA_UPDATE = " +
+               SqlText(FormatDateTime("dd.mm.yyyy hh:nn:ss", kLastRun)));
+    world->Pass();
+  };
+  readAgain();
+  EXPECT_EQ(nameOf(quotes[0]), "MARCA") << "an order listed again as it was rewrote its quote";
+  EXPECT_EQ(nameOf(quotes[1]), "MARCA") << "an order listed again as it was rewrote its quote";
+  orders[0].buyer = "Cliente Renomeado";
+  adapter->SetOrders(orders);
+  readAgain();
+  EXPECT_NE(nameOf(quotes[0]), "MARCA") << "the order the platform changed was not written again\n"
+                                        << Listed(world->Rows());
+  EXPECT_EQ(nameOf(quotes[1]), "MARCA");
+  EXPECT_EQ(world->Quotes(), 2);
+}
+
 }  // namespace orv::test
 
 namespace orv::test {
@@ -1161,6 +1227,18 @@ TEST_P(PlatformContract, BeyondThePageBound) {
   for (const Order& o : orders) EXPECT_EQ(world->LinksOf(o.id), 1) << "order " << o.id;
   EXPECT_GT(world->DataUpdate(), kLastRun);
   EXPECT_EQ(world->Quotes(), inBound + 2);
+
+  // Another backlog past the bound, read from another stamp: the row about
+  // the bound is written once a run all the same.
+  world->Run("update INTEGRACAO_REST set DATA_UPDATE = '" +
+             FormatDateTime("dd.mm.yyyy hh:nn:ss", kLastRun + 1.0 / 24) + "'");
+  adapter->SetOrders(PlainOrders(inBound + 2, 7001));
+  world->Pass();
+  const auto rows = world->Rows();
+  EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
+                          [](const LogRow& r) { return r.status == 0 && r.Names("páginas numa passagem"); }),
+            1)
+      << Listed(rows);
 }
 
 namespace {
@@ -1214,6 +1292,70 @@ TEST_P(PlatformContract, DetailCut) {
   }
   ExpectDetailFailureHoldsOneOrder(*adapter, *world, DetailFailure::CutJson, "cut mid-JSON", 6701);
   ExpectDetailFailureHoldsOneOrder(*adapter, *world, DetailFailure::NoAnswer, "no answer", 6801);
+}
+
+}  // namespace orv::test
+
+namespace orv::test {
+
+// A status setting the platform cannot take: nothing is read, one row a run
+// says so, and DATA_UPDATE stays, so that the days it lasted are read once
+// the setting is mended.
+TEST_P(PlatformContract, SettingRefused) {
+  if (Lacks(Scenario::SettingRefused)) return;
+  const auto refused = adapter->RefusedStatusSetting();
+  ASSERT_TRUE(refused) << "the adapter names no ORDER_STATUS its platform cannot take";
+  const auto columns = adapter->SettingsColumns();
+  const auto mended = columns.find("ORDER_STATUS");
+  const auto orders = PlainOrders(2, 6901);
+  adapter->SetOrders(orders);
+  world->Run("update INTEGRACAO_REST set ORDER_STATUS = " + SqlText(*refused) +
+             " where ENVIRONMENT = " + std::to_string(kEnvironment));
+  world->Pass();
+  world->Pass();
+  for (const Order& o : orders) EXPECT_EQ(world->LinksOf(o.id), 0) << "order " << o.id;
+  EXPECT_DOUBLE_EQ(world->DataUpdate(), kLastRun);
+  const auto rows = world->Rows();
+  EXPECT_EQ(FailureRows(rows), 1) << Listed(rows);
+  EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const LogRow& r) {
+    return r.status == 0 && r.Names(adapter->SettingRefusalNamed());
+  })) << "no row names " << adapter->SettingRefusalNamed() << ":\n" << Listed(rows);
+
+  world->Run("update INTEGRACAO_REST set ORDER_STATUS = " + (mended == columns.end() ? "null" : mended->second) +
+             " where ENVIRONMENT = " + std::to_string(kEnvironment));
+  world->Pass();
+  for (const Order& o : orders) EXPECT_EQ(world->LinksOf(o.id), 1) << "order " << o.id;
+}
+
+// The platform refuses the key a token is asked with, pass after pass: one
+// row for the episode, carrying the platform's reason; no other request goes
+// out without a token; DATA_UPDATE stays; once it grants one, the orders
+// come in.
+TEST_P(PlatformContract, TokenRefused) {
+  if (Lacks(Scenario::TokenRefused)) return;
+  const auto orders = PlainOrders(2, 6951);
+  adapter->SetOrders(orders);
+  world->Run("update INTEGRACAO_REST set ACCESS_TOKEN = null, REFRESH_TOKEN = null, EXPIRATION_ACCESS_TOKEN = null, "
+             "EXPIRATION_REFRESH_TOKEN = null where ENVIRONMENT = " + std::to_string(kEnvironment));
+  adapter->RefuseTokens(true);
+  const std::size_t before = adapter->Server().requests().size();
+  for (int n = 0; n < 3; ++n) world->Pass();
+  const auto requests = adapter->Server().requests();
+  EXPECT_GT(requests.size(), before) << "no token asked for";
+  for (std::size_t n = before; n < requests.size(); ++n)
+    EXPECT_TRUE(adapter->IsTokenRequest(requests[n])) << "sent without a token: " << requests[n].method << " "
+                                                      << requests[n].target;
+  for (const Order& o : orders) EXPECT_EQ(world->LinksOf(o.id), 0) << "order " << o.id;
+  EXPECT_DOUBLE_EQ(world->DataUpdate(), kLastRun);
+  const auto rows = world->Rows();
+  EXPECT_EQ(FailureRows(rows), 1) << Listed(rows);
+  const std::string reason = adapter->TokenRefusalReason();
+  EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const LogRow& r) { return r.status == 0 && r.Names(reason); }))
+      << "no row carries \"" << reason << "\":\n" << Listed(rows);
+
+  adapter->RefuseTokens(false);
+  world->Pass();
+  for (const Order& o : orders) EXPECT_EQ(world->LinksOf(o.id), 1) << "order " << o.id;
 }
 
 }  // namespace orv::test

@@ -80,6 +80,11 @@ enum class Scenario {
   LineDiscount,
   SizeSwitchedOff,
   TotalDisagrees,
+  // the settings and the token
+  SettingRefused,
+  TokenRefused,
+  // a linked order listed again
+  UnchangedNotRewritten,
 };
 const char* ScenarioName(Scenario AScenario);
 
@@ -109,6 +114,10 @@ struct Line {
   std::string size;
   std::int64_t variantID = 0;
   std::string barCode;
+  // The variation's record names the parent's code as its reference and
+  // holds no bar code (a shape some stores keep): only the size the line
+  // and the record name tells which one was sold.
+  bool parentReference = false;
   double Gross() const;
   double Net() const { return Gross() - discount; }
 };
@@ -221,6 +230,21 @@ class PlatformAdapter {
     return "Failed to connect to " + AHost + " port " + std::to_string(APort);
   }
 
+  // An ORDER_STATUS the platform cannot take (a name where it takes ids, a
+  // status it does not have); the adapter's NotApplicable says why a
+  // platform has none.
+  virtual std::optional<std::string> RefusedStatusSetting() const { return std::nullopt; }
+  // What the row about that setting names: the setting, or the platform's
+  // own word when the platform itself refuses it.
+  virtual std::string SettingRefusalNamed() const { return "ORDER_STATUS"; }
+  // A platform whose requests carry a token it grants: while RefuseTokens is
+  // set its token request is refused with the reason TokenRefusalReason()
+  // (its own words); IsTokenRequest tells that request from the others.
+  virtual std::string TokenRefusalReason() const { return {}; }
+  virtual bool IsTokenRequest(const RecordedRequest&) const { return false; }
+  void RefuseTokens(bool ARefused);
+  bool TokensRefused() const;
+
   // ---- set by the scenarios (the fake reads them while it answers); a
   // store that is not an HTTP fake puts the failure in place itself
   virtual void FailLists(std::optional<ListFailure> AFailure);
@@ -265,6 +289,7 @@ class PlatformAdapter {
   std::map<std::int64_t, int> pushesTaken_;
   std::map<std::int64_t, std::vector<std::string>> invoices_;
   std::atomic<bool> killed_{false};
+  std::atomic<bool> tokensRefused_{false};
   std::function<void(std::int64_t)> onKilled_;
 };
 

@@ -409,7 +409,15 @@ TEST_F(AnyMarketClient, OrderBecomesOneQuoteAndIsUpdatedWhenReadAgain) {
   EXPECT_NE(imported.find("\rId Marketplace: "), std::string::npos) << imported;
   EXPECT_NE(imported.find("\rMarketplace: "), std::string::npos) << imported;
 
-  // Read again: the linked quote is updated without its items, nothing logged.
+  // Read again unchanged: the linked quote is not written again; then
+  // changed at the hub (the next answer): the linked quote is updated without
+  // its items, nothing logged.
+  std::string changed = kOrder;
+  changed.replace(changed.find("\"Joao\""), 6, "\"Jose\"");
+  server.on("GET", "/v2/orders", FakeReply(200, std::string(R"({"content":[)") + changed +
+                                                    R"(],"page":{"totalElements":1}})"));
+  client.SyncSalesOrder();
+  ASSERT_EQ(quotes->written.size(), 1u);
   client.SyncSalesOrder();
   ASSERT_EQ(quotes->written.size(), 2u);
   EXPECT_EQ(ParseObject(quotes->written[1]).Find("id")->Text(), "300");

@@ -4,6 +4,7 @@
 // list; an invoice goes as the order's status, its NF-e XML and its shipping.
 #include <cstdio>
 #include <map>
+#include <set>
 
 #include "anymarket/anymarket_rest_v2.h"
 #include "base/dmd_integration_orvadm.h"
@@ -39,7 +40,12 @@ class AnyMarketContract : public PlatformAdapter {
             {"ORDER_STATUS", "'PAID_WAITING_SHIP'"},
             {"SYNC_WEBHOOK", "0"}};
   }
+  // A status the hub does not have: the hub refuses the list.
+  std::optional<std::string> RefusedStatusSetting() const override { return "PAGO"; }
+  std::string SettingRefusalNamed() const override { return "PAGO"; }
   std::optional<std::string> NotApplicable(Scenario AScenario) const override {
+    if (AScenario == Scenario::TokenRefused)
+      return "AnyMarket takes the fixed token of the settings (header gumgaToken): no token is asked for";
     if (AScenario == Scenario::FullAnswerOfOneInstant)
       return "the hub pages its list by offset (\"offset\", \"limit\", totals in \"page\"): no answer is cut without a next page";
     if (AScenario == Scenario::PushRefused)
@@ -82,6 +88,12 @@ class AnyMarketContract : public PlatformAdapter {
     std::lock_guard lock(mutex_);
     const TDateTime after = QueryDateTime(r, "createdAfter");
     since_ = after;
+    // A status outside the hub's list of statuses is refused.
+    static const std::set<std::string> kStatuses = {"PENDING",   "PAID_WAITING_SHIP",     "INVOICED",
+                                                    "PAID_WAITING_DELIVERY", "CONCLUDED", "CANCELED"};
+    if (!kStatuses.count(QueryValue(r, "status")))
+      return FakeReply(400, R"({"code":"400","message":"Valor inválido para o parâmetro status: )" +
+                                QueryValue(r, "status") + R"("})");
     std::vector<const Order*> listed;
     if (QueryValue(r, "status") == "PAID_WAITING_SHIP")
       for (const auto& [id, order] : orders_)

@@ -284,6 +284,7 @@ TEST_F(IntegrationBase, TokenRequests) {
   server.on("POST", "/oauth/token", FakeReply(200, R"({"access_token":"NEW_AT_1","refresh_token":"NEW_RT_1"})"));
   server.on("POST", "/oauth/token", FakeReply(401, R"({"error":"invalid_grant"})"));
   server.on("POST", "/oauth/token", FakeReply(500, R"({"error":"down"})"));
+  server.on("POST", "/oauth/token", FakeReply(200, R"({"access_token":"NEW_AT_2","refresh_token":"NEW_RT_2"})"));
   auto grant = [&](TOrvRestRequest& r) {
     r.AddParameter("grant_type", "refresh_token", TRESTRequestParameterKind::pkGETorPOST);
     r.AddParameter("refresh_token", client.Auth().RefreshToken.Reveal(), TRESTRequestParameterKind::pkGETorPOST);
@@ -314,13 +315,19 @@ TEST_F(IntegrationBase, TokenRequests) {
   EXPECT_EQ(records->saved[1].accessToken, "");
   EXPECT_EQ(records->saved[1].refreshToken, "");
   EXPECT_EQ(records->saved[1].expAccess, 0);
+  // The refusal and the failure after it are one episode: one row, and the
+  // token granted again ends it with one.
+  EXPECT_TRUE(client.RequestOAuth2Token(server.baseUrl(), "oauth/token", TRESTRequestMethod::rmPOST, grant, read));
   const auto logs = records->Logs();
-  ASSERT_EQ(logs.size(), 3u);
+  ASSERT_EQ(logs.size(), 4u);
   EXPECT_EQ(logs[0].STATUS, 1);
   EXPECT_EQ(logs[0].MENSAGEM, "Requisição Excutada Com Sucesso");
   EXPECT_EQ(logs[1].MENSAGEM, "[ 401 - Unauthorized] invalid_grant");
-  EXPECT_EQ(logs[2].CODIGO, "Request");
-  EXPECT_EQ(logs[2].INTEGRACAO, "OAuth2");
+  EXPECT_EQ(logs[1].CODIGO, "Request");
+  EXPECT_EQ(logs[1].INTEGRACAO, "OAuth2");
+  EXPECT_EQ(logs[2].STATUS, 1);
+  EXPECT_NE(logs[2].MENSAGEM.find("voltou a responder depois de 2 falha(s)"), std::string::npos) << logs[2].MENSAGEM;
+  EXPECT_EQ(logs[3].MENSAGEM, "Requisição Excutada Com Sucesso");
 }
 
 TEST_F(IntegrationBase, AFailedRequestLogsThePlatformsErrorMessage) {
@@ -334,7 +341,9 @@ TEST_F(IntegrationBase, AFailedRequestLogsThePlatformsErrorMessage) {
        "Sorry, you cannot list resources."},
       {404, R"({"retorno":{"erros":[{"erro":{"cod":14,"msg":"A informação desejada não foi encontrada"}}]}})",
        "A informação desejada não foi encontrada"},
-      {422, R"({"message":"Erro de validação","causes":["x"]})", "Erro de validação"},
+      {422, R"({"message":"Erro de validação","causes":["x"]})", "Erro de validação: x"},
+      {401, R"({"message":"Unauthorized","causes":["Consumer key ou code invalido"],"code":401})",
+       "Unauthorized: Consumer key ou code invalido"},
       {500, "<html><body><h1>Erro\r\n  interno</h1></body></html>", "Erro interno"},
       {400, R"({"message":"access_token=at_TOKEN789 recusado"})", "access_token=******** recusado"},
       {400, R"({"message":")" + std::string(400, 'e') + R"("})", std::string(300, 'e') + "..."},

@@ -268,24 +268,35 @@ TEST_F(BlingClient, OrdersAreImportedWithTheirItemsBuyerAndPayments) {
   EXPECT_EQ(Logs("PEDI")[0].MENSAGEM.rfind("MessageRet:  Pedido Marketplace Nº 1001 Registrado com Sucesso!", 0), 0u)
       << Logs("PEDI")[0].MENSAGEM;
 
-  // Listed again: the quote is rewritten without items or customer, with no
-  // import row; still listed in a situation other than ORDER_SYNC, the order
-  // did not take its situation, so it is sent again.
+  // Listed again unchanged: the quote is not written again; still listed in
+  // a situation other than ORDER_SYNC, the order did not take its situation,
+  // so it is sent again.
+  std::string changed = Order("1001", "Em aberto", kItems);  // the listing after
+  changed.replace(changed.find("\"urgente\""), 9, "\"urgente!\"");
+  server.on("GET", "/Api/v2/pedidos/json", FakeReply(200, Listing({changed}, 1)));
+  client.SyncSalesOrder();
+  EXPECT_EQ(quotes->written.size(), 1u);
+  EXPECT_EQ(Requests("PUT", "/Api/v2/pedido/1001/json").size(), 2u);
+  const std::size_t rows = Logs("PEDI").size();
+  EXPECT_EQ(rows, 3u);
+  // Changed at Bling: the quote is rewritten without items or customer, with
+  // no import row.
   client.SyncSalesOrder();
   ASSERT_EQ(quotes->written.size(), 2u);
   EXPECT_EQ(quotes->options_[1].SaveItems, false);
-  EXPECT_EQ(Requests("PUT", "/Api/v2/pedido/1001/json").size(), 2u);
-  EXPECT_EQ(Logs("PEDI").size(), 3u);
+  EXPECT_EQ(Requests("PUT", "/Api/v2/pedido/1001/json").size(), 3u);
+  EXPECT_EQ(Logs("PEDI").size(), rows + 1);
   ExpectNoKeyLogged();
 }
 
-// A situation Bling cannot take lists nothing and says what the setting
-// must hold.
+// A situation Bling cannot take lists nothing, says what the setting must
+// hold and keeps DATA_UPDATE, so the days it lasted are read once mended.
 TEST_F(BlingClient, AnOrderStatusBlingCannotTakeIsRefusedWithARow) {
   for (const char* setting : {"Em aberto", "6;9"}) {
     client.Auth().OrderStatus = setting;
     client.SyncSalesOrder();
   }
+  EXPECT_TRUE(client.DataUpdateKept());
   EXPECT_TRUE(Requests("GET", "/Api/v2/pedidos/json").empty());
   const auto pedi = Logs("PEDI");
   ASSERT_EQ(pedi.size(), 2u);

@@ -51,6 +51,9 @@ class BlingContract : public PlatformAdapter {
             {"ORDER_SYNC", std::string("'") + kTaken + "'"}};
   }
   std::optional<std::string> NotApplicable(Scenario AScenario) const override {
+    if (AScenario == Scenario::TokenRefused)
+      return "Bling's v2 API takes the fixed API key of the settings (apikey) with every request: no token is asked "
+             "for";
     if (AScenario == Scenario::FullAnswerOfOneInstant)
       return "Bling pages its list by number (\"page\"): no answer is cut without a next page";
     if (AScenario == Scenario::InvoiceXml) return "Bling takes no invoices from the ERP: its invoice step sends nothing";
@@ -58,6 +61,8 @@ class BlingContract : public PlatformAdapter {
       return "Bling's v2 order list carries each order whole: no order detail is read";
     return std::nullopt;
   }
+  // Bling's filter takes the situations' ids, not their names.
+  std::optional<std::string> RefusedStatusSetting() const override { return "Em aberto"; }
   std::optional<int> PageBound() const override { return BoundedBling::kBound; }
 
   int PageSize() const override { return static_cast<int>(TOrvBlingRESTV1::kOrdersPerPage); }

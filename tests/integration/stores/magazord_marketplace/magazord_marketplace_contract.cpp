@@ -6,6 +6,7 @@
 // The marketplace is told nothing when an order becomes a quote: an order
 // stays listed while its status does.
 #include <map>
+#include <set>
 
 #include "base/dmd_integration_orvadm.h"
 #include "format_settings.h"
@@ -44,7 +45,12 @@ class MagazordMarketplaceContract : public PlatformAdapter {
             {"CONSUMER_SECRET", "'mkt-segredo-contrato'"},
             {"ORDER_STATUS", "'approved'"}};
   }
+  // A status the marketplace does not have: it refuses the list.
+  std::optional<std::string> RefusedStatusSetting() const override { return "aprovado"; }
+  std::string SettingRefusalNamed() const override { return "aprovado"; }
   std::optional<std::string> NotApplicable(Scenario AScenario) const override {
+    if (AScenario == Scenario::TokenRefused)
+      return "the marketplace takes HTTP Basic with the settings' key and secret: no token is asked for";
     if (AScenario == Scenario::FullAnswerOfOneInstant)
       return "the marketplace pages its list by offset (\"limit\", \"offset\"): no answer is cut without a next page";
     if (AScenario == Scenario::PushRefused)
@@ -79,6 +85,10 @@ class MagazordMarketplaceContract : public PlatformAdapter {
     TDateTime after = 0;
     if (!TryISO8601ToDate(QueryValue(r, "lastUpdate"), after, true)) after = 0;
     since_ = after;
+    // A status outside the marketplace's statuses is refused.
+    static const std::set<std::string> kStatuses = {"new", "approved", "invoiced", "shipped", "delivered", "canceled"};
+    if (!kStatuses.count(QueryValue(r, "status")))
+      return FakeReply(400, R"({"message":"Status inválido: )" + QueryValue(r, "status") + R"("})");
     std::vector<const Order*> listed;
     if (QueryValue(r, "status") == "approved")
       for (const auto& [id, order] : orders_)

@@ -1,7 +1,9 @@
-// What the Magazord clients (site and marketplace) keep of an order the
-// platform contract does not send: a quote read again keeps the delivery
-// date its operator set, and a marketplace order without a freight member
-// has the freight its total holds beyond the items.
+// What the Magazord clients (site and marketplace) keep of an order beyond
+// what the platform contract's AmountsBalance and LineDiscount hold for every
+// platform (a line's own discount, the freight and discount the platform
+// sends): a quote read again keeps the delivery date its operator set, and a
+// marketplace order without a freight member has the freight its total
+// holds beyond the items.
 #include <gtest/gtest.h>
 
 #include "magazord_marketplace/magazord_marketplace_v1.h"
@@ -82,16 +84,14 @@ TEST_F(MagazordSiteAmounts, AnOrderReadAgainKeepsTheOperatorsDeliveryDate) {
   MoveDelivery(quote);
   EXPECT_EQ(Read(), quote);
   EXPECT_EQ(Delivery(quote), "2026-03-28 00:00:00");
-  EXPECT_AMOUNTS_BALANCE(env.main(), quote,
-                         (test::SentOrder{{{"CAM001", 119.80, 10}, {"BON02", 30, 0}}, 15.30, 10}));
 }
 
 // ---------------------------------------------------------------------------
 // Marketplace
 
 // Items 269.20 less 10 off one line, freight 15.30: the marketplace's total
-// is 274.50. With its freight member, or, when it sends none, what its total
-// holds beyond the items.
+// is 274.50. Without its freight member, the freight is what the total holds
+// beyond the items (with it, the contract's AmountsBalance).
 std::string MarketOrder(std::int64_t id, const std::string& freight) {
   return R"({"id":)" + std::to_string(id) + R"(,"siteId":"S)" + std::to_string(id) +
          R"(","status":["approved"],"dateCreated":"2026-03-09T10:00:00","estimatedDeliveryDate":"2026-03-20T00:00:00",)"
@@ -109,18 +109,14 @@ class MagazordMarketAmounts : public MagazordAmounts<TOrvMagazordMktPlaceRESTV1>
   }
 };
 
-TEST_F(MagazordMarketAmounts, TheFreightIsTheOrdersAndTheProductsTheItems) {
-  for (const auto& [id, freight] : {std::pair<std::int64_t, const char*>{8001, R"("shippingCost":"15.30",)"},
-                                    std::pair<std::int64_t, const char*>{8002, ""}}) {
-    SCOPED_TRACE(id);
-    const std::int32_t quote = Read(id, freight);
-    ASSERT_GT(quote, 0);
-    EXPECT_AMOUNTS_BALANCE(env.main(), quote,
-                           (test::SentOrder{{{"CAM001", 239.60, 10}, {"BON02", 29.60, 0}}, 15.30, 10}));
-    EXPECT_EQ(test::DomainTestEnv::queryText(env.main(), "select cast(TOTAL_NOTA as numeric(9,2)) from ORCAMENTO "
-                                                         "where CODIGO = " + std::to_string(quote)),
-              "274.50");
-  }
+TEST_F(MagazordMarketAmounts, WithoutAFreightMemberTheFreightIsWhatTheTotalHoldsBeyondTheItems) {
+  const std::int32_t quote = Read(8002, "");
+  ASSERT_GT(quote, 0);
+  EXPECT_AMOUNTS_BALANCE(env.main(), quote,
+                         (test::SentOrder{{{"CAM001", 239.60, 10}, {"BON02", 29.60, 0}}, 15.30, 10, {}}));
+  EXPECT_EQ(test::DomainTestEnv::queryText(env.main(), "select cast(TOTAL_NOTA as numeric(9,2)) from ORCAMENTO "
+                                                       "where CODIGO = " + std::to_string(quote)),
+            "274.50");
 }
 
 TEST_F(MagazordMarketAmounts, AnOrderReadAgainKeepsTheOperatorsDeliveryDate) {

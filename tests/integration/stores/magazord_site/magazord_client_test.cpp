@@ -928,7 +928,7 @@ TEST_F(MagazordMarket, OrderPagesEndOnAShortPageAndAreCapped) {
   listings = Requests("GET", "/api/orders");
   EXPECT_EQ(listings.size(), 2u + TOrvMagazordMktPlaceRESTV1::kMaxPages);
   EXPECT_TRUE(client.DataUpdateKept());
-  EXPECT_TRUE(RowSays(records->Logs(), 0, "PEDI", {"orders?status=approved&", "com mais de 20 páginas", "DATA_UPDATE mantido"}))
+  EXPECT_TRUE(RowSays(records->Logs(), 0, "PEDI", {"orders?status=approved com mais de 20 páginas", "DATA_UPDATE mantido"}))
       << LogText();
 }
 

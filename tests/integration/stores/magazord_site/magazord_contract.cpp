@@ -58,7 +58,11 @@ class MagazordSiteContract : public PlatformAdapter {
             {"ORDER_STATUS", "'" + std::to_string(kApproved) + "'"},
             {"ORDER_SYNC", "'" + std::to_string(kTaken) + "'"}};
   }
+  // The list takes the situations' ids, not their names.
+  std::optional<std::string> RefusedStatusSetting() const override { return "aprovado"; }
   std::optional<std::string> NotApplicable(Scenario AScenario) const override {
+    if (AScenario == Scenario::TokenRefused)
+      return "Magazord takes HTTP Basic with the settings' key and secret: no token is asked for";
     if (AScenario == Scenario::FullAnswerOfOneInstant)
       return "the site pages its list by number (\"page\", \"limit\", \"has_more\"): no answer is cut without a next page";
     return std::nullopt;

@@ -60,6 +60,11 @@ class MarknetContract : public PlatformAdapter {
             {"ORDER_STATUS", std::string("'") + kStatus + "'"}};
   }
   std::optional<std::string> NotApplicable(Scenario AScenario) const override {
+    if (AScenario == Scenario::TokenRefused)
+      return "Marknet takes the settings' identidade, credencial and appKey with every request: no token is asked "
+             "for";
+    if (AScenario == Scenario::UnchangedNotRewritten)
+      return "an order already imported is left as it is: its quote is the ERP's, never written again";
     if (AScenario == Scenario::PushRefused)
       return "Marknet is told nothing when an order becomes a quote: the client pushes no status";
     if (AScenario == Scenario::InvoiceXml)
@@ -69,6 +74,8 @@ class MarknetContract : public PlatformAdapter {
              "from them";
     return std::nullopt;
   }
+  // The list takes status codes (cdsStatus), not names.
+  std::optional<std::string> RefusedStatusSetting() const override { return "aprovado"; }
   bool KeepsLineDiscounts() const override { return true; }
 
   int PageSize() const override { return static_cast<int>(TOrvMarknetRESTV1::kOrdersPerAnswer); }
@@ -111,8 +118,8 @@ class MarknetContract : public PlatformAdapter {
     return FakeReply(200, body + "]}");
   }
 
-  // A discount is a percentage of the gross, as the platform keeps it: a
-  // line's of its own gross, the order's (every discount) of its items'.
+  // A discount is a percentage, as the platform keeps it: a line's of its
+  // own gross, the order's own of what its items come to after theirs.
   static std::string Percentage(double ADiscount, double AGross) {
     char text[32];
     std::snprintf(text, sizeof text, "%.10f", AGross > 0 ? ADiscount / AGross * 100 : 0);
@@ -124,7 +131,7 @@ class MarknetContract : public PlatformAdapter {
       items += std::string(items.empty() ? "" : ",") + R"({"cdSku":)" + Quoted(l.sku) + R"(,"qtItem":")" +
                Money(l.quantity) + R"(","vlCarrinho":")" + Money(l.price) + R"(","vlFinal":")" + Money(l.Net()) +
                R"(","prDescontoFinal":")" + Percentage(l.discount, l.Gross()) + R"("})";
-    const std::string percentage = Percentage(o.AllDiscounts(), o.Products());
+    const std::string percentage = Percentage(o.discount, o.Products() - (o.AllDiscounts() - o.discount));
     return R"({"cdPedido":)" + std::to_string(o.id) + R"(,"dtCadastro":")" + DateTimeText(o.created) +
            R"(","dtStatus":")" + DateTimeText(o.created) + R"(","cdStatus":)" + kStatus + R"(,"vlFrete":")" +
            Money(o.freight) + R"(","prDescontoFinal":")" + percentage + R"(","cliente":{"cdCliente":)" +

@@ -360,15 +360,16 @@ TEST_F(MySqlStoreClient, AnOrderMetAgainUpdatesItsQuote) {
   client.SyncSalesOrder();
 
   // New quotes for 1001 and 1005 only (the recorder numbers a new quote by
-  // the writes before it); every other meeting is an update, of the items
-  // too while every line's product is known.
+  // the writes before it); a meeting of an order the store changed is an
+  // update, of the items too while every line's product is known; one
+  // unchanged writes nothing.
   EXPECT_EQ(Links(), (std::vector<std::string>{"55 77 9", "300 1001 6", "302 1005 6"}));
   std::vector<std::string> saved;
   for (std::size_t n = 0; n < quotes->written.size(); ++n)
     saved.push_back(Text(Written(n), "integrationID") + ":" + Text(Written(n), "id") + ":" +
                     (quotes->options_[n].SaveItems ? "items" : "header"));
   EXPECT_EQ(saved, (std::vector<std::string>{"PD-1001:300:items", "PD-1004:55:items", "PD-1005:302:items",
-                                             "PD-1001:300:items", "PD-1004:55:items", "PD-1005:302:header"}));
+                                             "PD-1005:302:header"}));
   ExpectNoSecretLogged();
 }
 

@@ -291,6 +291,10 @@ class MySqlStoreContract : public PlatformAdapter {
       case Scenario::LineDiscount:
         return "a store order's items (order_sku) carry no discount: its discounts are rows of the whole order "
                "(order_total)";
+      case Scenario::SettingRefused:
+        return "the store's orders are read from its database by date: no status setting is read";
+      case Scenario::TokenRefused:
+        return "the store's database is read with a user and password of the settings: no token is asked for";
       default: return std::nullopt;
     }
   }

@@ -40,6 +40,8 @@ class TrayAmounts : public test::StoreClientTest<TOrvTrayCommerceRESTV1> {
     a.ExpirationAccessToken = EncodeDateTime(2026, 3, 10, 12, 0, 0);
     a.OrderStatus = "a enviar";
     client.PrepareAuth();
+    server.on("GET", "/web_api/orders/statuses",
+              FakeReply(200, R"({"OrderStatuses":[{"OrderStatus":{"id":"9","status":"A ENVIAR"}}]})"));
     server.on("GET", "/web_api/products/801", FakeReply(200, R"({"Product":{"reference":"CAM01"}})"));
     server.on("GET", "/web_api/products/802", FakeReply(200, R"({"Product":{"reference":"BON02"}})"));
     server.on("PUT", "/web_api/orders/5001", FakeReply(200, "{}"));

@@ -16,6 +16,7 @@
 #include "db/integration_lookups_db.h"
 #include "integration_test_support.h"
 #include "platform_client_test_support.h"
+#include "platform_contract.h"
 #include "json_text.h"
 #include "lib_json.h"
 #include "db/quote_saving_db.h"
@@ -91,7 +92,13 @@ class TrayClient : public ::testing::Test {
     FillSettings(client.Auth());
     client.SetLogFolder(logs.path());
     client.PrepareAuth();
+    server.on("GET", "/web_api/orders/statuses", FakeReply(200, kStatuses));
   }
+  // The store's statuses (ORDER_STATUS names them or their ids).
+  static constexpr const char* kStatuses =
+      R"({"paging":{"total":4,"page":1,"offset":0,"limit":50,"maxLimit":50},"OrderStatuses":[)"
+      R"({"OrderStatus":{"id":"1","status":"AGUARDANDO PAGAMENTO"}},{"OrderStatus":{"id":"9","status":"A ENVIAR"}},)"
+      R"({"OrderStatus":{"id":"12","status":"pedido"}},{"OrderStatus":{"id":"13","status":"a&b"}}]})";
   void FillSettings(TOrvIntegrationAuth& a) {
     a.CompanyID = 1;
     a.EnviromentID = 4;
@@ -186,11 +193,12 @@ TEST_F(TrayClient, TokenKeptRefreshedOrAskedFor) {
     EXPECT_EQ(records->saved.back().accessToken, "AT-novo");
   }
 
-  // A refused grant: the tokens go, the client still runs its steps.
+  // A refused grant: the tokens go, and without one the client runs none of
+  // its steps (nothing would go out but with an empty token).
   client.Auth().ExpirationAccessToken = 0;
   client.Auth().AccessToken.clear();
   client.PrepareToken();
-  EXPECT_TRUE(client.Authorized());
+  EXPECT_FALSE(client.Authorized());
   EXPECT_TRUE(client.Auth().AccessToken.empty());
   EXPECT_TRUE(client.Auth().RefreshToken.empty());
   EXPECT_EQ(records->saved.back().refreshToken, "");
@@ -224,6 +232,55 @@ TEST_F(TrayClient, ATokenTheStoreRefusesIsRenewedAndTheCallMadeAgain) {
   ASSERT_FALSE(records->saved.empty());
   EXPECT_EQ(records->saved.back().accessToken, "AT-novo");
   ExpectNoSecretLogged();
+}
+
+// ORDER_STATUS names the store's statuses by name (in any case) or id,
+// separated by ";", blanks dropped; the list is asked by the store's own
+// name. A value that is none of them is named in a row and keeps the stamp.
+TEST_F(TrayClient, OrderStatusIsMatchedToTheStoresStatuses) {
+  struct Case {
+    const char* setting;
+    Strings asked;        // the list's status filters, in turn
+    const char* refused;  // named in a row ("" for none)
+  };
+  const Case cases[] = {
+      {"9", {"A ENVIAR"}, ""},
+      {" a enviar ; ;AGUARDANDO pagamento;", {"A ENVIAR", "AGUARDANDO PAGAMENTO"}, ""},
+      {"a enviar;9", {"A ENVIAR"}, ""},
+      {"a enviar;a faturar", {"A ENVIAR"}, "\"a faturar\""},
+      {"a faturar", {}, "\"a faturar\""},
+  };
+  server.on("GET", "/web_api/orders", FakeReply(200, R"({"Orders":[]})"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting);
+    TOrvTrayCommerceRESTV1 tray;
+    FillSettings(tray.Auth());
+    tray.SetLogFolder(logs.path());
+    tray.PrepareAuth();
+    tray.Auth().OrderStatus = c.setting;
+    {
+      std::lock_guard lock(records->mutex);
+      records->logs.clear();
+    }
+    const auto before = Requests("GET", "/web_api/orders").size();
+    tray.SyncSalesOrder();
+    const auto lists = Requests("GET", "/web_api/orders");
+    Strings asked;
+    for (std::size_t n = before; n < lists.size(); ++n) asked.push_back(test::contract::QueryValue(lists[n], "status"));
+    EXPECT_EQ(asked, c.asked);
+    Strings rows;
+    for (const auto& r : records->Logs())
+      if (r.STATUS == 0) rows.push_back(r.MENSAGEM);
+    if (*c.refused == 0) {
+      EXPECT_TRUE(rows.empty()) << rows.front();
+      EXPECT_FALSE(tray.DataUpdateKept());
+      continue;
+    }
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_NE(rows[0].find(c.refused), std::string::npos) << rows[0];
+    EXPECT_NE(rows[0].find("A ENVIAR (9)"), std::string::npos) << rows[0];
+    EXPECT_TRUE(tray.DataUpdateKept());
+  }
 }
 
 TEST_F(TrayClient, StoreDatesAndPhones) {
@@ -273,7 +330,7 @@ TEST_F(TrayClient, OrdersAreImportedOnceAndMovedToTheSyncStatus) {
   ASSERT_EQ(lists.size(), 2u);
   EXPECT_EQ(lists[0].query, std::string("access_token=") + kAccessToken + "&status=a%26b&page=1&limit=50");
   EXPECT_EQ(lists[1].query,
-            std::string("access_token=") + kAccessToken + "&status=aguardando+pagamento&page=1&limit=50");
+            std::string("access_token=") + kAccessToken + "&status=AGUARDANDO+PAGAMENTO&page=1&limit=50");
 
   ASSERT_EQ(quotes->written.size(), 1u);
   const json::Object order = ParseObject(quotes->written[0]);
@@ -381,6 +438,8 @@ TEST_F(TrayClient, AnOrderWaitsWholeWhileALineCannotBeReadOrIsUnknown) {
       {"unknown to the store", FakeReply(404, R"({"message":"Produto não encontrado"})"), "não localizado"},
       {"a reference the ERP lacks", FakeReply(200, R"({"Product":{"reference":"SUMIU","ean":""}})"),
        "não localizado"},
+      {"a 200 without the record", FakeReply(200, R"({"message":"ok"})"),
+       "não pôde ser lido (resposta sem \"Product\")"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -395,6 +454,7 @@ TEST_F(TrayClient, AnOrderWaitsWholeWhileALineCannotBeReadOrIsUnknown) {
       std::lock_guard lock(records->mutex);
       records->logs.clear();
     }
+    store.on("GET", "/web_api/orders/statuses", FakeReply(200, kStatuses));
     store.on("GET", "/web_api/orders", FakeReply(200, kOrderList));
     store.on("GET", "/web_api/orders/5001/complete", FakeReply(200, TwoLineOrder()));
     store.on("GET", "/web_api/products/801", FakeReply(200, R"({"Product":{"reference":"CAM01","ean":"789"}})"));

@@ -1,10 +1,13 @@
 // Tray in the platform contract: a store whose orders wait in a status
-// (ORDER_STATUS "a enviar") until the client moves them to ORDER_SYNC 4,
+// (ORDER_STATUS "a enviar", the store's "A ENVIAR" of its list of statuses,
+// "orders/statuses", whose name the order list's filter takes as the store
+// writes it) until the client moves them to ORDER_SYNC 4,
 // listed by status in pages ("page", "limit"; the answer's "paging" gives
 // the total; a page holds what the store chooses, at most "maxLimit", whatever
 // "limit" asked), each order read whole by "orders/<id>/complete" and each line's
 // product by "products/<id>" (its reference and bar code), a size sold as a
-// variation by "products/variants/<id>".
+// variation by "products/variants/<id>". A token refused answers as the
+// store's "auth" does: 401 with its reason in "causes".
 #include <cstdio>
 #include <map>
 
@@ -19,7 +22,7 @@ namespace {
 
 using namespace contract;
 
-constexpr const char* kWaiting = "a enviar";
+constexpr const char* kWaiting = "A ENVIAR";
 constexpr const char* kTaken = "4";
 
 // Tray's client with a page bound of 3 a status and pass, so that a list
@@ -52,7 +55,13 @@ class TrayContract : public PlatformAdapter {
             {"ORDER_STATUS", "'a enviar'"},
             {"ORDER_SYNC", std::string("'") + kTaken + "'"}};
   }
+  // A status the store does not have.
+  std::optional<std::string> RefusedStatusSetting() const override { return "a faturar"; }
+  std::string TokenRefusalReason() const override { return "Consumer key ou code invalido"; }
+  bool IsTokenRequest(const RecordedRequest& r) const override { return r.path == "/web_api/auth"; }
   std::optional<std::string> NotApplicable(Scenario AScenario) const override {
+    if (AScenario == Scenario::UnchangedNotRewritten)
+      return "an order already imported is only pushed to ORDER_SYNC again: its quote is never written again";
     if (AScenario == Scenario::FullAnswerOfOneInstant)
       return "Tray pages its list (\"page\", \"limit\", totals in \"paging\"): no answer is cut without a next page";
     if (AScenario == Scenario::FirstPass)
@@ -76,11 +85,22 @@ class TrayContract : public PlatformAdapter {
  private:
   std::optional<FakeReply> Answer(const RecordedRequest& r) {
     const std::string path = r.path.substr(std::string("/web_api").size());
+    if (path == "/auth") {
+      if (TokensRefused())
+        return FakeReply(401, R"({"message":"Unauthorized","causes":["Consumer key ou code invalido"],"code":401})");
+      return FakeReply(r.method == "POST" ? 201 : 200,
+                       R"({"code":200,"access_token":"AT-novo","refresh_token":"RT-novo",)"
+                       R"("date_expiration_access_token":"2030-01-01 00:00:00",)"
+                       R"("date_expiration_refresh_token":"2030-02-01 00:00:00"})");
+    }
+    if (QueryValue(r, "access_token").empty())
+      return FakeReply(401, R"({"message":"Unauthorized","causes":["Invalid access token"],"code":401})");
+    if (r.method == "GET" && path == "/orders/statuses")
+      return FakeReply(200, R"({"paging":{"total":3,"page":1,"offset":0,"limit":50,"maxLimit":50},)"
+                            R"("OrderStatuses":[{"OrderStatus":{"id":"1","status":"AGUARDANDO PAGAMENTO"}},)"
+                            R"({"OrderStatus":{"id":"9","status":"A ENVIAR"}},)"
+                            R"({"OrderStatus":{"id":"4","status":"ENVIADO"}}]})");
     if (r.method == "GET" && path == "/orders") return ListReply(List(r));
-    if (r.method == "GET" && path == "/auth")
-      return FakeReply(200, R"({"code":200,"access_token":"AT-novo","refresh_token":"RT-novo",)"
-                            R"("date_expiration_access_token":"2030-01-01 00:00:00",)"
-                            R"("date_expiration_refresh_token":"2030-02-01 00:00:00"})");
     std::int64_t id = 0;
     if (r.method == "GET" && std::sscanf(path.c_str(), "/orders/%ld/complete", &id) == 1)
       return DetailReply(id, Complete(id));
@@ -165,16 +185,18 @@ class TrayContract : public PlatformAdapter {
     return FakeReply(404, R"({"message":"Produto não encontrado"})");
   }
 
-  // A variation of a product (products/variants/<id>): its own reference,
-  // bar code and the values it is sold in.
+  // A variation of a product (products/variants/<id>), as the latest order
+  // sold it: its own reference and bar code (or the parent's code and none)
+  // and the values it is sold in.
   FakeReply Variant(std::int64_t AId) const {
     std::lock_guard lock(mutex_);
-    for (const auto& [id, o] : orders_)
-      for (const Line& l : o.lines) {
+    for (auto it = orders_.rbegin(); it != orders_.rend(); ++it)
+      for (const Line& l : it->second.lines) {
         if (l.variantID != AId || AId == 0) continue;
         return FakeReply(200, R"({"Variant":{"id":")" + std::to_string(AId) + R"(","product_id":")" +
-                                  std::to_string(l.productID) + R"(","reference":)" + Quoted(l.sku) +
-                                  R"(,"ean":)" + Quoted(l.barCode) + R"(,"price":")" + Money(l.price) +
+                                  std::to_string(l.productID) + R"(","reference":)" +
+                                  Quoted(l.parentReference ? l.parent : l.sku) + R"(,"ean":)" +
+                                  Quoted(l.parentReference ? "" : l.barCode) + R"(,"price":")" + Money(l.price) +
                                   R"(","Sku":[{"type":"Tamanho","value":)" + Quoted(l.size) + "}]}}");
       }
     return FakeReply(404, R"({"message":"Variação não encontrada"})");

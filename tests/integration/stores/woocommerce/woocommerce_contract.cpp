@@ -4,6 +4,7 @@
 // many), each order whole in the list with its lines' SKUs.
 #include <cstdio>
 #include <map>
+#include <set>
 
 #include "base/dmd_integration_orvadm.h"
 #include "format_settings.h"
@@ -42,7 +43,12 @@ class WooCommerceContract : public PlatformAdapter {
             {"CONSUMER_SECRET", "'cs_contrato'"},
             {"ORDER_STATUS", "'pending'"}};
   }
+  // A status the store does not have: the store refuses the list.
+  std::optional<std::string> RefusedStatusSetting() const override { return "aguardando"; }
+  std::string SettingRefusalNamed() const override { return "rest_invalid_param"; }
   std::optional<std::string> NotApplicable(Scenario AScenario) const override {
+    if (AScenario == Scenario::TokenRefused)
+      return "WooCommerce takes HTTP Basic with the consumer key and secret: no token is asked for";
     if (AScenario == Scenario::FullAnswerOfOneInstant)
       return "WooCommerce pages its list (\"page\", \"per_page\", X-WP-TotalPages): no answer is cut without a next page";
     if (AScenario == Scenario::InvoiceXml) return "WooCommerce takes no invoices from the ERP: its invoice step sends nothing";
@@ -92,6 +98,14 @@ class WooCommerceContract : public PlatformAdapter {
     std::lock_guard lock(mutex_);
     const TDateTime after = QueryDateTime(r, "after");
     since_ = after;
+    // A status the store does not have is refused, as the REST API's
+    // parameter check does.
+    static const std::set<std::string> kStatuses = {"any",       "pending",   "processing", "on-hold", "completed",
+                                                    "cancelled", "refunded",  "failed",     "trash"};
+    if (!kStatuses.count(QueryValue(r, "status")))
+      return FakeReply(400, R"({"code":"rest_invalid_param","message":"Parâmetro(s) inválido(s): status",)"
+                            R"("data":{"status":400,"params":{"status":"status[0] não é um de any, pending, )"
+                            R"(processing, on-hold, completed, cancelled, refunded, failed e trash."}}})");
     std::vector<const Order*> listed;
     for (const auto& [id, order] : orders_)
       if (status_[id] == QueryValue(r, "status") && order.created >= after) listed.push_back(&order);

@@ -1,0 +1,143 @@
+// Many writers of one row at once: N threads, each on an attachment of its
+// own, make one new customer each (distinct documents) by the customers'
+// rule, so every one of them holds PAISES 23 in turn, on the Firebird server
+// of the tests (ORV_TEST_FB_SERVER; skipped without one). Side by side, the
+// ways a writer that met the row may run again:
+//   0 "three": any lock conflict three times in all, at once (the rule before
+//     update conflicts were counted apart);
+//   1 "at once": update conflicts apart, up to 32, run again at once;
+//   2 "pause": as 1, with a random pause that grows after each conflict
+//     (lock_conflict.h, as the roads run now).
+// Counters: the writers refused, and the runs of all writers together.
+//   lock_contention_bench --benchmark_repetitions=3 --benchmark_filter='/64/'
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "customer_document_rule.h"
+#include "fb_connection.h"
+#include "lock_conflict.h"
+#include "test_database.h"
+
+namespace {
+
+using namespace orv;
+
+constexpr const char* kSchema = R"(
+create table PAISES (CODIGO_PAIS integer not null primary key, NOME_PAIS varchar(40));
+insert into PAISES (CODIGO_PAIS, NOME_PAIS) values (23, 'BRASIL');
+create table CLIENTES (CODIGO integer not null primary key, NOME varchar(60), CPF varchar(20));
+create generator GEN_CLIENTES;
+)";
+
+enum class Policy { Three = 0, AtOnce = 1, Pause = 2 };
+
+test::TestDatabase* World() {
+  static test::TestDatabase* db = [] {
+    const auto server = test::serverParams();
+    return server ? new test::TestDatabase(*server, kSchema) : nullptr;
+  }();
+  return db;
+}
+
+// One writer's customer in one transaction; the lock conflicts go on.
+void MakeCustomer(fb::Connection& connection, const std::string& document) {
+  auto tx = connection.begin();
+  if (HoldCustomerDocument(*tx, document).code == 0) {
+    fb::Statement insert(*tx, "insert into CLIENTES (CODIGO, NOME, CPF) values (gen_id(GEN_CLIENTES, 1), 'NOVO', ?)");
+    insert.setString(0, document);
+    insert.execute();
+  }
+  tx->commit();
+}
+
+// Runs the writer as the policy says; false: refused. `runs` counts its runs.
+bool Write(Policy policy, fb::Connection& connection, const std::string& document, std::atomic<int>& runs) {
+  const auto body = [&] {
+    ++runs;
+    MakeCustomer(connection, document);
+  };
+  try {
+    if (policy == Policy::Three) {
+      for (int attempt = 1;; ++attempt) {
+        try {
+          body();
+          return true;
+        } catch (...) {
+          if (attempt >= kLockAttempts || !IsLockConflict(std::current_exception())) throw;
+        }
+      }
+    }
+    TLockAttempts attempts(LockWaitOf(connection.params()),
+                           policy == Policy::Pause ? kConflictPauseLimit : std::chrono::milliseconds(0));
+    for (;;) {
+      try {
+        body();
+        return true;
+      } catch (...) {
+        if (!attempts.Again(std::current_exception())) throw;
+      }
+    }
+  } catch (...) {
+    if (!IsLockConflict(std::current_exception())) throw;
+    return false;
+  }
+}
+
+void BM_WritersOfOneRow(benchmark::State& state) {
+  test::TestDatabase* db = World();
+  if (!db) {
+    state.SkipWithError("no Firebird server (ORV_TEST_FB_SERVER)");
+    return;
+  }
+  const auto writers = static_cast<int>(state.range(0));
+  const auto policy = static_cast<Policy>(state.range(1));
+  static std::atomic<long> documents{0};
+  double refused = 0, runsInAll = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<std::unique_ptr<fb::Connection>> connections;
+    for (int i = 0; i < writers; ++i) {
+      connections.push_back(db->connect());
+      connections.back()->open();
+    }
+    std::atomic<int> ready = 0, runs = 0, refusals = 0;
+    std::atomic<bool> go = false;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < writers; ++i) {
+      threads.emplace_back([&, i, document = "DOC-" + std::to_string(++documents)] {
+        ++ready;
+        while (!go) std::this_thread::yield();
+        if (!Write(policy, *connections[i], document, runs)) ++refusals;
+      });
+    }
+    while (ready < writers) std::this_thread::yield();
+    state.ResumeTiming();
+    go = true;
+    for (auto& t : threads) t.join();
+    state.PauseTiming();
+    refused += refusals;
+    runsInAll += runs;
+    connections.clear();
+    state.ResumeTiming();
+  }
+  state.counters["refused"] = benchmark::Counter(refused, benchmark::Counter::kAvgIterations);
+  state.counters["runs"] = benchmark::Counter(runsInAll, benchmark::Counter::kAvgIterations);
+  static const char* const names[] = {"three", "at once", "pause"};
+  state.SetLabel(names[state.range(1)]);
+}
+
+BENCHMARK(BM_WritersOfOneRow)
+    ->ArgsProduct({{16, 64, 128}, {0, 1, 2}})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

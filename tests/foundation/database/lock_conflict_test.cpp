@@ -1,0 +1,96 @@
+// How often a write that met other writers' rows runs again, with the
+// database's failures as Firebird 3 reports them and time on a test clock.
+#include <gtest/gtest.h>
+#include <ibase.h>
+
+#include <algorithm>
+#include <chrono>
+#include <stdexcept>
+#include <vector>
+
+#include "fb_error.h"
+#include "fixed_clock.h"
+#include "lock_conflict.h"
+
+namespace orv {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kLockWait = 10s;
+
+std::exception_ptr Failure(const std::vector<std::intptr_t>& codes) {
+  return std::make_exception_ptr(fb::FbError("database failure", codes, -913, fb::classifyCodes(codes)));
+}
+
+// A write that fails the same way every time, each run taking `run` on the
+// clock: how many runs it gets, and how long they took in all.
+struct Outcome {
+  int runs = 0;
+  std::chrono::milliseconds took{0};
+};
+
+Outcome RunsOf(const std::exception_ptr& failure, std::chrono::milliseconds run,
+               std::chrono::milliseconds pauseLimit = kConflictPauseLimit) {
+  test::FixedClock clock(EncodeDateTime(2025, 3, 10, 14, 30, 0));
+  const auto start = clock.now();
+  TLockAttempts attempts(kLockWait, pauseLimit);
+  Outcome outcome;
+  do {
+    ++outcome.runs;
+    clock.sleepFor(run);
+  } while (attempts.Again(failure) && outcome.runs < 100);
+  outcome.took = std::chrono::duration_cast<std::chrono::milliseconds>(clock.now() - start);
+  return outcome;
+}
+
+TEST(LockAttempts, AHeldRowIsTriedThreeTimesAndAWriterThatEndedUpToThirtyTwo) {
+  const std::vector<std::intptr_t> updateConflict = {isc_deadlock, isc_update_conflict, isc_concurrent_transaction};
+  const struct {
+    const char* what;
+    std::vector<std::intptr_t> codes;
+    std::chrono::milliseconds run;
+    int runs;
+  } cases[] = {
+      // the other writer committed while this one waited: it got through
+      {"update conflict at once", updateConflict, 5ms, kConflictAttempts},
+      // Firebird 3 ends a lock wait with the same codes: the row is still held
+      {"update conflict after the whole lock wait", updateConflict, kLockWait, kLockAttempts},
+      {"no-wait lock conflict", {isc_lock_conflict, isc_deadlock, isc_update_conflict}, 5ms, kLockAttempts},
+      {"lock time-out", {isc_lock_timeout, isc_deadlock, isc_update_conflict}, 5ms, kLockAttempts},
+      {"unique key", {isc_unique_key_violation}, 5ms, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(RunsOf(Failure(c.codes), c.run).runs, c.runs);
+  }
+  EXPECT_EQ(RunsOf(std::make_exception_ptr(std::runtime_error("not the database's")), 5ms).runs, 1);
+}
+
+TEST(LockAttemptsTime, TheAttemptsEndAtOneDeadlineOfThreeLockWaits) {
+  const auto failure = Failure({isc_deadlock, isc_update_conflict, isc_concurrent_transaction});
+  // a held row: three whole waits, then refused at the deadline
+  EXPECT_EQ(RunsOf(failure, kLockWait).took, 3 * kLockWait);
+  // conflicts that each took a while: no run begins after the deadline
+  const auto slow = RunsOf(failure, 4s);
+  EXPECT_EQ(slow.runs, 8);
+  EXPECT_LT(slow.took, 3 * kLockWait + 4s);
+}
+
+TEST(LockAttemptsTime, ConflictsPauseARandomWhileThatGrowsUpToItsLimit) {
+  const auto failure = Failure({isc_deadlock, isc_update_conflict, isc_concurrent_transaction});
+  const auto paused = RunsOf(failure, 0ms);
+  EXPECT_EQ(paused.runs, kConflictAttempts);
+  // 10, 20, 40, ... ms at most, then the limit
+  std::chrono::milliseconds most{0};
+  for (int k = 0; k < kConflictAttempts - 1; ++k)
+    most += std::min<std::chrono::milliseconds>(kConflictPauseLimit, 10ms * (1 << std::min(k, 16)));
+  EXPECT_GT(paused.took, 0ms);
+  EXPECT_LE(paused.took, most);
+  EXPECT_EQ(RunsOf(failure, 0ms, 0ms).took, 0ms);
+  // a held row is waited for by the database: no pause of its own
+  EXPECT_EQ(RunsOf(Failure({isc_lock_conflict}), 0ms).took, 0ms);
+}
+
+}  // namespace
+}  // namespace orv

@@ -1,0 +1,55 @@
+#pragma once
+// A row another transaction keeps, as an ERP screen left open on it does: the
+// row is updated and not committed until the object goes (rolled back then).
+// The tests of such a row give their connections a short lock time-out, so
+// the attempts a writer makes end in seconds, and time the refusal.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <iostream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "fb_connection.h"
+#include "test_database.h"
+
+namespace orv::test {
+
+// The lock time-out (seconds) of the connections of a held-row test. The
+// database counts it in whole seconds and may end a wait up to one early, so
+// it is two, which a wait always shows as a held row.
+inline constexpr int kShortLockWait = 2;
+
+inline fb::ConnectionParams WithShortLockWait(fb::ConnectionParams params) {
+  params.lockTimeoutSeconds = kShortLockWait;
+  return params;
+}
+
+class HeldRow {
+ public:
+  // `update` must change exactly one row.
+  HeldRow(const TestDatabase& db, std::string_view update) : conn_(db.connect()), tx_(conn_->begin()) {
+    if (tx_->execute(update) != 1) throw std::logic_error("no row to hold: " + std::string(update));
+  }
+
+ private:
+  std::unique_ptr<fb::Connection> conn_;
+  std::unique_ptr<fb::Transaction> tx_;
+};
+
+// Runs `call` and checks that it ended after the three waits of the short
+// lock time-out and not long after; prints how long it took.
+template <class Call>
+auto ExpectRefusedAfterThreeWaits(std::string_view road, Call&& call) -> decltype(call()) {
+  const auto start = std::chrono::steady_clock::now();
+  auto result = call();
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  std::cout << "[ held row ] " << road << ": refused after " << took.count() << " s\n";
+  EXPECT_GE(took.count(), 3 * kShortLockWait * 0.5) << road;  // a wait may end a little early
+  EXPECT_LT(took.count(), 3 * kShortLockWait + 4.0) << road;
+  return result;
+}
+
+}  // namespace orv::test
