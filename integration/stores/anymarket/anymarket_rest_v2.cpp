@@ -1,6 +1,5 @@
 #include "anymarket/anymarket_rest_v2.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <vector>
@@ -397,7 +396,9 @@ TExportOutcome TOrvAnyMarketRESTV2::AtualizaEstoque(const std::string& ACodigo) 
   // off or hidden holds no more than that
   const bool active = IsProdutoAVenda(ACodigo);
   auto add = [&](const std::string& sku, std::int32_t position, const std::string& prefix) {
-    const double reservation = std::max(0.0, GetStockReservation(sku));
+    // what the hub reserved, whichever sign it reports it with: it is sold stock
+    // the hub takes off the quantity, so it is added back
+    const double reservation = std::fabs(GetStockReservation(sku));
     const double quantity = (active ? GetStock(ACodigo, position) : 0) + reservation;
     json::Object o;
     o.Add("partnerId", sku);

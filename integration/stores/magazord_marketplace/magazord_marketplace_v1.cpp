@@ -150,7 +150,8 @@ json::Object TOrvMagazordMktPlaceRESTV1::StockJson(const std::string& AProduto, 
   AReserva = 0;
   if (RequestGet("items/" + Enc(ASku) + "/stock")) {
     const auto answer = GetResponseJsonObject();
-    AReserva = std::max(0.0, ParseDecimal(Str(answer ? &*answer : nullptr, "reserved")));
+    // the reservation whichever sign it comes with: the marketplace takes it off the quantity
+    AReserva = std::fabs(ParseDecimal(Str(answer ? &*answer : nullptr, "reserved")));
   }
   // a product switched off or hidden keeps no more than what the marketplace reserved
   AEstoque = (IsProdutoAVenda(AProduto) ? GetStock(AProduto, APosicao) : 0) + AReserva;
