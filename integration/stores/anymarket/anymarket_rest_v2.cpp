@@ -304,7 +304,8 @@ TExportOutcome TOrvAnyMarketRESTV2::SyncProduct(TOrvQryItems& AItem) {
   double price = 0, salePrice = 0;
   GetProdutoPrecoVenda(code, a.DefaultPriceList, price, salePrice);
 
-  const bool active = TrimText(AItem.GetPRODUTO_ATIVO()) == "S";
+  // switched off or hidden from e-commerce: on the hub with no stock
+  const bool active = TrimText(AItem.GetPRODUTO_ATIVO()) == "S" && AItem.GetVISIBILIDADE() == 1;
   json::Array skus;
   auto addSku = [&](const std::string& partnerId, const std::string& barCode, std::int32_t position,
                     const std::string* size) {
@@ -313,7 +314,7 @@ TExportOutcome TOrvAnyMarketRESTV2::SyncProduct(TOrvQryItems& AItem) {
     sku.Add("partnerId", partnerId);
     // the hub's "ean" is the GTIN: a product without a bar code sends none
     // (the catalogue puts the product's code in its place)
-    if (!TrimText(barCode).empty() && TrimText(barCode) != code) sku.Add("ean", TrimText(barCode));
+    if (const std::string ean = ProductBarCode(barCode, code); !ean.empty()) sku.Add("ean", ean);
     sku.Add("amount", active ? GetStock(code, position) : 0);
     sku.Add("price", RoundDecimal2(price));
     sku.Add("sellPrice", RoundDecimal2(salePrice));
@@ -392,9 +393,11 @@ TExportOutcome TOrvAnyMarketRESTV2::AtualizaEstoque(const std::string& ACodigo) 
   json::Array stocks;
   std::string lines;
   // the hub sells what it holds less what it reserved: a product switched
-  // off holds no more than that
-  const bool active = IsProdutoAtivo(ACodigo);
+  // off or hidden holds no more than that
+  const bool active = IsProdutoAVenda(ACodigo);
   auto add = [&](const std::string& sku, std::int32_t position, const std::string& prefix) {
+    // what the hub reserved, whichever sign it reports it with: it is sold stock
+    // the hub takes off the quantity, so it is added back
     const double reservation = std::fabs(GetStockReservation(sku));
     const double quantity = (active ? GetStock(ACodigo, position) : 0) + reservation;
     json::Object o;

@@ -330,6 +330,10 @@ class TOrvFactoryIntegrationBase {
   // The product is switched on in the ERP (PRODUTO.ATIVO 'S'): a platform
   // sells none of a product switched off.
   bool IsProdutoAtivo(const std::string& ACodigo);
+  // The product may be sold on a platform: switched on and shown in
+  // e-commerce (PRODUTO_ECOMMERCE.VISIBILIDADE 1). A platform is given no
+  // stock for sale of any other.
+  bool IsProdutoAVenda(const std::string& ACodigo);
   // Product, grade, grid position and size of a bar code; empty and 0 for
   // none. A failed read throws.
   void GetProdutoByGTIN(const std::string& AGTIN, std::int32_t& AGrade, std::int32_t& APosicao, std::string& ATamanho,
@@ -340,6 +344,8 @@ class TOrvFactoryIntegrationBase {
   void DeleteProductQueueEntry(const std::string& ACodigoProduto);
   // PRODUTO.EXPORTA := now (the service's clock, as DATA_UPDATE's).
   void MarkProductChanged(const std::string& ACodigoProduto);
+  // The same for many products, a few statements for all.
+  void MarkProductsChanged(const std::vector<std::string>& ACodigos);
   // The platform product id of a SKU as text, '' for none.
   std::string GetProdutoIDBySKU(const std::string& ASku);
   // The ERP product of a platform order line and its size's grid position,
@@ -360,7 +366,8 @@ class TOrvFactoryIntegrationBase {
   double GetItemPrice(const std::string& ACodigo, std::int32_t APriceList);
   std::string GetItemPriceText(const std::string& ACodigo, std::int32_t APriceList);
   // The list price in ATabela and the sale price after the promotion table
-  // or the discount (see ComputeSalePrice); both 0 for a blank code or table.
+  // (a promotion that holds today, see PromotionHolds) or the discount (see
+  // ComputeSalePrice); both 0 for a blank code or table.
   void GetProdutoPrecoVenda(const std::string& ACodigo, std::int32_t ATabela, double& APrecoTabela,
                             double& APrecoVenda);
   // The stock the platform may sell of a grid position (0 the total, 1 to 30
@@ -375,7 +382,8 @@ class TOrvFactoryIntegrationBase {
   // thrown by AUpload is logged for its product ("PROD", status 0) and keeps
   // it queued; so is one whose price has no table behind it
   // (MissingPriceLink), not sent at all. Every failure row written while a
-  // product is sent names it. A pass sends at most kExportProductsPerPass queued products
+  // product is sent names it. A pass sends at most kExportProductsPerPass
+  // queued products (or changed ones, see ExportChangedProducts)
   // (those that wait, with no request, are not counted)
   // and stops starting new ones once kExportPassBudget has passed on the
   // process clock, so the other settings rows (and their orders) are not
@@ -393,9 +401,9 @@ class TOrvFactoryIntegrationBase {
   // For a platform sent the products changed (PRODUTO.EXPORTA, else
   // CADASTRO) since DATA_UPDATE rather than its queue (base references
   // alone when AOnlyBaseReferences): each selected product goes by AUpload,
-  // with no bound (the window moves on with the pass); one to be sent again
-  // (or waiting) has its change stamped now, so the next pass, whose window
-  // starts when this one began, sends it again.
+  // within the same bound as the queue's; one to be sent again (or waiting),
+  // and every one past the bound or a stop, has its change stamped now, so
+  // the next pass, whose window starts when this one began, sends it.
   void ExportChangedProducts(bool AOnlyBaseReferences,
                              const std::function<TExportOutcome(TOrvQryItems&, const std::string&)>& AUpload);
   // The outcome of the last request as one part of a product, the one rule
@@ -504,6 +512,15 @@ class TOrvFactoryIntegrationBase {
   // decimals; the list price when that is not above 0.
   static double ComputeSalePrice(double AListPrice, bool APromotional, std::int32_t APromotionTable,
                                  double APromotionPrice, double ADiscount);
+  // A promotion holds on ADay when its start is not after it and its end not
+  // before it (0: no bound). One whose end has passed is no promotion, while
+  // PROMOCAO still says 'SIM' (the ERP clears it once a day).
+  static bool PromotionHolds(TDateTime AStart, TDateTime AEnd, TDateTime ADay);
+  // The catalogue row's product is on promotion today.
+  static bool PromotionToday(TOrvQryItems& AItem);
+  // The bar code a platform is given: none when the catalogue has only the
+  // product's code in its place.
+  static std::string ProductBarCode(const std::string& ABarCode, const std::string& ACode);
   // The discount: the product's integration discount, else its collection's,
   // else the product's own maximum.
   static double ChooseDiscount(double AProductDiscount, double ACollectionDiscount, double AMaxDiscount);

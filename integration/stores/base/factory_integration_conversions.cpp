@@ -1,5 +1,6 @@
 // The text and number conversions and the price and stock computations of the
 // integration base: pure functions of their arguments.
+#include <cmath>
 #include <cstdio>
 
 #include "cmm_funcoes.h"
@@ -89,6 +90,16 @@ double TOrvFactoryIntegrationBase::ComputeSalePrice(double AListPrice, bool APro
   else if (ADiscount > 0)
     sale = RoundDecimal2(AListPrice - ADiscount * AListPrice * 0.01);
   return sale > 0 ? sale : AListPrice;
+}
+
+bool TOrvFactoryIntegrationBase::PromotionHolds(TDateTime AStart, TDateTime AEnd, TDateTime ADay) {
+  const double day = std::floor(ADay);
+  return !(AStart >= 1 && std::floor(AStart) > day) && !(AEnd >= 1 && std::floor(AEnd) < day);
+}
+
+std::string TOrvFactoryIntegrationBase::ProductBarCode(const std::string& ABarCode, const std::string& ACode) {
+  const std::string code = TrimText(ABarCode);
+  return code == TrimText(ACode) ? std::string() : code;
 }
 
 double TOrvFactoryIntegrationBase::ChooseDiscount(double AProductDiscount, double ACollectionDiscount,

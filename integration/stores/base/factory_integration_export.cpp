@@ -1,6 +1,7 @@
 // The catalogue going out: the one loop every client sends its products
 // through, the outcome of each part sent and the bound of one pass.
 #include <exception>
+#include <vector>
 
 #include "base/factory_integration_base.h"
 #include "format_settings.h"
@@ -85,12 +86,20 @@ void TOrvFactoryIntegrationBase::ExportProducts(
 
 void TOrvFactoryIntegrationBase::ExportChangedProducts(
     bool AOnlyBaseReferences, const std::function<TExportOutcome(TOrvQryItems&, const std::string&)>& AUpload) {
+  std::vector<std::string> left;  // past the pass's bound
   ExportSelected("", false, AOnlyBaseReferences, [&](TOrvQryItems& AItem, const std::string& ACode) {
+    if (!left.empty()) {
+      left.push_back(ACode);
+      return true;
+    }
     TExportOutcome outcome = TExportOutcome::Retry;
-    const bool sent = ExportProduct(ACode, false, [&] { return outcome = AUpload(AItem, ACode); });
-    if (sent && (outcome == TExportOutcome::Retry || outcome == TExportOutcome::Waits)) MarkProductChanged(ACode);
-    return sent;
+    // bounded as the queue is
+    const bool sent = ExportProduct(ACode, true, [&] { return outcome = AUpload(AItem, ACode); });
+    if (!sent) left.push_back(ACode);
+    else if (outcome == TExportOutcome::Retry || outcome == TExportOutcome::Waits) MarkProductChanged(ACode);
+    return true;
   });
+  MarkProductsChanged(left);
 }
 
 void TOrvFactoryIntegrationBase::ExportSelected(const std::string& ACodigo, bool AQueue, bool AOnlyBaseReferences,

@@ -3,6 +3,7 @@
 // manager's one-statement runners), values through the literal helpers; the
 // stock, price and link lookups go through the installed lookups, whose
 // failed reads throw.
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <stdexcept>
@@ -15,6 +16,7 @@
 #include "format_settings.h"
 #include "orv_database.h"
 #include "orv_query.h"
+#include "qry_items.h"
 #include "base/integration_lookups.h"
 #include "db/lib_database.h"
 #include "base/process_slot.h"
@@ -227,6 +229,18 @@ bool TOrvFactoryIntegrationBase::IsProdutoAtivo(const std::string& ACodigo) {
   return TrimText(SelectString("select PR.ATIVO from PRODUTO PR where PR.CODIGO = " + SqlQuoted(ACodigo))) == "S";
 }
 
+bool TOrvFactoryIntegrationBase::PromotionToday(TOrvQryItems& AItem) {
+  return TrimText(AItem.GetPROMOCAO()) == "SIM" &&
+         PromotionHolds(AItem.GetINICIO_PROMOCAO(), AItem.GetTERMINO_PROMOCAO(), Date());
+}
+
+bool TOrvFactoryIntegrationBase::IsProdutoAVenda(const std::string& ACodigo) {
+  if (Blank(ACodigo)) return false;
+  return TrimText(SelectString("select case when PR.ATIVO = 'S' and PEC.VISIBILIDADE = 1 then 'S' else 'N' end "
+                               "from PRODUTO PR left join PRODUTO_ECOMMERCE PEC on (PEC.PRODUTO = PR.CODIGO) "
+                               "where PR.CODIGO = " + SqlQuoted(ACodigo))) == "S";
+}
+
 void TOrvFactoryIntegrationBase::GetProdutoByGTIN(const std::string& AGTIN, std::int32_t& AGrade,
                                                   std::int32_t& APosicao, std::string& ATamanho,
                                                   std::string& AProduto) {
@@ -284,6 +298,17 @@ void TOrvFactoryIntegrationBase::MarkProductChanged(const std::string& ACodigoPr
              " where CODIGO = " + SqlQuoted(ACodigoProduto));
 }
 
+void TOrvFactoryIntegrationBase::MarkProductsChanged(const std::vector<std::string>& ACodigos) {
+  constexpr std::size_t kCodesPerStatement = 200;  // well inside the engine's limit for an "in" list
+  const std::string stamp = TOrvDatabase::SqlDateTime(Now());
+  for (std::size_t at = 0; at < ACodigos.size(); at += kCodesPerStatement) {
+    std::string list;
+    for (std::size_t n = at; n < std::min(ACodigos.size(), at + kCodesPerStatement); ++n)
+      if (!Blank(ACodigos[n])) list += (list.empty() ? "" : ", ") + SqlQuoted(ACodigos[n]);
+    if (!list.empty()) ExecuteSQL("update PRODUTO set EXPORTA = " + stamp + " where CODIGO in (" + list + ")");
+  }
+}
+
 std::string TOrvFactoryIntegrationBase::GetProdutoIDBySKU(const std::string& ASku) {
   if (Blank(ASku)) return {};
   const std::int32_t id = RequireLookups()->ProductIDBySKU(ASku, static_cast<std::int16_t>(FAuth->EnviromentID));
@@ -314,10 +339,11 @@ void TOrvFactoryIntegrationBase::GetProdutoPrecoVenda(const std::string& ACodigo
   const double listPrice = lookups->ItemPrice(ACodigo, ATabela);
   const TItemPricing p =
       lookups->ItemPricing(static_cast<std::int32_t>(FAuth->CompanyID), FAuth->EnviromentID, ACodigo);
-  const bool byPromotion = p.Promotional && p.PromotionTable > 0;
+  const bool promotional = p.Promotional && PromotionHolds(p.PromotionStart, p.PromotionEnd, Date());
+  const bool byPromotion = promotional && p.PromotionTable > 0;
   const double promotionPrice = byPromotion ? lookups->ItemPrice(ACodigo, p.PromotionTable) : 0;
   APrecoTabela = listPrice;
-  APrecoVenda = ComputeSalePrice(listPrice, p.Promotional, p.PromotionTable, promotionPrice,
+  APrecoVenda = ComputeSalePrice(listPrice, promotional, p.PromotionTable, promotionPrice,
                                  ChooseDiscount(p.ProductDiscount, p.CollectionDiscount, p.MaxDiscount));
 }
 

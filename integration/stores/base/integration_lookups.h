@@ -8,12 +8,15 @@
 #include <memory>
 #include <string>
 
+#include "date_time.h"
+
 namespace orv {
 
 // What prices a product in an integration.
 struct TItemPricing {
   bool Promotional = false;
   std::int32_t PromotionTable = 0;
+  TDateTime PromotionStart = 0, PromotionEnd = 0;  // 0: no bound
   double MaxDiscount = 0;         // the product's own
   double ProductDiscount = 0;     // the integration's for the product
   double CollectionDiscount = 0;  // the integration's for its collection

@@ -60,6 +60,8 @@ TItemPricing TIntegrationLookupsDb::ItemPricing(std::int32_t ACompany, std::int3
   if (!promotion.Found()) return pricing;
   pricing.Promotional = promotion->GetPROMOCAO();
   pricing.PromotionTable = promotion->GetTAB_PROM();
+  pricing.PromotionStart = promotion->GetINICIO_PROMOCAO();
+  pricing.PromotionEnd = promotion->GetTERMINO_PROMOCAO();
   Lookup<TOrvQryIntegrItemsDiscount> discount;
   discount->SetFILIAL(ACompany);
   discount->SetENVIRONMENT(AEnvironment);

@@ -134,8 +134,7 @@ void TOrvMagazordMktPlaceRESTV1::DoSyncProduct(const std::string& ASKUCode, bool
     }
     // a product without sizes is one item, its stock the product's
     if (sizes.empty()) {
-      const std::string barCode = TrimText(AItem.GetCODIGO_BARRAS()) == ACode ? "" : AItem.GetCODIGO_BARRAS();
-      sizes.push_back({"", ACode, barCode, 0});
+      sizes.push_back({"", ACode, ProductBarCode(AItem.GetCODIGO_BARRAS(), ACode), 0});
     }
     TExportOutcome outcome = TExportOutcome::Taken;
     for (const Size& s : sizes) {
@@ -151,10 +150,11 @@ json::Object TOrvMagazordMktPlaceRESTV1::StockJson(const std::string& AProduto, 
   AReserva = 0;
   if (RequestGet("items/" + Enc(ASku) + "/stock")) {
     const auto answer = GetResponseJsonObject();
+    // the reservation whichever sign it comes with: the marketplace takes it off the quantity
     AReserva = std::fabs(ParseDecimal(Str(answer ? &*answer : nullptr, "reserved")));
   }
-  // a product switched off keeps no more than what the marketplace reserved
-  AEstoque = (IsProdutoAtivo(AProduto) ? GetStock(AProduto, APosicao) : 0) + AReserva;
+  // a product switched off or hidden keeps no more than what the marketplace reserved
+  AEstoque = (IsProdutoAVenda(AProduto) ? GetStock(AProduto, APosicao) : 0) + AReserva;
   json::Object o;
   o.Add("quantity", std::round(AEstoque * 1000) / 1000);
   return o;
@@ -165,7 +165,7 @@ json::Object TOrvMagazordMktPlaceRESTV1::PriceJson(const std::string& AProduto, 
   TOrvIntegrationAuth& a = Auth();
   ADefault = GetItemPrice(AProduto, a.DefaultPriceList);
   ASale = ADefault;
-  if (TrimText(AItem.GetPROMOCAO()) == "SIM") {
+  if (PromotionToday(AItem)) {
     ASale = GetItemPrice(AProduto, AItem.GetTAB_PROM());
     if (ASale <= 0) ASale = ADefault;
   }

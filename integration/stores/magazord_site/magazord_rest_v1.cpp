@@ -292,7 +292,7 @@ TExportOutcome TOrvMagazordRESTV1::UploadProduct(TOrvQryItems& AItem) {
                                                            sizes->GetCODIGO_BARRAS(), sizes->GetPOSICAO()));
       });
   }
-  return CombineOutcomes(outcome, EnviarProdutoPrecos(code, TrimText(AItem.GetPROMOCAO()) == "SIM",
+  return CombineOutcomes(outcome, EnviarProdutoPrecos(code, PromotionToday(AItem),
                                                       AItem.GetDESCONTO_MAXIMO(), AItem.GetTAB_PROM()));
 }
 
@@ -345,10 +345,13 @@ TExportOutcome TOrvMagazordRESTV1::UploadVariation(TOrvQryItems& AItem, const st
 TExportOutcome TOrvMagazordRESTV1::EnviarProdutoEstoque(const std::string& AProduto, const std::string& ASku,
                                                         std::int32_t APosicao) {
   if (!Auth().SyncInventory) return TExportOutcome::Taken;
-  // a product switched off keeps no more than what the site reserved
-  const double stock = IsProdutoAtivo(AProduto) ? GetStock(AProduto, APosicao) : 0;
+  // a product switched off or hidden keeps no more than what the site reserved
+  const double stock = IsProdutoAVenda(AProduto) ? GetStock(AProduto, APosicao) : 0;
   Pause();
   TOrvRestParamList query{TOrvRestParams("produto", TRESTRequestParameterKind::pkQUERY, TrimText(ASku))};
+  // The site sells its balance less what it reserved for its own orders, so
+  // the balance sent carries that reservation; stock on its way to the site
+  // ("quantidadePrevistaEntrada") is not for sale and is left out.
   double reservation = 0;
   if (RequestGetParams("/v1/listEstoque", query, true)) {
     const auto answer = GetResponseJsonObject();
@@ -356,10 +359,8 @@ TExportOutcome TOrvMagazordRESTV1::EnviarProdutoEstoque(const std::string& AProd
     const json::Array* rows = data ? data->IfArray() : nullptr;
     if (rows && !rows->empty())
       if (const json::Object* first = rows->front().IfObject())
-        reservation = static_cast<double>(Int64(first, "quantidadeReservadoSaida") -
-                                          Int64(first, "quantidadePrevistaEntrada"));
+        reservation = std::max<double>(0, static_cast<double>(Int64(first, "quantidadeReservadoSaida")));
   }
-  reservation = std::fabs(reservation);
   const double quantity = std::max(0.0, stock + reservation);
   json::Object body;
   body.Add("produto", ASku);

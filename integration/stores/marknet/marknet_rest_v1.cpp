@@ -178,7 +178,8 @@ TExportOutcome TOrvMarknetRESTV1::SyncProduct(TOrvQryItems& AItem, const std::st
   const std::int64_t platformID = *found;
   const bool linked = platformID > 0;
   // The query's ATIVO is 'N' for every base reference: the product's own flag says whether it is switched off.
-  const bool inactive = r.active != "S" || r.refBase != "S";
+  // Hidden from e-commerce is not on sale either.
+  const bool inactive = r.active != "S" || r.refBase != "S" || AItem.GetVISIBILIDADE() != 1;
   if (!linked && inactive) return TExportOutcome::Taken;  // nothing the platform should have
 
   json::Array categories;
@@ -254,7 +255,7 @@ TExportOutcome TOrvMarknetRESTV1::SyncProduct(TOrvQryItems& AItem, const std::st
       json::Array balances;
       balances.emplace_back(std::move(balance));
       v.Add("saldos", std::move(balances));
-      const double promo = r.promotion == "SIM" ? GetItemPrice(product, r.promoTable) : 0;
+      const double promo = PromotionToday(AItem) ? GetItemPrice(product, r.promoTable) : 0;
       json::Array prices;
       for (std::int32_t n : {1, 2}) {
         json::Object price;

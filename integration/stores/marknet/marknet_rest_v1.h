@@ -2,8 +2,9 @@
 // The client of the Marknet sales-force platform, registered for the platform
 // class "MarknetRESTV1": pushes the payment conditions and the base-reference
 // products (with their size and colour variants, stock and prices) changed
-// since DATA_UPDATE, through the base's export loop (one not taken is
-// stamped changed again, so the next pass sends it), and imports the
+// since DATA_UPDATE, through the base's export loop and its bound (one not
+// taken, or past the bound, is stamped changed again, so the next pass sends
+// it), and imports the
 // platform's orders as quotes.
 //
 // Every call names an action and carries the account's credentials in the

@@ -58,7 +58,7 @@ void TOrvQryIntegrItemsDiscount::BuildSQL() {
 
 void TOrvQryItemPromotion::BuildSQL() {
   SQL() = {
-      "select PR.PROMOCAO, coalesce(PR.TAB_PROM, 0)",
+      "select PR.PROMOCAO, coalesce(PR.TAB_PROM, 0), PR.INICIO_PROMOCAO, PR.TERMINO_PROMOCAO",
       "from PRODUTO PR",
       "where PR.CODIGO = " + SqlString(FCODIGO_PRODUTO),
   };

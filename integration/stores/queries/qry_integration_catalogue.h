@@ -140,6 +140,8 @@ class TOrvQryItemPromotion : public TOrvDBQueryBase {
 
   bool GetPROMOCAO() const { return TrimText(Fields(0).AsString()) == "SIM"; }
   std::int32_t GetTAB_PROM() const { return FieldAsIntegerOrZero(Fields(1)); }
+  TDateTime GetINICIO_PROMOCAO() const { return Fields(2).IsNull() ? 0 : Fields(2).AsDateTime(); }
+  TDateTime GetTERMINO_PROMOCAO() const { return Fields(3).IsNull() ? 0 : Fields(3).AsDateTime(); }
 
  protected:
   void BuildSQL() override;

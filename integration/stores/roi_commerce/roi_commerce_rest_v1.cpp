@@ -149,11 +149,11 @@ TExportOutcome TOrvROICommerceRESTV1::SyncProduct(TOrvQryItems& AItem, const std
     double height, width, length, net, gross, cost;
     bool active;
   };
-  const Row r{ACode, AItem.GetDESCRICAO_PRODUTO(), AItem.GetCODIGO_UNI_MED(), AItem.GetCODIGO_BARRAS(),
+  const Row r{ACode, AItem.GetDESCRICAO_PRODUTO(), AItem.GetCODIGO_UNI_MED(), ProductBarCode(AItem.GetCODIGO_BARRAS(), ACode),
               AItem.GetCODIGO_NCMSH(), TrimText(AItem.GetPROMOCAO()), AItem.GetCATEGORY_ID(), AItem.GetMARCA_ID(),
               AItem.GetTAB_PROM(), AItem.GetMEDIDA_ALTURA(), AItem.GetMEDIDA_LARGURA(),
               AItem.GetMEDIDA_COMPRIMENTO(), AItem.GetPESO_LIQUIDO(), AItem.GetPESO_BRUTO(),
-              AItem.GetCUSTO_PRODUTO(), TrimText(AItem.GetPRODUTO_ATIVO()) == "S"};
+              AItem.GetCUSTO_PRODUTO(), TrimText(AItem.GetPRODUTO_ATIVO()) == "S" && AItem.GetVISIBILIDADE() == 1};
   // a product the store may have made already, its answer lost, is found by its code: never made twice
   const auto found = LinkedOrFound(r.code, [&] { return FindProductByCode(r.code); });
   if (!found) return LastRequestOutcome(false);
@@ -176,10 +176,10 @@ TExportOutcome TOrvROICommerceRESTV1::SyncProduct(TOrvQryItems& AItem, const std
   auto text = TOrvDBQueryBase::Create<TOrvQryItemDetailsDescription>(GetConnection());
   text->SetCODIGO_PRODUTO(r.code);
   if (FoundRow(*text)) detail = text->GetTEXTO();
-  // a product switched off is blocked, with no stock
+  // a product switched off or hidden from e-commerce is blocked, with no stock
   const double stock = r.active ? GetStock(r.code, 0) : 0;
   const double price = Round2(GetItemPrice(r.code, a.DefaultPriceList));
-  const double promo = r.promotion == "SIM" ? Round2(GetItemPrice(r.code, r.promoTable)) : 0;
+  const double promo = PromotionToday(AItem) ? Round2(GetItemPrice(r.code, r.promoTable)) : 0;
   const std::string description = TOrvLibSystem::UpperFirstChar(r.description);
 
   json::Object p;

@@ -1,9 +1,11 @@
 #pragma once
 // The client of a ROI Commerce store, registered for the platform class
 // "ROICommerceRESTV1": pushes the products changed since the last pass (price,
-// promotion, stock, picture names; the pictures themselves are written as
-// files into the picture folder; a product switched off goes blocked, with no
-// stock; one not taken is marked changed, so the next pass sends it again)
+// promotion while its dates hold, stock, picture names; the pictures
+// themselves are written as files into the picture folder; a product switched
+// off or hidden from e-commerce goes blocked, with no stock; at most the
+// base's bound a pass; one not taken or past the bound is marked changed, so
+// the next pass sends it)
 // and imports the orders of the store's order queue as quotes through the one
 // order import (base/order_importer.h).
 //

@@ -808,13 +808,14 @@ TExportOutcome TOrvTrayCommerceRESTV1::SyncProduct(TOrvQryItems& AItem) {
   TOrvIntegrationAuth& a = Auth();
   const std::string sku = TrimText(AItem.GetCODIGO_PRODUTO());
   const std::string reference = a.SyncItemOriginal ? AItem.getCODIGO_ORIGINAL() : sku;
-  const std::string ean = AItem.GetCODIGO_BARRAS();
-  const bool active = TrimText(AItem.GetATIVO()) == "S";
+  const std::string ean = ProductBarCode(AItem.GetCODIGO_BARRAS(), sku);
+  // hidden from e-commerce or switched off: not on sale ("available" 0), with no stock
+  const int available = TrimText(AItem.GetATIVO()) == "S" && AItem.GetVISIBILIDADE() == 1 ? 1 : 0;
 
   double stock = 0;
   if (AItem.GetGERENCIA_ESTOQUE() == 0) {
     stock = GetStock(reference, 0);
-    if (!active || stock <= 0) stock = 0;
+    if (!available || stock <= 0) stock = 0;
   }
 
   std::string storeID = GetProdutoIDBySKU(sku), httpUrl, httpsUrl;
@@ -866,10 +867,9 @@ TExportOutcome TOrvTrayCommerceRESTV1::SyncProduct(TOrvQryItems& AItem) {
     if (price > 0) p.Add("price", FormatDecimal2Dot(price));
     AddPromotion(p, promo);
     p.Add("stock", stockText);
-    p.Add("available", active && AItem.GetVISIBILIDADE() == 1 ? 1 : 0);
+    p.Add("available", available);
     p.Add("cost_price", AItem.GetCUSTO_PRODUTO());
     if (a.SyncProducts) {
-      p.Add("ean", ean);
       p.Add("name", name);
       p.Add("ncm", AItem.GetCODIGO_NCMSH());
       p.Add("description", description);
@@ -884,7 +884,6 @@ TExportOutcome TOrvTrayCommerceRESTV1::SyncProduct(TOrvQryItems& AItem) {
       p.Add("hot", AItem.GetDESTAQUE_SITE());
       if (!metatags.empty()) p.Add("metatag", metatags);
       if (!related.empty()) p.Add("related_categories", related);
-      p.Add("available", active ? 1 : 0);
     }
     json::Object body;
     body.Add("Product", std::move(p));
@@ -912,7 +911,7 @@ TExportOutcome TOrvTrayCommerceRESTV1::SyncProduct(TOrvQryItems& AItem) {
     p.Add("height", AItem.GetMEDIDA_ALTURA());
     p.Add("stock", stockText);
     p.Add("category_id", mainCategory);
-    p.Add("available", 1);
+    p.Add("available", available);
     p.Add("reference", reference);
     p.Add("hot", AItem.GetDESTAQUE_SITE());
     p.Add("release", 0);

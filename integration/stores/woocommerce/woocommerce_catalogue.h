@@ -40,6 +40,8 @@ struct TWooProductRow {
   double Largura = 0;
   double Altura = 0;
   double Comprimento = 0;
+  // The store may sell it: switched on and not hidden from e-commerce.
+  bool OnSale() const { return Ativo == "S" && Visibilidade != 0; }
 };
 
 struct TWooProductFilter {

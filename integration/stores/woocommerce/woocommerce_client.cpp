@@ -219,17 +219,18 @@ void TOrvWooCommerceRESTV2::DoSyncStockPriceList(const std::string& ASku, bool A
 
 namespace {
 
-// The store sells what it has in stock: a product switched off (none of it
-// for sale), or without stock, is out of stock (never on backorder).
+// The store sells what it has in stock: a product switched off or hidden
+// (none of it for sale), or without stock, is out of stock (never on
+// backorder).
 StockState ProductStock(const TWooProductRow& row, double stock) {
   StockState s;
   if (row.GerenciaEstoque == 0) {
-    s.quantity = row.Ativo == "S" ? WholeUnitsUp(stock) : 0;
-    s.inStock = row.Ativo == "S" && s.quantity > 0;
+    s.quantity = row.OnSale() ? WholeUnitsUp(stock) : 0;
+    s.inStock = row.OnSale() && s.quantity > 0;
     s.managed = true;
   } else if (row.GerenciaEstoque == 1) {
     s.quantity = 1;
-    s.inStock = row.Ativo == "S";
+    s.inStock = row.OnSale();
   }
   return s;
 }
@@ -451,8 +452,8 @@ void TOrvWooCommerceRESTV2::SetVariationStock(TOrvWooProductVariation& AVariatio
                                               bool AProductInStock, std::int32_t APosition) {
   if (ARow.GerenciaEstoque == 0) {
     AVariation.Manage_stock = true;
-    AVariation.Stock_quantity = ARow.Ativo == "S" ? WholeUnitsUp(GetStock(ARow.Code, APosition)) : 0;
-    AVariation.In_stock = ARow.Ativo == "S" && AVariation.Stock_quantity > 0;
+    AVariation.Stock_quantity = ARow.OnSale() ? WholeUnitsUp(GetStock(ARow.Code, APosition)) : 0;
+    AVariation.In_stock = ARow.OnSale() && AVariation.Stock_quantity > 0;
   } else if (ARow.GerenciaEstoque == 1) {
     AVariation.Stock_quantity = 1;
     AVariation.In_stock = AProductInStock;

@@ -36,6 +36,9 @@ const char* ScenarioName(Scenario AScenario) {
     case Scenario::NoSizes: return "NoSizes";
     case Scenario::PromotionKept: return "PromotionKept";
     case Scenario::PassBounded: return "PassBounded";
+    case Scenario::Hidden: return "Hidden";
+    case Scenario::IncomingStock: return "IncomingStock";
+    case Scenario::PromotionEnded: return "PromotionEnded";
     case Scenario::RefusedInsideOk: return "RefusedInsideOk";
     case Scenario::AnswerLostAfterCreate: return "AnswerLostAfterCreate";
     case Scenario::PriceNotLinked: return "PriceNotLinked";
@@ -52,6 +55,16 @@ void CatalogueAdapter::FailUploads(const std::string& AProduct, Failure AFailure
 void CatalogueAdapter::RefusePart(const std::string& AProduct, bool ARefuse) {
   std::lock_guard lock(mutex_);
   partRefused_[AProduct] = ARefuse;
+}
+
+void CatalogueAdapter::Hold(const std::string& ASku, Held AHeld) {
+  std::lock_guard lock(mutex_);
+  held_[ASku] = AHeld;
+}
+
+Held CatalogueAdapter::HeldOf(const std::string& ASku) const {
+  const auto it = held_.find(ASku);
+  return it == held_.end() ? Held{} : it->second;
 }
 
 // Called with mutex_ held by the fake.
@@ -483,7 +496,7 @@ TEST_P(CatalogueContract, PassBounded) {
     rows += "insert into PRODUTO (CODIGO, DESCRICAO, TIPO, UNIDADE, ATIVO, COLECAO, GRUPO, GRADE, ESTOQUE_GRADE, "
             "FILIAL) values ('" + std::string(code) + "', 'PRODUTO DO LOTE', 'PA', 'PC', 'S', 1, 5, 0, 'N', 1);\n" +
             "insert into PROD_TAB (CODIGO, PRODUTO, TABELA, VALORFMT) values ('" + code + "', '" + code +
-            "', 1, 9.9);\n" + EnabledAndQueued(*adapter, code);
+            "', 1, 9.9);\n" + adapter->NewProduct(code) + EnabledAndQueued(*adapter, code);
   }
   world->Run(rows);
   const long long queued = world->QueueLength();
@@ -491,6 +504,61 @@ TEST_P(CatalogueContract, PassBounded) {
   EXPECT_EQ(world->QueueLength(), queued - bound) << Listed(world->Rows());
   world->Pass();
   EXPECT_EQ(world->QueueLength(), std::max<long long>(0, queued - 2 * bound));
+}
+
+// A product hidden from e-commerce (VISIBILIDADE 0) is not on sale, whatever
+// its stock: hidden from the start, and hidden once on sale (with stock and
+// prices alone too).
+TEST_P(CatalogueContract, Hidden) {
+  if (Lacks(Scenario::Hidden)) return;
+  world->Run("update PRODUTO_ECOMMERCE set VISIBILIDADE = 0 where PRODUTO = 'BONE01'");
+  world->Pass();
+  ExpectNotOnSale(*adapter, "BONE01");
+  ExpectStock(*adapter, "MEIA01", "", 2);
+
+  world->Run("update PRODUTO_ECOMMERCE set VISIBILIDADE = 0 where PRODUTO = 'MEIA01'");
+  world->Settings("SYNC_PRODUCTS = 0");
+  world->Queue("MEIA01");
+  world->Pass();
+  ExpectNotOnSale(*adapter, "MEIA01");
+  EXPECT_FALSE(world->Queued("MEIA01")) << Listed(world->Rows());
+}
+
+// What the platform reserved for its own orders and what is on its way to it
+// are not the ERP's stock for sale: the buyer meets the ERP's stock alone.
+TEST_P(CatalogueContract, IncomingStock) {
+  if (Lacks(Scenario::IncomingStock)) return;
+  world->Pass();
+  adapter->Hold("ZERADO", Held{0, 5});  // nothing in the ERP, 5 on their way
+  adapter->Hold("BONE01", Held{2, 3});  // 6 for sale in the ERP
+  world->Queue("ZERADO");
+  world->Queue("BONE01");
+  world->Pass();
+  ExpectNotOnSale(*adapter, "ZERADO");
+  ExpectStock(*adapter, "BONE01", "", 6);
+}
+
+// A promotion whose end has passed is no promotion while PROMOCAO still says
+// 'SIM' (the ERP clears it once a day): the buyer pays the list price; one
+// that ends today still holds.
+TEST_P(CatalogueContract, PromotionEnded) {
+  if (Lacks(Scenario::PromotionEnded)) return;
+  // the platforms and the client read today's date
+  auto day = [](TDateTime d) { return SqlText(FormatDateTime("dd.mm.yyyy", d)); };
+  world->Run("update PRODUTO set INICIO_PROMOCAO = " + day(Date() - 9) + ", TERMINO_PROMOCAO = " + day(Date() - 1) +
+             " where CODIGO = 'PROMO1'");
+  world->Pass();
+  Listing l = adapter->Shown("PROMO1", "");
+  EXPECT_EQ(l.copies, 1) << Describe(l);
+  EXPECT_DOUBLE_EQ(l.price, 76) << Describe(l);
+  EXPECT_DOUBLE_EQ(l.salePrice, 76) << Describe(l);
+
+  if (adapter->NotApplicable(Scenario::PromotionKept)) return;  // the platform is sent the list price alone
+  world->Run("update PRODUTO set TERMINO_PROMOCAO = " + day(Date()) + " where CODIGO = 'PROMO1'");
+  world->Queue("PROMO1");
+  world->Pass();
+  l = adapter->Shown("PROMO1", "");
+  EXPECT_DOUBLE_EQ(l.salePrice, 69.9) << Describe(l);
 }
 
 // An upload the platform refuses inside a 200, as its API answers so, is a

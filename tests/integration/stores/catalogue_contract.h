@@ -42,6 +42,9 @@ enum class Scenario {
   NoSizes,
   PromotionKept,
   PassBounded,
+  Hidden,
+  IncomingStock,
+  PromotionEnded,
   RefusedInsideOk,
   AnswerLostAfterCreate,
   PriceNotLinked,
@@ -57,8 +60,8 @@ const char* ScenarioName(Scenario AScenario);
 //           in company 7 M -2
 //   DESLIG  no sizes, switched off (ATIVO 'N'); 10 in company 2
 //   ZERADO  no sizes, nothing in stock
-//   PROMO1  no sizes, 76.00 in the price table and 69.90 in its promotion's;
-//           8 in company 2
+//   PROMO1  no sizes, 76.00 in the price table and 69.90 in its promotion's
+//           (PROMOCAO 'SIM', no dates); 8 in company 2
 // The other prices: MEIA01 19.90, BONE01 39.90, CAM001 59.90, DESLIG 29.90,
 // ZERADO 9.90.
 inline constexpr const char* kSizes[] = {"P", "M", "G"};
@@ -79,6 +82,14 @@ struct Listing {
 enum class Failure { None, ServerError, TooManyRequests, Cut, Unauthorized, RefusedInsideOk };
 // The reason a fake gives when it refuses inside a 200.
 inline constexpr const char* kRefusalReason = "Preço de venda inválido";
+
+// What a platform holds of a SKU besides the balance it was sent, where its
+// API reads them back: units reserved for its own orders (not yet out, still
+// in the balance) and units on their way in (not in the balance).
+struct Held {
+  double reserved = 0;
+  double incoming = 0;
+};
 
 class CatalogueAdapter {
  public:
@@ -125,6 +136,15 @@ class CatalogueAdapter {
   void RefusePart(const std::string& AProduct, bool ARefuse);
   // What the success rows of the refused part would name.
   virtual std::string RefusedPart(const std::string& AProduct) const = 0;
+  // From now on the platform holds that of a SKU ("<product>-<size>", or the
+  // product's code); a fake whose API has no such read leaves it unused.
+  void Hold(const std::string& ASku, Held AHeld);
+  // SQL that makes a product a scenario adds one the client sends (where it
+  // sends only some kinds of products); none by default.
+  virtual std::string NewProduct(const std::string& AProduct) const {
+    (void)AProduct;
+    return {};
+  }
   // The body of a 200 in which the platform refuses an upload, as its API
   // documents it, giving kRefusalReason; only for a platform that answers so.
   virtual std::string RefusalInsideOk() const { return {}; }
@@ -147,6 +167,8 @@ class CatalogueAdapter {
   FakeReply UploadReply(const std::string& AProduct, const std::function<FakeReply()>& AApply);
   // The answer of the refused part of AProduct.
   FakeReply PartReply(const std::string& AProduct, const std::function<FakeReply()>& AApply);
+  // What the platform holds of a SKU (see Hold); called with mutex_ held.
+  Held HeldOf(const std::string& ASku) const;
 
   mutable std::mutex mutex_;  // the fake's state, read on the server's threads
 
@@ -154,6 +176,7 @@ class CatalogueAdapter {
   HttpTestServer server_;
   std::map<std::string, Failure> failures_;
   std::map<std::string, bool> partRefused_;
+  std::map<std::string, Held> held_;
 };
 
 // For the fakes: a member of a request's JSON as text (a string's, a

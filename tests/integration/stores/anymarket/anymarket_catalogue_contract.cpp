@@ -57,8 +57,9 @@ class AnyMarketCatalogue : public CatalogueAdapter {
       for (const Sku& s : p.skus)
         if (s.partnerId == partnerId) {
           ++l.copies;
-          l.stock = s.stock;
-          l.onSale = s.stock > 0;
+          // the hub sells its amount less what it reserved for its orders
+          l.stock = s.stock - HeldOf(partnerId).reserved;
+          l.onSale = l.stock > 0;
           l.price = s.price;
           l.salePrice = s.sellPrice;
         }
@@ -122,8 +123,12 @@ class AnyMarketCatalogue : public CatalogueAdapter {
       return FakeReply(200, R"({"content":[)" + ProductJson(*owner) + "]}");
     }
     if (r.method == "GET" && path == "/stocks") {
-      const Sku* s = FindSku(contract::QueryValue(r, "sku"));
-      return FakeReply(200, s ? R"({"content":[{"amount":)" + contract::Money(s->stock) + R"(,"reservationAmount":0}]})"
+      const std::string sku = contract::QueryValue(r, "sku");
+      const Sku* s = FindSku(sku);
+      const double reserved = HeldOf(sku).reserved;
+      return FakeReply(200, s ? R"({"content":[{"amount":)" + contract::Money(s->stock) + R"(,"reservationAmount":)" +
+                                    contract::Money(reserved) + R"(,"availableAmount":)" +
+                                    contract::Money(s->stock - reserved) + "}]}"
                               : std::string(R"({"content":[]})"));
     }
     if (r.method == "PUT" && path == "/stocks") {

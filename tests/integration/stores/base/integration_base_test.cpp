@@ -9,8 +9,10 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "date_time.h"
 #include "db/integration_lookups_db.h"
 #include "fixed_clock.h"
+#include "format_settings.h"
 #include "http_test_server.h"
 #include "integration_test_support.h"
 #include "test_database.h"
@@ -652,6 +654,27 @@ TEST(IntegrationComputations, PricesAndStock) {
   EXPECT_EQ(B::StockColumnOfPosition(30), "ESGD30");
   EXPECT_FALSE(B::StockColumnOfPosition(31).has_value());
   EXPECT_FALSE(B::StockColumnOfPosition(-1).has_value());
+}
+
+// The days a promotion holds, both ends included; a date left empty bounds
+// nothing. The time of day never cuts the last day short.
+TEST(IntegrationComputations, PromotionDays) {
+  const TDateTime start = EncodeDate(2026, 3, 1), end = EncodeDate(2026, 3, 9);
+  struct Case {
+    TDateTime start, end, day;
+    bool holds;
+  } cases[] = {
+      {start, end, EncodeDateTime(2026, 3, 9, 23, 59, 0), true},  // its last day, late
+      {start, end, EncodeDate(2026, 3, 10), false},               // ended
+      {start, end, EncodeDateTime(2026, 3, 1, 0, 1, 0), true},    // its first day
+      {start, end, EncodeDate(2026, 2, 28), false},               // not yet
+      {0, end, EncodeDate(2020, 1, 1), true},
+      {start, 0, EncodeDate(2030, 1, 1), true},
+      {0, 0, EncodeDate(2026, 3, 10), true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(TOrvFactoryIntegrationBase::PromotionHolds(c.start, c.end, c.day), c.holds)
+        << FormatDateTime("dd/mm/yyyy hh:nn", c.day) << " in " << c.start << ".." << c.end;
 }
 
 }  // namespace

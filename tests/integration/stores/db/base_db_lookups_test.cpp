@@ -25,7 +25,9 @@ namespace {
 std::string Rows() {
   std::string s;
   for (const char* t : {"PROD_TAB", "TABELA"}) s += std::string(test::FindTableSchema(t)->ddl);
+  // The price look-up reads the promotion's dates; the generated PRODUTO has only its end.
   return s + R"(
+alter table PRODUTO add INICIO_PROMOCAO timestamp;
 insert into PRODUTO (CODIGO, GRADE, COLECAO, DESCONTO_MAXIMO, PROMOCAO) values ('CAM''01', 7, 3, 10, 'NAO');
 insert into PRODUTO (CODIGO, COLECAO, DESCONTO_MAXIMO, PROMOCAO, TAB_PROM) values ('PROMO', 3, 10, 'SIM', 9);
 insert into PRODUTO (CODIGO, DESCONTO_MAXIMO, PROMOCAO, TAB_PROM) values ('SEMTAB', 10, 'SIM', 0);

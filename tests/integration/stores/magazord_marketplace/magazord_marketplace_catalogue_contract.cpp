@@ -53,7 +53,9 @@ class MarketplaceCatalogue : public CatalogueAdapter {
     const auto it = items_.find(ASize.empty() ? AProduct : AProduct + "-" + ASize);
     if (it == items_.end()) return {};
     const Item& i = it->second;
-    return Listing{i.copies, i.stock, i.active && i.stock > 0, i.price, i.sale};
+    // it sells its quantity less what it reserved for its orders
+    const double stock = i.stock - HeldOf(it->first).reserved;
+    return Listing{i.copies, stock, i.active && stock > 0, i.price, i.sale};
   }
 
  private:
@@ -103,7 +105,8 @@ class MarketplaceCatalogue : public CatalogueAdapter {
     const std::string product = ProductOfSku(id);
     if (r.method == "GET" && part.empty()) return ItemJson(i);
     if (r.method == "GET" && part == "stock")
-      return FakeReply(200, R"({"quantity":)" + contract::Money(i.stock) + R"(,"reserved":0})");
+      return FakeReply(200, R"({"quantity":)" + contract::Money(i.stock) + R"(,"reserved":)" +
+                                contract::Money(HeldOf(id).reserved) + "}");
     if (r.method == "PUT" && part.empty())
       return UploadReply(product, [&] {
         ApplyWhole(i, body);

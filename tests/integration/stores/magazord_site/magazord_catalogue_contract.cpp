@@ -1,11 +1,15 @@
 // The Magazord site in the catalogue contract: a store (site API) that keeps
 // products ("v2/site/produto", "ativo") and their derivations, a size each
 // ("v2/site/produto/{codigo}/derivacao/{codigo}"); an unknown one is 404.
-// Stock is kept per SKU (a derivation's, or a product's without any), set
-// by "POST v1/estoque" ("quantidade") and read by "GET v1/listEstoque" with
-// what the store holds reserved; prices per SKU and price table by "POST
-// v1/preco" ("precoAntigo" the list price, "precoVenda" what the buyer
-// pays). A SKU sells while its product is active and it has stock.
+// Stock is kept per SKU (a derivation's, or a product's without any): its
+// balance set by "POST v1/estoque" ("quantidade"), read by "GET
+// v1/listEstoque" as "quantidadeFisica" with what the store reserved for its
+// own orders ("quantidadeReservadoSaida", still in the balance), what is on
+// its way in ("quantidadePrevistaEntrada") and what it sells
+// ("quantidadeDisponivelVenda": the balance less the reservation); prices per
+// SKU and price table by "POST v1/preco" ("precoAntigo" the list price,
+// "precoVenda" what the buyer pays). A SKU sells while its product is active
+// and it has stock for sale.
 #include <map>
 
 #include "base/dmd_integration_orvadm.h"
@@ -63,7 +67,8 @@ class MagazordSiteCatalogue : public CatalogueAdapter {
     const auto it = skus_.find(ASize.empty() ? AProduct : AProduct + "-" + ASize);
     if (product == skus_.end() || it == skus_.end()) return {};
     const Sku& s = it->second;
-    return Listing{s.copies, s.stock, product->second.active && s.active && s.stock > 0, s.price, s.sale};
+    const double forSale = s.stock - HeldOf(it->first).reserved;
+    return Listing{s.copies, forSale, product->second.active && s.active && forSale > 0, s.price, s.sale};
   }
 
  private:
@@ -89,9 +94,13 @@ class MagazordSiteCatalogue : public CatalogueAdapter {
       const std::string sku = contract::QueryValue(r, "produto");
       const auto it = skus_.find(sku);
       if (it == skus_.end()) return FakeReply(200, R"({"status":"success","data":[]})");
+      const Held held = HeldOf(sku);
       return FakeReply(200, R"({"status":"success","data":[{"produto":)" + contract::Quoted(sku) +
-                                R"(,"quantidadeDisponivel":)" + contract::Money(it->second.stock) +
-                                R"(,"quantidadeReservadoSaida":0,"quantidadePrevistaEntrada":0}]})");
+                                R"(,"deposito":1,"quantidadeFisica":)" + contract::Money(it->second.stock) +
+                                R"(,"quantidadeDisponivelVenda":)" + contract::Money(it->second.stock - held.reserved) +
+                                R"(,"quantidadeReservadoSaida":)" + std::to_string(static_cast<int>(held.reserved)) +
+                                R"(,"quantidadePrevistaEntrada":)" + std::to_string(static_cast<int>(held.incoming)) +
+                                "}]}");
     }
     if (r.method == "POST" && path == "/v1/estoque") {
       const json::Object body = BodyObject(r);

@@ -286,11 +286,12 @@ TEST_F(MagazordClient, NewGridProductWithSizesStockAndPrices) {
   ASSERT_EQ(stockReads.size(), 2u);
   EXPECT_EQ(stockReads[0].query, "produto=CAM01-P");
   EXPECT_EQ(stockReads[1].query, "produto=CAM01-M");
-  // Reservation 5 - 2 made positive: 3; the stock -10 sends as 0, plus the 3.
+  // The site's reservation (2) is added, as it takes it off again; the 5 on
+  // their way are not for sale. The stock -10 sends as 0, plus the 2.
   const auto stock = Requests("POST", "/api/v1/estoque");
   ASSERT_EQ(stock.size(), 2u);
   EXPECT_EQ(stock[0].body,
-            R"({"produto":"CAM01-P","deposito":1,"quantidade":3,"tipo":4,"tipoOperacao":0,"origemMovimento":8})");
+            R"({"produto":"CAM01-P","deposito":1,"quantidade":2,"tipo":4,"tipoOperacao":0,"origemMovimento":8})");
 
   // 10 % off 99.99 in platform table 77, for each size.
   const auto prices = Requests("POST", "/api/v1/preco");
@@ -306,7 +307,7 @@ TEST_F(MagazordClient, NewGridProductWithSizesStockAndPrices) {
   bool stockLogged = false;
   for (const auto& row : records->Logs())
     if (row.TIPO == "ESTO")
-      stockLogged = row.MENSAGEM.find("Reserva Plataforma: 3\rEstoque: 3") != std::string::npos;
+      stockLogged = row.MENSAGEM.find("Reserva Plataforma: 2\rEstoque: 2") != std::string::npos;
   EXPECT_TRUE(stockLogged);
 }
 

@@ -34,15 +34,18 @@ struct Product {
   std::map<std::string, Sku> skus;  // by size ("" for a product without sizes)
 };
 
+// A product without sizes as a base reference, its own one variant.
+std::string BaseReference(const std::string& AProduct) {
+  return "update PRODUTO set REFERENCIA_BASE = 'S' where CODIGO = '" + AProduct +
+         "';\ninsert into FX_GRADE_TAMANHOS_CORES values ('" + AProduct + "', '" + AProduct + "', '', 0, '', 0, '" +
+         AProduct + "', '', '');\n";
+}
+
 // The catalogue's products as base references: each product a variant of
 // its own, CAM001 one a size of its grid.
 std::string BaseReferences() {
-  std::string rows =
-      "update PRODUTO set REFERENCIA_BASE = 'S' where CODIGO in ('MEIA01', 'BONE01', 'CAM001', 'DESLIG', 'ZERADO', "
-      "'PROMO1');\n";
-  for (const char* product : {"MEIA01", "BONE01", "DESLIG", "ZERADO", "PROMO1"})
-    rows += "insert into FX_GRADE_TAMANHOS_CORES values ('" + std::string(product) + "', '" + product +
-            "', '', 0, '', 0, '" + product + "', '', '');\n";
+  std::string rows = "update PRODUTO set REFERENCIA_BASE = 'S' where CODIGO = 'CAM001';\n";
+  for (const char* product : {"MEIA01", "BONE01", "DESLIG", "ZERADO", "PROMO1"}) rows += BaseReference(product);
   int position = 0;
   for (const char* size : kSizes) {
     ++position;
@@ -70,12 +73,11 @@ class MarknetCatalogue : public CatalogueAdapter {
   std::optional<std::string> NotApplicable(Scenario AScenario) const override {
     if (AScenario == Scenario::PartRefused)
       return "one form carries the product, its SKUs' prices and their stock: no part is taken alone";
-    if (AScenario == Scenario::PassBounded)
-      return "the base references changed since the last pass go in that pass: the window moves on with it, so a "
-             "bound would leave the rest behind for good";
     return std::nullopt;
   }
   std::string SettingsRows() const override { return BaseReferences(); }
+  // Only base references go.
+  std::string NewProduct(const std::string& AProduct) const override { return BaseReference(AProduct); }
   bool SendsChanged() const override { return true; }
   std::string RefusedPart(const std::string& AProduct) const override { return AProduct; }
   // The platform answers a refused product with 200 and "erros".

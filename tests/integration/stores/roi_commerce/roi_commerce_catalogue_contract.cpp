@@ -44,9 +44,6 @@ class RoiCommerceCatalogue : public CatalogueAdapter {
       return "the client sends each product as one (format \"SIMPLES\") with its whole stock, no sizes";
     if (AScenario == Scenario::PartRefused)
       return "one request carries the product, its prices and its stock: no part is taken alone";
-    if (AScenario == Scenario::PassBounded)
-      return "the products changed since the last pass go in that pass: the window moves on with it, so a bound "
-             "would leave the rest behind for good";
     return std::nullopt;
   }
   bool SellsSizes() const override { return false; }

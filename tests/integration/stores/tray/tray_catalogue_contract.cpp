@@ -79,10 +79,16 @@ class TrayCatalogue : public CatalogueAdapter {
   }
 
  private:
-  // What the store keeps of a product's members it is sent.
+  // What the store keeps of a product's members it is sent; of a member sent
+  // twice, the last (as the store's JSON decoder keeps).
   static void Apply(Product& p, const json::Object& o) {
     auto set = [&](const char* name, std::string& field) {
-      if (o.Find(name)) field = Text(o, name);
+      for (const auto& member : o) {
+        if (member.name != name) continue;
+        json::Object one;
+        one.Add(member.name, member.value);
+        field = Text(one, name);
+      }
     };
     set("reference", p.reference);
     set("ean", p.ean);

@@ -595,9 +595,8 @@ TEST_F(TrayClient, ProductsAreUpdatedCreatedAndLinked) {
   const json::Object& p = body.Find("Product")->AsObject();
   EXPECT_EQ(MemberNames(p),
             (Strings{"reference", "ean", "price", "promotional_price", "start_promotion", "end_promotion", "stock",
-                     "available", "cost_price", "ean", "name", "ncm", "description", "description_small", "brand",
-                     "weight", "length", "width", "height", "category_id", "hot", "metatag", "related_categories",
-                     "available"}));
+                     "available", "cost_price", "name", "ncm", "description", "description_small", "brand",
+                     "weight", "length", "width", "height", "category_id", "hot", "metatag", "related_categories"}));
   EXPECT_EQ(p.Find("reference")->AsString(), "CAM01");
   EXPECT_EQ(p.Find("ean")->AsString(), "7890000000017");
   EXPECT_EQ(p.Find("price")->AsString(), "99.90");
@@ -619,12 +618,11 @@ TEST_F(TrayClient, ProductsAreUpdatedCreatedAndLinked) {
   EXPECT_EQ(images[0].body,
             R"({"images":[{"picture_source_1":"https:\/\/img\/1.jpg"},{"picture_source_2":"https:\/\/img\/2.jpg"}]})");
 
-  // The product the store does not know: looked up by its reference and its
-  // code as the bar code (each a query value), then created and linked.
+  // The product the store does not know: looked up by its reference (a query
+  // value; it has no bar code to look up by), then created and linked.
   const auto lookups = Requests("GET", "/web_api/products");
-  ASSERT_EQ(lookups.size(), 2u);
+  ASSERT_EQ(lookups.size(), 1u);
   EXPECT_EQ(lookups[0].query, std::string("access_token=") + kAccessToken + "&reference=BONE%261+A");
-  EXPECT_EQ(lookups[1].query, std::string("access_token=") + kAccessToken + "&ean=BONE%261+A");
   const auto post = Requests("POST", "/web_api/products");
   ASSERT_EQ(post.size(), 1u);
   const json::Object created = ParseObject(post[0].body);
@@ -654,7 +652,7 @@ TEST_F(TrayClient, AProductFoundByItsReferenceIsUpdatedAndLinked) {
   ASSERT_EQ(lookups.size(), 1u);  // found by the reference: no bar code lookup
   const auto put = Requests("PUT", "/web_api/products/777");
   ASSERT_EQ(put.size(), 1u);
-  EXPECT_EQ(put[0].body, R"({"Product":{"reference":"BONE&1 A","ean":"BONE&1 A","price":"25.00",)"
+  EXPECT_EQ(put[0].body, R"({"Product":{"reference":"BONE&1 A","ean":"","price":"25.00",)"
                          R"("promotional_price":0,"stock":"0","available":1,"cost_price":0}})");
   EXPECT_EQ(test::DomainTestEnv::queryText(env.main(), "select PERMALINK from INTEGRACAO_PRODUTOS where PRODUTO_ID = 777"),
             "https://loja/bone");

@@ -4,12 +4,15 @@
 // sets "stock_status" from the quantity itself (out of stock at 0, as
 // backorders are not allowed); otherwise it keeps the status it is sent, and
 // "onbackorder" sells too. A product is bought only while "publish"ed; a
-// variation while its parent is.
+// variation while its parent is. A "sale_price" is what the buyer pays
+// between "date_on_sale_from" and "date_on_sale_to".
 #include <cstdio>
 #include <map>
 #include <vector>
 
 #include "catalogue_contract.h"
+#include "date_time.h"
+#include "format_settings.h"
 #include "json_text.h"
 #include "platform_contract.h"
 #include "woocommerce/woocommerce_client.h"
@@ -23,7 +26,7 @@ constexpr const char* kResource = "/wp-json/wc/v3";
 
 struct Record {
   std::int64_t id = 0;
-  std::string sku, status = "publish", stockStatus = "instock", regularPrice, salePrice;
+  std::string sku, status = "publish", stockStatus = "instock", regularPrice, salePrice, saleFrom, saleTo;
   bool manageStock = false;
   double quantity = 0;
   std::int64_t parent = 0;  // a variation's product
@@ -67,7 +70,11 @@ class WooCatalogue : public CatalogueAdapter {
     l.stock = shown->quantity;
     l.onSale = product->status == "publish" && StockStatus(*shown) != "outofstock";
     l.price = shown->regularPrice.empty() ? 0 : std::stod(shown->regularPrice);
-    l.salePrice = shown->salePrice.empty() ? l.price : std::stod(shown->salePrice);
+    // the sale price holds from "date_on_sale_from" to "date_on_sale_to" (days; none: no bound)
+    const std::string today = FormatDateTime("yyyy-mm-dd", Date());
+    const bool onSale = !shown->salePrice.empty() && shown->saleFrom.substr(0, 10) <= today &&
+                        (shown->saleTo.empty() || today <= shown->saleTo.substr(0, 10));
+    l.salePrice = onSale ? std::stod(shown->salePrice) : l.price;
     return l;
   }
 
@@ -84,6 +91,8 @@ class WooCatalogue : public CatalogueAdapter {
     if (body.Find("stock_status")) r.stockStatus = Text(body, "stock_status");
     if (body.Find("regular_price")) r.regularPrice = Text(body, "regular_price");
     if (body.Find("sale_price")) r.salePrice = Text(body, "sale_price");
+    if (body.Find("date_on_sale_from")) r.saleFrom = Text(body, "date_on_sale_from");
+    if (body.Find("date_on_sale_to")) r.saleTo = Text(body, "date_on_sale_to");
     if (const auto managed = Flag(body, "manage_stock")) r.manageStock = *managed;
     if (body.Find("stock_quantity")) r.quantity = Amount(body, "stock_quantity");
   }

@@ -414,16 +414,17 @@ TEST_F(WooClient, StockAndPricesGoAsOneFlatObject) {
   client.SyncProducts();
 
   EXPECT_EQ(Sent(), (std::vector<std::string>{"PUT products/700", "GET products?sku=SUMIU%261"}));
+  // hidden from e-commerce: not on sale, its 4 units stay in the ERP
   EXPECT_EQ(json::Parse(server.requests()[0].body),
             json::Parse(R"({"status":"publish","catalog_visibility":"hidden","regular_price":"20.00","sale_price":"15.50",
-                            "date_on_sale_from":"2024-03-01T00:00:00.000Z","date_on_sale_to":"","manage_stock":true,"stock_quantity":4,
-                            "stock_status":"instock","in_stock":true})"));
+                            "date_on_sale_from":"2024-03-01T00:00:00.000Z","date_on_sale_to":"","manage_stock":true,"stock_quantity":0,
+                            "stock_status":"outofstock","in_stock":false})"));
   EXPECT_EQ(count("select count(*) from INTEGRACAO_PRODUTOS_FILA where CODIGO_PRODUTO = 'MEIA3'"), 0);
   const auto logs = records->Logs();
   ASSERT_EQ(logs.size(), 2u);
   EXPECT_EQ(logs[0].STATUS, 1);
   EXPECT_EQ(logs[0].MENSAGEM,
-            "ID: 700\rCódigo: MEIA3\rPreço de Venda: 20.00\rEm Estoque: Sim\rSaldo Estoque: 4\rPreço Promocional: "
+            "ID: 700\rCódigo: MEIA3\rPreço de Venda: 20.00\rEm Estoque: Não\rSaldo Estoque: 0\rPreço Promocional: "
             "15.50 Período: 01/03/2024 a");
   EXPECT_EQ(logs[1].STATUS, 0);
   EXPECT_EQ(logs[1].MENSAGEM, "O Código do Produto/SKU \"SUMIU&1\" Não Encontrado na Plataforma");
