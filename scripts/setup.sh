@@ -121,6 +121,13 @@ fuzz_build_wait() {
   fi
 }
 
+# How many of the processes named are still running.
+running() {
+  local count=0 pid
+  for pid in "$@"; do kill -0 "$pid" 2>/dev/null && count=$((count + 1)); done
+  echo "$count"
+}
+
 # Each fuzz target for a few seconds (ORV_FUZZ_SECONDS, default 10), up to
 # ORV_JOBS of them at once; skipped when clang is not there. New inputs go to
 # a scratch folder, the seeds in fuzz/corpus stay as they are; a failing input
@@ -133,7 +140,7 @@ run_fuzzers() {
   [ -n "$fuzz_build_pid" ] || fuzz_build_start
   fuzz_build_wait
   local seconds=${ORV_FUZZ_SECONDS:-10}
-  local findings=$fuzz_dir/fuzz-findings scratch failed=0 names=() name
+  local findings=$fuzz_dir/fuzz-findings scratch failed=0 names=() name pids=() pid
   mkdir -p "$findings"
   # in memory when possible: the file targets write and sync a file per input
   scratch=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
@@ -142,15 +149,18 @@ run_fuzzers() {
     name=$(basename "$fuzzer")
     names+=("$name")
     mkdir -p "$scratch/$name"
-    while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+    # only the targets' own processes are waited for: the tests' Firebird
+    # server may be another job of this shell
+    while [ "$(running "${pids[@]}")" -ge "$jobs" ]; do wait -n "${pids[@]}" || true; done
     echo "fuzzing $name for ${seconds}s"
     (if ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1" TMPDIR="$scratch" \
       "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
       -artifact_prefix="$findings/$name-" "$scratch/$name" "$root/fuzz/corpus/$name" >"$scratch/$name.log" 2>&1; then
       touch "$scratch/$name.ok"
     fi) &
+    pids+=($!)
   done
-  wait
+  for pid in ${pids[@]+"${pids[@]}"}; do wait "$pid" || true; done
   for name in ${names[@]+"${names[@]}"}; do
     if [ -f "$scratch/$name.ok" ]; then
       echo "$name: $(grep -E '^stat::number_of_executed_units' "$scratch/$name.log" || true)"

@@ -41,7 +41,7 @@ setup() {
   local want_status=$1 want_calls=$2 status=0
   shift 2
   : >"$work/calls"
-  env ORV_TEST_CALLS="$work/calls" PATH="$work/bin:$PATH" "$@" bash "$src/scripts/setup.sh" "$task" \
+  timeout 120 env ORV_TEST_CALLS="$work/calls" PATH="$work/bin:$PATH" "$@" bash "$src/scripts/setup.sh" "$task" \
     >"$work/out" 2>&1 || status=$?
   if [ -n "$any_order" ]; then
     sort -o "$work/calls" "$work/calls"
@@ -103,4 +103,40 @@ ctest --output-on-failure -j 2 --timeout 900" ORV_JOBS=2 ORV_TEST_BUILD_DIR="$wo
 said "fuzz_a: stat::number_of_executed_units: 7"
 said "fuzz_b failed:"
 said "deadly signal"
+
+# No Firebird server listening: the script starts one for the tests (here a
+# stand-in that runs until stopped), a job of its own shell; the fuzz targets
+# still finish and the server is stopped at the end.
+mkdir -p "$work/nofb"
+cat >"$work/nofb/ss" <<'SH'
+#!/bin/sh
+if [ -f "$ORV_TEST_FB_UP" ]; then echo "LISTEN 0 128 127.0.0.1:3050 0.0.0.0:*"; fi
+SH
+cat >"$work/nofb/runuser" <<'SH'
+#!/bin/sh
+echo $$ >"$ORV_TEST_FB_UP"
+exec sleep 300
+SH
+printf '#!/bin/sh
+echo 0
+' >"$work/nofb/id"
+printf '#!/bin/sh
+' >"$work/nofb/chown"
+chmod +x "$work/nofb/"*
+rm -rf "$work/tests" "$work/fuzz"
+setup 1 "cmake -S $src -B $work/tests -G Ninja -DORV_SANITIZE=ON -DORV_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build $work/tests -j 1
+cmake -S $src -B $work/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 -DORV_FUZZ=ON -DORV_SANITIZE=ON -DORV_BENCHMARKS=OFF
+cmake --build $work/fuzz -j 1 --target fuzzers
+ctest --output-on-failure -j 1 --timeout 900" ORV_JOBS=1 ORV_TEST_BUILD_DIR="$work/tests" ORV_FUZZ_BUILD_DIR="$work/fuzz" \
+  PATH="$work/nofb:$work/bin:$PATH" ORV_TEST_FB_UP="$work/fb-up"
+said "fuzz_a: stat::number_of_executed_units: 7"
+said "fuzz_b failed:"
+if [ -f "$work/fb-up" ] && kill -0 "$(cat "$work/fb-up")" 2>/dev/null; then
+  echo "FAIL: the stand-in Firebird server was left running" >&2
+  kill "$(cat "$work/fb-up")"
+  failed=1
+fi
+[ -f "$work/fb-up" ] || { echo "FAIL: no Firebird server started" >&2; failed=1; }
+
 exit $failed
