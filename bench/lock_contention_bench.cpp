@@ -8,6 +8,12 @@
 //   1 "at once": update conflicts apart, up to 32, run again at once;
 //   2 "pause": as 1, with a random pause that grows after each conflict
 //     (lock_conflict.h, as the roads run now).
+// What a run of a writer does, the third argument:
+//   0 "customer": the customer alone;
+//   1 "order": as an order of the roads, look-ups before the row and the
+//     quote's header and items written while it is held;
+//   2 "order, new attachment": as 1 on an attachment opened for each run (the
+//     XML road before it kept one for the whole order).
 // Counters: the writers refused, and the runs of all writers together.
 //   lock_contention_bench --benchmark_repetitions=3 --benchmark_filter='/64/'
 #include <benchmark/benchmark.h>
@@ -33,9 +39,18 @@ create table PAISES (CODIGO_PAIS integer not null primary key, NOME_PAIS varchar
 insert into PAISES (CODIGO_PAIS, NOME_PAIS) values (23, 'BRASIL');
 create table CLIENTES (CODIGO integer not null primary key, NOME varchar(60), CPF varchar(20));
 create generator GEN_CLIENTES;
+create table VENDEDOR (CODIGO integer not null primary key, NOME varchar(40));
+insert into VENDEDOR (CODIGO, NOME) values (1, 'VENDEDOR');
+create table ORCAMENTO (LANCAMENTO integer not null primary key, CLIENTE integer, VENDEDOR integer);
+create table ORCAMENTO_ITENS (LANCAMENTO integer not null, ITEM integer not null, PRODUTO varchar(20),
+  QUANTIDADE double precision, primary key (LANCAMENTO, ITEM));
+create generator GEN_ORCAMENTO;
 )";
 
+constexpr int kOrderLookups = 5, kOrderItems = 20;
+
 enum class Policy { Three = 0, AtOnce = 1, Pause = 2 };
+enum class Work { Customer = 0, Order = 1, OrderNewAttachment = 2 };
 
 test::TestDatabase* World() {
   static test::TestDatabase* db = [] {
@@ -45,22 +60,52 @@ test::TestDatabase* World() {
   return db;
 }
 
-// One writer's customer in one transaction; the lock conflicts go on.
-void MakeCustomer(fb::Connection& connection, const std::string& document) {
+// One writer's customer in one transaction, with an order's statements
+// around it when `order`; the lock conflicts go on.
+void MakeCustomer(fb::Connection& connection, const std::string& document, bool order) {
   auto tx = connection.begin();
+  if (order) {
+    for (int i = 0; i < kOrderLookups; ++i) {
+      fb::Statement lookup(*tx, "select NOME from VENDEDOR where CODIGO = 1");
+      const auto rows = lookup.open();
+      while (rows->next()) {
+      }
+    }
+  }
   if (HoldCustomerDocument(*tx, document).code == 0) {
     fb::Statement insert(*tx, "insert into CLIENTES (CODIGO, NOME, CPF) values (gen_id(GEN_CLIENTES, 1), 'NOVO', ?)");
     insert.setString(0, document);
     insert.execute();
   }
+  if (order) {
+    fb::Statement header(*tx,
+                         "insert into ORCAMENTO (LANCAMENTO, CLIENTE, VENDEDOR) values (gen_id(GEN_ORCAMENTO, 1), "
+                         "gen_id(GEN_CLIENTES, 0), 1) returning LANCAMENTO");
+    header.execute();
+    const std::int32_t quote = header.getInt32(0);
+    fb::Statement item(*tx, "insert into ORCAMENTO_ITENS (LANCAMENTO, ITEM, PRODUTO, QUANTIDADE) values (?, ?, ?, 2)");
+    for (int i = 1; i <= kOrderItems; ++i) {
+      item.setInt(0, quote);
+      item.setInt(1, i);
+      item.setString(2, "P" + std::to_string(i));
+      item.execute();
+    }
+  }
   tx->commit();
 }
 
 // Runs the writer as the policy says; false: refused. `runs` counts its runs.
-bool Write(Policy policy, fb::Connection& connection, const std::string& document, std::atomic<int>& runs) {
+bool Write(Policy policy, Work work, fb::Connection& connection, const std::string& document,
+           std::atomic<int>& runs) {
   const auto body = [&] {
     ++runs;
-    MakeCustomer(connection, document);
+    if (work == Work::OrderNewAttachment) {
+      const auto own = World()->connect();
+      own->open();
+      MakeCustomer(*own, document, true);
+    } else {
+      MakeCustomer(connection, document, work == Work::Order);
+    }
   };
   try {
     if (policy == Policy::Three) {
@@ -97,6 +142,7 @@ void BM_WritersOfOneRow(benchmark::State& state) {
   }
   const auto writers = static_cast<int>(state.range(0));
   const auto policy = static_cast<Policy>(state.range(1));
+  const auto work = static_cast<Work>(state.range(2));
   static std::atomic<long> documents{0};
   double refused = 0, runsInAll = 0;
   for (auto _ : state) {
@@ -113,7 +159,7 @@ void BM_WritersOfOneRow(benchmark::State& state) {
       threads.emplace_back([&, i, document = "DOC-" + std::to_string(++documents)] {
         ++ready;
         while (!go) std::this_thread::yield();
-        if (!Write(policy, *connections[i], document, runs)) ++refusals;
+        if (!Write(policy, work, *connections[i], document, runs)) ++refusals;
       });
     }
     while (ready < writers) std::this_thread::yield();
@@ -128,12 +174,13 @@ void BM_WritersOfOneRow(benchmark::State& state) {
   }
   state.counters["refused"] = benchmark::Counter(refused, benchmark::Counter::kAvgIterations);
   state.counters["runs"] = benchmark::Counter(runsInAll, benchmark::Counter::kAvgIterations);
-  static const char* const names[] = {"three", "at once", "pause"};
-  state.SetLabel(names[state.range(1)]);
+  static const char* const policies[] = {"three", "at once", "pause"};
+  static const char* const works[] = {"customer", "order", "order, new attachment"};
+  state.SetLabel(std::string(policies[state.range(1)]) + ", " + works[state.range(2)]);
 }
 
 BENCHMARK(BM_WritersOfOneRow)
-    ->ArgsProduct({{16, 64, 128}, {0, 1, 2}})
+    ->ArgsProduct({{16, 64, 128}, {0, 1, 2}, {0, 1, 2}})
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

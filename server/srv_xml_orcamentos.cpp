@@ -473,6 +473,7 @@ bool OrderImport::Execute(std::string_view sql, const std::function<void(fb::Sta
     statement.execute();
     return true;
   } catch (const fb::FbError& e) {
+    if (e.kind() == fb::ErrorKind::LockConflict) throw;  // another writer's row: Run runs the order again
     Refuse(e.what());
     return false;
   }

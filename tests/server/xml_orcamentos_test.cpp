@@ -321,6 +321,33 @@ TEST_F(XmlOrcamentosTest, ARowHeldElsewhereRefusesTheOrderInBoundedTimeAndIsLogg
   EXPECT_EQ(Rows(), 0);
 }
 
+// A row met after the order's numbers were drawn (the quote's delivery type,
+// which another writer updates and commits while the order waits on it): the
+// order goes through on its next attempt with the numbers the first drew.
+TEST_F(XmlOrcamentosTest, TheAttemptAfterALockConflictKeepsTheNumbersDrawn) {
+  Session();
+  Run("insert into MOVIMENTO_TIPO_ENTREGA (MOVIMENTO, LANCAMENTO, TIPO_ENTREGA) values (0, 120, 1);");
+  test::HeldRow held(env_.main(),
+                     "update MOVIMENTO_TIPO_ENTREGA set TIPO_ENTREGA = 2 where MOVIMENTO = 0 and LANCAMENTO = 120");
+  std::thread writer([&] {
+    // commits once the order waits on the row (or after 30 s, the test then failing)
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < until &&
+           Count("select count(*) from MON$STATEMENTS where MON$STATE = 1 and MON$ATTACHMENT_ID <> "
+                 "CURRENT_CONNECTION and MON$SQL_TEXT containing 'into MOVIMENTO_TIPO_ENTREGA'") == 0) {
+      std::this_thread::yield();
+    }
+    held.Commit();
+  });
+  const std::string answer = SetXml(Document({Order{}}));
+  writer.join();
+  EXPECT_NE(answer.find("<orcamento>120</orcamento>"), std::string::npos) << answer;
+  EXPECT_EQ(Count("select gen_id(GEN_ORCAMENTO, 0) from RDB$DATABASE"), 120);
+  EXPECT_EQ(Count("select gen_id(GEN_CLIENTES, 0) from RDB$DATABASE"), 50);
+  EXPECT_EQ(Count("select count(*) from CLIENTES"), 1);
+  EXPECT_EQ(Text("select TIPO_ENTREGA from MOVIMENTO_TIPO_ENTREGA where LANCAMENTO = 120"), "3");
+}
+
 // The stop ends the import between orders: the orders done stay whole, each
 // in its own transaction, and the answer names the rest as not imported.
 TEST_F(XmlOrcamentosTest, AStopEndsTheImportBetweenOrdersAndAnswersWhatWasDone) {

@@ -1,6 +1,7 @@
 #pragma once
 // A row another transaction keeps, as an ERP screen left open on it does: the
-// row is updated and not committed until the object goes (rolled back then).
+// row is updated and not committed until the object goes (rolled back then)
+// or Commit.
 // The tests of such a row give their connections a short lock time-out, so
 // the attempts a writer makes end in seconds, and time the refusal.
 #include <gtest/gtest.h>
@@ -33,6 +34,9 @@ class HeldRow {
   HeldRow(const TestDatabase& db, std::string_view update) : conn_(db.connect()), tx_(conn_->begin()) {
     if (tx_->execute(update) != 1) throw std::logic_error("no row to hold: " + std::string(update));
   }
+
+  // Ends the hold as a writer that got through does: the update committed.
+  void Commit() { tx_->commit(); }
 
  private:
   std::unique_ptr<fb::Connection> conn_;
