@@ -63,8 +63,8 @@ function(orv_test name dir)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/${dir})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} orv_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   # GoogleTest and the standard headers every test file reads, parsed once
-  # per program
-  target_precompile_headers(${name} PRIVATE ${ORV_TEST_PRECOMPILED})
+  # for all the programs (tests/CMakeLists.txt)
+  target_precompile_headers(${name} REUSE_FROM orv_test_precompiled)
   set(shards ${ORV_TEST_SHARDS})
   set(cost 0)
   if(ARG_SECONDS)
