@@ -13,7 +13,10 @@
 //   1 "order": as an order of the roads, look-ups before the row and the
 //     quote's header and items written while it is held;
 //   2 "order, new attachment": as 1 on an attachment opened for each run (the
-//     XML road before it kept one for the whole order).
+//     XML road before it kept one for the whole order);
+//   3 "one customer's update": every writer updates the same customer row, as
+//     the customers' class does for a document that exists, with the order's
+//     statements after it.
 // Counters: the writers refused, and the runs of all writers together.
 //   lock_contention_bench --benchmark_repetitions=3 --benchmark_filter='/64/'
 #include <benchmark/benchmark.h>
@@ -38,6 +41,7 @@ constexpr const char* kSchema = R"(
 create table PAISES (CODIGO_PAIS integer not null primary key, NOME_PAIS varchar(40));
 insert into PAISES (CODIGO_PAIS, NOME_PAIS) values (23, 'BRASIL');
 create table CLIENTES (CODIGO integer not null primary key, NOME varchar(60), CPF varchar(20));
+insert into CLIENTES (CODIGO, NOME, CPF) values (0, 'CLIENTE DE TODOS', '');
 create generator GEN_CLIENTES;
 create table VENDEDOR (CODIGO integer not null primary key, NOME varchar(40));
 insert into VENDEDOR (CODIGO, NOME) values (1, 'VENDEDOR');
@@ -50,7 +54,7 @@ create generator GEN_ORCAMENTO;
 constexpr int kOrderLookups = 5, kOrderItems = 20;
 
 enum class Policy { Three = 0, AtOnce = 1, Pause = 2 };
-enum class Work { Customer = 0, Order = 1, OrderNewAttachment = 2 };
+enum class Work { Customer = 0, Order = 1, OrderNewAttachment = 2, UpdateOneCustomer = 3 };
 
 test::TestDatabase* World() {
   static test::TestDatabase* db = [] {
@@ -60,8 +64,9 @@ test::TestDatabase* World() {
   return db;
 }
 
-// One writer's customer in one transaction, with an order's statements
-// around it when `order`; the lock conflicts go on.
+// One writer's customer in one transaction (without a document: the update
+// of customer 0), with an order's statements around it when `order`; the
+// lock conflicts go on.
 void MakeCustomer(fb::Connection& connection, const std::string& document, bool order) {
   auto tx = connection.begin();
   if (order) {
@@ -72,7 +77,10 @@ void MakeCustomer(fb::Connection& connection, const std::string& document, bool 
       }
     }
   }
-  if (HoldCustomerDocument(*tx, document).code == 0) {
+  if (document.empty()) {
+    fb::Statement update(*tx, "update CLIENTES set NOME = 'ATUALIZADO' where CODIGO = 0");
+    update.execute();
+  } else if (HoldCustomerDocument(*tx, document).code == 0) {
     fb::Statement insert(*tx, "insert into CLIENTES (CODIGO, NOME, CPF) values (gen_id(GEN_CLIENTES, 1), 'NOVO', ?)");
     insert.setString(0, document);
     insert.execute();
@@ -94,6 +102,18 @@ void MakeCustomer(fb::Connection& connection, const std::string& document, bool 
   tx->commit();
 }
 
+// The n-th CPF with sound check digits.
+std::string Cpf(long n) {
+  std::string digits = std::to_string(100000000 + n % 800000000);
+  for (int length = 9; length <= 10; ++length) {
+    int sum = 0;
+    for (int i = 0; i < length; ++i) sum += (digits[i] - '0') * (length + 1 - i);
+    const int rest = sum % 11;
+    digits += static_cast<char>('0' + (rest < 2 ? 0 : 11 - rest));
+  }
+  return digits;
+}
+
 // Runs the writer as the policy says; false: refused. `runs` counts its runs.
 bool Write(Policy policy, Work work, fb::Connection& connection, const std::string& document,
            std::atomic<int>& runs) {
@@ -103,6 +123,8 @@ bool Write(Policy policy, Work work, fb::Connection& connection, const std::stri
       const auto own = World()->connect();
       own->open();
       MakeCustomer(*own, document, true);
+    } else if (work == Work::UpdateOneCustomer) {
+      MakeCustomer(connection, "", true);
     } else {
       MakeCustomer(connection, document, work == Work::Order);
     }
@@ -156,7 +178,7 @@ void BM_WritersOfOneRow(benchmark::State& state) {
     std::atomic<bool> go = false;
     std::vector<std::thread> threads;
     for (int i = 0; i < writers; ++i) {
-      threads.emplace_back([&, i, document = "DOC-" + std::to_string(++documents)] {
+      threads.emplace_back([&, i, document = Cpf(++documents)] {
         ++ready;
         while (!go) std::this_thread::yield();
         if (!Write(policy, work, *connections[i], document, runs)) ++refusals;
@@ -175,12 +197,12 @@ void BM_WritersOfOneRow(benchmark::State& state) {
   state.counters["refused"] = benchmark::Counter(refused, benchmark::Counter::kAvgIterations);
   state.counters["runs"] = benchmark::Counter(runsInAll, benchmark::Counter::kAvgIterations);
   static const char* const policies[] = {"three", "at once", "pause"};
-  static const char* const works[] = {"customer", "order", "order, new attachment"};
+  static const char* const works[] = {"customer", "order", "order, new attachment", "one customer's update"};
   state.SetLabel(std::string(policies[state.range(1)]) + ", " + works[state.range(2)]);
 }
 
 BENCHMARK(BM_WritersOfOneRow)
-    ->ArgsProduct({{16, 64, 128}, {0, 1, 2}, {0, 1, 2}})
+    ->ArgsProduct({{16, 64, 128}, {0, 1, 2}, {0, 1, 2, 3}})
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
