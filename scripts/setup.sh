@@ -100,12 +100,14 @@ fuzz_build_pid=
 fuzz_build_start() {
   command -v "$fuzz_clang" >/dev/null || return 0
   mkdir -p "$fuzz_dir"
-  # a process group of its own, so a stop ends every compile of it; a new
+  # At -O0: each target runs a few seconds only, and the libraries' Asio and
+  # Beast code compiles two to three times faster under clang's sanitizers.
+  # A process group of its own, so a stop ends every compile of it; a new
   # session is a scheduling group of its own too, which nice alone does not
-  # put behind the tests: the group's own nice does
+  # put behind the tests: the group's own nice does.
   setsid bash -c '{ echo 19 >/proc/self/autogroup; } 2>/dev/null
     cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$3" \
-    -DORV_FUZZ=ON -DORV_SANITIZE=ON -DORV_BENCHMARKS=OFF >/dev/null &&
+    -DORV_FUZZ=ON -DORV_SANITIZE=ON -DORV_SANITIZE_FLAGS="-O0;-g1" -DORV_BENCHMARKS=OFF >/dev/null &&
     exec nice -n 19 cmake --build "$2" -j "$4" --target fuzzers' fuzz-build "$root" "$fuzz_dir" "$fuzz_clang" "$jobs" \
     >"$fuzz_dir/fuzz-build.log" 2>&1 &
   fuzz_build_pid=$!

@@ -97,7 +97,7 @@ said "service of the other clone started"
 task=test any_order=1
 setup 1 "cmake -S $src -B $work/tests -G Ninja -DORV_SANITIZE=ON -DORV_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build $work/tests -j 2
-cmake -S $src -B $work/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 -DORV_FUZZ=ON -DORV_SANITIZE=ON -DORV_BENCHMARKS=OFF
+cmake -S $src -B $work/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 -DORV_FUZZ=ON -DORV_SANITIZE=ON -DORV_SANITIZE_FLAGS=-O0;-g1 -DORV_BENCHMARKS=OFF
 cmake --build $work/fuzz -j 2 --target fuzzers
 ctest --output-on-failure -j 2 --timeout 900" ORV_JOBS=2 ORV_TEST_BUILD_DIR="$work/tests" ORV_FUZZ_BUILD_DIR="$work/fuzz"
 said "fuzz_a: stat::number_of_executed_units: 7"
@@ -126,7 +126,7 @@ chmod +x "$work/nofb/"*
 rm -rf "$work/tests" "$work/fuzz"
 setup 1 "cmake -S $src -B $work/tests -G Ninja -DORV_SANITIZE=ON -DORV_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build $work/tests -j 1
-cmake -S $src -B $work/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 -DORV_FUZZ=ON -DORV_SANITIZE=ON -DORV_BENCHMARKS=OFF
+cmake -S $src -B $work/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 -DORV_FUZZ=ON -DORV_SANITIZE=ON -DORV_SANITIZE_FLAGS=-O0;-g1 -DORV_BENCHMARKS=OFF
 cmake --build $work/fuzz -j 1 --target fuzzers
 ctest --output-on-failure -j 1 --timeout 900" ORV_JOBS=1 ORV_TEST_BUILD_DIR="$work/tests" ORV_FUZZ_BUILD_DIR="$work/fuzz" \
   PATH="$work/nofb:$work/bin:$PATH" ORV_TEST_FB_UP="$work/fb-up"
