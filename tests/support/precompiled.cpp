@@ -1,1 +1,1 @@
-// The object the test programs' precompiled headers are made with.
+// The program the test programs' shared precompiled header is made with; it has no tests.
