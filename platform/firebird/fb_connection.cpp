@@ -272,11 +272,12 @@ std::unique_ptr<Transaction> Connection::begin(Access access) {
       new Transaction(std::make_shared<TransactionState>(state_, std::move(handle))));
 }
 
-void Connection::createDatabase(const ConnectionParams& params, bool forcedWrites) {
+void Connection::createDatabase(const ConnectionParams& params, bool forcedWrites, int pageBuffers) {
   guarded([&] {
     Status st;
     auto dpb = makeDpb(params, true);
     if (!forcedWrites) dpb->insertInt(&st, isc_dpb_force_write, 0);
+    if (pageBuffers > 0) dpb->insertInt(&st, isc_dpb_set_page_buffers, pageBuffers);
     Handle<IAttachment> att(master()->getDispatcher()->createDatabase(&st, params.database.c_str(),
                                                                       dpb->getBufferLength(&st), dpb->getBuffer(&st)));
     finish(att, [](IAttachment* a, ThrowStatusWrapper* s) { a->detach(s); });

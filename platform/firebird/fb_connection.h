@@ -57,8 +57,9 @@ class Connection {
   const ConnectionParams& params() const { return params_; }
 
   // Creates a new database file (dialect and default character set from the params).
-  // forcedWrites off trades durability for speed, for throw-away test databases.
-  static void createDatabase(const ConnectionParams& params, bool forcedWrites = true);
+  // forcedWrites off trades durability for speed, for throw-away test databases;
+  // pageBuffers above 0 is the page cache kept in its header (0: the server's).
+  static void createDatabase(const ConnectionParams& params, bool forcedWrites = true, int pageBuffers = 0);
   // Drops the database the params name.
   static void dropDatabase(const ConnectionParams& params);
 

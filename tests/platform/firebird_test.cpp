@@ -424,6 +424,32 @@ TEST(FirebirdConnections, ReopensAfterCloseAndRollsBackWhatIsLeftOpen) {
   EXPECT_EQ(rs->getInt32(0), 0);
 }
 
+// The page cache asked for at creation is kept in the database, for every later attachment.
+TEST(FirebirdConnections, ACreatedDatabaseKeepsThePageCacheAskedFor) {
+  orv::test::TempDir dir;
+  for (const int buffers : {0, 300}) {
+    ConnectionParams p;
+    p.database = dir.file("b" + std::to_string(buffers) + ".fdb");
+    p.user = "SYSDBA";
+    p.charset = "WIN1252";
+    p.dialect = 1;
+    Connection::createDatabase(p, /*forcedWrites=*/false, buffers);
+    {
+      Connection c(p);
+      auto tx = c.begin();
+      Statement sel(*tx, "select MON$PAGE_BUFFERS from MON$DATABASE");
+      auto rs = sel.open();
+      ASSERT_TRUE(rs->next());
+      if (buffers > 0) {
+        EXPECT_EQ(rs->getInt32(0), buffers);
+      } else {
+        EXPECT_NE(rs->getInt32(0), 300);
+      }
+    }
+    Connection::dropDatabase(p);
+  }
+}
+
 TEST(FirebirdServer, TcpPathAgainstTheRealServer) {
   auto server = orv::test::serverParams();
   if (!server) GTEST_SKIP() << "no Firebird server on loopback";

@@ -109,19 +109,25 @@ void runScript(const fb::ConnectionParams& params, std::string_view script) {
 
 namespace {
 
+// The page cache of a test database: its tables hold a few rows, and the
+// server's 2,048 pages (16 MB) are mapped and cleared again for every database
+// a test opens, which costs more than the test's own statements.
+constexpr int kPageBuffers = 256;
+
 // Creating a database costs far more than copying one: each distinct script is
 // built once into a template file, and tests get copies of it.
 std::string templateFor(std::string_view script, const fb::ConnectionParams& base) {
   const auto dir = fs::temp_directory_path() / "orv-test-templates";
   fs::create_directories(dir);
   const std::size_t h = std::hash<std::string_view>{}(script);
-  const auto path = dir / ("t" + std::to_string(h) + "-" + std::to_string(script.size()) + ".fdb");
+  const auto path = dir / ("t" + std::to_string(h) + "-" + std::to_string(script.size()) + "-b" +
+                           std::to_string(kPageBuffers) + ".fdb");
   if (fs::exists(path)) return path.string();
   // build under a private name, then publish atomically
   TempDir work("orvtpl");
   fb::ConnectionParams p = base;
   p.database = work.file("tpl.fdb");
-  fb::Connection::createDatabase(p, /*forcedWrites=*/false);
+  fb::Connection::createDatabase(p, /*forcedWrites=*/false, kPageBuffers);
   // Keep the database open for a while after the last connection closes: the
   // code under test opens a connection per statement, and opening the file
   // anew each time costs more than the statement.
@@ -150,7 +156,7 @@ TestDatabase::TestDatabase(const fb::ConnectionParams& server, std::string_view 
   file_ = dir_->file("test.fdb");
   params_ = server;
   params_.database = server.database + ":" + file_;
-  fb::Connection::createDatabase(params_, /*forcedWrites=*/false);
+  fb::Connection::createDatabase(params_, /*forcedWrites=*/false, kPageBuffers);
   run(script);
 }
 
