@@ -21,13 +21,13 @@
 namespace orv::test {
 namespace {
 
-std::string Basic(const std::string& user, const std::string& password) {
+std::string PpcpApacheBasic(const std::string& user, const std::string& password) {
   return "Authorization: Basic " + remote::Base64Encode(user + ":" + password);
 }
 
 // ANA holds 920005 and 920052; DIEGO 920005 and 920051.
-const std::string kAna = Basic("ANA", TOrvLibHash::Sha256Hex("SEGREDO"));
-const std::string kDiego = Basic("DIEGO", TOrvLibHash::Sha256Hex("DIEGO"));
+const std::string kAna = PpcpApacheBasic("ANA", TOrvLibHash::Sha256Hex("SEGREDO"));
+const std::string kDiego = PpcpApacheBasic("DIEGO", TOrvLibHash::Sha256Hex("DIEGO"));
 const std::string kJson = "Content-Type: application/json";
 constexpr const char* kIncluded = R"({"completed":true,"message":"Registro Incluido com Sucesso!"})";
 

@@ -19,7 +19,7 @@ namespace orv {
 namespace {
 
 
-std::string Schema() {
+std::string MagentoServiceSchema() {
   std::string script = test::IntegrationFixtureScript();
   for (const char* table : {"MAGENTO_SERVICE", "MAGENTO_ORCAMENTOS", "LIVRE"})
     script += test::FindTableSchema(table)->ddl;
@@ -38,7 +38,7 @@ class ServiceProcess : public test::ServiceProcess {
 
 class MagentoServiceRun : public ::testing::Test {
  protected:
-  MagentoServiceRun() : db(Schema()) {
+  MagentoServiceRun() : db(MagentoServiceSchema()) {
     // the program opens the file with an engine of its own: this process
     // must let go of it at once (no linger, no idle attachment)
     db.run("alter database set linger to 0;");

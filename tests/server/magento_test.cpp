@@ -27,7 +27,7 @@ using test::MagentoTestServer;
 
 constexpr const char* kApiKey = "k3y-Secreta-99";
 
-std::string Schema() {
+std::string MagentoSchema() {
   std::string script = test::CustomerFixtureScript();
   for (const char* table : {"ORCAMENTO", "ORC_CORP", "UMOVME_ACTIVITYHISTORY", "UMOVME_GEOCOORDENADAS",
                             "EMAILS_MOVIMENTO", "PRODUTO", "PRODUTO_INTEGRACAO_GRADE", "MAGENTO_SERVICE",
@@ -76,7 +76,7 @@ const char* kCustomerInfo =
 
 class MagentoTest : public ::testing::Test {
  protected:
-  MagentoTest() : env(Schema(), false), params(env.main().params()) { AddStore(1, store.url()); }
+  MagentoTest() : env(MagentoSchema(), false), params(env.main().params()) { AddStore(1, store.url()); }
 
   void AddStore(int company, const std::string& url) {
     env.main().run("insert into MAGENTO_SERVICE (EMPRESA, URL, LOGIN, APIKEY, TABELA_PRECO) values (" +

@@ -29,7 +29,7 @@ namespace {
 using test::MailBody;
 using test::MailSubject;
 
-const std::string kTemplate =
+const std::string kReceivablesEmailTemplate =
     "<p>[RAZAO_CLIENTE]|[NUM_DIAS]|[DIAS_EXTENSO]|[FANTASIA_FILIAL]|[FONE_FILIAL]|[EMAIL_FILIAL]|[HTTP_FILIAL]</p>"
     "<td>[NUM_PED]</td><td>[NUM_DOC]</td><td>[EMIS]</td><td>[VENC]</td><td>[VALOR]</td><td>[NUM_PAR]</td>";
 
@@ -75,7 +75,7 @@ class ReceivablesEmailTest : public ::testing::Test {
   ReceivablesEmailTest() {
     db.run(test::MailAccountRows(smtp.port()));
     std::filesystem::create_directories(folder + "html");
-    std::ofstream(folder + "html/recpend.html", std::ios::binary) << kTemplate;
+    std::ofstream(folder + "html/recpend.html", std::ios::binary) << kReceivablesEmailTemplate;
   }
 
   TEnvioReceberEmailOptions Options(std::function<bool()> stopPending = {}) {
@@ -436,7 +436,7 @@ TEST_F(ReceivablesEmailTest, AFailedPassIsLoggedByTheLoopAndWaitsAMinute) {
     loop.RunDue();
   }
   EXPECT_EQ(loopErrors.size(), 1u);
-  std::ofstream(folder + "html/recpend.html", std::ios::binary) << kTemplate;
+  std::ofstream(folder + "html/recpend.html", std::ios::binary) << kReceivablesEmailTemplate;
   Advance(std::chrono::seconds(31));
   loop.RunDue();
   EXPECT_EQ(smtp.messages().size(), 1u);

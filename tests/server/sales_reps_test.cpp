@@ -92,7 +92,7 @@ std::string QueryText(const test::TestDatabase& db, const std::string& sql) {
   return test::DomainTestEnv::queryText(db, sql);
 }
 
-std::string Schema() {
+std::string SalesRepsSchema() {
   std::string script = test::CustomerFixtureScript();
   for (const char* table : {"AUDITORIA", "ORCAMENTO", "ORC_CORP", "UMOVME_ACTIVITYHISTORY", "UMOVME_GEOCOORDENADAS",
                             "EMAILS_MOVIMENTO", "PRODUTO", "GRADE", "COLECOES", "PROD_EST", "PROD_EST_GRADE",
@@ -144,7 +144,7 @@ class SalesRepsFixture : public ::testing::Test {
 
 class SalesRepsTest : public SalesRepsFixture {
  protected:
-  SalesRepsTest() : SalesRepsFixture(Schema()) {}
+  SalesRepsTest() : SalesRepsFixture(SalesRepsSchema()) {}
 };
 
 TEST_F(SalesRepsTest, PublishesTheLoginTheTablesTheAppClassesAndTheJsonClassInOrder) {

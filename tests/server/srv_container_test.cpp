@@ -31,9 +31,9 @@ using test::RemoteHttpClient;
 using test::RemoteTcpClient;
 using test::SessionOf;
 
-constexpr std::string_view kKey = "00112233445566778899AABBCCDDEEFF00112233445566778899AABBCCDDEEFF";
+constexpr std::string_view kSrvContainerKey = "00112233445566778899AABBCCDDEEFF00112233445566778899AABBCCDDEEFF";
 
-std::string Text(const boost::json::value& v) { return boost::json::serialize(v); }
+std::string SrvContainerText(const boost::json::value& v) { return boost::json::serialize(v); }
 
 std::vector<std::string> ReadLines(const std::string& path) {
   std::ifstream in(path);
@@ -61,7 +61,7 @@ class SrvContainerTest : public ::testing::Test {
 
   void WithKey() {
     const auto path = folder_ + std::string(kArquivoChaveConexao);
-    WriteFile(path, std::string(kKey) + "\n");
+    WriteFile(path, std::string(kSrvContainerKey) + "\n");
     ::chmod(path.c_str(), 0600);
   }
 
@@ -86,7 +86,7 @@ class SrvContainerTest : public ::testing::Test {
   static void LogIn(RemoteTcpClient& c) {
     c.Call("TOrvSrvDbaLoginUsuario", "SetLogin", {"ANA"});
     c.Call("TOrvSrvDbaLoginUsuario", "SetSenha", {Sha256HexUpper("segredo")});
-    ASSERT_EQ(Text(c.Call("TOrvSrvDbaLoginUsuario", "IsLogin")), R"({"result":[true]})");
+    ASSERT_EQ(SrvContainerText(c.Call("TOrvSrvDbaLoginUsuario", "IsLogin")), R"({"result":[true]})");
   }
   static void LogIn(RemoteHttpClient& http, const std::vector<std::pair<std::string, std::string>>& session) {
     http.Send("GET", "/orvane/adm/TOrvSrvDbaLoginUsuario/SetLogin/ANA", session);
@@ -94,8 +94,8 @@ class SrvContainerTest : public ::testing::Test {
     ASSERT_EQ(http.Send("GET", "/orvane/adm/TOrvSrvDbaLoginUsuario/IsLogin", session).body, R"({"result":[true]})");
   }
 
-  // The route-B pair of kKey.
-  const std::string user_ = Sha256HexUpper(kKey);
+  // The route-B pair of kSrvContainerKey.
+  const std::string user_ = Sha256HexUpper(kSrvContainerKey);
   const std::string password_ = Sha256HexUpper(user_);
 
   test::TempDir dir_{"orvsrv"};
@@ -108,7 +108,7 @@ class SrvContainerTest : public ::testing::Test {
 
 TEST_F(SrvContainerTest, RouteBDigestsAreUpperCaseSha256Chained) {
   EXPECT_EQ(Sha256HexUpper("abc"), "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD");
-  EXPECT_EQ(password_, Sha256HexUpper(Sha256HexUpper(kKey)));
+  EXPECT_EQ(password_, Sha256HexUpper(Sha256HexUpper(kSrvContainerKey)));
 }
 
 TEST_F(SrvContainerTest, AMissingKeyIsMadeForTheOwnerOnlyAndKept) {
@@ -141,7 +141,7 @@ TEST_F(SrvContainerTest, AKeyFileOpenToOthersIsClosedAndABadOneStopsTheStart) {
   ::stat(path.c_str(), &st);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 
-  WriteFile(path, std::string(kKey).substr(1) + "g\n");
+  WriteFile(path, std::string(kSrvContainerKey).substr(1) + "g\n");
   EXPECT_THROW(TSrvContainer(cfg_, folder_, options_), std::runtime_error);
   EXPECT_NE(Log().back().find("64 dígitos hexadecimais"), std::string::npos);
 }
@@ -184,11 +184,11 @@ TEST_F(SrvContainerTest, RouteBPairConnectsOverTcpAndOthersAreRefused) {
          return lower;
        }(),
        false},
-      {std::string(kKey), user_, false},
+      {std::string(kSrvContainerKey), user_, false},
   };
   for (const auto& k : cases) {
     RemoteTcpClient tcp(c->TcpPort());
-    const auto answer = Text(tcp.Login(k.user, k.password));
+    const auto answer = SrvContainerText(tcp.Login(k.user, k.password));
     EXPECT_EQ(answer, k.accepted ? R"({"result":[true]})" : R"({"error":"Conexão não Autorizada","status":401})");
 
     RemoteHttpClient http(c->HttpPort());
@@ -209,22 +209,22 @@ TEST_F(SrvContainerTest, TheCustomerTableDrivenOverTcp) {
   RemoteTcpClient a(c->TcpPort());
   a.Login(user_, password_);
   LogIn(a);
-  EXPECT_EQ(Text(a.Call("TOrvSrvDbaClientes", "SetCodigo", {7})), R"({"result":[]})");
+  EXPECT_EQ(SrvContainerText(a.Call("TOrvSrvDbaClientes", "SetCodigo", {7})), R"({"result":[]})");
   a.Call("TOrvSrvDbaClientes", "SetNome", {"Maria da Conceição"});
-  EXPECT_EQ(Text(a.Call("TOrvSrvDbaClientes", "Insert")), R"({"result":[true]})");
-  EXPECT_EQ(Text(a.Call("TOrvSrvDbaClientes", "Insert")), R"({"result":[false]})");
-  EXPECT_EQ(Text(a.Call("TOrvSrvDbaClientes", "GetMensagem")), R"({"result":["Registro já cadastrado(a)!"]})");
+  EXPECT_EQ(SrvContainerText(a.Call("TOrvSrvDbaClientes", "Insert")), R"({"result":[true]})");
+  EXPECT_EQ(SrvContainerText(a.Call("TOrvSrvDbaClientes", "Insert")), R"({"result":[false]})");
+  EXPECT_EQ(SrvContainerText(a.Call("TOrvSrvDbaClientes", "GetMensagem")), R"({"result":["Registro já cadastrado(a)!"]})");
 
   // Another session has an instance of its own.
   RemoteTcpClient b(c->TcpPort());
   b.Login(user_, password_);
   LogIn(b);
-  EXPECT_EQ(Text(b.Call("TOrvSrvDbaClientes", "GetNome")), R"({"result":[""]})");
+  EXPECT_EQ(SrvContainerText(b.Call("TOrvSrvDbaClientes", "GetNome")), R"({"result":[""]})");
   b.Call("TOrvSrvDbaClientes", "SetCodigo", {7});
-  EXPECT_EQ(Text(b.Call("TOrvSrvDbaClientes", "Select", {true})), R"({"result":[true]})");
-  EXPECT_EQ(Text(b.Call("TOrvSrvDbaClientes", "GetNome")), R"({"result":["Maria da Conceição"]})");
-  EXPECT_EQ(Text(b.Call("TOrvSrvDbaClientes", "GetCodigoStr")), R"({"result":["7"]})");
-  EXPECT_EQ(Text(b.Call("TOrvSrvDbaClientes", "SetCodigo", {"7"})),
+  EXPECT_EQ(SrvContainerText(b.Call("TOrvSrvDbaClientes", "Select", {true})), R"({"result":[true]})");
+  EXPECT_EQ(SrvContainerText(b.Call("TOrvSrvDbaClientes", "GetNome")), R"({"result":["Maria da Conceição"]})");
+  EXPECT_EQ(SrvContainerText(b.Call("TOrvSrvDbaClientes", "GetCodigoStr")), R"({"result":["7"]})");
+  EXPECT_EQ(SrvContainerText(b.Call("TOrvSrvDbaClientes", "SetCodigo", {"7"})),
             R"({"error":"Argumento 1 de \"TOrvSrvDbaClientes.SetCodigo\": \"7\" não é um valor Integer","status":400})");
 }
 
@@ -247,19 +247,19 @@ TEST_F(SrvContainerTest, AValueItsColumnCannotHoldIsRefused) {
        R"({"error":"Argumento 1 de \"TOrvSrvDbaClientes.SetLimite\": -1E39 não é um valor Single","status":400})"},
   };
   for (const auto& r : refused) {
-    EXPECT_EQ(Text(a.Call("TOrvSrvDbaClientes", "SetLimite", {r.value})), r.answer);
+    EXPECT_EQ(SrvContainerText(a.Call("TOrvSrvDbaClientes", "SetLimite", {r.value})), r.answer);
   }
   // Its text setter refuses the same, and infinity and NaN spelled out.
   for (const char* text : {"1e39", "1e400", "NaN", "inf"}) {
-    EXPECT_EQ(Text(a.Call("TOrvSrvDbaClientes", "SetLimiteStr", {text})),
+    EXPECT_EQ(SrvContainerText(a.Call("TOrvSrvDbaClientes", "SetLimiteStr", {text})),
               R"({"error":"Argumento 1 de \"TOrvSrvDbaClientes.SetLimiteStr\": \")" + std::string(text) +
                   R"(\" não é um valor Single","status":400})");
   }
-  EXPECT_EQ(Text(a.Call("TOrvSrvDbaClientes", "GetLimite")), R"({"result":[1.5005E3]})");
-  EXPECT_EQ(Text(a.Call("TOrvSrvDbaClientes", "Insert")), R"({"result":[true]})");
+  EXPECT_EQ(SrvContainerText(a.Call("TOrvSrvDbaClientes", "GetLimite")), R"({"result":[1.5005E3]})");
+  EXPECT_EQ(SrvContainerText(a.Call("TOrvSrvDbaClientes", "Insert")), R"({"result":[true]})");
   EXPECT_EQ(test::QueryInt(db_, "select count(*) from CLIENTES where LIMITE = 1500.5"), 1);
   // the largest a Single holds still goes in
-  EXPECT_EQ(Text(a.Call("TOrvSrvDbaClientes", "SetLimite", {3.4e38})), R"({"result":[]})");
+  EXPECT_EQ(SrvContainerText(a.Call("TOrvSrvDbaClientes", "SetLimite", {3.4e38})), R"({"result":[]})");
 }
 
 TEST_F(SrvContainerTest, TheCustomerTableDrivenOverHttp) {
@@ -301,7 +301,7 @@ TEST_F(SrvContainerTest, IdleSessionsHoldNoAttachment) {
     s.Login(user_, password_);
     LogIn(s);
     s.Call("TOrvSrvDbaClientes", "SetCodigo", {1});
-    ASSERT_EQ(Text(s.Call("TOrvSrvDbaClientes", "Select", {true})), R"({"result":[true]})");
+    ASSERT_EQ(SrvContainerText(s.Call("TOrvSrvDbaClientes", "Select", {true})), R"({"result":[true]})");
   }
   EXPECT_EQ(c->Server().SessionCount(), 12u);
   EXPECT_LE(test::QueryInt(db_, "select count(*) from mon$attachments "
@@ -309,8 +309,8 @@ TEST_F(SrvContainerTest, IdleSessionsHoldNoAttachment) {
             1);
   // and each takes one again for its next call
   for (auto& s : sessions) {
-    EXPECT_EQ(Text(s->Call("TOrvSrvDbaClientes", "Select", {true})), R"({"result":[true]})");
-    EXPECT_EQ(Text(s->Call("TOrvSrvDbaClientes", "GetNome")), R"({"result":["Ana"]})");
+    EXPECT_EQ(SrvContainerText(s->Call("TOrvSrvDbaClientes", "Select", {true})), R"({"result":[true]})");
+    EXPECT_EQ(SrvContainerText(s->Call("TOrvSrvDbaClientes", "GetNome")), R"({"result":["Ana"]})");
   }
 }
 
@@ -331,7 +331,7 @@ TEST_F(SrvContainerTest, AnIdleSessionExpires) {
   EXPECT_EQ(late.status, 401u);
   EXPECT_EQ(late.body, R"({"error":"Sessão expirada ou inválida"})");
   // The connection's session has expired too: the answer says so and the connection ends.
-  EXPECT_EQ(Text(tcp.Call("TOrvSrvDbaLoginUsuario", "GetCodigoUsuario")),
+  EXPECT_EQ(SrvContainerText(tcp.Call("TOrvSrvDbaLoginUsuario", "GetCodigoUsuario")),
             R"({"error":"Sessão expirada ou inválida","status":401})");
   EXPECT_FALSE(tcp.ReadFrame().has_value());
   EXPECT_EQ(c->Server().SessionCount(), 0u);

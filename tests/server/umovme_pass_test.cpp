@@ -34,7 +34,7 @@ namespace {
 
 constexpr const char* kToken = "TOKEN9";
 
-std::string Schema() {
+std::string UmovmePassSchema() {
   std::string script = test::CustomerFixtureScript();
   for (const char* table :
        {"AUDITORIA", "ORCAMENTO", "ORC_CORP", "UMOVME_ACTIVITYHISTORY", "UMOVME_GEOCOORDENADAS", "UMOVME_AMBIENTES",
@@ -111,7 +111,7 @@ class TestErp : public TUMovMeErp {
 
 class UmovMePassTest : public ::testing::Test {
  protected:
-  UmovMePassTest() : db_(Schema()), params_(db_.params()) {
+  UmovMePassTest() : db_(UmovmePassSchema()), params_(db_.params()) {
     old_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_.path());
     db_.run("insert into UMOVME_AMBIENTES (UMOVME_AMBIENTES, NOME_AMBIENTE) values (1, 'AMB');"

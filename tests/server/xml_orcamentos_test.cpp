@@ -54,7 +54,7 @@ std::string Answer(std::string_view fragments) {
 // ANA (user 15, salesman 7, price table 1, may see other salesmen's data)
 // logs in with "segredo" and sells for branch 1 with payment term 10 and
 // charge type BOL; salesmen 7 and 8; a city in CEP.
-std::string Schema() {
+std::string XmlOrcamentosSchema() {
   std::string script = test::CatalogueFixtureScript() + test::CatalogueSampleRows();
   for (const char* table : {"CLIENTES", "ORCAMENTO", "ORC_CORP", "ENDERECO_ENTREGA", "AUDITORIA"})
     script += test::FindTableSchema(table)->ddl;
@@ -121,7 +121,7 @@ std::string Document(std::initializer_list<Order> orders,
 
 class XmlOrcamentosTest : public ::testing::Test {
  protected:
-  XmlOrcamentosTest() : env_(Schema(), false), params_(env_.main().params()) {}
+  XmlOrcamentosTest() : env_(XmlOrcamentosSchema(), false), params_(env_.main().params()) {}
 
   // A session of ANA's.
   RemoteTcpClient& Session() {
@@ -265,7 +265,7 @@ TEST(XmlOrcamentosConcurrency, OrdersOfOneNewDocumentAtOnceMakeOneCustomer) {
   const auto server = test::serverParams();
   if (!server) GTEST_SKIP() << "no Firebird server (set ORV_TEST_FB_SERVER, e.g. by scripts/fbserver.sh)";
   constexpr unsigned kSessions = 8;
-  test::DomainTestEnv env(*server, Schema());
+  test::DomainTestEnv env(*server, XmlOrcamentosSchema());
   test::DefaultParamsScope params(env.main().params());
   test::ServiceSetup service(kSessions);
   std::vector<std::unique_ptr<RemoteTcpClient>> sessions;

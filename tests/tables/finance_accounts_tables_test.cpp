@@ -30,7 +30,7 @@ namespace {
 
 using namespace test::msg;
 
-using Probe = test::TableProbe;
+using FinanceAccountsTablesProbe = test::TableProbe;
 using test::SchemaOf;
 
 

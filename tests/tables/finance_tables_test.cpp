@@ -26,7 +26,7 @@ namespace {
 
 using namespace test::msg;
 
-using Probe = test::TableProbe;
+using FinanceTablesProbe = test::TableProbe;
 
 
 // Every column of two objects, compared in its text form (numbers, dates and
@@ -241,7 +241,7 @@ TEST(FinanceTableClassesTest, ConstraintMessagesAndTheirLabels) {
   for (const auto& c : cases) {
     std::string text = "violation of constraint";
     for (const auto* name : c.names) text += std::string(" \"") + name + "\"";
-    Probe p(def(c.className));
+    FinanceTablesProbe p(def(c.className));
     p.HandleError(text);
     EXPECT_EQ(p.GetMensagem(), c.message) << c.className << ": " << text;
   }

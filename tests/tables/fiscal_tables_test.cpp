@@ -47,7 +47,7 @@ namespace {
 
 using namespace test::msg;
 
-using Probe = test::TableProbe;
+using FiscalTablesProbe = test::TableProbe;
 using test::SchemaOf;
 
 
@@ -131,7 +131,7 @@ TEST(FiscalTableClassesTest, InvoiceResetsItsQuotationDateRateAndNineSwitches) {
                             f.GetBcIcmsIpi()})
     EXPECT_EQ(empty, "");
   EXPECT_EQ(f.GetInstrucaoPgto(), TStream(""));
-  EXPECT_EQ(Probe(TOrvSrvDbaFatura::Definition()).form(), 275);
+  EXPECT_EQ(FiscalTablesProbe(TOrvSrvDbaFatura::Definition()).form(), 275);
 }
 
 // Part of the common shape as the invoice shows it: widths, trimming, text forms.

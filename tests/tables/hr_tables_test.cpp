@@ -23,7 +23,7 @@ namespace {
 
 using namespace test::msg;
 
-using Probe = test::TableProbe;
+using HrTablesProbe = test::TableProbe;
 using test::SchemaOf;
 
 

@@ -27,7 +27,7 @@ namespace {
 
 using namespace test::msg;
 
-using Probe = test::TableProbe;
+using OrderTablesProbe = test::TableProbe;
 using test::SchemaOf;
 
 
@@ -470,7 +470,7 @@ TEST(OrderTablesTest, ADeliveryWrittenWithATimeOfDayIsFoundByItsWholeValue) {
 using test::RefusalCase;
 using test::TableRefusalTest;
 
-const RefusalCase kRefusals[] = {
+const RefusalCase kOrderTablesRefusals[] = {
     {"ServiceOfAnOrderItem",
      {"PED_CORP", "PED_CORP_SERVICOS"},
      "CREATE TABLE SERVICO (CODIGO INTEGER NOT NULL PRIMARY KEY);"
@@ -514,7 +514,7 @@ const RefusalCase kRefusals[] = {
      kForeign},
 };
 
-INSTANTIATE_TEST_SUITE_P(Orders, TableRefusalTest, ::testing::ValuesIn(kRefusals), test::RefusalName);
+INSTANTIATE_TEST_SUITE_P(Orders, TableRefusalTest, ::testing::ValuesIn(kOrderTablesRefusals), test::RefusalName);
 
 }  // namespace
 }  // namespace orv

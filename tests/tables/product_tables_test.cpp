@@ -29,7 +29,7 @@ namespace {
 
 using namespace test::msg;
 
-using Probe = test::TableProbe;
+using ProductTablesProbe = test::TableProbe;
 using test::SchemaOf;
 
 
@@ -136,7 +136,7 @@ TEST(ProductTableClassesTest, ConstraintTestsResolveInTheirOrder) {
       {TOrvSrvDbaGrade::Definition(), "\"PK_GRADE\" ", "VIOLATION OF CONSTRAINT \"PK_GRADE\""},
   };
   for (const auto& c : cases) {
-    Probe p(c.def);
+    ProductTablesProbe p(c.def);
     p.HandleError("violation of constraint " + c.text);
     EXPECT_EQ(p.GetMensagem(), c.message) << c.def.table << ": " << c.text;
   }

@@ -22,7 +22,7 @@ namespace {
 
 using namespace test::msg;
 
-using Probe = test::TableProbe;
+using ProductionTablesProbe = test::TableProbe;
 
 
 TEST(ProductionTableClassesTest, EveryClassIsRegisteredWithItsFormNumber) {
@@ -331,7 +331,7 @@ TEST(ProductionTableClassesTest, ConstraintMessages) {
   for (const auto& c : cases) {
     std::string text = "violation of constraint";
     for (const auto* name : c.names) text += std::string(" \"") + name + "\"";
-    Probe p(*TableClasses().Find(c.className)->definition);
+    ProductionTablesProbe p(*TableClasses().Find(c.className)->definition);
     p.HandleError(text);
     EXPECT_EQ(p.GetMensagem(), c.message) << c.className << ": " << text;
   }

@@ -22,7 +22,7 @@ namespace {
 
 using namespace test::msg;
 
-using Probe = test::TableProbe;
+using PurchasingTablesProbe = test::TableProbe;
 
 
 TEST(PurchasingTableClassesTest, EveryClassIsRegisteredWithItsFormNumber) {
@@ -143,7 +143,7 @@ TEST(PurchasingTableClassesTest, ConstraintMessages) {
   for (const auto& c : cases) {
     std::string text = "violation of constraint";
     for (const auto* name : c.names) text += std::string(" \"") + name + "\"";
-    Probe p(*TableClasses().Find(c.className)->definition);
+    PurchasingTablesProbe p(*TableClasses().Find(c.className)->definition);
     p.HandleError(text);
     EXPECT_EQ(p.GetMensagem(), c.message) << c.className << ": " << text;
   }

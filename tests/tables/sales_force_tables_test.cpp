@@ -35,7 +35,7 @@ namespace {
 
 using namespace test::msg;
 
-using Probe = test::TableProbe;
+using SalesForceTablesProbe = test::TableProbe;
 
 
 std::string foreign(std::string_view label) {

@@ -33,7 +33,7 @@ namespace {
 
 using namespace test::msg;
 
-using Probe = test::TableProbe;
+using SalesTablesProbe = test::TableProbe;
 
 
 TEST(SalesTableClassesTest, EveryClassIsRegisteredWithItsFormNumber) {

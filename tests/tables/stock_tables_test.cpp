@@ -25,12 +25,12 @@ namespace {
 
 using namespace test::msg;
 
-using Probe = test::TableProbe;
+using StockTablesProbe = test::TableProbe;
 using test::SchemaOf;
 
 
 // Sets a column by its name through its text form.
-void setColumn(TOrvSrvDbaTable& t, std::string_view column, std::string_view text) {
+void StockTablesSetColumn(TOrvSrvDbaTable& t, std::string_view column, std::string_view text) {
   const auto& columns = t.definition().columns;
   const auto it = std::find_if(columns.begin(), columns.end(), [&](const ColumnDef& c) { return c.name == column; });
   ASSERT_NE(it, columns.end()) << column;
@@ -112,7 +112,7 @@ TEST(StockTableClassesTest, ConstraintTestsResolveInTheirOrder) {
   for (const auto& c : cases) {
     std::string text = "violation of constraint";
     for (const auto* name : c.names) text += std::string(" \"") + name + "\"";
-    Probe p(*TableClasses().Find(c.className)->definition);
+    StockTablesProbe p(*TableClasses().Find(c.className)->definition);
     p.HandleError(text);
     EXPECT_EQ(p.GetMensagem(), c.message) << c.className << ": " << text;
   }
@@ -133,9 +133,9 @@ class DateKeyTest : public ::testing::TestWithParam<DateKeyCase> {
     RegisterTableClasses();
     auto t = TableClasses().Create(GetParam().className);
     if (!t) return t;
-    for (const auto& [column, value] : GetParam().otherKeys) setColumn(*t, column, value);
-    setColumn(*t, "EMISSAO", emissao);
-    if (qtde) setColumn(*t, "QTDE", qtde);
+    for (const auto& [column, value] : GetParam().otherKeys) StockTablesSetColumn(*t, column, value);
+    StockTablesSetColumn(*t, "EMISSAO", emissao);
+    if (qtde) StockTablesSetColumn(*t, "QTDE", qtde);
     return t;
   }
   std::int64_t count(std::string_view where) {
@@ -160,7 +160,7 @@ TEST_P(DateKeyTest, RowsThatDifferInTheTimeOfDayAreDistinct) {
 
   t = row("05/03/2024 14:30:00");
   ASSERT_TRUE(t->Select(true)) << t->GetMensagem();
-  setColumn(*t, "QTDE", "7");
+  StockTablesSetColumn(*t, "QTDE", "7");
   ASSERT_TRUE(t->Update()) << t->GetMensagem();
   EXPECT_EQ(count("QTDE = 7"), 1);
   EXPECT_EQ(count("QTDE = 1"), 1);
@@ -190,12 +190,12 @@ TEST_P(KeylessTest, UpdateDeleteAndSelectAreRefusedAndTheRowsStay) {
   ASSERT_NE(text, def.columns.end());
   const auto at = static_cast<std::size_t>(text - def.columns.begin());
   for (const char* value : {"A", "B"}) {
-    Probe p(def);
+    StockTablesProbe p(def);
     p.setTextAt(at, value);
     ASSERT_TRUE(p.Insert()) << p.GetMensagem();
   }
   const std::string refusal = "Operação não permitida: a tabela " + std::string(def.table) + " não possui chave primária.";
-  Probe p(def);
+  StockTablesProbe p(def);
   p.setTextAt(at, "Z");
   for (const auto& [name, op] : std::vector<std::pair<const char*, std::function<bool()>>>{
            {"Update", [&] { return p.Update(); }},
@@ -227,7 +227,7 @@ TEST(StockTablesTest, TheFileRegisterRefusesUpdateAsItsOneColumnIsTheKey) {
   test::DefaultParamsScope defaults(db.params());
   RegisterTableClasses();
   auto t = TableClasses().Create("TOrvSrvDbaRegistroArquivosEstoque");
-  setColumn(*t, "NOME_ARQUIVO", "  ESTOQUE_2024.TXT  ");
+  StockTablesSetColumn(*t, "NOME_ARQUIVO", "  ESTOQUE_2024.TXT  ");
   ASSERT_TRUE(t->Insert()) << t->GetMensagem();
   EXPECT_FALSE(t->Update());
   EXPECT_EQ(t->GetMensagem(),

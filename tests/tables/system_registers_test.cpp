@@ -30,7 +30,7 @@ std::string schema(const std::vector<std::string_view>& tables, std::string_view
 }
 
 // Sets a column by its name through its text form.
-void setColumn(TOrvSrvDbaTable& t, std::string_view column, std::string_view text) {
+void SystemRegistersSetColumn(TOrvSrvDbaTable& t, std::string_view column, std::string_view text) {
   const auto& columns = t.definition().columns;
   const auto it = std::find_if(columns.begin(), columns.end(), [&](const ColumnDef& c) { return c.name == column; });
   ASSERT_NE(it, columns.end()) << column;
@@ -40,7 +40,7 @@ void setColumn(TOrvSrvDbaTable& t, std::string_view column, std::string_view tex
 // A foreign key, declared under the name the definition tests, refused by the
 // database; Firebird keeps names of at most 31 characters, so the cut names
 // are the ones it reports.
-struct ForeignKeyCase {
+struct SystemRegistersForeignKeyCase {
   const char* name;  // test name
   std::vector<std::string_view> tables;
   const char* extra;  // referenced stand-ins and the constraint
@@ -50,23 +50,23 @@ struct ForeignKeyCase {
   const char* message;
 };
 
-void PrintTo(const ForeignKeyCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SystemRegistersForeignKeyCase& c, std::ostream* os) { *os << c.name; }
 
-class ForeignKeyTest : public ::testing::TestWithParam<ForeignKeyCase> {};
+class ForeignKeyTest : public ::testing::TestWithParam<SystemRegistersForeignKeyCase> {};
 
 TEST_P(ForeignKeyTest, TheDatabasesRefusalGivesTheTablesMessage) {
-  const ForeignKeyCase& c = GetParam();
+  const SystemRegistersForeignKeyCase& c = GetParam();
   test::TestDatabase db(schema(c.tables, c.extra));
   test::DefaultParamsScope defaults(db.params());
   RegisterTableClasses();
   auto t = TableClasses().Create(c.className);
   ASSERT_NE(t, nullptr);
-  for (const auto& [column, value] : c.values) setColumn(*t, column, value);
+  for (const auto& [column, value] : c.values) SystemRegistersSetColumn(*t, column, value);
   EXPECT_FALSE(c.remove ? t->Delete() : t->Insert());
   EXPECT_EQ(t->GetMensagem(), c.message);
 }
 
-const ForeignKeyCase kForeignKeys[] = {
+const SystemRegistersForeignKeyCase kSystemRegistersForeignKeys[] = {
     {"AgendaMovimentoNamesTheCalendar",
      {"AGENDA", "AGENDA_MOVIMENTO"},
      "ALTER TABLE AGENDA_MOVIMENTO ADD CONSTRAINT FK_AGENDA_MOVIMENTO_AGENDA FOREIGN KEY (AGENDA) REFERENCES AGENDA;",
@@ -144,7 +144,7 @@ const ForeignKeyCase kForeignKeys[] = {
      kForeign},
 };
 
-INSTANTIATE_TEST_SUITE_P(Tables, ForeignKeyTest, ::testing::ValuesIn(kForeignKeys),
+INSTANTIATE_TEST_SUITE_P(Tables, ForeignKeyTest, ::testing::ValuesIn(kSystemRegistersForeignKeys),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SystemRegistersTest, ConstraintNamesAreSearchedAsWritten) {

@@ -29,7 +29,7 @@ namespace {
 
 using namespace test::msg;
 
-using Probe = test::TableProbe;
+using TaxRulesSpedTablesProbe = test::TableProbe;
 using test::SchemaOf;
 
 

@@ -65,7 +65,7 @@ TEST(UserMailTableClassesTest, AnErrorNamingTheRecipientsKeyMatchesTheMailLogsKe
 }
 
 // The tables with the foreign keys their constraint tests name.
-constexpr std::string_view kForeignKeys =
+constexpr std::string_view kUserMailTablesForeignKeys =
     "ALTER TABLE USUARIO_FILIAL ADD CONSTRAINT FK_USUARIOS_USUARIO_FILIAL"
     " FOREIGN KEY (CODIGO_USUARIO) REFERENCES USUARIOS (CODIGO);"
     "ALTER TABLE USUARIO_FILIAL ADD CONSTRAINT FK_FILIAL_USUARIO_FILIAL"
@@ -77,7 +77,7 @@ class UserMailTablesTest : public ::testing::Test {
  protected:
   test::TestDatabase db{
       test::SchemaOf({"FILIAL", "USUARIOS", "USUARIO_FILIAL", "CFGEMAILS", "CFGEMAILSFILIAL", "EMAILS"}) +
-      std::string(kForeignKeys)};
+      std::string(kUserMailTablesForeignKeys)};
   test::DefaultParamsScope defaults{db.params()};
 };
 

@@ -23,21 +23,21 @@ namespace {
 
 using test::DomainTestEnv;
 
-const json::Value& Member(const json::Object& o, std::string_view name) {
+const json::Value& DaoAdmItemsMember(const json::Object& o, std::string_view name) {
   const json::Value* v = o.Find(name);
   if (!v) throw std::runtime_error("no member " + std::string(name));
   return *v;
 }
 
 const json::Object& ItemOf(const json::Object& list, const std::string& code) {
-  for (const auto& row : Member(list, "data").AsArray())
-    if (Member(row.AsObject(), "mainCode").AsString() == code) return row.AsObject();
+  for (const auto& row : DaoAdmItemsMember(list, "data").AsArray())
+    if (DaoAdmItemsMember(row.AsObject(), "mainCode").AsString() == code) return row.AsObject();
   throw std::runtime_error("no item " + code);
 }
 
-std::vector<std::string> Codes(const json::Object& list) {
+std::vector<std::string> DaoAdmItemsCodes(const json::Object& list) {
   std::vector<std::string> codes;
-  for (const auto& row : Member(list, "data").AsArray()) codes.push_back(Member(row.AsObject(), "mainCode").AsString());
+  for (const auto& row : DaoAdmItemsMember(list, "data").AsArray()) codes.push_back(DaoAdmItemsMember(row.AsObject(), "mainCode").AsString());
   return codes;
 }
 
@@ -68,18 +68,18 @@ DomainTestEnv* ItemsDAO::env_ = nullptr;
 TEST_F(ItemsDAO, ListBuildsTheItemModelOfAFixtureProduct) {
   dao_.SetUserCurrentID(5);  // price tables 1 and 2
   const json::Object list = dao_.List(*Filter());
-  EXPECT_EQ(Member(list, "recordCount").Text(), "6");
-  EXPECT_EQ(Codes(list), (std::vector<std::string>{"C300", "A100", "F600", "O'BRIEN", "H800", "B200"}));
+  EXPECT_EQ(DaoAdmItemsMember(list, "recordCount").Text(), "6");
+  EXPECT_EQ(DaoAdmItemsCodes(list), (std::vector<std::string>{"C300", "A100", "F600", "O'BRIEN", "H800", "B200"}));
 
   const json::Object& a100 = ItemOf(list, "A100");
-  EXPECT_EQ(Member(a100, "id").Text(), "-1");
+  EXPECT_EQ(DaoAdmItemsMember(a100, "id").Text(), "-1");
   EXPECT_EQ(a100.Find("barCode"), nullptr);
-  EXPECT_TRUE(Member(a100, "isImages").AsBool());
+  EXPECT_TRUE(DaoAdmItemsMember(a100, "isImages").AsBool());
   // table 2 is at 0: only prices above 0
-  EXPECT_EQ(json::Write(Member(a100, "prices")),
+  EXPECT_EQ(json::Write(DaoAdmItemsMember(a100, "prices")),
             R"([{"priceList":{"id":1,"description":"VAREJO","updatePrice":true},"salePrice":99.9}])");
   std::vector<std::string> additions;
-  for (const auto& a : Member(a100, "addition").AsArray()) additions.push_back(json::Write(a));
+  for (const auto& a : DaoAdmItemsMember(a100, "addition").AsArray()) additions.push_back(json::Write(a));
   std::sort(additions.begin(), additions.end());
   EXPECT_EQ(additions, (std::vector<std::string>{
                            R"({"priceListId":1,"position":1,"priceAddition":10,"sKU":"A100-P"})",
@@ -87,46 +87,46 @@ TEST_F(ItemsDAO, ListBuildsTheItemModelOfAFixtureProduct) {
                            R"({"priceListId":2,"position":0,"priceAddition":3,"sKU":"A100-"})",
                        }));
 
-  const json::Object& base = Member(a100, "itemBase").AsObject();
-  EXPECT_EQ(Member(base, "id").Text(), "-1");
-  EXPECT_EQ(Member(base, "description").AsString(), "CAMISA POLO");
-  EXPECT_TRUE(Member(base, "active").AsBool());
-  EXPECT_EQ(json::Write(Member(base, "itemType")), R"({"id":1,"initials":"PA","description":"Produto Acabado"})");
-  EXPECT_EQ(json::Write(Member(base, "brands")), R"([{"id":0,"description":"Default"}])");
-  EXPECT_EQ(json::Write(Member(base, "categories")),
+  const json::Object& base = DaoAdmItemsMember(a100, "itemBase").AsObject();
+  EXPECT_EQ(DaoAdmItemsMember(base, "id").Text(), "-1");
+  EXPECT_EQ(DaoAdmItemsMember(base, "description").AsString(), "CAMISA POLO");
+  EXPECT_TRUE(DaoAdmItemsMember(base, "active").AsBool());
+  EXPECT_EQ(json::Write(DaoAdmItemsMember(base, "itemType")), R"({"id":1,"initials":"PA","description":"Produto Acabado"})");
+  EXPECT_EQ(json::Write(DaoAdmItemsMember(base, "brands")), R"([{"id":0,"description":"Default"}])");
+  EXPECT_EQ(json::Write(DaoAdmItemsMember(base, "categories")),
             R"([{"id":5,"description":"CAMISAS","active":true,"categoryId":50,"parentID":0}])");
-  EXPECT_EQ(json::Write(Member(base, "unitMeasure")),
+  EXPECT_EQ(json::Write(DaoAdmItemsMember(base, "unitMeasure")),
             R"({"id":-1,"initials":"UN","description":"UNIDADE","formatValue":{"id":1,"description":"Default",)"
             R"("mask":"0.###","decimal":3,"valueMin":-1,"valueMax":-1}})");
-  const json::Array& sizes = Member(base, "attributes").AsArray();
+  const json::Array& sizes = DaoAdmItemsMember(base, "attributes").AsArray();
   ASSERT_EQ(sizes.size(), 3u);
   EXPECT_EQ(json::Write(sizes[2]), R"({"mainCode":"A100","barCode":"7890000000031","integrationCode":"A100-GG",)"
                                    R"("attributeID":1,"order":7,"attributeValue":"GG"})");
-  const json::Object& collection = Member(base, "collection").AsObject();
-  EXPECT_EQ(Member(collection, "id").Text(), "1");
-  EXPECT_EQ(Member(collection, "description").AsString(), "VERAO 2025");
-  EXPECT_TRUE(Member(collection, "active").AsBool());
-  EXPECT_EQ(Member(collection, "initialDate").AsString().substr(0, 10), "2024-10-01");
+  const json::Object& collection = DaoAdmItemsMember(base, "collection").AsObject();
+  EXPECT_EQ(DaoAdmItemsMember(collection, "id").Text(), "1");
+  EXPECT_EQ(DaoAdmItemsMember(collection, "description").AsString(), "VERAO 2025");
+  EXPECT_TRUE(DaoAdmItemsMember(collection, "active").AsBool());
+  EXPECT_EQ(DaoAdmItemsMember(collection, "initialDate").AsString().substr(0, 10), "2024-10-01");
   EXPECT_EQ(base.Find("image144X144"), nullptr);  // no images asked for
 
   const json::Object& b200 = ItemOf(list, "B200");
-  const json::Object& b200base = Member(b200, "itemBase").AsObject();
-  EXPECT_FALSE(Member(b200base, "active").AsBool());  // a base reference
-  EXPECT_EQ(json::Write(Member(b200base, "brands")), R"([{"id":-1,"description":"ORVANE"}])");
+  const json::Object& b200base = DaoAdmItemsMember(b200, "itemBase").AsObject();
+  EXPECT_FALSE(DaoAdmItemsMember(b200base, "active").AsBool());  // a base reference
+  EXPECT_EQ(json::Write(DaoAdmItemsMember(b200base, "brands")), R"([{"id":-1,"description":"ORVANE"}])");
   EXPECT_EQ(b200.Find("prices"), nullptr);
-  EXPECT_FALSE(Member(b200, "isImages").AsBool());
+  EXPECT_FALSE(DaoAdmItemsMember(b200, "isImages").AsBool());
   EXPECT_EQ(b200base.Find("attributes"), nullptr);
 }
 
 TEST_F(ItemsDAO, ListPagesByTenFromRecsSkipWithPricesOfTheUsersTables) {
   const std::vector<std::string> all = {"C300", "A100", "F600", "O'BRIEN", "H800", "B200"};
-  for (std::int64_t skip : {-1, 0}) EXPECT_EQ(Codes(dao_.List(*Filter(skip))), all);
-  EXPECT_EQ(Codes(dao_.List(*Filter(4))), (std::vector<std::string>{"H800", "B200"}));
-  EXPECT_EQ(Member(dao_.List(*Filter(4)), "recordCount").Text(), "6");
+  for (std::int64_t skip : {-1, 0}) EXPECT_EQ(DaoAdmItemsCodes(dao_.List(*Filter(skip))), all);
+  EXPECT_EQ(DaoAdmItemsCodes(dao_.List(*Filter(4))), (std::vector<std::string>{"H800", "B200"}));
+  EXPECT_EQ(DaoAdmItemsMember(dao_.List(*Filter(4)), "recordCount").Text(), "6");
 
   const auto pricesOf = [&](std::int64_t user) {
     dao_.SetUserCurrentID(user);
-    return json::Write(Member(ItemOf(dao_.List(*Filter()), "A100"), "prices"));
+    return json::Write(DaoAdmItemsMember(ItemOf(dao_.List(*Filter()), "A100"), "prices"));
   };
   const std::string everyTable = pricesOf(-1);
   EXPECT_NE(everyTable.find(R"("id":3)"), std::string::npos);
@@ -137,18 +137,18 @@ TEST_F(ItemsDAO, ListPagesByTenFromRecsSkipWithPricesOfTheUsersTables) {
   filter->StandardImage = true;
   filter->IsImage = true;
   const json::Object list = dao_.List(*filter);
-  for (const auto& row : Member(list, "data").AsArray()) EXPECT_TRUE(Member(row.AsObject(), "isImages").AsBool());
-  EXPECT_EQ(Member(Member(ItemOf(list, "A100"), "itemBase").AsObject(), "image144X144").AsString(), "thumb-a100");
+  for (const auto& row : DaoAdmItemsMember(list, "data").AsArray()) EXPECT_TRUE(DaoAdmItemsMember(row.AsObject(), "isImages").AsBool());
+  EXPECT_EQ(DaoAdmItemsMember(DaoAdmItemsMember(ItemOf(list, "A100"), "itemBase").AsObject(), "image144X144").AsString(), "thumb-a100");
 }
 
 TEST_F(ItemsDAO, ImagesPhotoFirstThenActiveImagesInMimeBase64) {
   const json::Array images = dao_.Images("A100");
   ASSERT_EQ(images.size(), 2u);
-  const std::string photo = Member(images[0].AsObject(), "imageB64").AsString();
+  const std::string photo = DaoAdmItemsMember(images[0].AsObject(), "imageB64").AsString();
   EXPECT_EQ(photo.substr(0, 78).substr(76), "\r\n");  // lines of 76 characters
   EXPECT_EQ(photo.find("\r\n", 78), std::string::npos);
   EXPECT_EQ(photo.substr(0, 20), "UEhPVE8tT0YtQTEwMC1U");
-  EXPECT_EQ(Member(images[0].AsObject(), "order").Text(), "0");
+  EXPECT_EQ(DaoAdmItemsMember(images[0].AsObject(), "order").Text(), "0");
   EXPECT_EQ(json::Write(images[1]), R"({"imageB64":"UE5HLU9ORQ==","order":1,"active":true})");
 
   EXPECT_EQ(json::Write(json::Value(dao_.Images("NOPE"))), R"([{"order":0,"active":true}])");
@@ -156,14 +156,14 @@ TEST_F(ItemsDAO, ImagesPhotoFirstThenActiveImagesInMimeBase64) {
 
 TEST_F(ItemsDAO, KindsUnitsCollectionsInactiveAndStock) {
   const json::Object kinds = dao_.ItemTypes();
-  EXPECT_EQ(Member(kinds, "recordCount").Text(), "7");
-  const json::Array& k = Member(kinds, "data").AsArray();
+  EXPECT_EQ(DaoAdmItemsMember(kinds, "recordCount").Text(), "7");
+  const json::Array& k = DaoAdmItemsMember(kinds, "data").AsArray();
   EXPECT_EQ(json::Write(k[3]), R"({"id":4,"initials":"MP","description":"Materia-Prima"})");
-  EXPECT_EQ(Member(k[6].AsObject(), "description").AsString(), "Serviços");
+  EXPECT_EQ(DaoAdmItemsMember(k[6].AsObject(), "description").AsString(), "Serviços");
 
   const json::Object units = dao_.UnitsOfMeasur();
-  EXPECT_EQ(Member(units, "recordCount").Text(), "2");
-  EXPECT_EQ(Member(Member(units, "data").AsArray()[1].AsObject(), "initials").AsString(), "UN");
+  EXPECT_EQ(DaoAdmItemsMember(units, "recordCount").Text(), "2");
+  EXPECT_EQ(DaoAdmItemsMember(DaoAdmItemsMember(units, "data").AsArray()[1].AsObject(), "initials").AsString(), "UN");
 
   EXPECT_EQ(json::Write(json::Value(dao_.ActiveColletions())), "[1,3]");
 
@@ -204,7 +204,7 @@ TEST_F(ItemsDAO, ListStockGivesSizesWithStockAndItsDebugFileOnlyWhenOn) {
   filter.Add("codigoEmpresa", "1");
   const json::Array g700 = dao_.ListStock(filter);
   ASSERT_EQ(g700.size(), 1u);
-  EXPECT_EQ(Member(g700[0].AsObject(), "codigoEmpresa").Text(), "1");
+  EXPECT_EQ(DaoAdmItemsMember(g700[0].AsObject(), "codigoEmpresa").Text(), "1");
   struct stat st {};
   ASSERT_EQ(::stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -215,11 +215,11 @@ TEST_F(ItemsDAO, ListStockGivesSizesWithStockAndItsDebugFileOnlyWhenOn) {
 
 TEST_F(ItemsDAO, SerialBarCodeTotals) {
   const auto total = [](const json::Array& answer) {
-    return std::string(Member(answer.at(0).AsObject(), "total_registros").Text());
+    return std::string(DaoAdmItemsMember(answer.at(0).AsObject(), "total_registros").Text());
   };
   const json::Array page1 = dao_.SerialBarCode(0, "", "", 0, 0);
   EXPECT_EQ(total(page1), "3");  // page 1 with fewer than 100 rows
-  const json::Array& serials = Member(page1[0].AsObject(), "serial").AsArray();
+  const json::Array& serials = DaoAdmItemsMember(page1[0].AsObject(), "serial").AsArray();
   ASSERT_EQ(serials.size(), 3u);
   EXPECT_EQ(json::Write(serials[0]),
             R"({"serial_id":"7891000000001001","codigo_barras":"7891000000001","codigo_produto":"A100",)"

@@ -15,7 +15,7 @@ using test::DomainTestEnv;
 
 // Customer 5 exists, registered on 21/01/2024; the generator gives 11 next.
 // "002SAD" is set for branch 2 only.
-const std::string kRows = R"(
+const std::string kDaoCustomersInsertRows = R"(
 set generator GEN_CLIENTES to 10;
 insert into CLIENTES (CODIGO, NOME, CADASTRO) values (5, 'ANTIGO', '21.01.2024 08:15:00');
 insert into CEP (CODIGO, CIDADE, UF) values (4115200, 'MARINGA', 'PR');
@@ -75,7 +75,7 @@ void Fill(TOrvModelCustomer& c, std::int64_t company = 2) {
 class CustomerInsert : public ::testing::Test {
  protected:
   test::FixedClock clock_{EncodeDateTime(2025, 3, 10, 14, 30, 15)};
-  DomainTestEnv env_{test::CustomerFixtureScript() + kRows, false};
+  DomainTestEnv env_{test::CustomerFixtureScript() + kDaoCustomersInsertRows, false};
   TOrvDAOAdmCustomers dao_;
 
   std::string text(const std::string& sql) { return DomainTestEnv::queryText(env_.main(), sql); }

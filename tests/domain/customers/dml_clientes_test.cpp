@@ -14,7 +14,7 @@ namespace {
 using test::DomainTestEnv;
 namespace ddl = test::ddl;
 
-const std::string kScript = ddl::Script({ddl::kMessages, ddl::kMessagesTranslation}) +
+const std::string kDmlClientesScript = ddl::Script({ddl::kMessages, ddl::kMessagesTranslation}) +
                             std::string(test::FindTableSchema("CLIENTES")->ddl) + test::FiscoDestinatarioScript();
 
 // A customer with every kind of column set, an apostrophe, over-long and
@@ -41,7 +41,7 @@ TOrvDMLClientesValues customer(std::int32_t code) {
 
 class DmlClientesTest : public ::testing::Test {
  protected:
-  DomainTestEnv env{kScript};
+  DomainTestEnv env{kDmlClientesScript};
   TOrvDMLClientes dml;
 
   std::string text(const std::string& sql) { return DomainTestEnv::queryText(env.main(), sql); }

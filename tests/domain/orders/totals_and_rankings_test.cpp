@@ -65,7 +65,7 @@ insert into PED_CORP (CODIGO, PEDIDO, FILIAL, PRODUTO, PD, QTDE, TOTAL_PRODUTO, 
 insert into PED_CORP (CODIGO, PEDIDO, FILIAL, PRODUTO, PD, QTDE, TOTAL_PRODUTO) values ('10', 1001, 1, 'MONTAGEM', 'S', 1, 15);
 )";
 
-const std::string kMarch = R"("dataInicial": "2025-03-01T00:00:00Z", "dataFinal": "2025-03-31T23:59:59Z")";
+const std::string kTotalsAndRankingsMarch = R"("dataInicial": "2025-03-01T00:00:00Z", "dataFinal": "2025-03-31T23:59:59Z")";
 
 class TotalsAndRankingsTest : public ::testing::Test {
  protected:
@@ -75,7 +75,7 @@ class TotalsAndRankingsTest : public ::testing::Test {
   template <class Method>
   std::string Rows(Method method, const std::string& members, std::int64_t user = 1) {
     dao.SetUserCurrentID(user);
-    return json::Write(json::Value((dao.*method)(Filter("{" + members + kMarch + "}"))));
+    return json::Write(json::Value((dao.*method)(Filter("{" + members + kTotalsAndRankingsMarch + "}"))));
   }
 
   DomainTestEnv env{test::OrderFixtureScript()};
@@ -168,7 +168,7 @@ TEST_F(TotalsAndRankingsTest, ProductsRankedNetOfReturnsWithTheirSizes) {
   const auto codes = [&](const std::string& members, std::int64_t user) {
     dao.SetUserCurrentID(user);
     std::string out;
-    for (const json::Value& row : dao.ProductRankingCodeItems(Filter("{" + members + kMarch + "}")))
+    for (const json::Value& row : dao.ProductRankingCodeItems(Filter("{" + members + kTotalsAndRankingsMarch + "}")))
       out += test::Text(row.AsObject(), "codigoItem") + test::Text(row.AsObject(), "qtdeSaldo") + " ";
     return out;
   };

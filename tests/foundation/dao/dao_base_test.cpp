@@ -22,7 +22,7 @@ namespace {
 using test::DomainTestEnv;
 namespace ddl = test::ddl;
 
-const std::string kScript =
+const std::string kDaoBaseScript =
     ddl::Script({ddl::kUsuarios, ddl::kVendedor, ddl::kCep, ddl::kPaises, ddl::kClientes, ddl::kAuditoria, ddl::kPedido, ddl::kProducao,
                  ddl::kPedCorpExpedicao, ddl::kExpedicaoEmpenho, ddl::kProduto, ddl::kGrade, ddl::kProdutoGrade,
                  ddl::kProdutoPosGradeSku}) +
@@ -74,7 +74,7 @@ class TestDAO : public TOrvDAOBase {
 class DAOBaseTest : public ::testing::Test {
  protected:
   test::FixedClock clock{EncodeDateTime(2025, 3, 10, 14, 30, 15)};
-  DomainTestEnv env{kScript, false};
+  DomainTestEnv env{kDaoBaseScript, false};
   TestDAO dao;
 
   long long count(const std::string& sql) { return DomainTestEnv::queryInt(env.main(), "select count(*) from " + sql); }

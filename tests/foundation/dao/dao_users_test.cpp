@@ -44,14 +44,14 @@ TEST(ModelUser, ClearedAndMaskedInJson) {
   EXPECT_EQ(user.ToJSON(), R"({"id":-1,"active":true})");
 }
 
-const std::string kScript = ddl::Script({ddl::kUsers}) + R"(
+const std::string kDaoUsersScript = ddl::Script({ddl::kUsers}) + R"(
 insert into USERS (USR_ID, USR_NAME, USR_LOGIN, USR_PWS, USR_ACTIVE) values (5, 'ANA', 'ANA', 'stored-hash', true);
 alter table USERS alter column USR_ID restart with 100;
 )";
 
 class DAOUsersTest : public ::testing::Test {
  protected:
-  DomainTestEnv env{kScript, false};
+  DomainTestEnv env{kDaoUsersScript, false};
   TOrvDAOUsers dao;
 
   std::string text(const std::string& column, const std::string& where) {

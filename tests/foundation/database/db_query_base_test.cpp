@@ -13,7 +13,7 @@ using test::DomainTestEnv;
 namespace ddl = test::ddl;
 
 // N holds 1 to 120; V is null on every tenth row.
-const std::string kScript = ddl::Script({ddl::kMessages, ddl::kMessagesTranslation}) + R"(
+const std::string kDbQueryBaseScript = ddl::Script({ddl::kMessages, ddl::kMessagesTranslation}) + R"(
 create table N (ID integer not null primary key, V integer);
 set term ^ ;
 execute block as
@@ -59,7 +59,7 @@ class TOrvQryNumbers : public TOrvDBQueryBase {
 
 class QueryBaseTest : public ::testing::Test {
  protected:
-  DomainTestEnv env{kScript};
+  DomainTestEnv env{kDbQueryBaseScript};
   std::unique_ptr<TOrvConnection> conn = TOrvDatabaseManager::NewConnectionMain();
   std::unique_ptr<TOrvQryNumbers> qry = TOrvDBQueryBase::Create<TOrvQryNumbers>(*conn);
 

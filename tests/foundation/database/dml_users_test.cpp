@@ -12,14 +12,14 @@ namespace {
 using test::DomainTestEnv;
 namespace ddl = test::ddl;
 
-const std::string kScript = ddl::Script({ddl::kMessages, ddl::kMessagesTranslation, ddl::kUsers}) + R"(
+const std::string kDmlUsersScript = ddl::Script({ddl::kMessages, ddl::kMessagesTranslation, ddl::kUsers}) + R"(
 insert into USERS (USR_ID, USR_NAME, USR_LOGIN, USR_PWS, USR_ACTIVE) values (10, 'ANA', 'ANA', 'h1', true);
 alter table USERS alter column USR_ID restart with 100;
 )";
 
 class DmlUsersTest : public ::testing::Test {
  protected:
-  DomainTestEnv env{kScript};
+  DomainTestEnv env{kDmlUsersScript};
   TOrvDMLUsers dml;
 
   static TOrvDMLUsersValues user(std::int64_t id, const std::string& name) {
@@ -113,7 +113,7 @@ TEST_F(DmlUsersTest, ValuesAreCutToTheirColumnsAndQuotesStayData) {
 
 // A commit the database refuses: a database trigger fails it when the
 // transaction wrote a user named "COMMIT FAILS".
-const std::string kFailingCommitScript = kScript + R"(
+const std::string kFailingCommitScript = kDmlUsersScript + R"(
 create exception E_COMMIT 'commit refused';
 set term ^ ;
 create trigger TR_COMMIT on transaction commit as

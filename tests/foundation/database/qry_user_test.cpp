@@ -12,7 +12,7 @@ namespace {
 using test::DomainTestEnv;
 namespace ddl = test::ddl;
 
-const std::string kScript = ddl::Script({ddl::kUsuarios, ddl::kVendedor, ddl::kCep, ddl::kPaises}) + R"(
+const std::string kQryUserScript = ddl::Script({ddl::kUsuarios, ddl::kVendedor, ddl::kCep, ddl::kPaises}) + R"(
 insert into PAISES (CODIGO_PAIS, CODIGO_PAIS_BACEN, NOME_PAIS, DDI) values (1, 1058, 'BRASIL', 55);
 insert into CEP (CODIGO, CIDADE, UF, COD_UF, ESTADO, COD_PAIS) values (4115200, 'MARINGA', 'PR', 41, 'PARANA', 1);
 insert into VENDEDOR (CODIGO, NOME, COMPLETO, CPF, RG, TIPO, ATIVO, ENDERECO, NUMERO, BAIRRO, CEP, COD_CIDADE,
@@ -28,7 +28,7 @@ insert into USUARIOS (CODIGO, NOME, USUARIO) values (3, 'CAIO', 'CAIO');
 
 class QryUserTest : public ::testing::Test {
  protected:
-  DomainTestEnv env{kScript, false};
+  DomainTestEnv env{kQryUserScript, false};
   std::unique_ptr<TOrvConnection> conn = TOrvDatabaseManager::NewConnectionMain();
 
   std::unique_ptr<TOrvQryUser> open(std::int32_t id, bool found = true) {

@@ -28,7 +28,7 @@ using Security = SmtpServerOptions::Security;
 constexpr const char* kConta = "vendas@orvane.com.br";
 constexpr const char* kSenha = "Segredo#1";
 
-std::string Cabecalho(int erros) {
+std::string EnviarEmailDiretoCabecalho(int erros) {
   return "Encontrado(s) \"" + std::to_string(erros) + "\" erro(s) de validação:\r\r";
 }
 
@@ -168,7 +168,7 @@ TEST_P(EnviarEmailInvalidSettingsTest, SendsNothingAndNestsTheSettingsMessage) {
   sender->AddEmailItem(Item("cliente@example.com"));
 
   EXPECT_FALSE(sender->EnviarEmail());
-  EXPECT_EQ(sender->GetMensagemErro(), Cabecalho(1) + Cabecalho(1) + GetParam().line + "\r\n");
+  EXPECT_EQ(sender->GetMensagemErro(), EnviarEmailDiretoCabecalho(1) + EnviarEmailDiretoCabecalho(1) + GetParam().line + "\r\n");
   EXPECT_EQ(server.connections(), 0);
 }
 
@@ -238,7 +238,7 @@ TEST_F(EnviarEmailTest, MissingAttachmentIsReportedAndTheRestStillGoes) {
   sender->AddEmailItem(std::move(item));
 
   EXPECT_TRUE(sender->EnviarEmail());
-  EXPECT_EQ(sender->GetMensagemErro(), Cabecalho(1) + "* Anexo \"" + faltando + "\" não encontrado\r\n");
+  EXPECT_EQ(sender->GetMensagemErro(), EnviarEmailDiretoCabecalho(1) + "* Anexo \"" + faltando + "\" não encontrado\r\n");
   const auto messages = server.messages();
   ASSERT_EQ(messages.size(), 1u);
   const Mail mail = ParseMail(messages[0].data);
@@ -265,9 +265,9 @@ TEST_F(EnviarEmailTest, RefusedRecipientDoesNotStopTheOthers) {
   const std::string mensagem = sender->GetMensagemErro();
   const std::string recusa = "550 5.1.1 <recusado@example.com>: Recipient address rejected";
   const std::string primeiro = "Erro ao enviar e-mail para \"recusado@example.com\"\r\r" + recusa + "\r\n";
-  EXPECT_EQ(mensagem.substr(0, Cabecalho(2).size() + primeiro.size()), Cabecalho(2) + primeiro);
+  EXPECT_EQ(mensagem.substr(0, EnviarEmailDiretoCabecalho(2).size() + primeiro.size()), EnviarEmailDiretoCabecalho(2) + primeiro);
   // the second e-mail as a whole, under its own recipients
-  const std::string segundo = mensagem.substr(Cabecalho(2).size() + primeiro.size());
+  const std::string segundo = mensagem.substr(EnviarEmailDiretoCabecalho(2).size() + primeiro.size());
   EXPECT_EQ(segundo.rfind("Erro ao enviar e-mail para \"recusado@example.com\"\r\r", 0), 0u) << segundo;
   EXPECT_NE(segundo.find(recusa), std::string::npos) << segundo;
   EXPECT_EQ(sender->GetErros(), "");
@@ -282,7 +282,7 @@ TEST_F(EnviarEmailTest, HeaderValuesCannotAddHeaders) {
   sender->AddEmailItem(std::move(item));
 
   EXPECT_TRUE(sender->EnviarEmail());
-  EXPECT_EQ(sender->GetMensagemErro(), Cabecalho(1) +
+  EXPECT_EQ(sender->GetMensagemErro(), EnviarEmailDiretoCabecalho(1) +
                                            "Erro ao enviar e-mail para \"x@y.comBcc: intruso@example.com\"\r\r"
                                            "Endereço de e-mail inválido\r\n");
   const auto messages = server.messages();
@@ -384,7 +384,7 @@ TEST_P(EnviarEmailTlsFailureTest, NoFallbackToPlainTextAndNoLoginInClear) {
 
   EXPECT_FALSE(sender->EnviarEmail());
   const std::string mensagem = sender->GetMensagemErro();
-  const std::string inicio = Cabecalho(1) + "Erro de Conexão SMTP\r\r";
+  const std::string inicio = EnviarEmailDiretoCabecalho(1) + "Erro de Conexão SMTP\r\r";
   EXPECT_EQ(mensagem.substr(0, inicio.size()), inicio) << mensagem;
   EXPECT_GT(mensagem.size(), inicio.size() + 2);  // the error's own text follows
   EXPECT_EQ(sender->GetErros(), email::Trim(mensagem) + "\r\n");
@@ -419,7 +419,7 @@ TEST_F(EnviarEmailTest, RefusedLoginIsAConnectionErrorWithoutThePassword) {
 
   EXPECT_FALSE(sender->EnviarEmail());
   const std::string mensagem = sender->GetMensagemErro();
-  EXPECT_EQ(mensagem.rfind(Cabecalho(1) + "Erro de Conexão SMTP\r\r", 0), 0u) << mensagem;
+  EXPECT_EQ(mensagem.rfind(EnviarEmailDiretoCabecalho(1) + "Erro de Conexão SMTP\r\r", 0), 0u) << mensagem;
   EXPECT_NE(mensagem.find("535 5.7.8 senha *** incorreta"), std::string::npos) << mensagem;
   EXPECT_EQ(mensagem.find(kSenha), std::string::npos);
   EXPECT_EQ(sender->GetErros().find(kSenha), std::string::npos);
@@ -440,7 +440,7 @@ TEST_F(EnviarEmailTest, NobodyListeningIsAConnectionError) {
   sender->AddEmailItem(Item("cliente@example.com"));
 
   EXPECT_FALSE(sender->EnviarEmail());
-  EXPECT_EQ(sender->GetMensagemErro().rfind(Cabecalho(1) + "Erro de Conexão SMTP\r\r", 0), 0u);
+  EXPECT_EQ(sender->GetMensagemErro().rfind(EnviarEmailDiretoCabecalho(1) + "Erro de Conexão SMTP\r\r", 0), 0u);
   EXPECT_EQ(sender->GetTotalErros(), 1);
   ::close(fd);
 }
@@ -509,12 +509,12 @@ class EnviarEmailStallTest : public EnviarEmailTlsTest, public ::testing::WithPa
     EXPECT_EQ(sent, c.outcome == StallCase::Sent) << mensagem;
     switch (c.outcome) {
       case StallCase::BeforeTransaction:
-        EXPECT_EQ(mensagem, Cabecalho(1) + "Erro de Conexão SMTP\r\r" + why + "\r\n");
+        EXPECT_EQ(mensagem, EnviarEmailDiretoCabecalho(1) + "Erro de Conexão SMTP\r\r" + why + "\r\n");
         EXPECT_EQ(entrega.Estado, TOrvEmailEntrega::TEstado::NaoEnviado);
         break;
       case StallCase::NotSent:
       case StallCase::MayHaveGone:
-        EXPECT_EQ(mensagem, Cabecalho(1) + "Erro ao enviar e-mail para \"cliente@example.com\"\r\r" + why + "\r\n");
+        EXPECT_EQ(mensagem, EnviarEmailDiretoCabecalho(1) + "Erro ao enviar e-mail para \"cliente@example.com\"\r\r" + why + "\r\n");
         EXPECT_EQ(entrega.Estado, c.outcome == StallCase::MayHaveGone ? TOrvEmailEntrega::TEstado::TalvezEnviado
                                                                        : TOrvEmailEntrega::TEstado::NaoEnviado);
         break;
@@ -600,7 +600,7 @@ TEST_F(EnviarEmailTlsTest, AConnectionDroppedBeforeTheServerReadTheFinalDotIsNot
     EXPECT_EQ(entrega.Estado, TOrvEmailEntrega::TEstado::NaoEnviado);
     EXPECT_TRUE(entrega.Aceitos.empty());
     const std::string mensagem = sender->GetMensagemErro();
-    EXPECT_EQ(mensagem.rfind(Cabecalho(1) + "Erro ao enviar e-mail para \"cliente@example.com\"\r\r", 0), 0u)
+    EXPECT_EQ(mensagem.rfind(EnviarEmailDiretoCabecalho(1) + "Erro ao enviar e-mail para \"cliente@example.com\"\r\r", 0), 0u)
         << mensagem;
   }
 }

@@ -28,7 +28,7 @@ class ProbeCarrier : public TOrvFactoryIntegrationBaseShippingCompany {
   inline static std::vector<Call> calls;
 };
 
-const std::string kKey = "35261201234567000189550010000045671000045678";
+const std::string kDaoShippingKey = "35261201234567000189550010000045671000045678";
 
 class ShippingDao : public CarrierTest {
  protected:
@@ -56,7 +56,7 @@ class ShippingDao : public CarrierTest {
         "insert into FATURA (CODIGO, FILIAL, FATURA, TRANSPORTE) values (101, 1, '4568', 52);"
         "insert into FATURA (CODIGO, FILIAL, FATURA, TRANSPORTE) values (102, 1, '4569', 53);"
         "insert into NFE (STATUS, FATURA, CHAVE_ACESSO, MOVIMENTO, CODIGO_RESPOSTA) values ('A', 100, '" +
-        kKey + "', 'F', 100);"
+        kDaoShippingKey + "', 'F', 100);"
         "insert into CONHECIMENTO_FRETE (LANCAMENTO, FILIAL, TIPO_PESSOA, CODIGO_PESSOA) values (7, 1, 'FOR', 50);"
         "insert into CONHECIMENTO_FRETE_MOVIMENTO (CONHECIMENTO_FRETE, FATURA, COMPRA) values (7, 100, 0);"
         "insert into CONHECIMENTO_FRETE_PEDIDOS (CONHECIMENTO_FRETE, PEDIDO) values (7, 21);");

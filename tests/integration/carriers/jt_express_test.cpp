@@ -22,8 +22,8 @@ namespace {
 
 using namespace test;
 
-constexpr int kJT = 23;
-const std::string kInvoiceKey = "41261201234567000189550010000045671000045678";
+constexpr int kJtExpressJT = 23;
+const std::string kJtExpressInvoiceKey = "41261201234567000189550010000045671000045678";
 const std::string kPrivateKey = "s3nh4-secreta";
 
 // The body of a form as it was sent, decoded.
@@ -73,7 +73,7 @@ class JTExpress : public CarrierTest {
         "insert into FATURA (CODIGO, NUM_PE, P_BRUTO, QUANTIDADE, FATURA, SERIE, TOTAL_NOTA, ADICIONAIS, FILIAL, "
         "CLIENTE, TIPOCLIENTE) values (100, 21, '12,5', '3', '4567', '1', 1500, 'Frágil', 1, 5, 'CLI');"
         "insert into NFE (STATUS, FATURA, CHAVE_ACESSO, MOVIMENTO, CODIGO_RESPOSTA) values ('A', 100, '" +
-        kInvoiceKey +
+        kJtExpressInvoiceKey +
         "', 'F', 100);"
         "insert into FX_DESTINATARIO (DEST_TIPO, DEST_CODIGO, DEST_NOME_COMPLETO, DEST_FANTASIA, DEST_CPF_CNPJ, "
         "DEST_RG_IE, DEST_PESSOA, DEST_ENDPRI_LOGRAD, DEST_ENDPRI_NUMERO, DEST_ENDPRI_BAIRRO, DEST_ENDPRI_CIDADE, "
@@ -89,11 +89,11 @@ class JTExpress : public CarrierTest {
         "insert into FAT_CORP (CODIGO, NOTA, PS, SEQ, PRODUTO, DESCRICAO, TOTAL_PRODUTO) values "
         "('I3', 100, 'S', 3, null, 'Frete', 10);"
         "insert into PEDIDO (CODIGO) values (21); insert into PEDIDO (CODIGO, NUM_FA) values (12, 100);");
-    settingsRow(kJT, "/jt", "CUST01/senha123");
+    settingsRow(kJtExpressJT, "/jt", "CUST01/senha123");
   }
 
   std::unique_ptr<TOrvJTExpressRESTV1> jt() {
-    auto made = carrier("JTExpressRESTV1", kJT);
+    auto made = carrier("JTExpressRESTV1", kJtExpressJT);
     auto* typed = dynamic_cast<TOrvJTExpressRESTV1*>(made.get());
     EXPECT_NE(typed, nullptr);
     made.release();
@@ -130,7 +130,7 @@ TEST_F(JTExpress, CodeAppSplitsIntoCustomerCodeAndPassword) {
   for (const auto& [app, code, password] : std::vector<std::tuple<std::string, std::string, std::string>>{
            {"senha-sem-codigo", "", "senha-sem-codigo"}, {"C1/a/b", "C1", "a/b"}, {"", "", ""}}) {
     run("delete from INTEGRACAO_REST");
-    settingsRow(kJT, "/jt", app);
+    settingsRow(kJtExpressJT, "/jt", app);
     auto other = jt();
     EXPECT_EQ(other->GetCustomerCode(), code) << app;
     EXPECT_EQ(other->GetCustomerPassword(), password) << app;
@@ -224,7 +224,7 @@ TEST_F(JTExpress, AnAcceptedOrderIsSignedAndItsLastBillCodeRecorded) {
   auto c = jt();
   std::optional<json::Object> ret;
   std::string message;
-  ASSERT_TRUE(c->SendInvoice(100, kJT, ret, message));
+  ASSERT_TRUE(c->SendInvoice(100, kJtExpressJT, ret, message));
   EXPECT_EQ(message, "1 - Sucesso");
   ASSERT_TRUE(ret.has_value());
   EXPECT_EQ(json::Write(*ret), R"({"message":"1 - Sucesso","sortingCode":"SC-9",)"
@@ -258,13 +258,13 @@ TEST_F(JTExpress, AnAcceptedOrderIsSignedAndItsLastBillCodeRecorded) {
   EXPECT_EQ(count("select count(*) from PEDIDO where NUM_CONHEC = 'JT0002' and TIPO_NUM_CONHEC = 'CTF'"), 2);
 
   // Sending again keeps one row, with the latest bill code.
-  ASSERT_TRUE(c->SendInvoice(100, kJT, ret, message));
+  ASSERT_TRUE(c->SendInvoice(100, kJtExpressJT, ret, message));
   EXPECT_EQ(count("select count(*) from INTEGRACAO_MOVIMENTO_FRETES"), 1);
   EXPECT_EQ(text("select NUM_CONHEC from INTEGRACAO_MOVIMENTO_FRETES"), "JT0003");
   EXPECT_EQ(count("select count(*) from PEDIDO where NUM_CONHEC = 'JT0003'"), 2);
 
   // An acceptance without a bill code keeps the one recorded.
-  ASSERT_TRUE(c->SendInvoice(100, kJT, ret, message));
+  ASSERT_TRUE(c->SendInvoice(100, kJtExpressJT, ret, message));
   EXPECT_EQ(message, "1 - Sucesso (sem código de rastreio)");
   EXPECT_EQ(MemberText(&*ret, "billCode"), "");
   EXPECT_EQ(text("select NUM_CONHEC from INTEGRACAO_MOVIMENTO_FRETES"), "JT0003");
@@ -280,7 +280,7 @@ TEST_F(JTExpress, ABillCodeThatCannotBeKeptWritesNeitherTable) {
                                R"("}]}})"));
   std::optional<json::Object> ret;
   std::string message;
-  EXPECT_TRUE(jt()->SendInvoice(100, kJT, ret, message));
+  EXPECT_TRUE(jt()->SendInvoice(100, kJtExpressJT, ret, message));
   EXPECT_EQ(message.rfind("1 - Sucesso (código " + code + " não gravado: ", 0), 0u) << message;
   EXPECT_EQ(MemberText(&*ret, "billCode"), code);
   EXPECT_EQ(count("select count(*) from INTEGRACAO_MOVIMENTO_FRETES"), 0);
@@ -293,7 +293,7 @@ TEST_F(JTExpress, ARefusedOrderGivesTheCodesMessageAndWritesNothing) {
   server.on("POST", "/jt/order/addOrder", FakeReply(200, R"({"code":"145003101","msg":"exists"})"));
   std::optional<json::Object> ret;
   std::string message;
-  EXPECT_FALSE(jt()->SendInvoice(100, kJT, ret, message));
+  EXPECT_FALSE(jt()->SendInvoice(100, kJtExpressJT, ret, message));
   const std::string expected = "145003101 - O número do pedido do cliente já existe, o pedido não pode ser feito!";
   EXPECT_EQ(message, expected);
   ASSERT_TRUE(ret.has_value());
@@ -305,7 +305,7 @@ TEST_F(JTExpress, ARefusedOrderGivesTheCodesMessageAndWritesNothing) {
 
   // With debug files on the order is kept, its digest masked.
   SetDebugFiles(true);
-  EXPECT_FALSE(jt()->SendInvoice(100, kJT, ret, message));
+  EXPECT_FALSE(jt()->SendInvoice(100, kJtExpressJT, ret, message));
   SetDebugFiles(false);
   EXPECT_EQ(ReadFile(dump), OrderWithDigest("***"));
   std::filesystem::remove(dump);
@@ -316,7 +316,7 @@ TEST_F(JTExpress, AnOrderWithoutAnAnswerOrInvoiceGivesItsReason) {
   server.on("POST", "/jt/order/addOrder", FakeReply(500, R"({"code":"1"})"));
   std::optional<json::Object> ret;
   std::string message = "x";
-  EXPECT_FALSE(jt()->SendInvoice(100, kJT, ret, message));
+  EXPECT_FALSE(jt()->SendInvoice(100, kJtExpressJT, ret, message));
   EXPECT_EQ(message, "A transportadora respondeu com o status 500");
   ASSERT_TRUE(ret.has_value());
   EXPECT_EQ(json::Write(*ret), R"({"message":"A transportadora respondeu com o status 500"})");
@@ -324,15 +324,15 @@ TEST_F(JTExpress, AnOrderWithoutAnAnswerOrInvoiceGivesItsReason) {
 
   for (const std::int64_t id : {0, -4}) {
     ret.reset();
-    EXPECT_FALSE(jt()->SendInvoice(id, kJT, ret, message));
+    EXPECT_FALSE(jt()->SendInvoice(id, kJtExpressJT, ret, message));
     EXPECT_EQ(message, "");
     ASSERT_TRUE(ret.has_value());
     EXPECT_TRUE(ret->empty());
   }
   // An invoice that does not exist is not sent, nor one whose id would wrap onto invoice 100.
-  EXPECT_FALSE(jt()->SendInvoice(999, kJT, ret, message));
+  EXPECT_FALSE(jt()->SendInvoice(999, kJtExpressJT, ret, message));
   EXPECT_EQ(message, "Fatura 999 não encontrada");
-  EXPECT_FALSE(jt()->SendInvoice(4294967396LL, kJT, ret, message));
+  EXPECT_FALSE(jt()->SendInvoice(4294967396LL, kJtExpressJT, ret, message));
   EXPECT_EQ(message, "Fatura 4294967396 não encontrada");
   EXPECT_EQ(server.requests().size(), 1u);
 }
@@ -374,7 +374,7 @@ TEST_F(JTExpress, TrackingByFreightBillWritesTheScansAndTheSignedArrival) {
       "values (7, 12); insert into CORREIOS_SRO (OBJETO_SRO, FILIAL) values ('JT0002', 1);");
   server.on("POST", "/jt/logistics/trace", FakeReply(200, kTrace));
   std::string message = "x";
-  ASSERT_TRUE(jt()->GetTracking(7, 100, "4567", kInvoiceKey, message));
+  ASSERT_TRUE(jt()->GetTracking(7, 100, "4567", kJtExpressInvoiceKey, message));
   EXPECT_EQ(message, "ok");
   const auto r = server.requests();
   ASSERT_EQ(r.size(), 1u);

@@ -25,24 +25,24 @@
 namespace orv::test {
 namespace catalogue {
 
-const char* ScenarioName(Scenario AScenario) {
+const char* ScenarioName(CatalogueScenario AScenario) {
   switch (AScenario) {
-    case Scenario::StockOfTheCompany: return "StockOfTheCompany";
-    case Scenario::SizesStock: return "SizesStock";
-    case Scenario::SwitchedOff: return "SwitchedOff";
-    case Scenario::NoStock: return "NoStock";
-    case Scenario::UploadRefused: return "UploadRefused";
-    case Scenario::PartRefused: return "PartRefused";
-    case Scenario::NoSizes: return "NoSizes";
-    case Scenario::PromotionKept: return "PromotionKept";
-    case Scenario::PassBounded: return "PassBounded";
-    case Scenario::Hidden: return "Hidden";
-    case Scenario::IncomingStock: return "IncomingStock";
-    case Scenario::PromotionEnded: return "PromotionEnded";
-    case Scenario::RefusedInsideOk: return "RefusedInsideOk";
-    case Scenario::AnswerLostAfterCreate: return "AnswerLostAfterCreate";
-    case Scenario::PriceNotLinked: return "PriceNotLinked";
-    case Scenario::FailureNamesProduct: return "FailureNamesProduct";
+    case CatalogueScenario::StockOfTheCompany: return "StockOfTheCompany";
+    case CatalogueScenario::SizesStock: return "SizesStock";
+    case CatalogueScenario::SwitchedOff: return "SwitchedOff";
+    case CatalogueScenario::NoStock: return "NoStock";
+    case CatalogueScenario::UploadRefused: return "UploadRefused";
+    case CatalogueScenario::PartRefused: return "PartRefused";
+    case CatalogueScenario::NoSizes: return "NoSizes";
+    case CatalogueScenario::PromotionKept: return "PromotionKept";
+    case CatalogueScenario::PassBounded: return "PassBounded";
+    case CatalogueScenario::Hidden: return "Hidden";
+    case CatalogueScenario::IncomingStock: return "IncomingStock";
+    case CatalogueScenario::PromotionEnded: return "PromotionEnded";
+    case CatalogueScenario::RefusedInsideOk: return "RefusedInsideOk";
+    case CatalogueScenario::AnswerLostAfterCreate: return "AnswerLostAfterCreate";
+    case CatalogueScenario::PriceNotLinked: return "PriceNotLinked";
+    case CatalogueScenario::FailureNamesProduct: return "FailureNamesProduct";
   }
   return "?";
 }
@@ -147,7 +147,7 @@ constexpr const char* kProducts[] = {"MEIA01", "BONE01", "CAM001", "DESLIG", "ZE
 
 // The catalogue of catalogue_contract.h. A stock row of company 0 is every
 // company's, as the ERP's stock procedure gives it.
-const char* const kRows = R"(
+const char* const kCatalogueContractRows = R"(
 insert into COLECOES (CODIGO, DESCRICAO, ORVREP, ATIVO) values (1, 'VERAO', 1, 'S');
 insert into COLECOES (CODIGO, DESCRICAO, ORVREP, ATIVO) values (2, 'INVERNO', 1, 'S');
 insert into INTEGRACAO_CATEG_COLECOES (FILIAL, ENVIRONMENT, COLECAO, PERCE_DESCONTO, REDUTOR_ESTOQUE) values (1, 4, 2, 0, 4);
@@ -286,7 +286,7 @@ class CatalogueContractWorld {
   FixedClock clock_{kNow};
   TempDir logs_{"cataloguelogs"};
   // the store script with WooCommerce's price zones
-  DomainTestEnv env_{StoreQuotesFixtureScript() + ddl::Script({ddl::kIntegracaoZonas}) + kRows, false};
+  DomainTestEnv env_{StoreQuotesFixtureScript() + ddl::Script({ddl::kIntegracaoZonas}) + kCatalogueContractRows, false};
   std::unique_ptr<TDmdIntegrationOrvAdm> pass_;
 };
 
@@ -301,7 +301,7 @@ void CatalogueContract::SetUp() {
   world = std::make_unique<CatalogueContractWorld>(*adapter);
 }
 
-bool CatalogueContract::Lacks(Scenario AScenario) {
+bool CatalogueContract::Lacks(CatalogueScenario AScenario) {
   const auto why = adapter->NotApplicable(AScenario);
   if (!why) return false;
   [&] { GTEST_SKIP() << GetParam().name << " - " << ScenarioName(AScenario) << ": not applicable: " << *why; }();
@@ -347,7 +347,7 @@ long long SuccessRowsNaming(const std::vector<LogRow>& rows, const std::string& 
 // SYNC_INVENTORY_STOREID's stock alone, less the minimum kept back or the
 // collection's own reducer, never below 0; every other company's is left out.
 TEST_P(CatalogueContract, StockOfTheCompany) {
-  if (Lacks(Scenario::StockOfTheCompany)) return;
+  if (Lacks(CatalogueScenario::StockOfTheCompany)) return;
   world->Settings("SYNC_STOCK_MIN = 3");
   world->Pass();
   ExpectStock(*adapter, "MEIA01", "", 0);   // 2 less 3 kept back; the 50 of company 5 left out
@@ -364,7 +364,7 @@ TEST_P(CatalogueContract, StockOfTheCompany) {
 // Each size is sold from its own stock, in the full upload and with stock
 // and prices alone (SYNC_PRODUCTS 0).
 TEST_P(CatalogueContract, SizesStock) {
-  if (Lacks(Scenario::SizesStock)) return;
+  if (Lacks(CatalogueScenario::SizesStock)) return;
   world->Pass();
   ExpectStock(*adapter, "CAM001", "P", 4);
   ExpectStock(*adapter, "CAM001", "M", 1);
@@ -383,7 +383,7 @@ TEST_P(CatalogueContract, SizesStock) {
 // A product switched off in the ERP is not on sale, whatever its stock; with
 // stock and prices alone too.
 TEST_P(CatalogueContract, SwitchedOff) {
-  if (Lacks(Scenario::SwitchedOff)) return;
+  if (Lacks(CatalogueScenario::SwitchedOff)) return;
   world->Pass();
   ExpectNotOnSale(*adapter, "DESLIG");
   // on sale, then switched off
@@ -397,7 +397,7 @@ TEST_P(CatalogueContract, SwitchedOff) {
 
 // Nothing in stock is out of stock, never on backorder.
 TEST_P(CatalogueContract, NoStock) {
-  if (Lacks(Scenario::NoStock)) return;
+  if (Lacks(CatalogueScenario::NoStock)) return;
   world->Pass();
   ExpectNotOnSale(*adapter, "ZERADO");
   if (adapter->SellsSizes()) ExpectStock(*adapter, "CAM001", "G", 0);
@@ -406,7 +406,7 @@ TEST_P(CatalogueContract, NoStock) {
 // One product's upload refused in a way that may pass: it stays queued and
 // goes once the platform takes it; the others go meanwhile.
 TEST_P(CatalogueContract, UploadRefused) {
-  if (Lacks(Scenario::UploadRefused)) return;
+  if (Lacks(CatalogueScenario::UploadRefused)) return;
   struct Case {
     const char* what;
     Failure failure;
@@ -433,7 +433,7 @@ TEST_P(CatalogueContract, UploadRefused) {
 // One part of a product refused while the rest is taken: the product stays
 // queued, no success row names that part, and it goes whole once taken.
 TEST_P(CatalogueContract, PartRefused) {
-  if (Lacks(Scenario::PartRefused)) return;
+  if (Lacks(CatalogueScenario::PartRefused)) return;
   world->Pass();
   ASSERT_EQ(world->QueueLength(), 0) << Listed(world->Rows());
   world->Run("update PROD_TAB set VALORFMT = 64.9 where PRODUTO = 'CAM001' and TABELA = 1");
@@ -461,7 +461,7 @@ TEST_P(CatalogueContract, PartRefused) {
 
 // A product without sizes goes as one item with its own stock.
 TEST_P(CatalogueContract, NoSizes) {
-  if (Lacks(Scenario::NoSizes)) return;
+  if (Lacks(CatalogueScenario::NoSizes)) return;
   world->Pass();
   ExpectStock(*adapter, "MEIA01", "", 2);
   ExpectStock(*adapter, "BONE01", "", 6);
@@ -472,7 +472,7 @@ TEST_P(CatalogueContract, NoSizes) {
 // The promotion's price is what the buyer pays, the table's the list price,
 // after the product is sent again (a product the platform has).
 TEST_P(CatalogueContract, PromotionKept) {
-  if (Lacks(Scenario::PromotionKept)) return;
+  if (Lacks(CatalogueScenario::PromotionKept)) return;
   for (int pass = 1; pass <= 2; ++pass) {
     SCOPED_TRACE("pass " + std::to_string(pass));
     if (pass == 2) world->Queue("PROMO1");
@@ -487,7 +487,7 @@ TEST_P(CatalogueContract, PromotionKept) {
 // A pass sends a bounded number of queued products; the rest go on the next
 // passes, so the other settings rows are not held behind a long upload.
 TEST_P(CatalogueContract, PassBounded) {
-  if (Lacks(Scenario::PassBounded)) return;
+  if (Lacks(CatalogueScenario::PassBounded)) return;
   const int bound = adapter->PassBound().value_or(TOrvFactoryIntegrationBase::kExportProductsPerPass);
   std::string rows;
   for (int n = 1; n <= bound + 4; ++n) {
@@ -510,7 +510,7 @@ TEST_P(CatalogueContract, PassBounded) {
 // its stock: hidden from the start, and hidden once on sale (with stock and
 // prices alone too).
 TEST_P(CatalogueContract, Hidden) {
-  if (Lacks(Scenario::Hidden)) return;
+  if (Lacks(CatalogueScenario::Hidden)) return;
   world->Run("update PRODUTO_ECOMMERCE set VISIBILIDADE = 0 where PRODUTO = 'BONE01'");
   world->Pass();
   ExpectNotOnSale(*adapter, "BONE01");
@@ -527,7 +527,7 @@ TEST_P(CatalogueContract, Hidden) {
 // What the platform reserved for its own orders and what is on its way to it
 // are not the ERP's stock for sale: the buyer meets the ERP's stock alone.
 TEST_P(CatalogueContract, IncomingStock) {
-  if (Lacks(Scenario::IncomingStock)) return;
+  if (Lacks(CatalogueScenario::IncomingStock)) return;
   world->Pass();
   adapter->Hold("ZERADO", Held{0, 5});  // nothing in the ERP, 5 on their way
   adapter->Hold("BONE01", Held{2, 3});  // 6 for sale in the ERP
@@ -542,7 +542,7 @@ TEST_P(CatalogueContract, IncomingStock) {
 // 'SIM' (the ERP clears it once a day): the buyer pays the list price; one
 // that ends today still holds.
 TEST_P(CatalogueContract, PromotionEnded) {
-  if (Lacks(Scenario::PromotionEnded)) return;
+  if (Lacks(CatalogueScenario::PromotionEnded)) return;
   // the platforms and the client read today's date
   auto day = [](TDateTime d) { return SqlText(FormatDateTime("dd.mm.yyyy", d)); };
   world->Run("update PRODUTO set INICIO_PROMOCAO = " + day(Date() - 9) + ", TERMINO_PROMOCAO = " + day(Date() - 1) +
@@ -553,7 +553,7 @@ TEST_P(CatalogueContract, PromotionEnded) {
   EXPECT_DOUBLE_EQ(l.price, 76) << Describe(l);
   EXPECT_DOUBLE_EQ(l.salePrice, 76) << Describe(l);
 
-  if (adapter->NotApplicable(Scenario::PromotionKept)) return;  // the platform is sent the list price alone
+  if (adapter->NotApplicable(CatalogueScenario::PromotionKept)) return;  // the platform is sent the list price alone
   world->Run("update PRODUTO set TERMINO_PROMOCAO = " + day(Date()) + " where CODIGO = 'PROMO1'");
   world->Queue("PROMO1");
   world->Pass();
@@ -565,7 +565,7 @@ TEST_P(CatalogueContract, PromotionEnded) {
 // refusal: no success row, a row that names the product and the platform's
 // reason, the platform unchanged; the product goes once the platform takes it.
 TEST_P(CatalogueContract, RefusedInsideOk) {
-  if (Lacks(Scenario::RefusedInsideOk)) return;
+  if (Lacks(CatalogueScenario::RefusedInsideOk)) return;
   world->Pass();
   ExpectStock(*adapter, "MEIA01", "", 2);
   world->SetStock("MEIA01", 2, "SALDO_ESTOQUE = 7");
@@ -590,7 +590,7 @@ TEST_P(CatalogueContract, RefusedInsideOk) {
 // A create the platform kept whose answer was lost is not made again: the
 // next pass finds the product by its code; one product on the platform.
 TEST_P(CatalogueContract, AnswerLostAfterCreate) {
-  if (Lacks(Scenario::AnswerLostAfterCreate)) return;
+  if (Lacks(CatalogueScenario::AnswerLostAfterCreate)) return;
   adapter->FailUploads("MEIA01", Failure::Cut);
   world->Pass();
   EXPECT_TRUE(world->Queued("MEIA01"));
@@ -606,7 +606,7 @@ TEST_P(CatalogueContract, AnswerLostAfterCreate) {
 // it does not have: nothing is sent, no success row, a row names the product
 // and the missing link, and the product goes once the link is made.
 TEST_P(CatalogueContract, PriceNotLinked) {
-  if (Lacks(Scenario::PriceNotLinked)) return;
+  if (Lacks(CatalogueScenario::PriceNotLinked)) return;
   world->Run(adapter->UnlinkPrices());
   world->Pass();
   const auto rows = world->Rows();
@@ -627,7 +627,7 @@ TEST_P(CatalogueContract, PriceNotLinked) {
 // Every failure row of an upload names the ERP product's code, whatever
 // resource the request went to.
 TEST_P(CatalogueContract, FailureNamesProduct) {
-  if (Lacks(Scenario::FailureNamesProduct)) return;
+  if (Lacks(CatalogueScenario::FailureNamesProduct)) return;
   world->Pass();
   struct Case {
     const char* what;
@@ -635,7 +635,7 @@ TEST_P(CatalogueContract, FailureNamesProduct) {
   };
   std::vector<Case> cases{{"500", Failure::ServerError}, {"an answer cut short", Failure::Cut},
                           {"401", Failure::Unauthorized}};
-  if (!adapter->NotApplicable(Scenario::RefusedInsideOk))
+  if (!adapter->NotApplicable(CatalogueScenario::RefusedInsideOk))
     cases.push_back({"a refusal inside a 200", Failure::RefusedInsideOk});
   double stock = 2;
   for (const Case& c : cases) {

@@ -32,7 +32,7 @@
 
 namespace orv::test::catalogue {
 
-enum class Scenario {
+enum class CatalogueScenario {
   StockOfTheCompany,
   SizesStock,
   SwitchedOff,
@@ -50,7 +50,7 @@ enum class Scenario {
   PriceNotLinked,
   FailureNamesProduct,
 };
-const char* ScenarioName(Scenario AScenario);
+const char* ScenarioName(CatalogueScenario AScenario);
 
 // The ERP's catalogue (made by the fixture; every product queued, enabled for
 // the platform, in group 5, whose platform category is 31):
@@ -101,7 +101,7 @@ class CatalogueAdapter {
   // The platform's own columns of its INTEGRACAO_REST row, "COLUMN" -> SQL
   // literal (credentials, resource).
   virtual std::map<std::string, std::string> SettingsColumns() const = 0;
-  virtual std::optional<std::string> NotApplicable(Scenario) const { return std::nullopt; }
+  virtual std::optional<std::string> NotApplicable(CatalogueScenario) const { return std::nullopt; }
   // SQL rows the ERP holds of a product the platform already has when the
   // scenario starts (a client that sends only products the platform knows:
   // their links); none by default.
@@ -214,7 +214,7 @@ class CatalogueContract : public ::testing::TestWithParam<catalogue::Platform> {
   CatalogueContract();
   ~CatalogueContract() override;
   void SetUp() override;
-  bool Lacks(catalogue::Scenario AScenario);
+  bool Lacks(catalogue::CatalogueScenario AScenario);
 
   std::unique_ptr<catalogue::CatalogueAdapter> adapter;
   std::unique_ptr<CatalogueContractWorld> world;

@@ -263,8 +263,8 @@ using namespace contract;
 
 namespace {
 
-constexpr std::int16_t kEnvironment = 4;
-const TDateTime kNow = EncodeDateTime(2026, 3, 10, 10, 0, 0);
+constexpr std::int16_t kPlatformContractEnvironment = 4;
+const TDateTime kPlatformContractNow = EncodeDateTime(2026, 3, 10, 10, 0, 0);
 const TDateTime kLastRun = EncodeDateTime(2026, 3, 9, 10, 0, 0);  // the stamp before every scenario
 constexpr const char* kCpf = "12345678909";
 constexpr const char* kRefusedSku = "NAOEXISTE";
@@ -272,7 +272,7 @@ constexpr const char* kRefusedSku = "NAOEXISTE";
 // The catalogue of platform_contract.h (sold on the e-commerce, every size
 // enabled), the price table (its prices above every platform's, which the
 // quotes keep) and quotes numbered from 70001 (a number no other row holds).
-const char* const kRows = R"(
+const char* const kPlatformContractRows = R"(
 insert into GRADE (CODIGO, DESCRICAO, GRADE01, GRADE02, GRADE03) values (1, 'PMG', 'P', 'M', 'G');
 insert into GRADE (CODIGO, DESCRICAO, GRADE01, GRADE02, GRADE03, GRADE04) values (2, 'CALCADOS', '38', '40', '42', '44');
 insert into PRODUTO (CODIGO, DESCRICAO, UNIDADE, ATIVO, GRADE) values ('MEIA01', 'MEIA SOQUETE', 'PC', 'S', 0);
@@ -325,7 +325,7 @@ class PlatformContractWorld {
         {"PATH_NFE_BASE", SqlText(nfe_.path())},
         {"DATA_UPDATE", SqlText(FormatDateTime("dd.mm.yyyy hh:nn:ss", kLastRun))}};
     env_.main().run(
-        contractworld::SettingsRows(kEnvironment, adapter_.EnviromClass(), "CONTRATO", columns, adapter_.SettingsColumns()));
+        contractworld::SettingsRows(kPlatformContractEnvironment, adapter_.EnviromClass(), "CONTRATO", columns, adapter_.SettingsColumns()));
     Restart();
   }
   ~PlatformContractWorld() {
@@ -349,7 +349,7 @@ class PlatformContractWorld {
 
   // BASE_URL with its host and port (the fake's) replaced.
   void PointAt(const std::string& AHost, std::optional<int> APort = std::nullopt) {
-    RawQuery q(env_.main(), "select BASE_URL from INTEGRACAO_REST where ENVIRONMENT = " + std::to_string(kEnvironment));
+    RawQuery q(env_.main(), "select BASE_URL from INTEGRACAO_REST where ENVIRONMENT = " + std::to_string(kPlatformContractEnvironment));
     ASSERT_TRUE(q.next());
     std::string url = q.row().getString(0);
     const auto at = url.find("127.0.0.1:");
@@ -359,7 +359,7 @@ class PlatformContractWorld {
     const std::string port = APort ? std::to_string(*APort) : url.substr(at + 10, end - at - 10);
     url = url.substr(0, at) + AHost + ":" + port + url.substr(end);
     Run("update INTEGRACAO_REST set BASE_URL = " + SqlText(url) + " where ENVIRONMENT = " +
-        std::to_string(kEnvironment));
+        std::to_string(kPlatformContractEnvironment));
   }
   // What the day files of the log folder hold.
   std::string DayFiles() const {
@@ -385,16 +385,16 @@ class PlatformContractWorld {
   // The quote linked to a platform order (0 for none) and how many links it has.
   long long QuoteOf(std::int64_t AOrder) const {
     return Count("select coalesce(max(LANCAMENTO), 0) from INTEGRACAO_PEDIDOS where MOVIMENTO = 'ORC' and ENVIRONMENT = " +
-                 std::to_string(kEnvironment) + " and ID = " + std::to_string(AOrder));
+                 std::to_string(kPlatformContractEnvironment) + " and ID = " + std::to_string(AOrder));
   }
   long long LinksOf(std::int64_t AOrder) const {
-    return Count("select count(*) from INTEGRACAO_PEDIDOS where ENVIRONMENT = " + std::to_string(kEnvironment) +
+    return Count("select count(*) from INTEGRACAO_PEDIDOS where ENVIRONMENT = " + std::to_string(kPlatformContractEnvironment) +
                  " and ID = " + std::to_string(AOrder));
   }
   long long Quotes() const { return Count("select count(*) from ORCAMENTO"); }
   TDateTime DataUpdate() const {
     RawQuery q(env_.main(), "select DATA_UPDATE from INTEGRACAO_REST where FILIAL = 1 and ENVIRONMENT = " +
-                                std::to_string(kEnvironment));
+                                std::to_string(kPlatformContractEnvironment));
     return q.next() && !q.row().isNull(0) ? q.row().getDateTime(0) : 0;
   }
 
@@ -406,10 +406,10 @@ class PlatformContractWorld {
  private:
   contractworld::InstalledRecords records_;
   PlatformAdapter& adapter_;
-  FixedClock clock_{kNow};
+  FixedClock clock_{kPlatformContractNow};
   TempDir logs_{"contractlogs"};
   TempDir nfe_{"contractnfe"};
-  DomainTestEnv env_{StoreQuotesFixtureScript() + kRows, false};
+  DomainTestEnv env_{StoreQuotesFixtureScript() + kPlatformContractRows, false};
   std::unique_ptr<TDmdIntegrationOrvAdm> pass_;
 };
 
@@ -442,7 +442,7 @@ std::vector<Order> PlainOrders(int ACount, std::int64_t AFirst = 5001) {
     o.id = AFirst + n;
     o.buyer = "Cliente Contrato " + std::to_string(n + 1);
     o.cpf = kCpf;
-    o.created = kNow - 1 + n / (24.0 * 60);
+    o.created = kPlatformContractNow - 1 + n / (24.0 * 60);
     o.lines.push_back({kPlainSku, 803, 1, 19.90});
     orders.push_back(std::move(o));
   }
@@ -456,7 +456,7 @@ Order MixedOrder(std::int64_t AId) {
   o.id = AId;
   o.buyer = "Maria da Concei\xC3\xA7\xC3\xA3o";
   o.cpf = kCpf;
-  o.created = kNow - 1;
+  o.created = kPlatformContractNow - 1;
   o.lines = {{kSizedSku, 801, 2, 59.90}, {kBarCode, 802, 1, 89.50}, {kPlainSku, 803, 3, 19.90}};
   o.discount = 10.00;
   o.freight = 15.30;
@@ -727,16 +727,16 @@ TEST_P(PlatformContract, FirstPass) {
   if (Lacks(Scenario::FirstPass)) return;
   world->Run("update INTEGRACAO_REST set DATA_UPDATE = null");
   auto orders = PlainOrders(1);
-  orders[0].created = kNow - 3;
+  orders[0].created = kPlatformContractNow - 3;
   adapter->SetOrders(orders);
   world->Pass();
   const auto since = adapter->ListedSince();
   ASSERT_TRUE(since) << "no order window asked for";
-  const TDateTime first = kNow - adapter->FirstPassDays();
+  const TDateTime first = kPlatformContractNow - adapter->FirstPassDays();
   EXPECT_GE(*since, first - 1) << FormatDateTime("yyyy-mm-dd hh:nn:ss", *since);
   EXPECT_LE(*since, first + 1.0 / 24) << FormatDateTime("yyyy-mm-dd hh:nn:ss", *since);
   EXPECT_EQ(world->LinksOf(orders[0].id), 1);
-  EXPECT_GE(world->DataUpdate(), kNow);
+  EXPECT_GE(world->DataUpdate(), kPlatformContractNow);
 }
 
 TEST_P(PlatformContract, InvoiceXml) {
@@ -822,7 +822,7 @@ TEST_P(PlatformContract, VariationSize) {
     order.id = parentReference ? 5002 : 5001;
     order.buyer = "Ana Souza";
     order.cpf = kCpf;
-    order.created = parentReference ? kNow - 1.0 / 48 : kNow - 1;  // within the window of the stamp moved
+    order.created = parentReference ? kPlatformContractNow - 1.0 / 48 : kPlatformContractNow - 1;  // within the window of the stamp moved
     order.lines = {Line{"CAM001-M", 501, 2, 59.90, 0, "CAM001", "M", 602, "7890000000012", parentReference},
                    Line{"CAM001-G", 501, 1, 64.90, 0, "CAM001", "G", 603, "7890000000029", parentReference},
                    Line{kPlainSku, 803, 1, 21.90}};
@@ -849,7 +849,7 @@ TEST_P(PlatformContract, LineDiscount) {
   order.id = 5001;
   order.buyer = "Ana Souza";
   order.cpf = kCpf;
-  order.created = kNow - 1;
+  order.created = kPlatformContractNow - 1;
   order.lines = {Line{kSizedSku, 801, 2, 59.90, 10.00}, Line{kPlainSku, 803, 1, 19.90}};
   order.discount = 5.00;
   order.freight = 12.00;
@@ -884,7 +884,7 @@ TEST_P(PlatformContract, SizeSwitchedOff) {
   // size as the product's grid does.
   world->Run("delete from PRODUTO_GRADE where PRODUTO = 'CAM001'");
   Order later = MixedOrder(5002);
-  later.created = kNow - 1.0 / 48;  // within the window of the stamp moved
+  later.created = kPlatformContractNow - 1.0 / 48;  // within the window of the stamp moved
   adapter->SetOrders({later});
   world->Pass();
   EXPECT_EQ(world->LinksOf(later.id), 0);
@@ -1126,14 +1126,14 @@ TEST_P(PlatformContract, FullAnswerOfOneInstant) {
   if (Lacks(Scenario::FullAnswerOfOneInstant)) return;
   const int cap = adapter->PageSize();
   auto orders = PlainOrders(3 * cap);
-  for (Order& o : orders) o.created = kNow - 1;
+  for (Order& o : orders) o.created = kPlatformContractNow - 1;
   adapter->SetOrders(orders);
   world->Pass();
   const auto imported =
       std::count_if(orders.begin(), orders.end(), [&](const Order& o) { return world->LinksOf(o.id) == 1; });
   EXPECT_GE(imported, cap);
   if (imported == static_cast<long>(orders.size())) return;
-  const std::string minute = FormatDateTime("yyyy-mm-dd hh:nn", kNow - 1);
+  const std::string minute = FormatDateTime("yyyy-mm-dd hh:nn", kPlatformContractNow - 1);
   const auto rows = world->Rows();
   EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const LogRow& r) { return r.status == 0 && r.Names(minute); }))
       << imported << " of " << orders.size() << " imported and no row names " << minute << ":\n" << Listed(rows);
@@ -1310,7 +1310,7 @@ TEST_P(PlatformContract, SettingRefused) {
   const auto orders = PlainOrders(2, 6901);
   adapter->SetOrders(orders);
   world->Run("update INTEGRACAO_REST set ORDER_STATUS = " + SqlText(*refused) +
-             " where ENVIRONMENT = " + std::to_string(kEnvironment));
+             " where ENVIRONMENT = " + std::to_string(kPlatformContractEnvironment));
   world->Pass();
   world->Pass();
   for (const Order& o : orders) EXPECT_EQ(world->LinksOf(o.id), 0) << "order " << o.id;
@@ -1322,7 +1322,7 @@ TEST_P(PlatformContract, SettingRefused) {
   })) << "no row names " << adapter->SettingRefusalNamed() << ":\n" << Listed(rows);
 
   world->Run("update INTEGRACAO_REST set ORDER_STATUS = " + (mended == columns.end() ? "null" : mended->second) +
-             " where ENVIRONMENT = " + std::to_string(kEnvironment));
+             " where ENVIRONMENT = " + std::to_string(kPlatformContractEnvironment));
   world->Pass();
   for (const Order& o : orders) EXPECT_EQ(world->LinksOf(o.id), 1) << "order " << o.id;
 }
@@ -1336,7 +1336,7 @@ TEST_P(PlatformContract, TokenRefused) {
   const auto orders = PlainOrders(2, 6951);
   adapter->SetOrders(orders);
   world->Run("update INTEGRACAO_REST set ACCESS_TOKEN = null, REFRESH_TOKEN = null, EXPIRATION_ACCESS_TOKEN = null, "
-             "EXPIRATION_REFRESH_TOKEN = null where ENVIRONMENT = " + std::to_string(kEnvironment));
+             "EXPIRATION_REFRESH_TOKEN = null where ENVIRONMENT = " + std::to_string(kPlatformContractEnvironment));
   adapter->RefuseTokens(true);
   const std::size_t before = adapter->Server().requests().size();
   for (int n = 0; n < 3; ++n) world->Pass();

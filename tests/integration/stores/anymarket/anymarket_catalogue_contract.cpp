@@ -43,8 +43,8 @@ class AnyMarketCatalogue : public CatalogueAdapter {
   }
   // The part refused is the price of the product's SKUs.
   std::string RefusedPart(const std::string& AProduct) const override { return AProduct; }
-  std::optional<std::string> NotApplicable(Scenario AScenario) const override {
-    if (AScenario == Scenario::RefusedInsideOk)
+  std::optional<std::string> NotApplicable(CatalogueScenario AScenario) const override {
+    if (AScenario == CatalogueScenario::RefusedInsideOk)
       return "the API answers a product it refuses with a 4xx status (\"code\", \"message\"), never inside a 200";
     return std::nullopt;
   }

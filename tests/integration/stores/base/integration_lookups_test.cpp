@@ -11,7 +11,7 @@
 namespace orv {
 namespace {
 
-std::string Schema() {
+std::string IntegrationLookupsSchema() {
   std::string s;
   for (const char* t : {"CEP", "CLIENTES", "ORCAMENTO", "ENDERECO_ENTREGA", "NFE_ENDERECO_ENTREGA"})
     s += std::string(test::FindTableSchema(t)->ddl);
@@ -104,7 +104,7 @@ class IntegrationLookups : public ::testing::Test {
   test::FixedClock clock{EncodeDateTime(2024, 3, 5, 10, 0, 0)};
   std::shared_ptr<RecordingSaving> saving = std::make_shared<RecordingSaving>();
   std::shared_ptr<test::MemoryRecords> records = std::make_shared<test::MemoryRecords>();
-  test::DomainTestEnv env{Schema(), false};
+  test::DomainTestEnv env{IntegrationLookupsSchema(), false};
   test::QuietClient client;
 };
 

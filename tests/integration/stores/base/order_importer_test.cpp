@@ -45,7 +45,7 @@ TEST(PageCursor, ResumesAtTheFirstOrderNotRead) {
 namespace orv {
 namespace {
 
-class RecordingSaving : public IQuoteSaving {
+class OrderImporterRecordingSaving : public IQuoteSaving {
  public:
   bool WriteQuote(TOrvModelSalesOrder& AOrder, const TQuoteWriteOptions&, std::string& AMessage) override {
     if (!refusal.empty()) {
@@ -137,7 +137,7 @@ class OrderImporterRules : public ::testing::Test {
   const TDateTime now = EncodeDateTime(2026, 3, 10, 10, 0, 0);
   test::FixedClock clock{now};
   std::shared_ptr<test::MemoryRecords> records = std::make_shared<test::MemoryRecords>();
-  std::shared_ptr<RecordingSaving> saving = std::make_shared<RecordingSaving>();
+  std::shared_ptr<OrderImporterRecordingSaving> saving = std::make_shared<OrderImporterRecordingSaving>();
   std::shared_ptr<TWrittenOrders> written = std::make_shared<TWrittenOrders>();
   MemoryPlatform platform;
   TOrderImporter::TCounts counts;

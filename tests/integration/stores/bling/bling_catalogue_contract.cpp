@@ -20,7 +20,7 @@ using namespace catalogue;
 constexpr const char* kResource = "/Api/v2";
 constexpr const char* kPrefix = "BL-";
 
-struct Product {
+struct BlingCatalogueContractProduct {
   int copies = 0;
   std::string situation;
   double price = 0, stock = 0;
@@ -45,14 +45,14 @@ class BlingCatalogue : public CatalogueAdapter {
   std::map<std::string, std::string> SettingsColumns() const override {
     return {{"RESOURCE_URI", std::string("'") + kResource + "'"}, {"CONSUMER_KEY", "'bl-chave-catalogo'"}};
   }
-  std::optional<std::string> NotApplicable(Scenario AScenario) const override {
-    if (AScenario == Scenario::SizesStock)
+  std::optional<std::string> NotApplicable(CatalogueScenario AScenario) const override {
+    if (AScenario == CatalogueScenario::SizesStock)
       return "the client sends no variations: a product with sizes is one item with its whole stock";
-    if (AScenario == Scenario::PartRefused)
+    if (AScenario == CatalogueScenario::PartRefused)
       return "one request carries the product, its price and its stock: no part is taken alone";
-    if (AScenario == Scenario::AnswerLostAfterCreate)
+    if (AScenario == CatalogueScenario::AnswerLostAfterCreate)
       return "the client makes no product: it sends only those Bling has, linked in INTEGRACAO_PRODUTOS_SKU";
-    if (AScenario == Scenario::PromotionKept)
+    if (AScenario == CatalogueScenario::PromotionKept)
       return "Bling is sent the list price alone (\"vlr_unit\"): what a store fed by Bling charges is set there";
     return std::nullopt;
   }
@@ -71,7 +71,7 @@ class BlingCatalogue : public CatalogueAdapter {
     std::lock_guard lock(mutex_);
     const auto it = products_.find(kPrefix + AProduct);
     if (!ASize.empty() || it == products_.end()) return {};
-    const Product& p = it->second;
+    const BlingCatalogueContractProduct& p = it->second;
     return Listing{p.copies, p.stock, p.situation == "Ativo" && p.stock > 0, p.price, p.price};
   }
 
@@ -89,7 +89,7 @@ class BlingCatalogue : public CatalogueAdapter {
     const std::string xml = contract::QueryValue(form, "xml");
     std::lock_guard lock(mutex_);
     return UploadReply(code.substr(std::string(kPrefix).size()), [&] {
-      Product& p = products_[code];
+      BlingCatalogueContractProduct& p = products_[code];
       p.copies = 1;
       p.situation = Element(xml, "situacao");
       p.price = std::stod("0" + Element(xml, "vlr_unit"));
@@ -99,7 +99,7 @@ class BlingCatalogue : public CatalogueAdapter {
     });
   }
 
-  std::map<std::string, Product> products_;
+  std::map<std::string, BlingCatalogueContractProduct> products_;
 };
 
 }  // namespace

@@ -26,7 +26,7 @@ namespace {
 
 using test::FakeReply;
 using test::HttpTestServer;
-using Strings = std::vector<std::string>;
+using BlingClientStrings = std::vector<std::string>;
 
 const char* const kApiKey = "bl-k3y-s3cr3t-77";
 
@@ -36,7 +36,7 @@ const char* const kApiKey = "bl-k3y-s3cr3t-77";
 // 7890000000017 to CAM01 too; CAM001 has sizes M (position 2) and G (3), each
 // with a bar code; payment form 7 is "CC"; the store "Loja 9" classifies
 // quotes as "MKT".
-const char* const kRows = R"(
+const char* const kBlingClientRows = R"(
 insert into COLECOES (CODIGO, DESCRICAO, ORVREP, ATIVO) values (1, 'VERAO', 1, 'S');
 insert into GRUPO (CODIGO, DESCRICAO, GRUPO) values (5, 'CAMISAS', 50);
 insert into PRODUTO (CODIGO, DESCRICAO, TIPO, ATIVO, COLECAO, GRUPO) values ('CAM01', 'CAMISA "POLO" & CIA', 'PA', 'S', 1, 5);
@@ -127,7 +127,7 @@ std::vector<std::string> Orders(int first, int count) {
 
 class BlingClient : public test::StoreClientTest<TOrvBlingRESTV1> {
  protected:
-  BlingClient() : StoreClientTest(kRows, EncodeDateTime(2024, 3, 12, 10, 0, 0), "blinglogs") {
+  BlingClient() : StoreClientTest(kBlingClientRows, EncodeDateTime(2024, 3, 12, 10, 0, 0), "blinglogs") {
     TOrvIntegrationAuth& a = client.Auth();
     a.ResourceURI = "/Api/v2";
     a.ConsumerKey = kApiKey;
@@ -445,7 +445,7 @@ TEST_F(BlingClient, ALinesSizeComesFromItsSkuOrItsBarCode) {
     for (const auto& a : base.Find("attributes")->AsArray()) text += " @" + std::string(a.AsObject().Find("order")->Text());
     got.push_back(text);
   }
-  EXPECT_EQ(got, (Strings{"CAM001 x2 @2", "CAM001 x1 @3", "CAM01 x1"}));
+  EXPECT_EQ(got, (BlingClientStrings{"CAM001 x2 @2", "CAM001 x1 @3", "CAM01 x1"}));
 }
 
 // The order's own discount counts with the items'; the delivery address is

@@ -18,12 +18,12 @@ namespace {
 
 using namespace contract;
 
-constexpr const char* kResource = "/Api/v2";
+constexpr const char* kBlingContractResource = "/Api/v2";
 constexpr const char* kWaiting = "6";
 constexpr const char* kTaken = "15";
 
 // The value of one pair of a form or query text, decoded.
-std::string FormValue(const std::string& AText, const std::string& AName) {
+std::string BlingContractFormValue(const std::string& AText, const std::string& AName) {
   RecordedRequest r;
   r.query = AText;
   return QueryValue(r, AName);
@@ -45,7 +45,7 @@ class BlingContract : public PlatformAdapter {
   std::string EnviromClass() const override { return "BlingRESTV1"; }
   void Register() const override { RegisterPlatformClient<BoundedBling>(EnviromClass()); }
   std::map<std::string, std::string> SettingsColumns() const override {
-    return {{"RESOURCE_URI", std::string("'") + kResource + "'"},
+    return {{"RESOURCE_URI", std::string("'") + kBlingContractResource + "'"},
             {"CONSUMER_KEY", "'bl-chave-contrato'"},
             {"ORDER_STATUS", std::string("'") + kWaiting + "'"},
             {"ORDER_SYNC", std::string("'") + kTaken + "'"}};
@@ -78,13 +78,13 @@ class BlingContract : public PlatformAdapter {
 
  private:
   std::optional<FakeReply> Answer(const RecordedRequest& r) {
-    if (r.path.rfind(kResource, 0) != 0) return std::nullopt;
-    const std::string path = r.path.substr(std::string(kResource).size());
+    if (r.path.rfind(kBlingContractResource, 0) != 0) return std::nullopt;
+    const std::string path = r.path.substr(std::string(kBlingContractResource).size());
     if (r.method == "GET" && path == "/pedidos/json") return ListReply(List(r));
     std::int64_t id = 0;
     char rest[8] = {};
     if (r.method == "PUT" && std::sscanf(path.c_str(), "/pedido/%ld/%7s", &id, rest) == 2 && std::string(rest) == "json") {
-      const std::string xml = FormValue(r.body, "xml");
+      const std::string xml = BlingContractFormValue(r.body, "xml");
       const std::string wanted = std::string("<idSituacao>") + kTaken + "</idSituacao>";
       if (xml.find(wanted) == std::string::npos) return FakeReply(200, R"({"retorno":{}})");
       FakeReply reply = PushReply(id, FakeReply(200, R"({"retorno":{"pedidos":[{"pedido":{"idPedido":")" +

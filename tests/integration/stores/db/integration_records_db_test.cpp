@@ -40,7 +40,7 @@ class DbRecordingClient : public test::QuietClient {
   }
 };
 
-const char* const kRows = R"(
+const char* const kIntegrationRecordsDbRows = R"(
 delete from MAGENTO_LOGS;
 delete from INTEGRACAO_REST;
 delete from INTEGRACAO_ENVIROMENT;
@@ -58,7 +58,7 @@ class IntegrationRecordsDb : public test::IntegrationDbTest {
   static void TearDownTestSuite() { StopDatabase(); }
   void SetUp() override {
     IntegrationDbTest::SetUp();
-    run(kRows);
+    run(kIntegrationRecordsDbRows);
     Seen().clear();
     RegisterPlatformClient<DbRecordingClient>("DbRecordingRESTV1");
     SetIntegrationRecords(std::make_shared<TIntegrationRecordsDb>());

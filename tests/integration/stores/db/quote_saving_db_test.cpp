@@ -25,7 +25,7 @@ using test::DomainTestEnv;
 
 // Customer 5 (CPF 123.456.789-09), product CAM-01 priced in table 3; quotes
 // are numbered from 1000.
-const char* const kRows = R"(
+const char* const kQuoteSavingDbRows = R"(
 insert into CLIENTES (CODIGO, NOME, CPF, CADASTRO) values (5, 'JOSE DA SILVA', '123.456.789-09', '21.01.2024 08:15:00');
 insert into PRODUTO (CODIGO, DESCRICAO, UNIDADE) values ('CAM-01', 'CAMISETA BASICA', 'PC');
 insert into PRODUTO (CODIGO, DESCRICAO, UNIDADE) values ('RECUSADO', 'RECUSADO PELO BANCO', 'PC');
@@ -97,7 +97,7 @@ class QuoteWithLink : public ::testing::Test {
   DomainTestEnv env{test::QuoteFixtureScript() +
                     test::ddl::Script({test::ddl::kIntegracaoPedidos, test::FindTableSchema("MAGENTO_LOGS")->ddl,
                                        "alter table MAGENTO_LOGS add PLATAFORMA smallint;\n"}) +
-                    kRows};
+                    kQuoteSavingDbRows};
   std::shared_ptr<test::MemoryRecords> records = std::make_shared<test::MemoryRecords>();
   test::InstalledIntegration installed{records, std::make_shared<TQuoteSavingDb>()};
   test::QuietClient client;

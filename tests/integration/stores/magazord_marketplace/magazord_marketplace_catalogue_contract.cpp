@@ -16,7 +16,7 @@ namespace {
 
 using namespace catalogue;
 
-constexpr const char* kResource = "/api";
+constexpr const char* kMagazordMarketplaceCatalogueContractResource = "/api";
 
 struct Item {
   std::string id;
@@ -35,15 +35,15 @@ class MarketplaceCatalogue : public CatalogueAdapter {
   std::string EnviromClass() const override { return "MagazordMktPlaceRESTV1"; }
   void Register() const override { RegisterPlatformClient<TOrvMagazordMktPlaceRESTV1>(EnviromClass()); }
   std::map<std::string, std::string> SettingsColumns() const override {
-    return {{"RESOURCE_URI", std::string("'") + kResource + "'"},
+    return {{"RESOURCE_URI", std::string("'") + kMagazordMarketplaceCatalogueContractResource + "'"},
             {"AUTHENTICATION", "2"},
             {"CONSUMER_KEY", "'mkt-catalogo'"},
             {"CONSUMER_SECRET", "'mkt-segredo-catalogo'"}};
   }
   // The part refused is the price of the item of size M.
   std::string RefusedPart(const std::string& AProduct) const override { return AProduct + "-M"; }
-  std::optional<std::string> NotApplicable(Scenario AScenario) const override {
-    if (AScenario == Scenario::RefusedInsideOk)
+  std::optional<std::string> NotApplicable(CatalogueScenario AScenario) const override {
+    if (AScenario == CatalogueScenario::RefusedInsideOk)
       return "the marketplace answers an item it refuses with a 4xx status (\"code\", \"message\", \"detail\"), never inside a 200";
     return std::nullopt;
   }
@@ -77,7 +77,7 @@ class MarketplaceCatalogue : public CatalogueAdapter {
   }
 
   std::optional<FakeReply> Answer(const RecordedRequest& r) {
-    const std::string prefix = std::string(kResource) + "/items";
+    const std::string prefix = std::string(kMagazordMarketplaceCatalogueContractResource) + "/items";
     if (r.path.rfind(prefix, 0) != 0) return std::nullopt;
     std::string rest = r.path.substr(prefix.size());
     std::lock_guard lock(mutex_);

@@ -19,7 +19,7 @@ namespace {
 
 using namespace contract;
 
-constexpr const char* kResource = "/api";
+constexpr const char* kMagazordMarketplaceContractResource = "/api";
 
 // The marketplace's client with a page bound of 3 a status and pass, so that
 // a list can pass it.
@@ -39,7 +39,7 @@ class MagazordMarketplaceContract : public PlatformAdapter {
   void Register() const override { RegisterPlatformClient<BoundedMagazordMarketplace>(EnviromClass()); }
   std::optional<int> PageBound() const override { return BoundedMagazordMarketplace::kBound; }
   std::map<std::string, std::string> SettingsColumns() const override {
-    return {{"RESOURCE_URI", std::string("'") + kResource + "'"},
+    return {{"RESOURCE_URI", std::string("'") + kMagazordMarketplaceContractResource + "'"},
             {"AUTHENTICATION", "2"},
             {"CONSUMER_KEY", "'mkt-contrato'"},
             {"CONSUMER_SECRET", "'mkt-segredo-contrato'"},
@@ -74,7 +74,7 @@ class MagazordMarketplaceContract : public PlatformAdapter {
 
  private:
   std::optional<FakeReply> Answer(const RecordedRequest& r) {
-    if (r.method == "GET" && r.path == std::string(kResource) + "/orders") return ListReply(List(r));
+    if (r.method == "GET" && r.path == std::string(kMagazordMarketplaceContractResource) + "/orders") return ListReply(List(r));
     return std::nullopt;
   }
 

@@ -19,7 +19,7 @@ using test::FakeReply;
 
 // CAM001 in size M (position 2, switched on); BON02 without sizes, priced in table 1 above
 // what the platforms sold it for.
-const char* const kRows = R"(
+const char* const kMagazordAmountsRows = R"(
 insert into PRODUTO (CODIGO, DESCRICAO, TIPO, ATIVO, GRADE) values ('CAM001', 'CAMISA', 'PA', 'S', 7);
 insert into PRODUTO (CODIGO, DESCRICAO, TIPO, ATIVO) values ('BON02', 'BONE', 'PA', 'S');
 insert into CODIGOBARRAS (CODIGOBARRAS, PRODUTO, COD_GRADE, GRADE, TAMANHO) values ('7891000000022', 'CAM001', 7, 2, 'M');
@@ -31,7 +31,7 @@ insert into PROD_TAB (CODIGO, PRODUTO, TABELA, VALORFMT) values ('1', 'BON02', 1
 template <class C>
 class MagazordAmounts : public test::StoreClientTest<C> {
  protected:
-  MagazordAmounts() : test::StoreClientTest<C>(kRows, EncodeDateTime(2026, 3, 10, 10, 0, 0), "mzamounts") {
+  MagazordAmounts() : test::StoreClientTest<C>(kMagazordAmountsRows, EncodeDateTime(2026, 3, 10, 10, 0, 0), "mzamounts") {
     SetQuoteSaving(std::make_shared<TQuoteSavingDb>());  // the orders domain's writer
     TOrvIntegrationAuth& a = this->client.Auth();
     a.ResourceURI = "/api";

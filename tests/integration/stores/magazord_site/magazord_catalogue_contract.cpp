@@ -23,9 +23,9 @@ namespace {
 
 using namespace catalogue;
 
-constexpr const char* kResource = "/api";
+constexpr const char* kMagazordCatalogueContractResource = "/api";
 
-struct Sku {
+struct MagazordCatalogueContractSku {
   int copies = 0;
   bool active = false;
   double stock = 0, price = 0, sale = 0;
@@ -40,7 +40,7 @@ class MagazordSiteCatalogue : public CatalogueAdapter {
   std::string EnviromClass() const override { return "MagazordRESTV1"; }
   void Register() const override { RegisterPlatformClient<TOrvMagazordRESTV1>(EnviromClass()); }
   std::map<std::string, std::string> SettingsColumns() const override {
-    return {{"RESOURCE_URI", std::string("'") + kResource + "'"},
+    return {{"RESOURCE_URI", std::string("'") + kMagazordCatalogueContractResource + "'"},
             {"AUTHENTICATION", "2"},
             {"CONSUMER_KEY", "'site-catalogo'"},
             {"CONSUMER_SECRET", "'site-segredo-catalogo'"}};
@@ -66,7 +66,7 @@ class MagazordSiteCatalogue : public CatalogueAdapter {
     const auto product = skus_.find(AProduct);
     const auto it = skus_.find(ASize.empty() ? AProduct : AProduct + "-" + ASize);
     if (product == skus_.end() || it == skus_.end()) return {};
-    const Sku& s = it->second;
+    const MagazordCatalogueContractSku& s = it->second;
     const double forSale = s.stock - HeldOf(it->first).reserved;
     return Listing{s.copies, forSale, product->second.active && s.active && forSale > 0, s.price, s.sale};
   }
@@ -80,15 +80,15 @@ class MagazordSiteCatalogue : public CatalogueAdapter {
 
   // A product or a derivation written: made once, "ativo" as sent.
   FakeReply Write(const std::string& ACode, const json::Object& ABody, bool ANew) {
-    Sku& s = skus_[ACode];
+    MagazordCatalogueContractSku& s = skus_[ACode];
     if (ANew) ++s.copies;
     if (const auto active = Flag(ABody, "ativo")) s.active = *active;
     return Success(ANew ? 201 : 200);
   }
 
   std::optional<FakeReply> Answer(const RecordedRequest& r) {
-    if (r.path.rfind(kResource, 0) != 0) return std::nullopt;
-    const std::string path = r.path.substr(std::string(kResource).size());
+    if (r.path.rfind(kMagazordCatalogueContractResource, 0) != 0) return std::nullopt;
+    const std::string path = r.path.substr(std::string(kMagazordCatalogueContractResource).size());
     std::lock_guard lock(mutex_);
     if (r.method == "GET" && path == "/v1/listEstoque") {
       const std::string sku = contract::QueryValue(r, "produto");
@@ -123,7 +123,7 @@ class MagazordSiteCatalogue : public CatalogueAdapter {
           for (const json::Value& v : list.AsArray())
             if (const json::Object* o = v.IfObject(); o && skus_.count(Text(*o, "produto")) &&
                                                       Text(*o, "tabelaPreco") == "3") {
-              Sku& s = skus_[Text(*o, "produto")];
+              MagazordCatalogueContractSku& s = skus_[Text(*o, "produto")];
               s.price = Amount(*o, "precoAntigo");
               s.sale = Amount(*o, "precoVenda");
             }
@@ -160,7 +160,7 @@ class MagazordSiteCatalogue : public CatalogueAdapter {
     return std::nullopt;
   }
 
-  std::map<std::string, Sku> skus_;
+  std::map<std::string, MagazordCatalogueContractSku> skus_;
 };
 
 }  // namespace

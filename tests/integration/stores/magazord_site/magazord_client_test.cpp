@@ -36,7 +36,7 @@ const char* const kKey = "41260312345678000199550010000012341000012345";
 // 10, stock -10 of size P. BONE1: no grid, already on the platform. SEMCAT:
 // its group has no platform category. Invoice 900 of order 70 (document
 // "MZ-1001"), queued as delivered.
-const char* const kRows = R"(
+const char* const kMagazordClientRows = R"(
 insert into COLECOES (CODIGO, DESCRICAO, ORVREP, ATIVO) values (1, 'VERAO', 1, 'S');
 insert into GRUPO (CODIGO, DESCRICAO, GRUPO, MAGENTO_CATEGORIA) values (5, 'CAMISAS', 50, 500);
 insert into GRUPO (CODIGO, DESCRICAO, GRUPO, MAGENTO_CATEGORIA) values (6, 'SEM', 60, -1);
@@ -92,13 +92,13 @@ insert into FX_ORCAMENTO_ITEMS_VARIACAO (ORCAMENTO, SKU_PREFIXO, QUANTIDADE) val
 insert into FX_ORCAMENTO_ITEMS_VARIACAO (ORCAMENTO, SKU_PREFIXO, QUANTIDADE) values (300, 'AB1234-43', 0);
 )";
 
-std::string Schema() {
+std::string MagazordClientSchema() {
   std::string integration = test::IntegrationFixtureScript();
   for (const char* table : {"PRODUTO", "GRUPO", "FILIAL", "DETALHES", "DETALHES_ITENS", "VENDEDOR"}) {
     const std::string ddl(test::FindTableSchema(table)->ddl);
     if (const auto at = integration.find(ddl); at != std::string::npos) integration.erase(at, ddl.size());
   }
-  return test::CatalogueFixtureScript() + integration + std::string(test::ddl::kIntegracaoFaturas) + kRows;
+  return test::CatalogueFixtureScript() + integration + std::string(test::ddl::kIntegracaoFaturas) + kMagazordClientRows;
 }
 
 json::Value Parse(const std::string& text) { return json::Parse(text); }
@@ -207,7 +207,7 @@ class MagazordFixture : public ::testing::Test {
   test::FixedClock clock{EncodeDateTime(2026, 3, 10, 10, 0, 0)};
   test::TempDir logs{"mzlogs"};
   test::TempDir nfe{"mznfe"};
-  test::DomainTestEnv env{Schema(), false};
+  test::DomainTestEnv env{MagazordClientSchema(), false};
   HttpTestServer server;
   std::shared_ptr<test::MemoryRecords> records = std::make_shared<test::MemoryRecords>();
   std::shared_ptr<RecordingQuotes> quotes = std::make_shared<RecordingQuotes>(env);

@@ -21,9 +21,9 @@ namespace {
 
 using namespace contract;
 
-constexpr const char* kResource = "/api";
+constexpr const char* kMagazordContractResource = "/api";
 constexpr int kApproved = 4;
-constexpr int kTaken = 5;
+constexpr int kMagazordContractTaken = 5;
 
 // The store's code of an order and the order it names (0 for none).
 std::string CodeOf(std::int64_t AId) { return "MZ" + std::to_string(AId); }
@@ -51,12 +51,12 @@ class MagazordSiteContract : public PlatformAdapter {
   std::optional<int> PageBound() const override { return BoundedMagazordSite::kBound; }
   bool ModelsDetailFailures() const override { return true; }
   std::map<std::string, std::string> SettingsColumns() const override {
-    return {{"RESOURCE_URI", std::string("'") + kResource + "'"},
+    return {{"RESOURCE_URI", std::string("'") + kMagazordContractResource + "'"},
             {"AUTHENTICATION", "2"},
             {"CONSUMER_KEY", "'mz-contrato'"},
             {"CONSUMER_SECRET", "'mz-segredo-contrato'"},
             {"ORDER_STATUS", "'" + std::to_string(kApproved) + "'"},
-            {"ORDER_SYNC", "'" + std::to_string(kTaken) + "'"}};
+            {"ORDER_SYNC", "'" + std::to_string(kMagazordContractTaken) + "'"}};
   }
   // The list takes the situations' ids, not their names.
   std::optional<std::string> RefusedStatusSetting() const override { return "aprovado"; }
@@ -86,8 +86,8 @@ class MagazordSiteContract : public PlatformAdapter {
 
  private:
   std::optional<FakeReply> Answer(const RecordedRequest& r) {
-    if (r.path.rfind(kResource, 0) != 0) return std::nullopt;
-    const std::string path = r.path.substr(std::string(kResource).size());
+    if (r.path.rfind(kMagazordContractResource, 0) != 0) return std::nullopt;
+    const std::string path = r.path.substr(std::string(kMagazordContractResource).size());
     if (r.method == "GET" && path == "/v2/site/loja") {
       std::lock_guard lock(mutex_);
       since_.reset();  // a pass starts with the stores
@@ -188,12 +188,12 @@ class MagazordSiteContract : public PlatformAdapter {
     json::Value body;
     const bool taken = id > 0 && json::TryParse(ABody, body) && body.IsObject() &&
                        body.AsObject().Find("situacao") && body.AsObject().Find("situacao")->Text() ==
-                                                                   std::to_string(kTaken);
+                                                                   std::to_string(kMagazordContractTaken);
     if (!taken) return FakeReply(200, R"({"status":"success"})");
     FakeReply reply = PushReply(id, FakeReply(200, R"({"status":"success"})"));
     if (reply.status == 200 && !reply.drop) {
       std::lock_guard lock(mutex_);
-      status_[id] = kTaken;  // out of the list of approved orders
+      status_[id] = kMagazordContractTaken;  // out of the list of approved orders
     }
     return reply;
   }

@@ -20,18 +20,18 @@ namespace {
 
 using namespace catalogue;
 
-constexpr const char* kResource = "/api/";
+constexpr const char* kMarknetCatalogueContractResource = "/api/";
 
-struct Sku {
+struct MarknetCatalogueContractSku {
   bool visible = false;
   double stock = 0, price = 0, promotional = 0;
 };
 
-struct Product {
+struct MarknetCatalogueContractProduct {
   std::int64_t id = 0;
   int copies = 0;
   bool visible = false;
-  std::map<std::string, Sku> skus;  // by size ("" for a product without sizes)
+  std::map<std::string, MarknetCatalogueContractSku> skus;  // by size ("" for a product without sizes)
 };
 
 // A product without sizes as a base reference, its own one variant.
@@ -65,13 +65,13 @@ class MarknetCatalogue : public CatalogueAdapter {
   std::string EnviromClass() const override { return "MarknetRESTV1"; }
   void Register() const override { RegisterPlatformClient<TOrvMarknetRESTV1>(EnviromClass()); }
   std::map<std::string, std::string> SettingsColumns() const override {
-    return {{"RESOURCE_URI", std::string("'") + kResource + "'"},
+    return {{"RESOURCE_URI", std::string("'") + kMarknetCatalogueContractResource + "'"},
             {"CONSUMER_KEY", "'marknet-identidade'"},
             {"CONSUMER_SECRET", "'marknet-credencial'"},
             {"CODE_APP", "'marknet-app'"}};
   }
-  std::optional<std::string> NotApplicable(Scenario AScenario) const override {
-    if (AScenario == Scenario::PartRefused)
+  std::optional<std::string> NotApplicable(CatalogueScenario AScenario) const override {
+    if (AScenario == CatalogueScenario::PartRefused)
       return "one form carries the product, its SKUs' prices and their stock: no part is taken alone";
     return std::nullopt;
   }
@@ -91,20 +91,20 @@ class MarknetCatalogue : public CatalogueAdapter {
     if (it == products_.end()) return {};
     const auto sku = it->second.skus.find(ASize);
     if (sku == it->second.skus.end()) return Listing{it->second.copies};
-    const Sku& s = sku->second;
+    const MarknetCatalogueContractSku& s = sku->second;
     return Listing{it->second.copies, s.stock, it->second.visible && s.visible && s.stock > 0, s.price,
                    s.promotional > 0 ? s.promotional : s.price};
   }
 
  private:
-  static void Apply(Product& p, const json::Object& data) {
+  static void Apply(MarknetCatalogueContractProduct& p, const json::Object& data) {
     p.visible = Text(data, "inStatus") == "A";
     const json::Value* skus = data.Find("skus");
     if (!skus || !skus->IsArray()) return;
     for (const json::Value& v : skus->AsArray()) {
       if (!v.IsObject()) continue;
       const json::Object& o = v.AsObject();
-      Sku& s = p.skus[Text(o, "cdTamanhoErp")];
+      MarknetCatalogueContractSku& s = p.skus[Text(o, "cdTamanhoErp")];
       s.visible = Text(o, "inVisibilidade") == "A";
       if (const json::Value* balances = o.Find("saldos"); balances && balances->IsArray())
         for (const json::Value& b : balances->AsArray())
@@ -117,7 +117,7 @@ class MarknetCatalogue : public CatalogueAdapter {
           }
     }
   }
-  static FakeReply Answered(const Product& p) {
+  static FakeReply Answered(const MarknetCatalogueContractProduct& p) {
     return FakeReply(200, R"({"cdProduto":)" + std::to_string(p.id) + "}");
   }
   // The one product of a form's "data" field.
@@ -138,8 +138,8 @@ class MarknetCatalogue : public CatalogueAdapter {
   }
 
   std::optional<FakeReply> Answer(const RecordedRequest& r) {
-    if (r.method != "POST" || r.path.rfind(kResource, 0) != 0) return std::nullopt;
-    const std::string action = r.path.substr(std::string(kResource).size());
+    if (r.method != "POST" || r.path.rfind(kMarknetCatalogueContractResource, 0) != 0) return std::nullopt;
+    const std::string action = r.path.substr(std::string(kMarknetCatalogueContractResource).size());
     std::lock_guard lock(mutex_);
     if (action == "pegarProdutosPorCds") {
       const auto it = products_.find(QueryValue(r.query, "cdErp"));
@@ -150,7 +150,7 @@ class MarknetCatalogue : public CatalogueAdapter {
     const std::string code = Text(data, "stReferencia");
     if (action == "cadastrarProduto")
       return UploadReply(code, [&] {
-        Product& p = products_[code];
+        MarknetCatalogueContractProduct& p = products_[code];
         p.id = nextId_++;
         ++p.copies;
         Apply(p, data);
@@ -168,7 +168,7 @@ class MarknetCatalogue : public CatalogueAdapter {
     return std::nullopt;
   }
 
-  std::map<std::string, Product> products_;
+  std::map<std::string, MarknetCatalogueContractProduct> products_;
   std::int64_t nextId_ = 7001;
 };
 

@@ -24,11 +24,11 @@ namespace {
 using test::FakeReply;
 using test::HttpTestServer;
 
-const char* const kKey = "id&entidade=1";
+const char* const kMarknetClientKey = "id&entidade=1";
 const char* const kSecret = "cr3d s3cr3t/+";
 const char* const kApp = "app-k3y-99";
 
-const char* const kRows = R"(
+const char* const kMarknetClientRows = R"(
 insert into COND_PGTO (CODIGO, DESCRICAO, EM_USO, PARCELAS, EXPORTA) values (1, 'A VISTA ', 'S', 1, '11.03.2026');
 insert into COND_PGTO (CODIGO, DESCRICAO, EM_USO, PARCELAS, EXPORTA) values (2, '3X', 'N', 3, '11.03.2026');
 insert into INTEGRACAO_COND_PGTOS values (1, 4, 1);
@@ -60,10 +60,10 @@ std::string DataField(const test::RecordedRequest& request) { return request.for
 
 class MarknetClient : public test::StoreClientTest<TOrvMarknetRESTV1> {
  protected:
-  MarknetClient() : StoreClientTest(kRows, EncodeDateTime(2026, 3, 10, 12, 0, 0), "marknetlogs") {
+  MarknetClient() : StoreClientTest(kMarknetClientRows, EncodeDateTime(2026, 3, 10, 12, 0, 0), "marknetlogs") {
     TOrvIntegrationAuth& a = client.Auth();
     a.ResourceURI = "/api/";
-    a.ConsumerKey = kKey;
+    a.ConsumerKey = kMarknetClientKey;
     a.ConsumerSecret = kSecret;
     a.CodeApp = kApp;
     a.DataUpdate = EncodeDateTime(2026, 3, 10, 10, 30, 0);
@@ -71,7 +71,7 @@ class MarknetClient : public test::StoreClientTest<TOrvMarknetRESTV1> {
   }
 
   std::string Credentials() const {
-    return "identidade=" + http::EncodeQueryValue(kKey) + "&credencial=" + http::EncodeQueryValue(kSecret) +
+    return "identidade=" + http::EncodeQueryValue(kMarknetClientKey) + "&credencial=" + http::EncodeQueryValue(kSecret) +
            "&appKey=" + http::EncodeQueryValue(kApp) + "&version=app-fv-0";
   }
 
@@ -178,7 +178,7 @@ class FreshClient {
     a.DefaultPriceList = 1;
     a.BaseUrl = platform.baseUrl();
     a.ResourceURI = "/api/";
-    a.ConsumerKey = kKey;
+    a.ConsumerKey = kMarknetClientKey;
     a.ConsumerSecret = kSecret;
     a.CodeApp = kApp;
     a.DataUpdate = dataUpdate;

@@ -81,7 +81,7 @@ insert into order_sku values
 
 // The ERP side: the grid of ABC123 and the product XYZ9, the marketplace
 // mapping of payment system 2, and the salesmen by CPF or CNPJ.
-const char* const kRows = R"(
+const char* const kMysqlStoreClientRows = R"(
 insert into PRODUTO (CODIGO, GRADE) values ('ABC123', 7);
 insert into PRODUTO (CODIGO) values ('XYZ9');
 insert into FX_GRADE_POSICAO values (7, 'M', 2);
@@ -91,7 +91,7 @@ insert into VENDEDOR (CODIGO, CPF, COMIS_SOBRE) values (7, '123.456.789-09', 'L'
 insert into VENDEDOR (CODIGO, CPF, COMIS_SOBRE) values (8, '12.345.678/0001-95', 'G');
 )";
 
-std::string Text(const json::Object& o, const char* name) {
+std::string MysqlStoreClientText(const json::Object& o, const char* name) {
   const json::Value* v = o.Find(name);
   return v ? std::string(v->Text()) : std::string("<none>");
 }
@@ -102,7 +102,7 @@ const json::Array& List(const json::Object& o, const char* name) { return o.Find
 std::vector<std::string> Notes(const json::Object& order) {
   std::vector<std::string> out;
   for (const auto& n : List(order, "notes"))
-    out.push_back(Text(n.AsObject(), "order") + " " + Text(n.AsObject(), "note"));
+    out.push_back(MysqlStoreClientText(n.AsObject(), "order") + " " + MysqlStoreClientText(n.AsObject(), "note"));
   return out;
 }
 
@@ -165,7 +165,7 @@ TEST(MySqlStoreConversions, BaseUrlGivesHostAndPort) {
 
 class MySqlStoreClient : public test::StoreClientTest<TOrvPellowDigitalMySQLV1> {
  protected:
-  MySqlStoreClient() : StoreClientTest(kRows, EncodeDateTime(2026, 3, 10, 12, 0, 0), "pellowlogs") {}
+  MySqlStoreClient() : StoreClientTest(kMysqlStoreClientRows, EncodeDateTime(2026, 3, 10, 12, 0, 0), "pellowlogs") {}
 
   static void SetUpTestSuite() {
     if (!MariaDbServer::Installed()) return;
@@ -228,7 +228,7 @@ TEST_F(MySqlStoreClient, AcceptedAuctionsWithSellerNumberBecomeQuotes) {
 
   ASSERT_EQ(quotes->written.size(), 3u);
   std::vector<std::string> codes;
-  for (std::size_t n = 0; n < 3; ++n) codes.push_back(Text(Written(n), "integrationID"));
+  for (std::size_t n = 0; n < 3; ++n) codes.push_back(MysqlStoreClientText(Written(n), "integrationID"));
   EXPECT_EQ(codes, (std::vector<std::string>{"PD-1001", "PD-1004", "PD-1005"}));
   EXPECT_EQ(Links(), (std::vector<std::string>{"300 1001 6", "301 1004 6", "302 1005 6"}));
 
@@ -239,51 +239,51 @@ TEST_F(MySqlStoreClient, AcceptedAuctionsWithSellerNumberBecomeQuotes) {
   EXPECT_FALSE(quotes->options_[0].IsSendEmail);
   EXPECT_FALSE(quotes->options_[0].IsNotValidItems);
   EXPECT_TRUE(quotes->options_[0].IsUpdateCustomer);
-  EXPECT_EQ(Text(first, "id"), "300");
-  EXPECT_EQ(Text(Sub(first, "company"), "id"), "1");
-  EXPECT_EQ(Text(Sub(first, "priceList"), "id"), "3");
-  EXPECT_EQ(Text(first, "totalItemValue"), "100");
-  EXPECT_EQ(Text(first, "totalOrderValue"), "100");
-  EXPECT_EQ(Text(first, "discountValue"), "10");
-  EXPECT_NEAR(std::stod(Text(first, "percDiscount")), 10.0 / 110 * 100, 1e-9);
-  EXPECT_EQ(Text(first, "shippingTotal"), "0");
-  EXPECT_EQ(Text(first, "taxes"), "2.5");
-  EXPECT_EQ(Text(first, "formPaymentCode"), "MKT");
-  EXPECT_EQ(Text(first, "commission01"), "12.5");
-  EXPECT_EQ(Text(List(first, "salesMan")[0].AsObject(), "id"), "7");
+  EXPECT_EQ(MysqlStoreClientText(first, "id"), "300");
+  EXPECT_EQ(MysqlStoreClientText(Sub(first, "company"), "id"), "1");
+  EXPECT_EQ(MysqlStoreClientText(Sub(first, "priceList"), "id"), "3");
+  EXPECT_EQ(MysqlStoreClientText(first, "totalItemValue"), "100");
+  EXPECT_EQ(MysqlStoreClientText(first, "totalOrderValue"), "100");
+  EXPECT_EQ(MysqlStoreClientText(first, "discountValue"), "10");
+  EXPECT_NEAR(std::stod(MysqlStoreClientText(first, "percDiscount")), 10.0 / 110 * 100, 1e-9);
+  EXPECT_EQ(MysqlStoreClientText(first, "shippingTotal"), "0");
+  EXPECT_EQ(MysqlStoreClientText(first, "taxes"), "2.5");
+  EXPECT_EQ(MysqlStoreClientText(first, "formPaymentCode"), "MKT");
+  EXPECT_EQ(MysqlStoreClientText(first, "commission01"), "12.5");
+  EXPECT_EQ(MysqlStoreClientText(List(first, "salesMan")[0].AsObject(), "id"), "7");
   const json::Object& people = Sub(first, "people");
-  EXPECT_EQ(Text(people, "id"), "-1");
-  EXPECT_EQ(Text(people, "kindPerson"), "1");
-  EXPECT_EQ(Text(people, "fullName"), "MARIA SILVA");
-  EXPECT_EQ(Text(people, "nickName"), "MARIA SILVA");
-  EXPECT_EQ(Text(people, "fedCode"), "12345678909");
-  EXPECT_EQ(Text(people, "fedUnit"), "ISENTO");
-  EXPECT_EQ(Text(people, "indicadorIE"), "3");
+  EXPECT_EQ(MysqlStoreClientText(people, "id"), "-1");
+  EXPECT_EQ(MysqlStoreClientText(people, "kindPerson"), "1");
+  EXPECT_EQ(MysqlStoreClientText(people, "fullName"), "MARIA SILVA");
+  EXPECT_EQ(MysqlStoreClientText(people, "nickName"), "MARIA SILVA");
+  EXPECT_EQ(MysqlStoreClientText(people, "fedCode"), "12345678909");
+  EXPECT_EQ(MysqlStoreClientText(people, "fedUnit"), "ISENTO");
+  EXPECT_EQ(MysqlStoreClientText(people, "indicadorIE"), "3");
   const json::Object& address = List(people, "address")[0].AsObject();
-  EXPECT_EQ(Text(address, "streetName"), "AV. PAULISTA");
-  EXPECT_EQ(Text(address, "streetNumber"), "1000");
-  EXPECT_EQ(Text(address, "complement"), "AP 5");
-  EXPECT_EQ(Text(address, "zipCode"), "1310100");
-  EXPECT_EQ(Text(Sub(address, "city"), "description"), "SÃO PAULO");
-  EXPECT_EQ(Text(Sub(Sub(address, "city"), "state"), "initials"), "SP");
+  EXPECT_EQ(MysqlStoreClientText(address, "streetName"), "AV. PAULISTA");
+  EXPECT_EQ(MysqlStoreClientText(address, "streetNumber"), "1000");
+  EXPECT_EQ(MysqlStoreClientText(address, "complement"), "AP 5");
+  EXPECT_EQ(MysqlStoreClientText(address, "zipCode"), "1310100");
+  EXPECT_EQ(MysqlStoreClientText(Sub(address, "city"), "description"), "SÃO PAULO");
+  EXPECT_EQ(MysqlStoreClientText(Sub(Sub(address, "city"), "state"), "initials"), "SP");
   const json::Object& phone = List(people, "phones")[0].AsObject();
-  EXPECT_EQ(Text(phone, "ddi") + " " + Text(phone, "ddd") + " " + Text(phone, "number"), "55 11 987654321");
+  EXPECT_EQ(MysqlStoreClientText(phone, "ddi") + " " + MysqlStoreClientText(phone, "ddd") + " " + MysqlStoreClientText(phone, "number"), "55 11 987654321");
   EXPECT_EQ(Notes(first),
             (std::vector<std::string>{"1 Status: FATURADO", "2 Forma de Pagamento: 2-VISA R$ 1.234,50 Nº Parcelas: 3",
                                       "3 Pagamento(ID): TID-9", "4 Pagamento(NSU): NSU-7"}));
   const json::Object& payment = List(first, "payments")[0].AsObject();
-  EXPECT_EQ(Text(payment, "totalPayment"), "1234.5");
-  EXPECT_EQ(Text(payment, "paymentTID") + " " + Text(payment, "paymentNSU"), "TID-9 NSU-7");
-  EXPECT_EQ(Text(Sub(payment, "finanDocum"), "description"), "creditCard");
-  EXPECT_EQ(Text(Sub(payment, "finanDocum"), "initials"), "MKT");
-  EXPECT_EQ(Text(Sub(payment, "paymCond"), "totalOfPlots"), "3");
+  EXPECT_EQ(MysqlStoreClientText(payment, "totalPayment"), "1234.5");
+  EXPECT_EQ(MysqlStoreClientText(payment, "paymentTID") + " " + MysqlStoreClientText(payment, "paymentNSU"), "TID-9 NSU-7");
+  EXPECT_EQ(MysqlStoreClientText(Sub(payment, "finanDocum"), "description"), "creditCard");
+  EXPECT_EQ(MysqlStoreClientText(Sub(payment, "finanDocum"), "initials"), "MKT");
+  EXPECT_EQ(MysqlStoreClientText(Sub(payment, "paymCond"), "totalOfPlots"), "3");
   std::vector<std::string> items;
   for (const auto& e : List(first, "items")) {
     const json::Object& i = e.AsObject();
     const json::Object& base = Sub(Sub(i, "item"), "itemBase");
-    std::string line = Text(i, "sequence") + " " + Text(base, "mainCode") + " " + Text(i, "amount") + " x " +
-                       Text(i, "unitatyValue") + " = " + Text(i, "totalItem") + "/" + Text(i, "totalSalesValue");
-    for (const auto& a : List(base, "attributes")) line += " @" + Text(a.AsObject(), "order");
+    std::string line = MysqlStoreClientText(i, "sequence") + " " + MysqlStoreClientText(base, "mainCode") + " " + MysqlStoreClientText(i, "amount") + " x " +
+                       MysqlStoreClientText(i, "unitatyValue") + " = " + MysqlStoreClientText(i, "totalItem") + "/" + MysqlStoreClientText(i, "totalSalesValue");
+    for (const auto& a : List(base, "attributes")) line += " @" + MysqlStoreClientText(a.AsObject(), "order");
     items.push_back(line);
   }
   EXPECT_EQ(items, (std::vector<std::string>{"1 ABC123 2 x 25 = 50/50 @2", "2 ABC123 1 x 30 = 30/30 @3",
@@ -293,13 +293,13 @@ TEST_F(MySqlStoreClient, AcceptedAuctionsWithSellerNumberBecomeQuotes) {
   // to the settings. No phone without digits, two notes without TID and NSU.
   const json::Object second = Written(1);
   EXPECT_EQ(quotes->options_[1].Classification, "");
-  EXPECT_EQ(Text(second, "commission01"), "0");
-  EXPECT_EQ(Text(List(second, "salesMan")[0].AsObject(), "id"), "8");
-  EXPECT_EQ(Text(Sub(second, "people"), "kindPerson"), "2");
-  EXPECT_EQ(Text(Sub(second, "people"), "fedCode"), "12345678000195");
+  EXPECT_EQ(MysqlStoreClientText(second, "commission01"), "0");
+  EXPECT_EQ(MysqlStoreClientText(List(second, "salesMan")[0].AsObject(), "id"), "8");
+  EXPECT_EQ(MysqlStoreClientText(Sub(second, "people"), "kindPerson"), "2");
+  EXPECT_EQ(MysqlStoreClientText(Sub(second, "people"), "fedCode"), "12345678000195");
   EXPECT_TRUE(List(Sub(second, "people"), "phones").empty());
-  EXPECT_EQ(Text(second, "shippingTotal"), "15");
-  EXPECT_EQ(Text(second, "formPaymentCode"), "");
+  EXPECT_EQ(MysqlStoreClientText(second, "shippingTotal"), "15");
+  EXPECT_EQ(MysqlStoreClientText(second, "formPaymentCode"), "");
   EXPECT_EQ(Notes(second),
             (std::vector<std::string>{"1 Status: NOVO", "2 Forma de Pagamento: 6-BOLETO R$ 80,00 Nº Parcelas: 1"}));
 
@@ -307,10 +307,10 @@ TEST_F(MySqlStoreClient, AcceptedAuctionsWithSellerNumberBecomeQuotes) {
   // gives no note, and a phone too short for a number gives no phone.
   const json::Object third = Written(2);
   EXPECT_EQ(quotes->options_[2].Classification, "");
-  EXPECT_EQ(Text(third, "commission01"), "12.5");
-  EXPECT_EQ(Text(List(third, "salesMan")[0].AsObject(), "id"), "0");
+  EXPECT_EQ(MysqlStoreClientText(third, "commission01"), "12.5");
+  EXPECT_EQ(MysqlStoreClientText(List(third, "salesMan")[0].AsObject(), "id"), "0");
   EXPECT_EQ(Notes(third), (std::vector<std::string>{"1 Forma de Pagamento: 2-VISA R$ 30,00 Nº Parcelas: x"}));
-  EXPECT_EQ(Text(Sub(List(third, "payments")[0].AsObject(), "paymCond"), "totalOfPlots"), "0");
+  EXPECT_EQ(MysqlStoreClientText(Sub(List(third, "payments")[0].AsObject(), "paymCond"), "totalOfPlots"), "0");
   EXPECT_TRUE(List(Sub(third, "people"), "phones").empty());
   EXPECT_TRUE(List(third, "items").empty());
   ExpectNoSecretLogged();
@@ -366,7 +366,7 @@ TEST_F(MySqlStoreClient, AnOrderMetAgainUpdatesItsQuote) {
   EXPECT_EQ(Links(), (std::vector<std::string>{"55 77 9", "300 1001 6", "302 1005 6"}));
   std::vector<std::string> saved;
   for (std::size_t n = 0; n < quotes->written.size(); ++n)
-    saved.push_back(Text(Written(n), "integrationID") + ":" + Text(Written(n), "id") + ":" +
+    saved.push_back(MysqlStoreClientText(Written(n), "integrationID") + ":" + MysqlStoreClientText(Written(n), "id") + ":" +
                     (quotes->options_[n].SaveItems ? "items" : "header"));
   EXPECT_EQ(saved, (std::vector<std::string>{"PD-1001:300:items", "PD-1004:55:items", "PD-1005:302:items",
                                              "PD-1005:302:header"}));
@@ -400,7 +400,7 @@ TEST_F(MySqlStoreClient, AQuoteThatBecameASalesOrderIsLeftAsItIs) {
   client.SyncSalesOrder();
 
   std::vector<std::string> codes;
-  for (std::size_t n = 0; n < quotes->written.size(); ++n) codes.push_back(Text(Written(n), "integrationID"));
+  for (std::size_t n = 0; n < quotes->written.size(); ++n) codes.push_back(MysqlStoreClientText(Written(n), "integrationID"));
   EXPECT_EQ(codes, (std::vector<std::string>{"PD-1001", "PD-1005"}));
 }
 
@@ -415,12 +415,12 @@ TEST_F(MySqlStoreClient, AnItemsProductIsFoundOrTheOrderWaitsSayingWhich) {
   client.SyncSalesOrder();
 
   std::vector<std::string> codes;
-  for (std::size_t n = 0; n < quotes->written.size(); ++n) codes.push_back(Text(Written(n), "integrationID"));
+  for (std::size_t n = 0; n < quotes->written.size(); ++n) codes.push_back(MysqlStoreClientText(Written(n), "integrationID"));
   EXPECT_EQ(codes, (std::vector<std::string>{"PD-1001", "PD-1004"}));
   std::vector<std::string> lines;
   const json::Object second = Written(1);
   for (const auto& e : List(second, "items"))
-    lines.push_back(Text(Sub(Sub(e.AsObject(), "item"), "itemBase"), "mainCode"));
+    lines.push_back(MysqlStoreClientText(Sub(Sub(e.AsObject(), "item"), "itemBase"), "mainCode"));
   EXPECT_EQ(lines, (std::vector<std::string>{"ABC123", "KIT-2"}));
   std::vector<std::string> refused;
   for (const auto& r : records->Logs())  // (the rows about a store total are another test's)

@@ -39,8 +39,8 @@ namespace {
 using namespace contract;
 
 constexpr const char* kDatabase = "contract_shop";
-constexpr const char* kUser = "contract_reader";
-constexpr const char* kPassword = "Leitura-C0ntrato";
+constexpr const char* kMysqlStoreContractUser = "contract_reader";
+constexpr const char* kMysqlStoreContractPassword = "Leitura-C0ntrato";
 
 
 // The server of the program, started at its first use.
@@ -63,7 +63,7 @@ std::string Hex(const std::string& AText) {
   return out + "'";
 }
 
-std::string Text(const std::string& AText) {
+std::string MysqlStoreContractText(const std::string& AText) {
   std::string out = "'";
   for (char c : AText) out += c == '\'' ? std::string("''") : std::string(1, c);
   return out + "'";
@@ -272,8 +272,8 @@ class MySqlStoreContract : public PlatformAdapter {
   std::map<std::string, std::string> SettingsColumns() const override {
     return {{"BASE_URL", "'127.0.0.1:" + std::to_string(relay_.Port()) + "'"},
             {"RESOURCE_URI", std::string("'") + kDatabase + "'"},
-            {"CONSUMER_KEY", std::string("'") + kUser + "'"},
-            {"CONSUMER_SECRET", std::string("'") + kPassword + "'"}};
+            {"CONSUMER_KEY", std::string("'") + kMysqlStoreContractUser + "'"},
+            {"CONSUMER_SECRET", std::string("'") + kMysqlStoreContractPassword + "'"}};
   }
   std::optional<std::string> NotApplicable(Scenario AScenario) const override {
     switch (AScenario) {
@@ -307,7 +307,7 @@ class MySqlStoreContract : public PlatformAdapter {
   void SetOrders(std::vector<Order> AOrders) override {
     std::string sql = std::string("use ") + kDatabase + ";\n";
     for (const Order& o : AOrders) {
-      const std::string id = std::to_string(o.id), at = Text(DateTimeText(o.created));
+      const std::string id = std::to_string(o.id), at = MysqlStoreContractText(DateTimeText(o.created));
       sql += "delete from `order` where id = " + id + ";\ndelete from order_auction where order_id = " + id +
              ";\ndelete from customer where id = " + id + ";\ndelete from order_sku where order_id = " + id +
              ";\ndelete from order_total where order_id = " + id + ";\n";
@@ -315,10 +315,10 @@ class MySqlStoreContract : public PlatformAdapter {
              ", 1, 'approved', 'aprovado', 1, 'S-" + id + "', 'web', " + Money(o.StatedTotal()) + ", 0, " + id +
              ");\n";
       sql += "insert into order_auction (order_id, firstBidEnd, status) values (" + id + ", " + at + ", 'accepted');\n";
-      sql += "insert into customer values (" + id + ", " + Hex(o.buyer) + ", X'', 'CPF', " + Text(o.cpf) +
+      sql += "insert into customer values (" + id + ", " + Hex(o.buyer) + ", X'', 'CPF', " + MysqlStoreContractText(o.cpf) +
              ", '(44) 3222-1000');\n";
       for (const Line& l : o.lines)
-        sql += "insert into order_sku (order_id, refid, quantity, skuName, price) values (" + id + ", " + Text(l.sku) +
+        sql += "insert into order_sku (order_id, refid, quantity, skuName, price) values (" + id + ", " + MysqlStoreContractText(l.sku) +
                ", " + std::to_string(static_cast<int>(l.quantity)) + ", 'item', " + Money(l.price) + ");\n";
       sql += "insert into order_total values (" + id + ", 'Discounts', " +
              std::to_string(-std::llround(o.discount * 100)) + "), (" + id + ", 'Shipping', " +
@@ -341,7 +341,7 @@ class MySqlStoreContract : public PlatformAdapter {
   // puts back a store that answers.
   void FailLists(std::optional<ListFailure> AFailure) override {
     PlatformAdapter::FailLists(AFailure);
-    const std::string db = kDatabase, user = std::string("'") + kUser + "'@'127.0.0.1'";
+    const std::string db = kDatabase, user = std::string("'") + kMysqlStoreContractUser + "'@'127.0.0.1'";
     std::string sql = Grants();  // the password and the grants as they were
     if (tableAway_) sql += "rename table " + db + ".order_total_away to " + db + ".order_total;\n";
     tableAway_ = false;
@@ -381,8 +381,8 @@ class MySqlStoreContract : public PlatformAdapter {
 
  private:
   static std::string Grants() {
-    return std::string("create or replace user '") + kUser + "'@'127.0.0.1' identified by '" + kPassword +
-           "';\ngrant select on " + kDatabase + ".* to '" + kUser + "'@'127.0.0.1';\n";
+    return std::string("create or replace user '") + kMysqlStoreContractUser + "'@'127.0.0.1' identified by '" + kMysqlStoreContractPassword +
+           "';\ngrant select on " + kDatabase + ".* to '" + kMysqlStoreContractUser + "'@'127.0.0.1';\n";
   }
 
   StoreRelay relay_;

@@ -18,7 +18,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-const char* const kRows = R"(
+const char* const kAttributesAndStatusRows = R"(
 insert into INTEGRACAO_ATRIBUTES values (10, 'Tamanho', 4, 1, 'grade');
 insert into INTEGRACAO_ATRIBUTES values (10, 'Tamanho', 4, 2, 'grade da filial 2');
 insert into INTEGRACAO_ATRIBUTES values (11, 'Cor', 4, 1, null);
@@ -92,7 +92,7 @@ insert into FX_INTEGRACAO_FATURAS_ITEMS values (1, 4, 701, '5102', 800, 'CAM-01-
 
 class AttributesAndStatus : public test::IntegrationDbTest {
  protected:
-  static void SetUpTestSuite() { StartDatabase(kRows); }
+  static void SetUpTestSuite() { StartDatabase(kAttributesAndStatusRows); }
   static void TearDownTestSuite() { StopDatabase(); }
 };
 

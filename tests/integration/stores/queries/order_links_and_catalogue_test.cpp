@@ -20,7 +20,7 @@ using Lines = std::vector<std::string>;
 // Quotes 100 and 102 of company 1, 101 of company 2; links of platform order
 // 5001 in environments 4 and 5, of 5002, and of 5003 whose quote is gone.
 // Quote 100 became order 500; 101's order 501 was cancelled.
-const char* const kRows = R"(
+const char* const kOrderLinksAndCatalogueRows = R"(
 insert into ORCAMENTO (CODIGO, FILIAL, DOCUMENTO) values (100, 1, 'PED-1');
 insert into ORCAMENTO (CODIGO, FILIAL, DOCUMENTO) values (101, 2, 'PED-2');
 insert into ORCAMENTO (CODIGO, FILIAL, DOCUMENTO) values (102, 1, 'PED''3');
@@ -53,7 +53,7 @@ insert into FX_POSICAO_ESTOQUE (PROCEDIMENTO, PRODUTO, FILIAL, TIPO, SALDO_ESTOQ
 
 class OrderLinksAndCatalogue : public test::IntegrationDbTest {
  protected:
-  static void SetUpTestSuite() { StartDatabase(kRows); }
+  static void SetUpTestSuite() { StartDatabase(kOrderLinksAndCatalogueRows); }
   static void TearDownTestSuite() { StopDatabase(); }
 };
 

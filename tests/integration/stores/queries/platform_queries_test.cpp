@@ -17,7 +17,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-const char* const kRows = R"(
+const char* const kPlatformQueriesRows = R"(
 insert into INTEGRACAO_MARKETPLACE values (1, 4, 10, 'MKT', 12.5);
 insert into VENDEDOR (CODIGO, CPF, COMIS_SOBRE) values (7, '123.456.789-01', 'G');
 insert into VENDEDOR (CODIGO, CPF, COMIS_SOBRE) values (0, '123.456.789-01', 'L');
@@ -50,7 +50,7 @@ insert into FX_ORCAMENTO_ITEMS_VARIACAO values (200, 'OC200-1', 'CAM-01', 7, 2, 
 
 class PlatformQueries : public test::IntegrationDbTest {
  protected:
-  static void SetUpTestSuite() { StartDatabase(kRows); }
+  static void SetUpTestSuite() { StartDatabase(kPlatformQueriesRows); }
   static void TearDownTestSuite() { StopDatabase(); }
 };
 

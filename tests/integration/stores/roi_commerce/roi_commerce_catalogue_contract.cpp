@@ -19,9 +19,9 @@ namespace {
 
 using namespace catalogue;
 
-constexpr const char* kResource = "/api";
+constexpr const char* kRoiCommerceCatalogueContractResource = "/api";
 
-struct Product {
+struct RoiCommerceCatalogueContractProduct {
   std::int64_t id = 0;
   int copies = 0;
   bool blocked = false;
@@ -37,12 +37,12 @@ class RoiCommerceCatalogue : public CatalogueAdapter {
   std::string EnviromClass() const override { return "ROICommerceRESTV1"; }
   void Register() const override { RegisterPlatformClient<TOrvROICommerceRESTV1>(EnviromClass()); }
   std::map<std::string, std::string> SettingsColumns() const override {
-    return {{"RESOURCE_URI", std::string("'") + kResource + "'"}, {"CODE_APP", "'roi-token-catalogo'"}};
+    return {{"RESOURCE_URI", std::string("'") + kRoiCommerceCatalogueContractResource + "'"}, {"CODE_APP", "'roi-token-catalogo'"}};
   }
-  std::optional<std::string> NotApplicable(Scenario AScenario) const override {
-    if (AScenario == Scenario::SizesStock)
+  std::optional<std::string> NotApplicable(CatalogueScenario AScenario) const override {
+    if (AScenario == CatalogueScenario::SizesStock)
       return "the client sends each product as one (format \"SIMPLES\") with its whole stock, no sizes";
-    if (AScenario == Scenario::PartRefused)
+    if (AScenario == CatalogueScenario::PartRefused)
       return "one request carries the product, its prices and its stock: no part is taken alone";
     return std::nullopt;
   }
@@ -58,26 +58,26 @@ class RoiCommerceCatalogue : public CatalogueAdapter {
     std::lock_guard lock(mutex_);
     const auto it = products_.find(AProduct);
     if (!ASize.empty() || it == products_.end()) return {};
-    const Product& p = it->second;
+    const RoiCommerceCatalogueContractProduct& p = it->second;
     return Listing{p.copies, p.stock, !p.blocked && p.stock > 0, p.price,
                    p.promotional > 0 ? p.promotional : p.price};
   }
 
  private:
-  static void Apply(Product& p, const json::Object& body) {
+  static void Apply(RoiCommerceCatalogueContractProduct& p, const json::Object& body) {
     p.blocked = Text(body, "produto_bloqueado") == "1";
     p.stock = Amount(body, "estoque");
     p.price = Amount(body, "preco_venda");
     p.promotional = Amount(body, "preco_venda_promocional");
   }
-  static FakeReply Answered(const Product& p, const char* AMessage) {
+  static FakeReply Answered(const RoiCommerceCatalogueContractProduct& p, const char* AMessage) {
     return FakeReply(200, R"({"status":200,"message":")" + std::string(AMessage) + R"(","produto_id":")" +
                               std::to_string(p.id) + R"("})");
   }
 
   std::optional<FakeReply> Answer(const RecordedRequest& r) {
-    if (r.path.rfind(kResource, 0) != 0) return std::nullopt;
-    const std::string path = r.path.substr(std::string(kResource).size());
+    if (r.path.rfind(kRoiCommerceCatalogueContractResource, 0) != 0) return std::nullopt;
+    const std::string path = r.path.substr(std::string(kRoiCommerceCatalogueContractResource).size());
     std::lock_guard lock(mutex_);
     std::int64_t id = 0;
     if (r.method == "GET" && std::sscanf(path.c_str(), "/produtos/%ld", &id) == 1)
@@ -95,7 +95,7 @@ class RoiCommerceCatalogue : public CatalogueAdapter {
     const std::string code = Text(body, "codigo");
     if (r.method == "POST")
       return UploadReply(code, [&] {
-        Product& p = products_[code];
+        RoiCommerceCatalogueContractProduct& p = products_[code];
         p.id = nextId_++;
         ++p.copies;
         Apply(p, body);
@@ -113,7 +113,7 @@ class RoiCommerceCatalogue : public CatalogueAdapter {
     return std::nullopt;
   }
 
-  std::map<std::string, Product> products_;
+  std::map<std::string, RoiCommerceCatalogueContractProduct> products_;
   std::int64_t nextId_ = 5001;
 };
 

@@ -30,7 +30,7 @@ const char* const kToken = "roi-t0ken-s3cr3t";
 // P1 is linked to store product 501 (two pictures); "../x" is not linked and
 // has one picture (a code that would leave the folder); both are changed
 // since the last pass.
-const char* const kRows = R"(
+const char* const kRoiCommerceClientRows = R"(
 insert into COLECOES (CODIGO, DESCRICAO, ORVREP, ATIVO) values (1, 'VERAO', 1, 'S');
 insert into GRUPO (CODIGO, DESCRICAO, GRUPO) values (5, 'CAMISAS', 50);
 insert into PRODUTO (CODIGO, DESCRICAO, TIPO, ATIVO, COLECAO, GRUPO, PROMOCAO, TAB_PROM, PESO_LIQUIDO)
@@ -58,7 +58,7 @@ insert into CODIGOBARRAS (CODIGOBARRAS, PRODUTO, COD_GRADE, GRADE, TAMANHO) valu
 
 class RoiClient : public test::StoreClientTest<TOrvROICommerceRESTV1> {
  protected:
-  RoiClient() : StoreClientTest(kRows, EncodeDateTime(2026, 3, 10, 10, 0, 0), "roilogs") {
+  RoiClient() : StoreClientTest(kRoiCommerceClientRows, EncodeDateTime(2026, 3, 10, 10, 0, 0), "roilogs") {
     TOrvIntegrationAuth& a = client.Auth();
     a.ResourceURI = "/api";
     a.CodeApp = kToken;

@@ -14,7 +14,7 @@ namespace {
 using test::FakeReply;
 
 // Store products 801 (CAM01) and 802 (BON02).
-const char* const kRows = R"(
+const char* const kTrayAmountsRows = R"(
 insert into PRODUTO (CODIGO, DESCRICAO, TIPO, ATIVO) values ('CAM01', 'CAMISA', 'PA', 'S');
 insert into PRODUTO (CODIGO, DESCRICAO, TIPO, ATIVO) values ('BON02', 'BONE', 'PA', 'S');
 )";
@@ -32,7 +32,7 @@ std::string Order(const std::string& id, const std::string& rate, const std::str
 
 class TrayAmounts : public test::StoreClientTest<TOrvTrayCommerceRESTV1> {
  protected:
-  TrayAmounts() : StoreClientTest(kRows, EncodeDateTime(2026, 3, 10, 10, 0, 0), "trayamounts") {
+  TrayAmounts() : StoreClientTest(kTrayAmountsRows, EncodeDateTime(2026, 3, 10, 10, 0, 0), "trayamounts") {
     SetQuoteSaving(std::make_shared<TQuoteSavingDb>());  // the orders domain's writer
     TOrvIntegrationAuth& a = client.Auth();
     a.ResourceURI = "/web_api";

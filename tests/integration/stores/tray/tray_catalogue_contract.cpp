@@ -22,9 +22,9 @@ namespace {
 
 using namespace catalogue;
 
-constexpr const char* kResource = "/web_api";
+constexpr const char* kTrayCatalogueContractResource = "/web_api";
 
-struct Product {
+struct TrayCatalogueContractProduct {
   std::int64_t id = 0;
   int copies = 0;
   std::string reference, ean, price, promotional, start, end, stock, available;
@@ -39,7 +39,7 @@ class TrayCatalogue : public CatalogueAdapter {
   std::string EnviromClass() const override { return "TrayCommerceRESTV1"; }
   void Register() const override { RegisterPlatformClient<TOrvTrayCommerceRESTV1>(EnviromClass()); }
   std::map<std::string, std::string> SettingsColumns() const override {
-    return {{"RESOURCE_URI", std::string("'") + kResource + "'"},
+    return {{"RESOURCE_URI", std::string("'") + kTrayCatalogueContractResource + "'"},
             {"CONSUMER_KEY", "'ck-catalogo'"},
             {"CONSUMER_SECRET", "'cs-catalogo'"},
             {"CODE_APP", "'code-catalogo'"},
@@ -48,13 +48,13 @@ class TrayCatalogue : public CatalogueAdapter {
             {"EXPIRATION_ACCESS_TOKEN", "'01.01.2030 00:00:00'"},
             {"EXPIRATION_REFRESH_TOKEN", "'01.02.2030 00:00:00'"}};
   }
-  std::optional<std::string> NotApplicable(Scenario AScenario) const override {
-    if (AScenario == Scenario::SizesStock)
+  std::optional<std::string> NotApplicable(CatalogueScenario AScenario) const override {
+    if (AScenario == CatalogueScenario::SizesStock)
       return "the client sends no variants: a product with sizes is one record with its whole stock";
-    if (AScenario == Scenario::PartRefused)
+    if (AScenario == CatalogueScenario::PartRefused)
       return "a product's data, stock and prices go in one request; only its pictures go apart, and a product "
              "whose pictures are refused stays queued like one refused whole";
-    if (AScenario == Scenario::RefusedInsideOk)
+    if (AScenario == CatalogueScenario::RefusedInsideOk)
       return "the API answers a product it refuses with a 4xx status and its \"causes\", never inside a 200";
     return std::nullopt;
   }
@@ -81,7 +81,7 @@ class TrayCatalogue : public CatalogueAdapter {
  private:
   // What the store keeps of a product's members it is sent; of a member sent
   // twice, the last (as the store's JSON decoder keeps).
-  static void Apply(Product& p, const json::Object& o) {
+  static void Apply(TrayCatalogueContractProduct& p, const json::Object& o) {
     auto set = [&](const char* name, std::string& field) {
       for (const auto& member : o) {
         if (member.name != name) continue;
@@ -100,14 +100,14 @@ class TrayCatalogue : public CatalogueAdapter {
     set("available", p.available);
   }
 
-  static FakeReply Saved(const Product& p, int status, const char* message) {
+  static FakeReply Saved(const TrayCatalogueContractProduct& p, int status, const char* message) {
     return FakeReply(status, R"({"message":")" + std::string(message) + R"(","id":")" + std::to_string(p.id) +
                                  R"(","code":)" + std::to_string(status) + "}");
   }
 
   std::optional<FakeReply> Answer(const RecordedRequest& r) {
-    if (r.path.rfind(kResource, 0) != 0) return std::nullopt;
-    const std::string path = r.path.substr(std::string(kResource).size());
+    if (r.path.rfind(kTrayCatalogueContractResource, 0) != 0) return std::nullopt;
+    const std::string path = r.path.substr(std::string(kTrayCatalogueContractResource).size());
     std::lock_guard lock(mutex_);
     if (path == "/auth")
       return FakeReply(200, R"({"code":200,"message":"ok","access_token":"AT-novo)" + std::to_string(++tokens_) +
@@ -127,7 +127,7 @@ class TrayCatalogue : public CatalogueAdapter {
     const json::Object body = BodyObject(r);
     if (r.method == "POST" && path == "/products")
       return UploadReply(Text(body, "reference"), [&] {
-        Product p;
+        TrayCatalogueContractProduct p;
         p.id = nextId_++;
         p.copies = 1;
         Apply(p, body);
@@ -136,7 +136,7 @@ class TrayCatalogue : public CatalogueAdapter {
       });
     std::int64_t id = 0;
     if (r.method == "PUT" && std::sscanf(path.c_str(), "/products/%ld", &id) == 1 && products_.count(id)) {
-      Product& p = products_.at(id);
+      TrayCatalogueContractProduct& p = products_.at(id);
       return UploadReply(p.reference, [&] {
         if (const json::Value* product = body.Find("Product"); product && product->IfObject())
           Apply(p, product->AsObject());
@@ -146,7 +146,7 @@ class TrayCatalogue : public CatalogueAdapter {
     return std::nullopt;
   }
 
-  std::map<std::int64_t, Product> products_;
+  std::map<std::int64_t, TrayCatalogueContractProduct> products_;
   std::int64_t nextId_ = 3001;
   int tokens_ = 0;
 };

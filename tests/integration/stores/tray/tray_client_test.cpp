@@ -30,7 +30,7 @@ namespace {
 
 using test::FakeReply;
 using test::HttpTestServer;
-using Strings = std::vector<std::string>;
+using TrayClientStrings = std::vector<std::string>;
 
 const char* const kAccessToken = "AT-s3cr3t-9f1";
 const char* const kRefreshToken = "RT-s3cr3t-7c2";
@@ -40,7 +40,7 @@ const char* const kConsumerSecret = "CS-s3cr3t-4b8";
 // 79.90 in March 2026, stock 7, two pictures, a material detail, group 5 with
 // store categories 500 and 31); "BONE&1 A" is queued and unknown to the store.
 // Store order 5001 pays with form 7 ("CC").
-const char* const kRows = R"(
+const char* const kTrayClientRows = R"(
 insert into COLECOES (CODIGO, DESCRICAO, ORVREP, ATIVO) values (1, 'VERAO', 1, 'S');
 insert into GRUPO (CODIGO, DESCRICAO, GRUPO, MAGENTO_CATEGORIA) values (5, 'CAMISAS', 50, 500);
 insert into PRODUTO (CODIGO, DESCRICAO, TIPO, ATIVO, COLECAO, GRUPO, CUSTO, PESO_LIQUIDO, CODIGO_NCMSH, PROMOCAO,
@@ -74,14 +74,14 @@ insert into INTEGRACAO_CATEGORIES_GRUPOS values (4, 1, 5, 31);
 insert into INTEGRACOES_FORMAS_PGTOS values (1, 4, '7', 'CC');
 )";
 
-std::string Schema() { return test::StoreQuotesFixtureScript() + kRows; }
+std::string TrayClientSchema() { return test::StoreQuotesFixtureScript() + kTrayClientRows; }
 
 using test::ParseObject;
 using test::ReadAll;
 using test::RecordingQuotes;
 
-Strings MemberNames(const json::Object& o) {
-  Strings names;
+TrayClientStrings MemberNames(const json::Object& o) {
+  TrayClientStrings names;
   for (const auto& m : o) names.push_back(m.name);
   return names;
 }
@@ -131,7 +131,7 @@ class TrayClient : public ::testing::Test {
   test::FixedClock clock{EncodeDateTime(2026, 3, 10, 10, 0, 0)};
   test::TempDir logs{"traylogs"};
   test::TempDir nfe{"traynfe"};
-  test::DomainTestEnv env{Schema(), false};
+  test::DomainTestEnv env{TrayClientSchema(), false};
   HttpTestServer server;
   std::shared_ptr<test::MemoryRecords> records = std::make_shared<test::MemoryRecords>();
   std::shared_ptr<RecordingQuotes> quotes = std::make_shared<RecordingQuotes>(env);
@@ -240,7 +240,7 @@ TEST_F(TrayClient, ATokenTheStoreRefusesIsRenewedAndTheCallMadeAgain) {
 TEST_F(TrayClient, OrderStatusIsMatchedToTheStoresStatuses) {
   struct Case {
     const char* setting;
-    Strings asked;        // the list's status filters, in turn
+    TrayClientStrings asked;        // the list's status filters, in turn
     const char* refused;  // named in a row ("" for none)
   };
   const Case cases[] = {
@@ -265,10 +265,10 @@ TEST_F(TrayClient, OrderStatusIsMatchedToTheStoresStatuses) {
     const auto before = Requests("GET", "/web_api/orders").size();
     tray.SyncSalesOrder();
     const auto lists = Requests("GET", "/web_api/orders");
-    Strings asked;
+    TrayClientStrings asked;
     for (std::size_t n = before; n < lists.size(); ++n) asked.push_back(test::contract::QueryValue(lists[n], "status"));
     EXPECT_EQ(asked, c.asked);
-    Strings rows;
+    TrayClientStrings rows;
     for (const auto& r : records->Logs())
       if (r.STATUS == 0) rows.push_back(r.MENSAGEM);
     if (*c.refused == 0) {
@@ -354,10 +354,10 @@ TEST_F(TrayClient, OrdersAreImportedOnceAndMovedToTheSyncStatus) {
   EXPECT_EQ(phones[1].AsObject().Find("number")->Text(), "998765432");
   EXPECT_EQ(phones[1].AsObject().Find("phoneType")->AsObject().Find("id")->Text(), "3");
   EXPECT_EQ(people.Find("emails")->AsArray()[0].AsObject().Find("email")->AsString(), "compras@joao.com.br");
-  Strings notes;
+  TrayClientStrings notes;
   for (const auto& n : order.Find("notes")->AsArray())
     notes.push_back(std::string(n.AsObject().Find("order")->Text()) + " " + n.AsObject().Find("note")->AsString());
-  EXPECT_EQ(notes, (Strings{"1 Ponto de Venda: LOJA VIRTUAL", "2 Tipo Frete: SEDEX",
+  EXPECT_EQ(notes, (TrayClientStrings{"1 Ponto de Venda: LOJA VIRTUAL", "2 Tipo Frete: SEDEX",
                             "3 Nota do Cliente: entregar à tarde", "4 Cupom de Desconto(s): PROMO10",
                             "5 7 - Cartão: 3x sem juros"}));
   const auto& items = order.Find("items")->AsArray();
@@ -476,11 +476,11 @@ TEST_F(TrayClient, AnOrderWaitsWholeWhileALineCannotBeReadOrIsUnknown) {
     // The next pass takes it whole.
     client.SyncSalesOrder();
     ASSERT_EQ(quotes->written.size(), 1u);
-    Strings codes;
+    TrayClientStrings codes;
     const json::Object written = ParseObject(quotes->written[0]);
     for (const auto& item : written.Find("items")->AsArray())
       codes.push_back(item.AsObject().Find("item")->AsObject().Find("itemBase")->AsObject().Find("mainCode")->AsString());
-    EXPECT_EQ(codes, (Strings{"CAM01", "BONE&1 A"}));
+    EXPECT_EQ(codes, (TrayClientStrings{"CAM01", "BONE&1 A"}));
     EXPECT_EQ(Count("select count(*) from INTEGRACAO_PEDIDOS where ID = 5001"), 1);
   }
 }
@@ -543,12 +543,12 @@ TEST_F(TrayClient, ACustomerIsAskedForWhenTheOrderHasNone) {
   EXPECT_EQ(people.Find("fedUnit")->AsString(), "12.345");
   EXPECT_EQ(people.Find("fullName")->AsString(), "MARIA SOUZA");
   EXPECT_EQ(people.Find("nickName")->AsString(), "MARI");
-  Strings phones;  // a cellphone alone is the phone and the mobile
+  TrayClientStrings phones;  // a cellphone alone is the phone and the mobile
   for (const auto& ph : people.Find("phones")->AsArray())
     phones.push_back(std::string(ph.AsObject().Find("phoneType")->AsObject().Find("id")->Text()) + ":" +
                      std::string(ph.AsObject().Find("ddd")->Text()) + ":" +
                      std::string(ph.AsObject().Find("number")->Text()));
-  EXPECT_EQ(phones, (Strings{"1:11:912345678", "3:11:912345678"}));
+  EXPECT_EQ(phones, (TrayClientStrings{"1:11:912345678", "3:11:912345678"}));
   EXPECT_EQ(Count("select count(*) from INTEGRACAO_PEDIDOS where ID = 5003"), 0);
   const auto rows = records->Logs();
   EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
@@ -594,7 +594,7 @@ TEST_F(TrayClient, ProductsAreUpdatedCreatedAndLinked) {
   const json::Object body = ParseObject(put[0].body);
   const json::Object& p = body.Find("Product")->AsObject();
   EXPECT_EQ(MemberNames(p),
-            (Strings{"reference", "ean", "price", "promotional_price", "start_promotion", "end_promotion", "stock",
+            (TrayClientStrings{"reference", "ean", "price", "promotional_price", "start_promotion", "end_promotion", "stock",
                      "available", "cost_price", "name", "ncm", "description", "description_small", "brand",
                      "weight", "length", "width", "height", "category_id", "hot", "metatag", "related_categories"}));
   EXPECT_EQ(p.Find("reference")->AsString(), "CAM01");
@@ -627,7 +627,7 @@ TEST_F(TrayClient, ProductsAreUpdatedCreatedAndLinked) {
   ASSERT_EQ(post.size(), 1u);
   const json::Object created = ParseObject(post[0].body);
   EXPECT_EQ(MemberNames(created),
-            (Strings{"ean", "name", "ncm", "description", "description_small", "price", "cost_price",
+            (TrayClientStrings{"ean", "name", "ncm", "description", "description_small", "price", "cost_price",
                      "promotional_price", "brand", "weight", "length", "width", "height", "stock", "category_id",
                      "available", "reference", "hot", "release", "additional_button", "related_categories"}));
   EXPECT_EQ(created.Find("stock")->AsString(), "0");  // stock kept by the store

@@ -22,8 +22,8 @@ namespace {
 
 using namespace contract;
 
-constexpr const char* kWaiting = "A ENVIAR";
-constexpr const char* kTaken = "4";
+constexpr const char* kTrayContractWaiting = "A ENVIAR";
+constexpr const char* kTrayContractTaken = "4";
 
 // Tray's client with a page bound of 3 a status and pass, so that a list
 // can pass it.
@@ -53,7 +53,7 @@ class TrayContract : public PlatformAdapter {
             {"EXPIRATION_ACCESS_TOKEN", "'01.01.2030 00:00:00'"},
             {"EXPIRATION_REFRESH_TOKEN", "'01.02.2030 00:00:00'"},
             {"ORDER_STATUS", "'a enviar'"},
-            {"ORDER_SYNC", std::string("'") + kTaken + "'"}};
+            {"ORDER_SYNC", std::string("'") + kTrayContractTaken + "'"}};
   }
   // A status the store does not have.
   std::optional<std::string> RefusedStatusSetting() const override { return "a faturar"; }
@@ -76,7 +76,7 @@ class TrayContract : public PlatformAdapter {
   void SetOrders(std::vector<Order> AOrders) override {
     std::lock_guard lock(mutex_);
     for (Order& o : AOrders) {
-      status_[o.id] = kWaiting;
+      status_[o.id] = kTrayContractWaiting;
       orders_[o.id] = std::move(o);
     }
   }
@@ -114,7 +114,7 @@ class TrayContract : public PlatformAdapter {
       FakeReply reply = PushReply(id, FakeReply(200, R"({"message":"Saved","code":200})"));
       if (reply.status == 200 && !reply.drop) {
         std::lock_guard lock(mutex_);
-        status_[id] = kTaken;  // out of the list of waiting orders
+        status_[id] = kTrayContractTaken;  // out of the list of waiting orders
       }
       return reply;
     }
@@ -136,7 +136,7 @@ class TrayContract : public PlatformAdapter {
                        std::to_string(limit) + R"(,"maxLimit":50},"Orders":[)";
     for (std::size_t n = (page - 1) * limit, last = std::min<std::size_t>(listed.size(), page * limit); n < last; ++n)
       body += std::string(n == static_cast<std::size_t>((page - 1) * limit) ? "" : ",") + R"({"Order":{"id":")" +
-              std::to_string(listed[n]) + R"(","status":)" + Quoted(kWaiting) + "}}";
+              std::to_string(listed[n]) + R"(","status":)" + Quoted(kTrayContractWaiting) + "}}";
     return FakeReply(200, body + "]}");
   }
 
@@ -157,7 +157,7 @@ class TrayContract : public PlatformAdapter {
                Money(l.price) + R"(",)" + variation + "}}";
     }
     const std::string body =
-        R"({"Order":{"id":")" + std::to_string(o.id) + R"(","status":)" + Quoted(kWaiting) + R"(,"date":")" +
+        R"({"Order":{"id":")" + std::to_string(o.id) + R"(","status":)" + Quoted(kTrayContractWaiting) + R"(,"date":")" +
         FormatDateTime("yyyy-mm-dd", o.created) + R"(","taxes":"0.00","shipment_value":")" + Money(o.freight) +
         R"(","partial_total":")" + Money(o.Products()) + R"(","discount":")" + Money(o.AllDiscounts()) +
         R"(","total":")" + Money(o.StatedTotal()) + R"(","payment_method_rate":"0.00","point_sale":"LOJA VIRTUAL",)" +

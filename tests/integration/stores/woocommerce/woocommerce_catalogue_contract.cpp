@@ -22,7 +22,7 @@ namespace {
 
 using namespace catalogue;
 
-constexpr const char* kResource = "/wp-json/wc/v3";
+constexpr const char* kWoocommerceCatalogueContractResource = "/wp-json/wc/v3";
 
 struct Record {
   std::int64_t id = 0;
@@ -41,7 +41,7 @@ class WooCatalogue : public CatalogueAdapter {
   std::string EnviromClass() const override { return "WooCommerceRESTV2"; }
   void Register() const override { RegisterWooCommerceClient(); }
   std::map<std::string, std::string> SettingsColumns() const override {
-    return {{"RESOURCE_URI", std::string("'") + kResource + "'"},
+    return {{"RESOURCE_URI", std::string("'") + kWoocommerceCatalogueContractResource + "'"},
             {"AUTHENTICATION", "2"},
             {"CONSUMER_KEY", "'ck_catalogo'"},
             {"CONSUMER_SECRET", "'cs_catalogo'"}};
@@ -49,8 +49,8 @@ class WooCatalogue : public CatalogueAdapter {
   // A simple product carries its stock and prices in one request: the part
   // refused is one size's variation.
   std::string RefusedPart(const std::string& AProduct) const override { return AProduct + "-M"; }
-  std::optional<std::string> NotApplicable(Scenario AScenario) const override {
-    if (AScenario == Scenario::RefusedInsideOk)
+  std::optional<std::string> NotApplicable(CatalogueScenario AScenario) const override {
+    if (AScenario == CatalogueScenario::RefusedInsideOk)
       return "the REST API answers a product it refuses with a 4xx status and its \"code\" and \"message\", never inside a 200";
     return std::nullopt;
   }
@@ -109,8 +109,8 @@ class WooCatalogue : public CatalogueAdapter {
   }
 
   std::optional<FakeReply> Answer(const RecordedRequest& r) {
-    if (r.path.rfind(kResource, 0) != 0) return std::nullopt;
-    const std::string path = r.path.substr(std::string(kResource).size());
+    if (r.path.rfind(kWoocommerceCatalogueContractResource, 0) != 0) return std::nullopt;
+    const std::string path = r.path.substr(std::string(kWoocommerceCatalogueContractResource).size());
     std::lock_guard lock(mutex_);
     if (r.method == "GET" && path == "/products/attributes")
       return FakeReply(200, R"([{"id":1,"name":"Tamanhos","slug":"pa_orv_attr_grade"},)"

@@ -13,7 +13,7 @@
 namespace orv {
 namespace {
 
-std::string Rows() {
+std::string WoocommerceCatalogueDbRows() {
   std::string s;
   for (const char* t : {"PROD_TAB", "TABELA"}) s += std::string(test::FindTableSchema(t)->ddl);
   s += test::ddl::Script({test::ddl::kIntegracaoZonas});
@@ -29,7 +29,7 @@ insert into INTEGRACAO_ZONAS (FILIAL, ENVIRONMENT, KEY_ID, FIELD_KEY, TABELA) va
 
 class WooCatalogueDb : public test::IntegrationDbTest {
  protected:
-  static void SetUpTestSuite() { StartDatabase(Rows()); }
+  static void SetUpTestSuite() { StartDatabase(WoocommerceCatalogueDbRows()); }
   static void TearDownTestSuite() { StopDatabase(); }
   void SetUp() override {
     test::IntegrationDbTest::SetUp();

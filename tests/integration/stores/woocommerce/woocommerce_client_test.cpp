@@ -122,7 +122,7 @@ class MemoryLookups : public IIntegrationLookups {
 };
 
 // Each quote written is kept as its JSON text; new quotes get 50, 51, ...
-class RecordingSaving : public IQuoteSaving {
+class WoocommerceClientRecordingSaving : public IQuoteSaving {
  public:
   bool WriteQuote(TOrvModelSalesOrder& order, const TQuoteWriteOptions& o, std::string&) override {
     if (!writeOk) return false;
@@ -151,7 +151,7 @@ class RecordingSaving : public IQuoteSaving {
   std::vector<std::string> calls;
 };
 
-std::string Rows() {
+std::string WoocommerceClientRows() {
   std::string s;
   s += test::ddl::Script({test::ddl::kLivre, test::ddl::kOrcamentoStatus, test::ddl::kOrcamentoStatusLog,
                           test::ddl::kIntegracaoProdutosFila});
@@ -165,7 +165,7 @@ insert into INTEGRACAO_PRODUTOS_FILA (FILIAL, ENVIRONMENT, CODIGO_PRODUTO) value
 
 class WooClient : public test::IntegrationDbTest {
  protected:
-  static void SetUpTestSuite() { StartDatabase(Rows()); }
+  static void SetUpTestSuite() { StartDatabase(WoocommerceClientRows()); }
   static void TearDownTestSuite() { StopDatabase(); }
 
   void SetUp() override {
@@ -218,7 +218,7 @@ class WooClient : public test::IntegrationDbTest {
   HttpTestServer server;
   std::shared_ptr<test::MemoryRecords> records = std::make_shared<test::MemoryRecords>();
   std::shared_ptr<MemoryLookups> lookups = std::make_shared<MemoryLookups>();
-  std::shared_ptr<RecordingSaving> saving = std::make_shared<RecordingSaving>();
+  std::shared_ptr<WoocommerceClientRecordingSaving> saving = std::make_shared<WoocommerceClientRecordingSaving>();
   std::shared_ptr<MemoryCatalogue> catalogue = std::make_shared<MemoryCatalogue>();
   TOrvWooCommerceRESTV2 client;
 };

@@ -17,7 +17,7 @@ namespace {
 
 using namespace contract;
 
-constexpr const char* kResource = "/wp-json/wc/v3";
+constexpr const char* kWoocommerceContractResource = "/wp-json/wc/v3";
 
 // WooCommerce's client with a page bound of 3 a status and pass, so that a
 // list can pass it.
@@ -37,7 +37,7 @@ class WooCommerceContract : public PlatformAdapter {
   void Register() const override { RegisterPlatformClient<BoundedWooCommerce>(EnviromClass()); }
   std::optional<int> PageBound() const override { return BoundedWooCommerce::kBound; }
   std::map<std::string, std::string> SettingsColumns() const override {
-    return {{"RESOURCE_URI", std::string("'") + kResource + "'"},
+    return {{"RESOURCE_URI", std::string("'") + kWoocommerceContractResource + "'"},
             {"AUTHENTICATION", "2"},
             {"CONSUMER_KEY", "'ck_contrato'"},
             {"CONSUMER_SECRET", "'cs_contrato'"},
@@ -73,8 +73,8 @@ class WooCommerceContract : public PlatformAdapter {
 
  private:
   std::optional<FakeReply> Answer(const RecordedRequest& r) {
-    if (r.path.rfind(kResource, 0) != 0) return std::nullopt;
-    const std::string path = r.path.substr(std::string(kResource).size());
+    if (r.path.rfind(kWoocommerceContractResource, 0) != 0) return std::nullopt;
+    const std::string path = r.path.substr(std::string(kWoocommerceContractResource).size());
     if (r.method == "GET" && path == "/orders") return ListReply(List(r));
     std::int64_t id = 0;
     if (r.method == "PUT" && std::sscanf(path.c_str(), "/orders/%ld", &id) == 1) {
