@@ -126,11 +126,11 @@ fuzz_build_wait() {
   fi
 }
 
-# How many of the processes named are still running.
+# The processes named that are still running (or ended and not yet waited for).
 running() {
-  local count=0 pid
-  for pid in "$@"; do kill -0 "$pid" 2>/dev/null && count=$((count + 1)); done
-  echo "$count"
+  local pid
+  for pid in "$@"; do kill -0 "$pid" 2>/dev/null && echo "$pid"; done
+  return 0
 }
 
 # Each fuzz target for a few seconds (ORV_FUZZ_SECONDS, default 10), up to
@@ -145,7 +145,7 @@ run_fuzzers() {
   [ -n "$fuzz_build_pid" ] || fuzz_build_start
   fuzz_build_wait
   local seconds=${ORV_FUZZ_SECONDS:-10}
-  local findings=$fuzz_dir/fuzz-findings scratch failed=0 names=() name pids=() pid
+  local findings=$fuzz_dir/fuzz-findings scratch failed=0 names=() name pids=() pid live=()
   mkdir -p "$findings"
   # in memory when possible: the file targets write and sync a file per input
   scratch=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
@@ -156,7 +156,10 @@ run_fuzzers() {
     mkdir -p "$scratch/$name"
     # only the targets' own processes are waited for: the tests' Firebird
     # server may be another job of this shell
-    while [ "$(running "${pids[@]}")" -ge "$jobs" ]; do wait -n "${pids[@]}" || true; done
+    # (a target already waited for is no job any more: wait -n names only those running)
+    while mapfile -t live < <(running ${pids[@]+"${pids[@]}"}) && [ "${#live[@]}" -ge "$jobs" ]; do
+      wait -n "${live[@]}" || true
+    done
     echo "fuzzing $name for ${seconds}s"
     (if ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1" TMPDIR="$scratch" \
       "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
