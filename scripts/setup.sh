@@ -92,7 +92,7 @@ run_tests() {
 # The fuzz targets (fuzz/) on a clang build of their own with the libraries
 # instrumented, in ORV_FUZZ_BUILD_DIR (default build-fuzz/); nothing when clang
 # is not there. fuzz_build_start builds them in the background at the lowest
-# priority, on the cores the tests leave idle, its output in the build
+# priority, on the cores the test build and the tests leave idle, its output in the build
 # folder's fuzz-build.log; fuzz_build_wait waits for it.
 fuzz_clang=${ORV_FUZZ_CXX:-clang++-14}
 fuzz_dir=${ORV_FUZZ_BUILD_DIR:-$root/build-fuzz}
@@ -204,9 +204,11 @@ case "$task" in
     ;;
   test)
     test_dir=${ORV_TEST_BUILD_DIR:-$root/build-test}
-    build "$test_dir" -DORV_SANITIZE=ON -DORV_BENCHMARKS=OFF
-    # the fuzz build takes the cores the tests leave idle
+    # the fuzz build takes the cores the test build and the tests leave idle
+    # (its configuring, generating and last links; the tests' waits)
     fuzz_build_start
+    trap fuzz_build_stop EXIT
+    build "$test_dir" -DORV_SANITIZE=ON -DORV_BENCHMARKS=OFF
     if ! run_tests "$test_dir"; then
       fuzz_build_stop
       exit 1
