@@ -48,14 +48,14 @@ set(ORV_TEST_PRECOMPILED <gtest/gtest.h> <gmock/gmock.h> <algorithm> <atomic> <c
     <cstdint> <filesystem> <fstream> <functional> <map> <memory> <mutex> <optional> <set> <sstream> <string>
     <string_view> <thread> <vector>)
 
-# The test files of a program are compiled eight to a translation unit (a
+# The test files of a program are compiled sixteen to a translation unit (a
 # unity build): they read the same headers, parsed and instantiated then once
-# for eight files, which takes a third of the time. So the names in a test
+# for all of them, which takes a third of the time or less. So the names in a test
 # file's unnamed namespace differ from those of the other files of its
 # program. ORV_TEST_UNITY=OFF compiles each file alone, a quicker rebuild
 # when one file changes.
 option(ORV_TEST_UNITY "Compile the test files of a program together" ON)
-set(ORV_TEST_UNITY_FILES 8 CACHE STRING "Test files compiled together in one translation unit")
+set(ORV_TEST_UNITY_FILES 16 CACHE STRING "Test files compiled together in one translation unit")
 
 function(orv_test name dir)
   cmake_parse_arguments(ARG "RECURSE" "SHARDS;SECONDS" "DEPS" ${ARGN})
