@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "cmm_funcoes.h"
 #include "customer_document_rule.h"
 #include "fb_connection.h"
 #include "lock_conflict.h"
@@ -104,14 +105,12 @@ void MakeCustomer(fb::Connection& connection, const std::string& document, bool 
 
 // The n-th CPF with sound check digits.
 std::string Cpf(long n) {
-  std::string digits = std::to_string(100000000 + n % 800000000);
-  for (int length = 9; length <= 10; ++length) {
-    int sum = 0;
-    for (int i = 0; i < length; ++i) sum += (digits[i] - '0') * (length + 1 - i);
-    const int rest = sum % 11;
-    digits += static_cast<char>('0' + (rest < 2 ? 0 : 11 - rest));
+  const std::string base = std::to_string(100000000 + n % 800000000);
+  for (int check = 0; check < 100; ++check) {
+    const std::string cpf = base + (check < 10 ? "0" : "") + std::to_string(check);
+    if (TOrvLibCmmFuncoes::IsCpfValid(cpf)) return cpf;
   }
-  return digits;
+  return base + "00";
 }
 
 // Runs the writer as the policy says; false: refused. `runs` counts its runs.

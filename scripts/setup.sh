@@ -209,10 +209,7 @@ case "$task" in
     fuzz_build_start
     trap fuzz_build_stop EXIT
     build "$test_dir" -DORV_SANITIZE=ON -DORV_BENCHMARKS=OFF
-    if ! run_tests "$test_dir"; then
-      fuzz_build_stop
-      exit 1
-    fi
+    run_tests "$test_dir" || exit 1
     run_fuzzers
     ;;
   *) echo "usage: $0 [run|test|build]" >&2; exit 2 ;;
