@@ -8,7 +8,10 @@
 // without DATA_ENVIO; the send's outcome completes the record (DATA_ENVIO, and
 // EMAILS_PARA only for the addresses the server took) or takes it back. So a
 // title is never reminded twice, even when the process dies during the send:
-// the job errs towards a reminder lost, never one sent twice. Each pass that
+// the job errs towards a reminder lost, never one sent twice. Addresses the
+// server refused for now (4xx) are owed the reminder in a record of their own
+// (EMAILS_MOVIMENTO "RPE"), sent again by later passes while its titles still
+// fall due on the day the job reminds. Each pass that
 // tried to send appends to the day's log "LogEmailReceber-yyyymmdd.txt" in the
 // folder [Magento] LogFile.
 //
@@ -30,6 +33,8 @@ namespace orv {
 
 class EventLoop;
 class TTimer;
+class TOrvSrvDbaCfgemails;
+struct TOrvIntervData;
 
 struct TEnvioReceberEmailOptions {
   // Holds "html/recpend.html"; the program's folder when empty.
@@ -71,7 +76,17 @@ class TDmdEnvioReceberEmail {
 
  private:
   class TLogPasso;
+  struct TLembrete;
+  class TRegistroEmail;
   void Passo(TDateTime inicio);
+  // Sends again the reminders the server refused for now, while their titles
+  // still fall due on the day the pass reminds.
+  void ReenviarPendentes(TLogPasso& log, const TOrvIntervData& intervalo);
+  // Sends a recorded reminder and completes its record by the outcome; a
+  // failure holds `chaveFalha` back for an hour (the account, when it was the
+  // account's).
+  void Enviar(TLogPasso& log, const TOrvSrvDbaCfgemails& conta, const TLembrete& lembrete, const std::string& enderecos,
+              bool pendente, const std::string& chaveFalha);
   // Whether the key is held back at `now` (an hold that ran out is dropped).
   bool EmEspera(const std::string& key, TDateTime now);
   void Esperar(const std::string& key, TDateTime now);

@@ -129,6 +129,7 @@ struct TOrvEmailEntrega {
   struct TRecusa {
     std::string Endereco;
     std::string Motivo;  // the server's reply, or why the address was not used
+    bool Temporaria = false;  // refused for now (a 4xx reply): it may be taken later
   };
   std::vector<TRecusa> Recusados;
 };

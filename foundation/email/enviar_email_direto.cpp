@@ -215,7 +215,7 @@ bool TOrvEnviarEmailDireto::EnviarEmail() {
                                           [&](const auto& recusa) { return recusa.address == destinatario; });
         if (!recusado) entrega.Aceitos.push_back(destinatario);
       }
-      for (const auto& recusa : r.refused) entrega.Recusados.push_back({recusa.address, recusa.reply});
+      for (const auto& recusa : r.refused) entrega.Recusados.push_back({recusa.address, recusa.reply, recusa.temporary});
       if (r.status == email::SmtpResult::Status::Sent) {
         result = true;
         entrega.Estado = TOrvEmailEntrega::TEstado::Enviado;

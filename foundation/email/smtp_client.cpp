@@ -3,8 +3,6 @@
 #include "text_utils.h"
 
 #include <curl/curl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <openssl/err.h>
@@ -70,7 +68,6 @@ struct SmtpClient::Impl {
   bool dataAccepted = false;   // 354 to DATA
   bool finalReplied = false;   // a reply after the 354
   bool dataPending = false;    // DATA sent, its reply not yet read
-  bool resetByServer = false;  // the connection ended in a reset the server sent
   // The session's socket, also while libcurl no longer counts it active
   // (it ends a session inside calls of its own, a QUIT among them).
   curl_socket_t socket = CURL_SOCKET_BAD;
@@ -199,7 +196,7 @@ void SmtpClient::Impl::OnReply(std::string_view text) {
     if (dataAccepted) finalReplied = true;
     if (dataPending && line[0] == '3') dataAccepted = true;
     dataPending = false;
-    if (!pendingRecipient.empty() && negative) refused.push_back({pendingRecipient, line});
+    if (!pendingRecipient.empty() && negative) refused.push_back({pendingRecipient, line, line[0] == '4'});
     pendingRecipient.clear();
   }
 }
@@ -230,14 +227,6 @@ int SmtpClient::Impl::OnSocketOpen(void* self, curl_socket_t socket, curlsocktyp
 
 int SmtpClient::Impl::OnCloseSocket(void* self, curl_socket_t socket) {
   auto* impl = static_cast<Impl*>(self);
-  // A reset is what a server sends when it closes with our bytes still
-  // unread: the final dot, the last of them, never reached it. Our own
-  // shutdown of a session given up is not the server's.
-  tcp_info info{};
-  socklen_t size = sizeof info;
-  if (impl->stop == Stop::None && ::getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &size) == 0 &&
-      info.tcpi_state == TCP_CLOSE)
-    impl->resetByServer = true;
   if (impl->socket == socket) impl->socket = CURL_SOCKET_BAD;
   return ::close(socket);
 }
@@ -301,7 +290,7 @@ SmtpResult SmtpClient::Send(const SmtpMessage& message, bool keepOpen) {
   impl_->pendingRecipient.clear();
   impl_->lastRefusal.clear();
   impl_->refused.clear();
-  impl_->dataAccepted = impl_->finalReplied = impl_->dataPending = impl_->resetByServer = false;
+  impl_->dataAccepted = impl_->finalReplied = impl_->dataPending = false;
   impl_->stop = Impl::Stop::None;
   impl_->lastByte = impl_->Now();
   impl_->errorBuffer[0] = '\0';
@@ -344,19 +333,20 @@ SmtpResult SmtpClient::Send(const SmtpMessage& message, bool keepOpen) {
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
   curl_easy_setopt(h, CURLOPT_MAIL_RCPT, nullptr);
 
-  if (code == CURLE_OK) {
-    for (auto& r : impl_->refused) result.refused.push_back({r.address, impl_->Redact(r.reply)});
-    return result;
-  }
+  for (auto& r : impl_->refused) result.refused.push_back({r.address, impl_->Redact(r.reply), r.temporary});
+  if (code == CURLE_OK) return result;
   result.status = impl_->transactionStarted ? SmtpResult::Status::SendFailed : SmtpResult::Status::ConnectionFailed;
   curl_off_t total = -1, sent = -1;
   curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_UPLOAD_T, &total);
   curl_easy_getinfo(h, CURLINFO_SIZE_UPLOAD_T, &sent);
-  // Only a send cut after its final dot reached the server is in doubt: one
-  // cut before (the message not all out, or the server dropping the
-  // connection with it unread) was certainly not taken.
-  result.mayHaveGone =
-      impl_->dataAccepted && !impl_->finalReplied && total > 0 && sent >= total && !impl_->resetByServer;
+  // A send cut before the message and its final dot were all written was
+  // not taken: libcurl fails the write of either with CURLE_SEND_ERROR. Once
+  // both are written and no reply came, the server may have taken the mail:
+  // a reset or a close that follows tells nothing of what it read before.
+  // (Given up by a limit or a stop while the dot waits to be written, the
+  // send counts as may have gone too: a mail lost, never one sent twice.)
+  const bool writtenWhole = total > 0 && sent >= total && code != CURLE_SEND_ERROR;
+  result.mayHaveGone = impl_->dataAccepted && !impl_->finalReplied && writtenWhole;
   std::string error;
   result.stopped = impl_->stop != Impl::Stop::None;
   if (impl_->stop == Impl::Stop::Cancel) {

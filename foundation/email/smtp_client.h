@@ -68,16 +68,18 @@ struct SmtpResult {
   Status status = Status::Sent;
   // Why it failed: the client's text and the server's refusal, if any.
   std::string error;
-  // Sent, but these recipients were refused: address and the server's reply.
+  // The recipients the server refused at RCPT: address and its reply.
   struct Refusal {
     std::string address;
     std::string reply;
+    bool temporary = false;  // a 4xx reply (a full mailbox): the server may take it later
   };
   std::vector<Refusal> refused;
-  // SendFailed after the whole message and its final dot went out and before
-  // the server's reply to it: the server may have taken the message. Not so
-  // when the server dropped the connection with a reset (it closed with the
-  // message, and so the dot, unread): that mail was certainly not taken.
+  // SendFailed after the whole message and its final dot were written and
+  // before the server's reply to it: the server may have taken the message,
+  // whatever became of the connection then (silence, a reset, a close). Only
+  // a send cut before the message and its dot were all written was certainly
+  // not taken.
   bool mayHaveGone = false;
   // Given up by the idle limit or the cancel check; the session is closed.
   bool stopped = false;

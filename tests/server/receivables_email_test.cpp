@@ -306,10 +306,12 @@ TEST_F(ReceivablesEmailTest, AMailInFlightIsNotSentAgainByAServiceStartedAfterwa
   EXPECT_EQ(Query("select count(*) from EMAILS_MOVIMENTO where MOVIMENTO = 'REC'"), 2);
 }
 
-// The server drops the connection in the middle of the message, before it
-// read the final dot: the reminder certainly did not go. Its record is taken
-// back and it goes once the person's hour of waiting is over.
-TEST_F(ReceivablesEmailTest, AReminderCutBeforeTheServerReadItsFinalDotGoesAgain) {
+// The server drops the connection in the middle of the message, before the
+// job wrote it all (more than the loopback buffers hold) and so its final dot:
+// the reminder certainly did not go. Its record is taken back and it goes
+// once the person's hour of waiting is over.
+TEST_F(ReceivablesEmailTest, AReminderCutBeforeItsFinalDotWasWrittenGoesAgain) {
+  std::ofstream(folder + "html/recpend.html", std::ios::binary) << kReceivablesEmailTemplate << std::string(16 << 20, 'x');
   test::SmtpServerOptions options;
   options.stall = test::SmtpServerOptions::Stall::DropInMessage;
   test::SmtpTestServer dropping(options);
@@ -321,8 +323,8 @@ TEST_F(ReceivablesEmailTest, AReminderCutBeforeTheServerReadItsFinalDotGoesAgain
   EXPECT_TRUE(dropping.messages().empty());
   EXPECT_EQ(Query("select count(*) from EMAILS_MOVIMENTO"), 0);
   const std::string log = Log();
-  EXPECT_NE(log.find("Erro ao enviar e-mail para \"cli@example.com\""), std::string::npos) << log;
-  EXPECT_EQ(log.find("pode ter sido entregue"), std::string::npos) << log;
+  EXPECT_NE(log.find("Erro ao enviar e-mail para \"cli@example.com\""), std::string::npos) << log.substr(0, 2000);
+  EXPECT_EQ(log.find("pode ter sido entregue"), std::string::npos) << log.substr(0, 2000);
 
   db.run("update CFGEMAILS set PORTA_ENVIO = " + std::to_string(smtp.port()) + ";");
   Advance(std::chrono::minutes(61));
@@ -331,6 +333,130 @@ TEST_F(ReceivablesEmailTest, AReminderCutBeforeTheServerReadItsFinalDotGoesAgain
   EXPECT_EQ(Query("select count(*) from EMAILS_MOVIMENTO M join EMAILS E on E.EMAIL = M.EMAIL "
                   "where M.LANCAMENTO = 1 and E.DATA_ENVIO is not null"),
             1);
+}
+
+// The server took the message and its final dot, then reset or closed the
+// connection before its reply: the reminder may have gone, and neither a
+// later pass nor a service started again sends it a second time.
+TEST_F(ReceivablesEmailTest, AReminderTheServerTookIsNotSentAgainWhenTheConnectionEndsBeforeItsReply) {
+  for (const auto stall : {test::SmtpServerOptions::Stall::ResetAfterDot, test::SmtpServerOptions::Stall::CloseAfterDot}) {
+    SCOPED_TRACE(stall == test::SmtpServerOptions::Stall::ResetAfterDot ? "reset" : "close");
+    test::TestDatabase fresh(test::EmailJobsSchema());
+    test::DefaultParamsScope scope(fresh.params());
+    test::SmtpServerOptions options;
+    options.stall = stall;
+    test::SmtpTestServer ending(options);
+    fresh.run(test::MailAccountRows(ending.port()) + Setting("S", "0", "") + TitleRow({1, "14.03.2026", 5}));
+    const std::string dayLog = logs.path() + "/LogEmailReceber-20260314.txt";
+    std::filesystem::remove(dayLog);
+    TDmdEnvioReceberEmail job(loop, Options());
+    job.TmrEnvioEmailTimer();
+    EXPECT_EQ(ending.messages().size(), 1u);
+    EXPECT_EQ(test::QueryInt(fresh, "select count(*) from EMAILS where DATA_ENVIO is null"), 1);
+    EXPECT_EQ(test::QueryInt(fresh, "select count(*) from EMAILS_PARA where DESCRICAO_EMAIL = 'cli@example.com'"), 1);
+    EXPECT_EQ(test::QueryInt(fresh, "select count(*) from EMAILS_MOVIMENTO where MOVIMENTO = 'REC' and LANCAMENTO = 1"), 1);
+    const std::string log = ReadFile(dayLog);
+    EXPECT_NE(log.find("Lembrete: Título(s) a Vencer para cli@example.com pode ter sido entregue"), std::string::npos)
+        << log;
+
+    Advance(std::chrono::minutes(61));
+    job.TmrEnvioEmailTimer();
+    TDmdEnvioReceberEmail restarted(loop, Options());
+    restarted.TmrEnvioEmailTimer();
+    EXPECT_EQ(ending.messages().size(), 1u);
+    EXPECT_EQ(ending.connections(), 1);
+  }
+}
+
+// A full mailbox (452) refuses one of three addresses for now: the other two
+// get the reminder; the third is tried again on later passes, alone, also
+// after a restart, until the server takes it.
+TEST_F(ReceivablesEmailTest, AnAddressRefusedForNowIsTriedAgainAloneOnALaterPass) {
+  test::SmtpServerOptions options;
+  options.fullMailboxes = {"bia@example.com"};
+  test::SmtpTestServer full(options);
+  db.run("update CFGEMAILS set PORTA_ENVIO = " + std::to_string(full.port()) + ";" +
+         TitleRow({1, "14.03.2026", 5, "BOL", "ana@example.com; bia@example.com; cid@example.com"}) +
+         TitleRow({2, "14.03.2026", 5, "BOL", "ana@example.com; bia@example.com; cid@example.com"}));
+  auto job = Module(Setting("S", "0", ""));
+  job->TmrEnvioEmailTimer();
+  ASSERT_EQ(full.messages().size(), 1u);
+  EXPECT_EQ(full.messages()[0].recipients, (std::vector<std::string>{"ana@example.com", "cid@example.com"}));
+  const auto pending = [&] {
+    return Query("select count(*) from EMAILS E join EMAILS_PARA P on P.EMAIL = E.EMAIL "
+                 "where E.DATA_ENVIO is null and P.DESCRICAO_EMAIL = 'bia@example.com' and "
+                 "(select count(*) from EMAILS_MOVIMENTO M where M.EMAIL = E.EMAIL and M.MOVIMENTO = 'RPE') = 2");
+  };
+  EXPECT_EQ(pending(), 1);
+  EXPECT_EQ(Query("select count(*) from EMAILS E join EMAILS_PARA P on P.EMAIL = E.EMAIL "
+                  "where E.DATA_ENVIO is not null and P.DESCRICAO_EMAIL in ('ana@example.com', 'cid@example.com')"),
+            2);
+  EXPECT_EQ(Query("select count(*) from EMAILS_MOVIMENTO where MOVIMENTO = 'REC'"), 2);
+  std::string log = Log();
+  EXPECT_NE(log.find("10:00:00: Lembrete: Título(s) a Vencer para ana@example.com; cid@example.com\n"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("\"bia@example.com\"  452 4.2.2 <bia@example.com>: Mailbox full"), std::string::npos) << log;
+  EXPECT_NE(log.find("10:00:00: Lembrete: Título(s) a Vencer para bia@example.com recusado por ora pelo servidor; "
+                     "será enviado de novo (e-mail "),
+            std::string::npos)
+      << log;
+
+  // within the hour nothing goes; after it, the mailbox is still full
+  Advance(std::chrono::minutes(30));
+  job->TmrEnvioEmailTimer();
+  EXPECT_EQ(full.connections(), 1);
+  Advance(std::chrono::minutes(31));
+  job->TmrEnvioEmailTimer();
+  EXPECT_EQ(full.connections(), 2);
+  EXPECT_EQ(full.messages().size(), 1u);
+  EXPECT_EQ(pending(), 1);
+  EXPECT_EQ(Query("select count(*) from EMAILS_MOVIMENTO where MOVIMENTO = 'REC'"), 2);
+
+  // a service started again, the mailbox emptied: bia alone gets it, once
+  db.run("update CFGEMAILS set PORTA_ENVIO = " + std::to_string(smtp.port()) + ";");
+  job.reset();
+  auto restarted = std::make_unique<TDmdEnvioReceberEmail>(loop, Options());
+  restarted->TmrEnvioEmailTimer();
+  ASSERT_EQ(smtp.messages().size(), 1u);
+  EXPECT_EQ(smtp.messages()[0].recipients, (std::vector<std::string>{"bia@example.com"}));
+  EXPECT_EQ(MailBody(smtp.messages()[0]), MailBody(full.messages()[0]));
+  EXPECT_EQ(pending(), 0);
+  EXPECT_EQ(Query("select count(*) from EMAILS_MOVIMENTO where MOVIMENTO = 'RPE'"), 0);
+  EXPECT_EQ(Query("select count(*) from EMAILS E join EMAILS_PARA P on P.EMAIL = E.EMAIL join EMAILS_MOVIMENTO M on "
+                  "M.EMAIL = E.EMAIL where E.DATA_ENVIO is not null and P.DESCRICAO_EMAIL = 'bia@example.com' and "
+                  "M.MOVIMENTO = 'REC'"),
+            2);
+  Advance(std::chrono::minutes(61));
+  restarted->TmrEnvioEmailTimer();
+  EXPECT_EQ(smtp.messages().size(), 1u);
+  log = Log();
+  EXPECT_NE(log.find("11:01:00: Lembrete: Título(s) a Vencer para bia@example.com\n"), std::string::npos) << log;
+}
+
+// A reminder still owed to an address is not sent once its titles no longer
+// fall due on the day the job reminds (paid, or the day has passed).
+TEST_F(ReceivablesEmailTest, AReminderRefusedForNowIsDroppedOnceItsTitlesNoLongerFallDue) {
+  test::SmtpServerOptions options;
+  options.fullMailboxes = {"bia@example.com"};
+  test::SmtpTestServer full(options);
+  db.run("update CFGEMAILS set PORTA_ENVIO = " + std::to_string(full.port()) + ";" +
+         TitleRow({1, "14.03.2026", 5, "BOL", "ana@example.com; bia@example.com"}));
+  auto job = Module(Setting("S", "0", ""));
+  job->TmrEnvioEmailTimer();
+  ASSERT_EQ(full.messages().size(), 1u);
+  EXPECT_EQ(Query("select count(*) from EMAILS_MOVIMENTO where MOVIMENTO = 'RPE'"), 1);
+
+  db.run("delete from FX_ORVREP_RECEBER_PENDENTES;");
+  Advance(std::chrono::minutes(61));
+  job->TmrEnvioEmailTimer();
+  EXPECT_EQ(full.connections(), 1);
+  EXPECT_EQ(Query("select count(*) from EMAILS_MOVIMENTO where MOVIMENTO = 'RPE'"), 0);
+  EXPECT_EQ(Query("select count(*) from EMAILS_PARA where DESCRICAO_EMAIL = 'bia@example.com'"), 0);
+  EXPECT_EQ(Query("select count(*) from EMAILS"), 1);
+  EXPECT_NE(Log().find("11:01:00: Lembrete: Título(s) a Vencer para bia@example.com não enviado: o servidor o recusou "
+                       "por ora, e seus títulos já não vencem daqui a 0 dia(s); o e-mail "),
+            std::string::npos)
+      << Log();
 }
 
 // SIGTERM while the server is silent after the final dot: the pass ends at

@@ -228,8 +228,11 @@ class Session {
     } else if (verb == "RCPT") {
       const std::string to = PathOf(line);
       const auto& refused = options_.refusedRecipients;
+      const auto& full = options_.fullMailboxes;
       if (std::find(refused.begin(), refused.end(), to) != refused.end()) {
         co_await Write("550 5.1.1 <" + to + ">: Recipient address rejected\r\n");
+      } else if (std::find(full.begin(), full.end(), to) != full.end()) {
+        co_await Write("452 4.2.2 <" + to + ">: Mailbox full\r\n");
       } else {
         recipients_.push_back(to);
         co_await Write("250 2.1.5 OK\r\n");
@@ -247,6 +250,13 @@ class Session {
         }
         co_await ReceiveData();
         if (options_.stall == Stall::FinalDot) co_await Hang();
+        if (options_.stall == Stall::ResetAfterDot || options_.stall == Stall::CloseAfterDot) {
+          server_.stalled = true;
+          if (options_.stall == Stall::ResetAfterDot)
+            stream_.next_layer().set_option(asio::socket_base::linger(true, 0));
+          stream_.next_layer().close();
+          co_return false;
+        }
         co_await Write("250 2.0.0 OK queued\r\n");
       }
     } else if (verb == "RSET") {

@@ -27,6 +27,7 @@ struct SmtpServerOptions {
   std::string password;
   std::string authFailureReply = "535 5.7.8 Authentication credentials invalid";
   std::vector<std::string> refusedRecipients;  // answered 550 at RCPT
+  std::vector<std::string> fullMailboxes;      // answered 452 at RCPT, a refusal for now
   // Where the server stops answering and reading, for good.
   enum class Stall {
     None,
@@ -38,6 +39,9 @@ struct SmtpServerOptions {
     FinalDot,      // reads the whole message and its final dot, keeps it, never replies
     DropInMessage,  // answers DATA with 354, reads a few bytes of the message, then drops the
                     // connection with a reset: what it had not read, the final dot with it, is lost
+    ResetAfterDot,  // reads the whole message and its final dot, keeps it, then resets the
+                    // connection without a reply (a server that dies after queueing the mail)
+    CloseAfterDot,  // as ResetAfterDot, but closes the connection cleanly
   };
   Stall stall = Stall::None;
   std::string stallVerb;

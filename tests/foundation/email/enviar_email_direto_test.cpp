@@ -273,6 +273,33 @@ TEST_F(EnviarEmailTest, RefusedRecipientDoesNotStopTheOthers) {
   EXPECT_EQ(sender->GetErros(), "");
 }
 
+// A full mailbox (452) is a refusal for now, a refused address (550) one for
+// good: the others get the mail either way, and each item says which was which.
+TEST_F(EnviarEmailTest, ATemporaryRefusalIsToldFromOneForGood) {
+  SmtpServerOptions options;
+  options.refusedRecipients = {"recusado@example.com"};
+  options.fullMailboxes = {"cheia@example.com"};
+  test::SmtpTestServer server(options);
+  auto sender = Sender(server.port());
+  sender->AddEmailItem(Item("cliente@example.com; cheia@example.com; recusado@example.com"));
+
+  EXPECT_TRUE(sender->EnviarEmail());
+  ASSERT_EQ(server.messages().size(), 1u);
+  EXPECT_EQ(server.messages()[0].recipients, (std::vector<std::string>{"cliente@example.com"}));
+  const auto& entrega = sender->GetEmailItemList()[0]->Entrega;
+  EXPECT_EQ(entrega.Estado, TOrvEmailEntrega::TEstado::Enviado);
+  EXPECT_EQ(entrega.Aceitos, (std::vector<std::string>{"cliente@example.com"}));
+  ASSERT_EQ(entrega.Recusados.size(), 2u);
+  EXPECT_EQ(entrega.Recusados[0].Endereco, "cheia@example.com");
+  EXPECT_EQ(entrega.Recusados[0].Motivo, "452 4.2.2 <cheia@example.com>: Mailbox full");
+  EXPECT_TRUE(entrega.Recusados[0].Temporaria);
+  EXPECT_EQ(entrega.Recusados[1].Endereco, "recusado@example.com");
+  EXPECT_FALSE(entrega.Recusados[1].Temporaria);
+  EXPECT_NE(sender->GetMensagemErro().find("Erro ao enviar e-mail para \"cheia@example.com\"\r\r"
+                                           "452 4.2.2 <cheia@example.com>: Mailbox full\r\n"),
+            std::string::npos);
+}
+
 TEST_F(EnviarEmailTest, HeaderValuesCannotAddHeaders) {
   test::SmtpTestServer server;
   auto sender = Sender(server.port());
@@ -581,8 +608,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A server that drops the connection in the middle of the message never read
 // its final dot: the mail was not taken, and is said so, not "may have gone".
-// The message is small: every byte of it, the dot too, left the client.
-TEST_F(EnviarEmailTlsTest, AConnectionDroppedBeforeTheServerReadTheFinalDotIsNotSent) {
+// The message is more than the loopback buffers hold, so the dot is never
+// written.
+TEST_F(EnviarEmailTlsTest, AConnectionDroppedBeforeTheWholeMessageWasWrittenIsNotSent) {
   for (const auto security : {Security::Plain, Security::ImplicitTls}) {
     const bool tls = security == Security::ImplicitTls;
     SCOPED_TRACE(tls ? "tls" : "plain");
@@ -591,7 +619,9 @@ TEST_F(EnviarEmailTlsTest, AConnectionDroppedBeforeTheServerReadTheFinalDotIsNot
     test::SmtpTestServer server(o);
     auto sender = Sender(server.port(), tls ? TOrvSmtpEncryption::ecSSL : TOrvSmtpEncryption::ecNone, false,
                          certificates.caFile);
-    sender->AddEmailItem(Item("cliente@example.com"));
+    auto item = Item("cliente@example.com");
+    item->Corpo = std::string(16 << 20, 'x');
+    sender->AddEmailItem(std::move(item));
 
     EXPECT_FALSE(sender->EnviarEmail());
     EXPECT_TRUE(server.stalled());
@@ -602,6 +632,34 @@ TEST_F(EnviarEmailTlsTest, AConnectionDroppedBeforeTheServerReadTheFinalDotIsNot
     const std::string mensagem = sender->GetMensagemErro();
     EXPECT_EQ(mensagem.rfind(EnviarEmailDiretoCabecalho(1) + "Erro ao enviar e-mail para \"cliente@example.com\"\r\r", 0), 0u)
         << mensagem;
+  }
+}
+
+// A server that took the message and its final dot and then reset or closed
+// the connection without its reply: the mail may have gone, whatever the
+// socket's end looks like.
+TEST_F(EnviarEmailTlsTest, AConnectionResetOrClosedAfterTheFinalDotMayHaveGone) {
+  for (const auto stall : {SmtpServerOptions::Stall::ResetAfterDot, SmtpServerOptions::Stall::CloseAfterDot}) {
+    for (const auto security : {Security::Plain, Security::ImplicitTls}) {
+      const bool tls = security == Security::ImplicitTls;
+      SCOPED_TRACE(std::string(stall == SmtpServerOptions::Stall::ResetAfterDot ? "reset" : "close") +
+                   (tls ? " tls" : " plain"));
+      auto o = Options(security, {});
+      o.stall = stall;
+      test::SmtpTestServer server(o);
+      auto sender = Sender(server.port(), tls ? TOrvSmtpEncryption::ecSSL : TOrvSmtpEncryption::ecNone, false,
+                           certificates.caFile);
+      sender->AddEmailItem(Item("cliente@example.com"));
+
+      EXPECT_FALSE(sender->EnviarEmail());
+      EXPECT_EQ(server.messages().size(), 1u);
+      const auto& entrega = sender->GetEmailItemList()[0]->Entrega;
+      EXPECT_EQ(entrega.Estado, TOrvEmailEntrega::TEstado::TalvezEnviado);
+      EXPECT_EQ(entrega.Aceitos, (std::vector<std::string>{"cliente@example.com"}));
+      const std::string mensagem = sender->GetMensagemErro();
+      EXPECT_EQ(mensagem.rfind(EnviarEmailDiretoCabecalho(1) + "Erro ao enviar e-mail para \"cliente@example.com\"\r\r", 0), 0u)
+          << mensagem;
+    }
   }
 }
 
