@@ -94,6 +94,10 @@ class ReceivablesEmailTest : public ::testing::Test {
   }
 
   std::string Log() const { return ReadFile(logs.path() + "/LogEmailReceber-20260314.txt"); }
+  // The account sends through `server` from now on.
+  void SendThrough(const test::SmtpTestServer& server) {
+    db.run("update CFGEMAILS set PORTA_ENVIO = " + std::to_string(server.port()) + ";");
+  }
   long long Query(std::string_view sql) const { return test::QueryInt(db, sql); }
   void Advance(std::chrono::milliseconds d) {
     steady += d;
@@ -256,8 +260,8 @@ TEST_F(ReceivablesEmailTest, ARefusedAddressIsRecordedAsNotReached) {
   test::SmtpServerOptions options;
   options.refusedRecipients = {"bia@example.com"};
   test::SmtpTestServer refusing(options);
-  db.run("update CFGEMAILS set PORTA_ENVIO = " + std::to_string(refusing.port()) + ";" +
-         TitleRow({1, "14.03.2026", 5, "BOL", "ana@example.com; bia@example.com"}));
+  SendThrough(refusing);
+  db.run(TitleRow({1, "14.03.2026", 5, "BOL", "ana@example.com; bia@example.com"}));
   auto job = Module(Setting("S", "0", ""));
   job->TmrEnvioEmailTimer();
 
@@ -281,8 +285,8 @@ TEST_F(ReceivablesEmailTest, AMailInFlightIsNotSentAgainByAServiceStartedAfterwa
   options.stall = test::SmtpServerOptions::Stall::Command;
   options.stallVerb = "QUIT";  // the 250 for the message came; the session hangs after it
   test::SmtpTestServer hanging(options);
-  db.run("update CFGEMAILS set PORTA_ENVIO = " + std::to_string(hanging.port()) + ";" +
-         TitleRow({1, "14.03.2026", 5}) + TitleRow({2, "14.03.2026", 5}));
+  SendThrough(hanging);
+  db.run(TitleRow({1, "14.03.2026", 5}) + TitleRow({2, "14.03.2026", 5}));
   std::atomic<bool> release{false}, ended{false};
   auto inFlight = Module(Setting("S", "0", ""), [&] { return release.load(); });
   std::thread pass([&] {
@@ -315,8 +319,8 @@ TEST_F(ReceivablesEmailTest, AReminderCutBeforeItsFinalDotWasWrittenGoesAgain) {
   test::SmtpServerOptions options;
   options.stall = test::SmtpServerOptions::Stall::DropInMessage;
   test::SmtpTestServer dropping(options);
-  db.run("update CFGEMAILS set PORTA_ENVIO = " + std::to_string(dropping.port()) + ";" +
-         TitleRow({1, "14.03.2026", 5}));
+  SendThrough(dropping);
+  db.run(TitleRow({1, "14.03.2026", 5}));
   auto job = Module(Setting("S", "0", ""));
   job->TmrEnvioEmailTimer();
   EXPECT_EQ(dropping.connections(), 1);
@@ -326,7 +330,7 @@ TEST_F(ReceivablesEmailTest, AReminderCutBeforeItsFinalDotWasWrittenGoesAgain) {
   EXPECT_NE(log.find("Erro ao enviar e-mail para \"cli@example.com\""), std::string::npos) << log.substr(0, 2000);
   EXPECT_EQ(log.find("pode ter sido entregue"), std::string::npos) << log.substr(0, 2000);
 
-  db.run("update CFGEMAILS set PORTA_ENVIO = " + std::to_string(smtp.port()) + ";");
+  SendThrough(smtp);
   Advance(std::chrono::minutes(61));
   job->TmrEnvioEmailTimer();
   ASSERT_EQ(smtp.messages().size(), 1u);
@@ -375,8 +379,8 @@ TEST_F(ReceivablesEmailTest, AnAddressRefusedForNowIsTriedAgainAloneOnALaterPass
   test::SmtpServerOptions options;
   options.fullMailboxes = {"bia@example.com"};
   test::SmtpTestServer full(options);
-  db.run("update CFGEMAILS set PORTA_ENVIO = " + std::to_string(full.port()) + ";" +
-         TitleRow({1, "14.03.2026", 5, "BOL", "ana@example.com; bia@example.com; cid@example.com"}) +
+  SendThrough(full);
+  db.run(TitleRow({1, "14.03.2026", 5, "BOL", "ana@example.com; bia@example.com; cid@example.com"}) +
          TitleRow({2, "14.03.2026", 5, "BOL", "ana@example.com; bia@example.com; cid@example.com"}));
   auto job = Module(Setting("S", "0", ""));
   job->TmrEnvioEmailTimer();
@@ -413,7 +417,7 @@ TEST_F(ReceivablesEmailTest, AnAddressRefusedForNowIsTriedAgainAloneOnALaterPass
   EXPECT_EQ(Query("select count(*) from EMAILS_MOVIMENTO where MOVIMENTO = 'REC'"), 2);
 
   // a service started again, the mailbox emptied: bia alone gets it, once
-  db.run("update CFGEMAILS set PORTA_ENVIO = " + std::to_string(smtp.port()) + ";");
+  SendThrough(smtp);
   job.reset();
   auto restarted = std::make_unique<TDmdEnvioReceberEmail>(loop, Options());
   restarted->TmrEnvioEmailTimer();
@@ -439,8 +443,8 @@ TEST_F(ReceivablesEmailTest, AReminderRefusedForNowIsDroppedOnceItsTitlesNoLonge
   test::SmtpServerOptions options;
   options.fullMailboxes = {"bia@example.com"};
   test::SmtpTestServer full(options);
-  db.run("update CFGEMAILS set PORTA_ENVIO = " + std::to_string(full.port()) + ";" +
-         TitleRow({1, "14.03.2026", 5, "BOL", "ana@example.com; bia@example.com"}));
+  SendThrough(full);
+  db.run(TitleRow({1, "14.03.2026", 5, "BOL", "ana@example.com; bia@example.com"}));
   auto job = Module(Setting("S", "0", ""));
   job->TmrEnvioEmailTimer();
   ASSERT_EQ(full.messages().size(), 1u);
@@ -466,8 +470,8 @@ TEST_F(ReceivablesEmailTest, AStopCutsASendInFlight) {
   test::SmtpServerOptions options;
   options.stall = test::SmtpServerOptions::Stall::FinalDot;
   test::SmtpTestServer silent(options);
-  db.run("update CFGEMAILS set PORTA_ENVIO = " + std::to_string(silent.port()) + ";" +
-         TitleRow({1, "14.03.2026", 5}) + TitleRow({2, "14.03.2026", 6, "BOL", "seis@example.com"}));
+  SendThrough(silent);
+  db.run(TitleRow({1, "14.03.2026", 5}) + TitleRow({2, "14.03.2026", 6, "BOL", "seis@example.com"}));
   bool quit = false;
   loop.OnSignal(SIGTERM, [&] { quit = true; loop.Quit(); }, true);
   bool raised = false;
