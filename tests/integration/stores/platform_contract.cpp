@@ -1158,6 +1158,22 @@ TEST_P(PlatformContract, FullAnswerOfOneInstant) {
   EXPECT_DOUBLE_EQ(world->DataUpdate(), kLastRun);
 }
 
+namespace {
+
+// The orders imported by one pass while the platform refuses their pushes,
+// so that they stay listed: their quotes (0 for one not imported).
+std::vector<long long> ImportedStayingListed(PlatformAdapter& AAdapter, PlatformContractWorld& AWorld,
+                                             const std::vector<Order>& AOrders) {
+  AAdapter.SetOrders(AOrders);
+  AAdapter.FailPushes(PushFailure::Refused);
+  AWorld.Pass();
+  std::vector<long long> quotes;
+  for (const Order& o : AOrders) quotes.push_back(AWorld.QuoteOf(o.id));
+  return quotes;
+}
+
+}  // namespace
+
 // A linked order listed again (its push refused, or its window read again)
 // leaves its quote as it is while the platform's order is as it was; the
 // one the platform changed is written again, a change of its status alone
@@ -1165,13 +1181,8 @@ TEST_P(PlatformContract, FullAnswerOfOneInstant) {
 TEST_P(PlatformContract, UnchangedNotRewritten) {
   if (Lacks(Scenario::UnchangedNotRewritten)) return;
   auto orders = PlainOrders(2);
-  adapter->SetOrders(orders);
-  adapter->FailPushes(PushFailure::Refused);
-  world->Pass();
-  std::vector<long long> quotes;
-  for (const Order& o : orders) quotes.push_back(world->QuoteOf(o.id));
-  ASSERT_GT(quotes[0], 0) << Listed(world->Rows());
-  ASSERT_GT(quotes[1], 0) << Listed(world->Rows());
+  const std::vector<long long> quotes = ImportedStayingListed(*adapter, *world, orders);
+  ASSERT_EQ(std::count(quotes.begin(), quotes.end(), 0), 0) << Listed(world->Rows());
   // what a rewrite writes again: the customer's name on the quote
   auto mark = [&](long long AQuote) {
     world->Run("update ORCAMENTO set NOME_CLIENTE = 'MARCA' where CODIGO = " + std::to_string(AQuote));
@@ -1217,13 +1228,8 @@ TEST_P(PlatformContract, UnchangedNotRewritten) {
 TEST_P(PlatformContract, RestartKeepsEdits) {
   if (Lacks(Scenario::RestartKeepsEdits)) return;
   auto orders = PlainOrders(2, 5101);
-  adapter->SetOrders(orders);
-  adapter->FailPushes(PushFailure::Refused);
-  world->Pass();
-  std::vector<long long> quotes;
-  for (const Order& o : orders) quotes.push_back(world->QuoteOf(o.id));
-  ASSERT_GT(quotes[0], 0) << Listed(world->Rows());
-  ASSERT_GT(quotes[1], 0) << Listed(world->Rows());
+  const std::vector<long long> quotes = ImportedStayingListed(*adapter, *world, orders);
+  ASSERT_EQ(std::count(quotes.begin(), quotes.end(), 0), 0) << Listed(world->Rows());
   const std::string both = std::to_string(quotes[0]) + ", " + std::to_string(quotes[1]);
   world->Run("update ORCAMENTO set OBS_INT = 'CONFERIDO' where CODIGO in (" + both + ")");
   world->Run("update ORC_CORP set SAIDA = 7 where NOTA in (" + both + ")");
@@ -1259,10 +1265,7 @@ TEST_P(PlatformContract, RestartKeepsEdits) {
 TEST_P(PlatformContract, ChangeTakenOrTold) {
   if (Lacks(Scenario::ChangeTakenOrTold)) return;
   auto orders = PlainOrders(1, 5301);
-  adapter->SetOrders(orders);
-  adapter->FailPushes(PushFailure::Refused);
-  world->Pass();
-  const long long quote = world->QuoteOf(orders[0].id);
+  const long long quote = ImportedStayingListed(*adapter, *world, orders)[0];
   ASSERT_GT(quote, 0) << Listed(world->Rows());
   world->ClearRows();
   orders[0].lines[0].quantity = 3;
