@@ -135,24 +135,29 @@ World& TheWorld() {
 }
 
 // One pass over AOrders linked orders; AKnown: what the quotes were written
-// with is kept from the passes before, as the service keeps it for its run.
+// with is on record from the passes before (ORV_PEDIDOS_GRAVADOS), else the
+// record is emptied before each pass.
 void Pass(benchmark::State& state, int AOrders, bool AKnown) {
   World& world = TheWorld();
   if (world.imported != static_cast<std::size_t>(kOrders)) {
     state.SkipWithError("the orders were not imported first");
     return;
   }
-  auto written = std::make_shared<TWrittenOrders>();
   std::size_t rewritten = 0;
   auto pass = [&] {
     Client client(AOrders);
-    if (AKnown) client.SetWrittenOrders(written);
     TOrderImporter importer(client, client, client);
     importer.Run();
     rewritten = importer.Counts().rewritten;
   };
-  if (AKnown) pass();  // the run's first pass, which writes each quote once
-  for (auto _ : state) pass();
+  for (auto _ : state) {
+    if (!AKnown) {
+      state.PauseTiming();
+      world.env.main().run("delete from ORV_PEDIDOS_GRAVADOS");
+      state.ResumeTiming();
+    }
+    pass();
+  }
   state.counters["rewritten"] = static_cast<double>(rewritten);
 }
 

@@ -324,6 +324,20 @@ create table INTEGRACAO_PEDIDOS (
 );
 )";
 
+// The service's own table (not the ERP's): what each linked quote of a
+// platform was last written with whole.
+const std::string_view kOrvPedidosGravados = R"(
+create table ORV_PEDIDOS_GRAVADOS (
+  ORCAMENTO integer not null,
+  ENVIRONMENT integer not null,
+  DIGEST varchar(64) not null,
+  ITENS varchar(64),
+  FRETE double precision,
+  GRAVADO timestamp,
+  primary key (ORCAMENTO, ENVIRONMENT)
+);
+)";
+
 const std::string_view kOrcamentoFormasPgtos = R"(
 create table ORCAMENTO_FORMAS_PGTOS (
   ORCAMENTO integer not null primary key,

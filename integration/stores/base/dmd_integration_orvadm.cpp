@@ -53,7 +53,6 @@ void TDmdIntegrationOrvAdm::LoadIntegrationSettings(TOrvFactoryIntegrationBase& 
   AClient.SetStopCheck(FOptions.Stop);
   AClient.SetRefusalsLogged(FRefusalsLogged);
   AClient.SetOrderCursors(FOrderCursors);
-  AClient.SetWrittenOrders(FWrittenOrders);
   AClient.SetFailureEpisodes(FFailureEpisodes);
   if (InsideWindow(Now(), auth.SyncTimeStart, auth.SyncTimeEnd)) {
     AClient.PrepareToken();

@@ -78,7 +78,6 @@ class TDmdIntegrationOrvAdm {
   // Orders refused in this run, lent to every client so each is logged once.
   std::shared_ptr<ReportedOnce> FRefusalsLogged = std::make_shared<ReportedOnce>();
   std::shared_ptr<TOrderCursors> FOrderCursors = std::make_shared<TOrderCursors>();
-  std::shared_ptr<TWrittenOrders> FWrittenOrders = std::make_shared<TWrittenOrders>();
   // Requests failing again and again in this run: one episode each.
   std::shared_ptr<FailureEpisodes> FFailureEpisodes = std::make_shared<FailureEpisodes>();
 };

@@ -214,10 +214,12 @@ class TOrvFactoryIntegrationBase {
   // pass (see base/order_importer.h); none: every pass starts at page 1.
   void SetOrderCursors(std::shared_ptr<TOrderCursors> value) { FOrderCursors = std::move(value); }
   const std::shared_ptr<TOrderCursors>& OrderCursors() const { return FOrderCursors; }
-  // What the linked orders' quotes were last written with, lent by the pass
-  // (see base/order_importer.h); without it the client keeps its own.
-  void SetWrittenOrders(std::shared_ptr<TWrittenOrders> value) { FWrittenOrders = std::move(value); }
-  TWrittenOrders& WrittenOrders() { return *FWrittenOrders; }
+  // What a linked quote was last written with whole (see IQuoteSaving and
+  // base/order_importer.h); none when nothing is kept. A failed read throws.
+  std::optional<TWrittenOrder> WrittenOrder(std::int64_t AQuoteID);
+  // Kept once a quote was written whole; a failure to keep it has its row
+  // (the quote is written once more when next listed).
+  void KeepWrittenOrder(std::int64_t AQuoteID, const TWrittenOrder& AWritten, const std::string& ALabel);
   // The failing requests of this run of the service, lent by the pass;
   // without it the client keeps its own (one pass).
   void SetFailureEpisodes(std::shared_ptr<FailureEpisodes> value) { FEpisodes = std::move(value); }
@@ -283,17 +285,22 @@ class TOrvFactoryIntegrationBase {
   // Why the quote writer refused the last quote (Save or Update gave false);
   // empty after a quote it took or left as a sales order.
   const std::string& LastQuoteRefusal() const { return FLastQuoteRefusal; }
+  // False when the last quote Save or Update wrote was not written whole:
+  // its status (from the platform's) was refused.
+  bool LastQuoteWhole() const { return FLastQuoteWhole; }
   // Never a quote without one of its lines: when a line's product is unknown
   // (no MainCode), the order waits for its products with a "PEDI" row naming
   // their SKUs (SKUCode, else the line's MainCode), once per run. True when
   // the order waits.
   bool WaitsForUnknownProducts(const TOrvModelSalesOrder& AOrder, const std::string& ACode,
                                const std::string& ANumber);
-  void SyncQuoteStatus(TOrvModelSalesOrder& AOrder);
+  // False when the status was refused (see UpdateQuoteStatus).
+  bool SyncQuoteStatus(TOrvModelSalesOrder& AOrder);
   // The quote's status mapped from the platform's (ORCAMENTO_STATUS) and its
   // ORCAMENTO_STATUS_LOG line, in one transaction; a change the database
-  // refuses writes neither and leaves a "PEDI" row, status 0, with its reason.
-  void UpdateQuoteStatus(const std::string& AStatusID, const std::string& AStatusDescription, std::int64_t AQuoteID);
+  // refuses writes neither, leaves a "PEDI" row, status 0, with its reason,
+  // and gives false.
+  bool UpdateQuoteStatus(const std::string& AStatusID, const std::string& AStatusDescription, std::int64_t AQuoteID);
   void SaveDeliveryAddress(TOrvModelSalesOrder& AOrder);
   bool IsQuoteConverted(std::int64_t AQuoteID);
 
@@ -601,6 +608,7 @@ class TOrvFactoryIntegrationBase {
   std::string FLogFolder;
   bool FIsPrepareAuth = true;
   std::string FLastQuoteRefusal;
+  bool FLastQuoteWhole = true;
   std::string FLastFailure;
   bool FImportLogged = false;  // the after-save routine wrote the import's row
   bool FKeepDataUpdate = false;
@@ -609,7 +617,6 @@ class TOrvFactoryIntegrationBase {
   std::string FExportingProduct;
   std::optional<std::chrono::system_clock::time_point> FExportStarted;
   std::shared_ptr<TOrderCursors> FOrderCursors;
-  std::shared_ptr<TWrittenOrders> FWrittenOrders = std::make_shared<TWrittenOrders>();
   std::shared_ptr<FailureEpisodes> FEpisodes = std::make_shared<FailureEpisodes>();
   std::string FFailureKey;       // the last request's, while it failed
   bool FFailureRepeat = false;   // it repeats a failure already reported

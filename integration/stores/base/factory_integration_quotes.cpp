@@ -83,6 +83,7 @@ bool TOrvFactoryIntegrationBase::SaveSalesOrderQuote(TOrvModelSalesOrder& AOrder
   const std::string id = std::to_string(AID);
   const std::string number = TrimText(AOrder.IntegrationID).empty() ? id : AOrder.IntegrationID;
   FLastQuoteRefusal.clear();
+  FLastQuoteWhole = true;
   if (LeftAsSalesOrder(AOrder)) {
     if (AProc) AProc();
     return true;
@@ -116,7 +117,7 @@ bool TOrvFactoryIntegrationBase::SaveSalesOrderQuote(TOrvModelSalesOrder& AOrder
   }
   FImportLogged = false;
   if (const auto why = TotalDisagreement(AOrder, number)) LogRefusedOrder(std::to_string(AOrder.Id), number, *why);
-  SyncQuoteStatus(AOrder);
+  FLastQuoteWhole = SyncQuoteStatus(AOrder);
   if (ASaveDeliveryAddress) SaveDeliveryAddress(AOrder);
   return true;
 }
@@ -126,6 +127,7 @@ bool TOrvFactoryIntegrationBase::UpdateSalesOrderQuote(TOrvModelSalesOrder& AOrd
                                                        bool ASaveDeliveryAddress) {
   if (AOrder.Id <= 0) return false;
   FLastQuoteRefusal.clear();
+  FLastQuoteWhole = true;
   if (LeftAsSalesOrder(AOrder)) return true;
   const auto saving = RequireSaving();
   TQuoteWriteOptions options = QuoteOptions(AClassification);
@@ -140,7 +142,7 @@ bool TOrvFactoryIntegrationBase::UpdateSalesOrderQuote(TOrvModelSalesOrder& AOrd
   const std::string number = TrimText(AOrder.IntegrationID).empty() ? std::to_string(AOrder.Id) : AOrder.IntegrationID;
   if (const auto why = TotalDisagreement(AOrder, number)) LogRefusedOrder(std::to_string(AOrder.Id), number, *why);
   SavePaymentInfo(AOrder);
-  SyncQuoteStatus(AOrder);
+  FLastQuoteWhole = SyncQuoteStatus(AOrder);
   if (ASaveDeliveryAddress) SaveDeliveryAddress(AOrder);
   return true;
 }
@@ -180,18 +182,37 @@ bool TOrvFactoryIntegrationBase::IsQuoteConverted(std::int64_t AQuoteID) {
   return RequireSaving()->OrderOfQuote(AQuoteID) > 0;
 }
 
-void TOrvFactoryIntegrationBase::SyncQuoteStatus(TOrvModelSalesOrder& AOrder) {
+bool TOrvFactoryIntegrationBase::SyncQuoteStatus(TOrvModelSalesOrder& AOrder) {
   if (AOrder.Id > 0 && !TrimText(AOrder.StatusID).empty() && !IsQuoteConverted(AOrder.Id) &&
       !IsQuoteCancelled(AOrder.Id))
-    UpdateQuoteStatus(AOrder.StatusID, AOrder.StatusDescription, AOrder.Id);
+    return UpdateQuoteStatus(AOrder.StatusID, AOrder.StatusDescription, AOrder.Id);
+  return true;
 }
 
-void TOrvFactoryIntegrationBase::UpdateQuoteStatus(const std::string& AStatusID, const std::string& AStatusDescription,
+std::optional<TWrittenOrder> TOrvFactoryIntegrationBase::WrittenOrder(std::int64_t AQuoteID) {
+  if (AQuoteID <= 0 || AQuoteID > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
+  return RequireSaving()->WrittenOrder(FAuth->EnviromentID, static_cast<std::int32_t>(AQuoteID));
+}
+
+void TOrvFactoryIntegrationBase::KeepWrittenOrder(std::int64_t AQuoteID, const TWrittenOrder& AWritten,
+                                                  const std::string& ALabel) {
+  if (AQuoteID <= 0 || AQuoteID > std::numeric_limits<std::int32_t>::max()) return;
+  try {
+    RequireSaving()->KeepWrittenOrder(FAuth->EnviromentID, static_cast<std::int32_t>(AQuoteID), AWritten);
+  } catch (const std::exception& e) {
+    LogRefusedOrder(std::to_string(AQuoteID), ALabel,
+                    "MessageRet:  Pedido Nº " + ALabel + ": registro do que o orçamento " + std::to_string(AQuoteID) +
+                        " recebeu não gravado (" + e.what() + "); o orçamento é gravado de novo quando o pedido "
+                        "voltar à lista");
+  }
+}
+
+bool TOrvFactoryIntegrationBase::UpdateQuoteStatus(const std::string& AStatusID, const std::string& AStatusDescription,
                                                    std::int64_t AQuoteID) {
-  if (TrimText(AStatusID).empty()) return;
+  if (TrimText(AStatusID).empty()) return true;
   const std::int32_t status = RequireSaving()->QuoteStatusOf(static_cast<std::int32_t>(FAuth->CompanyID),
                                                              FAuth->EnviromentID, AStatusID);
-  if (status <= 0) return;
+  if (status <= 0) return true;
   const std::string quote = std::to_string(AQuoteID), code = std::to_string(status);
   // the status and its log line together, or neither
   try {
@@ -202,7 +223,9 @@ void TOrvFactoryIntegrationBase::UpdateQuoteStatus(const std::string& AStatusID,
   } catch (const std::exception& e) {
     Log("PEDI", quote, AStatusID, 0,
         "Status do Orçamento: " + quote + " não gravado (" + code + " - " + AStatusDescription + "): " + e.what());
+    return false;
   }
+  return true;
 }
 
 void TOrvFactoryIntegrationBase::SaveDeliveryAddress(TOrvModelSalesOrder& AOrder) {

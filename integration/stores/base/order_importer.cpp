@@ -33,22 +33,6 @@ void TOrderCursors::Forget(const std::string& AKey) {
   cursors_.erase(AKey);
 }
 
-bool TWrittenOrders::Same(const std::string& AKey, const std::string& ADigest) const {
-  std::lock_guard lock(mutex_);
-  const auto it = digests_.find(AKey);
-  return it != digests_.end() && it->second.second == ADigest;
-}
-
-void TWrittenOrders::Keep(const std::string& AKey, std::string ADigest) {
-  std::lock_guard lock(mutex_);
-  if (digests_.size() >= kMaxOrders && !digests_.count(AKey)) {
-    // the older half goes: those quotes are written once more when listed
-    const std::uint64_t cut = kept_ - digests_.size() / 2;
-    std::erase_if(digests_, [&](const auto& e) { return e.second.first < cut; });
-  }
-  digests_[AKey] = {kept_++, std::move(ADigest)};
-}
-
 std::optional<std::string> AmountsFault(const TOrvModelSalesOrder& AOrder) {
   auto money = [](double AValue) { return FormatFloat("0.00", AValue); };
   for (const auto& [name, value] :
@@ -242,33 +226,65 @@ void TOrderImporter::Run() {
   }
 }
 
-std::string TOrderImporter::Digest(TMappedOrder& AOrder) {
+TWrittenOrder TOrderImporter::Digest(TMappedOrder& AOrder) {
   // What is written of it: the mapped quote (whether new or linked) and how.
   TOrvModelSalesOrder& order = *AOrder.order;
   const std::int64_t id = order.Id;
   order.Id = 0;
   std::string text = order.ToJSON();
   order.Id = id;
-  return TOrvLibHash::Sha256Hex(text + "|" + AOrder.classification + "|" + std::to_string(AOrder.rewriteItems) +
-                                std::to_string(AOrder.rewriteCustomer) + std::to_string(AOrder.saveDeliveryAddress));
+  TWrittenOrder written;
+  written.Digest = TOrvLibHash::Sha256Hex(text + "|" + AOrder.classification + "|" +
+                                          std::to_string(AOrder.rewriteItems) + std::to_string(AOrder.rewriteCustomer) +
+                                          std::to_string(AOrder.saveDeliveryAddress));
+  // What a write without the items leaves as it was: the lines and the
+  // amounts that go with them.
+  std::string lines;
+  auto add = [&](double AValue) { lines += FormatFloat("0.######", AValue) + ";"; };
+  for (const auto& line : order.Items) {
+    lines += line->Item->ItemBase->MainCode + "|" + line->Item->SKUCode + "|";
+    for (const double value : {line->Amount, line->UnitatyValue, line->TotalItem, line->TotalSalesValue}) add(value);
+  }
+  for (const double value : {order.DiscountValue, order.TotalItemValue, order.TotalOrderValue, order.Taxes}) add(value);
+  written.Lines = TOrvLibHash::Sha256Hex(lines);
+  written.Freight = order.ShippingTotal;
+  return written;
 }
 
-std::string TOrderImporter::WrittenKey(std::int64_t AQuote) const { return CursorKey("quote " + std::to_string(AQuote)); }
+void TOrderImporter::TellChangesNotTaken(const TMappedOrder& AOrder, const TWrittenOrder& AKept,
+                                         const TWrittenOrder& ANow) {
+  std::string what;
+  if (AKept.Lines != ANow.Lines) what = "os itens ou seus valores (produtos, quantidades, preços, descontos)";
+  if (std::llround(AKept.Freight * 100) != std::llround(ANow.Freight * 100))
+    what += (what.empty() ? "" : "; ") + std::string("o frete, de ") + FormatFloat("0.00", AKept.Freight) + " para " +
+            FormatFloat("0.00", ANow.Freight);
+  if (what.empty()) return;
+  const std::string quote = std::to_string(AOrder.order->Id);
+  FClient.Log("PEDI", quote, AOrder.label, 0,
+              "MessageRet:  Pedido Nº " + AOrder.label + " mudou na plataforma depois de importado: " + what + ". " +
+                  (AOrder.rewrite ? "O orçamento " + quote + " foi gravado de novo sem os itens e seus valores"
+                                  : "O orçamento " + quote + " não é gravado de novo a partir desta plataforma") +
+                  ": confira o orçamento no ERP");
+}
 
-bool TOrderImporter::Rewrite(TMappedOrder& AOrder, const std::string& ADigest) {
+bool TOrderImporter::Rewrite(TMappedOrder& AOrder, const TWrittenOrder& AWritten) {
   TOrvModelSalesOrder& order = *AOrder.order;
-  const std::string key = WrittenKey(order.Id);
-  if (FClient.WrittenOrders().Same(key, ADigest)) return true;
-  // A rewrite the ERP refuses has its row, which says why.
-  if (!FClient.UpdateSalesOrderQuote(order, AOrder.classification, AOrder.rewriteItems, AOrder.rewriteCustomer,
-                                     AOrder.saveDeliveryAddress)) {
-    FClient.LogRefusedOrder(std::to_string(order.Id), AOrder.label,
-                            "MessageRet:  Pedido Nº " + AOrder.label + " não gravado: " + FClient.LastQuoteRefusal());
-    return false;
+  if (!AOrder.readWhole) return true;
+  const std::optional<TWrittenOrder> kept = FClient.WrittenOrder(order.Id);
+  if (kept && kept->Digest == AWritten.Digest) return true;
+  if (AOrder.rewrite) {
+    // A rewrite the ERP refuses has its row, which says why.
+    if (!FClient.UpdateSalesOrderQuote(order, AOrder.classification, AOrder.rewriteItems, AOrder.rewriteCustomer,
+                                       AOrder.saveDeliveryAddress)) {
+      FClient.LogRefusedOrder(std::to_string(order.Id), AOrder.label,
+                              "MessageRet:  Pedido Nº " + AOrder.label + " não gravado: " + FClient.LastQuoteRefusal());
+      return false;
+    }
+    ++FCounts.rewritten;
   }
-  if (AOrder.afterRewrite) AOrder.afterRewrite(order);
-  FClient.WrittenOrders().Keep(key, ADigest);
-  ++FCounts.rewritten;
+  // told once: the record then holds the change
+  if (kept && !(AOrder.rewrite && AOrder.rewriteItems)) TellChangesNotTaken(AOrder, *kept, AWritten);
+  if (!AOrder.rewrite || FClient.LastQuoteWhole()) FClient.KeepWrittenOrder(order.Id, AWritten, AOrder.label);
   return true;
 }
 
@@ -335,7 +351,7 @@ void TOrderImporter::ImportOrder(const TListedOrder& AOrder, std::size_t& ALeft)
   }
 }
 
-void TOrderImporter::Write(TMappedOrder& AOrder, const std::string& ADigest, std::size_t& ALeft) {
+void TOrderImporter::Write(TMappedOrder& AOrder, const TWrittenOrder& AWritten, std::size_t& ALeft) {
   TOrvModelSalesOrder& order = *AOrder.order;
   const std::int64_t linked = order.Id;
   if (linked > 0) {
@@ -343,7 +359,7 @@ void TOrderImporter::Write(TMappedOrder& AOrder, const std::string& ADigest, std
     // order, and pushed again when its status says the push never took. A
     // rewrite refused leaves it listed (not pushed), so its change is met
     // again.
-    if (AOrder.rewrite && !FClient.IsQuoteConverted(linked) && !Rewrite(AOrder, ADigest)) {
+    if (!FClient.IsQuoteConverted(linked) && !Rewrite(AOrder, AWritten)) {
       ++FCounts.waiting;
       FClient.KeepDataUpdateForWaitingOrder();
       return;
@@ -373,7 +389,7 @@ void TOrderImporter::Write(TMappedOrder& AOrder, const std::string& ADigest, std
     return;
   }
   ++FCounts.imported;
-  FClient.WrittenOrders().Keep(WrittenKey(order.Id), ADigest);
+  if (FClient.LastQuoteWhole()) FClient.KeepWrittenOrder(order.Id, AWritten, AOrder.label);
   if (pushed) ++ALeft;
 }
 

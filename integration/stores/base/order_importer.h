@@ -24,10 +24,15 @@
 //    negative quantity, price or gross, a net above its gross) is set aside
 //    with its row (AmountsFault);
 // 7. a linked order listed again is rewritten only when what was mapped of
-//    it differs from what its quote was last written with (imported or
-//    rewritten) in this run of the service (TWrittenOrders); a rewrite the ERP refuses (a lock, the
-//    data) leaves the order listed: it is not pushed, and the stamp stays as
-//    for an order that waits;
+//    it (its status with it) differs from what its quote was last written
+//    with whole, imported or rewritten: a digest kept in the database
+//    (IQuoteSaving::WrittenOrder), so that a restart or a second service on
+//    the database leaves the operator's edits alone. A write not done whole
+//    (its status refused) keeps no digest, so the next pass writes it again.
+//    A change a platform does not take (a rewrite without the items, or none:
+//    rewriteItems, rewrite) has one row naming it (TellChangesNotTaken).
+//    A rewrite the ERP refuses (a lock, the data) leaves the order listed: it
+//    is not pushed, and the stamp stays as for an order that waits;
 // 8. a setting the adapter refuses reads nothing and keeps the stamp.
 #include <cstddef>
 #include <cstdint>
@@ -42,6 +47,7 @@
 #include "date_time.h"
 #include "json_value.h"
 #include "model_sales_order.h"
+#include "base/quote_saving.h"
 
 namespace orv {
 
@@ -106,11 +112,12 @@ struct TMappedOrder {
   // for a platform whose list shows a linked order only while its push
   // never took).
   bool rewrite = true;
+  // False when the platform's order was not read (its link alone: only
+  // pushed again), so nothing of it is compared with what was written.
+  bool readWhole = true;
   bool rewriteItems = false;          // a rewrite writes the quote's items again too
   bool rewriteCustomer = false;       // a rewrite updates the customer from the order
   bool saveDeliveryAddress = false;   // the delivery address saved with the quote (new or rewritten)
-  // Runs once a linked quote was rewritten (its status from the platform's).
-  std::function<void(const TOrvModelSalesOrder&)> afterRewrite;
   // The "PEDI" success row of a new quote (its number given).
   std::function<std::string(std::int64_t)> importedMessage;
   // Runs once a new quote is written, before its push (products sent again).
@@ -178,23 +185,6 @@ class TOrderCursors {
   std::map<std::string, std::string> cursors_;
 };
 
-// What each linked order's quote was last written with (a digest of the
-// mapped order), kept for the run of the service (lent by the pass to its
-// clients): a pass rewrites a quote only when the platform's order changed.
-// Past kMaxOrders the oldest half is forgotten (those orders are rewritten
-// once more). Safe to share between threads.
-class TWrittenOrders {
- public:
-  static constexpr std::size_t kMaxOrders = 200000;
-  bool Same(const std::string& AKey, const std::string& ADigest) const;
-  void Keep(const std::string& AKey, std::string ADigest);
-
- private:
-  mutable std::mutex mutex_;
-  std::map<std::string, std::pair<std::uint64_t, std::string>> digests_;  // key -> (when kept, digest)
-  std::uint64_t kept_ = 0;
-};
-
 // Why a mapped order's amounts cannot be written: an amount that is not
 // finite, a negative quantity, unit price or gross on a line, a line's net
 // above its gross; none when they are sound.
@@ -248,13 +238,16 @@ class TOrderImporter {
   // was not read whole.
   bool ReadListing(const std::string& AListing, std::vector<TListedOrder>& AOrders, std::size_t& AOrdersLeftBefore);
   void ImportOrder(const TListedOrder& AOrder, std::size_t& ALeft);
-  void Write(TMappedOrder& AOrder, const std::string& ADigest, std::size_t& ALeft);
+  void Write(TMappedOrder& AOrder, const TWrittenOrder& AWritten, std::size_t& ALeft);
   std::string CursorKey(const std::string& AListing) const;
-  // A digest of what a mapped order writes, whatever its quote's number.
-  static std::string Digest(TMappedOrder& AOrder);
-  std::string WrittenKey(std::int64_t AQuote) const;
-  // Rewrites a linked quote when it changed; false when the ERP refused it.
-  bool Rewrite(TMappedOrder& AOrder, const std::string& ADigest);
+  // What a mapped order writes, whatever its quote's number.
+  static TWrittenOrder Digest(TMappedOrder& AOrder);
+  // A linked quote written again when its order changed (not when its
+  // platform rewrites nothing); false when the ERP refused it.
+  bool Rewrite(TMappedOrder& AOrder, const TWrittenOrder& AWritten);
+  // One row naming the changes of the platform's order a rewrite without the
+  // items (or none) did not take.
+  void TellChangesNotTaken(const TMappedOrder& AOrder, const TWrittenOrder& AKept, const TWrittenOrder& ANow);
 
   TOrvFactoryIntegrationBase& FClient;
   IOrderAdapter& FAdapter;

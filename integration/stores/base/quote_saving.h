@@ -14,6 +14,16 @@
 
 namespace orv {
 
+// What a linked quote of a platform was last written with (or, where its
+// platform's change is not taken, last told about): digests of the
+// platform's order as mapped, whole and of its lines and amounts, and its
+// freight.
+struct TWrittenOrder {
+  std::string Digest;
+  std::string Lines;
+  double Freight = 0;
+};
+
 // A new quote's link to its platform order (INTEGRACAO_PEDIDOS, "ORC").
 struct TOrderLink {
   std::int32_t ID = 0;           // the order at the platform
@@ -55,6 +65,11 @@ class IQuoteSaving {
   virtual std::int32_t QuoteStatusOf(std::int32_t ACompany, std::int32_t AEnvironment, const std::string& AStatusID) = 0;
   // The sales order a quote became (0 for none); a failed read throws.
   virtual std::int32_t OrderOfQuote(std::int64_t AQuoteID) = 0;
+  // What a linked quote of a platform was last written with whole, kept in
+  // the database (ORV_PEDIDOS_GRAVADOS) so that a restart and every service
+  // on it see it; none when nothing is kept. A failed read or write throws.
+  virtual std::optional<TWrittenOrder> WrittenOrder(std::int32_t AEnvironment, std::int32_t AQuoteID) = 0;
+  virtual void KeepWrittenOrder(std::int32_t AEnvironment, std::int32_t AQuoteID, const TWrittenOrder& AWritten) = 0;
 };
 
 // The process's quote saving; none until installed (then saving fails).

@@ -8,6 +8,7 @@
 #include "dml_integracao_pedidos.h"
 #include "dml_magento_logs.h"
 #include "dml_orcamento_formas_pgtos.h"
+#include "dml_orv_pedidos_gravados.h"
 #include "queries/qry_integration_order_links.h"
 #include "queries/query_read.h"
 
@@ -100,6 +101,29 @@ std::int32_t TQuoteSavingDb::OrderOfQuote(std::int64_t AQuoteID) {
   auto q = TOrvDBQueryBase::Create<TOrvQryBudgetToSaleOrder>(*connection);
   q->SetCODIGO_ORCAMENTO(static_cast<std::int32_t>(AQuoteID));
   return FoundRow(*q) ? q->GetCODIGO_PEDIDO() : 0;
+}
+
+std::optional<TWrittenOrder> TQuoteSavingDb::WrittenOrder(std::int32_t AEnvironment, std::int32_t AQuoteID) {
+  auto connection = TOrvDatabaseManager::NewConnectionMain();
+  auto q = TOrvDBQueryBase::Create<TOrvQryIntegrWrittenOrder>(*connection);
+  q->SetORCAMENTO(AQuoteID);
+  q->SetENVIRONMENT(AEnvironment);
+  if (!FoundRow(*q)) return std::nullopt;
+  return TWrittenOrder{q->GetDIGEST(), q->GetITENS(), q->GetFRETE()};
+}
+
+void TQuoteSavingDb::KeepWrittenOrder(std::int32_t AEnvironment, std::int32_t AQuoteID, const TWrittenOrder& AWritten) {
+  TOrvDMLOrvPedidosGravadosValues v;
+  v.SetORCAMENTO(AQuoteID);
+  v.SetENVIRONMENT(AEnvironment);
+  v.SetDIGEST(AWritten.Digest);
+  v.SetITENS(AWritten.Lines);
+  v.SetFRETE(AWritten.Freight);
+  v.SetGRAVADO(Now());
+  TOrvDMLOrvPedidosGravados cmd;
+  if (!cmd.Insert(v, true))
+    throw std::runtime_error("ORV_PEDIDOS_GRAVADOS do orçamento " + std::to_string(AQuoteID) + " recusado: " +
+                             cmd.FailureText());
 }
 
 }  // namespace orv

@@ -24,6 +24,8 @@ class TQuoteSavingDb : public IQuoteSaving {
                        const std::string& ATID, const std::string& ANSU, std::int32_t AParcelas) override;
   std::int32_t QuoteStatusOf(std::int32_t ACompany, std::int32_t AEnvironment, const std::string& AStatusID) override;
   std::int32_t OrderOfQuote(std::int64_t AQuoteID) override;
+  std::optional<TWrittenOrder> WrittenOrder(std::int32_t AEnvironment, std::int32_t AQuoteID) override;
+  void KeepWrittenOrder(std::int32_t AEnvironment, std::int32_t AQuoteID, const TWrittenOrder& AWritten) override;
 };
 
 }  // namespace orv

@@ -474,10 +474,11 @@ TMappedOrder TOrvMarknetRESTV1::MapOrder(const TListedOrder& AListed, const json
   const std::int64_t orderID = Int64(o, "cdPedido");
   if (orderID <= 0) return mapped;
   const std::string id = std::to_string(orderID);
-  // imported already: left as it is
-  if (GetQuoteIDByPlatformOrder(orderID, static_cast<std::int32_t>(a.CompanyID), a.EnviromentID) > 0) return mapped;
+  // imported already: its quote is left as it is, what changed is told
+  const std::int32_t linked =
+      GetQuoteIDByPlatformOrder(orderID, static_cast<std::int32_t>(a.CompanyID), a.EnviromentID);
   TOrvModelSalesOrder& order = *mapped.order;
-  order.Id = -1;
+  order.Id = linked > 0 ? linked : -1;
   double itemSum = 0, lineDiscounts = 0;
   const bool known = AddLines(*o, order, itemSum, lineDiscounts);
   order.IntegrationID = id;
@@ -495,6 +496,11 @@ TMappedOrder TOrvMarknetRESTV1::MapOrder(const TListedOrder& AListed, const json
   order.PercDiscount = itemSum > 0 ? order.DiscountValue / itemSum * 100 : 0;
   order.TotalOrderValue = RoundDecimal2(itemSum - order.DiscountValue + order.ShippingTotal);
   order.PriceList->Id = a.DefaultPriceList;
+  if (linked > 0) {
+    mapped.kind = TMappedOrder::Kind::Quote;
+    mapped.rewrite = false;
+    return mapped;
+  }
   // An order that waits for the ERP keeps the window (it reaches only an
   // hour back), so the passes after this one still read it.
   if (!known && WaitsForUnknownProducts(order, id, id)) {

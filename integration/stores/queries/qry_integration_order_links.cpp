@@ -52,4 +52,12 @@ void TOrvQryIntegrBudgetStatusByID::BuildSQL() {
   };
 }
 
+void TOrvQryIntegrWrittenOrder::BuildSQL() {
+  SQL() = {
+      "select DIGEST, ITENS, FRETE from ORV_PEDIDOS_GRAVADOS",
+      "where ORCAMENTO = " + SqlInteger(FORCAMENTO),
+      "and ENVIRONMENT = " + SqlInteger(FENVIRONMENT),
+  };
+}
+
 }  // namespace orv

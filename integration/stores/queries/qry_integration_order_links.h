@@ -93,4 +93,25 @@ class TOrvQryIntegrBudgetStatusByID : public TOrvDBQueryBase {
   std::string FSTATUS_ID;
 };
 
+// What a linked quote of a platform was last written with whole
+// (ORV_PEDIDOS_GRAVADOS).
+class TOrvQryIntegrWrittenOrder : public TOrvDBQueryBase {
+ public:
+  using TOrvDBQueryBase::TOrvDBQueryBase;
+
+  void SetORCAMENTO(std::int32_t value) { FORCAMENTO = value; }
+  void SetENVIRONMENT(std::int32_t value) { FENVIRONMENT = value; }
+
+  std::string GetDIGEST() const { return Fields(0).AsString(); }
+  std::string GetITENS() const { return Fields(1).AsString(); }
+  double GetFRETE() const { return Fields(2).AsFloat(); }
+
+ protected:
+  void BuildSQL() override;
+
+ private:
+  std::int32_t FORCAMENTO = 0;
+  std::int32_t FENVIRONMENT = 0;
+};
+
 }  // namespace orv

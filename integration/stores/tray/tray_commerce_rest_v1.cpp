@@ -573,6 +573,7 @@ TMappedOrder TOrvTrayCommerceRESTV1::MapOrder(const TListedOrder&, const json::V
     order.Id = linked;
     mapped.kind = TMappedOrder::Kind::Quote;
     mapped.rewrite = false;
+    mapped.readWhole = false;
     return mapped;
   }
 

@@ -207,12 +207,10 @@ TMappedOrder TOrvWooCommerceRESTV2::MapOrder(const TListedOrder&, const json::Va
   mapped.label = model.IntegrationID;
   mapped.rewriteItems = true;
   mapped.saveDeliveryAddress = true;
-  const std::string description = OrderStatusDescription(status);
-  mapped.afterRewrite = [this, status, description](const TOrvModelSalesOrder& AQuote) {
-    UpdateQuoteStatus(status, description, AQuote.Id);
-  };
-  mapped.afterImport = [this, status, description](const TOrvModelSalesOrder& AQuote) {
-    UpdateQuoteStatus(status, description, AQuote.Id);
+  // the store's status is part of the order: a change of it alone rewrites
+  model.StatusID = status;
+  model.StatusDescription = OrderStatusDescription(status);
+  mapped.afterImport = [this](const TOrvModelSalesOrder& AQuote) {
     if (Auth().SyncProducts)
       for (const auto& item : AQuote.Items) DoSyncStockPriceList(item->Item->ItemBase->MainCode, false);
   };
@@ -224,10 +222,13 @@ TMappedOrder TOrvWooCommerceRESTV2::MapOrder(const TListedOrder&, const json::Va
 }
 
 bool TOrvWooCommerceRESTV2::PushOrder(const TMappedOrder& AOrder, std::int64_t AQuote, bool ANew) {
-  // A linked order listed again is put on hold again only while the link
-  // says the store never took it (refused, or cut off by a stop).
+  // A linked order listed again is put on hold again while the link says the
+  // store never took it (refused, or cut off by a stop), or when the shop set
+  // it back to the status the pass reads it in after the hold was taken.
   const auto quote = static_cast<std::int32_t>(AQuote);
-  if (!ANew && Catalogue().OrderLinkStatus(quote) != 0) return false;
+  const std::string waiting = OrderListings().front();
+  const bool setBack = waiting != "on-hold" && TrimText(AOrder.order->StatusID) == waiting;
+  if (!ANew && !setBack && Catalogue().OrderLinkStatus(quote) != 0) return false;
   // on hold, it leaves the pending and processing lists
   return PushImportStatus(quote, AOrder.platformID) && TrimText(Auth().OrderStatus) != "on-hold";
 }

@@ -3,7 +3,9 @@
 // steps do nothing, and the background log rows drained.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "background_runner.h"
 #include "base/factory_integration_base.h"
 #include "base/integration_records.h"
+#include "base/quote_saving.h"
 
 namespace orv::test {
 
@@ -71,6 +74,25 @@ class MemoryRecords : public IIntegrationRecords {
   std::vector<Stamp> stamps;
   std::vector<std::function<TIntegrationSettingsRow()>> rows;
   std::set<std::int16_t> busy;  // environments another pass runs
+};
+
+// A quote writer of a test keeps each quote's last whole write in memory, as
+// the database keeps it for the service.
+class SavingWithDigests : public IQuoteSaving {
+ public:
+  std::optional<TWrittenOrder> WrittenOrder(std::int32_t AEnvironment, std::int32_t AQuoteID) override {
+    std::lock_guard lock(digestsMutex);
+    const auto it = digests.find({AEnvironment, AQuoteID});
+    if (it == digests.end()) return std::nullopt;
+    return it->second;
+  }
+  void KeepWrittenOrder(std::int32_t AEnvironment, std::int32_t AQuoteID, const TWrittenOrder& AWritten) override {
+    std::lock_guard lock(digestsMutex);
+    digests[{AEnvironment, AQuoteID}] = AWritten;
+  }
+
+  std::mutex digestsMutex;
+  std::map<std::pair<std::int32_t, std::int32_t>, TWrittenOrder> digests;  // (environment, quote)
 };
 
 class QuietClient : public TOrvFactoryIntegrationBase {

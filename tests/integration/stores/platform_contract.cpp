@@ -10,6 +10,7 @@
 #include <fstream>
 #include <cctype>
 #include <cstdio>
+#include <iostream>
 #include <iterator>
 #include <string_view>
 
@@ -63,6 +64,9 @@ const char* ScenarioName(Scenario AScenario) {
     case Scenario::SettingRefused: return "SettingRefused";
     case Scenario::TokenRefused: return "TokenRefused";
     case Scenario::UnchangedNotRewritten: return "UnchangedNotRewritten";
+    case Scenario::RestartKeepsEdits: return "RestartKeepsEdits";
+    case Scenario::SetBackToWaiting: return "SetBackToWaiting";
+    case Scenario::ChangeTakenOrTold: return "ChangeTakenOrTold";
   }
   return "?";
 }
@@ -345,6 +349,20 @@ class PlatformContractWorld {
           // killed, or stopped while the scenario holds a request's answer
           return adapter_.Killed().load() || adapter_.Server().holding();
         }});
+  }
+
+  // One pass of a second service on the same database: a run of its own,
+  // sharing nothing with this one but the database.
+  void PassOfASecondService() {
+    TDmdIntegrationOrvAdm other(nullptr, TIntegrationPassOptions{logs_.path(), {}, [this] {
+                                  return adapter_.Killed().load() || adapter_.Server().holding();
+                                }});
+    contractworld::RunPass(other);
+  }
+  // DATA_UPDATE set back to the stamp before every scenario, so that the
+  // next pass reads the same window again.
+  void StampBack() const {
+    Run("update INTEGRACAO_REST set DATA_UPDATE = " + SqlText(FormatDateTime("dd.mm.yyyy hh:nn:ss", kLastRun)));
   }
 
   // BASE_URL with its host and port (the fake's) replaced.
@@ -1140,29 +1158,43 @@ TEST_P(PlatformContract, FullAnswerOfOneInstant) {
   EXPECT_DOUBLE_EQ(world->DataUpdate(), kLastRun);
 }
 
+namespace {
+
+// The orders imported by one pass while the platform refuses their pushes,
+// so that they stay listed: their quotes (0 for one not imported).
+std::vector<long long> ImportedStayingListed(PlatformAdapter& AAdapter, PlatformContractWorld& AWorld,
+                                             const std::vector<Order>& AOrders) {
+  AAdapter.SetOrders(AOrders);
+  AAdapter.FailPushes(PushFailure::Refused);
+  AWorld.Pass();
+  std::vector<long long> quotes;
+  for (const Order& o : AOrders) quotes.push_back(AWorld.QuoteOf(o.id));
+  return quotes;
+}
+
+}  // namespace
+
 // A linked order listed again (its push refused, or its window read again)
 // leaves its quote as it is while the platform's order is as it was; the
-// one the platform changed is written again.
+// one the platform changed is written again, a change of its status alone
+// too.
 TEST_P(PlatformContract, UnchangedNotRewritten) {
   if (Lacks(Scenario::UnchangedNotRewritten)) return;
   auto orders = PlainOrders(2);
-  adapter->SetOrders(orders);
-  adapter->FailPushes(PushFailure::Refused);
-  world->Pass();
-  std::vector<long long> quotes;
-  for (const Order& o : orders) quotes.push_back(world->QuoteOf(o.id));
-  ASSERT_GT(quotes[0], 0) << Listed(world->Rows());
-  ASSERT_GT(quotes[1], 0) << Listed(world->Rows());
+  const std::vector<long long> quotes = ImportedStayingListed(*adapter, *world, orders);
+  ASSERT_EQ(std::count(quotes.begin(), quotes.end(), 0), 0) << Listed(world->Rows());
   // what a rewrite writes again: the customer's name on the quote
-  world->Run("update ORCAMENTO set NOME_CLIENTE = 'MARCA' where CODIGO in (" + std::to_string(quotes[0]) + ", " +
-             std::to_string(quotes[1]) + ")");
+  auto mark = [&](long long AQuote) {
+    world->Run("update ORCAMENTO set NOME_CLIENTE = 'MARCA' where CODIGO = " + std::to_string(AQuote));
+  };
+  mark(quotes[0]);
+  mark(quotes[1]);
   auto nameOf = [&](long long AQuote) {
     RawQuery q(world->Db(), "select NOME_CLIENTE from ORCAMENTO where CODIGO = " + std::to_string(AQuote));
     return q.next() ? TrimText(q.row().getString(0)) : std::string();
   };
   auto readAgain = [&] {
-    world->Run("update INTEGRACAO_REST set DATA_UPDATE = " +
-               SqlText(FormatDateTime("dd.mm.yyyy hh:nn:ss", kLastRun)));
+    world->StampBack();
     world->Pass();
   };
   readAgain();
@@ -1175,6 +1207,121 @@ TEST_P(PlatformContract, UnchangedNotRewritten) {
                                         << Listed(world->Rows());
   EXPECT_EQ(nameOf(quotes[1]), "MARCA");
   EXPECT_EQ(world->Quotes(), 2);
+
+  if (!adapter->ChangeStatus(orders[1].id)) {
+    std::cout << "[ note ] " << GetParam().name << " - UnchangedNotRewritten: the client reads no status of an order\n";
+    return;
+  }
+  mark(quotes[0]);
+  readAgain();
+  EXPECT_NE(nameOf(quotes[1]), "MARCA") << "a change of the order's status alone did not reach its quote\n"
+                                        << Listed(world->Rows());
+  EXPECT_EQ(nameOf(quotes[0]), "MARCA");
+  EXPECT_EQ(world->Quotes(), 2);
+}
+
+// The operator edits a linked quote in the ERP (OBS_INT, an item's
+// quantity) while its order stays listed; the service is started again, and
+// a second service on the same database reads the same list: the quote
+// stays as the operator left it while the platform's order is as it was,
+// and is written again once the platform changes it.
+TEST_P(PlatformContract, RestartKeepsEdits) {
+  if (Lacks(Scenario::RestartKeepsEdits)) return;
+  auto orders = PlainOrders(2, 5101);
+  const std::vector<long long> quotes = ImportedStayingListed(*adapter, *world, orders);
+  ASSERT_EQ(std::count(quotes.begin(), quotes.end(), 0), 0) << Listed(world->Rows());
+  const std::string both = std::to_string(quotes[0]) + ", " + std::to_string(quotes[1]);
+  world->Run("update ORCAMENTO set OBS_INT = 'CONFERIDO' where CODIGO in (" + both + ")");
+  world->Run("update ORC_CORP set SAIDA = 7 where NOTA in (" + both + ")");
+  auto edited = [&](long long AQuote) {
+    return world->Count("select count(*) from ORCAMENTO where cast(OBS_INT as varchar(20)) = 'CONFERIDO' and CODIGO = " +
+                        std::to_string(AQuote)) == 1 &&
+           world->Count("select count(*) from ORC_CORP where SAIDA <> 7 and NOTA = " + std::to_string(AQuote)) == 0;
+  };
+  world->Restart();
+  world->StampBack();
+  world->Pass();
+  for (long long q : quotes) EXPECT_TRUE(edited(q)) << "a restart wrote quote " << q << " over the operator's edits";
+  world->StampBack();
+  world->PassOfASecondService();
+  for (long long q : quotes)
+    EXPECT_TRUE(edited(q)) << "a second service wrote quote " << q << " over the operator's edits";
+  EXPECT_EQ(world->Quotes(), 2);
+  if (adapter->NotApplicable(Scenario::UnchangedNotRewritten)) return;  // never written again
+  orders[0].buyer = "Cliente Renomeado";
+  adapter->SetOrders(orders);
+  world->Restart();
+  world->StampBack();
+  world->Pass();
+  EXPECT_FALSE(edited(quotes[0])) << "the order the platform changed was not written again\n"
+                                  << Listed(world->Rows());
+  EXPECT_TRUE(edited(quotes[1]));
+}
+
+// A quantity and the freight changed on the platform after the order was
+// imported, while it stays listed: its quote takes them, or one row tells
+// the operator what changed and was not taken (not repeated by the next
+// pass, nor by a restart).
+TEST_P(PlatformContract, ChangeTakenOrTold) {
+  if (Lacks(Scenario::ChangeTakenOrTold)) return;
+  auto orders = PlainOrders(1, 5301);
+  const long long quote = ImportedStayingListed(*adapter, *world, orders)[0];
+  ASSERT_GT(quote, 0) << Listed(world->Rows());
+  world->ClearRows();
+  orders[0].lines[0].quantity = 3;
+  orders[0].freight = 12.5;
+  adapter->SetOrders(orders);
+  world->StampBack();
+  world->Pass();
+  const auto row = RowOf(*world, quote, kPlainSku);
+  const bool taken = row && row->quantity == 3 &&
+                     world->Count("select count(*) from ORCAMENTO where FRETE = 12.5 and CODIGO = " +
+                                  std::to_string(quote)) == 1;
+  auto told = [&] {
+    const auto rows = OrderRows(*world, orders[0].id, 0);
+    return std::count_if(rows.begin(), rows.end(), [](const LogRow& r) { return r.Names("mudou na plataforma"); });
+  };
+  if (taken) {
+    EXPECT_EQ(told(), 0) << Listed(world->Rows());
+  } else {
+    EXPECT_EQ(told(), 1) << "the change was neither taken nor told\n" << Listed(world->Rows());
+    const auto rows = OrderRows(*world, orders[0].id, 0);
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const LogRow& r) { return r.Names("12,50"); }))
+        << "the row does not name the new freight\n" << Listed(rows);
+  }
+  world->StampBack();
+  world->Pass();
+  world->Restart();
+  world->StampBack();
+  world->Pass();
+  EXPECT_EQ(told(), taken ? 0 : 1) << "told again\n" << Listed(world->Rows());
+  EXPECT_EQ(world->Quotes(), 1);
+}
+
+// An order the platform sets back to the status the client reads it in
+// after its push took (the shop's own doing) is pushed again, once a pass,
+// on every platform that pushes a status; its quote is neither written
+// again nor made twice.
+TEST_P(PlatformContract, SetBackToWaiting) {
+  if (Lacks(Scenario::SetBackToWaiting)) return;
+  if (adapter->NotApplicable(Scenario::PushRefused)) {
+    GTEST_SKIP() << GetParam().name << " - SetBackToWaiting: the client pushes no status";
+  }
+  const auto orders = PlainOrders(1, 5201);
+  adapter->SetOrders(orders);
+  world->Pass();
+  ASSERT_EQ(adapter->PushesTaken(orders[0].id), 1) << Listed(world->Rows());
+  adapter->SetOrders(orders);  // waiting again
+  world->StampBack();
+  world->Pass();
+  EXPECT_EQ(adapter->PushesTaken(orders[0].id), 2) << "an order set back to waiting was not pushed again\n"
+                                                   << Listed(world->Rows());
+  world->Restart();
+  world->StampBack();
+  world->Pass();
+  EXPECT_EQ(adapter->PushesTaken(orders[0].id), 2) << "pushed again while out of the waiting status";
+  EXPECT_EQ(world->LinksOf(orders[0].id), 1);
+  EXPECT_EQ(world->Quotes(), 1);
 }
 
 }  // namespace orv::test

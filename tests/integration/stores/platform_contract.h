@@ -85,6 +85,9 @@ enum class Scenario {
   TokenRefused,
   // a linked order listed again
   UnchangedNotRewritten,
+  RestartKeepsEdits,
+  SetBackToWaiting,
+  ChangeTakenOrTold,
 };
 const char* ScenarioName(Scenario AScenario);
 
@@ -244,6 +247,14 @@ class PlatformAdapter {
   virtual bool IsTokenRequest(const RecordedRequest&) const { return false; }
   void RefuseTokens(bool ARefused);
   bool TokensRefused() const;
+
+  // The platform sets an order to another of the statuses the client reads
+  // and imports, nothing else of it changed; false when its client reads no
+  // status of an order (the scenario then says so).
+  virtual bool ChangeStatus(std::int64_t AOrder) {
+    (void)AOrder;
+    return false;
+  }
 
   // ---- set by the scenarios (the fake reads them while it answers); a
   // store that is not an HTTP fake puts the failure in place itself

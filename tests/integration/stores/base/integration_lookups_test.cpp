@@ -34,7 +34,7 @@ insert into ORCAMENTO (CODIGO, FILIAL) values (21, 12);
 
 // The quote writer and the integration tables as quote saving sees them:
 // every call recorded, the answers set by the test.
-class RecordingSaving : public IQuoteSaving {
+class RecordingSaving : public test::SavingWithDigests {
  public:
   bool WriteQuote(TOrvModelSalesOrder& order, const TQuoteWriteOptions& o, std::string& message) override {
     calls.push_back("write " + std::to_string(order.Id) + " " + o.Classification + (o.IsSendEmail ? " mail" : "") +

@@ -53,7 +53,7 @@ class RecordingClient : public TOrvFactoryIntegrationBase {
 };
 
 // Refuses every quote, with the reason the store's order names.
-class RefusingQuotes : public IQuoteSaving {
+class RefusingQuotes : public test::SavingWithDigests {
  public:
   bool WriteQuote(TOrvModelSalesOrder& order, const TQuoteWriteOptions&, std::string& message) override {
     message = order.SaleCode;

@@ -45,7 +45,7 @@ TEST(PageCursor, ResumesAtTheFirstOrderNotRead) {
 namespace orv {
 namespace {
 
-class OrderImporterRecordingSaving : public IQuoteSaving {
+class OrderImporterRecordingSaving : public test::SavingWithDigests {
  public:
   bool WriteQuote(TOrvModelSalesOrder& AOrder, const TQuoteWriteOptions&, std::string& AMessage) override {
     if (!refusal.empty()) {
@@ -126,7 +126,6 @@ class OrderImporterRules : public ::testing::Test {
     client.Auth().CompanyID = 1;
     client.Auth().EnviromentID = 4;
     client.Auth().DataUpdate.value = now - 1.0 / 24;
-    client.SetWrittenOrders(written);
     TOrderImporter importer(client, platform, platform);
     importer.Run();
     counts = importer.Counts();
@@ -138,7 +137,6 @@ class OrderImporterRules : public ::testing::Test {
   test::FixedClock clock{now};
   std::shared_ptr<test::MemoryRecords> records = std::make_shared<test::MemoryRecords>();
   std::shared_ptr<OrderImporterRecordingSaving> saving = std::make_shared<OrderImporterRecordingSaving>();
-  std::shared_ptr<TWrittenOrders> written = std::make_shared<TWrittenOrders>();
   MemoryPlatform platform;
   TOrderImporter::TCounts counts;
 };
@@ -160,8 +158,13 @@ TEST_F(OrderImporterRules, ALinkedOrderIsRewrittenOnlyWhenThePlatformChangedIt) 
   Pass();
   EXPECT_EQ(saving->writes[70001], 2);
   EXPECT_EQ(saving->writes[70002], 1);
-  // a run of the service that knows nothing of them writes each once
-  written = std::make_shared<TWrittenOrders>();
+  // each pass is a client of its own, as after a restart or on a second
+  // service: what was written is read from the quote writer's record
+  Pass();
+  EXPECT_EQ(saving->writes[70001], 2);
+  EXPECT_EQ(saving->writes[70002], 1);
+  // a quote with no record (imported before it was kept) is written once more
+  saving->digests.clear();
   Pass();
   Pass();
   EXPECT_EQ(saving->writes[70001], 3);
@@ -219,18 +222,6 @@ TEST_F(OrderImporterRules, AnOrderWhoseAmountsCannotBeSoundIsSetAsideWithItsRow)
     EXPECT_NE(rows[0].MENSAGEM.find("601"), std::string::npos) << rows[0].MENSAGEM;
     EXPECT_NE(rows[0].MENSAGEM.find(c.why), std::string::npos) << rows[0].MENSAGEM;
   }
-}
-
-TEST(WrittenOrders, ForgetsTheOlderHalfPastItsBound) {
-  TWrittenOrders written;
-  for (std::size_t n = 0; n < TWrittenOrders::kMaxOrders; ++n) written.Keep(std::to_string(n), "d");
-  written.Keep("0", "e");  // kept again: the newest
-  written.Keep("new", "d");
-  EXPECT_TRUE(written.Same("0", "e"));
-  EXPECT_TRUE(written.Same("new", "d"));
-  EXPECT_FALSE(written.Same("1", "d"));
-  EXPECT_TRUE(written.Same(std::to_string(TWrittenOrders::kMaxOrders - 1), "d"));
-  EXPECT_FALSE(written.Same("new", "x"));
 }
 
 }  // namespace

@@ -62,6 +62,9 @@ class TrayContract : public PlatformAdapter {
   std::optional<std::string> NotApplicable(Scenario AScenario) const override {
     if (AScenario == Scenario::UnchangedNotRewritten)
       return "an order already imported is only pushed to ORDER_SYNC again: its quote is never written again";
+    if (AScenario == Scenario::ChangeTakenOrTold)
+      return "an order already imported is not read again (only pushed to ORDER_SYNC again): a change made on "
+             "the store after the import is not seen";
     if (AScenario == Scenario::FullAnswerOfOneInstant)
       return "Tray pages its list (\"page\", \"limit\", totals in \"paging\"): no answer is cut without a next page";
     if (AScenario == Scenario::FirstPass)

@@ -3,6 +3,8 @@
 // own writes (product links, queue, cancellations) on the test database.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -122,7 +124,7 @@ class MemoryLookups : public IIntegrationLookups {
 };
 
 // Each quote written is kept as its JSON text; new quotes get 50, 51, ...
-class WoocommerceClientRecordingSaving : public IQuoteSaving {
+class WoocommerceClientRecordingSaving : public test::SavingWithDigests {
  public:
   bool WriteQuote(TOrvModelSalesOrder& order, const TQuoteWriteOptions& o, std::string&) override {
     if (!writeOk) return false;
@@ -140,11 +142,12 @@ class WoocommerceClientRecordingSaving : public IQuoteSaving {
   }
   std::int32_t QuoteStatusOf(std::int32_t, std::int32_t, const std::string& status) override {
     calls.push_back("status " + status);
-    return 0;
+    return statusCode;
   }
   std::int32_t OrderOfQuote(std::int64_t quote) override { return quote == 41 ? 900 : 0; }
 
   bool writeOk = true;
+  std::int32_t statusCode = 0;  // every platform status's quote status
   std::int64_t next = 50;
   std::vector<std::string> written;
   std::vector<TQuoteWriteOptions> options;
@@ -777,12 +780,20 @@ TEST_F(WooClient, AStatusPushTheStoreRefusedOrAStopCutOffIsSentAgain) {
     catalogue->linkStatus.clear();
     lookups->quotes.clear();
     saving->written.clear();
-    for (int pass = 0; pass < 3; ++pass) {  // pending lists the order; processing and cancelled nothing
-      store.on("GET", Path("orders"), FakeReply(200, std::string("[") + kOrder1019 + "]"));
-      store.on("GET", Path("orders"), FakeReply(200, "[]"));
-      store.on("GET", Path("orders"), FakeReply(200, "[]"));
-    }
-    for (const FakeReply& r : c.pushes) store.on("PUT", Path("orders/1019"), r);
+    // pending lists the order until an "on-hold" is taken, or the shop sets
+    // it back; processing and cancelled list nothing
+    std::atomic<std::size_t> putsAnswered{0};
+    std::atomic<bool> held{false};
+    store.respondWith([&](const test::RecordedRequest& r) -> std::optional<FakeReply> {
+      if (r.method == "PUT" && r.path == Path("orders/1019")) {
+        const FakeReply& reply = c.pushes[std::min<std::size_t>(putsAnswered++, c.pushes.size() - 1)];
+        if (reply.status == 200) held = true;
+        return reply;
+      }
+      if (r.method != "GET" || r.path != Path("orders")) return std::nullopt;
+      const bool pending = r.query.find("status=pending") != std::string::npos;
+      return FakeReply(200, pending && !held ? std::string("[") + kOrder1019 + "]" : std::string("[]"));
+    });
     lookups->lines["CAM001-M"] = {"CAM001", 2};
     if (c.importedBefore) {
       lookups->quotes[1019] = 77;
@@ -804,7 +815,54 @@ TEST_F(WooClient, AStatusPushTheStoreRefusedOrAStopCutOffIsSentAgain) {
     EXPECT_EQ(catalogue->linkStatus[c.importedBefore ? 77 : 50], TOrvWooCommerceRESTV2::kLinkStatusPushed);
     client.SyncSalesOrder();  // taken: not sent again
     EXPECT_EQ(pushes(), before + 1);
+    held = false;  // the shop sets it back to pending: put on hold again
+    client.SyncSalesOrder();
+    EXPECT_EQ(pushes(), before + 2);
+    client.SyncSalesOrder();
+    EXPECT_EQ(pushes(), before + 2);
+    EXPECT_EQ(saving->written.size(), 1u) << "the quote was written again while its order was as imported";
   }
+}
+
+// The store's status is part of the order: a change of it alone writes the
+// quote and its status again; a status the ERP refuses to write (here a
+// platform name longer than the status log's ORIGEM holds) leaves the write
+// unrecorded, so the next pass writes it again until it is taken.
+TEST_F(WooClient, AStatusChangeAloneIsWrittenAndARefusedOneTriedAgain) {
+  std::atomic<bool> processing{false};
+  server.respondWith([&](const test::RecordedRequest& r) -> std::optional<FakeReply> {
+    if (r.method == "PUT") return FakeReply(200, "{}");
+    if (r.method != "GET" || r.path != Path("orders")) return std::nullopt;
+    std::string order = kOrder1019;
+    if (processing) order.replace(order.find("\"pending\""), 9, "\"processing\"");
+    const bool listed = r.query.find(processing ? "status=processing" : "status=pending") != std::string::npos;
+    return FakeReply(200, listed ? "[" + order + "]" : std::string("[]"));
+  });
+  lookups->lines["CAM001-M"] = {"CAM001", 2};
+  run("insert into ORCAMENTO (CODIGO, FILIAL) values (42, 12)");
+  lookups->quotes[1019] = 42;
+  catalogue->linkStatus[42] = 2;
+  saving->statusCode = 3;
+  client.SyncSalesOrder();
+  client.SyncSalesOrder();
+  ASSERT_EQ(saving->written.size(), 1u) << "an order listed again as it was wrote its quote again";
+  processing = true;
+  client.SyncSalesOrder();
+  EXPECT_EQ(saving->written.size(), 2u) << "a change of the status alone did not reach the quote";
+  EXPECT_EQ(count("select count(*) from ORCAMENTO_STATUS_LOG where CODIGO_ORCAMENTO = 42"), 2);
+
+  client.Auth().EnvironmentName = std::string(70, 'W');  // the status log refuses it
+  processing = false;
+  client.SyncSalesOrder();
+  EXPECT_EQ(saving->written.size(), 3u);
+  client.SyncSalesOrder();
+  EXPECT_EQ(saving->written.size(), 4u) << "a write whose status was refused was not tried again";
+  client.Auth().EnvironmentName = "WOO";
+  client.SyncSalesOrder();
+  EXPECT_EQ(saving->written.size(), 5u);
+  client.SyncSalesOrder();
+  EXPECT_EQ(saving->written.size(), 5u);
+  EXPECT_EQ(count("select count(*) from ORCAMENTO_STATUS_LOG where CODIGO_ORCAMENTO = 42"), 3);
 }
 
 TEST(WooClientText, StatusDescriptionsAndPhones) {

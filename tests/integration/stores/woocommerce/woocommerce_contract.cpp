@@ -70,6 +70,11 @@ class WooCommerceContract : public PlatformAdapter {
     }
   }
   std::string ListResource() const override { return "orders"; }
+  bool ChangeStatus(std::int64_t AOrder) override {
+    std::lock_guard lock(mutex_);
+    status_[AOrder] = "processing";
+    return true;
+  }
 
  private:
   std::optional<FakeReply> Answer(const RecordedRequest& r) {
