@@ -2,10 +2,13 @@
 // without a database: the catalogue knows every SKU as MEIA01 and no order
 // is linked yet; a mapper that needs a table of the ERP throws (the order
 // would wait). An order the importer would write has sound amounts (the
-// base's check sets aside any other), and what the importer does with it
+// base's check sets aside any other: an amount that did not read or lies
+// beyond the quote's columns, a net below zero or above its gross), and what
+// the importer does with it
 // (its digest, its balance) holds. The first byte chooses the platform, the
 // rest is the order's JSON.
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -73,8 +76,11 @@ void Map(const json::Value& AOrder) {
   for (const auto& line : order.Items) {
     FUZZ_CHECK(std::isfinite(line->TotalItem) && std::isfinite(line->TotalSalesValue), "an amount not finite passed");
     FUZZ_CHECK(line->Amount >= 0, "a negative quantity passed");
-    FUZZ_CHECK(std::llround(line->TotalSalesValue * 100) <= std::llround(line->TotalItem * 100),
+    FUZZ_CHECK(std::round(line->TotalSalesValue * 100) <= std::round(line->TotalItem * 100),
                "a net above its gross passed");
+    FUZZ_CHECK(std::round(line->TotalSalesValue * 100) >= 0, "a net below zero passed");
+    for (const double value : {line->Amount, line->UnitatyValue, line->TotalItem, line->TotalSalesValue})
+      FUZZ_CHECK(std::fabs(value) <= std::numeric_limits<float>::max(), "an amount beyond the quote's columns passed");
   }
   (void)TotalDisagreement(order, "1");
   FUZZ_CHECK(!order.ToJSON().empty(), "a sound order has no digest");

@@ -55,15 +55,6 @@ std::string Digits(std::string_view text) {
 }
 
 // Every character between commas belongs to the entry.
-std::vector<std::string> SplitCommas(const std::string& text) {
-  std::vector<std::string> out;
-  std::size_t from = 0;
-  for (std::size_t at; (at = text.find(',', from)) != std::string::npos; from = at + 1)
-    out.push_back(text.substr(from, at - from));
-  out.push_back(text.substr(from));
-  return out;
-}
-
 std::string Seg(std::string_view value) { return http::EncodePathSegment(TrimText(value)); }
 
 void AddAddress(TOrvModelPeople& p, const json::Object* o, std::int32_t type, bool withAddress) {
@@ -114,11 +105,16 @@ void TOrvAnyMarketRESTV2::SyncSaleOrderByID(const std::string& AID) {
 }
 
 // The hub's order feed (SYNC_WEBHOOK), or one listing per status.
+bool TOrvAnyMarketRESTV2::SettingsTaken() {
+  return Auth().SyncWebHook ||
+         OrderStatusList(',', "os status de pedido do AnyMarket separados por vírgula (ex.: PAID_WAITING_SHIP,CANCELED)");
+}
+
 std::vector<std::string> TOrvAnyMarketRESTV2::OrderListings() {
   if (Auth().SyncWebHook) return {kFeedListing};
-  std::string list = TrimText(Auth().OrderStatus);
-  if (list.empty()) list = "PAID_WAITING_SHIP,CANCELED";
-  return SplitCommas(list);
+  const auto listed = SplitStatusList(Auth().OrderStatus, ',');
+  if (!listed || listed->empty()) return {"PAID_WAITING_SHIP", "CANCELED"};
+  return *listed;
 }
 
 std::string TOrvAnyMarketRESTV2::ListingName(const std::string& AListing) const {

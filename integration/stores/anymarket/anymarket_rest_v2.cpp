@@ -183,7 +183,9 @@ double TOrvAnyMarketRESTV2::GetStockReservation(const std::string& ASku) {
   if (!Get("stocks", true, {{"sku", sku}})) return 0;
   const auto answer = GetResponseJsonObject();
   const json::Object* first = FirstContent(answer);
-  return first ? ParseDecimal(TrimText(Str(first, "reservationAmount"))) : 0;
+  // a reservation that does not read holds nothing back, as none sent
+  const double reserved = first ? ParseDecimal(Str(first, "reservationAmount")) : 0;
+  return std::isfinite(reserved) ? reserved : 0;
 }
 
 std::vector<TOrvAnyMarketRESTV2::TSize> TOrvAnyMarketRESTV2::Sizes(const std::string& ACodigo) {

@@ -60,6 +60,8 @@ class TOrvAnyMarketRESTV2 : public TOrvFactoryIntegrationBase, public IOrderAdap
  protected:
   // The importer's adapter and mapper: the feed, or a listing per status
   // paged by offset (the cursor).
+  // ORDER_STATUS: the statuses listed, separated by commas (OrderStatusList).
+  bool SettingsTaken() override;
   std::vector<std::string> OrderListings() override;
   TOrderPage ListOrders(const std::string& AListing, const std::string& ACursor) override;
   int MaxOrderPages() const override { return kMaxOrderPages; }

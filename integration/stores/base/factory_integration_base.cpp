@@ -767,24 +767,52 @@ void TOrvFactoryIntegrationBase::QueueRow(const std::string& AType, const std::s
   if (!pending.writing) BackgroundRunner::Instance().Post(WritePendingLogs);
 }
 
-bool TOrvFactoryIntegrationBase::StatusIdsTaken(const std::string& AExample) {
-  const std::string setting = TrimText(FAuth->OrderStatus);
-  std::string entry;
-  for (const char c : setting + ",") {
-    if (c != ',') {
-      entry += c;
-      continue;
-    }
-    const std::string id = TrimText(entry);
-    entry.clear();
-    if (id.empty() || (id.size() <= 9 && id.find_first_not_of("0123456789") == std::string::npos)) continue;
-    LogRefusedOrder("-1", "ORDER_STATUS",
-                    "MessageRet:  ORDER_STATUS \"" + setting +
-                        "\" recusado: informe os ids numéricos dos status da plataforma separados por vírgula (ex.: " +
-                        AExample + "); nenhum pedido lido, DATA_UPDATE fica onde está");
-    return false;
+std::optional<std::vector<std::string>> TOrvFactoryIntegrationBase::SplitStatusList(const std::string& ASetting,
+                                                                                    char ASeparator) {
+  std::vector<std::string> entries;
+  if (TrimText(ASetting).empty()) return entries;
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t at = ASetting.find(ASeparator, from);
+    std::string entry = TrimText(ASetting.substr(from, at == std::string::npos ? std::string::npos : at - from));
+    if (entry.empty()) return std::nullopt;
+    entries.push_back(std::move(entry));
+    if (at == std::string::npos) return entries;
+    from = at + 1;
   }
+}
+
+std::optional<std::vector<std::string>> TOrvFactoryIntegrationBase::OrderStatusList(char ASeparator,
+                                                                                    const std::string& ATakes) {
+  auto entries = SplitStatusList(FAuth->OrderStatus, ASeparator);
+  if (!entries)
+    LogRefusedOrder("-1", "ORDER_STATUS",
+                    "MessageRet:  ORDER_STATUS \"" + TrimText(FAuth->OrderStatus) +
+                        "\" recusado: um item vazio na lista; informe " + ATakes +
+                        "; nenhum pedido lido, DATA_UPDATE fica onde está");
+  return entries;
+}
+
+bool TOrvFactoryIntegrationBase::StatusIdsTaken(const std::string& AExample) {
+  const std::string takes = "os ids numéricos dos status da plataforma separados por vírgula (ex.: " + AExample + ")";
+  const auto ids = OrderStatusList(',', takes);
+  if (!ids) return false;
+  for (const std::string& id : *ids)
+    if (id.size() > 9 || id.find_first_not_of("0123456789") != std::string::npos) {
+      LogRefusedOrder("-1", "ORDER_STATUS",
+                      "MessageRet:  ORDER_STATUS \"" + TrimText(FAuth->OrderStatus) + "\" recusado: informe " + takes +
+                          "; nenhum pedido lido, DATA_UPDATE fica onde está");
+      return false;
+    }
   return true;
+}
+
+std::string TOrvFactoryIntegrationBase::StatusIds(const std::string& ADefault) const {
+  const auto ids = SplitStatusList(FAuth->OrderStatus, ',');
+  if (!ids || ids->empty()) return ADefault;
+  std::string list;
+  for (const std::string& id : *ids) list += (list.empty() ? "" : ",") + id;
+  return list;
 }
 
 void TOrvFactoryIntegrationBase::LogRefusedOrder(const std::string& ACode, const std::string& AID,

@@ -223,13 +223,24 @@ class TOrvFactoryIntegrationBase {
   // The failing requests of this run of the service, lent by the pass;
   // without it the client keeps its own (one pass).
   void SetFailureEpisodes(std::shared_ptr<FailureEpisodes> value) { FEpisodes = std::move(value); }
-  // ORDER_STATUS of a platform whose status filter takes numeric ids,
-  // separated by commas (blanks around them and empty entries dropped): true
-  // when it is such a list, or blank (the client's default); otherwise a
-  // PEDI row, status 0, INTEGRACAO "ORDER_STATUS", once a run, names the value
-  // and what the platform takes (AExample: "1,2,4"), and nothing is read
-  // (the importer's SettingsTaken).
+  // ORDER_STATUS read as a list, the one way every platform that takes a
+  // list reads it: split at ASeparator, each entry trimmed; a blank setting
+  // is the empty list (the client's default). An empty entry ("2,,3", "2,")
+  // refuses the setting: a PEDI row, status 0, INTEGRACAO "ORDER_STATUS",
+  // once a run, names the value and what the platform takes (ATakes), none
+  // is returned, and nothing is read (the importer's SettingsTaken).
+  std::optional<std::vector<std::string>> OrderStatusList(char ASeparator, const std::string& ATakes);
+  // The entries of a status list split at ASeparator, each trimmed; none
+  // when one is empty.
+  static std::optional<std::vector<std::string>> SplitStatusList(const std::string& ASetting, char ASeparator);
+  // ORDER_STATUS of a platform whose status filter takes numeric ids
+  // separated by commas: true when it is such a list, or blank (the
+  // client's default); otherwise its row as OrderStatusList writes it, the
+  // platform's ids given as AExample ("1,2,4").
   bool StatusIdsTaken(const std::string& AExample);
+  // Those ids as the platform's filter takes them ("2,3", no blanks);
+  // ADefault when the setting is blank (or refused: StatusIdsTaken ran first).
+  std::string StatusIds(const std::string& ADefault) const;
   // A "PEDI" row with status 0 for an order refused or set aside: once per
   // run for the same platform, company, order and text, as the order comes
   // back every pass until someone corrects it.
@@ -461,6 +472,9 @@ class TOrvFactoryIntegrationBase {
   static std::string FormatDecimal2Dot(double AValue);
   static std::string FormatDecimal4Comma(double AValue);
   static std::string FloatToTextDot(double AValue);
+  // A number written with a decimal point or comma; 0 for a blank text, NaN
+  // for one that does not read or lies beyond a double (never 0: an amount
+  // that cannot be read is not an amount of nothing).
   static double ParseDecimal(const std::string& AText);
   static double RoundDecimal2(double AValue);
   static std::int16_t BoolToSmallInt(bool AValue) { return AValue ? 1 : 0; }

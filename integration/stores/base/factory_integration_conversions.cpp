@@ -2,6 +2,7 @@
 // integration base: pure functions of their arguments.
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "cmm_funcoes.h"
 #include "base/factory_integration_base.h"
@@ -25,11 +26,17 @@ std::string TOrvFactoryIntegrationBase::FloatToTextDot(double AValue) {
 }
 
 double TOrvFactoryIntegrationBase::ParseDecimal(const std::string& AText) {
-  // no "." left for ToDouble to take as a thousands separator
-  return TOrvLibCmmFuncoes::ToDouble(ReplaceAll(AText, ".", ","));
+  const std::string text = TrimText(AText);
+  if (text.empty()) return 0;
+  long double value = 0;
+  // no "." left to be taken as a thousands separator
+  if (!TryStrToFloat(ReplaceAll(text, ".", ","), value) || !(std::fabs(value) <= std::numeric_limits<double>::max()))
+    return std::numeric_limits<double>::quiet_NaN();
+  return static_cast<double>(value);
 }
 
 double TOrvFactoryIntegrationBase::RoundDecimal2(double AValue) {
+  if (!std::isfinite(AValue)) return AValue;  // an amount that did not read stays unread
   long double value = 0;
   if (!TryStrToFloat(FormatFloat("0.00", AValue), value)) return 0;
   return static_cast<double>(value);

@@ -29,7 +29,7 @@ double PartsTotal(const TOrvModelSalesOrder& AOrder) {
 std::optional<std::string> TotalDisagreement(const TOrvModelSalesOrder& AOrder, const std::string& ANumber) {
   if (AOrder.TotalOrderValue == 0) return std::nullopt;  // the platform named no total
   const double parts = PartsTotal(AOrder);
-  if (std::llround(AOrder.TotalOrderValue * 100) == std::llround(parts * 100)) return std::nullopt;
+  if (std::round(AOrder.TotalOrderValue * 100) == std::round(parts * 100)) return std::nullopt;
   return "Pedido Nº " + ANumber + ": total da plataforma " + FormatFloat("0.00", AOrder.TotalOrderValue) +
          " difere de produtos - desconto + frete" + (AOrder.Taxes != 0 ? " + taxas" : "") + " = " +
          FormatFloat("0.00", parts) + "; o orçamento tem o total da plataforma";

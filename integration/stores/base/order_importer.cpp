@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -33,6 +34,28 @@ void TOrderCursors::Forget(const std::string& AKey) {
   cursors_.erase(AKey);
 }
 
+namespace {
+
+// The widest amount the quote holds: its FLOAT columns (the header's
+// TOTAL_PRODUTO, DESCONTO, FRETE and TOTAL_NOTA, a line's VALOR and
+// TOTAL_PRODUTO) take no more.
+constexpr double kQuoteAmountLimit = std::numeric_limits<float>::max();
+
+std::string Figure(double AValue) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", AValue);
+  return text;
+}
+
+// Why one amount cannot be written: not a number, or beyond the quote's columns.
+std::optional<std::string> UnwritableAmount(double AValue) {
+  if (!std::isfinite(AValue)) return std::string("não é um número finito");
+  if (std::fabs(AValue) > kQuoteAmountLimit) return "(" + Figure(AValue) + ") passa do que o orçamento guarda";
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<std::string> AmountsFault(const TOrvModelSalesOrder& AOrder) {
   auto money = [](double AValue) { return FormatFloat("0.00", AValue); };
   for (const auto& [name, value] :
@@ -40,24 +63,32 @@ std::optional<std::string> AmountsFault(const TOrvModelSalesOrder& AOrder) {
         {"os produtos", AOrder.TotalItemValue}, {"o percentual de desconto", AOrder.PercDiscount},
         {"o frete", AOrder.ShippingTotal}, {"as taxas", AOrder.Taxes}, {"a comissão", AOrder.Commission01},
         {"a quantidade total", AOrder.AmountTotal}, {"o número de itens", AOrder.ItemsNumber}})
-    if (!std::isfinite(value)) return std::string(name) + " do pedido não é um número finito";
+    if (const auto why = UnwritableAmount(value)) return std::string(name) + " do pedido " + *why;
   for (const auto& p : AOrder.Payments)
-    if (!std::isfinite(p->TotalPayment)) return std::string("o valor do pagamento não é um número finito");
+    if (const auto why = UnwritableAmount(p->TotalPayment)) return "o valor do pagamento " + *why;
+  // in cents, as doubles: no cast of an amount beyond an integer's range
+  auto cents = [](double AValue) { return std::round(AValue * 100); };
   int n = 0;
   for (const auto& line : AOrder.Items) {
     ++n;
     const std::string item = "o item " + std::to_string(n);
-    for (const double value : {line->Amount, line->UnitatyValue, line->TotalItem, line->PercDiscount,
-                               line->ValueUnitSales, line->TotalSalesValue})
+    const double values[] = {line->Amount,         line->UnitatyValue,   line->TotalItem,
+                             line->PercDiscount,   line->ValueUnitSales, line->TotalSalesValue};
+    for (const double value : values)
       if (!std::isfinite(value)) return item + " tem um valor que não é um número finito";
+    for (const double value : values)
+      if (const auto why = UnwritableAmount(value)) return item + " tem um valor que " + *why;
     if (line->Amount < 0) return item + " tem quantidade negativa (" + FormatFloat("0.####", line->Amount) + ")";
     if (line->UnitatyValue < 0 || line->TotalItem < 0)
       return item + " tem preço negativo (" + money(line->UnitatyValue) + " a unidade, " + money(line->TotalItem) +
              " o item)";
     // a cent's rounding apart
-    if (std::llround(line->TotalSalesValue * 100) > std::llround(line->TotalItem * 100))
+    if (cents(line->TotalSalesValue) > cents(line->TotalItem))
       return item + " tem valor líquido " + money(line->TotalSalesValue) + " acima do bruto " +
              money(line->TotalItem);
+    if (cents(line->TotalSalesValue) < 0)
+      return item + " tem valor líquido " + money(line->TotalSalesValue) + " abaixo de zero (bruto " +
+             money(line->TotalItem) + ")";
   }
   return std::nullopt;
 }

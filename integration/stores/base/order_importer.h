@@ -20,9 +20,9 @@
 //    whose products the catalogue does not know or whose quote the ERP
 //    refused (see KeepDataUpdateForWaitingOrder);
 // 5. a request cut by the service's stop writes no failure row;
-// 6. a mapped order whose amounts cannot be sound (one not finite, a
-//    negative quantity, price or gross, a net above its gross) is set aside
-//    with its row (AmountsFault);
+// 6. a mapped order whose amounts cannot be sound (one not finite or beyond
+//    the quote's columns, a negative quantity, price or gross, a net above
+//    its gross or below zero) is set aside with its row (AmountsFault);
 // 7. a linked order listed again is rewritten only when what was mapped of
 //    it (its status with it) differs from what its quote was last written
 //    with whole, imported or rewritten: a digest kept in the database
@@ -186,8 +186,9 @@ class TOrderCursors {
 };
 
 // Why a mapped order's amounts cannot be written: an amount that is not
-// finite, a negative quantity, unit price or gross on a line, a line's net
-// above its gross; none when they are sound.
+// finite (a number that did not read) or beyond what the quote's columns
+// hold, a negative quantity, unit price or gross on a line, a line's net
+// above its gross or below zero; none when they are sound.
 std::optional<std::string> AmountsFault(const TOrvModelSalesOrder& AOrder);
 
 // A cursor of a list that names no page, only a window of registration

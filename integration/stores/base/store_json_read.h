@@ -35,7 +35,8 @@ inline std::string Str(const json::Object* o, std::string_view name) {
   return std::string(v->Text());
 }
 
-// A number written with a decimal point or comma; 0 when it is none.
+// A number written with a decimal point or comma; 0 when it is absent, NaN
+// when it does not read (ParseDecimal).
 inline double Num(const json::Object* o, std::string_view name) {
   return TOrvFactoryIntegrationBase::ParseDecimal(std::string(Trim(Str(o, name))));
 }

@@ -150,22 +150,18 @@ std::string TOrvBlingRESTV1::OrderFilter(TDateTime ASince, TDateTime AToday, con
 }
 
 std::optional<std::string> TOrvBlingRESTV1::SituationIds(const std::string& AOrderStatus) {
+  const auto entries = SplitStatusList(AOrderStatus, ',');
+  if (!entries || entries->empty()) return std::nullopt;
   std::string ids;
-  std::string entry;
-  for (char c : AOrderStatus + ",") {
-    if (c != ',') {
-      entry += c;
-      continue;
-    }
-    const std::string id = TrimText(entry);
-    if (id.empty() || id.size() > 9 || id.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  for (const std::string& id : *entries) {
+    if (id.size() > 9 || id.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
     ids += (ids.empty() ? "" : ",") + id;
-    entry.clear();
   }
   return ids;
 }
 
 bool TOrvBlingRESTV1::SettingsTaken() {
+  if (!OrderStatusList(',', "os ids numéricos das situações do Bling separados por vírgula (ex.: 6,9)")) return false;
   if (SituationIds(Auth().OrderStatus)) return true;
   LogRefusedOrder("-1", "ORDER_STATUS",
                   "MessageRet:  ORDER_STATUS \"" + TrimText(Auth().OrderStatus) +
@@ -488,16 +484,8 @@ bool TOrvBlingRESTV1::PushOrder(const TMappedOrder& AOrder, std::int64_t AQuote,
 bool TOrvBlingRESTV1::PushesAgain() const {
   const std::string sync = TrimText(Auth().OrderSync);
   if (sync.empty() || ToInt(sync) <= 0) return false;
-  std::string entry;
-  for (char c : TrimText(Auth().OrderStatus) + ",") {
-    if (c != ',') {
-      entry += c;
-      continue;
-    }
-    if (TrimText(entry) == sync) return false;
-    entry.clear();
-  }
-  return true;
+  const auto listed = SplitStatusList(Auth().OrderStatus, ',');
+  return !listed || std::find(listed->begin(), listed->end(), sync) == listed->end();
 }
 
 bool TOrvBlingRESTV1::SetOrderSituation(std::int64_t AQuote, std::int64_t AOrder, std::int32_t ASituation,

@@ -151,7 +151,9 @@ json::Object TOrvMagazordMktPlaceRESTV1::StockJson(const std::string& AProduto, 
   if (RequestGet("items/" + Enc(ASku) + "/stock")) {
     const auto answer = GetResponseJsonObject();
     // the reservation whichever sign it comes with: the marketplace takes it off the quantity
-    AReserva = std::fabs(ParseDecimal(Str(answer ? &*answer : nullptr, "reserved")));
+    // (one that does not read holds nothing back, as none sent)
+    const double reserved = ParseDecimal(Str(answer ? &*answer : nullptr, "reserved"));
+    AReserva = std::isfinite(reserved) ? std::fabs(reserved) : 0;
   }
   // a product switched off or hidden keeps no more than what the marketplace reserved
   AEstoque = (IsProdutoAVenda(AProduto) ? GetStock(AProduto, APosicao) : 0) + AReserva;
@@ -325,20 +327,14 @@ bool TOrvMagazordMktPlaceRESTV1::SetSalesOrder(const json::Object& AOrder) {
   return TOrderImporter(*this, *this, *this).ImportOne(listed);
 }
 
+bool TOrvMagazordMktPlaceRESTV1::SettingsTaken() {
+  return OrderStatusList(',', "os status de pedido do marketplace separados por vírgula (ex.: approved)").has_value();
+}
+
 std::vector<std::string> TOrvMagazordMktPlaceRESTV1::OrderListings() {
-  std::string statuses = TrimText(Auth().OrderStatus);
-  if (statuses.empty()) statuses = "approved";
-  std::vector<std::string> listings;
-  std::string status;
-  for (char c : statuses + ",") {
-    if (c != ',') {
-      status += c;
-      continue;
-    }
-    if (!TrimText(status).empty()) listings.push_back(TrimText(status));
-    status.clear();
-  }
-  return listings;
+  const auto listed = SplitStatusList(Auth().OrderStatus, ',');
+  if (!listed || listed->empty()) return {"approved"};
+  return *listed;
 }
 
 // The listing as its rows name it: by its status alone, the same whatever

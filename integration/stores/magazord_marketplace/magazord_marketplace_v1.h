@@ -51,6 +51,8 @@ class TOrvMagazordMktPlaceRESTV1 : public TOrvFactoryIntegrationBase, public IOr
 
   // The importer's adapter and mapper: a listing per status, pages by
   // offset ("<page>/<orders asked a page>").
+  // ORDER_STATUS: the statuses listed, separated by commas (OrderStatusList).
+  bool SettingsTaken() override;
   std::vector<std::string> OrderListings() override;
   TOrderPage ListOrders(const std::string& AListing, const std::string& ACursor) override;
   int MaxOrderPages() const override { return kMaxPages; }

@@ -659,9 +659,7 @@ MagazordListing ParseListing(const std::string& AListing) {
 
 std::string TOrvMagazordRESTV1::ListingName(const std::string& AListing) const {
   const MagazordListing l = ParseListing(AListing);
-  std::string statuses = TrimText(Auth().OrderStatus);
-  if (statuses.empty()) statuses = "1,2,4";
-  return "/v2/site/pedido?situacao=" + EncodeURLValue(statuses) + "&orderDirection=asc" + "&dataHora[gte]=" + l.day +
+  return "/v2/site/pedido?situacao=" + EncodeURLValue(StatusIds("1,2,4")) + "&orderDirection=asc" + "&dataHora[gte]=" + l.day +
          "&dataHora[lte]=" + l.day + "&loja=" + l.store;
 }
 
@@ -922,14 +920,9 @@ bool TOrvMagazordRESTV1::PushOrder(const TMappedOrder& AOrder, std::int64_t, boo
     return false;
   if (!SetPedidoSituacao(AOrder.pushCode, target)) return false;
   // it leaves the listing unless the listing holds its new status too
-  std::string statuses = TrimText(Auth().OrderStatus);
-  if (statuses.empty()) statuses = "1,2,4";
-  for (std::string_view rest = statuses; !rest.empty();) {
-    const auto comma = rest.find(',');
-    std::int32_t listed = 0;
-    if (TryStrToInt(TrimText(std::string(rest.substr(0, comma))), listed) && listed == target) return false;
-    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
-  }
+  const auto statuses = SplitStatusList(StatusIds("1,2,4"), ',');
+  for (const std::string& status : statuses.value_or(std::vector<std::string>()))
+    if (std::int32_t listed = 0; TryStrToInt(status, listed) && listed == target) return false;
   return true;
 }
 

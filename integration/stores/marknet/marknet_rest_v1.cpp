@@ -349,8 +349,7 @@ void TOrvMarknetRESTV1::SyncSalesOrder() {
 
 TOrderPage TOrvMarknetRESTV1::ListOrders(const std::string&, const std::string& ACursor) {
   TOrderPage result;
-  std::string statuses = TrimText(Auth().OrderStatus);
-  if (statuses.empty()) statuses = "2";
+  const std::string statuses = StatusIds("2");
   TWindowCursor w = TWindowCursor::Parse(ACursor, OrdersSince(1.0 / 24), Now());
   // A list refused, not answered or not a JSON object has its row from the
   // request or from the base's reading of it.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <stdexcept>
 
 #include "format_settings.h"
@@ -200,6 +201,7 @@ TOrderPage TOrvPellowDigitalMySQLV1::ListOrders(const std::string& AListing, con
     listed.whole = json::Value(std::move(whole));
     result.orders.push_back(std::move(listed));
   }
+  AddPageItems(result.orders);
   result.read = true;
   result.last = rows.size() < RowsPerPage();
   if (result.next.empty()) result.next = ACursor;
@@ -212,8 +214,46 @@ bool TOrvPellowDigitalMySQLV1::IsUtf8(const TMySQLRow& ARow) {
   return true;
 }
 
-// The order's row with its items' rows as "itens".
+namespace {
+
+json::Value ItemJson(const TMySQLRow& AItem) {
+  json::Object o;
+  for (const auto& [name, value] : AItem) o.Add(name, json::Value(value));
+  return json::Value(std::move(o));
+}
+
+}  // namespace
+
+// A pass over orders that did not change costs the page's statements only:
+// the items of every order of a page are read by one statement, not one an
+// order. When that statement fails each order reads its own (ReadOrder), so
+// that one order whose items cannot be read waits alone.
+void TOrvPellowDigitalMySQLV1::AddPageItems(std::vector<TListedOrder>& AOrders) {
+  std::vector<std::int64_t> ids;
+  for (const TListedOrder& o : AOrders)
+    if (!o.badText) ids.push_back(Int64Of(o.id));
+  if (ids.empty()) return;
+  std::vector<TMySQLRow> items;
+  try {
+    items = SelectStore(TOrvMySQLStoreQueries::PageItemsSQL(ids));
+  } catch (const std::exception&) {
+    return;
+  }
+  std::map<std::string, json::Array> byOrder;
+  for (const TMySQLRow& item : items) byOrder[TrimCol(item, "order_id")].push_back(ItemJson(item));
+  for (TListedOrder& o : AOrders) {
+    if (o.badText) continue;
+    json::Object whole = o.whole->AsObject();
+    whole.Add("itens", json::Value(std::move(byOrder[o.id])));
+    o.whole = json::Value(std::move(whole));
+  }
+}
+
+// The order's row with its items' rows as "itens" (read with its page, or
+// alone when the page's statement failed).
 TOrderDetail TOrvPellowDigitalMySQLV1::ReadOrder(const TListedOrder& AOrder) {
+  if (AOrder.whole && AOrder.whole->IsObject() && AOrder.whole->AsObject().Find("itens"))
+    return TOrderDetail::Of(*AOrder.whole);
   TOrderDetail failed;
   failed.resource = FSettings.Database + ".order_sku";
   std::vector<TMySQLRow> items;
@@ -225,11 +265,7 @@ TOrderDetail TOrvPellowDigitalMySQLV1::ReadOrder(const TListedOrder& AOrder) {
   }
   json::Object whole = AOrder.whole ? AOrder.whole->AsObject() : json::Object();
   json::Array list;
-  for (const TMySQLRow& item : items) {
-    json::Object o;
-    for (const auto& [name, value] : item) o.Add(name, json::Value(value));
-    list.push_back(json::Value(std::move(o)));
-  }
+  for (const TMySQLRow& item : items) list.push_back(ItemJson(item));
   whole.Add("itens", json::Value(std::move(list)));
   return TOrderDetail::Of(json::Value(std::move(whole)));
 }

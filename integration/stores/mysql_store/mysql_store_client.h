@@ -64,7 +64,8 @@ class TOrvPellowDigitalMySQLV1 : public TOrvFactoryIntegrationBase, public IOrde
   // The settings the next connection uses (set by PrepareToken).
   TMySQLStoreSettings& ConnectionSettings() { return FSettings; }
 
-  // A store decimal ("1234.50") as a number; 0 when it is none.
+  // A store decimal ("1234.50") as a number; 0 when it is none, NaN when it
+  // does not read (ParseDecimal).
   static double ToFloat(const std::string& AText);
   // "yyyy-mm-dd hh:nn[:ss]" of a DATETIME column; 0 when it does not read.
   static TDateTime ToDateTime(const std::string& AText);
@@ -99,6 +100,8 @@ class TOrvPellowDigitalMySQLV1 : public TOrvFactoryIntegrationBase, public IOrde
   int MaxOrderPages() const override { return kMaxOrderPages; }
   std::string ListingName(const std::string& AListing) const override;
   TOrderDetail ReadOrder(const TListedOrder& AOrder) override;
+  // The items of a page's orders, read in one statement, as each order's "itens".
+  void AddPageItems(std::vector<TListedOrder>& AOrders);
   bool PushOrder(const TMappedOrder&, std::int64_t, bool) override { return false; }
   TMappedOrder MapOrder(const TListedOrder& AListed, const json::Value& AOrder) override;
   // The product and size position of an item's refid: the code before its

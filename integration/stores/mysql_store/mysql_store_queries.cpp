@@ -101,11 +101,23 @@ std::string TOrvMySQLStoreQueries::OrderSQL(const std::string& ADatabase, TDateT
   return sql;
 }
 
+namespace {
+
+constexpr const char* kItemColumns =
+    "select\n  itm.id,\n  itm.order_id,\n  upper(itm.refid) as refid,\n  itm.quantity,\n"
+    "  upper(itm.skuName) as skuName,\n  itm.price,\n  (round(itm.price * itm.quantity,2)) as total\n"
+    "from order_sku itm\n";
+
+}  // namespace
+
 std::string TOrvMySQLStoreQueries::ItemSQL(std::int64_t AOrderID) {
-  return "select\n  itm.id,\n  itm.order_id,\n  upper(itm.refid) as refid,\n  itm.quantity,\n"
-         "  upper(itm.skuName) as skuName,\n  itm.price,\n  (round(itm.price * itm.quantity,2)) as total\n"
-         "from order_sku itm\nwhere itm.order_id = " +
-         std::to_string(AOrderID) + "\norder by itm.order_id, itm.id";
+  return kItemColumns + ("where itm.order_id = " + std::to_string(AOrderID)) + "\norder by itm.order_id, itm.id";
+}
+
+std::string TOrvMySQLStoreQueries::PageItemsSQL(const std::vector<std::int64_t>& AOrderIDs) {
+  std::string ids;
+  for (const std::int64_t id : AOrderIDs) ids += (ids.empty() ? "" : ", ") + std::to_string(id);
+  return kItemColumns + ("where itm.order_id in (" + ids + ")") + "\norder by itm.order_id, itm.id";
 }
 
 }  // namespace orv

@@ -1,12 +1,13 @@
 #pragma once
 // The statements the MySQL store client runs on the store's own database:
 // the accepted-auction orders changed since a moment, a page of them at a
-// time, and the items of one order. The database name comes from the settings row: it must be an
+// time, and the items of one order or of a page's orders. The database name comes from the settings row: it must be an
 // identifier ([A-Za-z0-9_]+) and is written in backticks; anything else is
 // refused before a statement is made.
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "date_time.h"
 
@@ -26,6 +27,9 @@ class TOrvMySQLStoreQueries {
   static std::string OrderSQL(const std::string& ADatabase, TDateTime AFrom, std::int64_t AAfterID,
                               std::size_t ARows);
   static std::string ItemSQL(std::int64_t AOrderID);
+  // The items of every order of AOrderIDs (not empty), in the order's id
+  // order: a page's items in one statement.
+  static std::string PageItemsSQL(const std::vector<std::int64_t>& AOrderIDs);
 };
 
 }  // namespace orv

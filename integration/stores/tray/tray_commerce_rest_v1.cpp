@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -360,16 +359,16 @@ void TOrvTrayCommerceRESTV1::PrepareToken() {
 
 void TOrvTrayCommerceRESTV1::SyncSalesOrder() { TOrderImporter(*this, *this, *this).Run(); }
 
-// ORDER_STATUS's entries (separated by ";", blanks around them dropped), each
+// ORDER_STATUS's entries (separated by ";", each trimmed; an empty one refuses
+// the setting, OrderStatusList), each
 // matched to one of the store's statuses ("orders/statuses") by its name as
 // the store shows it (in any case) or its id; the store's list filter takes
 // the status's own name.
 bool TOrvTrayCommerceRESTV1::SettingsTaken() {
   FListings.clear();
-  std::vector<std::string> entries;
-  std::stringstream setting(Auth().OrderStatus);
-  for (std::string entry; std::getline(setting, entry, ';');)
-    if (!TrimText(entry).empty()) entries.push_back(TrimText(entry));
+  const auto listed = OrderStatusList(';', "os status da loja, por nome ou id, separados por ponto e vírgula");
+  if (!listed) return false;
+  const std::vector<std::string>& entries = *listed;
   if (entries.empty()) return true;  // nothing to import
 
   struct Status {

@@ -347,11 +347,14 @@ void TOrvWooCommerceRESTV2::BuildSalesOrder(const TOrvWooSalesOrder& AOrder, std
     item.Item->Id = line->Variation_id;
     item.Item->MainCode = line->Sku;
     item.Item->SKUCode = line->Sku;
+    // subtotal: the line before the coupons; total: after them, its net (a
+    // line without a total sent is its subtotal)
     const double subtotal = Amount(line->Subtotal);
+    const double net = TrimText(line->Total).empty() ? subtotal : Amount(line->Total);
     SetLineAmounts(item, line->Quantity,
                    AModel.DiscountValue > 0 && line->Quantity > 0 ? RoundHalfEven2(subtotal / line->Quantity)
                                                                   : Amount(line->Price),
-                   subtotal, 0);
+                   subtotal, subtotal - net);
     SetLineProduct(item, product);
     itemsTotal += subtotal;
   }

@@ -61,7 +61,9 @@ const char* ScenarioName(Scenario AScenario) {
     case Scenario::LineDiscount: return "LineDiscount";
     case Scenario::SizeSwitchedOff: return "SizeSwitchedOff";
     case Scenario::TotalDisagrees: return "TotalDisagrees";
+    case Scenario::AmountsOutOfReach: return "AmountsOutOfReach";
     case Scenario::SettingRefused: return "SettingRefused";
+    case Scenario::StatusListEntryEmpty: return "StatusListEntryEmpty";
     case Scenario::TokenRefused: return "TokenRefused";
     case Scenario::UnchangedNotRewritten: return "UnchangedNotRewritten";
     case Scenario::RestartKeepsEdits: return "RestartKeepsEdits";
@@ -223,8 +225,9 @@ std::string Quoted(const std::string& AText) {
 }
 
 std::string Money(double AValue) {
+  if (!std::isfinite(AValue)) return AValue < 0 ? "-1e400" : "1e400";  // a figure no double holds
   char text[32];
-  std::snprintf(text, sizeof text, "%.2f", AValue);
+  std::snprintf(text, sizeof text, std::fabs(AValue) < 1e15 ? "%.2f" : "%.17g", AValue);
   return text;
 }
 
@@ -879,6 +882,39 @@ TEST_P(PlatformContract, LineDiscount) {
   EXPECT_TRUE(OrderRows(*world, order.id, 0).empty()) << Listed(world->Rows());
 }
 
+// Amounts the quote cannot take: a price beyond what its columns hold, one
+// no number holds, and (where a line carries a discount of its own) a
+// discount above the line's gross. Each such order is set aside alone with
+// its row; the sound one of the same pass is written, and no statement the
+// database cannot read is sent.
+TEST_P(PlatformContract, AmountsOutOfReach) {
+  if (Lacks(Scenario::AmountsOutOfReach)) return;
+  auto order = [](std::int64_t AId, Line ALine) {
+    Order o;
+    o.id = AId;
+    o.buyer = "Ana Souza";
+    o.cpf = kCpf;
+    o.created = kPlatformContractNow - 1 + (AId - 5000) / (24.0 * 60);
+    o.lines = {std::move(ALine)};
+    return o;
+  };
+  std::vector<Order> orders = {order(5001, Line{kPlainSku, 803, 1, 19.90}),
+                               order(5002, Line{kPlainSku, 803, 1, 1e200}),
+                               order(5003, Line{kPlainSku, 803, 1, HUGE_VAL})};
+  if (adapter->KeepsLineDiscounts()) orders.push_back(order(5004, Line{kPlainSku, 803, 2, 100, 500}));
+  adapter->SetOrders(orders);
+  world->Pass();
+  EXPECT_GT(world->QuoteOf(5001), 0) << Listed(world->Rows());
+  for (std::size_t i = 1; i < orders.size(); ++i) {
+    SCOPED_TRACE(orders[i].id);
+    EXPECT_EQ(world->LinksOf(orders[i].id), 0);
+    const auto rows = OrderRows(*world, orders[i].id, 0);
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const LogRow& r) { return r.Names("não importado"); }))
+        << Listed(world->Rows());
+  }
+  for (const LogRow& r : world->Rows()) EXPECT_FALSE(r.Names("Dynamic SQL Error")) << r.Text();
+}
+
 // A size the ERP switched off: every platform's order waits with a row
 // saying so, and comes in once the size is on again.
 TEST_P(PlatformContract, SizeSwitchedOff) {
@@ -1470,6 +1506,39 @@ TEST_P(PlatformContract, SettingRefused) {
 
   world->Run("update INTEGRACAO_REST set ORDER_STATUS = " + (mended == columns.end() ? "null" : mended->second) +
              " where ENVIRONMENT = " + std::to_string(kPlatformContractEnvironment));
+  world->Pass();
+  for (const Order& o : orders) EXPECT_EQ(world->LinksOf(o.id), 1) << "order " << o.id;
+}
+
+// An ORDER_STATUS list with an empty entry ("2,,3", a separator doubled as
+// typed) is refused as every list is read, with its row: nothing read,
+// DATA_UPDATE kept; the same list typed with blanks around its entries is
+// taken and every order of the window comes in.
+TEST_P(PlatformContract, StatusListEntryEmpty) {
+  if (Lacks(Scenario::StatusListEntryEmpty)) return;
+  const auto separator = adapter->StatusListSeparator();
+  ASSERT_TRUE(separator) << "the adapter names no separator of its platform's status list";
+  const auto columns = adapter->SettingsColumns();
+  const auto setting = columns.find("ORDER_STATUS");
+  ASSERT_NE(setting, columns.end());
+  ASSERT_GE(setting->second.size(), 2u);
+  const std::string status = setting->second.substr(1, setting->second.size() - 2);  // the literal's text
+  const auto orders = PlainOrders(2, 6901);
+  adapter->SetOrders(orders);
+  auto set = [&](const std::string& AValue) {
+    world->Run("update INTEGRACAO_REST set ORDER_STATUS = " + SqlText(AValue) +
+               " where ENVIRONMENT = " + std::to_string(kPlatformContractEnvironment));
+  };
+  set(status + *separator + *separator);
+  world->Pass();
+  for (const Order& o : orders) EXPECT_EQ(world->LinksOf(o.id), 0) << "order " << o.id;
+  EXPECT_DOUBLE_EQ(world->DataUpdate(), kLastRun);
+  const auto rows = world->Rows();
+  EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const LogRow& r) {
+    return r.status == 0 && r.Names("ORDER_STATUS") && r.Names("vazio");
+  })) << Listed(rows);
+
+  set("  " + status + "  ");
   world->Pass();
   for (const Order& o : orders) EXPECT_EQ(world->LinksOf(o.id), 1) << "order " << o.id;
 }

@@ -80,8 +80,10 @@ enum class Scenario {
   LineDiscount,
   SizeSwitchedOff,
   TotalDisagrees,
+  AmountsOutOfReach,
   // the settings and the token
   SettingRefused,
+  StatusListEntryEmpty,
   TokenRefused,
   // a linked order listed again
   UnchangedNotRewritten,
@@ -237,6 +239,9 @@ class PlatformAdapter {
   // status it does not have); the adapter's NotApplicable says why a
   // platform has none.
   virtual std::optional<std::string> RefusedStatusSetting() const { return std::nullopt; }
+  // What separates the entries of an ORDER_STATUS list (none: the platform
+  // takes one status).
+  virtual std::optional<char> StatusListSeparator() const { return ','; }
   // What the row about that setting names: the setting, or the platform's
   // own word when the platform itself refuses it.
   virtual std::string SettingRefusalNamed() const { return "ORDER_STATUS"; }
@@ -305,7 +310,8 @@ class PlatformAdapter {
 };
 
 // For the fakes: a JSON string of the text, its bytes as they are (a byte
-// that is not UTF-8 stays one); an amount with two decimals and a point; a
+// that is not UTF-8 stays one); an amount with two decimals and a point (a
+// huge one in exponent form, an infinite one as "1e400"); a
 // query value of a request, decoded ("" when absent); a date-time as
 // "yyyy-mm-dd hh:nn:ss".
 std::string Quoted(const std::string& AText);

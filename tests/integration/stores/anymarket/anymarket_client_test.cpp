@@ -338,7 +338,7 @@ TEST_F(AnyMarketClient, IdsAndStatusesArePercentEncoded) {
   const auto lists = Requests("GET", "/v2/orders");
   ASSERT_EQ(lists.size(), 2u);  // each status stops at its failed page
   EXPECT_EQ(lists[0].query.substr(0, lists[0].query.find("&createdAfter")), "status=PAID%26limit%3D1");
-  EXPECT_EQ(lists[1].query.substr(0, lists[1].query.find("&createdAfter")), "status=+X");
+  EXPECT_EQ(lists[1].query.substr(0, lists[1].query.find("&createdAfter")), "status=X");  // trimmed
 }
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -567,6 +568,20 @@ TEST(IntegrationLineResolution, TheSkuThenTheBarCodeThenTheMainCode) {
   SetIntegrationLookups(nullptr);
 }
 
+// Every platform's ORDER_STATUS list is read one way: each entry trimmed,
+// an empty one refusing the whole list.
+TEST(IntegrationConversions, StatusListsAreReadOneWay) {
+  using B = TOrvFactoryIntegrationBase;
+  using List = std::vector<std::string>;
+  EXPECT_EQ(B::SplitStatusList("2 , 3", ','), (List{"2", "3"}));
+  EXPECT_EQ(B::SplitStatusList(" 2 ", ','), (List{"2"}));
+  EXPECT_EQ(B::SplitStatusList("  ", ','), List{});
+  EXPECT_EQ(B::SplitStatusList("a enviar; 9 ", ';'), (List{"a enviar", "9"}));
+  EXPECT_EQ(B::SplitStatusList("a, b", ';'), (List{"a, b"}));
+  for (const char* empty : {"2,,3", "2,", ",2", "2, ,3", ","})
+    EXPECT_FALSE(B::SplitStatusList(empty, ',')) << empty;
+}
+
 TEST(IntegrationConversions, NumbersAndTexts) {
   using B = TOrvFactoryIntegrationBase;
   EXPECT_EQ(B::FormatDecimal2Dot(1234.5), "1234.50");
@@ -577,10 +592,13 @@ TEST(IntegrationConversions, NumbersAndTexts) {
   EXPECT_EQ(B::FloatToTextDot(-12.75), "-12.75");
   EXPECT_DOUBLE_EQ(B::ParseDecimal("12.5"), 12.5);
   EXPECT_DOUBLE_EQ(B::ParseDecimal("12,5"), 12.5);
-  EXPECT_DOUBLE_EQ(B::ParseDecimal("abc"), 0);
-  // beyond a double's range reads as no number, as the XML quote import reads it
-  for (const char* huge : {"1e999", "-1e999", "1e309", "1,5e400"}) EXPECT_EQ(B::ParseDecimal(huge), 0) << huge;
+  EXPECT_DOUBLE_EQ(B::ParseDecimal(" "), 0);  // none sent
+  // a text that does not read, or lies beyond a double, is no amount at all:
+  // never read as 0, so the order's check sets it aside
+  for (const char* unread : {"abc", "1e999", "-1e999", "1e309", "1,5e400", "12 reais"})
+    EXPECT_TRUE(std::isnan(B::ParseDecimal(unread))) << unread;
   EXPECT_DOUBLE_EQ(B::ParseDecimal("1e300"), 1e300);
+  EXPECT_TRUE(std::isnan(B::RoundDecimal2(B::ParseDecimal("1e400"))));
   EXPECT_DOUBLE_EQ(B::RoundDecimal2(89.991), 89.99);
   EXPECT_DOUBLE_EQ(B::RoundDecimal2(2.675), 2.68);
   EXPECT_EQ(B::BoolToSmallInt(true), 1);

@@ -204,6 +204,11 @@ TEST_F(OrderImporterRules, AnOrderWhoseAmountsCannotBeSoundIsSetAsideWithItsRow)
            Case{R"("qty":"1","price":"10","gross":"-10","net":"-10")", "preço negativo"},
            Case{R"("qty":"1","price":"200","gross":"200","net":"212")", "líquido 212,00 acima do bruto 200,00"},
            Case{R"("qty":"1","price":"200","gross":"0","net":"190")", "acima do bruto"},
+           Case{R"("qty":"1","price":"200","gross":"200","net":"-50")", "líquido -50,00 abaixo de zero"},
+           Case{R"("qty":"2","price":"100","gross":"200","net":"-300")", "abaixo de zero"},
+           Case{R"("qty":"1","price":"1e200")", "(1e+200) passa do que o orçamento guarda"},
+           Case{R"("qty":"1","price":"3.5e38")", "passa do que o orçamento guarda"},
+           Case{R"("qty":"1","price":"3.4e38")", ""},
        }) {
     SCOPED_TRACE(c.order);
     records->logs.clear();

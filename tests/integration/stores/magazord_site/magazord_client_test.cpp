@@ -2,6 +2,7 @@
 // price uploads, delivered-order statuses and invoices, on the test database.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -463,6 +464,28 @@ TEST_F(MagazordClient, ADayListingNotAnsweredKeepsDataUpdate) {
 
   EXPECT_GT(Requests("GET", "/api/v2/site/pedido").size(), 1u);  // the other days are still read
   EXPECT_TRUE(client.DataUpdateKept());
+}
+
+// ORDER_STATUS as typed: an empty entry refuses the list with its row and
+// nothing is asked for; blanks around the ids never reach the filter.
+TEST_F(MagazordClient, TheStatusListIsSentTrimmedAndAnEmptyEntryRefused) {
+  client.Auth().DataUpdate = EncodeDateTime(2026, 3, 10, 10, 0, 0);
+  server.on("GET", "/api/v2/site/loja", FakeReply(200, R"({"data":{"items":[{"id":3,"codigo":0}]}})"));
+  server.on("GET", "/api/v2/site/pedido", FakeReply(200, R"({"status":"success","data":{"items":[]}})"));
+  client.Auth().OrderStatus = "1,,4";
+  client.SyncSalesOrder();
+  EXPECT_TRUE(Requests("GET", "/api/v2/site/pedido").empty());
+  EXPECT_TRUE(client.DataUpdateKept());
+  const auto rows = records->Logs();
+  EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const auto& r) {
+    return r.STATUS == 0 && r.INTEGRACAO == "ORDER_STATUS" && r.MENSAGEM.find("\"1,,4\" recusado") != std::string::npos;
+  }));
+
+  client.Auth().OrderStatus = " 1 , 4 ";
+  client.SyncSalesOrder();
+  const auto listings = Requests("GET", "/api/v2/site/pedido");
+  ASSERT_FALSE(listings.empty());
+  for (const auto& l : listings) EXPECT_EQ(l.query.rfind("situacao=1,4&", 0), 0u) << l.query;
 }
 
 TEST_F(MagazordClient, OrderImportWindowsCancellationAndQuote) {

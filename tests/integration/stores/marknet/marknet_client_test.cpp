@@ -250,6 +250,48 @@ TEST_F(MarknetClient, AnOrderNotReadKeepsTheWindowAndSaysWhere) {
   ExpectNoSecretLogged();
 }
 
+// ORDER_STATUS as typed: an empty entry refuses the list with its row and
+// nothing is asked for; blanks around the codes never reach the filter.
+TEST_F(MarknetClient, TheStatusListIsSentTrimmedAndAnEmptyEntryRefused) {
+  FreshClient refused(logs.path(), client.Auth().DataUpdate.value);
+  refused.client.Auth().OrderStatus = "2,,3";
+  refused.platform.on("POST", "/api/pegarPedidos", FakeReply(200, R"({"pedidos":[]})"));
+  refused.client.SyncSalesOrder();
+  EXPECT_TRUE(test::RequestsTo(refused.platform, "POST", "/api/pegarPedidos").empty());
+  EXPECT_TRUE(refused.client.DataUpdateKept());
+  const auto rows = Logs("PEDI");
+  EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const auto& r) {
+    return r.STATUS == 0 && r.INTEGRACAO == "ORDER_STATUS" && r.MENSAGEM.find("\"2,,3\" recusado") != std::string::npos;
+  }));
+
+  FreshClient typed(logs.path(), client.Auth().DataUpdate.value);
+  typed.client.Auth().OrderStatus = "2 , 3";
+  typed.platform.on("POST", "/api/pegarPedidos", FakeReply(200, R"({"pedidos":[]})"));
+  typed.client.SyncSalesOrder();
+  const auto lists = test::RequestsTo(typed.platform, "POST", "/api/pegarPedidos");
+  ASSERT_EQ(lists.size(), 1u);
+  const std::string tail = "&cdsStatus=" + http::EncodeQueryValue("2,3");
+  EXPECT_EQ(lists[0].query.substr(lists[0].query.size() - std::min(lists[0].query.size(), tail.size())), tail)
+      << lists[0].query;
+}
+
+// A customer read refused for the account (401, 403) is a key to correct, not
+// an order refused: past the days a waiting order holds the stamp, the stamp
+// still stays for it; a customer the platform says it lacks (404) lets it go.
+TEST_F(MarknetClient, ACustomerReadRefusedForTheAccountKeepsAnOldStamp) {
+  const std::string orders = R"({"pedidos":[{"cdPedido":801,"cliente":{"cdCliente":31},)"
+                             R"("itens":[{"cdSku":"P1","qtItem":"1","vlCarrinho":"5"}]}]})";
+  const TDateTime old = EncodeDateTime(2026, 3, 1, 10, 30, 0);  // nine days before the clock
+  for (const auto& [status, kept] : {std::pair{401, true}, {403, true}, {404, false}}) {
+    SCOPED_TRACE(status);
+    FreshClient fresh(logs.path(), old);
+    fresh.platform.on("POST", "/api/pegarPedidos", FakeReply(200, orders));
+    fresh.platform.on("POST", "/api/pegarClientesPorCds", FakeReply(status, R"({"erros":{"cd":"1"}})"));
+    fresh.client.SyncSalesOrder();
+    EXPECT_EQ(fresh.client.DataUpdateKept(), kept);
+  }
+}
+
 // A row that would come every pass while the customer cannot be read comes
 // once in a run of the service.
 TEST_F(MarknetClient, ACustomerNotReadIsReportedOncePerRun) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -13,6 +14,7 @@
 #include "json_text.h"
 #include "mariadb_server.h"
 #include "mysql_store/mysql_store_client.h"
+#include "mysql_store/mysql_store_connection.h"
 #include "mysql_store/store_schema.h"
 #include "raw_query.h"
 #include "store_client_fixture.h"
@@ -133,7 +135,8 @@ TEST(MySqlStoreConversions, RefidsPhonesDiscountAndDates) {
   // Shipping beyond the items and discount: no division by zero or less.
   EXPECT_EQ(TOrvPellowDigitalMySQLV1::DiscountPercentage(10, 20, 30), 0);
   EXPECT_DOUBLE_EQ(TOrvPellowDigitalMySQLV1::ToFloat("1234.50"), 1234.5);
-  EXPECT_EQ(TOrvPellowDigitalMySQLV1::ToFloat("x"), 0);
+  EXPECT_EQ(TOrvPellowDigitalMySQLV1::ToFloat(""), 0);
+  EXPECT_TRUE(std::isnan(TOrvPellowDigitalMySQLV1::ToFloat("x")));  // no amount: its order is set aside
   EXPECT_EQ(TOrvPellowDigitalMySQLV1::ToDateTime("2026-03-10 09:15:30"), EncodeDateTime(2026, 3, 10, 9, 15, 30));
   EXPECT_EQ(TOrvPellowDigitalMySQLV1::ToDateTime("2026-03-10"), EncodeDateTime(2026, 3, 10, 0, 0, 0));
   EXPECT_EQ(TOrvPellowDigitalMySQLV1::ToDateTime("0000-00-00 00:00:00"), 0);
@@ -371,6 +374,22 @@ TEST_F(MySqlStoreClient, AnOrderMetAgainUpdatesItsQuote) {
   EXPECT_EQ(saved, (std::vector<std::string>{"PD-1001:300:items", "PD-1004:55:items", "PD-1005:302:items",
                                              "PD-1005:302:header"}));
   ExpectNoSecretLogged();
+}
+
+// A pass over orders already imported and unchanged reads a page of them in
+// two statements (the orders, then every order's items), not one an order.
+TEST_F(MySqlStoreClient, APageOfOrdersReadsItsItemsInOneStatement) {
+  TMySQLStoreConnection counter;
+  counter.Open(client.ConnectionSettings());
+  auto selects = [&] {
+    return std::stoll(counter.Select("show global status like 'Com_select'").at(0).at("Value"));
+  };
+  client.SyncSalesOrder();
+  ASSERT_EQ(quotes->written.size(), 3u);
+  const long long before = selects();
+  client.SyncSalesOrder();
+  EXPECT_EQ(selects() - before, 2);
+  EXPECT_EQ(quotes->written.size(), 3u);  // nothing changed: nothing written
 }
 
 // Each new quote has its success row; the orders met again write none.

@@ -174,15 +174,25 @@ class StoreRelay {
                        static_cast<char>((n >> 16) & 0xFF), '\x01'} +
            payload;
   }
-  // The failure set for the order whose item query the bytes hold, if any.
+  // The failure set for the order whose item query the bytes hold, if any;
+  // a page's item query fails when one of its orders' would.
   std::optional<DetailFailure> ItemFailure(const std::string& ABytes) const {
-    const std::string mark = "itm.order_id = ";
-    const auto at = ABytes.find(mark);
-    if (at == std::string::npos) return std::nullopt;
+    std::vector<std::int64_t> orders;
     std::int64_t order = 0;
-    if (std::sscanf(ABytes.c_str() + at + mark.size(), "%ld", &order) != 1) return std::nullopt;
+    if (const auto at = ABytes.find("itm.order_id = "); at != std::string::npos) {
+      if (std::sscanf(ABytes.c_str() + at + 15, "%ld", &order) == 1) orders.push_back(order);
+    } else if (const auto in = ABytes.find("itm.order_id in ("); in != std::string::npos) {
+      for (const char* p = ABytes.c_str() + in + 17; std::sscanf(p, "%ld", &order) == 1;) {
+        orders.push_back(order);
+        p = std::strpbrk(p, ",)");
+        if (!p || *p == ')') break;
+        ++p;
+      }
+    }
     std::lock_guard lock(mutex_);
-    return itemFailure_ ? itemFailure_(order) : std::nullopt;
+    for (const std::int64_t o : orders)
+      if (const auto failure = itemFailure_ ? itemFailure_(o) : std::nullopt) return failure;
+    return std::nullopt;
   }
 
   // Passes the bytes both ways until one side closes. An order's item query
@@ -279,6 +289,10 @@ class MySqlStoreContract : public PlatformAdapter {
     switch (AScenario) {
       case Scenario::PushRefused: return "the store is only read: nothing is sent back when an order becomes a quote";
       case Scenario::InvoiceXml: return "the store takes no invoices from the ERP: its invoice step sends nothing";
+      case Scenario::StatusListEntryEmpty:
+        return "the store's orders are those of accepted auctions: no ORDER_STATUS is read";
+      case Scenario::AmountsOutOfReach:
+        return "the store keeps its prices in DECIMAL(12,2) columns: it holds no amount beyond the quote's";
       case Scenario::FullAnswerOfOneInstant:
         return "the client pages the order query by the order's id (a keyset), not by time: a page full of one "
                "instant is followed by the next page";

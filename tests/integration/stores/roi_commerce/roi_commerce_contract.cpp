@@ -37,7 +37,7 @@ class RoiCommerceContract : public PlatformAdapter {
     return {{"RESOURCE_URI", "'/api'"}, {"CODE_APP", "'roi-token-contrato'"}};
   }
   std::optional<std::string> NotApplicable(Scenario AScenario) const override {
-    if (AScenario == Scenario::SettingRefused)
+    if (AScenario == Scenario::SettingRefused || AScenario == Scenario::StatusListEntryEmpty)
       return "ROI Commerce's orders come from its queue of new orders: no status setting is read";
     if (AScenario == Scenario::TokenRefused)
       return "ROI Commerce takes the fixed token of the settings (header \"token\", CODE_APP): no token is asked for";

@@ -234,8 +234,31 @@ TEST_F(TrayClient, ATokenTheStoreRefusesIsRenewedAndTheCallMadeAgain) {
   ExpectNoSecretLogged();
 }
 
+// The token lost in the middle of a pass (the store refuses it, then its
+// refresh and a new grant): no call of the rest of the pass goes out with an
+// empty token; the next listing is not asked for at all.
+TEST_F(TrayClient, ATokenLostInThePassSendsNoCallWithoutOne) {
+  client.Auth().ExpirationAccessToken = EncodeDateTime(2030, 1, 1, 0, 0, 0);
+  client.Auth().ExpirationRefreshToken = EncodeDateTime(2030, 2, 1, 0, 0, 0);
+  client.Auth().OrderStatus = "pedido;aguardando pagamento";
+  client.PrepareToken();
+  server.on("GET", "/web_api/orders", FakeReply(401, R"({"causes":["Invalid access token"],"code":401})"));
+  server.on("GET", "/web_api/auth", FakeReply(401, R"({"code":401,"message":"invalid refresh_token"})"));
+  server.on("POST", "/web_api/auth", FakeReply(401, R"({"code":401,"message":"invalid code"})"));
+  client.SyncSalesOrder();
+  client.SyncSalesOrderStatus();
+
+  EXPECT_TRUE(client.Auth().AccessToken.empty());
+  const auto lists = Requests("GET", "/web_api/orders");
+  ASSERT_EQ(lists.size(), 1u);
+  EXPECT_EQ(lists[0].query, std::string("access_token=") + kAccessToken + "&status=pedido&page=1&limit=50");
+  for (const auto& r : server.requests())
+    EXPECT_EQ(r.query.find("access_token=&"), std::string::npos) << r.method << " " << r.path << "?" << r.query;
+  ExpectNoSecretLogged();
+}
+
 // ORDER_STATUS names the store's statuses by name (in any case) or id,
-// separated by ";", blanks dropped; the list is asked by the store's own
+// separated by ";", blanks around each dropped; the list is asked by the store's own
 // name. A value that is none of them is named in a row and keeps the stamp.
 TEST_F(TrayClient, OrderStatusIsMatchedToTheStoresStatuses) {
   struct Case {
@@ -245,7 +268,7 @@ TEST_F(TrayClient, OrderStatusIsMatchedToTheStoresStatuses) {
   };
   const Case cases[] = {
       {"9", {"A ENVIAR"}, ""},
-      {" a enviar ; ;AGUARDANDO pagamento;", {"A ENVIAR", "AGUARDANDO PAGAMENTO"}, ""},
+      {" a enviar ;AGUARDANDO pagamento ", {"A ENVIAR", "AGUARDANDO PAGAMENTO"}, ""},
       {"a enviar;9", {"A ENVIAR"}, ""},
       {"a enviar;a faturar", {"A ENVIAR"}, "\"a faturar\""},
       {"a faturar", {}, "\"a faturar\""},

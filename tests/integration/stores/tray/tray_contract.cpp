@@ -57,6 +57,7 @@ class TrayContract : public PlatformAdapter {
   }
   // A status the store does not have.
   std::optional<std::string> RefusedStatusSetting() const override { return "a faturar"; }
+  std::optional<char> StatusListSeparator() const override { return ';'; }
   std::string TokenRefusalReason() const override { return "Consumer key ou code invalido"; }
   bool IsTokenRequest(const RecordedRequest& r) const override { return r.path == "/web_api/auth"; }
   std::optional<std::string> NotApplicable(Scenario AScenario) const override {

@@ -445,7 +445,7 @@ const char* kOrders = R"([
    "meta_data":[{"key":"_billing_number","value":"300"},{"key":"_billing_neighborhood","value":"Jardim"},
                 {"key":"_wc_pagseguro_payment_data","value":{"method":"Cartão","type":"CC","installments":"3"}}],
    "line_items":[{"product_id":500,"variation_id":502,"sku":"CAM01-M","quantity":3,"subtotal":"100.00",
-                  "price":33.3333,"tax_class":""}]},
+                  "total":"90.00","price":33.3333,"tax_class":""}]},
   {"id":103,"status":"cancelled","payment_method_title":"Boleto Bancário"},
   {"id":104,"status":"pending","date_created":"2024-03-12T08:00:00","total":"40.00","discount_total":"0.00",
    "billing":{"first_name":"Rui","last_name":"Lima","company":"Lima Ltda","address_1":"Rua C","persontype":"J",
@@ -539,6 +539,7 @@ TEST_F(WooClient, OrdersOfAnAnswerAreImportedAroundACancelledOne) {
   EXPECT_DOUBLE_EQ(line.Amount, 3);
   EXPECT_DOUBLE_EQ(line.UnitatyValue, 33.33);  // subtotal / quantity with a discount
   EXPECT_DOUBLE_EQ(line.TotalItem, 100);
+  EXPECT_DOUBLE_EQ(line.TotalSalesValue, 90);  // the line's total: its net after the coupon
   ASSERT_EQ(line.Item->ItemBase->Attributes.size(), 1u);
   EXPECT_EQ(line.Item->ItemBase->Attributes[0]->Order, 7);
 
@@ -557,6 +558,25 @@ TEST_F(WooClient, OrdersOfAnAnswerAreImportedAroundACancelledOne) {
   EXPECT_EQ(logs[0].TIPO, "PEDI");
   EXPECT_EQ(logs[0].CODIGO, "50");
   EXPECT_EQ(logs[0].MENSAGEM, "MessageRet:  Pedido Nº 000102 Registrado com Sucesso! + \rOrçamento: 50");
+}
+
+// A line's total above its subtotal is no discount but a figure the quote
+// cannot balance: the order is set aside with its row, not written at its
+// subtotal.
+TEST_F(WooClient, ALineTotalAboveItsSubtotalSetsTheOrderAside) {
+  client.Auth().DataUpdate = EncodeDateTime(2024, 3, 12, 9, 30, 0);
+  On("GET", "orders", FakeReply(200, R"([{"id":110,"status":"pending","date_created":"2024-03-12T08:00:00",
+    "total":"131.80","discount_total":"0.00","billing":{"first_name":"Rui","persontype":"F","cpf":"123.456.789-09"},
+    "line_items":[{"product_id":600,"variation_id":0,"sku":"BON02","quantity":2,"subtotal":"119.80",
+                   "total":"131.80","price":59.9}]}])"));
+  On("GET", "orders", FakeReply(200, "[]"));
+  client.SyncSalesOrder();
+  EXPECT_TRUE(saving->written.empty());
+  const auto logs = records->Logs();
+  EXPECT_TRUE(std::any_of(logs.begin(), logs.end(), [](const auto& r) {
+    return r.MENSAGEM.find("000110") != std::string::npos &&
+           r.MENSAGEM.find("líquido 131,80 acima do bruto 119,80") != std::string::npos;
+  })) << (logs.empty() ? std::string() : logs.back().MENSAGEM);
 }
 
 TEST_F(WooClient, AnImportedQuoteNotYetASalesOrderIsUpdated) {

@@ -51,15 +51,19 @@ class WooCommerceContract : public PlatformAdapter {
       return "WooCommerce takes HTTP Basic with the consumer key and secret: no token is asked for";
     if (AScenario == Scenario::FullAnswerOfOneInstant)
       return "WooCommerce pages its list (\"page\", \"per_page\", X-WP-TotalPages): no answer is cut without a next page";
+    if (AScenario == Scenario::StatusListEntryEmpty)
+      return "ORDER_STATUS names one WooCommerce status (the first list read), not a list";
     if (AScenario == Scenario::InvoiceXml) return "WooCommerce takes no invoices from the ERP: its invoice step sends nothing";
-    if (AScenario == Scenario::LineDiscount)
-      return "WooCommerce has no discount of a line's own: a line's total is below its subtotal only by the "
-             "order's coupons, which discount_total already holds";
     if (AScenario == Scenario::DetailRefused || AScenario == Scenario::DetailCut)
       return "WooCommerce's order list carries each order whole (the same object \"orders/<id>\" answers, its "
              "billing address and lines in it): no order's detail or customer is read";
     return std::nullopt;
   }
+
+  // A line's total is its subtotal less the coupons spread on it, which
+  // discount_total sums: the order's discount lives on its lines.
+  bool KeepsLineDiscounts() const override { return true; }
+  bool DiscountOnLines() const override { return true; }
 
   int PageSize() const override { return 4; }
   void SetOrders(std::vector<Order> AOrders) override {
@@ -129,11 +133,13 @@ class WooCommerceContract : public PlatformAdapter {
   std::string OrderJson(const Order& o) const {
     std::string lines;
     int lineID = 0;
-    for (const Line& l : o.lines)
+    for (std::size_t i = 0; i < o.lines.size(); ++i) {
+      const Line& l = o.lines[i];
       lines += std::string(lines.empty() ? "" : ",") + R"({"id":)" + std::to_string(++lineID) + R"(,"product_id":)" +
                std::to_string(l.productID) + R"(,"variation_id":)" + std::to_string(l.variantID) + R"(,"sku":)" + Quoted(l.sku) + R"(,"quantity":)" +
                std::to_string(static_cast<int>(l.quantity)) + R"(,"subtotal":")" + Money(l.Gross()) +
-               R"(","total":")" + Money(l.Net()) + R"(","price":)" + Money(l.price) + "}";
+               R"(","total":")" + Money(l.Gross() - LineDiscount(o, i)) + R"(","price":)" + Money(l.price) + "}";
+    }
     const std::string cpf = o.cpf.substr(0, 3) + "." + o.cpf.substr(3, 3) + "." + o.cpf.substr(6, 3) + "-" +
                             o.cpf.substr(9);
     return R"({"id":)" + std::to_string(o.id) + R"(,"status":)" + Quoted(status_.at(o.id)) +
