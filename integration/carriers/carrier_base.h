@@ -189,6 +189,12 @@ class TOrvFactoryShippingCompany {
 // Registers the carrier classes in the process's registry (once).
 void RegisterCarrierClasses();
 
+// The carrier classes (environment class names, "CorreiosRESTV1" ...), in
+// the order of their numbers on the carrier call board; and a class's
+// number there, from 1 (0 for a name that is none of them).
+const std::vector<std::string>& CarrierClassNames();
+int CarrierNumber(const std::string& AClassName);
+
 // Copies the current row of an open settings query (or the empty values when
 // it has none) into the carrier and, inside the row's time window, prepares
 // its token and authentication.

@@ -17,10 +17,18 @@
 namespace orv {
 namespace {
 
-// A place holds the id of the process whose call holds it, 0 when free: an
-// atomic word works the same in memory shared between processes.
-using Place = std::atomic<int>;
+// A place holds the id of the process whose call holds it in its upper half
+// and the carrier that call asks in its lower half, 0 when free: one atomic
+// word works the same in memory shared between processes, and a place is
+// taken and told whole.
+using Place = std::atomic<std::uint64_t>;
 static_assert(Place::is_always_lock_free);
+
+std::uint64_t Holder(int pid, int carrier) {
+  return static_cast<std::uint64_t>(static_cast<std::uint32_t>(pid)) << 32 | static_cast<std::uint32_t>(carrier);
+}
+int OwnerOf(std::uint64_t word) { return static_cast<int>(word >> 32); }
+int CarrierOf(std::uint64_t word) { return static_cast<int>(word & 0xffffffffu); }
 
 std::mutex g_settingsMutex;
 TOrvCarrierCallSettings g_settings;
@@ -40,20 +48,62 @@ struct Board {
 Board CurrentBoard() { return {g_board.load(), g_places.load()}; }
 
 // Places whose process has ended are freed; true when one was.
-bool FreeDeadOwners(const Board& board, int limit, int self) {
+bool FreeDeadOwners(const Board& board, int self) {
   bool freed = false;
-  for (int i = 0; i < limit; ++i) {
-    int owner = board.places[i].load();
-    if (owner == 0 || owner == self) continue;
-    if (::kill(owner, 0) == -1 && errno == ESRCH) freed |= board.places[i].compare_exchange_strong(owner, 0);
+  for (int i = 0; i < board.size; ++i) {
+    std::uint64_t word = board.places[i].load();
+    const int owner = OwnerOf(word);
+    if (word == 0 || owner == self) continue;
+    if (::kill(owner, 0) == -1 && errno == ESRCH) freed |= board.places[i].compare_exchange_strong(word, 0);
   }
   return freed;
 }
 
-int Occupied(const Board& board, int limit) {
-  int n = 0;
-  for (int i = 0; i < limit; ++i) n += board.places[i].load() != 0;
-  return n;
+// The calls on the whole board (a place of an older generation's bound
+// counts too), and those of each carrier.
+TOrvCarrierBusy Count(const Board& board) {
+  TOrvCarrierBusy busy;
+  for (int i = 0; i < board.size; ++i) {
+    const std::uint64_t word = board.places[i].load();
+    if (word == 0) continue;
+    ++busy.InFlight;
+    const int carrier = CarrierOf(word);
+    const auto it = std::find_if(busy.ByCarrier.begin(), busy.ByCarrier.end(),
+                                 [carrier](const auto& c) { return c.first == carrier; });
+    if (it == busy.ByCarrier.end())
+      busy.ByCarrier.emplace_back(carrier, 1);
+    else
+      ++it->second;
+  }
+  std::stable_sort(busy.ByCarrier.begin(), busy.ByCarrier.end(),
+                   [](const auto& a, const auto& b) { return a.second > b.second; });
+  return busy;
+}
+
+int CallsOf(const TOrvCarrierBusy& busy, int carrier) {
+  for (const auto& [c, n] : busy.ByCarrier)
+    if (c == carrier) return n;
+  return 0;
+}
+
+// Whether the calls counted, the place just marked among them, stay within
+// the bound and the carrier's part; ABusy told when they do not.
+bool WithinLimits(const Board& board, int carrier, const TOrvCarrierCallSettings& settings, TOrvCarrierBusy& ABusy) {
+  const int bound = settings.MaxCarrierCalls();
+  if (bound <= 0) return true;
+  TOrvCarrierBusy busy = Count(board);
+  busy.OfCarrier = carrier > 0 ? CallsOf(busy, carrier) : 0;
+  const int part = settings.MaxCallsPerCarrier();
+  busy.CarrierFull = carrier > 0 && busy.OfCarrier > part;
+  if (busy.InFlight <= bound && !busy.CarrierFull) return true;
+  // Told without the place this call had marked.
+  --busy.InFlight;
+  if (carrier > 0) --busy.OfCarrier;
+  for (auto& [c, n] : busy.ByCarrier)
+    if (c == carrier) --n;
+  std::erase_if(busy.ByCarrier, [](const auto& c) { return c.second == 0; });
+  ABusy = std::move(busy);
+  return false;
 }
 
 // One setting of the section: a whole number from 1 to `ceiling`. A value
@@ -87,6 +137,8 @@ int TOrvCarrierCallSettings::MaxCarrierCalls() const {
   const int share = static_cast<int>(static_cast<long long>(ServerWorkers) * MaxThreadShare / 100);
   return share < 1 ? 1 : share;
 }
+
+int TOrvCarrierCallSettings::MaxCallsPerCarrier() const { return (MaxCarrierCalls() + 1) / 2; }
 
 TOrvCarrierCallSettings TOrvCarrierCallSettings::Load(const std::string& file, std::vector<std::string>* ANotes) {
   TOrvCarrierCallSettings s;
@@ -123,32 +175,56 @@ void UseSharedCallBoard(void* memory, int places, bool lay) {
   g_board = board;
 }
 
-std::optional<TOrvCarrierSlot> TOrvCarrierSlot::Take(int& ABusy) {
-  const int bound = TOrvCarrierCallSettings::Current().MaxCarrierCalls();
+std::optional<TOrvCarrierSlot> TOrvCarrierSlot::Take(int ACarrier, TOrvCarrierBusy& ABusy) {
+  const TOrvCarrierCallSettings settings = TOrvCarrierCallSettings::Current();
+  const int bound = settings.MaxCarrierCalls();
   const Board board = CurrentBoard();
-  // Only the first `limit` places are used, so processes taking places at
-  // the same moment never pass the bound together.
+  // Only the first `limit` places are taken, so processes taking places at
+  // the same moment never pass the bound together; each then counts the
+  // whole board (calls of the other generation too) and gives its place
+  // back when the bound or its carrier's part is passed.
   const int limit = bound > 0 ? std::min(bound, board.size) : board.size;
   const int self = static_cast<int>(::getpid());
+  const std::uint64_t holder = Holder(self, ACarrier);
+  ABusy = {};
+  bool told = false;
   for (int pass = 0; pass < 2; ++pass) {
+    told = false;
     for (int i = 0; i < limit; ++i) {
-      int expected = 0;
-      if (board.places[i].compare_exchange_strong(expected, self)) return TOrvCarrierSlot(&board.places[i]);
+      std::uint64_t expected = 0;
+      if (!board.places[i].compare_exchange_strong(expected, holder)) continue;
+      if (WithinLimits(board, ACarrier, settings, ABusy)) return TOrvCarrierSlot(&board.places[i], holder);
+      board.places[i].store(0);
+      told = true;
+      break;
     }
-    if (!FreeDeadOwners(board, limit, self)) break;
+    if (!FreeDeadOwners(board, self)) break;
   }
-  ABusy = Occupied(board, limit);
   // Without a bound a call goes on without a place once all are taken.
-  if (bound <= 0) return TOrvCarrierSlot(nullptr);
+  if (bound <= 0) return TOrvCarrierSlot(nullptr, 0);
+  if (!told) {
+    ABusy = Count(board);
+    ABusy.OfCarrier = CallsOf(ABusy, ACarrier);
+  }
   return std::nullopt;
 }
 
-int TOrvCarrierSlot::InFlight() {
-  const Board board = CurrentBoard();
-  return Occupied(board, board.size);
+bool TOrvCarrierSlot::MoveTo(int ACarrier, TOrvCarrierBusy& ABusy) {
+  if (!FPlace || CarrierOf(FHolder) == ACarrier) return true;
+  const int self = OwnerOf(FHolder);
+  FHolder = Holder(self, ACarrier);
+  FPlace->store(FHolder);
+  if (WithinLimits(CurrentBoard(), ACarrier, TOrvCarrierCallSettings::Current(), ABusy)) return true;
+  FHolder = Holder(self, 0);
+  FPlace->store(FHolder);
+  return false;
 }
 
-TOrvCarrierSlot::TOrvCarrierSlot(TOrvCarrierSlot&& other) noexcept : FPlace(other.FPlace) { other.FPlace = nullptr; }
+int TOrvCarrierSlot::InFlight() { return Count(CurrentBoard()).InFlight; }
+
+TOrvCarrierSlot::TOrvCarrierSlot(TOrvCarrierSlot&& other) noexcept : FPlace(other.FPlace), FHolder(other.FHolder) {
+  other.FPlace = nullptr;
+}
 
 TOrvCarrierSlot::~TOrvCarrierSlot() {
   if (FPlace) FPlace->store(0);

@@ -12,14 +12,21 @@
 //
 // The share is of the workers of the whole server (MaxRequestWorkers, every
 // child process): the places are counted on a board in memory shared by the
-// children (UseSharedCallBoard), made by the parent before they fork. At
-// least one call is always let through.
+// children (UseSharedCallBoard), made once by the parent and kept across its
+// graceful restarts, so that the children of the old and the new generation
+// count on the same places. At least one call is always let through.
+//
+// One carrier holds at most half of the places (rounded up): a carrier that
+// hangs leaves the other half to the others. A place says which carrier its
+// call is asking now, so a refusal can name the carriers that hold them.
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace orv {
@@ -40,6 +47,9 @@ struct TOrvCarrierCallSettings {
 
   // Carrier calls the server may have at once; 0 is no bound.
   int MaxCarrierCalls() const;
+  // Calls one carrier may have at once: half of MaxCarrierCalls, rounded up;
+  // 0 is no bound.
+  int MaxCallsPerCarrier() const;
 
   // Reads the file's section. A value that is not a whole number above 0
   // keeps the default, one above its ceiling is taken as the ceiling; each is
@@ -59,16 +69,37 @@ std::size_t SharedCallBoardSize(int places);
 // board, each process counts its own calls.
 void UseSharedCallBoard(void* memory, int places, bool lay);
 
+// Why a place was refused: the calls in flight on the places the bound
+// lets be used, and which carriers hold them.
+struct TOrvCarrierBusy {
+  int InFlight = 0;
+  // The carrier asked for already holds its part (MaxCallsPerCarrier), with
+  // OfCarrier calls; otherwise every place is taken.
+  bool CarrierFull = false;
+  int OfCarrier = 0;
+  // (carrier, calls) of each carrier with a place, most calls first; the
+  // carrier is the number the callers gave it (0: a call between carriers).
+  std::vector<std::pair<int, int>> ByCarrier;
+};
+
 // A place for one app call to the carriers, held while the call runs and
-// given back when the object goes. A place whose process has ended (killed
-// in a call) is taken back by the next call that finds none free.
+// given back when the object goes. The callers number their carriers from 1
+// (the same number for the same carrier in every process of the server). A
+// place whose process has ended (killed in a call) is taken back by the next
+// call that finds none free.
 class TOrvCarrierSlot {
  public:
-  // A place, or none when the carrier calls already hold their share of the
-  // server's workers (the calls in flight then in ABusy).
-  static std::optional<TOrvCarrierSlot> Take(int& ABusy);
+  // A place for a call to carrier ACarrier, or none when the carrier calls
+  // already hold their share of the server's workers, or this carrier its
+  // part of that share (told in ABusy).
+  static std::optional<TOrvCarrierSlot> Take(int ACarrier, TOrvCarrierBusy& ABusy);
   // Carrier calls in flight now, in every process of the board.
   static int InFlight();
+
+  // The same call goes on to carrier ACarrier (a tracking walks the carriers
+  // of a bill): false, ABusy told, when that carrier already holds its part;
+  // the place is then kept for the call, asking none.
+  bool MoveTo(int ACarrier, TOrvCarrierBusy& ABusy);
 
   TOrvCarrierSlot(TOrvCarrierSlot&& other) noexcept;
   TOrvCarrierSlot& operator=(TOrvCarrierSlot&&) = delete;
@@ -77,8 +108,10 @@ class TOrvCarrierSlot {
   ~TOrvCarrierSlot();
 
  private:
-  explicit TOrvCarrierSlot(std::atomic<int>* place) : FPlace(place) {}
-  std::atomic<int>* FPlace;  // none without a place, or once moved from
+  using Place = std::atomic<std::uint64_t>;
+  TOrvCarrierSlot(Place* place, std::uint64_t holder) : FPlace(place), FHolder(holder) {}
+  Place* FPlace;          // none without a place, or once moved from
+  std::uint64_t FHolder;  // what the place holds: this process and its carrier
 };
 
 }  // namespace orv

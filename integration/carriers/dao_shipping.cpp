@@ -37,6 +37,37 @@ class PlaceGivenBack {
   std::optional<TOrvCarrierSlot>& FHeld;
 };
 
+// The carriers holding the places, most first: "CorreiosRESTV1 3, BrasPressRESTV1 2".
+std::string Holders(const TOrvCarrierBusy& ABusy) {
+  std::string out;
+  const auto& names = CarrierClassNames();
+  for (const auto& [number, calls] : ABusy.ByCarrier) {
+    if (number < 1 || number > static_cast<int>(names.size())) continue;
+    out += (out.empty() ? "" : ", ") + names[number - 1] + " " + std::to_string(calls);
+  }
+  return out;
+}
+
+// What the app reads when its carrier call has no place.
+std::string BusyMessage(const std::string& AClassName, const TOrvCarrierBusy& ABusy) {
+  if (ABusy.CarrierFull)
+    return "Transportadora " + AClassName + " ocupada: " + std::to_string(ABusy.OfCarrier) +
+           " consulta(s) a ela em andamento no servidor; tente novamente em instantes";
+  const std::string holders = Holders(ABusy);
+  return "Transportadoras ocupadas: " + std::to_string(ABusy.InFlight) +
+         " consulta(s) a transportadoras em andamento no servidor" + (holders.empty() ? "" : " (" + holders + ")") +
+         "; tente novamente em instantes";
+}
+
+// The same for the server's log.
+std::string BusyLine(const TOrvCarrierBusy& ABusy) {
+  if (ABusy.CarrierFull)
+    return std::to_string(ABusy.OfCarrier) + " chamada(s) a ela em andamento, o limite de uma transportadora";
+  const std::string holders = Holders(ABusy);
+  return std::to_string(ABusy.InFlight) + " chamada(s) a transportadoras em andamento, o limite do servidor" +
+         (holders.empty() ? "" : " (" + holders + ")");
+}
+
 std::string InvoiceDocument(std::int64_t AInvoiceID, std::int64_t AFreightBillID) {
   std::string text = "Fatura " + std::to_string(AInvoiceID);
   if (AFreightBillID > 0) text += " Conhecimento " + std::to_string(AFreightBillID);
@@ -121,17 +152,20 @@ bool TOrvDAOShipping::RunCarrier(const std::string& AClassName, std::int64_t ACo
                                  std::int64_t AEnvironmentID, const std::string& AOperation,
                                  const std::string& ADocument, const TCarrierOperation& ARun, std::string& AMessage) {
   const std::string where = " (" + AOperation + ", " + ADocument + ", filial " + std::to_string(ACompanyID) + ")";
+  const int number = CarrierNumber(AClassName);
+  TOrvCarrierBusy busy;
+  bool placed = true;
   if (!FSlot) {
-    int busy = 0;
-    auto slot = TOrvCarrierSlot::Take(busy);
-    if (!slot) {
-      AMessage = "Transportadoras ocupadas: " + std::to_string(busy) +
-                 " consulta(s) a transportadoras em andamento no servidor; tente novamente em instantes";
-      FGivenUp.push_back("Transportadora " + AClassName + " recusada" + where + ": " + std::to_string(busy) +
-                         " chamada(s) a transportadoras em andamento, o limite do servidor");
-      return false;
-    }
-    FSlot.emplace(std::move(*slot));
+    if (auto slot = TOrvCarrierSlot::Take(number, busy)) FSlot.emplace(std::move(*slot));
+    placed = FSlot.has_value();
+  } else {
+    // A tracking goes on to the bill's next carrier in the same place.
+    placed = FSlot->MoveTo(number, busy);
+  }
+  if (!placed) {
+    AMessage = BusyMessage(AClassName, busy);
+    FGivenUp.push_back("Transportadora " + AClassName + " recusada" + where + ": " + BusyLine(busy));
+    return false;
   }
   auto carrier = MakeCarrier(AClassName, ACompanyID, AEnvironmentID);
   const bool ok = ARun(*carrier, AMessage);

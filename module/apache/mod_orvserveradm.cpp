@@ -4,7 +4,9 @@
 // The remote-method server runs a thread, so it is made in each child process
 // (child_init) and never in the parent before the fork; the request threads
 // of a threaded MPM share it, read-only from here. It is stopped when the
-// child's pool is cleared, after the request threads have ended.
+// child's pool is cleared, after the request threads have ended; so is the
+// database client, which is kept from shutting itself down (on the SIGTERM
+// of a stop, at exit()) while a request of the child still runs.
 #include <dlfcn.h>
 #include <pthread.h>
 #include <signal.h>
@@ -25,6 +27,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <exception>
@@ -40,6 +43,7 @@
 #include "carrier_calls.h"
 #include "dao_adm_cache.h"
 #include "database_manager.h"
+#include "fb_shutdown.h"
 #include "frame_buffer.h"
 #include "lib_directories.h"
 #include "lib_services.h"
@@ -66,6 +70,10 @@ struct TSharedFlags {
 TSharedFlags* g_shared = nullptr;
 // Request workers of the whole server (every child), known to the parent.
 int g_serverWorkers = 0;
+// Requests of this child in the module's handler now.
+std::atomic<int> g_requestsInFlight{0};
+
+bool RequestsInFlight() { return g_requestsInFlight.load() > 0; }
 
 std::string_view HeaderIn(request_rec* r, const char* name) {
   const char* value = apr_table_get(r->headers_in, name);
@@ -271,6 +279,10 @@ int Handle(request_rec* r) {
 
 int Handler(request_rec* r) {
   if (!r->handler || g_handlerName != r->handler) return DECLINED;
+  struct InFlight {
+    InFlight() { ++g_requestsInFlight; }
+    ~InFlight() { --g_requestsInFlight; }
+  } inFlight;
   try {
     return Handle(r);
   } catch (const std::exception& e) {
@@ -281,12 +293,20 @@ int Handler(request_rec* r) {
   return HTTP_INTERNAL_SERVER_ERROR;
 }
 
+// The child's pool is cleared after its request threads have ended, and
+// then the remote-method server and the database client are stopped. A stop
+// whose SIGTERM comes while requests still run (their carrier calls outlast
+// the server's wait) clears it on the signal, under those threads: the
+// process then ends here, as the signal's default would end it, freeing
+// nothing they use.
 apr_status_t ChildExit(void*) {
+  if (RequestsInFlight()) ::_exit(0);
   try {
     g_webModule.reset();
     g_container.reset();
     TOrvDAOAdmCache::ReleaseInstance();
     TDmdManagerConn::ReleaseInstance();
+    fb::ShutdownClient(std::chrono::seconds(5));
   } catch (...) {
   }
   return APR_SUCCESS;
@@ -301,20 +321,52 @@ int ServerWorkers() {
   return static_cast<int>(std::min<long long>(static_cast<long long>(daemons) * threads, 1 << 20));
 }
 
-// Made in the parent after each reading of the configuration, so that the
-// children of one generation share it: the report flags, then the board on
-// which every child counts its carrier calls.
+// The most workers the server can ever have: ServerLimit times ThreadLimit,
+// which a restart does not change.
+int HardLimitWorkers() {
+  int daemons = 0, threads = 0;
+  if (ap_mpm_query(AP_MPMQ_HARD_LIMIT_DAEMONS, &daemons) != APR_SUCCESS || daemons < 1) daemons = 1;
+  if (ap_mpm_query(AP_MPMQ_HARD_LIMIT_THREADS, &threads) != APR_SUCCESS || threads < 1) threads = 1;
+  return static_cast<int>(std::min<long long>(static_cast<long long>(daemons) * threads, 1 << 16));
+}
+
+// The carrier board, made once for the life of the parent in its process
+// pool (which a restart keeps, while the module itself is loaded again): the
+// children of an old generation finishing their calls and those of the new
+// one count on the same places.
+struct TKeptBoard {
+  apr_shm_t* shm;
+  int places;
+};
+constexpr const char* kBoardKey = "orvserveradm:carrier-board";
+
+const TKeptBoard* CarrierBoard(server_rec* s) {
+  apr_pool_t* keep = s->process->pool;
+  void* kept = nullptr;
+  apr_pool_userdata_get(&kept, kBoardKey, keep);
+  if (kept) return static_cast<const TKeptBoard*>(kept);
+  const int places = std::max(HardLimitWorkers(), ServerWorkers());
+  apr_shm_t* shm = nullptr;
+  if (apr_shm_create(&shm, SharedCallBoardSize(places), nullptr, keep) != APR_SUCCESS) return nullptr;
+  auto* board = static_cast<TKeptBoard*>(apr_palloc(keep, sizeof(TKeptBoard)));
+  *board = {shm, places};
+  UseSharedCallBoard(apr_shm_baseaddr_get(shm), places, true);
+  apr_pool_userdata_set(board, kBoardKey, apr_pool_cleanup_null, keep);
+  return board;
+}
+
+// Made in the parent after each reading of the configuration: the report
+// flags, shared by the children of this generation; and the board on which
+// every child of every generation counts its carrier calls.
 int PostConfig(apr_pool_t* pconf, apr_pool_t*, apr_pool_t*, server_rec* s) {
   g_serverWorkers = ServerWorkers();
-  const std::size_t flags = (sizeof(TSharedFlags) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
-                            alignof(std::max_align_t);
   apr_shm_t* shm = nullptr;
-  if (apr_shm_create(&shm, flags + SharedCallBoardSize(g_serverWorkers), nullptr, pconf) == APR_SUCCESS) {
-    char* base = static_cast<char*>(apr_shm_baseaddr_get(shm));
-    g_shared = new (base) TSharedFlags();
-    UseSharedCallBoard(base + flags, g_serverWorkers, true);
+  g_shared = apr_shm_create(&shm, sizeof(TSharedFlags), nullptr, pconf) == APR_SUCCESS
+                 ? new (apr_shm_baseaddr_get(shm)) TSharedFlags()
+                 : nullptr;
+  if (const TKeptBoard* board = CarrierBoard(s)) {
+    UseSharedCallBoard(apr_shm_baseaddr_get(board->shm), board->places, false);
   } else {
-    g_shared = nullptr;
     UseSharedCallBoard(nullptr, 0, false);
     ap_log_error(APLOG_MARK, APLOG_WARNING, 0, s,
                  "sem memória compartilhada: cada processo conta só as suas chamadas a transportadoras");
@@ -354,6 +406,7 @@ void ChildInit(apr_pool_t* pchild, server_rec* s) {
     ap_log_error(APLOG_MARK, APLOG_WARNING, 0, s, "working folders not made: %s", e.what());
   }
   LoadCarrierLimits(s);
+  fb::HoldClientShutdown(RequestsInFlight);
   // The server's threads take no signal: one handled on them (a prefork
   // child's SIGTERM ends the child there) would stop the server from its own thread.
   // Faults stay deliverable to the thread that causes them.

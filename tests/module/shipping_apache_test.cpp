@@ -141,10 +141,10 @@ TEST_F(ShippingApacheTest, RastroSroHandsOnTheCorreiosAnswerAndKeepsTheSecretsOu
     EXPECT_EQ(log.find(secret), std::string::npos) << secret;
 }
 
-TEST_F(ShippingApacheTest, ACarrierThatNeverAnswersHoldsItsShareOfTheThreadsAndNoMore) {
+TEST_F(ShippingApacheTest, ACarrierThatNeverAnswersHoldsItsPartOfTheThreadsAndNoMore) {
   correios_.on("GET", "/api/srorastro/v1/objetos/AB123BR", FakeReply::Held());
-  // Eight threads, a quarter: two carrier calls at once.
-  RestartWithCarrierLimits("Timeout=60000\nMaxThreadShare=25\n");
+  // Eight threads, a half: four carrier calls at once, two of them a carrier's.
+  RestartWithCarrierLimits("Timeout=60000\nMaxThreadShare=50\n");
   auto first = std::async(std::launch::async, [this] { return Rastro(); });
   auto second = std::async(std::launch::async, [this] { return Rastro(); });
   ASSERT_TRUE(correios_.waitForRequests(2, std::chrono::seconds(8)));
@@ -152,8 +152,8 @@ TEST_F(ShippingApacheTest, ACarrierThatNeverAnswersHoldsItsShareOfTheThreadsAndN
   for (int i = 0; i < 6; ++i) {
     const auto r = Rastro();
     EXPECT_EQ(r.status, 200);
-    EXPECT_EQ(r.body, R"({"result":[{"completed":false,"message":"Transportadoras ocupadas: 2 consulta(s) a )"
-                      R"(transportadoras em andamento no servidor; tente novamente em instantes"}]})");
+    EXPECT_EQ(r.body, R"({"result":[{"completed":false,"message":"Transportadora CorreiosRESTV1 ocupada: )"
+                      R"(2 consulta(s) a ela em andamento no servidor; tente novamente em instantes"}]})");
   }
   EXPECT_EQ(correios_.requests().size(), 2u);
   // The other calls of every app are answered while the carrier hangs.
@@ -162,7 +162,8 @@ TEST_F(ShippingApacheTest, ACarrierThatNeverAnswersHoldsItsShareOfTheThreadsAndN
   EXPECT_EQ(login.status, 200);
   EXPECT_NE(login.body.find(R"("userLogin":"ANA")"), std::string::npos) << login.body;
   EXPECT_EQ(Post("/orv/api/smAdmCatalog/Attributes", "{}").status, 200);
-  EXPECT_NE(apache_->ErrorLog().find("Transportadora CorreiosRESTV1 recusada (RastroSRO, Objeto AB123BR, filial 1)"),
+  EXPECT_NE(apache_->ErrorLog().find("Transportadora CorreiosRESTV1 recusada (RastroSRO, Objeto AB123BR, filial 1): "
+                                     "2 chamada(s) a ela em andamento, o limite de uma transportadora"),
             std::string::npos);
   correios_.release();
   for (auto* held : {&first, &second}) {
@@ -257,9 +258,11 @@ TEST_P(EveryCarrierHangingTest, ALoginIsAnsweredWithinASecond) {
   const auto settled = steady_clock::now() + seconds(3);
   for (auto& call : first) {
     if (call.wait_until(settled) != std::future_status::ready) continue;
+    // Refused as the share is taken, or as the carrier holds its part.
     const auto r = call.get();
-    EXPECT_NE(r.body.find("Transportadoras ocupadas: 2 consulta(s) a transportadoras em andamento no servidor"),
-              std::string::npos)
+    EXPECT_TRUE(r.body.find("Transportadoras ocupadas: 2 consulta(s) a transportadoras em andamento no servidor (") !=
+                    std::string::npos ||
+                r.body.find(" ocupada: 1 consulta(s) a ela em andamento no servidor") != std::string::npos)
         << r.body;
     ++refused;
   }
@@ -274,7 +277,7 @@ TEST_P(EveryCarrierHangingTest, ALoginIsAnsweredWithinASecond) {
     EXPECT_NE(login.body.find(R"("userLogin":"ANA")"), std::string::npos) << login.body;
     EXPECT_LT(took, milliseconds(1000));
     std::printf("[ %s ] login with every carrier hanging: %lld ms\n", GetParam(), static_cast<long long>(took.count()));
-    for (auto& call : again) EXPECT_NE(call.get().body.find("Transportadoras ocupadas"), std::string::npos);
+    for (auto& call : again) EXPECT_NE(call.get().body.find(" ocupada"), std::string::npos);
   }
   EXPECT_EQ(correios_.requests().size(), 2u);
   EXPECT_NE(apache_->ErrorLog().find("recusada ("), std::string::npos);
@@ -286,6 +289,94 @@ TEST_P(EveryCarrierHangingTest, ALoginIsAnsweredWithinASecond) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Mpm, EveryCarrierHangingTest, ::testing::Values("event", "prefork"),
+                         [](const auto& info) { return std::string(info.param); });
+
+// The nightly log rotation's graceful restart (a deploy's too) while carrier
+// calls hang, under the threaded MPMs: each call in flight is answered when
+// its carrier answers, the new generation serves meanwhile, and no child of
+// either generation dies; then a stop with calls in flight ends every child
+// without a fault.
+class GracefulWithCarrierCallsTest : public ShippingApacheTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  void SetUp() override {
+    ShippingApacheTest::SetUp();
+    if (!db_) return;
+    db_->run("update INTEGRACAO_REST set ACCESS_TOKEN = 'tk-bom', EXPIRATION_ACCESS_TOKEN = '2099-01-01'");
+    correios_.setDefault(FakeReply::Held());
+    apache_.reset();
+    // Two children of eight threads; a half of the sixteen workers: eight
+    // carrier calls, four of them to one carrier.
+    auto o = ModuleApacheOptions(db_->params().toLines(), GetParam());
+    o.config.insert(o.config.begin(), {"ServerLimit 4", "StartServers 2", "ThreadLimit 8", "ThreadsPerChild 8",
+                                       "MaxRequestWorkers 16", "MinSpareThreads 1", "MaxSpareThreads 16"});
+    o.privateFiles.push_back({"ConfigDB/OrvServerAdmServices.ini", "[Transportadoras]\nTimeout=20000\nMaxThreadShare=50\n"});
+    apache_ = std::make_unique<ApacheServer>(o);
+  }
+
+  std::vector<std::future<HttpReply>> HangingCalls(int n) {
+    std::vector<std::future<HttpReply>> calls;
+    for (int i = 0; i < n; ++i) calls.push_back(std::async(std::launch::async, [this] { return Rastro(); }));
+    return calls;
+  }
+
+  // No child ended on a fault.
+  void ExpectNoFault(const std::string& log) {
+    for (const char* fault : {"Segmentation", "AddressSanitizer", "exit signal Abort", "exit signal Bus"})
+      EXPECT_EQ(log.find(fault), std::string::npos) << fault << "\n" << log;
+  }
+};
+
+TEST_P(GracefulWithCarrierCallsTest, CallsInFlightAreAnsweredAndNoChildDies) {
+  using namespace std::chrono;
+  std::size_t asked = 0;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    correios_.holdAgain();
+    auto calls = HangingCalls(4);
+    asked += 4;
+    ASSERT_TRUE(correios_.waitForRequests(asked, seconds(8)));
+    const auto old = apache_->Children();
+    apache_->Graceful();
+    // The new generation answers while the old one holds the calls, and
+    // counts them: Correios already holds its part of the places.
+    const auto login = Get("/orv/api/smAdmUser/User");
+    EXPECT_EQ(login.status, 200);
+    EXPECT_NE(login.body.find(R"("userLogin":"ANA")"), std::string::npos) << login.body;
+    auto another = std::async(std::launch::async, [this] { return Rastro(); });
+    ASSERT_EQ(another.wait_for(seconds(5)), std::future_status::ready) << "a fifth Correios call was let through";
+    EXPECT_EQ(another.get().body, R"({"result":[{"completed":false,"message":"Transportadora CorreiosRESTV1 ocupada: )"
+                                  R"(4 consulta(s) a ela em andamento no servidor; tente novamente em instantes"}]})");
+    correios_.release();
+    for (auto& call : calls) {
+      const auto r = call.get();  // throws on an empty reply
+      EXPECT_EQ(r.status, 200);
+      EXPECT_TRUE(r.body.starts_with(R"({"result":[{"completed":false,)")) << r.body;  // the fake's empty 200
+    }
+    EXPECT_TRUE(apache_->WaitGone(old, seconds(20)));
+  }
+  // No child ended on a signal.
+  const std::string log = apache_->ErrorLog();
+  EXPECT_EQ(log.find("exit signal"), std::string::npos) << log;
+  ExpectNoFault(log);
+  // A stop while calls hang: Apache ends the children that its wait does not
+  // see end, none on a fault.
+  correios_.holdAgain();
+  auto calls = HangingCalls(4);
+  ASSERT_TRUE(correios_.waitForRequests(asked + 4, seconds(8)));
+  apache_->Shutdown();
+  for (auto& call : calls) {
+    try {
+      const auto r = call.get();
+      EXPECT_EQ(r.status, 200) << r.body;
+    } catch (const std::runtime_error&) {
+      // the connection closed by the stop: nothing was answered
+    }
+  }
+  ExpectNoFault(apache_->ErrorLog());
+  correios_.release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Mpm, GracefulWithCarrierCallsTest, ::testing::Values("event", "worker"),
                          [](const auto& info) { return std::string(info.param); });
 
 // A value of the carriers' section that is refused is named once at start,

@@ -238,6 +238,11 @@ void HttpTestServer::release() {
   impl_->released.notify_all();
 }
 
+void HttpTestServer::holdAgain() {
+  std::lock_guard lock(impl_->mutex);
+  impl_->releasedFlag = false;
+}
+
 std::string HttpTestServer::baseUrl() const {
   return std::string(impl_->tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_);
 }

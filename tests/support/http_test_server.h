@@ -95,6 +95,8 @@ class HttpTestServer {
   void respondWith(std::function<std::optional<FakeReply>(const RecordedRequest&)> responder);
   // Lets held answers go.
   void release();
+  // Held answers wait again, from the next request on.
+  void holdAgain();
   // Holds the answer of the request numbered ANumber (0 for the first this
   // server received) until releaseHeld(); holding() says one waits now.
   void holdRequestAt(std::size_t ANumber);

@@ -235,46 +235,70 @@ TEST_F(CarrierFaults, ATrackingThatAsksNoCarrierSaysSo) {
   EXPECT_TRUE(records->Logs().empty());  // nothing was asked of a carrier
 }
 
-TEST_F(CarrierFaults, TheCarrierCallsTogetherHoldAtMostTheirShareOfTheWorkers) {
-  // 8 workers, a quarter: two carrier calls at once, whichever the carriers.
+// A carrier that hangs holds its part of the places and no more: a healthy
+// carrier's call still goes, and a refusal names the carriers that hold them.
+TEST_F(CarrierFaults, AHangingCarrierLeavesTheOthersTheirPlaces) {
+  // 8 workers, a quarter: two carrier calls at once, one of them a carrier's.
   CarrierLimits limits({std::chrono::milliseconds(2000), std::chrono::milliseconds(20000), 25, 8});
-  server.setDefault(FakeReply::Held());
+  const CarrierCase& correios = kCarriers[5];
+  server.on(correios.method, correios.path, FakeReply::Held());
+  // BrasPress answers the first tracking, then hangs too.
+  server.on(kCarriers[0].method, kCarriers[0].path, FakeReply(200, R"({"conhecimentos":[]})"));
+  server.on(kCarriers[0].method, kCarriers[0].path, FakeReply::Held());
   carrierOf(kBrasPress, server.baseUrl(), "");
   alsoCarrier(kCorreios, server.baseUrl(), "", false);
-  const CarrierCase& correios = kCarriers[5];
   std::vector<std::thread> held;
-  std::atomic<int> answered{0};
-  for (int i = 0; i < 2; ++i)
-    held.emplace_back([&] {
+  const auto hold = [&](const CarrierCase& c) {
+    held.emplace_back([&c] {
       TOrvDAOShipping dao;
-      RunOperation(correios, dao);
-      ++answered;
+      RunOperation(c, dao);
     });
-  ASSERT_TRUE(server.waitForRequests(2, 10s));
-  // A call to another carrier is refused at once, without a request, and
-  // said in the server's log.
-  TOrvDAOShipping third;
-  EXPECT_FALSE(RunOperation(kCarriers[0], third));
-  EXPECT_EQ(third.MessageResult(),
-            "BrasPressRESTV1: Transportadoras ocupadas: 2 consulta(s) a transportadoras em andamento no servidor; "
-            "tente novamente em instantes");
-  ASSERT_EQ(third.GivenUp().size(), 1u);
-  EXPECT_NE(third.GivenUp()[0].find("BrasPressRESTV1 recusada (Tracking, Fatura 100 Conhecimento 7"),
-            std::string::npos);
-  EXPECT_EQ(answered, 0);
+  };
+  hold(correios);
+  ASSERT_TRUE(server.waitForRequests(1, 10s));
+  // Correios holds its part: its next call is refused at once, naming it.
+  TOrvDAOShipping again;
+  EXPECT_FALSE(RunOperation(correios, again));
+  EXPECT_EQ(again.MessageResult(), "Transportadora CorreiosRESTV1 ocupada: 1 consulta(s) a ela em andamento no "
+                                   "servidor; tente novamente em instantes");
+  ASSERT_EQ(again.GivenUp().size(), 1u);
+  EXPECT_NE(again.GivenUp()[0].find("Transportadora CorreiosRESTV1 recusada (RastroSRO, Objeto AB123BR, filial 1): "
+                                    "1 chamada(s) a ela em andamento, o limite de uma transportadora"),
+            std::string::npos)
+      << again.GivenUp()[0];
+  // A healthy carrier's call goes.
+  TOrvDAOShipping healthy;
+  EXPECT_TRUE(RunOperation(kCarriers[0], healthy)) << healthy.MessageResult();
   EXPECT_EQ(server.requests().size(), 2u);
+  // BrasPress hangs in turn: every place is taken, and a call to a third
+  // carrier is refused with the carriers that hold them.
+  hold(kCarriers[0]);
+  ASSERT_TRUE(server.waitForRequests(3, 10s));
+  carrierOf(kRedeSul, server.baseUrl(), "");
+  TOrvDAOShipping third;
+  EXPECT_FALSE(RunOperation(kCarriers[1], third));
+  EXPECT_EQ(third.MessageResult(),
+            "RedeSulRESTV1: Transportadoras ocupadas: 2 consulta(s) a transportadoras em andamento no servidor "
+            "(CorreiosRESTV1 1, BrasPressRESTV1 1); tente novamente em instantes");
+  ASSERT_EQ(third.GivenUp().size(), 1u);
+  EXPECT_NE(third.GivenUp()[0].find("RedeSulRESTV1 recusada (Tracking, Fatura 100 Conhecimento 7, filial 1): 2 "
+                                    "chamada(s) a transportadoras em andamento, o limite do servidor"),
+            std::string::npos)
+      << third.GivenUp()[0];
+  EXPECT_EQ(server.requests().size(), 3u);
   server.release();
   for (auto& t : held) t.join();
-  // The places are given back.
-  server.setDefault(FakeReply(200, R"({"conhecimentos":[]})"));
+  // The places are given back: Rede Sul is asked.
   TOrvDAOShipping after;
-  EXPECT_TRUE(RunOperation(kCarriers[0], after)) << after.MessageResult();
+  RunOperation(kCarriers[1], after);
+  EXPECT_EQ(after.MessageResult().find("ocupad"), std::string::npos) << after.MessageResult();
+  EXPECT_EQ(server.requests().size(), 4u);
 }
 
 // The server's processes count their carrier calls on one board; a place
 // held by a process that ended (killed in a call) is taken back.
 TEST(CarrierCallBoard, TheBoundHoldsAcrossProcesses) {
-  constexpr int kWorkers = 4;  // half of them: two places
+  constexpr int kWorkers = 4;  // half of them: two places, one a carrier's
   const std::size_t size = SharedCallBoardSize(kWorkers);
   void* memory = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   ASSERT_NE(memory, MAP_FAILED);
@@ -285,10 +309,10 @@ TEST(CarrierCallBoard, TheBoundHoldsAcrossProcesses) {
   ASSERT_EQ(::pipe(hold), 0);
   const pid_t child = ::fork();
   if (child == 0) {
-    // Another process of the server in a carrier call: it takes a place and
-    // waits, until it is killed.
-    int busy = 0;
-    auto place = TOrvCarrierSlot::Take(busy);
+    // Another process of the server in a call to carrier 1: it takes a
+    // place and waits, until it is killed.
+    TOrvCarrierBusy busy;
+    auto place = TOrvCarrierSlot::Take(1, busy);
     const char taken = place ? '1' : '0';
     (void)!::write(ready[1], &taken, 1);
     char c;
@@ -299,21 +323,32 @@ TEST(CarrierCallBoard, TheBoundHoldsAcrossProcesses) {
   char taken = 0;
   ASSERT_EQ(::read(ready[0], &taken, 1), 1);
   EXPECT_EQ(taken, '1');
-  int busy = 0;
+  TOrvCarrierBusy busy;
+  // The other process's carrier has its part already.
+  EXPECT_FALSE(TOrvCarrierSlot::Take(1, busy));
+  EXPECT_TRUE(busy.CarrierFull);
+  EXPECT_EQ(busy.OfCarrier, 1);
   {
-    auto mine = TOrvCarrierSlot::Take(busy);
+    auto mine = TOrvCarrierSlot::Take(2, busy);
     EXPECT_TRUE(mine);
     EXPECT_EQ(TOrvCarrierSlot::InFlight(), 2);
-    EXPECT_FALSE(TOrvCarrierSlot::Take(busy));
-    EXPECT_EQ(busy, 2);
+    EXPECT_FALSE(TOrvCarrierSlot::Take(3, busy));
+    EXPECT_FALSE(busy.CarrierFull);
+    EXPECT_EQ(busy.InFlight, 2);
+    EXPECT_EQ(busy.ByCarrier, (std::vector<std::pair<int, int>>{{1, 1}, {2, 1}}));
+    // The same call going on to the full carrier keeps its place, asking none.
+    EXPECT_FALSE(mine->MoveTo(1, busy));
+    EXPECT_TRUE(busy.CarrierFull);
+    EXPECT_EQ(TOrvCarrierSlot::InFlight(), 2);
+    EXPECT_TRUE(mine->MoveTo(3, busy));
   }
-  auto again = TOrvCarrierSlot::Take(busy);
+  auto again = TOrvCarrierSlot::Take(2, busy);
   EXPECT_TRUE(again);
-  EXPECT_FALSE(TOrvCarrierSlot::Take(busy));
+  EXPECT_FALSE(TOrvCarrierSlot::Take(3, busy));
   // Killed in its call: its place is taken back by the next call.
   ::kill(child, SIGKILL);
   ::waitpid(child, nullptr, 0);
-  EXPECT_TRUE(TOrvCarrierSlot::Take(busy));
+  EXPECT_TRUE(TOrvCarrierSlot::Take(3, busy));
   again.reset();
   for (int fd : {ready[0], ready[1], hold[0], hold[1]}) ::close(fd);
   UseSharedCallBoard(nullptr, 0, false);

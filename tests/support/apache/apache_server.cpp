@@ -137,9 +137,13 @@ ApacheServer::ApacheServer(ApacheOptions options) : folder_(MakeFolder()) {
 
 ApacheServer::~ApacheServer() { Stop(); }
 
-void ApacheServer::Stop() {
+void ApacheServer::Shutdown() {
   if (pid_ > 0) StopProcess(pid_, 20s);
   pid_ = -1;
+}
+
+void ApacheServer::Stop() {
+  Shutdown();
   std::error_code ec;
   fs::remove_all(folder_, ec);
 }
@@ -160,6 +164,44 @@ std::vector<int> ApacheServer::Children() const {
     }
   }
   return children;
+}
+
+namespace {
+
+std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+constexpr const char* kResumed = "resuming normal operations";
+
+}  // namespace
+
+void ApacheServer::Graceful() {
+  const auto before = Count(ErrorLog(), kResumed);
+  if (pid_ <= 0 || ::kill(pid_, SIGUSR1) != 0) throw std::runtime_error("apache2 not running");
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (Count(ErrorLog(), kResumed) <= before) {
+    if (std::chrono::steady_clock::now() >= deadline) throw std::runtime_error("no graceful restart: " + ErrorLog());
+    std::this_thread::sleep_for(10ms);  // polling interval, bounded by the deadline
+  }
+  // The new generation listens on the sockets it inherits; a request proves it serves.
+  while (!AcceptsOnLoopback(port_)) {
+    if (std::chrono::steady_clock::now() >= deadline) throw std::runtime_error("apache2 did not listen again");
+    std::this_thread::sleep_for(10ms);
+  }
+}
+
+bool ApacheServer::WaitGone(const std::vector<int>& pids, std::chrono::milliseconds limit) const {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    bool left = false;
+    for (const int pid : pids) left |= fs::exists("/proc/" + std::to_string(pid));
+    if (!left) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(10ms);  // polling interval, bounded by the deadline
+  }
 }
 
 std::pair<int, std::string> ApacheServer::CheckConfig(const std::string& text) {

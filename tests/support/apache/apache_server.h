@@ -6,6 +6,7 @@
 // children take the user nobody and the group nogroup, and the folder is
 // opened to them. The destructor stops it (SIGTERM, then SIGKILL to its
 // process group if it does not end in time) and removes the folder.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -46,6 +47,16 @@ class ApacheServer {
   std::string ErrorLog() const;
   // The process ids of the server's children (its worker processes) now.
   std::vector<int> Children() const;
+  // A graceful restart, as `apachectl -k graceful` asks it: returns once the
+  // new generation answers (its "resuming normal operations" logged).
+  // Throws std::runtime_error when it does not within 30 seconds.
+  void Graceful();
+  // Stops the server as the destructor does, its folder (the error log)
+  // kept until the destructor.
+  void Shutdown();
+  // Waits until none of these processes is left (reaped by the server);
+  // false when one still is after `limit`.
+  bool WaitGone(const std::vector<int>& pids, std::chrono::milliseconds limit) const;
 
   // "apache2 -t" on a configuration text (ServerRoot and ErrorLog are given)
   // written to a folder of its own; the exit status and what it printed.
