@@ -419,6 +419,15 @@ class TOrvFactoryIntegrationBase {
   // the next pass, whose window starts when this one began, sends it.
   void ExportChangedProducts(bool AOnlyBaseReferences,
                              const std::function<TExportOutcome(TOrvQryItems&, const std::string&)>& AUpload);
+  // Queues (AQueue) or marks changed each product of the integration whose
+  // promotion began, or ended, since DATA_UPDATE.
+  void QueuePromotionsTurned(bool AQueue);
+  // A "PROD" row (status 0, once a run) for each product of the queue
+  // (AQueue) or changed since DATA_UPDATE that the catalogue's query leaves
+  // out, naming what it lacks (its collection).
+  void ReportLeftOut(bool AQueue);
+  // (Both run by ExportProducts on the queue and by ExportChangedProducts; a
+  // client with a loop of its own calls them.)
   // The outcome of the last request as one part of a product, the one rule
   // of what a platform's answer means: taken when it succeeded, its answer
   // (when it has one) reads as JSON and the platform's reading of it
@@ -583,13 +592,6 @@ class TOrvFactoryIntegrationBase {
   bool RequestWithBody(TRESTRequestMethod AMethod, const std::string& AResource, const std::string& ABody,
                        TOrvRestParamList& AParams, const std::string& AContentType);
   TQuoteWriteOptions QuoteOptions(const std::string& AClassification) const;
-  // Queues (AQueue) or marks changed each product of the integration whose
-  // promotion began, or ended, since DATA_UPDATE.
-  void QueuePromotionsTurned(bool AQueue);
-  // A "PROD" row (status 0, once a run) for each product of the queue
-  // (AQueue) or changed since DATA_UPDATE that the catalogue's query leaves
-  // out, naming what it lacks (its collection).
-  void ReportLeftOut(bool AQueue);
   // Calls AEach with each product TOrvQryItems selects (sync-product mode)
   // until it gives false.
   void ExportSelected(const std::string& ACodigo, bool AQueue, bool AOnlyBaseReferences,

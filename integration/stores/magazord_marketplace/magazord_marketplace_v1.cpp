@@ -154,7 +154,13 @@ void TOrvMagazordMktPlaceRESTV1::DoSyncProduct(const std::string& ASKUCode, bool
 json::Object TOrvMagazordMktPlaceRESTV1::StockJson(const std::string& AProduto, std::int32_t APosicao,
                                                    const std::string& ASku, double& AReserva, double& AEstoque) {
   AReserva = 0;
-  if (RequestGet("items/" + Enc(ASku) + "/stock")) {
+  // an item not made yet has no stock there, nor a reservation: no failure
+  const bool read = RequestGetEx("items/" + Enc(ASku) + "/stock", false);
+  if (!read && GetStatusCode() != 404 && GetStatusCode() != 0)  // no answer has its row already
+    Log("JSON", std::to_string(GetStatusCode()), AProduto, 0,
+        "Estoque do item não lido: " + LastRequestFailure() + "\rProduto:  " + AProduto + "\r Resource: items/" + ASku +
+            "/stock");
+  if (read) {
     const auto answer = GetResponseJsonObject();
     // the reservation whichever sign it comes with: the marketplace takes it off the quantity
     AReserva = std::fabs(ParseDecimal(Str(answer ? &*answer : nullptr, "reserved")));

@@ -208,13 +208,15 @@ std::vector<TWooProductRow> TOrvWooCommerceRESTV2::SelectProducts(const std::str
 void TOrvWooCommerceRESTV2::DoSyncProduct(const std::string& ASku, bool AQueue) {
   if (!Auth().SyncProducts) return;
   for (const TWooProductRow& row : SelectProducts(ASku, AQueue))
-    if (!ExportProduct(row.Code, AQueue, [&] { return UploadProduct(row); })) return;
+    if (!ExportProduct(row.Code, AQueue, [&] { return UploadProduct(row); })) break;
+  if (AQueue && TrimText(ASku).empty()) ReportLeftOut(true);
 }
 
 void TOrvWooCommerceRESTV2::DoSyncStockPriceList(const std::string& ASku, bool AQueue) {
   if (!Auth().SyncInventory && !Auth().SyncPricesList) return;
   for (const TWooProductRow& row : SelectProducts(ASku, AQueue))
-    if (!ExportProduct(row.Code, AQueue, [&] { return UpdateStockPrice(row); })) return;
+    if (!ExportProduct(row.Code, AQueue, [&] { return UpdateStockPrice(row); })) break;
+  if (AQueue && TrimText(ASku).empty()) ReportLeftOut(true);
 }
 
 namespace {

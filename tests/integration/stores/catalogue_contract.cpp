@@ -318,7 +318,10 @@ class CatalogueContractWorld {
   // The service's clock set to the database's, moved on by AAhead.
   void ClockAtDatabase(std::chrono::seconds AAhead) {
     const std::string now = DomainTestEnv::queryText(
-        env_.main(), "select cast(current_timestamp as varchar(32)) from RDB$DATABASE");
+        env_.main(),
+        "select extract(year from T) || '-' || extract(month from T) || '-' || extract(day from T) || ' ' || "
+        "extract(hour from T) || ':' || extract(minute from T) || ':' || cast(floor(extract(second from T)) as "
+        "integer) from (select current_timestamp as T from RDB$DATABASE)");
     int y = 0, m = 0, d = 0, h = 0, n = 0, sec = 0;
     ASSERT_EQ(std::sscanf(now.c_str(), "%d-%d-%d %d:%d:%d", &y, &m, &d, &h, &n, &sec), 6) << now;
     clock_.set(EncodeDateTime(y, m, d, h, n, sec, 0) + AAhead.count() / 86400.0);
@@ -762,7 +765,8 @@ TEST_P(CatalogueContract, ChangedDuringPass) {
   screen->Commit();
   world->Pass();
   ExpectStock(*adapter, "MEIA01", "", 77);
-  EXPECT_FALSE(world->Queued("MEIA01")) << Listed(world->Rows());
+  // a platform sent what changed may see it again once (the overlap); a queue is done with it
+  if (!adapter->SendsChanged()) EXPECT_FALSE(world->Queued("MEIA01")) << Listed(world->Rows());
 }
 
 namespace {
@@ -842,9 +846,10 @@ TEST_P(CatalogueContract, GoneFromPlatform) {
   const auto rows = world->Rows();
   ExpectStock(*adapter, "MEIA01", "", 5);
   EXPECT_FALSE(world->Queued("MEIA01")) << Listed(rows);
-  if (adapter->LinksProducts())
+  if (adapter->LinksProducts()) {
     EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const LogRow& r) { return r.status == 0 && r.Names("MEIA01"); }))
         << Listed(rows);
+  }
   // made once: sent again, it is changed, not made
   world->Queue("MEIA01");
   world->Pass();
