@@ -234,25 +234,32 @@ void TOrvFactoryIntegrationBase::ExportProducts(
 
 // The catalogue's query selects only products of a collection (COLECOES):
 // one without waits, and says so, rather than staying queued in silence.
-void TOrvFactoryIntegrationBase::ReportLeftOut(bool AQueue) {
-  const TOrvIntegrationAuth& a = *FAuth;
-  const std::string company = std::to_string(a.CompanyID), environment = std::to_string(a.EnviromentID);
+std::string TOrvFactoryIntegrationBase::LeftOutSelect(std::int64_t ACompany, std::int32_t AEnvironment, bool AQueue,
+                                                      TDateTime ADataUpdate) {
+  const std::string company = std::to_string(ACompany), environment = std::to_string(AEnvironment);
   std::string sql =
       "select PR.CODIGO from PRODUTO PR inner join INTEGRACAO_SYNC_PRODUTOS ISP on (ISP.FILIAL = " + company +
       " and ISP.ENVIRONMENT = " + environment + " and ISP.PRODUTO = PR.CODIGO) ";
   if (AQueue)
     sql += "inner join INTEGRACAO_PRODUTOS_FILA IPF on (IPF.FILIAL = " + company + " and IPF.ENVIRONMENT = " +
            environment + " and IPF.CODIGO_PRODUTO = PR.CODIGO) where ";
-  else if (a.DataUpdate.value > 0)
-    sql += "where coalesce(PR.EXPORTA, PR.CADASTRO) >= " + TOrvDatabase::SqlDateTime(a.DataUpdate.value) + " and ";
+  else if (ADataUpdate > 0)
+    sql += "where coalesce(PR.EXPORTA, PR.CADASTRO) >= " + TOrvDatabase::SqlDateTime(ADataUpdate) + " and ";
   else
     sql += "where ";
-  sql += "not exists (select 1 from COLECOES CO where CO.CODIGO = PR.COLECAO)";
+  return sql + "not exists (select 1 from COLECOES CO where CO.CODIGO = PR.COLECAO)";
+}
+
+void TOrvFactoryIntegrationBase::ReportLeftOut(bool AQueue) {
   std::vector<std::string> codes;
   TOrvQuery q(GetConnection());
-  q.Open(sql);
+  q.Open(LeftOutSelect(FAuth->CompanyID, FAuth->EnviromentID, AQueue, FAuth->DataUpdate.value));
   for (; !q.Eof(); q.Next()) codes.push_back(TrimText(q.Fields(0).AsString()));
-  for (const std::string& code : codes)
+  ReportLeftOut(codes);
+}
+
+void TOrvFactoryIntegrationBase::ReportLeftOut(const std::vector<std::string>& ACodes) {
+  for (const std::string& code : ACodes)
     LogOncePerRun("PROD", code, code,
                   "MessageRet:  Produto sem coleção (PRODUTO.COLECAO, cadastrada em COLECOES): não é enviado até "
                   "ter uma.\rProduto:  " + code);

@@ -426,6 +426,10 @@ class TOrvFactoryIntegrationBase {
   // (AQueue) or changed since DATA_UPDATE that the catalogue's query leaves
   // out, naming what it lacks (its collection).
   void ReportLeftOut(bool AQueue);
+  void ReportLeftOut(const std::vector<std::string>& ACodes);
+  // The select of those products' codes.
+  static std::string LeftOutSelect(std::int64_t ACompany, std::int32_t AEnvironment, bool AQueue,
+                                   TDateTime ADataUpdate);
   // (Both run by ExportProducts on the queue and by ExportChangedProducts; a
   // client with a loop of its own calls them.)
   // The outcome of the last request as one part of a product, the one rule

@@ -167,7 +167,7 @@ TProductLookup TOrvMagazordRESTV1::LookUp(const std::string& APath) {
       read,
       [](const json::Value& AAnswer) -> std::optional<std::vector<std::int64_t>> {
         const json::Object* o = AAnswer.IfObject();
-        if (!o || Str(o, "status") != "success" || !o->Find("data")) return std::nullopt;
+        if (!o || Str(o, "status") != "success") return std::nullopt;
         return std::vector<std::int64_t>{1};  // the site keys its products by our code
       },
       true);

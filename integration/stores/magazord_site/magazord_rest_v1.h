@@ -46,7 +46,7 @@ class TOrvMagazordRESTV1 : public TOrvFactoryIntegrationBase, public IOrderAdapt
   // linked, no product goes.
   std::optional<std::string> MissingPriceLink() override;
   // A product or derivation of the site at APath: a 404 is "not there", an
-  // answer "success" with its "data" is there, anything else says nothing
+  // answer "success" is there, anything else says nothing
   // (the base's LookupOutcome) and nothing is made.
   TProductLookup LookUp(const std::string& APath);
   // The site answers with "status": "error" when it refused what it was sent.

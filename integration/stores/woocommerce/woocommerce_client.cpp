@@ -194,7 +194,7 @@ void TOrvWooCommerceRESTV2::SyncProducts() {
   else DoSyncStockPriceList("", true);
 }
 
-std::vector<TWooProductRow> TOrvWooCommerceRESTV2::SelectProducts(const std::string& ASku, bool AQueue) {
+TWooProductFilter TOrvWooCommerceRESTV2::ProductFilter(const std::string& ASku, bool AQueue) const {
   TWooProductFilter filter;
   filter.DataUpdate = Auth().DataUpdate;
   filter.StoreID = Auth().SyncProductStoreID;
@@ -202,21 +202,25 @@ std::vector<TWooProductRow> TOrvWooCommerceRESTV2::SelectProducts(const std::str
   filter.Environment = Environment();
   filter.Queue = AQueue;
   filter.Sku = TrimText(ASku);
-  return Catalogue().Products(filter);
+  return filter;
+}
+
+std::vector<TWooProductRow> TOrvWooCommerceRESTV2::SelectProducts(const std::string& ASku, bool AQueue) {
+  return Catalogue().Products(ProductFilter(ASku, AQueue));
 }
 
 void TOrvWooCommerceRESTV2::DoSyncProduct(const std::string& ASku, bool AQueue) {
   if (!Auth().SyncProducts) return;
   for (const TWooProductRow& row : SelectProducts(ASku, AQueue))
     if (!ExportProduct(row.Code, AQueue, [&] { return UploadProduct(row); })) break;
-  if (AQueue && TrimText(ASku).empty()) ReportLeftOut(true);
+  if (AQueue && TrimText(ASku).empty()) ReportLeftOut(Catalogue().LeftOut(ProductFilter(ASku, AQueue)));
 }
 
 void TOrvWooCommerceRESTV2::DoSyncStockPriceList(const std::string& ASku, bool AQueue) {
   if (!Auth().SyncInventory && !Auth().SyncPricesList) return;
   for (const TWooProductRow& row : SelectProducts(ASku, AQueue))
     if (!ExportProduct(row.Code, AQueue, [&] { return UpdateStockPrice(row); })) break;
-  if (AQueue && TrimText(ASku).empty()) ReportLeftOut(true);
+  if (AQueue && TrimText(ASku).empty()) ReportLeftOut(Catalogue().LeftOut(ProductFilter(ASku, AQueue)));
 }
 
 namespace {
