@@ -155,24 +155,31 @@ void TOrvAnyMarketRESTV2::SyncProductsAttributes() {
 // ---------------------------------------------------------------------------
 // Product lookups on the hub
 
-std::optional<std::int32_t> TOrvAnyMarketRESTV2::GetProductIDBySKU(const std::string& ASku) {
+TProductLookup TOrvAnyMarketRESTV2::GetProductIDBySKU(const std::string& ASku) {
   const std::string sku = TrimText(ASku);
-  if (sku.empty()) return 0;
+  if (sku.empty()) return {};
   Pause();
-  if (!Get("products", false, {{"sku", sku}})) return std::nullopt;
-  const auto answer = GetResponseJsonObject();
-  if (!answer) return std::nullopt;
-  const json::Object* first = FirstContent(answer);
-  return first ? static_cast<std::int32_t>(MemberInt64(*first, "id")) : 0;
+  const bool sent = Get("products", false, {{"sku", sku}});
+  return LookupOutcome(sent, [](const json::Value& AAnswer) -> std::optional<std::vector<std::int64_t>> {
+    const json::Object* o = AAnswer.IfObject();
+    const json::Value* content = o ? o->Find("content") : nullptr;
+    const json::Array* list = content ? content->IfArray() : nullptr;
+    if (!list) return std::nullopt;
+    std::vector<std::int64_t> ids;
+    for (const json::Value& e : *list)
+      if (const json::Object* p = e.IfObject()) ids.push_back(MemberInt64(*p, "id"));
+    return ids;
+  });
 }
 
 std::optional<bool> TOrvAnyMarketRESTV2::FindProductBySKU(const std::string& ACodigo, const std::string& ASku,
                                                           std::string& AProductID) {
-  const auto id = GetProductIDBySKU(ASku);
-  if (!id) return std::nullopt;
-  AProductID = std::to_string(*id);
-  if (*id <= 0) return false;
-  SaveProductLink(*id, ACodigo, ACodigo, 0, "");
+  const TProductLookup found = GetProductIDBySKU(ASku);
+  if (found.failed) return std::nullopt;
+  AProductID = std::to_string(found.Id());
+  if (found.ids.empty()) return false;
+  if (found.ids.size() > 1) SameCodeTwice(ACodigo, found.ids);
+  SaveProductLink(static_cast<std::int32_t>(found.Id()), ACodigo, ACodigo, 0, "");
   return true;
 }
 
@@ -367,9 +374,10 @@ TExportOutcome TOrvAnyMarketRESTV2::SyncProduct(TOrvQryItems& AItem) {
 
   Pause();
   TOrvRestParamList params = TokenParams();
-  const bool sent = present ? RequestPut("products/" + Seg(hubID), json::Write(body), params, "application/json")
-                            : RequestPost("products", json::Write(body), params, "application/json");
-  TExportOutcome outcome = LastRequestOutcome(sent);
+  TExportOutcome outcome =
+      present ? LinkedWriteOutcome(RequestPut("products/" + Seg(hubID), json::Write(body), params, "application/json"),
+                                   code, hubIDNumber)
+              : LastRequestOutcome(RequestPost("products", json::Write(body), params, "application/json"));
   if (outcome != TExportOutcome::Taken) {
     Log("PROD", code, code, 0,
         std::string("MessageRet:  Produto Não Enviado: ") + LastRequestFailure() + kCR + "Produto:  " + code);

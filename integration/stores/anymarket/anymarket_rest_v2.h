@@ -80,8 +80,8 @@ class TOrvAnyMarketRESTV2 : public TOrvFactoryIntegrationBase, public IOrderAdap
 
   std::int32_t GetDefaultStockLocalID();
   void InsertCategory(const json::Object& ACategory, std::int32_t AParentID, std::int32_t ALevel);
-  // The hub's product of a SKU: 0 for none; none when the hub did not answer.
-  std::optional<std::int32_t> GetProductIDBySKU(const std::string& ASku);
+  // The hub's products of a SKU, read by the base's rule (LookupOutcome).
+  TProductLookup GetProductIDBySKU(const std::string& ASku);
   // Whether the hub has the SKU (linked to ACodigo when it has); none when
   // the hub did not answer.
   std::optional<bool> FindProductBySKU(const std::string& ACodigo, const std::string& ASku, std::string& AProductID);

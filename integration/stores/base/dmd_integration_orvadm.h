@@ -5,7 +5,8 @@
 // the row's daily window the client prepares its token and authentication
 // and, when authorised, runs payments, orders and their status, products (or
 // products alone for stock and prices) and invoices; DATA_UPDATE then takes
-// the time taken before the run, unless payments alone ran. The row's SLEEP
+// the stamp taken before the run (never later than the start of a
+// transaction still open then, see PassStamp), unless payments alone ran. The row's SLEEP
 // follows. An error of one row goes to the day file with the class name and
 // the pass goes on with the next row. A row is run under the records' guard:
 // one that another pass on the database is running is skipped (one day-file
@@ -65,6 +66,8 @@ class TDmdIntegrationOrvAdm {
   static bool InsideWindow(TDateTime ANow, TDateTime AStart, TDateTime AEnd);
 
  private:
+  // The DATA_UPDATE a pass that begins now keeps (see the .cpp).
+  static TDateTime PassStamp(IIntegrationRecords& ARecords);
   void RunClient(TOrvFactoryIntegrationBase& AClient, IIntegrationRecords& ARecords) const;
   void LogRowError(const std::string& AClassName, std::int64_t ACompany, const std::string& AError) const;
   bool Stopping() const { return FOptions.Stop && FOptions.Stop(); }

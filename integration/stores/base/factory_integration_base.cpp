@@ -529,6 +529,7 @@ http::HttpRequest TOrvFactoryIntegrationBase::BuildHttpRequest(const TOrvRestReq
 
 bool TOrvFactoryIntegrationBase::ExecuteRequest(const std::string& AResource, TRESTRequestMethod AMethod,
                                                 bool ALogOnFailure) {
+  AnswerTaken();  // the answer before, read by no rule
   FJsonResponse.clear();
   FLastFailure.clear();
   FUnreadableReported = false;
@@ -542,7 +543,13 @@ bool TOrvFactoryIntegrationBase::ExecuteRequest(const std::string& AResource, TR
     FJsonResponse = FResponse.Body;
     const bool ok = IsStatusSuccess(FResponse.Status);
     if (ok) {
-      SuccessOf(AResource);
+      // a product's answer is read before its episode ends (AnswerTaken, AnswerFailed)
+      if (FExportingProduct.empty()) {
+        SuccessOf(AResource);
+      } else {
+        FAnswerPendingKey = FailureKey(AResource);
+        FAnswerPendingResource = AResource;
+      }
       return true;
     }
     FLastFailure = TrimText("HTTP " + std::to_string(FResponse.Status) + " " + FResponse.StatusText);
@@ -609,8 +616,11 @@ std::vector<http::NamedCredential> TOrvFactoryIntegrationBase::Credentials() con
 }
 
 std::string TOrvFactoryIntegrationBase::FailureKey(const std::string& AResource) const {
+  // a product's requests are an episode of their own: another product taken
+  // on the same resource does not end it
   return std::to_string(FAuth->EnviromentID) + "\n" + std::to_string(FAuth->CompanyID) + "\n" +
-         std::string(http::MethodName(ToHttp(FRequest.Method))) + " " + AResource;
+         std::string(http::MethodName(ToHttp(FRequest.Method))) + " " + AResource +
+         (FExportingProduct.empty() ? "" : "\nproduto " + FExportingProduct);
 }
 
 void TOrvFactoryIntegrationBase::FailureOf(const std::string& AResource) { FailureOf(AResource, FailureKey(AResource)); }

@@ -94,6 +94,15 @@ struct TOrvRestRequest {
 // hold yet what the platform needs of it (its link, its category): it waits
 // in the queue, and counts for none of the pass's bound.
 enum class TExportOutcome { Taken, RefusedForGood, Retry, Waits };
+// What a look-up of a product by its code said: the platform ids of the
+// code (empty: not there), or that it did not say (failed: the outcome the
+// product takes; nothing may be created).
+struct TProductLookup {
+  std::vector<std::int64_t> ids;
+  std::optional<TExportOutcome> failed;
+  // The platform id to write to, 0 to create.
+  std::int64_t Id() const { return ids.empty() ? 0 : ids.front(); }
+};
 // The outcome of a product whose parts came out as A and B: to be sent again
 // when either part is (or waits); refused when either part was refused; else
 // taken.
@@ -335,7 +344,8 @@ class TOrvFactoryIntegrationBase {
   // environments: 0 for none, -1 when an argument is blank.
   std::int32_t GetQuoteIDByDocument(const std::string& ANumeroDocumento, const std::string& AEnvironmentList);
 
-  // Catalogue lookups.
+  // Catalogue lookups; the links to platform products are the binder's (base/product_binder.cpp), what may
+  // go on sale is base/catalogue_on_sale.cpp's.
   void SaveProductLink(std::int32_t AProductID, const std::string& ASku, const std::string& ACodigoProduto,
                        std::int32_t APosicaoGrade, const std::string& APermalink);
   // The product of a platform SKU (INTEGRACAO_PRODUTOS_SKU), '' for none; a
@@ -360,6 +370,9 @@ class TOrvFactoryIntegrationBase {
   double GetPricePromoFilialDbl(const std::string& AProduto, std::int32_t AFilial, TDateTime& ADataInicio,
                                 TDateTime& ADataTermino);
   void DeleteProductQueueEntry(const std::string& ACodigoProduto);
+  // Drops every link to the platform product AProductID (its SKUs too); a
+  // failure throws.
+  void DropProductLink(std::int64_t AProductID);
   // PRODUTO.EXPORTA := now (the service's clock, as DATA_UPDATE's).
   void MarkProductChanged(const std::string& ACodigoProduto);
   // The same for many products, a few statements for all.
@@ -424,6 +437,19 @@ class TOrvFactoryIntegrationBase {
   // the next pass, whose window starts when this one began, sends it.
   void ExportChangedProducts(bool AOnlyBaseReferences,
                              const std::function<TExportOutcome(TOrvQryItems&, const std::string&)>& AUpload);
+  // Queues (AQueue) or marks changed each product of the integration whose
+  // promotion began, or ended, since DATA_UPDATE.
+  void QueuePromotionsTurned(bool AQueue);
+  // A "PROD" row (status 0, once a run) for each product of the queue
+  // (AQueue) or changed since DATA_UPDATE that the catalogue's query leaves
+  // out, naming what it lacks (its collection).
+  void ReportLeftOut(bool AQueue);
+  void ReportLeftOut(const std::vector<std::string>& ACodes);
+  // The select of those products' codes.
+  static std::string LeftOutSelect(std::int64_t ACompany, std::int32_t AEnvironment, bool AQueue,
+                                   TDateTime ADataUpdate);
+  // (Both run by ExportProducts on the queue and by ExportChangedProducts; a
+  // client with a loop of its own calls them.)
   // The outcome of the last request as one part of a product, the one rule
   // of what a platform's answer means: taken when it succeeded, its answer
   // (when it has one) reads as JSON and the platform's reading of it
@@ -431,7 +457,9 @@ class TOrvFactoryIntegrationBase {
   // sent again; a refusal inside a 2xx is refused for good, with a "PROD" row
   // (status 0) naming the product and the platform's reason; see
   // TExportOutcome for the rest. A client writes its success row, and a
-  // product leaves the queue, only on taken.
+  // product leaves the queue, only on taken. The rows of a product's answer
+  // refused or unreadable pass after pass are one failure episode: the first
+  // is written, the repeats counted, the answer taken at last ends it.
   TExportOutcome LastRequestOutcome(bool ARequestOk);
   // How the platform's API answers a write it refused inside a 2xx (Bling's
   // "retorno"."erros", say): the reason, read from the answer; none when it
@@ -440,14 +468,43 @@ class TOrvFactoryIntegrationBase {
     (void)AAnswer;
     return std::nullopt;
   }
+  // A look-up of the product being sent by its code, read by the same rule
+  // as a write's answer (LastRequestOutcome): ARequestOk is what its request
+  // gave, AIds reads the platform ids the answer gives for the code (an empty
+  // list: not there), none when the answer is not the platform's answer to a
+  // look-up. Only an answer that reads and says "not there" (or a 404, where
+  // ANotThereOn404: a platform that answers a look-up so, which is no
+  // failure and writes no row) gives an empty list and no failure. Any other
+  // (no answer, a failure, a refusal inside a 2xx, an answer cut, HTML or
+  // not the look-up's) fails with Retry and a "PROD" row (status 0) naming
+  // the product, once an episode: nothing may be created, the product stays
+  // queued. The request is sent without its own failure row.
+  TProductLookup LookupOutcome(bool ARequestOk,
+                               const std::function<std::optional<std::vector<std::int64_t>>(const json::Value&)>& AIds,
+                               bool ANotThereOn404 = false);
   // The platform id of a product sent as one: its link in the ERP, else its
-  // look-up by its code, so that a create the platform kept but whose answer
-  // was lost is never sent again. AFind gives the id, 0 when the platform
-  // answered it has none, none when the look-up failed (nothing may be
-  // created then: the caller sends it again). A product found is linked at
-  // once.
-  std::optional<std::int64_t> LinkedOrFound(const std::string& ACodigo,
-                                            const std::function<std::optional<std::int64_t>()>& AFind);
+  // look-up by its code (AFind: LookupOutcome of the request it sends), so
+  // that a create the platform kept but whose answer was lost is never sent
+  // again. A product found is linked at once; found twice or more, the first
+  // is linked and a "PROD" row (status 0, once a run) names them all. A
+  // look-up that failed gives its outcome: the caller returns it and creates
+  // nothing.
+  TProductLookup LinkedOrFound(const std::string& ACodigo, const std::function<TProductLookup()>& AFind);
+  // The row of a code the platform holds more than once (AIds, the first
+  // the one written to), once a run.
+  void SameCodeTwice(const std::string& ACodigo, const std::vector<std::int64_t>& AIds);
+  // The outcome of a write to the linked product AProductID: as
+  // LastRequestOutcome, except that an answer saying the platform has no such
+  // product (a 404, or ProductGoneInAnswer) drops the link (DropProductLink)
+  // with a "PROD" row saying so and sends the product again (Retry): the
+  // next pass looks it up, finds none and makes it, once.
+  TExportOutcome LinkedWriteOutcome(bool ARequestOk, const std::string& ACodigo, std::int64_t AProductID);
+  // How the platform's API says, inside a 2xx, that the product written does
+  // not exist; a platform that answers a 404 keeps the default.
+  virtual bool ProductGoneInAnswer(const json::Value& AAnswer) const {
+    (void)AAnswer;
+    return false;
+  }
   // The link the settings lack for a product's price to go out (the setting
   // or table to fill in), none when its price has a table behind it. By
   // default TABELA_PRECOS, while products or prices are sent; a platform
@@ -603,6 +660,15 @@ class TOrvFactoryIntegrationBase {
   // The JSON row and day-file line of a successful answer that cannot be read.
   void ReportUnreadable(const std::string& AWhy);
   std::optional<json::Value> OrderListAnswer(bool ARequestOk, bool AArray);
+  // A 2xx answer while a product is sent, read as taken or failed: it ends,
+  // or goes on, the request's failure episode (see ExecuteRequest).
+  void AnswerTaken();
+  void AnswerFailed(const std::string& AWhy);
+  // The last answer of a product as JSON; none, with its row, when it does
+  // not read.
+  std::optional<json::Value> ReadExportAnswer();
+  // What a failure row written while a product is sent names.
+  std::string ExportRowProduct() const;
 
   std::unique_ptr<TOrvIntegrationAuth> FAuth;
   std::unique_ptr<TOrvConnection> FConnection;
@@ -635,6 +701,8 @@ class TOrvFactoryIntegrationBase {
   std::string FFailureKey;       // the last request's, while it failed
   bool FFailureRepeat = false;   // it repeats a failure already reported
   bool FCutByStop = false;       // the last request was cut by the stop
+  std::string FAnswerPendingKey;       // a product's 2xx, its episode not yet ended
+  std::string FAnswerPendingResource;
 };
 
 }  // namespace orv

@@ -99,16 +99,6 @@ double TOrvFactoryIntegrationBase::ComputeSalePrice(double AListPrice, bool APro
   return sale > 0 ? sale : AListPrice;
 }
 
-bool TOrvFactoryIntegrationBase::PromotionHolds(TDateTime AStart, TDateTime AEnd, TDateTime ADay) {
-  const double day = std::floor(ADay);
-  return !(AStart >= 1 && std::floor(AStart) > day) && !(AEnd >= 1 && std::floor(AEnd) < day);
-}
-
-std::string TOrvFactoryIntegrationBase::ProductBarCode(const std::string& ABarCode, const std::string& ACode) {
-  const std::string code = TrimText(ABarCode);
-  return code == TrimText(ACode) ? std::string() : code;
-}
-
 double TOrvFactoryIntegrationBase::ChooseDiscount(double AProductDiscount, double ACollectionDiscount,
                                                   double AMaxDiscount) {
   if (AProductDiscount > 0) return AProductDiscount;

@@ -21,32 +21,15 @@
 #include "db/lib_database.h"
 #include "base/process_slot.h"
 #include "sql_text.h"
+#include "base/lookup_statements.h"
 
 namespace orv {
+using namespace lookupstatements;
 namespace {
-
-std::string Int(std::int64_t v) { return std::to_string(v); }
-
-bool Blank(const std::string& text) { return TrimText(text).empty(); }
 
 TProcessSlot<IIntegrationLookups>& Slot() {
   static TProcessSlot<IIntegrationLookups> slot;
   return slot;
-}
-
-std::shared_ptr<IIntegrationLookups> RequireLookups() {
-  auto l = IntegrationLookupsShared();
-  if (!l) throw std::runtime_error("integration lookups are not available");
-  return l;
-}
-
-// The first row of a select given to proc (none: proc is not called); a read
-// the database refuses throws with its reason, so "failed" is never "none".
-void SelectFirstRow(const std::string& sql, const std::function<void(TOrvQuery&)>& proc) {
-  auto connection = TOrvDatabaseManager::NewConnectionMain();
-  TOrvQuery query(*connection);
-  query.Open(sql);
-  if (!query.Eof()) proc(query);
 }
 
 }  // namespace
@@ -136,53 +119,6 @@ std::int32_t TOrvFactoryIntegrationBase::GetQuoteIDByDocument(const std::string&
 // ---------------------------------------------------------------------------
 // Catalogue
 
-void TOrvFactoryIntegrationBase::SaveProductLink(std::int32_t AProductID, const std::string& ASku,
-                                                 const std::string& ACodigoProduto, std::int32_t APosicaoGrade,
-                                                 const std::string& APermalink) {
-  if (AProductID <= 0 || Blank(ASku) || Blank(ACodigoProduto)) return;
-  TOrvDMLIntegracaoProdutosValues values;
-  values.SetPRODUTO_ID(AProductID);
-  values.SetENVIROMENT(static_cast<std::int16_t>(FAuth->EnviromentID));
-  values.SetSKU(TrimText(ASku));
-  TOrvDMLIntegracaoProdutos cmd;
-  TOrvDMLIntegracaoProdutosValues found;
-  found.SetPRODUTO_ID(AProductID);
-  found.SetENVIROMENT(static_cast<std::int16_t>(FAuth->EnviromentID));
-  found.SetSKU(TrimText(ASku));
-  const bool exists = cmd.Select(found);
-  values.SetCODIGO_PRODUTO(TrimText(ACodigoProduto));
-  values.SetPOSICAO_GRADE(APosicaoGrade);
-  values.SetPERMALINK(TrimText(APermalink));
-  if (exists) cmd.Update(values);
-  else cmd.Insert(values, false);
-}
-
-std::string TOrvFactoryIntegrationBase::GetProdutoBySKU(const std::string& ASku) {
-  if (Blank(ASku)) return {};
-  std::string product;
-  SelectFirstRow("select IPS.CODIGO_PRODUTO from INTEGRACAO_PRODUTOS_SKU IPS  where IPS.ENVIROMENT = " +
-                     Int(FAuth->EnviromentID) + " and IPS.FILIAL = " + Int(FAuth->CompanyID) +
-                     " and IPS.CODIGO_SKU = " + SqlQuoted(ASku) +
-                     " order by IPS.ENVIROMENT, IPS.FILIAL, IPS.CODIGO_SKU ",
-                 [&](TOrvQuery& q) { product = TrimText(q.Fields(0).AsString()); });
-  return product;
-}
-
-std::string TOrvFactoryIntegrationBase::GetSKUByProduto(const std::string& ACodigoProduto) {
-  if (Blank(ACodigoProduto)) return {};
-  return SelectString("select IPS.CODIGO_SKU from INTEGRACAO_PRODUTOS_SKU IPS  where IPS.ENVIROMENT = " +
-                      Int(FAuth->EnviromentID) + " and IPS.FILIAL = " + Int(FAuth->CompanyID) +
-                      " and IPS.CODIGO_PRODUTO = " + SqlQuoted(ACodigoProduto) +
-                      " order by IPS.ENVIROMENT, IPS.FILIAL, IPS.CODIGO_PRODUTO ");
-}
-
-std::string TOrvFactoryIntegrationBase::GetProdutoByProdutoID(const std::string& AProdutoID) {
-  std::int64_t id = 0;
-  if (!TryStrToInt64(AProdutoID, id) || id <= 0) return {};
-  return SelectString("select CODIGO_PRODUTO from INTEGRACAO_PRODUTOS  where PRODUTO_ID = " + Int(id) +
-                      " and ENVIROMENT = " + Int(FAuth->EnviromentID));
-}
-
 TOrderLineProduct TOrvFactoryIntegrationBase::ResolveOrderLine(const std::string& APlatformProductID,
                                                                 const std::string& ASku, const std::string& ABarCode,
                                                                 const std::string& AMainCode) {
@@ -222,23 +158,6 @@ bool TOrvFactoryIntegrationBase::IsProdutoEstoqueGrade(const std::string& ACodig
   if (Blank(ACodigo)) return false;
   return SelectString("select PR.ESTOQUE_GRADE  from PRODUTO PR  where PR.CODIGO = " + SqlQuoted(ACodigo) +
                       " and PR.GRADE > 0 ") == "S";
-}
-
-bool TOrvFactoryIntegrationBase::IsProdutoAtivo(const std::string& ACodigo) {
-  if (Blank(ACodigo)) return false;
-  return TrimText(SelectString("select PR.ATIVO from PRODUTO PR where PR.CODIGO = " + SqlQuoted(ACodigo))) == "S";
-}
-
-bool TOrvFactoryIntegrationBase::PromotionToday(TOrvQryItems& AItem) {
-  return TrimText(AItem.GetPROMOCAO()) == "SIM" &&
-         PromotionHolds(AItem.GetINICIO_PROMOCAO(), AItem.GetTERMINO_PROMOCAO(), Date());
-}
-
-bool TOrvFactoryIntegrationBase::IsProdutoAVenda(const std::string& ACodigo) {
-  if (Blank(ACodigo)) return false;
-  return TrimText(SelectString("select case when PR.ATIVO = 'S' and PEC.VISIBILIDADE = 1 then 'S' else 'N' end "
-                               "from PRODUTO PR left join PRODUTO_ECOMMERCE PEC on (PEC.PRODUTO = PR.CODIGO) "
-                               "where PR.CODIGO = " + SqlQuoted(ACodigo))) == "S";
 }
 
 void TOrvFactoryIntegrationBase::GetProdutoByGTIN(const std::string& AGTIN, std::int32_t& AGrade,
@@ -307,12 +226,6 @@ void TOrvFactoryIntegrationBase::MarkProductsChanged(const std::vector<std::stri
       if (!Blank(ACodigos[n])) list += (list.empty() ? "" : ", ") + SqlQuoted(ACodigos[n]);
     if (!list.empty()) ExecuteSQL("update PRODUTO set EXPORTA = " + stamp + " where CODIGO in (" + list + ")");
   }
-}
-
-std::string TOrvFactoryIntegrationBase::GetProdutoIDBySKU(const std::string& ASku) {
-  if (Blank(ASku)) return {};
-  const std::int32_t id = RequireLookups()->ProductIDBySKU(ASku, static_cast<std::int16_t>(FAuth->EnviromentID));
-  return id > 0 ? Int(id) : std::string();
 }
 
 std::int32_t TOrvFactoryIntegrationBase::GetGridPositionBySize(const std::string& ACodigoProduto,

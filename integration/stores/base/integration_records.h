@@ -7,6 +7,7 @@
 // of its own; a failure throws.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,11 @@ class IIntegrationRecords {
   // Writes the settings back to their row (key FILIAL + ENVIRONMENT).
   virtual void UpdateSettings(const TOrvIntegrationAuth& settings) = 0;
   virtual void SetDataUpdate(std::int32_t company, std::int16_t environment, TDateTime stamp) = 0;
+  // The earliest stamp a change not yet committed may carry, read as a pass
+  // begins: the database's clock, or the start of the oldest read-write
+  // transaction still open on it, whichever is earlier. None where the
+  // records cannot tell (no database behind them).
+  virtual std::optional<TDateTime> OldestOpenChange() { return std::nullopt; }
   // Every row with ACTIVE = 1, ordered by FILIAL, ENVIRONMENT.
   virtual std::vector<TIntegrationSettingsRow> ActiveSettings() = 0;
 };

@@ -1,5 +1,6 @@
 #include "db/integration_records_db.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "db/dao_adm_integration.h"
@@ -9,6 +10,7 @@
 #include "fb_connection.h"
 #include "format_settings.h"
 #include "orv_database.h"
+#include "orv_query.h"
 #include "queries/qry_integration_api.h"
 
 namespace orv {
@@ -127,6 +129,17 @@ void TIntegrationRecordsDb::UpdateSettings(const TOrvIntegrationAuth& a) {
 void TIntegrationRecordsDb::SetDataUpdate(std::int32_t company, std::int16_t environment, TDateTime stamp) {
   TOrvDAOAdmIntegration dao;
   if (!dao.SetDataUpdate(company, environment, stamp)) throw std::runtime_error(dao.MessageResult());
+}
+
+std::optional<TDateTime> TIntegrationRecordsDb::OldestOpenChange() {
+  auto connection = TOrvDatabaseManager::NewConnectionMain();
+  TOrvQuery q(*connection);
+  q.Open("select current_timestamp, (select min(T.MON$TIMESTAMP) from MON$TRANSACTIONS T "
+         "where T.MON$READ_ONLY = 0 and T.MON$TRANSACTION_ID <> current_transaction) from RDB$DATABASE");
+  if (q.Eof()) return std::nullopt;
+  TDateTime oldest = q.Fields(0).AsDateTime();
+  if (!q.Fields(1).IsNull()) oldest = std::min(oldest, q.Fields(1).AsDateTime());
+  return oldest;
 }
 
 std::vector<TIntegrationSettingsRow> TIntegrationRecordsDb::ActiveSettings() {

@@ -17,6 +17,11 @@ class TIntegrationRecordsDb : public IIntegrationRecords {
   void InsertLog(const TIntegrationLogRow& row) override;
   void UpdateSettings(const TOrvIntegrationAuth& settings) override;
   void SetDataUpdate(std::int32_t company, std::int16_t environment, TDateTime stamp) override;
+  // From MON$TRANSACTIONS: read-only transactions write no stamp and are
+  // left out, as is the caller's own. The monitoring tables show every
+  // attachment only to SYSDBA and the database's owner; any other user sees
+  // its own alone, and then the database's clock is all this gives.
+  std::optional<TDateTime> OldestOpenChange() override;
   std::vector<TIntegrationSettingsRow> ActiveSettings() override;
 };
 

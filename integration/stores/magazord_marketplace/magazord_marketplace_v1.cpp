@@ -10,7 +10,7 @@
 #include "dao_adm_sales_order.h"
 #include "json_text.h"
 #include "lib_system.h"
-#include "magazord_site/magazord_common.h"
+#include "magazord_common/magazord_common.h"
 #include "magazord_site/magazord_rest_v1.h"
 #include "queries/qry_integration_attributes.h"
 #include "queries/qry_integration_catalogue.h"
@@ -102,12 +102,18 @@ bool TOrvMagazordMktPlaceRESTV1::GetItemStatus(const std::string& ASku, std::str
   AStatus = "pending";
   if (TrimText(ASku).empty()) return true;
   const bool read = RequestGetEx("items/" + Enc(ASku), false);
-  if (!read) return GetStatusCode() == 404;  // an item the marketplace does not have yet
-  const auto answer = GetResponseJsonObject();
-  if (!answer) return false;
-  AIdMarketplace = Str(&*answer, "idMarketplace");
-  AStatus = Str(&*answer, "status");
-  return true;
+  // a 404 is an item the marketplace does not have yet
+  const TProductLookup found = LookupOutcome(
+      read,
+      [&](const json::Value& AAnswer) -> std::optional<std::vector<std::int64_t>> {
+        const json::Object* o = AAnswer.IfObject();
+        if (!o || !o->Find("status")) return std::nullopt;
+        AIdMarketplace = Str(o, "idMarketplace");
+        AStatus = Str(o, "status");
+        return std::vector<std::int64_t>{1};  // the marketplace keys its items by our SKU
+      },
+      true);
+  return !found.failed;
 }
 
 void TOrvMagazordMktPlaceRESTV1::DoSyncProduct(const std::string& ASKUCode, bool AIsProductQueue) {
@@ -148,7 +154,13 @@ void TOrvMagazordMktPlaceRESTV1::DoSyncProduct(const std::string& ASKUCode, bool
 json::Object TOrvMagazordMktPlaceRESTV1::StockJson(const std::string& AProduto, std::int32_t APosicao,
                                                    const std::string& ASku, double& AReserva, double& AEstoque) {
   AReserva = 0;
-  if (RequestGet("items/" + Enc(ASku) + "/stock")) {
+  // an item not made yet has no stock there, nor a reservation: no failure
+  const bool read = RequestGetEx("items/" + Enc(ASku) + "/stock", false);
+  if (!read && GetStatusCode() != 404 && GetStatusCode() != 0)  // no answer has its row already
+    Log("JSON", std::to_string(GetStatusCode()), AProduto, 0,
+        "Estoque do item não lido: " + LastRequestFailure() + "\rProduto:  " + AProduto + "\r Resource: items/" + ASku +
+            "/stock");
+  if (read) {
     const auto answer = GetResponseJsonObject();
     // the reservation whichever sign it comes with: the marketplace takes it off the quantity
     // (one that does not read holds nothing back, as none sent)
@@ -198,13 +210,8 @@ TExportOutcome TOrvMagazordMktPlaceRESTV1::UploadSize(TOrvQryItems& AItem, const
   const std::string code = TrimText(AItem.GetCODIGO_PRODUTO());
   const std::string sku = APrefix + AGenerated;
   std::string status, id;
-  if (!GetItemStatus(sku, status, id)) {
-    Log("PROD", code, sku, 0,
-        "MessageRet:  Situação do item não lida: " + LastRequestFailure() + kCR + "Produto:  " + code + kCR +
-            "SKU:  " + sku);
-    return LastRequestOutcome(false) == TExportOutcome::RefusedForGood ? TExportOutcome::RefusedForGood
-                                                                      : TExportOutcome::Retry;
-  }
+  // a look-up that did not say (its row written): nothing is made
+  if (!GetItemStatus(sku, status, id)) return TExportOutcome::Retry;
   const bool fullSend = status == "pending" || status == "rejected";
   std::int64_t idNumber = 0;
   const bool known = TryStrToInt64(TrimText(id), idNumber) && idNumber > 0;

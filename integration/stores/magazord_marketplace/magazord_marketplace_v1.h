@@ -44,7 +44,7 @@ class TOrvMagazordMktPlaceRESTV1 : public TOrvFactoryIntegrationBase, public IOr
   void DoSyncProduct(const std::string& ASKUCode, bool AIsProductQueue);
   // "pending" and no id unless the marketplace knows the item; false when
   // the marketplace did not say (a failure other than 404, or an answer
-  // that does not read).
+  // that does not read: the base's LookupOutcome, with its row).
   bool GetItemStatus(const std::string& ASku, std::string& AStatus, std::string& AIdMarketplace);
   // Imports one order as the list carries it; false when it waits.
   bool SetSalesOrder(const json::Object& AOrder);

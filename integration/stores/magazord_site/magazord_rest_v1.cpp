@@ -14,7 +14,7 @@
 #include "format_settings.h"
 #include "json_text.h"
 #include "lib_system.h"
-#include "magazord_site/magazord_common.h"
+#include "magazord_common/magazord_common.h"
 #include "queries/qry_integration_attributes.h"
 #include "queries/qry_integration_catalogue.h"
 #include "queries/qry_integration_order_status.h"
@@ -161,6 +161,18 @@ std::optional<std::string> TOrvMagazordRESTV1::RefusalInAnswer(const json::Value
   return Str(o, "message");
 }
 
+TProductLookup TOrvMagazordRESTV1::LookUp(const std::string& APath) {
+  const bool read = RequestGetEx(APath, false);
+  return LookupOutcome(
+      read,
+      [](const json::Value& AAnswer) -> std::optional<std::vector<std::int64_t>> {
+        const json::Object* o = AAnswer.IfObject();
+        if (!o || Str(o, "status") != "success") return std::nullopt;
+        return std::vector<std::int64_t>{1};  // the site keys its products by our code
+      },
+      true);
+}
+
 void TOrvMagazordRESTV1::DoSyncProduct(const std::string& ASKUCode, bool AIsProductQueue) {
   ExportProducts(ASKUCode, AIsProductQueue, [&](TOrvQryItems& AItem, const std::string&) { return UploadProduct(AItem); });
 }
@@ -175,10 +187,11 @@ TExportOutcome TOrvMagazordRESTV1::UploadProduct(TOrvQryItems& AItem) {
                       "Produto:  " + code);
     return TExportOutcome::Waits;
   }
-  if (AItem.GetMARCA_ID() < 0) {
+  // no brand is none: the site is never sent "marca" 0
+  if (AItem.GetMARCA_ID() <= 0) {
     LogOncePerRun("PROD", code, code,
-                  std::string("MessageRet:  Não Informado o ID da Marca Vinculado ao Produto") + kCR + "Produto:  " +
-                      code);
+                  std::string("MessageRet:  Não Informado o ID da Marca Vinculado ao Produto "
+                              "(PRODUTO_ECOMMERCE.MARCA_ID)") + kCR + "Produto:  " + code);
     return TExportOutcome::Waits;
   }
   const bool active = AItem.GetPRODUTO_ATIVO() == "S" && AItem.GetREFERENCIA_BASE() != "S" &&
@@ -190,11 +203,9 @@ TExportOutcome TOrvMagazordRESTV1::UploadProduct(TOrvQryItems& AItem) {
   const bool grid = AItem.GetESTOQUE_GRADE() == "S";
 
   Pause();
-  const bool read = RequestGetEx("/v2/site/produto/" + EncodeURLValue(code), true);
-  // a product the site may have is not made again: a look-up that failed
-  // otherwise than "not found" waits for the next pass
-  if (!read && GetStatusCode() != 404) return TExportOutcome::Retry;
-  const bool exists = read && IsSuccess(GetResponseJsonObject());
+  const TProductLookup found = LookUp("/v2/site/produto/" + EncodeURLValue(code));
+  if (found.failed) return *found.failed;
+  const bool exists = !found.ids.empty();
 
   TOrvConnection& connection = GetConnection();
   std::string detail;
@@ -328,9 +339,9 @@ TExportOutcome TOrvMagazordRESTV1::UploadVariation(TOrvQryItems& AItem, const st
 
   const std::string base = "/v2/site/produto/" + EncodeURLValue(AProduto) + "/derivacao";
   const std::string path = base + "/" + EncodeURLValue(ASku);
-  const bool read = RequestGetEx(path, false);
-  if (!read && GetStatusCode() != 404) return TExportOutcome::Retry;  // the site may have it
-  const bool exists = read && IsSuccess(GetResponseJsonObject());
+  const TProductLookup found = LookUp(path);
+  if (found.failed) return *found.failed;
+  const bool exists = !found.ids.empty();
   Pause();
   const TExportOutcome outcome = LastRequestOutcome(RequestSend(
       exists ? path : base, json::Write(body), exists ? TRESTRequestMethod::rmPUT : TRESTRequestMethod::rmPOST));

@@ -45,6 +45,10 @@ class TOrvMagazordRESTV1 : public TOrvFactoryIntegrationBase, public IOrderAdapt
   // INTEGRACAO_TABELAS, not from TABELA_PRECOS: with prices sent and none
   // linked, no product goes.
   std::optional<std::string> MissingPriceLink() override;
+  // A product or derivation of the site at APath: a 404 is "not there", an
+  // answer "success" is there, anything else says nothing
+  // (the base's LookupOutcome) and nothing is made.
+  TProductLookup LookUp(const std::string& APath);
   // The site answers with "status": "error" when it refused what it was sent.
   std::optional<std::string> RefusalInAnswer(const json::Value& AAnswer) const override;
   // The stock of a product (ASku = AProduto, APosicao 0) or of one size;

@@ -1,5 +1,6 @@
 #include "marknet/marknet_rest_v1.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -106,12 +107,25 @@ std::string TOrvMarknetRESTV1::GetErrors(const json::Object& AAnswer) {
   return TrimText(text);
 }
 
-std::optional<std::int64_t> TOrvMarknetRESTV1::GetProductID(const std::string& ACode) {
-  if (TrimText(ACode).empty()) return 0;
-  if (!Read("pegarProdutosPorCds", {{"cdErp", ACode}})) return std::nullopt;
-  const auto answer = GetResponseJsonObject();
-  if (!answer) return std::nullopt;
-  return Int64(FirstOf(&*answer, "produtos"), "cdProduto");
+TProductLookup TOrvMarknetRESTV1::GetProductID(const std::string& ACode) {
+  const bool sent = Read("pegarProdutosPorCds", {{"cdErp", ACode}}, false);
+  return LookupOutcome(sent, [](const json::Value& AAnswer) -> std::optional<std::vector<std::int64_t>> {
+    const json::Array* found = Arr(AAnswer.IfObject(), "produtos");
+    if (!found) return std::nullopt;
+    std::vector<std::int64_t> ids;
+    for (const json::Value& e : *found) ids.push_back(Int64(e.IfObject(), "cdProduto"));
+    return ids;
+  });
+}
+
+bool TOrvMarknetRESTV1::ProductGoneInAnswer(const json::Value& AAnswer) const {
+  const json::Object* o = AAnswer.IfObject();
+  const json::Value* errors = o ? o->Find("erros") : nullptr;
+  if (!errors) return false;
+  auto gone = [](const json::Object* e) { return TrimText(Str(e, "cd")) == "404"; };
+  if (const json::Array* list = errors->IfArray())
+    return std::any_of(list->begin(), list->end(), [&](const json::Value& e) { return gone(e.IfObject()); });
+  return gone(errors->IfObject());
 }
 
 // ---------------------------------------------------------------------------
@@ -173,9 +187,9 @@ TExportOutcome TOrvMarknetRESTV1::SyncProduct(TOrvQryItems& AItem, const std::st
               AItem.GetMEDIDA_ALTURA()};
   TOrvConnection& connection = GetConnection();
   // a look-up not answered is no "unknown": creating the product then could make it twice
-  const auto found = LinkedOrFound(r.code, [&] { return GetProductID(r.code); });
-  if (!found) return LastRequestOutcome(false);
-  const std::int64_t platformID = *found;
+  const TProductLookup found = LinkedOrFound(r.code, [&] { return GetProductID(r.code); });
+  if (found.failed) return *found.failed;
+  const std::int64_t platformID = found.Id();
   const bool linked = platformID > 0;
   // The query's ATIVO is 'N' for every base reference: the product's own flag says whether it is switched off.
   // Hidden from e-commerce is not on sale either.
@@ -287,7 +301,8 @@ TExportOutcome TOrvMarknetRESTV1::SyncProduct(TOrvQryItems& AItem, const std::st
   p.Add("skus", std::move(skus));
   p.Add("textos", std::move(texts));
   // a 5xx, 429, 401 or an answer cut short: sent again on the next pass
-  const TExportOutcome outcome = LastRequestOutcome(WriteForm(linked ? "editarProduto" : "cadastrarProduto", p));
+  const TExportOutcome outcome = linked ? LinkedWriteOutcome(WriteForm("editarProduto", p), r.code, platformID)
+                                        : LastRequestOutcome(WriteForm("cadastrarProduto", p));
   if (outcome != TExportOutcome::Taken) return outcome;
 
   std::int64_t returned = 0;

@@ -69,6 +69,10 @@ class TOrvMarknetRESTV1 : public TOrvFactoryIntegrationBase, public IOrderAdapte
     return errors.empty() ? std::nullopt : std::optional<std::string>(errors);
   }
 
+  // A change of a product the platform no longer has is answered with 200
+  // and an "erros" entry of "cd" 404.
+  bool ProductGoneInAnswer(const json::Value& AAnswer) const override;
+
   // ORDER_STATUS holds Marknet's numeric status codes ("2").
   bool SettingsTaken() override { return StatusIdsTaken("2"); }
   // The importer's adapter and mapper: one listing, its cursor the window
@@ -95,9 +99,9 @@ class TOrvMarknetRESTV1 : public TOrvFactoryIntegrationBase, public IOrderAdapte
   bool Read(const std::string& AAction, const http::QueryParams& AExtra, bool ALogOnFailure = true);
   // An action write: the form field "data" = "[" + the object + "]".
   bool WriteForm(const std::string& AAction, const json::Object& AData);
-  // The platform's id of the product (0: unknown to it); none when the
-  // look-up was not answered.
-  std::optional<std::int64_t> GetProductID(const std::string& ACode);
+  // The platform's ids of the product, read by the base's rule
+  // (LookupOutcome).
+  TProductLookup GetProductID(const std::string& ACode);
   // One base reference with its variants: what came of its upload (a
   // product not taken is sent again on the next pass).
   TExportOutcome SyncProduct(TOrvQryItems& AItem, const std::string& ACode);

@@ -125,16 +125,21 @@ std::optional<std::string> TOrvROICommerceRESTV1::RefusalInAnswer(const json::Va
   return Str(o, "status") + " - " + Str(o, "message");
 }
 
-std::optional<std::int64_t> TOrvROICommerceRESTV1::FindProductByCode(const std::string& ACode) {
+bool TOrvROICommerceRESTV1::ProductGoneInAnswer(const json::Value& AAnswer) const {
+  return Int64(AAnswer.IfObject(), "status") == 404;
+}
+
+TProductLookup TOrvROICommerceRESTV1::FindProductByCode(const std::string& ACode) {
   TOrvRestParamList query{TOrvRestParams("codigo", TRESTRequestParameterKind::pkQUERY, ACode)};
-  if (!RequestGetParams("/produtos", query, true)) return std::nullopt;
-  const auto answer = GetResponseJsonObject();
-  if (!answer) return std::nullopt;
-  const json::Array* found = Arr(&*answer, "produtos");
-  if (found)
+  const bool sent = RequestGetParams("/produtos", query, false);
+  return LookupOutcome(sent, [&](const json::Value& AAnswer) -> std::optional<std::vector<std::int64_t>> {
+    const json::Array* found = Arr(AAnswer.IfObject(), "produtos");
+    if (!found) return std::nullopt;
+    std::vector<std::int64_t> ids;
     for (const json::Value& e : *found)
-      if (TrimText(Str(e.IfObject(), "codigo")) == TrimText(ACode)) return Int64(e.IfObject(), "produto_id");
-  return 0;
+      if (TrimText(Str(e.IfObject(), "codigo")) == TrimText(ACode)) ids.push_back(Int64(e.IfObject(), "produto_id"));
+    return ids;
+  });
 }
 
 void TOrvROICommerceRESTV1::SyncProducts() {
@@ -155,10 +160,12 @@ TExportOutcome TOrvROICommerceRESTV1::SyncProduct(TOrvQryItems& AItem, const std
               AItem.GetMEDIDA_COMPRIMENTO(), AItem.GetPESO_LIQUIDO(), AItem.GetPESO_BRUTO(),
               AItem.GetCUSTO_PRODUTO(), TrimText(AItem.GetPRODUTO_ATIVO()) == "S" && AItem.GetVISIBILIDADE() == 1};
   // a product the store may have made already, its answer lost, is found by its code: never made twice
-  const auto found = LinkedOrFound(r.code, [&] { return FindProductByCode(r.code); });
-  if (!found) return LastRequestOutcome(false);
-  const std::int64_t linkedID = *found;
+  const TProductLookup found = LinkedOrFound(r.code, [&] { return FindProductByCode(r.code); });
+  if (found.failed) return *found.failed;
+  const std::int64_t linkedID = found.Id();
   const bool linked = linkedID > 0;
+  // a product switched off or hidden the store never had is not made
+  if (!linked && !r.active) return TExportOutcome::Taken;
   std::string seoUrl;
   if (linked && RequestGet("/produtos/" + std::to_string(linkedID)))
     if (const auto answer = GetResponseJsonObject()) seoUrl = Str(&*answer, "seo_url");
@@ -213,8 +220,9 @@ TExportOutcome TOrvROICommerceRESTV1::SyncProduct(TOrvQryItems& AItem, const std
   TOrvRestParamList none;
   const std::string body = json::Write(p);
   // an answer cut short or unreadable is no "took it": sent again next pass
-  const TExportOutcome outcome = LastRequestOutcome(linked ? RequestPut("/produtos", body, none, "application/json")
-                                                           : RequestPost("/produtos", body, none, "application/json"));
+  const TExportOutcome outcome =
+      linked ? LinkedWriteOutcome(RequestPut("/produtos", body, none, "application/json"), r.code, linkedID)
+             : LastRequestOutcome(RequestPost("/produtos", body, none, "application/json"));
   if (outcome != TExportOutcome::Taken) return outcome;
   std::string message = linked ? "Produto Alterado com Sucesso" : "Produto Cadastrado com Sucesso";
   std::string platformID = linked ? std::to_string(linkedID) : std::string("0");

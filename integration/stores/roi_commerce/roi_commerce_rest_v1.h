@@ -3,7 +3,9 @@
 // "ROICommerceRESTV1": pushes the products changed since the last pass (price,
 // promotion while its dates hold, stock, picture names; the pictures
 // themselves are written as files into the picture folder; a product switched
-// off or hidden from e-commerce goes blocked, with no stock; at most the
+// off or hidden from e-commerce goes blocked, with no stock, and one the store
+// never had is not made; a product whose link the store answers as gone is
+// made again; at most the
 // base's bound a pass; one not taken or past the bound is marked changed, so
 // the next pass sends it)
 // and imports the orders of the store's order queue as quotes through the one
@@ -55,6 +57,9 @@ class TOrvROICommerceRESTV1 : public TOrvFactoryIntegrationBase, public IOrderAd
   // The store answers a write with 200 and its own "status": other than 200
   // and no new "produto_id", it refused the product ("message" says why).
   std::optional<std::string> RefusalInAnswer(const json::Value& AAnswer) const override;
+  // A change of a product the store no longer has is answered with 200 and
+  // "status" 404.
+  bool ProductGoneInAnswer(const json::Value& AAnswer) const override;
 
   // Another picture folder (made when missing).
   void SetImageFolder(const std::string& AFolder);
@@ -84,9 +89,9 @@ class TOrvROICommerceRESTV1 : public TOrvFactoryIntegrationBase, public IOrderAd
   std::optional<std::int64_t> ConvertedQuote(std::int64_t AOrderID);
   // Sends one product changed since the last pass.
   TExportOutcome SyncProduct(TOrvQryItems& AItem, const std::string& ACode);
-  // The store's id of the product with code ACode ("GET produtos?codigo="),
-  // 0 when it has none, none when the look-up failed.
-  std::optional<std::int64_t> FindProductByCode(const std::string& ACode);
+  // The store's ids of the products with code ACode ("GET produtos?codigo="),
+  // read by the base's rule (LookupOutcome).
+  TProductLookup FindProductByCode(const std::string& ACode);
   // DELETE of the order from the queue; a refusal is logged once a run (the
   // order comes back and is taken out again). True when the store took it.
   bool RemoveFromQueue(std::int64_t AOrderID, std::int64_t AQuote);

@@ -771,33 +771,42 @@ void TOrvTrayCommerceRESTV1::SyncSalesOrderStatus() {
 // ---------------------------------------------------------------------------
 // Products
 
-bool TOrvTrayCommerceRESTV1::FindStoreProduct(const std::string& AReference, const std::string& ABarCode,
-                                              std::string& AStoreID, std::string& AHttpUrl, std::string& AHttpsUrl) {
-  AStoreID.clear();
+TProductLookup TOrvTrayCommerceRESTV1::FindStoreProduct(const std::string& AReference, const std::string& ABarCode,
+                                                        std::string& AHttpUrl, std::string& AHttpsUrl) {
   AHttpUrl.clear();
   AHttpsUrl.clear();
-  bool read = true;
+  TProductLookup found;
   auto lookUp = [&](const char* name, const std::string& value) {
-    if (!Get("products", {{name, value}})) {
-      read = false;
-      return;
-    }
-    const auto answer = GetResponseJsonObject();
-    if (!answer) {
-      read = false;
-      return;
-    }
-    const auto products = Wrapped(&*answer, "Products", "Product");
-    if (products.empty()) return;
-    AStoreID = TrimText(Str(products.front(), "id"));
-    if (const json::Object* url = Obj(*products.front(), "url")) {
-      AHttpUrl = Str(url, "http");
-      AHttpsUrl = Str(url, "https");
-    }
+    const bool sent = Get("products", {{name, value}});
+    found = LookupOutcome(sent, [&](const json::Value& AAnswer) -> std::optional<std::vector<std::int64_t>> {
+      const json::Object* o = AAnswer.IfObject();
+      if (!o || !o->Find("Products")) return std::nullopt;
+      const auto products = Wrapped(o, "Products", "Product");
+      std::vector<std::int64_t> ids;
+      for (const json::Object* p : products) {
+        std::int64_t id = 0;
+        if (TryStrToInt64(TrimText(Str(p, "id")), id)) ids.push_back(id);
+      }
+      if (!products.empty())
+        if (const json::Object* url = Obj(*products.front(), "url")) {
+          AHttpUrl = Str(url, "http");
+          AHttpsUrl = Str(url, "https");
+        }
+      return ids;
+    });
   };
   if (!TrimText(AReference).empty()) lookUp("reference", AReference);
-  if (AStoreID.empty() && !TrimText(ABarCode).empty()) lookUp("ean", ABarCode);
-  return !AStoreID.empty() || read;
+  if (!found.failed && found.ids.empty() && !TrimText(ABarCode).empty()) lookUp("ean", ABarCode);
+  return found;
+}
+
+std::optional<std::string> TOrvTrayCommerceRESTV1::RefusalInAnswer(const json::Value& AAnswer) const {
+  const json::Object* o = AAnswer.IfObject();
+  std::int64_t code = 0;
+  if (!o || !TryStrToInt64(TrimText(Str(o, "code")), code) || code < 400) return std::nullopt;
+  std::string causes;
+  if (const json::Value* c = o->Find("causes")) causes = " " + json::Write(*c);
+  return std::to_string(code) + " " + Str(o, "message") + causes;
 }
 
 void TOrvTrayCommerceRESTV1::SyncProducts() {
@@ -820,8 +829,13 @@ TExportOutcome TOrvTrayCommerceRESTV1::SyncProduct(TOrvQryItems& AItem) {
 
   std::string storeID = GetProdutoIDBySKU(sku), httpUrl, httpsUrl;
   const bool linked = !storeID.empty();
-  // a look-up that failed may hide a product the store has: no new one then
-  if (!linked && !FindStoreProduct(reference, ean, storeID, httpUrl, httpsUrl)) return TExportOutcome::Retry;
+  if (!linked) {
+    // a look-up that did not say may hide a product the store has: no new one then
+    const TProductLookup found = FindStoreProduct(reference, ean, httpUrl, httpsUrl);
+    if (found.failed) return *found.failed;
+    if (found.ids.size() > 1) SameCodeTwice(sku, found.ids);
+    if (!found.ids.empty()) storeID = std::to_string(found.Id());
+  }
   if (storeID.empty() && !a.SyncProducts) return TExportOutcome::Taken;  // unknown to the store, not to be created
 
   const double price = GetItemPrice(sku, a.DefaultPriceList);
@@ -887,7 +901,9 @@ TExportOutcome TOrvTrayCommerceRESTV1::SyncProduct(TOrvQryItems& AItem) {
     }
     json::Object body;
     body.Add("Product", std::move(p));
-    outcome = LastRequestOutcome(PutJson("products/" + Seg(storeID), json::Write(body)));
+    std::int64_t id = 0;
+    TryStrToInt64(storeID, id);
+    outcome = LinkedWriteOutcome(PutJson("products/" + Seg(storeID), json::Write(body)), sku, id);
     if (outcome == TExportOutcome::Taken) {
       readAnswer();
       saveLink(httpsUrl);

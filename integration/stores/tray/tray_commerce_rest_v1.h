@@ -60,6 +60,10 @@ class TOrvTrayCommerceRESTV1 : public TOrvFactoryIntegrationBase, public IOrderA
   TOrvRestParamList TokenQuery(const http::QueryParams& AExtra = {}) const;
   // The calls with the token; a token the store refuses (401) is renewed at
   // once and the call made again, once, with the new one.
+  // Tray answers a refusal with its HTTP status and {"message", "causes",
+  // "code"}; an answer of 2xx whose "code" is 400 or more is read as the same
+  // refusal, not as a success.
+  std::optional<std::string> RefusalInAnswer(const json::Value& AAnswer) const override;
   bool Get(const std::string& AResource, const http::QueryParams& AExtra = {});
   bool PutJson(const std::string& AResource, const std::string& ABody);
   bool PostJson(const std::string& AResource, const std::string& ABody);
@@ -91,9 +95,10 @@ class TOrvTrayCommerceRESTV1 : public TOrvFactoryIntegrationBase, public IOrderA
   static bool IsLastPage(const json::Object& AAnswer, std::int64_t APage, std::size_t ACount);
 
   bool SetOrderStatus(const std::string& AQuote, std::int32_t AStatusID, std::int64_t AOrderID);
-  // False when a look-up failed and found nothing (the store may have it).
-  bool FindStoreProduct(const std::string& AReference, const std::string& ABarCode, std::string& AStoreID,
-                        std::string& AHttpUrl, std::string& AHttpsUrl);
+  // The store's products of the reference, else of the bar code, read by
+  // the base's rule (LookupOutcome); the first one's addresses.
+  TProductLookup FindStoreProduct(const std::string& AReference, const std::string& ABarCode, std::string& AHttpUrl,
+                                  std::string& AHttpsUrl);
   // Sends one queued product (its data, then its pictures).
   TExportOutcome SyncProduct(TOrvQryItems& AItem);
   // True when the invoice's upload is done with (sent with its NF-e XML, or

@@ -97,6 +97,12 @@ class IWooCatalogue {
  public:
   virtual ~IWooCatalogue() = default;
   virtual std::vector<TWooProductRow> Products(const TWooProductFilter& AFilter) = 0;
+  // The queued products of the filter's company and environment that
+  // Products leaves out for want of a collection; none by default.
+  virtual std::vector<std::string> LeftOut(const TWooProductFilter& AFilter) {
+    (void)AFilter;
+    return {};
+  }
   virtual std::string DescriptionText(const std::string& ACode) = 0;
   // The sizes of a grid; every size label of every grid for -1.
   virtual std::vector<TWooGridSize> GridSizes(std::int32_t AGrid) = 0;

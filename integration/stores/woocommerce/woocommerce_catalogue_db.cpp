@@ -2,6 +2,7 @@
 // connection (the command classes make their own).
 #include <stdexcept>
 
+#include "base/factory_integration_base.h"
 #include "dml_integracao_atributes.h"
 #include "dml_integracao_categories.h"
 #include "dml_integracao_pedidos.h"
@@ -11,6 +12,7 @@
 #include "qry_item_lookups.h"
 #include "qry_items.h"
 #include "queries/qry_price_zones_users.h"
+#include "orv_query.h"
 #include "queries/query_read.h"
 #include "sql_text.h"
 #include "woocommerce/woocommerce_catalogue.h"
@@ -21,6 +23,14 @@ namespace {
 class TWooCatalogueDb : public IWooCatalogue {
  public:
   explicit TWooCatalogueDb(TOrvConnection& connection) : FConnection(connection) {}
+
+  std::vector<std::string> LeftOut(const TWooProductFilter& AFilter) override {
+    std::vector<std::string> codes;
+    TOrvQuery q(FConnection);
+    q.Open(TOrvFactoryIntegrationBase::LeftOutSelect(AFilter.Company, AFilter.Environment, true, 0));
+    for (; !q.Eof(); q.Next()) codes.push_back(TrimText(q.Fields(0).AsString()));
+    return codes;
+  }
 
   std::vector<TWooProductRow> Products(const TWooProductFilter& AFilter) override {
     auto q = Make<TOrvQryItems>();

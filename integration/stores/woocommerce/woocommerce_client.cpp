@@ -194,7 +194,7 @@ void TOrvWooCommerceRESTV2::SyncProducts() {
   else DoSyncStockPriceList("", true);
 }
 
-std::vector<TWooProductRow> TOrvWooCommerceRESTV2::SelectProducts(const std::string& ASku, bool AQueue) {
+TWooProductFilter TOrvWooCommerceRESTV2::ProductFilter(const std::string& ASku, bool AQueue) const {
   TWooProductFilter filter;
   filter.DataUpdate = Auth().DataUpdate;
   filter.StoreID = Auth().SyncProductStoreID;
@@ -202,19 +202,25 @@ std::vector<TWooProductRow> TOrvWooCommerceRESTV2::SelectProducts(const std::str
   filter.Environment = Environment();
   filter.Queue = AQueue;
   filter.Sku = TrimText(ASku);
-  return Catalogue().Products(filter);
+  return filter;
+}
+
+std::vector<TWooProductRow> TOrvWooCommerceRESTV2::SelectProducts(const std::string& ASku, bool AQueue) {
+  return Catalogue().Products(ProductFilter(ASku, AQueue));
 }
 
 void TOrvWooCommerceRESTV2::DoSyncProduct(const std::string& ASku, bool AQueue) {
   if (!Auth().SyncProducts) return;
   for (const TWooProductRow& row : SelectProducts(ASku, AQueue))
-    if (!ExportProduct(row.Code, AQueue, [&] { return UploadProduct(row); })) return;
+    if (!ExportProduct(row.Code, AQueue, [&] { return UploadProduct(row); })) break;
+  if (AQueue && TrimText(ASku).empty()) ReportLeftOut(Catalogue().LeftOut(ProductFilter(ASku, AQueue)));
 }
 
 void TOrvWooCommerceRESTV2::DoSyncStockPriceList(const std::string& ASku, bool AQueue) {
   if (!Auth().SyncInventory && !Auth().SyncPricesList) return;
   for (const TWooProductRow& row : SelectProducts(ASku, AQueue))
-    if (!ExportProduct(row.Code, AQueue, [&] { return UpdateStockPrice(row); })) return;
+    if (!ExportProduct(row.Code, AQueue, [&] { return UpdateStockPrice(row); })) break;
+  if (AQueue && TrimText(ASku).empty()) ReportLeftOut(Catalogue().LeftOut(ProductFilter(ASku, AQueue)));
 }
 
 namespace {
@@ -379,9 +385,12 @@ TExportOutcome TOrvWooCommerceRESTV2::UploadProduct(const TWooProductRow& ARow) 
                                       ARow.TerminoPromocao);
   const std::string body = FieldsToJsonKeys(p.ToJSON());
   Pause();
-  const bool sent = storeId.empty() ? RequestPostUtf8("products", body) : RequestPutJson("products/" + Seg(storeId), body);
+  std::int64_t linkedId = 0;
+  TryStrToInt64(storeId, linkedId);
   std::string id, permalink, answerSku;
-  TExportOutcome outcome = LastRequestOutcome(sent);
+  TExportOutcome outcome = storeId.empty()
+                               ? LastRequestOutcome(RequestPostUtf8("products", body))
+                               : LinkedWriteOutcome(RequestPutJson("products/" + Seg(storeId), body), code, linkedId);
   if (outcome == TExportOutcome::Taken) {
     ReadAnswerIdentity(nullptr, id, permalink, answerSku);
     if (id.empty()) outcome = TExportOutcome::Retry;
@@ -435,7 +444,11 @@ TExportOutcome TOrvWooCommerceRESTV2::UploadVariation(const TWooProductRow& ARow
                         ? RequestSend(resource, FieldsToJsonKeys(v.ToJSON()), TRESTRequestMethod::rmPOST)
                         : RequestSend(resource + "/" + Seg(variationId), FieldsToJsonKeys(v.ToJSON()),
                                       TRESTRequestMethod::rmPUT);
-  const TExportOutcome outcome = LastRequestOutcome(sent);
+  std::int64_t linkedId = 0;
+  TryStrToInt64(variationId, linkedId);
+  // a variation the store no longer has loses its link and is made again
+  const TExportOutcome outcome =
+      variationId.empty() ? LastRequestOutcome(sent) : LinkedWriteOutcome(sent, ARow.Code, linkedId);
   if (outcome != TExportOutcome::Taken) return outcome;
   std::string id, permalink, answerSku;
   ReadAnswerIdentity(nullptr, id, permalink, answerSku);
@@ -562,17 +575,27 @@ std::int64_t TOrvWooCommerceRESTV2::FindProductBySKU(const std::string& ASku) {
   Pause();
   TOrvRestParamList params;
   params.emplace_back("sku", TRESTRequestParameterKind::pkQUERY, sku);
-  // a lookup the store did not answer is no "unknown": the product would be made twice
-  if (!RequestGetParams("products", params, true))
-    throw std::runtime_error("o SKU \"" + sku + "\" não pôde ser procurado na loja: " + LastRequestFailure());
-  const auto list = GetResponseJsonArray();
-  if (!list) throw std::runtime_error("o SKU \"" + sku + "\" não pôde ser procurado na loja: resposta não lida");
-  if (list->empty() || !(*list)[0].IsObject()) return 0;
   std::string id, permalink, answerSku;
-  ReadAnswerIdentity(&(*list)[0].AsObject(), id, permalink, answerSku);
-  const std::int32_t found = ToInt(id);
-  SaveProductLink(found, sku, sku, 0, permalink);
-  return found;
+  const bool sent = RequestGetParams("products", params, false);
+  const TProductLookup found =
+      LookupOutcome(sent, [&](const json::Value& AAnswer) -> std::optional<std::vector<std::int64_t>> {
+        const json::Array* list = AAnswer.IfArray();
+        if (!list) return std::nullopt;
+        std::vector<std::int64_t> ids;
+        for (const json::Value& e : *list)
+          if (e.IsObject()) ids.push_back(ToInt(woo::MemberText(e.AsObject(), "id")));
+        if (!list->empty() && (*list)[0].IsObject())
+          ReadAnswerIdentity(&(*list)[0].AsObject(), id, permalink, answerSku);
+        return ids;
+      });
+  // a lookup that did not say is no "unknown": the product would be made twice
+  if (found.failed)
+    throw std::runtime_error("o SKU \"" + sku + "\" não pôde ser procurado na loja: " +
+                             (LastRequestFailure().empty() ? "resposta não lida" : LastRequestFailure()));
+  if (found.ids.empty()) return 0;
+  if (found.ids.size() > 1) SameCodeTwice(sku, found.ids);
+  SaveProductLink(static_cast<std::int32_t>(found.Id()), sku, sku, 0, permalink);
+  return found.Id();
 }
 
 std::string TOrvWooCommerceRESTV2::FindProductIDBySKU(const std::string& ASku) {

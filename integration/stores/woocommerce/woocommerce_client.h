@@ -82,6 +82,7 @@ class TOrvWooCommerceRESTV2 : public TOrvFactoryIntegrationBase, public IOrderAd
   std::int32_t Environment() const { return Auth().EnviromentID; }
   void Pause();
 
+  TWooProductFilter ProductFilter(const std::string& ASku, bool AQueue) const;
   std::vector<TWooProductRow> SelectProducts(const std::string& ASku, bool AQueue);
   void DoSyncProduct(const std::string& ASku, bool AQueue);
   void DoSyncStockPriceList(const std::string& ASku, bool AQueue);

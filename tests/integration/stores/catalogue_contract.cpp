@@ -15,6 +15,7 @@
 #include "base/dmd_integration_orvadm.h"
 #include "base/factory_integration_base.h"
 #include "domain_test_env.h"
+#include "fb_connection.h"
 #include "fixed_clock.h"
 #include "fixture_tables.h"
 #include "format_settings.h"
@@ -43,6 +44,13 @@ const char* ScenarioName(CatalogueScenario AScenario) {
     case CatalogueScenario::AnswerLostAfterCreate: return "AnswerLostAfterCreate";
     case CatalogueScenario::PriceNotLinked: return "PriceNotLinked";
     case CatalogueScenario::FailureNamesProduct: return "FailureNamesProduct";
+    case CatalogueScenario::ChangedDuringPass: return "ChangedDuringPass";
+    case CatalogueScenario::LookupRefusedInsideOk: return "LookupRefusedInsideOk";
+    case CatalogueScenario::LookupUnreadable: return "LookupUnreadable";
+    case CatalogueScenario::GoneFromPlatform: return "GoneFromPlatform";
+    case CatalogueScenario::TwoWithOneCode: return "TwoWithOneCode";
+    case CatalogueScenario::NoCollection: return "NoCollection";
+    case CatalogueScenario::PromotionStartsTomorrow: return "PromotionStartsTomorrow";
   }
   return "?";
 }
@@ -50,6 +58,11 @@ const char* ScenarioName(CatalogueScenario AScenario) {
 void CatalogueAdapter::FailUploads(const std::string& AProduct, Failure AFailure) {
   std::lock_guard lock(mutex_);
   failures_[AProduct] = AFailure;
+}
+
+void CatalogueAdapter::FailLookups(const std::string& AProduct, Failure AFailure) {
+  std::lock_guard lock(mutex_);
+  lookupFailures_[AProduct] = AFailure;
 }
 
 void CatalogueAdapter::RefusePart(const std::string& AProduct, bool ARefuse) {
@@ -66,6 +79,16 @@ Held CatalogueAdapter::HeldOf(const std::string& ASku) const {
   const auto it = held_.find(ASku);
   return it == held_.end() ? Held{} : it->second;
 }
+
+namespace {
+
+FakeReply HtmlPage() {
+  FakeReply reply(200, "<html><head><title>Manutenção</title></head><body>Voltamos logo</body></html>");
+  reply.contentType = "text/html";
+  return reply;
+}
+
+}  // namespace
 
 // Called with mutex_ held by the fake.
 FakeReply CatalogueAdapter::UploadReply(const std::string& AProduct, const std::function<FakeReply()>& AApply) {
@@ -89,8 +112,32 @@ FakeReply CatalogueAdapter::UploadReply(const std::string& AProduct, const std::
       return FakeReply(401, R"({"message":"Unauthorized"})");
     case Failure::RefusedInsideOk:
       return FakeReply(200, RefusalInsideOk());
+    case Failure::Html:
+      return HtmlPage();
   }
   return AApply();
+}
+
+// Called with mutex_ held by the fake.
+FakeReply CatalogueAdapter::LookupReply(const std::string& AProduct, const std::function<FakeReply()>& AApply) {
+  const auto it = lookupFailures_.find(AProduct);
+  switch (it == lookupFailures_.end() ? Failure::None : it->second) {
+    case Failure::RefusedInsideOk:
+      return FakeReply(200, RefusalInsideOk());
+    case Failure::Cut: {
+      // a 200 whose body was cut half way
+      FakeReply reply = AApply();
+      reply.status = 200;
+      reply.body.resize(reply.body.size() / 2);
+      return reply;
+    }
+    case Failure::Html:
+      return HtmlPage();
+    case Failure::ServerError:
+      return FakeReply(500, R"({"message":"Internal Server Error"})");
+    default:
+      return AApply();
+  }
 }
 
 FakeReply CatalogueAdapter::PartReply(const std::string& AProduct, const std::function<FakeReply()>& AApply) {
@@ -266,6 +313,34 @@ class CatalogueContractWorld {
         " and FILIAL = " + std::to_string(company));
   }
   std::vector<LogRow> Rows() const { return contractworld::LogRows(env_.main()); }
+  // The service's clock a day on.
+  void NextDay() { clock_.sleepFor(std::chrono::hours(24)); }
+  // The service's clock set to the database's, moved on by AAhead.
+  void ClockAtDatabase(std::chrono::seconds AAhead) {
+    const std::string now = DomainTestEnv::queryText(
+        env_.main(),
+        "select extract(year from T) || '-' || extract(month from T) || '-' || extract(day from T) || ' ' || "
+        "extract(hour from T) || ':' || extract(minute from T) || ':' || cast(floor(extract(second from T)) as "
+        "integer) from (select current_timestamp as T from RDB$DATABASE)");
+    int y = 0, m = 0, d = 0, h = 0, n = 0, sec = 0;
+    ASSERT_EQ(std::sscanf(now.c_str(), "%d-%d-%d %d:%d:%d", &y, &m, &d, &h, &n, &sec), 6) << now;
+    clock_.set(EncodeDateTime(y, m, d, h, n, sec, 0) + AAhead.count() / 86400.0);
+  }
+  // A transaction of an ERP screen on a connection of its own: its
+  // statements run now, committed at Commit (rolled back if it never is).
+  class ErpTransaction {
+   public:
+    explicit ErpTransaction(const TestDatabase& ADb) : conn_(ADb.connect()), tx_(conn_->begin()) {}
+    void Run(const std::string& ASql) { tx_->execute(ASql); }
+    void Commit() { tx_->commit(); }
+
+   private:
+    std::unique_ptr<fb::Connection> conn_;
+    std::unique_ptr<fb::Transaction> tx_;
+  };
+  std::unique_ptr<ErpTransaction> BeginErpTransaction() const {
+    return std::make_unique<ErpTransaction>(env_.main());
+  }
   void ClearRows() const { Run("delete from MAGENTO_LOGS"); }
 
  private:
@@ -386,6 +461,8 @@ TEST_P(CatalogueContract, SwitchedOff) {
   if (Lacks(CatalogueScenario::SwitchedOff)) return;
   world->Pass();
   ExpectNotOnSale(*adapter, "DESLIG");
+  // a platform sent what changed is not sent a switched-off product it never had
+  if (adapter->SendsChanged()) EXPECT_EQ(adapter->Shown("DESLIG", "").copies, 0);
   // on sale, then switched off
   ExpectStock(*adapter, "MEIA01", "", 2);
   world->Run("update PRODUTO set ATIVO = 'N' where CODIGO = 'MEIA01'");
@@ -463,6 +540,10 @@ TEST_P(CatalogueContract, PartRefused) {
 TEST_P(CatalogueContract, NoSizes) {
   if (Lacks(CatalogueScenario::NoSizes)) return;
   world->Pass();
+  // a look-up saying "not there" before a create is no failure
+  const auto rows = world->Rows();
+  EXPECT_FALSE(std::any_of(rows.begin(), rows.end(), [](const LogRow& r) { return r.status == 0 && r.Names("MEIA01"); }))
+      << Listed(rows);
   ExpectStock(*adapter, "MEIA01", "", 2);
   ExpectStock(*adapter, "BONE01", "", 6);
   ExpectStock(*adapter, "PROMO1", "", 8);
@@ -579,6 +660,13 @@ TEST_P(CatalogueContract, RefusedInsideOk) {
     return r.status == 0 && r.Names("MEIA01") && r.Names(kRefusalReason);
   })) << Listed(rows);
   ExpectStock(*adapter, "MEIA01", "", 2);
+  // refused again: the same failure, no second row
+  world->Queue("MEIA01");
+  world->ClearRows();
+  world->Pass();
+  const auto again = world->Rows();
+  EXPECT_FALSE(std::any_of(again.begin(), again.end(), [](const LogRow& r) { return r.status == 0 && r.Names("MEIA01"); }))
+      << Listed(again);
 
   adapter->FailUploads("MEIA01", Failure::None);
   world->Queue("MEIA01");
@@ -656,6 +744,177 @@ TEST_P(CatalogueContract, FailureNamesProduct) {
     world->Pass();
     EXPECT_FALSE(world->Queued("MEIA01")) << Listed(world->Rows());
   }
+}
+
+// A change an ERP screen stamped before a pass began and committed after the
+// pass read (stock and PRODUTO.EXPORTA in one long transaction, the product
+// queued in it) is sent by the next pass: the stamp the pass keeps never
+// passes a change not yet committed.
+TEST_P(CatalogueContract, ChangedDuringPass) {
+  if (Lacks(CatalogueScenario::ChangedDuringPass)) return;
+  world->Pass();
+  ExpectStock(*adapter, "MEIA01", "", 2);
+  // the service's clock as the database's: the ERP stamps with the database's
+  world->ClockAtDatabase(std::chrono::seconds(30));
+  auto screen = world->BeginErpTransaction();
+  screen->Run("update FX_POSICAO_ESTOQUE set SALDO_ESTOQUE = 77 where PRODUTO = 'MEIA01' and FILIAL = 2");
+  screen->Run("update PRODUTO set EXPORTA = current_timestamp where CODIGO = 'MEIA01'");
+  screen->Run("update or insert into INTEGRACAO_PRODUTOS_FILA (FILIAL, ENVIRONMENT, CODIGO_PRODUTO) values (1, 4, "
+              "'MEIA01') matching (FILIAL, ENVIRONMENT, CODIGO_PRODUTO)");
+  world->Pass();  // 30 s after the screen began, while it is still open
+  screen->Commit();
+  world->Pass();
+  ExpectStock(*adapter, "MEIA01", "", 77);
+  // a platform sent what changed may see it again once (the overlap); a queue is done with it
+  if (!adapter->SendsChanged()) EXPECT_FALSE(world->Queued("MEIA01")) << Listed(world->Rows());
+}
+
+namespace {
+
+// New products whose look-ups fail (each with its failure): nothing is
+// created, no success row, a row naming each, and they stay queued, the
+// failure repeated writing no second row; once the look-ups answer, each is
+// made once.
+struct LookupCase {
+  const char* product;
+  Failure failure;
+  double stock;
+};
+
+void ExpectLookupFailuresHold(CatalogueContractWorld& world, CatalogueAdapter& adapter,
+                              const std::vector<LookupCase>& cases) {
+  auto failureRow = [](const std::vector<LogRow>& rows, const char* product) {
+    return std::any_of(rows.begin(), rows.end(), [&](const LogRow& r) { return r.status == 0 && r.Names(product); });
+  };
+  for (const LookupCase& c : cases) adapter.FailLookups(c.product, c.failure);
+  world.ClearRows();
+  world.Pass();
+  const auto rows = world.Rows();
+  for (const LookupCase& c : cases) {
+    SCOPED_TRACE(c.product);
+    EXPECT_EQ(adapter.Shown(c.product, "").copies, 0) << Listed(rows);
+    EXPECT_EQ(SuccessRowsNaming(rows, c.product), 0) << Listed(rows);
+    EXPECT_TRUE(failureRow(rows, c.product)) << Listed(rows);
+    EXPECT_TRUE(world.Queued(c.product));
+  }
+  world.ClearRows();
+  world.Pass();
+  const auto again = world.Rows();
+  for (const LookupCase& c : cases) {
+    SCOPED_TRACE(c.product);
+    EXPECT_EQ(adapter.Shown(c.product, "").copies, 0);
+    EXPECT_FALSE(failureRow(again, c.product)) << Listed(again);
+  }
+
+  for (const LookupCase& c : cases) adapter.FailLookups(c.product, Failure::None);
+  world.Pass();
+  world.Pass();
+  for (const LookupCase& c : cases) {
+    EXPECT_FALSE(world.Queued(c.product)) << Listed(world.Rows());
+    ExpectStock(adapter, c.product, "", c.stock);
+  }
+}
+
+}  // namespace
+
+// A look-up the platform refuses inside a 200, as its API answers a refusal,
+// is no "not there".
+TEST_P(CatalogueContract, LookupRefusedInsideOk) {
+  if (Lacks(CatalogueScenario::LookupRefusedInsideOk) || Lacks(CatalogueScenario::RefusedInsideOk)) return;
+  ExpectLookupFailuresHold(*world, *adapter, {{"MEIA01", Failure::RefusedInsideOk, 2}});
+}
+
+// A look-up answered with a 200 cut half way, or with an HTML page, is no
+// "not there".
+TEST_P(CatalogueContract, LookupUnreadable) {
+  if (Lacks(CatalogueScenario::LookupUnreadable)) return;
+  ExpectLookupFailuresHold(*world, *adapter, {{"MEIA01", Failure::Cut, 2}, {"BONE01", Failure::Html, 6}});
+}
+
+// A product deleted on the platform while the ERP keeps its link is made
+// again once, on the next passes, with a row saying so.
+TEST_P(CatalogueContract, GoneFromPlatform) {
+  if (Lacks(CatalogueScenario::GoneFromPlatform)) return;
+  world->Pass();
+  ExpectStock(*adapter, "MEIA01", "", 2);
+  adapter->Forget("MEIA01");
+  world->SetStock("MEIA01", 2, "SALDO_ESTOQUE = 5");
+  world->Queue("MEIA01");
+  world->ClearRows();
+  world->Pass();
+  world->Pass();
+  const auto rows = world->Rows();
+  ExpectStock(*adapter, "MEIA01", "", 5);
+  EXPECT_FALSE(world->Queued("MEIA01")) << Listed(rows);
+  if (adapter->LinksProducts()) {
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const LogRow& r) { return r.status == 0 && r.Names("MEIA01"); }))
+        << Listed(rows);
+  }
+  // made once: sent again, it is changed, not made
+  world->Queue("MEIA01");
+  world->Pass();
+  ExpectStock(*adapter, "MEIA01", "", 5);
+}
+
+// Two products of one code on the platform before the ERP sends it: a row
+// names both.
+TEST_P(CatalogueContract, TwoWithOneCode) {
+  if (Lacks(CatalogueScenario::TwoWithOneCode)) return;
+  const auto ids = adapter->HoldTwice("MEIA01");
+  ASSERT_EQ(ids.size(), 2u);
+  world->Pass();
+  const auto rows = world->Rows();
+  EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const LogRow& r) {
+    return r.status == 0 && r.Names("MEIA01") && r.Names(ids[0]) && r.Names(ids[1]);
+  })) << Listed(rows);
+}
+
+// A product without a collection, which the catalogue's query leaves out, is
+// not sent and says so: a row names it and PRODUTO.COLECAO (and, where the
+// platform needs a brand, one without a brand the same way).
+TEST_P(CatalogueContract, NoCollection) {
+  if (Lacks(CatalogueScenario::NoCollection)) return;
+  // where the platform needs a brand: a product without one waits the same way
+  const std::string noBrand = adapter->UnlinkBrand("BONE01");
+  if (!noBrand.empty()) {
+    world->Run(noBrand);
+    world->Queue("BONE01");
+  }
+  world->Run("update PRODUTO set COLECAO = null where CODIGO = 'MEIA01'");
+  world->Queue("MEIA01");
+  world->Pass();
+  const auto rows = world->Rows();
+  EXPECT_EQ(adapter->Shown("MEIA01", "").copies, 0) << Listed(rows);
+  EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const LogRow& r) {
+    return r.status == 0 && r.Names("MEIA01") && r.Names("PRODUTO.COLECAO");
+  })) << Listed(rows);
+  if (noBrand.empty()) return;
+  EXPECT_EQ(adapter->Shown("BONE01", "").copies, 0) << Listed(rows);
+  EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const LogRow& r) {
+    return r.status == 0 && r.Names("BONE01") && r.Names("PRODUTO_ECOMMERCE.MARCA_ID");
+  })) << Listed(rows);
+}
+
+// A promotion that starts tomorrow: the buyer pays the list price today and
+// the promotion's from tomorrow, with nothing changed in the ERP meanwhile;
+// and the list price again the day after it ends.
+TEST_P(CatalogueContract, PromotionStartsTomorrow) {
+  if (Lacks(CatalogueScenario::PromotionStartsTomorrow)) return;
+  if (adapter->NotApplicable(CatalogueScenario::PromotionKept)) return;  // the platform is sent the list price alone
+  auto day = [](TDateTime d) { return SqlText(FormatDateTime("dd.mm.yyyy", d)); };
+  world->Run("update PRODUTO set INICIO_PROMOCAO = " + day(Date() + 1) + ", TERMINO_PROMOCAO = " + day(Date() + 1) +
+             " where CODIGO = 'PROMO1'");
+  world->Pass();
+  Listing l = adapter->Shown("PROMO1", "");
+  EXPECT_DOUBLE_EQ(l.salePrice, 76) << Describe(l);
+  world->NextDay();
+  world->Pass();
+  l = adapter->Shown("PROMO1", "");
+  EXPECT_DOUBLE_EQ(l.salePrice, 69.9) << Describe(l) << Listed(world->Rows());
+  world->NextDay();
+  world->Pass();
+  l = adapter->Shown("PROMO1", "");
+  EXPECT_DOUBLE_EQ(l.salePrice, 76) << Describe(l) << Listed(world->Rows());
 }
 
 }  // namespace orv::test

@@ -26,6 +26,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "http_test_server.h"
 #include "json_value.h"
@@ -49,6 +50,13 @@ enum class CatalogueScenario {
   AnswerLostAfterCreate,
   PriceNotLinked,
   FailureNamesProduct,
+  ChangedDuringPass,
+  LookupRefusedInsideOk,
+  LookupUnreadable,
+  GoneFromPlatform,
+  TwoWithOneCode,
+  NoCollection,
+  PromotionStartsTomorrow,
 };
 const char* ScenarioName(CatalogueScenario AScenario);
 
@@ -79,7 +87,9 @@ struct Listing {
 // How the platform answers the uploads a scenario refuses: RefusedInsideOk
 // is the platform's own refusal inside a 200 (RefusalInsideOk), where its
 // API answers so.
-enum class Failure { None, ServerError, TooManyRequests, Cut, Unauthorized, RefusedInsideOk };
+// Html is a page of the platform's front (a proxy's error page, say) with a
+// 200.
+enum class Failure { None, ServerError, TooManyRequests, Cut, Unauthorized, RefusedInsideOk, Html };
 // The reason a fake gives when it refuses inside a 200.
 inline constexpr const char* kRefusalReason = "Preço de venda inválido";
 
@@ -131,6 +141,28 @@ class CatalogueAdapter {
   // look-ups) is answered with AFailure; a cut answer is the platform's
   // answer cut in the middle, after it took the request.
   void FailUploads(const std::string& AProduct, Failure AFailure);
+  // From now on every look-up of the product by its code (the platform's
+  // search, or its read by code) is answered with AFailure (Cut: a 200 whose
+  // body is cut half way).
+  void FailLookups(const std::string& AProduct, Failure AFailure);
+  // The platform deletes the product (an operator there did), while the ERP
+  // keeps its link.
+  virtual void Forget(const std::string& AProduct) { (void)AProduct; }
+  // Before the product is first sent, the platform holds it twice (made by
+  // hand there, with our code): the ids of both.
+  virtual std::vector<std::string> HoldTwice(const std::string& AProduct) {
+    (void)AProduct;
+    return {};
+  }
+  // SQL that takes away the brand of a product, where the platform needs one
+  // (the ERP holds it); none by default.
+  virtual std::string UnlinkBrand(const std::string& AProduct) const {
+    (void)AProduct;
+    return {};
+  }
+  // False for a client that keeps no link to the platform's product (the
+  // platform keys products by our code).
+  virtual bool LinksProducts() const { return true; }
   // From now on one part of the product is refused (500) while its other
   // parts are taken: the part the adapter names with RefusedPart.
   void RefusePart(const std::string& AProduct, bool ARefuse);
@@ -165,6 +197,9 @@ class CatalogueAdapter {
   // it; AApply runs when the platform takes the request (also before a cut
   // answer).
   FakeReply UploadReply(const std::string& AProduct, const std::function<FakeReply()>& AApply);
+  // The answer of a look-up of AProduct: AApply's unless the scenario makes
+  // look-ups fail.
+  FakeReply LookupReply(const std::string& AProduct, const std::function<FakeReply()>& AApply);
   // The answer of the refused part of AProduct.
   FakeReply PartReply(const std::string& AProduct, const std::function<FakeReply()>& AApply);
   // What the platform holds of a SKU (see Hold); called with mutex_ held.
@@ -175,6 +210,7 @@ class CatalogueAdapter {
  private:
   HttpTestServer server_;
   std::map<std::string, Failure> failures_;
+  std::map<std::string, Failure> lookupFailures_;
   std::map<std::string, bool> partRefused_;
   std::map<std::string, Held> held_;
 };

@@ -49,6 +49,24 @@ class AnyMarketCatalogue : public CatalogueAdapter {
     return std::nullopt;
   }
 
+  void Forget(const std::string& AProduct) override {
+    std::lock_guard lock(mutex_);
+    std::erase_if(products_, [&](const auto& p) { return p.second.model == AProduct; });
+  }
+  std::vector<std::string> HoldTwice(const std::string& AProduct) override {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> ids;
+    for (int n = 0; n < 2; ++n) {
+      Product p;
+      p.id = nextId_++;
+      p.model = AProduct;
+      p.skus.push_back(Sku{nextId_++, AProduct, 0, 0, 0});
+      products_[p.id] = p;
+      ids.push_back(std::to_string(p.id));
+    }
+    return ids;
+  }
+
   Listing Shown(const std::string& AProduct, const std::string& ASize) const override {
     std::lock_guard lock(mutex_);
     const std::string partnerId = ASize.empty() ? AProduct : AProduct + "-" + ASize;
@@ -118,9 +136,15 @@ class AnyMarketCatalogue : public CatalogueAdapter {
     if (r.method == "GET" && path == "/categories/fullPath") return FakeReply(200, "[]");
     if (r.method == "GET" && path == "/brands") return FakeReply(200, R"({"content":[]})");
     if (r.method == "GET" && path == "/products") {
-      Product* owner = nullptr;
-      if (!FindSku(contract::QueryValue(r, "sku"), &owner)) return FakeReply(200, R"({"content":[]})");
-      return FakeReply(200, R"({"content":[)" + ProductJson(*owner) + "]}");
+      // every product one of whose SKUs is the partner id
+      const std::string sku = contract::QueryValue(r, "sku");
+      return LookupReply(ProductOfSku(sku), [&] {
+        std::string list;
+        for (const auto& [id, p] : products_)
+          for (const Sku& s : p.skus)
+            if (s.partnerId == sku) list += std::string(list.empty() ? "" : ",") + ProductJson(p);
+        return FakeReply(200, R"({"content":[)" + list + "]}");
+      });
     }
     if (r.method == "GET" && path == "/stocks") {
       const std::string sku = contract::QueryValue(r, "sku");
@@ -178,6 +202,8 @@ class AnyMarketCatalogue : public CatalogueAdapter {
         Apply(products_.at(id), body);
         return FakeReply(200, ProductJson(products_.at(id)));
       });
+    if (std::sscanf(path.c_str(), "/products/%ld", &id) == 1 && r.method == "PUT")
+      return FakeReply(404, R"({"code":"404","message":"Produto não encontrado"})");
     return std::nullopt;
   }
 

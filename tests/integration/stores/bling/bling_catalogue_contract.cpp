@@ -50,8 +50,11 @@ class BlingCatalogue : public CatalogueAdapter {
       return "the client sends no variations: a product with sizes is one item with its whole stock";
     if (AScenario == CatalogueScenario::PartRefused)
       return "one request carries the product, its price and its stock: no part is taken alone";
-    if (AScenario == CatalogueScenario::AnswerLostAfterCreate)
-      return "the client makes no product: it sends only those Bling has, linked in INTEGRACAO_PRODUTOS_SKU";
+    if (AScenario == CatalogueScenario::AnswerLostAfterCreate || AScenario == CatalogueScenario::LookupRefusedInsideOk ||
+        AScenario == CatalogueScenario::LookupUnreadable || AScenario == CatalogueScenario::GoneFromPlatform ||
+        AScenario == CatalogueScenario::TwoWithOneCode)
+      return "the client makes no product and looks none up: it sends only those Bling has, linked in "
+             "INTEGRACAO_PRODUTOS_SKU";
     if (AScenario == CatalogueScenario::PromotionKept)
       return "Bling is sent the list price alone (\"vlr_unit\"): what a store fed by Bling charges is set there";
     return std::nullopt;

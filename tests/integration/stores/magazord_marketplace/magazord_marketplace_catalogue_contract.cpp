@@ -45,7 +45,14 @@ class MarketplaceCatalogue : public CatalogueAdapter {
   std::optional<std::string> NotApplicable(CatalogueScenario AScenario) const override {
     if (AScenario == CatalogueScenario::RefusedInsideOk)
       return "the marketplace answers an item it refuses with a 4xx status (\"code\", \"message\", \"detail\"), never inside a 200";
+    if (AScenario == CatalogueScenario::TwoWithOneCode)
+      return "the marketplace keys an item by our SKU (\"items/{id}\"): it cannot hold two of one code";
     return std::nullopt;
+  }
+  bool LinksProducts() const override { return false; }
+  void Forget(const std::string& AProduct) override {
+    std::lock_guard lock(mutex_);
+    std::erase_if(items_, [&](const auto& i) { return ProductOfSku(i.first) == AProduct; });
   }
 
   Listing Shown(const std::string& AProduct, const std::string& ASize) const override {
@@ -100,10 +107,12 @@ class MarketplaceCatalogue : public CatalogueAdapter {
     const auto slash = rest.find('/');
     const std::string id = rest.substr(0, slash), part = slash == std::string::npos ? "" : rest.substr(slash + 1);
     const auto it = items_.find(id);
-    if (it == items_.end()) return FakeReply(404, R"({"code":"not_found","message":"Item not found"})");
+    auto notFound = [] { return FakeReply(404, R"({"code":"not_found","message":"Item not found"})"); };
+    if (r.method == "GET" && part.empty())
+      return LookupReply(ProductOfSku(id), [&] { return it == items_.end() ? notFound() : ItemJson(it->second); });
+    if (it == items_.end()) return notFound();
     Item& i = it->second;
     const std::string product = ProductOfSku(id);
-    if (r.method == "GET" && part.empty()) return ItemJson(i);
     if (r.method == "GET" && part == "stock")
       return FakeReply(200, R"({"quantity":)" + contract::Money(i.stock) + R"(,"reserved":)" +
                                 contract::Money(HeldOf(id).reserved) + "}");

@@ -61,6 +61,24 @@ class MagazordSiteCatalogue : public CatalogueAdapter {
     return "Preço de Venda Atualizado com Sucesso!\rProduto:  " + AProduct;
   }
 
+  // The brand each product is linked to on the site.
+  std::string Known(const std::string& AProduct) const override {
+    return "update PRODUTO_ECOMMERCE set MARCA_ID = 12 where PRODUTO = '" + AProduct + "';\n";
+  }
+  std::optional<std::string> NotApplicable(CatalogueScenario AScenario) const override {
+    if (AScenario == CatalogueScenario::TwoWithOneCode)
+      return "the site keys a product by our code (\"v2/site/produto/{codigo}\"): it cannot hold two of one code";
+    return std::nullopt;
+  }
+  bool LinksProducts() const override { return false; }
+  std::string UnlinkBrand(const std::string& AProduct) const override {
+    return "update PRODUTO_ECOMMERCE set MARCA_ID = null where PRODUTO = '" + AProduct + "'";
+  }
+  void Forget(const std::string& AProduct) override {
+    std::lock_guard lock(mutex_);
+    std::erase_if(skus_, [&](const auto& s) { return ProductOfSku(s.first) == AProduct; });
+  }
+
   Listing Shown(const std::string& AProduct, const std::string& ASize) const override {
     std::lock_guard lock(mutex_);
     const auto product = skus_.find(AProduct);
@@ -145,7 +163,7 @@ class MagazordSiteCatalogue : public CatalogueAdapter {
     const std::string tail = slash == std::string::npos ? "" : rest.substr(slash);
     const std::string derivation = "/derivacao";
     if (tail.empty()) {
-      if (r.method == "GET") return Found(skus_.count(code) > 0);
+      if (r.method == "GET") return LookupReply(code, [&] { return Found(skus_.count(code) > 0); });
       if (r.method == "PUT" && skus_.count(code)) return UploadReply(code, [&] { return Write(code, body, false); });
       return std::nullopt;
     }
@@ -155,7 +173,7 @@ class MagazordSiteCatalogue : public CatalogueAdapter {
     }
     if (tail.rfind(derivation + "/", 0) != 0) return std::nullopt;
     const std::string sku = tail.substr(derivation.size() + 1);
-    if (r.method == "GET") return Found(skus_.count(sku) > 0);
+    if (r.method == "GET") return LookupReply(code, [&] { return Found(skus_.count(sku) > 0); });
     if (r.method == "PUT" && skus_.count(sku)) return UploadReply(code, [&] { return Write(sku, body, false); });
     return std::nullopt;
   }

@@ -1,8 +1,9 @@
 // Marknet in the catalogue contract: a sales-force platform sent base
 // references, each a product ("cadastrarProduto", its answer gives
 // "cdProduto"; "editarProduto" with that "cdProduto") posted as a form whose
-// field "data" holds a JSON array of one product; "pegarProdutosPorCds" finds
-// a product by its ERP code. An answer with "erros" is a refusal. A SKU sells
+// field "data" holds a JSON array of one product; "pegarProdutosPorCds" lists
+// the products of an ERP code. An answer with "erros" is a refusal; a change
+// of a product it does not have is answered with an "erros" entry "cd" 404. A SKU sells
 // while it and its product are visible ("A") and its balance has stock; the
 // buyer pays value 1's "vlSkuPromo" when above 0, else its "vlSku". The
 // client sends the base references changed since the last pass, each size a
@@ -85,6 +86,19 @@ class MarknetCatalogue : public CatalogueAdapter {
     return R"({"erros":[{"cd":"422","message":")" + std::string(kRefusalReason) + R"("}]})";
   }
 
+  void Forget(const std::string& AProduct) override {
+    std::lock_guard lock(mutex_);
+    products_.erase(AProduct);
+  }
+  std::vector<std::string> HoldTwice(const std::string& AProduct) override {
+    std::lock_guard lock(mutex_);
+    MarknetCatalogueContractProduct& p = products_[AProduct];
+    p.id = nextId_++;
+    p.copies = 2;
+    others_[AProduct] = nextId_++;
+    return {std::to_string(p.id), std::to_string(others_[AProduct])};
+  }
+
   Listing Shown(const std::string& AProduct, const std::string& ASize) const override {
     std::lock_guard lock(mutex_);
     const auto it = products_.find(AProduct);
@@ -142,9 +156,15 @@ class MarknetCatalogue : public CatalogueAdapter {
     const std::string action = r.path.substr(std::string(kMarknetCatalogueContractResource).size());
     std::lock_guard lock(mutex_);
     if (action == "pegarProdutosPorCds") {
-      const auto it = products_.find(QueryValue(r.query, "cdErp"));
-      if (it == products_.end() || it->second.copies == 0) return FakeReply(200, R"({"produtos":[]})");
-      return FakeReply(200, R"({"produtos":[{"cdProduto":")" + std::to_string(it->second.id) + R"("}]})");
+      const std::string code = QueryValue(r.query, "cdErp");
+      return LookupReply(code, [&] {
+        const auto it = products_.find(code);
+        if (it == products_.end() || it->second.copies == 0) return FakeReply(200, R"({"produtos":[]})");
+        std::string list = R"({"cdProduto":")" + std::to_string(it->second.id) + R"("})";
+        if (const auto other = others_.find(code); other != others_.end())
+          list += R"(,{"cdProduto":")" + std::to_string(other->second) + R"("})";
+        return FakeReply(200, R"({"produtos":[)" + list + "]}");
+      });
     }
     const json::Object data = FormProduct(r);
     const std::string code = Text(data, "stReferencia");
@@ -169,6 +189,7 @@ class MarknetCatalogue : public CatalogueAdapter {
   }
 
   std::map<std::string, MarknetCatalogueContractProduct> products_;
+  std::map<std::string, std::int64_t> others_;  // a second product of the code, made by hand there
   std::int64_t nextId_ = 7001;
 };
 

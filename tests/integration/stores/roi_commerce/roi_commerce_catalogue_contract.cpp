@@ -3,7 +3,9 @@
 // by "PUT produtos" with that "produto_id"; an answer's "status" other than
 // 200 is a refusal. A product sells while it is not "produto_bloqueado" and
 // has "estoque"; the buyer pays "preco_venda_promocional" when above 0, else
-// "preco_venda". A product is found by its code ("GET produtos?codigo=").
+// "preco_venda". A product is found by its code ("GET produtos?codigo="), every
+// product of that code listed; a change of an id the store does not have is
+// answered 200 with "status" 404.
 // The client sends the products changed since the last pass,
 // each as one product with its whole stock (format "SIMPLES").
 #include <cstdio>
@@ -54,6 +56,19 @@ class RoiCommerceCatalogue : public CatalogueAdapter {
     return R"({"status":422,"message":")" + std::string(kRefusalReason) + R"("})";
   }
 
+  void Forget(const std::string& AProduct) override {
+    std::lock_guard lock(mutex_);
+    products_.erase(AProduct);
+  }
+  std::vector<std::string> HoldTwice(const std::string& AProduct) override {
+    std::lock_guard lock(mutex_);
+    RoiCommerceCatalogueContractProduct& p = products_[AProduct];
+    p.id = nextId_++;
+    p.copies = 2;
+    others_[AProduct] = nextId_++;
+    return {std::to_string(p.id), std::to_string(others_[AProduct])};
+  }
+
   Listing Shown(const std::string& AProduct, const std::string& ASize) const override {
     std::lock_guard lock(mutex_);
     const auto it = products_.find(AProduct);
@@ -86,10 +101,17 @@ class RoiCommerceCatalogue : public CatalogueAdapter {
     if (path != "/produtos") return std::nullopt;
     if (r.method == "GET") {
       // the products whose code is "codigo"
-      const auto it = products_.find(contract::QueryValue(r, "codigo"));
-      if (it == products_.end()) return FakeReply(200, R"({"produtos":[]})");
-      return FakeReply(200, R"({"produtos":[{"produto_id":")" + std::to_string(it->second.id) + R"(","codigo":)" +
-                                contract::Quoted(it->first) + "}]}");
+      const std::string code = contract::QueryValue(r, "codigo");
+      return LookupReply(code, [&] {
+        const auto it = products_.find(code);
+        if (it == products_.end()) return FakeReply(200, R"({"produtos":[]})");
+        std::string list = R"({"produto_id":")" + std::to_string(it->second.id) + R"(","codigo":)" +
+                           contract::Quoted(code) + "}";
+        if (const auto other = others_.find(code); other != others_.end())
+          list += R"(,{"produto_id":")" + std::to_string(other->second) + R"(","codigo":)" + contract::Quoted(code) +
+                  "}";
+        return FakeReply(200, R"({"produtos":[)" + list + "]}");
+      });
     }
     const json::Object body = BodyObject(r);
     const std::string code = Text(body, "codigo");
@@ -114,6 +136,7 @@ class RoiCommerceCatalogue : public CatalogueAdapter {
   }
 
   std::map<std::string, RoiCommerceCatalogueContractProduct> products_;
+  std::map<std::string, std::int64_t> others_;  // a second product of the code, made by hand there
   std::int64_t nextId_ = 5001;
 };
 

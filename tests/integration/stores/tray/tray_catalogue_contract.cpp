@@ -61,6 +61,24 @@ class TrayCatalogue : public CatalogueAdapter {
   bool SellsSizes() const override { return false; }
   std::string RefusedPart(const std::string& AProduct) const override { return AProduct; }
 
+  void Forget(const std::string& AProduct) override {
+    std::lock_guard lock(mutex_);
+    std::erase_if(products_, [&](const auto& p) { return p.second.reference == AProduct; });
+  }
+  std::vector<std::string> HoldTwice(const std::string& AProduct) override {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> ids;
+    for (int n = 0; n < 2; ++n) {
+      TrayCatalogueContractProduct p;
+      p.id = nextId_++;
+      p.copies = 1;
+      p.reference = AProduct;
+      products_[p.id] = p;
+      ids.push_back(std::to_string(p.id));
+    }
+    return ids;
+  }
+
   Listing Shown(const std::string& AProduct, const std::string& ASize) const override {
     std::lock_guard lock(mutex_);
     if (!ASize.empty()) return {};
@@ -115,14 +133,19 @@ class TrayCatalogue : public CatalogueAdapter {
                                 R"("date_expiration_refresh_token":"2030-02-01 00:00:00","store_id":"1"})");
     if (r.method == "GET" && path == "/products") {
       const std::string reference = contract::QueryValue(r, "reference"), ean = contract::QueryValue(r, "ean");
-      std::string list;
-      for (const auto& [id, p] : products_)
-        if ((!reference.empty() && p.reference == reference) || (!ean.empty() && p.ean == ean))
-          list += std::string(list.empty() ? "" : ",") + R"({"Product":{"id":")" + std::to_string(id) +
-                  R"(","reference":)" + contract::Quoted(p.reference) +
-                  R"(,"url":{"http":"http://loja.example/p","https":"https://loja.example/p"}}})";
-      return FakeReply(200, R"({"paging":{"total":)" + std::to_string(list.empty() ? 0 : 1) +
-                                R"(,"page":1,"offset":0,"limit":30,"maxLimit":50},"Products":[)" + list + "]}");
+      return LookupReply(reference, [&] {
+        std::string list;
+        int total = 0;
+        for (const auto& [id, p] : products_)
+          if ((!reference.empty() && p.reference == reference) || (!ean.empty() && p.ean == ean)) {
+            ++total;
+            list += std::string(list.empty() ? "" : ",") + R"({"Product":{"id":")" + std::to_string(id) +
+                    R"(","reference":)" + contract::Quoted(p.reference) +
+                    R"(,"url":{"http":"http://loja.example/p","https":"https://loja.example/p"}}})";
+          }
+        return FakeReply(200, R"({"paging":{"total":)" + std::to_string(total) +
+                                  R"(,"page":1,"offset":0,"limit":30,"maxLimit":50},"Products":[)" + list + "]}");
+      });
     }
     const json::Object body = BodyObject(r);
     if (r.method == "POST" && path == "/products")
@@ -143,6 +166,8 @@ class TrayCatalogue : public CatalogueAdapter {
         return Saved(p, 200, "Saved");
       });
     }
+    if (r.method == "PUT" && std::sscanf(path.c_str(), "/products/%ld", &id) == 1)
+      return FakeReply(404, R"({"message":"Not Found","causes":["Produto não encontrado"],"code":404})");
     return std::nullopt;
   }
 

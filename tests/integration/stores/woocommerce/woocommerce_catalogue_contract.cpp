@@ -55,6 +55,23 @@ class WooCatalogue : public CatalogueAdapter {
     return std::nullopt;
   }
 
+  void Forget(const std::string& AProduct) override {
+    std::lock_guard lock(mutex_);
+    std::erase_if(records_, [&](const auto& r) { return ProductOfSku(r.second.sku) == AProduct; });
+  }
+  std::vector<std::string> HoldTwice(const std::string& AProduct) override {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> ids;
+    for (int n = 0; n < 2; ++n) {
+      Record r;
+      r.id = nextId_++;
+      r.sku = AProduct;
+      records_[r.id] = r;
+      ids.push_back(std::to_string(r.id));
+    }
+    return ids;
+  }
+
   Listing Shown(const std::string& AProduct, const std::string& ASize) const override {
     std::lock_guard lock(mutex_);
     const std::string sku = ASize.empty() ? AProduct : AProduct + "-" + ASize;
@@ -126,11 +143,13 @@ class WooCatalogue : public CatalogueAdapter {
                                 R"(,"slug":)" + Quote(Text(body, "slug")) + "}");
     }
     if (r.method == "GET" && path == "/products") {
-      std::string list;
-      for (const auto& [id, rec] : records_)
-        if (rec.parent == 0 && rec.sku == contract::QueryValue(r, "sku"))
-          list += std::string(list.empty() ? "" : ",") + Json(rec).body;
-      return FakeReply(200, "[" + list + "]");
+      const std::string sku = contract::QueryValue(r, "sku");
+      return LookupReply(ProductOfSku(sku), [&] {
+        std::string list;
+        for (const auto& [id, rec] : records_)
+          if (rec.parent == 0 && rec.sku == sku) list += std::string(list.empty() ? "" : ",") + Json(rec).body;
+        return FakeReply(200, "[" + list + "]");
+      });
     }
     const json::Object body = BodyObject(r);
     if (r.method == "POST" && path == "/products") {
@@ -158,6 +177,9 @@ class WooCatalogue : public CatalogueAdapter {
           return Json(records_.at(id));
         });
     }
+    // a product or variation the store does not have, as the REST API answers it
+    if (read >= 1 && r.method == "PUT")
+      return FakeReply(404, R"({"code":"woocommerce_rest_product_invalid_id","message":"ID inválido.","data":{"status":404}})");
     return std::nullopt;
   }
 

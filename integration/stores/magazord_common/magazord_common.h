@@ -1,5 +1,5 @@
 #pragma once
-// What both Magazord clients (the site's, in this folder, and the
+// What both Magazord clients (the site's and the
 // marketplace's) read from the platform's answers and share: a missing
 // member reads as empty or 0.
 #include <chrono>
