@@ -62,6 +62,7 @@ const char* ScenarioName(Scenario AScenario) {
     case Scenario::TotalDisagrees: return "TotalDisagrees";
     case Scenario::SettingRefused: return "SettingRefused";
     case Scenario::TokenRefused: return "TokenRefused";
+    case Scenario::CredentialEchoed: return "CredentialEchoed";
     case Scenario::UnchangedNotRewritten: return "UnchangedNotRewritten";
   }
   return "?";
@@ -1356,6 +1357,36 @@ TEST_P(PlatformContract, TokenRefused) {
   adapter->RefuseTokens(false);
   world->Pass();
   for (const Order& o : orders) EXPECT_EQ(world->LinksOf(o.id), 1) << "order " << o.id;
+}
+
+// The platform refuses every request and repeats in its refusal the
+// credentials it was sent, in plain words as some do ("code invalido: ..."):
+// no row and no day-file line holds one, on a pass with the settings' tokens
+// and on one that must ask for a token with the settings' code.
+TEST_P(PlatformContract, CredentialEchoed) {
+  if (Lacks(Scenario::CredentialEchoed)) return;
+  const auto credentials = CredentialColumns(*adapter);
+  ASSERT_FALSE(credentials.empty()) << "the adapter's settings hold no credential";
+  std::string causes;
+  for (const auto& [setting, value] : credentials)
+    causes += std::string(causes.empty() ? "" : ",") + Quoted("Consumer key ou code invalido: " + value);
+  adapter->Server().answerFirst([&](const RecordedRequest&) -> std::optional<FakeReply> {
+    return FakeReply(401, R"({"message":"Unauthorized","causes":[)" + causes + R"(],"code":401})");
+  });
+  adapter->SetOrders(PlainOrders(2, 6981));
+  world->Pass();
+  world->Pass();  // the same refusal again: the day file counts it
+  world->Run("update INTEGRACAO_REST set ACCESS_TOKEN = null, REFRESH_TOKEN = null, EXPIRATION_ACCESS_TOKEN = null, "
+             "EXPIRATION_REFRESH_TOKEN = null where ENVIRONMENT = " + std::to_string(kPlatformContractEnvironment));
+  world->Pass();
+  world->Pass();
+  const auto rows = world->Rows();
+  EXPECT_GT(FailureRows(rows), 0) << "no refusal written";
+  const std::string files = world->DayFiles();
+  for (const auto& [setting, value] : credentials) {
+    for (const LogRow& r : rows) EXPECT_FALSE(r.Names(value)) << setting << " in the row " << r.Text();
+    EXPECT_EQ(files.find(value), std::string::npos) << setting << " in the day file:\n" << files;
+  }
 }
 
 }  // namespace orv::test

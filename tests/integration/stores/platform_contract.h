@@ -83,6 +83,7 @@ enum class Scenario {
   // the settings and the token
   SettingRefused,
   TokenRefused,
+  CredentialEchoed,
   // a linked order listed again
   UnchangedNotRewritten,
 };
