@@ -7,7 +7,10 @@
 #include "srv_dba_database_default.h"
 #include "sql_text.h"
 #include "text_utils.h"
+#include "warning_log.h"
 #include "fb_connection.h"
+#include "fb_error.h"
+#include "fb_unavailable.h"
 
 namespace orv {
 namespace {
@@ -64,6 +67,15 @@ void TOrvSrvDbaBase::HandleError(const std::string& message) {
   }
 }
 
+void TOrvSrvDbaBase::HandleDbError(const fb::FbError& error) {
+  if (const auto told = fb::UnavailableText(error)) {
+    LogWarning("Banco de dados indisponível: " + std::string(error.what()));
+    FMensagem = *told;
+    return;
+  }
+  HandleError(error.what());
+}
+
 std::string TOrvSrvDbaBase::LinkedRecordName(const std::string& message) const {
   // Firebird: violation of FOREIGN KEY constraint "FK_X" on table "CHILD"
   constexpr std::string_view marker = "on table \"";
@@ -103,7 +115,7 @@ bool TOrvSrvDbaBase::ExecuteCommand(int kind) {
     CommitTransaction();
   } catch (const fb::FbError& e) {
     RollbackTransaction();
-    HandleError(e.what());
+    HandleDbError(e);
     return false;
   }
   AfterExecute(kind);
@@ -125,7 +137,7 @@ bool TOrvSrvDbaBase::ExecuteSql(std::string_view sql) {
   } catch (const fb::FbError& e) {
     command.reset();
     RollbackTransaction();
-    HandleError(e.what());
+    HandleDbError(e);
     return false;
   }
 }
@@ -136,7 +148,7 @@ std::unique_ptr<fb::ResultSet> TOrvSrvDbaBase::OpenQuery(std::string_view sql) {
     return ExecComm->open();
   } catch (const fb::FbError& e) {
     RollbackTransaction();
-    HandleError(e.what());
+    HandleDbError(e);
     return nullptr;
   }
 }

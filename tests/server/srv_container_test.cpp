@@ -289,6 +289,40 @@ TEST_F(SrvContainerTest, TheCustomerTableDrivenOverHttp) {
                        "Método \"TOrvSrvDbaClientes.Select\" espera 1 argumento(s) e recebeu 0"}));
 }
 
+// The database goes out of reach while sessions are logged in: a caller of
+// either road is told so in the system's words, never Firebird's text nor the
+// database's host; the log keeps them.
+TEST_F(SrvContainerTest, ADatabaseOutOfReachIsToldAsSuchOnEveryRoad) {
+  WithKey();
+  const auto c = Started();
+  RemoteTcpClient tcp(c->TcpPort());
+  tcp.Login(user_, password_);
+  LogIn(tcp);
+  RemoteHttpClient http(c->HttpPort());
+  const auto first = http.Send("GET", "/orvane/adm/TOrvSrvDbaLoginUsuario/GetCodigoUsuario",
+                               {{"Authorization", BasicAuthorization(user_, password_)}});
+  ASSERT_EQ(first.status, 200u) << first.body;
+  const std::vector<std::pair<std::string, std::string>> session{{"Pragma", "dssession=" + SessionOf(first.pragma)}};
+  LogIn(http, session);
+
+  fb::ConnectionParams down = db_.params();
+  down.database = "127.0.0.1/1:" + db_.file();  // nothing listens there
+  test::DefaultParamsScope outage(down);
+  std::string answers;
+  tcp.Call("TOrvSrvDbaClientes", "SetCodigo", {1});
+  answers += SrvContainerText(tcp.Call("TOrvSrvDbaClientes", "Select", {true})) + "\n";
+  answers += SrvContainerText(tcp.Call("TOrvSrvDbaClientes", "GetMensagem")) + "\n";
+  http.Send("GET", "/orvane/adm/TOrvSrvDbaClientes/SetCodigo/1", session);
+  answers += http.Send("GET", "/orvane/adm/TOrvSrvDbaClientes/Select/true", session).body + "\n";
+  answers += http.Send("GET", "/orvane/adm/TOrvSrvDbaClientes/GetMensagem", session).body + "\n";
+  EXPECT_NE(answers.find("Banco de dados indisponível"), std::string::npos) << answers;
+  for (const char* detail : {"127.0.0.1", "network request", "Unable to complete"})
+    EXPECT_EQ(answers.find(detail), std::string::npos) << detail << " in " << answers;
+  std::string log;
+  for (const auto& line : Log()) log += line + "\n";
+  EXPECT_NE(log.find("network request"), std::string::npos) << log;
+}
+
 // Sessions kept open after a table call each hold no database attachment:
 // their table objects took one for the call and gave it back.
 TEST_F(SrvContainerTest, IdleSessionsHoldNoAttachment) {
