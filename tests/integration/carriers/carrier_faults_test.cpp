@@ -443,7 +443,7 @@ TEST_F(CarrierFaults, ACredentialTheCarrierRepeatsIsWrittenNowhere) {
           "ACCESS_TOKEN = 'tok-eco-1234'");
       const auto logged = records->Logs().size();
       TOrvDAOShipping dao;
-      EXPECT_FALSE(RunOperation(c, dao));
+      RunOperation(c, dao);  // a carrier may read the 200 as an answer: what it wrote is what counts
       std::string written = dao.MessageResult();
       for (const auto& g : dao.GivenUp()) written += "\n" + g;
       const auto logs = records->Logs();

@@ -26,6 +26,7 @@
 #include "integration_fixtures.h"
 #include "json_date_time.h"
 #include "raw_query.h"
+#include "smtp_test_server.h"
 #include "sql_text.h"
 #include "test_database.h"
 #include "url.h"
@@ -1367,10 +1368,18 @@ TEST_P(PlatformContract, CredentialEchoed) {
   if (Lacks(Scenario::CredentialEchoed)) return;
   const auto credentials = CredentialColumns(*adapter);
   ASSERT_FALSE(credentials.empty()) << "the adapter's settings hold no credential";
-  std::string causes;
-  for (const auto& [setting, value] : credentials)
-    causes += std::string(causes.empty() ? "" : ",") + Quoted("Consumer key ou code invalido: " + value);
-  adapter->Server().answerFirst([&](const RecordedRequest&) -> std::optional<FakeReply> {
+  // repeats each credential the request carried, in its path, query, headers
+  // (Basic decoded) or body
+  adapter->Server().answerFirst([&](const RecordedRequest& r) -> std::optional<FakeReply> {
+    std::string sent = r.target + "\n" + r.body;
+    for (const auto& [name, value] : r.headers) {
+      sent += "\n" + value;
+      if (value.rfind("Basic ", 0) == 0) sent += "\n" + DecodeBase64(value.substr(6));
+    }
+    std::string causes;
+    for (const auto& [setting, value] : credentials)
+      if (sent.find(value) != std::string::npos || sent.find(http::EncodeQueryValue(value)) != std::string::npos)
+        causes += std::string(causes.empty() ? "" : ",") + Quoted("Consumer key ou code invalido: " + value);
     return FakeReply(401, R"({"message":"Unauthorized","causes":[)" + causes + R"(],"code":401})");
   });
   adapter->SetOrders(PlainOrders(2, 6981));
@@ -1382,6 +1391,8 @@ TEST_P(PlatformContract, CredentialEchoed) {
   world->Pass();
   const auto rows = world->Rows();
   EXPECT_GT(FailureRows(rows), 0) << "no refusal written";
+  EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const LogRow& r) { return r.Names("code invalido"); }))
+      << "no row carries the refusal:\n" << Listed(rows);
   const std::string files = world->DayFiles();
   for (const auto& [setting, value] : credentials) {
     for (const LogRow& r : rows) EXPECT_FALSE(r.Names(value)) << setting << " in the row " << r.Text();
