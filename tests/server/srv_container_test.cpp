@@ -94,6 +94,16 @@ class SrvContainerTest : public ::testing::Test {
     ASSERT_EQ(http.Send("GET", "/orvane/adm/TOrvSrvDbaLoginUsuario/IsLogin", session).body, R"({"result":[true]})");
   }
 
+  // An HTTP session of the route-B pair, logged in as ANA: its header.
+  std::vector<std::pair<std::string, std::string>> HttpSession(RemoteHttpClient& http) const {
+    const auto first = http.Send("GET", "/orvane/adm/TOrvSrvDbaLoginUsuario/GetCodigoUsuario",
+                                 {{"Authorization", BasicAuthorization(user_, password_)}});
+    EXPECT_EQ(first.status, 200u) << first.body;
+    const std::vector<std::pair<std::string, std::string>> session{{"Pragma", "dssession=" + SessionOf(first.pragma)}};
+    LogIn(http, session);
+    return session;
+  }
+
   // The route-B pair of kSrvContainerKey.
   const std::string user_ = Sha256HexUpper(kSrvContainerKey);
   const std::string password_ = Sha256HexUpper(user_);
@@ -266,11 +276,7 @@ TEST_F(SrvContainerTest, TheCustomerTableDrivenOverHttp) {
   WithKey();
   const auto c = Started();
   RemoteHttpClient http(c->HttpPort());
-  const auto first = http.Send("GET", "/orvane/adm/TOrvSrvDbaLoginUsuario/GetCodigoUsuario",
-                               {{"Authorization", BasicAuthorization(user_, password_)}});
-  ASSERT_EQ(first.status, 200u) << first.body;
-  const std::vector<std::pair<std::string, std::string>> session{{"Pragma", "dssession=" + SessionOf(first.pragma)}};
-  LogIn(http, session);
+  const auto session = HttpSession(http);
   EXPECT_EQ(http.Send("GET", "/orvane/adm/TOrvSrvDbaClientes/SetCodigo/8", session).status, 200u);
   EXPECT_EQ(http.Send("GET", "/orvane/adm/TOrvSrvDbaClientes/SetNome/Jo%C3%A3o%20Silva", session).status, 200u);
   EXPECT_EQ(http.Send("GET", "/orvane/adm/TOrvSrvDbaClientes/Insert", session).body, R"({"result":[true]})");
@@ -299,11 +305,7 @@ TEST_F(SrvContainerTest, ADatabaseOutOfReachIsToldAsSuchOnEveryRoad) {
   tcp.Login(user_, password_);
   LogIn(tcp);
   RemoteHttpClient http(c->HttpPort());
-  const auto first = http.Send("GET", "/orvane/adm/TOrvSrvDbaLoginUsuario/GetCodigoUsuario",
-                               {{"Authorization", BasicAuthorization(user_, password_)}});
-  ASSERT_EQ(first.status, 200u) << first.body;
-  const std::vector<std::pair<std::string, std::string>> session{{"Pragma", "dssession=" + SessionOf(first.pragma)}};
-  LogIn(http, session);
+  const auto session = HttpSession(http);
 
   fb::ConnectionParams down = db_.params();
   down.database = "127.0.0.1/1:" + db_.file();  // nothing listens there
