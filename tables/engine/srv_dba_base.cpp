@@ -28,7 +28,9 @@ TOrvSrvDbaBase::TOrvSrvDbaBase() {
   try {
     FConnection->open();
   } catch (const std::exception& e) {
-    failure = std::string(kMsgFalhaConexao) + "\r\r" + e.what();
+    // the database's text names its host: the log has it, the caller the system's words
+    LogWarning(std::string(kMsgFalhaConexao) + " " + e.what());
+    failure = std::string(kMsgFalhaConexao) + "\r\r" + fb::UnavailableText(e).value_or(e.what());
   }
   letGoOfAttachment();
   TOrvSrvDbaBase::Default();
