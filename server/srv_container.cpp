@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "app_paths.h"
+#include "fb_unavailable.h"
 #include "ini_file.h"
 #include "http_transport.h"
 #include "connection_auth.h"
@@ -45,6 +46,8 @@ TSrvContainer::TSrvContainer(const TCfgArqIni& cfg, std::string pathApp, TSrvCon
       FUsuarioJson(cfg.HttpJson.Usuario),
       DSServer(ServerSettingsOf(options)) {
   DSServer.SetErrorSink([this](std::string_view message) { DSServerError(message); });
+  // the database out of reach: the caller is told so, the log gets Firebird's text
+  DSServer.SetFailureText(fb::UnavailableText);
   // the domain's warnings (a row kept locked by another transaction) too
   SetWarningSink([this](std::string_view line) { DSServerError(line); });
   try {

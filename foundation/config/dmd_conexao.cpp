@@ -139,7 +139,7 @@ std::vector<std::string> ConnectionParameterLines(const TCfgArqIni& cfg) {
   const std::string database =
       b.Servidor.empty() ? b.Arquivo : b.Servidor + "/" + std::to_string(b.Porta) + ":" + b.Arquivo;
   std::vector<std::string> lines = {"Database=" + database, "User_Name=" + b.Usuario, "Password=" + b.Senha,
-                                    "ServerCharSet=WIN1252", "SQLDialect=1"};
+                                    "CharacterSet=WIN1252", "SQLDialect=1"};
   // the limits only when the file sets them
   const auto add = [&](const char* name, const std::optional<std::int32_t>& v) {
     if (v) lines.push_back(std::string(name) + "=" + std::to_string(*v));

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <iostream>
 #include <mutex>
 #include <stdexcept>
 
@@ -56,8 +55,8 @@ TDmdManagerConn::TDmdManagerConn(Key) {
 }
 
 void TDmdManagerConn::CreateInstance() {
+  // a load error is kept (LoadError) for the program to tell in its own words
   auto created = std::make_shared<const TDmdManagerConn>(Key{});
-  if (!created->FLoadError.empty()) std::cerr << "TDmdManagerConn: " << created->FLoadError << std::endl;
   std::lock_guard lock(g_mutex);
   g_instance = std::move(created);
 }

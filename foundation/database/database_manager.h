@@ -26,7 +26,7 @@ class TDmdManagerConn {
   static constexpr const char* ConnDefUsersName = "CnxDB_Users";
 
   // Creates the process's module (start-up, after the working folders). A main
-  // file that cannot be read is reported on standard error and in LoadError;
+  // file that cannot be read is kept in LoadError, for the program to tell;
   // every request for a connection then fails with the file error.
   static void CreateInstance();
   // Drains the background runner (with its time limit), frees the module and

@@ -187,11 +187,11 @@ bool TOrvFactoryIntegrationBaseShippingCompany::IsExpired(TDateTime AExpiry) {
 std::string TOrvFactoryIntegrationBaseShippingCompany::CallFailureMessage(const std::string& AResponse) const {
   if (FLastCallStatus == 0)
     return "Falha na comunicação com a transportadora: " +
-           http::Redact(FLastCallError.empty() ? std::string("sem resposta") : FLastCallError);
+           Redacted(FLastCallError.empty() ? std::string("sem resposta") : FLastCallError);
   json::Value parsed;
   if (json::TryParse(AResponse, parsed) && parsed.IsObject()) {
     const std::string message = TrimText(TOrvJSONObject::ParseJson(&parsed).GetValueStr("message"));
-    if (!message.empty()) return http::Redact(message);
+    if (!message.empty()) return Redacted(message);
   }
   return "A transportadora respondeu com o status " + std::to_string(FLastCallStatus);
 }

@@ -169,13 +169,15 @@ bool TOrvDAOShipping::RunCarrier(const std::string& AClassName, std::int64_t ACo
   }
   auto carrier = MakeCarrier(AClassName, ACompanyID, AEnvironmentID);
   const bool ok = ARun(*carrier, AMessage);
+  AMessage = carrier->Redacted(AMessage);  // a carrier may repeat the credentials it was sent
   if (!ok && carrier->WebCalls() > 0) {
     std::string row = AClassName + ": " + (TrimText(AMessage).empty() ? std::string("sem mensagem") : AMessage);
     if (!carrier->FailureDetail().empty()) row += " (" + carrier->FailureDetail() + ")";
     carrier->Log("JSON", AOperation, ADocument, 0, row);
   }
   if (carrier->GaveUp())
-    FGivenUp.push_back("Transportadora " + AClassName + " abandonada" + where + ": " + carrier->LastCallError());
+    FGivenUp.push_back("Transportadora " + AClassName + " abandonada" + where + ": " +
+                       carrier->Redacted(carrier->LastCallError()));
   return ok;
 }
 

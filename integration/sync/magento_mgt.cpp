@@ -76,7 +76,9 @@ std::string MagentoCopy(const std::string& AText, long long AIndex, long long AC
 
 void TMagentoLog::Log(const TDadosAmbiente& AAmbiente, const std::string& ATipo, const std::string& ACodigo,
                       const std::string& AIntegracao, std::int16_t AStatus, const std::string& AMensagem) {
-  Log(AAmbiente.Empresa, ATipo, ACodigo, AIntegracao, AStatus, AMensagem);
+  // the store may repeat the key it was sent in its refusal
+  const http::Redactor secrets{AAmbiente.ApiKey};
+  Log(AAmbiente.Empresa, ATipo, secrets(ACodigo), secrets(AIntegracao), AStatus, secrets(AMensagem));
 }
 
 void TMagentoLog::Log(std::int32_t ACodigoEmpresa, const std::string& ATipo, const std::string& ACodigo,

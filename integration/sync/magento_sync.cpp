@@ -85,7 +85,7 @@ void TDtmSincronizaDadosMagento::LogDay(const TDadosAmbiente& AAmbiente, const s
   try {
     AppendDayLogLines(FOptions.LogFolder, Date(),
                       {FormatDateTime("", Now()) + " Magento FILIAL " + std::to_string(AAmbiente.Empresa) + " -> [" +
-                       http::Redact(AText) + "]"});
+                       http::Redactor{AAmbiente.ApiKey}(AText) + "]"});
   } catch (const std::exception&) {
     // nowhere to write: the line is lost, the pass goes on
   }

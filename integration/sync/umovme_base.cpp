@@ -143,14 +143,7 @@ std::string TuMovMeUmvBase::ResourceUrl() const {
   return AccountUrl(path + ".xml");
 }
 
-std::string TuMovMeUmvBase::RedactToken(std::string_view text) const {
-  std::string out(text);
-  if (!FToken.empty()) {
-    out = ReplaceAll(out, Seg(FToken), http::kRedacted);
-    out = ReplaceAll(out, FToken, http::kRedacted);
-  }
-  return http::Redact(out);
-}
+std::string TuMovMeUmvBase::RedactToken(std::string_view text) const { return http::Redactor{FToken}(text); }
 
 http::HttpClient& TuMovMeUmvBase::Client() {
   if (!FClient) FClient = std::make_unique<http::HttpClient>(FHttp.Settings);

@@ -417,6 +417,9 @@ void ChildInit(apr_pool_t* pchild, server_rec* s) {
   try {
     // The database parameters of ConfigDB, for the login and the methods.
     TDmdManagerConn::CreateInstance();
+    if (const auto conn = TDmdManagerConn::Instance(); conn && !conn->LoadError().empty())
+      ap_log_error(APLOG_MARK, APLOG_WARNING, 0, s, "Parâmetros do banco de dados (ConfigDB) não lidos: %s",
+                   conn->LoadError().c_str());
     TServerContainerOptions options;
     options.errorSink = [s](std::string_view line) {
       // What the server reports is a caller's mistake; the module's own

@@ -1,5 +1,9 @@
 #include "server_container.h"
 
+#include <string>
+
+#include "fb_unavailable.h"
+
 namespace orv {
 namespace {
 
@@ -17,6 +21,12 @@ remote::ServerSettings Settings(const TServerContainerOptions& options) {
 TServerContainer::TServerContainer(TServerContainerOptions options, const std::vector<TOrvServerMethodClass>& classes)
     : DSServer(Settings(options)), FFailureSink(options.failureSink), FRequestThreads(options.requestThreads) {
   if (options.errorSink) DSServer.SetErrorSink(std::move(options.errorSink));
+  // the database out of reach: the caller is told so, Apache's log gets Firebird's text
+  DSServer.SetFailureText([sink = options.failureSink](const std::exception& e) {
+    auto told = fb::UnavailableText(e);
+    if (told && sink) sink(std::string("Banco de dados indisponível: ") + e.what());
+    return told;
+  });
   FServerClasses = TOrvLoadServerClass::Load(DSServer, classes);
   if (!options.openAccess) {
     remote::ErrorSink report = options.failureSink;

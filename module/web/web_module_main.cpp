@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "fb_unavailable.h"
 #include "rest_handler.h"
 #include "request_memory.h"
 #include "rest_path.h"
@@ -306,6 +307,7 @@ TWebResponse TDmdWebModuleMain::Rest(const TWebRequest& request, const TBodyRead
 
 TWebResponse TDmdWebModuleMain::Dispatch(const TWebRequest& request, const TBodyReader& readBody) const {
   TWebResponse response;
+  std::string unavailable;  // the database out of reach: its detail, for the log
   try {
     if (request.errorStatus != 0) {
       response = FixedPage(request.errorStatus);
@@ -318,11 +320,13 @@ TWebResponse TDmdWebModuleMain::Dispatch(const TWebRequest& request, const TBody
       response = FixedPage(200);
     }
   } catch (const std::exception& e) {
-    response = Json(500, remote::ErrorBody(e.what()));
+    const auto told = fb::UnavailableText(e);  // the database's host and text only for the log
+    response = Json(500, remote::ErrorBody(told ? *told : e.what()));
+    if (told) unavailable = "Banco de dados indisponível: " + std::string(e.what());
   } catch (...) {
     response = Json(500, remote::ErrorBody("Erro interno"));
   }
-  if (response.status == 500) response.failure = response.content;
+  if (response.status == 500) response.failure = unavailable.empty() ? response.content : unavailable;
   response.headers.emplace_back("access-control-allow-origin", "*");
   return response;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <ibase.h>
 
+#include "fb_unavailable.h"
+
 namespace orv::fb {
 
 const char* errorKindName(ErrorKind kind) {
@@ -40,6 +42,12 @@ ErrorKind classifyCodes(const std::vector<std::intptr_t>& codes) {
       has(isc_net_write_err) || has(isc_bad_db_handle))
     return ErrorKind::Connection;
   return ErrorKind::Other;
+}
+
+std::optional<std::string> UnavailableText(const std::exception& failure) {
+  const auto* error = dynamic_cast<const FbError*>(&failure);
+  if (!error || error->kind() != ErrorKind::Connection) return std::nullopt;
+  return std::string(kDatabaseUnavailable);
 }
 
 }  // namespace orv::fb

@@ -1,8 +1,11 @@
 #include "redact.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <tuple>
+
+#include "url.h"
 
 namespace orv::http {
 namespace {
@@ -118,6 +121,45 @@ std::string RedactHeaders(const Headers& fields) {
     out += name + ": " + (IsSensitiveName(name) ? std::string(kRedacted) : Redact(value)) + "\n";
   }
   return out;
+}
+
+namespace {
+
+// A text as it stands inside a JSON string.
+std::string JsonEscaped(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    if (c == '/') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+void ReplaceEvery(std::string& text, std::string_view what) {
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + kRedacted.size()))
+    text.replace(at, what.size(), kRedacted);
+}
+
+}  // namespace
+
+Redactor::Redactor(std::initializer_list<std::string_view> secrets) {
+  for (const auto s : secrets) Add(s);
+}
+
+void Redactor::Add(std::string_view secret) {
+  while (!secret.empty() && std::isspace(static_cast<unsigned char>(secret.front()))) secret.remove_prefix(1);
+  while (!secret.empty() && std::isspace(static_cast<unsigned char>(secret.back()))) secret.remove_suffix(1);
+  if (secret.size() < kMinSecret) return;
+  for (std::string form : {std::string(secret), EncodeQueryValue(secret), EncodePathSegment(secret), JsonEscaped(secret)})
+    if (std::find(forms_.begin(), forms_.end(), form) == forms_.end()) forms_.push_back(std::move(form));
+  std::stable_sort(forms_.begin(), forms_.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
+}
+
+std::string Redactor::operator()(std::string_view text) const {
+  std::string out(text);
+  for (const auto& form : forms_) ReplaceEvery(out, form);
+  return Redact(out);
 }
 
 }  // namespace orv::http

@@ -177,6 +177,8 @@ std::optional<std::string> RemoteServer::Authorize(Session& session, std::string
 
 void RemoteServer::SetErrorSink(ErrorSink sink) { errorSink_ = std::move(sink); }
 
+void RemoteServer::SetFailureText(FailureText text) { failureText_ = std::move(text); }
+
 void RemoteServer::AddTransport(std::unique_ptr<Transport> transport) {
   std::lock_guard lock(stateMutex_);
   transports_.push_back(std::move(transport));
@@ -513,6 +515,10 @@ CallResult RemoteServer::Run(Binding& binding, const MethodInfo& method, const s
   } catch (const std::exception& e) {
     out.status = CallStatus::Failed;
     out.error = e.what();
+    if (auto told = failureText_ ? failureText_(e) : std::nullopt) {
+      ReportError(Quoted(binding.cls.Name(), method.name) + ": " + e.what());  // the detail, for the log only
+      out.error = std::move(*told);
+    }
   } catch (...) {
     out.status = CallStatus::Failed;
   }

@@ -28,6 +28,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -80,6 +81,10 @@ using Authorizer =
 using LoginCheck = std::function<bool(const Session&)>;
 // Receives the text of every error the server reports.
 using ErrorSink = std::function<void(std::string_view message)>;
+// What a caller is told of a failure the program knows by its type (the
+// database out of reach): the text answered in place of the exception's own,
+// which then goes to the error sink alone. None: the exception's text.
+using FailureText = std::function<std::optional<std::string>(const std::exception& failure)>;
 using SteadyClock = std::function<std::chrono::steady_clock::time_point()>;
 
 struct ServerSettings {
@@ -158,6 +163,8 @@ class RemoteServer {
   void SetLoginCheck(LoginCheck check);
   bool LoggedIn(const Session& session) const;
   void SetErrorSink(ErrorSink sink);
+  // Set before Start.
+  void SetFailureText(FailureText text);
   // The server owns its transports and starts and stops them with itself.
   void AddTransport(std::unique_ptr<Transport> transport);
 
@@ -246,6 +253,7 @@ class RemoteServer {
   Authorizer authorizer_;
   LoginCheck loginCheck_;
   ErrorSink errorSink_;
+  FailureText failureText_;
   std::vector<std::unique_ptr<Transport>> transports_;
 
   mutable std::mutex stateMutex_;  // Start and Stop

@@ -7,7 +7,10 @@
 #include "srv_dba_database_default.h"
 #include "sql_text.h"
 #include "text_utils.h"
+#include "warning_log.h"
 #include "fb_connection.h"
+#include "fb_error.h"
+#include "fb_unavailable.h"
 
 namespace orv {
 namespace {
@@ -25,7 +28,9 @@ TOrvSrvDbaBase::TOrvSrvDbaBase() {
   try {
     FConnection->open();
   } catch (const std::exception& e) {
-    failure = std::string(kMsgFalhaConexao) + "\r\r" + e.what();
+    // the database's text names its host: the log has it, the caller the system's words
+    LogWarning(std::string(kMsgFalhaConexao) + " " + e.what());
+    failure = std::string(kMsgFalhaConexao) + "\r\r" + fb::UnavailableText(e).value_or(e.what());
   }
   letGoOfAttachment();
   TOrvSrvDbaBase::Default();
@@ -62,6 +67,15 @@ void TOrvSrvDbaBase::HandleError(const std::string& message) {
     if (name.empty()) FMensagem.erase(0, 4);
     else FMensagem.replace(0, 2, name);
   }
+}
+
+void TOrvSrvDbaBase::HandleDbError(const fb::FbError& error) {
+  if (const auto told = fb::UnavailableText(error)) {
+    LogWarning("Banco de dados indisponível: " + std::string(error.what()));
+    FMensagem = *told;
+    return;
+  }
+  HandleError(error.what());
 }
 
 std::string TOrvSrvDbaBase::LinkedRecordName(const std::string& message) const {
@@ -103,7 +117,7 @@ bool TOrvSrvDbaBase::ExecuteCommand(int kind) {
     CommitTransaction();
   } catch (const fb::FbError& e) {
     RollbackTransaction();
-    HandleError(e.what());
+    HandleDbError(e);
     return false;
   }
   AfterExecute(kind);
@@ -125,7 +139,7 @@ bool TOrvSrvDbaBase::ExecuteSql(std::string_view sql) {
   } catch (const fb::FbError& e) {
     command.reset();
     RollbackTransaction();
-    HandleError(e.what());
+    HandleDbError(e);
     return false;
   }
 }
@@ -136,7 +150,7 @@ std::unique_ptr<fb::ResultSet> TOrvSrvDbaBase::OpenQuery(std::string_view sql) {
     return ExecComm->open();
   } catch (const fb::FbError& e) {
     RollbackTransaction();
-    HandleError(e.what());
+    HandleDbError(e);
     return nullptr;
   }
 }

@@ -24,6 +24,7 @@ namespace orv {
 
 namespace fb {
 class Connection;
+class FbError;
 class Transaction;
 class Statement;
 class ResultSet;
@@ -68,6 +69,10 @@ class TOrvSrvDbaBase {
   // The database's text, upper-cased (a-z) and trimmed, or the linked-record
   // message when it names a foreign key. Table classes then map their constraints.
   virtual void HandleError(const std::string& message);
+  // A refusal of the database: HandleError with its text, except a lost or
+  // refused connection, whose message is kDatabaseUnavailable (Firebird's text,
+  // with the host, goes to the warning log only).
+  void HandleDbError(const fb::FbError& error);
   // Fills the linked-record message. Here: the table the database's text names.
   virtual std::string LinkedRecordName(const std::string& message) const;
 

@@ -220,7 +220,7 @@ bool TOrvSrvDbaTable::InsertIn(fb::Transaction& transaction) {
       FreeCommand();
       throw;  // another writer's row: the caller's transaction runs again
     }
-    HandleError(e.what());
+    HandleDbError(e);
     return freeCommandAfter(false);
   } catch (...) {
     FreeCommand();  // never outlives the caller's transaction
@@ -252,7 +252,7 @@ std::optional<std::int64_t> TOrvSrvDbaTable::UpdateIn(fb::Transaction& transacti
       FreeCommand();
       throw;  // another writer's row: the caller's transaction runs again
     }
-    HandleError(e.what());
+    HandleDbError(e);
     FreeCommand();
     return std::nullopt;
   } catch (...) {
@@ -300,7 +300,7 @@ bool TOrvSrvDbaTable::Select(bool SetObject) {
     CommitTransaction();
   } catch (const fb::FbError& e) {
     RollbackTransaction();
-    HandleError(e.what());
+    HandleDbError(e);
   }
   return freeCommandAfter(found);
 }

@@ -268,6 +268,19 @@ TEST_F(MagentoTest, AFailedLoginWritesOneRowAndNothingElseAndTheKeyIsNeverLogged
   EXPECT_EQ(Text("select list(MENSAGEM) from MAGENTO_LOGS").find(kApiKey), std::string::npos);
 }
 
+// The store repeats the key in its refusal: no row and no day-file line
+// holds it.
+TEST_F(MagentoTest, AKeyTheStoreRepeatsInItsRefusalIsWrittenNowhere) {
+  store.fault("login", std::string("Access denied: invalid api key ") + kApiKey);
+  Pass();
+  Pass();
+  EXPECT_GT(Count("select count(*) from MAGENTO_LOGS"), 0);
+  const std::string rows = Text("select list(MENSAGEM, '|') from MAGENTO_LOGS");
+  EXPECT_EQ(rows.find(kApiKey), std::string::npos) << rows;
+  EXPECT_NE(rows.find("Access denied: invalid api key"), std::string::npos) << rows;
+  EXPECT_EQ(DayLog().find(kApiKey), std::string::npos) << DayLog();
+}
+
 TEST_F(MagentoTest, PromotionUpdateUsesTheDateTenMinutesBack) {
   env.main().run(
       "insert into PRODUTO_PROMOCAO_MOV_ITEM values (1, 'CAM01', '2024-03-04 00:00:00', '2024-03-04 23:59:59');"

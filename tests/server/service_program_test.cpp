@@ -192,8 +192,12 @@ TEST(ServiceProgram, AStartNamesTheParameterFileItLacksBeforeItListens) {
     const std::string notice = c.said + cfg;
     EXPECT_LT(said.find(notice), listens) << said;
     EXPECT_NE(log.find(notice), std::string::npos) << log;
+    // the start's own words only, and the README's key for the character set
+    EXPECT_EQ(said.find("TDmdManagerConn"), std::string::npos) << said;
+    EXPECT_EQ(said.find("Cannot open file"), std::string::npos) << said;
     for (const std::string& line : {"  Database=" + db.file() + "\n", std::string("  User_Name=SYSDBA\n"),
-                                    std::string("  Password=<a Senha de [Banco_Dados]>\n")}) {
+                                    std::string("  Password=<a Senha de [Banco_Dados]>\n"),
+                                    std::string("  CharacterSet=WIN1252\n")}) {
       EXPECT_LT(said.find(line), listens) << line << said;
       EXPECT_NE(log.find(line), std::string::npos) << line << log;
     }

@@ -94,6 +94,16 @@ class SrvContainerTest : public ::testing::Test {
     ASSERT_EQ(http.Send("GET", "/orvane/adm/TOrvSrvDbaLoginUsuario/IsLogin", session).body, R"({"result":[true]})");
   }
 
+  // An HTTP session of the route-B pair, logged in as ANA: its header.
+  std::vector<std::pair<std::string, std::string>> HttpSession(RemoteHttpClient& http) const {
+    const auto first = http.Send("GET", "/orvane/adm/TOrvSrvDbaLoginUsuario/GetCodigoUsuario",
+                                 {{"Authorization", BasicAuthorization(user_, password_)}});
+    EXPECT_EQ(first.status, 200u) << first.body;
+    const std::vector<std::pair<std::string, std::string>> session{{"Pragma", "dssession=" + SessionOf(first.pragma)}};
+    LogIn(http, session);
+    return session;
+  }
+
   // The route-B pair of kSrvContainerKey.
   const std::string user_ = Sha256HexUpper(kSrvContainerKey);
   const std::string password_ = Sha256HexUpper(user_);
@@ -266,11 +276,7 @@ TEST_F(SrvContainerTest, TheCustomerTableDrivenOverHttp) {
   WithKey();
   const auto c = Started();
   RemoteHttpClient http(c->HttpPort());
-  const auto first = http.Send("GET", "/orvane/adm/TOrvSrvDbaLoginUsuario/GetCodigoUsuario",
-                               {{"Authorization", BasicAuthorization(user_, password_)}});
-  ASSERT_EQ(first.status, 200u) << first.body;
-  const std::vector<std::pair<std::string, std::string>> session{{"Pragma", "dssession=" + SessionOf(first.pragma)}};
-  LogIn(http, session);
+  const auto session = HttpSession(http);
   EXPECT_EQ(http.Send("GET", "/orvane/adm/TOrvSrvDbaClientes/SetCodigo/8", session).status, 200u);
   EXPECT_EQ(http.Send("GET", "/orvane/adm/TOrvSrvDbaClientes/SetNome/Jo%C3%A3o%20Silva", session).status, 200u);
   EXPECT_EQ(http.Send("GET", "/orvane/adm/TOrvSrvDbaClientes/Insert", session).body, R"({"result":[true]})");
@@ -287,6 +293,36 @@ TEST_F(SrvContainerTest, TheCustomerTableDrivenOverHttp) {
   EXPECT_EQ(Log(), (std::vector<std::string>{
                        "Classe \"TOrvSrvDbaNada\" não encontrada",
                        "Método \"TOrvSrvDbaClientes.Select\" espera 1 argumento(s) e recebeu 0"}));
+}
+
+// The database goes out of reach while sessions are logged in: a caller of
+// either road is told so in the system's words, never Firebird's text nor the
+// database's host; the log keeps them.
+TEST_F(SrvContainerTest, ADatabaseOutOfReachIsToldAsSuchOnEveryRoad) {
+  WithKey();
+  const auto c = Started();
+  RemoteTcpClient tcp(c->TcpPort());
+  tcp.Login(user_, password_);
+  LogIn(tcp);
+  RemoteHttpClient http(c->HttpPort());
+  const auto session = HttpSession(http);
+
+  fb::ConnectionParams down = db_.params();
+  down.database = "127.0.0.1/1:" + db_.file();  // nothing listens there
+  test::DefaultParamsScope outage(down);
+  std::string answers;
+  tcp.Call("TOrvSrvDbaClientes", "SetCodigo", {1});
+  answers += SrvContainerText(tcp.Call("TOrvSrvDbaClientes", "Select", {true})) + "\n";
+  answers += SrvContainerText(tcp.Call("TOrvSrvDbaClientes", "GetMensagem")) + "\n";
+  http.Send("GET", "/orvane/adm/TOrvSrvDbaClientes/SetCodigo/1", session);
+  answers += http.Send("GET", "/orvane/adm/TOrvSrvDbaClientes/Select/true", session).body + "\n";
+  answers += http.Send("GET", "/orvane/adm/TOrvSrvDbaClientes/GetMensagem", session).body + "\n";
+  EXPECT_NE(answers.find("Banco de dados indisponível"), std::string::npos) << answers;
+  for (const char* detail : {"127.0.0.1", "network request", "Unable to complete"})
+    EXPECT_EQ(answers.find(detail), std::string::npos) << detail << " in " << answers;
+  std::string log;
+  for (const auto& line : Log()) log += line + "\n";
+  EXPECT_NE(log.find("network request"), std::string::npos) << log;
 }
 
 // Sessions kept open after a table call each hold no database attachment:

@@ -53,6 +53,7 @@ struct HttpTestServer::Impl {
   FakeReply fallback{404, "{}"};
   std::function<std::string(const RecordedRequest&)> router;
   std::function<std::optional<FakeReply>(const RecordedRequest&)> responder;
+  std::function<std::optional<FakeReply>(const RecordedRequest&)> overrider;
   std::vector<RecordedRequest> requests;
   int connections = 0;
   std::list<std::thread> workers;
@@ -115,7 +116,7 @@ struct HttpTestServer::Impl {
       for (const auto& f : request) rec.headers.emplace_back(std::string(f.name_string()), std::string(f.value()));
       rec.body = request.body();
       std::function<std::string(const RecordedRequest&)> route;
-      std::function<std::optional<FakeReply>(const RecordedRequest&)> respond;
+      std::function<std::optional<FakeReply>(const RecordedRequest&)> respond, override;
       bool held = false;
       {
         std::lock_guard lock(mutex);
@@ -123,9 +124,11 @@ struct HttpTestServer::Impl {
         requests.push_back(rec);
         route = router;
         respond = responder;
+        override = overrider;
       }
       arrived.notify_all();
-      std::optional<FakeReply> computed = respond ? respond(rec) : std::nullopt;
+      std::optional<FakeReply> computed = override ? override(rec) : std::nullopt;
+      if (!computed && respond) computed = respond(rec);
       const FakeReply reply = computed ? std::move(*computed) : next(rec.method, route ? route(rec) : rec.path);
       if (held) {
         std::unique_lock lock(mutex);
@@ -209,6 +212,11 @@ void HttpTestServer::routeBy(std::function<std::string(const RecordedRequest&)> 
 void HttpTestServer::respondWith(std::function<std::optional<FakeReply>(const RecordedRequest&)> responder) {
   std::lock_guard lock(impl_->mutex);
   impl_->responder = std::move(responder);
+}
+
+void HttpTestServer::answerFirst(std::function<std::optional<FakeReply>(const RecordedRequest&)> overrider) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->overrider = std::move(overrider);
 }
 
 void HttpTestServer::holdRequestAt(std::size_t ANumber) {

@@ -93,6 +93,9 @@ class HttpTestServer {
   // a request it gives no answer for gets the scripted one. Called on the
   // connection's thread, one request at a time per connection.
   void respondWith(std::function<std::optional<FakeReply>(const RecordedRequest&)> responder);
+  // Answers put before the responder's and the scripted ones (a refusal of
+  // every request a scenario sets over a fake that keeps state); none: theirs.
+  void answerFirst(std::function<std::optional<FakeReply>(const RecordedRequest&)> overrider);
   // Lets held answers go.
   void release();
   // Held answers wait again, from the next request on.

@@ -71,6 +71,11 @@ void TDmdIntegrationOrvAdm::SyncPostEvent(
     if (Stopping()) return;
     if (row.SyncShipping) continue;
     const std::int64_t company = row.Settings->CompanyID;
+    std::unique_ptr<TOrvFactoryIntegrationBase> client;
+    // what the row's error may hold of its credentials, the ones the pass renewed too
+    const auto redacted = [&](std::string_view AText) {
+      return client ? client->Redacted(AText) : SecretsOf(*row.Settings)(AText);
+    };
     try {
       // Another service on this database running the row: it is left to it.
       const auto guard = records->GuardRow(static_cast<std::int32_t>(company),
@@ -80,7 +85,7 @@ void TDmdIntegrationOrvAdm::SyncPostEvent(
           LogRowError(row.EnviromClass, company, "run by another pass on this database; skipped while it runs");
         continue;
       }
-      auto client = TOrvFactoryECommerce::GetIntance(row.EnviromClass);
+      client = TOrvFactoryECommerce::GetIntance(row.EnviromClass);
       LoadIntegrationSettings(*client, row);
       const TOrvIntegrationAuth& auth = client->Auth();
       if (InsideWindow(Now(), auth.SyncTimeStart, auth.SyncTimeEnd)) {
@@ -88,7 +93,7 @@ void TDmdIntegrationOrvAdm::SyncPostEvent(
         if (auth.Sleep > 0) Pause(std::chrono::milliseconds(auth.Sleep));
       }
     } catch (const std::exception& e) {
-      LogRowError(row.EnviromClass, company, e.what());
+      LogRowError(row.EnviromClass, company, redacted(e.what()));
     } catch (...) {
       LogRowError(row.EnviromClass, company, "unknown error");
     }

@@ -224,7 +224,7 @@ std::string TextWithoutTags(std::string_view body) {
 
 // The platform's error message in an answer: its error member when the body
 // is JSON, else the body's text; one line, redacted, cut.
-std::string ErrorMessageOf(std::string_view body) {
+std::string ErrorMessageOf(std::string_view body, const http::Redactor& ARedact) {
   json::Value v;
   const std::string raw = json::TryParse(body, v) ? ErrorTextOf(v, 0) : TextWithoutTags(body);
   std::string line;
@@ -233,7 +233,7 @@ std::string ErrorMessageOf(std::string_view body) {
     if (!blank) line += c;
     else if (!line.empty() && line.back() != ' ') line += ' ';
   }
-  line = http::Redact(TrimText(line));  // before the cut, so no secret is cut in half past the redactor
+  line = ARedact(TrimText(line));  // before the cut, so no secret is cut in half past the redactor
   if (text::utf8Left(line, kErrorMessageLimit).size() < line.size())
     line = text::utf8Left(line, kErrorMessageLimit) + "...";
   return line;
@@ -557,13 +557,13 @@ bool TOrvFactoryIntegrationBase::ExecuteRequest(const std::string& AResource, TR
     if (ALogOnFailure) {
       const std::string code = std::to_string(FResponse.Status);
       Log("JSON", code, code, 0,
-          FResponse.StatusText + ": " + ErrorMessageOf(FJsonResponse) + kCR + " Resource: " + AResource + kCR +
+          FResponse.StatusText + ": " + ErrorMessageOf(FJsonResponse, Secrets()) + kCR + " Resource: " + AResource + kCR +
               FJsonResponse);
     }
     return false;
   } catch (const std::exception& e) {
     FResponse = http::HttpResponse{};
-    FLastFailure = http::Redact(e.what());
+    FLastFailure = Redacted(e.what());
     if (CutByStop(e)) {
       FCutByStop = true;
       LogCutByStop(AResource);
@@ -578,7 +578,7 @@ bool TOrvFactoryIntegrationBase::ExecuteRequest(const std::string& AResource, TR
 void TOrvFactoryIntegrationBase::OutsideReadFailed(const std::string& AResource, const std::string& ACode,
                                                    const std::string& AMessage) {
   BeginOutsideRead(AResource);
-  FLastFailure = http::Redact(AMessage);
+  FLastFailure = Redacted(AMessage);
   FailureOf(AResource);
   Log("LOGI", ACode, AResource, 0, AMessage + kCR + " Resource: " + AResource);
   if (FFailureRepeat) return;
@@ -607,13 +607,28 @@ void TOrvFactoryIntegrationBase::LogNoAnswer(const std::string& AResource, const
   SaveLogFile();
 }
 
-std::vector<http::NamedCredential> TOrvFactoryIntegrationBase::Credentials() const {
-  return {{"CONSUMER_KEY", FAuth->ConsumerKey},
-          {"CONSUMER_SECRET", FAuth->ConsumerSecret.Reveal()},
-          {"ACCESS_TOKEN", FAuth->AccessToken.Reveal()},
-          {"REFRESH_TOKEN", FAuth->RefreshToken.Reveal()},
-          {"CODE_APP", FAuth->CodeApp.Reveal()}};
+const http::Redactor& TOrvFactoryIntegrationBase::Secrets() const {
+  for (const auto& c : Credentials()) FSecrets.Add(c.Value);
+  return FSecrets;
 }
+
+std::string TOrvFactoryIntegrationBase::Redacted(std::string_view AText) const { return Secrets()(AText); }
+
+std::vector<http::NamedCredential> CredentialsOf(const TOrvIntegrationAuth& ASettings) {
+  return {{"CONSUMER_KEY", ASettings.ConsumerKey},
+          {"CONSUMER_SECRET", ASettings.ConsumerSecret.Reveal()},
+          {"ACCESS_TOKEN", ASettings.AccessToken.Reveal()},
+          {"REFRESH_TOKEN", ASettings.RefreshToken.Reveal()},
+          {"CODE_APP", ASettings.CodeApp.Reveal()}};
+}
+
+http::Redactor SecretsOf(const TOrvIntegrationAuth& ASettings) {
+  http::Redactor out;
+  for (const auto& c : CredentialsOf(ASettings)) out.Add(c.Value);
+  return out;
+}
+
+std::vector<http::NamedCredential> TOrvFactoryIntegrationBase::Credentials() const { return CredentialsOf(*FAuth); }
 
 std::string TOrvFactoryIntegrationBase::FailureKey(const std::string& AResource) const {
   // a product's requests are an episode of their own: another product taken
@@ -705,7 +720,7 @@ bool TOrvFactoryIntegrationBase::RequestOAuth2Token(const std::string& ABaseURL,
       SuccessOf(AResource, key);
       Log("JSON", "Request", "OAuth2", 1, "Requisição Excutada Com Sucesso");
     } else {
-      const std::string why = ErrorMessageOf(answer.Body);
+      const std::string why = ErrorMessageOf(answer.Body, Secrets());
       FLastFailure = TrimText("HTTP " + std::to_string(answer.Status) + " " + answer.StatusText) +
                      (why.empty() ? "" : ": " + why);
       FailureOf(AResource, key);
@@ -721,7 +736,7 @@ bool TOrvFactoryIntegrationBase::RequestOAuth2Token(const std::string& ABaseURL,
       FCutByStop = true;
       LogCutByStop(AResource);
     } else {
-      FLastFailure = http::Redact(e.what());
+      FLastFailure = Redacted(e.what());
       FailureOf(AResource, key);
       Log("JSON", "Request", "OAuth2", 0, std::string(e.what()) + kCR + " Resource: " + AResource);
       if (!FFailureRepeat) {
@@ -752,13 +767,13 @@ void TOrvFactoryIntegrationBase::QueueRow(const std::string& AType, const std::s
   TIntegrationLogRow row;
   row.FILIAL = static_cast<std::int32_t>(FAuth->CompanyID);
   row.TIPO = AType;
-  row.CODIGO = http::Redact(ACode);
-  row.INTEGRACAO = http::Redact(AID);
+  row.CODIGO = Redacted(ACode);
+  row.INTEGRACAO = Redacted(AID);
   row.STATUS = static_cast<std::int16_t>(AStatus);
   // a failure met while sending a product names it, whatever the request's resource
   const bool unnamed = AStatus == 0 && !FExportingProduct.empty() &&
                        (ACode + AID + AMessage).find(FExportingProduct) == std::string::npos;
-  row.MENSAGEM = http::Redact(TrimText(unnamed ? AMessage + kCR + "Produto:  " + FExportingProduct : AMessage));
+  row.MENSAGEM = Redacted(TrimText(unnamed ? AMessage + kCR + "Produto:  " + FExportingProduct : AMessage));
   row.PLATAFORMA = static_cast<std::int16_t>(FAuth->EnviromentID);
   // The rows of one client keep their order and their spacing in time.
   if (!StopRequested()) SystemClock().sleepFor(kLogPause);
@@ -850,15 +865,15 @@ TIntegrationLogRow TOrvFactoryIntegrationBase::ImportRowOf(const std::string& AN
   TIntegrationLogRow row;
   row.FILIAL = static_cast<std::int32_t>(FAuth->CompanyID);
   row.TIPO = "PEDI";
-  row.INTEGRACAO = http::Redact(ANumber);
+  row.INTEGRACAO = Redacted(ANumber);
   row.STATUS = 1;
   const std::string id = AID == ANumber ? std::string() : " (ID " + AID + ")";
-  row.MENSAGEM = http::Redact("MessageRet:  Pedido Nº " + ANumber + id + " Registrado com Sucesso! + \rOrçamento: ");
+  row.MENSAGEM = Redacted("MessageRet:  Pedido Nº " + ANumber + id + " Registrado com Sucesso! + \rOrçamento: ");
   row.PLATAFORMA = static_cast<std::int16_t>(FAuth->EnviromentID);
   return row;
 }
 
-void TOrvFactoryIntegrationBase::AppendLogLine(const std::string& line) { FLogFile.push_back(http::Redact(line)); }
+void TOrvFactoryIntegrationBase::AppendLogLine(const std::string& line) { FLogFile.push_back(Redacted(line)); }
 
 std::string TOrvFactoryIntegrationBase::LogFileName() const { return DayLogFilePath(FLogFolder, FLogFileDate); }
 

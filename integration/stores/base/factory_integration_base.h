@@ -34,6 +34,7 @@
 
 #include "date_time.h"
 #include "http_client.h"
+#include "redact.h"
 #include "json_value.h"
 #include "lib_json.h"
 #include "model_integration_auth.h"
@@ -114,6 +115,11 @@ class TOrvQryItems;
 // and while a request waits.
 using TStopCheck = std::function<bool()>;
 
+// The credentials a settings row holds, named by their columns; the redactor
+// that hides them.
+std::vector<http::NamedCredential> CredentialsOf(const TOrvIntegrationAuth& ASettings);
+http::Redactor SecretsOf(const TOrvIntegrationAuth& ASettings);
+
 class TOrvFactoryIntegrationBase {
  public:
   TOrvFactoryIntegrationBase();
@@ -124,6 +130,11 @@ class TOrvFactoryIntegrationBase {
   // Settings of the row; the client owns them.
   TOrvIntegrationAuth& Auth() { return *FAuth; }
   const TOrvIntegrationAuth& Auth() const { return *FAuth; }
+  // What a row, a day-file line or a failure text may hold of AText: the
+  // settings' credentials (those of now and those replaced in this run) and
+  // every named credential value hidden, whatever the platform repeated.
+  const http::Redactor& Secrets() const;
+  std::string Redacted(std::string_view AText) const;
   void SetAuth(std::unique_ptr<TOrvIntegrationAuth> value) { FAuth = std::move(value); }
   bool Authorized() const { return FAuthorized; }
   void SetAuthorized(bool value) { FAuthorized = value; }
@@ -690,6 +701,7 @@ class TOrvFactoryIntegrationBase {
   std::string FLastQuoteRefusal;
   bool FLastQuoteWhole = true;
   std::string FLastFailure;
+  mutable http::Redactor FSecrets;
   bool FImportLogged = false;  // the after-save routine wrote the import's row
   bool FKeepDataUpdate = false;
   std::shared_ptr<ReportedOnce> FRefusalsLogged;

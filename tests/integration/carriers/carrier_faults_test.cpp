@@ -452,6 +452,45 @@ TEST_F(CarrierFaults, NoRequestGoesWithoutAToken) {
   }
 }
 
+// A carrier that repeats in its refusal the credentials it was sent: neither
+// the answer, nor the row, nor what was given up holds one.
+TEST_F(CarrierFaults, ACredentialTheCarrierRepeatsIsWrittenNowhere) {
+  CarrierLimits limits({std::chrono::milliseconds(2000), std::chrono::milliseconds(500), 25, 0});
+  const std::map<std::string, std::string> codeApps = {{"PatrusTransRESTV1", "SUB-eco-chave"},
+                                                       {"JTExpressRESTV1", "CUST01/senha-eco"}};
+  for (const auto& c : kCarriers) {
+    const std::string codeApp = codeApps.count(c.className) ? codeApps.at(c.className) : "";
+    const std::vector<std::string> secrets = {"usuario-eco", "s3nh4-eco", "tok-eco-1234"};
+    std::string echo = "chave invalida:";
+    for (const auto& s : secrets) echo += " " + s;
+    if (!codeApp.empty()) echo += " " + codeApp;
+    const std::string quoted = json::Write(json::Value(echo));
+    const FakeReply replies[] = {
+        FakeReply(401, R"({"message":)" + quoted + "}"),
+        FakeReply(200, R"({"code":"0","msg":)" + quoted + R"(,"message":)" + quoted + "}"),
+    };
+    for (const auto& reply : replies) {
+      SCOPED_TRACE(std::string(c.className) + " " + c.operation + ": " + std::to_string(reply.status));
+      HttpTestServer fake;
+      fake.setDefault(reply);
+      carrierOf(c.environment, fake.baseUrl(), codeApp);
+      run("update INTEGRACAO_REST set CONSUMER_KEY = 'usuario-eco', CONSUMER_SECRET = 's3nh4-eco', "
+          "ACCESS_TOKEN = 'tok-eco-1234'");
+      const auto logged = records->Logs().size();
+      TOrvDAOShipping dao;
+      RunOperation(c, dao);  // a carrier may read the 200 as an answer: what it wrote is what counts
+      std::string written = dao.MessageResult();
+      for (const auto& g : dao.GivenUp()) written += "\n" + g;
+      const auto logs = records->Logs();
+      for (std::size_t i = logged; i < logs.size(); ++i)
+        written += "\n" + logs[i].CODIGO + " " + logs[i].INTEGRACAO + " " + logs[i].MENSAGEM;
+      std::vector<std::string> all = secrets;
+      if (!codeApp.empty()) all.push_back(codeApp);
+      for (const auto& s : all) EXPECT_EQ(written.find(s), std::string::npos) << s << " in:\n" << written;
+    }
+  }
+}
+
 // A credential over plain http to another machine is refused in the words
 // of every other message.
 TEST_F(CarrierFaults, BasicCredentialsOverPlainHttpAreRefusedInPortuguese) {

@@ -27,6 +27,7 @@
 #include "integration_fixtures.h"
 #include "json_date_time.h"
 #include "raw_query.h"
+#include "smtp_test_server.h"
 #include "sql_text.h"
 #include "test_database.h"
 #include "url.h"
@@ -65,6 +66,7 @@ const char* ScenarioName(Scenario AScenario) {
     case Scenario::SettingRefused: return "SettingRefused";
     case Scenario::StatusListEntryEmpty: return "StatusListEntryEmpty";
     case Scenario::TokenRefused: return "TokenRefused";
+    case Scenario::CredentialEchoed: return "CredentialEchoed";
     case Scenario::UnchangedNotRewritten: return "UnchangedNotRewritten";
     case Scenario::RestartKeepsEdits: return "RestartKeepsEdits";
     case Scenario::SetBackToWaiting: return "SetBackToWaiting";
@@ -1572,6 +1574,46 @@ TEST_P(PlatformContract, TokenRefused) {
   adapter->RefuseTokens(false);
   world->Pass();
   for (const Order& o : orders) EXPECT_EQ(world->LinksOf(o.id), 1) << "order " << o.id;
+}
+
+// The platform refuses every request and repeats in its refusal the
+// credentials it was sent, in plain words as some do ("code invalido: ..."):
+// no row and no day-file line holds one, on a pass with the settings' tokens
+// and on one that must ask for a token with the settings' code.
+TEST_P(PlatformContract, CredentialEchoed) {
+  if (Lacks(Scenario::CredentialEchoed)) return;
+  const auto credentials = CredentialColumns(*adapter);
+  ASSERT_FALSE(credentials.empty()) << "the adapter's settings hold no credential";
+  // repeats each credential the request carried, in its path, query, headers
+  // (Basic decoded) or body
+  adapter->Server().answerFirst([&](const RecordedRequest& r) -> std::optional<FakeReply> {
+    std::string sent = r.target + "\n" + r.body;
+    for (const auto& [name, value] : r.headers) {
+      sent += "\n" + value;
+      if (value.rfind("Basic ", 0) == 0) sent += "\n" + DecodeBase64(value.substr(6));
+    }
+    std::string causes;
+    for (const auto& [setting, value] : credentials)
+      if (sent.find(value) != std::string::npos || sent.find(http::EncodeQueryValue(value)) != std::string::npos)
+        causes += std::string(causes.empty() ? "" : ",") + Quoted("Consumer key ou code invalido: " + value);
+    return FakeReply(401, R"({"message":"Unauthorized","causes":[)" + causes + R"(],"code":401})");
+  });
+  adapter->SetOrders(PlainOrders(2, 6981));
+  world->Pass();
+  world->Pass();  // the same refusal again: the day file counts it
+  world->Run("update INTEGRACAO_REST set ACCESS_TOKEN = null, REFRESH_TOKEN = null, EXPIRATION_ACCESS_TOKEN = null, "
+             "EXPIRATION_REFRESH_TOKEN = null where ENVIRONMENT = " + std::to_string(kPlatformContractEnvironment));
+  world->Pass();
+  world->Pass();
+  const auto rows = world->Rows();
+  EXPECT_GT(FailureRows(rows), 0) << "no refusal written";
+  EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const LogRow& r) { return r.Names("code invalido"); }))
+      << "no row carries the refusal:\n" << Listed(rows);
+  const std::string files = world->DayFiles();
+  for (const auto& [setting, value] : credentials) {
+    for (const LogRow& r : rows) EXPECT_FALSE(r.Names(value)) << setting << " in the row " << r.Text();
+    EXPECT_EQ(files.find(value), std::string::npos) << setting << " in the day file:\n" << files;
+  }
 }
 
 }  // namespace orv::test

@@ -85,6 +85,7 @@ enum class Scenario {
   SettingRefused,
   StatusListEntryEmpty,
   TokenRefused,
+  CredentialEchoed,
   // a linked order listed again
   UnchangedNotRewritten,
   RestartKeepsEdits,

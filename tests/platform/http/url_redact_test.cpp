@@ -79,5 +79,29 @@ TEST(Redact, HeaderSets) {
             "Cookie: token=********; other=1\n");
 }
 
+// A setting's own credentials, wherever a platform repeated them: as given,
+// percent-encoded, JSON-escaped; one holding another hidden whole; a value
+// too short to be a credential left alone.
+TEST(Redactor, HidesTheSettingsOwnCredentialsInEveryForm) {
+  Redactor redact{"RT-abc/12+x", "code-app-9", "RT-abc", "abc", " ", ""};
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"Consumer key ou code invalido: code-app-9", "Consumer key ou code invalido: ********"},
+      {"refresh RT-abc/12+x refused", "refresh ******** refused"},
+      {"/auth?refresh=RT-abc%2F12%2Bx", "/auth?refresh=********"},
+      {"/auth/RT-abc%2F12%2Bx/x", "/auth/********/x"},
+      {R"({"msg":"RT-abc\/12+x"})", R"({"msg":"********"})"},
+      {"old RT-abc and abc", "old ******** and abc"},
+      {"token=zzz code-app-9code-app-9", "token=******** ****************"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(redact(c.in), c.out) << c.in;
+  Redactor later;
+  EXPECT_EQ(later("code-app-9"), "code-app-9");
+  later.Add("code-app-9");
+  EXPECT_EQ(later("code-app-9"), "********");
+}
+
 }  // namespace
 }  // namespace orv::http

@@ -506,7 +506,8 @@ TEST_F(MySqlStoreClient, AFailedLoginIsAnErrorWithoutTheSecret) {
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].STATUS, 0);
   EXPECT_EQ(rows[0].INTEGRACAO, "shop.order");
-  EXPECT_NE(rows[0].MENSAGEM.find("Access denied for user 'shop_reader'"), std::string::npos) << rows[0].MENSAGEM;
+  // the user is CONSUMER_KEY, a credential column of the row: hidden like the password
+  EXPECT_NE(rows[0].MENSAGEM.find("Access denied for user '********'"), std::string::npos) << rows[0].MENSAGEM;
   ExpectNotLogged({kPassword, "-wrong"});
 }
 

@@ -287,6 +287,8 @@ class MySqlStoreContract : public PlatformAdapter {
   }
   std::optional<std::string> NotApplicable(Scenario AScenario) const override {
     switch (AScenario) {
+      case Scenario::CredentialEchoed:
+        return "the store is a MariaDB database: its refusal of a login names the user, never the password";
       case Scenario::PushRefused: return "the store is only read: nothing is sent back when an order becomes a quote";
       case Scenario::InvoiceXml: return "the store takes no invoices from the ERP: its invoice step sends nothing";
       case Scenario::StatusListEntryEmpty:
