@@ -40,7 +40,9 @@
 #include "carrier_calls.h"
 #include "dao_adm_cache.h"
 #include "database_manager.h"
+#include "fb_params_notes.h"
 #include "frame_buffer.h"
+#include "held_row_share.h"
 #include "lib_directories.h"
 #include "lib_services.h"
 #include "srv_container_main.h"
@@ -62,8 +64,12 @@ std::unique_ptr<TDmdWebModuleMain> g_webModule;
 struct TSharedFlags {
   std::atomic<int> foldersReported{0};
   std::atomic<int> carrierSettingsReported{0};
+  std::atomic<int> databaseSettingsReported{0};
 };
 TSharedFlags* g_shared = nullptr;
+// The request workers that calls waiting on a held row may take, counted on a
+// board beside the carriers' one.
+std::unique_ptr<THeldRowShare> g_heldRows;
 // Request workers of the whole server (every child), known to the parent.
 int g_serverWorkers = 0;
 
@@ -303,16 +309,21 @@ int ServerWorkers() {
 
 // Made in the parent after each reading of the configuration, so that the
 // children of one generation share it: the report flags, then the board on
-// which every child counts its carrier calls.
+// which every child counts its carrier calls, and the one of its calls
+// waiting on a held row.
 int PostConfig(apr_pool_t* pconf, apr_pool_t*, apr_pool_t*, server_rec* s) {
   g_serverWorkers = ServerWorkers();
   const std::size_t flags = (sizeof(TSharedFlags) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
                             alignof(std::max_align_t);
+  g_heldRows = std::make_unique<THeldRowShare>(g_serverWorkers, "trabalhadores do Apache");
+  const std::size_t carriers = SharedCallBoardSize(g_serverWorkers);
   apr_shm_t* shm = nullptr;
-  if (apr_shm_create(&shm, flags + SharedCallBoardSize(g_serverWorkers), nullptr, pconf) == APR_SUCCESS) {
+  if (apr_shm_create(&shm, flags + carriers + TCallBoard::SharedSize(g_serverWorkers), nullptr, pconf) ==
+      APR_SUCCESS) {
     char* base = static_cast<char*>(apr_shm_baseaddr_get(shm));
     g_shared = new (base) TSharedFlags();
     UseSharedCallBoard(base + flags, g_serverWorkers, true);
+    g_heldRows->Board().UseShared(base + flags + carriers, g_serverWorkers, true);
   } else {
     g_shared = nullptr;
     UseSharedCallBoard(nullptr, 0, false);
@@ -354,6 +365,7 @@ void ChildInit(apr_pool_t* pchild, server_rec* s) {
     ap_log_error(APLOG_MARK, APLOG_WARNING, 0, s, "working folders not made: %s", e.what());
   }
   LoadCarrierLimits(s);
+  SetProcessHeldRowShare(g_heldRows.get());
   // The server's threads take no signal: one handled on them (a prefork
   // child's SIGTERM ends the child there) would stop the server from its own thread.
   // Faults stay deliverable to the thread that causes them.
@@ -364,6 +376,9 @@ void ChildInit(apr_pool_t* pchild, server_rec* s) {
   try {
     // The database parameters of ConfigDB, for the login and the methods.
     TDmdManagerConn::CreateInstance();
+    if (!g_shared || g_shared->databaseSettingsReported.exchange(1) == 0)
+      for (const auto& note : fb::RefusedSettingsOfFile(TDmdManagerConn::GetConfigDBMain()))
+        ap_log_error(APLOG_MARK, APLOG_WARNING, 0, s, "%s", note.c_str());
     TServerContainerOptions options;
     options.errorSink = [s](std::string_view line) {
       // What the server reports is a caller's mistake; the module's own

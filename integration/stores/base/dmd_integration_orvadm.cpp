@@ -72,12 +72,16 @@ void TDmdIntegrationOrvAdm::SyncPostEvent(
     if (row.SyncShipping) continue;
     const std::int64_t company = row.Settings->CompanyID;
     try {
-      // Another service on this database running the row: it is left to it.
+      // Another transaction holding the platform's row (another service's
+      // pass, or an ERP screen editing it): the row is left to it.
       const auto guard = records->GuardRow(static_cast<std::int32_t>(company),
                                            static_cast<std::int16_t>(row.Settings->EnviromentID));
       if (!guard) {
         if (FBusyRowsLogged.insert({company, row.Settings->EnviromentID}).second)
-          LogRowError(row.EnviromClass, company, "run by another pass on this database; skipped while it runs");
+          LogRowError(row.EnviromClass, company,
+                      "INTEGRACAO_ENVIROMENT " + std::to_string(row.Settings->EnviromentID) +
+                          " held by another transaction (another service's pass on this database, or an ERP screen "
+                          "editing the row); skipped while it is held");
         continue;
       }
       auto client = TOrvFactoryECommerce::GetIntance(row.EnviromClass);
