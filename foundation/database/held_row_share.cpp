@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <random>
 
+#include "date_time.h"
 #include "warning_log.h"
 
 namespace orv {
@@ -51,6 +53,13 @@ THeldRowWaits::~THeldRowWaits() {
 THeldRowWaits::Outcome THeldRowWaits::Met() {
   THeldRowWaits* waits = t_waits;
   if (!waits || !waits->FShare || waits->FPlace || waits->FRefused) return Outcome::Waiting;
+  const auto now = SystemClock().now();
+  if (!waits->FFirstMet) waits->FFirstMet = now;
+  if (now - *waits->FFirstMet < THeldRowWaits::kHeldAfter) {
+    thread_local std::minstd_rand random(std::random_device{}());
+    SystemClock().sleepFor(std::chrono::milliseconds(std::uniform_int_distribution<int>(5, 25)(random)));
+    return Outcome::Again;
+  }
   waits->FWaitScope.reset();
   int busy = 0;
   waits->FPlace = waits->FShare->Board().Take(waits->FShare->Bound(), busy);

@@ -14,6 +14,7 @@
 // the share of the whole server for the process (its places on a board in
 // memory shared by the children, as the carriers' places are). A thread
 // without a share (a timer's pass) waits as before, bounded by no share.
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,10 +64,11 @@ void SetProcessHeldRowShare(THeldRowShare* share);
 
 // Around a write that may wait on a held row (the loop of its TLockAttempts):
 // on a thread with a share that holds no place of it yet, the write's first
-// run does not wait (fb::LockWaitScope). When that run meets a held row,
-// TLockAttempts::Again asks Met: with a place of the share taken, the waits
-// follow; with the share taken, the write is refused at once (Refused, and a
-// line names the calls already waiting). The place is given back when the
+// runs do not wait (fb::LockWaitScope). When they meet a row another
+// transaction holds, TLockAttempts::Again asks Met: within kHeldAfter of the
+// first such run the write runs again after a short pause; then, with a place
+// of the share taken, the waits follow, and with the share taken the write is
+// refused at once (Refused, and a line names the calls already waiting). The place is given back when the
 // object goes. Elsewhere it changes nothing.
 class THeldRowWaits {
  public:
@@ -79,9 +81,14 @@ class THeldRowWaits {
 
   enum class Outcome {
     Waiting,  // no run without waiting under way: TLockAttempts decides as ever
+    Again,    // another writer may be about to commit: a run again without waiting
     MayWait,  // a place taken: the kLockAttempts waits begin now
     Refused,  // the share taken: no more runs
   };
+  // A row still held after runs without waiting for this long counts as
+  // held: writers of one row at once (new customers of one document) each
+  // commit in milliseconds and never take a place.
+  static constexpr std::chrono::milliseconds kHeldAfter{250};
   // A run of the current thread's write met a row another transaction holds.
   static Outcome Met();
 
@@ -90,6 +97,7 @@ class THeldRowWaits {
   std::optional<fb::LockWaitScope> FWaitScope;
   TCallBoard::Place* FPlace = nullptr;
   bool FRefused = false;
+  std::optional<std::chrono::system_clock::time_point> FFirstMet;
   THeldRowWaits* FOuter;
 };
 

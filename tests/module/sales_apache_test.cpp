@@ -518,10 +518,12 @@ class HeldRowShareApacheTest : public SalesApacheTest, public ::testing::WithPar
 
 TEST_P(HeldRowShareApacheTest, OrdersWaitingOnAHeldRowTakeAShareOfTheWorkers) {
   using namespace std::chrono;
+  // the suite's database is shared by both servers: orders of their own
+  const int first = std::string(GetParam()) == "event" ? 7601 : 7801;
   std::vector<std::future<HttpReply>> waiting;
   {
     const HeldRow held(*db_, "update VENDEDOR set NOME = NOME where CODIGO = 7");
-    waiting = SendOrders(7601, 6);
+    waiting = SendOrders(first, 6);
     // The orders past the share are refused at once; two wait on the row.
     int refused = 0;
     const auto settled = steady_clock::now() + seconds(5);
@@ -533,7 +535,7 @@ TEST_P(HeldRowShareApacheTest, OrdersWaitingOnAHeldRowTakeAShareOfTheWorkers) {
     }
     EXPECT_EQ(refused, 4);
     for (int round = 0; round < 3; ++round) {
-      auto more = SendOrders(7610 + 10 * round, 4);
+      auto more = SendOrders(first + 10 + 10 * round, 4);
       const auto started = steady_clock::now();
       const auto login = Get("/orv/api/smAdmUser/User");
       const auto took = duration_cast<milliseconds>(steady_clock::now() - started);
