@@ -277,7 +277,8 @@ class OrderImport {
   // attempts after a lock conflict.
   std::int32_t QuoteNumber(TOrvSrvDbaOrcamento& header);
   std::int32_t CustomerNumber(TOrvSrvDbaClientes& customer);
-  // An order refused keeps none of them: they go to the next order.
+  // An order refused on a held row keeps none of them: they go to the next
+  // order. (A number the database refuses as taken is never given back.)
   void GiveBackNumbers();
   // The customer's document as CLIENTES stores it.
   std::string CustomerDocument() const;
@@ -308,7 +309,6 @@ class OrderImport {
   // transaction holds it; empty while the customer is found or made (the
   // customers' country row, customer_document_rule.h).
   std::string FWriting;
-  bool FCommitted = false;
 };
 
 // The element of the order that holds the field.
@@ -395,7 +395,6 @@ void OrderImport::Run() {
   for (;;) {
     try {
       Import(gradeSurcharge, updateAndMail);
-      if (!FCommitted) GiveBackNumbers();
       return;
     } catch (...) {
       const std::exception_ptr failure = std::current_exception();
@@ -494,7 +493,6 @@ void OrderImport::Import(bool gradeSurcharge, bool updateAndMail) {
     return;
 
   FConnection->Commit();
-  FCommitted = true;
   FAnswer.Add("orcamento", std::to_string(quote));
   if (updateAndMail && quote > 0) {
     try {

@@ -19,6 +19,7 @@
 #include "dml_orcamento.h"
 #include "format_settings.h"
 #include "lib_system.h"
+#include "lock_conflict.h"
 #include "model_customer.h"
 #include "qry_budget_lookups.h"
 #include "qry_customer_lookups.h"
@@ -81,7 +82,7 @@ std::optional<std::string> SizeRefusal(TOrvConnection& AConnection, const TOrvMo
   return std::nullopt;
 }
 
-// A quote code drawn and not kept (the quote refused) goes to the next quote.
+// A quote code drawn and not kept (the quote refused on a held row) goes to the next quote.
 void GiveBackQuoteCode(TOrvConnection& connection, std::int32_t code) {
   TSpareNumbers::Process().GiveBack(connection.Params().database, "GEN_ORCAMENTO", code);
 }
@@ -445,14 +446,8 @@ bool TOrvDAOAdmSalesOrder::Insert(TOrvModelSalesOrder& Value, bool IsNotValidIte
   SetMessageResult("");
   TOrvDMLOrcamentoValues values;
   std::int32_t budgetID = 0;
-  if (!PrepareQuote(Value, IsNotValidItems, AIsUpdateCustomer, values, budgetID)) {
-    GiveBackQuoteCode(Connection(), budgetID);
-    return false;
-  }
-  if (!InQuoteTransaction([&] { return WriteQuote(Value, values, budgetID); })) {
-    GiveBackQuoteCode(Connection(), budgetID);
-    return false;
-  }
+  if (!PrepareQuote(Value, IsNotValidItems, AIsUpdateCustomer, values, budgetID)) return false;
+  if (!InQuoteTransaction([&] { return WriteQuote(Value, values, budgetID); })) return false;
   QuoteWritten(Value, budgetID);
   return true;
 }
@@ -527,7 +522,8 @@ bool TOrvDAOAdmSalesOrder::ImportAppOrder(TOrvModelSalesOrder& Value, bool IsNot
     if (budgetID == 0 && !DrawQuoteCode(values, budgetID)) return false;
     return WriteQuote(Value, values, budgetID);
   });
-  if (!outcome.committed) GiveBackQuoteCode(Connection(), budgetID);
+  // refused on a held row: the code drawn goes to the next quote
+  if (outcome.failure && IsLockConflict(outcome.failure)) GiveBackQuoteCode(Connection(), budgetID);
   if (outcome.failure) {
     SetMessageResult(FailureTextOf(outcome.failure));
     return false;
