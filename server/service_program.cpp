@@ -12,10 +12,12 @@
 #include <stdexcept>
 
 #include "app_paths.h"
+#include "database_manager.h"
 #include "dmd_conexao.h"
 #include "dmd_envio_receber_email.h"
 #include "event_loop.h"
 #include "fb_connection.h"
+#include "fb_params_notes.h"
 #include "integration_service.h"
 #include "log_file.h"
 #include "magento_service.h"
@@ -175,6 +177,7 @@ int RunServiceProgram(const std::vector<std::string>& args) {
       FinalizeUnits();
       return 1;
     }
+    for (const auto& note : fb::RefusedSettingsOfFile(TDmdManagerConn::GetConfigDBMain())) log(note);
     // Runs while the process runs: never switched by start, stop or pause.
     TDmdEnvioReceberEmail receberEmail(loop, {folder, {}, [&loop] { return loop.StopPending(); }, log});
     // named before the service says it listens, so a first set-up is not

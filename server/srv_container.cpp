@@ -70,6 +70,8 @@ TSrvContainer::TSrvContainer(const TCfgArqIni& cfg, std::string pathApp, TSrvCon
   tcp.port = FTcpPort >= 0 && FTcpPort <= 0xFFFF ? static_cast<std::uint16_t>(FTcpPort) : 0;
   tcp.threads = options.threads;
   tcp.idleTimeout = options.sessionTimeout;
+  FTcpHeldRows = std::make_unique<THeldRowShare>(static_cast<int>(tcp.threads), "chamadas TCP");
+  tcp.callScope = [share = FTcpHeldRows.get()] { return std::make_shared<THeldRowShareScope>(share); };
   auto tcpTransport = std::make_unique<remote::TcpTransport>(DSServer, tcp);
   DSTCPServerTransport = tcpTransport.get();
   DSServer.AddTransport(std::move(tcpTransport));
@@ -79,6 +81,8 @@ TSrvContainer::TSrvContainer(const TCfgArqIni& cfg, std::string pathApp, TSrvCon
   http.port = static_cast<std::uint16_t>(cfg.HttpJson.Porta & 0xFFFF);
   http.context = "/orvane/adm/";
   http.threads = options.threads;
+  FHttpHeldRows = std::make_unique<THeldRowShare>(static_cast<int>(http.threads), "chamadas HTTP");
+  http.callScope = [share = FHttpHeldRows.get()] { return std::make_shared<THeldRowShareScope>(share); };
   auto httpTransport = std::make_unique<remote::HttpTransport>(DSServer, http);
   DSHTTPService = httpTransport.get();
   DSServer.AddTransport(std::move(httpTransport));

@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "dmd_conexao.h"
+#include "held_row_share.h"
 #include "log_file.h"
 #include "remote_server.h"
 #include "scl_persistent_container.h"
@@ -77,6 +78,10 @@ class TSrvContainer {
   remote::ErrorLog FErrorLog;
   std::int32_t FTcpPort = 0;
   std::int32_t FUsuarioJson = 0;  // [HttpJson] "IdUsuario": who the JSON class acts for
+  // The call slots of each transport that calls waiting on a held row may take
+  // (before the server: they outlive its calls).
+  std::unique_ptr<THeldRowShare> FTcpHeldRows;
+  std::unique_ptr<THeldRowShare> FHttpHeldRows;
   remote::RemoteServer DSServer;
   remote::TcpTransport* DSTCPServerTransport = nullptr;  // owned by DSServer
   remote::HttpTransport* DSHTTPService = nullptr;        // owned by DSServer

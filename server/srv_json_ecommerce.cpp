@@ -13,6 +13,7 @@
 #include "fb_connection.h"
 #include "format_settings.h"
 #include "json_text.h"
+#include "held_row_share.h"
 #include "lock_conflict.h"
 #include "order_scope.h"
 #include "orvane_pv.h"
@@ -684,6 +685,7 @@ std::string TJsonECommerce::DoUpdateClientes(const std::string& Key, const boost
   try {
     const auto params =
         fb::ConnectionParams::fromLines(TOrvSrvDbaDatabaseDefault::GetParams().value_or(std::vector<std::string>{}));
+    const THeldRowWaits waits;
     return RunWithLockRetries(LockWaitOf(params), [&] { return WriteCustomer(doc, Data); });
   } catch (const ECustomerRefused& e) {
     return GerarErro(kErroMensagem, e.what());

@@ -13,6 +13,7 @@
 #include "eml_envio_pedidos_email.h"
 #include "fb_connection.h"
 #include "format_settings.h"
+#include "held_row_share.h"
 #include "lock_conflict.h"
 #include "remote_value.h"
 #include "safe_text.h"
@@ -349,6 +350,7 @@ std::int32_t TOrvSrvDbaOrvAdmPedidos::SetNovoCliente(const TOrvanePV& OrvanePV) 
   const std::string document = TOrvSrvDbaOrvAdmClientes::DocumentoCliente(OrvanePV.PedidoVenda.ClienteNovo.CpfCnpj);
   // A row another writer holds: the customer again, in a new transaction.
   try {
+    const THeldRowWaits waits;
     return RunWithLockRetries(LockWaitOf(GetDBXConnection().params()), [&] {
       StartTransaction();
       try {

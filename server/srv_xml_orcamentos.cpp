@@ -2,6 +2,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cmm_funcoes.h"
@@ -25,6 +27,7 @@
 #include "fb_connection.h"
 #include "outgoing_xml.h"
 #include "format_settings.h"
+#include "held_row_share.h"
 #include "incoming_xml.h"
 #include "lock_conflict.h"
 #include "order_claims.h"
@@ -33,6 +36,7 @@
 #include "remote_session.h"
 #include "remote_value.h"
 #include "safe_text.h"
+#include "spare_numbers.h"
 #include "srv_dba_database_default.h"
 #include "srv_orvrep_sync.h"
 #include "tables/orders/orc_corp.h"
@@ -40,6 +44,7 @@
 #include "tables/sales/clientes.h"
 #include "tables/sales/endereco_entrega.h"
 #include "text_utils.h"
+#include "warning_log.h"
 
 namespace orv {
 namespace {
@@ -268,9 +273,13 @@ class OrderImport {
   // after a lock conflict).
   void Import(bool gradeSurcharge, bool updateAndMail);
   // The quote's and a new customer's numbers: drawn by the first attempt
-  // that needs them and kept for the attempts after a lock conflict.
+  // that needs them (a spare one first, spare_numbers.h) and kept for the
+  // attempts after a lock conflict.
   std::int32_t QuoteNumber(TOrvSrvDbaOrcamento& header);
   std::int32_t CustomerNumber(TOrvSrvDbaClientes& customer);
+  // An order refused on a held row keeps none of them: they go to the next
+  // order. (A number the database refuses as taken is never given back.)
+  void GiveBackNumbers();
   // The customer's document as CLIENTES stores it.
   std::string CustomerDocument() const;
   // The order is the session user's (see order_scope.h): false, answered, when not.
@@ -296,6 +305,10 @@ class OrderImport {
   std::unique_ptr<TOrvConnection> FConnection;
   fb::Transaction* FTx = nullptr;
   std::int32_t FQuote = 0, FNewCustomer = 0;
+  // The row the step under way writes, as a refusal names it when another
+  // transaction holds it; empty while the customer is found or made (the
+  // customers' country row, customer_document_rule.h).
+  std::string FWriting;
 };
 
 // The element of the order that holds the field.
@@ -377,6 +390,7 @@ void OrderImport::Run() {
   // A customer's row held by another transaction: the order again, in a new
   // transaction on the same attachment, until the attempts run out.
   const std::size_t answered = FAnswer.Count();
+  const THeldRowWaits waits;
   TLockAttempts attempts(LockWaitOf(FConnection->Params()));
   for (;;) {
     try {
@@ -389,11 +403,28 @@ void OrderImport::Run() {
       FAnswer.Undo(answered);
       if (!attempts.Again(failure)) {
         FAnswer.Add("pedido", FHeader.lancamento);
-        Refuse(ReportCustomerLocked(CustomerDocument()));
+        if (FWriting.empty()) {
+          Refuse(ReportCustomerLocked(CustomerDocument()));
+        } else {
+          LogWarning("Registro bloqueado por outra transação: " + FWriting + " (pedido " + FHeader.lancamento +
+                     " do app, " +
+                     (waits.Refused() ? std::string("recusada sem esperar")
+                                                 : std::to_string(attempts.Runs()) + " tentativas") +
+                     ")");
+          Refuse("Pedido Nº " + FHeader.lancamento + " não gravado: o registro " + FWriting +
+                 " está em uso por outra gravação. Tente novamente.");
+        }
+        GiveBackNumbers();
         return;
       }
     }
   }
+}
+
+void OrderImport::GiveBackNumbers() {
+  auto& spares = TSpareNumbers::Process();
+  spares.GiveBack(FConnection->Params().database, "GEN_ORCAMENTO", std::exchange(FQuote, 0));
+  spares.GiveBack(FConnection->Params().database, "GEN_CLIENTES", std::exchange(FNewCustomer, 0));
 }
 
 std::string OrderImport::CustomerDocument() const {
@@ -401,12 +432,16 @@ std::string OrderImport::CustomerDocument() const {
 }
 
 std::int32_t OrderImport::QuoteNumber(TOrvSrvDbaOrcamento& header) {
-  if (FQuote == 0) FQuote = static_cast<std::int32_t>(header.Sequence(1));
+  if (FQuote == 0)
+    FQuote = static_cast<std::int32_t>(TSpareNumbers::Process().Take(FConnection->Params().database, "GEN_ORCAMENTO",
+                                                                      [&] { return header.Sequence(1); }));
   return FQuote;
 }
 
 std::int32_t OrderImport::CustomerNumber(TOrvSrvDbaClientes& customer) {
-  if (FNewCustomer == 0) FNewCustomer = static_cast<std::int32_t>(customer.Sequence(1));
+  if (FNewCustomer == 0)
+    FNewCustomer = static_cast<std::int32_t>(TSpareNumbers::Process().Take(
+        FConnection->Params().database, "GEN_CLIENTES", [&] { return customer.Sequence(1); }));
   return FNewCustomer;
 }
 
@@ -424,22 +459,26 @@ void OrderImport::Import(bool gradeSurcharge, bool updateAndMail) {
 
   std::string customerName;
   FAnswer.Add("pedido", FHeader.lancamento);
+  FWriting.clear();
   const std::int32_t customer = Customer(customerName);
   if (customer <= 0) return;
 
   TOrvSrvDbaOrcamento header;
   const std::int32_t quote = QuoteNumber(header);
+  FWriting = "ORCAMENTO " + std::to_string(quote);
   if (!Quote(header, quote, customer, customerName)) return;
   std::vector<std::string> keys;
   if (!Items(header, keys)) return;
 
   if (gradeSurcharge) {
     for (const auto& key : keys) {
+      FWriting = "PRODUTOS_GRADE_TABELA " + key + " (orçamento " + std::to_string(quote) + ")";
       if (!Execute("execute procedure P_PRODUTOS_GRADE_TABELA('ORC', ?)",
                    [&](fb::Statement& s) { s.setString(0, key); }))
         return;
     }
   }
+  FWriting = "MOVIMENTO_TIPO_ENTREGA 0/" + std::to_string(quote);
   if (FHeader.tipoEntrega > 0 &&
       !Execute("update or insert into MOVIMENTO_TIPO_ENTREGA (MOVIMENTO, LANCAMENTO, TIPO_ENTREGA) values (0, ?, ?) "
                "matching (MOVIMENTO, LANCAMENTO)",
@@ -448,6 +487,7 @@ void OrderImport::Import(bool gradeSurcharge, bool updateAndMail) {
                  s.setInt(1, FHeader.tipoEntrega);
                }))
     return;
+  FWriting = "ORCAMENTO " + std::to_string(quote) + " (P_UPDATE_ORCAMENTO)";
   if (updateAndMail && quote > 0 &&
       !Execute("execute procedure P_UPDATE_ORCAMENTO(?)", [&](fb::Statement& s) { s.setInt(0, quote); }))
     return;

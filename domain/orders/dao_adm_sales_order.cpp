@@ -19,9 +19,11 @@
 #include "dml_orcamento.h"
 #include "format_settings.h"
 #include "lib_system.h"
+#include "lock_conflict.h"
 #include "model_customer.h"
 #include "qry_budget_lookups.h"
 #include "qry_customer_lookups.h"
+#include "spare_numbers.h"
 #include "sql_text.h"
 #include "text_utils.h"
 
@@ -78,6 +80,11 @@ std::optional<std::string> SizeRefusal(TOrvConnection& AConnection, const TOrvMo
     return std::string(e.what());
   }
   return std::nullopt;
+}
+
+// A quote code drawn and not kept (the quote refused on a held row) goes to the next quote.
+void GiveBackQuoteCode(TOrvConnection& connection, std::int32_t code) {
+  TSpareNumbers::Process().GiveBack(connection.Params().database, "GEN_ORCAMENTO", code);
 }
 
 }  // namespace
@@ -399,7 +406,8 @@ bool TOrvDAOAdmSalesOrder::PrepareQuote(TOrvModelSalesOrder& Value, bool IsNotVa
 }
 
 bool TOrvDAOAdmSalesOrder::DrawQuoteCode(TOrvDMLOrcamentoValues& AValues, std::int32_t& ABudgetID) {
-  const std::int64_t code = NextGeneratorValue("GEN_ORCAMENTO", 1);
+  const std::int64_t code = TSpareNumbers::Process().Take(Connection().Params().database, "GEN_ORCAMENTO",
+                                                          [&] { return NextGeneratorValue("GEN_ORCAMENTO", 1); });
   if (code <= 0 || code > std::numeric_limits<std::int32_t>::max()) {
     SetMessageResult("Gerador GEN_ORCAMENTO não forneceu um código válido para o orçamento (" + std::to_string(code) +
                      ").");
@@ -514,6 +522,8 @@ bool TOrvDAOAdmSalesOrder::ImportAppOrder(TOrvModelSalesOrder& Value, bool IsNot
     if (budgetID == 0 && !DrawQuoteCode(values, budgetID)) return false;
     return WriteQuote(Value, values, budgetID);
   });
+  // refused on a held row: the code drawn goes to the next quote
+  if (outcome.failure && IsLockConflict(outcome.failure)) GiveBackQuoteCode(Connection(), budgetID);
   if (outcome.failure) {
     SetMessageResult(FailureTextOf(outcome.failure));
     return false;

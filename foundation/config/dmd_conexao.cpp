@@ -1,6 +1,8 @@
 #include "dmd_conexao.h"
 
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -152,8 +154,30 @@ std::vector<std::string> ConnectionParameterLines(const TCfgArqIni& cfg) {
 
 std::vector<std::string> TDmdConexao::ParametrosConexao() const { return ConnectionParameterLines(FCfgArqIni); }
 
+namespace {
+
+// The LockTimeout line of ConfigDB/OrvMainDB.cfg as written, if any: the wait
+// for a held row is that file's setting on every connection of the program,
+// the table layer's too, read by the one rule of the parameter lines.
+std::optional<std::string> MainLockTimeoutLine(const std::string& folder) {
+  std::ifstream in(folder + "ConfigDB/OrvMainDB.cfg");
+  std::optional<std::string> found;
+  for (std::string line; in && std::getline(in, line);) {
+    const auto eq = line.find('=');
+    if (eq != std::string::npos && SameText(trimmed(std::string_view(line).substr(0, eq)), "LockTimeout")) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      found = line;  // the last one counts, as in the file's own reading
+    }
+  }
+  return found;
+}
+
+}  // namespace
+
 void TDmdConexao::ConfigurarConexao() {
-  TOrvSrvDbaDatabaseDefault::SetParams(ParametrosConexao());
+  auto params = ParametrosConexao();
+  if (auto lockTimeout = MainLockTimeoutLine(FPathApp)) params.push_back(std::move(*lockTimeout));
+  TOrvSrvDbaDatabaseDefault::SetParams(params);
   TOrvSrvDbaDatabaseDefault::SetFilialPadrao(FCfgArqIni.OrvaneADM.FilialPadrao);
 }
 

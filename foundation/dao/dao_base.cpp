@@ -9,6 +9,7 @@
 #include "db_query_base.h"
 #include "dml_auditoria.h"
 #include "format_settings.h"
+#include "held_row_share.h"
 #include "lock_conflict.h"
 #include "qry_metadata_generators.h"
 #include "qry_user.h"
@@ -124,6 +125,7 @@ TOrvDAOBase::TTransactionOutcome TOrvDAOBase::InOneTransaction(const std::functi
       // the attachment is not reused after a failed call; nothing was committed
     }
   };
+  const THeldRowWaits waits;
   TLockAttempts attempts(LockWaitOf(Connection().Params()));
   for (;;) {
     TOrvConnection& conn = Connection();
@@ -139,7 +141,8 @@ TOrvDAOBase::TTransactionOutcome TOrvDAOBase::InOneTransaction(const std::functi
       if (IsLockConflict(failure)) {
         if (attempts.Again(failure)) continue;
         LogWarning("Registro bloqueado por outra transação" + (FLocking.empty() ? std::string() : ": " + FLocking) +
-                   " (" + std::to_string(attempts.Runs()) + " tentativas)");
+                   (waits.Refused() ? std::string(" (recusada sem esperar)")
+                                               : " (" + std::to_string(attempts.Runs()) + " tentativas)"));
       }
       return {false, failure};
     }

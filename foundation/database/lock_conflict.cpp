@@ -6,6 +6,7 @@
 
 #include "date_time.h"
 #include "fb_error.h"
+#include "held_row_share.h"
 
 namespace orv {
 
@@ -30,6 +31,16 @@ TLockAttempts::TLockAttempts(std::chrono::seconds lockWait, std::chrono::millise
 bool TLockAttempts::Again(std::exception_ptr failure) {
   if (!IsLockConflict(failure)) return false;
   const TimePoint now = SystemClock().now();
+  // a run that did not wait (held_row_share.h): the waits begin now, or none
+  switch (THeldRowWaits::Met()) {
+    case THeldRowWaits::Outcome::Refused: return false;
+    case THeldRowWaits::Outcome::Again: return true;
+    case THeldRowWaits::Outcome::MayWait:
+      FDeadline = now + kLockAttempts * FLockWait;
+      FAttemptStart = now;
+      return true;
+    case THeldRowWaits::Outcome::Waiting: break;
+  }
   // (the database's wait may end up to a second early)
   bool held = now - FAttemptStart >= FLockWait / 2;
   try {

@@ -44,7 +44,9 @@
 #include "dao_adm_cache.h"
 #include "database_manager.h"
 #include "fb_shutdown.h"
+#include "fb_params_notes.h"
 #include "frame_buffer.h"
+#include "held_row_share.h"
 #include "lib_directories.h"
 #include "lib_services.h"
 #include "srv_container_main.h"
@@ -66,8 +68,12 @@ std::unique_ptr<TDmdWebModuleMain> g_webModule;
 struct TSharedFlags {
   std::atomic<int> foldersReported{0};
   std::atomic<int> carrierSettingsReported{0};
+  std::atomic<int> databaseSettingsReported{0};
 };
 TSharedFlags* g_shared = nullptr;
+// The request workers that calls waiting on a held row may take, counted on a
+// board beside the carriers' one.
+std::unique_ptr<THeldRowShare> g_heldRows;
 // Request workers of the whole server (every child), known to the parent.
 int g_serverWorkers = 0;
 // Requests of this child in the module's handler now.
@@ -330,7 +336,8 @@ int HardLimitWorkers() {
   return static_cast<int>(std::min<long long>(static_cast<long long>(daemons) * threads, 1 << 16));
 }
 
-// The carrier board, made once for the life of the parent in its process
+// The carrier board and, after it, the board of the calls waiting on a held
+// row, made once for the life of the parent in its process
 // pool (which a restart keeps, while the module itself is loaded again): the
 // children of an old generation finishing their calls and those of the new
 // one count on the same places.
@@ -347,25 +354,33 @@ const TKeptBoard* CarrierBoard(server_rec* s) {
   if (kept) return static_cast<const TKeptBoard*>(kept);
   const int places = std::max(HardLimitWorkers(), ServerWorkers());
   apr_shm_t* shm = nullptr;
-  if (apr_shm_create(&shm, SharedCallBoardSize(places), nullptr, keep) != APR_SUCCESS) return nullptr;
+  if (apr_shm_create(&shm, SharedCallBoardSize(places) + TCallBoard::SharedSize(places), nullptr, keep) !=
+      APR_SUCCESS)
+    return nullptr;
   auto* board = static_cast<TKeptBoard*>(apr_palloc(keep, sizeof(TKeptBoard)));
   *board = {shm, places};
-  UseSharedCallBoard(apr_shm_baseaddr_get(shm), places, true);
+  auto* base = static_cast<char*>(apr_shm_baseaddr_get(shm));
+  UseSharedCallBoard(base, places, true);
+  TCallBoard().UseShared(base + SharedCallBoardSize(places), places, true);
   apr_pool_userdata_set(board, kBoardKey, apr_pool_cleanup_null, keep);
   return board;
 }
 
 // Made in the parent after each reading of the configuration: the report
 // flags, shared by the children of this generation; and the board on which
-// every child of every generation counts its carrier calls.
+// every child of every generation counts its carrier calls and its calls
+// waiting on a held row.
 int PostConfig(apr_pool_t* pconf, apr_pool_t*, apr_pool_t*, server_rec* s) {
   g_serverWorkers = ServerWorkers();
   apr_shm_t* shm = nullptr;
   g_shared = apr_shm_create(&shm, sizeof(TSharedFlags), nullptr, pconf) == APR_SUCCESS
                  ? new (apr_shm_baseaddr_get(shm)) TSharedFlags()
                  : nullptr;
+  g_heldRows = std::make_unique<THeldRowShare>(g_serverWorkers, "trabalhadores do Apache");
   if (const TKeptBoard* board = CarrierBoard(s)) {
-    UseSharedCallBoard(apr_shm_baseaddr_get(board->shm), board->places, false);
+    auto* base = static_cast<char*>(apr_shm_baseaddr_get(board->shm));
+    UseSharedCallBoard(base, board->places, false);
+    g_heldRows->Board().UseShared(base + SharedCallBoardSize(board->places), board->places, false);
   } else {
     UseSharedCallBoard(nullptr, 0, false);
     ap_log_error(APLOG_MARK, APLOG_WARNING, 0, s,
@@ -407,6 +422,7 @@ void ChildInit(apr_pool_t* pchild, server_rec* s) {
   }
   LoadCarrierLimits(s);
   fb::HoldClientShutdown(RequestsInFlight);
+  SetProcessHeldRowShare(g_heldRows.get());
   // The server's threads take no signal: one handled on them (a prefork
   // child's SIGTERM ends the child there) would stop the server from its own thread.
   // Faults stay deliverable to the thread that causes them.
@@ -420,6 +436,9 @@ void ChildInit(apr_pool_t* pchild, server_rec* s) {
     if (const auto conn = TDmdManagerConn::Instance(); conn && !conn->LoadError().empty())
       ap_log_error(APLOG_MARK, APLOG_WARNING, 0, s, "Parâmetros do banco de dados (ConfigDB) não lidos: %s",
                    conn->LoadError().c_str());
+    if (!g_shared || g_shared->databaseSettingsReported.exchange(1) == 0)
+      for (const auto& note : fb::RefusedSettingsOfFile(TDmdManagerConn::GetConfigDBMain()))
+        ap_log_error(APLOG_MARK, APLOG_WARNING, 0, s, "%s", note.c_str());
     TServerContainerOptions options;
     options.errorSink = [s](std::string_view line) {
       // What the server reports is a caller's mistake; the module's own

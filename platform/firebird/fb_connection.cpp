@@ -1,4 +1,5 @@
 #include "fb_connection.h"
+#include "fb_lock_wait.h"
 
 #include <firebird/Interface.h>
 #include <ibase.h>
@@ -203,13 +204,16 @@ Handle<IXpbBuilder> makeDpb(const ConnectionParams& p, bool create) {
   return dpb;
 }
 
+thread_local bool t_noLockWait = false;
+
+// lockTimeout below 0: no wait at all.
 Handle<ITransaction> startTransaction(IAttachment* att, int lockTimeout, Access access) {
   Status st;
   Handle<IXpbBuilder> tpb(master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0));
   tpb->insertTag(&st, access == Access::ReadOnly ? isc_tpb_read : isc_tpb_write);
   tpb->insertTag(&st, isc_tpb_read_committed);
   tpb->insertTag(&st, isc_tpb_rec_version);
-  tpb->insertTag(&st, isc_tpb_wait);
+  tpb->insertTag(&st, lockTimeout < 0 ? isc_tpb_nowait : isc_tpb_wait);
   if (lockTimeout > 0) tpb->insertInt(&st, isc_tpb_lock_timeout, lockTimeout);
   return Handle<ITransaction>(att->startTransaction(&st, tpb->getBufferLength(&st), tpb->getBuffer(&st)));
 }
@@ -265,9 +269,13 @@ bool Connection::closeIfIdle() {
   return true;
 }
 
+LockWaitScope::LockWaitScope(bool wait) : previous_(t_noLockWait) { t_noLockWait = !wait; }
+LockWaitScope::~LockWaitScope() { t_noLockWait = previous_; }
+
 std::unique_ptr<Transaction> Connection::begin(Access access) {
   open();
-  auto handle = state_->call([&] { return startTransaction(state_->att.get(), state_->lockTimeout, access); });
+  const int lockTimeout = t_noLockWait ? -1 : state_->lockTimeout;
+  auto handle = state_->call([&] { return startTransaction(state_->att.get(), lockTimeout, access); });
   return std::unique_ptr<Transaction>(
       new Transaction(std::make_shared<TransactionState>(state_, std::move(handle))));
 }

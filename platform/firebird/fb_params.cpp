@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <fstream>
 #include <optional>
 
+#include "fb_params_notes.h"
 #include "plain_text.h"
 
 namespace orv::fb {
@@ -27,7 +29,50 @@ std::string lower(std::string s) {
   return s;
 }
 
+// LockTimeout: whole seconds from 1 to the ceiling; one above is the ceiling,
+// any other value the default. What was refused goes to `note`.
+int readLockTimeout(const std::string& value, std::string* note) {
+  const int kDefault = ConnectionParams{}.lockTimeoutSeconds;
+  constexpr int kCeiling = kMaxLockTimeoutSeconds;
+  long long v = 0;
+  const auto r = std::from_chars(value.data(), value.data() + value.size(), v);
+  const bool number = r.ec == std::errc() && r.ptr == value.data() + value.size() && v > 0;
+  if (number && v <= kCeiling) return static_cast<int>(v);
+  // a number too large for the type is above the ceiling too
+  const bool above = (number && v > kCeiling) ||
+                     (r.ec == std::errc::result_out_of_range && r.ptr == value.data() + value.size() &&
+                      !value.empty() && value.front() != '-');
+  const int used = above ? kCeiling : kDefault;
+  if (note)
+    *note = "LockTimeout=" + value + " recusado: " +
+            (above ? "acima do teto de " + std::to_string(kCeiling) + " s"
+                   : "deve ser um inteiro de 1 a " + std::to_string(kCeiling) + " s") +
+            "; usado " + std::to_string(used);
+  return used;
+}
+
 }  // namespace
+
+std::vector<std::string> RefusedSettings(const std::vector<std::string>& lines) {
+  std::vector<std::string> notes;
+  for (const auto& raw : lines) {
+    const auto eq = raw.find('=');
+    if (eq == std::string::npos || lower(trim(std::string_view(raw).substr(0, eq))) != "locktimeout") continue;
+    std::string note;
+    readLockTimeout(trim(std::string_view(raw).substr(eq + 1)), &note);
+    if (!note.empty()) notes.push_back(std::move(note));
+  }
+  return notes;
+}
+
+std::vector<std::string> RefusedSettingsOfFile(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; in && std::getline(in, line);) lines.push_back(line);
+  auto notes = RefusedSettings(lines);
+  for (auto& note : notes) note = path + ": " + note;
+  return notes;
+}
 
 ConnectionParams ConnectionParams::fromLines(const std::vector<std::string>& lines) {
   ConnectionParams p;
@@ -49,7 +94,7 @@ ConnectionParams ConnectionParams::fromLines(const std::vector<std::string>& lin
     } else if (name == "statementtimeout") {
       if (const auto v = whole(value, kDay); v && *v > 0) p.statementTimeout = std::chrono::seconds(*v);
     } else if (name == "locktimeout") {
-      if (const auto v = whole(value, 3600); v && *v > 0) p.lockTimeoutSeconds = *v;
+      p.lockTimeoutSeconds = readLockTimeout(value, nullptr);
     } else if (name == "poolidletimeout") {
       if (const auto v = whole(value, kDay)) p.poolIdleTimeout = std::chrono::seconds(*v);
     } else if (name == "poolmaxidle") {

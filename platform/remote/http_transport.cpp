@@ -110,12 +110,16 @@ asio::awaitable<std::optional<Response>> HttpTransport::Impl::Answer(beast::tcp_
   rest.authorization = req[http::field::authorization];
   rest.pragma = req[http::field::pragma];
   if (parser.is_done()) {  // no body: admission and call in one trip to a call thread
-    co_return co_await listener.Blocking(connection, [&] {
+    co_return co_await listener.Started(connection, deadline, [&] {
       return Reply(HandleRest(server, settings.context, rest), req.version(), req.keep_alive());
     });
   }
   // Who asks and for what is settled before a byte of the body is read.
-  auto admitted = co_await listener.Blocking(connection, [&] { return AdmitRest(server, settings.context, rest); });
+  auto started =
+      co_await listener.Started(connection, deadline, [&] { return AdmitRest(server, settings.context, rest); });
+  if (!started) co_return std::nullopt;
+  auto& admitted = *started;
+  deadline.ExpiresAfter(settings.readTimeout);  // for the body
   if (!admitted.session) co_return Reply(std::move(admitted.refusal), req.version(), req.keep_alive() && parser.is_done());
   if (EqualsNoCase(req[http::field::expect], "100-continue")) {
     http::response<http::empty_body> go{http::status::continue_, req.version()};
@@ -132,7 +136,7 @@ asio::awaitable<std::optional<Response>> HttpTransport::Impl::Answer(beast::tcp_
   }
   const std::string body = beast::buffers_to_string(parser.get().body().data());
   rest.body = body;
-  co_return co_await listener.Blocking(connection, [&] {
+  co_return co_await listener.Started(connection, deadline, [&] {
     return Reply(HandleRest(server, settings.context, rest, admitted.session), req.version(), req.keep_alive());
   });
 }
@@ -166,8 +170,13 @@ asio::awaitable<void> HttpTransport::Impl::Serve(beast::tcp_stream& stream, List
       }
       if (!res) break;  // gone, or silent for too long
 
+      if (listener.CallerGone(connection)) {
+        listener.ReportDropped(connection);
+        break;
+      }
       deadline.ExpiresAfter(settings.readTimeout);
       auto [wec, wn] = co_await http::async_write(stream, *res, kTuple);
+      if (wec) listener.ReportDropped(connection);
       if (wec || !res->keep_alive()) break;
     }
   } catch (const std::exception& e) {

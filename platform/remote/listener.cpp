@@ -10,6 +10,9 @@
 #include <boost/asio/write.hpp>
 #include <boost/system/system_error.hpp>
 
+#include <sys/socket.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <stdexcept>
 
@@ -63,6 +66,10 @@ void ConnectionDeadline::ExpiresAfter(std::chrono::steady_clock::duration limit)
     state_->timer.cancel();  // the timer looks again at once
   }
 }
+
+void ConnectionDeadline::Suspend() { state_->at = std::chrono::steady_clock::time_point::max(); }
+
+bool ConnectionDeadline::Passed() const { return std::chrono::steady_clock::now() >= state_->at; }
 
 void Listener::Connection::Waiting(bool waiting) {
   std::lock_guard lock(owner_->mutex_);
@@ -175,6 +182,28 @@ void Listener::Stop() {
   std::lock_guard lock(mutex_);
   waiting_.clear();
   port_ = 0;
+}
+
+bool Listener::CallerGone(const Connection& connection) {
+  std::lock_guard lock(mutex_);
+  if (!connection.socket_ || !connection.socket_->is_open()) return true;
+  // A peer that closed its side reads as the end of the stream; bytes it sent
+  // after the request (a pipelined one) say it is still there.
+  char byte = 0;
+  const ssize_t n = ::recv(connection.socket_->native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
+bool Listener::MayStart(const Connection& connection, const ConnectionDeadline& deadline) {
+  const char* why = deadline.Passed() ? "o prazo dela passou" : CallerGone(connection) ? "o cliente desistiu" : nullptr;
+  if (!why) return true;
+  ReportLater(settings_.name + ": chamada de " + connection.Peer() + " não iniciada: " + why +
+              " enquanto esperava uma vaga");
+  return false;
+}
+
+void Listener::ReportDropped(const Connection& connection) {
+  ReportLater(settings_.name + ": resposta a " + connection.Peer() + " descartada: o cliente desistiu durante a chamada");
 }
 
 void Listener::ReportLater(std::string text) {

@@ -41,6 +41,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <type_traits>
@@ -63,6 +64,9 @@ class ConnectionDeadline {
   ConnectionDeadline& operator=(const ConnectionDeadline&) = delete;
 
   void ExpiresAfter(std::chrono::steady_clock::duration limit);
+  // No limit until the next ExpiresAfter: a call under way keeps its own deadline.
+  void Suspend();
+  bool Passed() const;
 
  private:
   struct State;
@@ -80,6 +84,7 @@ struct ListenerSettings {
   std::size_t maxWaiting = 256;
   std::string fullReply;          // the bytes a connection over the bound gets
   std::string fullError;          // the error reported for it
+  std::function<std::shared_ptr<void>()> callScope;
 };
 
 // A transport's listener settings from its own (address, port, threads,
@@ -96,7 +101,8 @@ ListenerSettings ListenerSettingsOf(std::string name, const TransportSettings& t
           .maxConnections = t.maxConnections,
           .maxWaiting = t.maxWaiting,
           .fullReply = std::move(fullReply),
-          .fullError = std::move(fullError)};
+          .fullError = std::move(fullError),
+          .callScope = t.callScope};
 }
 
 class Listener {
@@ -169,6 +175,25 @@ class Listener {
     }
   }
 
+  // Runs `work` as Blocking does for a request of the connection, unless its
+  // caller has gone or `deadline` has passed by the time a slot is free: then
+  // the work is not started, a line says so, and nothing is given. While the
+  // work runs, the connection's time limit is off (the call keeps its own).
+  template <class F>
+  boost::asio::awaitable<std::optional<std::invoke_result_t<F&>>> Started(const Connection& connection,
+                                                                         ConnectionDeadline& deadline, F work) {
+    std::chrono::milliseconds pause{0};
+    auto result = co_await InSlot(connection, work, pause, &deadline);
+    co_await Pause(pause);
+    co_return result;
+  }
+
+  // True when the connection's peer has closed it or it was closed here; a
+  // request it sent and did not wait for is not answered.
+  bool CallerGone(const Connection& connection);
+  // Says that the answer to a request of the connection was dropped, its caller gone.
+  void ReportDropped(const Connection& connection);
+
   // Reports on the report thread, without waiting (the refusals of the acceptor).
   void ReportLater(std::string text);
 
@@ -191,8 +216,25 @@ class Listener {
     SlotRelease release{*this};
     ClientScope client(connection.Peer());
     AnswerDelayScope delays(pause);
+    const auto scope = OpenCallScope();
     co_return work();
   }
+  template <class F>
+  boost::asio::awaitable<std::optional<std::invoke_result_t<F&>>> InSlot(const Connection& connection, F& work,
+                                                                         std::chrono::milliseconds& pause,
+                                                                         ConnectionDeadline* deadline) {
+    if (!slots_->try_send(boost::system::error_code{})) co_await AcquireSlot();
+    SlotRelease release{*this};
+    if (!MayStart(connection, *deadline)) co_return std::nullopt;
+    deadline->Suspend();
+    ClientScope client(connection.Peer());
+    AnswerDelayScope delays(pause);
+    const auto scope = OpenCallScope();
+    co_return work();
+  }
+  std::shared_ptr<void> OpenCallScope() const { return settings_.callScope ? settings_.callScope() : nullptr; }
+  // False, with a line, when the request's caller has gone or its deadline passed.
+  bool MayStart(const Connection& connection, const ConnectionDeadline& deadline);
   // Waits out a held-back answer's pause, cut short once the stop begins.
   boost::asio::awaitable<void> Pause(std::chrono::milliseconds pause);
 

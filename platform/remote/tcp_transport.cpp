@@ -200,10 +200,16 @@ asio::awaitable<void> TcpTransport::Impl::ServeCalls(beast::tcp_stream& stream, 
       co_return;
     }
     bool ended = false;
-    const auto answer = co_await listener.Blocking(connection, [&] { return Answer(session, frame, ended); });
+    const auto answer =
+        co_await listener.Started(connection, deadline, [&] { return Answer(session, frame, ended); });
     frame.Release();
+    if (!answer) co_return;
     loggedIn = loggedIn || server.LoggedIn(*session);
-    if (!co_await WriteFrame(stream, deadline, answer) || ended) co_return;
+    if (listener.CallerGone(connection) || !co_await WriteFrame(stream, deadline, *answer)) {
+      listener.ReportDropped(connection);
+      co_return;
+    }
+    if (ended) co_return;
   }
 }
 
@@ -224,7 +230,9 @@ asio::awaitable<void> TcpTransport::Impl::Serve(beast::tcp_stream& stream, Liste
         co_await Refuse(stream, connection, deadline, read);
         co_return;
       }
-      auto opened = co_await listener.Blocking(connection, [&] { return Login(frame); });
+      auto started = co_await listener.Started(connection, deadline, [&] { return Login(frame); });
+      if (!started) co_return;
+      auto& opened = *started;
       if (!opened.session) {
         co_await WriteFrame(stream, deadline,
                             ErrorFrame(static_cast<unsigned>(HttpStatus(opened.status)), opened.error));

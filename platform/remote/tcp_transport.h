@@ -20,6 +20,7 @@
 // frame that finds no room is answered 503 and its connection closed.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -46,6 +47,9 @@ struct TcpSettings {
   std::chrono::milliseconds readTimeout{30'000};
   // Between calls; the connection (and its session) ends after this long idle.
   std::chrono::milliseconds idleTimeout{2'400'000};
+  // Opened on the call thread around each call and closed after it (the
+  // share of the call slots that calls waiting on a held row may take); none: nothing.
+  std::function<std::shared_ptr<void>()> callScope;
 };
 
 // Frame helpers (also for clients and tests).

@@ -8,6 +8,9 @@
 #include <boost/json/serialize.hpp>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -477,6 +480,91 @@ TEST_F(SalesApacheTest, ARowHeldElsewhereRefusesTheOrderInBoundedTimeAndIsLogged
     EXPECT_EQ(QuotesOf(*db_, c.order), 0);
   }
 }
+
+// Orders waiting on a row an ERP screen keeps take at most a quarter of the
+// server's workers (eight, in one child of threads or in eight children):
+// past that share an order that meets the held row is refused at once with
+// the held row's text, and a login is answered within a second meanwhile.
+// Once the row is let go the orders that waited go through.
+class HeldRowShareApacheTest : public SalesApacheTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  void SetUp() override {
+    SalesApacheTest::SetUp();
+    if (!db_) return;
+    apache_.reset();
+    auto o = ModuleApacheOptions(db_->params().toLines(), GetParam());
+    if (std::string(GetParam()) == "prefork")
+      o.config.insert(o.config.begin(), {"ServerLimit 8", "StartServers 8", "MinSpareServers 1",
+                                         "MaxSpareServers 8", "MaxRequestWorkers 8"});
+    else
+      o.config.insert(o.config.begin(), {"ServerLimit 1", "StartServers 1", "ThreadLimit 8", "ThreadsPerChild 8",
+                                         "MaxRequestWorkers 8", "MinSpareThreads 1", "MaxSpareThreads 8"});
+    apache_ = std::make_unique<ApacheServer>(o);
+  }
+
+  std::vector<std::future<HttpReply>> SendOrders(int first, int count) {
+    std::vector<std::future<HttpReply>> orders;
+    for (int id = first; id < first + count; ++id)
+      orders.push_back(std::async(std::launch::async, [this, id] {
+        return Post("/orv/api/smAdmSalesOrders/ImportOrders", "[" + Order(id, 7) + "]");
+      }));
+    return orders;
+  }
+  static bool Refused(const HttpReply& r) {
+    return r.status == 200 && r.body.find(R"("success":false)") != std::string::npos &&
+           r.body.find("Registro Bloqueado") != std::string::npos;
+  }
+};
+
+TEST_P(HeldRowShareApacheTest, OrdersWaitingOnAHeldRowTakeAShareOfTheWorkers) {
+  using namespace std::chrono;
+  // the suite's database is shared by both servers: orders of their own
+  const int first = std::string(GetParam()) == "event" ? 7601 : 7801;
+  std::vector<std::future<HttpReply>> waiting;
+  {
+    const HeldRow held(*db_, "update VENDEDOR set NOME = NOME where CODIGO = 7");
+    waiting = SendOrders(first, 6);
+    // The orders past the share are refused at once; two wait on the row.
+    int refused = 0;
+    const auto settled = steady_clock::now() + seconds(5);
+    for (auto& order : waiting) {
+      if (order.wait_until(settled) != std::future_status::ready) continue;
+      const auto r = order.get();
+      EXPECT_TRUE(Refused(r)) << r.body;
+      ++refused;
+    }
+    EXPECT_EQ(refused, 4);
+    for (int round = 0; round < 3; ++round) {
+      auto more = SendOrders(first + 10 + 10 * round, 4);
+      const auto started = steady_clock::now();
+      const auto login = Get("/orv/api/smAdmUser/User");
+      const auto took = duration_cast<milliseconds>(steady_clock::now() - started);
+      EXPECT_EQ(login.status, 200);
+      EXPECT_NE(login.body.find(R"("userLogin":"ANA")"), std::string::npos) << login.body;
+      EXPECT_LT(took, milliseconds(1000));
+      std::printf("[ %s ] login beside orders waiting on a held row: %lld ms\n", GetParam(),
+                  static_cast<long long>(took.count()));
+      for (auto& order : more) {
+        const auto r = order.get();
+        EXPECT_TRUE(Refused(r)) << r.body;
+      }
+    }
+    EXPECT_NE(apache_->ErrorLog().find("recusada sem esperar; 2 chamadas (trabalhadores do Apache)"), std::string::npos)
+        << apache_->ErrorLog();
+  }
+  // let go: the two that waited are imported
+  int imported = 0;
+  for (auto& order : waiting)
+    if (order.valid()) {
+      const auto r = order.get();
+      EXPECT_NE(r.body.find(R"("success":true)"), std::string::npos) << r.body;
+      ++imported;
+    }
+  EXPECT_EQ(imported, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Mpm, HeldRowShareApacheTest, ::testing::Values("event", "prefork"),
+                         [](const auto& info) { return std::string(info.param); });
 
 // Different orders of one customer the ERP does not have yet, sent at the
 // same moment by the app under two salesmen: each becomes its own quote, and

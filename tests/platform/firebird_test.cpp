@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "fb_connection.h"
+#include "fb_params_notes.h"
 #include "test_database.h"
 
 namespace orv::fb {
@@ -521,14 +522,30 @@ TEST(FirebirdParamsLines, ReadsBothStacksLines) {
     EXPECT_EQ(read.poolIdleTimeout, c.idle) << c.line;
     EXPECT_EQ(read.poolMaxIdle, c.maxIdle) << c.line;
   }
-  // the wait for a row lock: whole seconds above zero, else the default stays
-  const std::pair<const char*, int> lockWaits[] = {{"LockTimeout=2", 2},
-                                                   {"locktimeout = 30", 30},
-                                                   {"LockTimeout=0", d.lockTimeoutSeconds},
-                                                   {"LockTimeout=-1", d.lockTimeoutSeconds},
-                                                   {"LockTimeout=1s", d.lockTimeoutSeconds}};
-  for (const auto& [line, seconds] : lockWaits)
-    EXPECT_EQ(ConnectionParams::fromLines({line}).lockTimeoutSeconds, seconds) << line;
+  // the wait for a row lock: whole seconds above zero, else the default
+  // stays; above the ceiling, the ceiling; each refusal named with the value used
+  const struct {
+    const char* line;
+    int seconds;
+    const char* note;
+  } lockWaits[] = {
+      {"LockTimeout=2", 2, ""},
+      {"locktimeout = 30", 30, ""},
+      {"LockTimeout=3600", 3600, ""},
+      {"LockTimeout=0", 10, "LockTimeout=0 recusado: deve ser um inteiro de 1 a 3600 s; usado 10"},
+      {"LockTimeout=-5", 10, "LockTimeout=-5 recusado: deve ser um inteiro de 1 a 3600 s; usado 10"},
+      {"LockTimeout=abc", 10, "LockTimeout=abc recusado: deve ser um inteiro de 1 a 3600 s; usado 10"},
+      {"LockTimeout=1s", 10, "LockTimeout=1s recusado: deve ser um inteiro de 1 a 3600 s; usado 10"},
+      {"LockTimeout=100000", 3600, "LockTimeout=100000 recusado: acima do teto de 3600 s; usado 3600"},
+      {"LockTimeout=99999999999999999999", 3600,
+       "LockTimeout=99999999999999999999 recusado: acima do teto de 3600 s; usado 3600"},
+  };
+  ASSERT_EQ(d.lockTimeoutSeconds, 10);
+  for (const auto& c : lockWaits) {
+    EXPECT_EQ(ConnectionParams::fromLines({c.line}).lockTimeoutSeconds, c.seconds) << c.line;
+    const auto notes = RefusedSettings({"Database=x", c.line});
+    EXPECT_EQ(notes, *c.note ? std::vector<std::string>{c.note} : std::vector<std::string>{}) << c.line;
+  }
   q.lockTimeoutSeconds = 3;
   EXPECT_EQ(ConnectionParams::fromLines(q.toLines()), q);
 }

@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -369,6 +371,53 @@ TEST_F(JsonECommerceTest, ARowHeldElsewhereRefusesANewCustomerInBoundedTimeAndIs
             std::string::npos)
       << logged;
   EXPECT_EQ(Count("select count(*) from CLIENTES"), 0);
+}
+
+// Calls waiting on a held row take at most their share of the HTTP call
+// slots (one of the two here): a new customer that meets the row past it is
+// refused at once with the held row's text, and a read is answered meanwhile;
+// once the row is let go the call that waited writes its customer.
+TEST_F(JsonECommerceTest, CallsWaitingOnAHeldRowTakeAShareOfTheCallSlots) {
+  using namespace std::chrono;
+  LogIn();
+  const auto post = [&](const std::string& document, const std::string& path) {
+    RemoteHttpClient client(container_->HttpPort());
+    return client
+        .Send("POST", "/orvane/adm/TJsonECommerce/Clientes/" + path,
+              {{"Pragma", pragma_}, {"Content-Type", "application/json"}}, NewCustomerBody(document))
+        .body;
+  };
+  std::future<std::string> waiting;
+  {
+    const test::HeldRow held(db_, "update PAISES set NOME_PAIS = NOME_PAIS where CODIGO_PAIS = 23");
+    auto a = std::async(std::launch::async, [&] { return post(std::string(kCnpj), std::string(kCnpjPath)); });
+    auto b = std::async(std::launch::async, [&] { return post("11.444.777/0001-61", "11.444.777%2F0001-61"); });
+    // one is refused at once, the other waits on the row
+    const auto settled = steady_clock::now() + seconds(5);
+    while (steady_clock::now() < settled && a.wait_for(milliseconds(10)) != std::future_status::ready &&
+           b.wait_for(milliseconds(10)) != std::future_status::ready) {
+    }
+    const bool aRefused = a.wait_for(seconds(0)) == std::future_status::ready;
+    ASSERT_TRUE(aRefused || b.wait_for(seconds(0)) == std::future_status::ready);
+    const std::string refused = aRefused ? a.get() : b.get();
+    waiting = std::move(aRefused ? b : a);
+    EXPECT_NE(refused.find("o cadastro de clientes est\\u00E1 em uso"), std::string::npos) << refused;
+    for (int round = 0; round < 3; ++round) {
+      const auto started = steady_clock::now();
+      const auto read = Call("GET", "TJsonECommerce/Clientes/" + std::string(kCnpjPath));
+      const auto took = duration_cast<milliseconds>(steady_clock::now() - started);
+      EXPECT_EQ(read.status, 200u) << read.body;
+      EXPECT_LT(took, milliseconds(1000));
+      std::printf("[ HTTP ] read beside a call waiting on a held row: %lld ms\n",
+                  static_cast<long long>(took.count()));
+    }
+    EXPECT_NE(waiting.wait_for(seconds(0)), std::future_status::ready);
+    std::ifstream log(folder_ + std::string(kLogOrvAdm));
+    const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(logged.find("recusada sem esperar; 1 chamadas (chamadas HTTP)"), std::string::npos) << logged;
+  }
+  EXPECT_EQ(waiting.get().find("em uso"), std::string::npos);
+  EXPECT_EQ(Count("select count(*) from CLIENTES"), 1);
 }
 
 // Twelve calls for one new document at the same moment, on a Firebird server:

@@ -11,7 +11,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -346,6 +348,84 @@ TEST_F(XmlOrcamentosTest, TheAttemptAfterALockConflictKeepsTheNumbersDrawn) {
   EXPECT_EQ(Count("select gen_id(GEN_CLIENTES, 0) from RDB$DATABASE"), 50);
   EXPECT_EQ(Count("select count(*) from CLIENTES"), 1);
   EXPECT_EQ(Text("select TIPO_ENTREGA from MOVIMENTO_TIPO_ENTREGA where LANCAMENTO = 120"), "3");
+}
+
+// A row met after the order's numbers were drawn and held through every
+// attempt (an ERP screen left open on the quote's delivery type): the refusal
+// and the warning name that row, not the customers' country row, and the
+// numbers drawn go to the next order, so the refusal burns none.
+TEST_F(XmlOrcamentosTest, ARowHeldAfterTheNumbersWereDrawnIsNamedAndBurnsNoNumber) {
+  test::DefaultParamsScope shortWait(test::WithShortLockWait(env_.main().params()));
+  Session();
+  Run("insert into MOVIMENTO_TIPO_ENTREGA (MOVIMENTO, LANCAMENTO, TIPO_ENTREGA) values (0, 120, 1);");
+  {
+    const test::HeldRow held(
+        env_.main(), "update MOVIMENTO_TIPO_ENTREGA set TIPO_ENTREGA = 2 where MOVIMENTO = 0 and LANCAMENTO = 120");
+    const std::string answer =
+        test::ExpectRefusedAfterThreeWaits("XML SetXml", [&] { return SetXml(Document({Order{}})); });
+    EXPECT_EQ(answer, Answer("<pedido>501</pedido><erro>Pedido Nº 501 não gravado: o registro "
+                             "MOVIMENTO_TIPO_ENTREGA 0/120 está em uso por outra gravação. Tente novamente.</erro>"));
+    EXPECT_NE(service_.Log().find("Registro bloqueado por outra transação: MOVIMENTO_TIPO_ENTREGA 0/120 (pedido 501 "
+                                  "do app, 3 tentativas)"),
+              std::string::npos)
+        << service_.Log();
+    EXPECT_EQ(service_.Log().find("PAISES 23"), std::string::npos) << service_.Log();
+    EXPECT_EQ(Rows(), 1);  // the held row alone
+  }
+  const std::string answer = SetXml(Document({Order{}}));
+  EXPECT_NE(answer.find("<orcamento>120</orcamento>"), std::string::npos) << answer;
+  EXPECT_EQ(Count("select gen_id(GEN_ORCAMENTO, 0) from RDB$DATABASE"), 120);
+  EXPECT_EQ(Count("select gen_id(GEN_CLIENTES, 0) from RDB$DATABASE"), 50);
+}
+
+// Orders waiting on a held row take at most their share of the TCP call
+// slots (one of the two here): an order that meets the row past it is refused
+// at once with the held row's text, and a new login and a read are answered
+// meanwhile; once the row is let go the order that waited is imported.
+TEST_F(XmlOrcamentosTest, OrdersWaitingOnAHeldRowTakeAShareOfTheCallSlots) {
+  using namespace std::chrono;
+  const auto logIn = [&] {
+    auto client = service_.Connect();
+    client->Call("TOrvSrvDbaLoginUsuario", "SetLogin", {"ANA"});
+    client->Call("TOrvSrvDbaLoginUsuario", "SetSenha", {Sha256HexUpper("segredo")});
+    EXPECT_EQ(boost::json::serialize(client->Call("TOrvSrvDbaLoginUsuario", "IsLogin")), R"({"result":[true]})");
+    return client;
+  };
+  const auto setXml = [](RemoteTcpClient& client, const std::string& xml) {
+    return boost::json::serialize(client.Call("TOrvSrvXmlOrcamentos", "SetXml", {xml}));
+  };
+  auto first = logIn(), second = logIn();
+  std::future<std::string> waiting;
+  {
+    const test::HeldRow held(env_.main(), "update PAISES set NOME_PAIS = NOME_PAIS where CODIGO_PAIS = 23");
+    auto a = std::async(std::launch::async, [&] { return setXml(*first, Document({Order{}})); });
+    auto b = std::async(std::launch::async, [&] {
+      return setXml(*second, Document({Order{.lancamento = "502", .hash = "H-502", .cnpj = "52998224725"}}));
+    });
+    // one is refused at once, the other waits on the row
+    const auto settled = steady_clock::now() + seconds(5);
+    while (steady_clock::now() < settled && a.wait_for(milliseconds(10)) != std::future_status::ready &&
+           b.wait_for(milliseconds(10)) != std::future_status::ready) {
+    }
+    const bool aRefused = a.wait_for(seconds(0)) == std::future_status::ready;
+    ASSERT_TRUE(aRefused || b.wait_for(seconds(0)) == std::future_status::ready);
+    const std::string refused = aRefused ? a.get() : b.get();
+    waiting = std::move(aRefused ? b : a);
+    EXPECT_NE(refused.find("o cadastro de clientes está em uso por outra gravação"), std::string::npos) << refused;
+    for (int round = 0; round < 3; ++round) {
+      const auto started = steady_clock::now();
+      auto client = logIn();  // a login, and IsLogin a read
+      const auto took = duration_cast<milliseconds>(steady_clock::now() - started);
+      EXPECT_LT(took, milliseconds(1000));
+      std::printf("[ TCP ] login beside an order waiting on a held row: %lld ms\n",
+                  static_cast<long long>(took.count()));
+    }
+    EXPECT_NE(waiting.wait_for(seconds(0)), std::future_status::ready);
+    EXPECT_NE(service_.Log().find("recusada sem esperar; 1 chamadas (chamadas TCP)"), std::string::npos)
+        << service_.Log();
+  }
+  const std::string imported = waiting.get();
+  EXPECT_NE(imported.find("<orcamento>"), std::string::npos) << imported;
 }
 
 // The stop ends the import between orders: the orders done stay whole, each

@@ -77,12 +77,16 @@ void TDmdIntegrationOrvAdm::SyncPostEvent(
       return client ? client->Redacted(AText) : SecretsOf(*row.Settings)(AText);
     };
     try {
-      // Another service on this database running the row: it is left to it.
+      // Another transaction holding the platform's row (another service's
+      // pass, or an ERP screen editing it): the row is left to it.
       const auto guard = records->GuardRow(static_cast<std::int32_t>(company),
                                            static_cast<std::int16_t>(row.Settings->EnviromentID));
       if (!guard) {
         if (FBusyRowsLogged.insert({company, row.Settings->EnviromentID}).second)
-          LogRowError(row.EnviromClass, company, "run by another pass on this database; skipped while it runs");
+          LogRowError(row.EnviromClass, company,
+                      "INTEGRACAO_ENVIROMENT " + std::to_string(row.Settings->EnviromentID) +
+                          " held by another transaction (another service's pass on this database, or an ERP screen "
+                          "editing the row); skipped while it is held");
         continue;
       }
       client = TOrvFactoryECommerce::GetIntance(row.EnviromClass);

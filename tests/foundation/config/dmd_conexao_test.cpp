@@ -168,5 +168,26 @@ TEST(IniInteger, DecimalAndHex) {
   for (const auto& c : cases) EXPECT_EQ(ParseIniInteger(c.text), c.value) << c.text;
 }
 
+// The wait for a held row is ConfigDB/OrvMainDB.cfg's LockTimeout on the
+// table layer's connections too, which the INI file's [Banco_Dados] builds.
+TEST_F(DmdConexaoTest, TheTableLayerWaitsForAHeldRowAsTheMainDatabaseFileSays) {
+  writeIni("[Banco_Dados]\nServidor=\nArquivo=/dados/ERP.FDB\n");
+  std::filesystem::create_directories(dir.file("ConfigDB"));
+  const struct {
+    const char* file;
+    int seconds;
+  } cases[] = {{"Database=/dados/ERP.FDB\nLockTimeout=3\r\n", 3},
+               {"Database=/dados/ERP.FDB\nlocktimeout = 100000\n", 3600},
+               {"Database=/dados/ERP.FDB\nLockTimeout=abc\n", 10},
+               {"Database=/dados/ERP.FDB\n", 10}};
+  for (const auto& c : cases) {
+    std::ofstream(dir.file("ConfigDB/OrvMainDB.cfg"), std::ios::binary) << c.file;
+    TDmdConexao m(dir.path());
+    const auto params = TOrvSrvDbaDatabaseDefault::GetParams();
+    ASSERT_TRUE(params);
+    EXPECT_EQ(fb::ConnectionParams::fromLines(*params).lockTimeoutSeconds, c.seconds) << c.file;
+  }
+}
+
 }  // namespace
 }  // namespace orv

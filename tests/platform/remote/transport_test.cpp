@@ -88,6 +88,14 @@ class TSlow {
   }
 };
 
+// Counts the calls that ran.
+std::atomic<int> g_counted{0};
+class TCount {
+ public:
+  std::int32_t Count() { return ++g_counted; }
+};
+std::atomic<int> g_logins{0};
+
 bool IsJsonText(const std::string& body) {
   boost::system::error_code ec;
   boost::json::parse(body, ec);  // checks the UTF-8 too
@@ -139,11 +147,13 @@ class TransportTest : public ::testing::Test {
     server_->Bind(NotasClass(), LifeCycle::Session);
     server_->Bind(ClassInfo::Of<TWait>("TWait", {Method("Wait", &TWait::Wait)}), LifeCycle::Invocation);
     server_->Bind(ClassInfo::Of<TSlow>("TSlow", {Method("Refuse", &TSlow::Refuse)}), LifeCycle::Invocation);
+    server_->Bind(ClassInfo::Of<TCount>("TCount", {Method("Count", &TCount::Count)}), LifeCycle::Invocation);
     server_->Bind(ClassInfo::Of<TLinhas>("TLinhas", {Method("Whole", &TLinhas::Whole),
                                                      Method("Streamed", &TLinhas::Streamed),
                                                      Method("Broken", &TLinhas::Broken)}),
                   LifeCycle::Invocation);
     server_->SetAuthenticator([](const Credentials& c) -> std::optional<std::string> {
+      ++g_logins;
       if (c.user == "ana" && c.password == "certa") return std::nullopt;
       return "Conexão não Autorizada";
     });
@@ -574,6 +584,83 @@ TEST_F(TransportTest, AnAnswerHeldBackHoldsNoCallThread) {
   RemoteTcpClient tcpOther(tcp_->Port());
   tcpOther.Login("ana", "certa");
   EXPECT_EQ(Text(tcpOther.Call("TNotas", "Add", {2})), R"({"result":[2]})");
+}
+
+// A request that waited for a call slot is not started when its caller has
+// gone or its time limit passed meanwhile (a line says so); a call already
+// running is not cut by the time limit of its frame and is answered.
+class QueuedRequestTest : public TransportTest {
+ protected:
+  void Tune(TcpSettings& tcp, HttpSettings& http) override {
+    tcp.readTimeout = tcp.loginTimeout = http.readTimeout = std::chrono::milliseconds(300);
+  }
+  std::size_t NotStarted() const {
+    std::size_t n = 0;
+    for (const auto& line : LogLines()) n += line.find("não iniciada") != std::string::npos;
+    return n;
+  }
+};
+
+TEST_F(QueuedRequestTest, TcpRequestsWhoseCallerLeftOrWhoseTimePassedAreNotStarted) {
+  RemoteTcpClient running1(tcp_->Port()), running2(tcp_->Port()), late(tcp_->Port());
+  auto gone = std::make_unique<RemoteTcpClient>(tcp_->Port());
+  for (auto* c : {&running1, &running2, &late, gone.get()}) c->Login("ana", "certa");
+  std::promise<void> release;
+  g_release = release.get_future().share();
+  g_counted = 0;
+  const int logins = g_logins.load();
+  running1.SendFrame(R"({"class":"TWait","method":"Wait","args":[]})");
+  running2.SendFrame(R"({"class":"TWait","method":"Wait","args":[]})");
+  while (g_running.load() < 2) std::this_thread::yield();  // both call slots held
+  gone->SendFrame(R"({"class":"TCount","method":"Count","args":[]})");
+  gone.reset();
+  late.SendFrame(R"({"class":"TCount","method":"Count","args":[]})");
+  EXPECT_FALSE(late.ReadFrame().has_value());  // let go at its frame's limit
+  RemoteTcpClient lateLogin(tcp_->Port());
+  lateLogin.SendFrame(R"({"user":"ana","password":"certa"})");
+  EXPECT_FALSE(lateLogin.ReadFrame().has_value());  // let go at the login's limit
+  release.set_value();
+  EXPECT_EQ(running1.ReadFrame().value_or("closed"), R"({"result":[1]})");
+  EXPECT_EQ(running2.ReadFrame().value_or("closed"), R"({"result":[1]})");
+  // Slots are taken in turn: this call runs after the queued ones were settled.
+  RemoteTcpClient after(tcp_->Port());
+  after.Login("ana", "certa");
+  EXPECT_EQ(Text(after.Call("TCount", "Count", {})), R"({"result":[1]})");
+  EXPECT_EQ(g_logins.load(), logins + 1);
+  EXPECT_EQ(NotStarted(), 3u);
+}
+
+TEST_F(QueuedRequestTest, HttpRequestsWhoseCallerLeftOrWhoseTimePassedAreNotStarted) {
+  const Headers auth{{"Authorization", BasicAuthorization("ana", "certa")}};
+  const std::string count = "GET /orvane/adm/TCount/Count HTTP/1.1\r\nHost: x\r\nAuthorization: " +
+                            BasicAuthorization("ana", "certa") + "\r\n\r\n";
+  std::promise<void> release;
+  g_release = release.get_future().share();
+  g_counted = 0;
+  std::vector<std::future<test::HttpAnswer>> running;
+  for (int i = 0; i < 2; ++i) {
+    running.push_back(std::async(std::launch::async, [&] {
+      RemoteHttpClient c(http_->Port());
+      return c.Send("GET", "/orvane/adm/TWait/Wait", auth);
+    }));
+  }
+  while (g_running.load() < 2) std::this_thread::yield();  // both call slots held
+  {
+    RemoteHttpClient gone(http_->Port());
+    gone.Write(count);
+  }
+  RemoteHttpClient late(http_->Port());
+  late.Write(count);
+  EXPECT_TRUE(late.ServerClosed());  // let go at its request's limit
+  release.set_value();
+  for (auto& r : running) {
+    const auto answer = r.get();
+    EXPECT_EQ(answer.status, 200u);
+    EXPECT_EQ(answer.body, R"({"result":[1]})");
+  }
+  RemoteHttpClient after(http_->Port());
+  EXPECT_EQ(after.Send("GET", "/orvane/adm/TCount/Count", auth).body, R"({"result":[1]})");
+  EXPECT_EQ(NotStarted(), 2u);
 }
 
 TEST_F(TransportTest, StopClosesEverythingAndStartServesAgain) {

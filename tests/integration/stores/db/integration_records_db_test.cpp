@@ -102,31 +102,46 @@ TEST_F(IntegrationRecordsDb, ALogRowKeepsItsFieldsOnLinesOfTheirOwn) {
             "MessageRet:  Pedido Marketplace Nº 7001\r\nNº Loja: 0\r\nIntegração: API\r\nOrçamento: 1");
 }
 
-// A second service on the same database (here a transaction holding the
-// platform's row as a running pass does) makes the pass skip the row, with one
-// day-file line for the run; once it lets go the row runs again.
-TEST_F(IntegrationRecordsDb, ARowAnotherPassIsRunningIsSkipped) {
-  auto other = env_->main().connect();
-  auto running = other->begin();
-  {
-    fb::Statement held(*running, "select ENVIROM_ID from INTEGRACAO_ENVIROMENT where ENVIROM_ID = 4 with lock");
-    auto row = held.open();
-    ASSERT_TRUE(row->next());
-  }
-  pass.TmrIntegrationTimer();
-  pass.TmrIntegrationTimer();
-  EXPECT_TRUE(Seen().empty());
-  EXPECT_EQ(count("select count(*) from INTEGRACAO_REST where FILIAL = 3 and DATA_UPDATE = '05.03.2024 10:00:00'"), 0);
-  std::string day;
-  for (const auto& f : std::filesystem::directory_iterator(dir.path())) day += test::ReadAll(f.path());
-  std::size_t lines = 0;
-  for (std::size_t at = day.find("another pass"); at != std::string::npos; at = day.find("another pass", at + 1)) ++lines;
-  EXPECT_EQ(lines, 1u) << day;
+// A transaction holding the platform's row, a second service's pass (the
+// row read with lock) or an ERP screen editing it (the row updated, not
+// committed), makes the pass skip the row, with one day-file line for the run
+// that says who may hold it; once it lets go the row runs again.
+TEST_F(IntegrationRecordsDb, ARowAnotherTransactionHoldsIsSkipped) {
+  const std::string line =
+      "INTEGRACAO_ENVIROMENT 4 held by another transaction (another service's pass on this database, or an ERP "
+      "screen editing the row); skipped while it is held";
+  for (const char* holder : {"select ENVIROM_ID from INTEGRACAO_ENVIROMENT where ENVIROM_ID = 4 with lock",
+                             "update INTEGRACAO_ENVIROMENT set ENVIROM_ID = ENVIROM_ID where ENVIROM_ID = 4"}) {
+    SCOPED_TRACE(holder);
+    test::TempDir logs;
+    TDmdIntegrationOrvAdm pass_{nullptr, TIntegrationPassOptions{logs.path(), {}, [] { return false; }}};
+    run("update INTEGRACAO_REST set DATA_UPDATE = null where FILIAL = 3");
+    auto other = env_->main().connect();
+    auto running = other->begin();
+    {
+      fb::Statement held(*running, holder);
+      if (std::string_view(holder).starts_with("select")) {
+        auto row = held.open();
+        ASSERT_TRUE(row->next());
+      } else {
+        held.execute();
+      }
+    }
+    pass_.TmrIntegrationTimer();
+    pass_.TmrIntegrationTimer();
+    EXPECT_EQ(count("select count(*) from INTEGRACAO_REST where FILIAL = 3 and DATA_UPDATE = '05.03.2024 10:00:00'"),
+              0);
+    std::string day;
+    for (const auto& f : std::filesystem::directory_iterator(logs.path())) day += test::ReadAll(f.path());
+    std::size_t lines = 0;
+    for (std::size_t at = day.find(line); at != std::string::npos; at = day.find(line, at + 1)) ++lines;
+    EXPECT_EQ(lines, 1u) << day;
 
-  running->rollback();
-  pass.TmrIntegrationTimer();
-  EXPECT_FALSE(Seen().empty());
-  EXPECT_EQ(count("select count(*) from INTEGRACAO_REST where FILIAL = 3 and DATA_UPDATE = '05.03.2024 10:00:00'"), 1);
+    running->rollback();
+    pass_.TmrIntegrationTimer();
+    EXPECT_EQ(count("select count(*) from INTEGRACAO_REST where FILIAL = 3 and DATA_UPDATE = '05.03.2024 10:00:00'"),
+              1);
+  }
 }
 
 TEST_F(IntegrationRecordsDb, AStampOfNoRowFails) {

@@ -1,0 +1,104 @@
+#pragma once
+// How many of its callers' slots the calls waiting on a held row may take.
+//
+// A call that meets a row another transaction holds (an ERP screen left open
+// on it) waits for it up to its lock time-out, three times (TLockAttempts).
+// Those waits hold the caller's slot (a call thread of the service's TCP or
+// HTTP transport, a request worker of the web server), so together they may
+// hold at most kHeldRowSharePercent of the slots (at least one): a login or a
+// read that needs no held row always finds a slot. A call that meets a held
+// row once the share is taken is refused at once, with the text of a held row.
+//
+// The share is of the callers the current thread serves: a transport opens a
+// THeldRowShareScope around each call it runs; the web server's module sets
+// the share of the whole server for the process (its places on a board in
+// memory shared by the children, as the carriers' places are). A thread
+// without a share (a timer's pass) waits as before, bounded by no share.
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "call_board.h"
+#include "fb_lock_wait.h"
+
+namespace orv {
+
+inline constexpr int kHeldRowSharePercent = 25;
+
+class THeldRowShare {
+ public:
+  // `slots`: the callers' slots, whose share the held calls may take;
+  // `callers` names them in the refusal's line ("chamadas TCP").
+  THeldRowShare(int slots, std::string callers);
+  THeldRowShare(const THeldRowShare&) = delete;
+  THeldRowShare& operator=(const THeldRowShare&) = delete;
+
+  // Held calls at once: the share of the slots, at least one.
+  int Bound() const { return FBound; }
+  const std::string& Callers() const { return FCallers; }
+  TCallBoard& Board() { return FBoard; }
+
+ private:
+  const int FBound;
+  const std::string FCallers;
+  TCallBoard FBoard;
+};
+
+// The share of the callers this thread serves while the scope lives.
+class THeldRowShareScope {
+ public:
+  explicit THeldRowShareScope(THeldRowShare* share);
+  ~THeldRowShareScope();
+  THeldRowShareScope(const THeldRowShareScope&) = delete;
+  THeldRowShareScope& operator=(const THeldRowShareScope&) = delete;
+
+ private:
+  THeldRowShare* FPrevious;
+  bool FPreviousScoped;
+};
+
+// The share of every thread of the process without a scope of its own (the
+// module's request workers); none to take it back.
+void SetProcessHeldRowShare(THeldRowShare* share);
+
+// Around a write that may wait on a held row (the loop of its TLockAttempts):
+// on a thread with a share that holds no place of it yet, the write's first
+// runs do not wait (fb::LockWaitScope). When they meet a row another
+// transaction holds, TLockAttempts::Again asks Met: within kHeldAfter of the
+// first such run the write runs again after a short pause; then, with a place
+// of the share taken, the waits follow, and with the share taken the write is
+// refused at once (Refused, and a line names the calls already waiting). The place is given back when the
+// object goes. Elsewhere it changes nothing.
+class THeldRowWaits {
+ public:
+  THeldRowWaits();
+  ~THeldRowWaits();
+  THeldRowWaits(const THeldRowWaits&) = delete;
+  THeldRowWaits& operator=(const THeldRowWaits&) = delete;
+
+  bool Refused() const { return FRefused; }
+
+  enum class Outcome {
+    Waiting,  // no run without waiting under way: TLockAttempts decides as ever
+    Again,    // another writer may be about to commit: a run again without waiting
+    MayWait,  // a place taken: the kLockAttempts waits begin now
+    Refused,  // the share taken: no more runs
+  };
+  // A row still held after runs without waiting for this long counts as
+  // held: writers of one row at once (new customers of one document) each
+  // commit in milliseconds and never take a place.
+  static constexpr std::chrono::milliseconds kHeldAfter{250};
+  // A run of the current thread's write met a row another transaction holds.
+  static Outcome Met();
+
+ private:
+  THeldRowShare* FShare = nullptr;
+  std::optional<fb::LockWaitScope> FWaitScope;
+  TCallBoard::Place* FPlace = nullptr;
+  bool FRefused = false;
+  std::optional<std::chrono::system_clock::time_point> FFirstMet;
+  THeldRowWaits* FOuter;
+};
+
+}  // namespace orv
