@@ -28,6 +28,12 @@ std::string CustomerDocumentRefusal(const std::string& document) {
   return "CPF/CNPJ inválido: o cliente " + TOrvLibCmmFuncoes::ToCpfCnpj(document) + " não pode ser gravado.";
 }
 
+std::string NewCustomerDocumentRefusal(const std::string& document) {
+  if (TOrvLibCmmFuncoes::ToOnlyNumber(document).empty())
+    return "cliente sem CPF/CNPJ: o cliente não pode ser gravado.";
+  return CustomerDocumentRefusal(document);
+}
+
 TDocumentCustomer HoldCustomerDocument(fb::Transaction& tx, const std::string& document) {
   // most orders name a customer that exists: no row held for them
   if (auto found = FindByDocument(tx, document); found.code > 0) return found;

@@ -35,6 +35,11 @@ struct TDocumentCustomer {
 // Empty when it may, and for a document without digits, which names no one.
 std::string CustomerDocumentRefusal(const std::string& document);
 
+// Why an order's new customer may not be made from the document it names:
+// none at all (the ERP's invoices need one, and nothing would find that
+// customer again) or one CustomerDocumentRefusal refuses.
+std::string NewCustomerDocumentRefusal(const std::string& document);
+
 // The customer with the document (as CLIENTES.CPF stores it; of several, the
 // highest code) read in `tx`;
 // when there is none, the country row is held in `tx` and the document looked

@@ -62,7 +62,7 @@ THeldRowWaits::Outcome THeldRowWaits::Met() {
   }
   waits->FWaitScope.reset();
   int busy = 0;
-  waits->FPlace = waits->FShare->Board().Take(waits->FShare->Bound(), busy);
+  waits->FPlace = waits->FShare->Board().Take(waits->FShare->Bound(), 0, busy);
   if (!waits->FPlace) {
     waits->FRefused = true;
     LogWarning("Registro em uso por outra transação: chamada recusada sem esperar; " + std::to_string(busy) +

@@ -13,23 +13,28 @@ namespace {
 static_assert(TCallBoard::Place::is_always_lock_free);
 
 // Places whose process has ended are freed; true when one was.
-bool FreeDeadOwners(TCallBoard::Place* places, int limit, int self) {
+bool FreeDeadOwners(TCallBoard::Place* places, int size, int self) {
   bool freed = false;
-  for (int i = 0; i < limit; ++i) {
-    int owner = places[i].load();
-    if (owner == 0 || owner == self) continue;
-    if (::kill(owner, 0) == -1 && errno == ESRCH) freed |= places[i].compare_exchange_strong(owner, 0);
+  for (int i = 0; i < size; ++i) {
+    std::uint64_t word = places[i].load();
+    const int owner = TCallBoard::OwnerOf(word);
+    if (word == 0 || owner == self) continue;
+    if (::kill(owner, 0) == -1 && errno == ESRCH) freed |= places[i].compare_exchange_strong(word, 0);
   }
   return freed;
 }
 
-int Occupied(const TCallBoard::Place* places, int limit) {
+int Occupied(const TCallBoard::Place* places, int size) {
   int n = 0;
-  for (int i = 0; i < limit; ++i) n += places[i].load() != 0;
+  for (int i = 0; i < size; ++i) n += places[i].load() != 0;
   return n;
 }
 
 }  // namespace
+
+std::uint64_t TCallBoard::Holder(int pid, int tag) {
+  return static_cast<std::uint64_t>(static_cast<std::uint32_t>(pid)) << 32 | static_cast<std::uint32_t>(tag);
+}
 
 std::size_t TCallBoard::SharedSize(int places) { return sizeof(Place) * static_cast<std::size_t>(std::max(places, 1)); }
 
@@ -46,19 +51,27 @@ void TCallBoard::UseShared(void* memory, int places, bool lay) {
   places_ = board;
 }
 
-TCallBoard::Place* TCallBoard::Take(int bound, int& busy) {
+TCallBoard::Place* TCallBoard::Take(int bound, int tag, int& busy, const std::function<bool()>& keep) {
   Place* places = places_.load();
   const int size = size_.load();
   const int limit = bound > 0 ? std::min(bound, size) : size;
   const int self = static_cast<int>(::getpid());
+  const std::uint64_t holder = Holder(self, tag);
+  bool given = false;
   for (int pass = 0; pass < 2; ++pass) {
+    given = false;
     for (int i = 0; i < limit; ++i) {
-      int expected = 0;
-      if (places[i].compare_exchange_strong(expected, self)) return &places[i];
+      std::uint64_t expected = 0;
+      if (!places[i].compare_exchange_strong(expected, holder)) continue;
+      if (!keep || keep()) return &places[i];
+      places[i].store(0);
+      given = true;
+      break;
     }
-    if (!FreeDeadOwners(places, limit, self)) break;
+    // a killed process's places (on the whole board) are taken back, then tried again
+    if (!FreeDeadOwners(places, size, self)) break;
   }
-  busy = Occupied(places, limit);
+  busy = Occupied(places, given ? size : limit);
   return nullptr;
 }
 
@@ -67,5 +80,12 @@ void TCallBoard::Give(Place* place) {
 }
 
 int TCallBoard::InFlight() const { return Occupied(places_.load(), size_.load()); }
+
+void TCallBoard::ForEachHeld(const std::function<void(std::uint64_t)>& f) const {
+  const Place* places = places_.load();
+  const int size = size_.load();
+  for (int i = 0; i < size; ++i)
+    if (const std::uint64_t word = places[i].load()) f(word);
+}
 
 }  // namespace orv

@@ -1,80 +1,39 @@
 #include "carrier_calls.h"
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
-#include <cerrno>
 #include <charconv>
 #include <mutex>
-#include <new>
 
+#include "call_board.h"
 #include "ini_file.h"
 #include "sql_text.h"
 
 namespace orv {
 namespace {
 
-// A place holds the id of the process whose call holds it in its upper half
-// and the carrier that call asks in its lower half, 0 when free: one atomic
-// word works the same in memory shared between processes, and a place is
-// taken and told whole.
-using Place = std::atomic<std::uint64_t>;
-static_assert(Place::is_always_lock_free);
-
-std::uint64_t Holder(int pid, int carrier) {
-  return static_cast<std::uint64_t>(static_cast<std::uint32_t>(pid)) << 32 | static_cast<std::uint32_t>(carrier);
-}
-int OwnerOf(std::uint64_t word) { return static_cast<int>(word >> 32); }
-int CarrierOf(std::uint64_t word) { return static_cast<int>(word & 0xffffffffu); }
+// Each place tagged with the carrier its call asks (call_board.h).
+TCallBoard g_board;
 
 std::mutex g_settingsMutex;
 TOrvCarrierCallSettings g_settings;
 
-// Without a shared board the process counts its own calls here.
-constexpr int kLocalPlaces = 1024;
-std::array<Place, kLocalPlaces> g_localBoard{};
-
-std::atomic<Place*> g_board{g_localBoard.data()};
-std::atomic<int> g_places{kLocalPlaces};
-
-struct Board {
-  Place* places;
-  int size;
-};
-
-Board CurrentBoard() { return {g_board.load(), g_places.load()}; }
-
-// Places whose process has ended are freed; true when one was.
-bool FreeDeadOwners(const Board& board, int self) {
-  bool freed = false;
-  for (int i = 0; i < board.size; ++i) {
-    std::uint64_t word = board.places[i].load();
-    const int owner = OwnerOf(word);
-    if (word == 0 || owner == self) continue;
-    if (::kill(owner, 0) == -1 && errno == ESRCH) freed |= board.places[i].compare_exchange_strong(word, 0);
-  }
-  return freed;
-}
-
 // The calls on the whole board (a place of an older generation's bound
 // counts too), and those of each carrier.
-TOrvCarrierBusy Count(const Board& board) {
+TOrvCarrierBusy Count() {
   TOrvCarrierBusy busy;
-  for (int i = 0; i < board.size; ++i) {
-    const std::uint64_t word = board.places[i].load();
-    if (word == 0) continue;
+  g_board.ForEachHeld([&busy](std::uint64_t word) {
     ++busy.InFlight;
-    const int carrier = CarrierOf(word);
+    const int carrier = TCallBoard::TagOf(word);
     const auto it = std::find_if(busy.ByCarrier.begin(), busy.ByCarrier.end(),
                                  [carrier](const auto& c) { return c.first == carrier; });
     if (it == busy.ByCarrier.end())
       busy.ByCarrier.emplace_back(carrier, 1);
     else
       ++it->second;
-  }
+  });
   std::stable_sort(busy.ByCarrier.begin(), busy.ByCarrier.end(),
                    [](const auto& a, const auto& b) { return a.second > b.second; });
   return busy;
@@ -88,10 +47,10 @@ int CallsOf(const TOrvCarrierBusy& busy, int carrier) {
 
 // Whether the calls counted, the place just marked among them, stay within
 // the bound and the carrier's part; ABusy told when they do not.
-bool WithinLimits(const Board& board, int carrier, const TOrvCarrierCallSettings& settings, TOrvCarrierBusy& ABusy) {
+bool WithinLimits(int carrier, const TOrvCarrierCallSettings& settings, TOrvCarrierBusy& ABusy) {
   const int bound = settings.MaxCarrierCalls();
   if (bound <= 0) return true;
-  TOrvCarrierBusy busy = Count(board);
+  TOrvCarrierBusy busy = Count();
   busy.OfCarrier = carrier > 0 ? CallsOf(busy, carrier) : 0;
   const int part = settings.MaxCallsPerCarrier();
   busy.CarrierFull = carrier > 0 && busy.OfCarrier > part;
@@ -160,74 +119,51 @@ void TOrvCarrierCallSettings::SetCurrent(TOrvCarrierCallSettings settings) {
   g_settings = std::move(settings);
 }
 
-std::size_t SharedCallBoardSize(int places) { return sizeof(Place) * static_cast<std::size_t>(std::max(places, 1)); }
+std::size_t SharedCallBoardSize(int places) { return TCallBoard::SharedSize(places); }
 
-void UseSharedCallBoard(void* memory, int places, bool lay) {
-  if (!memory || places < 1) {
-    g_board = g_localBoard.data();
-    g_places = kLocalPlaces;
-    return;
-  }
-  auto* board = static_cast<Place*>(memory);
-  if (lay)
-    for (int i = 0; i < places; ++i) new (&board[i]) Place(0);
-  g_places = places;
-  g_board = board;
-}
+void UseSharedCallBoard(void* memory, int places, bool lay) { g_board.UseShared(memory, places, lay); }
 
 std::optional<TOrvCarrierSlot> TOrvCarrierSlot::Take(int ACarrier, TOrvCarrierBusy& ABusy) {
   const TOrvCarrierCallSettings settings = TOrvCarrierCallSettings::Current();
   const int bound = settings.MaxCarrierCalls();
-  const Board board = CurrentBoard();
-  // Only the first `limit` places are taken, so processes taking places at
-  // the same moment never pass the bound together; each then counts the
-  // whole board (calls of the other generation too) and gives its place
-  // back when the bound or its carrier's part is passed.
-  const int limit = bound > 0 ? std::min(bound, board.size) : board.size;
-  const int self = static_cast<int>(::getpid());
-  const std::uint64_t holder = Holder(self, ACarrier);
+  // Once a place is marked the whole board is counted (calls of the other
+  // generation too), and the place given back when the bound or the
+  // carrier's part is passed.
   ABusy = {};
   bool told = false;
-  for (int pass = 0; pass < 2; ++pass) {
-    told = false;
-    for (int i = 0; i < limit; ++i) {
-      std::uint64_t expected = 0;
-      if (!board.places[i].compare_exchange_strong(expected, holder)) continue;
-      if (WithinLimits(board, ACarrier, settings, ABusy)) return TOrvCarrierSlot(&board.places[i], holder);
-      board.places[i].store(0);
-      told = true;
-      break;
-    }
-    if (!FreeDeadOwners(board, self)) break;
-  }
+  int busy = 0;
+  const auto withinLimits = [&] {
+    told = !WithinLimits(ACarrier, settings, ABusy);
+    return !told;
+  };
+  if (auto* place = g_board.Take(bound, ACarrier, busy, withinLimits))
+    return TOrvCarrierSlot(place, TCallBoard::Holder(static_cast<int>(::getpid()), ACarrier));
   // Without a bound a call goes on without a place once all are taken.
   if (bound <= 0) return TOrvCarrierSlot(nullptr, 0);
   if (!told) {
-    ABusy = Count(board);
+    ABusy = Count();
     ABusy.OfCarrier = CallsOf(ABusy, ACarrier);
   }
   return std::nullopt;
 }
 
 bool TOrvCarrierSlot::MoveTo(int ACarrier, TOrvCarrierBusy& ABusy) {
-  if (!FPlace || CarrierOf(FHolder) == ACarrier) return true;
-  const int self = OwnerOf(FHolder);
-  FHolder = Holder(self, ACarrier);
+  if (!FPlace || TCallBoard::TagOf(FHolder) == ACarrier) return true;
+  const int self = TCallBoard::OwnerOf(FHolder);
+  FHolder = TCallBoard::Holder(self, ACarrier);
   FPlace->store(FHolder);
-  if (WithinLimits(CurrentBoard(), ACarrier, TOrvCarrierCallSettings::Current(), ABusy)) return true;
-  FHolder = Holder(self, 0);
+  if (WithinLimits(ACarrier, TOrvCarrierCallSettings::Current(), ABusy)) return true;
+  FHolder = TCallBoard::Holder(self, 0);
   FPlace->store(FHolder);
   return false;
 }
 
-int TOrvCarrierSlot::InFlight() { return Count(CurrentBoard()).InFlight; }
+int TOrvCarrierSlot::InFlight() { return g_board.InFlight(); }
 
 TOrvCarrierSlot::TOrvCarrierSlot(TOrvCarrierSlot&& other) noexcept : FPlace(other.FPlace), FHolder(other.FHolder) {
   other.FPlace = nullptr;
 }
 
-TOrvCarrierSlot::~TOrvCarrierSlot() {
-  if (FPlace) FPlace->store(0);
-}
+TOrvCarrierSlot::~TOrvCarrierSlot() { TCallBoard::Give(FPlace); }
 
 }  // namespace orv

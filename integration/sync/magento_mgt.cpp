@@ -292,7 +292,8 @@ void TMagentoMgtPedidosVendas::ImportarPedido(const TMagentoOrderListEntity& AEn
   IMagentoIntake& intake = Intake();
   if (customer < 1) {
     // its own data refuses it: set aside while it stays so
-    if (const std::string refusal = CustomerDocumentRefusal(pv.PedidoVenda.ClienteNovo.CpfCnpj); !refusal.empty()) {
+    if (const std::string refusal = NewCustomerDocumentRefusal(pv.PedidoVenda.ClienteNovo.CpfCnpj);
+        !refusal.empty()) {
       LogSkipped(AOrder.increment_id, "Pedido não importado: " + refusal);
       if (FRefused) FRefused->insert(Fingerprint(AOrder));
       return;
@@ -343,7 +344,9 @@ bool TMagentoMgtPedidosVendas::PreencherPedido(const TMagentoOrderListEntity& AE
                                                TOrvanePV& APedido, std::int32_t& ACodigoCliente,
                                                std::string& AMotivo) {
   IMagentoIntake& intake = Intake();
-  ACodigoCliente = intake.GetClienteCpfCnpj(AEntry.customer_taxvat);
+  // no document finds no one: an order without one never takes another's customer
+  ACodigoCliente =
+      Cmm::ToOnlyNumber(AEntry.customer_taxvat).empty() ? 0 : intake.GetClienteCpfCnpj(AEntry.customer_taxvat);
   APedido = {};
   APedido.Usuario.Login = UpperCase(AOrder.customer_firstname);
   TOrvAdmPedidoVenda& pv = APedido.PedidoVenda;

@@ -190,10 +190,12 @@ bool TuMovMeUmvHttpGetActivityHistoryOrvaneAdministrativo::PlaceOrder(const TOrv
   }
   std::int32_t customer = record.PedidoVenda.CodigoCliente;
   if (newCustomer) {
-    customer = FIntake.CustomerByCpfCnpj(record.PedidoVenda.ClienteNovo.CpfCnpj);
+    // no document finds no one: a visit without one never takes another's customer
+    const std::string& document = record.PedidoVenda.ClienteNovo.CpfCnpj;
+    customer = TOrvLibCmmFuncoes::ToOnlyNumber(document).empty() ? 0 : FIntake.CustomerByCpfCnpj(document);
     if (customer <= 0) {
       // its own data refuses it: set aside for the run
-      if (const std::string refusal = CustomerDocumentRefusal(record.PedidoVenda.ClienteNovo.CpfCnpj);
+      if (const std::string refusal = NewCustomerDocumentRefusal(document);
           !refusal.empty()) {
         SaveErrorLog("Histórico " + record.PedidoVenda.Id + ": cliente não cadastrado: " + refusal);
         SetActivityHistoryAside(record.PedidoVenda.Id);

@@ -557,11 +557,15 @@ TEST_F(MagentoTest, AKnownCustomerNeedsNoAddressAndAGuestIsSetAsideOnce) {
   EXPECT_EQ(Count("select count(*) from MAGENTO_LOGS where STATUS = 0"), 1);
 }
 
-// A document whose check digits fail makes no customer, bare or formatted:
-// the order is set aside with its row, once, and makes no quote.
+// A document whose check digits fail makes no customer, bare or formatted,
+// and neither does none at all: the order is set aside with its row, once,
+// and makes no quote.
 TEST_F(MagentoTest, ADocumentWithWrongCheckDigitsMakesNoCustomerAndIsSetAsideWithItsRow) {
-  const std::vector<std::pair<std::string, std::string>> orders = {
-      {"100000090", "12346510100"}, {"100000091", "123.465.101-00"}, {"100000092", "11.222.333/0001-82"}};
+  const std::vector<std::pair<std::string, std::string>> orders = {{"100000090", "12346510100"},
+                                                                   {"100000091", "123.465.101-00"},
+                                                                   {"100000092", "11.222.333/0001-82"},
+                                                                   {"100000093", ""},
+                                                                   {"100000094", " - "}};
   store.on("salesOrderList", List(orders));
   for (const auto& [id, taxvat] : orders) store.on("salesOrderInfo", Order(id, "77", Item("CAM01", "10.0000", "1.0000")));
   store.on("customerAddressList", kAddress);
@@ -575,7 +579,9 @@ TEST_F(MagentoTest, ADocumentWithWrongCheckDigitsMakesNoCustomerAndIsSetAsideWit
             "100000090:0:Pedido não importado: CPF/CNPJ inválido: o cliente 123.465.101-00 não pode ser gravado.|"
             "100000091:0:Pedido não importado: CPF/CNPJ inválido: o cliente 123.465.101-00 não pode ser gravado.|"
             "100000092:0:Pedido não importado: CPF/CNPJ inválido: o cliente 11.222.333/0001-82 não pode ser "
-            "gravado.");
+            "gravado.|"
+            "100000093:0:Pedido não importado: cliente sem CPF/CNPJ: o cliente não pode ser gravado.|"
+            "100000094:0:Pedido não importado: cliente sem CPF/CNPJ: o cliente não pode ser gravado.");
   EXPECT_TRUE(store.calls("salesOrderAddComment").empty());
 }
 

@@ -598,12 +598,20 @@ TEST_F(UmovMePassTest, ANewCustomerTypedAsBareDigitsIsFoundByItsNextVisit) {
   EXPECT_EQ(Count("select count(distinct CLIENTE) from ORCAMENTO"), 1);
 }
 
-// A document whose check digits fail makes no customer: the visit is logged
-// once, set aside for the run and never acknowledged.
-TEST_F(UmovMePassTest, ANewCustomerWithWrongCheckDigitsIsSetAsideWithItsRow) {
+// A document whose check digits fail makes no customer, and neither does
+// none at all (an ERP customer without one is not taken either): the visit
+// is logged once, set aside for the run and never acknowledged.
+class UmovMeRefusedDocumentTest : public UmovMePassTest,
+                                  public ::testing::WithParamInterface<std::pair<const char*, const char*>> {};
+
+TEST_P(UmovMeRefusedDocumentTest, ANewCustomerWithWrongCheckDigitsIsSetAsideWithItsRow) {
+  const auto [document, refusal] = GetParam();
+  db_.run("insert into CLIENTES (CODIGO, NOME, CPF) values (990, 'Sem documento', '');");
   const std::string sections =
       "<section><alternativeIdentifier>ORVCLIENTE</alternativeIdentifier><items><item><fields>"
-      "<field><alternativeIdentifier>OrvPVCnpj</alternativeIdentifier><fieldHistory><value>12345678900</value>"
+      "<field><alternativeIdentifier>OrvPVCnpj</alternativeIdentifier><fieldHistory><value>" +
+      std::string(document) +
+      "</value>"
       "</fieldHistory></field><field><alternativeIdentifier>OrvPVRazaoSocial</alternativeIdentifier><fieldHistory>"
       "<value>Joana</value></fieldHistory></field></fields></item></items></section>"
       "<section><alternativeIdentifier>ORVPRODUTOS</alternativeIdentifier><items><item><alternativeIdentifier>ABC"
@@ -618,12 +626,16 @@ TEST_F(UmovMePassTest, ANewCustomerWithWrongCheckDigitsIsSetAsideWithItsRow) {
   EXPECT_EQ(Requests("GET", Path("activityHistoryHierarchical/h-1.xml")), 1);
   EXPECT_EQ(Requests("POST", Path("activityHistory/h-1.xml")), 0);
   const std::string log = LogText();
-  const std::string line =
-      "Histórico h-1: cliente não cadastrado: CPF/CNPJ inválido: o cliente 123.456.789-00 não pode ser gravado.";
+  const std::string line = std::string("Histórico h-1: cliente não cadastrado: ") + refusal;
   const auto at = log.find(line);
   EXPECT_NE(at, std::string::npos) << log;
   EXPECT_EQ(log.find(line, at + 1), std::string::npos) << log;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, UmovMeRefusedDocumentTest,
+    ::testing::Values(std::make_pair("12345678900", "CPF/CNPJ inválido: o cliente 123.456.789-00 não pode ser gravado."),
+                      std::make_pair("", "cliente sem CPF/CNPJ: o cliente não pode ser gravado.")));
 
 // An order that finds no customer and asks for a new one gets the one another
 // order made with the document in the meantime, never a second.

@@ -49,7 +49,7 @@ TEST_F(DmdConexaoTest, MissingFileIsCreatedWithEveryDefault) {
   EXPECT_EQ((*params)[0], "Database=127.0.0.1/300:");
   EXPECT_EQ((*params)[1], "User_Name=SYSDBA");
   EXPECT_EQ((*params)[2], "Password=plumbrake");
-  EXPECT_EQ((*params)[3], "ServerCharSet=WIN1252");
+  EXPECT_EQ((*params)[3], "CharacterSet=WIN1252");
   EXPECT_EQ((*params)[4], "SQLDialect=1");
 }
 

@@ -10,6 +10,7 @@
 
 #include "dmd_conexao.h"
 #include "ds_session.h"
+#include "fb_unavailable.h"
 #include "default_params.h"
 #include "raw_query.h"
 #include "test_database.h"
@@ -68,7 +69,8 @@ TEST(SrvDbaBaseConnectionTest, FailureAtConstructionLeavesTheMessageAndTheNextSt
   const std::string prefix = std::string(kMsgFalhaConexao) + "\r\r";
   const std::string message = p.GetMensagem();
   ASSERT_EQ(message.substr(0, prefix.size()), prefix);
-  EXPECT_NE(message.find("missing.fdb"), std::string::npos) << message;
+  // the caller is told the database is out of reach; the path is for the log
+  EXPECT_EQ(message.substr(prefix.size()), fb::kDatabaseUnavailable) << message;
   // the retry fails too, and that failure reaches the caller
   EXPECT_THROW(p.ExecuteSql("delete from T"), fb::FbError);
   EXPECT_FALSE(p.pending());
