@@ -393,14 +393,10 @@ TEST_F(JsonECommerceTest, CallsWaitingOnAHeldRowTakeAShareOfTheCallSlots) {
     auto a = std::async(std::launch::async, [&] { return post(std::string(kCnpj), std::string(kCnpjPath)); });
     auto b = std::async(std::launch::async, [&] { return post("11.444.777/0001-61", "11.444.777%2F0001-61"); });
     // one is refused at once, the other waits on the row
-    const auto settled = steady_clock::now() + seconds(5);
-    while (steady_clock::now() < settled && a.wait_for(milliseconds(10)) != std::future_status::ready &&
-           b.wait_for(milliseconds(10)) != std::future_status::ready) {
-    }
-    const bool aRefused = a.wait_for(seconds(0)) == std::future_status::ready;
-    ASSERT_TRUE(aRefused || b.wait_for(seconds(0)) == std::future_status::ready);
-    const std::string refused = aRefused ? a.get() : b.get();
-    waiting = std::move(aRefused ? b : a);
+    auto answered = test::FirstAnswered(a, b);
+    ASSERT_TRUE(answered);
+    const std::string refused = answered->first;
+    waiting = std::move(answered->second);
     EXPECT_NE(refused.find("o cadastro de clientes est\\u00E1 em uso"), std::string::npos) << refused;
     for (int round = 0; round < 3; ++round) {
       const auto started = steady_clock::now();

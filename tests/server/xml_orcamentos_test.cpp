@@ -403,14 +403,10 @@ TEST_F(XmlOrcamentosTest, OrdersWaitingOnAHeldRowTakeAShareOfTheCallSlots) {
       return setXml(*second, Document({Order{.lancamento = "502", .hash = "H-502", .cnpj = "52998224725"}}));
     });
     // one is refused at once, the other waits on the row
-    const auto settled = steady_clock::now() + seconds(5);
-    while (steady_clock::now() < settled && a.wait_for(milliseconds(10)) != std::future_status::ready &&
-           b.wait_for(milliseconds(10)) != std::future_status::ready) {
-    }
-    const bool aRefused = a.wait_for(seconds(0)) == std::future_status::ready;
-    ASSERT_TRUE(aRefused || b.wait_for(seconds(0)) == std::future_status::ready);
-    const std::string refused = aRefused ? a.get() : b.get();
-    waiting = std::move(aRefused ? b : a);
+    auto answered = test::FirstAnswered(a, b);
+    ASSERT_TRUE(answered);
+    const std::string refused = answered->first;
+    waiting = std::move(answered->second);
     EXPECT_NE(refused.find("o cadastro de clientes está em uso por outra gravação"), std::string::npos) << refused;
     for (int round = 0; round < 3; ++round) {
       const auto started = steady_clock::now();

@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "fb_connection.h"
 #include "test_database.h"
@@ -26,6 +29,23 @@ inline constexpr int kShortLockWait = 2;
 inline fb::ConnectionParams WithShortLockWait(fb::ConnectionParams params) {
   params.lockTimeoutSeconds = kShortLockWait;
   return params;
+}
+
+// Of two calls sent at once while a row is held, the answer of the one
+// answered first (refused at once) and the other, still waiting; none when
+// neither answered within five seconds.
+inline std::optional<std::pair<std::string, std::future<std::string>>> FirstAnswered(std::future<std::string>& a,
+                                                                                     std::future<std::string>& b) {
+  using namespace std::chrono;
+  const auto ready = [](std::future<std::string>& f, milliseconds wait) {
+    return f.wait_for(wait) == std::future_status::ready;
+  };
+  const auto settled = steady_clock::now() + seconds(5);
+  while (steady_clock::now() < settled && !ready(a, milliseconds(10)) && !ready(b, milliseconds(10))) {
+  }
+  if (ready(a, milliseconds(0))) return std::make_pair(a.get(), std::move(b));
+  if (ready(b, milliseconds(0))) return std::make_pair(b.get(), std::move(a));
+  return std::nullopt;
 }
 
 class HeldRow {
