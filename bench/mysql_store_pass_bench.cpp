@@ -93,6 +93,7 @@ struct World {
   long long CountLinks() { return test::DomainTestEnv::queryInt(env.main(), "select count(*) from INTEGRACAO_PEDIDOS"); }
   static constexpr const char* kErp = R"(
 insert into PRODUTO (CODIGO, DESCRICAO, UNIDADE, ATIVO, GRADE) values ('XYZ9', 'BONE', 'PC', 'S', 0);
+insert into PRODUTO_ECOMMERCE (PRODUTO, SINCRONIZAR) values ('XYZ9', 'S');
 insert into TABELA (CODIGO, NOME) values (1, 'VAREJO');
 insert into PROD_TAB (CODIGO, PRODUTO, TABELA, VALORFMT) values ('1', 'XYZ9', 1, 24.9);
 insert into VENDEDOR (CODIGO, CPF, COMIS_SOBRE) values (7, '123.456.789-09', 'L');

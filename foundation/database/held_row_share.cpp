@@ -55,7 +55,10 @@ THeldRowWaits::Outcome THeldRowWaits::Met() {
   if (!waits || !waits->FShare || waits->FPlace || waits->FRefused) return Outcome::Waiting;
   const auto now = SystemClock().now();
   if (!waits->FFirstMet) waits->FFirstMet = now;
-  if (now - *waits->FFirstMet < THeldRowWaits::kHeldAfter) {
+  // With the share taken already a row met now is refused at once: runs
+  // again would only keep the caller's slot from a login or a read.
+  if (now - *waits->FFirstMet < THeldRowWaits::kHeldAfter &&
+      waits->FShare->Board().InFlight() < waits->FShare->Bound()) {
     thread_local std::minstd_rand random(std::random_device{}());
     SystemClock().sleepFor(std::chrono::milliseconds(std::uniform_int_distribution<int>(5, 25)(random)));
     return Outcome::Again;
