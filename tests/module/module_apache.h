@@ -25,4 +25,17 @@ inline ApacheOptions ModuleApacheOptions(const std::vector<std::string>& databas
   return o;
 }
 
+// The options of a module with eight request workers: one child of eight
+// threads, or eight children under prefork.
+inline ApacheOptions EightWorkerModuleOptions(const std::vector<std::string>& databaseParams, const std::string& mpm) {
+  ApacheOptions o = ModuleApacheOptions(databaseParams, mpm);
+  if (mpm == "prefork")
+    o.config.insert(o.config.begin(),
+                    {"ServerLimit 8", "StartServers 8", "MinSpareServers 1", "MaxSpareServers 8", "MaxRequestWorkers 8"});
+  else
+    o.config.insert(o.config.begin(), {"ServerLimit 1", "StartServers 1", "ThreadLimit 8", "ThreadsPerChild 8",
+                                       "MaxRequestWorkers 8", "MinSpareThreads 1", "MaxSpareThreads 8"});
+  return o;
+}
+
 }  // namespace orv::test

@@ -492,13 +492,7 @@ class HeldRowShareApacheTest : public SalesApacheTest, public ::testing::WithPar
     SalesApacheTest::SetUp();
     if (!db_) return;
     apache_.reset();
-    auto o = ModuleApacheOptions(db_->params().toLines(), GetParam());
-    if (std::string(GetParam()) == "prefork")
-      o.config.insert(o.config.begin(), {"ServerLimit 8", "StartServers 8", "MinSpareServers 1",
-                                         "MaxSpareServers 8", "MaxRequestWorkers 8"});
-    else
-      o.config.insert(o.config.begin(), {"ServerLimit 1", "StartServers 1", "ThreadLimit 8", "ThreadsPerChild 8",
-                                         "MaxRequestWorkers 8", "MinSpareThreads 1", "MaxSpareThreads 8"});
+    auto o = EightWorkerModuleOptions(db_->params().toLines(), GetParam());
     apache_ = std::make_unique<ApacheServer>(o);
   }
 

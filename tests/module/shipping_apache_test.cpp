@@ -65,9 +65,7 @@ class ShippingApacheTest : public ::testing::Test {
   void RestartWithCarrierLimits(const std::string& settings) {
     db_->run("update INTEGRACAO_REST set ACCESS_TOKEN = 'tk-bom', EXPIRATION_ACCESS_TOKEN = '2099-01-01'");
     apache_.reset();
-    auto o = ModuleApacheOptions(db_->params().toLines());
-    o.config.insert(o.config.begin(), {"ServerLimit 1", "StartServers 1", "ThreadLimit 8", "ThreadsPerChild 8",
-                                       "MaxRequestWorkers 8", "MinSpareThreads 1", "MaxSpareThreads 8"});
+    auto o = EightWorkerModuleOptions(db_->params().toLines(), "event");
     o.privateFiles.push_back({"ConfigDB/OrvServerAdmServices.ini", "[Transportadoras]\n" + settings});
     apache_ = std::make_unique<ApacheServer>(o);
   }
@@ -222,13 +220,7 @@ class EveryCarrierHangingTest : public ShippingApacheTest, public ::testing::Wit
     // Eight workers, in one child of eight threads or in eight children: a
     // quarter of them is two carrier calls.
     apache_.reset();
-    auto o = ModuleApacheOptions(db_->params().toLines(), GetParam());
-    if (std::string(GetParam()) == "prefork")
-      o.config.insert(o.config.begin(), {"ServerLimit 8", "StartServers 8", "MinSpareServers 1",
-                                         "MaxSpareServers 8", "MaxRequestWorkers 8"});
-    else
-      o.config.insert(o.config.begin(), {"ServerLimit 1", "StartServers 1", "ThreadLimit 8", "ThreadsPerChild 8",
-                                         "MaxRequestWorkers 8", "MinSpareThreads 1", "MaxSpareThreads 8"});
+    auto o = EightWorkerModuleOptions(db_->params().toLines(), GetParam());
     o.privateFiles.push_back({"ConfigDB/OrvServerAdmServices.ini", "[Transportadoras]\nTimeout=20000\n"});
     apache_ = std::make_unique<ApacheServer>(o);
   }
