@@ -5,6 +5,7 @@
 #include <boost/json/serialize.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -594,10 +595,16 @@ class QueuedRequestTest : public TransportTest {
   void Tune(TcpSettings& tcp, HttpSettings& http) override {
     tcp.readTimeout = tcp.loginTimeout = http.readTimeout = std::chrono::milliseconds(300);
   }
-  std::size_t NotStarted() const {
-    std::size_t n = 0;
-    for (const auto& line : LogLines()) n += line.find("não iniciada") != std::string::npos;
-    return n;
+  // The "not started" lines, once `expected` were written or five seconds
+  // passed: the listener writes its lines on another thread, after the fact.
+  std::size_t NotStarted(std::size_t expected) const {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (;;) {
+      std::size_t n = 0;
+      for (const auto& line : LogLines()) n += line.find("não iniciada") != std::string::npos;
+      if (n >= expected || std::chrono::steady_clock::now() > until) return n;
+      std::this_thread::yield();
+    }
   }
 };
 
@@ -627,7 +634,7 @@ TEST_F(QueuedRequestTest, TcpRequestsWhoseCallerLeftOrWhoseTimePassedAreNotStart
   after.Login("ana", "certa");
   EXPECT_EQ(Text(after.Call("TCount", "Count", {})), R"({"result":[1]})");
   EXPECT_EQ(g_logins.load(), logins + 1);
-  EXPECT_EQ(NotStarted(), 3u);
+  EXPECT_EQ(NotStarted(3), 3u);
 }
 
 TEST_F(QueuedRequestTest, HttpRequestsWhoseCallerLeftOrWhoseTimePassedAreNotStarted) {
@@ -660,7 +667,7 @@ TEST_F(QueuedRequestTest, HttpRequestsWhoseCallerLeftOrWhoseTimePassedAreNotStar
   }
   RemoteHttpClient after(http_->Port());
   EXPECT_EQ(after.Send("GET", "/orvane/adm/TCount/Count", auth).body, R"({"result":[1]})");
-  EXPECT_EQ(NotStarted(), 2u);
+  EXPECT_EQ(NotStarted(2), 2u);
 }
 
 TEST_F(TransportTest, StopClosesEverythingAndStartServesAgain) {
