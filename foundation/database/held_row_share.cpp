@@ -55,10 +55,9 @@ THeldRowWaits::Outcome THeldRowWaits::Met() {
   if (!waits || !waits->FShare || waits->FPlace || waits->FRefused) return Outcome::Waiting;
   const auto now = SystemClock().now();
   if (!waits->FFirstMet) waits->FFirstMet = now;
-  // With the share taken already a row met now is refused at once: runs
-  // again would only keep the caller's slot from a login or a read.
-  if (now - *waits->FFirstMet < THeldRowWaits::kHeldAfter &&
-      waits->FShare->Board().InFlight() < waits->FShare->Bound()) {
+  // A row kept for a moment (another writer of it about to commit) is met
+  // again shortly, share taken or not: only a row still held is refused.
+  if (now - *waits->FFirstMet < THeldRowWaits::kHeldAfter) {
     thread_local std::minstd_rand random(std::random_device{}());
     SystemClock().sleepFor(std::chrono::milliseconds(std::uniform_int_distribution<int>(5, 25)(random)));
     return Outcome::Again;

@@ -66,11 +66,11 @@ void SetProcessHeldRowShare(THeldRowShare* share);
 // on a thread with a share that holds no place of it yet, the write's first
 // runs do not wait (fb::LockWaitScope). When they meet a row another
 // transaction holds, TLockAttempts::Again asks Met: within kHeldAfter of the
-// first such run (and while the share has a place free) the write runs again
-// after a short pause; then, with a place
-// of the share taken, the waits follow, and with the share taken the write is
-// refused at once (Refused, and a line names the calls already waiting). The place is given back when the
-// object goes. Elsewhere it changes nothing.
+// first such run the write runs again after a short pause, share taken or
+// not; then, with a place of the share taken, the waits follow, and with the
+// share taken the write is refused at once (Refused, and a line names the
+// calls already waiting). The place is given back when the object goes.
+// Elsewhere it changes nothing.
 class THeldRowWaits {
  public:
   THeldRowWaits();

@@ -514,6 +514,10 @@ TEST_P(HeldRowShareApacheTest, OrdersWaitingOnAHeldRowTakeAShareOfTheWorkers) {
   using namespace std::chrono;
   // the suite's database is shared by both servers: orders of their own
   const int first = std::string(GetParam()) == "event" ? 7601 : 7801;
+  // the orders' customer made beforehand: the orders below meet no row but
+  // the salesman's (a new customer's save is another row they would share)
+  const auto before = Post("/orv/api/smAdmSalesOrders/ImportOrders", "[" + Order(first + 99, 7) + "]");
+  ASSERT_NE(before.body.find(R"("success":true)"), std::string::npos) << before.body;
   std::vector<std::future<HttpReply>> waiting;
   {
     const HeldRow held(*db_, "update VENDEDOR set NOME = NOME where CODIGO = 7");

@@ -10,6 +10,7 @@
 
 #include "fb_error.h"
 #include "fixed_clock.h"
+#include "held_row_share.h"
 #include "lock_conflict.h"
 
 namespace orv {
@@ -90,6 +91,43 @@ TEST(LockAttemptsTime, ConflictsPauseARandomWhileThatGrowsUpToItsLimit) {
   EXPECT_EQ(RunsOf(failure, 0ms, 0ms).took, 0ms);
   // a held row is waited for by the database: no pause of its own
   EXPECT_EQ(RunsOf(Failure({isc_lock_conflict}), 0ms).took, 0ms);
+}
+
+// On a thread serving callers with a share of slots for held rows, a write
+// whose row another writer keeps for a moment (an order of the same new
+// customer saving beside it) runs again until that writer commits, whether
+// or not the share is taken; a row still held after that is waited for with
+// a place of the share, or refused at once when none is free.
+TEST(HeldRowShare, ARowHeldForAMomentIsRunAgainAndOnlyARowStillHeldTakesOrMissesAPlace) {
+  const auto noWait = Failure({isc_lock_conflict, isc_deadlock, isc_update_conflict});
+  for (const bool shareTaken : {false, true}) {
+    SCOPED_TRACE(shareTaken ? "share taken" : "share free");
+    test::FixedClock clock(EncodeDateTime(2025, 3, 10, 14, 30, 0));
+    THeldRowShare share(4, "chamadas de teste");
+    ASSERT_EQ(share.Bound(), 1);
+    int busy = 0;
+    TCallBoard::Place* waiting = shareTaken ? share.Board().Take(share.Bound(), 0, busy) : nullptr;
+    const THeldRowShareScope scope(&share);
+    const auto start = clock.now();
+    {
+      const THeldRowWaits waits;
+      TLockAttempts attempts(kLockWait);
+      EXPECT_TRUE(attempts.Again(noWait));
+      EXPECT_TRUE(attempts.Again(noWait));
+      EXPECT_FALSE(waits.Refused());
+      EXPECT_LT(clock.now() - start, THeldRowWaits::kHeldAfter);
+    }
+    {
+      const THeldRowWaits waits;
+      TLockAttempts attempts(kLockWait);
+      while (attempts.Again(noWait) && share.Board().InFlight() == (shareTaken ? 1 : 0)) {
+      }
+      EXPECT_EQ(waits.Refused(), shareTaken);
+      EXPECT_EQ(share.Board().InFlight(), 1);
+    }
+    EXPECT_EQ(share.Board().InFlight(), shareTaken ? 1 : 0);
+    TCallBoard::Give(waiting);
+  }
 }
 
 }  // namespace
