@@ -24,9 +24,11 @@
 // repeats are counted, its first success writes one row. Everything logged
 // passes through the redactor, and the settings' secrets are never written
 // anywhere but to their own row.
+#include <any>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -240,6 +242,27 @@ class TOrvFactoryIntegrationBase {
   // Kept once a quote was written whole; a failure to keep it has its row
   // (the quote is written once more when next listed).
   void KeepWrittenOrder(std::int64_t AQuoteID, const TWrittenOrder& AWritten, const std::string& ALabel);
+  // Reads of the ERP kept for one pass over orders, between BeginOrderReads
+  // and EndOrderReads (the importer's Run): what a page's orders are linked
+  // to and were written with, read at once (PreloadQuotesOfDocuments), and
+  // lookups whose answer holds for the pass (PassRead). Outside a pass every
+  // read is made when asked.
+  void BeginOrderReads();
+  void EndOrderReads();
+  // The quotes of a page's platform document numbers in the listed
+  // environments and their records of what was written, in a statement
+  // each; a read that failed leaves every order to its own reads.
+  void PreloadQuotesOfDocuments(const std::vector<std::string>& ADocuments, const std::string& AEnvironmentList);
+  // ARead's answer for AKey, read once a pass (every time outside one).
+  template <class T>
+  T PassRead(const std::string& AKey, const std::function<T()>& ARead) {
+    if (!FOrderReads) return ARead();
+    if (const auto it = FOrderReads->values.find(AKey); it != FOrderReads->values.end())
+      return std::any_cast<T>(it->second);
+    T value = ARead();
+    FOrderReads->values.emplace(AKey, value);
+    return value;
+  }
   // The failing requests of this run of the service, lent by the pass;
   // without it the client keeps its own (one pass).
   void SetFailureEpisodes(std::shared_ptr<FailureEpisodes> value) { FEpisodes = std::move(value); }
@@ -709,6 +732,12 @@ class TOrvFactoryIntegrationBase {
   std::string FExportingProduct;
   std::optional<std::chrono::system_clock::time_point> FExportStarted;
   std::shared_ptr<TOrderCursors> FOrderCursors;
+  struct TOrderReads {
+    std::map<std::string, std::int32_t> quoteOfDocument;  // "<environments>|<document>"
+    std::map<std::int32_t, TWrittenOrder> written;
+    std::map<std::string, std::any> values;
+  };
+  std::optional<TOrderReads> FOrderReads;
   std::shared_ptr<FailureEpisodes> FEpisodes = std::make_shared<FailureEpisodes>();
   std::string FFailureKey;       // the last request's, while it failed
   bool FFailureRepeat = false;   // it repeats a failure already reported

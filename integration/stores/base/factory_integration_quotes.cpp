@@ -1,6 +1,7 @@
 // Quote saving of the integration base: a platform order written as a quote,
 // then its link to the platform order, its card payment, its status and its
 // delivery address.
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "dml_endereco_entrega.h"
 #include "dml_nfe_endereco_entrega.h"
 #include "base/factory_integration_base.h"
+#include "base/lookup_statements.h"
 #include "base/order_amounts.h"
 #include "lib_system.h"
 #include "orv_command.h"
@@ -189,14 +191,52 @@ bool TOrvFactoryIntegrationBase::SyncQuoteStatus(TOrvModelSalesOrder& AOrder) {
   return true;
 }
 
+void TOrvFactoryIntegrationBase::BeginOrderReads() { FOrderReads.emplace(); }
+
+void TOrvFactoryIntegrationBase::EndOrderReads() { FOrderReads.reset(); }
+
+void TOrvFactoryIntegrationBase::PreloadQuotesOfDocuments(const std::vector<std::string>& ADocuments,
+                                                          const std::string& AEnvironmentList) {
+  if (!FOrderReads || TrimText(AEnvironmentList).empty()) return;
+  std::vector<std::string> documents;
+  for (const std::string& document : ADocuments)
+    if (!TrimText(document).empty()) documents.push_back(document);
+  if (documents.empty()) return;
+  // Only what was found is kept: an order without a quote is looked up again
+  // when it is written (another service may have written it since).
+  try {
+    const auto lookups = lookupstatements::RequireLookups();
+    const auto saving = RequireSaving();
+    // (a statement's list holds at most 1,500 values)
+    constexpr std::size_t kChunk = 1000;
+    for (std::size_t at = 0; at < documents.size(); at += kChunk) {
+      const std::vector<std::string> chunk(documents.begin() + at,
+                                           documents.begin() + std::min(documents.size(), at + kChunk));
+      std::vector<std::int32_t> quotes;
+      for (const auto& [document, quote] : lookups->QuotesOfDocuments(chunk, AEnvironmentList)) {
+        FOrderReads->quoteOfDocument.emplace(AEnvironmentList + "|" + TrimText(document), quote);
+        quotes.push_back(quote);
+      }
+      for (auto& [quote, written] : saving->WrittenOrders(FAuth->EnviromentID, quotes))
+        FOrderReads->written.insert_or_assign(quote, std::move(written));
+    }
+  } catch (const std::exception&) {
+    // each order reads its own, and waits with its row when that fails too
+  }
+}
+
 std::optional<TWrittenOrder> TOrvFactoryIntegrationBase::WrittenOrder(std::int64_t AQuoteID) {
   if (AQuoteID <= 0 || AQuoteID > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
+  if (FOrderReads)
+    if (const auto it = FOrderReads->written.find(static_cast<std::int32_t>(AQuoteID)); it != FOrderReads->written.end())
+      return it->second;
   return RequireSaving()->WrittenOrder(FAuth->EnviromentID, static_cast<std::int32_t>(AQuoteID));
 }
 
 void TOrvFactoryIntegrationBase::KeepWrittenOrder(std::int64_t AQuoteID, const TWrittenOrder& AWritten,
                                                   const std::string& ALabel) {
   if (AQuoteID <= 0 || AQuoteID > std::numeric_limits<std::int32_t>::max()) return;
+  if (FOrderReads) FOrderReads->written.erase(static_cast<std::int32_t>(AQuoteID));
   try {
     RequireSaving()->KeepWrittenOrder(FAuth->EnviromentID, static_cast<std::int32_t>(AQuoteID), AWritten);
   } catch (const std::exception& e) {

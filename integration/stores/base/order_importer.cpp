@@ -178,6 +178,11 @@ void TOrderImporter::Run() {
     FClient.KeepDataUpdate();
     return;
   }
+  struct Reads {
+    TOrvFactoryIntegrationBase& client;
+    explicit Reads(TOrvFactoryIntegrationBase& c) : client(c) { client.BeginOrderReads(); }
+    ~Reads() { client.EndOrderReads(); }
+  } reads(FClient);
   for (const std::string& name : FAdapter.OrderListings()) {
     if (FClient.StopRequested()) return;
     Listing l;
@@ -228,6 +233,7 @@ void TOrderImporter::Run() {
     listings.push_back(std::move(l));
   }
   FCounts.listed = orders.size();
+  FAdapter.ReadAhead(orders);
 
   std::set<std::string> left;
   for (const TListedOrder& o : orders) {
@@ -303,6 +309,8 @@ bool TOrderImporter::Rewrite(TMappedOrder& AOrder, const TWrittenOrder& AWritten
   if (!AOrder.readWhole) return true;
   const std::optional<TWrittenOrder> kept = FClient.WrittenOrder(order.Id);
   if (kept && kept->Digest == AWritten.Digest) return true;
+  // a quote that became a sales order is the ERP's: never written again
+  if (FClient.IsQuoteConverted(order.Id)) return true;
   if (AOrder.rewrite) {
     // A rewrite the ERP refuses has its row, which says why.
     if (!FClient.UpdateSalesOrderQuote(order, AOrder.classification, AOrder.rewriteItems, AOrder.rewriteCustomer,
@@ -387,10 +395,10 @@ void TOrderImporter::Write(TMappedOrder& AOrder, const TWrittenOrder& AWritten, 
   const std::int64_t linked = order.Id;
   if (linked > 0) {
     // Listed again: rewritten when it changed, unless it became a sales
-    // order, and pushed again when its status says the push never took. A
+    // order (Rewrite), and pushed again when its status says the push never took. A
     // rewrite refused leaves it listed (not pushed), so its change is met
     // again.
-    if (!FClient.IsQuoteConverted(linked) && !Rewrite(AOrder, AWritten)) {
+    if (!Rewrite(AOrder, AWritten)) {
       ++FCounts.waiting;
       FClient.KeepDataUpdateForWaitingOrder();
       return;

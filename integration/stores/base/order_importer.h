@@ -9,7 +9,8 @@
 //    that takes an order out of the listed status never shifts a page not
 //    yet read; an order listed twice (its status changed while the lists
 //    were read) is taken once, as last read;
-// 2. then each order is read, mapped, written and pushed;
+// 2. then each order is read, mapped, written and pushed (what decides
+//    whether they changed read ahead for all of them: ReadAhead);
 // 3. a listing that stops at the page bound keeps its cursor for the next
 //    pass, which goes on from there (less the orders this pass took out of
 //    the list), not from page 1; the cursor lives with the run of the service
@@ -149,6 +150,10 @@ class IOrderAdapter {
   }
   // What a row about the page bound says the listing is.
   virtual std::string ListingName(const std::string& AListing) const { return AListing; }
+  // Before the listed orders are imported: what decides whether they changed
+  // read for all of them at once (their links, what was written), so that
+  // orders that did not change cost little beside their list.
+  virtual void ReadAhead(const std::vector<TListedOrder>& AOrders) { (void)AOrders; }
   // One order's detail; the list's own copy by default.
   virtual TOrderDetail ReadOrder(const TListedOrder& AOrder) {
     TOrderDetail d;

@@ -5,9 +5,11 @@
 // interface. The service installs the implementation on those classes; the
 // tests install a recording one.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/integration_records.h"
 #include "model_sales_order.h"
@@ -69,6 +71,14 @@ class IQuoteSaving {
   // the database (ORV_PEDIDOS_GRAVADOS) so that a restart and every service
   // on it see it; none when nothing is kept. A failed read or write throws.
   virtual std::optional<TWrittenOrder> WrittenOrder(std::int32_t AEnvironment, std::int32_t AQuoteID) = 0;
+  // The same for many quotes at once: the ones with a record.
+  virtual std::map<std::int32_t, TWrittenOrder> WrittenOrders(std::int32_t AEnvironment,
+                                                              const std::vector<std::int32_t>& AQuoteIDs) {
+    std::map<std::int32_t, TWrittenOrder> written;
+    for (const std::int32_t quote : AQuoteIDs)
+      if (auto kept = WrittenOrder(AEnvironment, quote)) written.emplace(quote, std::move(*kept));
+    return written;
+  }
   virtual void KeepWrittenOrder(std::int32_t AEnvironment, std::int32_t AQuoteID, const TWrittenOrder& AWritten) = 0;
 };
 

@@ -112,6 +112,19 @@ std::optional<TWrittenOrder> TQuoteSavingDb::WrittenOrder(std::int32_t AEnvironm
   return TWrittenOrder{q->GetDIGEST(), q->GetITENS(), q->GetFRETE()};
 }
 
+std::map<std::int32_t, TWrittenOrder> TQuoteSavingDb::WrittenOrders(std::int32_t AEnvironment,
+                                                                    const std::vector<std::int32_t>& AQuoteIDs) {
+  std::map<std::int32_t, TWrittenOrder> written;
+  if (AQuoteIDs.empty()) return written;
+  auto connection = TOrvDatabaseManager::NewConnectionMain();
+  auto q = TOrvDBQueryBase::Create<TOrvQryIntegrWrittenOrders>(*connection);
+  q->SetORCAMENTOS(AQuoteIDs);
+  q->SetENVIRONMENT(AEnvironment);
+  if (!FoundRow(*q)) return written;
+  q->Next([&] { written.emplace(q->GetORCAMENTO(), TWrittenOrder{q->GetDIGEST(), q->GetITENS(), q->GetFRETE()}); });
+  return written;
+}
+
 void TQuoteSavingDb::KeepWrittenOrder(std::int32_t AEnvironment, std::int32_t AQuoteID, const TWrittenOrder& AWritten) {
   TOrvDMLOrvPedidosGravadosValues v;
   v.SetORCAMENTO(AQuoteID);

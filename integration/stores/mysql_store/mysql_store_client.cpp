@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <map>
 #include <stdexcept>
+#include <tuple>
+#include <utility>
 
 #include "format_settings.h"
 #include "lib_system.h"
@@ -122,14 +124,21 @@ void TOrvPellowDigitalMySQLV1::DisconnectMySQL() { FConnMySQL->Close(); }
 std::int64_t TOrvPellowDigitalMySQLV1::GetSalesManByDocument(const std::string& ADocument, bool& AByGross) {
   AByGross = false;
   if (TrimText(ADocument).empty()) return 0;
-  auto q = TOrvDBQueryBase::Create<TOrvQrySalesManByCpfCnpj>(GetConnection());
-  q->SetCPF_CNPJ(ADocument);
-  if (!FoundRow(*q)) return 0;
-  AByGross = q->GetCOMIS_SOBRE() == "G";
-  return q->GetCODIGO();
+  const auto [code, byGross] = PassRead<std::pair<std::int64_t, bool>>("salesman|" + ADocument, [&] {
+    auto q = TOrvDBQueryBase::Create<TOrvQrySalesManByCpfCnpj>(GetConnection());
+    q->SetCPF_CNPJ(ADocument);
+    if (!FoundRow(*q)) return std::pair<std::int64_t, bool>(0, false);
+    return std::pair<std::int64_t, bool>(q->GetCODIGO(), q->GetCOMIS_SOBRE() == "G");
+  });
+  AByGross = byGross;
+  return code;
 }
 
 TOrderLineProduct TOrvPellowDigitalMySQLV1::ResolveRefid(const std::string& ARefid) {
+  return PassRead<TOrderLineProduct>("refid|" + ARefid, [&] { return ResolveRefidNow(ARefid); });
+}
+
+TOrderLineProduct TOrvPellowDigitalMySQLV1::ResolveRefidNow(const std::string& ARefid) {
   const std::string code = GetRefidProductCode(ARefid);
   // The code before the size is a product: the size's position in its grid.
   // A refid without a size (a product code, a bar code that names the size
@@ -206,6 +215,13 @@ TOrderPage TOrvPellowDigitalMySQLV1::ListOrders(const std::string& AListing, con
   result.last = rows.size() < RowsPerPage();
   if (result.next.empty()) result.next = ACursor;
   return result;
+}
+
+void TOrvPellowDigitalMySQLV1::ReadAhead(const std::vector<TListedOrder>& AOrders) {
+  std::vector<std::string> codes;
+  for (const TListedOrder& o : AOrders)
+    if (!o.badText && o.whole && o.whole->IsObject()) codes.push_back(TrimText(storejson::Str(o.whole->IfObject(), "order_code")));
+  PreloadQuotesOfDocuments(codes, kSharedDocumentEnvironments);
 }
 
 bool TOrvPellowDigitalMySQLV1::IsUtf8(const TMySQLRow& ARow) {
@@ -309,13 +325,16 @@ TMappedOrder TOrvPellowDigitalMySQLV1::MapOrder(const TListedOrder& AListed, con
 
   // The marketplace's charge type and fee for the payment system.
   {
-    auto q = TOrvDBQueryBase::Create<TOrvQryIntegrationMarketplace>(GetConnection());
-    q->SetFILIAL(static_cast<std::int32_t>(a.CompanyID));
-    q->SetENVIRONMENT(a.EnviromentID);
-    q->SetFORMA_PGTO_ID(static_cast<std::int32_t>(Int64Of(Str(o, "paymentSystem"))));
-    const bool found = FoundRow(*q);
-    order.FormPaymentCode = found ? q->GetTIPO_COBRANCA() : std::string();
-    order.Commission01 = found ? q->GetTAXA_MKTPLACE() : 0;
+    const auto paymentSystem = static_cast<std::int32_t>(Int64Of(Str(o, "paymentSystem")));
+    std::tie(order.FormPaymentCode, order.Commission01) = PassRead<std::pair<std::string, double>>(
+        "payment|" + std::to_string(paymentSystem), [&] {
+          auto q = TOrvDBQueryBase::Create<TOrvQryIntegrationMarketplace>(GetConnection());
+          q->SetFILIAL(static_cast<std::int32_t>(a.CompanyID));
+          q->SetENVIRONMENT(a.EnviromentID);
+          q->SetFORMA_PGTO_ID(paymentSystem);
+          if (!FoundRow(*q)) return std::pair<std::string, double>();
+          return std::pair<std::string, double>(q->GetTIPO_COBRANCA(), q->GetTAXA_MKTPLACE());
+        });
   }
 
   // The auction's winner is the salesman: on a gross basis he takes no fee,

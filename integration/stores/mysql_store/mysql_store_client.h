@@ -98,6 +98,7 @@ class TOrvPellowDigitalMySQLV1 : public TOrvFactoryIntegrationBase, public IOrde
   // order id read; an order's detail is its row and its items' rows.
   TOrderPage ListOrders(const std::string& AListing, const std::string& ACursor) override;
   int MaxOrderPages() const override { return kMaxOrderPages; }
+  void ReadAhead(const std::vector<TListedOrder>& AOrders) override;
   std::string ListingName(const std::string& AListing) const override;
   TOrderDetail ReadOrder(const TListedOrder& AOrder) override;
   // The items of a page's orders, read in one statement, as each order's "itens".
@@ -108,7 +109,9 @@ class TOrvPellowDigitalMySQLV1 : public TOrvFactoryIntegrationBase, public IOrde
   // size when that is a product (a refid without a size, such as a bar code,
   // keeps the position the catalogue gives it), else the refid resolved as
   // any platform SKU; an empty code for a product the catalogue does not know.
+  // Read once a pass.
   TOrderLineProduct ResolveRefid(const std::string& ARefid);
+  TOrderLineProduct ResolveRefidNow(const std::string& ARefid);
 
   std::unique_ptr<TMySQLStoreConnection> FConnMySQL;
   TMySQLStoreSettings FSettings;

@@ -60,4 +60,32 @@ void TOrvQryIntegrWrittenOrder::BuildSQL() {
   };
 }
 
+void TOrvQryIntegrOrdersByDocuments::SetENVIRONMENT_LIST(std::string_view value) {
+  FENVIRONMENT_LIST = SqlIntegerList(value);
+}
+
+void TOrvQryIntegrOrdersByDocuments::BuildSQL() {
+  std::string documents;
+  for (const std::string& document : FNUMEROS_DOCUMENTO)
+    documents += (documents.empty() ? "" : ", ") + SqlString(document);
+  SQL() = {
+      "select OC.DOCUMENTO, IP.LANCAMENTO",
+      "from INTEGRACAO_PEDIDOS IP",
+      "inner join ORCAMENTO OC on (OC.CODIGO = IP.LANCAMENTO)",
+      "where IP.ENVIRONMENT in(" + FENVIRONMENT_LIST + ")",
+      "and IP.MOVIMENTO = 'ORC'",
+      "and OC.DOCUMENTO in(" + (documents.empty() ? std::string("null") : documents) + ")",
+  };
+}
+
+void TOrvQryIntegrWrittenOrders::BuildSQL() {
+  std::string quotes;
+  for (const std::int32_t quote : FORCAMENTOS) quotes += (quotes.empty() ? "" : ", ") + SqlInteger(quote);
+  SQL() = {
+      "select ORCAMENTO, DIGEST, ITENS, FRETE from ORV_PEDIDOS_GRAVADOS",
+      "where ENVIRONMENT = " + SqlInteger(FENVIRONMENT),
+      "and ORCAMENTO in(" + (quotes.empty() ? std::string("null") : quotes) + ")",
+  };
+}
+
 }  // namespace orv

@@ -5,6 +5,7 @@
 // status stands for. A getter read when no row came back gives 0.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "db_query_base.h"
 
@@ -111,6 +112,50 @@ class TOrvQryIntegrWrittenOrder : public TOrvDBQueryBase {
 
  private:
   std::int32_t FORCAMENTO = 0;
+  std::int32_t FENVIRONMENT = 0;
+};
+
+// The linked quotes carrying any of a page's platform document numbers, in
+// one of the listed environments: a row a quote (DOCUMENTO, LANCAMENTO). The
+// environment list as TOrvQryIntegrOrderByDocument takes it; no documents
+// match nothing.
+class TOrvQryIntegrOrdersByDocuments : public TOrvDBQueryBase {
+ public:
+  using TOrvDBQueryBase::TOrvDBQueryBase;
+
+  void SetNUMEROS_DOCUMENTO(std::vector<std::string> value) { FNUMEROS_DOCUMENTO = std::move(value); }
+  void SetENVIRONMENT_LIST(std::string_view value);
+
+  std::string GetDOCUMENTO() const { return Fields(0).AsString(); }
+  std::int32_t GetLANCAMENTO() const { return FieldAsIntegerOrZero(Fields(1)); }
+
+ protected:
+  void BuildSQL() override;
+
+ private:
+  std::vector<std::string> FNUMEROS_DOCUMENTO;
+  std::string FENVIRONMENT_LIST;
+};
+
+// What each of a page's linked quotes was last written with: a row a quote
+// kept (ORCAMENTO, DIGEST, ITENS, FRETE).
+class TOrvQryIntegrWrittenOrders : public TOrvDBQueryBase {
+ public:
+  using TOrvDBQueryBase::TOrvDBQueryBase;
+
+  void SetORCAMENTOS(std::vector<std::int32_t> value) { FORCAMENTOS = std::move(value); }
+  void SetENVIRONMENT(std::int32_t value) { FENVIRONMENT = value; }
+
+  std::int32_t GetORCAMENTO() const { return FieldAsIntegerOrZero(Fields(0)); }
+  std::string GetDIGEST() const { return Fields(1).AsString(); }
+  std::string GetITENS() const { return Fields(2).AsString(); }
+  double GetFRETE() const { return Fields(3).AsFloat(); }
+
+ protected:
+  void BuildSQL() override;
+
+ private:
+  std::vector<std::int32_t> FORCAMENTOS;
   std::int32_t FENVIRONMENT = 0;
 };
 
