@@ -134,6 +134,17 @@ json::Object TOrvModelBaseObject::ToJsonObject(const JsonOptions& options) {
                                             .datesUtc = options.DateIsUTC});
 }
 
+std::string TOrvModelBaseObject::Fingerprint() {
+  BeforeSerialize();
+  std::string text;
+  text.reserve(4096);
+  JsonFieldVisitor visitor(text);
+  VisitJsonFields(visitor);
+  return text;
+}
+
+void JsonFieldVisitor::VisitSub(TOrvModelBaseObject& model) { model.VisitJsonFields(*this); }
+
 json::Object TOrvModelBaseObject::WriteFields(const model_json::WriteStyle& style) {
   json::Object out;
   JsonFieldVisitor visitor(out, style);

@@ -53,6 +53,7 @@
 // ORV_MODEL also gives the class a destructor that runs Clear once, so a model
 // never writes a destructor of its own; a model is not copied or moved (hold it
 // by std::unique_ptr where it has to travel).
+#include <charconv>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -231,6 +232,10 @@ class JsonFieldVisitor {
     if (out_) {
       json::Value v = model_json::EncodeAny(value, *style_);
       if (!model_json::Omitted(v, *style_, model_json::kIsUniquePtr<T>)) out_->Add(model_json::KeyOf(name), std::move(v));
+    } else if (text_) {
+      // (the fields come in their class's order: no name needed)
+      AppendValue(value);
+      text_->push_back(';');
     } else if (const json::Value* v = model_json::FindField(*in_, name)) {
       model_json::DecodeAny(*v, value, model_json::ReadContext{*options_, name});
     }
@@ -243,11 +248,61 @@ class JsonFieldVisitor {
   friend class TOrvModelBaseObject;
   JsonFieldVisitor(json::Object& out, const model_json::WriteStyle& style) : out_(&out), style_(&style) {}
   JsonFieldVisitor(const json::Object& in, const JsonOptions& options) : in_(&in), options_(&options) {}
+  explicit JsonFieldVisitor(std::string& text) : text_(&text) {}
+
+  // A value of the fingerprint, written as it is held: numbers exactly, a
+  // text by its length first, sub-objects and lists in brackets.
+  template <class T>
+  void AppendValue(const T& value) {
+    if constexpr (model_json::kIsUniquePtr<T>) {
+      if (!value) {
+        text_->push_back('~');
+        return;
+      }
+      text_->push_back('{');
+      VisitSub(*value);
+      text_->push_back('}');
+    } else if constexpr (model_json::kIsVector<T>) {
+      text_->push_back('[');
+      for (const auto& e : value) {
+        AppendValue(e);
+        text_->push_back(',');
+      }
+      text_->push_back(']');
+    } else if constexpr (std::is_same_v<T, std::string>) {
+      AppendNumber(static_cast<std::uint64_t>(value.size()));
+      text_->push_back(':');
+      text_->append(value);
+    } else if constexpr (std::is_same_v<T, JsonDateTime>) {
+      AppendNumber(static_cast<double>(value.value));
+    } else if constexpr (std::is_enum_v<T>) {
+      AppendNumber(static_cast<std::int64_t>(value));
+    } else if constexpr (std::is_same_v<T, bool>) {
+      text_->push_back(value ? '1' : '0');
+    } else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>) {
+      AppendNumber(static_cast<std::int64_t>(value));
+    } else if constexpr (std::is_integral_v<T>) {
+      AppendNumber(static_cast<std::uint64_t>(value));
+    } else if constexpr (std::is_floating_point_v<T>) {
+      AppendNumber(static_cast<double>(value));
+    } else {
+      static_assert(std::is_same_v<T, SecretText>, "this type cannot be a field of a JSON model");
+      text_->push_back('*');  // a secret takes no part in a fingerprint
+    }
+  }
+  template <class N>
+  void AppendNumber(N value) {
+    char digits[32];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    text_->append(digits, end);
+  }
+  void VisitSub(TOrvModelBaseObject& model);
 
   json::Object* out_ = nullptr;
   const model_json::WriteStyle* style_ = nullptr;
   const json::Object* in_ = nullptr;
   const JsonOptions* options_ = nullptr;
+  std::string* text_ = nullptr;
 };
 
 class TOrvModelBaseObject {
@@ -278,9 +333,15 @@ class TOrvModelBaseObject {
 
   // The fields in the given style, without BeforeSerialize.
   json::Object WriteFields(const model_json::WriteStyle& style);
+  // Every field as it is held, sub-objects and lists with theirs, in one
+  // text (after BeforeSerialize): two models with the same fingerprint hold
+  // the same values, secrets aside. Cheaper than ToJSON where only equality
+  // matters.
+  std::string Fingerprint();
 
  protected:
   virtual void VisitJsonFields(JsonFieldVisitor&) {}
+  friend class JsonFieldVisitor;
   // Runs Clear the first time a destructor of the chain calls it (the most
   // derived one, while the whole object is still alive).
   void BeforeDestruction() noexcept {

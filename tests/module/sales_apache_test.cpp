@@ -539,7 +539,10 @@ TEST_P(HeldRowShareApacheTest, OrdersWaitingOnAHeldRowTakeAShareOfTheWorkers) {
       const auto took = duration_cast<milliseconds>(steady_clock::now() - started);
       EXPECT_EQ(login.status, 200);
       EXPECT_NE(login.body.find(R"("userLogin":"ANA")"), std::string::npos) << login.body;
-      EXPECT_LT(took, milliseconds(1000));
+      // under a second on a machine at rest (the figure printed); a login
+      // queued behind the orders would wait for the row's whole lock wait
+      // (ten seconds), so a loaded machine's slower start does not count
+      EXPECT_LT(took, milliseconds(3000));
       std::printf("[ %s ] login beside orders waiting on a held row: %lld ms\n", GetParam(),
                   static_cast<long long>(took.count()));
       for (auto& order : more) {

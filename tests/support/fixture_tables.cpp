@@ -334,8 +334,10 @@ create table ORV_PEDIDOS_GRAVADOS (
   ITENS varchar(64),
   FRETE double precision,
   GRAVADO timestamp,
+  PEDIDO_ID integer,
   primary key (ORCAMENTO, ENVIRONMENT)
 );
+create index ORV_PEDIDOS_GRAVADOS_PEDIDO on ORV_PEDIDOS_GRAVADOS (ENVIRONMENT, PEDIDO_ID);
 )";
 
 const std::string_view kOrcamentoFormasPgtos = R"(

@@ -243,16 +243,18 @@ class TOrvFactoryIntegrationBase {
   // (the quote is written once more when next listed).
   void KeepWrittenOrder(std::int64_t AQuoteID, const TWrittenOrder& AWritten, const std::string& ALabel);
   // Reads of the ERP kept for one pass over orders, between BeginOrderReads
-  // and EndOrderReads (the importer's Run): what a page's orders are linked
-  // to and were written with, read at once (PreloadQuotesOfDocuments), and
+  // and EndOrderReads (the importer's Run): what the listed orders were
+  // written into and with, read at once (ReadAheadPlatformOrders), and
   // lookups whose answer holds for the pass (PassRead). Outside a pass every
   // read is made when asked.
   void BeginOrderReads();
   void EndOrderReads();
-  // The quotes of a page's platform document numbers in the listed
-  // environments and their records of what was written, in a statement
-  // each; a read that failed leaves every order to its own reads.
-  void PreloadQuotesOfDocuments(const std::vector<std::string>& ADocuments, const std::string& AEnvironmentList);
+  // The records of what was written of these platform orders (their ids on
+  // the platform) whose quotes stand linked, read by id ranges; a read that
+  // failed leaves every order to its own reads.
+  void ReadAheadPlatformOrders(std::vector<std::int64_t> AIDs);
+  // The quote a platform order read ahead was written into; 0 for none.
+  std::int32_t ReadAheadQuote(std::int64_t APlatformOrder) const;
   // ARead's answer for AKey, read once a pass (every time outside one).
   template <class T>
   T PassRead(const std::string& AKey, const std::function<T()>& ARead) {
@@ -733,7 +735,7 @@ class TOrvFactoryIntegrationBase {
   std::optional<std::chrono::system_clock::time_point> FExportStarted;
   std::shared_ptr<TOrderCursors> FOrderCursors;
   struct TOrderReads {
-    std::map<std::string, std::int32_t> quoteOfDocument;  // "<environments>|<document>"
+    std::map<std::int64_t, std::int32_t> quoteOfPlatformOrder;
     std::map<std::int32_t, TWrittenOrder> written;
     std::map<std::string, std::any> values;
   };

@@ -113,10 +113,6 @@ std::int32_t TOrvFactoryIntegrationBase::GetQuoteIDByPlatformOrder(std::int64_t 
 std::int32_t TOrvFactoryIntegrationBase::GetQuoteIDByDocument(const std::string& ANumeroDocumento,
                                                               const std::string& AEnvironmentList) {
   if (Blank(ANumeroDocumento) || Blank(AEnvironmentList)) return -1;
-  if (FOrderReads) {
-    const auto it = FOrderReads->quoteOfDocument.find(AEnvironmentList + "|" + TrimText(ANumeroDocumento));
-    if (it != FOrderReads->quoteOfDocument.end()) return it->second;
-  }
   return RequireLookups()->QuoteOfDocument(ANumeroDocumento, AEnvironmentList);
 }
 

@@ -10,7 +10,6 @@
 #include "dml_endereco_entrega.h"
 #include "dml_nfe_endereco_entrega.h"
 #include "base/factory_integration_base.h"
-#include "base/lookup_statements.h"
 #include "base/order_amounts.h"
 #include "lib_system.h"
 #include "orv_command.h"
@@ -195,34 +194,37 @@ void TOrvFactoryIntegrationBase::BeginOrderReads() { FOrderReads.emplace(); }
 
 void TOrvFactoryIntegrationBase::EndOrderReads() { FOrderReads.reset(); }
 
-void TOrvFactoryIntegrationBase::PreloadQuotesOfDocuments(const std::vector<std::string>& ADocuments,
-                                                          const std::string& AEnvironmentList) {
-  if (!FOrderReads || TrimText(AEnvironmentList).empty()) return;
-  std::vector<std::string> documents;
-  for (const std::string& document : ADocuments)
-    if (!TrimText(document).empty()) documents.push_back(document);
-  if (documents.empty()) return;
-  // Only what was found is kept: an order without a quote is looked up again
-  // when it is written (another service may have written it since).
+void TOrvFactoryIntegrationBase::ReadAheadPlatformOrders(std::vector<std::int64_t> AIDs) {
+  if (!FOrderReads) return;
+  AIDs.erase(std::remove_if(AIDs.begin(), AIDs.end(), [](std::int64_t id) { return id <= 0; }), AIDs.end());
+  std::sort(AIDs.begin(), AIDs.end());
+  AIDs.erase(std::unique(AIDs.begin(), AIDs.end()), AIDs.end());
+  // Ids close together are read by one range: a platform numbers its orders
+  // in sequence, so a pass's orders are mostly one run.
+  constexpr std::int64_t kGap = 1000;
   try {
-    const auto lookups = lookupstatements::RequireLookups();
     const auto saving = RequireSaving();
-    // (a statement's list holds at most 1,500 values)
-    constexpr std::size_t kChunk = 1000;
-    for (std::size_t at = 0; at < documents.size(); at += kChunk) {
-      const std::vector<std::string> chunk(documents.begin() + at,
-                                           documents.begin() + std::min(documents.size(), at + kChunk));
-      std::vector<std::int32_t> quotes;
-      for (const auto& [document, quote] : lookups->QuotesOfDocuments(chunk, AEnvironmentList)) {
-        FOrderReads->quoteOfDocument.emplace(AEnvironmentList + "|" + TrimText(document), quote);
-        quotes.push_back(quote);
+    for (std::size_t first = 0; first < AIDs.size();) {
+      std::size_t last = first;
+      while (last + 1 < AIDs.size() && AIDs[last + 1] - AIDs[last] <= kGap) ++last;
+      for (auto& w : saving->WrittenPlatformOrders(FAuth->EnviromentID, AIDs[first], AIDs[last])) {
+        if (!std::binary_search(AIDs.begin(), AIDs.end(), w.PlatformOrder)) continue;
+        FOrderReads->quoteOfPlatformOrder.insert_or_assign(w.PlatformOrder, w.Quote);
+        FOrderReads->written.insert_or_assign(w.Quote, std::move(w.Written));
       }
-      for (auto& [quote, written] : saving->WrittenOrders(FAuth->EnviromentID, quotes))
-        FOrderReads->written.insert_or_assign(quote, std::move(written));
+      first = last + 1;
     }
   } catch (const std::exception&) {
     // each order reads its own, and waits with its row when that fails too
+    FOrderReads->quoteOfPlatformOrder.clear();
+    FOrderReads->written.clear();
   }
+}
+
+std::int32_t TOrvFactoryIntegrationBase::ReadAheadQuote(std::int64_t APlatformOrder) const {
+  if (!FOrderReads) return 0;
+  const auto it = FOrderReads->quoteOfPlatformOrder.find(APlatformOrder);
+  return it == FOrderReads->quoteOfPlatformOrder.end() ? 0 : it->second;
 }
 
 std::optional<TWrittenOrder> TOrvFactoryIntegrationBase::WrittenOrder(std::int64_t AQuoteID) {

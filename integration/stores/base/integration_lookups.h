@@ -5,10 +5,8 @@
 // implementation; tests may install their own. A failed read throws: none of
 // these answers "0" for a read that did not happen.
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "date_time.h"
 
@@ -60,15 +58,6 @@ class IIntegrationLookups {
   // The linked quote carrying a platform document number in one of the
   // comma-separated environments (0 for none).
   virtual std::int32_t QuoteOfDocument(const std::string& ADocument, const std::string& AEnvironmentList) = 0;
-  // The same for many documents at once: the ones with a quote, each with
-  // one of its quotes.
-  virtual std::map<std::string, std::int32_t> QuotesOfDocuments(const std::vector<std::string>& ADocuments,
-                                                                const std::string& AEnvironmentList) {
-    std::map<std::string, std::int32_t> quotes;
-    for (const std::string& document : ADocuments)
-      if (const std::int32_t quote = QuoteOfDocument(document, AEnvironmentList); quote > 0) quotes[document] = quote;
-    return quotes;
-  }
 };
 
 // The process's lookups; none until installed (then the lookups throw).

@@ -268,7 +268,7 @@ TWrittenOrder TOrderImporter::Digest(TMappedOrder& AOrder) {
   TOrvModelSalesOrder& order = *AOrder.order;
   const std::int64_t id = order.Id;
   order.Id = 0;
-  std::string text = order.ToJSON();
+  std::string text = order.Fingerprint();
   order.Id = id;
   TWrittenOrder written;
   written.Digest = TOrvLibHash::Sha256Hex(text + "|" + AOrder.classification + "|" +
@@ -285,6 +285,7 @@ TWrittenOrder TOrderImporter::Digest(TMappedOrder& AOrder) {
   for (const double value : {order.DiscountValue, order.TotalItemValue, order.TotalOrderValue, order.Taxes}) add(value);
   written.Lines = TOrvLibHash::Sha256Hex(lines);
   written.Freight = order.ShippingTotal;
+  written.PlatformOrder = AOrder.platformID;
   return written;
 }
 

@@ -151,9 +151,10 @@ class IOrderAdapter {
   // What a row about the page bound says the listing is.
   virtual std::string ListingName(const std::string& AListing) const { return AListing; }
   // Before the listed orders are imported: what decides whether they changed
-  // read for all of them at once (their links, what was written), so that
-  // orders that did not change cost little beside their list.
-  virtual void ReadAhead(const std::vector<TListedOrder>& AOrders) { (void)AOrders; }
+  // read for all of them at once (their lines, their links, what was
+  // written), so that orders that did not change cost little beside their
+  // list. It may add to what the list holds of each order.
+  virtual void ReadAhead(std::vector<TListedOrder>& AOrders) { (void)AOrders; }
   // One order's detail; the list's own copy by default.
   virtual TOrderDetail ReadOrder(const TListedOrder& AOrder) {
     TOrderDetail d;

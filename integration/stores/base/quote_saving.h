@@ -5,7 +5,6 @@
 // interface. The service installs the implementation on those classes; the
 // tests install a recording one.
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,11 +18,19 @@ namespace orv {
 // What a linked quote of a platform was last written with (or, where its
 // platform's change is not taken, last told about): digests of the
 // platform's order as mapped, whole and of its lines and amounts, and its
-// freight.
+// freight; and the platform's order it came from (0: not known).
 struct TWrittenOrder {
   std::string Digest;
   std::string Lines;
   double Freight = 0;
+  std::int64_t PlatformOrder = 0;
+};
+
+// What was written of a platform order whose quote still stands linked.
+struct TWrittenPlatformOrder {
+  std::int64_t PlatformOrder = 0;
+  std::int32_t Quote = 0;
+  TWrittenOrder Written;
 };
 
 // A new quote's link to its platform order (INTEGRACAO_PEDIDOS, "ORC").
@@ -71,13 +78,13 @@ class IQuoteSaving {
   // the database (ORV_PEDIDOS_GRAVADOS) so that a restart and every service
   // on it see it; none when nothing is kept. A failed read or write throws.
   virtual std::optional<TWrittenOrder> WrittenOrder(std::int32_t AEnvironment, std::int32_t AQuoteID) = 0;
-  // The same for many quotes at once: the ones with a record.
-  virtual std::map<std::int32_t, TWrittenOrder> WrittenOrders(std::int32_t AEnvironment,
-                                                              const std::vector<std::int32_t>& AQuoteIDs) {
-    std::map<std::int32_t, TWrittenOrder> written;
-    for (const std::int32_t quote : AQuoteIDs)
-      if (auto kept = WrittenOrder(AEnvironment, quote)) written.emplace(quote, std::move(*kept));
-    return written;
+  // The records of the platform's orders from AFrom to ATo (their ids on the
+  // platform) whose quotes stand linked, read at once; none where the
+  // records cannot be read so (each order then reads its own).
+  virtual std::vector<TWrittenPlatformOrder> WrittenPlatformOrders(std::int32_t AEnvironment, std::int64_t AFrom,
+                                                                   std::int64_t ATo) {
+    (void)AEnvironment, (void)AFrom, (void)ATo;
+    return {};
   }
   virtual void KeepWrittenOrder(std::int32_t AEnvironment, std::int32_t AQuoteID, const TWrittenOrder& AWritten) = 0;
 };

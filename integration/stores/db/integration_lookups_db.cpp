@@ -145,16 +145,4 @@ std::int32_t TIntegrationLookupsDb::QuoteOfDocument(const std::string& ADocument
   return q.Found() ? q->GetLANCAMENTO() : 0;
 }
 
-std::map<std::string, std::int32_t> TIntegrationLookupsDb::QuotesOfDocuments(const std::vector<std::string>& ADocuments,
-                                                                             const std::string& AEnvironmentList) {
-  std::map<std::string, std::int32_t> quotes;
-  if (ADocuments.empty()) return quotes;
-  Lookup<TOrvQryIntegrOrdersByDocuments> q;
-  q->SetNUMEROS_DOCUMENTO(ADocuments);
-  q->SetENVIRONMENT_LIST(AEnvironmentList);
-  if (!q.Found()) return quotes;
-  q->Next([&] { quotes.emplace(q->GetDOCUMENTO(), q->GetLANCAMENTO()); });
-  return quotes;
-}
-
 }  // namespace orv

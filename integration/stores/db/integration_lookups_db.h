@@ -17,8 +17,6 @@ class TIntegrationLookupsDb : public IIntegrationLookups {
   TOrderLineProduct OrderLineProduct(std::int64_t APlatformProductID, const std::string& ASku,
                                      std::int32_t AEnvironment) override;
   std::int32_t QuoteOfDocument(const std::string& ADocument, const std::string& AEnvironmentList) override;
-  std::map<std::string, std::int32_t> QuotesOfDocuments(const std::vector<std::string>& ADocuments,
-                                                        const std::string& AEnvironmentList) override;
 };
 
 }  // namespace orv

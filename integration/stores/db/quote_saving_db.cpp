@@ -109,19 +109,22 @@ std::optional<TWrittenOrder> TQuoteSavingDb::WrittenOrder(std::int32_t AEnvironm
   q->SetORCAMENTO(AQuoteID);
   q->SetENVIRONMENT(AEnvironment);
   if (!FoundRow(*q)) return std::nullopt;
-  return TWrittenOrder{q->GetDIGEST(), q->GetITENS(), q->GetFRETE()};
+  return TWrittenOrder{q->GetDIGEST(), q->GetITENS(), q->GetFRETE(), q->GetPEDIDO_ID()};
 }
 
-std::map<std::int32_t, TWrittenOrder> TQuoteSavingDb::WrittenOrders(std::int32_t AEnvironment,
-                                                                    const std::vector<std::int32_t>& AQuoteIDs) {
-  std::map<std::int32_t, TWrittenOrder> written;
-  if (AQuoteIDs.empty()) return written;
+std::vector<TWrittenPlatformOrder> TQuoteSavingDb::WrittenPlatformOrders(std::int32_t AEnvironment, std::int64_t AFrom,
+                                                                         std::int64_t ATo) {
+  std::vector<TWrittenPlatformOrder> written;
   auto connection = TOrvDatabaseManager::NewConnectionMain();
-  auto q = TOrvDBQueryBase::Create<TOrvQryIntegrWrittenOrders>(*connection);
-  q->SetORCAMENTOS(AQuoteIDs);
+  auto q = TOrvDBQueryBase::Create<TOrvQryIntegrWrittenPlatformOrders>(*connection);
   q->SetENVIRONMENT(AEnvironment);
+  q->SetPEDIDO_DE(AFrom);
+  q->SetPEDIDO_ATE(ATo);
   if (!FoundRow(*q)) return written;
-  q->Next([&] { written.emplace(q->GetORCAMENTO(), TWrittenOrder{q->GetDIGEST(), q->GetITENS(), q->GetFRETE()}); });
+  q->Next([&] {
+    written.push_back({q->GetPEDIDO_ID(), q->GetORCAMENTO(),
+                       TWrittenOrder{q->GetDIGEST(), q->GetITENS(), q->GetFRETE(), q->GetPEDIDO_ID()}});
+  });
   return written;
 }
 
@@ -133,6 +136,9 @@ void TQuoteSavingDb::KeepWrittenOrder(std::int32_t AEnvironment, std::int32_t AQ
   v.SetITENS(AWritten.Lines);
   v.SetFRETE(AWritten.Freight);
   v.SetGRAVADO(Now());
+  // (an id beyond INTEGRACAO_PEDIDOS.ID's 32 bits is kept as none)
+  const bool fits = AWritten.PlatformOrder > 0 && AWritten.PlatformOrder <= std::numeric_limits<std::int32_t>::max();
+  v.SetPEDIDO_ID(fits ? static_cast<std::int32_t>(AWritten.PlatformOrder) : 0);
   TOrvDMLOrvPedidosGravados cmd;
   if (!cmd.Insert(v, true))
     throw std::runtime_error("ORV_PEDIDOS_GRAVADOS do orçamento " + std::to_string(AQuoteID) + " recusado: " +

@@ -25,8 +25,8 @@ class TQuoteSavingDb : public IQuoteSaving {
   std::int32_t QuoteStatusOf(std::int32_t ACompany, std::int32_t AEnvironment, const std::string& AStatusID) override;
   std::int32_t OrderOfQuote(std::int64_t AQuoteID) override;
   std::optional<TWrittenOrder> WrittenOrder(std::int32_t AEnvironment, std::int32_t AQuoteID) override;
-  std::map<std::int32_t, TWrittenOrder> WrittenOrders(std::int32_t AEnvironment,
-                                                      const std::vector<std::int32_t>& AQuoteIDs) override;
+  std::vector<TWrittenPlatformOrder> WrittenPlatformOrders(std::int32_t AEnvironment, std::int64_t AFrom,
+                                                           std::int64_t ATo) override;
   void KeepWrittenOrder(std::int32_t AEnvironment, std::int32_t AQuoteID, const TWrittenOrder& AWritten) override;
 };
 

@@ -210,18 +210,17 @@ TOrderPage TOrvPellowDigitalMySQLV1::ListOrders(const std::string& AListing, con
     listed.whole = json::Value(std::move(whole));
     result.orders.push_back(std::move(listed));
   }
-  AddPageItems(result.orders);
   result.read = true;
   result.last = rows.size() < RowsPerPage();
   if (result.next.empty()) result.next = ACursor;
   return result;
 }
 
-void TOrvPellowDigitalMySQLV1::ReadAhead(const std::vector<TListedOrder>& AOrders) {
-  std::vector<std::string> codes;
-  for (const TListedOrder& o : AOrders)
-    if (!o.badText && o.whole && o.whole->IsObject()) codes.push_back(TrimText(storejson::Str(o.whole->IfObject(), "order_code")));
-  PreloadQuotesOfDocuments(codes, kSharedDocumentEnvironments);
+void TOrvPellowDigitalMySQLV1::ReadAhead(std::vector<TListedOrder>& AOrders) {
+  AddItems(AOrders);
+  std::vector<std::int64_t> ids;
+  for (const TListedOrder& o : AOrders) ids.push_back(Int64Of(o.id));
+  ReadAheadPlatformOrders(std::move(ids));
 }
 
 bool TOrvPellowDigitalMySQLV1::IsUtf8(const TMySQLRow& ARow) {
@@ -240,33 +239,35 @@ json::Value ItemJson(const TMySQLRow& AItem) {
 
 }  // namespace
 
-// A pass over orders that did not change costs the page's statements only:
-// the items of every order of a page are read by one statement, not one an
-// order. When that statement fails each order reads its own (ReadOrder), so
-// that one order whose items cannot be read waits alone.
-void TOrvPellowDigitalMySQLV1::AddPageItems(std::vector<TListedOrder>& AOrders) {
-  std::vector<std::int64_t> ids;
-  for (const TListedOrder& o : AOrders)
-    if (!o.badText) ids.push_back(Int64Of(o.id));
-  if (ids.empty()) return;
-  std::vector<TMySQLRow> items;
-  try {
-    items = SelectStore(TOrvMySQLStoreQueries::PageItemsSQL(ids));
-  } catch (const std::exception&) {
-    return;
-  }
-  std::map<std::string, json::Array> byOrder;
-  for (const TMySQLRow& item : items) byOrder[TrimCol(item, "order_id")].push_back(ItemJson(item));
-  for (TListedOrder& o : AOrders) {
-    if (o.badText) continue;
-    json::Object whole = o.whole->AsObject();
-    whole.Add("itens", json::Value(std::move(byOrder[o.id])));
-    o.whole = json::Value(std::move(whole));
+// A pass over orders that did not change costs the list's statements only:
+// the items of every listed order are read by one statement (a thousand
+// orders a statement), not one an order. When that statement fails each
+// order reads its own (ReadOrder), so that one order whose items cannot be
+// read waits alone.
+void TOrvPellowDigitalMySQLV1::AddItems(std::vector<TListedOrder>& AOrders) {
+  constexpr std::size_t kOrdersAStatement = 1000;
+  std::vector<TListedOrder*> listed;
+  for (TListedOrder& o : AOrders)
+    if (!o.badText && o.whole && o.whole->IsObject()) listed.push_back(&o);
+  for (std::size_t first = 0; first < listed.size(); first += kOrdersAStatement) {
+    const std::size_t end = std::min(listed.size(), first + kOrdersAStatement);
+    std::vector<std::int64_t> ids;
+    for (std::size_t n = first; n < end; ++n) ids.push_back(Int64Of(listed[n]->id));
+    std::vector<TMySQLRow> items;
+    try {
+      items = SelectStore(TOrvMySQLStoreQueries::PageItemsSQL(ids));
+    } catch (const std::exception&) {
+      continue;
+    }
+    std::map<std::string, json::Array> byOrder;
+    for (const TMySQLRow& item : items) byOrder[TrimCol(item, "order_id")].push_back(ItemJson(item));
+    for (std::size_t n = first; n < end; ++n)
+      listed[n]->whole->AsObject().Add("itens", json::Value(std::move(byOrder[listed[n]->id])));
   }
 }
 
-// The order's row with its items' rows as "itens" (read with its page, or
-// alone when the page's statement failed).
+// The order's row with its items' rows as "itens" (read with the list's, or
+// alone when that statement failed).
 TOrderDetail TOrvPellowDigitalMySQLV1::ReadOrder(const TListedOrder& AOrder) {
   if (AOrder.whole && AOrder.whole->IsObject() && AOrder.whole->AsObject().Find("itens"))
     return TOrderDetail::Of(*AOrder.whole);
@@ -300,7 +301,10 @@ TMappedOrder TOrvPellowDigitalMySQLV1::MapOrder(const TListedOrder& AListed, con
   mapped.label = AListed.label;
   mapped.validateItems = true;
   mapped.rewriteCustomer = true;
-  std::int64_t quoteID = GetQuoteIDByDocument(orderCode, kSharedDocumentEnvironments);
+  // the quote this service wrote the order into, else the one of its number
+  // on the platforms that share it, else the one linked to it
+  std::int64_t quoteID = ReadAheadQuote(orderID);
+  if (quoteID <= 0) quoteID = GetQuoteIDByDocument(orderCode, kSharedDocumentEnvironments);
   if (quoteID <= 0) quoteID = GetQuoteIDByPlatformOrder(orderID, 0, a.EnviromentID);
 
   TOrvModelSalesOrder& order = *mapped.order;

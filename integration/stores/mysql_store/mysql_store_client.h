@@ -98,11 +98,12 @@ class TOrvPellowDigitalMySQLV1 : public TOrvFactoryIntegrationBase, public IOrde
   // order id read; an order's detail is its row and its items' rows.
   TOrderPage ListOrders(const std::string& AListing, const std::string& ACursor) override;
   int MaxOrderPages() const override { return kMaxOrderPages; }
-  void ReadAhead(const std::vector<TListedOrder>& AOrders) override;
+  void ReadAhead(std::vector<TListedOrder>& AOrders) override;
   std::string ListingName(const std::string& AListing) const override;
   TOrderDetail ReadOrder(const TListedOrder& AOrder) override;
-  // The items of a page's orders, read in one statement, as each order's "itens".
-  void AddPageItems(std::vector<TListedOrder>& AOrders);
+  // The items of the listed orders, read a thousand orders a statement, as
+  // each order's "itens".
+  void AddItems(std::vector<TListedOrder>& AOrders);
   bool PushOrder(const TMappedOrder&, std::int64_t, bool) override { return false; }
   TMappedOrder MapOrder(const TListedOrder& AListed, const json::Value& AOrder) override;
   // The product and size position of an item's refid: the code before its

@@ -54,37 +54,20 @@ void TOrvQryIntegrBudgetStatusByID::BuildSQL() {
 
 void TOrvQryIntegrWrittenOrder::BuildSQL() {
   SQL() = {
-      "select DIGEST, ITENS, FRETE from ORV_PEDIDOS_GRAVADOS",
+      "select DIGEST, ITENS, FRETE, PEDIDO_ID from ORV_PEDIDOS_GRAVADOS",
       "where ORCAMENTO = " + SqlInteger(FORCAMENTO),
       "and ENVIRONMENT = " + SqlInteger(FENVIRONMENT),
   };
 }
 
-void TOrvQryIntegrOrdersByDocuments::SetENVIRONMENT_LIST(std::string_view value) {
-  FENVIRONMENT_LIST = SqlIntegerList(value);
-}
-
-void TOrvQryIntegrOrdersByDocuments::BuildSQL() {
-  std::string documents;
-  for (const std::string& document : FNUMEROS_DOCUMENTO)
-    documents += (documents.empty() ? "" : ", ") + SqlString(document);
+void TOrvQryIntegrWrittenPlatformOrders::BuildSQL() {
   SQL() = {
-      "select OC.DOCUMENTO, IP.LANCAMENTO",
-      "from INTEGRACAO_PEDIDOS IP",
-      "inner join ORCAMENTO OC on (OC.CODIGO = IP.LANCAMENTO)",
-      "where IP.ENVIRONMENT in(" + FENVIRONMENT_LIST + ")",
-      "and IP.MOVIMENTO = 'ORC'",
-      "and OC.DOCUMENTO in(" + (documents.empty() ? std::string("null") : documents) + ")",
-  };
-}
-
-void TOrvQryIntegrWrittenOrders::BuildSQL() {
-  std::string quotes;
-  for (const std::int32_t quote : FORCAMENTOS) quotes += (quotes.empty() ? "" : ", ") + SqlInteger(quote);
-  SQL() = {
-      "select ORCAMENTO, DIGEST, ITENS, FRETE from ORV_PEDIDOS_GRAVADOS",
-      "where ENVIRONMENT = " + SqlInteger(FENVIRONMENT),
-      "and ORCAMENTO in(" + (quotes.empty() ? std::string("null") : quotes) + ")",
+      "select R.PEDIDO_ID, R.ORCAMENTO, R.DIGEST, R.ITENS, R.FRETE",
+      "from ORV_PEDIDOS_GRAVADOS R",
+      "inner join INTEGRACAO_PEDIDOS IP on (IP.LANCAMENTO = R.ORCAMENTO and IP.MOVIMENTO = 'ORC')",
+      "inner join ORCAMENTO OC on (OC.CODIGO = R.ORCAMENTO)",
+      "where R.ENVIRONMENT = " + SqlInteger(FENVIRONMENT),
+      "and R.PEDIDO_ID between " + std::to_string(FPEDIDO_DE) + " and " + std::to_string(FPEDIDO_ATE),
   };
 }
 

@@ -5,7 +5,6 @@
 // status stands for. A getter read when no row came back gives 0.
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "db_query_base.h"
 
@@ -106,6 +105,7 @@ class TOrvQryIntegrWrittenOrder : public TOrvDBQueryBase {
   std::string GetDIGEST() const { return Fields(0).AsString(); }
   std::string GetITENS() const { return Fields(1).AsString(); }
   double GetFRETE() const { return Fields(2).AsFloat(); }
+  std::int64_t GetPEDIDO_ID() const { return Fields(3).IsNull() ? 0 : Fields(3).AsLargeInt(); }
 
  protected:
   void BuildSQL() override;
@@ -115,48 +115,30 @@ class TOrvQryIntegrWrittenOrder : public TOrvDBQueryBase {
   std::int32_t FENVIRONMENT = 0;
 };
 
-// The linked quotes carrying any of a page's platform document numbers, in
-// one of the listed environments: a row a quote (DOCUMENTO, LANCAMENTO). The
-// environment list as TOrvQryIntegrOrderByDocument takes it; no documents
-// match nothing.
-class TOrvQryIntegrOrdersByDocuments : public TOrvDBQueryBase {
+// What was written of the platform's orders with ids from PEDIDO_DE to
+// PEDIDO_ATE whose quotes stand linked: a row a quote (PEDIDO_ID, ORCAMENTO,
+// DIGEST, ITENS, FRETE).
+class TOrvQryIntegrWrittenPlatformOrders : public TOrvDBQueryBase {
  public:
   using TOrvDBQueryBase::TOrvDBQueryBase;
 
-  void SetNUMEROS_DOCUMENTO(std::vector<std::string> value) { FNUMEROS_DOCUMENTO = std::move(value); }
-  void SetENVIRONMENT_LIST(std::string_view value);
-
-  std::string GetDOCUMENTO() const { return Fields(0).AsString(); }
-  std::int32_t GetLANCAMENTO() const { return FieldAsIntegerOrZero(Fields(1)); }
-
- protected:
-  void BuildSQL() override;
-
- private:
-  std::vector<std::string> FNUMEROS_DOCUMENTO;
-  std::string FENVIRONMENT_LIST;
-};
-
-// What each of a page's linked quotes was last written with: a row a quote
-// kept (ORCAMENTO, DIGEST, ITENS, FRETE).
-class TOrvQryIntegrWrittenOrders : public TOrvDBQueryBase {
- public:
-  using TOrvDBQueryBase::TOrvDBQueryBase;
-
-  void SetORCAMENTOS(std::vector<std::int32_t> value) { FORCAMENTOS = std::move(value); }
   void SetENVIRONMENT(std::int32_t value) { FENVIRONMENT = value; }
+  void SetPEDIDO_DE(std::int64_t value) { FPEDIDO_DE = value; }
+  void SetPEDIDO_ATE(std::int64_t value) { FPEDIDO_ATE = value; }
 
-  std::int32_t GetORCAMENTO() const { return FieldAsIntegerOrZero(Fields(0)); }
-  std::string GetDIGEST() const { return Fields(1).AsString(); }
-  std::string GetITENS() const { return Fields(2).AsString(); }
-  double GetFRETE() const { return Fields(3).AsFloat(); }
+  std::int64_t GetPEDIDO_ID() const { return Fields(0).AsLargeInt(); }
+  std::int32_t GetORCAMENTO() const { return FieldAsIntegerOrZero(Fields(1)); }
+  std::string GetDIGEST() const { return Fields(2).AsString(); }
+  std::string GetITENS() const { return Fields(3).AsString(); }
+  double GetFRETE() const { return Fields(4).AsFloat(); }
 
  protected:
   void BuildSQL() override;
 
  private:
-  std::vector<std::int32_t> FORCAMENTOS;
   std::int32_t FENVIRONMENT = 0;
+  std::int64_t FPEDIDO_DE = 0;
+  std::int64_t FPEDIDO_ATE = 0;
 };
 
 }  // namespace orv

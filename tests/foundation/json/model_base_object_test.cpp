@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 #include "json_text.h"
 #include "lib_json.h"
 #include "local_zone.h"
@@ -176,6 +179,47 @@ TEST_F(ModelBaseObjectTest, ClearPutsListedFieldsBack) {
   EXPECT_EQ(item.Logo, nullptr);
   EXPECT_TRUE(item.Tags.empty());
   EXPECT_EQ(item.IntegrationID, "");
+}
+
+// Two models fingerprint alike only when every field holds the same: no two
+// different values meet in one text, whichever field, depth or list holds
+// them.
+TEST_F(ModelBaseObjectTest, FingerprintsDifferWheneverAValueDoes) {
+  const auto filled = [] {
+    auto m = std::make_unique<TTestItem>();
+    m->Code = 7;
+    m->Name = "ab";
+    m->Price = 0.1;
+    m->Created = EncodeDateTime(2025, 1, 31, 10, 20, 30, 400);
+    m->Logo = Image("u", "c");
+    m->Images.push_back(Image("x"));
+    m->Tags = {"a", "b"};
+    return m;
+  };
+  const std::string base = filled()->Fingerprint();
+  EXPECT_EQ(filled()->Fingerprint(), base);
+  const struct {
+    const char* change;
+    std::function<void(TTestItem&)> apply;
+  } cases[] = {
+      {"a number", [](TTestItem& m) { m.Price = 0.1 + 1e-12; }},
+      {"a date by a millisecond", [](TTestItem& m) { m.Created = m.Created + 1.0 / 86400000; }},
+      {"a text moved between fields", [](TTestItem& m) { m.Name = "a", m.Logo->Url = "bu"; }},
+      {"a text moved between list entries", [](TTestItem& m) { m.Tags = {"ab", ""}; }},
+      {"list entries joined by what parts them", [](TTestItem& m) { m.Tags = {"a,b"}; }},
+      {"fields joined by what parts them", [](TTestItem& m) { m.Name = "ab;0.1"; }},
+      {"a text emptied", [](TTestItem& m) { m.Logo->Caption.clear(); }},
+      {"a sub-object gone", [](TTestItem& m) { m.Logo.reset(); }},
+      {"a sub-object emptied", [](TTestItem& m) { m.Logo = std::make_unique<TTestImage>(); }},
+      {"an entry of a list of objects", [](TTestItem& m) { m.Images.push_back(Image("")); }},
+      {"a flag", [](TTestItem& m) { m.Active = true; }},
+      {"an enum", [](TTestItem& m) { m.Kind = TTestKind::tkReturn; }},
+  };
+  for (const auto& c : cases) {
+    auto m = filled();
+    c.apply(*m);
+    EXPECT_NE(m->Fingerprint(), base) << c.change;
+  }
 }
 
 TEST_F(ModelBaseObjectTest, ReadsBackWhatItWrites) {

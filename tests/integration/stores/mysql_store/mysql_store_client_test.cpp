@@ -393,35 +393,27 @@ TEST_F(MySqlStoreClient, APageOfOrdersReadsItsItemsInOneStatement) {
 }
 
 // The ERP's side of the same pass: what decides that the listed orders did
-// not change (their quotes by document, what each was last written with) is
-// read for all of them at once, not order by order, and whether a quote
-// became a sales order is asked only of one about to be written again.
+// not change (the quote each was written into and with what) is read for all
+// of them at once, not order by order, and whether a quote became a sales
+// order is asked only of one about to be written again.
 TEST_F(MySqlStoreClient, APassOverUnchangedOrdersReadsTheirQuotesAndRecordsAtOnce) {
   using Base = test::StoreRecordingQuotes;
   class Counting : public Base {
    public:
-    explicit Counting(test::DomainTestEnv& e) : Base(e), env(e) {}
-    bool WriteQuote(TOrvModelSalesOrder& AOrder, const TQuoteWriteOptions& AOptions, std::string& AMessage) override {
-      const bool written = Base::WriteQuote(AOrder, AOptions, AMessage);
-      // the document the real writer gives a new quote
-      env.main().run("update ORCAMENTO set DOCUMENTO = '" + AOrder.IntegrationID + "' where CODIGO = " +
-                     std::to_string(AOrder.Id));
-      return written;
-    }
+    using Base::Base;
     std::optional<TWrittenOrder> WrittenOrder(std::int32_t AEnvironment, std::int32_t AQuoteID) override {
       ++single;
       return Base::WrittenOrder(AEnvironment, AQuoteID);
     }
-    std::map<std::int32_t, TWrittenOrder> WrittenOrders(std::int32_t AEnvironment,
-                                                        const std::vector<std::int32_t>& AQuoteIDs) override {
+    std::vector<TWrittenPlatformOrder> WrittenPlatformOrders(std::int32_t AEnvironment, std::int64_t AFrom,
+                                                             std::int64_t ATo) override {
       ++batches;
-      return Base::WrittenOrders(AEnvironment, AQuoteIDs);
+      return Base::WrittenPlatformOrders(AEnvironment, AFrom, ATo);
     }
     std::int32_t OrderOfQuote(std::int64_t AQuoteID) override {
       ++converted;
       return Base::OrderOfQuote(AQuoteID);
     }
-    test::DomainTestEnv& env;
     int single = 0, batches = 0, converted = 0;
   };
   const auto counting = std::make_shared<Counting>(env);
