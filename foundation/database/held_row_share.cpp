@@ -57,7 +57,8 @@ THeldRowWaits::Outcome THeldRowWaits::Met() {
   if (!waits->FFirstMet) waits->FFirstMet = now;
   // A row kept for a moment (another writer of it about to commit) is met
   // again shortly, share taken or not: only a row still held is refused.
-  if (now - *waits->FFirstMet < THeldRowWaits::kHeldAfter) {
+  const bool shareTaken = waits->FShare->Board().InFlight() >= waits->FShare->Bound();
+  if (now - *waits->FFirstMet < (shareTaken ? THeldRowWaits::kHeldAfterShareTaken : THeldRowWaits::kHeldAfter)) {
     thread_local std::minstd_rand random(std::random_device{}());
     SystemClock().sleepFor(std::chrono::milliseconds(std::uniform_int_distribution<int>(5, 25)(random)));
     return Outcome::Again;

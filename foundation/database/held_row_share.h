@@ -66,8 +66,8 @@ void SetProcessHeldRowShare(THeldRowShare* share);
 // on a thread with a share that holds no place of it yet, the write's first
 // runs do not wait (fb::LockWaitScope). When they meet a row another
 // transaction holds, TLockAttempts::Again asks Met: within kHeldAfter of the
-// first such run the write runs again after a short pause, share taken or
-// not; then, with a place of the share taken, the waits follow, and with the
+// first such run (kHeldAfterShareTaken with the share taken) the write runs
+// again after a short pause; then, with a place of the share taken, the waits follow, and with the
 // share taken the write is refused at once (Refused, and a line names the
 // calls already waiting). The place is given back when the object goes.
 // Elsewhere it changes nothing.
@@ -90,6 +90,9 @@ class THeldRowWaits {
   // held: writers of one row at once (new customers of one document) each
   // commit in milliseconds and never take a place.
   static constexpr std::chrono::milliseconds kHeldAfter{250};
+  // With the share taken a row met is most likely the one held: the moment
+  // is shorter, so the calls past the share give their slots back at once.
+  static constexpr std::chrono::milliseconds kHeldAfterShareTaken{50};
   // A run of the current thread's write met a row another transaction holds.
   static Outcome Met();
 

@@ -97,7 +97,8 @@ TEST(LockAttemptsTime, ConflictsPauseARandomWhileThatGrowsUpToItsLimit) {
 // whose row another writer keeps for a moment (an order of the same new
 // customer saving beside it) runs again until that writer commits, whether
 // or not the share is taken; a row still held after that is waited for with
-// a place of the share, or refused at once when none is free.
+// a place of the share, or, when none is free, refused after a shorter
+// moment.
 TEST(HeldRowShare, ARowHeldForAMomentIsRunAgainAndOnlyARowStillHeldTakesOrMissesAPlace) {
   const auto noWait = Failure({isc_lock_conflict, isc_deadlock, isc_update_conflict});
   for (const bool shareTaken : {false, true}) {
@@ -112,18 +113,24 @@ TEST(HeldRowShare, ARowHeldForAMomentIsRunAgainAndOnlyARowStillHeldTakesOrMisses
     {
       const THeldRowWaits waits;
       TLockAttempts attempts(kLockWait);
-      EXPECT_TRUE(attempts.Again(noWait));
+      // the other writer commits while this one pauses
       EXPECT_TRUE(attempts.Again(noWait));
       EXPECT_FALSE(waits.Refused());
-      EXPECT_LT(clock.now() - start, THeldRowWaits::kHeldAfter);
+      EXPECT_LT(clock.now() - start, THeldRowWaits::kHeldAfterShareTaken);
     }
     {
       const THeldRowWaits waits;
       TLockAttempts attempts(kLockWait);
+      const auto met = clock.now();
       while (attempts.Again(noWait) && share.Board().InFlight() == (shareTaken ? 1 : 0)) {
       }
       EXPECT_EQ(waits.Refused(), shareTaken);
       EXPECT_EQ(share.Board().InFlight(), 1);
+      // past the share the caller's slot is given back within a short moment
+      if (shareTaken)
+        EXPECT_LT(clock.now() - met, THeldRowWaits::kHeldAfterShareTaken + 25ms);
+      else
+        EXPECT_GE(clock.now() - met, THeldRowWaits::kHeldAfter);
     }
     EXPECT_EQ(share.Board().InFlight(), shareTaken ? 1 : 0);
     TCallBoard::Give(waiting);
