@@ -12,7 +12,6 @@
 #include <string>
 
 #include "background_runner.h"
-#include "base/integration_records.h"
 #include "base/quote_saving.h"
 #include "db/integration_lookups_db.h"
 #include "db/quote_saving_db.h"
@@ -24,6 +23,7 @@
 #include "mysql_store/mysql_store_connection.h"
 #include "mysql_store/mysql_store_queries.h"
 #include "mysql_store/store_schema.h"
+#include "no_integration_records.h"
 
 namespace {
 
@@ -31,15 +31,6 @@ using namespace orv;
 
 constexpr int kOrders = 1000;
 
-// Log rows are not this benchmark's cost.
-class NoRecords : public IIntegrationRecords {
- public:
-  std::unique_ptr<IRowGuard> GuardRow(std::int32_t, std::int16_t) override { return std::make_unique<IRowGuard>(); }
-  void InsertLog(const TIntegrationLogRow&) override {}
-  void UpdateSettings(const TOrvIntegrationAuth&) override {}
-  void SetDataUpdate(std::int32_t, std::int16_t, TDateTime) override {}
-  std::vector<TIntegrationSettingsRow> ActiveSettings() override { return {}; }
-};
 
 // The store: kOrders accepted auctions of one buyer registered an hour ago,
 // two items each.
@@ -70,7 +61,7 @@ insert into customer values (1, 'maria', 'silva', 'CPF', '123.456.789-09', '1198
 
 struct World {
   World() : env(test::StoreQuotesFixtureScript() + kErp, false) {
-    SetIntegrationRecords(std::make_shared<NoRecords>());
+    SetIntegrationRecords(std::make_shared<test::NoIntegrationRecords>());
     SetIntegrationLookups(std::make_shared<TIntegrationLookupsDb>());
     SetQuoteSaving(std::make_shared<TQuoteSavingDb>());
     const TDateTime now = Now();

@@ -17,7 +17,6 @@
 #include "background_runner.h"
 #include "base/factory_integration_base.h"
 #include "base/integration_lookups.h"
-#include "base/integration_records.h"
 #include "base/order_amounts.h"
 #include "base/order_importer.h"
 #include "base/quote_saving.h"
@@ -26,6 +25,7 @@
 #include "db/quote_saving_db.h"
 #include "domain_test_env.h"
 #include "integration_fixtures.h"
+#include "no_integration_records.h"
 
 namespace {
 
@@ -34,15 +34,6 @@ using namespace orv;
 constexpr int kOrders = 1000;
 constexpr std::int16_t kEnvironment = 4;
 
-// Log rows are not this benchmark's cost.
-class NoRecords : public IIntegrationRecords {
- public:
-  std::unique_ptr<IRowGuard> GuardRow(std::int32_t, std::int16_t) override { return std::make_unique<IRowGuard>(); }
-  void InsertLog(const TIntegrationLogRow&) override {}
-  void UpdateSettings(const TOrvIntegrationAuth&) override {}
-  void SetDataUpdate(std::int32_t, std::int16_t, TDateTime) override {}
-  std::vector<TIntegrationSettingsRow> ActiveSettings() override { return {}; }
-};
 
 class Client : public TOrvFactoryIntegrationBase, public IOrderAdapter, public IOrderMapper {
  public:
@@ -111,7 +102,7 @@ class Client : public TOrvFactoryIntegrationBase, public IOrderAdapter, public I
 
 struct World {
   World() : env(test::StoreQuotesFixtureScript() + kCatalogue, false) {
-    SetIntegrationRecords(std::make_shared<NoRecords>());
+    SetIntegrationRecords(std::make_shared<test::NoIntegrationRecords>());
     SetIntegrationLookups(std::make_shared<TIntegrationLookupsDb>());
     SetQuoteSaving(std::make_shared<TQuoteSavingDb>());
     Client client(kOrders);

@@ -14,7 +14,6 @@
 
 #include "anymarket/anymarket_rest_v2.h"
 #include "base/integration_lookups.h"
-#include "base/integration_records.h"
 #include "base/order_amounts.h"
 #include "base/order_importer.h"
 #include "bling/bling_rest_v1.h"
@@ -24,6 +23,7 @@
 #include "magazord_site/magazord_rest_v1.h"
 #include "marknet/marknet_rest_v1.h"
 #include "mysql_store/mysql_store_client.h"
+#include "no_integration_records.h"
 #include "roi_commerce/roi_commerce_rest_v1.h"
 #include "tray/tray_commerce_rest_v1.h"
 #include "woocommerce/woocommerce_client.h"
@@ -47,14 +47,6 @@ class Catalogue : public IIntegrationLookups {
   std::int32_t QuoteOfDocument(const std::string&, const std::string&) override { return 0; }
 };
 
-class NoRecords : public IIntegrationRecords {
- public:
-  std::unique_ptr<IRowGuard> GuardRow(std::int32_t, std::int16_t) override { return std::make_unique<IRowGuard>(); }
-  void InsertLog(const TIntegrationLogRow&) override {}
-  void UpdateSettings(const TOrvIntegrationAuth&) override {}
-  void SetDataUpdate(std::int32_t, std::int16_t, TDateTime) override {}
-  std::vector<TIntegrationSettingsRow> ActiveSettings() override { return {}; }
-};
 
 template <class C>
 void Map(const json::Value& AOrder) {
@@ -91,7 +83,7 @@ void Map(const json::Value& AOrder) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool installed = [] {
     SetIntegrationLookups(std::make_shared<Catalogue>());
-    SetIntegrationRecords(std::make_shared<NoRecords>());
+    SetIntegrationRecords(std::make_shared<test::NoIntegrationRecords>());
     return true;
   }();
   (void)installed;

@@ -1,6 +1,10 @@
 #pragma once
 // The module in a real Apache as it is deployed: inside one virtual host with
 // its configuration snippet, on the test database whose parameters are given.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -36,6 +40,21 @@ inline ApacheOptions EightWorkerModuleOptions(const std::vector<std::string>& da
     o.config.insert(o.config.begin(), {"ServerLimit 1", "StartServers 1", "ThreadLimit 8", "ThreadsPerChild 8",
                                        "MaxRequestWorkers 8", "MinSpareThreads 1", "MaxSpareThreads 8"});
   return o;
+}
+
+// ANA's login made beside calls that hold workers, through `get` (a path to
+// its reply): answered as hers, and how long it took, printed with the MPM
+// and what it was made beside.
+template <class Get>
+std::chrono::milliseconds TimedLogin(Get&& get, const char* mpm, const char* beside) {
+  using namespace std::chrono;
+  const auto started = steady_clock::now();
+  const auto login = get("/orv/api/smAdmUser/User");
+  const auto took = duration_cast<milliseconds>(steady_clock::now() - started);
+  EXPECT_EQ(login.status, 200);
+  EXPECT_NE(login.body.find(R"("userLogin":"ANA")"), std::string::npos) << login.body;
+  std::printf("[ %s ] login %s: %lld ms\n", mpm, beside, static_cast<long long>(took.count()));
+  return took;
 }
 
 }  // namespace orv::test

@@ -534,17 +534,12 @@ TEST_P(HeldRowShareApacheTest, OrdersWaitingOnAHeldRowTakeAShareOfTheWorkers) {
     EXPECT_EQ(refused, 4);
     for (int round = 0; round < 3; ++round) {
       auto more = SendOrders(first + 10 + 10 * round, 4);
-      const auto started = steady_clock::now();
-      const auto login = Get("/orv/api/smAdmUser/User");
-      const auto took = duration_cast<milliseconds>(steady_clock::now() - started);
-      EXPECT_EQ(login.status, 200);
-      EXPECT_NE(login.body.find(R"("userLogin":"ANA")"), std::string::npos) << login.body;
       // under a second on a machine at rest (the figure printed); a login
       // queued behind the orders would wait for the row's whole lock wait
       // (ten seconds), so a loaded machine's slower start does not count
-      EXPECT_LT(took, milliseconds(3000));
-      std::printf("[ %s ] login beside orders waiting on a held row: %lld ms\n", GetParam(),
-                  static_cast<long long>(took.count()));
+      EXPECT_LT(TimedLogin([this](const std::string& path) { return Get(path); }, GetParam(),
+                           "beside orders waiting on a held row"),
+                milliseconds(3000));
       for (auto& order : more) {
         const auto r = order.get();
         EXPECT_TRUE(Refused(r)) << r.body;

@@ -262,13 +262,8 @@ TEST_P(EveryCarrierHangingTest, ALoginIsAnsweredWithinASecond) {
   // More taps change nothing: each is refused, and a login is answered.
   for (int round = 0; round < 3; ++round) {
     auto again = TapEveryCarrier(2);
-    const auto started = steady_clock::now();
-    const auto login = Get("/orv/api/smAdmUser/User");
-    const auto took = duration_cast<milliseconds>(steady_clock::now() - started);
-    EXPECT_EQ(login.status, 200);
-    EXPECT_NE(login.body.find(R"("userLogin":"ANA")"), std::string::npos) << login.body;
-    EXPECT_LT(took, milliseconds(1000));
-    std::printf("[ %s ] login with every carrier hanging: %lld ms\n", GetParam(), static_cast<long long>(took.count()));
+    EXPECT_LT(TimedLogin([this](const std::string& path) { return Get(path); }, GetParam(), "with every carrier hanging"),
+              milliseconds(1000));
     for (auto& call : again) EXPECT_NE(call.get().body.find(" ocupada"), std::string::npos);
   }
   EXPECT_EQ(correios_.requests().size(), 2u);

@@ -735,7 +735,10 @@ class TOrvFactoryIntegrationBase {
   std::optional<std::chrono::system_clock::time_point> FExportStarted;
   std::shared_ptr<TOrderCursors> FOrderCursors;
   struct TOrderReads {
-    std::map<std::int64_t, std::int32_t> quoteOfPlatformOrder;
+    struct TQuoteOf {
+      std::int32_t quote = 0, company = 0;
+    };
+    std::map<std::int64_t, TQuoteOf> quoteOfPlatformOrder;
     std::map<std::int32_t, TWrittenOrder> written;
     std::map<std::string, std::any> values;
   };

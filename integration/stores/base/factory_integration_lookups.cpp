@@ -105,6 +105,11 @@ std::int32_t TOrvFactoryIntegrationBase::GetQuoteIDByPlatformOrder(std::int64_t 
   // take another store's order for this one.
   if (AEnvironment <= 0) throw std::invalid_argument("a platform order is looked up within its platform");
   if (AID < std::numeric_limits<std::int32_t>::min() || AID > std::numeric_limits<std::int32_t>::max()) return -1;
+  // read ahead for the pass: the quote this platform's order was written into
+  if (FOrderReads && AEnvironment == FAuth->EnviromentID)
+    if (const auto it = FOrderReads->quoteOfPlatformOrder.find(AID);
+        it != FOrderReads->quoteOfPlatformOrder.end() && (AFilial <= 0 || it->second.company == AFilial))
+      return it->second.quote;
   const std::int32_t quote =
       RequireLookups()->QuoteOfPlatformOrder(static_cast<std::int32_t>(AID), AFilial, AEnvironment);
   return quote > 0 ? quote : -1;

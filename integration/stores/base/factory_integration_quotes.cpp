@@ -209,7 +209,7 @@ void TOrvFactoryIntegrationBase::ReadAheadPlatformOrders(std::vector<std::int64_
       while (last + 1 < AIDs.size() && AIDs[last + 1] - AIDs[last] <= kGap) ++last;
       for (auto& w : saving->WrittenPlatformOrders(FAuth->EnviromentID, AIDs[first], AIDs[last])) {
         if (!std::binary_search(AIDs.begin(), AIDs.end(), w.PlatformOrder)) continue;
-        FOrderReads->quoteOfPlatformOrder.insert_or_assign(w.PlatformOrder, w.Quote);
+        FOrderReads->quoteOfPlatformOrder.insert_or_assign(w.PlatformOrder, TOrderReads::TQuoteOf{w.Quote, w.Company});
         FOrderReads->written.insert_or_assign(w.Quote, std::move(w.Written));
       }
       first = last + 1;
@@ -224,7 +224,7 @@ void TOrvFactoryIntegrationBase::ReadAheadPlatformOrders(std::vector<std::int64_
 std::int32_t TOrvFactoryIntegrationBase::ReadAheadQuote(std::int64_t APlatformOrder) const {
   if (!FOrderReads) return 0;
   const auto it = FOrderReads->quoteOfPlatformOrder.find(APlatformOrder);
-  return it == FOrderReads->quoteOfPlatformOrder.end() ? 0 : it->second;
+  return it == FOrderReads->quoteOfPlatformOrder.end() ? 0 : it->second.quote;
 }
 
 std::optional<TWrittenOrder> TOrvFactoryIntegrationBase::WrittenOrder(std::int64_t AQuoteID) {

@@ -234,6 +234,12 @@ void TOrderImporter::Run() {
   }
   FCounts.listed = orders.size();
   FAdapter.ReadAhead(orders);
+  // what was written of the listed orders, read at once (an order listed by
+  // another id than its platform's is read alone when written)
+  std::vector<std::int64_t> ids;
+  for (const TListedOrder& o : orders)
+    if (std::int64_t id = 0; TryStrToInt64(o.id, id)) ids.push_back(id);
+  FClient.ReadAheadPlatformOrders(std::move(ids));
 
   std::set<std::string> left;
   for (const TListedOrder& o : orders) {

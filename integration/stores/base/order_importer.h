@@ -10,7 +10,8 @@
 //    yet read; an order listed twice (its status changed while the lists
 //    were read) is taken once, as last read;
 // 2. then each order is read, mapped, written and pushed (what decides
-//    whether they changed read ahead for all of them: ReadAhead);
+//    whether they changed read ahead for all of them: the adapter's
+//    ReadAhead, and what was written of them by their ids);
 // 3. a listing that stops at the page bound keeps its cursor for the next
 //    pass, which goes on from there (less the orders this pass took out of
 //    the list), not from page 1; the cursor lives with the run of the service

@@ -30,6 +30,7 @@ struct TWrittenOrder {
 struct TWrittenPlatformOrder {
   std::int64_t PlatformOrder = 0;
   std::int32_t Quote = 0;
+  std::int32_t Company = 0;  // the quote's branch
   TWrittenOrder Written;
 };
 
@@ -79,7 +80,7 @@ class IQuoteSaving {
   // on it see it; none when nothing is kept. A failed read or write throws.
   virtual std::optional<TWrittenOrder> WrittenOrder(std::int32_t AEnvironment, std::int32_t AQuoteID) = 0;
   // The records of the platform's orders from AFrom to ATo (their ids on the
-  // platform) whose quotes stand linked, read at once; none where the
+  // platform) whose quotes stand linked to them, read at once; none where the
   // records cannot be read so (each order then reads its own).
   virtual std::vector<TWrittenPlatformOrder> WrittenPlatformOrders(std::int32_t AEnvironment, std::int64_t AFrom,
                                                                    std::int64_t ATo) {

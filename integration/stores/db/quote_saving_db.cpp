@@ -122,7 +122,7 @@ std::vector<TWrittenPlatformOrder> TQuoteSavingDb::WrittenPlatformOrders(std::in
   q->SetPEDIDO_ATE(ATo);
   if (!FoundRow(*q)) return written;
   q->Next([&] {
-    written.push_back({q->GetPEDIDO_ID(), q->GetORCAMENTO(),
+    written.push_back({q->GetPEDIDO_ID(), q->GetORCAMENTO(), q->GetFILIAL(),
                        TWrittenOrder{q->GetDIGEST(), q->GetITENS(), q->GetFRETE(), q->GetPEDIDO_ID()}});
   });
   return written;

@@ -216,13 +216,6 @@ TOrderPage TOrvPellowDigitalMySQLV1::ListOrders(const std::string& AListing, con
   return result;
 }
 
-void TOrvPellowDigitalMySQLV1::ReadAhead(std::vector<TListedOrder>& AOrders) {
-  AddItems(AOrders);
-  std::vector<std::int64_t> ids;
-  for (const TListedOrder& o : AOrders) ids.push_back(Int64Of(o.id));
-  ReadAheadPlatformOrders(std::move(ids));
-}
-
 bool TOrvPellowDigitalMySQLV1::IsUtf8(const TMySQLRow& ARow) {
   for (const auto& [name, value] : ARow)
     if (!text::isValidUtf8(value)) return false;
@@ -244,7 +237,7 @@ json::Value ItemJson(const TMySQLRow& AItem) {
 // orders a statement), not one an order. When that statement fails each
 // order reads its own (ReadOrder), so that one order whose items cannot be
 // read waits alone.
-void TOrvPellowDigitalMySQLV1::AddItems(std::vector<TListedOrder>& AOrders) {
+void TOrvPellowDigitalMySQLV1::ReadAhead(std::vector<TListedOrder>& AOrders) {
   constexpr std::size_t kOrdersAStatement = 1000;
   std::vector<TListedOrder*> listed;
   for (TListedOrder& o : AOrders)

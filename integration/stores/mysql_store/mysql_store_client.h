@@ -98,12 +98,11 @@ class TOrvPellowDigitalMySQLV1 : public TOrvFactoryIntegrationBase, public IOrde
   // order id read; an order's detail is its row and its items' rows.
   TOrderPage ListOrders(const std::string& AListing, const std::string& ACursor) override;
   int MaxOrderPages() const override { return kMaxOrderPages; }
+  // The items of the listed orders, read a thousand orders a statement, as
+  // each order's "itens".
   void ReadAhead(std::vector<TListedOrder>& AOrders) override;
   std::string ListingName(const std::string& AListing) const override;
   TOrderDetail ReadOrder(const TListedOrder& AOrder) override;
-  // The items of the listed orders, read a thousand orders a statement, as
-  // each order's "itens".
-  void AddItems(std::vector<TListedOrder>& AOrders);
   bool PushOrder(const TMappedOrder&, std::int64_t, bool) override { return false; }
   TMappedOrder MapOrder(const TListedOrder& AListed, const json::Value& AOrder) override;
   // The product and size position of an item's refid: the code before its

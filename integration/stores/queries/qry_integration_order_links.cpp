@@ -62,9 +62,10 @@ void TOrvQryIntegrWrittenOrder::BuildSQL() {
 
 void TOrvQryIntegrWrittenPlatformOrders::BuildSQL() {
   SQL() = {
-      "select R.PEDIDO_ID, R.ORCAMENTO, R.DIGEST, R.ITENS, R.FRETE",
+      "select R.PEDIDO_ID, R.ORCAMENTO, R.DIGEST, R.ITENS, R.FRETE, OC.FILIAL",
       "from ORV_PEDIDOS_GRAVADOS R",
-      "inner join INTEGRACAO_PEDIDOS IP on (IP.LANCAMENTO = R.ORCAMENTO and IP.MOVIMENTO = 'ORC')",
+      "inner join INTEGRACAO_PEDIDOS IP on (IP.LANCAMENTO = R.ORCAMENTO and IP.MOVIMENTO = 'ORC'",
+      "  and IP.ID = R.PEDIDO_ID and IP.ENVIRONMENT = R.ENVIRONMENT)",
       "inner join ORCAMENTO OC on (OC.CODIGO = R.ORCAMENTO)",
       "where R.ENVIRONMENT = " + SqlInteger(FENVIRONMENT),
       "and R.PEDIDO_ID between " + std::to_string(FPEDIDO_DE) + " and " + std::to_string(FPEDIDO_ATE),

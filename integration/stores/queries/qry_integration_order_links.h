@@ -116,8 +116,8 @@ class TOrvQryIntegrWrittenOrder : public TOrvDBQueryBase {
 };
 
 // What was written of the platform's orders with ids from PEDIDO_DE to
-// PEDIDO_ATE whose quotes stand linked: a row a quote (PEDIDO_ID, ORCAMENTO,
-// DIGEST, ITENS, FRETE).
+// PEDIDO_ATE whose quotes stand linked to them: a row a quote (PEDIDO_ID, ORCAMENTO,
+// DIGEST, ITENS, FRETE, the quote's FILIAL).
 class TOrvQryIntegrWrittenPlatformOrders : public TOrvDBQueryBase {
  public:
   using TOrvDBQueryBase::TOrvDBQueryBase;
@@ -131,6 +131,7 @@ class TOrvQryIntegrWrittenPlatformOrders : public TOrvDBQueryBase {
   std::string GetDIGEST() const { return Fields(2).AsString(); }
   std::string GetITENS() const { return Fields(3).AsString(); }
   double GetFRETE() const { return Fields(4).AsFloat(); }
+  std::int32_t GetFILIAL() const { return FieldAsIntegerOrZero(Fields(5)); }
 
  protected:
   void BuildSQL() override;

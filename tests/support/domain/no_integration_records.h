@@ -1,0 +1,20 @@
+#pragma once
+// Integration records that keep nothing: for a benchmark or a fuzz target
+// whose subject is not the log rows.
+#include <memory>
+#include <vector>
+
+#include "base/integration_records.h"
+
+namespace orv::test {
+
+class NoIntegrationRecords : public IIntegrationRecords {
+ public:
+  std::unique_ptr<IRowGuard> GuardRow(std::int32_t, std::int16_t) override { return std::make_unique<IRowGuard>(); }
+  void InsertLog(const TIntegrationLogRow&) override {}
+  void UpdateSettings(const TOrvIntegrationAuth&) override {}
+  void SetDataUpdate(std::int32_t, std::int16_t, TDateTime) override {}
+  std::vector<TIntegrationSettingsRow> ActiveSettings() override { return {}; }
+};
+
+}  // namespace orv::test
