@@ -340,6 +340,17 @@ create table ORV_PEDIDOS_GRAVADOS (
 create index ORV_PEDIDOS_GRAVADOS_PEDIDO on ORV_PEDIDOS_GRAVADOS (ENVIRONMENT, PEDIDO_ID);
 )";
 
+// The service's own table (not the ERP's): the keys of the writes under way
+// that must not happen twice at once (a new customer's document, an app's
+// order); a write takes its key's row and deletes it in its transaction, so
+// the table stays empty.
+const std::string_view kOrvGravacoesEmCurso = R"(
+create table ORV_GRAVACOES_EM_CURSO (
+  CHAVE varchar(100) not null,
+  constraint PK_ORV_GRAVACOES_EM_CURSO primary key (CHAVE)
+);
+)";
+
 const std::string_view kOrcamentoFormasPgtos = R"(
 create table ORCAMENTO_FORMAS_PGTOS (
   ORCAMENTO integer not null primary key,

@@ -1,7 +1,7 @@
 #pragma once
 // A row another transaction keeps, as an ERP screen left open on it does: the
-// row is updated and not committed until the object goes (rolled back then)
-// or Commit.
+// row is updated (or written) and not committed until the object goes
+// (rolled back then) or Commit.
 // The tests of such a row give their connections a short lock time-out, so
 // the attempts a writer makes end in seconds, and time the refusal.
 #include <gtest/gtest.h>
@@ -46,6 +46,13 @@ inline std::optional<std::pair<std::string, std::future<std::string>>> FirstAnsw
   if (ready(a, milliseconds(0))) return std::make_pair(a.get(), std::move(b));
   if (ready(b, milliseconds(0))) return std::make_pair(b.get(), std::move(a));
   return std::nullopt;
+}
+
+// The statement for HeldRow that keeps a write key (write_keys.h) as
+// another writer of it does while its transaction lasts: a maker of the same
+// new customer, or a send of the same app order, in another process.
+inline std::string HoldingWriteKey(std::string_view key) {
+  return "insert into ORV_GRAVACOES_EM_CURSO (CHAVE) values ('" + std::string(key) + "')";
 }
 
 class HeldRow {
