@@ -26,6 +26,7 @@
 #include "http_test_server.h"
 #include "lib_hash.h"
 #include "login_fixtures.h"
+#include "order_burst_fixtures.h"
 #include "quote_fixtures.h"
 #include "raw_query.h"
 #include "remote_value.h"
@@ -47,22 +48,6 @@ insert into ORCAMENTO (CODIGO, VENDEDOR, ORVREP_PEDIDO, EMISSAO) values (50, 7, 
 insert into ORCAMENTO_STATUS_LOG (CODIGO_ORCAMENTO, STATUS_ORCAMENTO, DATA_STATUS) values (50, 1, '01.01.2099 00:00');
 set generator GEN_ORCAMENTO to 999;
 )";
-
-// A valid CPF (check digits computed) from nine digits.
-std::string Cpf(long long base) {
-  std::string d = std::to_string(base % 1000000000);
-  d.insert(0, 9 - d.size(), '0');
-  for (int length = 9; length < 11; ++length) {
-    int sum = 0;
-    for (int i = 0; i < length; ++i) sum += (d[i] - '0') * (length + 1 - i);
-    const int rest = sum % 11;
-    d += static_cast<char>('0' + (rest < 2 ? 0 : 11 - rest));
-  }
-  return d;
-}
-std::string FormattedCpf(const std::string& digits) {
-  return digits.substr(0, 3) + "." + digits.substr(3, 3) + "." + digits.substr(6, 3) + "-" + digits.substr(9);
-}
 
 // The module in Apache over the test database Fixture::Script() makes once
 // per suite, with the postal-code service pointed at the fake.
@@ -643,19 +628,7 @@ TEST_F(SalesApacheTest, OrdersOfOneNewCustomerAtTheSameMomentMakeOneCustomer) {
 // ANA is the app's user on the service too (salesman 7, branch 1, price
 // table 1, payment term 10, charge type BOL).
 struct QuoteAndServiceDatabase {
-  static std::string Script() {
-    std::string script = QuoteDatabase::Script();
-    for (const char* table : {"ENDERECO_ENTREGA", "AUDITORIA", "COLECOES", "GRADE_TABELA"}) script += FindTableSchema(table)->ddl;
-    return script +
-           ddl::Script({ddl::kOrvRepUsuarios, ddl::kDestinatarioWeb, ddl::kOrvRepUsuariosFilial,
-                        ddl::kOrvRepListas, ddl::kOrvRepCatalogo}) +
-           R"(
-insert into FX_ORVREP_USUARIOS values (15, 7, 'ANA', 'segredo', '1', 1, null, 'Ana', 0, 1, '100201');
-insert into FX_ORVREP_USUARIOS_FILIAL (USUARIO, CODIGO_FILIAL) values (15, 1);
-insert into FX_ORVREP_USUARIOS_CONDPGTO (USUARIO, COND_PGTO) values (15, 10);
-insert into FX_ORVREP_USUARIOS_TIPOCOB (USUARIO, TIPO_COBRANCA) values (15, 'BOL');
-)";
-  }
+  static std::string Script() { return QuoteDatabase::Script() + AppServiceScript(); }
 };
 
 class ServicesAndModuleApacheTest : public ModuleApacheTest<QuoteAndServiceDatabase> {};
@@ -744,72 +717,31 @@ TEST_F(ServicesAndModuleApacheTest, OneNewDocumentThroughTwoServicesAndTheModule
   }
 }
 
-// The service's database with one product the app sells (MEIA01: active,
-// no grid, in a collection the app shows, on ANA's price table 3), and sixty
-// customers the ERP has (codes 5001 to 5060).
-struct BurstDatabase {
-  static constexpr int kKnown = 60;
-  static std::string Script() {
-    std::string script = QuoteAndServiceDatabase::Script();
-    script += CatalogueFixtureScript(script) + R"(
-insert into COLECOES (CODIGO, DESCRICAO, ORVREP, ATIVO) values (1, 'VERAO', 1, 'S');
-insert into PRODUTO (CODIGO, DESCRICAO, TIPO, ATIVO, COLECAO, UNIDADE, CADASTRO)
-  values ('MEIA01', 'MEIA', 'PA', 'S', 1, 'UN', '01.01.2024');
-insert into PROD_TAB (CODIGO, PRODUTO, TABELA, VALORFMT) values ('MEIA01-3', 'MEIA01', 3, 10);
-)";
-    for (int i = 1; i <= kKnown; ++i)
-      script += "insert into CLIENTES (CODIGO, NOME, CPF) values (" + std::to_string(5000 + i) + ", 'CLIENTE " +
-                std::to_string(i) + "', '" + FormattedCpf(Cpf(100000000 + i)) + "');\n";
-    return script;
-  }
+struct OrderBurstDatabase {
+  static std::string Script() { return OrderBurstScript(); }
 };
 
-// 100 orders of ANA's sent at the same moment over one road, nothing held
-// by anyone else: each for a customer of its own, 40 of them new, all for the
-// one product. Every order is taken, each new document makes one customer.
-class OrderBurstApacheTest : public ModuleApacheTest<BurstDatabase>, public ::testing::WithParamInterface<const char*> {
+// 100 orders of ANA's sent at the same moment over one road, nothing held by
+// anyone else: each for a customer of its own, 40 of them new, all for the
+// one product (order_burst_fixtures.h). Every order is taken, and each new
+// document makes one customer.
+class OrderBurstApacheTest : public ModuleApacheTest<OrderBurstDatabase>,
+                             public ::testing::WithParamInterface<const char*> {
  protected:
-  static constexpr int kOrders = 100;
-  static constexpr int kNew = 40;
-
   std::string Road() const { return GetParam(); }
   // The road's orders and new documents are its own: the suite's database is shared.
-  int FirstOrder() const {
+  TOrderBurst Burst() const {
     const std::string road = Road();
-    return road == "module_event" ? 20001 : road == "module_prefork" ? 21001 : road == "service_tcp" ? 22001 : 23001;
-  }
-  // Order i's customer: a new document for the first kNew, else one the ERP has.
-  std::string Document(int i) const {
-    return i < kNew ? Cpf(200000000 + (FirstOrder() - 20001) + i) : Cpf(100000000 + 1 + (i - kNew) % BurstDatabase::kKnown);
-  }
-  std::string ModuleOrder(int i) const {
-    return R"([{"id":)" + std::to_string(FirstOrder() + i) +
-           R"(,"dateIssue":"2025-03-10T00:00:00.000Z","salesMan":[{"id":7}],"people":{"fedCode":)" + Document(i) +
-           R"(,"fullName":"Cliente )" + std::to_string(i) + R"("},)" + std::string(kAnasLists) +
-           R"(,"items":[{"sequence":1,"amount":2,"unitatyValue":10,"item":{"itemBase":{"mainCode":"MEIA01"}}}]}])";
-  }
-  std::string ServiceOrder(int i) const {
-    const std::string n = std::to_string(FirstOrder() + i);
-    return "<pedidos><pedido><lancamento>" + n + "</lancamento><codigovendedor>7</codigovendedor>"
-           "<codigoempresa>1</codigoempresa><condpgto><codigo>10</codigo><descricao>A VISTA</descricao></condpgto>"
-           "<tipocobranca>BOL</tipocobranca><tabelapreco>1</tabelapreco><logusuario>ANA</logusuario>"
-           "<dataemissao>05-11-2026</dataemissao><pedidohashcode>B-" + n + "</pedidohashcode>"
-           "<cliente><cnpj>" + Document(i) + "</cnpj><razaosocial>Cliente " + std::to_string(i) + "</razaosocial></cliente>"
-           "<itens><item><sequencia>1</sequencia><codigoproduto>MEIA01</codigoproduto><quantidade>2</quantidade>"
-           "<valorunitario>10</valorunitario></item></itens></pedido></pedidos>";
-  }
-  // Whether an answer of the road took its order.
-  static bool Taken(const std::string& answer, bool module) {
-    return module ? answer.find(R"("success":true)") != std::string::npos
-                  : answer.find("<orcamento>") != std::string::npos && answer.find("<erro>") == std::string::npos;
+    return TOrderBurst(road == "module_event" ? 20001 : road == "module_prefork" ? 21001 : road == "service_tcp" ? 22001 : 23001);
   }
 };
 
 TEST_P(OrderBurstApacheTest, EveryOrderIsTaken) {
+  const TOrderBurst burst = Burst();
   const bool module = Road().starts_with("module");
   std::unique_ptr<TcpServiceProcess> service;
   // what sends order i, ready once every sender is
-  std::vector<std::function<std::string()>> senders(kOrders);
+  std::vector<std::function<std::string()>> senders(TOrderBurst::kOrders);
   if (module) {
     // 25 request workers: one child of threads, or 25 children
     apache_.reset();
@@ -821,20 +753,20 @@ TEST_P(OrderBurstApacheTest, EveryOrderIsTaken) {
       o.config.insert(o.config.begin(), {"ServerLimit 1", "StartServers 1", "ThreadLimit 25", "ThreadsPerChild 25",
                                          "MaxRequestWorkers 25", "MinSpareThreads 1", "MaxSpareThreads 25"});
     apache_ = std::make_unique<ApacheServer>(o);
-    for (int i = 0; i < kOrders; ++i)
-      senders[i] = [this, i] { return Post("/orv/api/smAdmSalesOrders/ImportOrders", ModuleOrder(i)).body; };
+    for (int i = 0; i < TOrderBurst::kOrders; ++i)
+      senders[i] = [this, &burst, i] { return Post("/orv/api/smAdmSalesOrders/ImportOrders", burst.AppJson(i)).body; };
   } else {
     // a session of ANA's for each order, logged in beforehand
     service = std::make_unique<TcpServiceProcess>(db_->params());
     std::vector<std::future<std::function<std::string()>>> sessions;
-    for (int i = 0; i < kOrders; ++i) {
+    for (int i = 0; i < TOrderBurst::kOrders; ++i) {
       sessions.push_back(std::async(std::launch::async, [&, i]() -> std::function<std::string()> {
         if (Road() == "service_tcp") {
           std::shared_ptr<RemoteTcpClient> client = service->Connect();
           client->Call("TOrvSrvDbaLoginUsuario", "SetLogin", {"ANA"});
           client->Call("TOrvSrvDbaLoginUsuario", "SetSenha", {Sha256HexUpper("segredo")});
           EXPECT_EQ(boost::json::serialize(client->Call("TOrvSrvDbaLoginUsuario", "IsLogin")), R"({"result":[true]})");
-          return [client, xml = ServiceOrder(i)] {
+          return [client, xml = burst.AppXml(i)] {
             return boost::json::serialize(client->Call("TOrvSrvXmlOrcamentos", "SetXml", {xml}));
           };
         }
@@ -845,22 +777,22 @@ TEST_P(OrderBurstApacheTest, EveryOrderIsTaken) {
         client->Send("GET", "/orvane/adm/TOrvSrvDbaLoginUsuario/SetSenha/" + Sha256HexUpper("segredo"), session);
         EXPECT_EQ(client->Send("GET", "/orvane/adm/TOrvSrvDbaLoginUsuario/IsLogin", session).body,
                   R"({"result":[true]})");
-        return [client, session, path = "/orvane/adm/TOrvSrvXmlOrcamentos/SetXml/" + http::EncodePathSegment(ServiceOrder(i))] {
+        return [client, session, path = "/orvane/adm/TOrvSrvXmlOrcamentos/SetXml/" + http::EncodePathSegment(burst.AppXml(i))] {
           return client->Send("GET", path, session).body;
         };
       }));
     }
-    for (int i = 0; i < kOrders; ++i) senders[i] = sessions[i].get();
+    for (int i = 0; i < TOrderBurst::kOrders; ++i) senders[i] = sessions[i].get();
   }
 
   std::atomic<int> ready = 0;
-  std::vector<std::string> answers(kOrders);
+  std::vector<std::string> answers(TOrderBurst::kOrders);
   std::vector<std::thread> threads;
   const auto started = std::chrono::steady_clock::now();
-  for (int i = 0; i < kOrders; ++i) {
+  for (int i = 0; i < TOrderBurst::kOrders; ++i) {
     threads.emplace_back([&, i] {
       ++ready;
-      while (ready < kOrders) std::this_thread::yield();
+      while (ready < TOrderBurst::kOrders) std::this_thread::yield();
       try {
         answers[i] = senders[i]();
       } catch (const std::exception& e) {
@@ -871,17 +803,19 @@ TEST_P(OrderBurstApacheTest, EveryOrderIsTaken) {
   for (auto& t : threads) t.join();
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
   int taken = 0;
-  for (int i = 0; i < kOrders; ++i) {
-    if (Taken(answers[i], module)) ++taken;
-    else ADD_FAILURE() << "order " << FirstOrder() + i << ": " << answers[i];
+  for (int i = 0; i < TOrderBurst::kOrders; ++i) {
+    if (module ? TOrderBurst::JsonTaken(answers[i]) : TOrderBurst::XmlTaken(answers[i])) ++taken;
+    else ADD_FAILURE() << "order " << burst.First() + i << ": " << answers[i];
   }
-  std::printf("[ %s ] %d of %d orders taken at once in %.2f s\n", Road().c_str(), taken, kOrders, took.count());
+  std::printf("[ %s ] %d of %d orders taken at once in %.2f s\n", Road().c_str(), taken, TOrderBurst::kOrders,
+              took.count());
   const std::string orders = " from ORCAMENTO O join CLIENTES C on C.CODIGO = O.CLIENTE where O.ORVREP_PEDIDO between " +
-                             std::to_string(FirstOrder()) + " and " + std::to_string(FirstOrder() + kOrders - 1);
-  EXPECT_EQ(QueryInt(*db_, "select count(*)" + orders), kOrders);
-  EXPECT_EQ(QueryInt(*db_, "select count(distinct O.CLIENTE)" + orders), kNew + (kOrders - kNew));
-  for (int i = 0; i < kNew; ++i)
-    EXPECT_EQ(QueryInt(*db_, "select count(*) from CLIENTES where CPF = '" + FormattedCpf(Document(i)) + "'"), 1) << i;
+                             std::to_string(burst.First()) + " and " + std::to_string(burst.Last());
+  EXPECT_EQ(QueryInt(*db_, "select count(*)" + orders), TOrderBurst::kOrders);
+  EXPECT_EQ(QueryInt(*db_, "select count(distinct O.CLIENTE)" + orders), TOrderBurst::kOrders);
+  for (int i = 0; i < TOrderBurst::kNew; ++i)
+    EXPECT_EQ(QueryInt(*db_, "select count(*) from CLIENTES where CPF = '" + FormattedCpf(burst.Document(i)) + "'"), 1)
+        << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, OrderBurstApacheTest,
