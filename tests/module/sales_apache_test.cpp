@@ -557,12 +557,9 @@ TEST_P(HeldRowShareApacheTest, OrdersWaitingOnAHeldRowTakeAShareOfTheWorkers) {
     EXPECT_EQ(refused, 4);
     for (int round = 0; round < 3; ++round) {
       auto more = SendOrders(first + 10 + 10 * round, 4);
-      // under a second on a machine at rest (the figure printed); a login
-      // queued behind the orders would wait for the row's whole lock wait
-      // (ten seconds), so a loaded machine's slower start does not count
       EXPECT_LT(TimedLogin([this](const std::string& path) { return Get(path); }, GetParam(),
                            "beside orders waiting on a held row"),
-                milliseconds(3000));
+                kBesideHeldRows);
       for (auto& order : more) {
         const auto r = order.get();
         EXPECT_TRUE(Refused(r)) << r.body;

@@ -413,7 +413,7 @@ TEST_F(JsonECommerceTest, CallsWaitingOnAHeldRowTakeAShareOfTheCallSlots) {
       const auto read = Call("GET", "TJsonECommerce/Clientes/" + std::string(kCnpjPath));
       const auto took = duration_cast<milliseconds>(steady_clock::now() - started);
       EXPECT_EQ(read.status, 200u) << read.body;
-      EXPECT_LT(took, milliseconds(1000));
+      EXPECT_LT(took, test::kBesideHeldRows);
       std::printf("[ HTTP ] read beside a call waiting on a held row: %lld ms\n",
                   static_cast<long long>(took.count()));
     }

@@ -424,7 +424,7 @@ TEST_F(XmlOrcamentosTest, OrdersWaitingOnAHeldRowTakeAShareOfTheCallSlots) {
       const auto started = steady_clock::now();
       auto client = logIn();  // a login, and IsLogin a read
       const auto took = duration_cast<milliseconds>(steady_clock::now() - started);
-      EXPECT_LT(took, milliseconds(1000));
+      EXPECT_LT(took, test::kBesideHeldRows);
       std::printf("[ TCP ] login beside an order waiting on a held row: %lld ms\n",
                   static_cast<long long>(took.count()));
     }

@@ -31,6 +31,12 @@ inline fb::ConnectionParams WithShortLockWait(fb::ConnectionParams params) {
   return params;
 }
 
+// How long a login or a read beside calls waiting on a held row may take: under
+// a second on a machine at rest (the tests print the figure), while one queued
+// behind the waiting calls would wait for a whole lock wait of theirs (ten
+// seconds); three seconds hold on a loaded machine.
+inline constexpr std::chrono::milliseconds kBesideHeldRows{3000};
+
 // Of two calls sent at once while a row is held, the answer of the one
 // answered first (refused at once) and the other, still waiting; none when
 // neither answered within five seconds.
