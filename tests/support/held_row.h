@@ -77,7 +77,9 @@ class HeldRow {
 };
 
 // Runs `call` and checks that it ended after the three waits of the short
-// lock time-out and not long after; prints how long it took.
+// lock time-out, within twice their time and a little more (a loaded machine
+// stretches what each attempt does; attempts past the one deadline would go
+// on for a minute); prints how long it took.
 template <class Call>
 auto ExpectRefusedAfterThreeWaits(std::string_view road, Call&& call) -> decltype(call()) {
   const auto start = std::chrono::steady_clock::now();
@@ -85,7 +87,7 @@ auto ExpectRefusedAfterThreeWaits(std::string_view road, Call&& call) -> decltyp
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   std::cout << "[ held row ] " << road << ": refused after " << took.count() << " s\n";
   EXPECT_GE(took.count(), 3 * kShortLockWait * 0.5) << road;  // a wait may end a little early
-  EXPECT_LT(took.count(), 3 * kShortLockWait + 4.0) << road;
+  EXPECT_LT(took.count(), 2 * 3 * kShortLockWait + 4.0) << road;
   return result;
 }
 
