@@ -86,6 +86,8 @@ THeldRowWaits::Outcome THeldRowWaits::Met() {
   THeldRowWaits* waits = t_waits;
   if (!waits || !waits->FShare || waits->FPlace || waits->FRefused) return Outcome::Waiting;
   waits->EndRun();
+  const auto now = SystemClock().now();
+  if (!waits->FFirstMet) waits->FFirstMet = now;
   // Our writers writing now may hold the row for a moment: run again until
   // they are through, however long that takes them.
   if (!waits->FOurs) {
@@ -102,8 +104,6 @@ THeldRowWaits::Outcome THeldRowWaits::Met() {
     return Outcome::Again;
   }
   waits->FOurs->clear();
-  const auto now = SystemClock().now();
-  if (!waits->FFirstMet) waits->FFirstMet = now;
   // A row kept for a moment (another writer of it about to commit) is met
   // again shortly, share taken or not: only a row still held is refused.
   const bool shareTaken = waits->FShare->Board().InFlight() >= waits->FShare->Bound();

@@ -77,13 +77,12 @@ TCallBoard& HeldRowWriters();
 // it runs. When one meets a row another transaction holds,
 // TLockAttempts::Again asks Met: while any of our writers that were writing
 // when the row was first met still is (in any call of the process or the
-// server), the write runs again after a short pause, that time counted for
-// nothing; then, within kHeldAfter of the first run that met the row after
-// them (kHeldAfterShareTaken with the share taken), it runs again after a
-// short pause too; then, with a place of the share taken, the waits follow,
-// and with the share taken the write is refused at once (Refused, and a line
-// names the calls already waiting). The place is given back when the object
-// goes. Elsewhere it changes nothing.
+// server), the write runs again after a short pause, however long that takes;
+// and so it does within kHeldAfter of the first run that met the row
+// (kHeldAfterShareTaken with the share taken); only then, with a place of the
+// share taken, the waits follow, and with the share taken the write is
+// refused at once (Refused, and a line names the calls already waiting). The
+// place is given back when the object goes. Elsewhere it changes nothing.
 class THeldRowWaits {
  public:
   THeldRowWaits();
