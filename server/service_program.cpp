@@ -14,6 +14,7 @@
 #include "app_paths.h"
 #include "database_manager.h"
 #include "dmd_conexao.h"
+#include "db/service_tables_db.h"
 #include "dmd_envio_receber_email.h"
 #include "event_loop.h"
 #include "fb_connection.h"
@@ -183,6 +184,8 @@ int RunServiceProgram(const std::vector<std::string>& args) {
     // named before the service says it listens, so a first set-up is not
     // taken for finished
     for (const auto& line : missingFiles(folder, GetCfg(), receberEmail.TmrEnvioEmail().Enabled())) log(line);
+    // and the service's own tables the database lacks, with what makes them
+    for (const auto& line : ServiceTablesStartLines(folder + "service_tables.sql")) log(line);
     TSrvContainer container(GetCfg(), folder, ReadContainerOptions(folder + kArquivoConfiguracao));
     ContainerServer server(container);
     TIntegrationService integration(loop, folder);
