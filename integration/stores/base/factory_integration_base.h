@@ -255,6 +255,15 @@ class TOrvFactoryIntegrationBase {
   void ReadAheadPlatformOrders(std::vector<std::int64_t> AIDs);
   // The quote a platform order read ahead was written into; 0 for none.
   std::int32_t ReadAheadQuote(std::int64_t APlatformOrder) const;
+  // True while this pass found the database without the table those records
+  // are kept in (or without a column of it): nothing it cannot record is
+  // imported, nothing is written over. Its row is RecordTableRow's.
+  bool RecordTableMissing() const { return FOrderReads && FOrderReads->recordTableMissing; }
+  // Whether a read or write of the records failed for the lack of their
+  // table: then its row, once a run, names the table and the statements that
+  // make it, and DATA_UPDATE stays. False when the table is there (or cannot
+  // be looked at).
+  bool RecordTableRow();
   // ARead's answer for AKey, read once a pass (every time outside one).
   template <class T>
   T PassRead(const std::string& AKey, const std::function<T()>& ARead) {
@@ -337,6 +346,18 @@ class TOrvFactoryIntegrationBase {
                            bool AIsUpdateCustomer, bool ASaveDeliveryAddress);
   bool UpdateSalesOrderQuote(TOrvModelSalesOrder& AOrder, const std::string& AClassification, bool ASaveItems,
                              bool AIsUpdateCustomer, bool ASaveDeliveryAddress);
+  // The rewrite of the parts named, each only while it holds what AExpected
+  // says the quote held when last written (none: whatever it holds); the
+  // status, card payment and delivery address go with the header, the
+  // totals' check with the items. LastQuoteOutcome tells what was written.
+  bool UpdateSalesOrderQuote(TOrvModelSalesOrder& AOrder, const std::string& AClassification, TOrvQuoteParts AParts,
+                             const std::optional<TOrvQuoteDigests>& AExpected, bool AIsUpdateCustomer,
+                             bool ASaveDeliveryAddress);
+  // What the last quote Save or Update did, as its writer told (see
+  // TQuoteWriteOutcome).
+  const TQuoteWriteOutcome& LastQuoteOutcome() const { return FLastQuoteOutcome; }
+  // What a quote holds as a rewrite compares it (IQuoteSaving::QuoteDigests).
+  std::optional<TOrvQuoteDigests> QuoteDigests(std::int64_t AQuoteID);
   void SavePaymentInfo(TOrvModelSalesOrder& AOrder);
   // Why the quote writer refused the last quote (Save or Update gave false);
   // empty after a quote it took or left as a sales order.
@@ -725,6 +746,7 @@ class TOrvFactoryIntegrationBase {
   bool FIsPrepareAuth = true;
   std::string FLastQuoteRefusal;
   bool FLastQuoteWhole = true;
+  TQuoteWriteOutcome FLastQuoteOutcome;
   std::string FLastFailure;
   mutable http::Redactor FSecrets;
   bool FImportLogged = false;  // the after-save routine wrote the import's row
@@ -741,6 +763,7 @@ class TOrvFactoryIntegrationBase {
     std::map<std::int64_t, TQuoteOf> quoteOfPlatformOrder;
     std::map<std::int32_t, TWrittenOrder> written;
     std::map<std::string, std::any> values;
+    bool recordTableMissing = false;
   };
   std::optional<TOrderReads> FOrderReads;
   std::shared_ptr<FailureEpisodes> FEpisodes = std::make_shared<FailureEpisodes>();

@@ -325,6 +325,12 @@ TEST_F(MySqlStoreClient, AcceptedAuctionsWithSellerNumberBecomeQuotes) {
 TEST_F(MySqlStoreClient, AQuoteTheErpRefusesLeavesARowWithTheReason) {
   env.main().run("insert into ORCAMENTO (CODIGO, FILIAL) values (55, 1)");
   env.main().run("insert into INTEGRACAO_PEDIDOS values (55, 'ORC', 1004, 0, 6)");
+  {
+    // written by the service from another copy of the order: a rewrite is due
+    TQuoteSavingDb db;
+    TWrittenOrder before{"antes", "antes", "antes", 0, 1004, db.QuoteDigests(55)};
+    db.KeepWrittenOrder(6, 55, before);
+  }
   class Refusing : public test::StoreRecordingQuotes {
    public:
     using test::StoreRecordingQuotes::StoreRecordingQuotes;
@@ -363,16 +369,29 @@ TEST_F(MySqlStoreClient, AnOrderMetAgainUpdatesItsQuote) {
   client.SyncSalesOrder();
 
   // New quotes for 1001 and 1005 only (the recorder numbers a new quote by
-  // the writes before it); a meeting of an order the store changed is an
-  // update, of the items too while every line's product is known; one
-  // unchanged writes nothing.
-  EXPECT_EQ(Links(), (std::vector<std::string>{"55 77 9", "300 1001 6", "302 1005 6"}));
+  // the writes before it); the quote linked before records were kept (55) is
+  // taken as it stands, not written; a change of the items with a line of a
+  // product the ERP does not know is told, not written; one unchanged writes
+  // nothing.
+  EXPECT_EQ(Links(), (std::vector<std::string>{"55 77 9", "300 1001 6", "301 1005 6"}));
   std::vector<std::string> saved;
   for (std::size_t n = 0; n < quotes->written.size(); ++n)
     saved.push_back(MysqlStoreClientText(Written(n), "integrationID") + ":" + MysqlStoreClientText(Written(n), "id") + ":" +
                     (quotes->options_[n].SaveItems ? "items" : "header"));
-  EXPECT_EQ(saved, (std::vector<std::string>{"PD-1001:300:items", "PD-1004:55:items", "PD-1005:302:items",
-                                             "PD-1005:302:header"}));
+  EXPECT_EQ(saved, (std::vector<std::string>{"PD-1001:300:items", "PD-1005:301:items"}));
+  const auto rows = Logs("PEDI");
+  EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
+                          [](const TIntegrationLogRow& r) {
+                            return r.MENSAGEM.find("PD-1005 mudou na plataforma depois de importado: os itens") !=
+                                   std::string::npos;
+                          }),
+            1);
+  // the store changes it again with every product known: written with its items
+  mariadb->Execute("use shop;\ndelete from order_sku where order_id = 1005 and refid = 'NOPE7-G';");
+  client.SyncSalesOrder();
+  ASSERT_EQ(quotes->written.size(), 3u);
+  EXPECT_EQ(MysqlStoreClientText(Written(2), "id"), "301");
+  EXPECT_TRUE(quotes->options_[2].SaveItems);
   ExpectNoSecretLogged();
 }
 
