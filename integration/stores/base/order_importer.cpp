@@ -13,6 +13,7 @@
 #include "base/store_json_read.h"
 #include "format_settings.h"
 #include "lib_hash.h"
+#include "text_utils.h"
 
 namespace orv {
 
@@ -185,7 +186,25 @@ void TOrderImporter::Run() {
     explicit Reads(TOrvFactoryIntegrationBase& c) : client(c) { client.BeginOrderReads(); }
     ~Reads() { client.EndOrderReads(); }
   } reads(FClient);
-  for (const std::string& name : FAdapter.OrderListings()) {
+  const std::vector<std::string> names = FAdapter.OrderListings();
+  if (names.empty()) {
+    // No listing to read (a platform that takes no default status, its
+    // ORDER_STATUS blank): nothing read, said once a run, and the stamp stays
+    // as for a setting refused. (A listing that failed has its own row and
+    // kept the stamp already.)
+    if (!FClient.DataUpdateKept()) {
+      FClient.KeepDataUpdate();
+      const bool blank = TrimText(FClient.Auth().OrderStatus).empty();
+      FClient.LogOncePerRun("PEDI", "-1", "ORDER_STATUS",
+                            std::string("MessageRet:  Nenhuma lista de pedidos a ler") +
+                                (blank ? " (ORDER_STATUS vazio): informe em ORDER_STATUS os status da plataforma cujos "
+                                         "pedidos são importados"
+                                       : "") +
+                                "; nenhum pedido é importado e DATA_UPDATE fica onde está");
+    }
+    return;
+  }
+  for (const std::string& name : names) {
     if (FClient.StopRequested()) return;
     Listing l;
     l.name = name;
