@@ -589,6 +589,50 @@ TEST_F(MySqlStoreClient, AStatementPastTheReadTimeOutIsAnError) {
   EXPECT_THROW(connection.Select("select sleep(5)"), std::runtime_error);
 }
 
+// The order query runs on the shop's server past the client's read time-out
+// (here each order row costs it a long computation, which the server does not
+// drop when its client goes, as it would a wait): when the client gives up, the
+// query is ended on the server too, and the row says so; every pass that
+// times out again leaves none running. Once the store answers in time the
+// orders come in.
+TEST_F(MySqlStoreClient, AListQueryPastTheTimeOutIsEndedOnTheServer) {
+  mariadb->Execute("use shop; rename table `order` to order_rows;"
+                   "create view `order` as select * from order_rows where benchmark(500000000, md5('x')) = 0;");
+  struct Restore {
+    MariaDbServer& server;
+    ~Restore() { server.Execute("use shop; drop view `order`; rename table order_rows to `order`;"); }
+  } restore{*mariadb};
+  client.ConnectionSettings().ReadTimeout = std::chrono::seconds(1);
+  const MariaDbServer::Session watcher = mariadb->Open();
+  // the reader's statements still on the server, waited for while the kill
+  // takes effect (at most a bound that holds on a loaded machine, far below
+  // what one row of the query takes)
+  auto running = [&] {
+    const std::string sql = std::string("select count(*) from information_schema.processlist where user = '") +
+                            kUser + "' and command = 'Query'";
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    long long n = watcher.Number(sql);
+    while (n > 0 && std::chrono::steady_clock::now() < until) n = watcher.Number(sql);
+    return n;
+  };
+  for (int pass = 1; pass <= 2; ++pass) {
+    SCOPED_TRACE("pass " + std::to_string(pass));
+    const std::string error = ErrorOf(client);
+    EXPECT_NE(error.find("a consulta foi encerrada no servidor (KILL QUERY"), std::string::npos) << error;
+    EXPECT_EQ(running(), 0) << "the order query is left running on the shop's server";
+  }
+  const auto rows = Logs("LOGI");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_NE(rows[0].MENSAGEM.find("encerrada no servidor"), std::string::npos) << rows[0].MENSAGEM;
+  EXPECT_TRUE(quotes->written.empty());
+
+  client.ConnectionSettings().ReadTimeout = std::chrono::seconds(60);
+  mariadb->Execute("use shop; create or replace view `order` as select * from order_rows;");
+  client.SyncSalesOrder();
+  EXPECT_EQ(quotes->written.size(), 3u);
+  ExpectNoSecretLogged();
+}
+
 // A quote made before its product's size grid was switched on gets the
 // line's size once its order is met again: a rewrite takes the items as the
 // catalogue reads them now.
