@@ -1257,6 +1257,24 @@ TEST_P(PlatformContract, UnchangedNotRewritten) {
   EXPECT_EQ(world->Quotes(), 2);
 }
 
+namespace {
+
+// The operator's edits of quotes in the ERP (OBS_INT noted, every line's
+// quantity made 7); whether a quote still holds them.
+std::function<bool(long long)> EditInTheErp(PlatformContractWorld& AWorld, const std::vector<long long>& AQuotes) {
+  std::string list;
+  for (long long q : AQuotes) list += (list.empty() ? "" : ", ") + std::to_string(q);
+  AWorld.Run("update ORCAMENTO set OBS_INT = 'CONFERIDO' where CODIGO in (" + list + ")");
+  AWorld.Run("update ORC_CORP set SAIDA = 7 where NOTA in (" + list + ")");
+  return [&AWorld](long long AQuote) {
+    return AWorld.Count("select count(*) from ORCAMENTO where cast(OBS_INT as varchar(20)) = 'CONFERIDO' and CODIGO = " +
+                        std::to_string(AQuote)) == 1 &&
+           AWorld.Count("select count(*) from ORC_CORP where SAIDA <> 7 and NOTA = " + std::to_string(AQuote)) == 0;
+  };
+}
+
+}  // namespace
+
 // The operator edits a linked quote in the ERP (OBS_INT, an item's
 // quantity) while its order stays listed; the service is started again, and
 // a second service on the same database reads the same list: the quote
@@ -1276,13 +1294,7 @@ TEST_P(PlatformContract, RestartKeepsEdits) {
                          "ORCAMENTO in (" + both + ")"),
             2)
       << "what the quotes were written with is not in the database";
-  world->Run("update ORCAMENTO set OBS_INT = 'CONFERIDO' where CODIGO in (" + both + ")");
-  world->Run("update ORC_CORP set SAIDA = 7 where NOTA in (" + both + ")");
-  auto edited = [&](long long AQuote) {
-    return world->Count("select count(*) from ORCAMENTO where cast(OBS_INT as varchar(20)) = 'CONFERIDO' and CODIGO = " +
-                        std::to_string(AQuote)) == 1 &&
-           world->Count("select count(*) from ORC_CORP where SAIDA <> 7 and NOTA = " + std::to_string(AQuote)) == 0;
-  };
+  const auto edited = EditInTheErp(*world, quotes);
   world->Restart();
   world->Run("delete from ORV_PEDIDOS_GRAVADOS where ORCAMENTO = " + std::to_string(quotes[1]));
   world->StampBack();
@@ -1462,13 +1474,7 @@ TEST_P(PlatformContract, UpgradeWithoutRecord) {
   ASSERT_EQ(std::count(quotes.begin(), quotes.end(), 0), 0) << Listed(world->Rows());
   world->Run("drop table ORV_PEDIDOS_GRAVADOS");
   const std::string both = std::to_string(quotes[0]) + ", " + std::to_string(quotes[1]);
-  world->Run("update ORCAMENTO set OBS_INT = 'CONFERIDO' where CODIGO in (" + both + ")");
-  world->Run("update ORC_CORP set SAIDA = 7 where NOTA in (" + both + ")");
-  auto edited = [&](long long AQuote) {
-    return world->Count("select count(*) from ORCAMENTO where cast(OBS_INT as varchar(20)) = 'CONFERIDO' and CODIGO = " +
-                        std::to_string(AQuote)) == 1 &&
-           world->Count("select count(*) from ORC_CORP where SAIDA <> 7 and NOTA = " + std::to_string(AQuote)) == 0;
-  };
+  const auto edited = EditInTheErp(*world, quotes);
   const Order later = PlainOrders(1, 5451)[0];
   orders.push_back(later);
   adapter->SetOrders(orders);
