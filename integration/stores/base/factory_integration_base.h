@@ -236,9 +236,10 @@ class TOrvFactoryIntegrationBase {
   // pass (see base/order_importer.h); none: every pass starts at page 1.
   void SetOrderCursors(std::shared_ptr<TOrderCursors> value) { FOrderCursors = std::move(value); }
   const std::shared_ptr<TOrderCursors>& OrderCursors() const { return FOrderCursors; }
-  // What a linked quote was last written with whole (see IQuoteSaving and
-  // base/order_importer.h); none when nothing is kept. A failed read throws.
-  std::optional<TWrittenOrder> WrittenOrder(std::int64_t AQuoteID);
+  // What a linked quote was last written with (see IQuoteSaving and
+  // base/order_importer.h); none when nothing is kept. Partial when read
+  // ahead, unless AWhole. A failed read throws.
+  std::optional<TWrittenOrder> WrittenOrder(std::int64_t AQuoteID, bool AWhole = false);
   // Kept once a quote was written whole; a failure to keep it has its row
   // (the quote is written once more when next listed).
   void KeepWrittenOrder(std::int64_t AQuoteID, const TWrittenOrder& AWritten, const std::string& ALabel);
@@ -258,7 +259,7 @@ class TOrvFactoryIntegrationBase {
   // True while this pass found the database without the table those records
   // are kept in (or without a column of it): nothing it cannot record is
   // imported, nothing is written over. Its row is RecordTableRow's.
-  bool RecordTableMissing() const { return FOrderReads && FOrderReads->recordTableMissing; }
+  bool RecordTableMissing() const { return FOrderReads && FRecordTableMissing; }
   // Whether a read or write of the records failed for the lack of their
   // table: then its row, once a run, names the table and the statements that
   // make it, and DATA_UPDATE stays. False when the table is there (or cannot
@@ -763,9 +764,9 @@ class TOrvFactoryIntegrationBase {
     std::map<std::int64_t, TQuoteOf> quoteOfPlatformOrder;
     std::map<std::int32_t, TWrittenOrder> written;
     std::map<std::string, std::any> values;
-    bool recordTableMissing = false;
   };
   std::optional<TOrderReads> FOrderReads;
+  bool FRecordTableMissing = false;  // in this pass over orders (RecordTableRow)
   std::shared_ptr<FailureEpisodes> FEpisodes = std::make_shared<FailureEpisodes>();
   std::string FFailureKey;       // the last request's, while it failed
   bool FFailureRepeat = false;   // it repeats a failure already reported

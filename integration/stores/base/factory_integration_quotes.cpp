@@ -140,7 +140,10 @@ bool TOrvFactoryIntegrationBase::UpdateSalesOrderQuote(TOrvModelSalesOrder& AOrd
   FLastQuoteRefusal.clear();
   FLastQuoteWhole = true;
   FLastQuoteOutcome = {};
-  if (LeftAsSalesOrder(AOrder)) return true;
+  if (LeftAsSalesOrder(AOrder)) {
+    FLastQuoteOutcome.Written = TOrvQuoteParts{false, false, false};
+    return true;
+  }
   const auto saving = RequireSaving();
   TQuoteWriteOptions options = QuoteOptions(AClassification);
   options.SaveHeader = AParts.Header;
@@ -210,7 +213,10 @@ bool TOrvFactoryIntegrationBase::SyncQuoteStatus(TOrvModelSalesOrder& AOrder) {
   return true;
 }
 
-void TOrvFactoryIntegrationBase::BeginOrderReads() { FOrderReads.emplace(); }
+void TOrvFactoryIntegrationBase::BeginOrderReads() {
+  FOrderReads.emplace();
+  FRecordTableMissing = false;
+}
 
 void TOrvFactoryIntegrationBase::EndOrderReads() { FOrderReads.reset(); }
 
@@ -249,10 +255,11 @@ std::int32_t TOrvFactoryIntegrationBase::ReadAheadQuote(std::int64_t APlatformOr
   return it == FOrderReads->quoteOfPlatformOrder.end() ? 0 : it->second.quote;
 }
 
-std::optional<TWrittenOrder> TOrvFactoryIntegrationBase::WrittenOrder(std::int64_t AQuoteID) {
+std::optional<TWrittenOrder> TOrvFactoryIntegrationBase::WrittenOrder(std::int64_t AQuoteID, bool AWhole) {
   if (AQuoteID <= 0 || AQuoteID > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
   if (FOrderReads)
-    if (const auto it = FOrderReads->written.find(static_cast<std::int32_t>(AQuoteID)); it != FOrderReads->written.end())
+    if (const auto it = FOrderReads->written.find(static_cast<std::int32_t>(AQuoteID));
+        it != FOrderReads->written.end() && !(AWhole && it->second.Partial))
       return it->second;
   return RequireSaving()->WrittenOrder(FAuth->EnviromentID, static_cast<std::int32_t>(AQuoteID));
 }
@@ -286,7 +293,7 @@ bool TOrvFactoryIntegrationBase::RecordTableRow() {
     return false;  // the database does not answer: the failure's own row says so
   }
   if (!gap) return false;
-  if (FOrderReads) FOrderReads->recordTableMissing = true;
+  FRecordTableMissing = true;
   KeepDataUpdate();
   std::string statements;
   for (const std::string& s : gap->Statements()) statements += " " + s;

@@ -292,33 +292,47 @@ void TOrderImporter::Run() {
   }
 }
 
-TWrittenOrder TOrderImporter::Digest(TMappedOrder& AOrder) {
-  // What is written of it: the mapped quote (whether new or linked) and how.
+namespace {
+
+// How a mapped order is written, beside what it holds (whether its items can
+// be written is no change of its header).
+std::string HowWritten(const TMappedOrder& AOrder) {
+  return "|" + AOrder.classification + "|" + std::to_string(AOrder.rewriteCustomer) +
+         std::to_string(AOrder.saveDeliveryAddress);
+}
+
+}  // namespace
+
+std::string TOrderImporter::HeaderDigest(TMappedOrder& AOrder) {
+  // The order without its lines and the amounts that go with them (the
+  // payments' too) or with the freight.
   TOrvModelSalesOrder& order = *AOrder.order;
-  // (whether its items can be written is no change of its header)
-  const std::string how = "|" + AOrder.classification + "|" + std::to_string(AOrder.rewriteCustomer) +
-                          std::to_string(AOrder.saveDeliveryAddress);
-  const std::int64_t id = order.Id;
-  order.Id = 0;
+  const std::int64_t id = std::exchange(order.Id, 0);
+  TOrvModelSalesOrderItemList items;
+  std::swap(items, order.Items);
+  double* const amounts[] = {&order.DiscountValue, &order.TotalOrderValue, &order.TotalItemValue,
+                             &order.PercDiscount,  &order.ItemsNumber,     &order.AmountTotal,
+                             &order.ShippingTotal, &order.Taxes};
+  std::vector<double> kept;
+  for (double* a : amounts) kept.push_back(std::exchange(*a, 0));
+  for (const auto& p : order.Payments) kept.push_back(std::exchange(p->TotalPayment, 0));
+  const std::string digest = TOrvLibHash::Sha256Hex(order.Fingerprint() + HowWritten(AOrder));
+  std::size_t n = 0;
+  for (double* a : amounts) *a = kept[n++];
+  for (const auto& p : order.Payments) p->TotalPayment = kept[n++];
+  std::swap(items, order.Items);
+  order.Id = id;
+  return digest;
+}
+
+TWrittenOrder TOrderImporter::Digest(TMappedOrder& AOrder) {
+  // What is written of it: the mapped quote (whether new or linked) and how;
+  // its header's digest only where it is needed (HeaderDigest).
+  TOrvModelSalesOrder& order = *AOrder.order;
+  const std::int64_t id = std::exchange(order.Id, 0);
   TWrittenOrder written;
-  written.Digest = TOrvLibHash::Sha256Hex(order.Fingerprint() + how + std::to_string(AOrder.rewriteItems));
-  {
-    // Its header: the order without its lines and the amounts that go with
-    // them (the payments' too) or with the freight.
-    TOrvModelSalesOrderItemList items;
-    std::swap(items, order.Items);
-    double* const amounts[] = {&order.DiscountValue, &order.TotalOrderValue, &order.TotalItemValue,
-                               &order.PercDiscount,  &order.ItemsNumber,     &order.AmountTotal,
-                               &order.ShippingTotal, &order.Taxes};
-    std::vector<double> kept;
-    for (double* a : amounts) kept.push_back(std::exchange(*a, 0));
-    for (const auto& p : order.Payments) kept.push_back(std::exchange(p->TotalPayment, 0));
-    written.Header = TOrvLibHash::Sha256Hex(order.Fingerprint() + how);
-    std::size_t n = 0;
-    for (double* a : amounts) *a = kept[n++];
-    for (const auto& p : order.Payments) p->TotalPayment = kept[n++];
-    std::swap(items, order.Items);
-  }
+  written.Digest =
+      TOrvLibHash::Sha256Hex(order.Fingerprint() + HowWritten(AOrder) + std::to_string(AOrder.rewriteItems));
   order.Id = id;
   // What a write without the items leaves as it was: the lines and the
   // amounts that go with them (the order's total less its freight, so that a
@@ -433,14 +447,26 @@ bool TOrderImporter::Rewrite(TMappedOrder& AOrder, const TWrittenOrder& AWritten
   if (kept && kept->Quote && kept->Digest == AWritten.Digest) return true;
   // a quote that became a sales order is the ERP's: never written again
   if (FClient.IsQuoteConverted(order.Id)) return true;
-  if (!kept || !kept->Quote) return Adopt(AOrder, AWritten);
+  if (kept && kept->Partial) {
+    // changed: the whole record
+    try {
+      kept = FClient.WrittenOrder(order.Id, true);
+    } catch (const std::exception& e) {
+      return RecordUnread(AOrder, e.what());
+    }
+  }
+  TWrittenOrder now = AWritten;
+  now.Header = HeaderDigest(AOrder);
+  if (!kept || !kept->Quote) return Adopt(AOrder, now);
 
   // What the platform changed since the quote was last written, and what of
   // it the platform writes: each part only while it holds what was written
   // (the writer checks under the quote's lock), the rest left as the ERP has it.
-  TChanges c{*kept, AWritten, *kept->Quote};
-  c.platform = {kept->Header != AWritten.Header, kept->Lines != AWritten.Lines,
-                !SameCents(kept->Freight, AWritten.Freight)};
+  TChanges c;
+  c.kept = *kept;
+  c.now = now;
+  c.keptQuote = c.found = *kept->Quote;
+  c.platform = {kept->Header != now.Header, kept->Lines != now.Lines, !SameCents(kept->Freight, now.Freight)};
   c.adopted = kept->Adopted;
   const bool header = AOrder.rewrite && !c.adopted, items = header && AOrder.rewriteItems;
   const TOrvQuoteParts ask{c.platform.Header && header, c.platform.Items && items, c.platform.Freight && items};
@@ -474,7 +500,7 @@ bool TOrderImporter::Rewrite(TMappedOrder& AOrder, const TWrittenOrder& AWritten
   TellChanges(AOrder, c);
   // What the quote holds of the service's: the parts written as they are now,
   // the others as they were written.
-  TWrittenOrder record = AWritten;
+  TWrittenOrder record = now;
   record.Adopted = kept->Adopted;
   record.Quote = *kept->Quote;
   if (c.written.Header) record.Quote->Header = after->Header;
@@ -587,6 +613,8 @@ void TOrderImporter::Write(TMappedOrder& AOrder, const TWrittenOrder& AWritten, 
     return;
   }
   bool pushed = false;
+  // (read before the writer fills the order's customer and quote)
+  const std::string header = HeaderDigest(AOrder);
   const bool written = FClient.SaveSalesOrderQuote(
       order,
       [&] {
@@ -604,6 +632,7 @@ void TOrderImporter::Write(TMappedOrder& AOrder, const TWrittenOrder& AWritten, 
   }
   ++FCounts.imported;
   TWrittenOrder record = AWritten;
+  record.Header = header;
   record.Quote = FClient.LastQuoteOutcome().After;
   if (!record.Quote) {
     try {

@@ -255,8 +255,10 @@ class TOrderImporter {
   void ImportOrder(const TListedOrder& AOrder, std::size_t& ALeft);
   void Write(TMappedOrder& AOrder, const TWrittenOrder& AWritten, std::size_t& ALeft);
   std::string CursorKey(const std::string& AListing) const;
-  // What a mapped order writes, whatever its quote's number.
+  // What a mapped order writes, whatever its quote's number (all but its
+  // header's digest: HeaderDigest, read only where it is compared or kept).
   static TWrittenOrder Digest(TMappedOrder& AOrder);
+  static std::string HeaderDigest(TMappedOrder& AOrder);
   // A linked quote written again by the parts its order changed (not by
   // those its platform does not write, nor by those the operator changed
   // since); false when the ERP refused it, or when what was written of it

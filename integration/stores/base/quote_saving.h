@@ -36,6 +36,10 @@ struct TWrittenOrder {
   // service kept what it wrote), not from a write of the service: no part of
   // the quote is known to be the service's, so none is written over.
   bool Adopted = false;
+  // Read ahead with a pass's other records: its Digest, PlatformOrder and
+  // whether it holds the quote's (Quote set, empty) alone, enough to tell an
+  // order unchanged; the rest is read when it changed.
+  bool Partial = false;
 };
 
 // What was written of a platform order whose quote still stands linked.
@@ -108,8 +112,8 @@ class IQuoteSaving {
   // on it see it; none when nothing is kept. A failed read or write throws.
   virtual std::optional<TWrittenOrder> WrittenOrder(std::int32_t AEnvironment, std::int32_t AQuoteID) = 0;
   // The records of the platform's orders from AFrom to ATo (their ids on the
-  // platform) whose quotes stand linked to them, read at once; none where the
-  // records cannot be read so (each order then reads its own).
+  // platform) whose quotes stand linked to them, read at once and Partial;
+  // none where the records cannot be read so (each order then reads its own).
   virtual std::vector<TWrittenPlatformOrder> WrittenPlatformOrders(std::int32_t AEnvironment, std::int64_t AFrom,
                                                                    std::int64_t ATo) {
     (void)AEnvironment, (void)AFrom, (void)ATo;

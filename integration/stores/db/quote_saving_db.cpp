@@ -122,8 +122,12 @@ namespace {
 
 // The record of the query's current row.
 TWrittenOrder WrittenOf(const TOrvQryIntegrWrittenColumns& AQuery) {
-  TWrittenOrder w{AQuery.GetDIGEST(), AQuery.GetCABECALHO(), AQuery.GetITENS(), AQuery.GetFRETE(),
-                  AQuery.GetPEDIDO_ID()};
+  TWrittenOrder w;
+  w.Digest = AQuery.GetDIGEST();
+  w.Header = AQuery.GetCABECALHO();
+  w.Lines = AQuery.GetITENS();
+  w.Freight = AQuery.GetFRETE();
+  w.PlatformOrder = AQuery.GetPEDIDO_ID();
   if (AQuery.HasORC())
     w.Quote = TOrvQuoteDigests{AQuery.GetORC_CABECALHO(), AQuery.GetORC_ITENS(), AQuery.GetORC_FRETE()};
   w.Adopted = AQuery.GetADOTADO();
@@ -150,7 +154,14 @@ std::vector<TWrittenPlatformOrder> TQuoteSavingDb::WrittenPlatformOrders(std::in
   q->SetPEDIDO_DE(AFrom);
   q->SetPEDIDO_ATE(ATo);
   if (!FoundRow(*q)) return written;
-  q->Next([&] { written.push_back({q->GetPEDIDO_ID(), q->GetORCAMENTO(), q->GetFILIAL(), WrittenOf(*q)}); });
+  q->Next([&] {
+    TWrittenOrder w;
+    w.Digest = q->GetDIGEST();
+    w.PlatformOrder = q->GetPEDIDO_ID();
+    if (q->HasORC()) w.Quote = TOrvQuoteDigests{};
+    w.Partial = true;
+    written.push_back({q->GetPEDIDO_ID(), q->GetORCAMENTO(), q->GetFILIAL(), std::move(w)});
+  });
   return written;
 }
 

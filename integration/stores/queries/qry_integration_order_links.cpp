@@ -65,7 +65,7 @@ void TOrvQryIntegrWrittenOrder::BuildSQL() {
 
 void TOrvQryIntegrWrittenPlatformOrders::BuildSQL() {
   SQL() = {
-      std::string("select ") + kColumns + ", R.ORCAMENTO, OC.FILIAL",
+      "select R.PEDIDO_ID, R.ORCAMENTO, R.DIGEST, R.ADOTADO, OC.FILIAL",
       "from ORV_PEDIDOS_GRAVADOS R",
       "inner join INTEGRACAO_PEDIDOS IP on (IP.LANCAMENTO = R.ORCAMENTO and IP.MOVIMENTO = 'ORC'",
       "  and IP.ID = R.PEDIDO_ID and IP.ENVIRONMENT = R.ENVIRONMENT)",

@@ -132,18 +132,22 @@ class TOrvQryIntegrWrittenOrder : public TOrvQryIntegrWrittenColumns {
 };
 
 // What was written of the platform's orders with ids from PEDIDO_DE to
-// PEDIDO_ATE whose quotes stand linked to them: a row a quote (the record's
-// columns, then ORCAMENTO and the quote's FILIAL).
-class TOrvQryIntegrWrittenPlatformOrders : public TOrvQryIntegrWrittenColumns {
+// PEDIDO_ATE whose quotes stand linked to them, enough to tell an order
+// unchanged: a row a quote (PEDIDO_ID, ORCAMENTO, DIGEST, whether the row
+// holds what the quote held, the quote's FILIAL).
+class TOrvQryIntegrWrittenPlatformOrders : public TOrvDBQueryBase {
  public:
-  using TOrvQryIntegrWrittenColumns::TOrvQryIntegrWrittenColumns;
+  using TOrvDBQueryBase::TOrvDBQueryBase;
 
   void SetENVIRONMENT(std::int32_t value) { FENVIRONMENT = value; }
   void SetPEDIDO_DE(std::int64_t value) { FPEDIDO_DE = value; }
   void SetPEDIDO_ATE(std::int64_t value) { FPEDIDO_ATE = value; }
 
-  std::int32_t GetORCAMENTO() const { return FieldAsIntegerOrZero(Fields(9)); }
-  std::int32_t GetFILIAL() const { return FieldAsIntegerOrZero(Fields(10)); }
+  std::int64_t GetPEDIDO_ID() const { return Fields(0).AsLargeInt(); }
+  std::int32_t GetORCAMENTO() const { return FieldAsIntegerOrZero(Fields(1)); }
+  std::string GetDIGEST() const { return Fields(2).AsString(); }
+  bool HasORC() const { return !Fields(3).IsNull(); }
+  std::int32_t GetFILIAL() const { return FieldAsIntegerOrZero(Fields(4)); }
 
  protected:
   void BuildSQL() override;

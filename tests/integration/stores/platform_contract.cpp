@@ -1302,11 +1302,12 @@ TEST_P(PlatformContract, RestartKeepsEdits) {
   for (long long q : quotes) EXPECT_TRUE(edited(q)) << "a restart wrote quote " << q << " over the operator's edits";
   // (a platform whose linked orders are not read again keeps no record of them)
   const bool readAgain = !adapter->NotApplicable(Scenario::ChangeTakenOrTold);
-  if (readAgain)
+  if (readAgain) {
     EXPECT_EQ(world->Count("select count(*) from ORV_PEDIDOS_GRAVADOS where ADOTADO = 1 and ORCAMENTO = " +
                            std::to_string(quotes[1])),
               1)
         << "a record taken away was not made again from the quote as it stands";
+  }
   world->StampBack();
   world->PassOfASecondService();
   for (long long q : quotes)

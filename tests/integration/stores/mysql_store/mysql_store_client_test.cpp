@@ -328,7 +328,7 @@ TEST_F(MySqlStoreClient, AQuoteTheErpRefusesLeavesARowWithTheReason) {
   {
     // written by the service from another copy of the order: a rewrite is due
     TQuoteSavingDb db;
-    TWrittenOrder before{"antes", "antes", "antes", 0, 1004, db.QuoteDigests(55)};
+    TWrittenOrder before{"antes", "antes", "antes", 0, 1004, db.QuoteDigests(55), false};
     db.KeepWrittenOrder(6, 55, before);
   }
   class Refusing : public test::StoreRecordingQuotes {

@@ -302,7 +302,9 @@ TEST_F(TrayClient, OrderStatusIsMatchedToTheStoresStatuses) {
     }
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_NE(rows[0].find(c.refused), std::string::npos) << rows[0];
-    if (!TrimText(c.setting).empty()) EXPECT_NE(rows[0].find("A ENVIAR (9)"), std::string::npos) << rows[0];
+    if (!TrimText(c.setting).empty()) {
+      EXPECT_NE(rows[0].find("A ENVIAR (9)"), std::string::npos) << rows[0];
+    }
     EXPECT_TRUE(tray.DataUpdateKept());
   }
 }

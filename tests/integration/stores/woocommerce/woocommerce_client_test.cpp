@@ -192,7 +192,7 @@ class WooClient : public test::IntegrationDbTest {
   // The record of a quote the service wrote from another copy of its order.
   void WrittenBefore(std::int32_t AQuote, std::int64_t AOrder) {
     saving->digests[{client.Auth().EnviromentID, AQuote}] =
-        TWrittenOrder{"antes", "antes", "antes", -1, AOrder, TOrvQuoteDigests{}};
+        TWrittenOrder{"antes", "antes", "antes", -1, AOrder, TOrvQuoteDigests{}, false};
   }
   void TearDown() override {
     BackgroundRunner::Instance().Drain(std::chrono::seconds(10));
