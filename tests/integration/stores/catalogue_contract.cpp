@@ -296,8 +296,8 @@ class CatalogueContractWorld {
   void Settings(const std::string& assignments) const {
     Run("update INTEGRACAO_REST set " + assignments + " where FILIAL = 1 and ENVIRONMENT = 4");
   }
-  // The product waits to be sent: queued, or changed since DATA_UPDATE
-  // where the platform is sent the products changed.
+  // The product waits to be sent: queued, or, where the platform is sent the
+  // products changed, changed since the platform last took it.
   bool Queued(const std::string& product) const { return Waiting(product) > 0; }
   long long QueueLength() const { return Waiting(""); }
   // What the ERP does when a product changes: stamps the change and queues
@@ -350,10 +350,11 @@ class CatalogueContractWorld {
     if (!adapter_.SendsChanged())
       return Count("select count(*) from INTEGRACAO_PRODUTOS_FILA F inner join PRODUTO PR on (PR.CODIGO = "
                    "F.CODIGO_PRODUTO) where F.FILIAL = 1 and F.ENVIRONMENT = 4" + one);
+    // changed to a stamp the platform did not take (ORV_PRODUTOS_ENVIADOS)
     return Count("select count(*) from PRODUTO PR inner join INTEGRACAO_SYNC_PRODUTOS S on (S.PRODUTO = "
-                 "PR.CODIGO) inner join INTEGRACAO_REST IR on (IR.FILIAL = S.FILIAL and IR.ENVIRONMENT = "
-                 "S.ENVIRONMENT) where IR.FILIAL = 1 and IR.ENVIRONMENT = 4 and (IR.DATA_UPDATE is null or "
-                 "coalesce(PR.EXPORTA, PR.CADASTRO) >= IR.DATA_UPDATE)" + one);
+                 "PR.CODIGO and S.FILIAL = 1 and S.ENVIRONMENT = 4) where not exists (select 1 from "
+                 "ORV_PRODUTOS_ENVIADOS R where R.FILIAL = 1 and R.ENVIRONMENT = 4 and R.PRODUTO = PR.CODIGO and "
+                 "R.ALTERADO = coalesce(PR.EXPORTA, PR.CADASTRO, cast('01.01.1900' as timestamp)))" + one);
   }
 
   contractworld::InstalledRecords records_;
