@@ -24,6 +24,16 @@ TDateTime EarliestUncommittedStamp(const std::optional<TChangeHorizon>& AHorizon
   return std::floor(stamp * 86400.0 + 1e-6) / 86400.0;
 }
 
+std::optional<std::string> DatabaseUserNote(const std::optional<TChangeHorizon>& AHorizon,
+                                            std::chrono::minutes AOverlap) {
+  if (!AHorizon || AHorizon->SeesEveryTransaction) return std::nullopt;
+  return "Usuário do banco de dados " + AHorizon->User +
+         ": não é SYSDBA nem o dono do banco e não vê as transações abertas de outros usuários; os produtos "
+         "alterados (ROI Commerce, Marknet) são lidos de novo desde " + std::to_string(AOverlap.count()) +
+         " min antes da última passagem ([Integracao] TransacaoMaisLonga): a alteração de uma transação aberta "
+         "por mais tempo que isso só é enviada quando o produto mudar de novo";
+}
+
 TChangedProductsPass::TChangedProductsPass(TOrvFactoryIntegrationBase& AClient, bool AOnlyBaseReferences,
                                            std::chrono::minutes AOverlap)
     : FClient(AClient), FOnlyBaseReferences(AOnlyBaseReferences), FOverlap(AOverlap) {}

@@ -46,6 +46,13 @@ namespace orv {
 // earlier. Without a horizon, our clock alone.
 TDateTime EarliestUncommittedStamp(const std::optional<TChangeHorizon>& AHorizon);
 
+// The line a service writes at start when its database user cannot see the
+// other users' open transactions (neither SYSDBA nor the owner): who it is
+// and what that changes, with the overlap AOverlap the selection then
+// reaches back by; none when it sees them or the database cannot tell.
+std::optional<std::string> DatabaseUserNote(const std::optional<TChangeHorizon>& AHorizon,
+                                            std::chrono::minutes AOverlap);
+
 class TChangedProductsPass {
  public:
   using TUpload = std::function<TExportOutcome(TOrvQryItems&, const std::string&)>;
