@@ -18,7 +18,9 @@ TDateTime EarliestUncommittedStamp(const std::optional<TChangeHorizon>& AHorizon
   TDateTime stamp = Now();
   if (AHorizon) {
     stamp = std::min(stamp, AHorizon->DatabaseNow);
-    if (AHorizon->OldestOpenWrite) stamp = std::min(stamp, *AHorizon->OldestOpenWrite);
+    // a user that sees only its own transactions learns nothing of the ERP's from them
+    if (AHorizon->SeesEveryTransaction && AHorizon->OldestOpenWrite)
+      stamp = std::min(stamp, *AHorizon->OldestOpenWrite);
   }
   // the database keeps stamps finer than a second; a whole second not rounded down by the product
   return std::floor(stamp * 86400.0 + 1e-6) / 86400.0;

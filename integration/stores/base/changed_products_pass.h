@@ -43,7 +43,9 @@ namespace orv {
 // clock, the database's (the ERP's stamps are its), or the start of the
 // oldest read-write transaction still open, whichever is earliest, taken to
 // the whole second below; every change committed later carries a stamp no
-// earlier. Without a horizon, our clock alone.
+// earlier. Without a horizon, our clock alone; for a database user that sees
+// only its own transactions, the clocks alone (the overlap then covers the
+// others').
 TDateTime EarliestUncommittedStamp(const std::optional<TChangeHorizon>& AHorizon);
 
 // The line a service writes at start when its database user cannot see the

@@ -1041,7 +1041,9 @@ TEST_P(CatalogueContract, LeftOverHeld) {
   const std::vector<std::string> lot = LotCodes(bound + 5);
   world->AddProducts(lot);
   for (const std::string& code : lot) world->Queue(code);  // changed at once
+  // the one the screen opens changed last: past the bound in any order the pass may take
   const std::string held = lot.back();
+  world->Run("update PRODUTO set EXPORTA = EXPORTA + 0.00001 where CODIGO = '" + held + "'");
   auto screen = world->BeginErpTransaction();
   screen->Run("update PRODUTO set DESCRICAO = 'EM EDICAO' where CODIGO = '" + held + "'");
   world->Pass();
