@@ -1123,6 +1123,10 @@ TEST_P(CatalogueContract, OrdinaryUser) {
 
   // the screen another user's (SYSDBA's), whose transaction the service cannot see
   ExpectChangeSavedAfterAPassSent(*world, *adapter);
+  // the overlap selects again what changed within it; what the platform took unchanged does not go again
+  const auto before = adapter->Uploads();
+  world->Pass();
+  EXPECT_EQ(UploadedSince(before, adapter->Uploads()), std::set<std::string>{}) << Listed(world->Rows());
 }
 
 // A database upgraded to the service's own tables, whose passes ran before:
