@@ -6,11 +6,12 @@
 // and, when authorised, runs payments, orders and their status, products (or
 // products alone for stock and prices) and invoices; DATA_UPDATE then takes
 // the stamp taken before the run (never later than the start of a
-// transaction still open then, see EarliestUncommittedStamp), unless payments alone ran. The row's SLEEP
-// follows. An error of one row goes to the day file with the class name and
-// the pass goes on with the next row. A row is run under the records' guard:
-// one that another pass on the database is running is skipped (one day-file
-// line per run of the service), so two services never import an order twice.
+// transaction still open then, see EarliestUncommittedStamp), unless
+// payments alone ran. The row's SLEEP follows. An error of one row goes to
+// the day file with the class name and the pass goes on with the next row. A
+// row is run under the records' guard: one that another pass on the database
+// is running is skipped (one day-file line per run of the service), so two
+// services never import an order twice.
 //
 // A stop request of the service ends the pass at the next step: it is asked
 // between rows and steps, during the SLEEP and while a request waits.

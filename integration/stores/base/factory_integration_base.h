@@ -478,7 +478,7 @@ class TOrvFactoryIntegrationBase {
   // since DATA_UPDATE.
   void QueuePromotionsTurned();
   // A "PROD" row (status 0, once a run) for each product of the queue
-  // (AQueue) or changed since ADataUpdate that the catalogue's query leaves
+  // (AQueue) or changed since DATA_UPDATE that the catalogue's query leaves
   // out, naming what it lacks (its collection).
   void ReportLeftOut(bool AQueue);
   void ReportLeftOut(const std::vector<std::string>& ACodes);
