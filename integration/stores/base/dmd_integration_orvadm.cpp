@@ -46,6 +46,17 @@ void TDmdIntegrationOrvAdm::LoadIntegrationSettings(TOrvFactoryIntegrationBase& 
   AClient.SetAuth(std::move(ARow.Settings));
   ARow.Settings = std::make_unique<TOrvIntegrationAuth>();
   TOrvIntegrationAuth& auth = AClient.Auth();
+  // tokens the row could not take yet: the client goes on with them, and a
+  // grant of its own replaces what the row holds
+  if (const auto owed = FTokensOwed.find({auth.CompanyID, auth.EnviromentID}); owed != FTokensOwed.end()) {
+    const TGrantedTokens& t = owed->second;
+    auth.AccessToken = t.AccessToken;
+    auth.RefreshToken = t.RefreshToken;
+    auth.ExpirationAccessToken = t.ExpirationAccessToken;
+    auth.ExpirationRefreshToken = t.ExpirationRefreshToken;
+    auth.DateActivated = t.DateActivated;
+    if (t.StoreId) auth.StoreId = *t.StoreId;
+  }
   const std::int64_t company = auth.SyncInvoicStorageID > 0 ? auth.SyncInvoicStorageID : auth.CompanyID;
   auth.PathNfe = NfeCompanyFolder(ARow.PathNfeBase, company);
   if (auth.SyncInventoryStoreID <= 0) auth.SyncInventoryStoreID = static_cast<std::int32_t>(auth.CompanyID);
@@ -90,18 +101,64 @@ void TDmdIntegrationOrvAdm::SyncPostEvent(
         continue;
       }
       client = TOrvFactoryECommerce::GetIntance(row.EnviromClass);
+      FRunningClass = row.EnviromClass;
+      WriteTokensOwed(*records, row);
       LoadIntegrationSettings(*client, row);
       const TOrvIntegrationAuth& auth = client->Auth();
       if (InsideWindow(Now(), auth.SyncTimeStart, auth.SyncTimeEnd)) {
         AProc(*client, *records);
         if (auth.Sleep > 0) Pause(std::chrono::milliseconds(auth.Sleep));
       }
+      KeepTokensOwed(*client);
     } catch (const std::exception& e) {
+      if (client) KeepTokensOwed(*client);
       LogRowError(row.EnviromClass, company, redacted(e.what()));
     } catch (...) {
+      if (client) KeepTokensOwed(*client);
       LogRowError(row.EnviromClass, company, "unknown error");
     }
   }
+}
+
+void TDmdIntegrationOrvAdm::WriteTokensOwed(IIntegrationRecords& ARecords, TIntegrationSettingsRow& ARow) {
+  TOrvIntegrationAuth& read = *ARow.Settings;
+  const auto owed = FTokensOwed.find({read.CompanyID, read.EnviromentID});
+  if (owed == FTokensOwed.end()) return;
+  const TGrantedTokens t = owed->second;
+  if (read.AccessToken.Reveal() != t.ReplacedAccessToken.Reveal() ||
+      read.RefreshToken.Reveal() != t.ReplacedRefreshToken.Reveal()) {
+    FTokensOwed.erase(owed);  // the row took other tokens since: they stand
+    return;
+  }
+  TSettingsWrite done = TSettingsWrite::Held;
+  try {
+    done = ARecords.SaveTokens(t);
+  } catch (const std::exception& e) {
+    LogRowError(ARow.EnviromClass, read.CompanyID, "tokens owed to INTEGRACAO_REST not written: " +
+                                                       SecretsOf(read)(e.what()));
+    return;
+  }
+  if (done == TSettingsWrite::Held) return;  // still held: used again, written later
+  FTokensOwed.erase(owed);
+  if (done != TSettingsWrite::Written) return;
+  // the row holds them now: they are what a later grant replaces
+  read.AccessToken = t.AccessToken;
+  read.RefreshToken = t.RefreshToken;
+  read.ExpirationAccessToken = t.ExpirationAccessToken;
+  read.ExpirationRefreshToken = t.ExpirationRefreshToken;
+  read.DateActivated = t.DateActivated;
+  if (t.StoreId) read.StoreId = *t.StoreId;
+  LogRowError(ARow.EnviromClass, read.CompanyID,
+              "INTEGRACAO_REST " + std::to_string(read.EnviromentID) + " free again: the tokens owed to it written");
+}
+
+void TDmdIntegrationOrvAdm::KeepTokensOwed(const TOrvFactoryIntegrationBase& AClient) {
+  const TOrvIntegrationAuth& a = AClient.Auth();
+  const TRowKey key{a.CompanyID, a.EnviromentID};
+  if (const auto& left = AClient.TokensNotSaved())
+    FTokensOwed[key] = *left;
+  else if (AClient.TokensSaved())
+    FTokensOwed.erase(key);
 }
 
 // The stamp a pass keeps is no later than any change it could not see. An ERP
@@ -122,7 +179,8 @@ TDateTime TDmdIntegrationOrvAdm::PassStamp(IIntegrationRecords& ARecords) {
   return std::floor(stamp * 86400.0 + 1e-6) / 86400.0;  // a whole second not rounded down by the product
 }
 
-void TDmdIntegrationOrvAdm::RunClient(TOrvFactoryIntegrationBase& AClient, IIntegrationRecords& ARecords) const {
+void TDmdIntegrationOrvAdm::RunClient(TOrvFactoryIntegrationBase& AClient, IIntegrationRecords& ARecords) {
+  const std::string& AClassName = FRunningClass;
   if (!AClient.Authorized()) return;
   const TDateTime ADateUpdate = PassStamp(ARecords);
   const TOrvIntegrationAuth& auth = AClient.Auth();
@@ -150,13 +208,35 @@ void TDmdIntegrationOrvAdm::RunClient(TOrvFactoryIntegrationBase& AClient, IInte
   // A run cut short by a stop request, or one whose orders could not be read
   // for a reason that may pass, leaves the stamp alone, so the next pass sees
   // again what this one may have missed.
-  if (ran && whole && !Stopping() && !AClient.DataUpdateKept())
-    ARecords.SetDataUpdate(static_cast<std::int32_t>(auth.CompanyID), static_cast<std::int16_t>(auth.EnviromentID),
-                            ADateUpdate);
+  if (!ran || !whole || Stopping() || AClient.DataUpdateKept()) return;
+  const TRowKey key{auth.CompanyID, auth.EnviromentID};
+  switch (ARecords.SetDataUpdate(static_cast<std::int32_t>(auth.CompanyID),
+                                 static_cast<std::int16_t>(auth.EnviromentID), ADateUpdate, auth.DataUpdate.value)) {
+    case TSettingsWrite::Written:
+      if (FHeldStamps.erase(key) > 0)
+        LogRowError(AClassName, auth.CompanyID,
+                    "INTEGRACAO_REST " + std::to_string(auth.EnviromentID) + " free again: DATA_UPDATE written");
+      break;
+    case TSettingsWrite::Held:
+      if (FHeldStamps.insert(key).second)
+        LogRowError(AClassName, auth.CompanyID,
+                    "INTEGRACAO_REST " + std::to_string(auth.EnviromentID) +
+                        " held by another transaction (an ERP screen editing the row?): DATA_UPDATE not moved, the "
+                        "next passes read the same window again until it is free");
+      break;
+    case TSettingsWrite::Changed:
+      LogRowError(AClassName, auth.CompanyID,
+                  "DATA_UPDATE of INTEGRACAO_REST " + std::to_string(auth.EnviromentID) +
+                      " changed while the pass ran: the value set is kept");
+      break;
+    case TSettingsWrite::Missing: break;
+  }
 }
 
 void TDmdIntegrationOrvAdm::TmrIntegrationTimer() {
-  SyncPostEvent([this](TOrvFactoryIntegrationBase& client, IIntegrationRecords& records) { RunClient(client, records); });
+  SyncPostEvent([this](TOrvFactoryIntegrationBase& client, IIntegrationRecords& records) {
+    RunClient(client, records);
+  });
 }
 
 void TDmdIntegrationOrvAdm::SyncSalesOrderStatus() {

@@ -248,6 +248,11 @@ TOrvFactoryIntegrationBase::TOrvFactoryIntegrationBase()
 
 TOrvFactoryIntegrationBase::~TOrvFactoryIntegrationBase() = default;
 
+void TOrvFactoryIntegrationBase::SetAuth(std::unique_ptr<TOrvIntegrationAuth> value) {
+  FAuth = std::move(value);
+  FTokensRead = {FAuth->AccessToken, FAuth->RefreshToken, FAuth->StoreId};
+}
+
 void TOrvFactoryIntegrationBase::SetHttpSettings(http::HttpSettings settings) {
   FHttpSettings = std::move(settings);
   FHttp->SetSettings(FHttpSettings);
@@ -906,12 +911,54 @@ void TOrvFactoryIntegrationBase::SaveTextFile(const std::string& AFileName, cons
 }
 
 void TOrvFactoryIntegrationBase::SaveIntegrationSettings() {
+  const TOrvIntegrationAuth& a = *FAuth;
+  TGrantedTokens t;
+  t.Company = static_cast<std::int32_t>(a.CompanyID);
+  t.Environment = static_cast<std::int16_t>(a.EnviromentID);
+  t.AccessToken = a.AccessToken;
+  t.RefreshToken = a.RefreshToken;
+  t.ExpirationAccessToken = a.ExpirationAccessToken.value;
+  t.ExpirationRefreshToken = a.ExpirationRefreshToken.value;
+  t.DateActivated = a.DateActivated.value;
+  if (a.StoreId != FTokensRead.StoreId) t.StoreId = a.StoreId;
+  t.ReplacedAccessToken = FTokensRead.AccessToken;
+  t.ReplacedRefreshToken = FTokensRead.RefreshToken;
+  FTokensNotSaved = t;  // until the row has them
+  auto dayLine = [&](const std::string& AWhat) {
+    try {
+      AppendLogLine(FormatDateTime("", Now()) + " SaveIntegrationSettings -> [" + AWhat + "]");
+      SaveLogFile();
+    } catch (const std::exception&) {
+      // the day file is a help: the tokens stay owed without it
+    }
+  };
   try {
     const auto records = IntegrationRecordsShared();
     if (!records) throw std::runtime_error("no integration records");
-    records->UpdateSettings(*FAuth);
+    switch (records->SaveTokens(t)) {
+      case TSettingsWrite::Written:
+        FTokensNotSaved.reset();
+        FTokensSaved = true;
+        return;
+      case TSettingsWrite::Held: {
+        const std::string row = "INTEGRACAO_REST (FILIAL " + std::to_string(t.Company) + ", ENVIRONMENT " +
+                                std::to_string(t.Environment) + ")";
+        dayLine(row + " held by another transaction: the tokens are used and written once it is free");
+        const std::string key = std::to_string(t.Environment) + "\n" + std::to_string(t.Company) + "\ntokens held";
+        if (!FRefusalsLogged || FRefusalsLogged->First(key))
+          QueueRow("LOGI", "INTEGRACAO_REST", "OAuth2", 0,
+                   "MessageRet:  " + row + " em uso por outra transação (uma tela do ERP com a linha aberta?): os "
+                   "tokens não foram gravados; o serviço segue com eles e os grava assim que a linha for liberada");
+        return;
+      }
+      case TSettingsWrite::Changed:
+      case TSettingsWrite::Missing:
+        // the row is gone: nothing to write them to
+        FTokensNotSaved.reset();
+        return;
+    }
   } catch (const std::exception& e) {
-    AppendLogLine(FormatDateTime("", Now()) + " SaveIntegrationSettings -> [" + e.what() + "]");
+    dayLine(e.what());
   }
 }
 

@@ -44,6 +44,7 @@
 #include "orv_connection.h"
 #include "base/failure_episodes.h"
 #include "base/integration_lookups.h"
+#include "base/integration_records.h"
 #include "base/order_importer.h"
 #include "base/quote_saving.h"
 #include "base/reported_once.h"
@@ -137,7 +138,9 @@ class TOrvFactoryIntegrationBase {
   // every named credential value hidden, whatever the platform repeated.
   const http::Redactor& Secrets() const;
   std::string Redacted(std::string_view AText) const;
-  void SetAuth(std::unique_ptr<TOrvIntegrationAuth> value) { FAuth = std::move(value); }
+  // The settings as the pass read them from the row: what a token grant
+  // replaces is taken from them (see SaveIntegrationSettings).
+  void SetAuth(std::unique_ptr<TOrvIntegrationAuth> value);
   bool Authorized() const { return FAuthorized; }
   void SetAuthorized(bool value) { FAuthorized = value; }
 
@@ -316,8 +319,19 @@ class TOrvFactoryIntegrationBase {
   // The trimmed text, replacing the file, readable by the service's user
   // only (0600); no byte-order mark.
   void SaveTextFile(const std::string& AFileName, const std::string& AText);
-  // Writes the settings back to their INTEGRACAO_REST row.
+  // Writes what a token grant owns of the INTEGRACAO_REST row (the tokens,
+  // their expiries, DATE_ACTIVATED, and STORE_ID when the grant changed it),
+  // never the rest of the row: the settings an operator edits while the
+  // grant is asked for stay as edited. A row another transaction holds (an
+  // ERP screen) is waited for a moment; then the tokens are used all the
+  // same, a LOGI row says so once a run, and they stay owed
+  // (TokensNotSaved) for the pass to write when the row is free.
   void SaveIntegrationSettings();
+  // The tokens of this client's last grant when they could not be written;
+  // none when written, or when no grant was made.
+  const std::optional<TGrantedTokens>& TokensNotSaved() const { return FTokensNotSaved; }
+  // A grant of this client was written to the row.
+  bool TokensSaved() const { return FTokensSaved; }
 
   // Quote saving from a platform order: a new quote (an order without Id) is
   // written in one transaction with its link to the platform order AID of
@@ -719,6 +733,13 @@ class TOrvFactoryIntegrationBase {
   std::string FJsonResponse;
   bool FUnreadableReported = false;  // the last answer's parse failure is logged
   bool FAuthorized = false;
+  // The row's tokens and store as the pass read them.
+  struct TTokensRead {
+    SecretText AccessToken, RefreshToken;
+    std::string StoreId;
+  } FTokensRead;
+  std::optional<TGrantedTokens> FTokensNotSaved;
+  bool FTokensSaved = false;
   std::vector<std::string> FLogFile;
   TDateTime FLogFileDate = 0;
   std::string FLogFolder;

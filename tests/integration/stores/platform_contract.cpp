@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <iostream>
 #include <iterator>
+#include <mutex>
 #include <string_view>
 
 #include "background_runner.h"
@@ -71,6 +72,7 @@ const char* ScenarioName(Scenario AScenario) {
     case Scenario::RestartKeepsEdits: return "RestartKeepsEdits";
     case Scenario::SetBackToWaiting: return "SetBackToWaiting";
     case Scenario::ChangeTakenOrTold: return "ChangeTakenOrTold";
+    case Scenario::SettingsEditedDuringPass: return "SettingsEditedDuringPass";
   }
   return "?";
 }
@@ -97,6 +99,14 @@ void PlatformAdapter::FailLists(std::optional<ListFailure> AFailure) {
 void PlatformAdapter::RefuseTokens(bool ARefused) { tokensRefused_ = ARefused; }
 
 bool PlatformAdapter::TokensRefused() const { return tokensRefused_.load(); }
+
+void PlatformAdapter::WhileAnswering(std::function<void()> AEdit) {
+  auto once = std::make_shared<std::once_flag>();
+  Server().answerFirst([once, AEdit = std::move(AEdit)](const RecordedRequest&) -> std::optional<FakeReply> {
+    std::call_once(*once, AEdit);
+    return std::nullopt;
+  });
+}
 
 void PlatformAdapter::FailPushes(PushFailure AFailure) {
   std::lock_guard lock(mutex_);
@@ -402,6 +412,11 @@ class PlatformContractWorld {
   }
 
   long long Count(const std::string& sql) const { return DomainTestEnv::queryInt(env_.main(), sql); }
+  // The first column of the first row as text; "" for none or null.
+  std::string Text(const std::string& sql) const {
+    RawQuery q(env_.main(), sql);
+    return q.next() && !q.row().isNull(0) ? q.row().getString(0) : std::string();
+  }
   void Run(const std::string& sql) const { env_.main().run(sql); }
   const TestDatabase& Db() const { return env_.main(); }
 
@@ -1613,6 +1628,64 @@ TEST_P(PlatformContract, CredentialEchoed) {
   for (const auto& [setting, value] : credentials) {
     for (const LogRow& r : rows) EXPECT_FALSE(r.Names(value)) << setting << " in the row " << r.Text();
     EXPECT_EQ(files.find(value), std::string::npos) << setting << " in the day file:\n" << files;
+  }
+}
+
+// An operator edits the settings row while the client waits for the
+// platform's first answer (the token request, where the client asks for a
+// token first): what the operator committed stays, and what the pass owns
+// is still written, the token granted and the stamp. A DATA_UPDATE the
+// operator set meanwhile stays as set.
+TEST_P(PlatformContract, SettingsEditedDuringPass) {
+  if (Lacks(Scenario::SettingsEditedDuringPass)) return;
+  const std::string row = " where FILIAL = 1 and ENVIRONMENT = " + std::to_string(kPlatformContractEnvironment);
+  const TDateTime setBack = kLastRun - 30;
+  struct Edit {
+    const char* what;
+    std::string sql;
+    bool stamp;  // the operator set DATA_UPDATE
+  };
+  const std::vector<Edit> edits = {
+      {"DATA_UPDATE", "update INTEGRACAO_REST set DATA_UPDATE = " + SqlText(DateTimeText(setBack)) + row, true},
+      {"CODE_APP, ORDER_STATUS, CLASSIFICA",
+       "update INTEGRACAO_REST set CODE_APP = 'code-do-operador', ORDER_STATUS = 'status do operador', "
+       "CLASSIFICA = 'OPERADOR'" + row,
+       false}};
+  std::int64_t first = 7301;
+  for (const Edit& edit : edits) {
+    SCOPED_TRACE(edit.what);
+    const auto orders = PlainOrders(2, first);
+    first += 10;
+    adapter->SetOrders(orders);
+    world->StampBack();
+    // no token in the row: a client that takes one asks for it first
+    world->Run("update INTEGRACAO_REST set ACCESS_TOKEN = null" + row);
+    const std::string tokenBefore =
+        world->Text("select coalesce(ACCESS_TOKEN, '') from INTEGRACAO_REST" + row);
+    const std::size_t before = adapter->Server().requests().size();
+    std::atomic<bool> edited{false};
+    adapter->WhileAnswering([&] {
+      world->Run(edit.sql);
+      edited = true;
+    });
+    world->Pass();
+    ASSERT_TRUE(edited) << "the pass asked the platform nothing";
+    for (const Order& o : orders) EXPECT_EQ(world->LinksOf(o.id), 1) << "order " << o.id;
+    if (edit.stamp) {
+      EXPECT_NEAR(world->DataUpdate(), setBack, 1.0 / 86400) << "the operator's DATA_UPDATE was overwritten";
+      continue;
+    }
+    EXPECT_EQ(world->Text("select CODE_APP || '|' || ORDER_STATUS || '|' || CLASSIFICA from "
+                                     "INTEGRACAO_REST" + row),
+              "code-do-operador|status do operador|OPERADOR");
+    EXPECT_GT(world->DataUpdate(), kLastRun) << "the stamp was not written";
+    const auto requests = adapter->Server().requests();
+    if (std::any_of(requests.begin() + static_cast<long>(before), requests.end(),
+                    [&](const RecordedRequest& r) { return adapter->IsTokenRequest(r); })) {
+      const std::string token = world->Text("select coalesce(ACCESS_TOKEN, '') from INTEGRACAO_REST" + row);
+      EXPECT_FALSE(token.empty());
+      EXPECT_NE(token, tokenBefore) << "the token granted was not written";
+    }
   }
 }
 
