@@ -187,10 +187,11 @@ void TDmdIntegrationOrvAdm::RunClient(TOrvFactoryIntegrationBase& AClient, IInte
   AClient.SyncPayments();
   bool ran = false;
   using Step = void (TOrvFactoryIntegrationBase::*)();
-  // Runs the steps in order; false when a stop request came first.
+  // Runs the steps in order; false when a stop request came first, or the
+  // client lost its token.
   auto run = [&](std::initializer_list<Step> steps) {
     for (Step s : steps) {
-      if (Stopping()) return false;
+      if (Stopping() || !AClient.Authorized()) return false;
       (AClient.*s)();
       ran = true;
     }
@@ -205,10 +206,10 @@ void TDmdIntegrationOrvAdm::RunClient(TOrvFactoryIntegrationBase& AClient, IInte
   else if (whole && (auth.SyncInventory || auth.SyncPricesList))
     whole = run({&TOrvFactoryIntegrationBase::SyncProducts});
   if (whole && auth.SyncInvoices) whole = run({&TOrvFactoryIntegrationBase::SyncSalesOrderInvoices});
-  // A run cut short by a stop request, or one whose orders could not be read
-  // for a reason that may pass, leaves the stamp alone, so the next pass sees
-  // again what this one may have missed.
-  if (!ran || !whole || Stopping() || AClient.DataUpdateKept()) return;
+  // A run cut short by a stop request or a lost token, or one whose orders
+  // could not be read for a reason that may pass, leaves the stamp alone, so
+  // the next pass sees again what this one may have missed.
+  if (!ran || !whole || Stopping() || !AClient.Authorized() || AClient.DataUpdateKept()) return;
   const TRowKey key{auth.CompanyID, auth.EnviromentID};
   switch (ARecords.SetDataUpdate(static_cast<std::int32_t>(auth.CompanyID),
                                  static_cast<std::int16_t>(auth.EnviromentID), ADateUpdate, auth.DataUpdate.value)) {

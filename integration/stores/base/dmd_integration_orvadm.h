@@ -13,7 +13,9 @@
 // line per run of the service), so two services never import an order twice.
 //
 // A stop request of the service ends the pass at the next step: it is asked
-// between rows and steps, during the SLEEP and while a request waits.
+// between rows and steps, during the SLEEP and while a request waits. So does
+// a client's token lost in the middle of its run (the platform refused it and
+// no new one could be had): its other steps do not run and DATA_UPDATE stays.
 //
 // The pass writes only the columns of a settings row the service owns: a
 // client's tokens and the stamp. The stamp is written where the row still

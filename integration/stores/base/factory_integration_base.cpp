@@ -558,6 +558,7 @@ bool TOrvFactoryIntegrationBase::ExecuteRequest(const std::string& AResource, TR
       return true;
     }
     FLastFailure = TrimText("HTTP " + std::to_string(FResponse.Status) + " " + FResponse.StatusText);
+    if (FHoldBack401 && IsStatusUnauthorized(FResponse.Status)) return false;  // the caller renews its token
     FailureOf(AResource);
     if (ALogOnFailure) {
       const std::string code = std::to_string(FResponse.Status);
@@ -751,6 +752,33 @@ bool TOrvFactoryIntegrationBase::RequestOAuth2Token(const std::string& ABaseURL,
     }
     return false;
   }
+}
+
+bool TOrvFactoryIntegrationBase::CallWithTokenRenewal(const std::function<bool()>& ACall,
+                                                      const std::function<bool()>& ARenew) {
+  if (PassCut()) return false;
+  bool ok = false;
+  FHoldBack401 = true;
+  try {
+    ok = ACall();
+  } catch (...) {
+    FHoldBack401 = false;
+    throw;
+  }
+  FHoldBack401 = false;
+  if (ok) return true;
+  if (!IsStatusUnauthorized(GetStatusCode())) return false;
+  if (!ARenew()) {
+    TokenLost();
+    return false;
+  }
+  return ACall();
+}
+
+void TOrvFactoryIntegrationBase::TokenLost() {
+  FTokenLost = true;
+  FAuthorized = false;
+  KeepDataUpdate();
 }
 
 void TOrvFactoryIntegrationBase::ClearTokens() {

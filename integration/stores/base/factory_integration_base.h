@@ -151,6 +151,12 @@ class TOrvFactoryIntegrationBase {
   void SetHttpSettings(http::HttpSettings settings);
   void SetStopCheck(TStopCheck check);
   bool StopRequested() const { return FStop && FStop(); }
+  // Nothing more of this pass goes out: the service stops, or the platform
+  // refused the client's token and no new one could be had (TokenLost). The
+  // loops over orders, products, statuses and invoices end on it, and what
+  // they did not do is not told item by item: the token request's row tells
+  // it once.
+  bool PassCut() const { return StopRequested() || FTokenLost; }
 
   // Optional and abstract steps, in the order the pass may call them.
   virtual void ClearRequestParams();
@@ -231,6 +237,17 @@ class TOrvFactoryIntegrationBase {
   bool RequestOAuth2Token(const std::string& ABaseURL, const std::string& AResource, TRESTRequestMethod AMethod,
                           const std::function<void(TOrvRestRequest&)>& AProcRequest,
                           const std::function<bool(TOrvJSONObject&)>& AFuncResponse);
+  // A call of a client whose token the platform may stop taking: made once;
+  // answered 401 (no row, no failure episode: it may be only a token the
+  // platform forgot), the token is renewed by ARenew, which says whether a
+  // new one was had, and the call made again, once. A renewal that fails
+  // loses the token for the pass (TokenLost): its row is the token
+  // request's, and nothing after it goes out.
+  bool CallWithTokenRenewal(const std::function<bool()>& ACall, const std::function<bool()>& ARenew);
+  // The platform refused the token in use and no new one could be had: the
+  // client is no longer authorised in this pass (PassCut), and DATA_UPDATE
+  // stays.
+  void TokenLost();
 
   // The refusals already logged in this run of the service, lent by the
   // pass; without it every refusal is logged.
@@ -733,6 +750,8 @@ class TOrvFactoryIntegrationBase {
   std::string FJsonResponse;
   bool FUnreadableReported = false;  // the last answer's parse failure is logged
   bool FAuthorized = false;
+  bool FTokenLost = false;     // TokenLost: the pass goes no further
+  bool FHoldBack401 = false;   // a 401 is the caller's to renew its token on (CallWithTokenRenewal)
   // The row's tokens and store as the pass read them.
   struct TTokensRead {
     SecretText AccessToken, RefreshToken;

@@ -59,17 +59,17 @@ TOrvRestParamList TOrvTrayCommerceRESTV1::TokenQuery(const http::QueryParams& AE
 
 bool TOrvTrayCommerceRESTV1::WithToken(const std::function<bool()>& ACall) {
   if (Auth().AccessToken.empty()) return false;  // refused: its row is the token request's
-  if (ACall()) return true;
-  if (!IsStatusUnauthorized(GetStatusCode())) return false;
-  // The store no longer knows the token, whatever its stored expiry says:
-  // refresh it now (a refused refresh clears both, and the code grant asks
-  // for new ones).
-  TOrvIntegrationAuth& a = Auth();
-  const std::string refused = a.AccessToken.Reveal();
-  a.ExpirationAccessToken = JsonDateTime{1.0};
-  PrepareToken();
-  if (a.AccessToken.empty()) PrepareToken();
-  return !a.AccessToken.empty() && a.AccessToken.Reveal() != refused && ACall();
+  return CallWithTokenRenewal(ACall, [&] {
+    // The store no longer knows the token, whatever its stored expiry says:
+    // refresh it now (a refused refresh clears both, and the code grant asks
+    // for new ones).
+    TOrvIntegrationAuth& a = Auth();
+    const std::string refused = a.AccessToken.Reveal();
+    a.ExpirationAccessToken = JsonDateTime{1.0};
+    PrepareToken();
+    if (a.AccessToken.empty()) PrepareToken();
+    return !a.AccessToken.empty() && a.AccessToken.Reveal() != refused;
+  });
 }
 
 bool TOrvTrayCommerceRESTV1::Get(const std::string& AResource, const http::QueryParams& AExtra) {

@@ -59,7 +59,7 @@ void TOrvTrayCommerceRESTV1::SyncSalesOrderInvoices() {
   invoices->SetENVIRONMENT(a.EnviromentID);
   if (!FoundRow(*invoices)) return;
   invoices->Next([&] {
-    if (StopRequested()) return;
+    if (PassCut()) return;
     const std::int32_t company = invoices->GetFILIAL_FATURA(), invoice = invoices->GetCODIGO_FATURA();
     try {
       if (SendInvoice(*invoices) && company > 0 && a.EnviromentID > 0 && invoice > 0 &&

@@ -463,6 +463,7 @@ bool TOrvTrayCommerceRESTV1::SetOrderStatus(const std::string& AQuote, std::int3
   json::Object body;
   body.Add("Order", std::move(inner));
   const bool ok = PutJson("orders/" + Seg(order), json::Write(body));
+  if (!ok && PassCut()) return false;  // the lost token's row tells it; the order is pushed again next pass
   if (ok)
     Log("PEDI", order, AQuote, 1, "Status do Pedido: " + order + quotePart + " alterado com sucesso!");
   else
@@ -484,7 +485,7 @@ void TOrvTrayCommerceRESTV1::SyncSalesOrderStatus() {
   std::vector<Change> changes;
   q->Next([&] { changes.push_back({q->GetCODIGO_ORCAMENTO(), q->GetID(), q->GetPARAMETRO_STATUS()}); });
   for (const Change& c : changes) {
-    if (StopRequested()) return;
+    if (PassCut()) return;
     std::int32_t status = -1;
     if (!TryStrToInt(TrimText(c.status), status)) status = -1;
     if (status != -1) SetOrderStatus(std::to_string(c.quote), status, c.order);

@@ -1631,6 +1631,53 @@ TEST_P(PlatformContract, CredentialEchoed) {
   }
 }
 
+// The platform stops taking the client's token in the middle of a backlog,
+// and refuses the key a new one is asked with: one row for the whole
+// episode (the token request's, with the platform's reason); no other
+// request goes out, no order left waiting gets a row of its own, DATA_UPDATE
+// stays. Once a token is granted again every order comes in, once.
+TEST_P(PlatformContract, TokenRefusedInBacklog) {
+  if (Lacks(Scenario::TokenRefused)) return;
+  const auto orders = PlainOrders(2 * adapter->PageSize() + 1, 7201);
+  adapter->SetOrders(orders);
+  constexpr int kTakenFirst = 3;
+  std::atomic<bool> revoked{false}, granting{false};
+  std::atomic<int> callsRefused{0};
+  adapter->Server().answerFirst([&](const RecordedRequest& r) -> std::optional<FakeReply> {
+    if (granting || adapter->IsTokenRequest(r)) return std::nullopt;  // a token is refused while revoked
+    if (!revoked) {
+      int taken = 0;
+      for (const Order& o : orders) taken += adapter->PushesTaken(o.id);
+      if (taken < kTakenFirst) return std::nullopt;
+      adapter->RefuseTokens(true);
+      revoked = true;
+    }
+    ++callsRefused;
+    return FakeReply(401, R"({"message":"Unauthorized","causes":["Invalid access token"],"code":401})");
+  });
+  world->Pass();
+  ASSERT_TRUE(revoked) << "the pass took fewer than " << kTakenFirst << " orders";
+  EXPECT_EQ(callsRefused, 1) << "calls went out after the token was refused";
+  long long linked = 0;
+  for (const Order& o : orders) {
+    EXPECT_LE(world->LinksOf(o.id), 1) << "order " << o.id;
+    linked += world->LinksOf(o.id);
+  }
+  EXPECT_EQ(linked, kTakenFirst);
+  EXPECT_DOUBLE_EQ(world->DataUpdate(), kLastRun);
+  const auto rows = world->Rows();
+  EXPECT_EQ(FailureRows(rows), 1) << Listed(rows);
+  const std::string reason = adapter->TokenRefusalReason();
+  EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const LogRow& r) { return r.status == 0 && r.Names(reason); }))
+      << "no row carries \"" << reason << "\":\n" << Listed(rows);
+
+  granting = true;
+  adapter->RefuseTokens(false);
+  world->Pass();
+  for (const Order& o : orders) EXPECT_EQ(world->LinksOf(o.id), 1) << "order " << o.id;
+  EXPECT_EQ(FailureRows(world->Rows()), 1) << Listed(world->Rows());
+}
+
 // An operator edits the settings row while the client waits for the
 // platform's first answer (the token request, where the client asks for a
 // token first): what the operator committed stays, and what the pass owns

@@ -207,7 +207,8 @@ TEST_F(TrayClient, TokenKeptRefreshedOrAskedFor) {
 
 // The store forgot a token whose stored expiry is years away: the refused
 // token is renewed at once and the call made again with the new one; no one
-// has to clear ACCESS_TOKEN by hand.
+// has to clear ACCESS_TOKEN by hand, and nothing failed that a row should
+// tell.
 TEST_F(TrayClient, ATokenTheStoreRefusesIsRenewedAndTheCallMadeAgain) {
   const std::string answer = R"({"code":201,"message":"ok","access_token":"AT-novo","refresh_token":"RT-novo",)"
                              R"("date_expiration_access_token":"2030-03-10 13:30:00",)"
@@ -231,6 +232,7 @@ TEST_F(TrayClient, ATokenTheStoreRefusesIsRenewedAndTheCallMadeAgain) {
   EXPECT_EQ(lists[1].query, "access_token=AT-novo&status=pedido&page=1&limit=50");
   ASSERT_FALSE(records->saved.empty());
   EXPECT_EQ(records->saved.back().accessToken, "AT-novo");
+  for (const auto& row : records->Logs()) EXPECT_NE(row.STATUS, 0) << row.TIPO << " " << row.MENSAGEM;
   ExpectNoSecretLogged();
 }
 
