@@ -15,6 +15,16 @@ constexpr std::chrono::milliseconds kPauseSlice{100};
 
 std::int64_t MsOfDay(TDateTime value) { return std::llround(TimeOf(value) * 86400000.0); }
 
+// A grant's tokens in settings, in place of theirs.
+void PutTokens(const TGrantedTokens& AFrom, TOrvIntegrationAuth& AInto) {
+  AInto.AccessToken = AFrom.AccessToken;
+  AInto.RefreshToken = AFrom.RefreshToken;
+  AInto.ExpirationAccessToken = AFrom.ExpirationAccessToken;
+  AInto.ExpirationRefreshToken = AFrom.ExpirationRefreshToken;
+  AInto.DateActivated = AFrom.DateActivated;
+  if (AFrom.StoreId) AInto.StoreId = *AFrom.StoreId;
+}
+
 }  // namespace
 
 std::unique_ptr<TOrvFactoryIntegrationBase> TOrvFactoryECommerce::GetIntance(const std::string& AClassName) {
@@ -49,13 +59,7 @@ void TDmdIntegrationOrvAdm::LoadIntegrationSettings(TOrvFactoryIntegrationBase& 
   // tokens the row could not take yet: the client goes on with them, and a
   // grant of its own replaces what the row holds
   if (const auto owed = FTokensOwed.find({auth.CompanyID, auth.EnviromentID}); owed != FTokensOwed.end()) {
-    const TGrantedTokens& t = owed->second;
-    auth.AccessToken = t.AccessToken;
-    auth.RefreshToken = t.RefreshToken;
-    auth.ExpirationAccessToken = t.ExpirationAccessToken;
-    auth.ExpirationRefreshToken = t.ExpirationRefreshToken;
-    auth.DateActivated = t.DateActivated;
-    if (t.StoreId) auth.StoreId = *t.StoreId;
+    PutTokens(owed->second, auth);
   }
   const std::int64_t company = auth.SyncInvoicStorageID > 0 ? auth.SyncInvoicStorageID : auth.CompanyID;
   auth.PathNfe = NfeCompanyFolder(ARow.PathNfeBase, company);
@@ -141,13 +145,7 @@ void TDmdIntegrationOrvAdm::WriteTokensOwed(IIntegrationRecords& ARecords, TInte
   if (done == TSettingsWrite::Held) return;  // still held: used again, written later
   FTokensOwed.erase(owed);
   if (done != TSettingsWrite::Written) return;
-  // the row holds them now: they are what a later grant replaces
-  read.AccessToken = t.AccessToken;
-  read.RefreshToken = t.RefreshToken;
-  read.ExpirationAccessToken = t.ExpirationAccessToken;
-  read.ExpirationRefreshToken = t.ExpirationRefreshToken;
-  read.DateActivated = t.DateActivated;
-  if (t.StoreId) read.StoreId = *t.StoreId;
+  PutTokens(t, read);  // the row holds them now: they are what a later grant replaces
   LogRowError(ARow.EnviromClass, read.CompanyID,
               "INTEGRACAO_REST " + std::to_string(read.EnviromentID) + " free again: the tokens owed to it written");
 }

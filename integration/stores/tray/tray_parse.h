@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/factory_integration_base.h"
+#include "base/store_json_read.h"
 #include "format_settings.h"
 #include "json_value.h"
 #include "sql_text.h"
@@ -58,18 +59,8 @@ inline std::vector<const json::Object*> Wrapped(const json::Object* o, std::stri
   return out;
 }
 
-inline std::string Digits(std::string_view text) {
-  std::string out;
-  for (char c : text)
-    if (c >= '0' && c <= '9') out += c;
-  return out;
-}
-
-inline std::int64_t DigitsInt64(std::string_view text) {
-  std::int64_t n = 0;
-  const std::string d = Digits(text).substr(0, 18);
-  return TryStrToInt64(d, n) ? n : 0;
-}
+using storejson::Digits;
+using storejson::DigitsInt64;
 
 inline std::string Seg(std::string_view value) { return http::EncodePathSegment(TrimText(value)); }
 

@@ -1560,6 +1560,20 @@ TEST_P(PlatformContract, StatusListEntryEmpty) {
   for (const Order& o : orders) EXPECT_EQ(world->LinksOf(o.id), 1) << "order " << o.id;
 }
 
+namespace {
+
+// The rows hold one failure, the token request's, carrying the platform's
+// reason.
+void ExpectOneTokenRefusalRow(const PlatformAdapter& AAdapter, const PlatformContractWorld& AWorld) {
+  const auto rows = AWorld.Rows();
+  EXPECT_EQ(FailureRows(rows), 1) << Listed(rows);
+  const std::string reason = AAdapter.TokenRefusalReason();
+  EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const LogRow& r) { return r.status == 0 && r.Names(reason); }))
+      << "no row carries \"" << reason << "\":\n" << Listed(rows);
+}
+
+}  // namespace
+
 // The platform refuses the key a token is asked with, pass after pass: one
 // row for the episode, carrying the platform's reason; no other request goes
 // out without a token; DATA_UPDATE stays; once it grants one, the orders
@@ -1580,11 +1594,7 @@ TEST_P(PlatformContract, TokenRefused) {
                                                       << requests[n].target;
   for (const Order& o : orders) EXPECT_EQ(world->LinksOf(o.id), 0) << "order " << o.id;
   EXPECT_DOUBLE_EQ(world->DataUpdate(), kLastRun);
-  const auto rows = world->Rows();
-  EXPECT_EQ(FailureRows(rows), 1) << Listed(rows);
-  const std::string reason = adapter->TokenRefusalReason();
-  EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const LogRow& r) { return r.status == 0 && r.Names(reason); }))
-      << "no row carries \"" << reason << "\":\n" << Listed(rows);
+  ExpectOneTokenRefusalRow(*adapter, *world);
 
   adapter->RefuseTokens(false);
   world->Pass();
@@ -1665,11 +1675,7 @@ TEST_P(PlatformContract, TokenRefusedInBacklog) {
   }
   EXPECT_EQ(linked, kTakenFirst);
   EXPECT_DOUBLE_EQ(world->DataUpdate(), kLastRun);
-  const auto rows = world->Rows();
-  EXPECT_EQ(FailureRows(rows), 1) << Listed(rows);
-  const std::string reason = adapter->TokenRefusalReason();
-  EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const LogRow& r) { return r.status == 0 && r.Names(reason); }))
-      << "no row carries \"" << reason << "\":\n" << Listed(rows);
+  ExpectOneTokenRefusalRow(*adapter, *world);
 
   granting = true;
   adapter->RefuseTokens(false);
