@@ -677,7 +677,7 @@ void TOrvFactoryIntegrationBase::SuccessOf(const std::string& AResource, const s
 
 bool TOrvFactoryIntegrationBase::FailureRowHeldBack(const std::string& AType, std::int32_t AStatus) const {
   if (AStatus != 0) return false;
-  if (FCutByStop) return true;
+  if (FCutByStop || FTokenLost) return true;  // the lost token's own row tells what did not go
   return FFailureRepeat && AType != "PEDI";
 }
 
@@ -756,7 +756,7 @@ bool TOrvFactoryIntegrationBase::RequestOAuth2Token(const std::string& ABaseURL,
 
 bool TOrvFactoryIntegrationBase::CallWithTokenRenewal(const std::function<bool()>& ACall,
                                                       const std::function<bool()>& ARenew) {
-  if (PassCut()) return false;
+  if (FTokenLost) return false;  // (a stop still lets the call go out, to be cut as it waits)
   bool ok = false;
   FHoldBack401 = true;
   try {

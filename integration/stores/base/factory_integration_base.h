@@ -716,7 +716,8 @@ class TOrvFactoryIntegrationBase {
   void SuccessOf(const std::string& AResource, const std::string& AKey);
   // A failure row (status 0, not an order's) that is not written: about a
   // request the stop cut short, or about a repeat of a failure already
-  // reported.
+  // reported; after the token was lost (TokenLost) no failure row of the
+  // pass is, an order's neither: the token request's row told it.
   bool FailureRowHeldBack(const std::string& AType, std::int32_t AStatus) const;
   // Log without holding back.
   void QueueRow(const std::string& AType, const std::string& ACode, const std::string& AID, std::int32_t AStatus,

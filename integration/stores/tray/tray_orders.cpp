@@ -463,7 +463,6 @@ bool TOrvTrayCommerceRESTV1::SetOrderStatus(const std::string& AQuote, std::int3
   json::Object body;
   body.Add("Order", std::move(inner));
   const bool ok = PutJson("orders/" + Seg(order), json::Write(body));
-  if (!ok && PassCut()) return false;  // the lost token's row tells it; the order is pushed again next pass
   if (ok)
     Log("PEDI", order, AQuote, 1, "Status do Pedido: " + order + quotePart + " alterado com sucesso!");
   else

@@ -238,7 +238,8 @@ TEST_F(TrayClient, ATokenTheStoreRefusesIsRenewedAndTheCallMadeAgain) {
 
 // The token lost in the middle of a pass (the store refuses it, then its
 // refresh and a new grant): no call of the rest of the pass goes out with an
-// empty token; the next listing is not asked for at all.
+// empty token; the next listing is not asked for at all; the token
+// request's row is the one failure told.
 TEST_F(TrayClient, ATokenLostInThePassSendsNoCallWithoutOne) {
   client.Auth().ExpirationAccessToken = EncodeDateTime(2030, 1, 1, 0, 0, 0);
   client.Auth().ExpirationRefreshToken = EncodeDateTime(2030, 2, 1, 0, 0, 0);
@@ -256,6 +257,10 @@ TEST_F(TrayClient, ATokenLostInThePassSendsNoCallWithoutOne) {
   EXPECT_EQ(lists[0].query, std::string("access_token=") + kAccessToken + "&status=pedido&page=1&limit=50");
   for (const auto& r : server.requests())
     EXPECT_EQ(r.query.find("access_token=&"), std::string::npos) << r.method << " " << r.path << "?" << r.query;
+  std::vector<std::string> failures;
+  for (const auto& row : records->Logs())
+    if (row.STATUS == 0) failures.push_back(row.TIPO + " " + row.CODIGO + " " + row.INTEGRACAO);
+  EXPECT_EQ(failures, std::vector<std::string>{"JSON Request OAuth2"});
   ExpectNoSecretLogged();
 }
 
