@@ -58,9 +58,8 @@ void TDmdIntegrationOrvAdm::LoadIntegrationSettings(TOrvFactoryIntegrationBase& 
   TOrvIntegrationAuth& auth = AClient.Auth();
   // tokens the row could not take yet: the client goes on with them, and a
   // grant of its own replaces what the row holds
-  if (const auto owed = FTokensOwed.find({auth.CompanyID, auth.EnviromentID}); owed != FTokensOwed.end()) {
+  if (const auto owed = FTokensOwed.find({auth.CompanyID, auth.EnviromentID}); owed != FTokensOwed.end())
     PutTokens(owed->second, auth);
-  }
   const std::int64_t company = auth.SyncInvoicStorageID > 0 ? auth.SyncInvoicStorageID : auth.CompanyID;
   auth.PathNfe = NfeCompanyFolder(ARow.PathNfeBase, company);
   if (auth.SyncInventoryStoreID <= 0) auth.SyncInventoryStoreID = static_cast<std::int32_t>(auth.CompanyID);
@@ -178,7 +177,6 @@ TDateTime TDmdIntegrationOrvAdm::PassStamp(IIntegrationRecords& ARecords) {
 }
 
 void TDmdIntegrationOrvAdm::RunClient(TOrvFactoryIntegrationBase& AClient, IIntegrationRecords& ARecords) {
-  const std::string& AClassName = FRunningClass;
   if (!AClient.Authorized()) return;
   const TDateTime ADateUpdate = PassStamp(ARecords);
   const TOrvIntegrationAuth& auth = AClient.Auth();
@@ -213,18 +211,18 @@ void TDmdIntegrationOrvAdm::RunClient(TOrvFactoryIntegrationBase& AClient, IInte
                                  static_cast<std::int16_t>(auth.EnviromentID), ADateUpdate, auth.DataUpdate.value)) {
     case TSettingsWrite::Written:
       if (FHeldStamps.erase(key) > 0)
-        LogRowError(AClassName, auth.CompanyID,
+        LogRowError(FRunningClass, auth.CompanyID,
                     "INTEGRACAO_REST " + std::to_string(auth.EnviromentID) + " free again: DATA_UPDATE written");
       break;
     case TSettingsWrite::Held:
       if (FHeldStamps.insert(key).second)
-        LogRowError(AClassName, auth.CompanyID,
+        LogRowError(FRunningClass, auth.CompanyID,
                     "INTEGRACAO_REST " + std::to_string(auth.EnviromentID) +
                         " held by another transaction (an ERP screen editing the row?): DATA_UPDATE not moved, the "
                         "next passes read the same window again until it is free");
       break;
     case TSettingsWrite::Changed:
-      LogRowError(AClassName, auth.CompanyID,
+      LogRowError(FRunningClass, auth.CompanyID,
                   "DATA_UPDATE of INTEGRACAO_REST " + std::to_string(auth.EnviromentID) +
                       " changed while the pass ran: the value set is kept");
       break;
@@ -233,9 +231,7 @@ void TDmdIntegrationOrvAdm::RunClient(TOrvFactoryIntegrationBase& AClient, IInte
 }
 
 void TDmdIntegrationOrvAdm::TmrIntegrationTimer() {
-  SyncPostEvent([this](TOrvFactoryIntegrationBase& client, IIntegrationRecords& records) {
-    RunClient(client, records);
-  });
+  SyncPostEvent([this](TOrvFactoryIntegrationBase& client, IIntegrationRecords& records) { RunClient(client, records); });
 }
 
 void TDmdIntegrationOrvAdm::SyncSalesOrderStatus() {

@@ -12,16 +12,6 @@ TProcessSlot<IIntegrationRecords>& Slot() {
 
 }  // namespace
 
-const char* SettingsWriteName(TSettingsWrite AWrite) {
-  switch (AWrite) {
-    case TSettingsWrite::Written: return "written";
-    case TSettingsWrite::Held: return "held";
-    case TSettingsWrite::Changed: return "changed";
-    case TSettingsWrite::Missing: return "missing";
-  }
-  return "?";
-}
-
 std::shared_ptr<IIntegrationRecords> IntegrationRecordsShared() { return Slot().Get(); }
 
 void SetIntegrationRecords(std::shared_ptr<IIntegrationRecords> records) { Slot().Set(std::move(records)); }

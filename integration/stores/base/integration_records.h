@@ -50,7 +50,6 @@ enum class TSettingsWrite {
   Changed,  // the row no longer holds what the write was to replace: left as it is
   Missing,  // no such row
 };
-const char* SettingsWriteName(TSettingsWrite AWrite);
 
 // What a token grant writes of its settings row: the tokens, their expiries
 // and when the grant was activated, and the store the grant named (none:
