@@ -166,7 +166,7 @@ std::optional<std::string> TOrvFactoryIntegrationBase::MissingPriceLink() {
 
 bool TOrvFactoryIntegrationBase::ExportProduct(const std::string& ACodigo, bool AQueue,
                                                const std::function<TExportOutcome()>& AUpload) {
-  if (StopRequested()) return false;
+  if (PassCut()) return false;
   if (AQueue) {
     const auto now = SystemClock().now();
     if (!FExportStarted) FExportStarted = now;

@@ -44,6 +44,7 @@
 #include "orv_connection.h"
 #include "base/failure_episodes.h"
 #include "base/integration_lookups.h"
+#include "base/integration_records.h"
 #include "base/order_importer.h"
 #include "base/quote_saving.h"
 #include "base/reported_once.h"
@@ -137,7 +138,9 @@ class TOrvFactoryIntegrationBase {
   // every named credential value hidden, whatever the platform repeated.
   const http::Redactor& Secrets() const;
   std::string Redacted(std::string_view AText) const;
-  void SetAuth(std::unique_ptr<TOrvIntegrationAuth> value) { FAuth = std::move(value); }
+  // The settings as the pass read them from the row: what a token grant
+  // replaces is taken from them (see SaveIntegrationSettings).
+  void SetAuth(std::unique_ptr<TOrvIntegrationAuth> value);
   bool Authorized() const { return FAuthorized; }
   void SetAuthorized(bool value) { FAuthorized = value; }
 
@@ -148,6 +151,12 @@ class TOrvFactoryIntegrationBase {
   void SetHttpSettings(http::HttpSettings settings);
   void SetStopCheck(TStopCheck check);
   bool StopRequested() const { return FStop && FStop(); }
+  // Nothing more of this pass goes out: the service stops, or the platform
+  // refused the client's token and no new one could be had (TokenLost). The
+  // loops over orders, products, statuses and invoices end on it, and what
+  // they did not do is not told item by item: the token request's row tells
+  // it once.
+  bool PassCut() const { return StopRequested() || FTokenLost; }
 
   // Optional and abstract steps, in the order the pass may call them.
   virtual void ClearRequestParams();
@@ -228,6 +237,17 @@ class TOrvFactoryIntegrationBase {
   bool RequestOAuth2Token(const std::string& ABaseURL, const std::string& AResource, TRESTRequestMethod AMethod,
                           const std::function<void(TOrvRestRequest&)>& AProcRequest,
                           const std::function<bool(TOrvJSONObject&)>& AFuncResponse);
+  // A call of a client whose token the platform may stop taking: made once;
+  // answered 401 (no row, no failure episode: it may be only a token the
+  // platform forgot), the token is renewed by ARenew, which says whether a
+  // new one was had, and the call made again, once. A renewal that fails
+  // loses the token for the pass (TokenLost): its row is the token
+  // request's, and nothing after it goes out.
+  bool CallWithTokenRenewal(const std::function<bool()>& ACall, const std::function<bool()>& ARenew);
+  // The platform refused the token in use and no new one could be had: the
+  // client is no longer authorised in this pass (PassCut), and DATA_UPDATE
+  // stays.
+  void TokenLost();
 
   // The refusals already logged in this run of the service, lent by the
   // pass; without it every refusal is logged.
@@ -316,8 +336,19 @@ class TOrvFactoryIntegrationBase {
   // The trimmed text, replacing the file, readable by the service's user
   // only (0600); no byte-order mark.
   void SaveTextFile(const std::string& AFileName, const std::string& AText);
-  // Writes the settings back to their INTEGRACAO_REST row.
+  // Writes what a token grant owns of the INTEGRACAO_REST row (the tokens,
+  // their expiries, DATE_ACTIVATED, and STORE_ID when the grant changed it),
+  // never the rest of the row: the settings an operator edits while the
+  // grant is asked for stay as edited. A row another transaction holds (an
+  // ERP screen) is waited for a moment; then the tokens are used all the
+  // same, a LOGI row says so once a run, and they stay owed
+  // (TokensNotSaved) for the pass to write when the row is free.
   void SaveIntegrationSettings();
+  // The tokens of this client's last grant when they could not be written;
+  // none when written, or when no grant was made.
+  const std::optional<TGrantedTokens>& TokensNotSaved() const { return FTokensNotSaved; }
+  // A grant of this client was written to the row.
+  bool TokensSaved() const { return FTokensSaved; }
 
   // Quote saving from a platform order: a new quote (an order without Id) is
   // written in one transaction with its link to the platform order AID of
@@ -686,7 +717,8 @@ class TOrvFactoryIntegrationBase {
   void SuccessOf(const std::string& AResource, const std::string& AKey);
   // A failure row (status 0, not an order's) that is not written: about a
   // request the stop cut short, or about a repeat of a failure already
-  // reported.
+  // reported; after the token was lost (TokenLost) no failure row of the
+  // pass is, an order's neither: the token request's row told it.
   bool FailureRowHeldBack(const std::string& AType, std::int32_t AStatus) const;
   // Log without holding back.
   void QueueRow(const std::string& AType, const std::string& ACode, const std::string& AID, std::int32_t AStatus,
@@ -720,6 +752,15 @@ class TOrvFactoryIntegrationBase {
   std::string FJsonResponse;
   bool FUnreadableReported = false;  // the last answer's parse failure is logged
   bool FAuthorized = false;
+  bool FTokenLost = false;     // TokenLost: the pass goes no further
+  bool FHoldBack401 = false;   // a 401 is the caller's to renew its token on (CallWithTokenRenewal)
+  // The row's tokens and store as the pass read them.
+  struct TTokensRead {
+    SecretText AccessToken, RefreshToken;
+    std::string StoreId;
+  } FTokensRead;
+  std::optional<TGrantedTokens> FTokensNotSaved;
+  bool FTokensSaved = false;
   std::vector<std::string> FLogFile;
   TDateTime FLogFileDate = 0;
   std::string FLogFolder;
