@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "base/changed_products_pass.h"
 #include "base/day_log_file.h"
 #include "base/nfe_xml_file.h"
 #include "format_settings.h"
@@ -69,6 +70,7 @@ void TDmdIntegrationOrvAdm::LoadIntegrationSettings(TOrvFactoryIntegrationBase& 
   AClient.SetRefusalsLogged(FRefusalsLogged);
   AClient.SetOrderCursors(FOrderCursors);
   AClient.SetFailureEpisodes(FFailureEpisodes);
+  AClient.SetChangeOverlap(FOptions.ChangeOverlap);
   if (InsideWindow(Now(), auth.SyncTimeStart, auth.SyncTimeEnd)) {
     AClient.PrepareToken();
     AClient.PrepareAuth();
@@ -158,27 +160,10 @@ void TDmdIntegrationOrvAdm::KeepTokensOwed(const TOrvFactoryIntegrationBase& ACl
     FTokensOwed.erase(key);
 }
 
-// The stamp a pass keeps is no later than any change it could not see. An ERP
-// screen stamps PRODUTO.EXPORTA (or another changed-since column) inside its
-// own transaction, which may commit long after this pass has read: a stamp
-// taken from our clock alone would pass that change, and the next pass's
-// "changed since" would never select it. So the stamp is the earliest of our
-// clock, the database's (the ERP's stamps are its CURRENT_TIMESTAMP) and the
-// start of the oldest read-write transaction still open when the pass
-// begins; every change committed later carries a stamp no earlier than its
-// transaction's start. Taken to the whole second below, as the database
-// keeps stamps finer than its CURRENT_TIMESTAMP. The cost is an overlap:
-// what changed meanwhile is selected again by the next pass, and sending a
-// product again sends the same values.
-TDateTime TDmdIntegrationOrvAdm::PassStamp(IIntegrationRecords& ARecords) {
-  TDateTime stamp = Now();
-  if (const auto open = ARecords.OldestOpenChange()) stamp = std::min(stamp, *open);
-  return std::floor(stamp * 86400.0 + 1e-6) / 86400.0;  // a whole second not rounded down by the product
-}
-
 void TDmdIntegrationOrvAdm::RunClient(TOrvFactoryIntegrationBase& AClient, IIntegrationRecords& ARecords) {
   if (!AClient.Authorized()) return;
-  const TDateTime ADateUpdate = PassStamp(ARecords);
+  // never later than a change not yet committed (the orders' and payment conditions' "since")
+  const TDateTime ADateUpdate = EarliestUncommittedStamp(ARecords.ChangeHorizon());
   const TOrvIntegrationAuth& auth = AClient.Auth();
   AClient.SyncPayments();
   bool ran = false;

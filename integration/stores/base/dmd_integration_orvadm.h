@@ -6,11 +6,12 @@
 // and, when authorised, runs payments, orders and their status, products (or
 // products alone for stock and prices) and invoices; DATA_UPDATE then takes
 // the stamp taken before the run (never later than the start of a
-// transaction still open then, see PassStamp), unless payments alone ran. The row's SLEEP
-// follows. An error of one row goes to the day file with the class name and
-// the pass goes on with the next row. A row is run under the records' guard:
-// one that another pass on the database is running is skipped (one day-file
-// line per run of the service), so two services never import an order twice.
+// transaction still open then, see EarliestUncommittedStamp), unless
+// payments alone ran. The row's SLEEP follows. An error of one row goes to
+// the day file with the class name and the pass goes on with the next row. A
+// row is run under the records' guard: one that another pass on the database
+// is running is skipped (one day-file line per run of the service), so two
+// services never import an order twice.
 //
 // A stop request of the service ends the pass at the next step: it is asked
 // between rows and steps, during the SLEEP and while a request waits. So does
@@ -55,6 +56,9 @@ struct TIntegrationPassOptions {
   std::string LogFolder;        // of the day file; "" = the current folder
   http::HttpSettings Http;      // time-outs and CA file of every client
   TStopCheck Stop;              // the service's stop request
+  // How far back a platform sent the products changed reaches where the
+  // database user cannot see the other users' open transactions.
+  std::chrono::minutes ChangeOverlap = TOrvFactoryIntegrationBase::kDefaultChangeOverlap;
 };
 
 class TDmdIntegrationOrvAdm {
@@ -79,8 +83,6 @@ class TDmdIntegrationOrvAdm {
   static bool InsideWindow(TDateTime ANow, TDateTime AStart, TDateTime AEnd);
 
  private:
-  // The DATA_UPDATE a pass that begins now keeps (see the .cpp).
-  static TDateTime PassStamp(IIntegrationRecords& ARecords);
   void RunClient(TOrvFactoryIntegrationBase& AClient, IIntegrationRecords& ARecords);
   void LogRowError(const std::string& AClassName, std::int64_t ACompany, const std::string& AError) const;
   // Tokens owed to the row, written now if it is free. Those of a row whose

@@ -440,10 +440,6 @@ class TOrvFactoryIntegrationBase {
   // Drops every link to the platform product AProductID (its SKUs too); a
   // failure throws.
   void DropProductLink(std::int64_t AProductID);
-  // PRODUTO.EXPORTA := now (the service's clock, as DATA_UPDATE's).
-  void MarkProductChanged(const std::string& ACodigoProduto);
-  // The same for many products, a few statements for all.
-  void MarkProductsChanged(const std::vector<std::string>& ACodigos);
   // The platform product id of a SKU as text, '' for none.
   std::string GetProdutoIDBySKU(const std::string& ASku);
   // The ERP product of a platform order line and its size's grid position,
@@ -497,16 +493,21 @@ class TOrvFactoryIntegrationBase {
   void ExportProducts(const std::string& ACodigo, bool AQueue,
                       const std::function<TExportOutcome(TOrvQryItems&, const std::string&)>& AUpload);
   // For a platform sent the products changed (PRODUTO.EXPORTA, else
-  // CADASTRO) since DATA_UPDATE rather than its queue (base references
-  // alone when AOnlyBaseReferences): each selected product goes by AUpload,
-  // within the same bound as the queue's; one to be sent again (or waiting),
-  // and every one past the bound or a stop, has its change stamped now, so
-  // the next pass, whose window starts when this one began, sends it.
+  // CADASTRO) rather than its queue (base references alone when
+  // AOnlyBaseReferences): each product the pass selects goes by AUpload,
+  // within the same bound as the queue's; what is selected, in which order,
+  // what is recorded as sent and where the next pass goes on is
+  // TChangedProductsPass's (base/changed_products_pass.h).
   void ExportChangedProducts(bool AOnlyBaseReferences,
                              const std::function<TExportOutcome(TOrvQryItems&, const std::string&)>& AUpload);
-  // Queues (AQueue) or marks changed each product of the integration whose
-  // promotion began, or ended, since DATA_UPDATE.
-  void QueuePromotionsTurned(bool AQueue);
+  // How far back a platform sent the products changed reaches where the
+  // database user cannot see the other users' open transactions: the
+  // longest transaction the site expects ([Integracao] TransacaoMaisLonga).
+  static constexpr std::chrono::minutes kDefaultChangeOverlap{1440};
+  void SetChangeOverlap(std::chrono::minutes value) { FChangeOverlap = value; }
+  // Queues each product of the integration whose promotion began, or ended,
+  // since DATA_UPDATE.
+  void QueuePromotionsTurned();
   // A "PROD" row (status 0, once a run) for each product of the queue
   // (AQueue) or changed since DATA_UPDATE that the catalogue's query leaves
   // out, naming what it lacks (its collection).
@@ -772,6 +773,7 @@ class TOrvFactoryIntegrationBase {
   bool FKeepDataUpdate = false;
   std::shared_ptr<ReportedOnce> FRefusalsLogged;
   int FExported = 0;  // queued products sent by this pass
+  std::chrono::minutes FChangeOverlap = kDefaultChangeOverlap;
   std::string FExportingProduct;
   std::optional<std::chrono::system_clock::time_point> FExportStarted;
   std::shared_ptr<TOrderCursors> FOrderCursors;

@@ -64,6 +64,21 @@ struct TGrantedTokens {
   SecretText ReplacedAccessToken, ReplacedRefreshToken;
 };
 
+// What the database tells, as a pass begins, of the stamps its changes not
+// yet committed may carry: an ERP screen stamps a change with the database's
+// clock inside its own transaction, no earlier than that transaction began.
+struct TChangeHorizon {
+  TDateTime DatabaseNow = 0;
+  // The start of the oldest read-write transaction still open, other than
+  // the reader's own; none when no other is open.
+  std::optional<TDateTime> OldestOpenWrite;
+  // False when the monitoring tables show the database user its own
+  // attachments alone (neither SYSDBA nor the database's owner nor in the
+  // RDB$ADMIN role): another user's open transaction is then not seen.
+  bool SeesEveryTransaction = true;
+  std::string User;  // the database user the service connects as
+};
+
 // Held while one settings row's client runs; let go when destroyed.
 class IRowGuard {
  public:
@@ -85,11 +100,10 @@ class IIntegrationRecords {
   // the value set.
   virtual TSettingsWrite SetDataUpdate(std::int32_t company, std::int16_t environment, TDateTime stamp,
                                        TDateTime was) = 0;
-  // The earliest stamp a change not yet committed may carry, read as a pass
-  // begins: the database's clock, or the start of the oldest read-write
-  // transaction still open on it, whichever is earlier. None where the
-  // records cannot tell (no database behind them).
-  virtual std::optional<TDateTime> OldestOpenChange() { return std::nullopt; }
+  // What the database tells of the changes not yet committed, read as a pass
+  // begins (see TChangeHorizon); none where the records cannot tell (no
+  // database behind them).
+  virtual std::optional<TChangeHorizon> ChangeHorizon() { return std::nullopt; }
   // Every row with ACTIVE = 1, ordered by FILIAL, ENVIRONMENT.
   virtual std::vector<TIntegrationSettingsRow> ActiveSettings() = 0;
 };

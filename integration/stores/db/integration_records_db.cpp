@@ -15,6 +15,8 @@
 #include "orv_database.h"
 #include "orv_query.h"
 #include "queries/qry_integration_api.h"
+#include "sql_text.h"
+#include "text_utils.h"
 
 namespace orv {
 namespace {
@@ -178,15 +180,21 @@ TSettingsWrite TIntegrationRecordsDb::SetDataUpdate(std::int32_t company, std::i
   });
 }
 
-std::optional<TDateTime> TIntegrationRecordsDb::OldestOpenChange() {
+std::optional<TChangeHorizon> TIntegrationRecordsDb::ChangeHorizon() {
   auto connection = TOrvDatabaseManager::NewConnectionMain();
   TOrvQuery q(*connection);
   q.Open("select current_timestamp, (select min(T.MON$TIMESTAMP) from MON$TRANSACTIONS T "
-         "where T.MON$READ_ONLY = 0 and T.MON$TRANSACTION_ID <> current_transaction) from RDB$DATABASE");
+         "where T.MON$READ_ONLY = 0 and T.MON$TRANSACTION_ID <> current_transaction), current_user, current_role, "
+         "D.MON$OWNER from MON$DATABASE D");
   if (q.Eof()) return std::nullopt;
-  TDateTime oldest = q.Fields(0).AsDateTime();
-  if (!q.Fields(1).IsNull()) oldest = std::min(oldest, q.Fields(1).AsDateTime());
-  return oldest;
+  TChangeHorizon h;
+  h.DatabaseNow = q.Fields(0).AsDateTime();
+  if (!q.Fields(1).IsNull()) h.OldestOpenWrite = q.Fields(1).AsDateTime();
+  h.User = TrimText(q.Fields(2).AsString());
+  const std::string role = TrimText(q.Fields(3).AsString()), owner = TrimText(q.Fields(4).AsString());
+  // the monitoring tables show every attachment to these alone
+  h.SeesEveryTransaction = SameText(h.User, "SYSDBA") || SameText(h.User, owner) || SameText(role, "RDB$ADMIN");
+  return h;
 }
 
 std::vector<TIntegrationSettingsRow> TIntegrationRecordsDb::ActiveSettings() {

@@ -24,7 +24,7 @@ class TIntegrationRecordsDb : public IIntegrationRecords {
   // left out, as is the caller's own. The monitoring tables show every
   // attachment only to SYSDBA and the database's owner; any other user sees
   // its own alone, and then the database's clock is all this gives.
-  std::optional<TDateTime> OldestOpenChange() override;
+  std::optional<TChangeHorizon> ChangeHorizon() override;
   std::vector<TIntegrationSettingsRow> ActiveSettings() override;
 };
 

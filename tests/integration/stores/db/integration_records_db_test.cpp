@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "base/changed_products_pass.h"
 #include "base/dmd_integration_orvadm.h"
+#include "fixture_tables.h"
 #include "fixed_clock.h"
 #include "format_settings.h"
 #include "integration_db_test.h"
@@ -143,6 +145,55 @@ TEST_F(IntegrationRecordsDb, ARowAnotherTransactionHoldsIsSkipped) {
     EXPECT_EQ(count("select count(*) from INTEGRACAO_REST where FILIAL = 3 and DATA_UPDATE = '05.03.2024 10:00:00'"),
               1);
   }
+}
+
+// What the database tells a pass of the changes not yet committed: its clock,
+// the start of the oldest read-write transaction another attachment keeps
+// open (none while only read-only ones are), and that SYSDBA sees them all.
+TEST_F(IntegrationRecordsDb, TheHorizonNamesTheOldestOpenWriteAndWhoReadsIt) {
+  TIntegrationRecordsDb records;
+  auto other = env_->main().connect();
+  auto reading = other->begin(fb::Access::ReadOnly);
+  const auto quiet = records.ChangeHorizon();
+  ASSERT_TRUE(quiet);
+  EXPECT_FALSE(quiet->OldestOpenWrite);
+  EXPECT_TRUE(quiet->SeesEveryTransaction);
+  EXPECT_EQ(quiet->User, "SYSDBA");
+  EXPECT_GT(quiet->DatabaseNow, EncodeDate(2020, 1, 1));
+
+  auto writing = other->begin();
+  writing->execute("update INTEGRACAO_REST set SLEEP = SLEEP where FILIAL = 3");
+  const auto open = records.ChangeHorizon();
+  ASSERT_TRUE(open && open->OldestOpenWrite);
+  EXPECT_LE(*open->OldestOpenWrite, open->DatabaseNow);
+  EXPECT_GE(*open->OldestOpenWrite, quiet->DatabaseNow - 1.0 / 86400);
+  writing->rollback();
+}
+
+// The line at start: only for a database user that cannot see the other
+// users' transactions, naming it and the overlap used.
+TEST(DatabaseUserNote, NamesAnOrdinaryUserAndTheOverlap) {
+  TChangeHorizon sees;
+  sees.User = "SYSDBA";
+  TChangeHorizon ordinary;
+  ordinary.User = "ORVSYNC";
+  ordinary.SeesEveryTransaction = false;
+  EXPECT_FALSE(DatabaseUserNote(std::nullopt, std::chrono::minutes(1440)));
+  EXPECT_FALSE(DatabaseUserNote(sees, std::chrono::minutes(1440)));
+  EXPECT_EQ(DatabaseUserNote(ordinary, std::chrono::minutes(90)),
+            "Usuário do banco de dados ORVSYNC: não é SYSDBA nem o dono do banco e não vê as transações abertas de "
+            "outros usuários; os produtos alterados (ROI Commerce, Marknet) são lidos de novo desde 90 min antes da "
+            "última passagem ([Integracao] TransacaoMaisLonga): a alteração de uma transação aberta por mais tempo "
+            "que isso só é enviada quando o produto mudar de novo");
+}
+
+// The statement of the service's own tables shipped with the program is the
+// one the test schema (and the demo) make them with.
+TEST(ServiceTables, TheShippedStatementIsTheTestSchemas) {
+  const char* source = std::getenv("ORV_SOURCE_DIR");
+  if (!source) GTEST_SKIP() << "ORV_SOURCE_DIR not set (ctest sets it)";
+  const std::string shipped = test::ReadAll(std::string(source) + "/integration/stores/sql/service_tables.sql");
+  EXPECT_NE(shipped.find(std::string(test::ddl::kOrvProdutosEnviados).substr(1)), std::string::npos) << shipped;
 }
 
 TEST_F(IntegrationRecordsDb, AStampOfNoRowWritesNothing) {
