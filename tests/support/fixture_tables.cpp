@@ -340,6 +340,29 @@ create table ORV_PEDIDOS_GRAVADOS (
 create index ORV_PEDIDOS_GRAVADOS_PEDIDO on ORV_PEDIDOS_GRAVADOS (ENVIRONMENT, PEDIDO_ID);
 )";
 
+// The service's own tables (not the ERP's): what each platform sent the
+// products changed took of each product, and where its pass stands (also in
+// integration/stores/sql/service_tables.sql).
+const std::string_view kOrvProdutosEnviados = R"(
+create table ORV_PRODUTOS_ENVIADOS (
+  FILIAL integer not null,
+  ENVIRONMENT integer not null,
+  PRODUTO varchar(50) not null,
+  ALTERADO timestamp not null,
+  ENVIADO timestamp,
+  primary key (FILIAL, ENVIRONMENT, PRODUTO)
+);
+create table ORV_PRODUTOS_PASSAGEM (
+  FILIAL integer not null,
+  ENVIRONMENT integer not null,
+  DESDE timestamp,
+  ATE timestamp,
+  APOS_ALTERADO timestamp,
+  APOS_PRODUTO varchar(50),
+  primary key (FILIAL, ENVIRONMENT)
+);
+)";
+
 const std::string_view kOrcamentoFormasPgtos = R"(
 create table ORCAMENTO_FORMAS_PGTOS (
   ORCAMENTO integer not null primary key,

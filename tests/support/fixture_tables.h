@@ -66,6 +66,7 @@ extern const std::string_view kIntegracaoRest;
 extern const std::string_view kIntegracaoEnviroment;
 extern const std::string_view kIntegracaoPedidos;
 extern const std::string_view kOrvPedidosGravados;
+extern const std::string_view kOrvProdutosEnviados;
 extern const std::string_view kOrcamentoFormasPgtos;
 extern const std::string_view kIntegracaoOrcamentoStatus;
 extern const std::string_view kIntegracaoCategColecoes;

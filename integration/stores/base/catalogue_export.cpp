@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/changed_products_pass.h"
 #include "base/factory_integration_base.h"
 #include "format_settings.h"
 #include "json_text.h"
@@ -207,7 +208,7 @@ std::optional<std::string> TOrvFactoryIntegrationBase::MissingPriceLink() {
 
 bool TOrvFactoryIntegrationBase::ExportProduct(const std::string& ACodigo, bool AQueue,
                                                const std::function<TExportOutcome()>& AUpload) {
-  if (StopRequested()) return false;
+  if (PassCut()) return false;
   if (AQueue) {
     const auto now = SystemClock().now();
     if (!FExportStarted) FExportStarted = now;
@@ -236,10 +237,11 @@ bool TOrvFactoryIntegrationBase::ExportProduct(const std::string& ACodigo, bool 
 }
 
 // A promotion that began, or ended, since the last pass changes what the
-// buyer pays without any change to the product: such a product is queued (or
-// marked changed) once, by the first pass of its day, so that platforms sent
-// no promotion dates get the price of the day.
-void TOrvFactoryIntegrationBase::QueuePromotionsTurned(bool AQueue) {
+// buyer pays without any change to the product: such a product is queued
+// once, by the first pass of its day, so that platforms sent no promotion
+// dates get the price of the day. (A platform sent the products changed
+// selects them itself, see TChangedProductsPass.)
+void TOrvFactoryIntegrationBase::QueuePromotionsTurned() {
   const TOrvIntegrationAuth& a = *FAuth;
   if (a.DataUpdate.value <= 0) return;
   const std::string company = std::to_string(a.CompanyID), environment = std::to_string(a.EnviromentID);
@@ -253,10 +255,6 @@ void TOrvFactoryIntegrationBase::QueuePromotionsTurned(bool AQueue) {
   TOrvQuery q(GetConnection());
   q.Open(sql);
   for (; !q.Eof(); q.Next()) codes.push_back(TrimText(q.Fields(0).AsString()));
-  if (!AQueue) {
-    MarkProductsChanged(codes);
-    return;
-  }
   for (const std::string& code : codes)
     if (!ExecuteSQL("update or insert into INTEGRACAO_PRODUTOS_FILA (FILIAL, ENVIRONMENT, CODIGO_PRODUTO) values (" +
                     company + ", " + environment + ", " + SqlQuoted(code) + ") matching (FILIAL, ENVIRONMENT, "
@@ -267,7 +265,7 @@ void TOrvFactoryIntegrationBase::QueuePromotionsTurned(bool AQueue) {
 void TOrvFactoryIntegrationBase::ExportProducts(
     const std::string& ACodigo, bool AQueue,
     const std::function<TExportOutcome(TOrvQryItems&, const std::string&)>& AUpload) {
-  if (AQueue && TrimText(ACodigo).empty()) QueuePromotionsTurned(true);
+  if (AQueue && TrimText(ACodigo).empty()) QueuePromotionsTurned();
   ExportSelected(ACodigo, AQueue, false, [&](TOrvQryItems& AItem, const std::string& ACode) {
     return ExportProduct(ACode, AQueue, [&] { return AUpload(AItem, ACode); });
   });
@@ -309,22 +307,7 @@ void TOrvFactoryIntegrationBase::ReportLeftOut(const std::vector<std::string>& A
 
 void TOrvFactoryIntegrationBase::ExportChangedProducts(
     bool AOnlyBaseReferences, const std::function<TExportOutcome(TOrvQryItems&, const std::string&)>& AUpload) {
-  QueuePromotionsTurned(false);
-  std::vector<std::string> left;  // past the pass's bound
-  ExportSelected("", false, AOnlyBaseReferences, [&](TOrvQryItems& AItem, const std::string& ACode) {
-    if (!left.empty()) {
-      left.push_back(ACode);
-      return true;
-    }
-    TExportOutcome outcome = TExportOutcome::Retry;
-    // bounded as the queue is
-    const bool sent = ExportProduct(ACode, true, [&] { return outcome = AUpload(AItem, ACode); });
-    if (!sent) left.push_back(ACode);
-    else if (outcome == TExportOutcome::Retry || outcome == TExportOutcome::Waits) MarkProductChanged(ACode);
-    return true;
-  });
-  MarkProductsChanged(left);
-  ReportLeftOut(false);
+  TChangedProductsPass(*this, AOnlyBaseReferences, FChangeOverlap).Run(AUpload);
 }
 
 void TOrvFactoryIntegrationBase::ExportSelected(const std::string& ACodigo, bool AQueue, bool AOnlyBaseReferences,

@@ -57,6 +57,11 @@ enum class CatalogueScenario {
   TwoWithOneCode,
   NoCollection,
   PromotionStartsTomorrow,
+  LeftOverHeld,
+  OpenTransactionAcrossPasses,
+  OrdinaryUser,
+  UpgradedDatabase,
+  FailuresPastTheBound,
   LookupIdUnreadable,
   TrashedOnPlatform,
 };
@@ -139,6 +144,9 @@ class CatalogueAdapter {
   HttpTestServer& Server() { return server_; }
   // What the platform shows of a product (ASize "") or of one of its sizes.
   virtual Listing Shown(const std::string& AProduct, const std::string& ASize) const = 0;
+  // The requests that carried each product's data so far (its uploads, not
+  // its look-ups), by product.
+  std::map<std::string, int> Uploads() const;
   // From now on, every upload of the product (what carries its data, not its
   // look-ups) is answered with AFailure; a cut answer is the platform's
   // answer cut in the middle, after it took the request.
@@ -234,6 +242,7 @@ class CatalogueAdapter {
   std::map<std::string, bool> trashed_;
   std::map<std::string, bool> partRefused_;
   std::map<std::string, Held> held_;
+  std::map<std::string, int> uploads_;
 };
 
 // For the fakes: a member of a request's JSON as text (a string's, a
