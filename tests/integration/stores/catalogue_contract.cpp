@@ -1031,8 +1031,8 @@ TEST_P(CatalogueContract, LookupIdUnreadable) {
 // A product the platform keeps in its trash (its search lists it, its
 // writes are answered 404) is one failure with one row, not a loop: it stays
 // owed, its link is kept (not dropped and made again pass after pass), it is
-// never made again, and each pass sends it a few requests at most; restored
-// there, it goes.
+// never made again, and each pass sends it a few requests at most; another
+// product changed meanwhile goes once; restored there, it goes.
 TEST_P(CatalogueContract, TrashedOnPlatform) {
   if (Lacks(CatalogueScenario::TrashedOnPlatform)) return;
   world->Pass();
@@ -1062,6 +1062,22 @@ TEST_P(CatalogueContract, TrashedOnPlatform) {
     if (adapter->LinksProducts())
       EXPECT_EQ(world->Count("select count(*) from INTEGRACAO_PRODUTOS where ENVIROMENT = 4 and SKU = 'MEIA01'"), 1);
   }
+
+  // while it stays owed (where the pass selects by stamp, the stamp stays at its change), a product
+  // changed after it goes once, and is not sent again pass after pass
+  world->SetStock("BONE01", 2, "SALDO_ESTOQUE = 12");
+  world->Queue("BONE01");
+  for (int pass = 1; pass <= 3; ++pass) {
+    SCOPED_TRACE("BONE01, pass " + std::to_string(pass));
+    const int before = adapter->Uploads()["BONE01"];
+    world->Pass();
+    const int uploads = adapter->Uploads()["BONE01"] - before;
+    if (pass == 1) EXPECT_GT(uploads, 0) << Listed(world->Rows());
+    else EXPECT_EQ(uploads, 0) << Listed(world->Rows());
+  }
+  ExpectStock(*adapter, "BONE01", "", 8);
+  EXPECT_FALSE(world->Queued("BONE01")) << Listed(world->Rows());
+  EXPECT_TRUE(world->Queued("MEIA01"));
 
   adapter->Trash("MEIA01", false);
   world->Pass();
