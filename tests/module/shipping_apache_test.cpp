@@ -363,10 +363,12 @@ class StopTest : public ShippingApacheTest, public ::testing::WithParamInterface
     Restart(Options());
   }
 
-  // Eight workers: one child of eight threads, or eight children.
+  // Eight workers: one child of eight threads, or eight children; the
+  // postal-code lookups asked of the held fake too.
   ApacheOptions Options() const {
     return WithCarrierSettings(EightWorkerModuleOptions(db_->params().toLines(), GetParam()),
-                               "Timeout=60000\nMaxThreadShare=50\n");
+                               "Timeout=60000\nMaxThreadShare=50\n[CEP]\nViaCepUrl=" + correios_.baseUrl() +
+                                   "\nTimeout=60000\n");
   }
 
   // Stops the server: how long it took, its error log checked for a child
@@ -408,13 +410,15 @@ TEST_P(StopTest, NoChildDiesAtAStop) {
   }
 }
 
-// Carrier calls that hang when the stop comes are given up at once: the stop
-// does not wait for the carriers, and asks them nothing more.
-TEST_P(StopTest, CarrierCallsInFlightAreCutShort) {
-  // Two calls: Correios' half of the carriers' four places.
+// Calls waiting on an outside service when the stop comes (carriers, the
+// postal-code lookup) are given up at once: the stop does not wait for them,
+// and asks nothing more.
+TEST_P(StopTest, CallsToOutsideServicesInFlightAreCutShort) {
+  // Two carrier calls (Correios' half of the carriers' four places) and a lookup.
   auto calls = HangingCalls(2);
-  ASSERT_TRUE(correios_.waitForRequests(2, std::chrono::seconds(8)));
-  StopAndCheck("with two carrier calls in flight");
+  calls.push_back(std::async(std::launch::async, [this] { return Get("/orv/api/smAdmCustomers/ZipCode/1310100"); }));
+  ASSERT_TRUE(correios_.waitForRequests(3, std::chrono::seconds(8)));
+  StopAndCheck("with three calls to outside services in flight");
   // Prefork answers the calls it ended; the threaded MPMs close the
   // connections of a stop themselves, before the module hears of it.
   const bool answered = std::string(GetParam()) == "prefork";
@@ -427,7 +431,7 @@ TEST_P(StopTest, CarrierCallsInFlightAreCutShort) {
       EXPECT_THROW(call.get(), std::runtime_error);  // nothing answered
     }
   }
-  EXPECT_EQ(correios_.requests().size(), 2u);
+  EXPECT_EQ(correios_.requests().size(), 3u);
   // The carrier did not fail: no line says it was given up.
   EXPECT_EQ(apache_->ErrorLog().find("abandonada"), std::string::npos);
   correios_.release();
