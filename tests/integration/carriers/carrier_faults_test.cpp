@@ -96,6 +96,15 @@ class CarrierFaults : public CarrierTest {
   }
 
   static json::Object Filter(const std::string& text) { return json::Parse(text).AsObject(); }
+
+  // Invoices 101 to 103 on freight bill 7 beside invoice 100.
+  void ThreeMoreInvoicesOnTheBill() {
+    for (int n = 1; n <= 3; ++n)
+      run("insert into FATURA (CODIGO, FILIAL, FATURA, TRANSPORTE) values (10" + std::to_string(n) + ", 1, '456" +
+          std::to_string(7 + n) + "', 60);"
+          "insert into CONHECIMENTO_FRETE_MOVIMENTO (CONHECIMENTO_FRETE, FATURA, COMPRA) values (7, 10" +
+          std::to_string(n) + ", 0);");
+  }
 };
 
 struct CarrierCase {
@@ -361,11 +370,7 @@ TEST(CarrierCallBoard, TheBoundHoldsAcrossProcesses) {
 // request.
 TEST_F(CarrierFaults, ACallHasOneDeadlineForEveryInvoiceItWalks) {
   CarrierLimits limits({std::chrono::milliseconds(2000), std::chrono::milliseconds(500), 25, 0});
-  for (int n = 1; n <= 3; ++n)
-    run("insert into FATURA (CODIGO, FILIAL, FATURA, TRANSPORTE) values (10" + std::to_string(n) + ", 1, '456" +
-        std::to_string(7 + n) + "', 60);"
-        "insert into CONHECIMENTO_FRETE_MOVIMENTO (CONHECIMENTO_FRETE, FATURA, COMPRA) values (7, 10" +
-        std::to_string(n) + ", 0);");
+  ThreeMoreInvoicesOnTheBill();
   server.setDefault(FakeReply::Held());
   carrierOf(kBrasPress, server.baseUrl(), "");
   TOrvDAOShipping dao;
@@ -389,11 +394,7 @@ TEST_F(CarrierFaults, ACallHasOneDeadlineForEveryInvoiceItWalks) {
 // the carrier, which did not fail.
 TEST_F(CarrierFaults, AStopEndsTheCallWhereItIs) {
   CarrierLimits limits({std::chrono::milliseconds(2000), std::chrono::milliseconds(60000), 25, 0});
-  for (int n = 1; n <= 3; ++n)
-    run("insert into FATURA (CODIGO, FILIAL, FATURA, TRANSPORTE) values (10" + std::to_string(n) + ", 1, '456" +
-        std::to_string(7 + n) + "', 60);"
-        "insert into CONHECIMENTO_FRETE_MOVIMENTO (CONHECIMENTO_FRETE, FATURA, COMPRA) values (7, 10" +
-        std::to_string(n) + ", 0);");
+  ThreeMoreInvoicesOnTheBill();
   for (const auto& c : kCarriers) {
     SCOPED_TRACE(std::string(c.className) + " " + c.operation);
     HttpTestServer fake;
