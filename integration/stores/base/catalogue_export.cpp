@@ -2,6 +2,7 @@
 // through, what a platform's answer means for a product ("taken"), the
 // look-up before a create read by the same rule, a link whose product is
 // gone, and the bound of one pass.
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 #include <string>
@@ -118,9 +119,19 @@ TProductLookup TOrvFactoryIntegrationBase::LookupOutcome(
     AnswerFailed("Resposta não é a da consulta");
     return unsaid("Resposta não é a da consulta");
   }
+  // a product listed whose id does not read is there all the same: never "not there"
+  if (std::any_of(ids->begin(), ids->end(), [](std::int64_t id) { return id <= 0 || id > kMaxLinkId; })) {
+    AnswerFailed("Resposta lista o produto com um id que não se lê");
+    return unsaid("Resposta lista o produto com um id que não se lê");
+  }
   AnswerTaken();
-  std::erase_if(*ids, [](std::int64_t id) { return id <= 0; });
   return TProductLookup{std::move(*ids), std::nullopt};
+}
+
+std::int64_t TOrvFactoryIntegrationBase::PlatformIdOf(const json::Value* AId) {
+  if (!AId || !(AId->IsNumber() || AId->IsString())) return 0;
+  std::int64_t id = 0;
+  return TryStrToInt64(TrimText(std::string(AId->Text())), id) && id > 0 && id <= kMaxLinkId ? id : 0;
 }
 
 TProductLookup TOrvFactoryIntegrationBase::LinkedOrFound(const std::string& ACodigo,
@@ -144,18 +155,49 @@ void TOrvFactoryIntegrationBase::SameCodeTwice(const std::string& ACodigo, const
 }
 
 TExportOutcome TOrvFactoryIntegrationBase::LinkedWriteOutcome(bool ARequestOk, const std::string& ACodigo,
-                                                              std::int64_t AProductID) {
+                                                              std::int64_t AProductID,
+                                                              const std::function<TProductLookup()>& AFind) {
+  FWriteFoundNoProduct = false;
   bool gone = !ARequestOk && FResponse.Status == 404;
   if (ARequestOk && !gone) {
     json::Value answer;
     gone = json::TryParse(FJsonResponse, answer) && ProductGoneInAnswer(answer);
   }
   if (!gone) return LastRequestOutcome(ARequestOk);
-  FAnswerPendingKey.clear();
+  FWriteFoundNoProduct = true;
+  const std::string id = AProductID > 0 ? std::to_string(AProductID) : ACodigo;
+  const std::string notThere = "a plataforma responde que o produto " + id + " não existe";
+  // the write's failure episode (a 404 inside a 2xx too): its repeats write no rows
+  if (!FAnswerPendingKey.empty()) AnswerFailed(notThere);
+  const std::string key = FFailureKey;
+  const bool repeat = FFailureRepeat;
+  const std::string resource = FRequest.Resource;
+  if (AFind) {
+    const TProductLookup found = AFind();
+    if (found.failed) return *found.failed;
+    const bool listed = AProductID > 0 ? std::find(found.ids.begin(), found.ids.end(), AProductID) != found.ids.end()
+                                       : !found.ids.empty();
+    if (listed) {
+      FFailureKey = key;
+      FFailureRepeat = repeat;
+      FLastFailure = notThere + ", mas ainda o lista na consulta";
+      Log("PROD", ACodigo, id, 0,
+          "MessageRet:  A plataforma responde que o produto " + id + " não existe a uma alteração, mas ainda o "
+          "lista na consulta pelo código (na lixeira da plataforma, por exemplo): nada é cadastrado de novo e o "
+          "produto fica na fila até a plataforma aceitar a alteração; restaure-o na plataforma, ou apague-o de vez "
+          "para que seja cadastrado de novo.\rProduto:  " + ACodigo + "\r Resource: " + resource);
+      return TExportOutcome::Retry;
+    }
+  }
+  FFailureKey = key;
+  FFailureRepeat = repeat;
+  FLastFailure = notThere;
   DropProductLink(AProductID);
-  Log("PROD", ACodigo, std::to_string(AProductID), 0,
-      "MessageRet:  O produto " + std::to_string(AProductID) + " não existe mais na plataforma: o vínculo foi "
-      "desfeito e o produto será cadastrado de novo na próxima passagem.\rProduto:  " + ACodigo);
+  Log("PROD", ACodigo, id, 0,
+      "MessageRet:  O produto " + id + " não existe mais na plataforma: " +
+          (AProductID > 0 ? "o vínculo foi desfeito e o produto será cadastrado de novo na próxima passagem."
+                          : "será cadastrado de novo na próxima passagem.") +
+          "\rProduto:  " + ACodigo);
   return TExportOutcome::Retry;
 }
 

@@ -28,6 +28,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -540,13 +541,15 @@ class TOrvFactoryIntegrationBase {
   // as a write's answer (LastRequestOutcome): ARequestOk is what its request
   // gave, AIds reads the platform ids the answer gives for the code (an empty
   // list: not there), none when the answer is not the platform's answer to a
-  // look-up. Only an answer that reads and says "not there" (or a 404, where
-  // ANotThereOn404: a platform that answers a look-up so, which is no
+  // look-up; an id listed that does not read (PlatformIdOf gives 0 for it)
+  // is given as 0. Only an answer that reads and says "not there" (or a 404,
+  // where ANotThereOn404: a platform that answers a look-up so, which is no
   // failure and writes no row) gives an empty list and no failure. Any other
-  // (no answer, a failure, a refusal inside a 2xx, an answer cut, HTML or
-  // not the look-up's) fails with Retry and a "PROD" row (status 0) naming
-  // the product, once an episode: nothing may be created, the product stays
-  // queued. The request is sent without its own failure row.
+  // (no answer, a failure, a refusal inside a 2xx, an answer cut, HTML, not
+  // the look-up's, or one listing an id that does not read: a product there
+  // whose id is not known) fails with Retry and a "PROD" row (status 0)
+  // naming the product, once an episode: nothing may be created, the
+  // product stays queued. The request is sent without its own failure row.
   TProductLookup LookupOutcome(bool ARequestOk,
                                const std::function<std::optional<std::vector<std::int64_t>>(const json::Value&)>& AIds,
                                bool ANotThereOn404 = false);
@@ -561,12 +564,30 @@ class TOrvFactoryIntegrationBase {
   // The row of a code the platform holds more than once (AIds, the first
   // the one written to), once a run.
   void SameCodeTwice(const std::string& ACodigo, const std::vector<std::int64_t>& AIds);
-  // The outcome of a write to the linked product AProductID: as
-  // LastRequestOutcome, except that an answer saying the platform has no such
-  // product (a 404, or ProductGoneInAnswer) drops the link (DropProductLink)
-  // with a "PROD" row saying so and sends the product again (Retry): the
-  // next pass looks it up, finds none and makes it, once.
-  TExportOutcome LinkedWriteOutcome(bool ARequestOk, const std::string& ACodigo, std::int64_t AProductID);
+  // A platform's id of a product in a look-up's answer: a whole number
+  // above 0 that fits a link (INTEGRACAO_PRODUTOS), written as a number or as
+  // text; 0 for any other (text, "501.0", 0, a negative, missing), which
+  // LookupOutcome takes for an answer that does not read.
+  static std::int64_t PlatformIdOf(const json::Value* AId);
+  static constexpr std::int64_t kMaxLinkId = std::numeric_limits<std::int32_t>::max();
+  // The outcome of a write to a product the platform had: the linked
+  // AProductID, or (0) the product of the code where the platform keys
+  // products by our code. As LastRequestOutcome, except an answer saying
+  // the platform has no such product (a 404, or ProductGoneInAnswer): the
+  // product is looked up again (AFind, LookupOutcome of its look-up by its
+  // code; none: as not listed). Still listed (the platform's trash keeps a
+  // product in its search and answers 404 to its writes; or the 404 passed),
+  // the link is kept and the product stays owed (Retry), with one "PROD" row
+  // an episode (the write's failure episode: a pass after pass writes none);
+  // it goes once the platform takes a write again. Not listed, the link is
+  // dropped (DropProductLink) with a "PROD" row saying so, and the product
+  // is sent again (Retry): the next pass looks it up, finds none and makes
+  // it, once. A look-up that fails gives its outcome, the link kept.
+  TExportOutcome LinkedWriteOutcome(bool ARequestOk, const std::string& ACodigo, std::int64_t AProductID,
+                                    const std::function<TProductLookup()>& AFind = {});
+  // The last LinkedWriteOutcome met a platform answering it has no such
+  // product: the product's other parts are not sent in the same pass.
+  bool LastWriteFoundNoProduct() const { return FWriteFoundNoProduct; }
   // How the platform's API says, inside a 2xx, that the product written does
   // not exist; a platform that answers a 404 keeps the default.
   virtual bool ProductGoneInAnswer(const json::Value& AAnswer) const {
@@ -792,6 +813,7 @@ class TOrvFactoryIntegrationBase {
   bool FCutByStop = false;       // the last request was cut by the stop
   std::string FAnswerPendingKey;       // a product's 2xx, its episode not yet ended
   std::string FAnswerPendingResource;
+  bool FWriteFoundNoProduct = false;  // see LastWriteFoundNoProduct
 };
 
 }  // namespace orv

@@ -122,10 +122,7 @@ TProductLookup TOrvTrayCommerceRESTV1::FindStoreProduct(const std::string& ARefe
       if (!o || !o->Find("Products")) return std::nullopt;
       const auto products = Wrapped(o, "Products", "Product");
       std::vector<std::int64_t> ids;
-      for (const json::Object* p : products) {
-        std::int64_t id = 0;
-        if (TryStrToInt64(TrimText(Str(p, "id")), id)) ids.push_back(id);
-      }
+      for (const json::Object* p : products) ids.push_back(PlatformIdOf(p->Find("id")));
       if (!products.empty())
         if (const json::Object* url = Obj(*products.front(), "url")) {
           AHttpUrl = Str(url, "http");
@@ -233,7 +230,10 @@ TExportOutcome TOrvTrayCommerceRESTV1::SyncProduct(TOrvQryItems& AItem) {
     body.Add("Product", std::move(p));
     std::int64_t id = 0;
     TryStrToInt64(storeID, id);
-    outcome = LinkedWriteOutcome(PutJson("products/" + Seg(storeID), json::Write(body)), sku, id);
+    outcome = LinkedWriteOutcome(PutJson("products/" + Seg(storeID), json::Write(body)), sku, id, [&] {
+      std::string http, https;
+      return FindStoreProduct(reference, ean, http, https);
+    });
     if (outcome == TExportOutcome::Taken) {
       readAnswer();
       saveLink(httpsUrl);

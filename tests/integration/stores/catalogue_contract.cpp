@@ -62,6 +62,8 @@ const char* ScenarioName(CatalogueScenario AScenario) {
     case CatalogueScenario::OrdinaryUser: return "OrdinaryUser";
     case CatalogueScenario::UpgradedDatabase: return "UpgradedDatabase";
     case CatalogueScenario::FailuresPastTheBound: return "FailuresPastTheBound";
+    case CatalogueScenario::LookupIdUnreadable: return "LookupIdUnreadable";
+    case CatalogueScenario::TrashedOnPlatform: return "TrashedOnPlatform";
   }
   return "?";
 }
@@ -74,6 +76,31 @@ void CatalogueAdapter::FailUploads(const std::string& AProduct, Failure AFailure
 void CatalogueAdapter::FailLookups(const std::string& AProduct, Failure AFailure) {
   std::lock_guard lock(mutex_);
   lookupFailures_[AProduct] = AFailure;
+}
+
+void CatalogueAdapter::ListIdAs(const std::string& AProduct, std::optional<std::string> AId) {
+  std::lock_guard lock(mutex_);
+  listedIds_[AProduct] = std::move(AId);
+}
+
+void CatalogueAdapter::ListOwnId(const std::string& AProduct) {
+  std::lock_guard lock(mutex_);
+  listedIds_.erase(AProduct);
+}
+
+void CatalogueAdapter::Trash(const std::string& AProduct, bool ATrashed) {
+  std::lock_guard lock(mutex_);
+  trashed_[AProduct] = ATrashed;
+}
+
+std::optional<std::string> CatalogueAdapter::ListedId(const std::string& AProduct, const std::string& AOwn) const {
+  const auto it = listedIds_.find(AProduct);
+  return it == listedIds_.end() ? std::optional<std::string>(AOwn) : it->second;
+}
+
+bool CatalogueAdapter::Trashed(const std::string& AProduct) const {
+  const auto it = trashed_.find(AProduct);
+  return it != trashed_.end() && it->second;
 }
 
 void CatalogueAdapter::RefusePart(const std::string& AProduct, bool ARefuse) {
@@ -152,6 +179,8 @@ FakeReply CatalogueAdapter::LookupReply(const std::string& AProduct, const std::
       return HtmlPage();
     case Failure::ServerError:
       return FakeReply(500, R"({"message":"Internal Server Error"})");
+    case Failure::Unauthorized:
+      return FakeReply(401, R"({"message":"Unauthorized"})");
     default:
       return AApply();
   }
@@ -939,11 +968,121 @@ TEST_P(CatalogueContract, LookupRefusedInsideOk) {
   ExpectLookupFailuresHold(*world, *adapter, {{"MEIA01", Failure::RefusedInsideOk, 2}});
 }
 
-// A look-up answered with a 200 cut half way, or with an HTML page, is no
-// "not there".
+// A look-up answered with a 200 cut half way, with an HTML page, or with a
+// failing status (500, 401) is no "not there".
 TEST_P(CatalogueContract, LookupUnreadable) {
   if (Lacks(CatalogueScenario::LookupUnreadable)) return;
-  ExpectLookupFailuresHold(*world, *adapter, {{"MEIA01", Failure::Cut, 2}, {"BONE01", Failure::Html, 6}});
+  ExpectLookupFailuresHold(*world, *adapter,
+                           {{"MEIA01", Failure::Cut, 2},
+                            {"BONE01", Failure::Html, 6},
+                            {"PROMO1", Failure::ServerError, 8},
+                            {"ZERADO", Failure::Unauthorized, 0}});
+}
+
+// A look-up listing the product (which the platform holds once) with an id
+// that does not read is no "not there": nothing is made, a row names the
+// product and it stays queued, the failure repeated writing no second row;
+// once the id reads, the product goes to the one the platform holds. A
+// platform that keys products by our code writes it by the code meanwhile.
+TEST_P(CatalogueContract, LookupIdUnreadable) {
+  if (Lacks(CatalogueScenario::LookupIdUnreadable)) return;
+  struct Case {
+    const char* product;
+    const char* what;
+    std::optional<std::string> id;
+  };
+  const std::vector<Case> cases{{"MEIA01", "text", R"("abc")"},
+                                {"BONE01", "a decimal", "501.0"},
+                                {"ZERADO", "zero", "0"},
+                                {"PROMO1", "a negative", "-1"},
+                                {"DESLIG", "missing", std::nullopt}};
+  for (const Case& c : cases) {
+    adapter->MadeThere(c.product);
+    adapter->ListIdAs(c.product, c.id);
+  }
+  auto failureRow = [](const std::vector<LogRow>& rows, const char* product) {
+    return std::any_of(rows.begin(), rows.end(), [&](const LogRow& r) { return r.status == 0 && r.Names(product); });
+  };
+  for (int pass = 1; pass <= 2; ++pass) {
+    world->ClearRows();
+    world->Pass();
+    const auto rows = world->Rows();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + ", pass " + std::to_string(pass));
+      EXPECT_EQ(adapter->Shown(c.product, "").copies, 1) << Listed(rows);
+      if (!adapter->LinksProducts()) continue;
+      EXPECT_EQ(SuccessRowsNaming(rows, c.product), 0) << Listed(rows);
+      EXPECT_EQ(failureRow(rows, c.product), pass == 1) << Listed(rows);
+      EXPECT_TRUE(world->Queued(c.product));
+    }
+  }
+
+  for (const Case& c : cases) adapter->ListOwnId(c.product);
+  world->Pass();
+  world->Pass();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(adapter->Shown(c.product, "").copies, 1);
+    EXPECT_FALSE(world->Queued(c.product)) << Listed(world->Rows());
+  }
+  ExpectStock(*adapter, "MEIA01", "", 2);
+}
+
+// A product the platform keeps in its trash (its search lists it, its
+// writes are answered 404) is one failure with one row, not a loop: it stays
+// owed, its link is kept (not dropped and made again pass after pass), it is
+// never made again, and each pass sends it a few requests at most; another
+// product changed meanwhile goes once; restored there, it goes.
+TEST_P(CatalogueContract, TrashedOnPlatform) {
+  if (Lacks(CatalogueScenario::TrashedOnPlatform)) return;
+  world->Pass();
+  ExpectStock(*adapter, "MEIA01", "", 2);
+  // what a pass asks with nothing to send
+  std::size_t before = adapter->Server().requests().size();
+  world->Pass();
+  const std::size_t idle = adapter->Server().requests().size() - before;
+
+  adapter->Trash("MEIA01", true);
+  world->SetStock("MEIA01", 2, "SALDO_ESTOQUE = 5");
+  world->Queue("MEIA01");
+  for (int pass = 1; pass <= 4; ++pass) {
+    SCOPED_TRACE("pass " + std::to_string(pass));
+    world->ClearRows();
+    before = adapter->Server().requests().size();
+    world->Pass();
+    const std::size_t sent = adapter->Server().requests().size() - before;
+    const auto rows = world->Rows();
+    const auto failures =
+        std::count_if(rows.begin(), rows.end(), [](const LogRow& r) { return r.status == 0 && r.Names("MEIA01"); });
+    if (pass == 1) EXPECT_GT(failures, 0) << Listed(rows);
+    else EXPECT_EQ(failures, 0) << Listed(rows);
+    EXPECT_LE(sent, idle + 4);
+    EXPECT_TRUE(world->Queued("MEIA01")) << Listed(rows);
+    EXPECT_EQ(adapter->Shown("MEIA01", "").copies, 1);
+    if (adapter->LinksProducts())
+      EXPECT_EQ(world->Count("select count(*) from INTEGRACAO_PRODUTOS where ENVIROMENT = 4 and SKU = 'MEIA01'"), 1);
+  }
+
+  // while it stays owed (where the pass selects by stamp, the stamp stays at its change), a product
+  // changed after it goes once, and is not sent again pass after pass
+  world->SetStock("BONE01", 2, "SALDO_ESTOQUE = 12");
+  world->Queue("BONE01");
+  for (int pass = 1; pass <= 3; ++pass) {
+    SCOPED_TRACE("BONE01, pass " + std::to_string(pass));
+    const int before = adapter->Uploads()["BONE01"];
+    world->Pass();
+    const int uploads = adapter->Uploads()["BONE01"] - before;
+    if (pass == 1) EXPECT_GT(uploads, 0) << Listed(world->Rows());
+    else EXPECT_EQ(uploads, 0) << Listed(world->Rows());
+  }
+  ExpectStock(*adapter, "BONE01", "", 8);
+  EXPECT_FALSE(world->Queued("BONE01")) << Listed(world->Rows());
+  EXPECT_TRUE(world->Queued("MEIA01"));
+
+  adapter->Trash("MEIA01", false);
+  world->Pass();
+  EXPECT_FALSE(world->Queued("MEIA01")) << Listed(world->Rows());
+  ExpectStock(*adapter, "MEIA01", "", 5);
 }
 
 // A product deleted on the platform while the ERP keeps its link is made

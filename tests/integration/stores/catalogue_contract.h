@@ -62,6 +62,8 @@ enum class CatalogueScenario {
   OrdinaryUser,
   UpgradedDatabase,
   FailuresPastTheBound,
+  LookupIdUnreadable,
+  TrashedOnPlatform,
 };
 const char* ScenarioName(CatalogueScenario AScenario);
 
@@ -153,6 +155,18 @@ class CatalogueAdapter {
   // search, or its read by code) is answered with AFailure (Cut: a 200 whose
   // body is cut half way).
   void FailLookups(const std::string& AProduct, Failure AFailure);
+  // The platform holds the product once before the ERP sends it (made by
+  // hand there, or a create whose answer was lost).
+  virtual void MadeThere(const std::string& AProduct) { (void)AProduct; }
+  // From now on every look-up of the product lists it with its id written
+  // as AId (the JSON text of the member: "\"abc\"", "501.0"; none: without
+  // the member), until ListOwnId.
+  void ListIdAs(const std::string& AProduct, std::optional<std::string> AId);
+  void ListOwnId(const std::string& AProduct);
+  // From now on the product is in the platform's trash (ATrashed), or
+  // restored: its look-ups list it as before, and its writes are answered as
+  // the platform answers a product it does not have.
+  void Trash(const std::string& AProduct, bool ATrashed);
   // The platform deletes the product (an operator there did), while the ERP
   // keeps its link.
   virtual void Forget(const std::string& AProduct) { (void)AProduct; }
@@ -210,6 +224,11 @@ class CatalogueAdapter {
   FakeReply LookupReply(const std::string& AProduct, const std::function<FakeReply()>& AApply);
   // The answer of the refused part of AProduct.
   FakeReply PartReply(const std::string& AProduct, const std::function<FakeReply()>& AApply);
+  // The id member's value a look-up writes for AProduct, whose own id is
+  // AOwn (JSON text); none: the member left out (see ListIdAs).
+  std::optional<std::string> ListedId(const std::string& AProduct, const std::string& AOwn) const;
+  // The product is in the platform's trash (see Trash).
+  bool Trashed(const std::string& AProduct) const;
   // What the platform holds of a SKU (see Hold); called with mutex_ held.
   Held HeldOf(const std::string& ASku) const;
 
@@ -219,6 +238,8 @@ class CatalogueAdapter {
   HttpTestServer server_;
   std::map<std::string, Failure> failures_;
   std::map<std::string, Failure> lookupFailures_;
+  std::map<std::string, std::optional<std::string>> listedIds_;
+  std::map<std::string, bool> trashed_;
   std::map<std::string, bool> partRefused_;
   std::map<std::string, Held> held_;
   std::map<std::string, int> uploads_;
