@@ -198,6 +198,7 @@ int RunServiceProgram(const std::vector<std::string>& args) {
     TSrvContainer container(GetCfg(), folder, ReadContainerOptions(folder + kArquivoConfiguracao));
     ContainerServer server(container);
     TIntegrationService integration(loop, folder);
+    for (const auto& line : integration.StartLines()) log(line);
     TUMovMeService umovme(loop);
     TMagentoService magento(loop, folder);
     TServiceParts parts;  // the sync timers join here as their passes are built

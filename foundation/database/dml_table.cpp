@@ -51,6 +51,7 @@ std::string TOrvDMLRecord::Literal(std::size_t i) const {
     case TOrvDMLKind::Double:
     case TOrvDMLKind::Extended: return TOrvDatabase::SqlFloat6(cell.f);
     case TOrvDMLKind::DateTime: return TOrvDatabase::SqlDateTime(cell.f);
+    case TOrvDMLKind::Timestamp: return TOrvDatabase::SqlTimestamp(cell.f);
     case TOrvDMLKind::Boolean: return TOrvDatabase::SqlBoolean(cell.i != 0);
     case TOrvDMLKind::String: return TOrvDatabase::SqlString(cell.s);
     case TOrvDMLKind::Blob: return ":" + std::string(def_->columns[i].name);
@@ -66,7 +67,8 @@ void TOrvDMLRecord::Load(std::size_t i, TOrvQuery& row, std::size_t position) {
     case TOrvDMLKind::Int64: SetInt(i, field.AsLargeInt()); break;
     case TOrvDMLKind::Double:
     case TOrvDMLKind::Extended: SetFloat(i, field.AsFloat()); break;
-    case TOrvDMLKind::DateTime: SetFloat(i, field.AsDateTime()); break;
+    case TOrvDMLKind::DateTime:
+    case TOrvDMLKind::Timestamp: SetFloat(i, field.AsDateTime()); break;
     case TOrvDMLKind::Boolean: SetInt(i, field.AsBoolean() ? 1 : 0); break;
     case TOrvDMLKind::String: SetText(i, field.AsString()); break;
     case TOrvDMLKind::Blob:

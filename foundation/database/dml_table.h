@@ -27,6 +27,7 @@ enum class TOrvDMLKind {
   Double,    // SqlFloat6
   Extended,  // SqlFloat6 (held as double)
   DateTime,  // SqlDateTime
+  Timestamp, // SqlTimestamp: to the database's 1/10000 s, a stamp kept exactly
   Boolean,   // SqlBoolean
   String,    // SqlString
   Blob,      // a stream, bound as a parameter

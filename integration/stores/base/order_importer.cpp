@@ -205,13 +205,13 @@ void TOrderImporter::Run() {
     return;
   }
   for (const std::string& name : names) {
-    if (FClient.StopRequested()) return;
+    if (FClient.PassCut()) return;
     Listing l;
     l.name = name;
     std::string cursor = FClient.OrderCursors() ? FClient.OrderCursors()->Find(CursorKey(name)).value_or("") : "";
     int pages = 0;
     while (true) {
-      if (FClient.StopRequested()) return;
+      if (FClient.PassCut()) return;
       TOrderPage page = FAdapter.ListOrders(name, cursor);
       if (!page.read) {
         FClient.KeepDataUpdate();  // the window is read again on the next pass
@@ -266,12 +266,12 @@ void TOrderImporter::Run() {
 
   std::set<std::string> left;
   for (const TListedOrder& o : orders) {
-    if (FClient.StopRequested()) return;
+    if (FClient.PassCut()) return;
     std::size_t taken = 0;
     ImportOrder(o, taken);
     if (taken > 0) left.insert(o.id);
   }
-  if (FClient.StopRequested()) return;
+  if (FClient.PassCut()) return;
 
   for (const Listing& l : listings) {
     const std::string key = CursorKey(l.name);
@@ -530,7 +530,7 @@ void TOrderImporter::ImportOrder(const TListedOrder& AOrder, std::size_t& ALeft)
   }
   const TOrderDetail detail = FAdapter.ReadOrder(AOrder);
   if (detail.kind != TOrderDetail::Kind::Read) {
-    if (FClient.StopRequested()) return;  // cut by the stop: no failure of the platform
+    if (FClient.PassCut()) return;  // cut by the stop or a lost token: no failure of the order
     if (detail.transient)
       FClient.KeepDataUpdate();
     else

@@ -38,14 +38,16 @@ class MemoryRecords : public IIntegrationRecords {
     std::lock_guard lock(mutex);
     logs.push_back(row);
   }
-  void UpdateSettings(const TOrvIntegrationAuth& s) override {
+  TSettingsWrite SaveTokens(const TGrantedTokens& t) override {
     std::lock_guard lock(mutex);
-    saved.push_back({s.AccessToken.Reveal(), s.RefreshToken.Reveal(), s.ExpirationAccessToken.value,
-                     s.ExpirationRefreshToken.value});
+    saved.push_back({t.AccessToken.Reveal(), t.RefreshToken.Reveal(), t.ExpirationAccessToken,
+                     t.ExpirationRefreshToken});
+    return TSettingsWrite::Written;
   }
-  void SetDataUpdate(std::int32_t company, std::int16_t environment, TDateTime when) override {
+  TSettingsWrite SetDataUpdate(std::int32_t company, std::int16_t environment, TDateTime when, TDateTime) override {
     std::lock_guard lock(mutex);
     stamps.push_back({company, environment, when});
+    return TSettingsWrite::Written;
   }
   std::vector<TIntegrationSettingsRow> ActiveSettings() override {
     std::lock_guard lock(mutex);

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <iostream>
 #include <iterator>
+#include <mutex>
 #include <string_view>
 
 #include "background_runner.h"
@@ -27,7 +28,7 @@
 #include "integration_fixtures.h"
 #include "json_date_time.h"
 #include "raw_query.h"
-#include "service_tables_sql.h"
+#include "db/service_tables_db.h"
 #include "smtp_test_server.h"
 #include "sql_text.h"
 #include "test_database.h"
@@ -74,6 +75,7 @@ const char* ScenarioName(Scenario AScenario) {
     case Scenario::ChangeTakenOrTold: return "ChangeTakenOrTold";
     case Scenario::OperatorAndPlatformBothChanged: return "OperatorAndPlatformBothChanged";
     case Scenario::UpgradeWithoutRecord: return "UpgradeWithoutRecord";
+    case Scenario::SettingsEditedDuringPass: return "SettingsEditedDuringPass";
   }
   return "?";
 }
@@ -100,6 +102,14 @@ void PlatformAdapter::FailLists(std::optional<ListFailure> AFailure) {
 void PlatformAdapter::RefuseTokens(bool ARefused) { tokensRefused_ = ARefused; }
 
 bool PlatformAdapter::TokensRefused() const { return tokensRefused_.load(); }
+
+void PlatformAdapter::WhileAnswering(std::function<void()> AEdit) {
+  auto once = std::make_shared<std::once_flag>();
+  Server().answerFirst([once, AEdit = std::move(AEdit)](const RecordedRequest&) -> std::optional<FakeReply> {
+    std::call_once(*once, AEdit);
+    return std::nullopt;
+  });
+}
 
 void PlatformAdapter::FailPushes(PushFailure AFailure) {
   std::lock_guard lock(mutex_);
@@ -405,6 +415,11 @@ class PlatformContractWorld {
   }
 
   long long Count(const std::string& sql) const { return DomainTestEnv::queryInt(env_.main(), sql); }
+  // The first column of the first row as text; "" for none or null.
+  std::string Text(const std::string& sql) const {
+    RawQuery q(env_.main(), sql);
+    return q.next() && !q.row().isNull(0) ? q.row().getString(0) : std::string();
+  }
   void Run(const std::string& sql) const { env_.main().run(sql); }
   const TestDatabase& Db() const { return env_.main(); }
 
@@ -1499,7 +1514,9 @@ TEST_P(PlatformContract, UpgradeWithoutRecord) {
   EXPECT_DOUBLE_EQ(world->DataUpdate(), kLastRun);
   for (long long q : quotes) EXPECT_TRUE(edited(q)) << "quote " << q << " written over before the upgrade";
 
-  world->Run(std::string(kServiceTablesSql));  // as the README says
+  // made as the start names it (the table's block of the shipped file)
+  for (const TServiceTableGap& gap : MissingServiceTables())
+    for (const std::string& statement : gap.Statements()) world->Run(statement);
   world->ClearRows();
   world->Pass();
   EXPECT_EQ(world->LinksOf(later.id), 1) << Listed(world->Rows());
@@ -1703,6 +1720,20 @@ TEST_P(PlatformContract, StatusListEntryEmpty) {
   for (const Order& o : orders) EXPECT_EQ(world->LinksOf(o.id), 1) << "order " << o.id;
 }
 
+namespace {
+
+// The rows hold one failure, the token request's, carrying the platform's
+// reason.
+void ExpectOneTokenRefusalRow(const PlatformAdapter& AAdapter, const PlatformContractWorld& AWorld) {
+  const auto rows = AWorld.Rows();
+  EXPECT_EQ(FailureRows(rows), 1) << Listed(rows);
+  const std::string reason = AAdapter.TokenRefusalReason();
+  EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const LogRow& r) { return r.status == 0 && r.Names(reason); }))
+      << "no row carries \"" << reason << "\":\n" << Listed(rows);
+}
+
+}  // namespace
+
 // The platform refuses the key a token is asked with, pass after pass: one
 // row for the episode, carrying the platform's reason; no other request goes
 // out without a token; DATA_UPDATE stays; once it grants one, the orders
@@ -1723,11 +1754,7 @@ TEST_P(PlatformContract, TokenRefused) {
                                                       << requests[n].target;
   for (const Order& o : orders) EXPECT_EQ(world->LinksOf(o.id), 0) << "order " << o.id;
   EXPECT_DOUBLE_EQ(world->DataUpdate(), kLastRun);
-  const auto rows = world->Rows();
-  EXPECT_EQ(FailureRows(rows), 1) << Listed(rows);
-  const std::string reason = adapter->TokenRefusalReason();
-  EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const LogRow& r) { return r.status == 0 && r.Names(reason); }))
-      << "no row carries \"" << reason << "\":\n" << Listed(rows);
+  ExpectOneTokenRefusalRow(*adapter, *world);
 
   adapter->RefuseTokens(false);
   world->Pass();
@@ -1771,6 +1798,107 @@ TEST_P(PlatformContract, CredentialEchoed) {
   for (const auto& [setting, value] : credentials) {
     for (const LogRow& r : rows) EXPECT_FALSE(r.Names(value)) << setting << " in the row " << r.Text();
     EXPECT_EQ(files.find(value), std::string::npos) << setting << " in the day file:\n" << files;
+  }
+}
+
+// The platform stops taking the client's token in the middle of a backlog,
+// and refuses the key a new one is asked with: one row for the whole
+// episode (the token request's, with the platform's reason); no other
+// request goes out, no order left waiting gets a row of its own, DATA_UPDATE
+// stays. Once a token is granted again every order comes in, once.
+TEST_P(PlatformContract, TokenRefusedInBacklog) {
+  if (Lacks(Scenario::TokenRefused)) return;
+  const auto orders = PlainOrders(2 * adapter->PageSize() + 1, 7201);
+  adapter->SetOrders(orders);
+  constexpr int kTakenFirst = 3;
+  std::atomic<bool> revoked{false}, granting{false};
+  std::atomic<int> callsRefused{0};
+  adapter->Server().answerFirst([&](const RecordedRequest& r) -> std::optional<FakeReply> {
+    if (granting || adapter->IsTokenRequest(r)) return std::nullopt;  // a token is refused while revoked
+    if (!revoked) {
+      int taken = 0;
+      for (const Order& o : orders) taken += adapter->PushesTaken(o.id);
+      if (taken < kTakenFirst) return std::nullopt;
+      adapter->RefuseTokens(true);
+      revoked = true;
+    }
+    ++callsRefused;
+    return FakeReply(401, R"({"message":"Unauthorized","causes":["Invalid access token"],"code":401})");
+  });
+  world->Pass();
+  ASSERT_TRUE(revoked) << "the pass took fewer than " << kTakenFirst << " orders";
+  EXPECT_EQ(callsRefused, 1) << "calls went out after the token was refused";
+  long long linked = 0;
+  for (const Order& o : orders) {
+    EXPECT_LE(world->LinksOf(o.id), 1) << "order " << o.id;
+    linked += world->LinksOf(o.id);
+  }
+  EXPECT_EQ(linked, kTakenFirst);
+  EXPECT_DOUBLE_EQ(world->DataUpdate(), kLastRun);
+  ExpectOneTokenRefusalRow(*adapter, *world);
+
+  granting = true;
+  adapter->RefuseTokens(false);
+  world->Pass();
+  for (const Order& o : orders) EXPECT_EQ(world->LinksOf(o.id), 1) << "order " << o.id;
+  EXPECT_EQ(FailureRows(world->Rows()), 1) << Listed(world->Rows());
+}
+
+// An operator edits the settings row while the client waits for the
+// platform's first answer (the token request, where the client asks for a
+// token first): what the operator committed stays, and what the pass owns
+// is still written, the token granted and the stamp. A DATA_UPDATE the
+// operator set meanwhile stays as set.
+TEST_P(PlatformContract, SettingsEditedDuringPass) {
+  if (Lacks(Scenario::SettingsEditedDuringPass)) return;
+  const std::string row = " where FILIAL = 1 and ENVIRONMENT = " + std::to_string(kPlatformContractEnvironment);
+  const TDateTime setBack = kLastRun - 30;
+  struct Edit {
+    const char* what;
+    std::string sql;
+    bool stamp;  // the operator set DATA_UPDATE
+  };
+  const std::vector<Edit> edits = {
+      {"DATA_UPDATE", "update INTEGRACAO_REST set DATA_UPDATE = " + SqlText(DateTimeText(setBack)) + row, true},
+      {"CODE_APP, ORDER_STATUS, CLASSIFICA",
+       "update INTEGRACAO_REST set CODE_APP = 'code-do-operador', ORDER_STATUS = 'status do operador', "
+       "CLASSIFICA = 'OPERADOR'" + row,
+       false}};
+  std::int64_t first = 7301;
+  for (const Edit& edit : edits) {
+    SCOPED_TRACE(edit.what);
+    const auto orders = PlainOrders(2, first);
+    first += 10;
+    adapter->SetOrders(orders);
+    world->StampBack();
+    // no token in the row: a client that takes one asks for it first
+    world->Run("update INTEGRACAO_REST set ACCESS_TOKEN = null" + row);
+    const std::string tokenBefore =
+        world->Text("select coalesce(ACCESS_TOKEN, '') from INTEGRACAO_REST" + row);
+    const std::size_t before = adapter->Server().requests().size();
+    std::atomic<bool> edited{false};
+    adapter->WhileAnswering([&] {
+      world->Run(edit.sql);
+      edited = true;
+    });
+    world->Pass();
+    ASSERT_TRUE(edited) << "the pass asked the platform nothing";
+    for (const Order& o : orders) EXPECT_EQ(world->LinksOf(o.id), 1) << "order " << o.id;
+    if (edit.stamp) {
+      EXPECT_NEAR(world->DataUpdate(), setBack, 1.0 / 86400) << "the operator's DATA_UPDATE was overwritten";
+      continue;
+    }
+    EXPECT_EQ(world->Text("select CODE_APP || '|' || ORDER_STATUS || '|' || CLASSIFICA from "
+                                     "INTEGRACAO_REST" + row),
+              "code-do-operador|status do operador|OPERADOR");
+    EXPECT_GT(world->DataUpdate(), kLastRun) << "the stamp was not written";
+    const auto requests = adapter->Server().requests();
+    if (std::any_of(requests.begin() + static_cast<long>(before), requests.end(),
+                    [&](const RecordedRequest& r) { return adapter->IsTokenRequest(r); })) {
+      const std::string token = world->Text("select coalesce(ACCESS_TOKEN, '') from INTEGRACAO_REST" + row);
+      EXPECT_FALSE(token.empty());
+      EXPECT_NE(token, tokenBefore) << "the token granted was not written";
+    }
   }
 }
 

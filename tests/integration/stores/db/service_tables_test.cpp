@@ -115,8 +115,8 @@ TEST_F(ServiceTablesDb, AnUpgradedDatabaseIsToldWhatToRunAndTheStatementsMendIt)
   ASSERT_GE(missing.size(), 3u);
   EXPECT_EQ(missing[0].rfind("Falta no banco de dados a tabela ORV_PEDIDOS_GRAVADOS", 0), 0u) << missing[0];
   EXPECT_EQ(missing[1], "  create table ORV_PEDIDOS_GRAVADOS (");
-  // the file itself, as isql runs it
-  run(std::string(kServiceTablesSql));
+  // the statements named, as they stand
+  for (const std::string& s : gaps[0].Statements()) run(s);
   EXPECT_TRUE(MissingServiceTables().empty());
 }
 

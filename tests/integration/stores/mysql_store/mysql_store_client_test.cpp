@@ -3,6 +3,7 @@
 // a bad database name or password stops the pass without leaking the secret.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -393,6 +394,49 @@ TEST_F(MySqlStoreClient, AnOrderMetAgainUpdatesItsQuote) {
   EXPECT_EQ(MysqlStoreClientText(Written(2), "id"), "301");
   EXPECT_TRUE(quotes->options_[2].SaveItems);
   ExpectNoSecretLogged();
+}
+
+// An order with two payments comes in two rows of the order query, in
+// whatever order the server's plan gives them: it is read from its first
+// payment on every pass, also when a page ends between its rows, so an
+// unchanged order is never written again because the rows came the other way.
+TEST_F(MySqlStoreClient, AnOrderWithTwoPaymentsIsReadFromItsFirstOnEveryPass) {
+  // the second payment is stored ahead of the first, so a plan reading the
+  // table as stored gives it first
+  mariadb->Execute(
+      "use shop;\n"
+      "update order_payment_transaction_payment set id = 900 where order_payment_transaction_id = 31;\n"
+      "insert into order_payment_transaction_payment (id, order_payment_transaction_id, paymentSystem, "
+      "paymentSystemName, Value, installments, `group`) values (5, 31, '6', 'boleto', 10.00, '1', 'bankInvoice');");
+  struct Paged : TOrvPellowDigitalMySQLV1 {
+    std::size_t rows = kRowsPerPage;
+    std::size_t RowsPerPage() const override { return rows; }
+  };
+  for (const std::size_t rows : {std::size_t{100}, std::size_t{1}}) {
+    Paged paged;
+    TOrvIntegrationAuth& a = paged.Auth();
+    a.CompanyID = 1;
+    a.EnviromentID = 6;
+    a.BaseUrl = client.Auth().BaseUrl;
+    a.ResourceURI = "shop";
+    a.ConsumerKey = kUser;
+    a.ConsumerSecret = kPassword;
+    a.DataUpdate = client.Auth().DataUpdate;
+    a.DefaultPriceList = 3;
+    paged.SetLogFolder(logs.path());
+    paged.rows = rows;
+    paged.PrepareToken();
+    env.main().run("delete from INTEGRACAO_PEDIDOS");
+    env.main().run("delete from ORV_PEDIDOS_GRAVADOS");
+    const std::size_t first = quotes->written.size();
+    paged.SyncSalesOrder();
+    ASSERT_GT(quotes->written.size(), first) << rows;
+    EXPECT_EQ(MysqlStoreClientText(Written(first), "integrationID"), "PD-1001") << rows;
+    const auto notes = Notes(Written(first));
+    EXPECT_NE(std::find(notes.begin(), notes.end(), "2 Forma de Pagamento: 6-BOLETO R$ 10,00 Nº Parcelas: 1"),
+              notes.end())
+        << rows << ": " << notes.back();
+  }
 }
 
 // A pass over orders already imported and unchanged reads a page of them in
