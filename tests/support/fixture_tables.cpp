@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "service_tables_sql.h"
+
 namespace orv::test::ddl {
 
 const std::string_view kMessages = R"(
@@ -324,44 +326,9 @@ create table INTEGRACAO_PEDIDOS (
 );
 )";
 
-// The service's own table (not the ERP's): what each linked quote of a
-// platform was last written with whole.
-const std::string_view kOrvPedidosGravados = R"(
-create table ORV_PEDIDOS_GRAVADOS (
-  ORCAMENTO integer not null,
-  ENVIRONMENT integer not null,
-  DIGEST varchar(64) not null,
-  ITENS varchar(64),
-  FRETE double precision,
-  GRAVADO timestamp,
-  PEDIDO_ID integer,
-  primary key (ORCAMENTO, ENVIRONMENT)
-);
-create index ORV_PEDIDOS_GRAVADOS_PEDIDO on ORV_PEDIDOS_GRAVADOS (ENVIRONMENT, PEDIDO_ID);
-)";
-
-// The service's own tables (not the ERP's): what each platform sent the
-// products changed took of each product, and where its pass stands (also in
-// integration/stores/sql/service_tables.sql).
-const std::string_view kOrvProdutosEnviados = R"(
-create table ORV_PRODUTOS_ENVIADOS (
-  FILIAL integer not null,
-  ENVIRONMENT integer not null,
-  PRODUTO varchar(50) not null,
-  ALTERADO timestamp not null,
-  ENVIADO timestamp,
-  primary key (FILIAL, ENVIRONMENT, PRODUTO)
-);
-create table ORV_PRODUTOS_PASSAGEM (
-  FILIAL integer not null,
-  ENVIRONMENT integer not null,
-  DESDE timestamp,
-  ATE timestamp,
-  APOS_ALTERADO timestamp,
-  APOS_PRODUTO varchar(50),
-  primary key (FILIAL, ENVIRONMENT)
-);
-)";
+// The service's own tables (not the ERP's), as shipped: the one file the
+// service names at start and an operator runs.
+const std::string_view kServiceTables = kServiceTablesSql;
 
 const std::string_view kOrcamentoFormasPgtos = R"(
 create table ORCAMENTO_FORMAS_PGTOS (

@@ -257,9 +257,10 @@ class TOrvFactoryIntegrationBase {
   // pass (see base/order_importer.h); none: every pass starts at page 1.
   void SetOrderCursors(std::shared_ptr<TOrderCursors> value) { FOrderCursors = std::move(value); }
   const std::shared_ptr<TOrderCursors>& OrderCursors() const { return FOrderCursors; }
-  // What a linked quote was last written with whole (see IQuoteSaving and
-  // base/order_importer.h); none when nothing is kept. A failed read throws.
-  std::optional<TWrittenOrder> WrittenOrder(std::int64_t AQuoteID);
+  // What a linked quote was last written with (see IQuoteSaving and
+  // base/order_importer.h); none when nothing is kept. Partial when read
+  // ahead, unless AWhole. A failed read throws.
+  std::optional<TWrittenOrder> WrittenOrder(std::int64_t AQuoteID, bool AWhole = false);
   // Kept once a quote was written whole; a failure to keep it has its row
   // (the quote is written once more when next listed).
   void KeepWrittenOrder(std::int64_t AQuoteID, const TWrittenOrder& AWritten, const std::string& ALabel);
@@ -276,6 +277,15 @@ class TOrvFactoryIntegrationBase {
   void ReadAheadPlatformOrders(std::vector<std::int64_t> AIDs);
   // The quote a platform order read ahead was written into; 0 for none.
   std::int32_t ReadAheadQuote(std::int64_t APlatformOrder) const;
+  // True while this pass found the database without the table those records
+  // are kept in (or without a column of it): nothing it cannot record is
+  // imported, nothing is written over. Its row is RecordTableRow's.
+  bool RecordTableMissing() const { return FOrderReads && FRecordTableMissing; }
+  // Whether a read or write of the records failed for the lack of their
+  // table: then its row, once a run, names the table and the statements that
+  // make it, and DATA_UPDATE stays. False when the table is there (or cannot
+  // be looked at).
+  bool RecordTableRow();
   // ARead's answer for AKey, read once a pass (every time outside one).
   template <class T>
   T PassRead(const std::string& AKey, const std::function<T()>& ARead) {
@@ -369,6 +379,18 @@ class TOrvFactoryIntegrationBase {
                            bool AIsUpdateCustomer, bool ASaveDeliveryAddress);
   bool UpdateSalesOrderQuote(TOrvModelSalesOrder& AOrder, const std::string& AClassification, bool ASaveItems,
                              bool AIsUpdateCustomer, bool ASaveDeliveryAddress);
+  // The rewrite of the parts named, each only while it holds what AExpected
+  // says the quote held when last written (none: whatever it holds); the
+  // status, card payment and delivery address go with the header, the
+  // totals' check with the items. LastQuoteOutcome tells what was written.
+  bool UpdateSalesOrderQuote(TOrvModelSalesOrder& AOrder, const std::string& AClassification, TOrvQuoteParts AParts,
+                             const std::optional<TOrvQuoteDigests>& AExpected, bool AIsUpdateCustomer,
+                             bool ASaveDeliveryAddress);
+  // What the last quote Save or Update did, as its writer told (see
+  // TQuoteWriteOutcome).
+  const TQuoteWriteOutcome& LastQuoteOutcome() const { return FLastQuoteOutcome; }
+  // What a quote holds as a rewrite compares it (IQuoteSaving::QuoteDigests).
+  std::optional<TOrvQuoteDigests> QuoteDigests(std::int64_t AQuoteID);
   void SavePaymentInfo(TOrvModelSalesOrder& AOrder);
   // Why the quote writer refused the last quote (Save or Update gave false);
   // empty after a quote it took or left as a sales order.
@@ -788,6 +810,7 @@ class TOrvFactoryIntegrationBase {
   bool FIsPrepareAuth = true;
   std::string FLastQuoteRefusal;
   bool FLastQuoteWhole = true;
+  TQuoteWriteOutcome FLastQuoteOutcome;
   std::string FLastFailure;
   mutable http::Redactor FSecrets;
   bool FImportLogged = false;  // the after-save routine wrote the import's row
@@ -807,6 +830,7 @@ class TOrvFactoryIntegrationBase {
     std::map<std::string, std::any> values;
   };
   std::optional<TOrderReads> FOrderReads;
+  bool FRecordTableMissing = false;  // in this pass over orders (RecordTableRow)
   std::shared_ptr<FailureEpisodes> FEpisodes = std::make_shared<FailureEpisodes>();
   std::string FFailureKey;       // the last request's, while it failed
   bool FFailureRepeat = false;   // it repeats a failure already reported

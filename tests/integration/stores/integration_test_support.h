@@ -93,8 +93,16 @@ class SavingWithDigests : public IQuoteSaving {
     digests[{AEnvironment, AQuoteID}] = AWritten;
   }
 
+  // What a quote holds: as written, unless a test set what the operator made of it.
+  std::optional<TOrvQuoteDigests> QuoteDigests(std::int32_t AQuoteID) override {
+    std::lock_guard lock(digestsMutex);
+    const auto it = quotes.find(AQuoteID);
+    return it == quotes.end() ? TOrvQuoteDigests{} : it->second;
+  }
+
   std::mutex digestsMutex;
   std::map<std::pair<std::int32_t, std::int32_t>, TWrittenOrder> digests;  // (environment, quote)
+  std::map<std::int32_t, TOrvQuoteDigests> quotes;
 };
 
 class QuietClient : public TOrvFactoryIntegrationBase {

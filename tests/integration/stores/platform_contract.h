@@ -91,6 +91,8 @@ enum class Scenario {
   RestartKeepsEdits,
   SetBackToWaiting,
   ChangeTakenOrTold,
+  OperatorAndPlatformBothChanged,
+  UpgradeWithoutRecord,
   // the settings row
   SettingsEditedDuringPass,
 };

@@ -220,7 +220,7 @@ ddl::Pieces IntegrationStandIns() {
   using namespace ddl;
   static const std::string views = standIns();
   return {kIntegrationColumns,     kIntegracaoRest,         kIntegracaoEnviroment,       kIntegracaoPedidos,
-          kOrvPedidosGravados,     kOrvProdutosEnviados,
+          kServiceTables,
           kOrcamentoFormasPgtos,   kIntegracaoOrcamentoStatus, kIntegracaoProdutos,      kIntegracaoCategColecoes,
           kIntegracaoProdutoDescontos, kIntegracaoAtributes, kIntegracaoCategoriesGrupos, kPedidosStatus,
           kIntegracaoPedidoStatus, kIntegracoesFormasPgtos, kIntegracaoMarketplace,      kIntegracaoCondPgtos,

@@ -188,12 +188,12 @@ TEST(DatabaseUserNote, NamesAnOrdinaryUserAndTheOverlap) {
 }
 
 // The statement of the service's own tables shipped with the program is the
-// one the test schema (and the demo) make them with.
+// one the test schema (and the demo) make them with: the file as it stands.
 TEST(ServiceTables, TheShippedStatementIsTheTestSchemas) {
   const char* source = std::getenv("ORV_SOURCE_DIR");
   if (!source) GTEST_SKIP() << "ORV_SOURCE_DIR not set (ctest sets it)";
   const std::string shipped = test::ReadAll(std::string(source) + "/integration/stores/sql/service_tables.sql");
-  EXPECT_NE(shipped.find(std::string(test::ddl::kOrvProdutosEnviados).substr(1)), std::string::npos) << shipped;
+  EXPECT_EQ(std::string(test::ddl::kServiceTables), shipped);
 }
 
 TEST_F(IntegrationRecordsDb, AStampOfNoRowWritesNothing) {

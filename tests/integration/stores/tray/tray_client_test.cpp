@@ -279,6 +279,7 @@ TEST_F(TrayClient, OrderStatusIsMatchedToTheStoresStatuses) {
       {"a enviar;9", {"A ENVIAR"}, ""},
       {"a enviar;a faturar", {"A ENVIAR"}, "\"a faturar\""},
       {"a faturar", {}, "\"a faturar\""},
+      {"  ", {}, "ORDER_STATUS vazio"},  // no status to read: nothing read, said so
   };
   server.on("GET", "/web_api/orders", FakeReply(200, R"({"Orders":[]})"));
   for (const Case& c : cases) {
@@ -308,7 +309,9 @@ TEST_F(TrayClient, OrderStatusIsMatchedToTheStoresStatuses) {
     }
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_NE(rows[0].find(c.refused), std::string::npos) << rows[0];
-    EXPECT_NE(rows[0].find("A ENVIAR (9)"), std::string::npos) << rows[0];
+    if (!TrimText(c.setting).empty()) {
+      EXPECT_NE(rows[0].find("A ENVIAR (9)"), std::string::npos) << rows[0];
+    }
     EXPECT_TRUE(tray.DataUpdateKept());
   }
 }
