@@ -4,8 +4,9 @@
 // quote is written again only when its order changed. The quotes are
 // written by the real quote writer on an embedded database. For comparison,
 // the same pass when nothing is known of what the quotes were written with
-// (the first pass of a run of the service, and every pass before the
-// importer kept it): each of the 1,000 quotes rewritten.
+// (a database upgraded from before the record was kept): each of the 1,000
+// quotes taken as it stands (what it holds read, its record written), none
+// rewritten.
 //   order_pass_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 
@@ -154,11 +155,11 @@ void Pass(benchmark::State& state, int AOrders, bool AKnown) {
 
 void BM_PassOverNone(benchmark::State& state) { Pass(state, 0, true); }
 void BM_PassOverUnchanged(benchmark::State& state) { Pass(state, kOrders, true); }
-void BM_PassRewritingEvery(benchmark::State& state) { Pass(state, kOrders, false); }
+void BM_PassAdoptingEvery(benchmark::State& state) { Pass(state, kOrders, false); }
 
 BENCHMARK(BM_PassOverNone)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PassOverUnchanged)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PassRewritingEvery)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PassAdoptingEvery)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

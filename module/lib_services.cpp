@@ -11,6 +11,7 @@
 #include "lib_json.h"
 #include "lib_system.h"
 #include "qry_geography.h"
+#include "remote_session.h"
 #include "sql_text.h"
 #include "text_utils.h"
 #include "url.h"
@@ -41,7 +42,8 @@ std::string EightDigits(std::int32_t AZipCode) {
 }
 
 // The answer of a GET as a JSON object; throws for a network failure, a
-// status other than 2xx and a body that is not a JSON object.
+// status other than 2xx and a body that is not a JSON object. A stop of the
+// server cuts the request within a second.
 TOrvJSONObject GetJson(const std::string& url, const TOrvLibServicesSettings& s) {
   http::HttpSettings hs;
   hs.ConnectTimeout = s.ConnectTimeout;
@@ -49,6 +51,7 @@ TOrvJSONObject GetJson(const std::string& url, const TOrvLibServicesSettings& s)
   hs.CaFile = s.CaFile;
   hs.MaxAnswerBytes = kMaxAnswer;
   http::HttpClient client(hs);
+  client.SetCancelCheck(remote::StopRequested);
   const http::HttpResponse answer = client.Perform(http::HttpRequest{http::Method::Get, url, {}, std::nullopt,
                                                                      std::nullopt});
   if (answer.Status < 200 || answer.Status > 299) throw std::runtime_error("postal-code service status");
@@ -135,6 +138,7 @@ std::unique_ptr<TOrvModelPeopleAddress> TOrvLibServices::ZipeCodeViaCEP(std::int
     }
     return address;
   } catch (const std::exception&) {
+    remote::ThrowIfStopRequested();  // cut by the stop: no answer of the service
     return std::make_unique<TOrvModelPeopleAddress>();
   }
 }
@@ -164,6 +168,7 @@ std::unique_ptr<TOrvModelPeopleAddress> TOrvLibServices::ZipCodeDevMedia(std::in
     }
     return address;
   } catch (const std::exception&) {
+    remote::ThrowIfStopRequested();  // cut by the stop: no answer of the service
     return std::make_unique<TOrvModelPeopleAddress>();
   }
 }

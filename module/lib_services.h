@@ -47,7 +47,8 @@ class TOrvLibServices {
  public:
   // The ViaCEP address of the code; nullptr for a code of 0 or less. A
   // service that cannot be reached, an answer that is not JSON, or a database
-  // error gives an empty address, never an exception.
+  // error gives an empty address; only the server's stop, which cuts the
+  // lookup, throws (remote::StopRequestedError).
   static std::unique_ptr<TOrvModelPeopleAddress> ZipeCodeViaCEP(std::int32_t AZipCode);
   // The same from the second service (its access key from the settings);
   // failures give an empty address.

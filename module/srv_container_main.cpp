@@ -1,7 +1,9 @@
 #include "srv_container_main.h"
 
+#include "company_registry.h"
 #include "db/integration_records_db.h"
 #include "lib_services.h"
+#include "remote_session.h"
 #include "srv_mtd_about.h"
 #include "srv_mtd_cache.h"
 #include "srv_mtd_catalogs.h"
@@ -39,6 +41,10 @@ TDmdServerContainerMain::TDmdServerContainerMain(TServerContainerOptions options
     SetIntegrationRecords(std::make_shared<TIntegrationRecordsDb>());
     FOwnsIntegrationRecords = true;
   }
+  // A company-registry lookup waits up to 40 seconds: the server's stop cuts it.
+  TOrvCompanyRegistrySettings registry = CompanyRegistrySettings();
+  registry.Cancel = remote::StopRequested;
+  SetCompanyRegistrySettings(registry);
 }
 
 TDmdServerContainerMain::~TDmdServerContainerMain() {

@@ -3,6 +3,7 @@
 #include "dao_adm_customers.h"
 #include "json_bridge.h"
 #include "lib_services.h"
+#include "remote_session.h"
 
 namespace orv {
 
@@ -19,7 +20,9 @@ boost::json::array smAdmCustomers::LastWish(remote::DateTime ALastDate) {
 
 boost::json::object smAdmCustomers::PeopleFedReg(std::string AFedReg) {
   TOrvDAOAdmCustomers customers;
-  return ToBoostJson(customers.GetSOAPeople(AFedReg));
+  auto answer = ToBoostJson(customers.GetSOAPeople(AFedReg));
+  remote::ThrowIfStopRequested();  // a lookup the stop cut answers nothing of the registry
+  return answer;
 }
 
 boost::json::object smAdmCustomers::updateList(boost::json::object AFilter) {

@@ -1,6 +1,7 @@
 #include "srv_mtd_shipping.h"
 
 #include "json_bridge.h"
+#include "remote_session.h"
 #include "server_container.h"
 
 namespace orv {
@@ -13,10 +14,14 @@ boost::json::object TOrvSrvMtdShipping::RunShipping(TOperation AOperation, const
   {
     TOrvDAOShipping dao;
     dao.SetUserCurrentID(UserID());
+    // A stop of the web server's child ends the carriers' waits (its calls
+    // are answered 503, not with the carriers' result).
+    dao.SetStopCheck(remote::StopRequested);
     ok = (dao.*AOperation)(FromBoostJson(AFilter), data);
     message = dao.MessageResult();
     if (TServerContainer* container = TServerContainer::Instance())
       for (const std::string& line : dao.GivenUp()) container->ReportFailure(line);
+    if (dao.CutByStop()) throw remote::StopRequestedError();
   }
   if (ok) return ResultCompletedData(true, "OK", data ? ToBoostJson(*data) : boost::json::object{});
   if (ADataOnFailure && data) return ResultCompletedData(false, message, ToBoostJson(*data));

@@ -131,6 +131,8 @@ run_demo() {
   demo_files "$demo"
   demo_database "$demo" "$build_dir/generated/tables/schema.sql" "$build_dir/tests/orv_demo_schema"
   cp -f "$build_dir/server/OrvAdmServerService" "$demo/OrvAdmServerService"
+  # the statements of its own tables, beside it as an install ships them
+  if [ -f "$build_dir/server/service_tables.sql" ]; then cp -f "$build_dir/server/service_tables.sql" "$demo/"; fi
   local key user pass root base digest tcp_port http_port json_user order
   key=$(tr -d ' \r\n' <"$demo/OrvaneAdministrativoServer.key")
   user=$(demo_sha256 "$key")

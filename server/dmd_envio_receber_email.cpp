@@ -16,6 +16,7 @@
 #include "fb_connection.h"
 #include "format_settings.h"
 #include "html_template.h"
+#include "lib_hash.h"
 #include "mail_format.h"
 #include "log_file.h"
 #include "srv_orvrep_users.h"
@@ -32,10 +33,10 @@ namespace {
 using email::HtmlText;
 
 constexpr std::string_view kAssunto = "Lembrete: Título(s) a Vencer";
-// EMAILS_MOVIMENTO kinds: a title reminded (or its reminder in flight), and a
-// title whose reminder is still owed to addresses the server refused for now.
+// EMAILS_MOVIMENTO kinds: a title reminded (its reminder sent, owed or given
+// up: it is not listed again), and a title whose reminder is still owed.
 constexpr std::string_view kLembrado = "REC";
-constexpr std::string_view kPendente = "RPE";
+constexpr std::string_view kDevido = "RPE";
 constexpr std::string_view kBarras = "//////////////////////////////////////////////////////";
 constexpr TDateTime kUmaHora = 1.0 / 24;
 constexpr TDateTime kUmMinuto = 1.0 / 1440;
@@ -115,127 +116,140 @@ std::string ChaveFilial(std::int32_t filial) { return "filial " + std::to_string
 std::string ChaveConta(std::int32_t conta) { return "conta " + std::to_string(conta); }
 std::string ChaveEmail(std::int32_t numero) { return "e-mail " + std::to_string(numero); }
 
+// A line of the day's log about the reminder to these addresses.
+std::string LinhaLembrete(const std::string& enderecos, const std::string& texto) {
+  return Momento(Now()) + ": " + std::string(kAssunto) + " para " + enderecos + texto;
+}
+
+// The left part of a reminder's Message-ID, the same on every try: its
+// record's number, and a digest of the number and the body, so that two
+// databases sending through one domain never give the same.
+std::string IdMensagem(std::int32_t numero, const std::string& texto) {
+  const std::string n = std::to_string(numero);
+  return "lembrete." + n + "." + TOrvLibHash::Sha256Hex(n + "\n" + texto).substr(0, 16);
+}
+
 }  // namespace
 
-// A reminder on its way: its record's number, the account, the body and the
-// titles, and the addresses it goes to.
+// A reminder: its record's number, the account, the body and the titles, and
+// the addresses it goes to.
 struct TDmdEnvioReceberEmail::TLembrete {
   std::int32_t numero = 0;
   std::int32_t conta = 0;
   std::string texto;
   std::vector<std::int32_t> lancamentos;
   std::vector<std::string> destinos;
-  bool aVencer = true;  // a pending one: a title of it still falls due on the day the pass reminds
+  bool emAberto = true;  // a title of it is still open
 };
 
-// The reminder's record: EMAILS, one EMAILS_PARA per address and one
-// EMAILS_MOVIMENTO "REC" per title. It is written before the mail goes out,
-// without DATA_ENVIO, so its titles are not listed again whatever becomes of
-// the process during the send; the outcome then completes it (DATA_ENVIO, and
-// only the addresses the server took) or takes it back. A record left without
-// DATA_ENVIO is a mail that may have gone. Addresses the server refused for
-// now get a record of their own with "RPE" rows for the same titles: a
-// pending reminder, sent again by a later pass (and marked "REC" while it is
-// sent, so a process dying then does not send it twice).
+// The reminder's record: EMAILS, one EMAILS_PARA per address, and per title
+// one EMAILS_MOVIMENTO "REC" (the title is reminded: it is not listed again)
+// and, while the reminder is owed, one "RPE". It is written owed, without
+// DATA_ENVIO, before the mail first goes out, and stays owed until the
+// server answers its final dot with 250 (DATA_ENVIO then, and only the
+// addresses the server took) or it is given up (the "RPE" rows go and
+// DATA_ENVIO stays empty). Addresses refused for now while the others got it
+// go on in a record of their own, owed in the same way.
 class TDmdEnvioReceberEmail::TRegistroEmail : public TOrvSrvDbaBaseData {
  public:
   // Empty when written; the database's reason otherwise (nothing written).
   std::string Abrir(TLembrete& lembrete) {
     lembrete.numero = NovoNumero();
-    return EmTransacao([&] { return Inserir(lembrete, kLembrado); });
+    return EmTransacao([&] { return Inserir(lembrete); });
   }
 
-  // Drops the addresses that did not get the mail and, when it was sent,
-  // sets DATA_ENVIO; `adiado`, when it has addresses, becomes a pending
-  // reminder (its number set). Empty, or the database's reason.
-  std::string Concluir(std::int32_t numero, std::optional<TDateTime> enviado,
-                       const std::vector<std::string>& naoEntregues, TLembrete& adiado) {
+  // The server took it: drops the addresses that did not get it, sets
+  // DATA_ENVIO and settles its titles; `adiado`, when it has addresses,
+  // becomes a reminder owed of its own (its number set). Empty, or the
+  // database's reason.
+  std::string Concluir(std::int32_t numero, TDateTime enviado, const std::vector<std::string>& naoEntregues,
+                       TLembrete& adiado) {
     return EmTransacao([&]() -> std::string {
       if (!adiado.destinos.empty()) adiado.numero = NovoNumero();
       for (const auto& endereco : naoEntregues) ApagarEndereco(numero, endereco);
-      if (enviado) {
-        TOrvSrvDbaEmails emails;
-        emails.SetEmail(numero);
-        emails.SetDataEnvio(*enviado);
-        if (!emails.UpdateIn(*FTransaction, {emails.ColumnIndex("DATA_ENVIO")})) return emails.GetMensagem();
-      }
-      return adiado.destinos.empty() ? std::string() : Inserir(adiado, kPendente);
+      TOrvSrvDbaEmails emails;
+      emails.SetEmail(numero);
+      emails.SetDataEnvio(enviado);
+      if (!emails.UpdateIn(*FTransaction, {emails.ColumnIndex("DATA_ENVIO")})) return emails.GetMensagem();
+      Quitar(numero);
+      return adiado.destinos.empty() ? std::string() : Inserir(adiado);
     });
   }
 
-  // The mail did not go: the record goes, and its titles can be listed again.
-  std::string Desfazer(std::int32_t numero) {
+  // Not taken: it stays owed, without the addresses refused for good.
+  std::string Adiar(std::int32_t numero, const std::vector<std::string>& recusados) {
+    if (recusados.empty()) return {};
     return EmTransacao([&]() -> std::string {
-      for (const char* sql : {"delete from EMAILS_MOVIMENTO where EMAIL = ?", "delete from EMAILS_PARA where EMAIL = ?",
-                              "delete from EMAILS where EMAIL = ?"})
-        Executar(sql, {numero});
+      for (const auto& endereco : recusados) ApagarEndereco(numero, endereco);
       return {};
     });
   }
 
-  // The pending reminders, oldest first; `intervalo` is the due date the pass
-  // reminds.
-  std::vector<TLembrete> Pendentes(const TOrvIntervData& intervalo) {
-    std::vector<TLembrete> pendentes;
+  // Given up: its titles are owed no longer; the record stays without DATA_ENVIO.
+  std::string Desistir(std::int32_t numero) {
+    return EmTransacao([&]() -> std::string {
+      Quitar(numero);
+      return {};
+    });
+  }
+
+  // The reminders owed, oldest first: their numbers and accounts.
+  std::vector<std::pair<std::int32_t, std::int32_t>> Devidos() {
+    std::vector<std::pair<std::int32_t, std::int32_t>> devidos;
     const std::string motivo = EmTransacao([&]() -> std::string {
       fb::Statement registros(*FTransaction,
-                              "select E.EMAIL, E.ENVIADO_DE, E.TEXTO from EMAILS E where exists (select 1 from "
-                              "EMAILS_MOVIMENTO M where M.EMAIL = E.EMAIL and M.MOVIMENTO = 'RPE') order by E.EMAIL");
+                              "select distinct M.EMAIL, E.ENVIADO_DE from EMAILS_MOVIMENTO M join EMAILS E on "
+                              "E.EMAIL = M.EMAIL where M.MOVIMENTO = 'RPE' and E.DATA_ENVIO is null order by M.EMAIL");
       for (auto linhas = registros.open(); linhas->next();)
-        pendentes.push_back({linhas->getInt32(0), linhas->getInt32(1), linhas->isNull(2) ? "" : linhas->getBytes(2)});
-      for (auto& p : pendentes) {
-        fb::Statement para(*FTransaction, "select DESCRICAO_EMAIL from EMAILS_PARA where EMAIL = ? order by EMAIL_PARA");
-        para.setInt(0, p.numero);
-        for (auto linhas = para.open(); linhas->next();) p.destinos.push_back(linhas->getString(0));
-        fb::Statement titulos(*FTransaction,
-                              "select LANCAMENTO from EMAILS_MOVIMENTO where EMAIL = ? and MOVIMENTO = 'RPE' "
-                              "order by LANCAMENTO");
-        titulos.setInt(0, p.numero);
-        for (auto linhas = titulos.open(); linhas->next();) p.lancamentos.push_back(linhas->getInt32(0));
-        fb::Statement aVencer(*FTransaction,
-                              "select count(*) from VWS_ORVREP_RECEBER_PENDENTES RP where RP.DATA_VENCIMENTO "
-                              "between ? and ? and RP.LANCAMENTO in (select M.LANCAMENTO from EMAILS_MOVIMENTO M "
-                              "where M.EMAIL = ? and M.MOVIMENTO = 'RPE')");
-        aVencer.setDateTime(0, intervalo.DataInicial);
-        aVencer.setDateTime(1, intervalo.DataFinal);
-        aVencer.setInt(2, p.numero);
-        auto contagem = aVencer.open();
-        p.aVencer = contagem->next() && contagem->getInt64(0) > 0;
+        devidos.emplace_back(linhas->getInt32(0), linhas->isNull(1) ? 0 : linhas->getInt32(1));
+      return {};
+    });
+    if (!motivo.empty()) throw std::runtime_error(motivo);
+    return devidos;
+  }
+
+  // Reads a reminder owed whole (its number set): the body, the addresses,
+  // the titles and whether one of them is still open. False when it is owed
+  // no longer.
+  bool Carregar(TLembrete& lembrete) {
+    bool devido = false;
+    const std::string motivo = EmTransacao([&]() -> std::string {
+      fb::Statement registro(*FTransaction, "select E.TEXTO from EMAILS E where E.EMAIL = ? and E.DATA_ENVIO is null");
+      registro.setInt(0, lembrete.numero);
+      auto linha = registro.open();
+      if (!linha->next()) return {};
+      lembrete.texto = linha->isNull(0) ? "" : linha->getBytes(0);
+      fb::Statement para(*FTransaction, "select DESCRICAO_EMAIL from EMAILS_PARA where EMAIL = ? order by EMAIL_PARA");
+      para.setInt(0, lembrete.numero);
+      for (auto linhas = para.open(); linhas->next();) lembrete.destinos.push_back(linhas->getString(0));
+      fb::Statement titulos(*FTransaction,
+                            "select LANCAMENTO from EMAILS_MOVIMENTO where EMAIL = ? and MOVIMENTO = 'RPE' "
+                            "order by LANCAMENTO");
+      titulos.setInt(0, lembrete.numero);
+      for (auto linhas = titulos.open(); linhas->next();) lembrete.lancamentos.push_back(linhas->getInt32(0));
+      devido = !lembrete.lancamentos.empty();
+      lembrete.emAberto = false;
+      for (const auto lancamento : lembrete.lancamentos) {
+        fb::Statement aberto(*FTransaction,
+                             "select count(*) from VWS_ORVREP_RECEBER_PENDENTES RP where RP.LANCAMENTO = ?");
+        aberto.setInt(0, lancamento);
+        auto contagem = aberto.open();
+        if (contagem->next() && contagem->getInt64(0) > 0) {
+          lembrete.emAberto = true;
+          break;
+        }
       }
       return {};
     });
     if (!motivo.empty()) throw std::runtime_error(motivo);
-    return pendentes;
-  }
-
-  // A pending reminder about to be sent again is marked as one in flight.
-  // False when another pass took it first.
-  bool Retomar(std::int32_t numero) {
-    bool retomado = false;
-    const std::string motivo = EmTransacao([&]() -> std::string {
-      retomado = Mover(numero, kPendente, kLembrado) > 0;
-      return {};
-    });
-    if (!motivo.empty()) throw std::runtime_error(motivo);
-    return retomado;
-  }
-
-  // A pending reminder sent again and not taken stays pending, without the
-  // addresses refused for good; with none left, it goes.
-  std::string Adiar(const TLembrete& lembrete, const std::vector<std::string>& recusados) {
-    if (recusados.size() >= lembrete.destinos.size()) return Desfazer(lembrete.numero);
-    return EmTransacao([&]() -> std::string {
-      for (const auto& endereco : recusados) ApagarEndereco(lembrete.numero, endereco);
-      Mover(lembrete.numero, kLembrado, kPendente);
-      return {};
-    });
+    return devido;
   }
 
  private:
   std::int32_t NovoNumero() { return static_cast<std::int32_t>(TOrvSrvDbaEmails().Sequence(1)); }
 
-  // EMAILS without DATA_ENVIO, its addresses and its titles of kind `movimento`.
-  std::string Inserir(const TLembrete& lembrete, std::string_view movimento) {
+  // EMAILS without DATA_ENVIO, its addresses, and its titles reminded and owed.
+  std::string Inserir(const TLembrete& lembrete) {
     TOrvSrvDbaEmails emails;
     emails.SetEmail(lembrete.numero);
     emails.SetEnviadoDe(lembrete.conta);
@@ -251,12 +265,14 @@ class TDmdEnvioReceberEmail::TRegistroEmail : public TOrvSrvDbaBaseData {
       para.SetDescricaoEmail(endereco);
       if (!para.InsertIn(*FTransaction)) return para.GetMensagem();
     }
-    for (const auto lancamento : lembrete.lancamentos) {
-      TOrvSrvDbaEmailsMovimento titulo;
-      titulo.SetMovimento(movimento);
-      titulo.SetLancamento(lancamento);
-      titulo.SetEmail(lembrete.numero);
-      if (!titulo.InsertIn(*FTransaction)) return titulo.GetMensagem();
+    for (const auto movimento : {kLembrado, kDevido}) {
+      for (const auto lancamento : lembrete.lancamentos) {
+        TOrvSrvDbaEmailsMovimento titulo;
+        titulo.SetMovimento(movimento);
+        titulo.SetLancamento(lancamento);
+        titulo.SetEmail(lembrete.numero);
+        if (!titulo.InsertIn(*FTransaction)) return titulo.GetMensagem();
+      }
     }
     return {};
   }
@@ -268,13 +284,14 @@ class TDmdEnvioReceberEmail::TRegistroEmail : public TOrvSrvDbaBaseData {
     apagar.execute();
   }
 
-  // The record's titles of kind `de` become `para`; the rows changed.
-  std::int64_t Mover(std::int32_t numero, std::string_view de, std::string_view para) {
-    fb::Statement mover(*FTransaction, "update EMAILS_MOVIMENTO set MOVIMENTO = ? where EMAIL = ? and MOVIMENTO = ?");
-    mover.setString(0, para);
-    mover.setInt(1, numero);
-    mover.setString(2, de);
-    return mover.execute();
+  // The record's titles are owed no longer: each keeps its "REC" row (a
+  // record of an earlier version may have only "RPE" ones, which become it).
+  void Quitar(std::int32_t numero) {
+    Executar("update EMAILS_MOVIMENTO M set M.MOVIMENTO = 'REC' where M.EMAIL = ? and M.MOVIMENTO = 'RPE' and not "
+             "exists (select 1 from EMAILS_MOVIMENTO R where R.EMAIL = M.EMAIL and R.LANCAMENTO = M.LANCAMENTO and "
+             "R.MOVIMENTO = 'REC')",
+             {numero});
+    Executar("delete from EMAILS_MOVIMENTO where EMAIL = ? and MOVIMENTO = 'RPE'", {numero});
   }
 
   void Executar(const char* sql, std::initializer_list<std::int64_t> valores) {
@@ -388,7 +405,7 @@ void TDmdEnvioReceberEmail::Passo(TDateTime inicio) {
   }();
 
   TLogPasso log(inicio);
-  ReenviarPendentes(log, intervalo);
+  EnviarDevidos(log);
   for (std::size_t p = 0; p < pessoas.size(); ++p) {
     if (FOptions.stopPending && FOptions.stopPending()) break;
     const std::string tipo = pessoas.Texto(p, "TIPO_PESSOA");
@@ -409,6 +426,14 @@ void TDmdEnvioReceberEmail::Passo(TDateTime inicio) {
     const std::string enderecos(Trim(pessoas.Texto(p, "EMAIL_PESSOA")));
     if (enderecos.empty()) {
       Esperar(chavePessoa, Now());
+      continue;
+    }
+    const std::vector<std::string> destinos = Enderecos(enderecos);
+    if (std::none_of(destinos.begin(), destinos.end(), [](const std::string& e) { return email::IsValidAddress(e); })) {
+      // as a person without an address: looked at again, once it has one
+      log.Add(LinhaLembrete(enderecos, " não enviado: nenhum endereço de e-mail válido"));
+      Esperar(chavePessoa, Now());
+      log.Gravar(GetPathLog(Now()));
       continue;
     }
     const std::string tmpl = email::LoadHtmlTemplate(GetPathHtml());
@@ -447,11 +472,10 @@ void TDmdEnvioReceberEmail::Passo(TDateTime inicio) {
       Esperar(ChaveFilial(codigoFilial), Now());
       continue;
     }
-    const std::string chaveConta = ChaveConta(conta.GetIdemail());
-    if (EmEspera(chaveConta, Now())) continue;
 
-    // The record first: a mail goes out only with its titles marked.
-    TLembrete lembrete{0, conta.GetIdemail(), corpo, lancamentos, Enderecos(enderecos)};
+    // The record first, owed: a mail goes out only with its titles marked,
+    // and stays owed until the server takes it.
+    TLembrete lembrete{0, conta.GetIdemail(), corpo, lancamentos, destinos};
     std::string motivo;
     try {
       motivo = TRegistroEmail().Abrir(lembrete);
@@ -459,98 +483,111 @@ void TDmdEnvioReceberEmail::Passo(TDateTime inicio) {
       motivo = e.what();
     }
     if (!motivo.empty()) {
-      log.Add(Momento(Now()) + ": " + std::string(kAssunto) + " para " + enderecos +
-              " não enviado: o registro do e-mail falhou: " + motivo);
+      log.Add(LinhaLembrete(enderecos, " não enviado: o registro do e-mail falhou: " + motivo));
       Esperar(chavePessoa, Now());
       log.Gravar(GetPathLog(Now()));
       continue;
     }
-    Enviar(log, conta, lembrete, enderecos, false, chavePessoa);
-  }
-}
-
-void TDmdEnvioReceberEmail::ReenviarPendentes(TLogPasso& log, const TOrvIntervData& intervalo) {
-  for (auto& pendente : TRegistroEmail().Pendentes(intervalo)) {
-    if (FOptions.stopPending && FOptions.stopPending()) return;
-    const std::string chave = ChaveEmail(pendente.numero);
-    if (EmEspera(chave, Now()) || EmEspera(ChaveConta(pendente.conta), Now())) continue;
-    const std::string enderecos = Juntar(pendente.destinos);
-    if (!pendente.aVencer) {
-      // paid, or the day to remind them has passed
-      log.Add(Momento(Now()) + ": " + std::string(kAssunto) + " para " + enderecos +
-              " não enviado: o servidor o recusou por ora, e seus títulos já não vencem daqui a " +
-              std::to_string(FCfgDiasEmail) + " dia(s); o e-mail " + std::to_string(pendente.numero) +
-              " não será tentado de novo");
-      if (const auto falha = TRegistroEmail().Desfazer(pendente.numero); !falha.empty())
-        log.Add(Momento(Now()) + ": E-mail " + std::to_string(pendente.numero) + " não desfeito: " + falha);
+    if (EmEspera(ChaveConta(conta.GetIdemail()), Now())) {
+      // it goes with the others owed once the account's hour is over
+      log.Add(LinhaLembrete(Juntar(destinos), " não enviado; será enviado de novo (e-mail " +
+                                                  std::to_string(lembrete.numero) + "): a conta de e-mail " +
+                                                  std::to_string(conta.GetIdemail()) +
+                                                  " está em espera depois de uma falha do servidor"));
       log.Gravar(GetPathLog(Now()));
       continue;
     }
+    Enviar(log, conta, lembrete);
+  }
+}
+
+void TDmdEnvioReceberEmail::EnviarDevidos(TLogPasso& log) {
+  for (const auto& [numero, idConta] : TRegistroEmail().Devidos()) {
+    if (FOptions.stopPending && FOptions.stopPending()) return;
+    const std::string chave = ChaveEmail(numero);
+    if (EmEspera(chave, Now()) || EmEspera(ChaveConta(idConta), Now())) continue;
+    TLembrete lembrete;
+    lembrete.numero = numero;
+    lembrete.conta = idConta;
+    if (!TRegistroEmail().Carregar(lembrete)) continue;  // no longer owed
+    if (!lembrete.emAberto) {
+      Desistir(log, lembrete, "seus títulos não estão mais em aberto");
+      continue;
+    }
     TOrvSrvDbaCfgemails conta;
-    conta.SetIdemail(pendente.conta);
+    conta.SetIdemail(idConta);
     if (!SelectRow(conta)) {
       Esperar(chave, Now());
       continue;
     }
-    if (!TRegistroEmail().Retomar(pendente.numero)) continue;
-    Enviar(log, conta, pendente, enderecos, true, chave);
+    Enviar(log, conta, lembrete);
   }
 }
 
-void TDmdEnvioReceberEmail::Enviar(TLogPasso& log, const TOrvSrvDbaCfgemails& conta, const TLembrete& lembrete,
-                                   const std::string& enderecos, bool pendente, const std::string& chaveFalha) {
+void TDmdEnvioReceberEmail::Desistir(TLogPasso& log, const TLembrete& lembrete, const std::string& motivo) {
+  const std::string numero = std::to_string(lembrete.numero);
+  log.Add(LinhaLembrete(Juntar(lembrete.destinos), " não será enviado (e-mail " + numero + "): " + motivo));
+  if (const auto falha = TRegistroEmail().Desistir(lembrete.numero); !falha.empty())
+    log.Add(Momento(Now()) + ": E-mail " + numero + " não encerrado: " + falha);
+  log.Gravar(GetPathLog(Now()));
+}
+
+void TDmdEnvioReceberEmail::Enviar(TLogPasso& log, const TOrvSrvDbaCfgemails& conta, const TLembrete& lembrete) {
   TOrvEnviarEmailDireto sender;
   ConfigurarRemetente(conta, sender, [&log](const std::string& aviso) { log.Add(Momento(Now()) + ": " + aviso); });
   sender.SetCancelar(FOptions.stopPending);
   auto item = std::make_unique<TOrvEmailItem>();
-  item->DestinoPara = enderecos;
+  item->DestinoPara = Juntar(lembrete.destinos);
   item->Assunto = kAssunto;
   item->Corpo = lembrete.texto;
+  item->MessageId = IdMensagem(lembrete.numero, lembrete.texto);
   sender.AddEmailItem(std::move(item));
-  const bool enviado = sender.EnviarEmail();
+  sender.EnviarEmail();
   const TOrvEmailEntrega& entrega = sender.GetEmailItemList().front()->Entrega;
   const std::string erros(Trim(sender.GetMensagemErro()));
   const std::string numero = std::to_string(lembrete.numero);
 
-  // Addresses refused for now go again later, in a record of their own;
-  // those refused for good (or no address at all) are not tried again.
+  // Addresses refused for now stay owed; those refused for good (or no
+  // address at all) are not tried again.
   TLembrete adiado{0, lembrete.conta, lembrete.texto, lembrete.lancamentos, {}};
   std::vector<std::string> recusados;
   for (const auto& recusa : entrega.Recusados) (recusa.Temporaria ? adiado.destinos : recusados).push_back(recusa.Endereco);
 
-  using TEstado = TOrvEmailEntrega::TEstado;
-  if (entrega.Estado == TEstado::NaoEnviado) {
-    log.Add(Momento(Now()) + ": " + erros);
-    // a new reminder is taken back (its titles are listed again); a pending one stays pending
-    const auto falha = pendente ? TRegistroEmail().Adiar(lembrete, recusados) : TRegistroEmail().Desfazer(lembrete.numero);
-    if (!falha.empty())
-      log.Add(Momento(Now()) + ": E-mail " + numero +
-              " não enviado e seu registro não desfeito (os títulos não serão lembrados de novo): " + falha);
-    const bool falhaConta =
-        !sender.GetErros().empty() || !sender.ServerSmtp().IsValidar() || !sender.ServerSmtp().Usuario().IsValidar();
-    Esperar(falhaConta ? ChaveConta(lembrete.conta) : chaveFalha, Now());
-  } else {
+  if (entrega.Estado == TOrvEmailEntrega::TEstado::Enviado) {
+    log.Add(LinhaLembrete(Juntar(entrega.Aceitos), ""));
+    // who did not get it, with the server's reply
+    if (!erros.empty()) log.Add(Momento(Now()) + ": " + erros);
     std::vector<std::string> naoEntregues;
     for (const auto& destino : lembrete.destinos)
       if (std::find(entrega.Aceitos.begin(), entrega.Aceitos.end(), destino) == entrega.Aceitos.end())
         naoEntregues.push_back(destino);
-    if (enviado) {
-      log.Add(Momento(Now()) + ": " + std::string(kAssunto) + " para " + Juntar(entrega.Aceitos));
-      // who did not get it, with the server's reply
-      if (!erros.empty()) log.Add(Momento(Now()) + ": " + erros);
-    } else {
-      log.Add(Momento(Now()) + ": " + std::string(kAssunto) + " para " + Juntar(entrega.Aceitos) +
-              " pode ter sido entregue (o envio parou depois da mensagem, antes da resposta do servidor); não será "
-              "enviado de novo, e o e-mail " + numero + " fica sem DATA_ENVIO: " + erros);
-    }
-    std::optional<TDateTime> quando;
-    if (enviado) quando = Now();
-    if (const auto falha = TRegistroEmail().Concluir(lembrete.numero, quando, naoEntregues, adiado); !falha.empty()) {
+    if (const auto falha = TRegistroEmail().Concluir(lembrete.numero, Now(), naoEntregues, adiado); !falha.empty()) {
+      // still owed: it goes again, under the same Message-ID
       log.Add(Momento(Now()) + ": E-mail " + numero + " enviado e não registrado: " + falha);
+      Esperar(ChaveEmail(lembrete.numero), Now());
     } else if (!adiado.destinos.empty()) {
-      log.Add(Momento(Now()) + ": " + std::string(kAssunto) + " para " + Juntar(adiado.destinos) +
-              " recusado por ora pelo servidor; será enviado de novo (e-mail " + std::to_string(adiado.numero) + ")");
+      log.Add(LinhaLembrete(Juntar(adiado.destinos), " recusado por ora pelo servidor; será enviado de novo (e-mail " +
+                                                         std::to_string(adiado.numero) + ")"));
       Esperar(ChaveEmail(adiado.numero), Now());
+    }
+  } else if (entrega.RecusaDefinitiva) {
+    Desistir(log, lembrete, "o servidor o recusou de vez: " + erros);
+  } else {
+    std::vector<std::string> restantes;
+    for (const auto& destino : lembrete.destinos)
+      if (std::find(recusados.begin(), recusados.end(), destino) == recusados.end()) restantes.push_back(destino);
+    if (restantes.empty()) {
+      Desistir(log, lembrete, "o servidor recusou de vez todos os endereços: " + erros);
+    } else {
+      log.Add(LinhaLembrete(Juntar(restantes), " não enviado; será enviado de novo (e-mail " + numero + "): " + erros));
+      if (const auto falha = TRegistroEmail().Adiar(lembrete.numero, recusados); !falha.empty())
+        log.Add(Momento(Now()) + ": E-mail " + numero + " não atualizado: " + falha);
+      // No session (connection, TLS, login, settings) or a server gone
+      // silent holds the whole account back; a message the server would not
+      // take (its addresses refused for now, a drop, a 4xx) holds only itself.
+      const bool falhaConta = !sender.GetErros().empty() || entrega.Interrompido || !sender.ServerSmtp().IsValidar() ||
+                              !sender.ServerSmtp().Usuario().IsValidar();
+      Esperar(falhaConta ? ChaveConta(lembrete.conta) : ChaveEmail(lembrete.numero), Now());
     }
   }
   log.Gravar(GetPathLog(Now()));

@@ -3,23 +3,27 @@
 // one-second timer on the service's loop looks for the persons whose open
 // titles fall due a set number of days ahead and have not been reminded, and
 // sends each one e-mail listing those titles, through the account the ERP set
-// for the branch's receivables. The reminder is recorded (EMAILS, EMAILS_PARA,
-// and EMAILS_MOVIMENTO "REC" per title, in one transaction) before it is sent,
-// without DATA_ENVIO; the send's outcome completes the record (DATA_ENVIO, and
-// EMAILS_PARA only for the addresses the server took) or takes it back. So a
-// title is never reminded twice, even when the process dies during the send:
-// the job errs towards a reminder lost, never one sent twice. Addresses the
-// server refused for now (4xx) are owed the reminder in a record of their own
-// (EMAILS_MOVIMENTO "RPE"), sent again by later passes while its titles still
-// fall due on the day the job reminds. Each pass that
-// tried to send appends to the day's log "LogEmailReceber-yyyymmdd.txt" in the
+// for the branch's receivables.
+//
+// The database is the reminders' queue. A reminder is recorded before it is
+// first sent (EMAILS without DATA_ENVIO, EMAILS_PARA, and EMAILS_MOVIMENTO
+// "REC" and "RPE" per title, in one transaction), so its titles are not
+// listed again, and it stays owed ("RPE") until the server answers its final
+// dot with 250: a drop, a reset, a close, silence, a refusal for now, a stop
+// or the process dying leave it owed, and each pass first sends again the
+// reminders owed, across days and restarts, under a Message-ID fixed by the
+// record, so a mailbox that got an earlier copy shows one. A reminder is
+// given up, with one line, only when the server refused it (or every address
+// of it) for good or none of its titles is still open. Each pass that tried
+// to send appends to the day's log "LogEmailReceber-yyyymmdd.txt" in the
 // folder [Magento] LogFile.
 //
-// Between passes the job holds back for an hour a person without an address or
-// whose mail failed, a branch without an account, and an account its server
-// refused; a pass that failed as a whole is not tried again for a minute. A
-// stop of the service cuts a send in flight. The settings are read once, when
-// the module is made.
+// Between passes the job holds back for an hour a person without a valid
+// address or whose record could not be written, a branch without an account,
+// an account whose server gave no session or went silent (its reminders stay
+// owed), and a reminder the server would not take; a pass that failed as a
+// whole is not tried again for a minute. A stop of the service cuts a send in
+// flight. The settings are read once, when the module is made.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -34,7 +38,6 @@ namespace orv {
 class EventLoop;
 class TTimer;
 class TOrvSrvDbaCfgemails;
-struct TOrvIntervData;
 
 struct TEnvioReceberEmailOptions {
   // Holds "html/recpend.html"; the program's folder when empty.
@@ -79,14 +82,14 @@ class TDmdEnvioReceberEmail {
   struct TLembrete;
   class TRegistroEmail;
   void Passo(TDateTime inicio);
-  // Sends again the reminders the server refused for now, while their titles
-  // still fall due on the day the pass reminds.
-  void ReenviarPendentes(TLogPasso& log, const TOrvIntervData& intervalo);
-  // Sends a recorded reminder and completes its record by the outcome; a
-  // failure holds `chaveFalha` back for an hour (the account, when it was the
-  // account's).
-  void Enviar(TLogPasso& log, const TOrvSrvDbaCfgemails& conta, const TLembrete& lembrete, const std::string& enderecos,
-              bool pendente, const std::string& chaveFalha);
+  // Sends the reminders owed, oldest first, while a title of each is still
+  // open; gives up the others.
+  void EnviarDevidos(TLogPasso& log);
+  // Sends a reminder owed and settles its record by the outcome: complete,
+  // still owed (the reminder or its account held back for an hour), or given up.
+  void Enviar(TLogPasso& log, const TOrvSrvDbaCfgemails& conta, const TLembrete& lembrete);
+  // Gives the reminder up with one line naming its addresses and why.
+  void Desistir(TLogPasso& log, const TLembrete& lembrete, const std::string& motivo);
   // Whether the key is held back at `now` (an hold that ran out is dropped).
   bool EmEspera(const std::string& key, TDateTime now);
   void Esperar(const std::string& key, TDateTime now);

@@ -40,11 +40,12 @@ class TOrvSrvEmlEnvioPedidosEmail {
   TOrvSrvEmlEnvioPedidosEmail(const TOrvSrvEmlEnvioPedidosEmail&) = delete;
   TOrvSrvEmlEnvioPedidosEmail& operator=(const TOrvSrvEmlEnvioPedidosEmail&) = delete;
 
-  // True when the message was handed to the SMTP server; the message then
-  // names the recipients the server refused, if any. False with an empty
-  // message when the document, the recipient's address or the branch's
-  // account is missing; false with the sender's text when sending failed. A
-  // missing template or a database error throws.
+  // True when the SMTP server took the message (250 to its final dot); the
+  // message then names the recipients the server refused, if any. False with
+  // an empty message when the document, the recipient's address or the
+  // branch's account is missing; false with the sender's text when sending
+  // failed (also without the server's reply to the final dot: it is sent
+  // once, never again). A missing template or a database error throws.
   bool Enviar(TOrvAdmMovimento AMovimento, std::int32_t ALancamento);
   std::string GetMessage() const { return FMessage; }
 

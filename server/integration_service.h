@@ -3,9 +3,12 @@
 // 10-second timer (off until the service start switches it on), with the
 // loop's stop request handed to every client, so a pass that waits on a slow
 // platform gives way to SIGTERM at once, and the day file in the service's
-// folder.
+// folder. The module's settings are read from the INI file in the service's
+// folder once, when it is made.
+#include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/dmd_integration_orvadm.h"
 
@@ -14,8 +17,18 @@ namespace orv {
 class EventLoop;
 class TTimer;
 
+// [Integracao] TransacaoMaisLonga of the INI file at AIniPath: the longest
+// transaction the site expects, in minutes (1 to 10080, default 1440),
+// which a pass over the products changed reaches back by when the database
+// user cannot see the other users' transactions. A value that is not a
+// whole number of 1 or more keeps the default, one above the ceiling is
+// taken as the ceiling; either is said in ANote.
+std::chrono::minutes ReadLongestTransaction(const std::string& AIniPath, std::string* ANote);
+
 class TIntegrationService {
  public:
+  static constexpr int kMaxLongestTransactionMinutes = 10080;
+
   TIntegrationService(EventLoop& loop, const std::string& folder);
   ~TIntegrationService();
   TIntegrationService(const TIntegrationService&) = delete;
@@ -23,8 +36,14 @@ class TIntegrationService {
 
   TTimer& TmrIntegration() { return *FTimer; }
   TDmdIntegrationOrvAdm& Module() { return FModule; }
+  // What the service says of the integration when it starts: a setting
+  // refused, and a database user that cannot see the other users'
+  // transactions (read from the database now; nothing when it cannot be read).
+  std::vector<std::string> StartLines() const;
 
  private:
+  std::string FSettingNote;
+  std::chrono::minutes FOverlap;
   TDmdIntegrationOrvAdm FModule;
   std::unique_ptr<TTimer> FTimer;
 };

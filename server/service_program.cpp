@@ -14,6 +14,7 @@
 #include "app_paths.h"
 #include "database_manager.h"
 #include "dmd_conexao.h"
+#include "db/service_tables_db.h"
 #include "dmd_envio_receber_email.h"
 #include "event_loop.h"
 #include "fb_connection.h"
@@ -76,14 +77,21 @@ void closePasswordFiles(const std::string& folder, const std::function<void(cons
 // file named with what goes in it. The domain layer (the integration passes,
 // the e-mails, the app's classes) connects through ConfigDB/OrvMainDB.cfg and
 // never through the INI file, whose keys it does not share.
+// Whether ConfigDB/OrvMainDB.cfg is there (AOpened) and names a database.
+bool mainCfgNamesDatabase(const std::string& folder, bool* AOpened = nullptr) {
+  std::ifstream in(folder + "ConfigDB/OrvMainDB.cfg");
+  if (AOpened) *AOpened = in.is_open();
+  std::vector<std::string> cfgLines;
+  for (std::string line; in && std::getline(in, line);) cfgLines.push_back(line);
+  return in.is_open() && !fb::ConnectionParams::fromLines(cfgLines).database.empty();
+}
+
 std::vector<std::string> missingFiles(const std::string& folder, const TCfgArqIni& cfg, bool reminderOn) {
   std::vector<std::string> lines;
   const std::string mainCfg = folder + "ConfigDB/OrvMainDB.cfg";
-  std::ifstream in(mainCfg);
-  std::vector<std::string> cfgLines;
-  for (std::string line; in && std::getline(in, line);) cfgLines.push_back(line);
-  if (!in.is_open() || fb::ConnectionParams::fromLines(cfgLines).database.empty()) {
-    lines.push_back(std::string(in.is_open() ? "Sem a linha Database= em " : "Falta o arquivo ") + mainCfg +
+  bool opened = false;
+  if (!mainCfgNamesDatabase(folder, &opened)) {
+    lines.push_back(std::string(opened ? "Sem a linha Database= em " : "Falta o arquivo ") + mainCfg +
                     ": as integrações, os e-mails e as classes de dados conectam ao banco por ele e falham até "
                     "que ele o nomeie. Escreva nele, uma por linha (nomes diferentes dos de [Banco_Dados] em " +
                     folder + kArquivoConfiguracao + "), e deixe-o só para o usuário do serviço (chmod 600):");
@@ -183,9 +191,14 @@ int RunServiceProgram(const std::vector<std::string>& args) {
     // named before the service says it listens, so a first set-up is not
     // taken for finished
     for (const auto& line : missingFiles(folder, GetCfg(), receberEmail.TmrEnvioEmail().Enabled())) log(line);
+    // and, once the domain layer reaches the database, the service's own
+    // tables it lacks, with what makes them
+    if (mainCfgNamesDatabase(folder))
+      for (const auto& line : ServiceTablesStartLines(folder + "service_tables.sql")) log(line);
     TSrvContainer container(GetCfg(), folder, ReadContainerOptions(folder + kArquivoConfiguracao));
     ContainerServer server(container);
     TIntegrationService integration(loop, folder);
+    for (const auto& line : integration.StartLines()) log(line);
     TUMovMeService umovme(loop);
     TMagentoService magento(loop, folder);
     TServiceParts parts;  // the sync timers join here as their passes are built

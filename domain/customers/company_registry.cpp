@@ -41,6 +41,7 @@ TOrvHttpReply LookupCompany(const std::string& document, const TOrvCompanyRegist
   hs.MaxAnswerBytes = kMaxBody;
   try {
     http::HttpClient client(hs);
+    if (settings.Cancel) client.SetCancelCheck(settings.Cancel);
     const http::HttpResponse answer =
         client.Perform(http::HttpRequest{http::Method::Get, http::BuildUrl(settings.BaseUrl, {"v1", "cnpj", document}),
                                          {}, std::nullopt, std::nullopt});

@@ -4,6 +4,7 @@
 // outgoing HTTP component (certificates verified, no redirects).
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace orv {
@@ -13,6 +14,9 @@ struct TOrvCompanyRegistrySettings {
   std::chrono::milliseconds ConnectTimeout{10000};
   std::chrono::milliseconds Timeout{30000};  // the whole request, answer included
   std::string CaFile;                        // PEM bundle; empty uses the system's
+  // Asked at least once a second while a lookup waits; true cuts it (a stop
+  // of the server). None: never cut.
+  std::function<bool()> Cancel;
 };
 
 // The process's settings; the customers object copies them when it is made.

@@ -362,38 +362,6 @@ bool TOrvDAOAdmSalesOrder::WriteQuoteRows(std::int32_t ABudgetID) {
   return false;
 }
 
-bool TOrvDAOAdmSalesOrder::KeepStoredColumns(TOrvDMLOrcamentoValues& AValues, std::int32_t ABudgetID,
-                                             bool AWithAmounts) {
-  // Every figure of the header the items, their taxes and the ERP's sums decide.
-  static constexpr std::string_view kAmounts[] = {
-      "BC_ICMS", "ICMS", "BC_ISSQN", "ISSQN", "BC_ICMS_SUB", "ICMS_SUB", "IPI",                        // taxes
-      "FRETE", "FRETE_CONTA", "SEGURO", "DESPESA", "TOTAL_PRODUTO", "TOTAL_SERVICO", "TOTAL_NOTA",  // totals
-      "DESCONTO", "VLR_ACRE", "PER_ACRE", "VLR_DESC_SE", "PER_DESC_SE", "PESO"};
-  // The operator's own: the delivery date set on the quote.
-  static constexpr std::string_view kOperators[] = {"ENTREGA"};
-  std::vector<std::string_view> kept(std::begin(kOperators), std::end(kOperators));
-  if (AWithAmounts) kept.insert(kept.end(), std::begin(kAmounts), std::end(kAmounts));
-  const auto& columns = AValues.Definition().columns;
-  std::vector<std::size_t> at;
-  std::string list;
-  for (std::string_view name : kept) {
-    std::size_t i = 0;
-    while (i < columns.size() && columns[i].name != name) ++i;
-    if (i == columns.size()) throw std::logic_error("ORCAMENTO has no column " + std::string(name));
-    at.push_back(i);
-    list += (list.empty() ? "" : ", ") + std::string(name);
-  }
-  auto qry = TOrvDBQueryBase::Create(Connection());
-  qry->SQL() = {"select " + list, "from ORCAMENTO", "where CODIGO = " + std::to_string(ABudgetID), "with lock"};
-  if (!qry->Open()) {
-    SetMessageResult(qry->MessageResult().empty() ? "Orçamento " + std::to_string(ABudgetID) + " não encontrado."
-                                                  : qry->MessageResult());
-    return false;
-  }
-  for (std::size_t k = 0; k < at.size(); ++k) AValues.Load(at[k], qry->DataSet(), k);
-  return true;
-}
-
 bool TOrvDAOAdmSalesOrder::InQuoteTransaction(const std::function<bool()>& steps) { return InTransaction(steps); }
 
 bool TOrvDAOAdmSalesOrder::PrepareQuote(TOrvModelSalesOrder& Value, bool IsNotValidItems, bool AIsUpdateCustomer,
@@ -427,8 +395,11 @@ bool TOrvDAOAdmSalesOrder::WriteQuote(TOrvModelSalesOrder& Value, const TOrvDMLO
     SetMessageResult(dml.RefusalReason());
     return false;
   }
-  return SaveDeliveryType(Value, ABudgetID) && SaveItems(Value, ABudgetID) && RunGridProcedure(ABudgetID) &&
-         WriteQuoteRows(ABudgetID);
+  if (!(SaveDeliveryType(Value, ABudgetID) && SaveItems(Value, ABudgetID) && RunGridProcedure(ABudgetID) &&
+        WriteQuoteRows(ABudgetID)))
+    return false;
+  if (FReadDigests) FWrittenDigests = QuoteDigests(ABudgetID);
+  return true;
 }
 
 void TOrvDAOAdmSalesOrder::QuoteWritten(TOrvModelSalesOrder& Value, std::int32_t ABudgetID) {
@@ -445,6 +416,7 @@ void TOrvDAOAdmSalesOrder::QuoteWritten(TOrvModelSalesOrder& Value, std::int32_t
 
 bool TOrvDAOAdmSalesOrder::Insert(TOrvModelSalesOrder& Value, bool IsNotValidItems, bool AIsUpdateCustomer) {
   SetMessageResult("");
+  FWrittenDigests.reset();
   TOrvDMLOrcamentoValues values;
   std::int32_t budgetID = 0;
   if (!PrepareQuote(Value, IsNotValidItems, AIsUpdateCustomer, values, budgetID)) return false;
@@ -545,8 +517,9 @@ bool TOrvDAOAdmSalesOrder::ImportAppOrder(TOrvModelSalesOrder& Value, bool IsNot
   return true;
 }
 
-bool TOrvDAOAdmSalesOrder::Update(TOrvModelSalesOrder& Value, bool ASaveItems, bool AIsUpdateCustomer) {
+bool TOrvDAOAdmSalesOrder::Update(TOrvModelSalesOrder& Value, TOrvQuoteRewrite& ARewrite, bool AIsUpdateCustomer) {
   SetMessageResult("");
+  ARewrite.Written = {false, false, false};
   if (Value.Id <= 0 || Value.Id > std::numeric_limits<std::int32_t>::max()) {
     SetMessageResult("Orçamento " + std::to_string(Value.Id) + " inválido.");
     return false;
@@ -555,22 +528,7 @@ bool TOrvDAOAdmSalesOrder::Update(TOrvModelSalesOrder& Value, bool ASaveItems, b
   TOrvDMLOrcamentoValues values;
   values.SetCODIGO(budgetID);
   if (!FillBudgetValues(values, Value, AIsUpdateCustomer)) return false;
-
-  return InQuoteTransaction([&] {
-    if (!KeepStoredColumns(values, budgetID, !ASaveItems)) return false;
-    TOrvDMLOrcamento dml;
-    dml.JoinTransaction(Connection());
-    if (!dml.Update(values)) {
-      SetMessageResult(dml.MessageResult().empty() ? "Orçamento " + std::to_string(budgetID) + " não encontrado."
-                                                   : dml.RefusalReason());
-      return false;
-    }
-    SetMessageResult(dml.MessageResult());
-    if (!ASaveItems) return true;
-    if (!DeleteBudgetItems(budgetID) || !SaveItems(Value, budgetID)) return false;
-    SetMessageResult(dml.MessageResult());
-    return true;
-  });
+  return InQuoteTransaction([&] { return RewriteParts(Value, values, budgetID, ARewrite); });
 }
 
 bool TOrvDAOAdmSalesOrder::GetBudgetsBYOrderID(std::int64_t AOrderID, std::int64_t ASaleManID, TDateTime ADateIssue,

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "dao_base.h"
@@ -39,6 +40,36 @@ using TOrvLogoSource = std::function<std::string(std::int32_t AStoreID)>;
 // "StoreLogo" + branch in six digits + ".jpg" as an "image/jpg" data URI, the
 // Base64 in lines of 76 characters; empty when the file cannot be read.
 std::string StoreLogoBase64(std::int32_t AStoreID);
+
+// What a quote holds of what an order writes into it, as a rewrite from a
+// platform order compares it: digests of its header (the columns an order
+// fills: customer, salesmen, payment, notes, document, dates, price table,
+// classification, commission) and of its lines with their amounts (with the
+// header's products and discount), and its freight.
+struct TOrvQuoteDigests {
+  std::string Header, Items;
+  double Freight = 0;
+  bool operator==(const TOrvQuoteDigests&) const = default;
+};
+
+// The parts of a quote a rewrite writes.
+struct TOrvQuoteParts {
+  bool Header = true, Items = true, Freight = true;
+  bool Any() const { return Header || Items || Freight; }
+};
+
+// A rewrite of a quote by its parts (see Update).
+struct TOrvQuoteRewrite {
+  TOrvQuoteParts Parts;
+  // What the quote held when it was last written: a part that holds
+  // something else now was changed by someone else (the operator) and is
+  // not written.
+  std::optional<TOrvQuoteDigests> Expected;
+  // Set by Update: the parts written, and what the quote held before and
+  // after it (read in its transaction).
+  TOrvQuoteParts Written{false, false, false};
+  TOrvQuoteDigests Found, After;
+};
 
 class TOrvDAOAdmSalesOrder : public TOrvDAOBase {
  public:
@@ -69,11 +100,24 @@ class TOrvDAOAdmSalesOrder : public TOrvDAOBase {
   // rewrites an existing customer from the order.
   bool Insert(TOrvModelSalesOrder& Value, bool IsNotValidItems, bool AIsUpdateCustomer);
 
-  // Rewrites the header of quote Value.Id and, with ASaveItems, replaces its
-  // items. The delivery date stays the quote's (an operator may have moved
-  // it); without the items, so do the amounts. No delivery type, size-grid
-  // step or e-mail.
-  bool Update(TOrvModelSalesOrder& Value, bool ASaveItems, bool AIsUpdateCustomer);
+  // Whether Insert reads what the new quote holds as written
+  // (WrittenDigests), in its transaction (False from construction).
+  void SetReadDigests(bool value) { FReadDigests = value; }
+  // What the last quote Insert wrote held then; none when not read.
+  const std::optional<TOrvQuoteDigests>& WrittenDigests() const { return FWrittenDigests; }
+
+  // Rewrites parts of quote Value.Id in one transaction that holds its row:
+  // the header's columns an order fills (never one it does not: OBS_INT, the
+  // situation, the delivery date, ...), the items (replaced) with the
+  // header's products and discount, the freight; TOTAL_NOTA moves by what
+  // the parts written change of it. A part that holds something else than
+  // ARewrite.Expected says is left as it is. No delivery type, size-grid step
+  // or e-mail. ARewrite tells what was written and what the quote held.
+  bool Update(TOrvModelSalesOrder& Value, TOrvQuoteRewrite& ARewrite, bool AIsUpdateCustomer);
+  // What quote ABudgetID holds (on the object's connection, inside its open
+  // transaction when there is one); none when there is no such quote. A
+  // failed read throws.
+  std::optional<TOrvQuoteDigests> QuoteDigests(std::int32_t ABudgetID);
 
   // The newest quote of the salesman made from the order (see
   // TOrvQryBudgetsByOrderID); ABudgetID 0 and False when there is none.
@@ -237,11 +281,9 @@ class TOrvDAOAdmSalesOrder : public TOrvDAOBase {
   bool DeleteBudgetItems(std::int32_t ABudgetID);
   bool RunGridProcedure(std::int32_t ABudgetID);
   bool WriteQuoteRows(std::int32_t ABudgetID);
-  // Puts what a rewrite keeps of the stored header into AValues, the row
-  // locked for the quote's transaction: always the operator's delivery date,
-  // and with AWithAmounts the amounts, as kept items keep the totals that go
-  // with them.
-  bool KeepStoredColumns(TOrvDMLOrcamentoValues& AValues, std::int32_t ABudgetID, bool AWithAmounts);
+  // The steps of Update inside its transaction.
+  bool RewriteParts(TOrvModelSalesOrder& Value, TOrvDMLOrcamentoValues& AValues, std::int32_t ABudgetID,
+                    TOrvQuoteRewrite& ARewrite);
   // Runs one statement in the quote's transaction; False only when the
   // database refused it.
   bool RunInQuote(const std::string& ASql);
@@ -256,6 +298,8 @@ class TOrvDAOAdmSalesOrder : public TOrvDAOBase {
   TOrvItemValidate FItemValidate;
   bool FSizeCheckAlways = false;
   TOrvQuoteRowsWriter FQuoteRows;
+  bool FReadDigests = false;
+  std::optional<TOrvQuoteDigests> FWrittenDigests;
   TOrvLogoSource FLogoSource = StoreLogoBase64;
 };
 

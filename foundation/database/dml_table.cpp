@@ -51,6 +51,7 @@ std::string TOrvDMLRecord::Literal(std::size_t i) const {
     case TOrvDMLKind::Double:
     case TOrvDMLKind::Extended: return TOrvDatabase::SqlFloat6(cell.f);
     case TOrvDMLKind::DateTime: return TOrvDatabase::SqlDateTime(cell.f);
+    case TOrvDMLKind::Timestamp: return TOrvDatabase::SqlTimestamp(cell.f);
     case TOrvDMLKind::Boolean: return TOrvDatabase::SqlBoolean(cell.i != 0);
     case TOrvDMLKind::String: return TOrvDatabase::SqlString(cell.s);
     case TOrvDMLKind::Blob: return ":" + std::string(def_->columns[i].name);
@@ -66,7 +67,8 @@ void TOrvDMLRecord::Load(std::size_t i, TOrvQuery& row, std::size_t position) {
     case TOrvDMLKind::Int64: SetInt(i, field.AsLargeInt()); break;
     case TOrvDMLKind::Double:
     case TOrvDMLKind::Extended: SetFloat(i, field.AsFloat()); break;
-    case TOrvDMLKind::DateTime: SetFloat(i, field.AsDateTime()); break;
+    case TOrvDMLKind::DateTime:
+    case TOrvDMLKind::Timestamp: SetFloat(i, field.AsDateTime()); break;
     case TOrvDMLKind::Boolean: SetInt(i, field.AsBoolean() ? 1 : 0); break;
     case TOrvDMLKind::String: SetText(i, field.AsString()); break;
     case TOrvDMLKind::Blob:
@@ -142,12 +144,36 @@ std::vector<std::string> TOrvDMLTable::InsertSQL(const TOrvDMLRecord& values, bo
 }
 
 std::vector<std::string> TOrvDMLTable::UpdateSQL(const TOrvDMLRecord& values, TOrvParams* params) const {
+  std::vector<std::size_t> all(def_.columns.size());
+  for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+  return UpdateAtSQL(values, all, params);
+}
+
+std::vector<std::string> TOrvDMLTable::UpdateColumnsSQL(const TOrvDMLRecord& values,
+                                                        std::span<const std::string_view> columns,
+                                                        TOrvParams* params) const {
+  std::vector<std::size_t> at;
+  for (const std::string_view name : columns) {
+    std::size_t i = 0;
+    while (i < def_.columns.size() && def_.columns[i].name != name) ++i;
+    if (i == def_.columns.size())
+      throw std::invalid_argument(std::string(def_.table) + " has no column " + std::string(name));
+    at.push_back(i);
+  }
+  if (at.empty()) throw std::invalid_argument("an update of " + std::string(def_.table) + " names no column");
+  return UpdateAtSQL(values, at, params);
+}
+
+std::vector<std::string> TOrvDMLTable::UpdateAtSQL(const TOrvDMLRecord& values, const std::vector<std::size_t>& at,
+                                                   TOrvParams* params) const {
   CheckHolder(values);
   std::vector<std::string> sql{"update " + std::string(def_.table) + " set"};
-  for (std::size_t i = 0; i < def_.columns.size(); ++i)
-    sql.push_back((i ? "," : "") + std::string(def_.columns[i].name) + " = " + values.Literal(i));
+  for (std::size_t n = 0; n < at.size(); ++n)
+    sql.push_back((n ? "," : "") + std::string(def_.columns[at[n]].name) + " = " + values.Literal(at[n]));
   AddWhere(sql, values);
-  AddBlobParams(values, params);
+  for (const std::size_t i : at)
+    if (def_.columns[i].kind == TOrvDMLKind::Blob)
+      AddBlobParam(params, std::string(def_.columns[i].name), &values.Stream(i));
   return sql;
 }
 
@@ -178,6 +204,13 @@ bool TOrvDMLTable::InsertRecord(const TOrvDMLRecord& values, bool isUpdateOrInse
 bool TOrvDMLTable::UpdateRecord(const TOrvDMLRecord& values) {
   return DMLUpdate([&](std::vector<std::string>& sql, TOrvParams* params) {
     auto lines = UpdateSQL(values, params);
+    sql.insert(sql.end(), lines.begin(), lines.end());
+  });
+}
+
+bool TOrvDMLTable::UpdateColumns(const TOrvDMLRecord& values, std::span<const std::string_view> columns) {
+  return DMLUpdate([&](std::vector<std::string>& sql, TOrvParams* params) {
+    auto lines = UpdateColumnsSQL(values, columns, params);
     sql.insert(sql.end(), lines.begin(), lines.end());
   });
 }

@@ -27,6 +27,7 @@ enum class TOrvDMLKind {
   Double,    // SqlFloat6
   Extended,  // SqlFloat6 (held as double)
   DateTime,  // SqlDateTime
+  Timestamp, // SqlTimestamp: to the database's 1/10000 s, a stamp kept exactly
   Boolean,   // SqlBoolean
   String,    // SqlString
   Blob,      // a stream, bound as a parameter
@@ -108,6 +109,12 @@ class TOrvDMLTable : public TOrvDMLBase {
   // columns are added to params when it is given.
   std::vector<std::string> InsertSQL(const TOrvDMLRecord& values, bool isUpdateOrInsert, TOrvParams* params = nullptr);
   std::vector<std::string> UpdateSQL(const TOrvDMLRecord& values, TOrvParams* params = nullptr) const;
+  // The update of the columns named only (each one of the table's, or
+  // std::invalid_argument), the row found by the holder's key: the other
+  // columns stay as the row holds them.
+  std::vector<std::string> UpdateColumnsSQL(const TOrvDMLRecord& values, std::span<const std::string_view> columns,
+                                            TOrvParams* params = nullptr) const;
+  bool UpdateColumns(const TOrvDMLRecord& values, std::span<const std::string_view> columns);
   std::vector<std::string> DeleteSQL(const TOrvDMLRecord& values) const;
   std::vector<std::string> SelectSQL(const TOrvDMLRecord& values) const;
 
@@ -122,6 +129,9 @@ class TOrvDMLTable : public TOrvDMLBase {
   void CheckHolder(const TOrvDMLRecord& values) const;
   void AddWhere(std::vector<std::string>& sql, const TOrvDMLRecord& values) const;
   void AddBlobParams(const TOrvDMLRecord& values, TOrvParams* params) const;
+  // The update of the columns at these places.
+  std::vector<std::string> UpdateAtSQL(const TOrvDMLRecord& values, const std::vector<std::size_t>& at,
+                                       TOrvParams* params) const;
   // Whether the insert carries the key column i (a generated key only when given).
   bool Carries(const TOrvDMLRecord& values, std::size_t i) const;
 

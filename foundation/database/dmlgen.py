@@ -16,7 +16,9 @@ A description (one per class):
 
     columns                         (statement order)
       CODIGO     Integer            (Integer SmallInt Int64 Double Extended DateTime
-      NOME       String(100)         Boolean String(N) Text Blob)
+      NOME       String(100)         Timestamp Boolean String(N) Text Blob; DateTime
+                                     is written to the second, Timestamp to the
+                                     database's 1/10000 s)
       USUARIO    String(60) cut     (cut: the first N characters, blanks kept; String(N)
                                      alone: the first N characters, then trimmed; Text:
                                      trimmed, never cut)
@@ -38,7 +40,8 @@ import sys
 IDENT = re.compile(r"^[A-Z][A-Z0-9_$]*$")
 FAMILY = re.compile(r"^([A-Z][A-Z0-9_$]*?)(\d+)\.\.(\d+)$")
 CLASS = re.compile(r"^TOrvDML[A-Za-z0-9]+$")
-KINDS = ("Integer", "SmallInt", "Int64", "Double", "Extended", "DateTime", "Boolean", "String", "Text", "Blob")
+KINDS = ("Integer", "SmallInt", "Int64", "Double", "Extended", "DateTime", "Timestamp", "Boolean", "String", "Text",
+         "Blob")
 OPERATIONS = ("insert", "update", "delete", "select")
 MAX_IDENTIFIER = 31
 
@@ -145,7 +148,7 @@ def family_accessors(f):
     if k == "Boolean":
         return out + ["  bool %s(int n) const { return Int(%s) != 0; }" % (p, at),
                       "  void Set%s(int n, bool value) { SetInt(%s, value ? 1 : 0); }" % (p, at)]
-    if k in ("Double", "Extended", "DateTime"):
+    if k in ("Double", "Extended", "DateTime", "Timestamp"):
         return out + ["  %s %s(int n) const { return Float(%s); }" % (t, p, at),
                       "  void Set%s(int n, %s value) { SetFloat(%s, value); }" % (p, t, at)]
     return out + ["  %s %s(int n) const { return static_cast<%s>(Int(%s)); }" % (t, p, t, at),
@@ -173,7 +176,7 @@ def check(d, path):
 
 
 CPP_TYPES = {"Integer": "std::int32_t", "SmallInt": "std::int16_t", "Int64": "std::int64_t", "Double": "double",
-             "Extended": "double", "DateTime": "TDateTime", "Boolean": "bool"}
+             "Extended": "double", "DateTime": "TDateTime", "Timestamp": "TDateTime", "Boolean": "bool"}
 
 
 def accessors(i, c):
@@ -191,7 +194,7 @@ def accessors(i, c):
     if k == "Boolean":
         return ["  bool %s() const { return Int(%d) != 0; }" % (n, i),
                 "  void Set%s(bool value) { SetInt(%d, value ? 1 : 0); }" % (n, i)]
-    if k in ("Double", "Extended", "DateTime"):
+    if k in ("Double", "Extended", "DateTime", "Timestamp"):
         return ["  %s %s() const { return Float(%d); }" % (t, n, i),
                 "  void Set%s(%s value) { SetFloat(%d, value); }" % (n, t, i)]
     if k == "Int64":

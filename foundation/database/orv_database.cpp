@@ -177,6 +177,26 @@ std::string TOrvDatabase::SqlDateTime(TDateTime value) {
   return SqlQuoted(dotDate(p) + " " + twoDigits(p.hour) + ":" + twoDigits(p.minute) + ":" + twoDigits(p.second));
 }
 
+std::string TOrvDatabase::SqlTimestamp(TDateTime value) {
+  DateTimeParts p;
+  if (!literalParts(value, p)) return "null";
+  // the time of day in the database's own unit, 1/10000 s, rounded as the
+  // client library binds a value: a stamp read back is written as it was
+  constexpr long long kTicksPerDay = 864000000LL;
+  const double whole = std::floor(value);
+  long long ticks = std::llround((value - whole) * static_cast<double>(kTicksPerDay));
+  TDateTime day = whole;
+  if (ticks >= kTicksPerDay) {
+    ticks -= kTicksPerDay;
+    day += 1;
+  }
+  p = DecodeDateTime(day);
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%s %02lld:%02lld:%02lld.%04lld", dotDate(p).c_str(), ticks / 36000000LL,
+                ticks / 600000LL % 60, ticks / 10000LL % 60, ticks % 10000LL);
+  return SqlQuoted(buf);
+}
+
 std::string TOrvDatabase::SqlDateEndOfDay(TDateTime value) {
   DateTimeParts p;
   if (!literalParts(value, p)) return "null";

@@ -99,6 +99,9 @@ class TOrvDatabase {
   static std::string SqlDate(TDateTime value);
   static std::string SqlDateTime(TDateTime value);
   static std::string SqlDateEndOfDay(TDateTime value);
+  // 'dd.mm.yyyy hh:mm:ss.ffff' to the database's 1/10000 s: a stamp read
+  // from a timestamp column is written back exactly as it was read.
+  static std::string SqlTimestamp(TDateTime value);
 
   // Appends a BLOB input parameter (with no list, nothing); its value is the
   // whole stream, or null without one.

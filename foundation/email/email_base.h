@@ -117,12 +117,14 @@ class TOrvEmailSmtpBase : public TOrvEmailBase {
 
 using TOrvEmailAnexos = std::vector<std::string>;
 
-// What became of one e-mail, set by the sender.
+// What became of one e-mail, set by the sender. The server has taken an
+// e-mail only when it answered its final dot with 250; short of that reply
+// (a drop, a reset or a close, silence, a stop) it is not sent, and a caller
+// that keeps it owed sends it again under the same MessageId.
 struct TOrvEmailEntrega {
   enum class TEstado {
-    NaoEnviado,     // the server has not taken it
-    Enviado,        // the server took it for the recipients in Aceitos
-    TalvezEnviado,  // cut after the whole message went out, before the server's reply
+    NaoEnviado,  // the server has not taken it
+    Enviado,     // the server took it for the recipients in Aceitos
   };
   TEstado Estado = TEstado::NaoEnviado;
   std::vector<std::string> Aceitos;  // recipients the server took (To and Cc)
@@ -131,7 +133,13 @@ struct TOrvEmailEntrega {
     std::string Motivo;  // the server's reply, or why the address was not used
     bool Temporaria = false;  // refused for now (a 4xx reply): it may be taken later
   };
-  std::vector<TRecusa> Recusados;
+  std::vector<TRecusa> Recusados;  // also when the e-mail was not sent
+  // Not sent because the session was given up: the server silent past the
+  // time limit, or a stop.
+  bool Interrompido = false;
+  // Not sent because the server refused the e-mail itself for good (a 5xx
+  // reply to its final dot): it would refuse it again.
+  bool RecusaDefinitiva = false;
 };
 
 // One e-mail. Recipients are addresses separated by ';' or ','; the body is HTML.
@@ -142,6 +150,11 @@ class TOrvEmailItem {
   std::string Assunto;
   std::string Corpo;
   TOrvEmailAnexos Anexos;
+  // The left part of its Message-ID, fixed by the caller for an e-mail it
+  // may send more than once, so that a mailbox shows one copy however many
+  // arrive: the sender writes "Message-ID: <MessageId@account's domain>"
+  // (only letters, digits, '.', '-' and '_' kept). Empty: no Message-ID.
+  std::string MessageId;
   TOrvEmailEntrega Entrega;
 
   void Clear() { *this = TOrvEmailItem(); }
@@ -166,7 +179,7 @@ class TOrvEnviarEmailBase : public TOrvEmailBase {
   void SetCancelar(std::function<bool()> value) { FCancelar = std::move(value); }
   const std::function<bool()>& GetCancelar() const { return FCancelar; }
 
-  // True when at least one e-mail was handed to the server.
+  // True when the server took at least one e-mail (250 to its final dot).
   virtual bool EnviarEmail() = 0;
 
  private:

@@ -79,6 +79,8 @@ class MontadorMensagem {
     auto& msg = m.mensagem;
     msg.mailFrom = conta_.GetEmail();
     msg.headers.push_back("Date: " + email::FormatMailDate(NowUtc()));
+    if (const std::string id = email::FormatMessageId(item.MessageId, conta_.GetEmail()); !id.empty())
+      msg.headers.push_back("Message-ID: " + id);
     msg.headers.push_back("From: " + email::FormatMailbox({conta_.GetNome(), conta_.GetEmail()}));
     AddDestinatarios(m, "To", item.DestinoPara);
     AddDestinatarios(m, "Cc", item.DestinoCc);
@@ -205,6 +207,7 @@ bool TOrvEnviarEmailDireto::EnviarEmail() {
       ++proximo;
       const auto r = cliente.Send(m.mensagem, proximo != aEnviar.end());
       if (r.status == email::SmtpResult::Status::ConnectionFailed) {
+        item.Entrega.Interrompido = r.stopped;
         AddErro("Erro de Conexão SMTP\r\r" + r.error);
         FErros += email::Trim(GetMensagemErro()) + "\r\n";
         break;
@@ -221,8 +224,10 @@ bool TOrvEnviarEmailDireto::EnviarEmail() {
         entrega.Estado = TOrvEmailEntrega::TEstado::Enviado;
         for (const auto& recusa : r.refused) m.erros.push_back(ErroEnvio(recusa.address, recusa.reply));
       } else {
-        if (r.mayHaveGone) entrega.Estado = TOrvEmailEntrega::TEstado::TalvezEnviado;
-        else entrega.Aceitos.clear();
+        // without the reply to its final dot the server has not taken it
+        entrega.Aceitos.clear();
+        entrega.Interrompido = r.stopped;
+        entrega.RecusaDefinitiva = r.messageRefused;
         m.erros.push_back(ErroEnvio(item.DestinoPara, r.error));
         // a server that stopped answering, or a stop: nothing more is tried
         if (r.stopped) {

@@ -3,7 +3,8 @@
 // settings say) and sends every e-mail of its list as multipart/mixed with an
 // HTML body in UTF-8 and the attachments that exist. Failures of one e-mail or
 // one recipient are recorded in MensagemErro and the rest still go; each
-// item's Entrega tells who got it and who did not. A server that stops
+// item's Entrega tells who got it and who did not. An e-mail is sent only
+// when the server answered its final dot with 250. A server that stops
 // answering (the idle limit) or a cancel ends the send: nothing more is sent.
 #include <string>
 
@@ -13,7 +14,7 @@ namespace orv {
 
 class TOrvEnviarEmailDireto : public TOrvEnviarEmailBase {
  public:
-  // True when at least one e-mail was accepted by the server. Nothing is
+  // True when the server took at least one e-mail (250 to its final dot). Nothing is
   // sent while the sender, the account or the server settings hold errors.
   bool EnviarEmail() override;
 

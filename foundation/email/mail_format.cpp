@@ -18,6 +18,8 @@ bool IsPrintableAscii(std::string_view text) {
   return true;
 }
 
+bool IsAsciiAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
 bool IsSpecial(char c) {
   static constexpr std::string_view kSpecials = "()<>[]:;@\\,\"";
   return kSpecials.find(c) != std::string_view::npos;
@@ -176,6 +178,23 @@ std::string FormatMailbox(const MailAddress& mailbox) {
     quoted += c;
   }
   return quoted + "\" <" + mailbox.address + ">";
+}
+
+std::string FormatMessageId(std::string_view left, std::string_view senderAddress) {
+  std::string id;
+  for (const char c : left) {
+    const bool kept = IsAsciiAlnum(c) || c == '.' || c == '-' || c == '_';
+    if (!kept || (c == '.' && (id.empty() || id.back() == '.'))) continue;
+    id += c;
+  }
+  while (!id.empty() && id.back() == '.') id.pop_back();
+  if (id.empty()) return {};
+  const auto at = senderAddress.rfind('@');
+  std::string_view domain = at == std::string_view::npos ? std::string_view() : senderAddress.substr(at + 1);
+  const bool plain = IsValidDomain(domain) &&
+                     std::all_of(domain.begin(), domain.end(), [](char c) { return IsAsciiAlnum(c) || c == '.' || c == '-'; });
+  if (!plain) domain = "localhost";
+  return "<" + id + "@" + std::string(domain) + ">";
 }
 
 std::string FormatMailDate(TDateTime utc) {

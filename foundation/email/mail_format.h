@@ -40,6 +40,12 @@ bool IsValidAddress(std::string_view address);
 // The mailbox as it goes into From, To or Cc.
 std::string FormatMailbox(const MailAddress& mailbox);
 
+// "<left@domain>", a Message-ID of RFC 5322: `left` keeps only letters,
+// digits, '.', '-' and '_' (no dot at either end, none doubled); the domain
+// is the sender address's, or "localhost" when that is not plain ASCII
+// letters, digits, '.' and '-'. Empty when nothing of `left` is kept.
+std::string FormatMessageId(std::string_view left, std::string_view senderAddress);
+
 // "Tue, 01 Jul 2025 10:00:00 -0300": a UTC moment in the local zone.
 std::string FormatMailDate(TDateTime utc);
 

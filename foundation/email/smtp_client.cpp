@@ -66,7 +66,7 @@ struct SmtpClient::Impl {
   std::string lastRefusal;
   std::vector<SmtpResult::Refusal> refused;
   bool dataAccepted = false;   // 354 to DATA
-  bool finalReplied = false;   // a reply after the 354
+  std::string finalReply;      // the reply to the final dot, once it came
   bool dataPending = false;    // DATA sent, its reply not yet read
   // The session's socket, also while libcurl no longer counts it active
   // (it ends a session inside calls of its own, a QUIT among them).
@@ -193,7 +193,7 @@ void SmtpClient::Impl::OnReply(std::string_view text) {
     if (!last) continue;
     const bool negative = line[0] == '4' || line[0] == '5';
     if (negative) lastRefusal = line;
-    if (dataAccepted) finalReplied = true;
+    if (dataAccepted && finalReply.empty()) finalReply = line;
     if (dataPending && line[0] == '3') dataAccepted = true;
     dataPending = false;
     if (!pendingRecipient.empty() && negative) refused.push_back({pendingRecipient, line, line[0] == '4'});
@@ -264,8 +264,6 @@ SmtpResult SmtpClient::Send(const SmtpMessage& message, bool keepOpen) {
   curl_mimepart* body = curl_mime_addpart(mime.get());
   curl_mime_data(body, message.body.data(), message.body.size());
   curl_mime_type(body, message.bodyContentType.c_str());
-  // base64 keeps the message's size known (quoted-printable would not), so a
-  // send cut after it can tell whether all of it went
   curl_mime_encoder(body, "base64");
   for (const auto& a : message.attachments) {
     curl_mimepart* part = curl_mime_addpart(mime.get());
@@ -290,7 +288,8 @@ SmtpResult SmtpClient::Send(const SmtpMessage& message, bool keepOpen) {
   impl_->pendingRecipient.clear();
   impl_->lastRefusal.clear();
   impl_->refused.clear();
-  impl_->dataAccepted = impl_->finalReplied = impl_->dataPending = false;
+  impl_->dataAccepted = impl_->dataPending = false;
+  impl_->finalReply.clear();
   impl_->stop = Impl::Stop::None;
   impl_->lastByte = impl_->Now();
   impl_->errorBuffer[0] = '\0';
@@ -336,17 +335,7 @@ SmtpResult SmtpClient::Send(const SmtpMessage& message, bool keepOpen) {
   for (auto& r : impl_->refused) result.refused.push_back({r.address, impl_->Redact(r.reply), r.temporary});
   if (code == CURLE_OK) return result;
   result.status = impl_->transactionStarted ? SmtpResult::Status::SendFailed : SmtpResult::Status::ConnectionFailed;
-  curl_off_t total = -1, sent = -1;
-  curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_UPLOAD_T, &total);
-  curl_easy_getinfo(h, CURLINFO_SIZE_UPLOAD_T, &sent);
-  // A send cut before the message and its final dot were all written was
-  // not taken: libcurl fails the write of either with CURLE_SEND_ERROR. Once
-  // both are written and no reply came, the server may have taken the mail:
-  // a reset or a close that follows tells nothing of what it read before.
-  // (Given up by a limit or a stop while the dot waits to be written, the
-  // send counts as may have gone too: a mail lost, never one sent twice.)
-  const bool writtenWhole = total > 0 && sent >= total && code != CURLE_SEND_ERROR;
-  result.mayHaveGone = impl_->dataAccepted && !impl_->finalReplied && writtenWhole;
+  result.messageRefused = impl_->finalReply.starts_with('5');
   std::string error;
   result.stopped = impl_->stop != Impl::Stop::None;
   if (impl_->stop == Impl::Stop::Cancel) {

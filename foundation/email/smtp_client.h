@@ -63,6 +63,11 @@ struct SmtpMessage {
   std::vector<Attachment> attachments;
 };
 
+// A message is the server's only once it answered the final dot with 250
+// (Sent). Anything short of that reply (a drop, a reset or a close while the
+// message or the dot went out or after them, silence, a stop) is SendFailed:
+// the message is still owed and may go again, as a mail server's queue sends
+// it again; what the kernel had written tells nothing of what the server took.
 struct SmtpResult {
   enum class Status { Sent, ConnectionFailed, SendFailed };
   Status status = Status::Sent;
@@ -75,12 +80,9 @@ struct SmtpResult {
     bool temporary = false;  // a 4xx reply (a full mailbox): the server may take it later
   };
   std::vector<Refusal> refused;
-  // SendFailed after the whole message and its final dot were written and
-  // before the server's reply to it: the server may have taken the message,
-  // whatever became of the connection then (silence, a reset, a close). Only
-  // a send cut before the message and its dot were all written was certainly
-  // not taken.
-  bool mayHaveGone = false;
+  // A 5xx reply to the final dot: the server refused the message itself for
+  // good, and would refuse it again.
+  bool messageRefused = false;
   // Given up by the idle limit or the cancel check; the session is closed.
   bool stopped = false;
   // Ended by the cancel check.

@@ -14,7 +14,7 @@ constexpr std::int64_t kMsPerDay = 86400000;
 // Unix epoch 1970-01-01 as a TDateTime.
 constexpr double kUnixEpoch = 25569.0;
 
-std::int64_t daysFromCivil(int y, int m, int d) {
+constexpr std::int64_t daysFromCivil(int y, int m, int d) {
   // days since 1970-01-01 (Howard Hinnant's algorithm)
   y -= m <= 2;
   const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
@@ -37,8 +37,10 @@ void civilFromDays(std::int64_t z, int& y, int& m, int& d) {
   y = static_cast<int>(yy + (m <= 2));
 }
 
-// 1899-12-30 as days since 1970-01-01
-const std::int64_t kDays1899 = daysFromCivil(1899, 12, 30);
+// 1899-12-30 as days since 1970-01-01; constant, so a date other files
+// encode while their statics are made is right too
+constexpr std::int64_t kDays1899 = daysFromCivil(1899, 12, 30);
+static_assert(kDays1899 == -25569);
 
 class RealClock : public Clock {
  public:

@@ -82,7 +82,13 @@ bool TOrvFactoryIntegrationBaseShippingCompany::Call(http::HttpRequest request, 
   AResponse.clear();
   FLastCallStatus = 0;
   const std::string limitText = "tempo limite de " + std::to_string(FTimeLimit.count()) + " ms esgotado";
-  // A carrier given up is not asked again within the operation.
+  // A carrier given up is not asked again within the operation, nor one the
+  // stop ended.
+  if (FCutByStop || StopRequested()) {
+    FCutByStop = true;
+    FLastCallError = kStopped;
+    return false;
+  }
   const auto left =
       std::chrono::duration_cast<std::chrono::milliseconds>(FDeadline - std::chrono::steady_clock::now());
   if (FGaveUp || left.count() <= 0) {
@@ -104,6 +110,11 @@ bool TOrvFactoryIntegrationBaseShippingCompany::Call(http::HttpRequest request, 
   } catch (const std::exception& e) {
     const auto* failure = dynamic_cast<const http::HttpError*>(&e);
     const auto kind = failure ? failure->kind() : http::HttpError::Kind::Transport;
+    if (kind == http::HttpError::Kind::Cancelled || StopRequested()) {
+      FCutByStop = true;
+      FLastCallError = kStopped;
+      return false;  // not the carrier's failure: no row
+    }
     if (kind == http::HttpError::Kind::Timeout) {
       FGaveUp = true;
       FLastCallError = limitText;

@@ -12,7 +12,10 @@
 // (SetDeadline; without one, Timeout from when the object was made), shared
 // by every carrier and request the call makes. A request that runs into
 // either gives the carrier up: the operation's later requests are not sent,
-// and LastCallError() names the limit that ended it. None of them throws: a
+// and LastCallError() names the limit that ended it. So does the stop check
+// (SetStopCheck): a request under way when it answers true is cut within a
+// second, and the operation sends no other; nothing is logged of it, as the
+// carrier did not fail (CutByStop). None of them throws: a
 // call that gets no answer gives False, an empty answer text and
 // LastCallError(), and is logged as an integration log row with the URL
 // redacted. Success is a status of 200 to 210. Every carrier reports a
@@ -98,6 +101,8 @@ class TOrvFactoryIntegrationBaseShippingCompany : public TOrvFactoryIntegrationB
   int WebCalls() const { return FWebCalls; }
   // The operation ran out of its time limit: no further request is sent.
   bool GaveUp() const { return FGaveUp; }
+  // The stop check ended the operation: no further request is sent.
+  bool CutByStop() const { return FCutByStop; }
   // The deadline of the app's call this operation belongs to.
   void SetDeadline(std::chrono::steady_clock::time_point ADeadline) { FDeadline = ADeadline; }
   std::chrono::steady_clock::time_point Deadline() const { return FDeadline; }
@@ -136,6 +141,7 @@ class TOrvFactoryIntegrationBaseShippingCompany : public TOrvFactoryIntegrationB
 
  protected:
   static constexpr const char* kUnexpectedAnswer = "Resposta inesperada da transportadora";
+  static constexpr const char* kStopped = "interrompida pela parada do servidor";
 
   void SetLastError(std::string value) { FLastError = std::move(value); }
   // Why the last token request failed ("" when none failed).
@@ -176,6 +182,7 @@ class TOrvFactoryIntegrationBaseShippingCompany : public TOrvFactoryIntegrationB
   std::string FFailureDetail;
   int FWebCalls = 0;
   bool FGaveUp = false;
+  bool FCutByStop = false;
 };
 
 // The carrier class registered as "TOrv" + the environment's class name.

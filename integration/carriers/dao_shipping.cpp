@@ -133,6 +133,7 @@ bool TOrvDAOShipping::IsSupplierApiIntegrated(std::int64_t ASupplierID, std::str
 
 void TOrvDAOShipping::StartCall() {
   FSlot.reset();
+  FCutByStop = false;
   FDeadline = std::chrono::steady_clock::now() + TOrvCarrierCallSettings::Current().Timeout;
 }
 
@@ -140,6 +141,7 @@ std::unique_ptr<TOrvFactoryIntegrationBaseShippingCompany> TOrvDAOShipping::Make
     const std::string& AClassName, std::int64_t ACompanyID, std::int64_t AEnvironmentID) {
   auto carrier = TOrvFactoryShippingCompany::GetIntance(AClassName);
   carrier->SetDeadline(FDeadline);  // before its token is asked
+  carrier->SetStopCheck(FStop);
   auto settings = TOrvDBQueryBase::Create<TOrvQryIntegraAPI>(Connection());
   settings->SetFILIAL(static_cast<std::int32_t>(ACompanyID));
   settings->SetENVIRONMENT(static_cast<std::int32_t>(AEnvironmentID));
@@ -152,6 +154,11 @@ bool TOrvDAOShipping::RunCarrier(const std::string& AClassName, std::int64_t ACo
                                  std::int64_t AEnvironmentID, const std::string& AOperation,
                                  const std::string& ADocument, const TCarrierOperation& ARun, std::string& AMessage) {
   const std::string where = " (" + AOperation + ", " + ADocument + ", filial " + std::to_string(ACompanyID) + ")";
+  if (FCutByStop || (FStop && FStop())) {
+    FCutByStop = true;
+    AMessage = "Consulta interrompida pela parada do servidor";
+    return false;
+  }
   const int number = CarrierNumber(AClassName);
   TOrvCarrierBusy busy;
   bool placed = true;
@@ -170,6 +177,10 @@ bool TOrvDAOShipping::RunCarrier(const std::string& AClassName, std::int64_t ACo
   auto carrier = MakeCarrier(AClassName, ACompanyID, AEnvironmentID);
   const bool ok = ARun(*carrier, AMessage);
   AMessage = carrier->Redacted(AMessage);  // a carrier may repeat the credentials it was sent
+  if (!ok && carrier->CutByStop()) {
+    FCutByStop = true;  // the carrier did not fail: no row, no line
+    return false;
+  }
   if (!ok && carrier->WebCalls() > 0) {
     std::string row = AClassName + ": " + (TrimText(AMessage).empty() ? std::string("sem mensagem") : AMessage);
     if (!carrier->FailureDetail().empty()) row += " (" + carrier->FailureDetail() + ")";

@@ -13,7 +13,9 @@
 // that was asked and failed writes an integration log row ("JSON", the
 // operation, the document, "<carrier class>: <reason>"). A carrier given up
 // on a time limit or refused for want of a place is told in GivenUp, for the
-// server's log.
+// server's log. The stop check (SetStopCheck) ends the call where it is: the
+// request under way is cut, no further carrier is asked, and nothing is
+// logged (CutByStop).
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -45,6 +47,11 @@ class TOrvDAOShipping : public TOrvDAOBase {
 
   // Lines for the server's log: each carrier given up or refused.
   const std::vector<std::string>& GivenUp() const { return FGivenUp; }
+  // Asked before each carrier and while a request waits, on the thread that
+  // runs the operation: true ends the call (the server is stopping).
+  void SetStopCheck(TStopCheck ACheck) { FStop = std::move(ACheck); }
+  // The stop check ended the call: its result says nothing of the carriers.
+  bool CutByStop() const { return FCutByStop; }
 
  protected:
   // The class of the environment configured for the invoice's transporter;
@@ -83,6 +90,8 @@ class TOrvDAOShipping : public TOrvDAOBase {
                 const std::string& AKey, std::string& AFailure);
 
   std::vector<std::string> FGivenUp;
+  TStopCheck FStop;
+  bool FCutByStop = false;
   std::chrono::steady_clock::time_point FDeadline;
   std::optional<TOrvCarrierSlot> FSlot;
 };

@@ -94,6 +94,8 @@ TMagentoOrder TMagentoPortV2::salesOrderInfo(const std::string& sessionId, const
     order.shipping_address = TMagentoOrderAddress{SoapText(a, "telephone"), SoapText(a, "fax")};
   for (const auto& n : SoapItems(SoapChild(r, "items")))
     order.items.push_back({SoapText(n, "sku"), SoapText(n, "price"), SoapText(n, "qty_ordered")});
+  for (const auto& n : SoapItems(SoapChild(r, "status_history")))
+    order.status_history.push_back({SoapText(n, "status"), SoapText(n, "comment")});
   return order;
 }
 

@@ -42,11 +42,17 @@ struct TMagentoOrderItem {
   std::string sku, price, qty_ordered;
 };
 
+// One entry of an order's history (salesOrderStatusHistoryEntity).
+struct TMagentoOrderHistory {
+  std::string status, comment;
+};
+
 struct TMagentoOrder {
   std::string increment_id, created_at, customer_id, customer_firstname, customer_lastname, customer_email, subtotal,
       shipping_amount, discount_amount, tax_amount, grand_total, status;
   std::optional<TMagentoOrderAddress> shipping_address;  // none when the store sent none
   std::vector<TMagentoOrderItem> items;
+  std::vector<TMagentoOrderHistory> status_history;  // the comments the order took
 };
 
 struct TMagentoCustomerAddress {

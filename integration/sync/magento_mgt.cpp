@@ -7,10 +7,12 @@
 #include "background_runner.h"
 #include "cmm_funcoes.h"
 #include "customer_document_rule.h"
+#include "db/quote_saving_db.h"
 #include "dao_adm_sales_order_item.h"
 #include "database_manager.h"
 #include "format_settings.h"
 #include "http_client.h"
+#include "lib_hash.h"
 #include "queries/query_read.h"
 #include "redact.h"
 #include "tables/stock/magento_logs.h"
@@ -263,8 +265,7 @@ void TMagentoMgtPedidosVendas::ImportarPedidos() {
       throw std::runtime_error("Pedido " + entry.increment_id + " não lido: " + e.what());
     }
     if (const std::int32_t quote = GetOrcamentoMagento(order.increment_id); quote >= 1) {
-      // made before, yet still pending: the store refused the comment then
-      EnviarComentario(order.increment_id, quote);
+      PedidoImportado(order, quote);
       continue;
     }
     if (FRefused && FRefused->contains(Fingerprint(order))) continue;  // unchanged since refused
@@ -315,7 +316,101 @@ void TMagentoMgtPedidosVendas::ImportarPedido(const TMagentoOrderListEntity& AEn
     if (definitive && FRefused) FRefused->insert(Fingerprint(AOrder));
     return;
   }
+  GuardarRegistro(AOrder, quote, false);
   EnviarComentario(AOrder.increment_id, quote);
+}
+
+namespace {
+
+std::string Comentario(std::int32_t AOrcamento) {
+  return "Aguardando liberação da Pré-Venda Nº " + std::to_string(AOrcamento);
+}
+
+// What of an order its quote holds, as kept: the whole, the items with the
+// amounts that go with them, the freight.
+TWrittenOrder MagentoWritten(const std::string& AFingerprint, const TMagentoOrder& AOrder) {
+  TWrittenOrder w;
+  w.Digest = TOrvLibHash::Sha256Hex(AFingerprint);
+  std::string lines = AOrder.subtotal + "\n" + AOrder.discount_amount + "\n" + AOrder.tax_amount;
+  for (const auto& item : AOrder.items) lines += "\n" + item.sku + "|" + item.price + "|" + item.qty_ordered;
+  w.Lines = TOrvLibHash::Sha256Hex(lines);
+  w.Freight = TMagentoMgtBase::StrToValor(AOrder.shipping_amount);
+  w.PlatformOrder = WholeNumber(AOrder.increment_id).value_or(0);
+  w.Quote = TOrvQuoteDigests{};  // never written again: nothing of it compared
+  return w;
+}
+
+}  // namespace
+
+bool TMagentoMgtPedidosVendas::GuardarRegistro(const TMagentoOrder& AOrder, std::int32_t AOrcamento, bool AAdotado) {
+  TWrittenOrder record = MagentoWritten(Fingerprint(AOrder), AOrder);
+  record.Adopted = AAdotado;
+  try {
+    TQuoteSavingDb().KeepWrittenOrder(kMagentoRecords, AOrcamento, record);
+    return true;
+  } catch (const std::exception& e) {
+    RegistroFalhou(AOrder, AOrcamento, std::string("não foi gravado (") + e.what() + ")");
+    return false;
+  }
+}
+
+void TMagentoMgtPedidosVendas::RegistroFalhou(const TMagentoOrder& AOrder, std::int32_t AOrcamento,
+                                              const std::string& AComo) {
+  std::optional<TServiceTableGap> gap;
+  try {
+    gap = TQuoteSavingDb().RecordTableGap();
+  } catch (const std::exception&) {
+  }
+  if (gap) {
+    // the table missing: one row a run for the store, not one an order
+    std::string statements;
+    for (const std::string& st : gap->Statements()) statements += " " + st;
+    LogSkipped("ORV_PEDIDOS_GRAVADOS",
+               "Falta no banco de dados " + gap->What() +
+                   ", onde o serviço guarda do que cada orçamento foi feito: até que exista, mudanças da loja "
+                   "nos pedidos já importados não são conferidas. Execute service_tables.sql (ao lado do "
+                   "programa) no banco, ou:" + statements);
+    return;
+  }
+  LogSkipped(AOrder.increment_id, "Pedido " + AOrder.increment_id + " (orçamento " + std::to_string(AOrcamento) +
+                                      "): o registro do que o orçamento recebeu " + AComo +
+                                      "; mudanças da loja neste pedido não são conferidas até que possa ser");
+}
+
+void TMagentoMgtPedidosVendas::PedidoImportado(const TMagentoOrder& AOrder, std::int32_t AOrcamento) {
+  // The comment went once the store's history holds it (the store may keep
+  // the order pending, or an operator set it back): never again.
+  const std::string comentario = Comentario(AOrcamento);
+  const bool comentado = std::any_of(AOrder.status_history.begin(), AOrder.status_history.end(),
+                                     [&](const TMagentoOrderHistory& h) { return Trimmed(h.comment) == comentario; });
+  if (!comentado) EnviarComentario(AOrder.increment_id, AOrcamento);
+
+  std::optional<TWrittenOrder> kept;
+  try {
+    kept = TQuoteSavingDb().WrittenOrder(kMagentoRecords, AOrcamento);
+  } catch (const std::exception& e) {
+    RegistroFalhou(AOrder, AOrcamento, std::string("não pôde ser lido (") + e.what() + ")");
+    return;
+  }
+  // imported before what it was made from was kept: taken as it is now
+  if (!kept) {
+    GuardarRegistro(AOrder, AOrcamento, true);
+    return;
+  }
+  const TWrittenOrder now = MagentoWritten(Fingerprint(AOrder), AOrder);
+  if (kept->Digest == now.Digest) return;
+  std::string what;
+  if (kept->Lines != now.Lines) what = "os itens ou seus valores (produtos, quantidades, preços, descontos)";
+  if (std::llround(kept->Freight * 100) != std::llround(now.Freight * 100))
+    what += (what.empty() ? "" : "; ") + std::string("o frete, de ") + FormatFloat("0.00", kept->Freight) + " para " +
+            FormatFloat("0.00", now.Freight);
+  if (what.empty()) what = "o total";
+  // told once: the record then holds the change
+  if (!GuardarRegistro(AOrder, AOrcamento, kept->Adopted)) return;
+  TMagentoLog::Log(GetEmpresa(), "PEDI", std::to_string(AOrcamento), AOrder.increment_id, 0,
+                   "Pedido Nº " + AOrder.increment_id + " mudou na loja depois de importado: " + what +
+                       ". O orçamento " + std::to_string(AOrcamento) +
+                       " não é gravado de novo a partir do Magento: confira o orçamento no ERP");
 }
 
 std::string TMagentoMgtPedidosVendas::Fingerprint(const TMagentoOrder& AOrder) const {
@@ -327,8 +422,7 @@ std::string TMagentoMgtPedidosVendas::Fingerprint(const TMagentoOrder& AOrder) c
 
 void TMagentoMgtPedidosVendas::EnviarComentario(const std::string& AIncrementId, std::int32_t AOrcamento) {
   try {
-    GetMageV2().salesOrderAddComment(GetSessionId(), AIncrementId, kStatusAguardando,
-                                     "Aguardando liberação da Pré-Venda Nº " + std::to_string(AOrcamento), "");
+    GetMageV2().salesOrderAddComment(GetSessionId(), AIncrementId, kStatusAguardando, Comentario(AOrcamento), "");
   } catch (const std::exception&) {
     // the order stays pending: the comment goes again on the next pass
   }

@@ -7,7 +7,11 @@
 //
 // An order becomes one quote, once: the quote and its MAGENTO_ORCAMENTOS
 // link are written together, and an order still "pending" that already has
-// its quote only gets its comment sent again (the store refused it before).
+// its quote gets its comment sent again only while the order's history at the
+// store lacks it (the store refused it before). What the quote was made from
+// is kept (ORV_PEDIDOS_GRAVADOS, under kMagentoRecords): a change the store
+// makes to a pending order after its import (its items, their amounts, the
+// freight) is told once with a row; the quote is never written again.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -112,6 +116,10 @@ class TMagentoMgtBase {
   TMagentoHttp FHttp;
 };
 
+// Magento's orders have no INTEGRACAO_ENVIROMENT row: what their quotes were
+// made from is kept in ORV_PEDIDOS_GRAVADOS under this environment.
+inline constexpr std::int32_t kMagentoRecords = -1;
+
 class TMagentoMgtPedidosVendas : public TMagentoMgtBase {
  public:
   // The quote made from a Magento order (its increment id); 0 when none, or
@@ -141,6 +149,15 @@ class TMagentoMgtPedidosVendas : public TMagentoMgtBase {
  private:
   void ImportarPedido(const TMagentoOrderListEntity& AEntry, const TMagentoOrder& AOrder);
   void EnviarComentario(const std::string& AIncrementId, std::int32_t AOrcamento);
+  // An order met again with its quote: its comment sent while the store's
+  // history lacks it, a change since its import told once.
+  void PedidoImportado(const TMagentoOrder& AOrder, std::int32_t AOrcamento);
+  // What the quote AOrcamento is made from, kept; false (with its row, once
+  // a run) when it cannot be.
+  bool GuardarRegistro(const TMagentoOrder& AOrder, std::int32_t AOrcamento, bool AAdotado);
+  // The row of a record not read or kept: once a run for the store when its
+  // table is missing, else once a run for the order.
+  void RegistroFalhou(const TMagentoOrder& AOrder, std::int32_t AOrcamento, const std::string& AComo);
   void PreencherClienteNovo(const TMagentoOrderListEntity& AEntry, const TMagentoOrder& AOrder,
                             std::int32_t ACustomerId, TOrvAdmClienteNovo& ACliente);
   bool PreencherItens(const TMagentoOrder& AOrder, TOrvAdmPedidoVenda& APedido, std::string& AMotivo);

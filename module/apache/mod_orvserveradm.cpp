@@ -4,12 +4,31 @@
 // The remote-method server runs a thread, so it is made in each child process
 // (child_init) and never in the parent before the fork; the request threads
 // of a threaded MPM share it, read-only from here. It is stopped when the
-// child's pool is cleared, after the request threads have ended; so is the
-// database client, which is kept from shutting itself down (on the SIGTERM
-// of a stop, at exit()) while a request of the child still runs.
+// child's pool is cleared, after the request threads have ended, on the
+// child's main thread and never inside a signal handler; so is the database
+// client, which is kept from shutting itself down (on the SIGTERM of a stop,
+// at exit()) while a request of the child still runs.
+//
+// How a child ends:
+// - a graceful restart or stop ("apachectl -k graceful", the nightly log
+//   rotation) lets the calls under way finish: a carrier call that hangs
+//   holds its child until the carrier answers or its time limit runs out;
+// - a stop or a plain restart ("apachectl -k stop", "-k restart") ends them
+//   now: the calls see StopRequested (a carrier request is cut within a
+//   second; prefork answers the call 503, the threaded MPMs have closed its
+//   connection already) and the child ends before Apache's first wait for it
+//   runs out (3 seconds, then SIGTERM again, SIGKILL at 9).
+// The threaded MPMs (event, worker) tell a child which of the two it is
+// through the child_stopping hook, on its main thread. Prefork sends its
+// child SIGTERM (SIGHUP for a restart), and Apache's own handler of it ends
+// the child from inside the handler, pool cleanups and all: in a prefork
+// child the module takes those two signals itself, its handler only marks
+// the stop, and the child's main loop, woken from its accept, ends the child
+// by its ordinary path.
 #include <dlfcn.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <httpd.h>
@@ -19,6 +38,9 @@
 #include <http_protocol.h>
 #include <http_request.h>
 #include <ap_mpm.h>
+#include <http_connection.h>
+#include <mpm_common.h>
+#include <unixd.h>
 #include <apr_buckets.h>
 #include <apr_file_io.h>
 #include <apr_portable.h>
@@ -27,6 +49,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <cstring>
@@ -49,6 +72,7 @@
 #include "held_row_share.h"
 #include "lib_directories.h"
 #include "lib_services.h"
+#include "remote_server.h"
 #include "srv_container_main.h"
 #include "warning_log.h"
 #include "web_module_main.h"
@@ -80,6 +104,100 @@ int g_serverWorkers = 0;
 std::atomic<int> g_requestsInFlight{0};
 
 bool RequestsInFlight() { return g_requestsInFlight.load() > 0; }
+
+// ---- The stop of a child (see the top of the file).
+
+// The server while it runs, for the stop; cleared before it goes.
+std::atomic<remote::RemoteServer*> g_server{nullptr};
+// A stop that ends the calls under way has come.
+std::atomic<bool> g_stopNow{false};
+
+// Atomic stores only: called from the prefork child's signal handler too.
+void EndCallsNow() {
+  g_stopNow.store(true);
+  if (remote::RemoteServer* server = g_server.load()) server->RequestStop();
+}
+
+// The threaded MPMs, on the child's main thread; prefork calls it too (never
+// graceful), from its ordinary exit, when no call runs any more.
+void ChildStopping(apr_pool_t*, int graceful) {
+  if (!graceful) EndCallsNow();
+}
+
+// A prefork child: its main thread, which serves its one connection at a
+// time, the MPM's flags its main loop reads, and the socket of the
+// connection it serves (-1 between connections).
+bool g_preforkChild = false;
+pthread_t g_mainThread;
+ap_unixd_mpm_retained_data* g_mpm = nullptr;
+std::atomic<int> g_connection{-1};
+
+// SIGTERM and SIGHUP of a prefork child: async-signal-safe work only. On
+// another thread (one the database client made) the signal is passed to the
+// main thread, the one whose wait it must interrupt. There the calls are told
+// to end, the main loop to leave (as prefork's own loop leaves in its
+// one-process mode), and a connection being read or kept alive outside a
+// call of the module is shut, as Apache's handler would have ended it.
+void OnStopSignal(int sig) {
+  const int saved = errno;
+  if (!pthread_equal(pthread_self(), g_mainThread)) {
+    pthread_kill(g_mainThread, sig);
+  } else {
+    EndCallsNow();
+    g_mpm->is_ungraceful = 1;
+    g_mpm->shutdown_pending = 1;
+    g_mpm->mpm_state = AP_MPMQ_STOPPING;  // no further request on a kept connection
+    const int fd = g_connection.load();
+    if (fd >= 0 && !RequestsInFlight()) ::shutdown(fd, SHUT_RDWR);
+  }
+  errno = saved;
+}
+
+// Without SA_RESTART: the accept the main thread waits in returns EINTR, and
+// the main loop looks at its flags.
+void TakeStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  sigaddset(&action.sa_mask, SIGTERM);
+  sigaddset(&action.sa_mask, SIGHUP);
+  action.sa_flags = 0;
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
+}
+
+// The database client puts a handler of its own on SIGTERM when it is first
+// used (one that restarts the wait it interrupts, and would have the client
+// shut itself down): the module's goes back in place.
+void KeepStopSignals() {
+  for (const int sig : {SIGTERM, SIGHUP}) {
+    struct sigaction now {};
+    if (sigaction(sig, nullptr, &now) == 0 && ((now.sa_flags & SA_SIGINFO) || now.sa_handler != OnStopSignal)) {
+      TakeStopSignals();
+      return;
+    }
+  }
+}
+
+apr_status_t ConnectionGone(void*) {
+  g_connection.store(-1);
+  return APR_SUCCESS;
+}
+
+int PreConnection(conn_rec* c, void* csd) {
+  if (!g_preforkChild) return OK;
+  apr_os_sock_t fd = -1;
+  if (apr_os_sock_get(&fd, static_cast<apr_socket_t*>(csd)) == APR_SUCCESS) g_connection.store(fd);
+  apr_pool_cleanup_register(c->pool, nullptr, ConnectionGone, apr_pool_cleanup_null);
+  if (g_stopNow.load()) c->aborted = 1;  // accepted as the stop came: closed unread
+  return OK;
+}
+
+// Before the socket is closed: its number may be another's afterwards.
+int PreCloseConnection(conn_rec*) {
+  if (g_preforkChild) g_connection.store(-1);
+  return OK;
+}
 
 std::string_view HeaderIn(request_rec* r, const char* name) {
   const char* value = apr_table_get(r->headers_in, name);
@@ -287,25 +405,35 @@ int Handler(request_rec* r) {
   if (!r->handler || g_handlerName != r->handler) return DECLINED;
   struct InFlight {
     InFlight() { ++g_requestsInFlight; }
-    ~InFlight() { --g_requestsInFlight; }
+    ~InFlight() {
+      --g_requestsInFlight;
+      if (g_preforkChild) KeepStopSignals();
+    }
   } inFlight;
+  int status = HTTP_INTERNAL_SERVER_ERROR;
   try {
-    return Handle(r);
+    status = Handle(r);
   } catch (const std::exception& e) {
     ap_log_rerror(APLOG_MARK, APLOG_ERR, 0, r, "%s", e.what());
   } catch (...) {
     ap_log_rerror(APLOG_MARK, APLOG_ERR, 0, r, "unknown failure");
   }
-  return HTTP_INTERNAL_SERVER_ERROR;
+  if (g_stopNow.load()) r->connection->keepalive = AP_CONN_CLOSE;
+  return status;
 }
 
-// The child's pool is cleared after its request threads have ended, and
-// then the remote-method server and the database client are stopped. A stop
-// whose SIGTERM comes while requests still run (their carrier calls outlast
-// the server's wait) clears it on the signal, under those threads: the
-// process then ends here, as the signal's default would end it, freeing
-// nothing they use.
+// The child's pool is cleared on its main thread once its request threads
+// have ended, and then the remote-method server and the database client are
+// stopped; the prefork child's stop handler no longer runs. Were the child
+// ended some other way while requests still run, the process ends here,
+// freeing nothing they use.
 apr_status_t ChildExit(void*) {
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTERM);
+  sigaddset(&stop, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+  g_server.store(nullptr);
   if (RequestsInFlight()) ::_exit(0);
   try {
     g_webModule.reset();
@@ -423,6 +551,14 @@ void MakeWorkingFolders(server_rec* s) {
 }
 
 void ChildInit(apr_pool_t* pchild, server_rec* s) {
+  // First, so that a stop from here on ends a prefork child by its main loop.
+  int threaded = 0;
+  g_preforkChild = ap_mpm_query(AP_MPMQ_IS_THREADED, &threaded) == APR_SUCCESS && threaded == AP_MPMQ_NOT_SUPPORTED;
+  if (g_preforkChild) {
+    g_mainThread = pthread_self();
+    g_mpm = ap_unixd_mpm_get_retained_data();
+    TakeStopSignals();
+  }
   try {
     MakeWorkingFolders(s);
   } catch (const std::exception& e) {
@@ -465,6 +601,8 @@ void ChildInit(apr_pool_t* pchild, server_rec* s) {
     options.requestThreads = threads;
     g_container = std::make_unique<TDmdServerContainerMain>(std::move(options), BindingClasses());
     g_container->Start();
+    g_server.store(&g_container->Server());
+    if (g_stopNow.load()) g_container->Server().RequestStop();  // a stop came meanwhile
   } catch (const std::exception& e) {
     ap_log_error(APLOG_MARK, APLOG_ERR, 0, s, "remote-method server not started: %s", e.what());
     g_container.reset();
@@ -476,6 +614,7 @@ void ChildInit(apr_pool_t* pchild, server_rec* s) {
     ap_log_error(APLOG_MARK, APLOG_ERR, 0, s, "web module not made: %s", e.what());
   }
   apr_pool_cleanup_register(pchild, nullptr, ChildExit, apr_pool_cleanup_null);
+  if (g_preforkChild) KeepStopSignals();  // the database client may have been used already
 }
 
 void RegisterHooks(apr_pool_t*) {
@@ -486,6 +625,9 @@ void RegisterHooks(apr_pool_t*) {
   ap_hook_handler(Handler, nullptr, nullptr, APR_HOOK_MIDDLE);
   ap_hook_post_config(PostConfig, nullptr, nullptr, APR_HOOK_MIDDLE);
   ap_hook_child_init(ChildInit, nullptr, nullptr, APR_HOOK_MIDDLE);
+  ap_hook_child_stopping(ChildStopping, nullptr, nullptr, APR_HOOK_MIDDLE);
+  ap_hook_pre_connection(PreConnection, nullptr, nullptr, APR_HOOK_MIDDLE);
+  ap_hook_pre_close_connection(PreCloseConnection, nullptr, nullptr, APR_HOOK_MIDDLE);
 }
 
 }  // namespace

@@ -177,6 +177,11 @@ class RemoteServer {
   // and the Server instances are freed. The bindings stay: the server can
   // start again.
   void Stop();
+  // The first step of Stop alone, for a process that must end its calls now
+  // and stops the server afterwards: the calls under way, and any that
+  // starts, see StopRequested. Stop must still be called. An atomic store
+  // only, so a signal handler may call it.
+  void RequestStop() noexcept { stopping_.store(true); }
   bool Started() const;
 
   // Asks the authenticator: nothing when the credentials are accepted,

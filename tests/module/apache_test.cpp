@@ -439,15 +439,6 @@ TEST(ApacheStalledBodyTest, ABodyThatStopsComingIsATimeOut) {
   EXPECT_EQ(body, R"({"error":"Tempo esgotado ao ler o corpo da requisição"})");
 }
 
-// The signals a child's server thread has blocked, from /proc.
-std::uint64_t BlockedSignals(int pid, int tid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.starts_with("SigBlk:")) return std::stoull(line.substr(7), nullptr, 16);
-  }
-  return 0;
-}
-
 TEST(ApachePreforkTest, TheServersThreadTakesNoTerminationSignal) {
   ApacheOptions o;
   o.mpm = "prefork";
@@ -460,16 +451,13 @@ TEST(ApachePreforkTest, TheServersThreadTakesNoTerminationSignal) {
   ASSERT_TRUE(Eventually([&] {
     threads.clear();
     for (const int child : apache.Children()) {
-      std::error_code ec;
-      for (const auto& t : fs::directory_iterator("/proc/" + std::to_string(child) + "/task", ec)) {
-        const int tid = std::stoi(t.path().filename().string());
+      for (const int tid : ApacheServer::Threads(child))
         if (tid != child) threads.emplace_back(child, tid);
-      }
     }
     return !threads.empty();
   }));
   for (const auto& [child, tid] : threads) {
-    const auto blocked = BlockedSignals(child, tid);
+    const auto blocked = ApacheServer::BlockedSignals(child, tid);
     for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGWINCH}) {
       EXPECT_NE(blocked & (1ull << (sig - 1)), 0u) << "signal " << sig << " on thread " << tid;
     }

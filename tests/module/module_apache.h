@@ -20,13 +20,7 @@ inline std::string Lines(const std::vector<std::string>& lines) {
 
 // Further private files (settings) are added by each test.
 inline ApacheOptions ModuleApacheOptions(const std::vector<std::string>& databaseParams, std::string mpm = "event") {
-  ApacheOptions o;
-  o.mpm = std::move(mpm);
-  o.moduleFile = ORV_MODULE_FILE;
-  o.config = {"LoadModule headers_module /usr/lib/apache2/modules/mod_headers.so", "<VirtualHost *>",
-              "Include " + std::string(ORV_MODULE_CONF), "</VirtualHost>"};
-  o.privateFiles = {{"ConfigDB/OrvMainDB.cfg", Lines(databaseParams)}};
-  return o;
+  return DeployedModuleOptions(ORV_MODULE_FILE, ORV_MODULE_CONF, databaseParams, std::move(mpm));
 }
 
 // The options of a module with eight request workers: one child of eight

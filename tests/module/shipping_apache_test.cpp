@@ -1,6 +1,9 @@
 // The carrier methods of the built module inside a real Apache, on a test
 // database of the Firebird server, with a loopback fake of Correios.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
@@ -60,18 +63,38 @@ class ShippingApacheTest : public ::testing::Test {
     apache_ = std::make_unique<ApacheServer>(ModuleApacheOptions(db_->params().toLines()));
   }
 
-  // The module again in one child of eight threads, with these carrier
-  // settings, and a Correios token that is still good.
-  void RestartWithCarrierLimits(const std::string& settings) {
+  // The options with these lines of the carriers' settings section.
+  static ApacheOptions WithCarrierSettings(ApacheOptions o, const std::string& settings) {
+    o.privateFiles.push_back({"ConfigDB/OrvServerAdmServices.ini", "[Transportadoras]\n" + settings});
+    return o;
+  }
+
+  // The module again with these options, and a Correios token that is still good.
+  void Restart(ApacheOptions o) {
     db_->run("update INTEGRACAO_REST set ACCESS_TOKEN = 'tk-bom', EXPIRATION_ACCESS_TOKEN = '2099-01-01'");
     apache_.reset();
-    auto o = EightWorkerModuleOptions(db_->params().toLines(), "event");
-    o.privateFiles.push_back({"ConfigDB/OrvServerAdmServices.ini", "[Transportadoras]\n" + settings});
-    apache_ = std::make_unique<ApacheServer>(o);
+    apache_ = std::make_unique<ApacheServer>(std::move(o));
+  }
+
+  // The module again in one child of eight threads, with these carrier settings.
+  void RestartWithCarrierLimits(const std::string& settings) {
+    Restart(WithCarrierSettings(EightWorkerModuleOptions(db_->params().toLines(), "event"), settings));
   }
 
   HttpReply Rastro() {
     return Post("/orv/api/smAdmCorreios/RastroSRO", R"({"codigoEmpresa":1,"numeroObjetoSRO":"AB123BR"})");
+  }
+  // Correios calls at once, each on a thread of its own.
+  std::vector<std::future<HttpReply>> HangingCalls(int n) {
+    std::vector<std::future<HttpReply>> calls;
+    for (int i = 0; i < n; ++i) calls.push_back(std::async(std::launch::async, [this] { return Rastro(); }));
+    return calls;
+  }
+
+  // No child ended on a fault.
+  static void ExpectNoFault(const std::string& log) {
+    for (const char* fault : {"Segmentation", "AddressSanitizer", "exit signal"})
+      EXPECT_EQ(log.find(fault), std::string::npos) << fault << "\n" << log;
   }
 
   static std::string Ana() {
@@ -215,14 +238,10 @@ class EveryCarrierHangingTest : public ShippingApacheTest, public ::testing::Wit
                "CONSUMER_SECRET, CODE_APP, ACCESS_TOKEN, EXPIRATION_ACCESS_TOKEN, SYNC_TIME_START, SYNC_TIME_END) "
                "values (1, " + std::to_string(environment) + ", 1, '" + correios_.baseUrl() +
                "', '/api/', 'conta', 'segredo', 'CUST01/senha', 'tk-bom', '2099-01-01', '00:00:00', '23:59:59');");
-    db_->run("update INTEGRACAO_REST set ACCESS_TOKEN = 'tk-bom', EXPIRATION_ACCESS_TOKEN = '2099-01-01'");
     correios_.setDefault(FakeReply::Held());
     // Eight workers, in one child of eight threads or in eight children: a
     // quarter of them is two carrier calls.
-    apache_.reset();
-    auto o = EightWorkerModuleOptions(db_->params().toLines(), GetParam());
-    o.privateFiles.push_back({"ConfigDB/OrvServerAdmServices.ini", "[Transportadoras]\nTimeout=20000\n"});
-    apache_ = std::make_unique<ApacheServer>(o);
+    Restart(WithCarrierSettings(EightWorkerModuleOptions(db_->params().toLines(), GetParam()), "Timeout=20000\n"));
   }
 
   // The carrier calls of the apps: an object's tracking (Correios) and three
@@ -281,35 +300,19 @@ INSTANTIATE_TEST_SUITE_P(Mpm, EveryCarrierHangingTest, ::testing::Values("event"
 // The nightly log rotation's graceful restart (a deploy's too) while carrier
 // calls hang, under the threaded MPMs: each call in flight is answered when
 // its carrier answers, the new generation serves meanwhile, and no child of
-// either generation dies; then a stop with calls in flight ends every child
-// without a fault.
+// either generation dies.
 class GracefulWithCarrierCallsTest : public ShippingApacheTest, public ::testing::WithParamInterface<const char*> {
  protected:
   void SetUp() override {
     ShippingApacheTest::SetUp();
     if (!db_) return;
-    db_->run("update INTEGRACAO_REST set ACCESS_TOKEN = 'tk-bom', EXPIRATION_ACCESS_TOKEN = '2099-01-01'");
     correios_.setDefault(FakeReply::Held());
-    apache_.reset();
     // Two children of eight threads; a half of the sixteen workers: eight
     // carrier calls, four of them to one carrier.
     auto o = ModuleApacheOptions(db_->params().toLines(), GetParam());
     o.config.insert(o.config.begin(), {"ServerLimit 4", "StartServers 2", "ThreadLimit 8", "ThreadsPerChild 8",
                                        "MaxRequestWorkers 16", "MinSpareThreads 1", "MaxSpareThreads 16"});
-    o.privateFiles.push_back({"ConfigDB/OrvServerAdmServices.ini", "[Transportadoras]\nTimeout=20000\nMaxThreadShare=50\n"});
-    apache_ = std::make_unique<ApacheServer>(o);
-  }
-
-  std::vector<std::future<HttpReply>> HangingCalls(int n) {
-    std::vector<std::future<HttpReply>> calls;
-    for (int i = 0; i < n; ++i) calls.push_back(std::async(std::launch::async, [this] { return Rastro(); }));
-    return calls;
-  }
-
-  // No child ended on a fault.
-  void ExpectNoFault(const std::string& log) {
-    for (const char* fault : {"Segmentation", "AddressSanitizer", "exit signal Abort", "exit signal Bus"})
-      EXPECT_EQ(log.find(fault), std::string::npos) << fault << "\n" << log;
+    Restart(WithCarrierSettings(std::move(o), "Timeout=20000\nMaxThreadShare=50\n"));
   }
 };
 
@@ -341,29 +344,157 @@ TEST_P(GracefulWithCarrierCallsTest, CallsInFlightAreAnsweredAndNoChildDies) {
     }
     EXPECT_TRUE(apache_->WaitGone(old, seconds(20)));
   }
-  // No child ended on a signal.
-  const std::string log = apache_->ErrorLog();
-  EXPECT_EQ(log.find("exit signal"), std::string::npos) << log;
-  ExpectNoFault(log);
-  // A stop while calls hang: Apache ends the children that its wait does not
-  // see end, none on a fault.
-  correios_.holdAgain();
-  auto calls = HangingCalls(4);
-  ASSERT_TRUE(correios_.waitForRequests(asked + 4, seconds(8)));
-  apache_->Shutdown();
-  for (auto& call : calls) {
-    try {
-      const auto r = call.get();
-      EXPECT_EQ(r.status, 200) << r.body;
-    } catch (const std::runtime_error&) {
-      // the connection closed by the stop: nothing was answered
-    }
-  }
-  ExpectNoFault(apache_->ErrorLog());
-  correios_.release();
+  ExpectNoFault(apache_->ErrorLog());  // nor on a signal
 }
 
 INSTANTIATE_TEST_SUITE_P(Mpm, GracefulWithCarrierCallsTest, ::testing::Values("event", "worker"),
+                         [](const auto& info) { return std::string(info.param); });
+
+// A stop ("apachectl -k stop", "systemctl stop apache2") under each MPM. Apache
+// sends a child that has not ended another SIGTERM after 3 seconds and a
+// SIGKILL after 9, each with a line in its log: a stop that leaves no such
+// line ended every child within Apache's first wait.
+class StopTest : public ShippingApacheTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  void SetUp() override {
+    ShippingApacheTest::SetUp();
+    if (!db_) return;
+    correios_.setDefault(FakeReply::Held());
+    Restart(Options());
+  }
+
+  // Eight workers: one child of eight threads, or eight children; the
+  // postal-code lookups asked of the held fake too.
+  ApacheOptions Options() const {
+    return WithCarrierSettings(EightWorkerModuleOptions(db_->params().toLines(), GetParam()),
+                               "Timeout=60000\nMaxThreadShare=50\n[CEP]\nViaCepUrl=" + correios_.baseUrl() +
+                                   "\nTimeout=60000\n");
+  }
+
+  // Stops the server: how long it took, its error log checked for a child
+  // that Apache had to signal again or that ended on a fault.
+  std::chrono::milliseconds StopAndCheck(const char* what) {
+    using namespace std::chrono;
+    const auto started = steady_clock::now();
+    apache_->Shutdown();
+    const auto took = duration_cast<milliseconds>(steady_clock::now() - started);
+    std::printf("[ %s ] stop %s: %lld ms\n", GetParam(), what, static_cast<long long>(took.count()));
+    const std::string log = apache_->ErrorLog();
+    EXPECT_EQ(log.find("still did not exit"), std::string::npos) << log;
+    ExpectNoFault(log);
+    return took;
+  }
+};
+
+// The children served calls that used the database (its client's threads
+// running), one connection is kept alive after its answer and another's
+// request stops half-way: the stop ends every child at once, none on a
+// fault.
+TEST_P(StopTest, NoChildDiesAtAStop) {
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    if (round > 0) apache_ = std::make_unique<ApacheServer>(Options());
+    std::vector<std::future<HttpReply>> logins;
+    for (int i = 0; i < 16; ++i)
+      logins.push_back(std::async(std::launch::async, [this] { return Get("/orv/api/smAdmUser/User"); }));
+    for (auto& login : logins) EXPECT_EQ(login.get().status, 200);
+    std::vector<std::unique_ptr<RawConnection>> open;
+    for (int i = 0; i < 3; ++i) {
+      auto& kept = open.emplace_back(std::make_unique<RawConnection>(apache_->Port()));
+      kept->Send("GET / HTTP/1.1\r\nHost: api.test\r\n\r\n");
+      ASSERT_FALSE(kept->ReadSome().empty());
+      open.emplace_back(std::make_unique<RawConnection>(apache_->Port()))
+          ->Send("GET /orv/api/smAbout/App HTTP/1.1\r\nHost: api");
+    }
+    StopAndCheck("with nothing in flight");
+  }
+}
+
+// Calls waiting on an outside service when the stop comes (carriers, the
+// postal-code lookup) are given up at once: the stop does not wait for them,
+// and asks nothing more.
+TEST_P(StopTest, CallsToOutsideServicesInFlightAreCutShort) {
+  // Two carrier calls (Correios' half of the carriers' four places) and a lookup.
+  auto calls = HangingCalls(2);
+  calls.push_back(std::async(std::launch::async, [this] { return Get("/orv/api/smAdmCustomers/ZipCode/1310100"); }));
+  ASSERT_TRUE(correios_.waitForRequests(3, std::chrono::seconds(8)));
+  StopAndCheck("with three calls to outside services in flight");
+  // Prefork answers the calls it ended; the threaded MPMs close the
+  // connections of a stop themselves, before the module hears of it.
+  const bool answered = std::string(GetParam()) == "prefork";
+  for (auto& call : calls) {
+    if (answered) {
+      const auto r = call.get();
+      EXPECT_EQ(r.status, 503);
+      EXPECT_EQ(r.body, R"({"error":"Servidor parado"})");
+    } else {
+      EXPECT_THROW(call.get(), std::runtime_error);  // nothing answered
+    }
+  }
+  EXPECT_EQ(correios_.requests().size(), 3u);
+  // The carrier did not fail: no line says it was given up.
+  EXPECT_EQ(apache_->ErrorLog().find("abandonada"), std::string::npos);
+  correios_.release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Mpm, StopTest, ::testing::Values("event", "worker", "prefork"),
+                         [](const auto& info) { return std::string(info.param); });
+
+// What only prefork does: its child gets the stop as a signal.
+class PreforkStopTest : public StopTest {};
+
+// A graceful restart ("apachectl -k graceful") is no stop: the calls in
+// flight go on in the old children and are answered when the carrier
+// answers, while the new children serve.
+TEST_P(PreforkStopTest, AGracefulRestartLetsTheCallsInFlightFinish) {
+  auto calls = HangingCalls(2);
+  ASSERT_TRUE(correios_.waitForRequests(2, std::chrono::seconds(8)));
+  const auto old = apache_->Children();
+  apache_->Graceful();
+  EXPECT_EQ(Get("/orv/api/smAdmUser/User").status, 200);
+  correios_.release();
+  for (auto& call : calls) {
+    const auto r = call.get();
+    EXPECT_EQ(r.status, 200);
+    EXPECT_TRUE(r.body.starts_with(R"({"result":[{"completed":false,)")) << r.body;  // the fake's empty 200
+  }
+  EXPECT_TRUE(apache_->WaitGone(old, std::chrono::seconds(20)));
+  StopAndCheck("after a graceful restart");
+}
+
+// A signal for the whole process goes to any thread that does not block it:
+// in a prefork child, the main thread or one the database client made while
+// serving (Apache's second SIGTERM of a stop lands there while the main
+// thread handles the first). Either way the child ends by its main loop: the
+// main thread, kept alive by a connection, is never left running on what the
+// ending took away.
+TEST_P(PreforkStopTest, ASigtermOnAnotherThreadEndsTheChildAllTheSame) {
+  std::vector<std::future<HttpReply>> logins;
+  for (int i = 0; i < 16; ++i)
+    logins.push_back(std::async(std::launch::async, [this] { return Get("/orv/api/smAdmUser/User"); }));
+  for (auto& login : logins) EXPECT_EQ(login.get().status, 200);
+  std::vector<std::unique_ptr<RawConnection>> kept;
+  for (int i = 0; i < 4; ++i) {
+    kept.push_back(std::make_unique<RawConnection>(apache_->Port()));
+    kept.back()->Send("GET / HTTP/1.1\r\nHost: api.test\r\n\r\n");
+    ASSERT_FALSE(kept.back()->ReadSome().empty());
+  }
+  std::vector<int> signalled;
+  for (const int child : apache_->Children()) {
+    for (const int tid : ApacheServer::Threads(child)) {
+      if (tid == child || (ApacheServer::BlockedSignals(child, tid) & (1ull << (SIGTERM - 1))) != 0) continue;
+      ASSERT_EQ(::syscall(SYS_tgkill, child, tid, SIGTERM), 0);
+      signalled.push_back(child);
+      break;
+    }
+  }
+  ASSERT_FALSE(signalled.empty()) << "no child made a thread that takes the signal";
+  kept.clear();  // the main threads waiting on them go on
+  EXPECT_TRUE(apache_->WaitGone(signalled, std::chrono::seconds(20)));
+  StopAndCheck("after children ended on their own");
+}
+
+INSTANTIATE_TEST_SUITE_P(Mpm, PreforkStopTest, ::testing::Values("prefork"),
                          [](const auto& info) { return std::string(info.param); });
 
 // A value of the carriers' section that is refused is named once at start,

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "event_loop.h"
 #include "fixed_clock.h"
@@ -73,6 +76,52 @@ TEST(IntegrationService, TheTimerIsOffUntilTheServiceSwitchesItAndAPassWithoutRe
   integration.TmrIntegration().SetEnabled(true);
   steady += std::chrono::seconds(10);
   EXPECT_EQ(loop.RunDue(), 1);
+}
+
+// [Integracao] TransacaoMaisLonga: minutes from 1 to 10080; a value that is
+// not one keeps the default, one above the ceiling is the ceiling, and
+// either is said once.
+TEST(IntegrationService, TheLongestTransactionIsReadFromTheIniFile) {
+  struct Case {
+    const char* file;  // the INI file's text; nullptr: no file
+    long minutes;
+    const char* note;
+  };
+  const Case cases[] = {
+      {nullptr, 1440, ""},
+      {"[Integracao]\n", 1440, ""},
+      {"[Integracao]\nTransacaoMaisLonga=90\n", 90, ""},
+      {"[Integracao]\nTransacaoMaisLonga=10080\n", 10080, ""},
+      {"[Integracao]\nTransacaoMaisLonga=20000\n", 10080,
+       "[Integracao] TransacaoMaisLonga=20000 recusado: deve ser um inteiro de 1 a 10080 min; usado 10080"},
+      {"[Integracao]\nTransacaoMaisLonga=0\n", 1440,
+       "[Integracao] TransacaoMaisLonga=0 recusado: deve ser um inteiro de 1 a 10080 min; usado 1440"},
+      {"[Integracao]\nTransacaoMaisLonga=-5\n", 1440,
+       "[Integracao] TransacaoMaisLonga=-5 recusado: deve ser um inteiro de 1 a 10080 min; usado 1440"},
+      {"[Integracao]\nTransacaoMaisLonga=8h\n", 1440,
+       "[Integracao] TransacaoMaisLonga=8h recusado: deve ser um inteiro de 1 a 10080 min; usado 1440"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file ? c.file : "no file");
+    test::TempDir dir;
+    const std::string ini = dir.file("OrvaneAdministrativoServer.ini");
+    if (c.file) std::ofstream(ini) << c.file;
+    std::string note;
+    EXPECT_EQ(ReadLongestTransaction(ini, &note).count(), c.minutes);
+    EXPECT_EQ(note, c.note);
+  }
+}
+
+// A start on a database the service cannot reach says nothing of its user:
+// the passes say what is wrong.
+TEST(IntegrationService, AStartWithoutRecordsSaysNothingOfTheDatabaseUser) {
+  test::TempDir dir;
+  std::ofstream(dir.file("OrvaneAdministrativoServer.ini")) << "[Integracao]\nTransacaoMaisLonga=abc\n";
+  EventLoop loop([](const std::string& e) { ADD_FAILURE() << e; });
+  TIntegrationService integration(loop, dir.path());
+  EXPECT_EQ(integration.StartLines(),
+            std::vector<std::string>{
+                "[Integracao] TransacaoMaisLonga=abc recusado: deve ser um inteiro de 1 a 10080 min; usado 1440"});
 }
 
 }  // namespace

@@ -33,6 +33,7 @@ std::string MagentoSchema() {
                             "EMAILS_MOVIMENTO", "PRODUTO", "PRODUTO_INTEGRACAO_GRADE", "MAGENTO_SERVICE",
                             "MAGENTO_LOGS", "MAGENTO_ORCAMENTOS", "PEDIDO", "FATURA", "NFE"})
     script += test::FindTableSchema(table)->ddl;
+  // (the service's own tables come with the customer fixture)
   script += test::ddl::Script({test::ddl::kProdutoPromocaoMovItem});
   script += R"(
 insert into PRODUTO (CODIGO, DESCRICAO, UNIDADE) values ('CAM01', 'CAMISA POLO', 'UN');
@@ -496,6 +497,52 @@ TEST_F(MagentoTest, ARefusedCommentIsSentAgainOnTheNextPassWithoutASecondQuote) 
   EXPECT_EQ(comments[1].args.at("comment"), comments[0].args.at("comment"));
   // the second pass only read the order again
   EXPECT_EQ(store.calls("customerAddressList").size(), 1u);
+}
+
+// The store keeps an order pending after its import took the comment (an
+// unknown status, an operator's doing): the comment is not sent again while
+// the order's history holds it. A change the store then makes to the order
+// (a quantity, the freight) is told once with a row naming the quote, on this
+// run and after a restart, and the quote is not written again.
+TEST_F(MagentoTest, AnOrderChangedAfterItsImportIsToldOnceAndItsCommentGoesOnce) {
+  env.main().run("set generator GEN_ORCAMENTO to 8000");
+  const std::string comment =
+      "<status_history><item><status>pending</status><comment>Aguardando liberação da Pré-Venda Nº 8001</comment>"
+      "</item></status_history>";
+  auto order = [&](const std::string& qty, const std::string& freight, const std::string& history) {
+    const std::string info = Order(
+        "100000031", "77", Item("CAM01", "10.0000", qty), "pending",
+        "<subtotal>20.0000</subtotal><shipping_amount>" + freight + "</shipping_amount><grand_total>25.5000</grand_total>");
+    return info.substr(0, info.size() - std::string("</result>").size()) + history + "</result>";
+  };
+  store.on("salesOrderList", List({{"100000031", "123.456.789-09"}}));
+  store.on("salesOrderInfo", order("2.0000", "5.5000", ""));
+  store.on("salesOrderInfo", order("2.0000", "5.5000", comment));
+  store.on("salesOrderInfo", order("3.0000", "9.0000", comment));
+  store.on("customerAddressList", kAddress);
+  store.on("call", kCustomerInfo, MagentoTestServer::kV1);
+  store.on("salesOrderAddComment", "<result>true</result>");
+  auto told = [&] {
+    return Count("select count(*) from MAGENTO_LOGS where STATUS = 0 and CODIGO = '8001' and "
+                 "cast(MENSAGEM as varchar(400)) like 'Pedido Nº 100000031 mudou na loja depois de importado: os itens%"
+                 "o frete, de 5,50 para 9,00. O orçamento 8001 não é gravado de novo%'");
+  };
+  Pass();
+  ASSERT_EQ(Count("select CODIGO from ORCAMENTO"), 8001);
+  Pass();  // pending still, the comment in its history: nothing sent, nothing changed
+  EXPECT_EQ(store.calls("salesOrderAddComment").size(), 1u);
+  EXPECT_EQ(told(), 0);
+  Pass();  // the store changed the quantity and the freight
+  Pass();
+  EXPECT_EQ(told(), 1) << Text("select list(cast(MENSAGEM as varchar(400)), ' / ') from MAGENTO_LOGS");
+  TDtmSincronizaDadosMagento restarted{
+      TMagentoPassOptions{logs.path(), TMagentoHttp{}, std::make_shared<TMagentoIntakeDb>()}};
+  restarted.TmrMagentoTimer();
+  test::DomainTestEnv::drainBackground();
+  EXPECT_EQ(told(), 1);
+  EXPECT_EQ(store.calls("salesOrderAddComment").size(), 1u);
+  EXPECT_EQ(Count("select count(*) from ORCAMENTO"), 1);
+  EXPECT_EQ(Text("select cast(SAIDA as integer) from ORC_CORP"), "2");
 }
 
 // A document typed as bare digits is stored formatted, the form customers are

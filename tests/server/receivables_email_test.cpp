@@ -1,6 +1,7 @@
 // The receivables reminder job on the service's loop: which titles are
 // chosen, the one e-mail per person through the loopback SMTP capture, the
-// record that keeps a title from being reminded twice, the day's log, and
+// record that keeps a title from being reminded twice and a reminder owed
+// until the server takes it, the day's log, and
 // how failures are held back.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include "fixed_clock.h"
 #include "raw_query.h"
 #include "smtp_test_server.h"
+#include "tcp_test_listener.h"
 #include "test_database.h"
 #include "text_utils.h"
 
@@ -99,6 +101,27 @@ class ReceivablesEmailTest : public ::testing::Test {
     db.run("update CFGEMAILS set PORTA_ENVIO = " + std::to_string(server.port()) + ";");
   }
   long long Query(std::string_view sql) const { return test::QueryInt(db, sql); }
+
+  // One case of a table, on a database of its own.
+  struct Case {
+    test::TestDatabase db{test::EmailJobsSchema()};
+    test::DefaultParamsScope scope{db.params()};
+    long long Query(std::string_view sql) const { return test::QueryInt(db, sql); }
+    // The account sends through this port from now on.
+    void SendThrough(std::uint16_t port) {
+      db.run("update CFGEMAILS set PORTA_ENVIO = " + std::to_string(port) + ";");
+    }
+  };
+  // The account on `port`, then `rows`; the clock back at 14/03/2026 10:00
+  // and that day's log emptied.
+  std::unique_ptr<Case> NewCase(std::uint16_t port, const std::string& rows) {
+    clock.set(EncodeDateTime(2026, 3, 14, 10, 0, 0));
+    std::filesystem::remove(logs.path() + "/LogEmailReceber-20260314.txt");
+    auto fresh = std::make_unique<Case>();
+    fresh->db.run(test::MailAccountRows(port) + rows);
+    return fresh;
+  }
+
   void Advance(std::chrono::milliseconds d) {
     steady += d;
     clock.sleepFor(d);
@@ -278,9 +301,11 @@ TEST_F(ReceivablesEmailTest, ARefusedAddressIsRecordedAsNotReached) {
       << log;
 }
 
-// The service dies after the server took the mail and before the job heard
-// of it: a service started again on the database sends nothing twice.
-TEST_F(ReceivablesEmailTest, AMailInFlightIsNotSentAgainByAServiceStartedAfterwards) {
+// The service stops after the server took the mail and before the job heard
+// of it (here: it waits on the reply to QUIT): the record still says owed, so
+// a service started again on the database sends the reminder again, under the
+// same Message-ID, and the record ends complete once.
+TEST_F(ReceivablesEmailTest, AReminderInFlightGoesAgainFromAServiceStartedAfterwards) {
   test::SmtpServerOptions options;
   options.stall = test::SmtpServerOptions::Stall::Command;
   options.stallVerb = "QUIT";  // the 250 for the message came; the session hangs after it
@@ -296,79 +321,199 @@ TEST_F(ReceivablesEmailTest, AMailInFlightIsNotSentAgainByAServiceStartedAfterwa
   while (!hanging.stalled() && !ended) std::this_thread::yield();
   EXPECT_TRUE(hanging.stalled());
 
-  // what a restart finds: the record without DATA_ENVIO, a mail that may have gone
+  // what a restart finds: the record without DATA_ENVIO, its titles owed
   EXPECT_EQ(Query("select count(*) from EMAILS where DATA_ENVIO is null"), 1);
   EXPECT_EQ(Query("select count(*) from EMAILS_MOVIMENTO where MOVIMENTO = 'REC'"), 2);
+  EXPECT_EQ(Query("select count(*) from EMAILS_MOVIMENTO where MOVIMENTO = 'RPE'"), 2);
+  SendThrough(smtp);
   TDmdEnvioReceberEmail restarted(loop, Options());
   restarted.TmrEnvioEmailTimer();
   EXPECT_EQ(hanging.messages().size(), 1u);
-  EXPECT_EQ(hanging.connections(), 1);
+  EXPECT_EQ(smtp.messages().size(), 1u);
+  if (!smtp.messages().empty() && !hanging.messages().empty()) {
+    EXPECT_EQ(test::HeaderValue(smtp.messages()[0].data, "Message-ID"),
+              test::HeaderValue(hanging.messages()[0].data, "Message-ID"));
+  }
 
   release = true;
   pass.join();
+  EXPECT_EQ(Query("select count(*) from EMAILS"), 1);
   EXPECT_EQ(Query("select count(*) from EMAILS where DATA_ENVIO is not null"), 1);
   EXPECT_EQ(Query("select count(*) from EMAILS_MOVIMENTO where MOVIMENTO = 'REC'"), 2);
+  EXPECT_EQ(Query("select count(*) from EMAILS_MOVIMENTO where MOVIMENTO = 'RPE'"), 0);
 }
 
-// The server drops the connection in the middle of the message, before the
-// job wrote it all (more than the loopback buffers hold) and so its final dot:
-// the reminder certainly did not go. Its record is taken back and it goes
-// once the person's hour of waiting is over.
-TEST_F(ReceivablesEmailTest, AReminderCutBeforeItsFinalDotWasWrittenGoesAgain) {
-  std::ofstream(folder + "html/recpend.html", std::ios::binary) << kReceivablesEmailTemplate << std::string(16 << 20, 'x');
-  test::SmtpServerOptions options;
-  options.stall = test::SmtpServerOptions::Stall::DropInMessage;
-  test::SmtpTestServer dropping(options);
-  SendThrough(dropping);
-  db.run(TitleRow({1, "14.03.2026", 5}));
-  auto job = Module(Setting("S", "0", ""));
-  job->TmrEnvioEmailTimer();
-  EXPECT_EQ(dropping.connections(), 1);
-  EXPECT_TRUE(dropping.messages().empty());
-  EXPECT_EQ(Query("select count(*) from EMAILS_MOVIMENTO"), 0);
-  const std::string log = Log();
-  EXPECT_NE(log.find("Erro ao enviar e-mail para \"cli@example.com\""), std::string::npos) << log.substr(0, 2000);
-  EXPECT_EQ(log.find("pode ter sido entregue"), std::string::npos) << log.substr(0, 2000);
-
-  SendThrough(smtp);
-  Advance(std::chrono::minutes(61));
-  job->TmrEnvioEmailTimer();
-  ASSERT_EQ(smtp.messages().size(), 1u);
-  EXPECT_EQ(Query("select count(*) from EMAILS_MOVIMENTO M join EMAILS E on E.EMAIL = M.EMAIL "
-                  "where M.LANCAMENTO = 1 and E.DATA_ENVIO is not null"),
-            1);
-}
-
-// The server took the message and its final dot, then reset or closed the
-// connection before its reply: the reminder may have gone, and neither a
-// later pass nor a service started again sends it a second time.
-TEST_F(ReceivablesEmailTest, AReminderTheServerTookIsNotSentAgainWhenTheConnectionEndsBeforeItsReply) {
-  for (const auto stall : {test::SmtpServerOptions::Stall::ResetAfterDot, test::SmtpServerOptions::Stall::CloseAfterDot}) {
-    SCOPED_TRACE(stall == test::SmtpServerOptions::Stall::ResetAfterDot ? "reset" : "close");
-    test::TestDatabase fresh(test::EmailJobsSchema());
-    test::DefaultParamsScope scope(fresh.params());
+// A server has taken a reminder only when it answered its final dot with 250.
+// Without that reply (the connection dropped in the middle of the message,
+// whether the job had handed all of a 1 KB reminder to its kernel or was
+// still writing a large one; or reset or closed after the dot) the reminder
+// stays owed and goes again, with the same Message-ID, so a mailbox that did
+// get the first copy shows one.
+TEST_F(ReceivablesEmailTest, AReminderWithoutTheReplyToItsFinalDotGoesAgainWithTheSameMessageId) {
+  using Stall = test::SmtpServerOptions::Stall;
+  const struct {
+    const char* name;
+    Stall stall;
+    bool large;  // more than the loopback buffers hold: the dot is never written
+  } cases[] = {
+      {"drop in the message", Stall::DropInMessage, false},
+      {"drop in a large message", Stall::DropInMessage, true},
+      {"reset after the dot", Stall::ResetAfterDot, false},
+      {"close after the dot", Stall::CloseAfterDot, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(folder + "html/recpend.html", std::ios::binary)
+        << kReceivablesEmailTemplate << std::string(c.large ? 16 << 20 : 600, 'x');
     test::SmtpServerOptions options;
-    options.stall = stall;
-    test::SmtpTestServer ending(options);
-    fresh.run(test::MailAccountRows(ending.port()) + Setting("S", "0", "") + TitleRow({1, "14.03.2026", 5}));
-    const std::string dayLog = logs.path() + "/LogEmailReceber-20260314.txt";
-    std::filesystem::remove(dayLog);
-    TDmdEnvioReceberEmail job(loop, Options());
-    job.TmrEnvioEmailTimer();
-    EXPECT_EQ(ending.messages().size(), 1u);
-    EXPECT_EQ(test::QueryInt(fresh, "select count(*) from EMAILS where DATA_ENVIO is null"), 1);
-    EXPECT_EQ(test::QueryInt(fresh, "select count(*) from EMAILS_PARA where DESCRICAO_EMAIL = 'cli@example.com'"), 1);
-    EXPECT_EQ(test::QueryInt(fresh, "select count(*) from EMAILS_MOVIMENTO where MOVIMENTO = 'REC' and LANCAMENTO = 1"), 1);
-    const std::string log = ReadFile(dayLog);
-    EXPECT_NE(log.find("Lembrete: Título(s) a Vencer para cli@example.com pode ter sido entregue"), std::string::npos)
-        << log;
+    options.stall = c.stall;
+    test::SmtpTestServer failing(options);
+    test::SmtpTestServer healthy;
+    const auto fresh = NewCase(failing.port(), Setting("S", "0", "") + TitleRow({1, "14.03.2026", 5}));
+    auto job = std::make_unique<TDmdEnvioReceberEmail>(loop, Options());
+    job->TmrEnvioEmailTimer();
+
+    const bool dropped = c.stall == Stall::DropInMessage;
+    ASSERT_EQ(failing.droppedMessages().size(), dropped ? 1u : 0u);
+    ASSERT_EQ(failing.messages().size(), dropped ? 0u : 1u);
+    const std::string firstCopy = dropped ? failing.droppedMessages()[0] : failing.messages()[0].data;
+    const std::string id = test::HeaderValue(firstCopy, "Message-ID");
+    EXPECT_TRUE(id.starts_with("<lembrete.") && id.ends_with("@orvane.com.br>")) << id;
+    EXPECT_EQ(fresh->Query("select count(*) from EMAILS where DATA_ENVIO is null"), 1);
+    EXPECT_EQ(fresh->Query("select count(*) from EMAILS_MOVIMENTO where MOVIMENTO = 'RPE' and LANCAMENTO = 1"), 1);
+    const std::string log = Log();
+    EXPECT_NE(log.find("Lembrete: Título(s) a Vencer para cli@example.com não enviado; será enviado de novo (e-mail "),
+              std::string::npos)
+        << log.substr(0, 2000);
+    EXPECT_EQ(log.find("pode ter sido entregue"), std::string::npos) << log.substr(0, 2000);
+
+    // the server takes mail again: after the hour the reminder goes, once
+    fresh->SendThrough(healthy.port());
+    Advance(std::chrono::minutes(30));
+    job->TmrEnvioEmailTimer();
+    EXPECT_EQ(healthy.connections(), 0);
+    Advance(std::chrono::minutes(31));
+    job->TmrEnvioEmailTimer();
+    ASSERT_EQ(healthy.messages().size(), 1u);
+    EXPECT_EQ(test::HeaderValue(healthy.messages()[0].data, "Message-ID"), id);
+    EXPECT_EQ(fresh->Query("select count(*) from EMAILS_MOVIMENTO M join EMAILS E on E.EMAIL = M.EMAIL "
+                                    "where M.LANCAMENTO = 1 and M.MOVIMENTO = 'REC' and E.DATA_ENVIO is not null"),
+              1);
+    EXPECT_EQ(fresh->Query("select count(*) from EMAILS_MOVIMENTO where MOVIMENTO = 'RPE'"), 0);
 
     Advance(std::chrono::minutes(61));
+    job->TmrEnvioEmailTimer();
+    job = std::make_unique<TDmdEnvioReceberEmail>(loop, Options());
+    job->TmrEnvioEmailTimer();
+    EXPECT_EQ(healthy.messages().size(), 1u);
+    EXPECT_EQ(failing.connections(), 1);
+  }
+}
+
+// A whole day with the mail server refusing the session (421), losing each
+// message for now (451 at the dot) or out of reach loses no reminder: each is
+// written as owed the day its titles are due to be reminded, is tried about
+// once an hour (not at every pass), and goes once on the next day the server
+// takes mail, from a service started again. Every line of the day names the
+// addresses it was for.
+TEST_F(ReceivablesEmailTest, ADayOfTheServerFailingLosesNoReminder) {
+  const struct {
+    const char* name;
+    const char* greeting;
+    const char* finalDot;
+    bool unreachable;
+    int triesAnHour;  // connections to the failing server
+  } cases[] = {
+      {"421 greeting", "421 4.3.2 Service not available", "", false, 1},          // the account waits
+      {"451 at the final dot", "", "451 4.3.0 Local error in processing", false, 2},  // each reminder waits
+      {"unreachable", "", "", true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::SmtpServerOptions options;
+    if (*c.greeting) options.greetingReply = c.greeting;
+    if (*c.finalDot) options.finalDotReply = c.finalDot;
+    test::SmtpTestServer failing(options);
+    test::RefusedTcpPort refused;
+    test::SmtpTestServer healthy;
+    const auto fresh = NewCase(c.unreachable ? refused.port() : failing.port(),
+                               Setting("S", "2", "") + TitleRow({1, "16.03.2026", 5}) +
+                                   TitleRow({2, "16.03.2026", 6, "BOL", "seis@example.com"}) +
+                                   TitleRow({3, "16.03.2026", 6, "BOL", "seis@example.com"}));
+    auto job = std::make_unique<TDmdEnvioReceberEmail>(loop, Options());
+    job->TmrEnvioEmailTimer();
+    EXPECT_EQ(fresh->Query("select count(*) from EMAILS where DATA_ENVIO is null"), 2);
+    EXPECT_EQ(fresh->Query("select count(*) from EMAILS_MOVIMENTO where MOVIMENTO = 'RPE'"), 3);
+    while (Now() < EncodeDateTime(2026, 3, 14, 23, 45, 0)) {
+      Advance(std::chrono::minutes(10));
+      job->TmrEnvioEmailTimer();
+    }
+    EXPECT_TRUE(failing.messages().empty());
+    // about once an hour over the 14 hours, not at each of the 84 passes
+    EXPECT_GE(failing.connections(), 13 * c.triesAnHour);
+    EXPECT_LE(failing.connections(), 15 * c.triesAnHour);
+    EXPECT_EQ(fresh->Query("select count(*) from EMAILS where DATA_ENVIO is null"), 2);
+    EXPECT_EQ(fresh->Query("select count(*) from EMAILS_MOVIMENTO where MOVIMENTO = 'RPE'"), 3);
+    const std::string log = Log();
+    for (const char* address : {"cli@example.com", "seis@example.com"})
+      EXPECT_NE(log.find(std::string("Lembrete: Título(s) a Vencer para ") + address +
+                         " não enviado; será enviado de novo (e-mail "),
+                std::string::npos)
+          << address << "\n" << log;
+
+    // the next day, a service started again, the server healthy
+    fresh->SendThrough(healthy.port());
+    clock.set(EncodeDateTime(2026, 3, 15, 9, 0, 0));
+    job = std::make_unique<TDmdEnvioReceberEmail>(loop, Options());
+    job->TmrEnvioEmailTimer();
+    Advance(std::chrono::hours(2));
+    job->TmrEnvioEmailTimer();
+    std::vector<std::string> to;
+    for (const auto& m : healthy.messages()) to.push_back(m.recipients.at(0));
+    EXPECT_EQ(to, (std::vector<std::string>{"cli@example.com", "seis@example.com"}));
+    EXPECT_EQ(fresh->Query("select count(*) from EMAILS where DATA_ENVIO is null"), 0);
+    EXPECT_EQ(fresh->Query("select count(*) from EMAILS_MOVIMENTO where MOVIMENTO = 'RPE'"), 0);
+    EXPECT_EQ(fresh->Query("select count(*) from EMAILS_MOVIMENTO where MOVIMENTO = 'REC'"), 3);
+  }
+}
+
+// A reminder is given up only when the server refused it for good (a 5xx to
+// the message, or to every address of it): one line names the addresses and
+// why, its record stays without DATA_ENVIO and its titles are not reminded
+// again.
+TEST_F(ReceivablesEmailTest, AReminderRefusedForGoodIsGivenUpWithOneLine) {
+  const struct {
+    const char* name;
+    const char* finalDot;   // the reply to the message
+    bool addressRefused;    // 550 to its one address
+    const char* why;
+  } cases[] = {
+      {"the message", "554 5.7.1 Message rejected", false, "o servidor o recusou de vez: "},
+      {"every address", "250 2.0.0 OK", true, "o servidor recusou de vez todos os endereços: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::SmtpServerOptions options;
+    options.finalDotReply = c.finalDot;
+    if (c.addressRefused) options.refusedRecipients = {"cli@example.com"};
+    test::SmtpTestServer refusing(options);
+    const auto fresh = NewCase(refusing.port(), Setting("S", "0", "") + TitleRow({1, "14.03.2026", 5}));
+    TDmdEnvioReceberEmail job(loop, Options());
     job.TmrEnvioEmailTimer();
-    TDmdEnvioReceberEmail restarted(loop, Options());
-    restarted.TmrEnvioEmailTimer();
-    EXPECT_EQ(ending.messages().size(), 1u);
-    EXPECT_EQ(ending.connections(), 1);
+    for (int i = 0; i < 3; ++i) {
+      Advance(std::chrono::minutes(61));
+      job.TmrEnvioEmailTimer();
+    }
+    EXPECT_EQ(refusing.connections(), 1);
+    EXPECT_EQ(fresh->Query("select count(*) from EMAILS where DATA_ENVIO is null"), 1);
+    EXPECT_EQ(fresh->Query("select count(*) from EMAILS_MOVIMENTO where MOVIMENTO = 'REC'"), 1);
+    EXPECT_EQ(fresh->Query("select count(*) from EMAILS_MOVIMENTO where MOVIMENTO = 'RPE'"), 0);
+    const std::string log = Log();
+    EXPECT_EQ(Count(log, "cli@example.com não"), 1u) << log;
+    EXPECT_NE(log.find("10:00:00: Lembrete: Título(s) a Vencer para cli@example.com não será enviado (e-mail "),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find(std::string("): ") + c.why), std::string::npos) << log;
   }
 }
 
@@ -395,7 +540,8 @@ TEST_F(ReceivablesEmailTest, AnAddressRefusedForNowIsTriedAgainAloneOnALaterPass
   EXPECT_EQ(Query("select count(*) from EMAILS E join EMAILS_PARA P on P.EMAIL = E.EMAIL "
                   "where E.DATA_ENVIO is not null and P.DESCRICAO_EMAIL in ('ana@example.com', 'cid@example.com')"),
             2);
-  EXPECT_EQ(Query("select count(*) from EMAILS_MOVIMENTO where MOVIMENTO = 'REC'"), 2);
+  // both records name both titles; the one owed to bia also marks them owed
+  EXPECT_EQ(Query("select count(*) from EMAILS_MOVIMENTO where MOVIMENTO = 'REC'"), 4);
   std::string log = Log();
   EXPECT_NE(log.find("10:00:00: Lembrete: Título(s) a Vencer para ana@example.com; cid@example.com\n"), std::string::npos)
       << log;
@@ -414,7 +560,7 @@ TEST_F(ReceivablesEmailTest, AnAddressRefusedForNowIsTriedAgainAloneOnALaterPass
   EXPECT_EQ(full.connections(), 2);
   EXPECT_EQ(full.messages().size(), 1u);
   EXPECT_EQ(pending(), 1);
-  EXPECT_EQ(Query("select count(*) from EMAILS_MOVIMENTO where MOVIMENTO = 'REC'"), 2);
+  EXPECT_EQ(Query("select count(*) from EMAILS_MOVIMENTO where MOVIMENTO = 'REC'"), 4);
 
   // a service started again, the mailbox emptied: bia alone gets it, once
   SendThrough(smtp);
@@ -437,9 +583,10 @@ TEST_F(ReceivablesEmailTest, AnAddressRefusedForNowIsTriedAgainAloneOnALaterPass
   EXPECT_NE(log.find("11:01:00: Lembrete: Título(s) a Vencer para bia@example.com\n"), std::string::npos) << log;
 }
 
-// A reminder still owed to an address is not sent once its titles no longer
-// fall due on the day the job reminds (paid, or the day has passed).
-TEST_F(ReceivablesEmailTest, AReminderRefusedForNowIsDroppedOnceItsTitlesNoLongerFallDue) {
+// A reminder owed to an address refused for now goes on being tried on the
+// days after the one it was due, while a title of it is still open; once
+// none is (paid), it is given up with one line.
+TEST_F(ReceivablesEmailTest, AReminderOwedIsGivenUpOnceItsTitlesAreNoLongerOpen) {
   test::SmtpServerOptions options;
   options.fullMailboxes = {"bia@example.com"};
   test::SmtpTestServer full(options);
@@ -450,22 +597,32 @@ TEST_F(ReceivablesEmailTest, AReminderRefusedForNowIsDroppedOnceItsTitlesNoLonge
   ASSERT_EQ(full.messages().size(), 1u);
   EXPECT_EQ(Query("select count(*) from EMAILS_MOVIMENTO where MOVIMENTO = 'RPE'"), 1);
 
+  clock.set(EncodeDateTime(2026, 3, 15, 10, 0, 0));
+  job->TmrEnvioEmailTimer();
+  EXPECT_EQ(full.connections(), 2);
+  EXPECT_EQ(Query("select count(*) from EMAILS_MOVIMENTO where MOVIMENTO = 'RPE'"), 1);
+
   db.run("delete from FX_ORVREP_RECEBER_PENDENTES;");
   Advance(std::chrono::minutes(61));
   job->TmrEnvioEmailTimer();
-  EXPECT_EQ(full.connections(), 1);
+  Advance(std::chrono::minutes(61));
+  job->TmrEnvioEmailTimer();
+  EXPECT_EQ(full.connections(), 2);
   EXPECT_EQ(Query("select count(*) from EMAILS_MOVIMENTO where MOVIMENTO = 'RPE'"), 0);
-  EXPECT_EQ(Query("select count(*) from EMAILS_PARA where DESCRICAO_EMAIL = 'bia@example.com'"), 0);
-  EXPECT_EQ(Query("select count(*) from EMAILS"), 1);
-  EXPECT_NE(Log().find("11:01:00: Lembrete: Título(s) a Vencer para bia@example.com não enviado: o servidor o recusou "
-                       "por ora, e seus títulos já não vencem daqui a 0 dia(s); o e-mail "),
+  EXPECT_EQ(Query("select count(*) from EMAILS E join EMAILS_PARA P on P.EMAIL = E.EMAIL "
+                  "where E.DATA_ENVIO is null and P.DESCRICAO_EMAIL = 'bia@example.com'"),
+            1);
+  EXPECT_EQ(Query("select count(*) from EMAILS"), 2);
+  const std::string log = ReadFile(logs.path() + "/LogEmailReceber-20260315.txt");
+  EXPECT_EQ(Count(log, "não será enviado"), 1u) << log;
+  EXPECT_NE(log.find("11:01:00: Lembrete: Título(s) a Vencer para bia@example.com não será enviado (e-mail "),
             std::string::npos)
-      << Log();
+      << log;
+  EXPECT_NE(log.find("): seus títulos não estão mais em aberto"), std::string::npos) << log;
 }
 
 // SIGTERM while the server is silent after the final dot: the pass ends at
-// once, the loop takes the signal, and the reminder stays recorded as one
-// that may have gone.
+// once, the loop takes the signal, and the reminder stays owed.
 TEST_F(ReceivablesEmailTest, AStopCutsASendInFlight) {
   test::SmtpServerOptions options;
   options.stall = test::SmtpServerOptions::Stall::FinalDot;
@@ -489,10 +646,11 @@ TEST_F(ReceivablesEmailTest, AStopCutsASendInFlight) {
   EXPECT_EQ(silent.messages().size(), 1u);
   EXPECT_EQ(silent.connections(), 1);  // person 6 is left for the next start
   EXPECT_EQ(Query("select count(*) from EMAILS where DATA_ENVIO is null"), 1);
-  EXPECT_EQ(Query("select count(*) from EMAILS_MOVIMENTO where LANCAMENTO = 1"), 1);
+  EXPECT_EQ(Query("select count(*) from EMAILS_MOVIMENTO where LANCAMENTO = 1 and MOVIMENTO = 'RPE'"), 1);
   EXPECT_EQ(Query("select count(*) from EMAILS_MOVIMENTO where LANCAMENTO = 2"), 0);
   const std::string log = Log();
-  EXPECT_NE(log.find("Lembrete: Título(s) a Vencer para cli@example.com pode ter sido entregue"), std::string::npos)
+  EXPECT_NE(log.find("Lembrete: Título(s) a Vencer para cli@example.com não enviado; será enviado de novo (e-mail "),
+            std::string::npos)
       << log;
   EXPECT_NE(log.find("Envio interrompido: o serviço está parando"), std::string::npos) << log;
 }
@@ -504,7 +662,11 @@ TEST_F(ReceivablesEmailTest, AFailingAccountOrPersonIsTriedAgainAfterAnHour) {
   auto job = Module(Setting("S", "0", ""));
   job->TmrEnvioEmailTimer();
   ASSERT_EQ(smtp.messages().size(), 1u);  // person 7 only
-  EXPECT_NE(Log().find("\"sem-arroba\"  Endereço de e-mail inválido"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("10:00:00: Lembrete: Título(s) a Vencer para sem-arroba não enviado: nenhum endereço de e-mail "
+                       "válido\n"),
+            std::string::npos)
+      << Log();
+  EXPECT_EQ(Query("select count(*) from EMAILS_MOVIMENTO where LANCAMENTO = 1"), 0);
 
   // Now the account's server refuses its login: the account waits.
   test::SmtpTestServer refusing(test::RefusingLoginOptions());
@@ -514,6 +676,8 @@ TEST_F(ReceivablesEmailTest, AFailingAccountOrPersonIsTriedAgainAfterAnHour) {
          TitleRow({4, "14.03.2026", 8, "BOL", "oito@example.com"}));
   job->TmrEnvioEmailTimer();
   EXPECT_EQ(refusing.connections(), 1);  // person 8; the next person of that account waits with it
+  EXPECT_NE(Log().find("Lembrete: Título(s) a Vencer para oito@example.com não enviado; será enviado de novo (e-mail "),
+            std::string::npos);
   EXPECT_NE(Log().find("Erro de Conexão SMTP"), std::string::npos);
   EXPECT_EQ(Log().find(test::kMailPassword), std::string::npos);
 
@@ -526,8 +690,9 @@ TEST_F(ReceivablesEmailTest, AFailingAccountOrPersonIsTriedAgainAfterAnHour) {
   job->TmrEnvioEmailTimer();
   std::vector<std::string> to;
   for (const auto& m : smtp.messages()) to.push_back(m.recipients.at(0));
+  // the reminder owed first
   EXPECT_EQ(
-      to, (std::vector<std::string>{"sete@example.com", "cinco@example.com", "seis@example.com", "oito@example.com"}));
+      to, (std::vector<std::string>{"sete@example.com", "oito@example.com", "cinco@example.com", "seis@example.com"}));
   EXPECT_EQ(Query("select count(*) from EMAILS_MOVIMENTO"), 4);
 }
 

@@ -17,6 +17,7 @@
 
 #include "child_process.h"
 #include "fb_pool.h"
+#include "service_tables_sql.h"
 #include "test_database.h"
 
 namespace orv {
@@ -142,24 +143,32 @@ TEST(ServiceProgram, FilesHoldingThePasswordAreClosedToOthers) {
 // ConfigDB/OrvMainDB.cfg alone, whose keys differ. Before the line that says
 // the service listens, its output and its log name that file when it is
 // missing or names no database, with the lines to write in it (the password
-// only named).
+// only named); once it names the database, the service's own tables the
+// database lacks, with the file beside the program that makes them.
 TEST(ServiceProgram, AStartNamesTheParameterFileItLacksBeforeItListens) {
   struct Case {
     const char* name;
     const char* cfg;  // ConfigDB/OrvMainDB.cfg; nullptr: no file
     const char* said;  // the start's notice; nullptr: none
+    bool tables;       // the service's own tables made in the database before
   };
   const Case cases[] = {
-      {"no file", nullptr, "Falta o arquivo "},
-      {"no database in it", "User_Name=SYSDBA\n", "Sem a linha Database= em "},
-      {"the database named", "Database=@\nUser_Name=SYSDBA\n", nullptr},
+      {"no file", nullptr, "Falta o arquivo ", false},
+      {"no database in it", "User_Name=SYSDBA\n", "Sem a linha Database= em ", false},
+      {"the database named, without the service's tables", "Database=@\nUser_Name=SYSDBA\n", nullptr, false},
+      {"the database named, with them", "Database=@\nUser_Name=SYSDBA\n", nullptr, true},
   };
   test::TestDatabase db;
   // the program opens the file with an engine of its own: this process lets go of it
   db.run("alter database set linger to 0;");
   fb::AttachmentPool::process()->closeIdle(db.params().database);
+  const std::string tablesNotice = "Falta no banco de dados a tabela ORV_PEDIDOS_GRAVADOS";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.tables) {
+      db.run(std::string(kServiceTablesSql));
+      fb::AttachmentPool::process()->closeIdle(db.params().database);
+    }
     test::TempDir folder("orvcfg");
     std::ofstream(folder.file("OrvaneAdministrativoServer.ini"))
         << "[Banco_Dados]\nServidor=\nArquivo=" << db.file()
@@ -187,8 +196,18 @@ TEST(ServiceProgram, AStartNamesTheParameterFileItLacksBeforeItListens) {
     if (!c.said) {
       for (const char* notice : {"Falta o arquivo ", "Sem a linha Database="})
         EXPECT_EQ(said.find(notice), std::string::npos) << said;
+      if (c.tables) {
+        EXPECT_EQ(said.find(tablesNotice), std::string::npos) << said;
+        continue;
+      }
+      EXPECT_LT(said.find(tablesNotice), listens) << said;
+      EXPECT_NE(log.find(tablesNotice), std::string::npos) << log;
+      EXPECT_NE(said.find("Execute " + folder.file("service_tables.sql")), std::string::npos) << said;
+      EXPECT_NE(said.find("  create table ORV_PEDIDOS_GRAVADOS ("), std::string::npos) << said;
       continue;
     }
+    // (the tables are not looked at before the domain layer reaches the database)
+    EXPECT_EQ(said.find("própria do serviço"), std::string::npos) << said;
     const std::string notice = c.said + cfg;
     EXPECT_LT(said.find(notice), listens) << said;
     EXPECT_NE(log.find(notice), std::string::npos) << log;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "service_tables_sql.h"
+
 namespace orv::test::ddl {
 
 const std::string_view kMessages = R"(
@@ -324,32 +326,9 @@ create table INTEGRACAO_PEDIDOS (
 );
 )";
 
-// The service's own table (not the ERP's): what each linked quote of a
-// platform was last written with whole.
-const std::string_view kOrvPedidosGravados = R"(
-create table ORV_PEDIDOS_GRAVADOS (
-  ORCAMENTO integer not null,
-  ENVIRONMENT integer not null,
-  DIGEST varchar(64) not null,
-  ITENS varchar(64),
-  FRETE double precision,
-  GRAVADO timestamp,
-  PEDIDO_ID integer,
-  primary key (ORCAMENTO, ENVIRONMENT)
-);
-create index ORV_PEDIDOS_GRAVADOS_PEDIDO on ORV_PEDIDOS_GRAVADOS (ENVIRONMENT, PEDIDO_ID);
-)";
-
-// The service's own table (not the ERP's): the keys of the writes under way
-// that must not happen twice at once (a new customer's document, an app's
-// order); a write takes its key's row and deletes it in its transaction, so
-// the table stays empty.
-const std::string_view kOrvGravacoesEmCurso = R"(
-create table ORV_GRAVACOES_EM_CURSO (
-  CHAVE varchar(100) not null,
-  constraint PK_ORV_GRAVACOES_EM_CURSO primary key (CHAVE)
-);
-)";
+// The service's own tables (not the ERP's), as shipped: the one file the
+// service names at start and an operator runs.
+const std::string_view kServiceTables = kServiceTablesSql;
 
 const std::string_view kOrcamentoFormasPgtos = R"(
 create table ORCAMENTO_FORMAS_PGTOS (

@@ -65,8 +65,9 @@ extern const std::string_view kOrcamentoStatus;
 extern const std::string_view kIntegracaoRest;
 extern const std::string_view kIntegracaoEnviroment;
 extern const std::string_view kIntegracaoPedidos;
-extern const std::string_view kOrvPedidosGravados;
-extern const std::string_view kOrvGravacoesEmCurso;
+// The service's own tables, from the file shipped with it
+// (integration/stores/sql/service_tables.sql).
+extern const std::string_view kServiceTables;
 extern const std::string_view kOrcamentoFormasPgtos;
 extern const std::string_view kIntegracaoOrcamentoStatus;
 extern const std::string_view kIntegracaoCategColecoes;

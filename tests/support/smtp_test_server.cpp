@@ -86,6 +86,29 @@ std::string DecodeHeaderWords(std::string_view value) {
   return out;
 }
 
+std::string HeaderValue(std::string_view message, std::string_view name) {
+  const std::string key = Upper(name) + ":";
+  std::size_t at = 0;
+  while (at < message.size()) {
+    auto eol = message.find("\r\n", at);
+    if (eol == std::string_view::npos) eol = message.size();
+    if (eol == at) break;  // the blank line that ends the headers
+    if (Upper(message.substr(at, key.size())) == key) {
+      std::string value(message.substr(at + key.size(), eol - at - key.size()));
+      // continuation lines begin with a blank
+      while (eol + 2 < message.size() && (message[eol + 2] == ' ' || message[eol + 2] == '\t')) {
+        const auto next = message.find("\r\n", eol + 2);
+        value += message.substr(eol + 2, (next == std::string_view::npos ? message.size() : next) - eol - 2);
+        eol = next == std::string_view::npos ? message.size() : next;
+      }
+      const auto first = value.find_first_not_of(" \t");
+      return first == std::string::npos ? std::string() : value.substr(first);
+    }
+    at = eol + 2;
+  }
+  return {};
+}
+
 struct SmtpTestServer::Impl {
   SmtpServerOptions options;
   ssl::context tls{ssl::context::tls_server};
@@ -97,6 +120,7 @@ struct SmtpTestServer::Impl {
   mutable std::mutex mutex;
   std::vector<SmtpCommand> commands;
   std::vector<SmtpReceivedMessage> messages;
+  std::vector<std::string> dropped;
   int connections = 0;
   std::atomic<bool> stalled{false};
   std::atomic<bool> peerClosed{false};
@@ -123,6 +147,10 @@ class Session {
         if (options_.stall == Stall::TlsHandshake) co_await Hang();
         co_await stream_.async_handshake(ssl::stream_base::server, use_awaitable);
         tls_ = true;
+      }
+      if (!options_.greetingReply.empty()) {
+        co_await Write(options_.greetingReply + "\r\n");
+        co_return;  // the connection closes with the session
       }
       co_await Write("220 localhost ESMTP test server\r\n");
       while (co_await Handle(co_await ReadLine())) {
@@ -172,11 +200,22 @@ class Session {
     co_await never.async_wait(use_awaitable);
   }
 
-  // Reads a few bytes of what comes, then closes with a reset (no linger).
+  // Reads dropAfterBytes of what comes (less when the final dot comes
+  // first), keeps them, then closes with a reset (no linger).
   awaitable<void> Drop() {
-    char some[16];
-    if (tls_) co_await stream_.async_read_some(asio::buffer(some), use_awaitable);
-    else co_await stream_.next_layer().async_read_some(asio::buffer(some), use_awaitable);
+    std::string read = std::move(buffer_);
+    buffer_.clear();
+    while (read.size() < options_.dropAfterBytes && read.find("\r\n.\r\n") == std::string::npos) {
+      char chunk[4096];
+      const auto want = asio::buffer(chunk, std::min(sizeof chunk, options_.dropAfterBytes - read.size()));
+      const std::size_t n = tls_ ? co_await stream_.async_read_some(want, use_awaitable)
+                                 : co_await stream_.next_layer().async_read_some(want, use_awaitable);
+      read.append(chunk, n);
+    }
+    {
+      std::lock_guard lock(server_.mutex);
+      server_.dropped.push_back(std::move(read));
+    }
     server_.stalled = true;
     stream_.next_layer().set_option(asio::socket_base::linger(true, 0));
     stream_.next_layer().close();
@@ -248,7 +287,11 @@ class Session {
           co_await Drop();
           co_return false;
         }
-        co_await ReceiveData();
+        std::string data = co_await ReceiveData();
+        const bool endsAfterDot = options_.stall == Stall::FinalDot || options_.stall == Stall::ResetAfterDot ||
+                                  options_.stall == Stall::CloseAfterDot;
+        // a server that ends the session after the dot has kept the message
+        if (endsAfterDot || options_.finalDotReply.starts_with('2')) Keep(std::move(data));
         if (options_.stall == Stall::FinalDot) co_await Hang();
         if (options_.stall == Stall::ResetAfterDot || options_.stall == Stall::CloseAfterDot) {
           server_.stalled = true;
@@ -257,7 +300,8 @@ class Session {
           stream_.next_layer().close();
           co_return false;
         }
-        co_await Write("250 2.0.0 OK queued\r\n");
+        co_await Write(options_.finalDotReply + "\r\n");
+        Reset();
       }
     } else if (verb == "RSET") {
       Reset();
@@ -317,7 +361,8 @@ class Session {
     }
   }
 
-  awaitable<void> ReceiveData() {
+  // The message up to its final dot, dot-unstuffed.
+  awaitable<std::string> ReceiveData() {
     std::string data;
     for (;;) {
       std::string line = co_await ReadLine();
@@ -325,6 +370,10 @@ class Session {
       if (!line.empty() && line[0] == '.') line.erase(0, 1);
       data += line + "\r\n";
     }
+    co_return data;
+  }
+
+  void Keep(std::string data) {
     std::lock_guard lock(server_.mutex);
     server_.messages.push_back({mailFrom_, recipients_, std::move(data), tls_, authUser_, authMechanism_});
   }
@@ -402,6 +451,11 @@ std::vector<SmtpCommand> SmtpTestServer::commands() const {
 std::vector<SmtpReceivedMessage> SmtpTestServer::messages() const {
   std::lock_guard lock(impl_->mutex);
   return impl_->messages;
+}
+
+std::vector<std::string> SmtpTestServer::droppedMessages() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->dropped;
 }
 
 bool SmtpTestServer::stalled() const { return impl_->stalled.load(); }

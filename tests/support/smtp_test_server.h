@@ -1,9 +1,10 @@
 #pragma once
 // A small SMTP server for tests, on 127.0.0.1 and a port the system picks.
 // It speaks plain SMTP, STARTTLS or implicit TLS, accepts AUTH PLAIN and
-// LOGIN for one account, can refuse chosen recipients, can stop answering at
-// any point of the conversation, and records every command line and every
-// message it accepts. It runs on a thread of its own
+// LOGIN for one account, can refuse chosen recipients, the session (a 421
+// greeting) or the message (its reply to the final dot), can stop answering
+// or drop the connection at any point of the conversation, and records every
+// command line and every message it keeps. It runs on a thread of its own
 // from construction to destruction.
 #include <cstdint>
 #include <memory>
@@ -28,6 +29,12 @@ struct SmtpServerOptions {
   std::string authFailureReply = "535 5.7.8 Authentication credentials invalid";
   std::vector<std::string> refusedRecipients;  // answered 550 at RCPT
   std::vector<std::string> fullMailboxes;      // answered 452 at RCPT, a refusal for now
+  // Sent instead of the 220 greeting, after which the server closes the
+  // connection, as one that takes no mail for now does ("421 4.3.2 ...").
+  std::string greetingReply;
+  // The reply to the final dot; the message is kept only when it is a 2xx
+  // ("451 4.3.0 ..." loses it for now, "554 5.7.1 ..." refuses it for good).
+  std::string finalDotReply = "250 2.0.0 OK queued";
   // Where the server stops answering and reading, for good.
   enum class Stall {
     None,
@@ -37,14 +44,16 @@ struct SmtpServerOptions {
     Command,       // no reply to the command stallVerb (EHLO, STARTTLS, AUTH, MAIL, RCPT, DATA, QUIT)
     Message,       // answers DATA with 354, then reads nothing more
     FinalDot,      // reads the whole message and its final dot, keeps it, never replies
-    DropInMessage,  // answers DATA with 354, reads a few bytes of the message, then drops the
+    DropInMessage,  // answers DATA with 354, reads dropAfterBytes of the message, then drops the
                     // connection with a reset: what it had not read, the final dot with it, is lost
+                    // (also what the client had already handed to its kernel)
     ResetAfterDot,  // reads the whole message and its final dot, keeps it, then resets the
                     // connection without a reply (a server that dies after queueing the mail)
     CloseAfterDot,  // as ResetAfterDot, but closes the connection cleanly
   };
   Stall stall = Stall::None;
   std::string stallVerb;
+  std::size_t dropAfterBytes = 200;  // DropInMessage: what it reads of the message first
   std::string certFile;                        // PEM, for the TLS modes
   std::string keyFile;
 };
@@ -73,6 +82,8 @@ class SmtpTestServer {
   std::uint16_t port() const;
   std::vector<SmtpCommand> commands() const;
   std::vector<SmtpReceivedMessage> messages() const;
+  // What DropInMessage read of each message before it dropped the connection.
+  std::vector<std::string> droppedMessages() const;
   int connections() const;
   // The server has stopped answering as its options say.
   bool stalled() const;
@@ -93,5 +104,8 @@ std::string DecodeBase64(std::string_view text);  // ignores line breaks
 std::string DecodeQuotedPrintable(std::string_view text);
 // The RFC 2047 words "=?UTF-8?B?...?=" of a header value, decoded and joined.
 std::string DecodeHeaderWords(std::string_view value);
+// The unfolded value of a header of a raw message (or of its first bytes),
+// the name matched in any case; empty when it is not there.
+std::string HeaderValue(std::string_view message, std::string_view name);
 
 }  // namespace orv::test

@@ -13,7 +13,8 @@
 namespace orv::test {
 namespace {
 
-// A socket listening on 127.0.0.1 and a port the system picks (its address in addr).
+// A socket on 127.0.0.1 and a port the system picks (its address in addr),
+// listening unless the backlog is negative.
 int ListenOnLoopback(int backlog, sockaddr_in& addr) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) throw std::runtime_error(std::string("socket: ") + std::strerror(errno));
@@ -21,7 +22,7 @@ int ListenOnLoopback(int backlog, sockaddr_in& addr) {
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t len = sizeof addr;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, backlog) != 0 ||
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || (backlog >= 0 && ::listen(fd, backlog) != 0) ||
       ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
     const int err = errno;
     ::close(fd);
@@ -79,5 +80,13 @@ UnansweredTcpPort::~UnansweredTcpPort() {
   for (int c : queued_) ::close(c);
   ::close(fd_);
 }
+
+RefusedTcpPort::RefusedTcpPort() {
+  sockaddr_in addr;
+  fd_ = ListenOnLoopback(-1, addr);
+  port_ = ntohs(addr.sin_port);
+}
+
+RefusedTcpPort::~RefusedTcpPort() { ::close(fd_); }
 
 }  // namespace orv::test

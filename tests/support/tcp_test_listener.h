@@ -54,4 +54,20 @@ class UnansweredTcpPort {
   std::uint16_t port_ = 0;
 };
 
+// A loopback port bound and never listened on: a connection to it is refused
+// at once, as on a host where nothing listens on that port.
+class RefusedTcpPort {
+ public:
+  RefusedTcpPort();
+  ~RefusedTcpPort();
+  RefusedTcpPort(const RefusedTcpPort&) = delete;
+  RefusedTcpPort& operator=(const RefusedTcpPort&) = delete;
+
+  std::uint16_t port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  std::uint16_t port_ = 0;
+};
+
 }  // namespace orv::test

@@ -166,8 +166,7 @@ TProductLookup TOrvAnyMarketRESTV2::GetProductIDBySKU(const std::string& ASku) {
     const json::Array* list = content ? content->IfArray() : nullptr;
     if (!list) return std::nullopt;
     std::vector<std::int64_t> ids;
-    for (const json::Value& e : *list)
-      if (const json::Object* p = e.IfObject()) ids.push_back(MemberInt64(*p, "id"));
+    for (const json::Value& e : *list) ids.push_back(PlatformIdOf(e.IsObject() ? e.AsObject().Find("id") : nullptr));
     return ids;
   });
 }
@@ -376,7 +375,7 @@ TExportOutcome TOrvAnyMarketRESTV2::SyncProduct(TOrvQryItems& AItem) {
   TOrvRestParamList params = TokenParams();
   TExportOutcome outcome =
       present ? LinkedWriteOutcome(RequestPut("products/" + Seg(hubID), json::Write(body), params, "application/json"),
-                                   code, hubIDNumber)
+                                   code, hubIDNumber, [&] { return GetProductIDBySKU(searchSku); })
               : LastRequestOutcome(RequestPost("products", json::Write(body), params, "application/json"));
   if (outcome != TExportOutcome::Taken) {
     Log("PROD", code, code, 0,

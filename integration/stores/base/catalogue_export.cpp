@@ -2,11 +2,13 @@
 // through, what a platform's answer means for a product ("taken"), the
 // look-up before a create read by the same rule, a link whose product is
 // gone, and the bound of one pass.
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "base/changed_products_pass.h"
 #include "base/factory_integration_base.h"
 #include "format_settings.h"
 #include "json_text.h"
@@ -117,9 +119,19 @@ TProductLookup TOrvFactoryIntegrationBase::LookupOutcome(
     AnswerFailed("Resposta não é a da consulta");
     return unsaid("Resposta não é a da consulta");
   }
+  // a product listed whose id does not read is there all the same: never "not there"
+  if (std::any_of(ids->begin(), ids->end(), [](std::int64_t id) { return id <= 0 || id > kMaxLinkId; })) {
+    AnswerFailed("Resposta lista o produto com um id que não se lê");
+    return unsaid("Resposta lista o produto com um id que não se lê");
+  }
   AnswerTaken();
-  std::erase_if(*ids, [](std::int64_t id) { return id <= 0; });
   return TProductLookup{std::move(*ids), std::nullopt};
+}
+
+std::int64_t TOrvFactoryIntegrationBase::PlatformIdOf(const json::Value* AId) {
+  if (!AId || !(AId->IsNumber() || AId->IsString())) return 0;
+  std::int64_t id = 0;
+  return TryStrToInt64(TrimText(std::string(AId->Text())), id) && id > 0 && id <= kMaxLinkId ? id : 0;
 }
 
 TProductLookup TOrvFactoryIntegrationBase::LinkedOrFound(const std::string& ACodigo,
@@ -143,18 +155,49 @@ void TOrvFactoryIntegrationBase::SameCodeTwice(const std::string& ACodigo, const
 }
 
 TExportOutcome TOrvFactoryIntegrationBase::LinkedWriteOutcome(bool ARequestOk, const std::string& ACodigo,
-                                                              std::int64_t AProductID) {
+                                                              std::int64_t AProductID,
+                                                              const std::function<TProductLookup()>& AFind) {
+  FWriteFoundNoProduct = false;
   bool gone = !ARequestOk && FResponse.Status == 404;
   if (ARequestOk && !gone) {
     json::Value answer;
     gone = json::TryParse(FJsonResponse, answer) && ProductGoneInAnswer(answer);
   }
   if (!gone) return LastRequestOutcome(ARequestOk);
-  FAnswerPendingKey.clear();
+  FWriteFoundNoProduct = true;
+  const std::string id = AProductID > 0 ? std::to_string(AProductID) : ACodigo;
+  const std::string notThere = "a plataforma responde que o produto " + id + " não existe";
+  // the write's failure episode (a 404 inside a 2xx too): its repeats write no rows
+  if (!FAnswerPendingKey.empty()) AnswerFailed(notThere);
+  const std::string key = FFailureKey;
+  const bool repeat = FFailureRepeat;
+  const std::string resource = FRequest.Resource;
+  if (AFind) {
+    const TProductLookup found = AFind();
+    if (found.failed) return *found.failed;
+    const bool listed = AProductID > 0 ? std::find(found.ids.begin(), found.ids.end(), AProductID) != found.ids.end()
+                                       : !found.ids.empty();
+    if (listed) {
+      FFailureKey = key;
+      FFailureRepeat = repeat;
+      FLastFailure = notThere + ", mas ainda o lista na consulta";
+      Log("PROD", ACodigo, id, 0,
+          "MessageRet:  A plataforma responde que o produto " + id + " não existe a uma alteração, mas ainda o "
+          "lista na consulta pelo código (na lixeira da plataforma, por exemplo): nada é cadastrado de novo e o "
+          "produto fica na fila até a plataforma aceitar a alteração; restaure-o na plataforma, ou apague-o de vez "
+          "para que seja cadastrado de novo.\rProduto:  " + ACodigo + "\r Resource: " + resource);
+      return TExportOutcome::Retry;
+    }
+  }
+  FFailureKey = key;
+  FFailureRepeat = repeat;
+  FLastFailure = notThere;
   DropProductLink(AProductID);
-  Log("PROD", ACodigo, std::to_string(AProductID), 0,
-      "MessageRet:  O produto " + std::to_string(AProductID) + " não existe mais na plataforma: o vínculo foi "
-      "desfeito e o produto será cadastrado de novo na próxima passagem.\rProduto:  " + ACodigo);
+  Log("PROD", ACodigo, id, 0,
+      "MessageRet:  O produto " + id + " não existe mais na plataforma: " +
+          (AProductID > 0 ? "o vínculo foi desfeito e o produto será cadastrado de novo na próxima passagem."
+                          : "será cadastrado de novo na próxima passagem.") +
+          "\rProduto:  " + ACodigo);
   return TExportOutcome::Retry;
 }
 
@@ -165,7 +208,7 @@ std::optional<std::string> TOrvFactoryIntegrationBase::MissingPriceLink() {
 
 bool TOrvFactoryIntegrationBase::ExportProduct(const std::string& ACodigo, bool AQueue,
                                                const std::function<TExportOutcome()>& AUpload) {
-  if (StopRequested()) return false;
+  if (PassCut()) return false;
   if (AQueue) {
     const auto now = SystemClock().now();
     if (!FExportStarted) FExportStarted = now;
@@ -194,10 +237,11 @@ bool TOrvFactoryIntegrationBase::ExportProduct(const std::string& ACodigo, bool 
 }
 
 // A promotion that began, or ended, since the last pass changes what the
-// buyer pays without any change to the product: such a product is queued (or
-// marked changed) once, by the first pass of its day, so that platforms sent
-// no promotion dates get the price of the day.
-void TOrvFactoryIntegrationBase::QueuePromotionsTurned(bool AQueue) {
+// buyer pays without any change to the product: such a product is queued
+// once, by the first pass of its day, so that platforms sent no promotion
+// dates get the price of the day. (A platform sent the products changed
+// selects them itself, see TChangedProductsPass.)
+void TOrvFactoryIntegrationBase::QueuePromotionsTurned() {
   const TOrvIntegrationAuth& a = *FAuth;
   if (a.DataUpdate.value <= 0) return;
   const std::string company = std::to_string(a.CompanyID), environment = std::to_string(a.EnviromentID);
@@ -211,10 +255,6 @@ void TOrvFactoryIntegrationBase::QueuePromotionsTurned(bool AQueue) {
   TOrvQuery q(GetConnection());
   q.Open(sql);
   for (; !q.Eof(); q.Next()) codes.push_back(TrimText(q.Fields(0).AsString()));
-  if (!AQueue) {
-    MarkProductsChanged(codes);
-    return;
-  }
   for (const std::string& code : codes)
     if (!ExecuteSQL("update or insert into INTEGRACAO_PRODUTOS_FILA (FILIAL, ENVIRONMENT, CODIGO_PRODUTO) values (" +
                     company + ", " + environment + ", " + SqlQuoted(code) + ") matching (FILIAL, ENVIRONMENT, "
@@ -225,7 +265,7 @@ void TOrvFactoryIntegrationBase::QueuePromotionsTurned(bool AQueue) {
 void TOrvFactoryIntegrationBase::ExportProducts(
     const std::string& ACodigo, bool AQueue,
     const std::function<TExportOutcome(TOrvQryItems&, const std::string&)>& AUpload) {
-  if (AQueue && TrimText(ACodigo).empty()) QueuePromotionsTurned(true);
+  if (AQueue && TrimText(ACodigo).empty()) QueuePromotionsTurned();
   ExportSelected(ACodigo, AQueue, false, [&](TOrvQryItems& AItem, const std::string& ACode) {
     return ExportProduct(ACode, AQueue, [&] { return AUpload(AItem, ACode); });
   });
@@ -267,22 +307,7 @@ void TOrvFactoryIntegrationBase::ReportLeftOut(const std::vector<std::string>& A
 
 void TOrvFactoryIntegrationBase::ExportChangedProducts(
     bool AOnlyBaseReferences, const std::function<TExportOutcome(TOrvQryItems&, const std::string&)>& AUpload) {
-  QueuePromotionsTurned(false);
-  std::vector<std::string> left;  // past the pass's bound
-  ExportSelected("", false, AOnlyBaseReferences, [&](TOrvQryItems& AItem, const std::string& ACode) {
-    if (!left.empty()) {
-      left.push_back(ACode);
-      return true;
-    }
-    TExportOutcome outcome = TExportOutcome::Retry;
-    // bounded as the queue is
-    const bool sent = ExportProduct(ACode, true, [&] { return outcome = AUpload(AItem, ACode); });
-    if (!sent) left.push_back(ACode);
-    else if (outcome == TExportOutcome::Retry || outcome == TExportOutcome::Waits) MarkProductChanged(ACode);
-    return true;
-  });
-  MarkProductsChanged(left);
-  ReportLeftOut(false);
+  TChangedProductsPass(*this, AOnlyBaseReferences, FChangeOverlap).Run(AUpload);
 }
 
 void TOrvFactoryIntegrationBase::ExportSelected(const std::string& ACodigo, bool AQueue, bool AOnlyBaseReferences,

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "base/changed_products_pass.h"
 #include "base/day_log_file.h"
 #include "base/nfe_xml_file.h"
 #include "format_settings.h"
@@ -14,6 +15,16 @@ namespace {
 constexpr std::chrono::milliseconds kPauseSlice{100};
 
 std::int64_t MsOfDay(TDateTime value) { return std::llround(TimeOf(value) * 86400000.0); }
+
+// A grant's tokens in settings, in place of theirs.
+void PutTokens(const TGrantedTokens& AFrom, TOrvIntegrationAuth& AInto) {
+  AInto.AccessToken = AFrom.AccessToken;
+  AInto.RefreshToken = AFrom.RefreshToken;
+  AInto.ExpirationAccessToken = AFrom.ExpirationAccessToken;
+  AInto.ExpirationRefreshToken = AFrom.ExpirationRefreshToken;
+  AInto.DateActivated = AFrom.DateActivated;
+  if (AFrom.StoreId) AInto.StoreId = *AFrom.StoreId;
+}
 
 }  // namespace
 
@@ -46,6 +57,10 @@ void TDmdIntegrationOrvAdm::LoadIntegrationSettings(TOrvFactoryIntegrationBase& 
   AClient.SetAuth(std::move(ARow.Settings));
   ARow.Settings = std::make_unique<TOrvIntegrationAuth>();
   TOrvIntegrationAuth& auth = AClient.Auth();
+  // tokens the row could not take yet: the client goes on with them, and a
+  // grant of its own replaces what the row holds
+  if (const auto owed = FTokensOwed.find({auth.CompanyID, auth.EnviromentID}); owed != FTokensOwed.end())
+    PutTokens(owed->second, auth);
   const std::int64_t company = auth.SyncInvoicStorageID > 0 ? auth.SyncInvoicStorageID : auth.CompanyID;
   auth.PathNfe = NfeCompanyFolder(ARow.PathNfeBase, company);
   if (auth.SyncInventoryStoreID <= 0) auth.SyncInventoryStoreID = static_cast<std::int32_t>(auth.CompanyID);
@@ -55,6 +70,7 @@ void TDmdIntegrationOrvAdm::LoadIntegrationSettings(TOrvFactoryIntegrationBase& 
   AClient.SetRefusalsLogged(FRefusalsLogged);
   AClient.SetOrderCursors(FOrderCursors);
   AClient.SetFailureEpisodes(FFailureEpisodes);
+  AClient.SetChangeOverlap(FOptions.ChangeOverlap);
   if (InsideWindow(Now(), auth.SyncTimeStart, auth.SyncTimeEnd)) {
     AClient.PrepareToken();
     AClient.PrepareAuth();
@@ -90,49 +106,73 @@ void TDmdIntegrationOrvAdm::SyncPostEvent(
         continue;
       }
       client = TOrvFactoryECommerce::GetIntance(row.EnviromClass);
+      FRunningClass = row.EnviromClass;
+      WriteTokensOwed(*records, row);
       LoadIntegrationSettings(*client, row);
       const TOrvIntegrationAuth& auth = client->Auth();
       if (InsideWindow(Now(), auth.SyncTimeStart, auth.SyncTimeEnd)) {
         AProc(*client, *records);
         if (auth.Sleep > 0) Pause(std::chrono::milliseconds(auth.Sleep));
       }
+      KeepTokensOwed(*client);
     } catch (const std::exception& e) {
+      if (client) KeepTokensOwed(*client);
       LogRowError(row.EnviromClass, company, redacted(e.what()));
     } catch (...) {
+      if (client) KeepTokensOwed(*client);
       LogRowError(row.EnviromClass, company, "unknown error");
     }
   }
 }
 
-// The stamp a pass keeps is no later than any change it could not see. An ERP
-// screen stamps PRODUTO.EXPORTA (or another changed-since column) inside its
-// own transaction, which may commit long after this pass has read: a stamp
-// taken from our clock alone would pass that change, and the next pass's
-// "changed since" would never select it. So the stamp is the earliest of our
-// clock, the database's (the ERP's stamps are its CURRENT_TIMESTAMP) and the
-// start of the oldest read-write transaction still open when the pass
-// begins; every change committed later carries a stamp no earlier than its
-// transaction's start. Taken to the whole second below, as the database
-// keeps stamps finer than its CURRENT_TIMESTAMP. The cost is an overlap:
-// what changed meanwhile is selected again by the next pass, and sending a
-// product again sends the same values.
-TDateTime TDmdIntegrationOrvAdm::PassStamp(IIntegrationRecords& ARecords) {
-  TDateTime stamp = Now();
-  if (const auto open = ARecords.OldestOpenChange()) stamp = std::min(stamp, *open);
-  return std::floor(stamp * 86400.0 + 1e-6) / 86400.0;  // a whole second not rounded down by the product
+void TDmdIntegrationOrvAdm::WriteTokensOwed(IIntegrationRecords& ARecords, TIntegrationSettingsRow& ARow) {
+  TOrvIntegrationAuth& read = *ARow.Settings;
+  const auto owed = FTokensOwed.find({read.CompanyID, read.EnviromentID});
+  if (owed == FTokensOwed.end()) return;
+  const TGrantedTokens t = owed->second;
+  if (read.AccessToken.Reveal() != t.ReplacedAccessToken.Reveal() ||
+      read.RefreshToken.Reveal() != t.ReplacedRefreshToken.Reveal()) {
+    FTokensOwed.erase(owed);  // the row took other tokens since: they stand
+    return;
+  }
+  TSettingsWrite done = TSettingsWrite::Held;
+  try {
+    done = ARecords.SaveTokens(t);
+  } catch (const std::exception& e) {
+    LogRowError(ARow.EnviromClass, read.CompanyID, "tokens owed to INTEGRACAO_REST not written: " +
+                                                       SecretsOf(read)(e.what()));
+    return;
+  }
+  if (done == TSettingsWrite::Held) return;  // still held: used again, written later
+  FTokensOwed.erase(owed);
+  if (done != TSettingsWrite::Written) return;
+  PutTokens(t, read);  // the row holds them now: they are what a later grant replaces
+  LogRowError(ARow.EnviromClass, read.CompanyID,
+              "INTEGRACAO_REST " + std::to_string(read.EnviromentID) + " free again: the tokens owed to it written");
 }
 
-void TDmdIntegrationOrvAdm::RunClient(TOrvFactoryIntegrationBase& AClient, IIntegrationRecords& ARecords) const {
+void TDmdIntegrationOrvAdm::KeepTokensOwed(const TOrvFactoryIntegrationBase& AClient) {
+  const TOrvIntegrationAuth& a = AClient.Auth();
+  const TRowKey key{a.CompanyID, a.EnviromentID};
+  if (const auto& left = AClient.TokensNotSaved())
+    FTokensOwed[key] = *left;
+  else if (AClient.TokensSaved())
+    FTokensOwed.erase(key);
+}
+
+void TDmdIntegrationOrvAdm::RunClient(TOrvFactoryIntegrationBase& AClient, IIntegrationRecords& ARecords) {
   if (!AClient.Authorized()) return;
-  const TDateTime ADateUpdate = PassStamp(ARecords);
+  // never later than a change not yet committed (the orders' and payment conditions' "since")
+  const TDateTime ADateUpdate = EarliestUncommittedStamp(ARecords.ChangeHorizon());
   const TOrvIntegrationAuth& auth = AClient.Auth();
   AClient.SyncPayments();
   bool ran = false;
   using Step = void (TOrvFactoryIntegrationBase::*)();
-  // Runs the steps in order; false when a stop request came first.
+  // Runs the steps in order; false when a stop request came first, or the
+  // client lost its token.
   auto run = [&](std::initializer_list<Step> steps) {
     for (Step s : steps) {
-      if (Stopping()) return false;
+      if (Stopping() || !AClient.Authorized()) return false;
       (AClient.*s)();
       ran = true;
     }
@@ -147,12 +187,32 @@ void TDmdIntegrationOrvAdm::RunClient(TOrvFactoryIntegrationBase& AClient, IInte
   else if (whole && (auth.SyncInventory || auth.SyncPricesList))
     whole = run({&TOrvFactoryIntegrationBase::SyncProducts});
   if (whole && auth.SyncInvoices) whole = run({&TOrvFactoryIntegrationBase::SyncSalesOrderInvoices});
-  // A run cut short by a stop request, or one whose orders could not be read
-  // for a reason that may pass, leaves the stamp alone, so the next pass sees
-  // again what this one may have missed.
-  if (ran && whole && !Stopping() && !AClient.DataUpdateKept())
-    ARecords.SetDataUpdate(static_cast<std::int32_t>(auth.CompanyID), static_cast<std::int16_t>(auth.EnviromentID),
-                            ADateUpdate);
+  // A run cut short by a stop request or a lost token, or one whose orders
+  // could not be read for a reason that may pass, leaves the stamp alone, so
+  // the next pass sees again what this one may have missed.
+  if (!ran || !whole || Stopping() || !AClient.Authorized() || AClient.DataUpdateKept()) return;
+  const TRowKey key{auth.CompanyID, auth.EnviromentID};
+  switch (ARecords.SetDataUpdate(static_cast<std::int32_t>(auth.CompanyID),
+                                 static_cast<std::int16_t>(auth.EnviromentID), ADateUpdate, auth.DataUpdate.value)) {
+    case TSettingsWrite::Written:
+      if (FHeldStamps.erase(key) > 0)
+        LogRowError(FRunningClass, auth.CompanyID,
+                    "INTEGRACAO_REST " + std::to_string(auth.EnviromentID) + " free again: DATA_UPDATE written");
+      break;
+    case TSettingsWrite::Held:
+      if (FHeldStamps.insert(key).second)
+        LogRowError(FRunningClass, auth.CompanyID,
+                    "INTEGRACAO_REST " + std::to_string(auth.EnviromentID) +
+                        " held by another transaction (an ERP screen editing the row?): DATA_UPDATE not moved, the "
+                        "next passes read the same window again until it is free");
+      break;
+    case TSettingsWrite::Changed:
+      LogRowError(FRunningClass, auth.CompanyID,
+                  "DATA_UPDATE of INTEGRACAO_REST " + std::to_string(auth.EnviromentID) +
+                      " changed while the pass ran: the value set is kept");
+      break;
+    case TSettingsWrite::Missing: break;
+  }
 }
 
 void TDmdIntegrationOrvAdm::TmrIntegrationTimer() {

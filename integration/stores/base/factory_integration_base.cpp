@@ -248,6 +248,11 @@ TOrvFactoryIntegrationBase::TOrvFactoryIntegrationBase()
 
 TOrvFactoryIntegrationBase::~TOrvFactoryIntegrationBase() = default;
 
+void TOrvFactoryIntegrationBase::SetAuth(std::unique_ptr<TOrvIntegrationAuth> value) {
+  FAuth = std::move(value);
+  FTokensRead = {FAuth->AccessToken, FAuth->RefreshToken, FAuth->StoreId};
+}
+
 void TOrvFactoryIntegrationBase::SetHttpSettings(http::HttpSettings settings) {
   FHttpSettings = std::move(settings);
   FHttp->SetSettings(FHttpSettings);
@@ -553,6 +558,7 @@ bool TOrvFactoryIntegrationBase::ExecuteRequest(const std::string& AResource, TR
       return true;
     }
     FLastFailure = TrimText("HTTP " + std::to_string(FResponse.Status) + " " + FResponse.StatusText);
+    if (FHoldBack401 && IsStatusUnauthorized(FResponse.Status)) return false;  // the caller renews its token
     FailureOf(AResource);
     if (ALogOnFailure) {
       const std::string code = std::to_string(FResponse.Status);
@@ -671,7 +677,7 @@ void TOrvFactoryIntegrationBase::SuccessOf(const std::string& AResource, const s
 
 bool TOrvFactoryIntegrationBase::FailureRowHeldBack(const std::string& AType, std::int32_t AStatus) const {
   if (AStatus != 0) return false;
-  if (FCutByStop) return true;
+  if (FCutByStop || FTokenLost) return true;  // the lost token's own row tells what did not go
   return FFailureRepeat && AType != "PEDI";
 }
 
@@ -746,6 +752,33 @@ bool TOrvFactoryIntegrationBase::RequestOAuth2Token(const std::string& ABaseURL,
     }
     return false;
   }
+}
+
+bool TOrvFactoryIntegrationBase::CallWithTokenRenewal(const std::function<bool()>& ACall,
+                                                      const std::function<bool()>& ARenew) {
+  if (FTokenLost) return false;  // (a stop still lets the call go out, to be cut as it waits)
+  bool ok = false;
+  FHoldBack401 = true;
+  try {
+    ok = ACall();
+  } catch (...) {
+    FHoldBack401 = false;
+    throw;
+  }
+  FHoldBack401 = false;
+  if (ok) return true;
+  if (!IsStatusUnauthorized(GetStatusCode())) return false;
+  if (!ARenew()) {
+    TokenLost();
+    return false;
+  }
+  return ACall();
+}
+
+void TOrvFactoryIntegrationBase::TokenLost() {
+  FTokenLost = true;
+  FAuthorized = false;
+  KeepDataUpdate();
 }
 
 void TOrvFactoryIntegrationBase::ClearTokens() {
@@ -906,12 +939,54 @@ void TOrvFactoryIntegrationBase::SaveTextFile(const std::string& AFileName, cons
 }
 
 void TOrvFactoryIntegrationBase::SaveIntegrationSettings() {
+  const TOrvIntegrationAuth& a = *FAuth;
+  TGrantedTokens t;
+  t.Company = static_cast<std::int32_t>(a.CompanyID);
+  t.Environment = static_cast<std::int16_t>(a.EnviromentID);
+  t.AccessToken = a.AccessToken;
+  t.RefreshToken = a.RefreshToken;
+  t.ExpirationAccessToken = a.ExpirationAccessToken.value;
+  t.ExpirationRefreshToken = a.ExpirationRefreshToken.value;
+  t.DateActivated = a.DateActivated.value;
+  if (a.StoreId != FTokensRead.StoreId) t.StoreId = a.StoreId;
+  t.ReplacedAccessToken = FTokensRead.AccessToken;
+  t.ReplacedRefreshToken = FTokensRead.RefreshToken;
+  FTokensNotSaved = t;  // until the row has them
+  auto dayLine = [&](const std::string& AWhat) {
+    try {
+      AppendLogLine(FormatDateTime("", Now()) + " SaveIntegrationSettings -> [" + AWhat + "]");
+      SaveLogFile();
+    } catch (const std::exception&) {
+      // the day file is a help: the tokens stay owed without it
+    }
+  };
   try {
     const auto records = IntegrationRecordsShared();
     if (!records) throw std::runtime_error("no integration records");
-    records->UpdateSettings(*FAuth);
+    switch (records->SaveTokens(t)) {
+      case TSettingsWrite::Written:
+        FTokensNotSaved.reset();
+        FTokensSaved = true;
+        return;
+      case TSettingsWrite::Held: {
+        const std::string row = "INTEGRACAO_REST (FILIAL " + std::to_string(t.Company) + ", ENVIRONMENT " +
+                                std::to_string(t.Environment) + ")";
+        dayLine(row + " held by another transaction: the tokens are used and written once it is free");
+        const std::string key = std::to_string(t.Environment) + "\n" + std::to_string(t.Company) + "\ntokens held";
+        if (!FRefusalsLogged || FRefusalsLogged->First(key))
+          QueueRow("LOGI", "INTEGRACAO_REST", "OAuth2", 0,
+                   "MessageRet:  " + row + " em uso por outra transação (uma tela do ERP com a linha aberta?): os "
+                   "tokens não foram gravados; o serviço segue com eles e os grava assim que a linha for liberada");
+        return;
+      }
+      case TSettingsWrite::Changed:
+      case TSettingsWrite::Missing:
+        // the row is gone: nothing to write them to
+        FTokensNotSaved.reset();
+        return;
+    }
   } catch (const std::exception& e) {
-    AppendLogLine(FormatDateTime("", Now()) + " SaveIntegrationSettings -> [" + e.what() + "]");
+    dayLine(e.what());
   }
 }
 

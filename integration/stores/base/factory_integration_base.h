@@ -28,6 +28,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -44,6 +45,7 @@
 #include "orv_connection.h"
 #include "base/failure_episodes.h"
 #include "base/integration_lookups.h"
+#include "base/integration_records.h"
 #include "base/order_importer.h"
 #include "base/quote_saving.h"
 #include "base/reported_once.h"
@@ -137,7 +139,9 @@ class TOrvFactoryIntegrationBase {
   // every named credential value hidden, whatever the platform repeated.
   const http::Redactor& Secrets() const;
   std::string Redacted(std::string_view AText) const;
-  void SetAuth(std::unique_ptr<TOrvIntegrationAuth> value) { FAuth = std::move(value); }
+  // The settings as the pass read them from the row: what a token grant
+  // replaces is taken from them (see SaveIntegrationSettings).
+  void SetAuth(std::unique_ptr<TOrvIntegrationAuth> value);
   bool Authorized() const { return FAuthorized; }
   void SetAuthorized(bool value) { FAuthorized = value; }
 
@@ -148,6 +152,12 @@ class TOrvFactoryIntegrationBase {
   void SetHttpSettings(http::HttpSettings settings);
   void SetStopCheck(TStopCheck check);
   bool StopRequested() const { return FStop && FStop(); }
+  // Nothing more of this pass goes out: the service stops, or the platform
+  // refused the client's token and no new one could be had (TokenLost). The
+  // loops over orders, products, statuses and invoices end on it, and what
+  // they did not do is not told item by item: the token request's row tells
+  // it once.
+  bool PassCut() const { return StopRequested() || FTokenLost; }
 
   // Optional and abstract steps, in the order the pass may call them.
   virtual void ClearRequestParams();
@@ -228,6 +238,17 @@ class TOrvFactoryIntegrationBase {
   bool RequestOAuth2Token(const std::string& ABaseURL, const std::string& AResource, TRESTRequestMethod AMethod,
                           const std::function<void(TOrvRestRequest&)>& AProcRequest,
                           const std::function<bool(TOrvJSONObject&)>& AFuncResponse);
+  // A call of a client whose token the platform may stop taking: made once;
+  // answered 401 (no row, no failure episode: it may be only a token the
+  // platform forgot), the token is renewed by ARenew, which says whether a
+  // new one was had, and the call made again, once. A renewal that fails
+  // loses the token for the pass (TokenLost): its row is the token
+  // request's, and nothing after it goes out.
+  bool CallWithTokenRenewal(const std::function<bool()>& ACall, const std::function<bool()>& ARenew);
+  // The platform refused the token in use and no new one could be had: the
+  // client is no longer authorised in this pass (PassCut), and DATA_UPDATE
+  // stays.
+  void TokenLost();
 
   // The refusals already logged in this run of the service, lent by the
   // pass; without it every refusal is logged.
@@ -236,9 +257,10 @@ class TOrvFactoryIntegrationBase {
   // pass (see base/order_importer.h); none: every pass starts at page 1.
   void SetOrderCursors(std::shared_ptr<TOrderCursors> value) { FOrderCursors = std::move(value); }
   const std::shared_ptr<TOrderCursors>& OrderCursors() const { return FOrderCursors; }
-  // What a linked quote was last written with whole (see IQuoteSaving and
-  // base/order_importer.h); none when nothing is kept. A failed read throws.
-  std::optional<TWrittenOrder> WrittenOrder(std::int64_t AQuoteID);
+  // What a linked quote was last written with (see IQuoteSaving and
+  // base/order_importer.h); none when nothing is kept. Partial when read
+  // ahead, unless AWhole. A failed read throws.
+  std::optional<TWrittenOrder> WrittenOrder(std::int64_t AQuoteID, bool AWhole = false);
   // Kept once a quote was written whole; a failure to keep it has its row
   // (the quote is written once more when next listed).
   void KeepWrittenOrder(std::int64_t AQuoteID, const TWrittenOrder& AWritten, const std::string& ALabel);
@@ -255,6 +277,15 @@ class TOrvFactoryIntegrationBase {
   void ReadAheadPlatformOrders(std::vector<std::int64_t> AIDs);
   // The quote a platform order read ahead was written into; 0 for none.
   std::int32_t ReadAheadQuote(std::int64_t APlatformOrder) const;
+  // True while this pass found the database without the table those records
+  // are kept in (or without a column of it): nothing it cannot record is
+  // imported, nothing is written over. Its row is RecordTableRow's.
+  bool RecordTableMissing() const { return FOrderReads && FRecordTableMissing; }
+  // Whether a read or write of the records failed for the lack of their
+  // table: then its row, once a run, names the table and the statements that
+  // make it, and DATA_UPDATE stays. False when the table is there (or cannot
+  // be looked at).
+  bool RecordTableRow();
   // ARead's answer for AKey, read once a pass (every time outside one).
   template <class T>
   T PassRead(const std::string& AKey, const std::function<T()>& ARead) {
@@ -316,8 +347,19 @@ class TOrvFactoryIntegrationBase {
   // The trimmed text, replacing the file, readable by the service's user
   // only (0600); no byte-order mark.
   void SaveTextFile(const std::string& AFileName, const std::string& AText);
-  // Writes the settings back to their INTEGRACAO_REST row.
+  // Writes what a token grant owns of the INTEGRACAO_REST row (the tokens,
+  // their expiries, DATE_ACTIVATED, and STORE_ID when the grant changed it),
+  // never the rest of the row: the settings an operator edits while the
+  // grant is asked for stay as edited. A row another transaction holds (an
+  // ERP screen) is waited for a moment; then the tokens are used all the
+  // same, a LOGI row says so once a run, and they stay owed
+  // (TokensNotSaved) for the pass to write when the row is free.
   void SaveIntegrationSettings();
+  // The tokens of this client's last grant when they could not be written;
+  // none when written, or when no grant was made.
+  const std::optional<TGrantedTokens>& TokensNotSaved() const { return FTokensNotSaved; }
+  // A grant of this client was written to the row.
+  bool TokensSaved() const { return FTokensSaved; }
 
   // Quote saving from a platform order: a new quote (an order without Id) is
   // written in one transaction with its link to the platform order AID of
@@ -337,6 +379,18 @@ class TOrvFactoryIntegrationBase {
                            bool AIsUpdateCustomer, bool ASaveDeliveryAddress);
   bool UpdateSalesOrderQuote(TOrvModelSalesOrder& AOrder, const std::string& AClassification, bool ASaveItems,
                              bool AIsUpdateCustomer, bool ASaveDeliveryAddress);
+  // The rewrite of the parts named, each only while it holds what AExpected
+  // says the quote held when last written (none: whatever it holds); the
+  // status, card payment and delivery address go with the header, the
+  // totals' check with the items. LastQuoteOutcome tells what was written.
+  bool UpdateSalesOrderQuote(TOrvModelSalesOrder& AOrder, const std::string& AClassification, TOrvQuoteParts AParts,
+                             const std::optional<TOrvQuoteDigests>& AExpected, bool AIsUpdateCustomer,
+                             bool ASaveDeliveryAddress);
+  // What the last quote Save or Update did, as its writer told (see
+  // TQuoteWriteOutcome).
+  const TQuoteWriteOutcome& LastQuoteOutcome() const { return FLastQuoteOutcome; }
+  // What a quote holds as a rewrite compares it (IQuoteSaving::QuoteDigests).
+  std::optional<TOrvQuoteDigests> QuoteDigests(std::int64_t AQuoteID);
   void SavePaymentInfo(TOrvModelSalesOrder& AOrder);
   // Why the quote writer refused the last quote (Save or Update gave false);
   // empty after a quote it took or left as a sales order.
@@ -409,10 +463,6 @@ class TOrvFactoryIntegrationBase {
   // Drops every link to the platform product AProductID (its SKUs too); a
   // failure throws.
   void DropProductLink(std::int64_t AProductID);
-  // PRODUTO.EXPORTA := now (the service's clock, as DATA_UPDATE's).
-  void MarkProductChanged(const std::string& ACodigoProduto);
-  // The same for many products, a few statements for all.
-  void MarkProductsChanged(const std::vector<std::string>& ACodigos);
   // The platform product id of a SKU as text, '' for none.
   std::string GetProdutoIDBySKU(const std::string& ASku);
   // The ERP product of a platform order line and its size's grid position,
@@ -466,16 +516,21 @@ class TOrvFactoryIntegrationBase {
   void ExportProducts(const std::string& ACodigo, bool AQueue,
                       const std::function<TExportOutcome(TOrvQryItems&, const std::string&)>& AUpload);
   // For a platform sent the products changed (PRODUTO.EXPORTA, else
-  // CADASTRO) since DATA_UPDATE rather than its queue (base references
-  // alone when AOnlyBaseReferences): each selected product goes by AUpload,
-  // within the same bound as the queue's; one to be sent again (or waiting),
-  // and every one past the bound or a stop, has its change stamped now, so
-  // the next pass, whose window starts when this one began, sends it.
+  // CADASTRO) rather than its queue (base references alone when
+  // AOnlyBaseReferences): each product the pass selects goes by AUpload,
+  // within the same bound as the queue's; what is selected, in which order,
+  // what is recorded as sent and where the next pass goes on is
+  // TChangedProductsPass's (base/changed_products_pass.h).
   void ExportChangedProducts(bool AOnlyBaseReferences,
                              const std::function<TExportOutcome(TOrvQryItems&, const std::string&)>& AUpload);
-  // Queues (AQueue) or marks changed each product of the integration whose
-  // promotion began, or ended, since DATA_UPDATE.
-  void QueuePromotionsTurned(bool AQueue);
+  // How far back a platform sent the products changed reaches where the
+  // database user cannot see the other users' open transactions: the
+  // longest transaction the site expects ([Integracao] TransacaoMaisLonga).
+  static constexpr std::chrono::minutes kDefaultChangeOverlap{1440};
+  void SetChangeOverlap(std::chrono::minutes value) { FChangeOverlap = value; }
+  // Queues each product of the integration whose promotion began, or ended,
+  // since DATA_UPDATE.
+  void QueuePromotionsTurned();
   // A "PROD" row (status 0, once a run) for each product of the queue
   // (AQueue) or changed since DATA_UPDATE that the catalogue's query leaves
   // out, naming what it lacks (its collection).
@@ -508,13 +563,15 @@ class TOrvFactoryIntegrationBase {
   // as a write's answer (LastRequestOutcome): ARequestOk is what its request
   // gave, AIds reads the platform ids the answer gives for the code (an empty
   // list: not there), none when the answer is not the platform's answer to a
-  // look-up. Only an answer that reads and says "not there" (or a 404, where
-  // ANotThereOn404: a platform that answers a look-up so, which is no
+  // look-up; an id listed that does not read (PlatformIdOf gives 0 for it)
+  // is given as 0. Only an answer that reads and says "not there" (or a 404,
+  // where ANotThereOn404: a platform that answers a look-up so, which is no
   // failure and writes no row) gives an empty list and no failure. Any other
-  // (no answer, a failure, a refusal inside a 2xx, an answer cut, HTML or
-  // not the look-up's) fails with Retry and a "PROD" row (status 0) naming
-  // the product, once an episode: nothing may be created, the product stays
-  // queued. The request is sent without its own failure row.
+  // (no answer, a failure, a refusal inside a 2xx, an answer cut, HTML, not
+  // the look-up's, or one listing an id that does not read: a product there
+  // whose id is not known) fails with Retry and a "PROD" row (status 0)
+  // naming the product, once an episode: nothing may be created, the
+  // product stays queued. The request is sent without its own failure row.
   TProductLookup LookupOutcome(bool ARequestOk,
                                const std::function<std::optional<std::vector<std::int64_t>>(const json::Value&)>& AIds,
                                bool ANotThereOn404 = false);
@@ -529,12 +586,30 @@ class TOrvFactoryIntegrationBase {
   // The row of a code the platform holds more than once (AIds, the first
   // the one written to), once a run.
   void SameCodeTwice(const std::string& ACodigo, const std::vector<std::int64_t>& AIds);
-  // The outcome of a write to the linked product AProductID: as
-  // LastRequestOutcome, except that an answer saying the platform has no such
-  // product (a 404, or ProductGoneInAnswer) drops the link (DropProductLink)
-  // with a "PROD" row saying so and sends the product again (Retry): the
-  // next pass looks it up, finds none and makes it, once.
-  TExportOutcome LinkedWriteOutcome(bool ARequestOk, const std::string& ACodigo, std::int64_t AProductID);
+  // A platform's id of a product in a look-up's answer: a whole number
+  // above 0 that fits a link (INTEGRACAO_PRODUTOS), written as a number or as
+  // text; 0 for any other (text, "501.0", 0, a negative, missing), which
+  // LookupOutcome takes for an answer that does not read.
+  static std::int64_t PlatformIdOf(const json::Value* AId);
+  static constexpr std::int64_t kMaxLinkId = std::numeric_limits<std::int32_t>::max();
+  // The outcome of a write to a product the platform had: the linked
+  // AProductID, or (0) the product of the code where the platform keys
+  // products by our code. As LastRequestOutcome, except an answer saying
+  // the platform has no such product (a 404, or ProductGoneInAnswer): the
+  // product is looked up again (AFind, LookupOutcome of its look-up by its
+  // code; none: as not listed). Still listed (the platform's trash keeps a
+  // product in its search and answers 404 to its writes; or the 404 passed),
+  // the link is kept and the product stays owed (Retry), with one "PROD" row
+  // an episode (the write's failure episode: a pass after pass writes none);
+  // it goes once the platform takes a write again. Not listed, the link is
+  // dropped (DropProductLink) with a "PROD" row saying so, and the product
+  // is sent again (Retry): the next pass looks it up, finds none and makes
+  // it, once. A look-up that fails gives its outcome, the link kept.
+  TExportOutcome LinkedWriteOutcome(bool ARequestOk, const std::string& ACodigo, std::int64_t AProductID,
+                                    const std::function<TProductLookup()>& AFind = {});
+  // The last LinkedWriteOutcome met a platform answering it has no such
+  // product: the product's other parts are not sent in the same pass.
+  bool LastWriteFoundNoProduct() const { return FWriteFoundNoProduct; }
   // How the platform's API says, inside a 2xx, that the product written does
   // not exist; a platform that answers a 404 keeps the default.
   virtual bool ProductGoneInAnswer(const json::Value& AAnswer) const {
@@ -685,7 +760,8 @@ class TOrvFactoryIntegrationBase {
   void SuccessOf(const std::string& AResource, const std::string& AKey);
   // A failure row (status 0, not an order's) that is not written: about a
   // request the stop cut short, or about a repeat of a failure already
-  // reported.
+  // reported; after the token was lost (TokenLost) no failure row of the
+  // pass is, an order's neither: the token request's row told it.
   bool FailureRowHeldBack(const std::string& AType, std::int32_t AStatus) const;
   // Log without holding back.
   void QueueRow(const std::string& AType, const std::string& ACode, const std::string& AID, std::int32_t AStatus,
@@ -719,18 +795,29 @@ class TOrvFactoryIntegrationBase {
   std::string FJsonResponse;
   bool FUnreadableReported = false;  // the last answer's parse failure is logged
   bool FAuthorized = false;
+  bool FTokenLost = false;     // TokenLost: the pass goes no further
+  bool FHoldBack401 = false;   // a 401 is the caller's to renew its token on (CallWithTokenRenewal)
+  // The row's tokens and store as the pass read them.
+  struct TTokensRead {
+    SecretText AccessToken, RefreshToken;
+    std::string StoreId;
+  } FTokensRead;
+  std::optional<TGrantedTokens> FTokensNotSaved;
+  bool FTokensSaved = false;
   std::vector<std::string> FLogFile;
   TDateTime FLogFileDate = 0;
   std::string FLogFolder;
   bool FIsPrepareAuth = true;
   std::string FLastQuoteRefusal;
   bool FLastQuoteWhole = true;
+  TQuoteWriteOutcome FLastQuoteOutcome;
   std::string FLastFailure;
   mutable http::Redactor FSecrets;
   bool FImportLogged = false;  // the after-save routine wrote the import's row
   bool FKeepDataUpdate = false;
   std::shared_ptr<ReportedOnce> FRefusalsLogged;
   int FExported = 0;  // queued products sent by this pass
+  std::chrono::minutes FChangeOverlap = kDefaultChangeOverlap;
   std::string FExportingProduct;
   std::optional<std::chrono::system_clock::time_point> FExportStarted;
   std::shared_ptr<TOrderCursors> FOrderCursors;
@@ -743,12 +830,14 @@ class TOrvFactoryIntegrationBase {
     std::map<std::string, std::any> values;
   };
   std::optional<TOrderReads> FOrderReads;
+  bool FRecordTableMissing = false;  // in this pass over orders (RecordTableRow)
   std::shared_ptr<FailureEpisodes> FEpisodes = std::make_shared<FailureEpisodes>();
   std::string FFailureKey;       // the last request's, while it failed
   bool FFailureRepeat = false;   // it repeats a failure already reported
   bool FCutByStop = false;       // the last request was cut by the stop
   std::string FAnswerPendingKey;       // a product's 2xx, its episode not yet ended
   std::string FAnswerPendingResource;
+  bool FWriteFoundNoProduct = false;  // see LastWriteFoundNoProduct
 };
 
 }  // namespace orv

@@ -217,23 +217,6 @@ void TOrvFactoryIntegrationBase::DeleteProductQueueEntry(const std::string& ACod
              Int(FAuth->EnviromentID) + " and CODIGO_PRODUTO = " + SqlQuoted(ACodigoProduto));
 }
 
-void TOrvFactoryIntegrationBase::MarkProductChanged(const std::string& ACodigoProduto) {
-  if (Blank(ACodigoProduto)) return;
-  ExecuteSQL("update PRODUTO set EXPORTA = " + TOrvDatabase::SqlDateTime(Now()) +
-             " where CODIGO = " + SqlQuoted(ACodigoProduto));
-}
-
-void TOrvFactoryIntegrationBase::MarkProductsChanged(const std::vector<std::string>& ACodigos) {
-  constexpr std::size_t kCodesPerStatement = 200;  // well inside the engine's limit for an "in" list
-  const std::string stamp = TOrvDatabase::SqlDateTime(Now());
-  for (std::size_t at = 0; at < ACodigos.size(); at += kCodesPerStatement) {
-    std::string list;
-    for (std::size_t n = at; n < std::min(ACodigos.size(), at + kCodesPerStatement); ++n)
-      if (!Blank(ACodigos[n])) list += (list.empty() ? "" : ", ") + SqlQuoted(ACodigos[n]);
-    if (!list.empty()) ExecuteSQL("update PRODUTO set EXPORTA = " + stamp + " where CODIGO in (" + list + ")");
-  }
-}
-
 std::int32_t TOrvFactoryIntegrationBase::GetGridPositionBySize(const std::string& ACodigoProduto,
                                                                const std::string& ATamanho) {
   if (Blank(ACodigoProduto) || Blank(ATamanho)) return 0;

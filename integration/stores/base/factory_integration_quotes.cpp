@@ -85,6 +85,8 @@ bool TOrvFactoryIntegrationBase::SaveSalesOrderQuote(TOrvModelSalesOrder& AOrder
   const std::string number = TrimText(AOrder.IntegrationID).empty() ? id : AOrder.IntegrationID;
   FLastQuoteRefusal.clear();
   FLastQuoteWhole = true;
+  FLastQuoteOutcome = {};
+  options.Outcome = &FLastQuoteOutcome;
   if (LeftAsSalesOrder(AOrder)) {
     if (AProc) AProc();
     return true;
@@ -126,22 +128,43 @@ bool TOrvFactoryIntegrationBase::SaveSalesOrderQuote(TOrvModelSalesOrder& AOrder
 bool TOrvFactoryIntegrationBase::UpdateSalesOrderQuote(TOrvModelSalesOrder& AOrder, const std::string& AClassification,
                                                        bool ASaveItems, bool AIsUpdateCustomer,
                                                        bool ASaveDeliveryAddress) {
+  return UpdateSalesOrderQuote(AOrder, AClassification, TOrvQuoteParts{true, ASaveItems, ASaveItems}, std::nullopt,
+                               AIsUpdateCustomer, ASaveDeliveryAddress);
+}
+
+bool TOrvFactoryIntegrationBase::UpdateSalesOrderQuote(TOrvModelSalesOrder& AOrder, const std::string& AClassification,
+                                                       TOrvQuoteParts AParts,
+                                                       const std::optional<TOrvQuoteDigests>& AExpected,
+                                                       bool AIsUpdateCustomer, bool ASaveDeliveryAddress) {
   if (AOrder.Id <= 0) return false;
   FLastQuoteRefusal.clear();
   FLastQuoteWhole = true;
-  if (LeftAsSalesOrder(AOrder)) return true;
+  FLastQuoteOutcome = {};
+  if (LeftAsSalesOrder(AOrder)) {
+    FLastQuoteOutcome.Written = TOrvQuoteParts{false, false, false};
+    return true;
+  }
   const auto saving = RequireSaving();
   TQuoteWriteOptions options = QuoteOptions(AClassification);
-  options.SaveItems = ASaveItems;
+  options.SaveHeader = AParts.Header;
+  options.SaveItems = AParts.Items;
+  options.SaveFreight = AParts.Freight;
+  options.Expected = AExpected;
   options.IsUpdateCustomer = AIsUpdateCustomer;
+  options.Outcome = &FLastQuoteOutcome;
   KeepPlatformAmounts(AOrder);
   std::string message;
   if (!saving->WriteQuote(AOrder, options, message)) {
     FLastQuoteRefusal = RefusalText(message);
     return false;
   }
+  // a writer that does not tell wrote what it was asked
+  const TOrvQuoteParts written = FLastQuoteOutcome.Written.value_or(AParts);
+  FLastQuoteOutcome.Written = written;
   const std::string number = TrimText(AOrder.IntegrationID).empty() ? std::to_string(AOrder.Id) : AOrder.IntegrationID;
-  if (const auto why = TotalDisagreement(AOrder, number)) LogRefusedOrder(std::to_string(AOrder.Id), number, *why);
+  if (written.Items)
+    if (const auto why = TotalDisagreement(AOrder, number)) LogRefusedOrder(std::to_string(AOrder.Id), number, *why);
+  if (!written.Header) return true;
   SavePaymentInfo(AOrder);
   FLastQuoteWhole = SyncQuoteStatus(AOrder);
   if (ASaveDeliveryAddress) SaveDeliveryAddress(AOrder);
@@ -190,7 +213,10 @@ bool TOrvFactoryIntegrationBase::SyncQuoteStatus(TOrvModelSalesOrder& AOrder) {
   return true;
 }
 
-void TOrvFactoryIntegrationBase::BeginOrderReads() { FOrderReads.emplace(); }
+void TOrvFactoryIntegrationBase::BeginOrderReads() {
+  FOrderReads.emplace();
+  FRecordTableMissing = false;
+}
 
 void TOrvFactoryIntegrationBase::EndOrderReads() { FOrderReads.reset(); }
 
@@ -215,9 +241,11 @@ void TOrvFactoryIntegrationBase::ReadAheadPlatformOrders(std::vector<std::int64_
       first = last + 1;
     }
   } catch (const std::exception&) {
-    // each order reads its own, and waits with its row when that fails too
+    // each order reads its own, and waits with its row when that fails too,
+    // unless the table is missing: then nothing is imported or written over
     FOrderReads->quoteOfPlatformOrder.clear();
     FOrderReads->written.clear();
+    RecordTableRow();
   }
 }
 
@@ -227,10 +255,11 @@ std::int32_t TOrvFactoryIntegrationBase::ReadAheadQuote(std::int64_t APlatformOr
   return it == FOrderReads->quoteOfPlatformOrder.end() ? 0 : it->second.quote;
 }
 
-std::optional<TWrittenOrder> TOrvFactoryIntegrationBase::WrittenOrder(std::int64_t AQuoteID) {
+std::optional<TWrittenOrder> TOrvFactoryIntegrationBase::WrittenOrder(std::int64_t AQuoteID, bool AWhole) {
   if (AQuoteID <= 0 || AQuoteID > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
   if (FOrderReads)
-    if (const auto it = FOrderReads->written.find(static_cast<std::int32_t>(AQuoteID)); it != FOrderReads->written.end())
+    if (const auto it = FOrderReads->written.find(static_cast<std::int32_t>(AQuoteID));
+        it != FOrderReads->written.end() && !(AWhole && it->second.Partial))
       return it->second;
   return RequireSaving()->WrittenOrder(FAuth->EnviromentID, static_cast<std::int32_t>(AQuoteID));
 }
@@ -242,11 +271,38 @@ void TOrvFactoryIntegrationBase::KeepWrittenOrder(std::int64_t AQuoteID, const T
   try {
     RequireSaving()->KeepWrittenOrder(FAuth->EnviromentID, static_cast<std::int32_t>(AQuoteID), AWritten);
   } catch (const std::exception& e) {
+    if (RecordTableRow()) return;
+    // the quote stands; the next time its order is listed it is taken as it stands then
     LogRefusedOrder(std::to_string(AQuoteID), ALabel,
-                    "MessageRet:  Pedido Nº " + ALabel + ": registro do que o orçamento " + std::to_string(AQuoteID) +
-                        " recebeu não gravado (" + e.what() + "); o orçamento é gravado de novo quando o pedido "
-                        "voltar à lista");
+                    "MessageRet:  Pedido Nº " + ALabel + " gravado no orçamento " + std::to_string(AQuoteID) +
+                        ", sem o registro do que o orçamento recebeu (" + e.what() +
+                        "); quando o pedido voltar à lista o orçamento é tomado como estiver e não é gravado de novo");
   }
+}
+
+std::optional<TOrvQuoteDigests> TOrvFactoryIntegrationBase::QuoteDigests(std::int64_t AQuoteID) {
+  if (AQuoteID <= 0 || AQuoteID > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
+  return RequireSaving()->QuoteDigests(static_cast<std::int32_t>(AQuoteID));
+}
+
+bool TOrvFactoryIntegrationBase::RecordTableRow() {
+  std::optional<TServiceTableGap> gap;
+  try {
+    gap = RequireSaving()->RecordTableGap();
+  } catch (const std::exception&) {
+    return false;  // the database does not answer: the failure's own row says so
+  }
+  if (!gap) return false;
+  FRecordTableMissing = true;
+  KeepDataUpdate();
+  std::string statements;
+  for (const std::string& s : gap->Statements()) statements += " " + s;
+  LogOncePerRun("PEDI", "-1", gap->Table->Name,
+                "MessageRet:  Falta no banco de dados " + gap->What() +
+                    ", onde o serviço guarda o que gravou em cada orçamento: até que exista, nenhum pedido novo é "
+                    "importado e nenhum orçamento é gravado de novo (DATA_UPDATE fica onde está). Execute "
+                    "service_tables.sql (ao lado do programa) no banco, ou:" + statements);
+  return true;
 }
 
 bool TOrvFactoryIntegrationBase::UpdateQuoteStatus(const std::string& AStatusID, const std::string& AStatusDescription,

@@ -1,10 +1,14 @@
 #pragma once
 // The rows the integration base and its pass keep in the database, behind one
-// small interface: the log rows of MAGENTO_LOGS, the settings row of
-// INTEGRACAO_REST written back, the DATA_UPDATE stamp, and the active settings
-// rows read by the pass. The service installs the database implementation;
-// tests install a recording one. Each call is one statement on a connection
-// of its own; a failure throws.
+// small interface: the log rows of MAGENTO_LOGS, the columns of an
+// INTEGRACAO_REST row the service owns (a client's tokens, the DATA_UPDATE
+// stamp), and the active settings rows read by the pass. The service
+// installs the database implementation; tests install a recording one. Each
+// call runs on a connection of its own; a failure throws.
+//
+// The rest of a settings row is the operator's: the service writes only its
+// own columns, never the row whole from the copy a pass read, so an edit
+// committed while a pass runs (a new CODE_APP, another ORDER_STATUS) stays.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -13,6 +17,7 @@
 
 #include "date_time.h"
 #include "model_integration_auth.h"
+#include "secret_text.h"
 
 namespace orv {
 
@@ -38,6 +43,42 @@ struct TIntegrationSettingsRow {
   std::unique_ptr<TOrvIntegrationAuth> Settings = std::make_unique<TOrvIntegrationAuth>();
 };
 
+// What a write of a settings row's own columns came to.
+enum class TSettingsWrite {
+  Written,
+  Held,     // another transaction holds the row (an ERP screen editing it): nothing written
+  Changed,  // the row no longer holds what the write was to replace: left as it is
+  Missing,  // no such row
+};
+
+// What a token grant writes of its settings row: the tokens, their expiries
+// and when the grant was activated, and the store the grant named (none:
+// STORE_ID is left as it is). Replaced* are the tokens the row held when the
+// pass read it.
+struct TGrantedTokens {
+  std::int32_t Company = 0;
+  std::int16_t Environment = 0;
+  SecretText AccessToken, RefreshToken;
+  TDateTime ExpirationAccessToken = 0, ExpirationRefreshToken = 0, DateActivated = 0;
+  std::optional<std::string> StoreId;
+  SecretText ReplacedAccessToken, ReplacedRefreshToken;
+};
+
+// What the database tells, as a pass begins, of the stamps its changes not
+// yet committed may carry: an ERP screen stamps a change with the database's
+// clock inside its own transaction, no earlier than that transaction began.
+struct TChangeHorizon {
+  TDateTime DatabaseNow = 0;
+  // The start of the oldest read-write transaction still open, other than
+  // the reader's own; none when no other is open.
+  std::optional<TDateTime> OldestOpenWrite;
+  // False when the monitoring tables show the database user its own
+  // attachments alone (neither SYSDBA nor the database's owner nor in the
+  // RDB$ADMIN role): another user's open transaction is then not seen.
+  bool SeesEveryTransaction = true;
+  std::string User;  // the database user the service connects as
+};
+
 // Held while one settings row's client runs; let go when destroyed.
 class IRowGuard {
  public:
@@ -51,14 +92,18 @@ class IIntegrationRecords {
   // never run the same row at once: none when another pass holds it.
   virtual std::unique_ptr<IRowGuard> GuardRow(std::int32_t company, std::int16_t environment) = 0;
   virtual void InsertLog(const TIntegrationLogRow& row) = 0;
-  // Writes the settings back to their row (key FILIAL + ENVIRONMENT).
-  virtual void UpdateSettings(const TOrvIntegrationAuth& settings) = 0;
-  virtual void SetDataUpdate(std::int32_t company, std::int16_t environment, TDateTime stamp) = 0;
-  // The earliest stamp a change not yet committed may carry, read as a pass
-  // begins: the database's clock, or the start of the oldest read-write
-  // transaction still open on it, whichever is earlier. None where the
-  // records cannot tell (no database behind them).
-  virtual std::optional<TDateTime> OldestOpenChange() { return std::nullopt; }
+  // Writes the token columns of the row (key FILIAL + ENVIRONMENT) and
+  // nothing else of it.
+  virtual TSettingsWrite SaveTokens(const TGrantedTokens& tokens) = 0;
+  // DATA_UPDATE := stamp, where the row still holds `was` (what the pass
+  // read; 0 for none), to the second: an operator who set it meanwhile keeps
+  // the value set.
+  virtual TSettingsWrite SetDataUpdate(std::int32_t company, std::int16_t environment, TDateTime stamp,
+                                       TDateTime was) = 0;
+  // What the database tells of the changes not yet committed, read as a pass
+  // begins (see TChangeHorizon); none where the records cannot tell (no
+  // database behind them).
+  virtual std::optional<TChangeHorizon> ChangeHorizon() { return std::nullopt; }
   // Every row with ACTIVE = 1, ordered by FILIAL, ENVIRONMENT.
   virtual std::vector<TIntegrationSettingsRow> ActiveSettings() = 0;
 };

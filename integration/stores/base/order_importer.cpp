@@ -6,11 +6,14 @@
 #include <limits>
 #include <map>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "base/factory_integration_base.h"
 #include "base/store_json_read.h"
 #include "format_settings.h"
 #include "lib_hash.h"
+#include "text_utils.h"
 
 namespace orv {
 
@@ -183,14 +186,32 @@ void TOrderImporter::Run() {
     explicit Reads(TOrvFactoryIntegrationBase& c) : client(c) { client.BeginOrderReads(); }
     ~Reads() { client.EndOrderReads(); }
   } reads(FClient);
-  for (const std::string& name : FAdapter.OrderListings()) {
-    if (FClient.StopRequested()) return;
+  const std::vector<std::string> names = FAdapter.OrderListings();
+  if (names.empty()) {
+    // No listing to read (a platform that takes no default status, its
+    // ORDER_STATUS blank): nothing read, said once a run, and the stamp stays
+    // as for a setting refused. (A listing that failed has its own row and
+    // kept the stamp already.)
+    if (!FClient.DataUpdateKept()) {
+      FClient.KeepDataUpdate();
+      const bool blank = TrimText(FClient.Auth().OrderStatus).empty();
+      FClient.LogOncePerRun("PEDI", "-1", "ORDER_STATUS",
+                            std::string("MessageRet:  Nenhuma lista de pedidos a ler") +
+                                (blank ? " (ORDER_STATUS vazio): informe em ORDER_STATUS os status da plataforma cujos "
+                                         "pedidos são importados"
+                                       : "") +
+                                "; nenhum pedido é importado e DATA_UPDATE fica onde está");
+    }
+    return;
+  }
+  for (const std::string& name : names) {
+    if (FClient.PassCut()) return;
     Listing l;
     l.name = name;
     std::string cursor = FClient.OrderCursors() ? FClient.OrderCursors()->Find(CursorKey(name)).value_or("") : "";
     int pages = 0;
     while (true) {
-      if (FClient.StopRequested()) return;
+      if (FClient.PassCut()) return;
       TOrderPage page = FAdapter.ListOrders(name, cursor);
       if (!page.read) {
         FClient.KeepDataUpdate();  // the window is read again on the next pass
@@ -239,16 +260,18 @@ void TOrderImporter::Run() {
   std::vector<std::int64_t> ids;
   for (const TListedOrder& o : orders)
     if (std::int64_t id = 0; TryStrToInt64(o.id, id)) ids.push_back(id);
+  // (orders listed by other ids than numbers: the table looked at alone)
+  if (ids.empty() && !orders.empty()) FClient.RecordTableRow();
   FClient.ReadAheadPlatformOrders(std::move(ids));
 
   std::set<std::string> left;
   for (const TListedOrder& o : orders) {
-    if (FClient.StopRequested()) return;
+    if (FClient.PassCut()) return;
     std::size_t taken = 0;
     ImportOrder(o, taken);
     if (taken > 0) left.insert(o.id);
   }
-  if (FClient.StopRequested()) return;
+  if (FClient.PassCut()) return;
 
   for (const Listing& l : listings) {
     const std::string key = CursorKey(l.name);
@@ -269,68 +292,226 @@ void TOrderImporter::Run() {
   }
 }
 
-TWrittenOrder TOrderImporter::Digest(TMappedOrder& AOrder) {
-  // What is written of it: the mapped quote (whether new or linked) and how.
+namespace {
+
+// How a mapped order is written, beside what it holds (whether its items can
+// be written is no change of its header).
+std::string HowWritten(const TMappedOrder& AOrder) {
+  return "|" + AOrder.classification + "|" + std::to_string(AOrder.rewriteCustomer) +
+         std::to_string(AOrder.saveDeliveryAddress);
+}
+
+}  // namespace
+
+std::string TOrderImporter::HeaderDigest(TMappedOrder& AOrder) {
+  // The order without its lines and the amounts that go with them (the
+  // payments' too) or with the freight.
   TOrvModelSalesOrder& order = *AOrder.order;
-  const std::int64_t id = order.Id;
-  order.Id = 0;
-  std::string text = order.Fingerprint();
+  const std::int64_t id = std::exchange(order.Id, 0);
+  TOrvModelSalesOrderItemList items;
+  std::swap(items, order.Items);
+  double* const amounts[] = {&order.DiscountValue, &order.TotalOrderValue, &order.TotalItemValue,
+                             &order.PercDiscount,  &order.ItemsNumber,     &order.AmountTotal,
+                             &order.ShippingTotal, &order.Taxes};
+  std::vector<double> kept;
+  for (double* a : amounts) kept.push_back(std::exchange(*a, 0));
+  for (const auto& p : order.Payments) kept.push_back(std::exchange(p->TotalPayment, 0));
+  const std::string digest = TOrvLibHash::Sha256Hex(order.Fingerprint() + HowWritten(AOrder));
+  std::size_t n = 0;
+  for (double* a : amounts) *a = kept[n++];
+  for (const auto& p : order.Payments) p->TotalPayment = kept[n++];
+  std::swap(items, order.Items);
   order.Id = id;
+  return digest;
+}
+
+TWrittenOrder TOrderImporter::Digest(TMappedOrder& AOrder) {
+  // What is written of it: the mapped quote (whether new or linked) and how;
+  // its header's digest only where it is needed (HeaderDigest).
+  TOrvModelSalesOrder& order = *AOrder.order;
+  const std::int64_t id = std::exchange(order.Id, 0);
   TWrittenOrder written;
-  written.Digest = TOrvLibHash::Sha256Hex(text + "|" + AOrder.classification + "|" +
-                                          std::to_string(AOrder.rewriteItems) + std::to_string(AOrder.rewriteCustomer) +
-                                          std::to_string(AOrder.saveDeliveryAddress));
+  written.Digest =
+      TOrvLibHash::Sha256Hex(order.Fingerprint() + HowWritten(AOrder) + std::to_string(AOrder.rewriteItems));
+  order.Id = id;
   // What a write without the items leaves as it was: the lines and the
-  // amounts that go with them.
+  // amounts that go with them (the order's total less its freight, so that a
+  // change of the freight alone is one of the freight).
   std::string lines;
   auto add = [&](double AValue) { lines += FormatFloat("0.######", AValue) + ";"; };
   for (const auto& line : order.Items) {
     lines += line->Item->ItemBase->MainCode + "|" + line->Item->SKUCode + "|";
+    for (const auto& size : line->Item->ItemBase->Attributes) lines += std::to_string(size->Order) + "|";
     for (const double value : {line->Amount, line->UnitatyValue, line->TotalItem, line->TotalSalesValue}) add(value);
   }
-  for (const double value : {order.DiscountValue, order.TotalItemValue, order.TotalOrderValue, order.Taxes}) add(value);
+  for (const double value :
+       {order.DiscountValue, order.TotalItemValue, order.TotalOrderValue - order.ShippingTotal, order.Taxes})
+    add(value);
   written.Lines = TOrvLibHash::Sha256Hex(lines);
   written.Freight = order.ShippingTotal;
   written.PlatformOrder = AOrder.platformID;
   return written;
 }
 
-void TOrderImporter::TellChangesNotTaken(const TMappedOrder& AOrder, const TWrittenOrder& AKept,
-                                         const TWrittenOrder& ANow) {
-  std::string what;
-  if (AKept.Lines != ANow.Lines) what = "os itens ou seus valores (produtos, quantidades, preços, descontos)";
-  if (std::llround(AKept.Freight * 100) != std::llround(ANow.Freight * 100))
-    what += (what.empty() ? "" : "; ") + std::string("o frete, de ") + FormatFloat("0.00", AKept.Freight) + " para " +
-            FormatFloat("0.00", ANow.Freight);
-  if (what.empty()) return;
+namespace {
+
+bool SameCents(double A, double B) { return std::llround(A * 100) == std::llround(B * 100); }
+
+std::string Joined(const std::vector<std::string>& AParts) {
+  std::string text;
+  for (const std::string& p : AParts) text += (text.empty() ? "" : "; ") + p;
+  return text;
+}
+
+std::string FreightChange(double AFrom, double ATo) {
+  return "o frete, de " + FormatFloat("0.00", AFrom) + " para " + FormatFloat("0.00", ATo);
+}
+
+}  // namespace
+
+void TOrderImporter::TellChanges(const TMappedOrder& AOrder, const TChanges& AChanges) {
+  const TOrvQuoteParts& platform = AChanges.platform;
+  const TOrvQuoteParts& erp = AChanges.erp;
+  const TOrvQuoteParts& written = AChanges.written;
+  // What the platform changed that the quote did not take: a change of the
+  // header is told where the operator changed the header too (a platform
+  // that writes no header never tells one).
+  const bool headerLeft = platform.Header && !written.Header && erp.Header;
+  const bool itemsLeft = platform.Items && !written.Items;
+  const bool freightLeft = platform.Freight && !written.Freight;
+  std::vector<std::string> onPlatform;
+  if (headerLeft) onPlatform.push_back("os dados do pedido (cliente, status, pagamento, observações)");
+  if (itemsLeft) onPlatform.push_back("os itens ou seus valores (produtos, quantidades, preços, descontos)");
+  if (freightLeft) onPlatform.push_back(FreightChange(AChanges.kept.Freight, AChanges.now.Freight));
+  if (onPlatform.empty()) return;
+  std::vector<std::string> inErp;
+  if (erp.Header && headerLeft) inErp.push_back("os dados do orçamento (cliente, vendedor, pagamento, observações)");
+  if (erp.Items && itemsLeft) inErp.push_back("os itens ou seus valores");
+  if (erp.Freight && freightLeft)
+    inErp.push_back(FreightChange(AChanges.keptQuote.Freight, AChanges.found.Freight));
   const std::string quote = std::to_string(AOrder.order->Id);
+  std::string fate;
+  if (!inErp.empty())
+    fate = "No ERP o orçamento " + quote + " também foi alterado (" + Joined(inErp) +
+           ") e fica como está no ERP: confira o orçamento com o pedido da plataforma";
+  else if (AChanges.adopted)
+    fate = "O orçamento " + quote + " é de antes do registro do que o serviço grava (ORV_PEDIDOS_GRAVADOS) e não é "
+           "gravado de novo a partir desta plataforma: confira o orçamento no ERP";
+  else if (!AOrder.rewrite)
+    fate = "O orçamento " + quote + " não é gravado de novo a partir desta plataforma: confira o orçamento no ERP";
+  else if (written.Header)
+    fate = "O orçamento " + quote + " foi gravado de novo sem os itens, seus valores e o frete, que esta plataforma não "
+           "grava depois da importação: confira o orçamento no ERP";
+  else
+    fate = "O orçamento " + quote + " não recebe os itens, seus valores nem o frete desta plataforma depois da "
+           "importação: confira o orçamento no ERP";
   FClient.Log("PEDI", quote, AOrder.label, 0,
-              "MessageRet:  Pedido Nº " + AOrder.label + " mudou na plataforma depois de importado: " + what + ". " +
-                  (AOrder.rewrite ? "O orçamento " + quote + " foi gravado de novo sem os itens e seus valores"
-                                  : "O orçamento " + quote + " não é gravado de novo a partir desta plataforma") +
-                  ": confira o orçamento no ERP");
+              "MessageRet:  Pedido Nº " + AOrder.label + " mudou na plataforma depois de importado: " +
+                  Joined(onPlatform) + ". " + fate);
+}
+
+bool TOrderImporter::RecordUnread(const TMappedOrder& AOrder, const std::string& AWhy) {
+  // without its table nothing is written over: pushed again as it stands
+  if (FClient.RecordTableRow()) return true;
+  const std::string quote = std::to_string(AOrder.order->Id);
+  FClient.KeepDataUpdate();
+  FClient.LogRefusedOrder(quote, AOrder.label,
+                          "MessageRet:  Pedido Nº " + AOrder.label + " (orçamento " + quote +
+                              ") não conferido: o registro do que o orçamento recebeu não pôde ser lido (" + AWhy +
+                              "); o orçamento fica como está e o pedido é conferido na próxima passagem");
+  return false;
+}
+
+bool TOrderImporter::Adopt(const TMappedOrder& AOrder, const TWrittenOrder& AWritten) {
+  // Linked before what was written of it was kept: taken as it stands, never
+  // written over (its operator may have edited it).
+  const std::optional<TOrvQuoteDigests> found = FClient.QuoteDigests(AOrder.order->Id);
+  if (!found) return true;  // the quote is gone
+  TWrittenOrder record = AWritten;
+  record.Quote = *found;
+  record.Adopted = true;
+  FClient.KeepWrittenOrder(AOrder.order->Id, record, AOrder.label);
+  return true;
 }
 
 bool TOrderImporter::Rewrite(TMappedOrder& AOrder, const TWrittenOrder& AWritten) {
   TOrvModelSalesOrder& order = *AOrder.order;
   if (!AOrder.readWhole) return true;
-  const std::optional<TWrittenOrder> kept = FClient.WrittenOrder(order.Id);
-  if (kept && kept->Digest == AWritten.Digest) return true;
+  if (FClient.RecordTableMissing()) return true;  // nothing is written over without the record
+  std::optional<TWrittenOrder> kept;
+  try {
+    kept = FClient.WrittenOrder(order.Id);
+  } catch (const std::exception& e) {
+    return RecordUnread(AOrder, e.what());
+  }
+  if (kept && kept->Quote && kept->Digest == AWritten.Digest) return true;
   // a quote that became a sales order is the ERP's: never written again
   if (FClient.IsQuoteConverted(order.Id)) return true;
-  if (AOrder.rewrite) {
+  if (kept && kept->Partial) {
+    // changed: the whole record
+    try {
+      kept = FClient.WrittenOrder(order.Id, true);
+    } catch (const std::exception& e) {
+      return RecordUnread(AOrder, e.what());
+    }
+  }
+  TWrittenOrder now = AWritten;
+  now.Header = HeaderDigest(AOrder);
+  if (!kept || !kept->Quote) return Adopt(AOrder, now);
+
+  // What the platform changed since the quote was last written, and what of
+  // it the platform writes: each part only while it holds what was written
+  // (the writer checks under the quote's lock), the rest left as the ERP has it.
+  TChanges c;
+  c.kept = *kept;
+  c.now = now;
+  c.keptQuote = c.found = *kept->Quote;
+  c.platform = {kept->Header != now.Header, kept->Lines != now.Lines, !SameCents(kept->Freight, now.Freight)};
+  c.adopted = kept->Adopted;
+  const bool header = AOrder.rewrite && !c.adopted, items = header && AOrder.rewriteItems;
+  const TOrvQuoteParts ask{c.platform.Header && header, c.platform.Items && items, c.platform.Freight && items};
+  std::optional<TOrvQuoteDigests> after;
+  bool foundKnown = false;
+  if (ask.Any()) {
     // A rewrite the ERP refuses has its row, which says why.
-    if (!FClient.UpdateSalesOrderQuote(order, AOrder.classification, AOrder.rewriteItems, AOrder.rewriteCustomer,
+    if (!FClient.UpdateSalesOrderQuote(order, AOrder.classification, ask, kept->Quote, AOrder.rewriteCustomer,
                                        AOrder.saveDeliveryAddress)) {
       FClient.LogRefusedOrder(std::to_string(order.Id), AOrder.label,
                               "MessageRet:  Pedido Nº " + AOrder.label + " não gravado: " + FClient.LastQuoteRefusal());
       return false;
     }
-    ++FCounts.rewritten;
+    const TQuoteWriteOutcome& outcome = FClient.LastQuoteOutcome();
+    c.written = outcome.Written.value_or(ask);
+    if (c.written.Any()) ++FCounts.rewritten;
+    if (outcome.Found) c.found = *outcome.Found;
+    after = outcome.After;
+    foundKnown = outcome.Found.has_value();
   }
+  if (!foundKnown || !after) {
+    // (a writer that does not tell what the quote held)
+    const std::optional<TOrvQuoteDigests> now = FClient.QuoteDigests(order.Id);
+    if (!now) return true;  // the quote is gone
+    if (!foundKnown) c.found = *now;
+    if (!after) after = now;
+  }
+  c.erp = {c.found.Header != c.keptQuote.Header, c.found.Items != c.keptQuote.Items,
+           !SameCents(c.found.Freight, c.keptQuote.Freight)};
   // told once: the record then holds the change
-  if (kept && !(AOrder.rewrite && AOrder.rewriteItems)) TellChangesNotTaken(AOrder, *kept, AWritten);
-  if (!AOrder.rewrite || FClient.LastQuoteWhole()) FClient.KeepWrittenOrder(order.Id, AWritten, AOrder.label);
+  TellChanges(AOrder, c);
+  // What the quote holds of the service's: the parts written as they are now,
+  // the others as they were written.
+  TWrittenOrder record = now;
+  record.Adopted = kept->Adopted;
+  record.Quote = *kept->Quote;
+  if (c.written.Header) record.Quote->Header = after->Header;
+  if (c.written.Items) record.Quote->Items = after->Items;
+  if (c.written.Freight) record.Quote->Freight = after->Freight;
+  if (c.written.Header && !FClient.LastQuoteWhole()) {
+    // its status refused: the header is written again on the next pass
+    record.Digest.clear();
+    record.Header.clear();
+  }
+  FClient.KeepWrittenOrder(order.Id, record, AOrder.label);
   return true;
 }
 
@@ -349,7 +530,7 @@ void TOrderImporter::ImportOrder(const TListedOrder& AOrder, std::size_t& ALeft)
   }
   const TOrderDetail detail = FAdapter.ReadOrder(AOrder);
   if (detail.kind != TOrderDetail::Kind::Read) {
-    if (FClient.StopRequested()) return;  // cut by the stop: no failure of the platform
+    if (FClient.PassCut()) return;  // cut by the stop or a lost token: no failure of the order
     if (detail.transient)
       FClient.KeepDataUpdate();
     else
@@ -369,8 +550,11 @@ void TOrderImporter::ImportOrder(const TListedOrder& AOrder, std::size_t& ALeft)
   }
   // One order that cannot be mapped or written waits for the next pass with
   // its row; the others go on.
+  std::int64_t linked = 0;
+  if (std::int64_t id = 0; TryStrToInt64(AOrder.id, id)) linked = FClient.ReadAheadQuote(id);
   try {
     TMappedOrder mapped = FMapper.MapOrder(AOrder, detail.order);
+    if (mapped.order->Id > 0) linked = mapped.order->Id;
     if (mapped.label.empty()) mapped.label = AOrder.label;
     switch (mapped.kind) {
       case TMappedOrder::Kind::Done:
@@ -392,8 +576,13 @@ void TOrderImporter::ImportOrder(const TListedOrder& AOrder, std::size_t& ALeft)
   } catch (const std::exception& e) {
     ++FCounts.waiting;
     FClient.KeepDataUpdateForWaitingOrder();
-    FClient.LogRefusedOrder("-1", AOrder.label,
-                            "MessageRet:  Pedido Nº " + AOrder.label + " não importado: " + e.what());
+    if (linked > 0)  // imported before: its quote stands
+      FClient.LogRefusedOrder(std::to_string(linked), AOrder.label,
+                              "MessageRet:  Pedido Nº " + AOrder.label + " (orçamento " + std::to_string(linked) +
+                                  ") não conferido: " + e.what() + "; fica para a próxima passagem");
+    else
+      FClient.LogRefusedOrder("-1", AOrder.label,
+                              "MessageRet:  Pedido Nº " + AOrder.label + " não importado: " + e.what());
   }
 }
 
@@ -413,12 +602,19 @@ void TOrderImporter::Write(TMappedOrder& AOrder, const TWrittenOrder& AWritten, 
     if (FAdapter.PushOrder(AOrder, linked, false)) ++ALeft;
     return;
   }
+  // nothing is imported that could not be recorded (RecordTableRow says why)
+  if (FClient.RecordTableMissing()) {
+    ++FCounts.waiting;
+    return;
+  }
   if (FClient.WaitsForUnknownProducts(order, "-1", AOrder.label)) {
     ++FCounts.waiting;
     FClient.KeepDataUpdateForWaitingOrder();
     return;
   }
   bool pushed = false;
+  // (read before the writer fills the order's customer and quote)
+  const std::string header = HeaderDigest(AOrder);
   const bool written = FClient.SaveSalesOrderQuote(
       order,
       [&] {
@@ -435,7 +631,22 @@ void TOrderImporter::Write(TMappedOrder& AOrder, const TWrittenOrder& AWritten, 
     return;
   }
   ++FCounts.imported;
-  if (FClient.LastQuoteWhole()) FClient.KeepWrittenOrder(order.Id, AWritten, AOrder.label);
+  TWrittenOrder record = AWritten;
+  record.Header = header;
+  record.Quote = FClient.LastQuoteOutcome().After;
+  if (!record.Quote) {
+    try {
+      record.Quote = FClient.QuoteDigests(order.Id);
+    } catch (const std::exception&) {
+      // kept without it: the next time it is listed the quote is taken as it stands
+    }
+  }
+  if (!FClient.LastQuoteWhole()) {
+    // its status refused: the header is written again on the next pass
+    record.Digest.clear();
+    record.Header.clear();
+  }
+  FClient.KeepWrittenOrder(order.Id, record, AOrder.label);
   if (pushed) ++ALeft;
 }
 

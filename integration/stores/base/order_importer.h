@@ -25,16 +25,23 @@
 // 6. a mapped order whose amounts cannot be sound (one not finite or beyond
 //    the quote's columns, a negative quantity, price or gross, a net above
 //    its gross or below zero) is set aside with its row (AmountsFault);
-// 7. a linked order listed again is rewritten only when what was mapped of
+// 7. a linked order listed again is rewritten only where what was mapped of
 //    it (its status with it) differs from what its quote was last written
-//    with whole, imported or rewritten: a digest kept in the database
-//    (IQuoteSaving::WrittenOrder), so that a restart or a second service on
-//    the database leaves the operator's edits alone. A write not done whole
-//    (its status refused) keeps no digest, so the next pass writes it again.
-//    A change a platform does not take (a rewrite without the items, or none:
-//    rewriteItems, rewrite) has one row naming it (TellChangesNotTaken).
-//    A rewrite the ERP refuses (a lock, the data) leaves the order listed: it
-//    is not pushed, and the stamp stays as for an order that waits;
+//    with, imported or rewritten, and only over what the service wrote: the
+//    record kept in the database (IQuoteSaving::WrittenOrder) holds digests
+//    of the order as mapped by parts (header, lines and amounts, freight)
+//    and of what the quote held when written, so that a restart or a second
+//    service on the database leaves the operator's edits alone. A part the
+//    platform changed is written only when its platform writes it (rewrite,
+//    rewriteItems) and the quote still holds it as written; what it did not
+//    take has one row (TellChanges), which names both sides where the
+//    operator changed it too. A write whose status was refused keeps its
+//    header to be written again. A linked order with no record (linked
+//    before records were kept) is recorded as its quote stands and never
+//    written over (Adopt). A rewrite the ERP refuses (a lock, the data) leaves
+//    the order listed: it is not pushed, and the stamp stays as for an order
+//    that waits. Without the record's table (RecordTableRow) nothing new is
+//    imported and nothing written over, and the stamp stays;
 // 8. a setting the adapter refuses reads nothing and keeps the stamp.
 #include <cstddef>
 #include <cstdint>
@@ -248,14 +255,35 @@ class TOrderImporter {
   void ImportOrder(const TListedOrder& AOrder, std::size_t& ALeft);
   void Write(TMappedOrder& AOrder, const TWrittenOrder& AWritten, std::size_t& ALeft);
   std::string CursorKey(const std::string& AListing) const;
-  // What a mapped order writes, whatever its quote's number.
+  // What a mapped order writes, whatever its quote's number (all but its
+  // header's digest: HeaderDigest, read only where it is compared or kept).
   static TWrittenOrder Digest(TMappedOrder& AOrder);
-  // A linked quote written again when its order changed (not when its
-  // platform rewrites nothing); false when the ERP refused it.
+  static std::string HeaderDigest(TMappedOrder& AOrder);
+  // A linked quote written again by the parts its order changed (not by
+  // those its platform does not write, nor by those the operator changed
+  // since); false when the ERP refused it, or when what was written of it
+  // could not be read.
   bool Rewrite(TMappedOrder& AOrder, const TWrittenOrder& AWritten);
-  // One row naming the changes of the platform's order a rewrite without the
-  // items (or none) did not take.
-  void TellChangesNotTaken(const TMappedOrder& AOrder, const TWrittenOrder& AKept, const TWrittenOrder& ANow);
+  // What a linked order listed again changed, on either side.
+  struct TChanges {
+    TWrittenOrder kept;          // the record: what the quote was last written with
+    TWrittenOrder now;           // the order as mapped now
+    TOrvQuoteDigests keptQuote;  // what the quote held when written
+    TOrvQuoteDigests found;      // what it held now, before any write
+    TOrvQuoteParts platform{false, false, false}, erp{false, false, false}, written{false, false, false};
+    bool adopted = false;        // the record was made from the quote as it stood
+  };
+  // One row naming what the platform changed that the quote did not take,
+  // with why (the platform takes no such change, or the operator changed it
+  // too: then what changed on each side); none when it took all.
+  void TellChanges(const TMappedOrder& AOrder, const TChanges& AChanges);
+  // A linked order whose record was never kept: recorded as its quote stands
+  // (not written).
+  bool Adopt(const TMappedOrder& AOrder, const TWrittenOrder& AWritten);
+  // The record of a linked order could not be read: true (left as it is,
+  // pushed again) when its table is missing, false (it waits, with its row)
+  // otherwise.
+  bool RecordUnread(const TMappedOrder& AOrder, const std::string& AWhy);
 
   TOrvFactoryIntegrationBase& FClient;
   IOrderAdapter& FAdapter;

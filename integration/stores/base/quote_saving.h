@@ -11,19 +11,35 @@
 #include <vector>
 
 #include "base/integration_records.h"
+#include "base/service_tables.h"
+#include "dao_adm_sales_order.h"
 #include "model_sales_order.h"
 
 namespace orv {
 
 // What a linked quote of a platform was last written with (or, where its
 // platform's change is not taken, last told about): digests of the
-// platform's order as mapped, whole and of its lines and amounts, and its
-// freight; and the platform's order it came from (0: not known).
+// platform's order as mapped, whole, of its header (all but its lines,
+// amounts and freight) and of its lines and amounts (the total less the
+// freight), and its freight; the platform's order it came from (0: not
+// known); and what the quote held when the service wrote it.
 struct TWrittenOrder {
   std::string Digest;
+  std::string Header;
   std::string Lines;
   double Freight = 0;
   std::int64_t PlatformOrder = 0;
+  // What the quote held when written (its header, its lines with their
+  // amounts, its freight); none in a row kept before the service kept it.
+  std::optional<TOrvQuoteDigests> Quote;
+  // The row was made from the quote as it stood (an order linked before the
+  // service kept what it wrote), not from a write of the service: no part of
+  // the quote is known to be the service's, so none is written over.
+  bool Adopted = false;
+  // Read ahead with a pass's other records: its Digest, PlatformOrder and
+  // whether it holds the quote's (Quote set, empty) alone, enough to tell an
+  // order unchanged; the rest is read when it changed.
+  bool Partial = false;
 };
 
 // What was written of a platform order whose quote still stands linked.
@@ -40,12 +56,26 @@ struct TOrderLink {
   std::int32_t Environment = 0;  // the platform
 };
 
+// What a write did, where the writer tells it (the orders domain's does).
+struct TQuoteWriteOutcome {
+  std::optional<TOrvQuoteParts> Written;  // Update: the parts written
+  std::optional<TOrvQuoteDigests> Found;  // Update: the quote before the write
+  std::optional<TOrvQuoteDigests> After;  // the quote as written
+};
+
 struct TQuoteWriteOptions {
   std::int32_t EnviromentID = 0;
   std::string Classification;
   bool IsSendEmail = false;
   bool IsNotValidItems = false;   // Insert: skip the item validation
-  bool SaveItems = true;          // Update: rewrite the items
+  // Update: the parts rewritten: the header's columns an order fills, the
+  // items with their amounts, the freight.
+  bool SaveHeader = true;
+  bool SaveItems = true;
+  bool SaveFreight = true;
+  // Update: what the quote held when last written; a part that holds
+  // something else now (the operator's edit) is not written.
+  std::optional<TOrvQuoteDigests> Expected;
   bool IsUpdateCustomer = false;
   // Insert: the link written in the quote's own transaction; a link refused
   // leaves no quote.
@@ -55,6 +85,8 @@ struct TQuoteWriteOptions {
   // stands without it; the writer puts the new quote's number in CODIGO and
   // at the end of MENSAGEM.
   std::optional<TIntegrationLogRow> ImportRow;
+  // Filled by a writer that tells what it did; none asked for when null.
+  TQuoteWriteOutcome* Outcome = nullptr;
 };
 
 class IQuoteSaving {
@@ -80,14 +112,21 @@ class IQuoteSaving {
   // on it see it; none when nothing is kept. A failed read or write throws.
   virtual std::optional<TWrittenOrder> WrittenOrder(std::int32_t AEnvironment, std::int32_t AQuoteID) = 0;
   // The records of the platform's orders from AFrom to ATo (their ids on the
-  // platform) whose quotes stand linked to them, read at once; none where the
-  // records cannot be read so (each order then reads its own).
+  // platform) whose quotes stand linked to them, read at once and Partial;
+  // none where the records cannot be read so (each order then reads its own).
   virtual std::vector<TWrittenPlatformOrder> WrittenPlatformOrders(std::int32_t AEnvironment, std::int64_t AFrom,
                                                                    std::int64_t ATo) {
     (void)AEnvironment, (void)AFrom, (void)ATo;
     return {};
   }
   virtual void KeepWrittenOrder(std::int32_t AEnvironment, std::int32_t AQuoteID, const TWrittenOrder& AWritten) = 0;
+  // What a quote holds as a rewrite compares it; none when there is no such
+  // quote. A failed read throws.
+  virtual std::optional<TOrvQuoteDigests> QuoteDigests(std::int32_t AQuoteID) = 0;
+  // What the database lacks of the table those records are kept in (or of
+  // its columns), with the statements that mend it; none when it holds them.
+  // A failed read throws.
+  virtual std::optional<TServiceTableGap> RecordTableGap() { return std::nullopt; }
 };
 
 // The process's quote saving; none until installed (then saving fails).

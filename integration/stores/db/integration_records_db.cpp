@@ -1,25 +1,73 @@
 #include "db/integration_records_db.h"
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 
-#include "db/dao_adm_integration.h"
 #include "database_manager.h"
-#include "dml_integracao_rest.h"
+#include "dml_integracao_rest_grant.h"
+#include "dml_integracao_rest_store.h"
 #include "dml_magento_logs.h"
 #include "fb_connection.h"
+#include "lock_conflict.h"
+#include "orv_command.h"
 #include "format_settings.h"
 #include "orv_database.h"
 #include "orv_query.h"
 #include "queries/qry_integration_api.h"
+#include "sql_text.h"
+#include "text_utils.h"
 
 namespace orv {
 namespace {
 
-std::int16_t Flag(bool value) { return value ? 1 : 0; }
+// How long a write of a settings row's own columns waits for the row another
+// transaction holds (an ERP screen left open on it) before it gives up.
+constexpr int kSettingsRowWaitSeconds = 1;
 
-// The time of day as the ERP writes it; midnight is "00:00:00", not blank.
-std::string TimeText(TDateTime value) { return FormatDateTime("hh:nn:ss", TimeOf(value)); }
+// A write of a settings row's own columns: one transaction on a connection of
+// its own, committed when AWrite answers Written and rolled back otherwise. A
+// row another transaction holds is waited for kSettingsRowWaitSeconds, then
+// the write is Held: the pass never waits on a screen for longer.
+TSettingsWrite WriteSettingsRow(const std::function<TSettingsWrite(TOrvConnection&)>& AWrite) {
+  fb::ConnectionParams params = TOrvDatabaseManager::NewConnectionMain()->Params();
+  params.lockTimeoutSeconds = kSettingsRowWaitSeconds;
+  TOrvConnection connection(params);
+  connection.StartTransaction();
+  try {
+    const TSettingsWrite done = AWrite(connection);
+    if (done == TSettingsWrite::Written)
+      connection.Commit();
+    else
+      connection.Rollback();
+    return done;
+  } catch (...) {
+    const std::exception_ptr failure = std::current_exception();
+    try {
+      connection.Rollback();
+    } catch (...) {
+      // nothing was committed; the connection goes with this call
+    }
+    if (IsLockConflict(failure)) return TSettingsWrite::Held;
+    throw;
+  }
+}
+
+// What a joined table write came to: Held for a lock, Missing for no row; any
+// other refusal throws with the database's reason.
+TSettingsWrite Outcome(bool AWritten, const TOrvDatabase& ACommand) {
+  if (AWritten) return TSettingsWrite::Written;
+  if (ACommand.RefusedByLock()) return TSettingsWrite::Held;
+  if (!ACommand.MessageResult().empty()) throw std::runtime_error(ACommand.FailureText());
+  return TSettingsWrite::Missing;
+}
+
+bool RowExists(TOrvConnection& AConnection, std::int32_t ACompany, std::int16_t AEnvironment) {
+  TOrvQuery q(AConnection);
+  q.Open("select 1 from INTEGRACAO_REST where FILIAL = " + std::to_string(ACompany) +
+         " and ENVIRONMENT = " + std::to_string(AEnvironment));
+  return !q.Eof();
+}
 
 // A message as MAGENTO_LOGS keeps it: every line break a CR LF. The clients
 // part their fields with a lone CR, which only some readers show as a break;
@@ -85,61 +133,68 @@ void TIntegrationRecordsDb::InsertLog(const TIntegrationLogRow& row) {
   if (!cmd.Insert(v, false)) throw std::runtime_error(cmd.FailureText());
 }
 
-void TIntegrationRecordsDb::UpdateSettings(const TOrvIntegrationAuth& a) {
-  TOrvDMLIntegracaoRestValues v;
-  v.SetFILIAL(static_cast<std::int32_t>(a.CompanyID));
-  v.SetENVIRONMENT(static_cast<std::int16_t>(a.EnviromentID));
-  v.SetACTIVE(Flag(a.Active));
-  v.SetBASE_URL(a.BaseUrl);
-  v.SetRESOURCE_URI(a.ResourceURI);
-  v.SetCONSUMER_KEY(a.ConsumerKey);
-  v.SetCONSUMER_SECRET(a.ConsumerSecret);
-  v.SetAUTHENTICATION(a.Authentication);
-  v.SetDATA_UPDATE(a.DataUpdate.value);
-  v.SetTABELA_PRECOS(a.DefaultPriceList);
-  v.SetCATEGORIA_PRE_VENDA(a.DefaultCategory);
-  v.SetBASE_URL_IMAGES(a.BaseURLImage);
-  v.SetPATH_LOCAL_IMAGES(a.PathLocalImage);
-  v.SetMOVIMENTO(a.TypeOfSale);
-  v.SetCLASSIFICA(a.Classification);
-  v.SetCODE_APP(a.CodeApp.Reveal());
-  v.SetACCESS_TOKEN(a.AccessToken);
-  v.SetREFRESH_TOKEN(a.RefreshToken);
-  v.SetEXPIRATION_ACCESS_TOKEN(a.ExpirationAccessToken.value);
-  v.SetEXPIRATION_REFRESH_TOKEN(a.ExpirationRefreshToken.value);
-  v.SetDATE_ACTIVATED(a.DateActivated.value);
-  v.SetAPI_HOST(a.ApiHost);
-  v.SetSTORE_ID(a.StoreId);
-  v.SetORDER_STATUS(a.OrderStatus);
-  v.SetORDER_SYNC(a.OrderSync);
-  v.SetSYNC_TRIBUTOS(Flag(a.SyncTributos));
-  v.SetSLEEP(a.Sleep);
-  v.SetSYNC_PRODUCTS(Flag(a.SyncProducts));
-  v.SetSYNC_INVENTORY(Flag(a.SyncInventory));
-  v.SetSYNC_PRICESLIST(Flag(a.SyncPricesList));
-  v.SetSYNC_SALESORDER(Flag(a.SyncSalesOrder));
-  v.SetSYNC_TIME_START(TimeText(a.SyncTimeStart));
-  v.SetSYNC_TIME_END(TimeText(a.SyncTimeEnd));
-  v.SetSYNC_PRODUCT_STOREID(a.SyncProductStoreID);
-  v.SetSYNC_INVENTORY_STOREID(a.SyncInventoryStoreID);
-  TOrvDMLIntegracaoRest cmd;
-  if (!cmd.Update(v)) throw std::runtime_error(cmd.FailureText());
+TSettingsWrite TIntegrationRecordsDb::SaveTokens(const TGrantedTokens& t) {
+  return WriteSettingsRow([&](TOrvConnection& connection) {
+    TOrvDMLIntegracaoRestGrantValues v;
+    v.SetFILIAL(t.Company);
+    v.SetENVIRONMENT(t.Environment);
+    v.SetACCESS_TOKEN(t.AccessToken);
+    v.SetREFRESH_TOKEN(t.RefreshToken);
+    v.SetEXPIRATION_ACCESS_TOKEN(t.ExpirationAccessToken);
+    v.SetEXPIRATION_REFRESH_TOKEN(t.ExpirationRefreshToken);
+    v.SetDATE_ACTIVATED(t.DateActivated);
+    TOrvDMLIntegracaoRestGrant grant;
+    grant.JoinTransaction(connection);
+    const TSettingsWrite done = Outcome(grant.Update(v), grant);
+    if (done != TSettingsWrite::Written || !t.StoreId) return done;
+    TOrvDMLIntegracaoRestStoreValues store;
+    store.SetFILIAL(t.Company);
+    store.SetENVIRONMENT(t.Environment);
+    store.SetSTORE_ID(*t.StoreId);
+    TOrvDMLIntegracaoRestStore command;
+    command.JoinTransaction(connection);
+    return Outcome(command.Update(store), command);
+  });
 }
 
-void TIntegrationRecordsDb::SetDataUpdate(std::int32_t company, std::int16_t environment, TDateTime stamp) {
-  TOrvDAOAdmIntegration dao;
-  if (!dao.SetDataUpdate(company, environment, stamp)) throw std::runtime_error(dao.MessageResult());
+// The stamps the pass writes are whole seconds; the row may hold a value
+// read back a little off (another program's fraction of a second), so what
+// the pass read is matched to the second.
+TSettingsWrite TIntegrationRecordsDb::SetDataUpdate(std::int32_t company, std::int16_t environment, TDateTime stamp,
+                                                    TDateTime was) {
+  constexpr TDateTime kSecond = 1.0 / 86400.0;
+  return WriteSettingsRow([&](TOrvConnection& connection) {
+    TOrvCommand update(connection);
+    update.SetCommandKind(TOrvCommandKind::skUpdate);
+    update.CommandText() = {"update INTEGRACAO_REST set DATA_UPDATE = :STAMP",
+                            "where FILIAL = :FILIAL and ENVIRONMENT = :ENVIRONMENT",
+                            was > 0 ? "and DATA_UPDATE between :SINCE and :UNTIL"
+                                    : "and (DATA_UPDATE is null or DATA_UPDATE <= :UNTIL)"};
+    update.Params().Add("STAMP").SetAsDateTime(stamp);
+    update.Params().Add("FILIAL").SetAsLargeInt(company);
+    update.Params().Add("ENVIRONMENT").SetAsLargeInt(environment);
+    if (was > 0) update.Params().Add("SINCE").SetAsDateTime(was - kSecond);
+    update.Params().Add("UNTIL").SetAsDateTime(std::max(was, 0.0) + kSecond);
+    if (update.Execute() > 0) return TSettingsWrite::Written;
+    return RowExists(connection, company, environment) ? TSettingsWrite::Changed : TSettingsWrite::Missing;
+  });
 }
 
-std::optional<TDateTime> TIntegrationRecordsDb::OldestOpenChange() {
+std::optional<TChangeHorizon> TIntegrationRecordsDb::ChangeHorizon() {
   auto connection = TOrvDatabaseManager::NewConnectionMain();
   TOrvQuery q(*connection);
   q.Open("select current_timestamp, (select min(T.MON$TIMESTAMP) from MON$TRANSACTIONS T "
-         "where T.MON$READ_ONLY = 0 and T.MON$TRANSACTION_ID <> current_transaction) from RDB$DATABASE");
+         "where T.MON$READ_ONLY = 0 and T.MON$TRANSACTION_ID <> current_transaction), current_user, current_role, "
+         "D.MON$OWNER from MON$DATABASE D");
   if (q.Eof()) return std::nullopt;
-  TDateTime oldest = q.Fields(0).AsDateTime();
-  if (!q.Fields(1).IsNull()) oldest = std::min(oldest, q.Fields(1).AsDateTime());
-  return oldest;
+  TChangeHorizon h;
+  h.DatabaseNow = q.Fields(0).AsDateTime();
+  if (!q.Fields(1).IsNull()) h.OldestOpenWrite = q.Fields(1).AsDateTime();
+  h.User = TrimText(q.Fields(2).AsString());
+  const std::string role = TrimText(q.Fields(3).AsString()), owner = TrimText(q.Fields(4).AsString());
+  // the monitoring tables show every attachment to these alone
+  h.SeesEveryTransaction = SameText(h.User, "SYSDBA") || SameText(h.User, owner) || SameText(role, "RDB$ADMIN");
+  return h;
 }
 
 std::vector<TIntegrationSettingsRow> TIntegrationRecordsDb::ActiveSettings() {

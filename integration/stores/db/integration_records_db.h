@@ -15,13 +15,16 @@ class TIntegrationRecordsDb : public IIntegrationRecords {
   // lock another pass holds is waited for one second.
   std::unique_ptr<IRowGuard> GuardRow(std::int32_t company, std::int16_t environment) override;
   void InsertLog(const TIntegrationLogRow& row) override;
-  void UpdateSettings(const TOrvIntegrationAuth& settings) override;
-  void SetDataUpdate(std::int32_t company, std::int16_t environment, TDateTime stamp) override;
+  // Each in one transaction of its own, waiting at most a second for a row
+  // another transaction holds (then Held, nothing written).
+  TSettingsWrite SaveTokens(const TGrantedTokens& tokens) override;
+  TSettingsWrite SetDataUpdate(std::int32_t company, std::int16_t environment, TDateTime stamp,
+                               TDateTime was) override;
   // From MON$TRANSACTIONS: read-only transactions write no stamp and are
   // left out, as is the caller's own. The monitoring tables show every
   // attachment only to SYSDBA and the database's owner; any other user sees
   // its own alone, and then the database's clock is all this gives.
-  std::optional<TDateTime> OldestOpenChange() override;
+  std::optional<TChangeHorizon> ChangeHorizon() override;
   std::vector<TIntegrationSettingsRow> ActiveSettings() override;
 };
 

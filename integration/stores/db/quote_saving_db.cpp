@@ -9,6 +9,7 @@
 #include "dml_magento_logs.h"
 #include "dml_orcamento_formas_pgtos.h"
 #include "dml_orv_pedidos_gravados.h"
+#include "db/service_tables_db.h"
 #include "queries/qry_integration_order_links.h"
 #include "queries/query_read.h"
 
@@ -31,10 +32,24 @@ bool TQuoteSavingDb::WriteQuote(TOrvModelSalesOrder& AOrder, const TQuoteWriteOp
              (!row || WriteImportRow(connection, quote, *row, why));
     });
   }
-  const bool ok = AOrder.Id > 0 ? dao.Update(AOrder, AOptions.SaveItems, AOptions.IsUpdateCustomer)
-                                : dao.Insert(AOrder, AOptions.IsNotValidItems, AOptions.IsUpdateCustomer);
-  if (!ok) AMessage = dao.MessageResult();
-  return ok;
+  if (AOrder.Id > 0) {
+    TOrvQuoteRewrite rewrite;
+    rewrite.Parts = {AOptions.SaveHeader, AOptions.SaveItems, AOptions.SaveFreight};
+    rewrite.Expected = AOptions.Expected;
+    if (!dao.Update(AOrder, rewrite, AOptions.IsUpdateCustomer)) {
+      AMessage = dao.MessageResult();
+      return false;
+    }
+    if (AOptions.Outcome) *AOptions.Outcome = {rewrite.Written, rewrite.Found, rewrite.After};
+    return true;
+  }
+  dao.SetReadDigests(AOptions.Outcome != nullptr);
+  if (!dao.Insert(AOrder, AOptions.IsNotValidItems, AOptions.IsUpdateCustomer)) {
+    AMessage = dao.MessageResult();
+    return false;
+  }
+  if (AOptions.Outcome) *AOptions.Outcome = {std::nullopt, std::nullopt, dao.WrittenDigests()};
+  return true;
 }
 
 bool TQuoteSavingDb::WriteOrderLink(TOrvConnection& AConnection, std::int32_t AQuoteID, const TOrderLink& ALink,
@@ -103,13 +118,31 @@ std::int32_t TQuoteSavingDb::OrderOfQuote(std::int64_t AQuoteID) {
   return FoundRow(*q) ? q->GetCODIGO_PEDIDO() : 0;
 }
 
+namespace {
+
+// The record of the query's current row.
+TWrittenOrder WrittenOf(const TOrvQryIntegrWrittenColumns& AQuery) {
+  TWrittenOrder w;
+  w.Digest = AQuery.GetDIGEST();
+  w.Header = AQuery.GetCABECALHO();
+  w.Lines = AQuery.GetITENS();
+  w.Freight = AQuery.GetFRETE();
+  w.PlatformOrder = AQuery.GetPEDIDO_ID();
+  if (AQuery.HasORC())
+    w.Quote = TOrvQuoteDigests{AQuery.GetORC_CABECALHO(), AQuery.GetORC_ITENS(), AQuery.GetORC_FRETE()};
+  w.Adopted = AQuery.GetADOTADO();
+  return w;
+}
+
+}  // namespace
+
 std::optional<TWrittenOrder> TQuoteSavingDb::WrittenOrder(std::int32_t AEnvironment, std::int32_t AQuoteID) {
   auto connection = TOrvDatabaseManager::NewConnectionMain();
   auto q = TOrvDBQueryBase::Create<TOrvQryIntegrWrittenOrder>(*connection);
   q->SetORCAMENTO(AQuoteID);
   q->SetENVIRONMENT(AEnvironment);
   if (!FoundRow(*q)) return std::nullopt;
-  return TWrittenOrder{q->GetDIGEST(), q->GetITENS(), q->GetFRETE(), q->GetPEDIDO_ID()};
+  return WrittenOf(*q);
 }
 
 std::vector<TWrittenPlatformOrder> TQuoteSavingDb::WrittenPlatformOrders(std::int32_t AEnvironment, std::int64_t AFrom,
@@ -122,8 +155,12 @@ std::vector<TWrittenPlatformOrder> TQuoteSavingDb::WrittenPlatformOrders(std::in
   q->SetPEDIDO_ATE(ATo);
   if (!FoundRow(*q)) return written;
   q->Next([&] {
-    written.push_back({q->GetPEDIDO_ID(), q->GetORCAMENTO(), q->GetFILIAL(),
-                       TWrittenOrder{q->GetDIGEST(), q->GetITENS(), q->GetFRETE(), q->GetPEDIDO_ID()}});
+    TWrittenOrder w;
+    w.Digest = q->GetDIGEST();
+    w.PlatformOrder = q->GetPEDIDO_ID();
+    if (q->HasORC()) w.Quote = TOrvQuoteDigests{};
+    w.Partial = true;
+    written.push_back({q->GetPEDIDO_ID(), q->GetORCAMENTO(), q->GetFILIAL(), std::move(w)});
   });
   return written;
 }
@@ -133,16 +170,33 @@ void TQuoteSavingDb::KeepWrittenOrder(std::int32_t AEnvironment, std::int32_t AQ
   v.SetORCAMENTO(AQuoteID);
   v.SetENVIRONMENT(AEnvironment);
   v.SetDIGEST(AWritten.Digest);
+  v.SetCABECALHO(AWritten.Header);
   v.SetITENS(AWritten.Lines);
   v.SetFRETE(AWritten.Freight);
   v.SetGRAVADO(Now());
   // (an id beyond INTEGRACAO_PEDIDOS.ID's 32 bits is kept as none)
   const bool fits = AWritten.PlatformOrder > 0 && AWritten.PlatformOrder <= std::numeric_limits<std::int32_t>::max();
   v.SetPEDIDO_ID(fits ? static_cast<std::int32_t>(AWritten.PlatformOrder) : 0);
+  const TOrvQuoteDigests quote = AWritten.Quote.value_or(TOrvQuoteDigests{});
+  v.SetORC_CABECALHO(quote.Header);
+  v.SetORC_ITENS(quote.Items);
+  v.SetORC_FRETE(quote.Freight);
+  v.SetADOTADO(AWritten.Adopted ? 1 : 0);
   TOrvDMLOrvPedidosGravados cmd;
   if (!cmd.Insert(v, true))
     throw std::runtime_error("ORV_PEDIDOS_GRAVADOS do orçamento " + std::to_string(AQuoteID) + " recusado: " +
                              cmd.FailureText());
+}
+
+std::optional<TOrvQuoteDigests> TQuoteSavingDb::QuoteDigests(std::int32_t AQuoteID) {
+  TOrvDAOAdmSalesOrder dao;
+  return dao.QuoteDigests(AQuoteID);
+}
+
+std::optional<TServiceTableGap> TQuoteSavingDb::RecordTableGap() {
+  for (TServiceTableGap& gap : MissingServiceTables())
+    if (gap.Table->Name == "ORV_PEDIDOS_GRAVADOS") return std::move(gap);
+  return std::nullopt;
 }
 
 }  // namespace orv

@@ -28,6 +28,8 @@ class TQuoteSavingDb : public IQuoteSaving {
   std::vector<TWrittenPlatformOrder> WrittenPlatformOrders(std::int32_t AEnvironment, std::int64_t AFrom,
                                                            std::int64_t ATo) override;
   void KeepWrittenOrder(std::int32_t AEnvironment, std::int32_t AQuoteID, const TWrittenOrder& AWritten) override;
+  std::optional<TOrvQuoteDigests> QuoteDigests(std::int32_t AQuoteID) override;
+  std::optional<TServiceTableGap> RecordTableGap() override;
 };
 
 }  // namespace orv

@@ -98,12 +98,17 @@ double TOrvMagazordMktPlaceRESTV1::Freight(const json::Object& AOrder, double AI
 
 bool TOrvMagazordMktPlaceRESTV1::GetItemStatus(const std::string& ASku, std::string& AStatus,
                                                std::string& AIdMarketplace) {
+  return !LookUpItem(ASku, AStatus, AIdMarketplace).failed;
+}
+
+TProductLookup TOrvMagazordMktPlaceRESTV1::LookUpItem(const std::string& ASku, std::string& AStatus,
+                                                      std::string& AIdMarketplace) {
   AIdMarketplace.clear();
   AStatus = "pending";
-  if (TrimText(ASku).empty()) return true;
+  if (TrimText(ASku).empty()) return {};
   const bool read = RequestGetEx("items/" + Enc(ASku), false);
   // a 404 is an item the marketplace does not have yet
-  const TProductLookup found = LookupOutcome(
+  return LookupOutcome(
       read,
       [&](const json::Value& AAnswer) -> std::optional<std::vector<std::int64_t>> {
         const json::Object* o = AAnswer.IfObject();
@@ -113,7 +118,6 @@ bool TOrvMagazordMktPlaceRESTV1::GetItemStatus(const std::string& ASku, std::str
         return std::vector<std::int64_t>{1};  // the marketplace keys its items by our SKU
       },
       true);
-  return !found.failed;
 }
 
 void TOrvMagazordMktPlaceRESTV1::DoSyncProduct(const std::string& ASKUCode, bool AIsProductQueue) {
@@ -211,10 +215,11 @@ TExportOutcome TOrvMagazordMktPlaceRESTV1::UploadSize(TOrvQryItems& AItem, const
   const std::string sku = APrefix + AGenerated;
   std::string status, id;
   // a look-up that did not say (its row written): nothing is made
-  if (!GetItemStatus(sku, status, id)) return TExportOutcome::Retry;
+  const TProductLookup item = LookUpItem(sku, status, id);
+  if (item.failed) return *item.failed;
   const bool fullSend = status == "pending" || status == "rejected";
-  std::int64_t idNumber = 0;
-  const bool known = TryStrToInt64(TrimText(id), idNumber) && idNumber > 0;
+  // an item the marketplace lists is written by our SKU, whatever its own id: never made twice
+  const bool known = !item.ids.empty();
   if (fullSend && !a.SyncProducts) {
     Log("PROD", code, sku, 0,
         "MessageRet:  O Código do Produto/SKU \"" + sku + "\" Não Encontrado na Plataforma" + kCR + "Produto:  " + code);
@@ -224,9 +229,17 @@ TExportOutcome TOrvMagazordMktPlaceRESTV1::UploadSize(TOrvQryItems& AItem, const
   double reserve = 0, stock = 0, price = 0, sale = 0;
   TExportOutcome outcome = TExportOutcome::Taken;
   std::string failed;  // the parts not taken
+  bool gone = false;   // the marketplace answered it has no such item: its other parts wait
   auto send = [&](const std::string& part, const std::string& resource, const std::string& body,
                   TRESTRequestMethod method) {
-    const TExportOutcome sent = LastRequestOutcome(RequestSend(resource, body, method));
+    const bool written = RequestSend(resource, body, method);
+    // a write of an item it lists answered 404: made again, or (listed still) waits; never dropped
+    const TExportOutcome sent = method == TRESTRequestMethod::rmPUT ? LinkedWriteOutcome(written, sku, 0, [&] {
+      std::string listedStatus, listedId;
+      return LookUpItem(sku, listedStatus, listedId);
+    })
+                                                                    : LastRequestOutcome(written);
+    gone = LastWriteFoundNoProduct();
     if (sent != TExportOutcome::Taken) failed += part + ": " + LastRequestFailure() + kCR;
     outcome = CombineOutcomes(outcome, sent);
   };
@@ -285,7 +298,7 @@ TExportOutcome TOrvMagazordMktPlaceRESTV1::UploadSize(TOrvQryItems& AItem, const
     if (a.SyncProducts || a.SyncPricesList)
       send("Preço", "items/" + Enc(sku) + "/price", json::Write(PriceJson(code, AItem, price, sale)),
            TRESTRequestMethod::rmPUT);
-    if (a.SyncProducts || a.SyncInventory)
+    if (!gone && (a.SyncProducts || a.SyncInventory))
       send("Estoque", "items/" + Enc(sku) + "/stock", json::Write(StockJson(code, APosicao, sku, reserve, stock)),
            TRESTRequestMethod::rmPUT);
   }

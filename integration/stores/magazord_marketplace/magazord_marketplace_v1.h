@@ -46,6 +46,9 @@ class TOrvMagazordMktPlaceRESTV1 : public TOrvFactoryIntegrationBase, public IOr
   // the marketplace did not say (a failure other than 404, or an answer
   // that does not read: the base's LookupOutcome, with its row).
   bool GetItemStatus(const std::string& ASku, std::string& AStatus, std::string& AIdMarketplace);
+  // The same look-up as the base reads it: ids {1} for an item listed
+  // (keyed by our SKU), none for a 404, failed when it did not say.
+  TProductLookup LookUpItem(const std::string& ASku, std::string& AStatus, std::string& AIdMarketplace);
   // Imports one order as the list carries it; false when it waits.
   bool SetSalesOrder(const json::Object& AOrder);
 

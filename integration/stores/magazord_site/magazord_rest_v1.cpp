@@ -203,7 +203,8 @@ TExportOutcome TOrvMagazordRESTV1::UploadProduct(TOrvQryItems& AItem) {
   const bool grid = AItem.GetESTOQUE_GRADE() == "S";
 
   Pause();
-  const TProductLookup found = LookUp("/v2/site/produto/" + EncodeURLValue(code));
+  const std::string path = "/v2/site/produto/" + EncodeURLValue(code);
+  const TProductLookup found = LookUp(path);
   if (found.failed) return *found.failed;
   const bool exists = !found.ids.empty();
 
@@ -284,10 +285,11 @@ TExportOutcome TOrvMagazordRESTV1::UploadProduct(TOrvQryItems& AItem) {
   if (launch > 0) body.Add("dataLancamento", IsoDateTime(launch));
 
   Pause();
-  const bool sent = exists ? RequestSend("/v2/site/produto/" + EncodeURLValue(code), json::Write(body),
-                                         TRESTRequestMethod::rmPUT)
-                           : RequestSend("/v2/site/produto", json::Write(body), TRESTRequestMethod::rmPOST);
-  TExportOutcome outcome = LastRequestOutcome(sent);
+  // a product the site answers it does not have is made again, or (listed still) waits: never dropped
+  TExportOutcome outcome =
+      exists ? LinkedWriteOutcome(RequestSend(path, json::Write(body), TRESTRequestMethod::rmPUT), code, 0,
+                                  [&] { return LookUp(path); })
+             : LastRequestOutcome(RequestSend("/v2/site/produto", json::Write(body), TRESTRequestMethod::rmPOST));
   if (outcome != TExportOutcome::Taken) return outcome;  // neither stock nor prices
   Log("PROD", code, code, 1,
       std::string("MessageRet:  Produto Cadastrado e/ou Alterado com Sucesso!") + kCR + "Produto:  " + code);
@@ -343,8 +345,10 @@ TExportOutcome TOrvMagazordRESTV1::UploadVariation(TOrvQryItems& AItem, const st
   if (found.failed) return *found.failed;
   const bool exists = !found.ids.empty();
   Pause();
-  const TExportOutcome outcome = LastRequestOutcome(RequestSend(
-      exists ? path : base, json::Write(body), exists ? TRESTRequestMethod::rmPUT : TRESTRequestMethod::rmPOST));
+  const TExportOutcome outcome =
+      exists ? LinkedWriteOutcome(RequestSend(path, json::Write(body), TRESTRequestMethod::rmPUT), ASku, 0,
+                                  [&] { return LookUp(path); })
+             : LastRequestOutcome(RequestSend(base, json::Write(body), TRESTRequestMethod::rmPOST));
   if (outcome != TExportOutcome::Taken) return outcome;
   Log("PROD", AProduto, ASku, 1,
       std::string("MessageRet:  Produto/Variação Cadastrado e/ou Alterado com Sucesso!") + kCR + "Produto: " +

@@ -113,7 +113,7 @@ TProductLookup TOrvMarknetRESTV1::GetProductID(const std::string& ACode) {
     const json::Array* found = Arr(AAnswer.IfObject(), "produtos");
     if (!found) return std::nullopt;
     std::vector<std::int64_t> ids;
-    for (const json::Value& e : *found) ids.push_back(Int64(e.IfObject(), "cdProduto"));
+    for (const json::Value& e : *found) ids.push_back(PlatformIdOf(e.IsObject() ? e.AsObject().Find("cdProduto") : nullptr));
     return ids;
   });
 }
@@ -301,7 +301,8 @@ TExportOutcome TOrvMarknetRESTV1::SyncProduct(TOrvQryItems& AItem, const std::st
   p.Add("skus", std::move(skus));
   p.Add("textos", std::move(texts));
   // a 5xx, 429, 401 or an answer cut short: sent again on the next pass
-  const TExportOutcome outcome = linked ? LinkedWriteOutcome(WriteForm("editarProduto", p), r.code, platformID)
+  const TExportOutcome outcome = linked ? LinkedWriteOutcome(WriteForm("editarProduto", p), r.code, platformID,
+                                                             [&] { return GetProductID(r.code); })
                                         : LastRequestOutcome(WriteForm("cadastrarProduto", p));
   if (outcome != TExportOutcome::Taken) return outcome;
 

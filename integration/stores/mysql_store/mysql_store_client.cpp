@@ -198,6 +198,10 @@ TOrderPage TOrvPellowDigitalMySQLV1::ListOrders(const std::string& AListing, con
   }
   for (const TMySQLRow& row : rows) {
     const std::string id = TrimCol(row, "order_id");
+    // An order with several payments comes in a row each, by payment: it is
+    // read from its first, so every pass (and a page cut between its rows)
+    // maps it alike.
+    if (id == result.next) continue;
     result.next = id;
     if (TrimCol(row, "sellerOrderId").empty()) continue;
     TListedOrder listed;

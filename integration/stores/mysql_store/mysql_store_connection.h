@@ -34,10 +34,18 @@ class TMySQLStoreConnection {
   void Open(const TMySQLStoreSettings& ASettings);
   bool Connected() const;
   void Close();
-  // Every row of a statement; throws std::runtime_error on failure.
+  // Every row of a statement; throws std::runtime_error on failure. A
+  // statement the client stopped waiting for (the read time-out) or lost the
+  // session in is ended on the server too (KILL QUERY from a session of its
+  // own), so that it does not run on there; the message says whether it was.
+  // The session is closed after any failure.
   std::vector<TMySQLRow> Select(const std::string& ASQL);
 
  private:
+  // Throws the last statement's failure, ending it on the server first when
+  // the client lost it; closes the session.
+  [[noreturn]] void Failed();
+
   struct Impl;
   std::unique_ptr<Impl> FImpl;
 };

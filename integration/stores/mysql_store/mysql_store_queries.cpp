@@ -93,7 +93,7 @@ std::string TOrvMySQLStoreQueries::OrderSQL(const std::string& ADatabase, TDateT
       "or     ( ord.lastChange >= " + from + " )",
       "or     ( oauc.firstBidEnd >= " + from + " ) )",
       "and ord.id > " + std::to_string(AAfterID),
-      "order by ord.id, ord.creationDate, ord.lastChange, oauc.firstBidEnd",
+      "order by ord.id, ord.creationDate, ord.lastChange, oauc.firstBidEnd, optp.id",
       "limit " + std::to_string(ARows),
   };
   std::string sql;

@@ -52,17 +52,20 @@ void TOrvQryIntegrBudgetStatusByID::BuildSQL() {
   };
 }
 
+const char* const TOrvQryIntegrWrittenColumns::kColumns =
+    "R.DIGEST, R.CABECALHO, R.ITENS, R.FRETE, R.PEDIDO_ID, R.ORC_CABECALHO, R.ORC_ITENS, R.ORC_FRETE, R.ADOTADO";
+
 void TOrvQryIntegrWrittenOrder::BuildSQL() {
   SQL() = {
-      "select DIGEST, ITENS, FRETE, PEDIDO_ID from ORV_PEDIDOS_GRAVADOS",
-      "where ORCAMENTO = " + SqlInteger(FORCAMENTO),
-      "and ENVIRONMENT = " + SqlInteger(FENVIRONMENT),
+      std::string("select ") + kColumns + " from ORV_PEDIDOS_GRAVADOS R",
+      "where R.ORCAMENTO = " + SqlInteger(FORCAMENTO),
+      "and R.ENVIRONMENT = " + SqlInteger(FENVIRONMENT),
   };
 }
 
 void TOrvQryIntegrWrittenPlatformOrders::BuildSQL() {
   SQL() = {
-      "select R.PEDIDO_ID, R.ORCAMENTO, R.DIGEST, R.ITENS, R.FRETE, OC.FILIAL",
+      "select R.PEDIDO_ID, R.ORCAMENTO, R.DIGEST, R.ADOTADO, OC.FILIAL",
       "from ORV_PEDIDOS_GRAVADOS R",
       "inner join INTEGRACAO_PEDIDOS IP on (IP.LANCAMENTO = R.ORCAMENTO and IP.MOVIMENTO = 'ORC'",
       "  and IP.ID = R.PEDIDO_ID and IP.ENVIRONMENT = R.ENVIRONMENT)",

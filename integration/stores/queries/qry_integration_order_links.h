@@ -93,19 +93,35 @@ class TOrvQryIntegrBudgetStatusByID : public TOrvDBQueryBase {
   std::string FSTATUS_ID;
 };
 
-// What a linked quote of a platform was last written with whole
-// (ORV_PEDIDOS_GRAVADOS).
-class TOrvQryIntegrWrittenOrder : public TOrvDBQueryBase {
+// The columns of a row of ORV_PEDIDOS_GRAVADOS (R), first in the queries
+// that read one.
+class TOrvQryIntegrWrittenColumns : public TOrvDBQueryBase {
  public:
   using TOrvDBQueryBase::TOrvDBQueryBase;
+  // "R.DIGEST, ..." in the order of the getters.
+  static const char* const kColumns;
+
+  std::string GetDIGEST() const { return Fields(0).AsString(); }
+  std::string GetCABECALHO() const { return Fields(1).AsString(); }
+  std::string GetITENS() const { return Fields(2).AsString(); }
+  double GetFRETE() const { return Fields(3).AsFloat(); }
+  std::int64_t GetPEDIDO_ID() const { return Fields(4).IsNull() ? 0 : Fields(4).AsLargeInt(); }
+  // What the quote held is there (ADOTADO, always written with it, is not
+  // null): a row kept before it was has none.
+  bool HasORC() const { return !Fields(8).IsNull(); }
+  std::string GetORC_CABECALHO() const { return Fields(5).AsString(); }
+  std::string GetORC_ITENS() const { return Fields(6).AsString(); }
+  double GetORC_FRETE() const { return Fields(7).IsNull() ? 0 : Fields(7).AsFloat(); }
+  bool GetADOTADO() const { return !Fields(8).IsNull() && Fields(8).AsInteger() != 0; }
+};
+
+// What a linked quote of a platform was last written with (ORV_PEDIDOS_GRAVADOS).
+class TOrvQryIntegrWrittenOrder : public TOrvQryIntegrWrittenColumns {
+ public:
+  using TOrvQryIntegrWrittenColumns::TOrvQryIntegrWrittenColumns;
 
   void SetORCAMENTO(std::int32_t value) { FORCAMENTO = value; }
   void SetENVIRONMENT(std::int32_t value) { FENVIRONMENT = value; }
-
-  std::string GetDIGEST() const { return Fields(0).AsString(); }
-  std::string GetITENS() const { return Fields(1).AsString(); }
-  double GetFRETE() const { return Fields(2).AsFloat(); }
-  std::int64_t GetPEDIDO_ID() const { return Fields(3).IsNull() ? 0 : Fields(3).AsLargeInt(); }
 
  protected:
   void BuildSQL() override;
@@ -116,8 +132,9 @@ class TOrvQryIntegrWrittenOrder : public TOrvDBQueryBase {
 };
 
 // What was written of the platform's orders with ids from PEDIDO_DE to
-// PEDIDO_ATE whose quotes stand linked to them: a row a quote (PEDIDO_ID, ORCAMENTO,
-// DIGEST, ITENS, FRETE, the quote's FILIAL).
+// PEDIDO_ATE whose quotes stand linked to them, enough to tell an order
+// unchanged: a row a quote (PEDIDO_ID, ORCAMENTO, DIGEST, whether the row
+// holds what the quote held, the quote's FILIAL).
 class TOrvQryIntegrWrittenPlatformOrders : public TOrvDBQueryBase {
  public:
   using TOrvDBQueryBase::TOrvDBQueryBase;
@@ -129,9 +146,8 @@ class TOrvQryIntegrWrittenPlatformOrders : public TOrvDBQueryBase {
   std::int64_t GetPEDIDO_ID() const { return Fields(0).AsLargeInt(); }
   std::int32_t GetORCAMENTO() const { return FieldAsIntegerOrZero(Fields(1)); }
   std::string GetDIGEST() const { return Fields(2).AsString(); }
-  std::string GetITENS() const { return Fields(3).AsString(); }
-  double GetFRETE() const { return Fields(4).AsFloat(); }
-  std::int32_t GetFILIAL() const { return FieldAsIntegerOrZero(Fields(5)); }
+  bool HasORC() const { return !Fields(3).IsNull(); }
+  std::int32_t GetFILIAL() const { return FieldAsIntegerOrZero(Fields(4)); }
 
  protected:
   void BuildSQL() override;

@@ -137,7 +137,8 @@ TProductLookup TOrvROICommerceRESTV1::FindProductByCode(const std::string& ACode
     if (!found) return std::nullopt;
     std::vector<std::int64_t> ids;
     for (const json::Value& e : *found)
-      if (TrimText(Str(e.IfObject(), "codigo")) == TrimText(ACode)) ids.push_back(Int64(e.IfObject(), "produto_id"));
+      if (TrimText(Str(e.IfObject(), "codigo")) == TrimText(ACode))
+        ids.push_back(PlatformIdOf(e.AsObject().Find("produto_id")));
     return ids;
   });
 }
@@ -221,7 +222,8 @@ TExportOutcome TOrvROICommerceRESTV1::SyncProduct(TOrvQryItems& AItem, const std
   const std::string body = json::Write(p);
   // an answer cut short or unreadable is no "took it": sent again next pass
   const TExportOutcome outcome =
-      linked ? LinkedWriteOutcome(RequestPut("/produtos", body, none, "application/json"), r.code, linkedID)
+      linked ? LinkedWriteOutcome(RequestPut("/produtos", body, none, "application/json"), r.code, linkedID,
+                                  [&] { return FindProductByCode(r.code); })
              : LastRequestOutcome(RequestPost("/produtos", body, none, "application/json"));
   if (outcome != TExportOutcome::Taken) return outcome;
   std::string message = linked ? "Produto Alterado com Sucesso" : "Produto Cadastrado com Sucesso";

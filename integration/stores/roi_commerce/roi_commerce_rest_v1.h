@@ -6,8 +6,8 @@
 // off or hidden from e-commerce goes blocked, with no stock, and one the store
 // never had is not made; a product whose link the store answers as gone is
 // made again; at most the
-// base's bound a pass; one not taken or past the bound is marked changed, so
-// the next pass sends it)
+// base's bound a pass; one not taken or past the bound goes on a later pass,
+// base/changed_products_pass.h)
 // and imports the orders of the store's order queue as quotes through the one
 // order import (base/order_importer.h).
 //

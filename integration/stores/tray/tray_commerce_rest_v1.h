@@ -16,6 +16,9 @@
 // page>"); each order is read whole ("orders/<id>/complete", its customer
 // when the order has none, each line's product and variation records),
 // mapped to a quote and moved to ORDER_SYNC.
+//
+// The client and its token here; its orders, catalogue and invoices in
+// tray_orders.cpp, tray_catalogue.cpp and tray_invoices.cpp.
 #include <cstddef>
 #include <cstdint>
 #include <functional>

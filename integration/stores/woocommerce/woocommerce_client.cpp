@@ -390,7 +390,8 @@ TExportOutcome TOrvWooCommerceRESTV2::UploadProduct(const TWooProductRow& ARow) 
   std::string id, permalink, answerSku;
   TExportOutcome outcome = storeId.empty()
                                ? LastRequestOutcome(RequestPostUtf8("products", body))
-                               : LinkedWriteOutcome(RequestPutJson("products/" + Seg(storeId), body), code, linkedId);
+                               : LinkedWriteOutcome(RequestPutJson("products/" + Seg(storeId), body), code, linkedId,
+                                                    [&] { return LookUpSku(code, permalink); });
   if (outcome == TExportOutcome::Taken) {
     ReadAnswerIdentity(nullptr, id, permalink, answerSku);
     if (id.empty()) outcome = TExportOutcome::Retry;
@@ -504,7 +505,16 @@ TExportOutcome TOrvWooCommerceRESTV2::UpdateStockPrice(const TWooProductRow& ARo
     body.Add("in_stock", stock.inStock);
   }
   Pause();
-  TExportOutcome outcome = LastRequestOutcome(RequestPutJson("products/" + Seg(storeId), json::Write(body)));
+  std::int64_t linkedId = 0;
+  TryStrToInt64(storeId, linkedId);
+  std::string listedLink;
+  TExportOutcome outcome = LinkedWriteOutcome(RequestPutJson("products/" + Seg(storeId), json::Write(body)), code,
+                                              linkedId, [&] { return LookUpSku(code, listedLink); });
+  // a product the store answers it does not have: its sizes are not sent either
+  if (LastWriteFoundNoProduct()) {
+    Log("PROD", code, code, 0, "Estoque e Preço Não Enviados:\rProduto: " + LastRequestFailure());
+    return outcome;
+  }
   if (outcome == TExportOutcome::Taken) {
     std::string id, permalink, answerSku;
     ReadAnswerIdentity(nullptr, id, permalink, answerSku);
@@ -569,25 +579,31 @@ TExportOutcome TOrvWooCommerceRESTV2::UpdateVariationStockPrice(const TWooProduc
 // ---------------------------------------------------------------------------
 // Store ids of SKUs
 
+TProductLookup TOrvWooCommerceRESTV2::LookUpSku(const std::string& ASku, std::string& APermalink) {
+  APermalink.clear();
+  Pause();
+  TOrvRestParamList params;
+  params.emplace_back("sku", TRESTRequestParameterKind::pkQUERY, ASku);
+  const bool sent = RequestGetParams("products", params, false);
+  return LookupOutcome(sent, [&](const json::Value& AAnswer) -> std::optional<std::vector<std::int64_t>> {
+    const json::Array* list = AAnswer.IfArray();
+    if (!list) return std::nullopt;
+    std::vector<std::int64_t> ids;
+    for (const json::Value& e : *list)
+      if (e.IsObject()) ids.push_back(PlatformIdOf(e.AsObject().Find("id")));
+    if (!list->empty() && (*list)[0].IsObject()) {
+      std::string id, answerSku;
+      ReadAnswerIdentity(&(*list)[0].AsObject(), id, APermalink, answerSku);
+    }
+    return ids;
+  });
+}
+
 std::int64_t TOrvWooCommerceRESTV2::FindProductBySKU(const std::string& ASku) {
   const std::string sku = TrimText(ASku);
   if (sku.empty()) return 0;
-  Pause();
-  TOrvRestParamList params;
-  params.emplace_back("sku", TRESTRequestParameterKind::pkQUERY, sku);
-  std::string id, permalink, answerSku;
-  const bool sent = RequestGetParams("products", params, false);
-  const TProductLookup found =
-      LookupOutcome(sent, [&](const json::Value& AAnswer) -> std::optional<std::vector<std::int64_t>> {
-        const json::Array* list = AAnswer.IfArray();
-        if (!list) return std::nullopt;
-        std::vector<std::int64_t> ids;
-        for (const json::Value& e : *list)
-          if (e.IsObject()) ids.push_back(ToInt(woo::MemberText(e.AsObject(), "id")));
-        if (!list->empty() && (*list)[0].IsObject())
-          ReadAnswerIdentity(&(*list)[0].AsObject(), id, permalink, answerSku);
-        return ids;
-      });
+  std::string permalink;
+  const TProductLookup found = LookUpSku(sku, permalink);
   // a lookup that did not say is no "unknown": the product would be made twice
   if (found.failed)
     throw std::runtime_error("o SKU \"" + sku + "\" não pôde ser procurado na loja: " +

@@ -116,6 +116,9 @@ class TOrvWooCommerceRESTV2 : public TOrvFactoryIntegrationBase, public IOrderAd
   // List price, and the promotion's price and period when on promotion.
   template <class M>
   void SetPrices(M& AModel, const std::string& ASku, const TWooProductRow& ARow);
+  // The store's products of a SKU, read by the base's rule (LookupOutcome);
+  // the first one's permalink.
+  TProductLookup LookUpSku(const std::string& ASku, std::string& APermalink);
   std::int64_t FindProductBySKU(const std::string& ASku);
   std::string FindProductIDBySKU(const std::string& ASku);
   // id, permalink and sku of the given answer object, else of the last answer

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
+
 #include <string>
 #include <vector>
 
@@ -308,6 +311,32 @@ TEST_F(CustomersDAO, GetSOAPeopleAnswersEachRegistryOutcome) {
     }
     EXPECT_EQ(registry.targets().size(), 1u) << c.what;
   }
+}
+
+// A lookup the cancel check cuts (a stop of the server) ends long before its
+// time limit, with the error form; a check that does not cut lets the answer
+// through.
+TEST_F(CustomersDAO, GetSOAPeopleEndsWhenTheCancelCheckCutsIt) {
+  test::HttpTestServer held;
+  held.setDefault(test::FakeReply::Held());
+  std::atomic<bool> cut{false};
+  auto stop = std::async(std::launch::async, [&] {
+    const bool asked = held.waitForRequests(1, std::chrono::seconds(30));
+    cut = true;
+    return asked;
+  });
+  dao_.SetRegistrySettings(
+      {held.baseUrl(), std::chrono::seconds(5), std::chrono::seconds(60), {}, [&] { return cut.load(); }});
+  const std::string answer = json::Write(dao_.GetSOAPeople("12345678000190"));
+  EXPECT_TRUE(stop.get());
+  held.release();
+  EXPECT_TRUE(answer.starts_with(R"({"status":"ERROR","sucess":false,"message":"N\u00E3o foi poss\u00EDvel consultar)"))
+      << answer;
+
+  test::HttpTestServer registry(200, kRegistryAnswer);
+  dao_.SetRegistrySettings(
+      {registry.baseUrl(), std::chrono::seconds(5), std::chrono::seconds(5), {}, [] { return false; }});
+  EXPECT_EQ(Member(dao_.GetSOAPeople("12345678000190"), "razaoPessoa").AsString(), "ACME COMERCIO LTDA");
 }
 
 TEST_F(CustomersDAO, GetSOAPeopleWithoutARegistryAnswersTheErrorForm) {

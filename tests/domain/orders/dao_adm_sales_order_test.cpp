@@ -48,6 +48,13 @@ class SalesOrderTest : public ::testing::Test {
     dao.SetIsSendEmail(false);
     return dao.Insert(order, isNotValidItems, updateCustomer);
   }
+  // A rewrite of the header, and with AItems of the items and the freight,
+  // over whatever the quote holds.
+  bool Rewrite(bool AItems) {
+    TOrvQuoteRewrite rewrite;
+    rewrite.Parts = {true, AItems, AItems};
+    return dao.Update(order, rewrite, false);
+  }
 
   test::FixedClock clock{EncodeDateTime(2025, 3, 14, 10, 20, 30)};
   DomainTestEnv env{test::QuoteFixtureScript()};
@@ -258,20 +265,20 @@ TEST_F(SalesOrderTest, UpdateRewritesTheHeaderAndReplacesTheItems) {
 
   order.Items.erase(order.Items.begin());
   order.TotalOrderValue = 77;
-  ASSERT_TRUE(dao.Update(order, true, false)) << dao.MessageResult();
-  EXPECT_EQ(count("select ORVREP_PEDIDO from ORCAMENTO"), 1000);
+  ASSERT_TRUE(Rewrite(true)) << dao.MessageResult();
+  EXPECT_EQ(count("select ORVREP_PEDIDO from ORCAMENTO"), 4321);  // no order fills it again
   EXPECT_EQ(count("select TOTAL_NOTA from ORCAMENTO"), 77);
   EXPECT_EQ(text("select list(CODIGO) from ORC_CORP"), "P1000-CAL-02");
 
   // a failing item leaves the quote as it was
   AddItem(order, "RECUSADO", 1, 1, 5);
   order.TotalOrderValue = 88;
-  EXPECT_FALSE(dao.Update(order, true, false));
+  EXPECT_FALSE(Rewrite(true));
   EXPECT_EQ(count("select TOTAL_NOTA from ORCAMENTO"), 77);
   EXPECT_EQ(text("select list(CODIGO) from ORC_CORP"), "P1000-CAL-02");
 
   order.Id = 5555;  // no such quote
-  EXPECT_FALSE(dao.Update(order, false, false));
+  EXPECT_FALSE(Rewrite(false));
   EXPECT_EQ(dao.MessageResult(), "Orçamento 5555 não encontrado.");
 }
 
@@ -305,18 +312,86 @@ TEST_F(SalesOrderTest, AnUpdateWithoutItemsKeepsTheHeaderAmountsOfTheItemsKept) 
   const std::string delivery = "select extract(day from ENTREGA) from ORCAMENTO where CODIGO = 1000";
   order.AddNote().Note = "pago";
   order.DeliveryDate = EncodeDate(2025, 3, 25);
-  ASSERT_TRUE(dao.Update(order, false, false)) << dao.MessageResult();
+  ASSERT_TRUE(Rewrite(false)) << dao.MessageResult();
   EXPECT_EQ(text(amounts), operators);
   EXPECT_EQ(count("select count(*) from ORC_CORP where NOTA = 1000"), 2);
   EXPECT_EQ(text("select ADICIONAIS from ORCAMENTO where CODIGO = 1000"), "PAGO");
   EXPECT_EQ(text(delivery), "28");
 
   // with its items, the platform's amounts come back with them; the delivery
-  // date is still the operator's
-  ASSERT_TRUE(dao.Update(order, true, false)) << dao.MessageResult();
-  EXPECT_EQ(text(amounts), "269.20|274.50|15.30|10.00|0.00|0.00|2");
+  // date is still the operator's, and so are the figures no order fills (IPI,
+  // VLR_ACRE)
+  ASSERT_TRUE(Rewrite(true)) << dao.MessageResult();
+  EXPECT_EQ(text(amounts), "269.20|274.50|15.30|10.00|1.50|0.25|2");
   EXPECT_EQ(text("select list(PRODUTO) from ORC_CORP where NOTA = 1000"), "CAM-01");
   EXPECT_EQ(text(delivery), "28");
+}
+
+// A rewrite from the platform's order writes only the columns an order fills
+// (an operator's note, situation and check stay), and of its parts (header,
+// items, freight) only those the quote still holds as they were written: an
+// item the operator changed keeps the operator's, and the parts written move
+// the total by what they change of it.
+TEST_F(SalesOrderTest, ARewriteWritesOnlyWhatAnOrderFillsOverPartsStillAsWritten) {
+  AddItem(order, "CAM-01", 1, 2, 50);
+  AddItem(order, "CAL-02", 1, 1, 80);
+  order.TotalItemValue = 180;
+  order.ShippingTotal = 15.3;
+  order.TotalOrderValue = 195.3;
+  dao.SetReadDigests(true);
+  ASSERT_TRUE(Insert()) << dao.MessageResult();
+  ASSERT_TRUE(dao.WrittenDigests());
+  const TOrvQuoteDigests written = *dao.WrittenDigests();
+  EXPECT_EQ(dao.QuoteDigests(1000), written);
+  EXPECT_FALSE(dao.QuoteDigests(5555));
+
+  // what no order fills is no edit of what the order wrote
+  env.main().run(
+      "update ORCAMENTO set OBS_INT = 'CONFERIDO', SITUACAO = 'AP', CONFERIDA = 'S', IPI = 2 where CODIGO = 1000");
+  EXPECT_EQ(dao.QuoteDigests(1000), written);
+  // an item's quantity is
+  env.main().run("update ORC_CORP set SAIDA = 5 where CODIGO = 'P1000-CAM-01'");
+  const TOrvQuoteDigests edited = *dao.QuoteDigests(1000);
+  EXPECT_EQ(edited.Header, written.Header);
+  EXPECT_NE(edited.Items, written.Items);
+  EXPECT_NEAR(edited.Freight, 15.3, 1e-5);
+
+  // the platform noted the order paid, changed the other item and the freight
+  order.AddNote().Note = "pago";
+  order.Items[1]->Amount = 3;
+  order.Items[1]->TotalItem = order.Items[1]->TotalSalesValue = 240;
+  order.TotalItemValue = 340;
+  order.ShippingTotal = 20;
+  order.TotalOrderValue = 360;
+  TOrvQuoteRewrite rewrite;
+  rewrite.Expected = written;
+  ASSERT_TRUE(dao.Update(order, rewrite, false)) << dao.MessageResult();
+  EXPECT_TRUE(rewrite.Written.Header);
+  EXPECT_FALSE(rewrite.Written.Items);
+  EXPECT_TRUE(rewrite.Written.Freight);
+  EXPECT_EQ(rewrite.Found, edited);
+  EXPECT_EQ(rewrite.After.Items, edited.Items);
+  EXPECT_NE(rewrite.After.Header, written.Header);
+  EXPECT_EQ(rewrite.After, dao.QuoteDigests(1000));
+  EXPECT_EQ(text("select cast(ADICIONAIS as varchar(20)) || '|' || cast(OBS_INT as varchar(20)) || '|' || SITUACAO "
+                 "|| '|' || CONFERIDA || '|' || cast(IPI as integer) from ORCAMENTO where CODIGO = 1000"),
+            "PAGO|CONFERIDO|AP|S|2");
+  EXPECT_EQ(text("select list(PRODUTO || ':' || cast(SAIDA as integer), ';') from (select PRODUTO, SAIDA from "
+                 "ORC_CORP where NOTA = 1000 order by CODIGO)"),
+            "CAL-02:1;CAM-01:5");
+  // the freight written moves the total by its change alone
+  EXPECT_EQ(text("select cast(FRETE as numeric(9,2)) || '|' || cast(TOTAL_NOTA as numeric(9,2)) || '|' || "
+                 "cast(TOTAL_PRODUTO as numeric(9,2)) from ORCAMENTO where CODIGO = 1000"),
+            "20.00|200.00|180.00");
+
+  // the items again without an expectation: the platform's, with its total
+  TOrvQuoteRewrite whole;
+  ASSERT_TRUE(dao.Update(order, whole, false)) << dao.MessageResult();
+  EXPECT_TRUE(whole.Written.Items);
+  EXPECT_EQ(text("select list(PRODUTO || ':' || cast(SAIDA as integer), ';') from (select PRODUTO, SAIDA from "
+                 "ORC_CORP where NOTA = 1000 order by CODIGO)"),
+            "CAL-02:3;CAM-01:2");
+  EXPECT_EQ(text("select cast(TOTAL_NOTA as numeric(9,2)) from ORCAMENTO where CODIGO = 1000"), "360.00");
 }
 
 // The name and the notes lose their accents, not the signs the database's code

@@ -34,6 +34,9 @@ struct Filled : Values {
         case TOrvDMLKind::Double:
         case TOrvDMLKind::Extended: this->SetFloat(i, v + 0.5); break;
         case TOrvDMLKind::DateTime: this->SetFloat(i, EncodeDateTime(2020, 1 + v % 12, 1 + v % 28, v % 24, 5, 7)); break;
+        case TOrvDMLKind::Timestamp:
+          this->SetFloat(i, EncodeDateTime(2020, 1 + v % 12, 1 + v % 28, v % 24, 5, 7, v % 1000));
+          break;
         case TOrvDMLKind::String: {
           const std::string text = "v" + std::to_string(v);
           this->SetText(i, cols[i].width && cols[i].width < text.size() ? text.substr(text.size() - cols[i].width)

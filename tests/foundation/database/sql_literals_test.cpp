@@ -48,6 +48,12 @@ TEST(SqlLiterals, WriteValuesAsTheStatementsExpectThem) {
       {"date-time", DB::SqlDateTime(jan31), "'31.01.2025 10:30:05'"},
       {"date-time zero", DB::SqlDateTime(0), "null"},
       {"end of day", DB::SqlDateEndOfDay(jan31), "'31.01.2025 23:59:59'"},
+      // a stamp to the database's 1/10000 s, as a timestamp column keeps it
+      {"timestamp", DB::SqlTimestamp(jan31 + 1234 / 864000000.0), "'31.01.2025 10:30:05.1234'"},
+      {"timestamp whole second", DB::SqlTimestamp(jan31), "'31.01.2025 10:30:05.0000'"},
+      {"timestamp rounds into the next day",
+       DB::SqlTimestamp(EncodeDate(2025, 1, 31) + (864000000.0 - 0.4) / 864000000.0), "'01.02.2025 00:00:00.0000'"},
+      {"timestamp zero", DB::SqlTimestamp(0), "null"},
       {"end of day zero", DB::SqlDateEndOfDay(0), "null"},
       {"integer list", DB::SqlIntegerList(" 4, 5 ,-3"), "4,5,-3"},
       {"integer list drops the rest", DB::SqlIntegerList("1,x,2) or (1=1, 3.5,4a,,99999999999, 7"), "1,7"},

@@ -26,7 +26,7 @@ using namespace std::chrono_literals;
 
 class WriteKeysTest : public ::testing::Test {
  protected:
-  WriteKeysTest() : db_(std::string(test::ddl::kOrvGravacoesEmCurso)) {}
+  WriteKeysTest() : db_(std::string(test::ddl::kServiceTables)) {}
 
   long long Rows() const { return test::QueryInt(db_, "select count(*) from ORV_GRAVACOES_EM_CURSO"); }
   // Statements of other attachments under way on the keys' table.

@@ -1,7 +1,4 @@
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,8 +13,8 @@
 #include "mail_format.h"
 #include "smtp_test_server.h"
 #include "test_certificate.h"
-#include "test_database.h"
 #include "tcp_test_listener.h"
+#include "test_database.h"
 
 namespace orv {
 namespace {
@@ -210,6 +207,7 @@ TEST_F(EnviarEmailTest, MessageWithCcAndAttachmentArrivesAsMultipartMixed) {
   EXPECT_EQ(Header(mail.headers, "To"), "cliente@example.com");
   EXPECT_EQ(Header(mail.headers, "Cc"), "copia@example.com, \"Gerente\" <gerente@example.com>");
   EXPECT_EQ(Header(mail.headers, "Date"), email::FormatMailDate(NowUtc()));
+  EXPECT_FALSE(Header(mail.headers, "Message-ID"));  // none asked for
   const std::string subject = Header(mail.headers, "Subject").value_or("");
   EXPECT_EQ(subject.rfind("=?UTF-8?B?", 0), 0u);
   EXPECT_EQ(test::DecodeHeaderWords(subject), "Pedido nº 123 – confirmação");
@@ -306,6 +304,7 @@ TEST_F(EnviarEmailTest, HeaderValuesCannotAddHeaders) {
   sender->ServerSmtp().Usuario().SetNome("Vendas\r\nBcc: intruso@example.com");
   auto item = Item("cliente@example.com; x@y.com\r\nBcc: intruso@example.com");
   item->Assunto = "Oi\r\nBcc: intruso@example.com";
+  item->MessageId = "id>\r\nBcc: <intruso@example.com";
   sender->AddEmailItem(std::move(item));
 
   EXPECT_TRUE(sender->EnviarEmail());
@@ -319,6 +318,70 @@ TEST_F(EnviarEmailTest, HeaderValuesCannotAddHeaders) {
   EXPECT_FALSE(Header(mail.headers, "Bcc"));
   EXPECT_EQ(Header(mail.headers, "Subject"), "OiBcc: intruso@example.com");
   EXPECT_EQ(Header(mail.headers, "From"), "\"VendasBcc: intruso@example.com\" <vendas@orvane.com.br>");
+  EXPECT_EQ(Header(mail.headers, "Message-ID"), "<idBccintrusoexample.com@orvane.com.br>");
+}
+
+// An e-mail its caller may send again carries the Message-ID the caller
+// fixed, the same on every try, with the account's domain.
+TEST_F(EnviarEmailTest, TheMessageIdIsTheCallersOnEveryTry) {
+  test::SmtpTestServer server;
+  for (int i = 0; i < 2; ++i) {
+    auto sender = Sender(server.port());
+    auto item = Item("cliente@example.com");
+    item->MessageId = "lembrete.42.0a1b2c3d";
+    sender->AddEmailItem(std::move(item));
+    EXPECT_TRUE(sender->EnviarEmail()) << sender->GetMensagemErro();
+  }
+  const auto messages = server.messages();
+  ASSERT_EQ(messages.size(), 2u);
+  for (const auto& m : messages)
+    EXPECT_EQ(Header(ParseMail(m.data).headers, "Message-ID"), "<lembrete.42.0a1b2c3d@orvane.com.br>");
+}
+
+// --- what the server answers
+
+// Only a 250 to the final dot sends the e-mail; a 4xx leaves it for a later
+// try, a 5xx refuses it for good. A 421 greeting is a server that takes no
+// mail for now: a connection error.
+TEST_F(EnviarEmailTest, TheReplyToTheFinalDotDecides) {
+  const struct {
+    const char* reply;
+    bool sent;
+    bool forGood;
+  } cases[] = {
+      {"250 2.0.0 OK queued", true, false},
+      {"451 4.3.0 Local error in processing", false, false},
+      {"554 5.7.1 Message rejected", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reply);
+    SmtpServerOptions o;
+    o.finalDotReply = c.reply;
+    test::SmtpTestServer server(o);
+    auto sender = Sender(server.port());
+    sender->AddEmailItem(Item("cliente@example.com"));
+
+    EXPECT_EQ(sender->EnviarEmail(), c.sent);
+    const auto& entrega = sender->GetEmailItemList()[0]->Entrega;
+    EXPECT_EQ(entrega.Estado, c.sent ? TOrvEmailEntrega::TEstado::Enviado : TOrvEmailEntrega::TEstado::NaoEnviado);
+    EXPECT_EQ(entrega.Aceitos.empty(), !c.sent);
+    EXPECT_EQ(entrega.RecusaDefinitiva, c.forGood);
+    EXPECT_FALSE(entrega.Interrompido);
+    EXPECT_EQ(server.messages().size(), c.sent ? 1u : 0u);
+    if (!c.sent) {
+      EXPECT_NE(sender->GetMensagemErro().find(c.reply), std::string::npos) << sender->GetMensagemErro();
+    }
+  }
+
+  SmtpServerOptions o;
+  o.greetingReply = "421 4.3.2 Service not available";
+  test::SmtpTestServer closed(o);
+  auto sender = Sender(closed.port());
+  sender->AddEmailItem(Item("cliente@example.com"));
+  EXPECT_FALSE(sender->EnviarEmail());
+  EXPECT_EQ(sender->GetMensagemErro().rfind(EnviarEmailDiretoCabecalho(1) + "Erro de Conexão SMTP\r\r", 0), 0u);
+  EXPECT_NE(sender->GetErros().find("421 4.3.2 Service not available"), std::string::npos) << sender->GetErros();
+  EXPECT_FALSE(sender->GetEmailItemList()[0]->Entrega.RecusaDefinitiva);
 }
 
 // --- connection security
@@ -454,22 +517,13 @@ TEST_F(EnviarEmailTest, RefusedLoginIsAConnectionErrorWithoutThePassword) {
 }
 
 TEST_F(EnviarEmailTest, NobodyListeningIsAConnectionError) {
-  // a port that is bound but not listening refuses connections
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(fd, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
-  auto sender = Sender(ntohs(addr.sin_port));
+  const test::RefusedTcpPort nobody;
+  auto sender = Sender(nobody.port());
   sender->AddEmailItem(Item("cliente@example.com"));
 
   EXPECT_FALSE(sender->EnviarEmail());
   EXPECT_EQ(sender->GetMensagemErro().rfind(EnviarEmailDiretoCabecalho(1) + "Erro de Conexão SMTP\r\r", 0), 0u);
   EXPECT_EQ(sender->GetTotalErros(), 1);
-  ::close(fd);
 }
 
 // --- a server that stops answering
@@ -501,7 +555,7 @@ struct StallCase {
   Security security;
   bool login;
   bool bigMessage;  // more than the loopback buffers hold
-  enum Outcome { BeforeTransaction, NotSent, MayHaveGone, Sent } outcome;
+  enum Outcome { BeforeTransaction, NotSent, Sent } outcome;
 };
 
 void PrintTo(const StallCase& c, std::ostream* os) { *os << c.name; }
@@ -540,10 +594,10 @@ class EnviarEmailStallTest : public EnviarEmailTlsTest, public ::testing::WithPa
         EXPECT_EQ(entrega.Estado, TOrvEmailEntrega::TEstado::NaoEnviado);
         break;
       case StallCase::NotSent:
-      case StallCase::MayHaveGone:
         EXPECT_EQ(mensagem, EnviarEmailDiretoCabecalho(1) + "Erro ao enviar e-mail para \"cliente@example.com\"\r\r" + why + "\r\n");
-        EXPECT_EQ(entrega.Estado, c.outcome == StallCase::MayHaveGone ? TOrvEmailEntrega::TEstado::TalvezEnviado
-                                                                       : TOrvEmailEntrega::TEstado::NaoEnviado);
+        EXPECT_EQ(entrega.Estado, TOrvEmailEntrega::TEstado::NaoEnviado);
+        EXPECT_TRUE(entrega.Aceitos.empty());
+        EXPECT_TRUE(entrega.Interrompido);
         break;
       case StallCase::Sent:
         EXPECT_EQ(mensagem, "");
@@ -600,45 +654,49 @@ INSTANTIATE_TEST_SUITE_P(
         StallCase{"RcptTo", Stall::Command, "RCPT", Security::Plain, false, false, StallCase::NotSent},
         StallCase{"Data", Stall::Command, "DATA", Security::Plain, false, false, StallCase::NotSent},
         StallCase{"Message", Stall::Message, "", Security::Plain, false, true, StallCase::NotSent},
-        StallCase{"AfterTheFinalDot", Stall::FinalDot, "", Security::Plain, false, false, StallCase::MayHaveGone},
+        // the server may have kept it, but without its 250 it is not sent
+        StallCase{"AfterTheFinalDot", Stall::FinalDot, "", Security::Plain, false, false, StallCase::NotSent},
         StallCase{"AfterTheFinalDotOverTls", Stall::FinalDot, "", Security::ImplicitTls, true, false,
-                  StallCase::MayHaveGone},
+                  StallCase::NotSent},
         StallCase{"Quit", Stall::Command, "QUIT", Security::Plain, false, false, StallCase::Sent}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A server that drops the connection in the middle of the message never read
-// its final dot: the mail was not taken, and is said so, not "may have gone".
-// The message is more than the loopback buffers hold, so the dot is never
-// written.
-TEST_F(EnviarEmailTlsTest, AConnectionDroppedBeforeTheWholeMessageWasWrittenIsNotSent) {
-  for (const auto security : {Security::Plain, Security::ImplicitTls}) {
-    const bool tls = security == Security::ImplicitTls;
-    SCOPED_TRACE(tls ? "tls" : "plain");
-    auto o = Options(security, {});
-    o.stall = SmtpServerOptions::Stall::DropInMessage;
-    test::SmtpTestServer server(o);
-    auto sender = Sender(server.port(), tls ? TOrvSmtpEncryption::ecSSL : TOrvSmtpEncryption::ecNone, false,
-                         certificates.caFile);
-    auto item = Item("cliente@example.com");
-    item->Corpo = std::string(16 << 20, 'x');
-    sender->AddEmailItem(std::move(item));
+// its final dot: the mail was not taken, also when the whole of a small
+// message and its dot had been handed to the kernel before the drop.
+TEST_F(EnviarEmailTlsTest, AConnectionDroppedInTheMiddleOfTheMessageIsNotSent) {
+  for (const bool large : {false, true}) {
+    for (const auto security : {Security::Plain, Security::ImplicitTls}) {
+      const bool tls = security == Security::ImplicitTls;
+      SCOPED_TRACE(std::string(large ? "16 MB" : "1 KB") + (tls ? " tls" : " plain"));
+      auto o = Options(security, {});
+      o.stall = SmtpServerOptions::Stall::DropInMessage;
+      test::SmtpTestServer server(o);
+      auto sender = Sender(server.port(), tls ? TOrvSmtpEncryption::ecSSL : TOrvSmtpEncryption::ecNone, false,
+                           certificates.caFile);
+      auto item = Item("cliente@example.com");
+      item->Corpo = std::string(large ? 16 << 20 : 600, 'x');
+      sender->AddEmailItem(std::move(item));
 
-    EXPECT_FALSE(sender->EnviarEmail());
-    EXPECT_TRUE(server.stalled());
-    EXPECT_TRUE(server.messages().empty());
-    const auto& entrega = sender->GetEmailItemList()[0]->Entrega;
-    EXPECT_EQ(entrega.Estado, TOrvEmailEntrega::TEstado::NaoEnviado);
-    EXPECT_TRUE(entrega.Aceitos.empty());
-    const std::string mensagem = sender->GetMensagemErro();
-    EXPECT_EQ(mensagem.rfind(EnviarEmailDiretoCabecalho(1) + "Erro ao enviar e-mail para \"cliente@example.com\"\r\r", 0), 0u)
-        << mensagem;
+      EXPECT_FALSE(sender->EnviarEmail());
+      EXPECT_TRUE(server.stalled());
+      EXPECT_TRUE(server.messages().empty());
+      EXPECT_EQ(server.droppedMessages().size(), 1u);
+      const auto& entrega = sender->GetEmailItemList()[0]->Entrega;
+      EXPECT_EQ(entrega.Estado, TOrvEmailEntrega::TEstado::NaoEnviado);
+      EXPECT_TRUE(entrega.Aceitos.empty());
+      EXPECT_FALSE(entrega.RecusaDefinitiva);
+      const std::string mensagem = sender->GetMensagemErro();
+      EXPECT_EQ(mensagem.rfind(EnviarEmailDiretoCabecalho(1) + "Erro ao enviar e-mail para \"cliente@example.com\"\r\r", 0), 0u)
+          << mensagem;
+    }
   }
 }
 
 // A server that took the message and its final dot and then reset or closed
-// the connection without its reply: the mail may have gone, whatever the
-// socket's end looks like.
-TEST_F(EnviarEmailTlsTest, AConnectionResetOrClosedAfterTheFinalDotMayHaveGone) {
+// the connection without its reply has not said it took it: not sent (its
+// caller may send it again, under the same Message-ID).
+TEST_F(EnviarEmailTlsTest, AConnectionResetOrClosedAfterTheFinalDotIsNotSent) {
   for (const auto stall : {SmtpServerOptions::Stall::ResetAfterDot, SmtpServerOptions::Stall::CloseAfterDot}) {
     for (const auto security : {Security::Plain, Security::ImplicitTls}) {
       const bool tls = security == Security::ImplicitTls;
@@ -654,8 +712,8 @@ TEST_F(EnviarEmailTlsTest, AConnectionResetOrClosedAfterTheFinalDotMayHaveGone) 
       EXPECT_FALSE(sender->EnviarEmail());
       EXPECT_EQ(server.messages().size(), 1u);
       const auto& entrega = sender->GetEmailItemList()[0]->Entrega;
-      EXPECT_EQ(entrega.Estado, TOrvEmailEntrega::TEstado::TalvezEnviado);
-      EXPECT_EQ(entrega.Aceitos, (std::vector<std::string>{"cliente@example.com"}));
+      EXPECT_EQ(entrega.Estado, TOrvEmailEntrega::TEstado::NaoEnviado);
+      EXPECT_TRUE(entrega.Aceitos.empty());
       const std::string mensagem = sender->GetMensagemErro();
       EXPECT_EQ(mensagem.rfind(EnviarEmailDiretoCabecalho(1) + "Erro ao enviar e-mail para \"cliente@example.com\"\r\r", 0), 0u)
           << mensagem;
@@ -680,7 +738,8 @@ TEST_F(EnviarEmailTest, ACancelAfterTheFinalDotReturnsAtOnceWithoutQuit) {
   EXPECT_FALSE(sender->EnviarEmail());
   ASSERT_TRUE(seen);
   EXPECT_LT(std::chrono::steady_clock::now() - *seen, std::chrono::milliseconds(300));
-  EXPECT_EQ(sender->GetEmailItemList()[0]->Entrega.Estado, TOrvEmailEntrega::TEstado::TalvezEnviado);
+  EXPECT_EQ(sender->GetEmailItemList()[0]->Entrega.Estado, TOrvEmailEntrega::TEstado::NaoEnviado);
+  EXPECT_TRUE(sender->GetEmailItemList()[0]->Entrega.Interrompido);
   while (!server.closedAfterStall()) std::this_thread::yield();
   EXPECT_EQ(server.receivedAfterStall(), "");
 }

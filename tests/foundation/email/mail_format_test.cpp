@@ -37,6 +37,24 @@ TEST(MailFormatTest, LongTextIsCutIntoWordsOfAtMost75CharactersOnCharacterBounda
   EXPECT_EQ(test::DecodeHeaderWords(encoded), subject);
 }
 
+TEST(MailFormatTest, AMessageIdIsLeftAtDomainWithNothingElse) {
+  const struct {
+    const char* left;
+    const char* sender;
+    const char* id;
+  } cases[] = {
+      {"lembrete.42.0a1b", "vendas@orvane.com.br", "<lembrete.42.0a1b@orvane.com.br>"},
+      {".a..b-c_d.", "vendas@orvane.com.br", "<a.b-c_d@orvane.com.br>"},
+      {"a>\r\nBcc: <x@y>", "vendas@orvane.com.br", "<aBccxy@orvane.com.br>"},
+      {"ação", "vendas@orvane.com.br", "<ao@orvane.com.br>"},
+      {"a", "vendas@açúcar.com.br", "<a@localhost>"},  // not plain ASCII
+      {"a", "sem-arroba", "<a@localhost>"},
+      {"", "vendas@orvane.com.br", ""},
+      {"<>@", "vendas@orvane.com.br", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatMessageId(c.left, c.sender), c.id) << c.left << " " << c.sender;
+}
+
 TEST(MailFormatTest, Base64LinesAreSeventySixCharactersApart) {
   EXPECT_EQ(EncodeBase64Lines(""), "");
   EXPECT_EQ(EncodeBase64Lines("abc"), "YWJj");

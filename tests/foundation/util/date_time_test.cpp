@@ -9,6 +9,11 @@
 namespace orv {
 namespace {
 
+// made while the program's statics are, before or after the library's own
+const TDateTime kMadeAtStart = EncodeDate(2026, 3, 10);
+
+TEST(DateTime, ADateEncodedWhileStaticsAreMadeIsRight) { EXPECT_DOUBLE_EQ(kMadeAtStart, 46091); }
+
 TEST(DateTime, EncodesAndDecodesAroundTheZeroDate) {
   const struct { double value; int y, mo, d, h, mi, s, ms; } cases[] = {
       {0, 1899, 12, 30, 0, 0, 0, 0},

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <set>
 #include <thread>
 #include <tuple>
@@ -95,6 +96,15 @@ class CarrierFaults : public CarrierTest {
   }
 
   static json::Object Filter(const std::string& text) { return json::Parse(text).AsObject(); }
+
+  // Invoices 101 to 103 on freight bill 7 beside invoice 100.
+  void ThreeMoreInvoicesOnTheBill() {
+    for (int n = 1; n <= 3; ++n)
+      run("insert into FATURA (CODIGO, FILIAL, FATURA, TRANSPORTE) values (10" + std::to_string(n) + ", 1, '456" +
+          std::to_string(7 + n) + "', 60);"
+          "insert into CONHECIMENTO_FRETE_MOVIMENTO (CONHECIMENTO_FRETE, FATURA, COMPRA) values (7, 10" +
+          std::to_string(n) + ", 0);");
+  }
 };
 
 struct CarrierCase {
@@ -360,11 +370,7 @@ TEST(CarrierCallBoard, TheBoundHoldsAcrossProcesses) {
 // invoice would take it four times), with one request.
 TEST_F(CarrierFaults, ACallHasOneDeadlineForEveryInvoiceItWalks) {
   CarrierLimits limits({std::chrono::milliseconds(2000), std::chrono::milliseconds(1000), 25, 0});
-  for (int n = 1; n <= 3; ++n)
-    run("insert into FATURA (CODIGO, FILIAL, FATURA, TRANSPORTE) values (10" + std::to_string(n) + ", 1, '456" +
-        std::to_string(7 + n) + "', 60);"
-        "insert into CONHECIMENTO_FRETE_MOVIMENTO (CONHECIMENTO_FRETE, FATURA, COMPRA) values (7, 10" +
-        std::to_string(n) + ", 0);");
+  ThreeMoreInvoicesOnTheBill();
   server.setDefault(FakeReply::Held());
   carrierOf(kBrasPress, server.baseUrl(), "");
   TOrvDAOShipping dao;
@@ -381,6 +387,47 @@ TEST_F(CarrierFaults, ACallHasOneDeadlineForEveryInvoiceItWalks) {
        ++at)
     ++told;
   EXPECT_EQ(told, 4u) << dao.MessageResult();
+}
+
+// A stop of the server (the stop check) ends a carrier call where it is,
+// long before its time limit: the request under way is cut, the bill's other
+// invoices are not asked, and nothing is written or logged as a failure of
+// the carrier, which did not fail.
+TEST_F(CarrierFaults, AStopEndsTheCallWhereItIs) {
+  CarrierLimits limits({std::chrono::milliseconds(2000), std::chrono::milliseconds(60000), 25, 0});
+  ThreeMoreInvoicesOnTheBill();
+  for (const auto& c : kCarriers) {
+    SCOPED_TRACE(std::string(c.className) + " " + c.operation);
+    HttpTestServer fake;
+    fake.setDefault(FakeReply::Held());
+    carrierOf(c.environment, fake.baseUrl(), c.codeApp);
+    std::atomic<bool> stopping{false};
+    auto stop = std::async(std::launch::async, [&] {
+      const bool asked = fake.waitForRequests(1, 30s);
+      stopping = true;
+      return asked;
+    });
+    const auto logged = records->Logs().size();
+    TOrvDAOShipping dao;
+    dao.SetStopCheck([&] { return stopping.load(); });
+    EXPECT_FALSE(RunOperation(c, dao));
+    EXPECT_TRUE(stop.get());
+    fake.release();
+    EXPECT_TRUE(dao.CutByStop()) << dao.MessageResult();
+    EXPECT_EQ(fake.requests().size(), 1u);
+    EXPECT_TRUE(dao.GivenUp().empty());
+    EXPECT_EQ(records->Logs().size(), logged);
+  }
+  EXPECT_TRUE(trackingRows().empty());
+  // With no stop, the same check lets the call go on to its answer.
+  server.setDefault(FakeReply(500, R"({"message":"Erro interno"})"));
+  carrierOf(kBrasPress, server.baseUrl(), "");
+  TOrvDAOShipping dao;
+  dao.SetStopCheck([] { return false; });
+  EXPECT_FALSE(RunOperation(kCarriers[0], dao));
+  EXPECT_FALSE(dao.CutByStop());
+  EXPECT_EQ(server.requests().size(), 4u);  // every invoice of the bill asked
+  EXPECT_TRUE(dao.MessageResult().starts_with("BrasPressRESTV1: Erro interno")) << dao.MessageResult();
 }
 
 // A carrier that cannot be reached is told by the limit that ended the call:

@@ -5,15 +5,21 @@
 #include "catalogue_contract.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <set>
+#include <unistd.h>
 #include <string_view>
 #include <iterator>
 #include <vector>
 
 #include "background_runner.h"
 #include "contract_world.h"
+#include "base/changed_products_pass.h"
 #include "base/dmd_integration_orvadm.h"
 #include "base/factory_integration_base.h"
+#include "base/integration_records.h"
+#include "db/integration_records_db.h"
 #include "domain_test_env.h"
 #include "fb_connection.h"
 #include "fixed_clock.h"
@@ -51,6 +57,13 @@ const char* ScenarioName(CatalogueScenario AScenario) {
     case CatalogueScenario::TwoWithOneCode: return "TwoWithOneCode";
     case CatalogueScenario::NoCollection: return "NoCollection";
     case CatalogueScenario::PromotionStartsTomorrow: return "PromotionStartsTomorrow";
+    case CatalogueScenario::LeftOverHeld: return "LeftOverHeld";
+    case CatalogueScenario::OpenTransactionAcrossPasses: return "OpenTransactionAcrossPasses";
+    case CatalogueScenario::OrdinaryUser: return "OrdinaryUser";
+    case CatalogueScenario::UpgradedDatabase: return "UpgradedDatabase";
+    case CatalogueScenario::FailuresPastTheBound: return "FailuresPastTheBound";
+    case CatalogueScenario::LookupIdUnreadable: return "LookupIdUnreadable";
+    case CatalogueScenario::TrashedOnPlatform: return "TrashedOnPlatform";
   }
   return "?";
 }
@@ -65,6 +78,31 @@ void CatalogueAdapter::FailLookups(const std::string& AProduct, Failure AFailure
   lookupFailures_[AProduct] = AFailure;
 }
 
+void CatalogueAdapter::ListIdAs(const std::string& AProduct, std::optional<std::string> AId) {
+  std::lock_guard lock(mutex_);
+  listedIds_[AProduct] = std::move(AId);
+}
+
+void CatalogueAdapter::ListOwnId(const std::string& AProduct) {
+  std::lock_guard lock(mutex_);
+  listedIds_.erase(AProduct);
+}
+
+void CatalogueAdapter::Trash(const std::string& AProduct, bool ATrashed) {
+  std::lock_guard lock(mutex_);
+  trashed_[AProduct] = ATrashed;
+}
+
+std::optional<std::string> CatalogueAdapter::ListedId(const std::string& AProduct, const std::string& AOwn) const {
+  const auto it = listedIds_.find(AProduct);
+  return it == listedIds_.end() ? std::optional<std::string>(AOwn) : it->second;
+}
+
+bool CatalogueAdapter::Trashed(const std::string& AProduct) const {
+  const auto it = trashed_.find(AProduct);
+  return it != trashed_.end() && it->second;
+}
+
 void CatalogueAdapter::RefusePart(const std::string& AProduct, bool ARefuse) {
   std::lock_guard lock(mutex_);
   partRefused_[AProduct] = ARefuse;
@@ -73,6 +111,11 @@ void CatalogueAdapter::RefusePart(const std::string& AProduct, bool ARefuse) {
 void CatalogueAdapter::Hold(const std::string& ASku, Held AHeld) {
   std::lock_guard lock(mutex_);
   held_[ASku] = AHeld;
+}
+
+std::map<std::string, int> CatalogueAdapter::Uploads() const {
+  std::lock_guard lock(mutex_);
+  return uploads_;
 }
 
 Held CatalogueAdapter::HeldOf(const std::string& ASku) const {
@@ -92,6 +135,7 @@ FakeReply HtmlPage() {
 
 // Called with mutex_ held by the fake.
 FakeReply CatalogueAdapter::UploadReply(const std::string& AProduct, const std::function<FakeReply()>& AApply) {
+  ++uploads_[AProduct];
   const auto it = failures_.find(AProduct);
   switch (it == failures_.end() ? Failure::None : it->second) {
     case Failure::None:
@@ -135,6 +179,8 @@ FakeReply CatalogueAdapter::LookupReply(const std::string& AProduct, const std::
       return HtmlPage();
     case Failure::ServerError:
       return FakeReply(500, R"({"message":"Internal Server Error"})");
+    case Failure::Unauthorized:
+      return FakeReply(401, R"({"message":"Unauthorized"})");
     default:
       return AApply();
   }
@@ -253,6 +299,40 @@ std::string EnabledAndQueued(const CatalogueAdapter& AAdapter, const std::string
          "');\ninsert into INTEGRACAO_PRODUTOS_FILA values (1, 4, '" + AProduct + "');\n" + AAdapter.Known(AProduct);
 }
 
+// AN products of one lot, LOTE001 ... in the order of their codes.
+std::vector<std::string> LotCodes(int AN) {
+  std::vector<std::string> codes;
+  for (int n = 1; n <= AN; ++n) {
+    char code[16];
+    std::snprintf(code, sizeof code, "LOTE%03d", n);
+    codes.emplace_back(code);
+  }
+  return codes;
+}
+
+// The products each upload since ABefore carried, by name.
+std::set<std::string> UploadedSince(const std::map<std::string, int>& ABefore,
+                                    const std::map<std::string, int>& ANow) {
+  std::set<std::string> uploaded;
+  for (const auto& [product, count] : ANow) {
+    const auto it = ABefore.find(product);
+    if (count > (it == ABefore.end() ? 0 : it->second)) uploaded.insert(product);
+  }
+  return uploaded;
+}
+
+// The records of the service, with the database's clock read as the
+// service's: a scenario places an ERP stamp whole seconds before a pass
+// (ClockAtDatabase) without waiting for the database's clock to move.
+class RecordsOnTheServiceClock : public TIntegrationRecordsDb {
+ public:
+  std::optional<TChangeHorizon> ChangeHorizon() override {
+    auto horizon = TIntegrationRecordsDb::ChangeHorizon();
+    if (horizon) horizon->DatabaseNow = Now();
+    return horizon;
+  }
+};
+
 std::string Describe(const Listing& l) {
   return "copies " + std::to_string(l.copies) + ", stock " + std::to_string(l.stock) + ", on sale " +
          (l.onSale ? "yes" : "no") + ", price " + std::to_string(l.price) + ", sale price " +
@@ -265,7 +345,12 @@ std::string Describe(const Listing& l) {
 // catalogue, the records and lookups it installs, and its integration pass.
 class CatalogueContractWorld {
  public:
-  explicit CatalogueContractWorld(CatalogueAdapter& AAdapter) : adapter_(AAdapter) {
+  // On the embedded engine; on a Firebird server when AServer is given.
+  explicit CatalogueContractWorld(CatalogueAdapter& AAdapter, const fb::ConnectionParams* AServer = nullptr)
+      : adapter_(AAdapter),
+        env_(AServer ? std::make_unique<DomainTestEnv>(*AServer, Script())
+                     : std::make_unique<DomainTestEnv>(Script(), false)) {
+    SetIntegrationRecords(std::make_shared<RecordsOnTheServiceClock>());
     adapter_.Register();
     std::string rows = contractworld::SettingsRows(
         kEnvironment, adapter_.EnviromClass(), "CATALOGO",
@@ -277,12 +362,19 @@ class CatalogueContractWorld {
         adapter_.SettingsColumns());
     for (const char* product : kProducts) rows += EnabledAndQueued(adapter_, product);
     rows += adapter_.SettingsRows();
-    env_.main().run(rows);
+    env_->main().run(rows);
     pass_ = std::make_unique<TDmdIntegrationOrvAdm>(nullptr, TIntegrationPassOptions{logs_.path(), {}, [] { return false; }});
   }
   ~CatalogueContractWorld() {
     BackgroundRunner::Instance().Drain(std::chrono::seconds(10));
     pass_.reset();
+    if (!ordinaryUser_.empty()) {
+      try {
+        Run("drop user " + ordinaryUser_);
+      } catch (const std::exception& e) {
+        ADD_FAILURE() << "the test's database user " << ordinaryUser_ << " was not dropped: " << e.what();
+      }
+    }
   }
 
   // A pass a second after whatever came before it, so that a change made
@@ -291,13 +383,13 @@ class CatalogueContractWorld {
     clock_.sleepFor(std::chrono::seconds(1));
     contractworld::RunPass(*pass_);
   }
-  void Run(const std::string& sql) const { env_.main().run(sql); }
-  long long Count(const std::string& sql) const { return DomainTestEnv::queryInt(env_.main(), sql); }
+  void Run(const std::string& sql) const { env_->main().run(sql); }
+  long long Count(const std::string& sql) const { return DomainTestEnv::queryInt(env_->main(), sql); }
   void Settings(const std::string& assignments) const {
     Run("update INTEGRACAO_REST set " + assignments + " where FILIAL = 1 and ENVIRONMENT = 4");
   }
-  // The product waits to be sent: queued, or changed since DATA_UPDATE
-  // where the platform is sent the products changed.
+  // The product waits to be sent: queued, or, where the platform is sent the
+  // products changed, changed since the platform last took it.
   bool Queued(const std::string& product) const { return Waiting(product) > 0; }
   long long QueueLength() const { return Waiting(""); }
   // What the ERP does when a product changes: stamps the change and queues
@@ -312,13 +404,13 @@ class CatalogueContractWorld {
     Run("update FX_POSICAO_ESTOQUE set " + columns + " where PRODUTO = " + SqlText(product) +
         " and FILIAL = " + std::to_string(company));
   }
-  std::vector<LogRow> Rows() const { return contractworld::LogRows(env_.main()); }
+  std::vector<LogRow> Rows() const { return contractworld::LogRows(env_->main()); }
   // The service's clock a day on.
   void NextDay() { clock_.sleepFor(std::chrono::hours(24)); }
   // The service's clock set to the database's, moved on by AAhead.
   void ClockAtDatabase(std::chrono::seconds AAhead) {
     const std::string now = DomainTestEnv::queryText(
-        env_.main(),
+        env_->main(),
         "select extract(year from T) || '-' || extract(month from T) || '-' || extract(day from T) || ' ' || "
         "extract(hour from T) || ':' || extract(minute from T) || ':' || cast(floor(extract(second from T)) as "
         "integer) from (select current_timestamp as T from RDB$DATABASE)");
@@ -339,9 +431,52 @@ class CatalogueContractWorld {
     std::unique_ptr<fb::Transaction> tx_;
   };
   std::unique_ptr<ErpTransaction> BeginErpTransaction() const {
-    return std::make_unique<ErpTransaction>(env_.main());
+    return std::make_unique<ErpTransaction>(env_->main());
   }
   void ClearRows() const { Run("delete from MAGENTO_LOGS"); }
+  // New products of the catalogue (no sizes, 9.90, no stock), enabled for
+  // the platform and queued.
+  void AddProducts(const std::vector<std::string>& ACodes) const {
+    std::string rows;
+    for (const std::string& code : ACodes)
+      rows += "insert into PRODUTO (CODIGO, DESCRICAO, TIPO, UNIDADE, ATIVO, COLECAO, GRUPO, GRADE, ESTOQUE_GRADE, "
+              "FILIAL) values ('" + code + "', 'PRODUTO DO LOTE', 'PA', 'PC', 'S', 1, 5, 0, 'N', 1);\n" +
+              "insert into PROD_TAB (CODIGO, PRODUTO, TABELA, VALORFMT) values ('" + code + "', '" + code +
+              "', 1, 9.9);\n" + adapter_.NewProduct(code) + EnabledAndQueued(adapter_, code);
+    Run(rows);
+  }
+  // From now on the service connects as a database user of its own, as a
+  // site with a user per program runs it: neither SYSDBA nor the database's
+  // owner, with the grants the README gives it. The user's name.
+  std::string ConnectAsOrdinaryUser() {
+    static std::atomic<int> made{0};
+    ordinaryUser_ = "ORVSYNC" + std::to_string(getpid()) + "_" + std::to_string(++made);
+    const std::string password = "Pw" + std::to_string(getpid());
+    Run("create or alter user " + ordinaryUser_ + " password '" + password + "'");
+    Run("set term ^ ;\n" + OrdinaryUserGrants(ordinaryUser_) + " ^\nset term ; ^\n");
+    fb::ConnectionParams params = env_->main().params();
+    params.user = ordinaryUser_;
+    params.password = password;
+    DomainTestEnv::writeParamFile(env_->configFile("OrvMainDB.cfg"), params);
+    env_->restartManager();
+    return ordinaryUser_;
+  }
+  // The grants of the service's own database user (as the README gives them).
+  static std::string OrdinaryUserGrants(const std::string& AUser) {
+    return "execute block as\n"
+           "  declare n varchar(63);\n"
+           "begin\n"
+           "  for select trim(rdb$relation_name) from rdb$relations where coalesce(rdb$system_flag, 0) = 0"
+           " into :n do\n"
+           "    execute statement 'grant select, insert, update, delete on ' || n || ' to " + AUser + "';\n"
+           "  for select trim(rdb$procedure_name) from rdb$procedures where coalesce(rdb$system_flag, 0) = 0"
+           " into :n do\n"
+           "    execute statement 'grant execute on procedure ' || n || ' to " + AUser + "';\n"
+           "  for select trim(rdb$generator_name) from rdb$generators where coalesce(rdb$system_flag, 0) = 0"
+           " into :n do\n"
+           "    execute statement 'grant usage on generator ' || n || ' to " + AUser + "';\n"
+           "end";
+  }
 
  private:
   // The products waiting to be sent, of all or of the one product.
@@ -350,19 +485,25 @@ class CatalogueContractWorld {
     if (!adapter_.SendsChanged())
       return Count("select count(*) from INTEGRACAO_PRODUTOS_FILA F inner join PRODUTO PR on (PR.CODIGO = "
                    "F.CODIGO_PRODUTO) where F.FILIAL = 1 and F.ENVIRONMENT = 4" + one);
+    // changed to a stamp the platform did not take (ORV_PRODUTOS_ENVIADOS)
     return Count("select count(*) from PRODUTO PR inner join INTEGRACAO_SYNC_PRODUTOS S on (S.PRODUTO = "
-                 "PR.CODIGO) inner join INTEGRACAO_REST IR on (IR.FILIAL = S.FILIAL and IR.ENVIRONMENT = "
-                 "S.ENVIRONMENT) where IR.FILIAL = 1 and IR.ENVIRONMENT = 4 and (IR.DATA_UPDATE is null or "
-                 "coalesce(PR.EXPORTA, PR.CADASTRO) >= IR.DATA_UPDATE)" + one);
+                 "PR.CODIGO and S.FILIAL = 1 and S.ENVIRONMENT = 4) where not exists (select 1 from "
+                 "ORV_PRODUTOS_ENVIADOS R where R.FILIAL = 1 and R.ENVIRONMENT = 4 and R.PRODUTO = PR.CODIGO and "
+                 "R.ALTERADO = coalesce(PR.EXPORTA, PR.CADASTRO, cast('01.01.1900' as timestamp)))" + one);
+  }
+
+  // the store script with WooCommerce's price zones
+  static std::string Script() {
+    return StoreQuotesFixtureScript() + ddl::Script({ddl::kIntegracaoZonas}) + kCatalogueContractRows;
   }
 
   contractworld::InstalledRecords records_;
   CatalogueAdapter& adapter_;
   FixedClock clock_{kNow};
   TempDir logs_{"cataloguelogs"};
-  // the store script with WooCommerce's price zones
-  DomainTestEnv env_{StoreQuotesFixtureScript() + ddl::Script({ddl::kIntegracaoZonas}) + kCatalogueContractRows, false};
+  std::unique_ptr<DomainTestEnv> env_;
   std::unique_ptr<TDmdIntegrationOrvAdm> pass_;
+  std::string ordinaryUser_;
 };
 
 CatalogueContract::CatalogueContract() = default;
@@ -570,16 +711,7 @@ TEST_P(CatalogueContract, PromotionKept) {
 TEST_P(CatalogueContract, PassBounded) {
   if (Lacks(CatalogueScenario::PassBounded)) return;
   const int bound = adapter->PassBound().value_or(TOrvFactoryIntegrationBase::kExportProductsPerPass);
-  std::string rows;
-  for (int n = 1; n <= bound + 4; ++n) {
-    char code[16];
-    std::snprintf(code, sizeof code, "LOTE%03d", n);
-    rows += "insert into PRODUTO (CODIGO, DESCRICAO, TIPO, UNIDADE, ATIVO, COLECAO, GRUPO, GRADE, ESTOQUE_GRADE, "
-            "FILIAL) values ('" + std::string(code) + "', 'PRODUTO DO LOTE', 'PA', 'PC', 'S', 1, 5, 0, 'N', 1);\n" +
-            "insert into PROD_TAB (CODIGO, PRODUTO, TABELA, VALORFMT) values ('" + code + "', '" + code +
-            "', 1, 9.9);\n" + adapter->NewProduct(code) + EnabledAndQueued(*adapter, code);
-  }
-  world->Run(rows);
+  world->AddProducts(LotCodes(bound + 4));
   const long long queued = world->QueueLength();
   world->Pass();
   EXPECT_EQ(world->QueueLength(), queued - bound) << Listed(world->Rows());
@@ -746,27 +878,39 @@ TEST_P(CatalogueContract, FailureNamesProduct) {
   }
 }
 
-// A change an ERP screen stamped before a pass began and committed after the
-// pass read (stock and PRODUTO.EXPORTA in one long transaction, the product
-// queued in it) is sent by the next pass: the stamp the pass keeps never
-// passes a change not yet committed.
-TEST_P(CatalogueContract, ChangedDuringPass) {
-  if (Lacks(CatalogueScenario::ChangedDuringPass)) return;
-  world->Pass();
-  ExpectStock(*adapter, "MEIA01", "", 2);
-  // the service's clock as the database's: the ERP stamps with the database's
-  world->ClockAtDatabase(std::chrono::seconds(30));
-  auto screen = world->BeginErpTransaction();
+namespace {
+
+// An ERP screen changes MEIA01 (stock and PRODUTO.EXPORTA in one long
+// transaction, the product queued in it), stamped two seconds before a pass
+// that runs while the screen is still open, and saves after it: the next
+// pass sends the change.
+void ExpectChangeSavedAfterAPassSent(CatalogueContractWorld& world, CatalogueAdapter& adapter) {
+  world.Pass();
+  ExpectStock(adapter, "MEIA01", "", 2);
+  // the service's clock as the database's (the ERP stamps with the database's), two seconds on: the
+  // screen's change falls in a whole second before the pass's
+  world.ClockAtDatabase(std::chrono::seconds(2));
+  auto screen = world.BeginErpTransaction();
   screen->Run("update FX_POSICAO_ESTOQUE set SALDO_ESTOQUE = 77 where PRODUTO = 'MEIA01' and FILIAL = 2");
   screen->Run("update PRODUTO set EXPORTA = current_timestamp where CODIGO = 'MEIA01'");
   screen->Run("update or insert into INTEGRACAO_PRODUTOS_FILA (FILIAL, ENVIRONMENT, CODIGO_PRODUTO) values (1, 4, "
               "'MEIA01') matching (FILIAL, ENVIRONMENT, CODIGO_PRODUTO)");
-  world->Pass();  // 30 s after the screen began, while it is still open
+  world.Pass();  // 2 s after the screen stamped its change, while it is still open
   screen->Commit();
-  world->Pass();
-  ExpectStock(*adapter, "MEIA01", "", 77);
-  // a platform sent what changed may see it again once (the overlap); a queue is done with it
-  if (!adapter->SendsChanged()) EXPECT_FALSE(world->Queued("MEIA01")) << Listed(world->Rows());
+  world.Pass();
+  ExpectStock(adapter, "MEIA01", "", 77);
+  EXPECT_FALSE(world.Queued("MEIA01")) << Listed(world.Rows());
+}
+
+}  // namespace
+
+// A change an ERP screen stamped before a pass began and committed after the
+// pass read is sent by the next pass: the stamp the pass keeps never passes
+// a change not yet committed (the start of the screen's transaction, read
+// from the database's monitoring tables).
+TEST_P(CatalogueContract, ChangedDuringPass) {
+  if (Lacks(CatalogueScenario::ChangedDuringPass)) return;
+  ExpectChangeSavedAfterAPassSent(*world, *adapter);
 }
 
 namespace {
@@ -824,11 +968,121 @@ TEST_P(CatalogueContract, LookupRefusedInsideOk) {
   ExpectLookupFailuresHold(*world, *adapter, {{"MEIA01", Failure::RefusedInsideOk, 2}});
 }
 
-// A look-up answered with a 200 cut half way, or with an HTML page, is no
-// "not there".
+// A look-up answered with a 200 cut half way, with an HTML page, or with a
+// failing status (500, 401) is no "not there".
 TEST_P(CatalogueContract, LookupUnreadable) {
   if (Lacks(CatalogueScenario::LookupUnreadable)) return;
-  ExpectLookupFailuresHold(*world, *adapter, {{"MEIA01", Failure::Cut, 2}, {"BONE01", Failure::Html, 6}});
+  ExpectLookupFailuresHold(*world, *adapter,
+                           {{"MEIA01", Failure::Cut, 2},
+                            {"BONE01", Failure::Html, 6},
+                            {"PROMO1", Failure::ServerError, 8},
+                            {"ZERADO", Failure::Unauthorized, 0}});
+}
+
+// A look-up listing the product (which the platform holds once) with an id
+// that does not read is no "not there": nothing is made, a row names the
+// product and it stays queued, the failure repeated writing no second row;
+// once the id reads, the product goes to the one the platform holds. A
+// platform that keys products by our code writes it by the code meanwhile.
+TEST_P(CatalogueContract, LookupIdUnreadable) {
+  if (Lacks(CatalogueScenario::LookupIdUnreadable)) return;
+  struct Case {
+    const char* product;
+    const char* what;
+    std::optional<std::string> id;
+  };
+  const std::vector<Case> cases{{"MEIA01", "text", R"("abc")"},
+                                {"BONE01", "a decimal", "501.0"},
+                                {"ZERADO", "zero", "0"},
+                                {"PROMO1", "a negative", "-1"},
+                                {"DESLIG", "missing", std::nullopt}};
+  for (const Case& c : cases) {
+    adapter->MadeThere(c.product);
+    adapter->ListIdAs(c.product, c.id);
+  }
+  auto failureRow = [](const std::vector<LogRow>& rows, const char* product) {
+    return std::any_of(rows.begin(), rows.end(), [&](const LogRow& r) { return r.status == 0 && r.Names(product); });
+  };
+  for (int pass = 1; pass <= 2; ++pass) {
+    world->ClearRows();
+    world->Pass();
+    const auto rows = world->Rows();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + ", pass " + std::to_string(pass));
+      EXPECT_EQ(adapter->Shown(c.product, "").copies, 1) << Listed(rows);
+      if (!adapter->LinksProducts()) continue;
+      EXPECT_EQ(SuccessRowsNaming(rows, c.product), 0) << Listed(rows);
+      EXPECT_EQ(failureRow(rows, c.product), pass == 1) << Listed(rows);
+      EXPECT_TRUE(world->Queued(c.product));
+    }
+  }
+
+  for (const Case& c : cases) adapter->ListOwnId(c.product);
+  world->Pass();
+  world->Pass();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(adapter->Shown(c.product, "").copies, 1);
+    EXPECT_FALSE(world->Queued(c.product)) << Listed(world->Rows());
+  }
+  ExpectStock(*adapter, "MEIA01", "", 2);
+}
+
+// A product the platform keeps in its trash (its search lists it, its
+// writes are answered 404) is one failure with one row, not a loop: it stays
+// owed, its link is kept (not dropped and made again pass after pass), it is
+// never made again, and each pass sends it a few requests at most; another
+// product changed meanwhile goes once; restored there, it goes.
+TEST_P(CatalogueContract, TrashedOnPlatform) {
+  if (Lacks(CatalogueScenario::TrashedOnPlatform)) return;
+  world->Pass();
+  ExpectStock(*adapter, "MEIA01", "", 2);
+  // what a pass asks with nothing to send
+  std::size_t before = adapter->Server().requests().size();
+  world->Pass();
+  const std::size_t idle = adapter->Server().requests().size() - before;
+
+  adapter->Trash("MEIA01", true);
+  world->SetStock("MEIA01", 2, "SALDO_ESTOQUE = 5");
+  world->Queue("MEIA01");
+  for (int pass = 1; pass <= 4; ++pass) {
+    SCOPED_TRACE("pass " + std::to_string(pass));
+    world->ClearRows();
+    before = adapter->Server().requests().size();
+    world->Pass();
+    const std::size_t sent = adapter->Server().requests().size() - before;
+    const auto rows = world->Rows();
+    const auto failures =
+        std::count_if(rows.begin(), rows.end(), [](const LogRow& r) { return r.status == 0 && r.Names("MEIA01"); });
+    if (pass == 1) EXPECT_GT(failures, 0) << Listed(rows);
+    else EXPECT_EQ(failures, 0) << Listed(rows);
+    EXPECT_LE(sent, idle + 4);
+    EXPECT_TRUE(world->Queued("MEIA01")) << Listed(rows);
+    EXPECT_EQ(adapter->Shown("MEIA01", "").copies, 1);
+    if (adapter->LinksProducts())
+      EXPECT_EQ(world->Count("select count(*) from INTEGRACAO_PRODUTOS where ENVIROMENT = 4 and SKU = 'MEIA01'"), 1);
+  }
+
+  // while it stays owed (where the pass selects by stamp, the stamp stays at its change), a product
+  // changed after it goes once, and is not sent again pass after pass
+  world->SetStock("BONE01", 2, "SALDO_ESTOQUE = 12");
+  world->Queue("BONE01");
+  for (int pass = 1; pass <= 3; ++pass) {
+    SCOPED_TRACE("BONE01, pass " + std::to_string(pass));
+    const int before = adapter->Uploads()["BONE01"];
+    world->Pass();
+    const int uploads = adapter->Uploads()["BONE01"] - before;
+    if (pass == 1) EXPECT_GT(uploads, 0) << Listed(world->Rows());
+    else EXPECT_EQ(uploads, 0) << Listed(world->Rows());
+  }
+  ExpectStock(*adapter, "BONE01", "", 8);
+  EXPECT_FALSE(world->Queued("BONE01")) << Listed(world->Rows());
+  EXPECT_TRUE(world->Queued("MEIA01"));
+
+  adapter->Trash("MEIA01", false);
+  world->Pass();
+  EXPECT_FALSE(world->Queued("MEIA01")) << Listed(world->Rows());
+  ExpectStock(*adapter, "MEIA01", "", 5);
 }
 
 // A product deleted on the platform while the ERP keeps its link is made
@@ -915,6 +1169,143 @@ TEST_P(CatalogueContract, PromotionStartsTomorrow) {
   world->Pass();
   l = adapter->Shown("PROMO1", "");
   EXPECT_DOUBLE_EQ(l.salePrice, 76) << Describe(l) << Listed(world->Rows());
+}
+
+// A bounded pass while an ERP screen holds the row of one of the products
+// past the bound (a transaction of another attachment) loses none of them:
+// the pass writes no product row to keep its place, so nothing waits on the
+// held row; every product reaches the platform, and the screen's change once
+// it is saved.
+TEST_P(CatalogueContract, LeftOverHeld) {
+  if (Lacks(CatalogueScenario::LeftOverHeld)) return;
+  const int bound = adapter->PassBound().value_or(TOrvFactoryIntegrationBase::kExportProductsPerPass);
+  world->Pass();
+  const std::vector<std::string> lot = LotCodes(bound + 5);
+  world->AddProducts(lot);
+  for (const std::string& code : lot) world->Queue(code);  // changed at once
+  // the one the screen opens changed last: past the bound in any order the pass may take
+  const std::string held = lot.back();
+  world->Run("update PRODUTO set EXPORTA = EXPORTA + 0.00001 where CODIGO = '" + held + "'");
+  auto screen = world->BeginErpTransaction();
+  screen->Run("update PRODUTO set DESCRICAO = 'EM EDICAO' where CODIGO = '" + held + "'");
+  world->Pass();
+  world->Pass();
+  for (const std::string& code : lot) EXPECT_EQ(adapter->Shown(code, "").copies, 1) << code << Listed(world->Rows());
+
+  // the screen saves 7 in stock, and the ERP queues the product
+  for (const char* company : {"2", "0"})
+    screen->Run("insert into FX_POSICAO_ESTOQUE (PROCEDIMENTO, PRODUTO, FILIAL, TIPO, SALDO_ESTOQUE) values "
+                "('P_POSICAO_ESTOQUE_ECOMM', '" + held + "', " + company + ", 'S', 7)");
+  screen->Commit();
+  world->Queue(held);
+  world->Pass();
+  ExpectStock(*adapter, held, "", 7);
+  EXPECT_EQ(world->QueueLength(), 0) << Listed(world->Rows());
+}
+
+// A read-write transaction kept open across passes (an isql session with a
+// pending update of another table, a screen that commits retaining) while
+// more products than one pass sends change: every change goes within
+// bound-sized steps, each product once, and nothing unchanged goes again.
+TEST_P(CatalogueContract, OpenTransactionAcrossPasses) {
+  if (Lacks(CatalogueScenario::OpenTransactionAcrossPasses)) return;
+  const int bound = adapter->PassBound().value_or(TOrvFactoryIntegrationBase::kExportProductsPerPass);
+  world->Pass();
+  auto session = world->BeginErpTransaction();
+  session->Run("update TABELA set NOME = 'VAREJO' where CODIGO = 1");
+  // our clock at the database's once the session began: the changes below are stamped after its start
+  world->ClockAtDatabase(std::chrono::seconds(0));
+  const std::vector<std::string> lot = LotCodes(bound + 5);
+  world->AddProducts(lot);
+  for (const std::string& code : lot) world->Queue(code);
+  // stamps finer than a millisecond, as the database keeps them
+  world->Run("update PRODUTO set EXPORTA = EXPORTA + 0.00000001 where CODIGO starting with 'LOTE'");
+
+  std::set<std::string> sent;
+  auto before = adapter->Uploads();
+  for (int pass = 1; pass <= 4; ++pass) {
+    SCOPED_TRACE("pass " + std::to_string(pass));
+    world->Pass();
+    const auto now = adapter->Uploads();
+    const std::set<std::string> uploaded = UploadedSince(before, now);
+    before = now;
+    EXPECT_LE(uploaded.size(), static_cast<std::size_t>(bound));
+    for (const std::string& product : uploaded) EXPECT_TRUE(sent.insert(product).second) << product << " sent again";
+    if (pass == 2) EXPECT_EQ(sent, std::set<std::string>(lot.begin(), lot.end())) << Listed(world->Rows());
+  }
+  EXPECT_EQ(world->QueueLength(), 0) << Listed(world->Rows());
+  session->Commit();
+}
+
+// The service connected as a database user of its own (neither SYSDBA nor
+// the owner), which sees no other user's transactions: it says so at start,
+// and a change an ERP screen saved after a pass began still goes (the
+// selection reaches back by the longest transaction the site expects).
+// Needs a Firebird server: the embedded engine has no users.
+TEST_P(CatalogueContract, OrdinaryUser) {
+  if (Lacks(CatalogueScenario::OrdinaryUser)) return;
+  const auto server = serverParams();
+  if (!server) GTEST_SKIP() << "no Firebird server (ORV_TEST_FB_SERVER) to make a database user on";
+  world.reset();
+  adapter = GetParam().make();
+  world = std::make_unique<CatalogueContractWorld>(*adapter, &*server);
+  const std::string user = world->ConnectAsOrdinaryUser();
+
+  const auto horizon = IntegrationRecordsShared()->ChangeHorizon();
+  ASSERT_TRUE(horizon);
+  EXPECT_FALSE(horizon->SeesEveryTransaction) << horizon->User;
+  const auto note = DatabaseUserNote(horizon, std::chrono::minutes(1440));
+  ASSERT_TRUE(note);
+  EXPECT_NE(note->find(user), std::string::npos) << *note;
+  EXPECT_NE(note->find("1440 min antes da última passagem ([Integracao] TransacaoMaisLonga)"), std::string::npos)
+      << *note;
+
+  // the screen another user's (SYSDBA's), whose transaction the service cannot see
+  ExpectChangeSavedAfterAPassSent(*world, *adapter);
+  // the overlap selects again what changed within it; what the platform took unchanged does not go again
+  const auto before = adapter->Uploads();
+  world->Pass();
+  EXPECT_EQ(UploadedSince(before, adapter->Uploads()), std::set<std::string>{}) << Listed(world->Rows());
+}
+
+// A database upgraded to the service's own tables, whose passes ran before:
+// the record of what was sent starts empty, and the first pass sends only
+// what changed since the last one, not every product again.
+TEST_P(CatalogueContract, UpgradedDatabase) {
+  if (Lacks(CatalogueScenario::UpgradedDatabase)) return;
+  world->Pass();  // before the upgrade
+  world->Run("delete from ORV_PRODUTOS_ENVIADOS");
+  world->Run("delete from ORV_PRODUTOS_PASSAGEM");
+  world->SetStock("MEIA01", 2, "SALDO_ESTOQUE = 5");
+  world->Queue("MEIA01");
+  const auto before = adapter->Uploads();
+  world->Pass();
+  EXPECT_EQ(UploadedSince(before, adapter->Uploads()), std::set<std::string>{"MEIA01"}) << Listed(world->Rows());
+  ExpectStock(*adapter, "MEIA01", "", 5);
+}
+
+// More products failing pass after pass than one pass sends do not hold the
+// others back: the next pass goes on after the last product handled, and the
+// failing ones go again once the selection starts over.
+TEST_P(CatalogueContract, FailuresPastTheBound) {
+  if (Lacks(CatalogueScenario::FailuresPastTheBound)) return;
+  if (!adapter->SendsChanged())
+    GTEST_SKIP() << GetParam().name << " sends its queue in the catalogue query's order, with no cursor over it";
+  const int bound = adapter->PassBound().value_or(TOrvFactoryIntegrationBase::kExportProductsPerPass);
+  world->Pass();
+  const std::vector<std::string> lot = LotCodes(bound + 5);
+  world->AddProducts(lot);
+  for (const std::string& code : lot) world->Queue(code);
+  // the first of the pass's order (same stamp, then code) fail every time
+  for (int n = 0; n < bound; ++n) adapter->FailUploads(lot[n], Failure::ServerError);
+  world->Pass();
+  world->Pass();
+  for (int n = bound; n < bound + 5; ++n) EXPECT_EQ(adapter->Shown(lot[n], "").copies, 1) << lot[n];
+  for (int n = 0; n < bound; ++n) adapter->FailUploads(lot[n], Failure::None);
+  world->Pass();
+  world->Pass();
+  for (const std::string& code : lot) EXPECT_EQ(adapter->Shown(code, "").copies, 1) << code << Listed(world->Rows());
+  EXPECT_EQ(world->QueueLength(), 0) << Listed(world->Rows());
 }
 
 }  // namespace orv::test

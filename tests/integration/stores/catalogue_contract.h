@@ -57,6 +57,13 @@ enum class CatalogueScenario {
   TwoWithOneCode,
   NoCollection,
   PromotionStartsTomorrow,
+  LeftOverHeld,
+  OpenTransactionAcrossPasses,
+  OrdinaryUser,
+  UpgradedDatabase,
+  FailuresPastTheBound,
+  LookupIdUnreadable,
+  TrashedOnPlatform,
 };
 const char* ScenarioName(CatalogueScenario AScenario);
 
@@ -137,6 +144,9 @@ class CatalogueAdapter {
   HttpTestServer& Server() { return server_; }
   // What the platform shows of a product (ASize "") or of one of its sizes.
   virtual Listing Shown(const std::string& AProduct, const std::string& ASize) const = 0;
+  // The requests that carried each product's data so far (its uploads, not
+  // its look-ups), by product.
+  std::map<std::string, int> Uploads() const;
   // From now on, every upload of the product (what carries its data, not its
   // look-ups) is answered with AFailure; a cut answer is the platform's
   // answer cut in the middle, after it took the request.
@@ -145,6 +155,18 @@ class CatalogueAdapter {
   // search, or its read by code) is answered with AFailure (Cut: a 200 whose
   // body is cut half way).
   void FailLookups(const std::string& AProduct, Failure AFailure);
+  // The platform holds the product once before the ERP sends it (made by
+  // hand there, or a create whose answer was lost).
+  virtual void MadeThere(const std::string& AProduct) { (void)AProduct; }
+  // From now on every look-up of the product lists it with its id written
+  // as AId (the JSON text of the member: "\"abc\"", "501.0"; none: without
+  // the member), until ListOwnId.
+  void ListIdAs(const std::string& AProduct, std::optional<std::string> AId);
+  void ListOwnId(const std::string& AProduct);
+  // From now on the product is in the platform's trash (ATrashed), or
+  // restored: its look-ups list it as before, and its writes are answered as
+  // the platform answers a product it does not have.
+  void Trash(const std::string& AProduct, bool ATrashed);
   // The platform deletes the product (an operator there did), while the ERP
   // keeps its link.
   virtual void Forget(const std::string& AProduct) { (void)AProduct; }
@@ -202,6 +224,11 @@ class CatalogueAdapter {
   FakeReply LookupReply(const std::string& AProduct, const std::function<FakeReply()>& AApply);
   // The answer of the refused part of AProduct.
   FakeReply PartReply(const std::string& AProduct, const std::function<FakeReply()>& AApply);
+  // The id member's value a look-up writes for AProduct, whose own id is
+  // AOwn (JSON text); none: the member left out (see ListIdAs).
+  std::optional<std::string> ListedId(const std::string& AProduct, const std::string& AOwn) const;
+  // The product is in the platform's trash (see Trash).
+  bool Trashed(const std::string& AProduct) const;
   // What the platform holds of a SKU (see Hold); called with mutex_ held.
   Held HeldOf(const std::string& ASku) const;
 
@@ -211,8 +238,11 @@ class CatalogueAdapter {
   HttpTestServer server_;
   std::map<std::string, Failure> failures_;
   std::map<std::string, Failure> lookupFailures_;
+  std::map<std::string, std::optional<std::string>> listedIds_;
+  std::map<std::string, bool> trashed_;
   std::map<std::string, bool> partRefused_;
   std::map<std::string, Held> held_;
+  std::map<std::string, int> uploads_;
 };
 
 // For the fakes: a member of a request's JSON as text (a string's, a

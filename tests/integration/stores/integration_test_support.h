@@ -38,14 +38,16 @@ class MemoryRecords : public IIntegrationRecords {
     std::lock_guard lock(mutex);
     logs.push_back(row);
   }
-  void UpdateSettings(const TOrvIntegrationAuth& s) override {
+  TSettingsWrite SaveTokens(const TGrantedTokens& t) override {
     std::lock_guard lock(mutex);
-    saved.push_back({s.AccessToken.Reveal(), s.RefreshToken.Reveal(), s.ExpirationAccessToken.value,
-                     s.ExpirationRefreshToken.value});
+    saved.push_back({t.AccessToken.Reveal(), t.RefreshToken.Reveal(), t.ExpirationAccessToken,
+                     t.ExpirationRefreshToken});
+    return TSettingsWrite::Written;
   }
-  void SetDataUpdate(std::int32_t company, std::int16_t environment, TDateTime when) override {
+  TSettingsWrite SetDataUpdate(std::int32_t company, std::int16_t environment, TDateTime when, TDateTime) override {
     std::lock_guard lock(mutex);
     stamps.push_back({company, environment, when});
+    return TSettingsWrite::Written;
   }
   std::vector<TIntegrationSettingsRow> ActiveSettings() override {
     std::lock_guard lock(mutex);
@@ -91,8 +93,16 @@ class SavingWithDigests : public IQuoteSaving {
     digests[{AEnvironment, AQuoteID}] = AWritten;
   }
 
+  // What a quote holds: as written, unless a test set what the operator made of it.
+  std::optional<TOrvQuoteDigests> QuoteDigests(std::int32_t AQuoteID) override {
+    std::lock_guard lock(digestsMutex);
+    const auto it = quotes.find(AQuoteID);
+    return it == quotes.end() ? TOrvQuoteDigests{} : it->second;
+  }
+
   std::mutex digestsMutex;
   std::map<std::pair<std::int32_t, std::int32_t>, TWrittenOrder> digests;  // (environment, quote)
+  std::map<std::int32_t, TOrvQuoteDigests> quotes;
 };
 
 class QuietClient : public TOrvFactoryIntegrationBase {

@@ -48,6 +48,8 @@ class RecordingQuotes : public TQuoteSavingDb {
     options_.push_back(options);
     return true;
   }
+  // what a quote holds: as written (no operator here)
+  std::optional<TOrvQuoteDigests> QuoteDigests(std::int32_t) override { return TOrvQuoteDigests{}; }
   std::vector<std::string> written;  // each order as JSON
   std::vector<TQuoteWriteOptions> options_;
 

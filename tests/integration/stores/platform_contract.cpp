@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <iostream>
 #include <iterator>
+#include <mutex>
 #include <string_view>
 
 #include "background_runner.h"
@@ -27,6 +28,7 @@
 #include "integration_fixtures.h"
 #include "json_date_time.h"
 #include "raw_query.h"
+#include "db/service_tables_db.h"
 #include "smtp_test_server.h"
 #include "sql_text.h"
 #include "test_database.h"
@@ -71,6 +73,9 @@ const char* ScenarioName(Scenario AScenario) {
     case Scenario::RestartKeepsEdits: return "RestartKeepsEdits";
     case Scenario::SetBackToWaiting: return "SetBackToWaiting";
     case Scenario::ChangeTakenOrTold: return "ChangeTakenOrTold";
+    case Scenario::OperatorAndPlatformBothChanged: return "OperatorAndPlatformBothChanged";
+    case Scenario::UpgradeWithoutRecord: return "UpgradeWithoutRecord";
+    case Scenario::SettingsEditedDuringPass: return "SettingsEditedDuringPass";
   }
   return "?";
 }
@@ -97,6 +102,14 @@ void PlatformAdapter::FailLists(std::optional<ListFailure> AFailure) {
 void PlatformAdapter::RefuseTokens(bool ARefused) { tokensRefused_ = ARefused; }
 
 bool PlatformAdapter::TokensRefused() const { return tokensRefused_.load(); }
+
+void PlatformAdapter::WhileAnswering(std::function<void()> AEdit) {
+  auto once = std::make_shared<std::once_flag>();
+  Server().answerFirst([once, AEdit = std::move(AEdit)](const RecordedRequest&) -> std::optional<FakeReply> {
+    std::call_once(*once, AEdit);
+    return std::nullopt;
+  });
+}
 
 void PlatformAdapter::FailPushes(PushFailure AFailure) {
   std::lock_guard lock(mutex_);
@@ -402,6 +415,11 @@ class PlatformContractWorld {
   }
 
   long long Count(const std::string& sql) const { return DomainTestEnv::queryInt(env_.main(), sql); }
+  // The first column of the first row as text; "" for none or null.
+  std::string Text(const std::string& sql) const {
+    RawQuery q(env_.main(), sql);
+    return q.next() && !q.row().isNull(0) ? q.row().getString(0) : std::string();
+  }
   void Run(const std::string& sql) const { env_.main().run(sql); }
   const TestDatabase& Db() const { return env_.main(); }
 
@@ -1213,87 +1231,118 @@ std::vector<long long> ImportedStayingListed(PlatformAdapter& AAdapter, Platform
 }  // namespace
 
 // A linked order listed again (its push refused, or its window read again)
-// leaves its quote as it is while the platform's order is as it was; the
-// one the platform changed is written again, a change of its status alone
-// too.
+// leaves its quote and its record as they are while the platform's order is
+// as it was; the one the platform changed is written again (its record
+// holds the change), a change of its status alone too.
 TEST_P(PlatformContract, UnchangedNotRewritten) {
   if (Lacks(Scenario::UnchangedNotRewritten)) return;
   auto orders = PlainOrders(2);
   const std::vector<long long> quotes = ImportedStayingListed(*adapter, *world, orders);
   ASSERT_EQ(std::count(quotes.begin(), quotes.end(), 0), 0) << Listed(world->Rows());
-  // what a rewrite writes again: the customer's name on the quote
-  auto mark = [&](long long AQuote) {
-    world->Run("update ORCAMENTO set NOME_CLIENTE = 'MARCA' where CODIGO = " + std::to_string(AQuote));
-  };
-  mark(quotes[0]);
-  mark(quotes[1]);
-  auto nameOf = [&](long long AQuote) {
-    RawQuery q(world->Db(), "select NOME_CLIENTE from ORCAMENTO where CODIGO = " + std::to_string(AQuote));
-    return q.next() ? TrimText(q.row().getString(0)) : std::string();
+  // every write of a linked quote keeps its record again, with its time
+  auto unmark = [&] { world->Run("update ORV_PEDIDOS_GRAVADOS set GRAVADO = null"); };
+  auto written = [&](long long AQuote) {
+    return world->Count("select count(*) from ORV_PEDIDOS_GRAVADOS where GRAVADO is not null and ORCAMENTO = " +
+                        std::to_string(AQuote)) == 1;
   };
   auto readAgain = [&] {
     world->StampBack();
     world->Pass();
   };
+  unmark();
   readAgain();
-  EXPECT_EQ(nameOf(quotes[0]), "MARCA") << "an order listed again as it was rewrote its quote";
-  EXPECT_EQ(nameOf(quotes[1]), "MARCA") << "an order listed again as it was rewrote its quote";
+  EXPECT_FALSE(written(quotes[0])) << "an order listed again as it was wrote its quote again";
+  EXPECT_FALSE(written(quotes[1])) << "an order listed again as it was wrote its quote again";
   orders[0].buyer = "Cliente Renomeado";
   adapter->SetOrders(orders);
   readAgain();
-  EXPECT_NE(nameOf(quotes[0]), "MARCA") << "the order the platform changed was not written again\n"
-                                        << Listed(world->Rows());
-  EXPECT_EQ(nameOf(quotes[1]), "MARCA");
+  EXPECT_TRUE(written(quotes[0])) << "the order the platform changed was not written again\n" << Listed(world->Rows());
+  EXPECT_FALSE(written(quotes[1]));
   EXPECT_EQ(world->Quotes(), 2);
 
   if (!adapter->ChangeStatus(orders[1].id)) {
     std::cout << "[ note ] " << GetParam().name << " - UnchangedNotRewritten: the client reads no status of an order\n";
     return;
   }
-  mark(quotes[0]);
+  unmark();
   readAgain();
-  EXPECT_NE(nameOf(quotes[1]), "MARCA") << "a change of the order's status alone did not reach its quote\n"
-                                        << Listed(world->Rows());
-  EXPECT_EQ(nameOf(quotes[0]), "MARCA");
+  EXPECT_TRUE(written(quotes[1])) << "a change of the order's status alone did not reach its quote\n"
+                                  << Listed(world->Rows());
+  EXPECT_FALSE(written(quotes[0]));
   EXPECT_EQ(world->Quotes(), 2);
 }
+
+namespace {
+
+// The operator's edits of quotes in the ERP (OBS_INT noted, every line's
+// quantity made 7); whether a quote still holds them.
+std::function<bool(long long)> EditInTheErp(PlatformContractWorld& AWorld, const std::vector<long long>& AQuotes) {
+  std::string list;
+  for (long long q : AQuotes) list += (list.empty() ? "" : ", ") + std::to_string(q);
+  AWorld.Run("update ORCAMENTO set OBS_INT = 'CONFERIDO' where CODIGO in (" + list + ")");
+  AWorld.Run("update ORC_CORP set SAIDA = 7 where NOTA in (" + list + ")");
+  return [&AWorld](long long AQuote) {
+    return AWorld.Count("select count(*) from ORCAMENTO where cast(OBS_INT as varchar(20)) = 'CONFERIDO' and CODIGO = " +
+                        std::to_string(AQuote)) == 1 &&
+           AWorld.Count("select count(*) from ORC_CORP where SAIDA <> 7 and NOTA = " + std::to_string(AQuote)) == 0;
+  };
+}
+
+}  // namespace
 
 // The operator edits a linked quote in the ERP (OBS_INT, an item's
 // quantity) while its order stays listed; the service is started again, and
 // a second service on the same database reads the same list: the quote
-// stays as the operator left it while the platform's order is as it was,
-// and is written again once the platform changes it.
+// stays as the operator left it while the platform's order is as it was.
+// What was written is read from the database, not from the run: each
+// quote's record is there with what the quote held, and one taken away
+// after the restart is made again from the quote as it stands. Once the
+// platform changes the order's buyer, its header is written again and the
+// operator's note and quantities stay.
 TEST_P(PlatformContract, RestartKeepsEdits) {
   if (Lacks(Scenario::RestartKeepsEdits)) return;
   auto orders = PlainOrders(2, 5101);
   const std::vector<long long> quotes = ImportedStayingListed(*adapter, *world, orders);
   ASSERT_EQ(std::count(quotes.begin(), quotes.end(), 0), 0) << Listed(world->Rows());
   const std::string both = std::to_string(quotes[0]) + ", " + std::to_string(quotes[1]);
-  world->Run("update ORCAMENTO set OBS_INT = 'CONFERIDO' where CODIGO in (" + both + ")");
-  world->Run("update ORC_CORP set SAIDA = 7 where NOTA in (" + both + ")");
-  auto edited = [&](long long AQuote) {
-    return world->Count("select count(*) from ORCAMENTO where cast(OBS_INT as varchar(20)) = 'CONFERIDO' and CODIGO = " +
-                        std::to_string(AQuote)) == 1 &&
-           world->Count("select count(*) from ORC_CORP where SAIDA <> 7 and NOTA = " + std::to_string(AQuote)) == 0;
-  };
+  EXPECT_EQ(world->Count("select count(*) from ORV_PEDIDOS_GRAVADOS where ORC_ITENS is not null and ADOTADO = 0 and "
+                         "ORCAMENTO in (" + both + ")"),
+            2)
+      << "what the quotes were written with is not in the database";
+  const auto edited = EditInTheErp(*world, quotes);
   world->Restart();
+  world->Run("delete from ORV_PEDIDOS_GRAVADOS where ORCAMENTO = " + std::to_string(quotes[1]));
   world->StampBack();
   world->Pass();
   for (long long q : quotes) EXPECT_TRUE(edited(q)) << "a restart wrote quote " << q << " over the operator's edits";
+  // (a platform whose linked orders are not read again keeps no record of them)
+  const bool readAgain = !adapter->NotApplicable(Scenario::ChangeTakenOrTold);
+  if (readAgain) {
+    EXPECT_EQ(world->Count("select count(*) from ORV_PEDIDOS_GRAVADOS where ADOTADO = 1 and ORCAMENTO = " +
+                           std::to_string(quotes[1])),
+              1)
+        << "a record taken away was not made again from the quote as it stands";
+  }
   world->StampBack();
   world->PassOfASecondService();
   for (long long q : quotes)
     EXPECT_TRUE(edited(q)) << "a second service wrote quote " << q << " over the operator's edits";
   EXPECT_EQ(world->Quotes(), 2);
   if (adapter->NotApplicable(Scenario::UnchangedNotRewritten)) return;  // never written again
+  auto header = [&](long long AQuote) {
+    RawQuery q(world->Db(), "select CABECALHO from ORV_PEDIDOS_GRAVADOS where ORCAMENTO = " + std::to_string(AQuote));
+    return q.next() ? q.row().getString(0) : std::string();
+  };
+  const std::string before = header(quotes[0]);
   orders[0].buyer = "Cliente Renomeado";
   adapter->SetOrders(orders);
   world->Restart();
   world->StampBack();
   world->Pass();
-  EXPECT_FALSE(edited(quotes[0])) << "the order the platform changed was not written again\n"
-                                  << Listed(world->Rows());
-  EXPECT_TRUE(edited(quotes[1]));
+  EXPECT_NE(header(quotes[0]), before) << "the order the platform changed was not written again\n"
+                                       << Listed(world->Rows());
+  for (long long q : quotes) EXPECT_TRUE(edited(q)) << "quote " << q << " lost the operator's edits";
+  for (const LogRow& r : world->Rows()) EXPECT_FALSE(r.Names("não importado")) << r.Text();
 }
 
 // A quantity and the freight changed on the platform after the order was
@@ -1334,6 +1383,24 @@ TEST_P(PlatformContract, ChangeTakenOrTold) {
   world->Pass();
   EXPECT_EQ(told(), taken ? 0 : 1) << "told again\n" << Listed(world->Rows());
   EXPECT_EQ(world->Quotes(), 1);
+
+  // then the freight alone: taken, or told as a change of the freight only
+  orders[0].freight = 22.5;
+  adapter->SetOrders(orders);
+  world->StampBack();
+  world->Pass();
+  if (taken) {
+    EXPECT_EQ(world->Count("select count(*) from ORCAMENTO where FRETE = 22.5 and CODIGO = " + std::to_string(quote)),
+              1);
+    EXPECT_EQ(told(), 0) << Listed(world->Rows());
+    return;
+  }
+  const auto rows = OrderRows(*world, orders[0].id, 0);
+  ASSERT_EQ(told(), 2) << Listed(rows);
+  const LogRow& last = rows.back();
+  EXPECT_TRUE(last.Names("o frete, de 12,50 para 22,50")) << last.Text();
+  EXPECT_FALSE(last.Names("os itens ou seus valores")) << "a change of the freight alone told as one of the items: "
+                                                       << last.Text();
 }
 
 // An order the platform sets back to the status the client reads it in
@@ -1360,6 +1427,114 @@ TEST_P(PlatformContract, SetBackToWaiting) {
   EXPECT_EQ(adapter->PushesTaken(orders[0].id), 2) << "pushed again while out of the waiting status";
   EXPECT_EQ(world->LinksOf(orders[0].id), 1);
   EXPECT_EQ(world->Quotes(), 1);
+}
+
+// The operator notes a linked quote (OBS_INT) and changes one of its lines in
+// the ERP; the platform changes another line of the order: the quote stays as
+// the operator has it (the platform's line is not written over the
+// operator's quantities, the note is never written over), and one row names
+// the quote, the platform's order and what changed on each side, not again
+// on the next pass nor after a restart.
+TEST_P(PlatformContract, OperatorAndPlatformBothChanged) {
+  if (Lacks(Scenario::OperatorAndPlatformBothChanged)) return;
+  if (const auto why = adapter->NotApplicable(Scenario::ChangeTakenOrTold)) {
+    GTEST_SKIP() << GetParam().name << " - OperatorAndPlatformBothChanged: " << *why;
+  }
+  auto orders = PlainOrders(1, 5351);
+  orders[0].lines.push_back({kSizedSku, 801, 2, 59.90});
+  const long long quote = ImportedStayingListed(*adapter, *world, orders)[0];
+  ASSERT_GT(quote, 0) << Listed(world->Rows());
+  const std::string q = std::to_string(quote);
+  world->Run("update ORCAMENTO set OBS_INT = 'CONFERIDO' where CODIGO = " + q);
+  world->Run("update ORC_CORP set SAIDA = 5 where PRODUTO = 'MEIA01' and NOTA = " + q);
+  orders[0].lines[1].quantity = 3;
+  adapter->SetOrders(orders);
+  world->ClearRows();
+  world->StampBack();
+  world->Pass();
+  auto asTheOperatorLeftIt = [&] {
+    const auto plain = RowOf(*world, quote, "MEIA01"), sized = RowOf(*world, quote, "CAM001");
+    return plain && plain->quantity == 5 && sized && sized->quantity == 2 &&
+           world->Count("select count(*) from ORCAMENTO where cast(OBS_INT as varchar(20)) = 'CONFERIDO' and CODIGO = " +
+                        q) == 1;
+  };
+  EXPECT_TRUE(asTheOperatorLeftIt()) << Listed(world->Rows());
+  auto told = [&] {
+    const auto rows = OrderRows(*world, orders[0].id, 0);
+    return std::count_if(rows.begin(), rows.end(), [&](const LogRow& r) {
+      return r.Names("mudou na plataforma") && r.Names("também foi alterado") && r.Names(q);
+    });
+  };
+  EXPECT_EQ(told(), 1) << "the change on both sides was not told once\n" << Listed(world->Rows());
+  world->StampBack();
+  world->Pass();
+  world->Restart();
+  world->StampBack();
+  world->Pass();
+  EXPECT_EQ(told(), 1) << "told again\n" << Listed(world->Rows());
+  EXPECT_TRUE(asTheOperatorLeftIt());
+  EXPECT_EQ(world->Quotes(), 1);
+}
+
+// A database from before the service kept what it wrote: its orders were
+// imported, the operator edited their quotes, and the table is not there. The
+// new service tells no linked order "não importado", writes no quote over,
+// imports nothing it cannot record and names the table once; once the table
+// is made from the file shipped with the program, the linked quotes are
+// taken as they stand (the edits stay, nothing written over them, a later
+// change of the platform told), and the new order comes in.
+TEST_P(PlatformContract, UpgradeWithoutRecord) {
+  if (Lacks(Scenario::UpgradeWithoutRecord)) return;
+  auto orders = PlainOrders(2, 5401);
+  const std::vector<long long> quotes = ImportedStayingListed(*adapter, *world, orders);
+  ASSERT_EQ(std::count(quotes.begin(), quotes.end(), 0), 0) << Listed(world->Rows());
+  world->Run("drop table ORV_PEDIDOS_GRAVADOS");
+  const std::string both = std::to_string(quotes[0]) + ", " + std::to_string(quotes[1]);
+  const auto edited = EditInTheErp(*world, quotes);
+  const Order later = PlainOrders(1, 5451)[0];
+  orders.push_back(later);
+  adapter->SetOrders(orders);
+  world->Restart();
+  world->ClearRows();
+  world->StampBack();
+  world->Pass();
+  world->Pass();
+  const auto rows = world->Rows();
+  for (const LogRow& r : rows) {
+    EXPECT_FALSE(r.Names("não importado")) << r.Text();
+    EXPECT_FALSE(r.Names("não gravado")) << r.Text();
+  }
+  EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
+                          [](const LogRow& r) {
+                            return r.status == 0 && r.Names("ORV_PEDIDOS_GRAVADOS") && r.Names("create table");
+                          }),
+            1)
+      << Listed(rows);
+  EXPECT_EQ(world->LinksOf(later.id), 0) << "imported with nowhere to record it";
+  EXPECT_DOUBLE_EQ(world->DataUpdate(), kLastRun);
+  for (long long q : quotes) EXPECT_TRUE(edited(q)) << "quote " << q << " written over before the upgrade";
+
+  // made as the start names it (the table's block of the shipped file)
+  for (const TServiceTableGap& gap : MissingServiceTables())
+    for (const std::string& statement : gap.Statements()) world->Run(statement);
+  world->ClearRows();
+  world->Pass();
+  EXPECT_EQ(world->LinksOf(later.id), 1) << Listed(world->Rows());
+  for (long long q : quotes) EXPECT_TRUE(edited(q)) << "quote " << q << " written over once the table was made";
+  EXPECT_EQ(world->Quotes(), 3);
+  if (adapter->NotApplicable(Scenario::ChangeTakenOrTold)) return;  // a linked order is not read again
+  EXPECT_EQ(world->Count("select count(*) from ORV_PEDIDOS_GRAVADOS where ADOTADO = 1 and ORCAMENTO in (" + both + ")"),
+            2);
+  orders[0].lines[0].quantity = 4;
+  adapter->SetOrders(orders);
+  world->StampBack();
+  world->Pass();
+  world->Pass();
+  for (long long q : quotes) EXPECT_TRUE(edited(q)) << "quote " << q << " written over by the platform's change";
+  const auto told = OrderRows(*world, orders[0].id, 0);
+  EXPECT_EQ(std::count_if(told.begin(), told.end(), [](const LogRow& r) { return r.Names("mudou na plataforma"); }), 1)
+      << Listed(world->Rows());
+  for (const LogRow& r : world->Rows()) EXPECT_FALSE(r.Names("não importado")) << r.Text();
 }
 
 }  // namespace orv::test
@@ -1545,6 +1720,20 @@ TEST_P(PlatformContract, StatusListEntryEmpty) {
   for (const Order& o : orders) EXPECT_EQ(world->LinksOf(o.id), 1) << "order " << o.id;
 }
 
+namespace {
+
+// The rows hold one failure, the token request's, carrying the platform's
+// reason.
+void ExpectOneTokenRefusalRow(const PlatformAdapter& AAdapter, const PlatformContractWorld& AWorld) {
+  const auto rows = AWorld.Rows();
+  EXPECT_EQ(FailureRows(rows), 1) << Listed(rows);
+  const std::string reason = AAdapter.TokenRefusalReason();
+  EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const LogRow& r) { return r.status == 0 && r.Names(reason); }))
+      << "no row carries \"" << reason << "\":\n" << Listed(rows);
+}
+
+}  // namespace
+
 // The platform refuses the key a token is asked with, pass after pass: one
 // row for the episode, carrying the platform's reason; no other request goes
 // out without a token; DATA_UPDATE stays; once it grants one, the orders
@@ -1565,11 +1754,7 @@ TEST_P(PlatformContract, TokenRefused) {
                                                       << requests[n].target;
   for (const Order& o : orders) EXPECT_EQ(world->LinksOf(o.id), 0) << "order " << o.id;
   EXPECT_DOUBLE_EQ(world->DataUpdate(), kLastRun);
-  const auto rows = world->Rows();
-  EXPECT_EQ(FailureRows(rows), 1) << Listed(rows);
-  const std::string reason = adapter->TokenRefusalReason();
-  EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const LogRow& r) { return r.status == 0 && r.Names(reason); }))
-      << "no row carries \"" << reason << "\":\n" << Listed(rows);
+  ExpectOneTokenRefusalRow(*adapter, *world);
 
   adapter->RefuseTokens(false);
   world->Pass();
@@ -1613,6 +1798,107 @@ TEST_P(PlatformContract, CredentialEchoed) {
   for (const auto& [setting, value] : credentials) {
     for (const LogRow& r : rows) EXPECT_FALSE(r.Names(value)) << setting << " in the row " << r.Text();
     EXPECT_EQ(files.find(value), std::string::npos) << setting << " in the day file:\n" << files;
+  }
+}
+
+// The platform stops taking the client's token in the middle of a backlog,
+// and refuses the key a new one is asked with: one row for the whole
+// episode (the token request's, with the platform's reason); no other
+// request goes out, no order left waiting gets a row of its own, DATA_UPDATE
+// stays. Once a token is granted again every order comes in, once.
+TEST_P(PlatformContract, TokenRefusedInBacklog) {
+  if (Lacks(Scenario::TokenRefused)) return;
+  const auto orders = PlainOrders(2 * adapter->PageSize() + 1, 7201);
+  adapter->SetOrders(orders);
+  constexpr int kTakenFirst = 3;
+  std::atomic<bool> revoked{false}, granting{false};
+  std::atomic<int> callsRefused{0};
+  adapter->Server().answerFirst([&](const RecordedRequest& r) -> std::optional<FakeReply> {
+    if (granting || adapter->IsTokenRequest(r)) return std::nullopt;  // a token is refused while revoked
+    if (!revoked) {
+      int taken = 0;
+      for (const Order& o : orders) taken += adapter->PushesTaken(o.id);
+      if (taken < kTakenFirst) return std::nullopt;
+      adapter->RefuseTokens(true);
+      revoked = true;
+    }
+    ++callsRefused;
+    return FakeReply(401, R"({"message":"Unauthorized","causes":["Invalid access token"],"code":401})");
+  });
+  world->Pass();
+  ASSERT_TRUE(revoked) << "the pass took fewer than " << kTakenFirst << " orders";
+  EXPECT_EQ(callsRefused, 1) << "calls went out after the token was refused";
+  long long linked = 0;
+  for (const Order& o : orders) {
+    EXPECT_LE(world->LinksOf(o.id), 1) << "order " << o.id;
+    linked += world->LinksOf(o.id);
+  }
+  EXPECT_EQ(linked, kTakenFirst);
+  EXPECT_DOUBLE_EQ(world->DataUpdate(), kLastRun);
+  ExpectOneTokenRefusalRow(*adapter, *world);
+
+  granting = true;
+  adapter->RefuseTokens(false);
+  world->Pass();
+  for (const Order& o : orders) EXPECT_EQ(world->LinksOf(o.id), 1) << "order " << o.id;
+  EXPECT_EQ(FailureRows(world->Rows()), 1) << Listed(world->Rows());
+}
+
+// An operator edits the settings row while the client waits for the
+// platform's first answer (the token request, where the client asks for a
+// token first): what the operator committed stays, and what the pass owns
+// is still written, the token granted and the stamp. A DATA_UPDATE the
+// operator set meanwhile stays as set.
+TEST_P(PlatformContract, SettingsEditedDuringPass) {
+  if (Lacks(Scenario::SettingsEditedDuringPass)) return;
+  const std::string row = " where FILIAL = 1 and ENVIRONMENT = " + std::to_string(kPlatformContractEnvironment);
+  const TDateTime setBack = kLastRun - 30;
+  struct Edit {
+    const char* what;
+    std::string sql;
+    bool stamp;  // the operator set DATA_UPDATE
+  };
+  const std::vector<Edit> edits = {
+      {"DATA_UPDATE", "update INTEGRACAO_REST set DATA_UPDATE = " + SqlText(DateTimeText(setBack)) + row, true},
+      {"CODE_APP, ORDER_STATUS, CLASSIFICA",
+       "update INTEGRACAO_REST set CODE_APP = 'code-do-operador', ORDER_STATUS = 'status do operador', "
+       "CLASSIFICA = 'OPERADOR'" + row,
+       false}};
+  std::int64_t first = 7301;
+  for (const Edit& edit : edits) {
+    SCOPED_TRACE(edit.what);
+    const auto orders = PlainOrders(2, first);
+    first += 10;
+    adapter->SetOrders(orders);
+    world->StampBack();
+    // no token in the row: a client that takes one asks for it first
+    world->Run("update INTEGRACAO_REST set ACCESS_TOKEN = null" + row);
+    const std::string tokenBefore =
+        world->Text("select coalesce(ACCESS_TOKEN, '') from INTEGRACAO_REST" + row);
+    const std::size_t before = adapter->Server().requests().size();
+    std::atomic<bool> edited{false};
+    adapter->WhileAnswering([&] {
+      world->Run(edit.sql);
+      edited = true;
+    });
+    world->Pass();
+    ASSERT_TRUE(edited) << "the pass asked the platform nothing";
+    for (const Order& o : orders) EXPECT_EQ(world->LinksOf(o.id), 1) << "order " << o.id;
+    if (edit.stamp) {
+      EXPECT_NEAR(world->DataUpdate(), setBack, 1.0 / 86400) << "the operator's DATA_UPDATE was overwritten";
+      continue;
+    }
+    EXPECT_EQ(world->Text("select CODE_APP || '|' || ORDER_STATUS || '|' || CLASSIFICA from "
+                                     "INTEGRACAO_REST" + row),
+              "code-do-operador|status do operador|OPERADOR");
+    EXPECT_GT(world->DataUpdate(), kLastRun) << "the stamp was not written";
+    const auto requests = adapter->Server().requests();
+    if (std::any_of(requests.begin() + static_cast<long>(before), requests.end(),
+                    [&](const RecordedRequest& r) { return adapter->IsTokenRequest(r); })) {
+      const std::string token = world->Text("select coalesce(ACCESS_TOKEN, '') from INTEGRACAO_REST" + row);
+      EXPECT_FALSE(token.empty());
+      EXPECT_NE(token, tokenBefore) << "the token granted was not written";
+    }
   }
 }
 

@@ -91,6 +91,10 @@ enum class Scenario {
   RestartKeepsEdits,
   SetBackToWaiting,
   ChangeTakenOrTold,
+  OperatorAndPlatformBothChanged,
+  UpgradeWithoutRecord,
+  // the settings row
+  SettingsEditedDuringPass,
 };
 const char* ScenarioName(Scenario AScenario);
 
@@ -253,6 +257,13 @@ class PlatformAdapter {
   virtual bool IsTokenRequest(const RecordedRequest&) const { return false; }
   void RefuseTokens(bool ARefused);
   bool TokensRefused() const;
+
+  // AEdit runs once, on the fake's side, while it answers the next request
+  // of the client (the token request where the client asks for a token
+  // first), before the answer goes back: what an operator commits in the
+  // ERP while the client waits. A store that is not an HTTP fake runs it
+  // while its own server answers.
+  virtual void WhileAnswering(std::function<void()> AEdit);
 
   // The platform sets an order to another of the statuses the client reads
   // and imports, nothing else of it changed; false when its client reads no

@@ -78,6 +78,19 @@ std::string BaseConfig(const fs::path& folder, std::uint16_t port, const std::st
 
 }  // namespace
 
+ApacheOptions DeployedModuleOptions(const std::string& moduleFile, const std::string& snippet,
+                                    const std::vector<std::string>& databaseParams, std::string mpm) {
+  ApacheOptions o;
+  o.mpm = std::move(mpm);
+  o.moduleFile = moduleFile;
+  o.config = {std::string("LoadModule headers_module ") + kModules + "mod_headers.so", "<VirtualHost *>",
+              "Include " + snippet, "</VirtualHost>"};
+  std::string params;
+  for (const auto& line : databaseParams) params += line + "\n";
+  o.privateFiles = {{"ConfigDB/OrvMainDB.cfg", params}};
+  return o;
+}
+
 ApacheServer::ApacheServer(ApacheOptions options) : folder_(MakeFolder()) {
   try {
     fs::create_directories(ModuleFolder());
@@ -164,6 +177,22 @@ std::vector<int> ApacheServer::Children() const {
     }
   }
   return children;
+}
+
+std::vector<int> ApacheServer::Threads(int pid) {
+  std::vector<int> threads;
+  std::error_code ec;
+  for (const auto& t : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec))
+    threads.push_back(std::stoi(t.path().filename().string()));
+  return threads;
+}
+
+std::uint64_t ApacheServer::BlockedSignals(int pid, int tid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("SigBlk:")) return std::stoull(line.substr(7), nullptr, 16);
+  }
+  return 0;
 }
 
 namespace {

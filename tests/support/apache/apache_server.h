@@ -33,6 +33,13 @@ struct ApacheOptions {
   bool sanitizerRuntime = true;
 };
 
+// The options of a module as it is deployed: the module file loaded, its
+// configuration snippet included in one virtual host (with mod_headers, which
+// the snippet needs), and the database parameters, a line each, as its
+// ConfigDB/OrvMainDB.cfg. Further files and lines are added by the caller.
+ApacheOptions DeployedModuleOptions(const std::string& moduleFile, const std::string& snippet,
+                                    const std::vector<std::string>& databaseParams, std::string mpm = "event");
+
 class ApacheServer {
  public:
   // Throws std::runtime_error, with the error log, when the server does not come up.
@@ -47,6 +54,11 @@ class ApacheServer {
   std::string ErrorLog() const;
   // The process ids of the server's children (its worker processes) now.
   std::vector<int> Children() const;
+  // The thread ids of a process (its main thread's is its process id).
+  static std::vector<int> Threads(int pid);
+  // The signals a thread of a process has blocked, a bit each (signal n at
+  // bit n - 1); 0 once it is gone.
+  static std::uint64_t BlockedSignals(int pid, int tid);
   // A graceful restart, as `apachectl -k graceful` asks it: returns once the
   // new generation answers (its "resuming normal operations" logged).
   // Throws std::runtime_error when it does not within 30 seconds.

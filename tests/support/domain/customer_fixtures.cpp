@@ -155,7 +155,7 @@ std::string CustomerFixtureScript() {
   return script + CustomerStandInsScript() + kFiscoDestinatario + kCustomersCountry;
 }
 
-std::string CustomerStandInsScript() { return kObjects + std::string(ddl::kOrvGravacoesEmCurso); }
+std::string CustomerStandInsScript() { return kObjects + std::string(ddl::kServiceTables); }
 
 std::string CustomersCountryScript() { return kCustomersCountry; }
 

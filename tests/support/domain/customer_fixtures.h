@@ -8,8 +8,9 @@
 // LIMITE_TOTAL is set: the limit, what is used and what is left), the
 // integrated-orders view V_PEDIDOS_INTEGRACAO over FX_PEDIDOS_INTEGRACAO, and
 // the salesman notes table CLIENTES_VENDEDOR_OBS and the fiscal-recipient
-// table FISCO_DESTINATARIO, and the service's own table of write keys
-// ORV_GRAVACOES_EM_CURSO, which makers of one new document take turns on;
+// table FISCO_DESTINATARIO, and the service's own tables (service_tables.sql),
+// ORV_GRAVACOES_EM_CURSO among them, the write keys makers of one new
+// document take turns on;
 // with them the generated tables CLIENTES, CEP, PAISES, REGIAO, FILIAL,
 // CLIENTES_VENDEDOR_FILIAL, USUARIOS, VENDEDOR and LIVRE, and the country 23
 // of PAISES that new customers are registered in.

@@ -190,7 +190,8 @@ std::string StoreQuotesFixtureScript() {
                        ddl::Script({ddl::kIntegracaoFaturas, ddl::kIntegracaoProdutosSku, ddl::kMarketplaces,
                                     ddl::kOrcamentoStatus});
     for (const TableSchema& table : TableSchemas()) KeepOnce(kept, rest, table.ddl);
-    for (std::string_view piece : {ddl::kIntegracaoProdutos, ddl::kProdutoPosGradeSku, ddl::kIntegracaoProdutosFila})
+    for (std::string_view piece :
+         {ddl::kIntegracaoProdutos, ddl::kProdutoPosGradeSku, ddl::kIntegracaoProdutosFila, ddl::kServiceTables})
       KeepOnce(kept, rest, piece);
     // An invoice marked sent leaves the invoices' view, as the ERP's does.
     return kept + rest + R"(
@@ -220,7 +221,7 @@ ddl::Pieces IntegrationStandIns() {
   using namespace ddl;
   static const std::string views = standIns();
   return {kIntegrationColumns,     kIntegracaoRest,         kIntegracaoEnviroment,       kIntegracaoPedidos,
-          kOrvPedidosGravados,
+          kServiceTables,
           kOrcamentoFormasPgtos,   kIntegracaoOrcamentoStatus, kIntegracaoProdutos,      kIntegracaoCategColecoes,
           kIntegracaoProdutoDescontos, kIntegracaoAtributes, kIntegracaoCategoriesGrupos, kPedidosStatus,
           kIntegracaoPedidoStatus, kIntegracoesFormasPgtos, kIntegracaoMarketplace,      kIntegracaoCondPgtos,

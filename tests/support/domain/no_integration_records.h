@@ -12,8 +12,10 @@ class NoIntegrationRecords : public IIntegrationRecords {
  public:
   std::unique_ptr<IRowGuard> GuardRow(std::int32_t, std::int16_t) override { return std::make_unique<IRowGuard>(); }
   void InsertLog(const TIntegrationLogRow&) override {}
-  void UpdateSettings(const TOrvIntegrationAuth&) override {}
-  void SetDataUpdate(std::int32_t, std::int16_t, TDateTime) override {}
+  TSettingsWrite SaveTokens(const TGrantedTokens&) override { return TSettingsWrite::Written; }
+  TSettingsWrite SetDataUpdate(std::int32_t, std::int16_t, TDateTime, TDateTime) override {
+    return TSettingsWrite::Written;
+  }
   std::vector<TIntegrationSettingsRow> ActiveSettings() override { return {}; }
 };
 

@@ -5,7 +5,9 @@
 
 #include <chrono>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "child_process.h"
@@ -114,21 +116,52 @@ std::string MariaDbServer::ErrorLog() const {
   return ReadTextFile(folder_ / "error.log") + ReadTextFile(folder_ / "stdout.log");
 }
 
-void MariaDbServer::Execute(const std::string& sql) const {
-  std::string error;
-  MYSQL* h = ConnectRoot(folder_ / "mysqld.sock", &error);
-  if (!h) throw std::runtime_error("MariaDB: " + error);
+namespace {
+
+// Runs statements on a session, every result read so the next one may run.
+void RunOn(MYSQL* h, const std::string& sql) {
   std::string failure;
   if (mysql_real_query(h, sql.data(), sql.size()) != 0) failure = mysql_error(h);
-  // Every result of the statements is read, so the next one may run.
   while (failure.empty()) {
     if (MYSQL_RES* r = mysql_store_result(h)) mysql_free_result(r);
     const int next = mysql_next_result(h);
     if (next > 0) failure = mysql_error(h);
     if (next != 0) break;
   }
-  mysql_close(h);
   if (!failure.empty()) throw std::runtime_error("MariaDB: " + failure + "\nin: " + sql);
+}
+
+}  // namespace
+
+void MariaDbServer::Execute(const std::string& sql) const {
+  Session session = Open();
+  session.Execute(sql);
+}
+
+MariaDbServer::Session MariaDbServer::Open() const {
+  std::string error;
+  MYSQL* h = ConnectRoot(folder_ / "mysqld.sock", &error);
+  if (!h) throw std::runtime_error("MariaDB: " + error);
+  return Session(h);
+}
+
+MariaDbServer::Session::~Session() {
+  if (handle_) mysql_close(handle_);
+}
+
+MariaDbServer::Session::Session(Session&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+
+void MariaDbServer::Session::Execute(const std::string& sql) const { RunOn(handle_, sql); }
+
+long long MariaDbServer::Session::Number(const std::string& sql) const {
+  if (mysql_real_query(handle_, sql.data(), sql.size()) != 0)
+    throw std::runtime_error("MariaDB: " + std::string(mysql_error(handle_)) + "\nin: " + sql);
+  MYSQL_RES* r = mysql_store_result(handle_);
+  if (!r) throw std::runtime_error("MariaDB: no rows from " + sql);
+  MYSQL_ROW row = mysql_fetch_row(r);
+  const long long value = row && row[0] ? std::stoll(row[0]) : 0;
+  mysql_free_result(r);
+  return value;
 }
 
 }  // namespace orv::test

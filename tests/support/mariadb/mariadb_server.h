@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <string>
 
+#include <mariadb/mysql.h>
+
 namespace orv::test {
 
 class MariaDbServer {
@@ -29,6 +31,27 @@ class MariaDbServer {
   // Runs statements (several, each ended by ";") as the server's root user
   // over its socket; throws std::runtime_error with the server's message.
   void Execute(const std::string& sql) const;
+
+  // A root session that stays open while it lives: what it holds (a table
+  // locked, a transaction) holds while the test goes on.
+  class Session {
+   public:
+    ~Session();
+    Session(Session&& other) noexcept;
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+    Session& operator=(Session&&) = delete;
+    // As MariaDbServer::Execute, in this session.
+    void Execute(const std::string& sql) const;
+    // The first column of a statement's first row as a number.
+    long long Number(const std::string& sql) const;
+
+   private:
+    friend class MariaDbServer;
+    explicit Session(MYSQL* handle) : handle_(handle) {}
+    MYSQL* handle_;
+  };
+  Session Open() const;
 
  private:
   void Stop();

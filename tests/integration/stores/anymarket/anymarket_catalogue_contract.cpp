@@ -54,18 +54,9 @@ class AnyMarketCatalogue : public CatalogueAdapter {
     std::erase_if(products_, [&](const auto& p) { return p.second.model == AProduct; });
   }
   std::vector<std::string> HoldTwice(const std::string& AProduct) override {
-    std::lock_guard lock(mutex_);
-    std::vector<std::string> ids;
-    for (int n = 0; n < 2; ++n) {
-      Product p;
-      p.id = nextId_++;
-      p.model = AProduct;
-      p.skus.push_back(Sku{nextId_++, AProduct, 0, 0, 0});
-      products_[p.id] = p;
-      ids.push_back(std::to_string(p.id));
-    }
-    return ids;
+    return {MadeByHand(AProduct), MadeByHand(AProduct)};
   }
+  void MadeThere(const std::string& AProduct) override { MadeByHand(AProduct); }
 
   Listing Shown(const std::string& AProduct, const std::string& ASize) const override {
     std::lock_guard lock(mutex_);
@@ -95,7 +86,18 @@ class AnyMarketCatalogue : public CatalogueAdapter {
     return nullptr;
   }
 
-  static std::string ProductJson(const Product& p) {
+  std::string MadeByHand(const std::string& AProduct) {
+    std::lock_guard lock(mutex_);
+    Product p;
+    p.id = nextId_++;
+    p.model = AProduct;
+    p.skus.push_back(Sku{nextId_++, AProduct, 0, 0, 0});
+    products_[p.id] = p;
+    return std::to_string(p.id);
+  }
+
+  // A product as the hub answers it; in a search, its id as listed (ListedId).
+  std::string ProductJson(const Product& p, bool AListed = false) const {
     std::string skus;
     for (const Sku& s : p.skus) {
       std::string partnerId;
@@ -104,7 +106,8 @@ class AnyMarketCatalogue : public CatalogueAdapter {
               partnerId + R"(,"price":)" + contract::Money(s.price) + R"(,"sellPrice":)" +
               contract::Money(s.sellPrice) + "}";
     }
-    return R"({"id":)" + std::to_string(p.id) + R"(,"skus":[)" + skus + "]}";
+    const auto id = AListed ? ListedId(p.model, std::to_string(p.id)) : std::to_string(p.id);
+    return "{" + (id ? R"("id":)" + *id + "," : std::string()) + R"("skus":[)" + skus + "]}";
   }
 
   // The product's upload: its SKUs' prices; a SKU it makes gets its amount.
@@ -142,7 +145,7 @@ class AnyMarketCatalogue : public CatalogueAdapter {
         std::string list;
         for (const auto& [id, p] : products_)
           for (const Sku& s : p.skus)
-            if (s.partnerId == sku) list += std::string(list.empty() ? "" : ",") + ProductJson(p);
+            if (s.partnerId == sku) list += std::string(list.empty() ? "" : ",") + ProductJson(p, true);
         return FakeReply(200, R"({"content":[)" + list + "]}");
       });
     }
@@ -197,7 +200,9 @@ class AnyMarketCatalogue : public CatalogueAdapter {
         list += std::string(list.empty() ? "" : ",") + R"({"id":)" + std::to_string(s.id) + "}";
       return FakeReply(200, "[" + list + "]");
     }
-    if (std::sscanf(path.c_str(), "/products/%ld", &id) == 1 && r.method == "PUT" && products_.count(id))
+    // a product in the trash: listed by the search, not found by a change
+    if (std::sscanf(path.c_str(), "/products/%ld", &id) == 1 && r.method == "PUT" && products_.count(id) &&
+        !Trashed(products_.at(id).model))
       return UploadReply(products_.at(id).model, [&] {
         Apply(products_.at(id), body);
         return FakeReply(200, ProductJson(products_.at(id)));

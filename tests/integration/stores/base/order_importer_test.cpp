@@ -97,6 +97,7 @@ class MemoryPlatform : public IOrderAdapter, public IOrderMapper {
     mapped.platformID = std::stoll(AListed.id);
     mapped.order->Id = number("quote") > 0 ? static_cast<std::int64_t>(number("quote")) : -1;
     mapped.order->IntegrationID = AListed.id;
+    mapped.rewriteItems = true;
     auto& line = mapped.order->AddItem();
     line.Item->ItemBase->MainCode = "MEIA01";
     const double gross = o.Find("gross") ? number("gross") : number("qty") * number("price");
@@ -142,12 +143,13 @@ class OrderImporterRules : public ::testing::Test {
 };
 
 TEST_F(OrderImporterRules, ALinkedOrderIsRewrittenOnlyWhenThePlatformChangedIt) {
-  platform.orders = {R"({"id":"501","quote":"70001","qty":"2","price":"10"})",
-                     R"({"id":"502","quote":"70002","qty":"1","price":"5"})"};
+  platform.orders = {R"({"id":"501","qty":"2","price":"10"})", R"({"id":"502","qty":"1","price":"5"})"};
   Pass();
   EXPECT_EQ(saving->writes[70001], 1);
   EXPECT_EQ(saving->writes[70002], 1);
-  // listed again unchanged: pushed again, not written
+  // listed again unchanged (now linked): pushed again, not written
+  platform.orders = {R"({"id":"501","quote":"70001","qty":"2","price":"10"})",
+                     R"({"id":"502","quote":"70002","qty":"1","price":"5"})"};
   Pass();
   EXPECT_EQ(saving->writes[70001], 1);
   EXPECT_EQ(saving->writes[70002], 1);
@@ -163,21 +165,38 @@ TEST_F(OrderImporterRules, ALinkedOrderIsRewrittenOnlyWhenThePlatformChangedIt) 
   Pass();
   EXPECT_EQ(saving->writes[70001], 2);
   EXPECT_EQ(saving->writes[70002], 1);
-  // a quote with no record (imported before it was kept) is written once more
+  // a quote with no record (linked before records were kept) is recorded as
+  // it stands, and a change of its order is told, never written over it
   saving->digests.clear();
   Pass();
   Pass();
-  EXPECT_EQ(saving->writes[70001], 3);
-  EXPECT_EQ(saving->writes[70002], 2);
+  EXPECT_EQ(saving->writes[70001], 2);
+  EXPECT_EQ(saving->writes[70002], 1);
+  EXPECT_TRUE(saving->digests.at({4, 70001}).Adopted);
+  OrderRows();  // the rows written in the background so far
+  records->logs.clear();
+  platform.orders[1] = R"({"id":"502","quote":"70002","qty":"4","price":"5"})";
+  Pass();
+  Pass();
+  EXPECT_EQ(saving->writes[70002], 1);
+  const auto rows = OrderRows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_NE(rows[0].MENSAGEM.find("Pedido Nº 502 mudou na plataforma depois de importado: os itens"),
+            std::string::npos)
+      << rows[0].MENSAGEM;
+  EXPECT_NE(rows[0].MENSAGEM.find("é de antes do registro"), std::string::npos) << rows[0].MENSAGEM;
 }
 
 TEST_F(OrderImporterRules, ARewriteTheErpRefusesLeavesTheOrderListed) {
-  platform.orders = {R"({"id":"501","quote":"70001","qty":"2","price":"10"})"};
+  platform.orders = {R"({"id":"501","qty":"2","price":"10"})"};
+  Pass();
+  ASSERT_EQ(saving->writes[70001], 1);
+  platform.orders = {R"({"id":"501","quote":"70001","qty":"3","price":"10"})"};
   for (const char* refusal : {"lock conflict on no wait transaction", "Cliente sem cidade"}) {
     SCOPED_TRACE(refusal);
     saving->refusal = refusal;
     EXPECT_TRUE(Pass()) << "the stamp moved past an order the ERP refused";
-    EXPECT_EQ(platform.pushes[501], 0) << "pushed out of the list while its quote holds none of it";
+    EXPECT_EQ(platform.pushes[501], 1) << "pushed out of the list while its quote holds none of it";
     EXPECT_EQ(counts.waiting, 1u);
     const auto rows = OrderRows();
     ASSERT_FALSE(rows.empty());
@@ -185,8 +204,8 @@ TEST_F(OrderImporterRules, ARewriteTheErpRefusesLeavesTheOrderListed) {
   }
   saving->refusal.clear();
   EXPECT_FALSE(Pass());
-  EXPECT_EQ(saving->writes[70001], 1);
-  EXPECT_EQ(platform.pushes[501], 1);
+  EXPECT_EQ(saving->writes[70001], 2);
+  EXPECT_EQ(platform.pushes[501], 2);
 }
 
 TEST_F(OrderImporterRules, AnOrderWhoseAmountsCannotBeSoundIsSetAsideWithItsRow) {

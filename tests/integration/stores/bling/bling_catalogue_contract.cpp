@@ -52,7 +52,8 @@ class BlingCatalogue : public CatalogueAdapter {
       return "one request carries the product, its price and its stock: no part is taken alone";
     if (AScenario == CatalogueScenario::AnswerLostAfterCreate || AScenario == CatalogueScenario::LookupRefusedInsideOk ||
         AScenario == CatalogueScenario::LookupUnreadable || AScenario == CatalogueScenario::GoneFromPlatform ||
-        AScenario == CatalogueScenario::TwoWithOneCode)
+        AScenario == CatalogueScenario::TwoWithOneCode || AScenario == CatalogueScenario::LookupIdUnreadable ||
+        AScenario == CatalogueScenario::TrashedOnPlatform)
       return "the client makes no product and looks none up: it sends only those Bling has, linked in "
              "INTEGRACAO_PRODUTOS_SKU";
     if (AScenario == CatalogueScenario::PromotionKept)

@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "base/changed_products_pass.h"
 #include "base/dmd_integration_orvadm.h"
+#include "fixture_tables.h"
 #include "fixed_clock.h"
+#include "format_settings.h"
 #include "integration_db_test.h"
 #include "db/integration_records_db.h"
 #include "integration_test_support.h"
@@ -144,9 +147,183 @@ TEST_F(IntegrationRecordsDb, ARowAnotherTransactionHoldsIsSkipped) {
   }
 }
 
-TEST_F(IntegrationRecordsDb, AStampOfNoRowFails) {
+// What the database tells a pass of the changes not yet committed: its clock,
+// the start of the oldest read-write transaction another attachment keeps
+// open (none while only read-only ones are), and that SYSDBA sees them all.
+TEST_F(IntegrationRecordsDb, TheHorizonNamesTheOldestOpenWriteAndWhoReadsIt) {
   TIntegrationRecordsDb records;
-  EXPECT_THROW(records.SetDataUpdate(9, 4, EncodeDateTime(2024, 3, 5, 10, 0, 0)), std::runtime_error);
+  auto other = env_->main().connect();
+  auto reading = other->begin(fb::Access::ReadOnly);
+  const auto quiet = records.ChangeHorizon();
+  ASSERT_TRUE(quiet);
+  EXPECT_FALSE(quiet->OldestOpenWrite);
+  EXPECT_TRUE(quiet->SeesEveryTransaction);
+  EXPECT_EQ(quiet->User, "SYSDBA");
+  EXPECT_GT(quiet->DatabaseNow, EncodeDate(2020, 1, 1));
+
+  auto writing = other->begin();
+  writing->execute("update INTEGRACAO_REST set SLEEP = SLEEP where FILIAL = 3");
+  const auto open = records.ChangeHorizon();
+  ASSERT_TRUE(open && open->OldestOpenWrite);
+  EXPECT_LE(*open->OldestOpenWrite, open->DatabaseNow);
+  EXPECT_GE(*open->OldestOpenWrite, quiet->DatabaseNow - 1.0 / 86400);
+  writing->rollback();
+}
+
+// The line at start: only for a database user that cannot see the other
+// users' transactions, naming it and the overlap used.
+TEST(DatabaseUserNote, NamesAnOrdinaryUserAndTheOverlap) {
+  TChangeHorizon sees;
+  sees.User = "SYSDBA";
+  TChangeHorizon ordinary;
+  ordinary.User = "ORVSYNC";
+  ordinary.SeesEveryTransaction = false;
+  EXPECT_FALSE(DatabaseUserNote(std::nullopt, std::chrono::minutes(1440)));
+  EXPECT_FALSE(DatabaseUserNote(sees, std::chrono::minutes(1440)));
+  EXPECT_EQ(DatabaseUserNote(ordinary, std::chrono::minutes(90)),
+            "Usuário do banco de dados ORVSYNC: não é SYSDBA nem o dono do banco e não vê as transações abertas de "
+            "outros usuários; os produtos alterados (ROI Commerce, Marknet) são lidos de novo desde 90 min antes da "
+            "última passagem ([Integracao] TransacaoMaisLonga): a alteração de uma transação aberta por mais tempo "
+            "que isso só é enviada quando o produto mudar de novo");
+}
+
+// The statement of the service's own tables shipped with the program is the
+// one the test schema (and the demo) make them with: the file as it stands.
+TEST(ServiceTables, TheShippedStatementIsTheTestSchemas) {
+  const char* source = std::getenv("ORV_SOURCE_DIR");
+  if (!source) GTEST_SKIP() << "ORV_SOURCE_DIR not set (ctest sets it)";
+  const std::string shipped = test::ReadAll(std::string(source) + "/integration/stores/sql/service_tables.sql");
+  EXPECT_EQ(std::string(test::ddl::kServiceTables), shipped);
+}
+
+TEST_F(IntegrationRecordsDb, AStampOfNoRowWritesNothing) {
+  TIntegrationRecordsDb records;
+  EXPECT_EQ(records.SetDataUpdate(9, 4, EncodeDateTime(2024, 3, 5, 10, 0, 0), 0), TSettingsWrite::Missing);
+}
+
+namespace {
+
+TGrantedTokens Grant(std::int32_t ACompany, std::optional<std::string> AStore = std::nullopt) {
+  TGrantedTokens t;
+  t.Company = ACompany;
+  t.Environment = 4;
+  t.AccessToken = SecretText("tok-granted");
+  t.RefreshToken = SecretText("ref-granted");
+  t.ExpirationAccessToken = EncodeDateTime(2024, 3, 5, 12, 0, 0);
+  t.ExpirationRefreshToken = EncodeDateTime(2024, 4, 5, 12, 0, 0);
+  t.DateActivated = EncodeDateTime(2024, 3, 5, 10, 0, 0);
+  t.StoreId = std::move(AStore);
+  return t;
+}
+
+const char* const kSettingsColumns =
+    "select coalesce(CODE_APP, '') || '|' || coalesce(ORDER_STATUS, '') || '|' || coalesce(CLASSIFICA, '') || '|' || "
+    "SLEEP || '|' || STORE_ID from INTEGRACAO_REST where FILIAL = 3";
+
+}  // namespace
+
+// A grant writes its tokens, their expiries and DATE_ACTIVATED, and STORE_ID
+// only when it named one; every other column stays as the operator left it.
+TEST_F(IntegrationRecordsDb, AGrantWritesItsTokensAndNothingElseOfTheRow) {
+  run("update INTEGRACAO_REST set CODE_APP = 'code-op', ORDER_STATUS = 'a enviar', CLASSIFICA = 'OP', SLEEP = 5 "
+      "where FILIAL = 3");
+  TIntegrationRecordsDb records;
+  EXPECT_EQ(records.SaveTokens(Grant(3)), TSettingsWrite::Written);
+  EXPECT_EQ(text("select ACCESS_TOKEN || '|' || REFRESH_TOKEN || '|' || EXPIRATION_ACCESS_TOKEN || '|' || "
+                 "EXPIRATION_REFRESH_TOKEN || '|' || DATE_ACTIVATED from INTEGRACAO_REST where FILIAL = 3"),
+            text("select 'tok-granted|ref-granted|' || cast('05.03.2024 12:00:00' as timestamp) || '|' || "
+                 "cast('05.04.2024 12:00:00' as timestamp) || '|' || cast('05.03.2024 10:00:00' as timestamp) "
+                 "from RDB$DATABASE"));
+  EXPECT_EQ(text(kSettingsColumns), "code-op|a enviar|OP|5|391250");
+
+  EXPECT_EQ(records.SaveTokens(Grant(3, "777")), TSettingsWrite::Written);
+  EXPECT_EQ(text(kSettingsColumns), "code-op|a enviar|OP|5|777");
+  EXPECT_EQ(records.SaveTokens(Grant(9)), TSettingsWrite::Missing);
+}
+
+// The stamp replaces only what the pass read (to the second: a value another
+// program wrote with a fraction of a second is still the one read); a value
+// the operator set or cleared meanwhile stays.
+TEST_F(IntegrationRecordsDb, TheStampReplacesOnlyWhatThePassRead) {
+  const TDateTime stamp = EncodeDateTime(2024, 3, 5, 10, 0, 0);
+  const TDateTime jan1 = EncodeDateTime(2024, 1, 1, 0, 0, 0);
+  struct Case {
+    const char* row;  // DATA_UPDATE in the row when the stamp is written
+    TDateTime read;   // what the pass read
+    TSettingsWrite expected;
+  } cases[] = {
+      {"'01.01.2024 00:00:00'", jan1, TSettingsWrite::Written},
+      {"'01.01.2024 00:00:00.7310'", jan1, TSettingsWrite::Written},
+      {"'31.12.2023 23:59:59.6000'", jan1, TSettingsWrite::Written},
+      {"null", 0, TSettingsWrite::Written},
+      {"'15.12.2023 00:00:00'", jan1, TSettingsWrite::Changed},
+      {"null", jan1, TSettingsWrite::Changed},
+      {"'01.01.2024 00:00:00'", 0, TSettingsWrite::Changed},
+  };
+  TIntegrationRecordsDb records;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.row) + " read as " + FormatDateTime("dd/mm/yyyy hh:nn:ss", c.read));
+    run(std::string("update INTEGRACAO_REST set DATA_UPDATE = ") + c.row + " where FILIAL = 3");
+    const std::string before = text("select coalesce(cast(DATA_UPDATE as varchar(30)), 'null') from INTEGRACAO_REST "
+                                    "where FILIAL = 3");
+    EXPECT_EQ(records.SetDataUpdate(3, 4, stamp, c.read), c.expected);
+    if (c.expected == TSettingsWrite::Written)
+      EXPECT_EQ(count("select count(*) from INTEGRACAO_REST where FILIAL = 3 and DATA_UPDATE = '05.03.2024 10:00:00'"),
+                1);
+    else
+      EXPECT_EQ(text("select coalesce(cast(DATA_UPDATE as varchar(30)), 'null') from INTEGRACAO_REST where FILIAL = 3"),
+                before);
+  }
+}
+
+namespace {
+
+// A client whose token the platform renews on its first run (the row's
+// "tok-old"), and that remembers the token each run began with.
+class GrantOnceClient : public test::QuietClient {
+ public:
+  void PrepareToken() override {
+    Seen().push_back(Auth().AccessToken.Reveal());
+    if (Auth().AccessToken.Reveal() == "tok-old") {
+      Auth().AccessToken = "tok-new";
+      SaveIntegrationSettings();
+    }
+    SetAuthorized(true);
+  }
+  void SyncSalesOrder() override {}
+};
+
+}  // namespace
+
+// A token granted while an ERP screen holds the settings row is not lost:
+// the client goes on with it, a LOGI row says so once, the next passes use
+// it (no new grant), and it is written, with the stamp, once the screen lets
+// go, beside the screen's own edit.
+TEST_F(IntegrationRecordsDb, TokensMetByAHeldRowAreUsedAndWrittenOnceItIsFree) {
+  RegisterPlatformClient<GrantOnceClient>("DbGrantOnceRESTV1");
+  run("update INTEGRACAO_ENVIROMENT set ENVIROM_CLASS = 'DbGrantOnceRESTV1' where ENVIROM_ID = 4");
+  auto screen = env_->main().connect();
+  auto editing = screen->begin();
+  fb::Statement(*editing, "update INTEGRACAO_REST set CODE_APP = 'da tela' where FILIAL = 3").execute();
+
+  pass.TmrIntegrationTimer();
+  pass.TmrIntegrationTimer();
+  ASSERT_TRUE(BackgroundRunner::Instance().Drain(std::chrono::seconds(10)));
+  EXPECT_EQ(Seen(), (std::vector<std::string>{"tok-old", "tok-new"}));
+  EXPECT_EQ(text("select ACCESS_TOKEN from INTEGRACAO_REST where FILIAL = 3"), "tok-old");
+  EXPECT_EQ(count("select count(*) from INTEGRACAO_REST where FILIAL = 3 and DATA_UPDATE = '01.01.2024 00:00:00'"), 1);
+  EXPECT_EQ(count("select count(*) from MAGENTO_LOGS where TIPO = 'LOGI' and STATUS = 0 and CODIGO = 'INTEGRACAO_REST' "
+                  "and MENSAGEM containing 'em uso por outra transação'"),
+            1);
+  std::string day;
+  for (const auto& f : std::filesystem::directory_iterator(dir.path())) day += test::ReadAll(f.path());
+  EXPECT_NE(day.find("INTEGRACAO_REST 4 held by another transaction"), std::string::npos) << day;
+
+  editing->commit();
+  pass.TmrIntegrationTimer();
+  EXPECT_EQ(Seen().back(), "tok-new");
+  EXPECT_EQ(text("select CODE_APP || '|' || ACCESS_TOKEN from INTEGRACAO_REST where FILIAL = 3"), "da tela|tok-new");
+  EXPECT_EQ(count("select count(*) from INTEGRACAO_REST where FILIAL = 3 and DATA_UPDATE = '05.03.2024 10:00:00'"), 1);
 }
 
 TEST_F(IntegrationRecordsDb, QuoteSavingWritesTheLinkAndThePaymentLineOnce) {

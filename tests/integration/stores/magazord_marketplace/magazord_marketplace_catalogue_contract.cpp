@@ -20,6 +20,7 @@ constexpr const char* kMagazordMarketplaceCatalogueContractResource = "/api";
 
 struct Item {
   std::string id;
+  std::string status = "approved";
   int copies = 0;
   std::int64_t marketplaceId = 0;
   bool active = false;
@@ -50,6 +51,15 @@ class MarketplaceCatalogue : public CatalogueAdapter {
     return std::nullopt;
   }
   bool LinksProducts() const override { return false; }
+  // Made by a create whose answer was lost: not approved yet.
+  void MadeThere(const std::string& AProduct) override {
+    std::lock_guard lock(mutex_);
+    Item& i = items_[AProduct];
+    i.id = AProduct;
+    i.status = "pending";
+    ++i.copies;
+    i.marketplaceId = nextId_++;
+  }
   void Forget(const std::string& AProduct) override {
     std::lock_guard lock(mutex_);
     std::erase_if(items_, [&](const auto& i) { return ProductOfSku(i.first) == AProduct; });
@@ -76,11 +86,13 @@ class MarketplaceCatalogue : public CatalogueAdapter {
       i.stock = Amount(stock->AsObject(), "quantity");
     if (const json::Value* price = body.Find("price"); price && price->IfObject()) ApplyPrice(i, price->AsObject());
   }
-  static FakeReply ItemJson(const Item& i) {
+  // An item as the marketplace answers it, its marketplace id as listed (ListedId).
+  FakeReply ItemJson(const Item& i) const {
     std::string id;
     json::AppendQuoted(id, i.id);
-    return FakeReply(200, R"({"id":)" + id + R"(,"idMarketplace":")" + std::to_string(i.marketplaceId) +
-                              R"(","status":"approved"})");
+    const auto own = ListedId(ProductOfSku(i.id), contract::Quoted(std::to_string(i.marketplaceId)));
+    return FakeReply(200, R"({"id":)" + id + (own ? R"(,"idMarketplace":)" + *own : std::string()) +
+                              R"(,"status":)" + contract::Quoted(i.status) + "}");
   }
 
   std::optional<FakeReply> Answer(const RecordedRequest& r) {
@@ -110,7 +122,8 @@ class MarketplaceCatalogue : public CatalogueAdapter {
     auto notFound = [] { return FakeReply(404, R"({"code":"not_found","message":"Item not found"})"); };
     if (r.method == "GET" && part.empty())
       return LookupReply(ProductOfSku(id), [&] { return it == items_.end() ? notFound() : ItemJson(it->second); });
-    if (it == items_.end()) return notFound();
+    // an item in the trash: read by its id, not found by a change
+    if (it == items_.end() || (r.method == "PUT" && Trashed(ProductOfSku(id)))) return notFound();
     Item& i = it->second;
     const std::string product = ProductOfSku(id);
     if (r.method == "GET" && part == "stock")

@@ -68,6 +68,9 @@ class MagazordSiteCatalogue : public CatalogueAdapter {
   std::optional<std::string> NotApplicable(CatalogueScenario AScenario) const override {
     if (AScenario == CatalogueScenario::TwoWithOneCode)
       return "the site keys a product by our code (\"v2/site/produto/{codigo}\"): it cannot hold two of one code";
+    if (AScenario == CatalogueScenario::LookupIdUnreadable)
+      return "the site keys a product by our code: its read by code (\"v2/site/produto/{codigo}\") gives no id of "
+             "its own to read";
     return std::nullopt;
   }
   bool LinksProducts() const override { return false; }
@@ -164,7 +167,10 @@ class MagazordSiteCatalogue : public CatalogueAdapter {
     const std::string derivation = "/derivacao";
     if (tail.empty()) {
       if (r.method == "GET") return LookupReply(code, [&] { return Found(skus_.count(code) > 0); });
-      if (r.method == "PUT" && skus_.count(code)) return UploadReply(code, [&] { return Write(code, body, false); });
+      if (r.method == "PUT" && skus_.count(code) && !Trashed(code))
+        return UploadReply(code, [&] { return Write(code, body, false); });
+      // a product in the trash: read by its code, not found by a change
+      if (r.method == "PUT") return Found(false);
       return std::nullopt;
     }
     if (tail == derivation && r.method == "POST") {
@@ -174,7 +180,9 @@ class MagazordSiteCatalogue : public CatalogueAdapter {
     if (tail.rfind(derivation + "/", 0) != 0) return std::nullopt;
     const std::string sku = tail.substr(derivation.size() + 1);
     if (r.method == "GET") return LookupReply(code, [&] { return Found(skus_.count(sku) > 0); });
-    if (r.method == "PUT" && skus_.count(sku)) return UploadReply(code, [&] { return Write(sku, body, false); });
+    if (r.method == "PUT" && skus_.count(sku) && !Trashed(code))
+      return UploadReply(code, [&] { return Write(sku, body, false); });
+    if (r.method == "PUT") return Found(false);
     return std::nullopt;
   }
 

@@ -144,6 +144,8 @@ class RecordingQuotes : public TQuoteSavingDb {
     written.push_back(Parse(TOrvLibJSON::ObjectToJsonString(&order)).AsObject());
     return true;
   }
+  // what a quote holds: as written (no operator here)
+  std::optional<TOrvQuoteDigests> QuoteDigests(std::int32_t) override { return TOrvQuoteDigests{}; }
   std::vector<json::Object> written;
 
  private:

@@ -98,6 +98,12 @@ class MarknetCatalogue : public CatalogueAdapter {
     others_[AProduct] = nextId_++;
     return {std::to_string(p.id), std::to_string(others_[AProduct])};
   }
+  void MadeThere(const std::string& AProduct) override {
+    std::lock_guard lock(mutex_);
+    MarknetCatalogueContractProduct& p = products_[AProduct];
+    p.id = nextId_++;
+    p.copies = 1;
+  }
 
   Listing Shown(const std::string& AProduct, const std::string& ASize) const override {
     std::lock_guard lock(mutex_);
@@ -160,7 +166,8 @@ class MarknetCatalogue : public CatalogueAdapter {
       return LookupReply(code, [&] {
         const auto it = products_.find(code);
         if (it == products_.end() || it->second.copies == 0) return FakeReply(200, R"({"produtos":[]})");
-        std::string list = R"({"cdProduto":")" + std::to_string(it->second.id) + R"("})";
+        const auto id = ListedId(code, contract::Quoted(std::to_string(it->second.id)));
+        std::string list = "{" + (id ? R"("cdProduto":)" + *id : std::string()) + "}";
         if (const auto other = others_.find(code); other != others_.end())
           list += R"(,{"cdProduto":")" + std::to_string(other->second) + R"("})";
         return FakeReply(200, R"({"produtos":[)" + list + "]}");
@@ -178,7 +185,8 @@ class MarknetCatalogue : public CatalogueAdapter {
       });
     if (action == "editarProduto") {
       const auto it = products_.find(code);
-      if (it == products_.end() || std::to_string(it->second.id) != Text(data, "cdProduto"))
+      // a product in the trash: listed by the search, not found by a change
+      if (it == products_.end() || std::to_string(it->second.id) != Text(data, "cdProduto") || Trashed(code))
         return FakeReply(200, R"({"erros":[{"cd":"404","message":"Produto não encontrado"}]})");
       return UploadReply(code, [&] {
         Apply(it->second, data);

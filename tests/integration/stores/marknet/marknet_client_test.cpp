@@ -462,10 +462,9 @@ TEST_F(MarknetClient, BaseReferencesArePushedWithTheirVariants) {
                                            "Resource: editarProduto"}));
 }
 
-// The platform sent the base references changed since DATA_UPDATE: one it
-// did not take (an error it may get past, an answer cut, a look-up not
-// answered) is sent again on the next pass, whose window starts when this
-// one began; one it refused for good is not, nor is one it took.
+// The platform sent the base references changed: one it did not take (an
+// error it may get past, an answer cut, a look-up not answered) is sent again
+// on the next pass; one it refused for good is not, nor is one it took.
 TEST_F(MarknetClient, AProductNotTakenGoesAgainOnTheNextPass) {
   struct Case {
     const char* what;
@@ -485,11 +484,12 @@ TEST_F(MarknetClient, AProductNotTakenGoesAgainOnTheNextPass) {
       {"data refused", found, FakeReply(200, R"({"erros":[{"cd":"3","message":"sem sku"}]})"), false},
       {"taken", found, took, false},
   };
-  const TDateTime firstPass = Now();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    // both changed at 11:00, after DATA_UPDATE; REF1 not linked yet, REF2 linked
+    // both changed at 11:00, after DATA_UPDATE; REF1 not linked yet, REF2 linked; nothing sent of them yet
     env.main().run("delete from INTEGRACAO_PRODUTOS where CODIGO_PRODUTO = 'REF1'");
+    env.main().run("delete from ORV_PRODUTOS_ENVIADOS");
+    env.main().run("delete from ORV_PRODUTOS_PASSAGEM");
     env.main().run("update PRODUTO set EXPORTA = '10.03.2026 11:00' where CODIGO in ('REF1', 'REF2')");
     FreshClient fresh(logs.path(), client.Auth().DataUpdate.value);
     fresh.platform.on("POST", "/api/pegarProdutosPorCds", c.lookUp);
@@ -513,8 +513,6 @@ TEST_F(MarknetClient, AProductNotTakenGoesAgainOnTheNextPass) {
     fresh.client.SyncProducts();
     const std::size_t ref1First = uploads("REF1");
     EXPECT_EQ(uploads("REF2"), 1u);  // the others go
-    // the next pass's window starts when this one began
-    fresh.client.Auth().DataUpdate = firstPass;
     fresh.client.SyncProducts();
 
     EXPECT_EQ(uploads("REF1") - ref1First, c.again ? 1u : 0u);

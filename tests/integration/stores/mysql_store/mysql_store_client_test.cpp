@@ -3,6 +3,7 @@
 // a bad database name or password stops the pass without leaking the secret.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -325,6 +326,12 @@ TEST_F(MySqlStoreClient, AcceptedAuctionsWithSellerNumberBecomeQuotes) {
 TEST_F(MySqlStoreClient, AQuoteTheErpRefusesLeavesARowWithTheReason) {
   env.main().run("insert into ORCAMENTO (CODIGO, FILIAL) values (55, 1)");
   env.main().run("insert into INTEGRACAO_PEDIDOS values (55, 'ORC', 1004, 0, 6)");
+  {
+    // written by the service from another copy of the order: a rewrite is due
+    TQuoteSavingDb db;
+    TWrittenOrder before{"antes", "antes", "antes", 0, 1004, db.QuoteDigests(55), false};
+    db.KeepWrittenOrder(6, 55, before);
+  }
   class Refusing : public test::StoreRecordingQuotes {
    public:
     using test::StoreRecordingQuotes::StoreRecordingQuotes;
@@ -363,17 +370,73 @@ TEST_F(MySqlStoreClient, AnOrderMetAgainUpdatesItsQuote) {
   client.SyncSalesOrder();
 
   // New quotes for 1001 and 1005 only (the recorder numbers a new quote by
-  // the writes before it); a meeting of an order the store changed is an
-  // update, of the items too while every line's product is known; one
-  // unchanged writes nothing.
-  EXPECT_EQ(Links(), (std::vector<std::string>{"55 77 9", "300 1001 6", "302 1005 6"}));
+  // the writes before it); the quote linked before records were kept (55) is
+  // taken as it stands, not written; a change of the items with a line of a
+  // product the ERP does not know is told, not written; one unchanged writes
+  // nothing.
+  EXPECT_EQ(Links(), (std::vector<std::string>{"55 77 9", "300 1001 6", "301 1005 6"}));
   std::vector<std::string> saved;
   for (std::size_t n = 0; n < quotes->written.size(); ++n)
     saved.push_back(MysqlStoreClientText(Written(n), "integrationID") + ":" + MysqlStoreClientText(Written(n), "id") + ":" +
                     (quotes->options_[n].SaveItems ? "items" : "header"));
-  EXPECT_EQ(saved, (std::vector<std::string>{"PD-1001:300:items", "PD-1004:55:items", "PD-1005:302:items",
-                                             "PD-1005:302:header"}));
+  EXPECT_EQ(saved, (std::vector<std::string>{"PD-1001:300:items", "PD-1005:301:items"}));
+  const auto rows = Logs("PEDI");
+  EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
+                          [](const TIntegrationLogRow& r) {
+                            return r.MENSAGEM.find("PD-1005 mudou na plataforma depois de importado: os itens") !=
+                                   std::string::npos;
+                          }),
+            1);
+  // the store changes it again with every product known: written with its items
+  mariadb->Execute("use shop;\ndelete from order_sku where order_id = 1005 and refid = 'NOPE7-G';");
+  client.SyncSalesOrder();
+  ASSERT_EQ(quotes->written.size(), 3u);
+  EXPECT_EQ(MysqlStoreClientText(Written(2), "id"), "301");
+  EXPECT_TRUE(quotes->options_[2].SaveItems);
   ExpectNoSecretLogged();
+}
+
+// An order with two payments comes in two rows of the order query, in
+// whatever order the server's plan gives them: it is read from its first
+// payment on every pass, also when a page ends between its rows, so an
+// unchanged order is never written again because the rows came the other way.
+TEST_F(MySqlStoreClient, AnOrderWithTwoPaymentsIsReadFromItsFirstOnEveryPass) {
+  // the second payment is stored ahead of the first, so a plan reading the
+  // table as stored gives it first
+  mariadb->Execute(
+      "use shop;\n"
+      "update order_payment_transaction_payment set id = 900 where order_payment_transaction_id = 31;\n"
+      "insert into order_payment_transaction_payment (id, order_payment_transaction_id, paymentSystem, "
+      "paymentSystemName, Value, installments, `group`) values (5, 31, '6', 'boleto', 10.00, '1', 'bankInvoice');");
+  struct Paged : TOrvPellowDigitalMySQLV1 {
+    std::size_t rows = kRowsPerPage;
+    std::size_t RowsPerPage() const override { return rows; }
+  };
+  for (const std::size_t rows : {std::size_t{100}, std::size_t{1}}) {
+    Paged paged;
+    TOrvIntegrationAuth& a = paged.Auth();
+    a.CompanyID = 1;
+    a.EnviromentID = 6;
+    a.BaseUrl = client.Auth().BaseUrl;
+    a.ResourceURI = "shop";
+    a.ConsumerKey = kUser;
+    a.ConsumerSecret = kPassword;
+    a.DataUpdate = client.Auth().DataUpdate;
+    a.DefaultPriceList = 3;
+    paged.SetLogFolder(logs.path());
+    paged.rows = rows;
+    paged.PrepareToken();
+    env.main().run("delete from INTEGRACAO_PEDIDOS");
+    env.main().run("delete from ORV_PEDIDOS_GRAVADOS");
+    const std::size_t first = quotes->written.size();
+    paged.SyncSalesOrder();
+    ASSERT_GT(quotes->written.size(), first) << rows;
+    EXPECT_EQ(MysqlStoreClientText(Written(first), "integrationID"), "PD-1001") << rows;
+    const auto notes = Notes(Written(first));
+    EXPECT_NE(std::find(notes.begin(), notes.end(), "2 Forma de Pagamento: 6-BOLETO R$ 10,00 Nº Parcelas: 1"),
+              notes.end())
+        << rows << ": " << notes.back();
+  }
 }
 
 // A pass over orders already imported and unchanged reads a page of them in
@@ -568,6 +631,50 @@ TEST_F(MySqlStoreClient, AStatementPastTheReadTimeOutIsAnError) {
   connection.Open(settings);
   EXPECT_EQ(connection.Select("select 1 as one").at(0).at("one"), "1");
   EXPECT_THROW(connection.Select("select sleep(5)"), std::runtime_error);
+}
+
+// The order query runs on the shop's server past the client's read time-out
+// (here each order row costs it a long computation, which the server does not
+// drop when its client goes, as it would a wait): when the client gives up, the
+// query is ended on the server too, and the row says so; every pass that
+// times out again leaves none running. Once the store answers in time the
+// orders come in.
+TEST_F(MySqlStoreClient, AListQueryPastTheTimeOutIsEndedOnTheServer) {
+  mariadb->Execute("use shop; rename table `order` to order_rows;"
+                   "create view `order` as select * from order_rows where benchmark(500000000, md5('x')) = 0;");
+  struct Restore {
+    MariaDbServer& server;
+    ~Restore() { server.Execute("use shop; drop view `order`; rename table order_rows to `order`;"); }
+  } restore{*mariadb};
+  client.ConnectionSettings().ReadTimeout = std::chrono::seconds(1);
+  const MariaDbServer::Session watcher = mariadb->Open();
+  // the reader's statements still on the server, waited for while the kill
+  // takes effect (at most a bound that holds on a loaded machine, far below
+  // what one row of the query takes)
+  auto running = [&] {
+    const std::string sql = std::string("select count(*) from information_schema.processlist where user = '") +
+                            kUser + "' and command = 'Query'";
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    long long n = watcher.Number(sql);
+    while (n > 0 && std::chrono::steady_clock::now() < until) n = watcher.Number(sql);
+    return n;
+  };
+  for (int pass = 1; pass <= 2; ++pass) {
+    SCOPED_TRACE("pass " + std::to_string(pass));
+    const std::string error = ErrorOf(client);
+    EXPECT_NE(error.find("a consulta foi encerrada no servidor (KILL QUERY"), std::string::npos) << error;
+    EXPECT_EQ(running(), 0) << "the order query is left running on the shop's server";
+  }
+  const auto rows = Logs("LOGI");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_NE(rows[0].MENSAGEM.find("encerrada no servidor"), std::string::npos) << rows[0].MENSAGEM;
+  EXPECT_TRUE(quotes->written.empty());
+
+  client.ConnectionSettings().ReadTimeout = std::chrono::seconds(60);
+  mariadb->Execute("use shop; create or replace view `order` as select * from order_rows;");
+  client.SyncSalesOrder();
+  EXPECT_EQ(quotes->written.size(), 3u);
+  ExpectNoSecretLogged();
 }
 
 // A quote made before its product's size grid was switched on gets the

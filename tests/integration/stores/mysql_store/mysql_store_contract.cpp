@@ -111,6 +111,12 @@ class StoreRelay {
     std::lock_guard lock(mutex_);
     itemFailure_ = std::move(AFailureOf);
   }
+  // AHook runs once, when the client next sends something, before it goes
+  // on to the server.
+  void OnNextSend(std::function<void()> AHook) {
+    std::lock_guard lock(mutex_);
+    nextSend_ = std::move(AHook);
+  }
   // The start of the window the last order query asked for, as written.
   std::optional<std::string> LastWindow() const {
     std::lock_guard lock(mutex_);
@@ -212,6 +218,12 @@ class StoreRelay {
         break;
       }
       if (from == AClient) {
+        std::function<void()> hook;
+        {
+          std::lock_guard lock(mutex_);
+          hook.swap(nextSend_);
+        }
+        if (hook) hook();
         if (const auto failure = ItemFailure(std::string(buffer, n))) {
           if (*failure == DetailFailure::NoAnswer) break;
           if (*failure == DetailFailure::CutJson) {
@@ -253,6 +265,7 @@ class StoreRelay {
   Mode mode_ = Mode::Pass;
   std::optional<std::string> window_;
   std::function<std::optional<DetailFailure>(std::int64_t)> itemFailure_;
+  std::function<void()> nextSend_;
   std::thread acceptor_;
   std::vector<std::thread> connections_;  // only the acceptor adds to it
 };
@@ -314,6 +327,8 @@ class MySqlStoreContract : public PlatformAdapter {
       default: return std::nullopt;
     }
   }
+
+  void WhileAnswering(std::function<void()> AEdit) override { relay_.OnNextSend(std::move(AEdit)); }
 
   // The rows a page of the order query holds (the client's LIMIT); an order
   // of the fake is one row.

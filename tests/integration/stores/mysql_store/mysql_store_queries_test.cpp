@@ -29,7 +29,7 @@ TEST(MySQLStoreQueries, OrderStatementUsesTheQuotedDatabaseOneWindowStartAndAPag
             std::string::npos);
   EXPECT_NE(sql.find("\nwhere ( ( ord.creationDate >= '2024-03-10 08:05' )\nor     ( ord.lastChange >= '2024-03-10 "
                      "08:05' )\nor     ( oauc.firstBidEnd >= '2024-03-10 08:05' ) )\nand ord.id > 1234\n"
-                     "order by ord.id, ord.creationDate, ord.lastChange, oauc.firstBidEnd\nlimit 100"),
+                     "order by ord.id, ord.creationDate, ord.lastChange, oauc.firstBidEnd, optp.id\nlimit 100"),
             std::string::npos)
       << sql;
   EXPECT_EQ(TOrvMySQLStoreQueries::ItemSQL(42).substr(TOrvMySQLStoreQueries::ItemSQL(42).rfind("where")),

@@ -68,6 +68,12 @@ class RoiCommerceCatalogue : public CatalogueAdapter {
     others_[AProduct] = nextId_++;
     return {std::to_string(p.id), std::to_string(others_[AProduct])};
   }
+  void MadeThere(const std::string& AProduct) override {
+    std::lock_guard lock(mutex_);
+    RoiCommerceCatalogueContractProduct& p = products_[AProduct];
+    p.id = nextId_++;
+    p.copies = 1;
+  }
 
   Listing Shown(const std::string& AProduct, const std::string& ASize) const override {
     std::lock_guard lock(mutex_);
@@ -105,7 +111,8 @@ class RoiCommerceCatalogue : public CatalogueAdapter {
       return LookupReply(code, [&] {
         const auto it = products_.find(code);
         if (it == products_.end()) return FakeReply(200, R"({"produtos":[]})");
-        std::string list = R"({"produto_id":")" + std::to_string(it->second.id) + R"(","codigo":)" +
+        const auto id = ListedId(code, contract::Quoted(std::to_string(it->second.id)));
+        std::string list = "{" + (id ? R"("produto_id":)" + *id + "," : std::string()) + R"("codigo":)" +
                            contract::Quoted(code) + "}";
         if (const auto other = others_.find(code); other != others_.end())
           list += R"(,{"produto_id":")" + std::to_string(other->second) + R"(","codigo":)" + contract::Quoted(code) +
@@ -125,7 +132,8 @@ class RoiCommerceCatalogue : public CatalogueAdapter {
       });
     if (r.method == "PUT") {
       const auto it = products_.find(code);
-      if (it == products_.end() || std::to_string(it->second.id) != Text(body, "produto_id"))
+      // a product in the trash: listed by the search, not found by a change
+      if (it == products_.end() || std::to_string(it->second.id) != Text(body, "produto_id") || Trashed(code))
         return FakeReply(200, R"({"status":404,"message":"Produto não encontrado"})");
       return UploadReply(code, [&] {
         Apply(it->second, body);

@@ -167,7 +167,7 @@ TEST_F(RoiClient, QueuedOrdersBecomeQuotesAndLeaveTheQueue) {
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0].query, "Page=1&PerPage=20");
   EXPECT_EQ(list[1].query, "Page=2&PerPage=20");
-  ASSERT_EQ(quotes->written.size(), 2u);
+  ASSERT_EQ(quotes->written.size(), 1u);
   const json::Object first = json::Parse(quotes->written[0]).AsObject();
   EXPECT_EQ(first.Find("integrationID")->AsString(), "9001");
   EXPECT_EQ(first.Find("percDiscount")->Text(), "10");
@@ -177,9 +177,9 @@ TEST_F(RoiClient, QueuedOrdersBecomeQuotesAndLeaveTheQueue) {
   EXPECT_EQ(people.Find("phones")->AsArray().size(), 1u);
   EXPECT_EQ(first.Find("notes")->AsArray()[0].AsObject().Find("note")->AsString(), "PAGAMENTO: Pix\rENVIO: Sedex\rPix");
   EXPECT_TRUE(quotes->options_[0].IsSendEmail);
-  // The linked order is rewritten, not duplicated.
-  const json::Object second = json::Parse(quotes->written[1]).AsObject();
-  EXPECT_EQ(second.Find("id")->Text(), "55");
+  // The order linked before what was written of it was kept is taken as its
+  // quote stands: not written over, not duplicated.
+  EXPECT_EQ(Count("select ADOTADO from ORV_PEDIDOS_GRAVADOS where ORCAMENTO = 55 and ENVIRONMENT = 4"), 1);
   EXPECT_EQ(Requests("DELETE", "/api/pedidos/9001").size(), 1u);
   EXPECT_EQ(Requests("DELETE", "/api/pedidos/9002").size(), 1u);
   EXPECT_TRUE(Requests("DELETE", "/api/pedidos/9003").empty());

@@ -66,18 +66,9 @@ class TrayCatalogue : public CatalogueAdapter {
     std::erase_if(products_, [&](const auto& p) { return p.second.reference == AProduct; });
   }
   std::vector<std::string> HoldTwice(const std::string& AProduct) override {
-    std::lock_guard lock(mutex_);
-    std::vector<std::string> ids;
-    for (int n = 0; n < 2; ++n) {
-      TrayCatalogueContractProduct p;
-      p.id = nextId_++;
-      p.copies = 1;
-      p.reference = AProduct;
-      products_[p.id] = p;
-      ids.push_back(std::to_string(p.id));
-    }
-    return ids;
+    return {MadeByHand(AProduct), MadeByHand(AProduct)};
   }
+  void MadeThere(const std::string& AProduct) override { MadeByHand(AProduct); }
 
   Listing Shown(const std::string& AProduct, const std::string& ASize) const override {
     std::lock_guard lock(mutex_);
@@ -118,6 +109,16 @@ class TrayCatalogue : public CatalogueAdapter {
     set("available", p.available);
   }
 
+  std::string MadeByHand(const std::string& AProduct) {
+    std::lock_guard lock(mutex_);
+    TrayCatalogueContractProduct p;
+    p.id = nextId_++;
+    p.copies = 1;
+    p.reference = AProduct;
+    products_[p.id] = p;
+    return std::to_string(p.id);
+  }
+
   static FakeReply Saved(const TrayCatalogueContractProduct& p, int status, const char* message) {
     return FakeReply(status, R"({"message":")" + std::string(message) + R"(","id":")" + std::to_string(p.id) +
                                  R"(","code":)" + std::to_string(status) + "}");
@@ -139,8 +140,10 @@ class TrayCatalogue : public CatalogueAdapter {
         for (const auto& [id, p] : products_)
           if ((!reference.empty() && p.reference == reference) || (!ean.empty() && p.ean == ean)) {
             ++total;
-            list += std::string(list.empty() ? "" : ",") + R"({"Product":{"id":")" + std::to_string(id) +
-                    R"(","reference":)" + contract::Quoted(p.reference) +
+            const auto listed = ListedId(p.reference, contract::Quoted(std::to_string(id)));
+            list += std::string(list.empty() ? "" : ",") + R"({"Product":{)" +
+                    (listed ? R"("id":)" + *listed + "," : std::string()) + R"("reference":)" +
+                    contract::Quoted(p.reference) +
                     R"(,"url":{"http":"http://loja.example/p","https":"https://loja.example/p"}}})";
           }
         return FakeReply(200, R"({"paging":{"total":)" + std::to_string(total) +
@@ -158,7 +161,9 @@ class TrayCatalogue : public CatalogueAdapter {
         return Saved(p, 201, "Created");
       });
     std::int64_t id = 0;
-    if (r.method == "PUT" && std::sscanf(path.c_str(), "/products/%ld", &id) == 1 && products_.count(id)) {
+    // a product in the trash: listed by the search, not found by a change
+    if (r.method == "PUT" && std::sscanf(path.c_str(), "/products/%ld", &id) == 1 && products_.count(id) &&
+        !Trashed(products_.at(id).reference)) {
       TrayCatalogueContractProduct& p = products_.at(id);
       return UploadReply(p.reference, [&] {
         if (const json::Value* product = body.Find("Product"); product && product->IfObject())

@@ -207,7 +207,8 @@ TEST_F(TrayClient, TokenKeptRefreshedOrAskedFor) {
 
 // The store forgot a token whose stored expiry is years away: the refused
 // token is renewed at once and the call made again with the new one; no one
-// has to clear ACCESS_TOKEN by hand.
+// has to clear ACCESS_TOKEN by hand, and nothing failed that a row should
+// tell.
 TEST_F(TrayClient, ATokenTheStoreRefusesIsRenewedAndTheCallMadeAgain) {
   const std::string answer = R"({"code":201,"message":"ok","access_token":"AT-novo","refresh_token":"RT-novo",)"
                              R"("date_expiration_access_token":"2030-03-10 13:30:00",)"
@@ -231,12 +232,14 @@ TEST_F(TrayClient, ATokenTheStoreRefusesIsRenewedAndTheCallMadeAgain) {
   EXPECT_EQ(lists[1].query, "access_token=AT-novo&status=pedido&page=1&limit=50");
   ASSERT_FALSE(records->saved.empty());
   EXPECT_EQ(records->saved.back().accessToken, "AT-novo");
+  for (const auto& row : records->Logs()) EXPECT_NE(row.STATUS, 0) << row.TIPO << " " << row.MENSAGEM;
   ExpectNoSecretLogged();
 }
 
 // The token lost in the middle of a pass (the store refuses it, then its
 // refresh and a new grant): no call of the rest of the pass goes out with an
-// empty token; the next listing is not asked for at all.
+// empty token; the next listing is not asked for at all; the token
+// request's row is the one failure told.
 TEST_F(TrayClient, ATokenLostInThePassSendsNoCallWithoutOne) {
   client.Auth().ExpirationAccessToken = EncodeDateTime(2030, 1, 1, 0, 0, 0);
   client.Auth().ExpirationRefreshToken = EncodeDateTime(2030, 2, 1, 0, 0, 0);
@@ -254,6 +257,10 @@ TEST_F(TrayClient, ATokenLostInThePassSendsNoCallWithoutOne) {
   EXPECT_EQ(lists[0].query, std::string("access_token=") + kAccessToken + "&status=pedido&page=1&limit=50");
   for (const auto& r : server.requests())
     EXPECT_EQ(r.query.find("access_token=&"), std::string::npos) << r.method << " " << r.path << "?" << r.query;
+  std::vector<std::string> failures;
+  for (const auto& row : records->Logs())
+    if (row.STATUS == 0) failures.push_back(row.TIPO + " " + row.CODIGO + " " + row.INTEGRACAO);
+  EXPECT_EQ(failures, std::vector<std::string>{"JSON Request OAuth2"});
   ExpectNoSecretLogged();
 }
 
@@ -272,6 +279,7 @@ TEST_F(TrayClient, OrderStatusIsMatchedToTheStoresStatuses) {
       {"a enviar;9", {"A ENVIAR"}, ""},
       {"a enviar;a faturar", {"A ENVIAR"}, "\"a faturar\""},
       {"a faturar", {}, "\"a faturar\""},
+      {"  ", {}, "ORDER_STATUS vazio"},  // no status to read: nothing read, said so
   };
   server.on("GET", "/web_api/orders", FakeReply(200, R"({"Orders":[]})"));
   for (const Case& c : cases) {
@@ -301,7 +309,9 @@ TEST_F(TrayClient, OrderStatusIsMatchedToTheStoresStatuses) {
     }
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_NE(rows[0].find(c.refused), std::string::npos) << rows[0];
-    EXPECT_NE(rows[0].find("A ENVIAR (9)"), std::string::npos) << rows[0];
+    if (!TrimText(c.setting).empty()) {
+      EXPECT_NE(rows[0].find("A ENVIAR (9)"), std::string::npos) << rows[0];
+    }
     EXPECT_TRUE(tray.DataUpdateKept());
   }
 }

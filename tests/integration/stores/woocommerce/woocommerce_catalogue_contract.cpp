@@ -60,17 +60,9 @@ class WooCatalogue : public CatalogueAdapter {
     std::erase_if(records_, [&](const auto& r) { return ProductOfSku(r.second.sku) == AProduct; });
   }
   std::vector<std::string> HoldTwice(const std::string& AProduct) override {
-    std::lock_guard lock(mutex_);
-    std::vector<std::string> ids;
-    for (int n = 0; n < 2; ++n) {
-      Record r;
-      r.id = nextId_++;
-      r.sku = AProduct;
-      records_[r.id] = r;
-      ids.push_back(std::to_string(r.id));
-    }
-    return ids;
+    return {MadeByHand(AProduct), MadeByHand(AProduct)};
   }
+  void MadeThere(const std::string& AProduct) override { MadeByHand(AProduct); }
 
   Listing Shown(const std::string& AProduct, const std::string& ASize) const override {
     std::lock_guard lock(mutex_);
@@ -114,8 +106,19 @@ class WooCatalogue : public CatalogueAdapter {
     if (body.Find("stock_quantity")) r.quantity = Amount(body, "stock_quantity");
   }
 
-  FakeReply Json(const Record& r) const {
-    return FakeReply(200, R"({"id":)" + std::to_string(r.id) + R"(,"sku":)" + Quote(r.sku) +
+  std::string MadeByHand(const std::string& AProduct) {
+    std::lock_guard lock(mutex_);
+    Record r;
+    r.id = nextId_++;
+    r.sku = AProduct;
+    records_[r.id] = r;
+    return std::to_string(r.id);
+  }
+
+  // A product as the store answers it; in a search, its id as listed (ListedId).
+  FakeReply Json(const Record& r, bool AListed = false) const {
+    const auto id = AListed ? ListedId(r.sku, std::to_string(r.id)) : std::to_string(r.id);
+    return FakeReply(200, "{" + (id ? R"("id":)" + *id + "," : std::string()) + R"("sku":)" + Quote(r.sku) +
                               R"(,"permalink":"https://loja.example/p/)" + std::to_string(r.id) + R"(","status":)" +
                               Quote(r.status) + R"(,"stock_status":)" + Quote(StockStatus(r)) + "}");
   }
@@ -147,7 +150,7 @@ class WooCatalogue : public CatalogueAdapter {
       return LookupReply(ProductOfSku(sku), [&] {
         std::string list;
         for (const auto& [id, rec] : records_)
-          if (rec.parent == 0 && rec.sku == sku) list += std::string(list.empty() ? "" : ",") + Json(rec).body;
+          if (rec.parent == 0 && rec.sku == sku) list += std::string(list.empty() ? "" : ",") + Json(rec, true).body;
         return FakeReply(200, "[" + list + "]");
       });
     }
@@ -159,7 +162,8 @@ class WooCatalogue : public CatalogueAdapter {
     std::int64_t id = 0, variation = 0;
     char tail[16] = {};
     const int read = std::sscanf(path.c_str(), "/products/%ld/variations/%ld", &id, &variation);
-    if (read >= 1 && records_.count(id)) {
+    // a product in the trash: listed by the search, not found by a write
+    if (read >= 1 && records_.count(id) && !Trashed(records_.at(id).sku)) {
       const std::string product = records_.at(id).sku;
       if (read == 1 && std::sscanf(path.c_str(), "/products/%*d/%15s", tail) == 1 &&
           std::string(tail) == "variations" && r.method == "POST")

@@ -189,6 +189,11 @@ class WooClient : public test::IntegrationDbTest {
     a.DefaultPriceList = 1;
     client.PrepareAuth();
   }
+  // The record of a quote the service wrote from another copy of its order.
+  void WrittenBefore(std::int32_t AQuote, std::int64_t AOrder) {
+    saving->digests[{client.Auth().EnviromentID, AQuote}] =
+        TWrittenOrder{"antes", "antes", "antes", -1, AOrder, TOrvQuoteDigests{}, false};
+  }
   void TearDown() override {
     BackgroundRunner::Instance().Drain(std::chrono::seconds(10));
     SetQuoteSaving(nullptr);
@@ -582,6 +587,7 @@ TEST_F(WooClient, ALineTotalAboveItsSubtotalSetsTheOrderAside) {
 TEST_F(WooClient, AnImportedQuoteNotYetASalesOrderIsUpdated) {
   client.Auth().OrderStatus = "on-hold";
   lookups->quotes = {{104, 60}};
+  WrittenBefore(60, 104);
   const json::Array all = json::Parse(kOrders).AsArray();
   On("GET", "orders", FakeReply(200, "[" + json::Write(all[2]) + "]"));
   On("GET", "orders", FakeReply(200, "[]"));
@@ -840,7 +846,9 @@ TEST_F(WooClient, AStatusPushTheStoreRefusedOrAStopCutOffIsSentAgain) {
     EXPECT_EQ(pushes(), before + 2);
     client.SyncSalesOrder();
     EXPECT_EQ(pushes(), before + 2);
-    EXPECT_EQ(saving->written.size(), 1u) << "the quote was written again while its order was as imported";
+    // (a quote linked with no record of what was written is taken as it stands)
+    EXPECT_EQ(saving->written.size(), c.importedBefore ? 0u : 1u)
+        << "the quote was written again while its order was as imported";
   }
 }
 
@@ -861,6 +869,7 @@ TEST_F(WooClient, AStatusChangeAloneIsWrittenAndARefusedOneTriedAgain) {
   lookups->lines["CAM001-M"] = {"CAM001", 2};
   run("insert into ORCAMENTO (CODIGO, FILIAL) values (42, 12)");
   lookups->quotes[1019] = 42;
+  WrittenBefore(42, 1019);
   catalogue->linkStatus[42] = 2;
   saving->statusCode = 3;
   client.SyncSalesOrder();

@@ -1,0 +1,161 @@
+#include "base/changed_products_pass.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "dml_orv_produtos_enviados.h"
+#include "dml_orv_produtos_passagem.h"
+#include "orv_query.h"
+#include "qry_items.h"
+#include "queries/qry_integration_changed_products.h"
+#include "queries/query_read.h"
+#include "sql_text.h"
+
+namespace orv {
+
+TDateTime EarliestUncommittedStamp(const std::optional<TChangeHorizon>& AHorizon) {
+  TDateTime stamp = Now();
+  if (AHorizon) {
+    stamp = std::min(stamp, AHorizon->DatabaseNow);
+    // a user that sees only its own transactions learns nothing of the ERP's from them
+    if (AHorizon->SeesEveryTransaction && AHorizon->OldestOpenWrite)
+      stamp = std::min(stamp, *AHorizon->OldestOpenWrite);
+  }
+  // the database keeps stamps finer than a second; a whole second not rounded down by the product
+  return std::floor(stamp * 86400.0 + 1e-6) / 86400.0;
+}
+
+std::optional<std::string> DatabaseUserNote(const std::optional<TChangeHorizon>& AHorizon,
+                                            std::chrono::minutes AOverlap) {
+  if (!AHorizon || AHorizon->SeesEveryTransaction) return std::nullopt;
+  return "Usuário do banco de dados " + AHorizon->User +
+         ": não é SYSDBA nem o dono do banco e não vê as transações abertas de outros usuários; os produtos "
+         "alterados (ROI Commerce, Marknet) são lidos de novo desde " + std::to_string(AOverlap.count()) +
+         " min antes da última passagem ([Integracao] TransacaoMaisLonga): a alteração de uma transação aberta "
+         "por mais tempo que isso só é enviada quando o produto mudar de novo";
+}
+
+TChangedProductsPass::TChangedProductsPass(TOrvFactoryIntegrationBase& AClient, bool AOnlyBaseReferences,
+                                           std::chrono::minutes AOverlap)
+    : FClient(AClient), FOnlyBaseReferences(AOnlyBaseReferences), FOverlap(AOverlap) {}
+
+void TChangedProductsPass::Run(const TUpload& AUpload) {
+  // read before the selection: a change committed after it carries a stamp no earlier
+  const auto records = IntegrationRecordsShared();
+  const std::optional<TChangeHorizon> horizon = records ? records->ChangeHorizon() : std::nullopt;
+  TPlace place = ReadPlace();
+  if (place.SweepEnd <= 0) {
+    place.SweepEnd = EarliestUncommittedStamp(horizon);
+    place.AfterStamp = 0;
+    place.AfterProduct.clear();
+  }
+  const bool seesEveryTransaction = !horizon || horizon->SeesEveryTransaction;
+  TDateTime from = place.Since;
+  if (from > 0 && !seesEveryTransaction) from = std::max<TDateTime>(1, from - FOverlap.count() / 1440.0);
+
+  const std::vector<TChanged> changed = SelectChanged(place, from);
+  std::size_t handled = 0;
+  for (const TChanged& product : changed) {
+    TExportOutcome outcome = TExportOutcome::Retry;
+    if (!FClient.ExportProduct(product.code, true, [&] { return outcome = Send(product, AUpload); })) break;
+    if (outcome == TExportOutcome::Taken || outcome == TExportOutcome::RefusedForGood) KeepSent(product);
+    // one not taken holds the stamp, unless its promotion alone brought it
+    else if (product.stamp >= from) place.SweepEnd = std::min(place.SweepEnd, product.stamp);
+    place.AfterStamp = product.stamp;
+    place.AfterProduct = product.code;
+    ++handled;
+  }
+  if (handled == changed.size() && changed.size() < static_cast<std::size_t>(kRowsRead)) {
+    // the end of the selection: the next pass starts a new sweep from the stamp
+    place.Since = place.SweepEnd;
+    place.SweepEnd = 0;
+    place.AfterStamp = 0;
+    place.AfterProduct.clear();
+  }
+  KeepPlace(place);
+  ReportLeftOut(from);
+}
+
+TChangedProductsPass::TPlace TChangedProductsPass::ReadPlace() const {
+  const TOrvIntegrationAuth& a = FClient.Auth();
+  TOrvDMLOrvProdutosPassagemValues v;
+  v.SetFILIAL(static_cast<std::int32_t>(a.CompanyID));
+  v.SetENVIRONMENT(a.EnviromentID);
+  TOrvDMLOrvProdutosPassagem dml;
+  if (!dml.Select(v)) {
+    if (!dml.MessageResult().empty() && dml.MessageResult() != "Registro Não Encontrado!")
+      throw std::runtime_error("ORV_PRODUTOS_PASSAGEM não lido: " + dml.FailureText());
+    return TPlace{a.DataUpdate.value > 0 ? a.DataUpdate.value : 0, 0, 0, {}};
+  }
+  return TPlace{v.DESDE(), v.ATE(), v.APOS_ALTERADO(), TrimText(v.APOS_PRODUTO())};
+}
+
+void TChangedProductsPass::KeepPlace(const TPlace& APlace) const {
+  const TOrvIntegrationAuth& a = FClient.Auth();
+  TOrvDMLOrvProdutosPassagemValues v;
+  v.SetFILIAL(static_cast<std::int32_t>(a.CompanyID));
+  v.SetENVIRONMENT(a.EnviromentID);
+  v.SetDESDE(APlace.Since);
+  v.SetATE(APlace.SweepEnd);
+  v.SetAPOS_ALTERADO(APlace.AfterStamp);
+  v.SetAPOS_PRODUTO(APlace.AfterProduct);
+  TOrvDMLOrvProdutosPassagem dml;
+  if (!dml.Insert(v, true)) throw std::runtime_error("ORV_PRODUTOS_PASSAGEM não gravado: " + dml.FailureText());
+}
+
+std::vector<TChangedProductsPass::TChanged> TChangedProductsPass::SelectChanged(const TPlace& APlace,
+                                                                                TDateTime AFrom) const {
+  const TOrvIntegrationAuth& a = FClient.Auth();
+  auto q = TOrvDBQueryBase::Create<TOrvQryIntegrChangedProducts>(FClient.GetConnection());
+  q->SetFILIAL(static_cast<std::int32_t>(a.CompanyID));
+  q->SetENVIRONMENT(a.EnviromentID);
+  q->SetOnlyBaseReferences(FOnlyBaseReferences);
+  q->SetCHANGED_FROM(AFrom);
+  q->SetPROMOTIONS_SINCE(APlace.Since);
+  q->SetNOW(Now());
+  q->SetAFTER(APlace.AfterStamp, APlace.AfterProduct);
+  q->SetROWS(kRowsRead);
+  std::vector<TChanged> changed;
+  if (!FoundRow(*q)) return changed;
+  q->Next([&] { changed.push_back({q->GetCODIGO_PRODUTO(), q->GetALTERADO()}); });
+  return changed;
+}
+
+TExportOutcome TChangedProductsPass::Send(const TChanged& AProduct, const TUpload& AUpload) {
+  const TOrvIntegrationAuth& a = FClient.Auth();
+  auto item = TOrvDBQueryBase::Create<TOrvQryItems>(FClient.GetConnection());
+  item->IsSyncProduct = true;
+  item->IsPhoto = false;
+  item->SetIntegrRestCompanyID(a.CompanyID);
+  item->SetIntegrRestEnvironmentID(a.EnviromentID);
+  item->SKUCode = AProduct.code;
+  // gone from the catalogue since it was selected: it waits, as one left out does
+  if (!FoundRow(*item)) return TExportOutcome::Waits;
+  return AUpload(*item, AProduct.code);
+}
+
+void TChangedProductsPass::KeepSent(const TChanged& AProduct) const {
+  const TOrvIntegrationAuth& a = FClient.Auth();
+  TOrvDMLOrvProdutosEnviadosValues v;
+  v.SetFILIAL(static_cast<std::int32_t>(a.CompanyID));
+  v.SetENVIRONMENT(a.EnviromentID);
+  v.SetPRODUTO(AProduct.code);
+  v.SetALTERADO(AProduct.stamp);
+  v.SetENVIADO(Now());
+  TOrvDMLOrvProdutosEnviados dml;
+  if (!dml.Insert(v, true))
+    throw std::runtime_error("ORV_PRODUTOS_ENVIADOS do produto " + AProduct.code + " não gravado: " +
+                             dml.FailureText());
+}
+
+void TChangedProductsPass::ReportLeftOut(TDateTime AFrom) {
+  const TOrvIntegrationAuth& a = FClient.Auth();
+  std::vector<std::string> codes;
+  TOrvQuery q(FClient.GetConnection());
+  q.Open(TOrvFactoryIntegrationBase::LeftOutSelect(a.CompanyID, a.EnviromentID, false, AFrom));
+  for (; !q.Eof(); q.Next()) codes.push_back(TrimText(q.Fields(0).AsString()));
+  FClient.ReportLeftOut(codes);
+}
+
+}  // namespace orv

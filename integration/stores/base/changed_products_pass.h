@@ -1,0 +1,102 @@
+#pragma once
+// What a platform sent the products changed (ROI Commerce, Marknet), rather
+// than a queue, is sent by one pass, in one story:
+//
+// - Stamp. An ERP screen stamps its change (PRODUTO.EXPORTA) with the
+//   database's clock inside its own transaction, which may commit long after
+//   a pass has read. So the stamp a pass may select from next time is no
+//   later than the oldest read-write transaction open when it read
+//   (EarliestUncommittedStamp); where the database user cannot see the other
+//   users' transactions, the selection reaches back by an overlap that covers
+//   the longest transaction the site expects.
+// - Selection. The products changed since the stamp (less the overlap) to a
+//   stamp other than the one the platform took, and those whose promotion
+//   turned since the platform took them; in the order of their change stamps.
+// - Record. A product the platform took, or refused for good, is kept in
+//   ORV_PRODUTOS_ENVIADOS with the stamp it was sent: it is not sent again
+//   until it changes, however often the selection meets it. One the platform
+//   did not take is not recorded, and goes again.
+// - Bound and cursor. A pass sends at most the client's bound; the next pass
+//   goes on after the last product this one handled (the cursor, kept in
+//   ORV_PRODUTOS_PASSAGEM, so a restart goes on too), so products that keep
+//   failing never hold back the others. A sweep ends when a pass reaches the
+//   end of the selection; the next one starts again from the stamp.
+// - Stamp moved. At the end of a sweep the stamp becomes the earliest of the
+//   sweep's start (its EarliestUncommittedStamp) and the stamps of the
+//   products it did not get taken: it moves only past what was sent, skipped
+//   or refused for good.
+//
+// The service writes none of the ERP's rows to keep its place: a product row
+// an ERP screen holds is read as committed and never waited for.
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/factory_integration_base.h"
+#include "base/integration_records.h"
+
+namespace orv {
+
+// The latest stamp a pass that begins now may select from next time: our
+// clock, the database's (the ERP's stamps are its), or the start of the
+// oldest read-write transaction still open, whichever is earliest, taken to
+// the whole second below; every change committed later carries a stamp no
+// earlier. Without a horizon, our clock alone; for a database user that sees
+// only its own transactions, the clocks alone (the overlap then covers the
+// others').
+TDateTime EarliestUncommittedStamp(const std::optional<TChangeHorizon>& AHorizon);
+
+// The line a service writes at start when its database user cannot see the
+// other users' open transactions (neither SYSDBA nor the owner): who it is
+// and what that changes, with the overlap AOverlap the selection then
+// reaches back by; none when it sees them or the database cannot tell.
+std::optional<std::string> DatabaseUserNote(const std::optional<TChangeHorizon>& AHorizon,
+                                            std::chrono::minutes AOverlap);
+
+class TChangedProductsPass {
+ public:
+  using TUpload = std::function<TExportOutcome(TOrvQryItems&, const std::string&)>;
+  // Products read a pass: more than the bound, as a product that waits for
+  // the ERP (no request) counts for none of it.
+  static constexpr int kRowsRead = 100;
+
+  // AOverlap: how far back the selection reaches where the database user
+  // cannot see the other users' open transactions.
+  TChangedProductsPass(TOrvFactoryIntegrationBase& AClient, bool AOnlyBaseReferences, std::chrono::minutes AOverlap);
+
+  // One pass: each product selected goes by AUpload (through the client's
+  // ExportProduct: its bound, its stop, its rows), its record and the
+  // pass's place written as it goes. A failed read or write of the record
+  // or the place throws.
+  void Run(const TUpload& AUpload);
+
+ private:
+  // Where the pass stands (ORV_PRODUTOS_PASSAGEM); a settings row with none
+  // yet starts from its DATA_UPDATE, so an upgraded database sends only what
+  // changed since its last pass.
+  struct TPlace {
+    TDateTime Since = 0;       // selected from (less the overlap); 0: every product
+    TDateTime SweepEnd = 0;    // the stamp the sweep under way ends with; 0: none under way
+    TDateTime AfterStamp = 0;  // the cursor: the last product handled
+    std::string AfterProduct;
+  };
+  struct TChanged {
+    std::string code;
+    TDateTime stamp = 0;
+  };
+
+  TPlace ReadPlace() const;
+  void KeepPlace(const TPlace& APlace) const;
+  std::vector<TChanged> SelectChanged(const TPlace& APlace, TDateTime AFrom) const;
+  TExportOutcome Send(const TChanged& AProduct, const TUpload& AUpload);
+  void KeepSent(const TChanged& AProduct) const;
+  void ReportLeftOut(TDateTime AFrom);
+
+  TOrvFactoryIntegrationBase& FClient;
+  bool FOnlyBaseReferences;
+  std::chrono::minutes FOverlap;
+};
+
+}  // namespace orv

@@ -1,0 +1,49 @@
+#pragma once
+// The service's own tables as shipped (sql/service_tables.sql, compiled in):
+// one block per table, its create statement and the indexes after it. The
+// start-up check and the order passes name from here what a database lacks,
+// with the statement that makes it.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orv {
+
+struct TServiceTable {
+  struct TColumn {
+    std::string Name;  // upper case
+    std::string Type;  // as declared ("varchar(64)", "integer not null")
+  };
+  std::string Name;  // upper case
+  std::vector<TColumn> Columns;
+  // The block's statements as written, each ending in ";" on a line of its own.
+  std::vector<std::string> Statements;
+};
+
+// The blocks of a script of create statements (comments dropped); a
+// statement that is neither a table's nor one of its indexes' throws
+// std::invalid_argument, as does a table without columns.
+std::vector<TServiceTable> ParseServiceTables(std::string_view ASql);
+// The shipped tables.
+const std::vector<TServiceTable>& ServiceTables();
+// The table named (upper case), or null.
+const TServiceTable* FindServiceTable(const std::string& AName);
+
+// What a database lacks of one table: the whole table (no columns named),
+// or the columns a table made before them lacks.
+struct TServiceTableGap {
+  const TServiceTable* Table = nullptr;
+  std::vector<std::string> MissingColumns;
+  // "a tabela X" or "as colunas A, B da tabela X"
+  std::string What() const;
+  // The statements that mend it: the table's block, or one "alter table"
+  // for each column (nullable: rows already there hold none).
+  std::vector<std::string> Statements() const;
+};
+
+// The gaps of a database whose tables hold the columns given (table name ->
+// its columns, upper case; a table absent from the map is missing).
+std::vector<TServiceTableGap> ServiceTableGaps(
+    const std::vector<std::pair<std::string, std::vector<std::string>>>& AColumnsOfTables);
+
+}  // namespace orv

@@ -1,0 +1,20 @@
+#pragma once
+// The service's own tables (base/service_tables.h) against the main
+// database: what it lacks of them, and the lines the start-up names it with.
+#include <string>
+#include <vector>
+
+#include "base/service_tables.h"
+
+namespace orv {
+
+// What the main database lacks of the shipped tables, on a connection of its
+// own; a failed read throws.
+std::vector<TServiceTableGap> MissingServiceTables();
+
+// The start-up's lines: each gap with what to run, the file beside the
+// program (AFile) or the statements themselves; a database that cannot be
+// read says so in one line. None when nothing lacks.
+std::vector<std::string> ServiceTablesStartLines(const std::string& AFile);
+
+}  // namespace orv

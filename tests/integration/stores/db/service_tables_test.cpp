@@ -1,0 +1,124 @@
+// The service's own tables as shipped (integration/stores/sql/service_tables.sql):
+// read into one block per table, and what a database lacks of them named with
+// the statements that mend it, on a database made before a column was added
+// and on one without the table at all.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "base/service_tables.h"
+#include "db/service_tables_db.h"
+#include "domain_test_env.h"
+#include "integration_db_test.h"
+#include "service_tables_sql.h"
+
+namespace orv {
+namespace {
+
+TEST(ServiceTables, TheShippedFileIsOneBlockATableWithItsIndexes) {
+  const TServiceTable* record = FindServiceTable("ORV_PEDIDOS_GRAVADOS");
+  ASSERT_NE(record, nullptr);
+  std::vector<std::string> columns;
+  for (const auto& c : record->Columns) columns.push_back(c.Name);
+  EXPECT_EQ(columns, (std::vector<std::string>{"ORCAMENTO", "ENVIRONMENT", "DIGEST", "ITENS", "FRETE", "GRAVADO",
+                                               "PEDIDO_ID", "CABECALHO", "ORC_CABECALHO", "ORC_ITENS", "ORC_FRETE",
+                                               "ADOTADO"}));
+  EXPECT_EQ(record->Columns[2].Type, "varchar(64) not null");
+  ASSERT_EQ(record->Statements.size(), 2u);
+  EXPECT_EQ(record->Statements[0].rfind("create table ORV_PEDIDOS_GRAVADOS (", 0), 0u) << record->Statements[0];
+  EXPECT_EQ(record->Statements[1],
+            "create index ORV_PEDIDOS_GRAVADOS_PEDIDO on ORV_PEDIDOS_GRAVADOS (ENVIRONMENT, PEDIDO_ID);");
+  // every table of the file is read (none between them lost)
+  EXPECT_EQ(ServiceTables().size(), ParseServiceTables(kServiceTablesSql).size());
+}
+
+TEST(ServiceTables, AScriptOfOtherStatementsIsRefused) {
+  const char* const cases[] = {
+      "create index X on NADA (A);",                   // an index before its table
+      "create table T (A integer);\ninsert into T values (1);",  // not a table's nor an index's
+      "create table T (A integer)",                    // no ";"
+      "create table T (primary key (A));",             // no column
+  };
+  for (const char* script : cases) EXPECT_THROW(ParseServiceTables(script), std::invalid_argument) << script;
+  const auto tables = ParseServiceTables(
+      "-- a note; with a semicolon\ncreate table T (\n  A integer not null, -- the key\n  B numeric(15, 2),\n"
+      "  constraint PK_T primary key (A)\n);\ncreate unique index T_B on T (B);\n");
+  ASSERT_EQ(tables.size(), 1u);
+  ASSERT_EQ(tables[0].Columns.size(), 2u);
+  EXPECT_EQ(tables[0].Columns[1].Name, "B");
+  EXPECT_EQ(tables[0].Columns[1].Type, "numeric(15, 2)");
+  EXPECT_EQ(tables[0].Statements.size(), 2u);
+}
+
+TEST(ServiceTables, AGapIsNamedWithTheStatementsThatMendIt) {
+  const TServiceTable& record = *FindServiceTable("ORV_PEDIDOS_GRAVADOS");
+  std::vector<std::string> old;  // the columns of the table's first release
+  for (const char* c : {"ORCAMENTO", "ENVIRONMENT", "DIGEST", "ITENS", "FRETE", "GRAVADO", "PEDIDO_ID"}) old.push_back(c);
+  std::vector<std::string> all;
+  for (const auto& c : record.Columns) all.push_back(c.Name);
+
+  auto gapsOf = [](std::vector<std::pair<std::string, std::vector<std::string>>> AFound) {
+    std::vector<TServiceTableGap> out;
+    for (auto& g : ServiceTableGaps(AFound))
+      if (g.Table->Name == "ORV_PEDIDOS_GRAVADOS") out.push_back(g);
+    return out;
+  };
+  EXPECT_TRUE(gapsOf({{"ORV_PEDIDOS_GRAVADOS", all}}).empty());
+  const auto missing = gapsOf({});
+  ASSERT_EQ(missing.size(), 1u);
+  EXPECT_EQ(missing[0].What(), "a tabela ORV_PEDIDOS_GRAVADOS");
+  EXPECT_EQ(missing[0].Statements(), record.Statements);
+  const auto older = gapsOf({{"ORV_PEDIDOS_GRAVADOS", old}});
+  ASSERT_EQ(older.size(), 1u);
+  EXPECT_EQ(older[0].What(),
+            "as colunas CABECALHO, ORC_CABECALHO, ORC_ITENS, ORC_FRETE, ADOTADO da tabela ORV_PEDIDOS_GRAVADOS");
+  EXPECT_EQ(older[0].Statements().front(), "alter table ORV_PEDIDOS_GRAVADOS add CABECALHO varchar(64);");
+  EXPECT_EQ(older[0].Statements().back(), "alter table ORV_PEDIDOS_GRAVADOS add ADOTADO smallint;");
+}
+
+// The table as its first release made it (without the columns added since),
+// and no table at all: each named at start with what to run, and once that ran
+// nothing is named.
+class ServiceTablesDb : public test::IntegrationDbTest {
+ protected:
+  static void SetUpTestSuite() { StartDatabase(""); }
+  static void TearDownTestSuite() { StopDatabase(); }
+};
+
+TEST_F(ServiceTablesDb, AnUpgradedDatabaseIsToldWhatToRunAndTheStatementsMendIt) {
+  EXPECT_TRUE(MissingServiceTables().empty());
+  EXPECT_TRUE(ServiceTablesStartLines("/srv/orv/service_tables.sql").empty());
+
+  // as the table's first release made it: without the columns added since
+  run("alter table ORV_PEDIDOS_GRAVADOS drop CABECALHO, drop ORC_CABECALHO, drop ORC_ITENS, drop ORC_FRETE, "
+      "drop ADOTADO");
+  run("insert into ORV_PEDIDOS_GRAVADOS (ORCAMENTO, ENVIRONMENT, DIGEST) values (1, 4, 'x')");
+  auto gaps = MissingServiceTables();
+  ASSERT_EQ(gaps.size(), 1u);
+  EXPECT_EQ(gaps[0].MissingColumns.size(), 5u);
+  const auto lines = ServiceTablesStartLines("/srv/orv/service_tables.sql");
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[0].rfind("Faltam no banco de dados as colunas CABECALHO", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find("Execute /srv/orv/service_tables.sql"), std::string::npos) << lines[0];
+  EXPECT_EQ(lines[1], "  alter table ORV_PEDIDOS_GRAVADOS add CABECALHO varchar(64);");
+  // the statements named, run as they stand on a table with rows
+  for (const std::string& s : gaps[0].Statements()) run(s);
+  EXPECT_TRUE(MissingServiceTables().empty());
+
+  run("drop table ORV_PEDIDOS_GRAVADOS");
+  gaps = MissingServiceTables();
+  ASSERT_EQ(gaps.size(), 1u);
+  EXPECT_TRUE(gaps[0].MissingColumns.empty());
+  const auto missing = ServiceTablesStartLines("/srv/orv/service_tables.sql");
+  ASSERT_GE(missing.size(), 3u);
+  EXPECT_EQ(missing[0].rfind("Falta no banco de dados a tabela ORV_PEDIDOS_GRAVADOS", 0), 0u) << missing[0];
+  EXPECT_EQ(missing[1], "  create table ORV_PEDIDOS_GRAVADOS (");
+  // the statements named, as they stand
+  for (const std::string& s : gaps[0].Statements()) run(s);
+  EXPECT_TRUE(MissingServiceTables().empty());
+}
+
+}  // namespace
+}  // namespace orv
