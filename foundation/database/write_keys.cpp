@@ -31,8 +31,8 @@ bool HoldWriteKey(fb::Transaction& tx, std::string_view key) {
     if (Unusable(error)) {
       if (!g_missingReported.exchange(true))
         LogWarning(table + " inacessível (" + error.what() +
-                   "): gravações de um mesmo cliente novo ou pedido esperam umas pelas outras no registro antigo; "
-                   "crie a tabela como diz o README");
+                   "): as gravações de um mesmo cliente novo ou pedido do app esperam umas pelas outras no país "
+                   "23 ou no vendedor, como antes; execute service_tables.sql no banco");
       return false;
     }
     // The key is still another transaction's: it met that writer, as on a held row.

@@ -19,7 +19,8 @@ namespace orv {
 inline constexpr std::string_view kWriteKeysTable = "ORV_GRAVACOES_EM_CURSO";
 
 // Holds `key` in `tx` until it ends. False, holding nothing, on a database
-// without the table (logged once in the process, with what to do).
+// without the table or a user who may not write it (logged once in the
+// process, with what to do): the caller takes turns on another row.
 bool HoldWriteKey(fb::Transaction& tx, std::string_view key);
 
 // The row of a key, as a lock warning names it ("ORV_GRAVACOES_EM_CURSO CLIENTE 123.456.789-09").
