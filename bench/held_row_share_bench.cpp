@@ -34,8 +34,8 @@ constexpr int kHeldCalls = 50;
 
 const fb::ConnectionParams* g_params = nullptr;
 
-// A write of the held row, as an order of a new customer writes the
-// customers' country row, and a read that needs no held row.
+// A write of the held row, as an order writes a row an ERP screen keeps, and
+// a read that needs no held row.
 class THeldRowCalls {
  public:
   std::int32_t Write() {

@@ -1,6 +1,7 @@
 // Many writers of one row at once: N threads, each on an attachment of its
 // own, make one new customer each (distinct documents) by the customers'
-// rule, so every one of them holds PAISES 23 in turn, on the Firebird server
+// rule on a database without the write keys' table (write_keys.h), so every
+// one of them holds PAISES 23 in turn, on the Firebird server
 // of the tests (ORV_TEST_FB_SERVER; skipped without one). Side by side, the
 // ways a writer that met the row may run again:
 //   0 "three": any lock conflict three times in all, at once (the rule before

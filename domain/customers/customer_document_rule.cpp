@@ -1,11 +1,17 @@
 #include "customer_document_rule.h"
 
+#include <atomic>
+
 #include "cmm_funcoes.h"
 #include "lock_conflict.h"
 #include "warning_log.h"
+#include "write_keys.h"
 
 namespace orv {
 namespace {
+
+// Whether the last customer made held the country row (a database without the keys' table).
+std::atomic<bool> g_countryRowHeld{false};
 
 TDocumentCustomer FindByDocument(fb::Transaction& tx, const std::string& document) {
   TDocumentCustomer found;
@@ -38,13 +44,23 @@ TDocumentCustomer HoldCustomerDocument(fb::Transaction& tx, const std::string& d
   // most orders name a customer that exists: no row held for them
   if (auto found = FindByDocument(tx, document); found.code > 0) return found;
   if (const std::string refusal = CustomerDocumentRefusal(document); !refusal.empty()) throw ECustomerRefused(refusal);
-  fb::Statement country(tx, "select CODIGO_PAIS from PAISES where CODIGO_PAIS = ? with lock");
+  const bool keyed = HoldWriteKey(tx, CustomerDocumentKey(document));
+  g_countryRowHeld = !keyed;
+  // without the keys' table, the country row is the one all makers take turns on
+  fb::Statement country(tx, keyed ? "select CODIGO_PAIS from PAISES where CODIGO_PAIS = ?"
+                                  : "select CODIGO_PAIS from PAISES where CODIGO_PAIS = ? with lock");
   country.setInt(0, kCustomersCountry);
   if (!country.open()->next()) {
     throw ECustomerRefused("País " + std::to_string(kCustomersCountry) + " dos clientes não cadastrado: o cliente " +
                              document + " não pode ser gravado.");
   }
   return FindByDocument(tx, document);
+}
+
+std::string CustomerDocumentKey(const std::string& document) { return "CLIENTE " + document; }
+
+std::string CustomerDocumentRow(const std::string& document) {
+  return g_countryRowHeld ? CustomersCountryRow() : WriteKeyRow(CustomerDocumentKey(document));
 }
 
 std::string CustomerLockedMessage(const std::string& document) {
@@ -54,7 +70,7 @@ std::string CustomerLockedMessage(const std::string& document) {
 
 std::string ReportCustomerLocked(const std::string& document) {
   std::string text = CustomerLockedMessage(document);
-  LogWarning("Registro bloqueado por outra transação: " + CustomersCountryRow() + " (cliente " + document + ", " +
+  LogWarning("Registro bloqueado por outra transação: " + CustomerDocumentRow(document) + " (cliente " + document + ", " +
              std::to_string(kLockAttempts) + " tentativas)");
   return text;
 }

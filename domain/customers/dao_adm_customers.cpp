@@ -262,8 +262,8 @@ bool TOrvDAOAdmCustomers::SaveForDocument(TOrvModelCustomer& Value, bool AIsUpda
   const std::string document = Lib::ToCpfCnpj(Value.People->FedCode);
   const std::int64_t givenID = Value.Id;
   const std::int64_t givenPersonID = Value.People->Id;
-  Locking(CustomersCountryRow() + " (cliente " + document + ")");
   const TTransactionOutcome outcome = InOneTransaction([&] {
+    Locking(CustomerDocumentRow(document) + " (cliente " + document + ")");
     AFound = false;
     AFoundName.clear();
     Value.Id = givenID;

@@ -26,6 +26,7 @@
 #include "spare_numbers.h"
 #include "sql_text.h"
 #include "text_utils.h"
+#include "write_keys.h"
 
 namespace orv {
 namespace {
@@ -481,11 +482,19 @@ bool TOrvDAOAdmSalesOrder::ImportAppOrder(TOrvModelSalesOrder& Value, bool IsNot
   }
   if (!FillBudgetValues(values, Value, AIsUpdateCustomer)) return false;
 
-  Locking("VENDEDOR " + std::to_string(salesManID) + " (pedido " + std::to_string(Value.Id) + " do app)");
+  // Sends of this order take turns on its key (of its salesman and id, as the
+  // look finds it), sends of other orders never wait for them; on a database
+  // without the keys' table, on the salesman's row.
+  const std::string order = " (pedido " + std::to_string(Value.Id) + " do app)";
+  const std::string key = "PEDIDO APP " + std::to_string(salesManID) + "/" + std::to_string(Low32(Value.Id));
   const TTransactionOutcome outcome = InOneTransaction([&] {
-    if (!LockSalesMan(static_cast<std::int32_t>(salesManID))) {
-      SetMessageResult(refused);
-      return false;
+    Locking(WriteKeyRow(key) + order);
+    if (!HoldWriteKey(*Connection().ActiveTransaction(), key)) {
+      Locking("VENDEDOR " + std::to_string(salesManID) + order);
+      if (!LockSalesMan(static_cast<std::int32_t>(salesManID))) {
+        SetMessageResult(refused);
+        return false;
+      }
     }
     AExistingID = FindAppOrderQuote(Value);
     if (AExistingID != 0) return false;

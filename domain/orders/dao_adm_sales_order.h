@@ -129,8 +129,9 @@ class TOrvDAOAdmSalesOrder : public TOrvDAOBase {
   // from it before, AExistingID is that quote and nothing is written;
   // otherwise the order is inserted as Insert does it and AExistingID is 0.
   // The last look and the quote's rows are one transaction that holds the
-  // salesman's row, so of two imports of the order at the same moment (in
-  // any process) one writes and the other finds its quote. An order without
+  // order's write key (write_keys.h), so of two imports of the order at the
+  // same moment (in any process) one writes and the other finds its quote,
+  // while other orders of the salesman go on beside them. An order without
   // a salesman (or of salesman 0) is inserted without a look; a salesman the
   // ERP does not have is refused.
   bool ImportAppOrder(TOrvModelSalesOrder& Value, bool IsNotValidItems, bool AIsUpdateCustomer,
@@ -267,8 +268,9 @@ class TOrvDAOAdmSalesOrder : public TOrvDAOBase {
   bool WriteQuote(TOrvModelSalesOrder& Value, const TOrvDMLOrcamentoValues& AValues, std::int32_t ABudgetID);
   // After the commit: the order takes the quote's code; the e-mail.
   void QuoteWritten(TOrvModelSalesOrder& Value, std::int32_t ABudgetID);
-  // Holds the salesman's VENDEDOR row for the open transaction; False when
-  // there is no such row.
+  // Holds the salesman's VENDEDOR row for the open transaction (in place of
+  // the order's key, on a database without the keys' table); False when there
+  // is no such row.
   bool LockSalesMan(std::int32_t ASalesManID);
   bool FillBudgetValues(TOrvDMLOrcamentoValues& AValues, TOrvModelSalesOrder& Value, bool AIsUpdate);
   bool SaveCustomer(TOrvDMLOrcamentoValues& AValues, TOrvModelSalesOrder& Value, bool AIsUpdate);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <random>
+#include <utility>
 
 #include "date_time.h"
 #include "warning_log.h"
@@ -15,10 +16,23 @@ thread_local THeldRowShare* t_share = nullptr;
 thread_local bool t_scoped = false;
 thread_local THeldRowWaits* t_waits = nullptr;  // the innermost
 thread_local int t_placesHeld = 0;
+thread_local TCallBoard::Place* t_run = nullptr;  // this thread's run on the writers' board
+std::atomic<std::uint32_t> g_runs{0};
 
 THeldRowShare* CurrentShare() { return t_scoped ? t_share : g_processShare.load(); }
 
+// A short random pause before a run again, so writers woken together come back apart.
+void PauseBeforeAgain() {
+  thread_local std::minstd_rand random(std::random_device{}());
+  SystemClock().sleepFor(std::chrono::milliseconds(std::uniform_int_distribution<int>(5, 25)(random)));
+}
+
 }  // namespace
+
+TCallBoard& HeldRowWriters() {
+  static TCallBoard writers;
+  return writers;
+}
 
 THeldRowShare::THeldRowShare(int slots, std::string callers)
     : FBound(std::max(1, slots * kHeldRowSharePercent / 100)), FCallers(std::move(callers)) {}
@@ -40,27 +54,62 @@ THeldRowWaits::THeldRowWaits() : FOuter(t_waits) {
   // a call that holds a place already waits with it
   if (t_placesHeld > 0) return;
   FShare = CurrentShare();
-  if (FShare) FWaitScope.emplace(false);
+  if (!FShare) return;
+  FWaitScope.emplace(false);
+  // an inner write runs within its outer one's run
+  FOwnsRuns = !t_run;
+  BeginRun();
 }
 
 THeldRowWaits::~THeldRowWaits() {
   t_waits = FOuter;
+  EndRun();
   if (!FPlace) return;
   TCallBoard::Give(FPlace);
   --t_placesHeld;
 }
 
+void THeldRowWaits::BeginRun() {
+  if (!FOwnsRuns || FWriting) return;
+  int busy = 0;
+  FWriting = HeldRowWriters().Take(0, static_cast<int>(++g_runs), busy);
+  t_run = FWriting;
+}
+
+void THeldRowWaits::EndRun() {
+  if (!FWriting) return;
+  TCallBoard::Give(std::exchange(FWriting, nullptr));
+  t_run = nullptr;
+}
+
 THeldRowWaits::Outcome THeldRowWaits::Met() {
   THeldRowWaits* waits = t_waits;
   if (!waits || !waits->FShare || waits->FPlace || waits->FRefused) return Outcome::Waiting;
+  waits->EndRun();
   const auto now = SystemClock().now();
   if (!waits->FFirstMet) waits->FFirstMet = now;
+  // Our writers writing now may hold the row for a moment: run again until
+  // they are through, however long that takes them.
+  if (!waits->FOurs) {
+    waits->FOurs.emplace();
+    // (an inner write's run is its outer one's, this thread's own)
+    const std::uint64_t own = t_run ? t_run->load() : 0;
+    HeldRowWriters().ForEachHeld([&](std::uint64_t word) {
+      if (word != own) waits->FOurs->push_back(word);
+    });
+  }
+  if (!waits->FOurs->empty() && HeldRowWriters().StillHeld(*waits->FOurs)) {
+    PauseBeforeAgain();
+    waits->BeginRun();
+    return Outcome::Again;
+  }
+  waits->FOurs->clear();
   // A row kept for a moment (another writer of it about to commit) is met
   // again shortly, share taken or not: only a row still held is refused.
   const bool shareTaken = waits->FShare->Board().InFlight() >= waits->FShare->Bound();
   if (now - *waits->FFirstMet < (shareTaken ? THeldRowWaits::kHeldAfterShareTaken : THeldRowWaits::kHeldAfter)) {
-    thread_local std::minstd_rand random(std::random_device{}());
-    SystemClock().sleepFor(std::chrono::milliseconds(std::uniform_int_distribution<int>(5, 25)(random)));
+    PauseBeforeAgain();
+    waits->BeginRun();
     return Outcome::Again;
   }
   waits->FWaitScope.reset();

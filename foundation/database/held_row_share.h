@@ -15,9 +15,11 @@
 // memory shared by the children, as the carriers' places are). A thread
 // without a share (a timer's pass) waits as before, bounded by no share.
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "call_board.h"
 #include "fb_lock_wait.h"
@@ -62,15 +64,25 @@ class THeldRowShareScope {
 // module's request workers); none to take it back.
 void SetProcessHeldRowShare(THeldRowShare* share);
 
+// The writers of the process (of the whole server for the web server's
+// module: its children count on a board in shared memory) in a run of a
+// write that does not wait: while one of them is writing, a row another
+// writer met may be one it holds for a moment, so that writer's conflict takes
+// no place of the share. A writer waiting on a held row is not writing.
+TCallBoard& HeldRowWriters();
+
 // Around a write that may wait on a held row (the loop of its TLockAttempts):
 // on a thread with a share that holds no place of it yet, the write's first
-// runs do not wait (fb::LockWaitScope). When they meet a row another
-// transaction holds, TLockAttempts::Again asks Met: within kHeldAfter of the
-// first such run (kHeldAfterShareTaken with the share taken) the write runs
-// again after a short pause; then, with a place of the share taken, the waits follow, and with the
-// share taken the write is refused at once (Refused, and a line names the
-// calls already waiting). The place is given back when the object goes.
-// Elsewhere it changes nothing.
+// runs do not wait (fb::LockWaitScope), and each is on HeldRowWriters while
+// it runs. When one meets a row another transaction holds,
+// TLockAttempts::Again asks Met: while any of our writers that were writing
+// when the row was first met still is (in any call of the process or the
+// server), the write runs again after a short pause, however long that takes;
+// and so it does within kHeldAfter of the first run that met the row
+// (kHeldAfterShareTaken with the share taken); only then, with a place of the
+// share taken, the waits follow, and with the share taken the write is
+// refused at once (Refused, and a line names the calls already waiting). The
+// place is given back when the object goes. Elsewhere it changes nothing.
 class THeldRowWaits {
  public:
   THeldRowWaits();
@@ -97,10 +109,18 @@ class THeldRowWaits {
   static Outcome Met();
 
  private:
+  // This object's runs on HeldRowWriters (the outermost of a thread's only).
+  void BeginRun();
+  void EndRun();
+
   THeldRowShare* FShare = nullptr;
   std::optional<fb::LockWaitScope> FWaitScope;
   TCallBoard::Place* FPlace = nullptr;
   bool FRefused = false;
+  bool FOwnsRuns = false;
+  TCallBoard::Place* FWriting = nullptr;
+  // our writers writing when the row was first met, until they are through
+  std::optional<std::vector<std::uint64_t>> FOurs;
   std::optional<std::chrono::system_clock::time_point> FFirstMet;
   THeldRowWaits* FOuter;
 };

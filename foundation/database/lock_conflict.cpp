@@ -34,7 +34,7 @@ bool TLockAttempts::Again(std::exception_ptr failure) {
   // a run that did not wait (held_row_share.h): the waits begin now, or none
   switch (THeldRowWaits::Met()) {
     case THeldRowWaits::Outcome::Refused: return false;
-    case THeldRowWaits::Outcome::Again: return true;
+    case THeldRowWaits::Outcome::Again: return SystemClock().now() < FDeadline;
     case THeldRowWaits::Outcome::MayWait:
       FDeadline = now + kLockAttempts * FLockWait;
       FAttemptStart = now;

@@ -88,4 +88,18 @@ void TCallBoard::ForEachHeld(const std::function<void(std::uint64_t)>& f) const 
     if (const std::uint64_t word = places[i].load()) f(word);
 }
 
+bool TCallBoard::StillHeld(const std::vector<std::uint64_t>& words) const {
+  const Place* places = places_.load();
+  const int size = size_.load();
+  const int self = static_cast<int>(::getpid());
+  for (int i = 0; i < size; ++i) {
+    const std::uint64_t word = places[i].load();
+    if (word == 0 || std::find(words.begin(), words.end(), word) == words.end()) continue;
+    const int owner = OwnerOf(word);
+    // a killed process's place holds nothing of its any more
+    if (owner == self || ::kill(owner, 0) == 0 || errno != ESRCH) return true;
+  }
+  return false;
+}
+
 }  // namespace orv

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace orv {
 
@@ -52,6 +53,8 @@ class TCallBoard {
   int InFlight() const;
   // Calls f(word) for every place held now.
   void ForEachHeld(const std::function<void(std::uint64_t)>& f) const;
+  // Whether a place still holds one of `words` for a process that lives.
+  bool StillHeld(const std::vector<std::uint64_t>& words) const;
 
  private:
   static constexpr int kLocalPlaces = 1024;

@@ -465,31 +465,36 @@ int HardLimitWorkers() {
 }
 
 // The carrier board and, after it, the board of the calls waiting on a held
-// row, made once for the life of the parent in its process
-// pool (which a restart keeps, while the module itself is loaded again): the
-// children of an old generation finishing their calls and those of the new
-// one count on the same places.
+// row and that of the writers writing, made once for the life of the parent
+// in its process pool (which a restart keeps, while the module itself is
+// loaded again): the children of an old generation finishing their calls and
+// those of the new one count on the same places.
 struct TKeptBoard {
   apr_shm_t* shm;
   int places;
 };
 constexpr const char* kBoardKey = "orvserveradm:carrier-board";
 
+std::size_t KeptBoardSize(int places) { return SharedCallBoardSize(places) + 2 * TCallBoard::SharedSize(places); }
+
 const TKeptBoard* CarrierBoard(server_rec* s) {
   apr_pool_t* keep = s->process->pool;
   void* kept = nullptr;
   apr_pool_userdata_get(&kept, kBoardKey, keep);
-  if (kept) return static_cast<const TKeptBoard*>(kept);
+  // (one an older module made may lack the boards that came later: a new one then)
+  if (kept) {
+    const auto* board = static_cast<const TKeptBoard*>(kept);
+    if (apr_shm_size_get(board->shm) >= KeptBoardSize(board->places)) return board;
+  }
   const int places = std::max(HardLimitWorkers(), ServerWorkers());
   apr_shm_t* shm = nullptr;
-  if (apr_shm_create(&shm, SharedCallBoardSize(places) + TCallBoard::SharedSize(places), nullptr, keep) !=
-      APR_SUCCESS)
-    return nullptr;
+  if (apr_shm_create(&shm, KeptBoardSize(places), nullptr, keep) != APR_SUCCESS) return nullptr;
   auto* board = static_cast<TKeptBoard*>(apr_palloc(keep, sizeof(TKeptBoard)));
   *board = {shm, places};
   auto* base = static_cast<char*>(apr_shm_baseaddr_get(shm));
   UseSharedCallBoard(base, places, true);
   TCallBoard().UseShared(base + SharedCallBoardSize(places), places, true);
+  TCallBoard().UseShared(base + SharedCallBoardSize(places) + TCallBoard::SharedSize(places), places, true);
   apr_pool_userdata_set(board, kBoardKey, apr_pool_cleanup_null, keep);
   return board;
 }
@@ -509,8 +514,11 @@ int PostConfig(apr_pool_t* pconf, apr_pool_t*, apr_pool_t*, server_rec* s) {
     auto* base = static_cast<char*>(apr_shm_baseaddr_get(board->shm));
     UseSharedCallBoard(base, board->places, false);
     g_heldRows->Board().UseShared(base + SharedCallBoardSize(board->places), board->places, false);
+    HeldRowWriters().UseShared(base + SharedCallBoardSize(board->places) + TCallBoard::SharedSize(board->places),
+                               board->places, false);
   } else {
     UseSharedCallBoard(nullptr, 0, false);
+    HeldRowWriters().UseShared(nullptr, 0, false);
     ap_log_error(APLOG_MARK, APLOG_WARNING, 0, s,
                  "sem memória compartilhada: cada processo conta só as suas chamadas a transportadoras");
   }

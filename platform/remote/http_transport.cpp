@@ -205,4 +205,6 @@ void HttpTransport::Stop() { impl_->listener.Stop(); }
 
 std::uint16_t HttpTransport::Port() const { return impl_->listener.Port(); }
 
+std::size_t HttpTransport::QueuedCalls() const { return impl_->listener.Queued(); }
+
 }  // namespace orv::remote

@@ -45,6 +45,8 @@ class HttpTransport : public Transport {
   void Stop() override;
   // The port listened on while started.
   std::uint16_t Port() const;
+  // Requests waiting for a call slot now.
+  std::size_t QueuedCalls() const;
 
  private:
   struct Impl;

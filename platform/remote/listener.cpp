@@ -185,7 +185,6 @@ void Listener::Stop() {
 }
 
 bool Listener::CallerGone(const Connection& connection) {
-  std::lock_guard lock(mutex_);
   if (!connection.socket_ || !connection.socket_->is_open()) return true;
   // A peer that closed its side reads as the end of the stream; bytes it sent
   // after the request (a pipelined one) say it is still there.
@@ -211,6 +210,11 @@ void Listener::ReportLater(std::string text) {
 }
 
 asio::awaitable<void> Listener::AcquireSlot() {
+  struct Queued {
+    std::atomic<std::size_t>& n;
+    explicit Queued(std::atomic<std::size_t>& count) : n(count) { ++n; }
+    ~Queued() { --n; }
+  } queued{queued_};
   // Done at once while the buffer has room; else waits, in turn, for a release.
   co_await slots_->async_send(boost::system::error_code{}, asio::use_awaitable);
 }

@@ -146,6 +146,8 @@ class Listener {
   // Closes the listener and every connection; returns when no thread runs any more.
   void Stop();
   std::uint16_t Port() const { return port_; }
+  // Requests waiting for a call slot now.
+  std::size_t Queued() const { return queued_.load(); }
 
   // A request under way, from its last byte read to its answer written.
   class Request {
@@ -175,10 +177,11 @@ class Listener {
     }
   }
 
-  // Runs `work` as Blocking does for a request of the connection, unless its
-  // caller has gone or `deadline` has passed by the time a slot is free: then
-  // the work is not started, a line says so, and nothing is given. While the
-  // work runs, the connection's time limit is off (the call keeps its own).
+  // Runs `work` as Blocking does for a request of the connection, unless it
+  // had to wait for a slot and its caller has gone or `deadline` has passed by
+  // the time one is free: then the work is not started, a line says so, and
+  // nothing is given. While the work runs, the connection's time limit is off
+  // (the call keeps its own).
   template <class F>
   boost::asio::awaitable<std::optional<std::invoke_result_t<F&>>> Started(const Connection& connection,
                                                                          ConnectionDeadline& deadline, F work) {
@@ -189,8 +192,9 @@ class Listener {
   }
 
   // True when the connection's peer has closed it or it was closed here; a
-  // request it sent and did not wait for is not answered.
-  bool CallerGone(const Connection& connection);
+  // request it sent and did not wait for is not answered. Asked on the
+  // connection's strand, as everything that closes its socket runs there.
+  static bool CallerGone(const Connection& connection);
   // Says that the answer to a request of the connection was dropped, its caller gone.
   void ReportDropped(const Connection& connection);
 
@@ -204,6 +208,7 @@ class Listener {
     Listener& owner;
     ~SlotRelease() { owner.ReleaseSlot(); }
   };
+  // Waits for a slot, counted in Queued meanwhile.
   boost::asio::awaitable<void> AcquireSlot();
   void ReleaseSlot();
   template <class F>
@@ -223,9 +228,12 @@ class Listener {
   boost::asio::awaitable<std::optional<std::invoke_result_t<F&>>> InSlot(const Connection& connection, F& work,
                                                                          std::chrono::milliseconds& pause,
                                                                          ConnectionDeadline* deadline) {
-    if (!slots_->try_send(boost::system::error_code{})) co_await AcquireSlot();
+    // Only a request that waited for its slot may have lost its caller or
+    // its time meanwhile: one that took a slot at once runs without a look.
+    const bool waited = !slots_->try_send(boost::system::error_code{});
+    if (waited) co_await AcquireSlot();
     SlotRelease release{*this};
-    if (!MayStart(connection, *deadline)) co_return std::nullopt;
+    if (waited && !MayStart(connection, *deadline)) co_return std::nullopt;
     deadline->Suspend();
     ClientScope client(connection.Peer());
     AnswerDelayScope delays(pause);
@@ -254,6 +262,7 @@ class Listener {
   std::vector<std::thread> threads_;
   std::unique_ptr<boost::asio::ip::tcp::acceptor> acceptor_;
   std::atomic<std::size_t> connections_{0};
+  std::atomic<std::size_t> queued_{0};
   std::atomic<std::uint16_t> port_{0};
 
   std::mutex mutex_;

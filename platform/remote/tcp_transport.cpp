@@ -274,4 +274,8 @@ void TcpTransport::Stop() { impl_->listener.Stop(); }
 
 std::uint16_t TcpTransport::Port() const { return impl_->listener.Port(); }
 
+std::size_t TcpTransport::QueuedCalls() const { return impl_->listener.Queued(); }
+
+std::size_t TcpTransport::FrameMemoryUsed() const { return impl_->memory.Used(); }
+
 }  // namespace orv::remote

@@ -67,6 +67,10 @@ class TcpTransport : public Transport {
   void Stop() override;
   // The port listened on while started.
   std::uint16_t Port() const;
+  // Requests waiting for a call slot now.
+  std::size_t QueuedCalls() const;
+  // The bytes the frames being read hold now.
+  std::size_t FrameMemoryUsed() const;
 
  private:
   struct Impl;

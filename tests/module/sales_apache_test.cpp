@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -19,16 +20,19 @@
 #include "apache_server.h"
 #include "module_apache.h"
 #include "catalogue_fixtures.h"
+#include "customer_document_rule.h"
 #include "fixture_tables.h"
 #include "held_row.h"
 #include "http_test_server.h"
 #include "lib_hash.h"
 #include "login_fixtures.h"
+#include "order_burst_fixtures.h"
 #include "quote_fixtures.h"
 #include "raw_query.h"
 #include "remote_value.h"
 #include "service_process.h"
 #include "tables/test_schema.h"
+#include "url.h"
 #include "test_database.h"
 
 namespace orv::test {
@@ -443,30 +447,45 @@ TEST_F(SalesApacheTest, SendsOfOneOrderAtTheSameMomentMakeOneQuote) {
   EXPECT_EQ(QuotesOf(*db_, 7101), 1);
 }
 
-// A row another transaction keeps (an ERP screen left open on the salesman,
-// or on the customers' country for a new customer): the order waits for it
-// three times, then answers its refusal, writes no quote, and Apache's error
-// log names the row.
+// A row another transaction keeps (another send of the same order, or an
+// order of the same new customer, stuck in its transaction in another
+// process): the order waits for it three times, then answers its refusal,
+// writes no quote, and Apache's error log names the row. The salesman's row
+// and the customers' country row kept by ERP screens stop no order.
 TEST_F(SalesApacheTest, ARowHeldElsewhereRefusesTheOrderInBoundedTimeAndIsLogged) {
   apache_ = std::make_unique<ApacheServer>(ModuleApacheOptions(WithShortLockWait(db_->params()).toLines()));
+  const auto newCustomer = [](int id, std::string_view fedCode) {
+    return R"({"id":)" + std::to_string(id) + R"(,"dateIssue":"2025-03-10T00:00:00.000Z","salesMan":[{"id":7}],)" +
+           R"("people":{"fedCode":)" + std::string(fedCode) + R"(,"fullName":"Loja Nova"},)" +
+           std::string(kAnasLists) + "}";
+  };
   const struct {
     const char* row;
-    std::string update;
+    std::string hold;
     int order;
-    std::string body, message, warning;
+    std::string body, message, warning;  // no message: taken
   } cases[] = {
-      {"VENDEDOR 7", "update VENDEDOR set NOME = NOME where CODIGO = 7", 7401, Order(7401, 7), "Registro Bloqueado",
+      {"VENDEDOR 7 and PAISES 23",
+       "update VENDEDOR set NOME = NOME where CODIGO = 7", 7403, newCustomer(7403, "52998224725"), "", ""},
+      {"the order's key", HoldingWriteKey("PEDIDO APP 7/7401"), 7401, Order(7401, 7), "Registro Bloqueado",
        // (Apache's log writes the bytes of "transação" escaped)
-       "VENDEDOR 7 (pedido 7401 do app) (3 tentativas)"},
-      {"PAISES 23", "update PAISES set NOME_PAIS = NOME_PAIS where CODIGO_PAIS = 23", 7402,
-       R"({"id":7402,"dateIssue":"2025-03-10T00:00:00.000Z","salesMan":[{"id":7}],)"
-       R"("people":{"fedCode":11144477735,"fullName":"Loja Nova"},)" + std::string(kAnasLists) + "}",
+       "ORV_GRAVACOES_EM_CURSO PEDIDO APP 7/7401 (pedido 7401 do app) (3 tentativas)"},
+      {"the new customer's key", HoldingWriteKey(CustomerDocumentKey("111.444.777-35")), 7402,
+       newCustomer(7402, "11144477735"),
        "Cliente 111.444.777-35 não gravado: o cadastro de clientes está em uso por outra gravação. Tente novamente.",
-       "PAISES 23 (cliente 111.444.777-35) (3 tentativas)"},
+       "ORV_GRAVACOES_EM_CURSO CLIENTE 111.444.777-35 (cliente 111.444.777-35) (3 tentativas)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.row);
-    const HeldRow held(*db_, c.update);
+    const HeldRow held(*db_, c.hold);
+    if (c.message.empty()) {
+      const HeldRow country(*db_, "update PAISES set NOME_PAIS = NOME_PAIS where CODIGO_PAIS = 23");
+      const auto ids = QuoteIds(Post("/orv/api/smAdmSalesOrders/ImportOrders", "[" + c.body + "]"));
+      ASSERT_EQ(ids.size(), 1u);
+      EXPECT_FALSE(ids[0].empty());
+      EXPECT_EQ(QuotesOf(*db_, c.order), 1);
+      continue;
+    }
     const auto reply = ExpectRefusedAfterThreeWaits(std::string("module ImportOrders, ") + c.row, [&] {
       return Post("/orv/api/smAdmSalesOrders/ImportOrders", "[" + c.body + "]");
     });
@@ -481,8 +500,9 @@ TEST_F(SalesApacheTest, ARowHeldElsewhereRefusesTheOrderInBoundedTimeAndIsLogged
   }
 }
 
-// Orders waiting on a row an ERP screen keeps take at most a quarter of the
-// server's workers (eight, in one child of threads or in eight children):
+// Orders waiting on a row held elsewhere (a new customer's key another maker
+// of it keeps) take at most a quarter of the server's workers (eight, in one
+// child of threads or in eight children):
 // past that share an order that meets the held row is refused at once with
 // the held row's text, and a login is answered within a second meanwhile.
 // Once the row is let go the orders that waited go through.
@@ -496,17 +516,23 @@ class HeldRowShareApacheTest : public SalesApacheTest, public ::testing::WithPar
     apache_ = std::make_unique<ApacheServer>(o);
   }
 
+  // The new customer all the orders name: each server's own, as the suite's
+  // database is shared by both.
+  std::string Document() const { return Cpf(std::string(GetParam()) == "event" ? 300000001 : 300000002); }
   std::vector<std::future<HttpReply>> SendOrders(int first, int count) {
     std::vector<std::future<HttpReply>> orders;
     for (int id = first; id < first + count; ++id)
       orders.push_back(std::async(std::launch::async, [this, id] {
-        return Post("/orv/api/smAdmSalesOrders/ImportOrders", "[" + Order(id, 7) + "]");
+        return Post("/orv/api/smAdmSalesOrders/ImportOrders",
+                    R"([{"id":)" + std::to_string(id) +
+                        R"(,"dateIssue":"2025-03-10T00:00:00.000Z","salesMan":[{"id":7}],"people":{"fedCode":)" +
+                        Document() + R"(,"fullName":"Loja Nova"},)" + std::string(kAnasLists) + "}]");
       }));
     return orders;
   }
   static bool Refused(const HttpReply& r) {
     return r.status == 200 && r.body.find(R"("success":false)") != std::string::npos &&
-           r.body.find("Registro Bloqueado") != std::string::npos;
+           r.body.find("o cadastro de clientes está em uso por outra gravação") != std::string::npos;
   }
 };
 
@@ -514,13 +540,10 @@ TEST_P(HeldRowShareApacheTest, OrdersWaitingOnAHeldRowTakeAShareOfTheWorkers) {
   using namespace std::chrono;
   // the suite's database is shared by both servers: orders of their own
   const int first = std::string(GetParam()) == "event" ? 7601 : 7801;
-  // the orders' customer made beforehand: the orders below meet no row but
-  // the salesman's (a new customer's save is another row they would share)
-  const auto before = Post("/orv/api/smAdmSalesOrders/ImportOrders", "[" + Order(first + 99, 7) + "]");
-  ASSERT_NE(before.body.find(R"("success":true)"), std::string::npos) << before.body;
   std::vector<std::future<HttpReply>> waiting;
   {
-    const HeldRow held(*db_, "update VENDEDOR set NOME = NOME where CODIGO = 7");
+    // the new customer's key, kept by another maker of it
+    const HeldRow held(*db_, HoldingWriteKey(CustomerDocumentKey(FormattedCpf(Document()))));
     waiting = SendOrders(first, 6);
     // The orders past the share are refused at once; two wait on the row.
     int refused = 0;
@@ -534,12 +557,9 @@ TEST_P(HeldRowShareApacheTest, OrdersWaitingOnAHeldRowTakeAShareOfTheWorkers) {
     EXPECT_EQ(refused, 4);
     for (int round = 0; round < 3; ++round) {
       auto more = SendOrders(first + 10 + 10 * round, 4);
-      // under a second on a machine at rest (the figure printed); a login
-      // queued behind the orders would wait for the row's whole lock wait
-      // (ten seconds), so a loaded machine's slower start does not count
       EXPECT_LT(TimedLogin([this](const std::string& path) { return Get(path); }, GetParam(),
                            "beside orders waiting on a held row"),
-                milliseconds(3000));
+                kBesideHeldRows);
       for (auto& order : more) {
         const auto r = order.get();
         EXPECT_TRUE(Refused(r)) << r.body;
@@ -548,7 +568,7 @@ TEST_P(HeldRowShareApacheTest, OrdersWaitingOnAHeldRowTakeAShareOfTheWorkers) {
     EXPECT_NE(apache_->ErrorLog().find("recusada sem esperar; 2 chamadas (trabalhadores do Apache)"), std::string::npos)
         << apache_->ErrorLog();
   }
-  // let go: the two that waited are imported
+  // let go: the two that waited are imported, for one customer
   int imported = 0;
   for (auto& order : waiting)
     if (order.valid()) {
@@ -557,6 +577,7 @@ TEST_P(HeldRowShareApacheTest, OrdersWaitingOnAHeldRowTakeAShareOfTheWorkers) {
       ++imported;
     }
   EXPECT_EQ(imported, 2);
+  EXPECT_EQ(QueryInt(*db_, "select count(*) from CLIENTES where CPF = '" + FormattedCpf(Document()) + "'"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Mpm, HeldRowShareApacheTest, ::testing::Values("event", "prefork"),
@@ -604,19 +625,7 @@ TEST_F(SalesApacheTest, OrdersOfOneNewCustomerAtTheSameMomentMakeOneCustomer) {
 // ANA is the app's user on the service too (salesman 7, branch 1, price
 // table 1, payment term 10, charge type BOL).
 struct QuoteAndServiceDatabase {
-  static std::string Script() {
-    std::string script = QuoteDatabase::Script();
-    for (const char* table : {"ENDERECO_ENTREGA", "AUDITORIA", "COLECOES", "GRADE_TABELA"}) script += FindTableSchema(table)->ddl;
-    return script +
-           ddl::Script({ddl::kOrvRepUsuarios, ddl::kDestinatarioWeb, ddl::kOrvRepUsuariosFilial,
-                        ddl::kOrvRepListas, ddl::kOrvRepCatalogo}) +
-           R"(
-insert into FX_ORVREP_USUARIOS values (15, 7, 'ANA', 'segredo', '1', 1, null, 'Ana', 0, 1, '100201');
-insert into FX_ORVREP_USUARIOS_FILIAL (USUARIO, CODIGO_FILIAL) values (15, 1);
-insert into FX_ORVREP_USUARIOS_CONDPGTO (USUARIO, COND_PGTO) values (15, 10);
-insert into FX_ORVREP_USUARIOS_TIPOCOB (USUARIO, TIPO_COBRANCA) values (15, 'BOL');
-)";
-  }
+  static std::string Script() { return QuoteDatabase::Script() + AppServiceScript(); }
 };
 
 class ServicesAndModuleApacheTest : public ModuleApacheTest<QuoteAndServiceDatabase> {};
@@ -704,6 +713,111 @@ TEST_F(ServicesAndModuleApacheTest, OneNewDocumentThroughTwoServicesAndTheModule
     EXPECT_EQ(QueryInt(*db_, "select count(distinct O.CLIENTE)" + orders), 1);
   }
 }
+
+struct OrderBurstDatabase {
+  static std::string Script() { return OrderBurstScript(); }
+};
+
+// 100 orders of ANA's sent at the same moment over one road, nothing held by
+// anyone else: each for a customer of its own, 40 of them new, all for the
+// one product (order_burst_fixtures.h). Every order is taken, and each new
+// document makes one customer.
+class OrderBurstApacheTest : public ModuleApacheTest<OrderBurstDatabase>,
+                             public ::testing::WithParamInterface<const char*> {
+ protected:
+  std::string Road() const { return GetParam(); }
+  // The road's orders and new documents are its own: the suite's database is shared.
+  TOrderBurst Burst() const {
+    const std::string road = Road();
+    return TOrderBurst(road == "module_event" ? 20001 : road == "module_prefork" ? 21001 : road == "service_tcp" ? 22001 : 23001);
+  }
+};
+
+TEST_P(OrderBurstApacheTest, EveryOrderIsTaken) {
+  const TOrderBurst burst = Burst();
+  const bool module = Road().starts_with("module");
+  std::unique_ptr<TcpServiceProcess> service;
+  // what sends order i, ready once every sender is
+  std::vector<std::function<std::string()>> senders(TOrderBurst::kOrders);
+  if (module) {
+    // 25 request workers: one child of threads, or 25 children
+    apache_.reset();
+    ApacheOptions o = ModuleApacheOptions(db_->params().toLines(), Road() == "module_event" ? "event" : "prefork");
+    if (Road() == "module_prefork")
+      o.config.insert(o.config.begin(), {"ServerLimit 25", "StartServers 25", "MinSpareServers 1",
+                                         "MaxSpareServers 25", "MaxRequestWorkers 25"});
+    else
+      o.config.insert(o.config.begin(), {"ServerLimit 1", "StartServers 1", "ThreadLimit 25", "ThreadsPerChild 25",
+                                         "MaxRequestWorkers 25", "MinSpareThreads 1", "MaxSpareThreads 25"});
+    apache_ = std::make_unique<ApacheServer>(o);
+    for (int i = 0; i < TOrderBurst::kOrders; ++i)
+      senders[i] = [this, &burst, i] { return Post("/orv/api/smAdmSalesOrders/ImportOrders", burst.AppJson(i)).body; };
+  } else {
+    // a session of ANA's for each order, logged in beforehand
+    service = std::make_unique<TcpServiceProcess>(db_->params());
+    std::vector<std::future<std::function<std::string()>>> sessions;
+    for (int i = 0; i < TOrderBurst::kOrders; ++i) {
+      sessions.push_back(std::async(std::launch::async, [&, i]() -> std::function<std::string()> {
+        if (Road() == "service_tcp") {
+          std::shared_ptr<RemoteTcpClient> client = service->Connect();
+          client->Call("TOrvSrvDbaLoginUsuario", "SetLogin", {"ANA"});
+          client->Call("TOrvSrvDbaLoginUsuario", "SetSenha", {Sha256HexUpper("segredo")});
+          EXPECT_EQ(boost::json::serialize(client->Call("TOrvSrvDbaLoginUsuario", "IsLogin")), R"({"result":[true]})");
+          return [client, xml = burst.AppXml(i)] {
+            return boost::json::serialize(client->Call("TOrvSrvXmlOrcamentos", "SetXml", {xml}));
+          };
+        }
+        auto client = std::make_shared<RemoteHttpClient>(service->HttpPort());
+        const auto opened = client->Send("GET", "/orvane/adm/TOrvSrvDbaLoginUsuario/SetLogin/ANA",
+                                         {{"Authorization", TcpServiceProcess::HttpCredentials()}});
+        const std::vector<std::pair<std::string, std::string>> session{{"Pragma", "dssession=" + SessionOf(opened.pragma)}};
+        client->Send("GET", "/orvane/adm/TOrvSrvDbaLoginUsuario/SetSenha/" + Sha256HexUpper("segredo"), session);
+        EXPECT_EQ(client->Send("GET", "/orvane/adm/TOrvSrvDbaLoginUsuario/IsLogin", session).body,
+                  R"({"result":[true]})");
+        return [client, session, path = "/orvane/adm/TOrvSrvXmlOrcamentos/SetXml/" + http::EncodePathSegment(burst.AppXml(i))] {
+          return client->Send("GET", path, session).body;
+        };
+      }));
+    }
+    for (int i = 0; i < TOrderBurst::kOrders; ++i) senders[i] = sessions[i].get();
+  }
+
+  std::atomic<int> ready = 0;
+  std::vector<std::string> answers(TOrderBurst::kOrders);
+  std::vector<std::thread> threads;
+  const auto started = std::chrono::steady_clock::now();
+  for (int i = 0; i < TOrderBurst::kOrders; ++i) {
+    threads.emplace_back([&, i] {
+      ++ready;
+      while (ready < TOrderBurst::kOrders) std::this_thread::yield();
+      try {
+        answers[i] = senders[i]();
+      } catch (const std::exception& e) {
+        answers[i] = std::string("no answer: ") + e.what();
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+  int taken = 0;
+  for (int i = 0; i < TOrderBurst::kOrders; ++i) {
+    if (module ? TOrderBurst::JsonTaken(answers[i]) : TOrderBurst::XmlTaken(answers[i])) ++taken;
+    else ADD_FAILURE() << "order " << burst.First() + i << ": " << answers[i];
+  }
+  std::printf("[ %s ] %d of %d orders taken at once in %.2f s\n", Road().c_str(), taken, TOrderBurst::kOrders,
+              took.count());
+  const std::string orders = " from ORCAMENTO O join CLIENTES C on C.CODIGO = O.CLIENTE where O.ORVREP_PEDIDO between " +
+                             std::to_string(burst.First()) + " and " + std::to_string(burst.Last());
+  EXPECT_EQ(QueryInt(*db_, "select count(*)" + orders), TOrderBurst::kOrders);
+  EXPECT_EQ(QueryInt(*db_, "select count(distinct O.CLIENTE)" + orders), TOrderBurst::kOrders);
+  for (int i = 0; i < TOrderBurst::kNew; ++i)
+    EXPECT_EQ(QueryInt(*db_, "select count(*) from CLIENTES where CPF = '" + FormattedCpf(burst.Document(i)) + "'"), 1)
+        << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, OrderBurstApacheTest,
+                         ::testing::Values("module_event", "module_prefork", "service_tcp", "service_http"),
+                         [](const auto& info) { return std::string(info.param); });
 
 TEST_F(SalesApacheTest, ShipmentStatusAndShippingItemAnswerTheirCompletion) {
   db_->run("insert into USU_CORP (CODIGO, USUARIO, HABILITA) values ('15-300904', 15, 'Sim');");

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "connection_auth.h"
+#include "customer_document_rule.h"
 #include "customer_fixtures.h"
 #include "default_params.h"
 #include "domain_test_env.h"
@@ -353,13 +354,20 @@ TEST_F(JsonECommerceTest, ANewCustomerIsWrittenWithItsDeliveryAddress) {
             "CLI|0|RUA C|4106902|80.020-000");
 }
 
-// The customers' country row kept by another transaction: a new customer's
-// call waits for it three times, then is refused naming the document, and the
-// service logs a warning naming the row.
+// A new document's key kept by another writer of it (another process's call
+// for that customer stuck in its transaction): a new customer's call waits
+// for it three times, then is refused naming the document, and the service
+// logs a warning naming the row. The customers' country row kept by an ERP
+// screen stops no new customer.
 TEST_F(JsonECommerceTest, ARowHeldElsewhereRefusesANewCustomerInBoundedTimeAndIsLogged) {
   test::DefaultParamsScope shortWait(test::WithShortLockWait(db_.params()));
   LogIn();
-  const test::HeldRow held(db_, "update PAISES set NOME_PAIS = NOME_PAIS where CODIGO_PAIS = 23");
+  {
+    const test::HeldRow country(db_, "update PAISES set NOME_PAIS = NOME_PAIS where CODIGO_PAIS = 23");
+    EXPECT_EQ(Post("Clientes/11.444.777%2F0001-61", NewCustomerBody("11.444.777/0001-61")),
+              R"({"codigoCliente":"1","status":"Cliente Adicionado com sucesso!"})");
+  }
+  const test::HeldRow held(db_, test::HoldingWriteKey(CustomerDocumentKey(std::string(kCnpj))));
   const std::string answer = test::ExpectRefusedAfterThreeWaits("JSON POST Clientes", [&] {
     return Post(std::string("Clientes/") + std::string(kCnpjPath), NewCustomerBody(kCnpj));
   });
@@ -367,10 +375,11 @@ TEST_F(JsonECommerceTest, ARowHeldElsewhereRefusesANewCustomerInBoundedTimeAndIs
                                       "est\\u00E1 em uso por outra grava\\u00E7\\u00E3o. Tente novamente."));
   std::ifstream log(folder_ + std::string(kLogOrvAdm));
   const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-  EXPECT_NE(logged.find("Registro bloqueado por outra transação: PAISES 23 (cliente 11.222.333/0001-81, 3 tentativas)"),
+  EXPECT_NE(logged.find("Registro bloqueado por outra transação: ORV_GRAVACOES_EM_CURSO CLIENTE 11.222.333/0001-81 "
+                        "(cliente 11.222.333/0001-81, 3 tentativas)"),
             std::string::npos)
       << logged;
-  EXPECT_EQ(Count("select count(*) from CLIENTES"), 0);
+  EXPECT_EQ(Count("select count(*) from CLIENTES"), 1);
 }
 
 // Calls waiting on a held row take at most their share of the HTTP call
@@ -389,7 +398,8 @@ TEST_F(JsonECommerceTest, CallsWaitingOnAHeldRowTakeAShareOfTheCallSlots) {
   };
   std::future<std::string> waiting;
   {
-    const test::HeldRow held(db_, "update PAISES set NOME_PAIS = NOME_PAIS where CODIGO_PAIS = 23");
+    const test::HeldRow heldA(db_, test::HoldingWriteKey(CustomerDocumentKey(std::string(kCnpj))));
+    const test::HeldRow heldB(db_, test::HoldingWriteKey(CustomerDocumentKey("11.444.777/0001-61")));
     auto a = std::async(std::launch::async, [&] { return post(std::string(kCnpj), std::string(kCnpjPath)); });
     auto b = std::async(std::launch::async, [&] { return post("11.444.777/0001-61", "11.444.777%2F0001-61"); });
     // one is refused at once, the other waits on the row
@@ -403,7 +413,7 @@ TEST_F(JsonECommerceTest, CallsWaitingOnAHeldRowTakeAShareOfTheCallSlots) {
       const auto read = Call("GET", "TJsonECommerce/Clientes/" + std::string(kCnpjPath));
       const auto took = duration_cast<milliseconds>(steady_clock::now() - started);
       EXPECT_EQ(read.status, 200u) << read.body;
-      EXPECT_LT(took, milliseconds(1000));
+      EXPECT_LT(took, test::kBesideHeldRows);
       std::printf("[ HTTP ] read beside a call waiting on a held row: %lld ms\n",
                   static_cast<long long>(took.count()));
     }

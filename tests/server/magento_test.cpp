@@ -33,7 +33,8 @@ std::string MagentoSchema() {
                             "EMAILS_MOVIMENTO", "PRODUTO", "PRODUTO_INTEGRACAO_GRADE", "MAGENTO_SERVICE",
                             "MAGENTO_LOGS", "MAGENTO_ORCAMENTOS", "PEDIDO", "FATURA", "NFE"})
     script += test::FindTableSchema(table)->ddl;
-  script += test::ddl::Script({test::ddl::kProdutoPromocaoMovItem, test::ddl::kServiceTables});
+  // (the service's own tables come with the customer fixture)
+  script += test::ddl::Script({test::ddl::kProdutoPromocaoMovItem});
   script += R"(
 insert into PRODUTO (CODIGO, DESCRICAO, UNIDADE) values ('CAM01', 'CAMISA POLO', 'UN');
 insert into PRODUTO (CODIGO, DESCRICAO, UNIDADE) values ('CAL02', 'CALCA JEANS', 'PC');

@@ -14,6 +14,7 @@
 
 #include "connection_auth.h"
 #include "catalogue_fixtures.h"
+#include "customer_document_rule.h"
 #include "customer_fixtures.h"
 #include "default_params.h"
 #include "domain_test_env.h"
@@ -708,24 +709,24 @@ TEST_F(SalesRepsTest, TheIntakeRefusesAnIncompleteOrderAtItsFirstGap) {
   EXPECT_EQ(Count("select count(*) from ORCAMENTO"), 0);
 }
 
-// The intake's new customer (uMov.me and Magento orders) holds the customers'
-// country row before it looks the document up: with that row kept by another
-// transaction it makes no customer; it is refused after three waits naming
-// the document, and the service logs a warning naming the row.
-TEST_F(SalesRepsTest, TheIntakesNewCustomerWaitsForTheHeldCountryRowAndIsRefusedInBoundedTime) {
+// The intake's new customer (uMov.me and Magento orders) holds its document's
+// key before it looks the document up: with that key kept by another writer
+// of it it makes no customer; it is refused after three waits naming the
+// document, and the service logs a warning naming the row.
+TEST_F(SalesRepsTest, TheIntakesNewCustomerWaitsForTheHeldDocumentAndIsRefusedInBoundedTime) {
   test::DefaultParamsScope shortWait(test::WithShortLockWait(db_.params()));
   Server();
   TOrvanePV pv = Order({Item("ABC", 4)});
   pv.PedidoVenda.ClienteNovo.CpfCnpj = "52998224725";
   pv.PedidoVenda.ClienteNovo.RazaoSocial = "Joana";
-  const test::HeldRow held(db_, "update PAISES set NOME_PAIS = NOME_PAIS where CODIGO_PAIS = 23");
+  const test::HeldRow held(db_, test::HoldingWriteKey(CustomerDocumentKey("529.982.247-25")));
   TOrvSrvDbaOrvAdmPedidos intake;
   EXPECT_EQ(test::ExpectRefusedAfterThreeWaits("intake SetNovoCliente", [&] { return intake.SetNovoCliente(pv); }),
             -1);
   EXPECT_EQ(intake.GetMensagem(),
             "Cliente 529.982.247-25 não gravado: o cadastro de clientes está em uso por outra gravação. Tente novamente.");
-  EXPECT_NE(service_.Log().find("Registro bloqueado por outra transação: PAISES 23 (cliente 529.982.247-25, "
-                                "3 tentativas)"),
+  EXPECT_NE(service_.Log().find("Registro bloqueado por outra transação: ORV_GRAVACOES_EM_CURSO CLIENTE "
+                                "529.982.247-25 (cliente 529.982.247-25, 3 tentativas)"),
             std::string::npos)
       << service_.Log();
   EXPECT_EQ(Count("select count(*) from CLIENTES where CPF = '529.982.247-25'"), 0);

@@ -22,6 +22,7 @@
 
 #include "catalogue_fixtures.h"
 #include "connection_auth.h"
+#include "customer_document_rule.h"
 #include "customer_fixtures.h"
 #include "default_params.h"
 #include "domain_test_env.h"
@@ -304,23 +305,33 @@ TEST(XmlOrcamentosConcurrency, OrdersOfOneNewDocumentAtOnceMakeOneCustomer) {
   EXPECT_EQ(count("select count(*) from CLIENTES_VENDEDOR_OBS"), 1);  // the salesman's note once
 }
 
-// The customers' country row kept by another transaction (an ERP screen left
-// open on it): an order for a new document waits for it three times, then is
-// refused naming the document, and the service logs a warning naming the row;
-// nothing is written.
+// A new document's key kept by another writer of it (another service's order
+// of that customer stuck in its transaction): an order for the document waits
+// for it three times, then is refused naming the document, and the service
+// logs a warning naming the row; nothing is written. The customers' country
+// row kept by an ERP screen stops no new customer.
 TEST_F(XmlOrcamentosTest, ARowHeldElsewhereRefusesTheOrderInBoundedTimeAndIsLogged) {
   test::DefaultParamsScope shortWait(test::WithShortLockWait(env_.main().params()));
   Session();
-  const test::HeldRow held(env_.main(), "update PAISES set NOME_PAIS = NOME_PAIS where CODIGO_PAIS = 23");
+  {
+    const test::HeldRow country(env_.main(), "update PAISES set NOME_PAIS = NOME_PAIS where CODIGO_PAIS = 23");
+    Order other;
+    other.lancamento = "502";
+    other.hash = "H-502";
+    other.cnpj = "52998224725";
+    EXPECT_EQ(SetXml(Document({other})), Answer("<pedido>502</pedido><orcamento>120</orcamento>"));
+  }
+  const auto before = Rows();
+  const test::HeldRow held(env_.main(), test::HoldingWriteKey(CustomerDocumentKey("123.456.789-09")));
   const std::string answer =
       test::ExpectRefusedAfterThreeWaits("XML SetXml", [&] { return SetXml(Document({Order{}})); });
   EXPECT_EQ(answer, Answer("<pedido>501</pedido><erro>Cliente 123.456.789-09 não gravado: o cadastro de clientes "
                            "está em uso por outra gravação. Tente novamente.</erro>"));
-  EXPECT_NE(service_.Log().find("Registro bloqueado por outra transação: PAISES 23 (cliente 123.456.789-09, "
-                                "3 tentativas)"),
+  EXPECT_NE(service_.Log().find("Registro bloqueado por outra transação: ORV_GRAVACOES_EM_CURSO CLIENTE 123.456.789-09 "
+                                "(cliente 123.456.789-09, 3 tentativas)"),
             std::string::npos)
       << service_.Log();
-  EXPECT_EQ(Rows(), 0);
+  EXPECT_EQ(Rows(), before);
 }
 
 // A row met after the order's numbers were drawn (the quote's delivery type,
@@ -397,7 +408,8 @@ TEST_F(XmlOrcamentosTest, OrdersWaitingOnAHeldRowTakeAShareOfTheCallSlots) {
   auto first = logIn(), second = logIn();
   std::future<std::string> waiting;
   {
-    const test::HeldRow held(env_.main(), "update PAISES set NOME_PAIS = NOME_PAIS where CODIGO_PAIS = 23");
+    const test::HeldRow heldA(env_.main(), test::HoldingWriteKey(CustomerDocumentKey("123.456.789-09")));
+    const test::HeldRow heldB(env_.main(), test::HoldingWriteKey(CustomerDocumentKey("529.982.247-25")));
     auto a = std::async(std::launch::async, [&] { return setXml(*first, Document({Order{}})); });
     auto b = std::async(std::launch::async, [&] {
       return setXml(*second, Document({Order{.lancamento = "502", .hash = "H-502", .cnpj = "52998224725"}}));
@@ -412,7 +424,7 @@ TEST_F(XmlOrcamentosTest, OrdersWaitingOnAHeldRowTakeAShareOfTheCallSlots) {
       const auto started = steady_clock::now();
       auto client = logIn();  // a login, and IsLogin a read
       const auto took = duration_cast<milliseconds>(steady_clock::now() - started);
-      EXPECT_LT(took, milliseconds(1000));
+      EXPECT_LT(took, test::kBesideHeldRows);
       std::printf("[ TCP ] login beside an order waiting on a held row: %lld ms\n",
                   static_cast<long long>(took.count()));
     }

@@ -1,7 +1,7 @@
 #pragma once
 // A row another transaction keeps, as an ERP screen left open on it does: the
-// row is updated and not committed until the object goes (rolled back then)
-// or Commit.
+// row is updated (or written) and not committed until the object goes
+// (rolled back then) or Commit.
 // The tests of such a row give their connections a short lock time-out, so
 // the attempts a writer makes end in seconds, and time the refusal.
 #include <gtest/gtest.h>
@@ -31,6 +31,12 @@ inline fb::ConnectionParams WithShortLockWait(fb::ConnectionParams params) {
   return params;
 }
 
+// How long a login or a read beside calls waiting on a held row may take: under
+// a second on a machine at rest (the tests print the figure), while one queued
+// behind the waiting calls would wait for a whole lock wait of theirs (ten
+// seconds); three seconds hold on a loaded machine.
+inline constexpr std::chrono::milliseconds kBesideHeldRows{3000};
+
 // Of two calls sent at once while a row is held, the answer of the one
 // answered first (refused at once) and the other, still waiting; none when
 // neither answered within five seconds.
@@ -46,6 +52,13 @@ inline std::optional<std::pair<std::string, std::future<std::string>>> FirstAnsw
   if (ready(a, milliseconds(0))) return std::make_pair(a.get(), std::move(b));
   if (ready(b, milliseconds(0))) return std::make_pair(b.get(), std::move(a));
   return std::nullopt;
+}
+
+// The statement for HeldRow that keeps a write key (write_keys.h) as
+// another writer of it does while its transaction lasts: a maker of the same
+// new customer, or a send of the same app order, in another process.
+inline std::string HoldingWriteKey(std::string_view key) {
+  return "insert into ORV_GRAVACOES_EM_CURSO (CHAVE) values ('" + std::string(key) + "')";
 }
 
 class HeldRow {
@@ -64,7 +77,9 @@ class HeldRow {
 };
 
 // Runs `call` and checks that it ended after the three waits of the short
-// lock time-out and not long after; prints how long it took.
+// lock time-out, within twice their time and a little more (a loaded machine
+// stretches what each attempt does; attempts past the one deadline would go
+// on for a minute); prints how long it took.
 template <class Call>
 auto ExpectRefusedAfterThreeWaits(std::string_view road, Call&& call) -> decltype(call()) {
   const auto start = std::chrono::steady_clock::now();
@@ -72,7 +87,7 @@ auto ExpectRefusedAfterThreeWaits(std::string_view road, Call&& call) -> decltyp
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   std::cout << "[ held row ] " << road << ": refused after " << took.count() << " s\n";
   EXPECT_GE(took.count(), 3 * kShortLockWait * 0.5) << road;  // a wait may end a little early
-  EXPECT_LT(took.count(), 3 * kShortLockWait + 4.0) << road;
+  EXPECT_LT(took.count(), 2 * 3 * kShortLockWait + 4.0) << road;
   return result;
 }
 

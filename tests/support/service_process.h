@@ -81,15 +81,16 @@ class ServiceProcess {
 };
 
 // The program on the test database over TCP, listening on a loopback port of
-// its own (the HTTP transport on another).
+// its own (the HTTP transport on another); made once both listen.
 class TcpServiceProcess : public ServiceProcess {
  public:
-  explicit TcpServiceProcess(const fb::ConnectionParams& db, std::uint16_t tcp = FreeLoopbackPort())
+  explicit TcpServiceProcess(const fb::ConnectionParams& db, std::uint16_t tcp = FreeLoopbackPort(),
+                             std::uint16_t http = FreeLoopbackPort())
       : ServiceProcess(db, db.database,
-                       "Porta=" + std::to_string(tcp) + "\n[HttpJson]\nPorta=" + std::to_string(FreeLoopbackPort()) +
-                           "\n"),
-        tcp_(tcp) {
-    if (!WaitFor([this] { return AcceptsOnLoopback(tcp_); }, std::chrono::seconds(60)))
+                       "Porta=" + std::to_string(tcp) + "\n[HttpJson]\nPorta=" + std::to_string(http) + "\n"),
+        tcp_(tcp),
+        http_(http) {
+    if (!WaitFor([this] { return AcceptsOnLoopback(tcp_) && AcceptsOnLoopback(http_); }, std::chrono::seconds(60)))
       throw std::runtime_error("the service did not listen: " + Output());
   }
 
@@ -103,8 +104,16 @@ class TcpServiceProcess : public ServiceProcess {
     return client;
   }
 
+  std::uint16_t HttpPort() const { return http_; }
+  // The Basic credentials of the connection key, for a session over HTTP.
+  static std::string HttpCredentials() {
+    const std::string user = Sha256HexUpper(kKey);
+    return BasicAuthorization(user, Sha256HexUpper(user));
+  }
+
  private:
   std::uint16_t tcp_;
+  std::uint16_t http_;
 };
 
 }  // namespace orv::test

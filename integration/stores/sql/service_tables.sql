@@ -60,3 +60,13 @@ create table ORV_PRODUTOS_PASSAGEM (
   APOS_PRODUTO varchar(50),
   primary key (FILIAL, ENVIRONMENT)
 );
+
+-- ORV_GRAVACOES_EM_CURSO: the keys of the writes under way that must not
+-- happen twice at once: a new customer's document ("CLIENTE 123.456.789-09"),
+-- an app order sent to the module ("PEDIDO APP 7/901", its salesman and id).
+-- A write holds its key's row for as long as its transaction lasts (it
+-- writes the row and deletes it again), so the table stays empty.
+create table ORV_GRAVACOES_EM_CURSO (
+  CHAVE varchar(100) not null,
+  primary key (CHAVE)
+);

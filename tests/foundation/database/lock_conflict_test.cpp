@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <future>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "fb_error.h"
@@ -134,6 +136,83 @@ TEST(HeldRowShare, ARowHeldForAMomentIsRunAgainAndOnlyARowStillHeldTakesOrMisses
     }
     EXPECT_EQ(share.Board().InFlight(), shareTaken ? 1 : 0);
     TCallBoard::Give(waiting);
+  }
+}
+
+// A row met while another write of ours (a call of the same share's server)
+// is writing takes no place of the share however long that write takes: it
+// may be the one holding the row for a moment. Once it is through, the row
+// still held counts as held elsewhere. A write of ours that waits on a held
+// row with a place of the share is not writing: a row it holds counts as held
+// at once.
+TEST(HeldRowShare, ARowMetWhileAWriteOfOursIsWritingTakesNoPlaceUntilItIsThrough) {
+  const auto noWait = Failure({isc_lock_conflict, isc_deadlock, isc_update_conflict});
+  enum class Other { Writing, WritingThroughout, Waiting };
+  const struct {
+    const char* what;
+    bool shareTaken;
+    Other other;
+  } cases[] = {
+      {"share free, ours writing", false, Other::Writing},
+      {"share taken, ours writing", true, Other::Writing},
+      {"ours writing past the deadline", false, Other::WritingThroughout},
+      {"ours waiting on a held row", false, Other::Waiting},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::FixedClock clock(EncodeDateTime(2025, 3, 10, 14, 30, 0));
+    THeldRowShare share(4, "chamadas de teste");
+    int busy = 0;
+    TCallBoard::Place* taken = c.shareTaken ? share.Board().Take(share.Bound(), 0, busy) : nullptr;
+    // the other write, on a thread of its own, until let go
+    std::promise<void> started, letGo;
+    std::thread other([&] {
+      const THeldRowShareScope scope(&share);
+      const THeldRowWaits waits;
+      if (c.other == Other::Waiting) {
+        TLockAttempts attempts(kLockWait);
+        while (share.Board().InFlight() == 0 && attempts.Again(noWait)) {
+        }
+      }
+      started.set_value();
+      letGo.get_future().wait();
+    });
+    started.get_future().wait();
+    const auto placesBefore = share.Board().InFlight();
+
+    const THeldRowShareScope scope(&share);
+    const THeldRowWaits waits;
+    TLockAttempts attempts(kLockWait);
+    const auto met = clock.now();
+    bool again = true;
+    // the moment, then a place or, past the share, a refusal
+    const auto placeOrRefusal = [&](bool refused) {
+      const auto from = clock.now();
+      while (again && share.Board().InFlight() == placesBefore) again = attempts.Again(noWait);
+      EXPECT_EQ(waits.Refused(), refused);
+      EXPECT_LT(clock.now() - from, (refused ? THeldRowWaits::kHeldAfterShareTaken : THeldRowWaits::kHeldAfter) + 25ms);
+    };
+    if (c.other == Other::Waiting) {
+      // the other waits with the share's one place: held at once
+      placeOrRefusal(true);
+    } else {
+      // well past both moments, the other still writing
+      const auto until = met + (c.other == Other::WritingThroughout ? 4 * kLockWait : 2 * THeldRowWaits::kHeldAfter);
+      while (again && clock.now() < until) again = attempts.Again(noWait);
+      EXPECT_FALSE(waits.Refused());
+      EXPECT_EQ(share.Board().InFlight(), placesBefore);
+      if (c.other == Other::WritingThroughout) {
+        // the attempts' one deadline still holds
+        EXPECT_FALSE(again);
+        EXPECT_LE(clock.now() - met, 3 * kLockWait + 25ms);
+      } else {
+        EXPECT_TRUE(again);
+      }
+    }
+    letGo.set_value();
+    other.join();
+    if (c.other == Other::Writing) placeOrRefusal(c.shareTaken);
+    TCallBoard::Give(taken);
   }
 }
 

@@ -366,10 +366,10 @@ TEST(CarrierCallBoard, TheBoundHoldsAcrossProcesses) {
 }
 
 // One deadline for the app's call, whatever it walks: a bill of four
-// invoices whose carrier never answers takes the Timeout once, with one
-// request.
+// invoices whose carrier never answers takes the Timeout once (a deadline per
+// invoice would take it four times), with one request.
 TEST_F(CarrierFaults, ACallHasOneDeadlineForEveryInvoiceItWalks) {
-  CarrierLimits limits({std::chrono::milliseconds(2000), std::chrono::milliseconds(500), 25, 0});
+  CarrierLimits limits({std::chrono::milliseconds(2000), std::chrono::milliseconds(1000), 25, 0});
   ThreeMoreInvoicesOnTheBill();
   server.setDefault(FakeReply::Held());
   carrierOf(kBrasPress, server.baseUrl(), "");
@@ -379,10 +379,11 @@ TEST_F(CarrierFaults, ACallHasOneDeadlineForEveryInvoiceItWalks) {
   const auto took = std::chrono::steady_clock::now() - started;
   server.release();
   EXPECT_EQ(server.requests().size(), 1u);
-  EXPECT_LT(took, 1500ms);
+  // the Timeout once, with a whole Timeout to spare for a loaded machine
+  EXPECT_LT(took, 2000ms);
   // Every invoice is told, each with the call's limit.
   std::size_t told = 0;
-  for (std::size_t at = 0; (at = dao.MessageResult().find("tempo limite de 500 ms esgotado", at)) != std::string::npos;
+  for (std::size_t at = 0; (at = dao.MessageResult().find("tempo limite de 1000 ms esgotado", at)) != std::string::npos;
        ++at)
     ++told;
   EXPECT_EQ(told, 4u) << dao.MessageResult();

@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "frame_buffer.h"
 #include "http_transport.h"
 #include "log_file.h"
 #include "remote_server.h"
@@ -588,30 +589,41 @@ TEST_F(TransportTest, AnAnswerHeldBackHoldsNoCallThread) {
 }
 
 // A request that waited for a call slot is not started when its caller has
-// gone or its time limit passed meanwhile (a line says so); a call already
+// gone or its time limit passed meanwhile (a line says which); a call already
 // running is not cut by the time limit of its frame and is answered.
 class QueuedRequestTest : public TransportTest {
  protected:
   void Tune(TcpSettings& tcp, HttpSettings& http) override {
-    tcp.readTimeout = tcp.loginTimeout = http.readTimeout = std::chrono::milliseconds(300);
+    tcp.readTimeout = tcp.loginTimeout = http.readTimeout = limit_;
   }
-  // The "not started" lines, once `expected` were written or five seconds
-  // passed: the listener writes its lines on another thread, after the fact.
-  std::size_t NotStarted(std::size_t expected) const {
+  // The "not started" lines for `why`, once `expected` were written or five
+  // seconds passed: the listener writes its lines on another thread, after the fact.
+  std::size_t NotStarted(std::string_view why, std::size_t expected) const {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     for (;;) {
       std::size_t n = 0;
-      for (const auto& line : LogLines()) n += line.find("não iniciada") != std::string::npos;
+      for (const auto& line : LogLines())
+        n += line.find(std::string("não iniciada: ") + std::string(why)) != std::string::npos;
       if (n >= expected || std::chrono::steady_clock::now() > until) return n;
       std::this_thread::yield();
     }
   }
+  // Until `transport` has `n` requests waiting for a slot.
+  template <class Transport>
+  static void UntilQueued(const Transport& transport, std::size_t n) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (transport.QueuedCalls() < n && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    ASSERT_EQ(transport.QueuedCalls(), n);
+  }
+
+  std::chrono::milliseconds limit_{300};
+  static constexpr std::string_view kGone = "o cliente desistiu";
+  static constexpr std::string_view kLate = "o prazo dela passou";
 };
 
-TEST_F(QueuedRequestTest, TcpRequestsWhoseCallerLeftOrWhoseTimePassedAreNotStarted) {
+TEST_F(QueuedRequestTest, TcpRequestsWhoseTimePassedAreNotStarted) {
   RemoteTcpClient running1(tcp_->Port()), running2(tcp_->Port()), late(tcp_->Port());
-  auto gone = std::make_unique<RemoteTcpClient>(tcp_->Port());
-  for (auto* c : {&running1, &running2, &late, gone.get()}) c->Login("ana", "certa");
+  for (auto* c : {&running1, &running2, &late}) c->Login("ana", "certa");
   std::promise<void> release;
   g_release = release.get_future().share();
   g_counted = 0;
@@ -619,8 +631,6 @@ TEST_F(QueuedRequestTest, TcpRequestsWhoseCallerLeftOrWhoseTimePassedAreNotStart
   running1.SendFrame(R"({"class":"TWait","method":"Wait","args":[]})");
   running2.SendFrame(R"({"class":"TWait","method":"Wait","args":[]})");
   while (g_running.load() < 2) std::this_thread::yield();  // both call slots held
-  gone->SendFrame(R"({"class":"TCount","method":"Count","args":[]})");
-  gone.reset();
   late.SendFrame(R"({"class":"TCount","method":"Count","args":[]})");
   EXPECT_FALSE(late.ReadFrame().has_value());  // let go at its frame's limit
   RemoteTcpClient lateLogin(tcp_->Port());
@@ -634,10 +644,10 @@ TEST_F(QueuedRequestTest, TcpRequestsWhoseCallerLeftOrWhoseTimePassedAreNotStart
   after.Login("ana", "certa");
   EXPECT_EQ(Text(after.Call("TCount", "Count", {})), R"({"result":[1]})");
   EXPECT_EQ(g_logins.load(), logins + 1);
-  EXPECT_EQ(NotStarted(3), 3u);
+  EXPECT_EQ(NotStarted(kLate, 2), 2u);
 }
 
-TEST_F(QueuedRequestTest, HttpRequestsWhoseCallerLeftOrWhoseTimePassedAreNotStarted) {
+TEST_F(QueuedRequestTest, HttpRequestsWhoseTimePassedAreNotStarted) {
   const Headers auth{{"Authorization", BasicAuthorization("ana", "certa")}};
   const std::string count = "GET /orvane/adm/TCount/Count HTTP/1.1\r\nHost: x\r\nAuthorization: " +
                             BasicAuthorization("ana", "certa") + "\r\n\r\n";
@@ -652,10 +662,6 @@ TEST_F(QueuedRequestTest, HttpRequestsWhoseCallerLeftOrWhoseTimePassedAreNotStar
     }));
   }
   while (g_running.load() < 2) std::this_thread::yield();  // both call slots held
-  {
-    RemoteHttpClient gone(http_->Port());
-    gone.Write(count);
-  }
   RemoteHttpClient late(http_->Port());
   late.Write(count);
   EXPECT_TRUE(late.ServerClosed());  // let go at its request's limit
@@ -667,7 +673,55 @@ TEST_F(QueuedRequestTest, HttpRequestsWhoseCallerLeftOrWhoseTimePassedAreNotStar
   }
   RemoteHttpClient after(http_->Port());
   EXPECT_EQ(after.Send("GET", "/orvane/adm/TCount/Count", auth).body, R"({"result":[1]})");
-  EXPECT_EQ(NotStarted(2), 2u);
+  EXPECT_EQ(NotStarted(kLate, 1), 1u);
+}
+
+// A caller that leaves while its request waits for a slot, long before the
+// request's own time limit: the request is not started, for that reason.
+class GoneCallerTest : public QueuedRequestTest {
+ protected:
+  void SetUp() override {
+    limit_ = std::chrono::seconds(60);
+    QueuedRequestTest::SetUp();
+  }
+};
+
+TEST_F(GoneCallerTest, ARequestWhoseCallerLeftWhileItWaitedIsNotStarted) {
+  const Headers auth{{"Authorization", BasicAuthorization("ana", "certa")}};
+  for (const bool http : {false, true}) {
+    SCOPED_TRACE(http ? "HTTP" : "TCP");
+    std::promise<void> release;
+    g_release = release.get_future().share();
+    g_counted = 0;
+    // (a login takes a slot too: before they are all held)
+    auto gone = http ? nullptr : std::make_unique<RemoteTcpClient>(tcp_->Port());
+    if (gone) gone->Login("ana", "certa");
+    std::vector<std::future<std::string>> running;
+    for (int i = 0; i < 2; ++i) {
+      running.push_back(std::async(std::launch::async, [&]() -> std::string {
+        if (http) return RemoteHttpClient(http_->Port()).Send("GET", "/orvane/adm/TWait/Wait", auth).body;
+        RemoteTcpClient c(tcp_->Port());
+        c.Login("ana", "certa");
+        return Text(c.Call("TWait", "Wait", {}));
+      }));
+    }
+    while (g_running.load() < 2) std::this_thread::yield();  // both call slots held
+    if (http) {
+      RemoteHttpClient gone(http_->Port());
+      gone.Write("GET /orvane/adm/TCount/Count HTTP/1.1\r\nHost: x\r\nAuthorization: " +
+                 BasicAuthorization("ana", "certa") + "\r\n\r\n");
+      UntilQueued(*http_, 1);
+    } else {
+      gone->SendFrame(R"({"class":"TCount","method":"Count","args":[]})");
+      UntilQueued(*tcp_, 1);
+      gone.reset();
+    }
+    release.set_value();
+    for (auto& r : running) EXPECT_EQ(r.get(), R"({"result":[1]})");
+    EXPECT_EQ(g_counted.load(), 0);
+    EXPECT_EQ(NotStarted(kGone, http ? 2 : 1), http ? 2u : 1u);
+  }
+  EXPECT_EQ(NotStarted(kLate, 0), 0u);
 }
 
 TEST_F(TransportTest, StopClosesEverythingAndStartServesAgain) {
@@ -877,9 +931,14 @@ TEST_F(FrameMemoryTest, FramesTakeMemoryAsTheirBytesArrive) {
   RemoteTcpClient first(tcp_->Port());
   first.Login("ana", "certa");
   first.SendRaw(EncodeFrameHeader(1u << 20) + "{");
+  // the server has read that much of it (on a thread of its own)
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (tcp_->FrameMemoryUsed() < FrameBuffer::kPiece && std::chrono::steady_clock::now() < until)
+    std::this_thread::yield();
+  ASSERT_EQ(tcp_->FrameMemoryUsed(), FrameBuffer::kPiece);
   RemoteTcpClient small(tcp_->Port());
   small.Login("ana", "certa");
-  EXPECT_EQ(Text(small.Call("TNotas", "Add", {1})), R"({"result":[1]})");  // and the large one was taken first
+  EXPECT_EQ(Text(small.Call("TNotas", "Add", {1})), R"({"result":[1]})");
   RemoteTcpClient second(tcp_->Port());
   second.Login("ana", "certa");
   second.SendRaw(EncodeFrameHeader(1u << 20) + "{");

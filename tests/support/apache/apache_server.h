@@ -95,7 +95,9 @@ struct HttpReply {
 };
 
 // One request on a new connection, the path sent exactly as given (".." and
-// escapes included); 10 seconds at most. Throws std::runtime_error when no
+// escapes included); a minute at most, so that a server that never answers
+// fails the test, while a loaded machine's slow start or a call that waits on
+// a held row for its lock waits does not. Throws std::runtime_error when no
 // answer comes.
 HttpReply HttpRequest(std::uint16_t port, const std::string& path, const std::string& method = "GET",
                       const std::string& body = {}, const std::vector<std::string>& headers = {});

@@ -272,12 +272,14 @@ insert into INTEGRACAO_PRODUTOS_FILA (FILIAL, ENVIRONMENT, CODIGO_PRODUTO) value
 
 std::string CatalogueSampleRows() { return kSampleRows; }
 
-std::string CatalogueFixtureScript() {
+std::string CatalogueFixtureScript() { return CatalogueFixtureScript({}); }
+
+std::string CatalogueFixtureScript(const std::string& madeBefore) {
   std::string script;
   for (const char* table : kGeneratedTables) {
     const TableSchema* schema = FindTableSchema(table);
     if (!schema) throw std::logic_error(std::string("no generated table ") + table);
-    script += schema->ddl;
+    if (madeBefore.find(schema->ddl) == std::string::npos) script += schema->ddl;
   }
   return script + CatalogueStandInsScript();
 }

@@ -23,6 +23,9 @@
 namespace orv::test {
 
 std::string CatalogueFixtureScript();
+// The same after `madeBefore`, a script of another fixture: the generated
+// tables it makes already are left out.
+std::string CatalogueFixtureScript(const std::string& madeBefore);
 // The objects made by hand alone (no generated table), for a database that has
 // the generated tables from elsewhere.
 std::string CatalogueStandInsScript();

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "fixture_tables.h"
 #include "tables/test_schema.h"
 
 namespace orv::test {
@@ -137,8 +138,7 @@ create table FISCO_DESTINATARIO (
 )";
 
 // The country every customer made here names (CLIENTES.CODIGO_PAIS): the
-// ERP's foreign key has it wherever customers are made, and making one holds
-// its row.
+// ERP's foreign key has it wherever customers are made.
 const char* const kCustomersCountry = R"(
 insert into PAISES (CODIGO_PAIS, NOME_PAIS) values (23, 'BRASIL');
 )";
@@ -152,10 +152,10 @@ std::string CustomerFixtureScript() {
     if (!schema) throw std::logic_error(std::string("no generated table ") + table);
     script += schema->ddl;
   }
-  return script + kObjects + kFiscoDestinatario + kCustomersCountry;
+  return script + CustomerStandInsScript() + kFiscoDestinatario + kCustomersCountry;
 }
 
-std::string CustomerStandInsScript() { return kObjects; }
+std::string CustomerStandInsScript() { return kObjects + std::string(ddl::kServiceTables); }
 
 std::string CustomersCountryScript() { return kCustomersCountry; }
 

@@ -8,10 +8,12 @@
 // LIMITE_TOTAL is set: the limit, what is used and what is left), the
 // integrated-orders view V_PEDIDOS_INTEGRACAO over FX_PEDIDOS_INTEGRACAO, and
 // the salesman notes table CLIENTES_VENDEDOR_OBS and the fiscal-recipient
-// table FISCO_DESTINATARIO; with them the generated
-// tables CLIENTES, CEP, PAISES, REGIAO, FILIAL, CLIENTES_VENDEDOR_FILIAL,
-// USUARIOS, VENDEDOR and LIVRE, and the country 23 of PAISES that new
-// customers are registered in.
+// table FISCO_DESTINATARIO, and the service's own tables (service_tables.sql),
+// ORV_GRAVACOES_EM_CURSO among them, the write keys makers of one new
+// document take turns on;
+// with them the generated tables CLIENTES, CEP, PAISES, REGIAO, FILIAL,
+// CLIENTES_VENDEDOR_FILIAL, USUARIOS, VENDEDOR and LIVRE, and the country 23
+// of PAISES that new customers are registered in.
 #include <string>
 
 namespace orv::test {
@@ -20,7 +22,7 @@ std::string CustomerFixtureScript();
 // The objects made by hand alone (no generated table, no FISCO_DESTINATARIO),
 // for a database that has the generated tables from elsewhere.
 std::string CustomerStandInsScript();
-// The row of the customers' country (PAISES 23), which making a customer holds.
+// The row of the customers' country (PAISES 23), which every new customer names.
 std::string CustomersCountryScript();
 // The fiscal-recipient table alone.
 std::string FiscoDestinatarioScript();

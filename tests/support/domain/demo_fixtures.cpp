@@ -48,6 +48,8 @@ std::string DemoStandInsScript() {
                    kUmovMeStandIns, kProdutoPromocaoMovItem, kAtualizaProdutoPromocao, kOrcamentoStatus});
   // the demo's own views last, over the tables above
   AddOnce(pieces, {kDemoOrvRepOrcamentos});
+  // (the service's own tables come with the customers' stand-ins)
+  std::erase(pieces, kServiceTables);
   return CustomerStandInsScript() + FiscoDestinatarioScript() + Script(pieces);
 }
 

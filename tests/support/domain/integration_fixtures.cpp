@@ -190,7 +190,8 @@ std::string StoreQuotesFixtureScript() {
                        ddl::Script({ddl::kIntegracaoFaturas, ddl::kIntegracaoProdutosSku, ddl::kMarketplaces,
                                     ddl::kOrcamentoStatus});
     for (const TableSchema& table : TableSchemas()) KeepOnce(kept, rest, table.ddl);
-    for (std::string_view piece : {ddl::kIntegracaoProdutos, ddl::kProdutoPosGradeSku, ddl::kIntegracaoProdutosFila})
+    for (std::string_view piece :
+         {ddl::kIntegracaoProdutos, ddl::kProdutoPosGradeSku, ddl::kIntegracaoProdutosFila, ddl::kServiceTables})
       KeepOnce(kept, rest, piece);
     // An invoice marked sent leaves the invoices' view, as the ERP's does.
     return kept + rest + R"(

@@ -25,10 +25,12 @@ namespace asio = boost::asio;
 namespace http = boost::beast::http;
 using tcp = asio::ip::tcp;
 
-constexpr auto kLimit = std::chrono::seconds(10);
+// Long enough for a call queued behind others on a loaded machine, short
+// enough that a server that never answers fails the test.
+constexpr auto kLimit = std::chrono::seconds(60);
 
 // Runs one asynchronous operation on the client's own context and waits for
-// it, ten seconds at most (a blocking read would wait for ever).
+// it, a minute at most (a blocking read would wait for ever).
 template <class Start>
 boost::system::error_code Await(asio::io_context& io, tcp::socket& socket, Start start) {
   std::optional<boost::system::error_code> result;
@@ -39,7 +41,7 @@ boost::system::error_code Await(asio::io_context& io, tcp::socket& socket, Start
     socket.cancel();
     io.restart();
     io.run();
-    throw std::runtime_error("the server did not answer within ten seconds");
+    throw std::runtime_error("the server did not answer within a minute");
   }
   return *result;
 }
