@@ -97,10 +97,6 @@ run_tests() {
 fuzz_clang=${ORV_FUZZ_CXX:-clang++-14}
 fuzz_dir=${ORV_FUZZ_BUILD_DIR:-$root/build-fuzz}
 fuzz_build_pid=
-# configures and builds the targets; $1 the clone, $2 the folder, $3 clang, $4 the jobs
-fuzz_build_script='cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$3" \
-    -DORV_FUZZ=ON -DORV_SANITIZE=ON -DORV_SANITIZE_FLAGS="-O0;-g1" -DORV_BENCHMARKS=OFF >/dev/null &&
-    exec cmake --build "$2" -j "$4" --target fuzzers'
 fuzz_build_start() {
   command -v "$fuzz_clang" >/dev/null || return 0
   mkdir -p "$fuzz_dir"
@@ -109,8 +105,10 @@ fuzz_build_start() {
   # A process group of its own, so a stop ends every compile of it; a new
   # session is a scheduling group of its own too, which nice alone does not
   # put behind the tests: the group's own nice does.
-  setsid bash -c '{ echo 19 >/proc/self/autogroup; } 2>/dev/null; renice -n 19 -p $$ >/dev/null
-    '"$fuzz_build_script" fuzz-build "$root" "$fuzz_dir" "$fuzz_clang" "$jobs" \
+  setsid bash -c '{ echo 19 >/proc/self/autogroup; } 2>/dev/null
+    cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$3" \
+    -DORV_FUZZ=ON -DORV_SANITIZE=ON -DORV_SANITIZE_FLAGS="-O0;-g1" -DORV_BENCHMARKS=OFF >/dev/null &&
+    exec nice -n 19 cmake --build "$2" -j "$4" --target fuzzers' fuzz-build "$root" "$fuzz_dir" "$fuzz_clang" "$jobs" \
     >"$fuzz_dir/fuzz-build.log" 2>&1 &
   fuzz_build_pid=$!
 }
@@ -119,21 +117,15 @@ fuzz_build_stop() {
 }
 # Once the tests are through, what is left of the build goes on at their
 # priority: at the lowest, beside a machine kept busy by others, it would
-# hardly move. Ninja keeps what was built before it was stopped.
+# hardly move. The group's nice may go back to 0 without privileges; its
+# processes' own, only where the user may raise a priority.
 fuzz_build_wait() {
   [ -n "$fuzz_build_pid" ] || return 0
-  local pid=$fuzz_build_pid ok=1
-  if kill -0 "$pid" 2>/dev/null; then
-    fuzz_build_stop
-    wait "$pid" 2>/dev/null || true
-    fuzz_build_pid=
-    bash -c "$fuzz_build_script" fuzz-build "$root" "$fuzz_dir" "$fuzz_clang" "$jobs" \
-      >>"$fuzz_dir/fuzz-build.log" 2>&1 || ok=0
-  else
-    fuzz_build_pid=
-    wait "$pid" || ok=0
-  fi
-  if [ "$ok" = 0 ]; then
+  local pid=$fuzz_build_pid
+  fuzz_build_pid=
+  { echo 0 >"/proc/$pid/autogroup"; } 2>/dev/null || true
+  renice -n 0 -g "$pid" >/dev/null 2>&1 || true
+  if ! wait "$pid"; then
     tail -n 60 "$fuzz_dir/fuzz-build.log" >&2
     echo "the fuzz build failed (whole output in $fuzz_dir/fuzz-build.log)" >&2
     return 1
