@@ -487,6 +487,10 @@ bool TOrderImporter::Rewrite(TMappedOrder& AOrder, const TWrittenOrder& AWritten
     after = outcome.After;
     foundKnown = outcome.Found.has_value();
   }
+  // The status is the service's own row (ORCAMENTO_STATUS), not the header:
+  // it goes where the header does not (an adopted quote, or one whose header
+  // the operator changed), as a rewrite would have sent it.
+  const bool statusKept = !AOrder.rewrite || !c.platform.Header || c.written.Header || FClient.SyncQuoteStatus(order);
   if (!foundKnown || !after) {
     // (a writer that does not tell what the quote held)
     const std::optional<TOrvQuoteDigests> now = FClient.QuoteDigests(order.Id);
@@ -506,8 +510,8 @@ bool TOrderImporter::Rewrite(TMappedOrder& AOrder, const TWrittenOrder& AWritten
   if (c.written.Header) record.Quote->Header = after->Header;
   if (c.written.Items) record.Quote->Items = after->Items;
   if (c.written.Freight) record.Quote->Freight = after->Freight;
-  if (c.written.Header && !FClient.LastQuoteWhole()) {
-    // its status refused: the header is written again on the next pass
+  if ((c.written.Header && !FClient.LastQuoteWhole()) || !statusKept) {
+    // its status refused: the header (or the status) is written again on the next pass
     record.Digest.clear();
     record.Header.clear();
   }

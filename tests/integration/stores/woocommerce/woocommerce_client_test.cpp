@@ -894,6 +894,37 @@ TEST_F(WooClient, AStatusChangeAloneIsWrittenAndARefusedOneTriedAgain) {
   EXPECT_EQ(count("select count(*) from ORCAMENTO_STATUS_LOG where CODIGO_ORCAMENTO = 42"), 3);
 }
 
+// A quote linked before the service kept what it wrote (adopted) is never
+// written over, yet the store's status still reaches its own row each time
+// it changes, as it did before the record.
+TEST_F(WooClient, AStatusChangeReachesAnAdoptedQuoteWithoutWritingIt) {
+  std::atomic<bool> processing{false};
+  server.respondWith([&](const test::RecordedRequest& r) -> std::optional<FakeReply> {
+    if (r.method == "PUT") return FakeReply(200, "{}");
+    if (r.method != "GET" || r.path != Path("orders")) return std::nullopt;
+    std::string order = kOrder1019;
+    if (processing) order.replace(order.find("\"pending\""), 9, "\"processing\"");
+    const bool listed = r.query.find(processing ? "status=processing" : "status=pending") != std::string::npos;
+    return FakeReply(200, listed ? "[" + order + "]" : std::string("[]"));
+  });
+  lookups->lines["CAM001-M"] = {"CAM001", 2};
+  run("insert into ORCAMENTO (CODIGO, FILIAL) values (43, 12)");
+  lookups->quotes[1019] = 43;
+  saving->digests[{client.Auth().EnviromentID, 43}] =
+      TWrittenOrder{"antes", "antes", "antes", -1, 1019, TOrvQuoteDigests{}, true};
+  catalogue->linkStatus[43] = 2;
+  saving->statusCode = 3;
+  const auto statuses = [&] { return count("select count(*) from ORCAMENTO_STATUS_LOG where CODIGO_ORCAMENTO = 43"); };
+  client.SyncSalesOrder();
+  EXPECT_EQ(statuses(), 1);
+  client.SyncSalesOrder();
+  EXPECT_EQ(statuses(), 1) << "an unchanged order sent its status again";
+  processing = true;
+  client.SyncSalesOrder();
+  EXPECT_EQ(statuses(), 2) << "the store's status did not reach the adopted quote";
+  EXPECT_TRUE(saving->written.empty()) << "an adopted quote was written over";
+}
+
 TEST(WooClientText, StatusDescriptionsAndPhones) {
   const std::pair<const char*, const char*> cases[] = {
       {"pending", "Pedido Pendente"}, {" processing ", "Em Processamento"}, {"on-hold", "Em Espera"},
