@@ -527,7 +527,9 @@ bool TOrvDAOAdmSalesOrder::Update(TOrvModelSalesOrder& Value, TOrvQuoteRewrite& 
   const auto budgetID = static_cast<std::int32_t>(Value.Id);
   TOrvDMLOrcamentoValues values;
   values.SetCODIGO(budgetID);
-  if (!FillBudgetValues(values, Value, AIsUpdateCustomer)) return false;
+  // the customer's row goes with the header: a change of the items or the
+  // freight alone rewrites no customer
+  if (!FillBudgetValues(values, Value, AIsUpdateCustomer && ARewrite.Parts.Header)) return false;
   return InQuoteTransaction([&] { return RewriteParts(Value, values, budgetID, ARewrite); });
 }
 

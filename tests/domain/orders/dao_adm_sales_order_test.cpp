@@ -394,6 +394,26 @@ TEST_F(SalesOrderTest, ARewriteWritesOnlyWhatAnOrderFillsOverPartsStillAsWritten
   EXPECT_EQ(text("select cast(TOTAL_NOTA as numeric(9,2)) from ORCAMENTO where CODIGO = 1000"), "360.00");
 }
 
+// A rewrite that updates the customer does so only with the header: the
+// items or the freight alone leave the customer's row as the ERP has it.
+TEST_F(SalesOrderTest, OnlyARewriteOfTheHeaderUpdatesTheCustomer) {
+  ASSERT_TRUE(Insert()) << dao.MessageResult();
+  const std::string before = text("select NOME from CLIENTES where CODIGO = 5");
+  order.Id = 1000;
+  order.People->FullName = "Outro Nome";
+  const auto name = [&] { return text("select NOME from CLIENTES where CODIGO = 5"); };
+  for (const TOrvQuoteParts parts : {TOrvQuoteParts{false, false, true}, TOrvQuoteParts{false, true, false}}) {
+    TOrvQuoteRewrite rewrite;
+    rewrite.Parts = parts;
+    ASSERT_TRUE(dao.Update(order, rewrite, true)) << dao.MessageResult();
+    EXPECT_EQ(name(), before) << "items " << parts.Items << ", freight " << parts.Freight;
+  }
+  TOrvQuoteRewrite header;
+  header.Parts = {true, false, false};
+  ASSERT_TRUE(dao.Update(order, header, true)) << dao.MessageResult();
+  EXPECT_NE(name(), before);
+}
+
 // The name and the notes lose their accents, not the signs the database's code
 // page holds.
 TEST_F(SalesOrderTest, NameAndNotesKeepWhatTheCodePageHolds) {
