@@ -41,6 +41,38 @@ TChangedProductsPass::TChangedProductsPass(TOrvFactoryIntegrationBase& AClient, 
     : FClient(AClient), FOnlyBaseReferences(AOnlyBaseReferences), FOverlap(AOverlap) {}
 
 void TChangedProductsPass::Run(const TUpload& AUpload) {
+  try {
+    Sweep(AUpload);
+  } catch (const std::exception&) {
+    if (!TablesMissingRow()) throw;
+  }
+}
+
+bool TChangedProductsPass::TablesMissingRow() {
+  const auto records = IntegrationRecordsShared();
+  if (!records) return false;
+  std::string what, statements;
+  try {
+    for (const char* table : {"ORV_PRODUTOS_PASSAGEM", "ORV_PRODUTOS_ENVIADOS"}) {
+      const auto gap = records->ServiceTableGap(table);
+      if (!gap) continue;
+      what += (what.empty() ? "" : " e ") + gap->What();
+      for (const std::string& s : gap->Statements()) statements += " " + s;
+    }
+  } catch (const std::exception&) {
+    return false;  // the database does not answer: the failure's own line says so
+  }
+  if (what.empty()) return false;
+  FClient.KeepDataUpdate();
+  FClient.LogOncePerRun("PROD", "-1", "ORV_PRODUTOS_ENVIADOS",
+                        "Falta no banco de dados " + what +
+                            ", onde o serviço guarda o que enviou de cada produto: até que exista, nenhum produto "
+                            "alterado é enviado a esta plataforma (DATA_UPDATE fica onde está). Execute "
+                            "service_tables.sql (ao lado do programa) no banco, ou:" + statements);
+  return true;
+}
+
+void TChangedProductsPass::Sweep(const TUpload& AUpload) {
   // read before the selection: a change committed after it carries a stamp no earlier
   const auto records = IntegrationRecordsShared();
   const std::optional<TChangeHorizon> horizon = records ? records->ChangeHorizon() : std::nullopt;

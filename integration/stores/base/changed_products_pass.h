@@ -69,10 +69,15 @@ class TChangedProductsPass {
   // One pass: each product selected goes by AUpload (through the client's
   // ExportProduct: its bound, its stop, its rows), its record and the
   // pass's place written as it goes. A failed read or write of the record
-  // or the place throws.
+  // or the place throws, unless their tables are missing (a database
+  // upgraded without service_tables.sql): then nothing is sent, DATA_UPDATE
+  // stays, and one row a run names the statements to run.
   void Run(const TUpload& AUpload);
 
  private:
+  void Sweep(const TUpload& AUpload);
+  // The row of a pass without its tables; false when they are there.
+  bool TablesMissingRow();
   // Where the pass stands (ORV_PRODUTOS_PASSAGEM); a settings row with none
   // yet starts from its DATA_UPDATE, so an upgraded database sends only what
   // changed since its last pass.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "date_time.h"
+#include "base/service_tables.h"
 #include "model_integration_auth.h"
 #include "secret_text.h"
 
@@ -104,6 +105,10 @@ class IIntegrationRecords {
   // begins (see TChangeHorizon); none where the records cannot tell (no
   // database behind them).
   virtual std::optional<TChangeHorizon> ChangeHorizon() { return std::nullopt; }
+  // What the database lacks of one of the service's own tables
+  // (service_tables.sql); none when it holds it whole or cannot tell. A
+  // failed read throws.
+  virtual std::optional<TServiceTableGap> ServiceTableGap(const std::string&) { return std::nullopt; }
   // Every row with ACTIVE = 1, ordered by FILIAL, ENVIRONMENT.
   virtual std::vector<TIntegrationSettingsRow> ActiveSettings() = 0;
 };

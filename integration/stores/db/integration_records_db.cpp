@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "database_manager.h"
+#include "db/service_tables_db.h"
 #include "dml_integracao_rest_grant.h"
 #include "dml_integracao_rest_store.h"
 #include "dml_magento_logs.h"
@@ -195,6 +196,12 @@ std::optional<TChangeHorizon> TIntegrationRecordsDb::ChangeHorizon() {
   // the monitoring tables show every attachment to these alone
   h.SeesEveryTransaction = SameText(h.User, "SYSDBA") || SameText(h.User, owner) || SameText(role, "RDB$ADMIN");
   return h;
+}
+
+std::optional<TServiceTableGap> TIntegrationRecordsDb::ServiceTableGap(const std::string& ATable) {
+  for (TServiceTableGap& gap : MissingServiceTables())
+    if (gap.Table->Name == ATable) return std::move(gap);
+  return std::nullopt;
 }
 
 std::vector<TIntegrationSettingsRow> TIntegrationRecordsDb::ActiveSettings() {

@@ -25,6 +25,7 @@ class TIntegrationRecordsDb : public IIntegrationRecords {
   // attachment only to SYSDBA and the database's owner; any other user sees
   // its own alone, and then the database's clock is all this gives.
   std::optional<TChangeHorizon> ChangeHorizon() override;
+  std::optional<TServiceTableGap> ServiceTableGap(const std::string& ATable) override;
   std::vector<TIntegrationSettingsRow> ActiveSettings() override;
 };
 

@@ -20,6 +20,7 @@
 #include "base/factory_integration_base.h"
 #include "base/integration_records.h"
 #include "db/integration_records_db.h"
+#include "db/service_tables_db.h"
 #include "domain_test_env.h"
 #include "fb_connection.h"
 #include "fixed_clock.h"
@@ -1282,6 +1283,31 @@ TEST_P(CatalogueContract, UpgradedDatabase) {
   world->Pass();
   EXPECT_EQ(UploadedSince(before, adapter->Uploads()), std::set<std::string>{"MEIA01"}) << Listed(world->Rows());
   ExpectStock(*adapter, "MEIA01", "", 5);
+  if (!adapter->SendsChanged()) return;  // a queue needs none of the pass's tables
+
+  // upgraded without the statement: nothing sent, one row a run naming it,
+  // and the change sent once the tables are made
+  world->Run("drop table ORV_PRODUTOS_ENVIADOS");
+  world->Run("drop table ORV_PRODUTOS_PASSAGEM");
+  world->ClearRows();
+  world->SetStock("MEIA01", 2, "SALDO_ESTOQUE = 6");
+  world->Queue("MEIA01");
+  const auto without = adapter->Uploads();
+  world->Pass();
+  world->Pass();
+  const auto rows = world->Rows();
+  EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
+                          [](const LogRow& r) {
+                            return r.Names("ORV_PRODUTOS_ENVIADOS") && r.Names("ORV_PRODUTOS_PASSAGEM") &&
+                                   r.Names("create table");
+                          }),
+            1)
+      << Listed(rows);
+  EXPECT_TRUE(UploadedSince(without, adapter->Uploads()).empty());
+  for (const TServiceTableGap& gap : MissingServiceTables())
+    for (const std::string& statement : gap.Statements()) world->Run(statement);
+  world->Pass();
+  ExpectStock(*adapter, "MEIA01", "", 6);
 }
 
 // More products failing pass after pass than one pass sends do not hold the
