@@ -307,7 +307,7 @@ TExportOutcome TOrvMarknetRESTV1::SyncProduct(TOrvQryItems& AItem, const std::st
   if (outcome != TExportOutcome::Taken) return outcome;
 
   std::int64_t returned = 0;
-  if (const auto answer = GetResponseJsonObject()) returned = Int64(&*answer, "cdProduto");
+  if (const auto answer = GetResponseJsonObject()) returned = PlatformIdOf(answer->Find("cdProduto"));
   if (!linked && returned > 0) SaveProductLink(static_cast<std::int32_t>(returned), r.code, r.code, 0, "");
   if (returned <= 0) returned = platformID;
   const std::string shown = platformID > 0 ? std::to_string(platformID) : std::string("0");

@@ -462,6 +462,32 @@ TEST_F(MarknetClient, BaseReferencesArePushedWithTheirVariants) {
                                            "Resource: editarProduto"}));
 }
 
+// A product made on the platform is linked by the id its answer gives only
+// where that id reads as a link's (an id beyond the link's column would wrap
+// into another product's).
+TEST_F(MarknetClient, AMadeProductIsLinkedOnlyByAnIdThatReads) {
+  client.Auth().DataUpdate = 0;  // every product
+  const std::pair<const char*, long long> cases[] = {{R"({"cdProduto":902})", 1}, {R"({"cdProduto":4294967298})", 0}};
+  for (const auto& [answer, linked] : cases) {
+    SCOPED_TRACE(answer);
+    env.main().run("delete from INTEGRACAO_PRODUTOS where CODIGO_PRODUTO = 'REF1'");
+    env.main().run("delete from ORV_PRODUTOS_ENVIADOS");
+    env.main().run("delete from ORV_PRODUTOS_PASSAGEM");
+    FreshClient fresh(logs.path(), 0);
+    fresh.platform.on("POST", "/api/pegarProdutosPorCds", FakeReply(200, R"({"produtos":[]})"));
+    fresh.platform.on("POST", "/api/cadastrarProduto", FakeReply(200, answer));
+    fresh.platform.respondWith([](const test::RecordedRequest& r) -> std::optional<FakeReply> {
+      if (r.path != "/api/editarProduto") return std::nullopt;
+      return FakeReply(200, R"({"cdProduto":600})");  // REF2, linked
+    });
+    fresh.client.SyncProducts();
+    ASSERT_EQ(test::RequestsTo(fresh.platform, "POST", "/api/cadastrarProduto").size(), 1u);
+    EXPECT_EQ(Count("select count(*) from INTEGRACAO_PRODUTOS where CODIGO_PRODUTO = 'REF1' and PRODUTO_ID = 902"),
+              linked);
+    EXPECT_EQ(Count("select count(*) from INTEGRACAO_PRODUTOS where CODIGO_PRODUTO = 'REF1' and PRODUTO_ID <> 902"), 0);
+  }
+}
+
 // The platform sent the base references changed: one it did not take (an
 // error it may get past, an answer cut, a look-up not answered) is sent again
 // on the next pass; one it refused for good is not, nor is one it took.
