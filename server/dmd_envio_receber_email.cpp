@@ -228,17 +228,12 @@ class TDmdEnvioReceberEmail::TRegistroEmail : public TOrvSrvDbaBaseData {
       titulos.setInt(0, lembrete.numero);
       for (auto linhas = titulos.open(); linhas->next();) lembrete.lancamentos.push_back(linhas->getInt32(0));
       devido = !lembrete.lancamentos.empty();
-      lembrete.emAberto = false;
-      for (const auto lancamento : lembrete.lancamentos) {
-        fb::Statement aberto(*FTransaction,
-                             "select count(*) from VWS_ORVREP_RECEBER_PENDENTES RP where RP.LANCAMENTO = ?");
-        aberto.setInt(0, lancamento);
-        auto contagem = aberto.open();
-        if (contagem->next() && contagem->getInt64(0) > 0) {
-          lembrete.emAberto = true;
-          break;
-        }
-      }
+      fb::Statement abertos(*FTransaction,
+                            "select count(*) from VWS_ORVREP_RECEBER_PENDENTES RP where RP.LANCAMENTO in "
+                            "(select M.LANCAMENTO from EMAILS_MOVIMENTO M where M.EMAIL = ? and M.MOVIMENTO = 'RPE')");
+      abertos.setInt(0, lembrete.numero);
+      auto contagem = abertos.open();
+      lembrete.emAberto = contagem->next() && contagem->getInt64(0) > 0;
       return {};
     });
     if (!motivo.empty()) throw std::runtime_error(motivo);
@@ -517,7 +512,7 @@ void TDmdEnvioReceberEmail::EnviarDevidos(TLogPasso& log) {
     TOrvSrvDbaCfgemails conta;
     conta.SetIdemail(idConta);
     if (!SelectRow(conta)) {
-      Esperar(chave, Now());
+      Desistir(log, lembrete, "a conta de e-mail " + std::to_string(idConta) + " não existe mais");
       continue;
     }
     Enviar(log, conta, lembrete);

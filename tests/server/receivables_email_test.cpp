@@ -621,6 +621,31 @@ TEST_F(ReceivablesEmailTest, AReminderOwedIsGivenUpOnceItsTitlesAreNoLongerOpen)
   EXPECT_NE(log.find("): seus títulos não estão mais em aberto"), std::string::npos) << log;
 }
 
+// A reminder owed whose account is gone is given up with one line naming the
+// person, not held back pass after pass with none.
+TEST_F(ReceivablesEmailTest, AReminderOwedWhoseAccountIsGoneIsGivenUpWithALine) {
+  test::SmtpServerOptions options;
+  options.fullMailboxes = {"bia@example.com"};
+  test::SmtpTestServer full(options);
+  SendThrough(full);
+  db.run(TitleRow({1, "14.03.2026", 5, "BOL", "ana@example.com; bia@example.com"}));
+  auto job = Module(Setting("S", "0", ""));
+  job->TmrEnvioEmailTimer();
+  ASSERT_EQ(Query("select count(*) from EMAILS_MOVIMENTO where MOVIMENTO = 'RPE'"), 1);
+  db.run("delete from CFGEMAILS;");
+  Advance(std::chrono::minutes(61));
+  job->TmrEnvioEmailTimer();
+  Advance(std::chrono::minutes(61));
+  job->TmrEnvioEmailTimer();
+  EXPECT_EQ(full.connections(), 1);
+  EXPECT_EQ(Query("select count(*) from EMAILS_MOVIMENTO where MOVIMENTO = 'RPE'"), 0);
+  const std::string log = ReadFile(logs.path() + "/LogEmailReceber-20260314.txt");
+  EXPECT_EQ(Count(log, "não será enviado"), 1u) << log;
+  EXPECT_NE(log.find("Lembrete: Título(s) a Vencer para bia@example.com não será enviado (e-mail "), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("não existe mais"), std::string::npos) << log;
+}
+
 // SIGTERM while the server is silent after the final dot: the pass ends at
 // once, the loop takes the signal, and the reminder stays owed.
 TEST_F(ReceivablesEmailTest, AStopCutsASendInFlight) {
