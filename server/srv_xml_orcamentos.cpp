@@ -493,6 +493,7 @@ void OrderImport::Import(bool gradeSurcharge, bool updateAndMail) {
     return;
 
   FConnection->Commit();
+  THeldRowWaits::Through();  // the mail below holds no row
   FAnswer.Add("orcamento", std::to_string(quote));
   if (updateAndMail && quote > 0) {
     try {

@@ -82,6 +82,10 @@ void THeldRowWaits::EndRun() {
   t_run = nullptr;
 }
 
+void THeldRowWaits::Through() {
+  if (t_waits) t_waits->EndRun();
+}
+
 THeldRowWaits::Outcome THeldRowWaits::Met() {
   THeldRowWaits* waits = t_waits;
   if (!waits || !waits->FShare || waits->FPlace || waits->FRefused) return Outcome::Waiting;

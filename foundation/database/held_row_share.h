@@ -107,6 +107,9 @@ class THeldRowWaits {
   static constexpr std::chrono::milliseconds kHeldAfterShareTaken{50};
   // A run of the current thread's write met a row another transaction holds.
   static Outcome Met();
+  // The current thread's write committed: what its call does after (its
+  // mail) is no write of ours that others' runs wait to see through.
+  static void Through();
 
  private:
   // This object's runs on HeldRowWriters (the outermost of a thread's only).

@@ -147,7 +147,7 @@ TEST(HeldRowShare, ARowHeldForAMomentIsRunAgainAndOnlyARowStillHeldTakesOrMisses
 // at once.
 TEST(HeldRowShare, ARowMetWhileAWriteOfOursIsWritingTakesNoPlaceUntilItIsThrough) {
   const auto noWait = Failure({isc_lock_conflict, isc_deadlock, isc_update_conflict});
-  enum class Other { Writing, WritingThroughout, Waiting };
+  enum class Other { Writing, WritingThroughout, Waiting, Committed };
   const struct {
     const char* what;
     bool shareTaken;
@@ -157,6 +157,7 @@ TEST(HeldRowShare, ARowMetWhileAWriteOfOursIsWritingTakesNoPlaceUntilItIsThrough
       {"share taken, ours writing", true, Other::Writing},
       {"ours writing past the deadline", false, Other::WritingThroughout},
       {"ours waiting on a held row", false, Other::Waiting},
+      {"ours committed, its call still going (its mail)", false, Other::Committed},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -174,6 +175,7 @@ TEST(HeldRowShare, ARowMetWhileAWriteOfOursIsWritingTakesNoPlaceUntilItIsThrough
         while (share.Board().InFlight() == 0 && attempts.Again(noWait)) {
         }
       }
+      if (c.other == Other::Committed) THeldRowWaits::Through();
       started.set_value();
       letGo.get_future().wait();
     });
@@ -195,6 +197,9 @@ TEST(HeldRowShare, ARowMetWhileAWriteOfOursIsWritingTakesNoPlaceUntilItIsThrough
     if (c.other == Other::Waiting) {
       // the other waits with the share's one place: held at once
       placeOrRefusal(true);
+    } else if (c.other == Other::Committed) {
+      // nothing of ours writes: the row is another's, after the moment
+      placeOrRefusal(false);
     } else {
       // well past both moments, the other still writing
       const auto until = met + (c.other == Other::WritingThroughout ? 4 * kLockWait : 2 * THeldRowWaits::kHeldAfter);
