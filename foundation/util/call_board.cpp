@@ -12,6 +12,9 @@ namespace {
 
 static_assert(TCallBoard::Place::is_always_lock_free);
 
+// A killed process's places hold nothing of it any more.
+bool OwnerGone(int owner) { return ::kill(owner, 0) == -1 && errno == ESRCH; }
+
 // Places whose process has ended are freed; true when one was.
 bool FreeDeadOwners(TCallBoard::Place* places, int size, int self) {
   bool freed = false;
@@ -19,7 +22,7 @@ bool FreeDeadOwners(TCallBoard::Place* places, int size, int self) {
     std::uint64_t word = places[i].load();
     const int owner = TCallBoard::OwnerOf(word);
     if (word == 0 || owner == self) continue;
-    if (::kill(owner, 0) == -1 && errno == ESRCH) freed |= places[i].compare_exchange_strong(word, 0);
+    if (OwnerGone(owner)) freed |= places[i].compare_exchange_strong(word, 0);
   }
   return freed;
 }
@@ -96,8 +99,7 @@ bool TCallBoard::StillHeld(const std::vector<std::uint64_t>& words) const {
     const std::uint64_t word = places[i].load();
     if (word == 0 || std::find(words.begin(), words.end(), word) == words.end()) continue;
     const int owner = OwnerOf(word);
-    // a killed process's place holds nothing of its any more
-    if (owner == self || ::kill(owner, 0) == 0 || errno != ESRCH) return true;
+    if (owner == self || !OwnerGone(owner)) return true;
   }
   return false;
 }
