@@ -1,6 +1,7 @@
 #include "srv_container_main.h"
 
 #include "company_registry.h"
+#include "dao_adm_send_mail.h"
 #include "db/integration_records_db.h"
 #include "lib_services.h"
 #include "remote_session.h"
@@ -45,6 +46,8 @@ TDmdServerContainerMain::TDmdServerContainerMain(TServerContainerOptions options
   TOrvCompanyRegistrySettings registry = CompanyRegistrySettings();
   registry.Cancel = remote::StopRequested;
   SetCompanyRegistrySettings(registry);
+  // So does an order's e-mail, sent on the call's thread.
+  TOrvDAOAdmSendMail::SetCancel(remote::StopRequested);
 }
 
 TDmdServerContainerMain::~TDmdServerContainerMain() {

@@ -1,6 +1,7 @@
 #include "dao_adm_send_mail.h"
 
 #include <memory>
+#include <mutex>
 
 #include "enviar_email_direto.h"
 #include "qry_cfg_emails.h"
@@ -23,6 +24,23 @@ std::string JoinAddresses(const TOrvArrayOfString& list) {
 
 }  // namespace
 
+namespace {
+
+std::mutex g_cancelMutex;
+std::function<bool()> g_cancel;
+
+std::function<bool()> Cancel() {
+  std::lock_guard lock(g_cancelMutex);
+  return g_cancel;
+}
+
+}  // namespace
+
+void TOrvDAOAdmSendMail::SetCancel(std::function<bool()> ACancel) {
+  std::lock_guard lock(g_cancelMutex);
+  g_cancel = std::move(ACancel);
+}
+
 void TOrvDAOAdmSendMail::SendMail() {
   auto qry = TOrvDBQueryBase::Create<TOrvQryCfgEmails>(Connection());
   qry->SetCODIGO_FILIAL(CompanyID);
@@ -31,6 +49,7 @@ void TOrvDAOAdmSendMail::SendMail() {
   if (!qry->Open()) return;
 
   TOrvEnviarEmailDireto sender;
+  if (auto cancel = Cancel()) sender.SetCancelar(std::move(cancel));
   auto& smtp = sender.ServerSmtp();
   smtp.SetServerSmtp(qry->GetSERVERSMTP());
   smtp.SetAutenticado(qry->GetAUTENTICADO() == 1);

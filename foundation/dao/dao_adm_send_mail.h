@@ -4,6 +4,7 @@
 // bound to a user). Synchronous on the caller's thread; nothing is reported
 // back: a missing account, invalid settings or a refused send leave no trace.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "dao_base.h"
@@ -24,6 +25,10 @@ class TOrvDAOAdmSendMail : public TOrvDAOBase {
   std::string Content;  // HTML
 
   void SendMail();
+
+  // What cuts every send of the process short (the server's stop, asked on
+  // the sending call's thread); none: a send runs to its own limits.
+  static void SetCancel(std::function<bool()> ACancel);
 };
 
 }  // namespace orv

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "domain_test_env.h"
 #include "email_fixtures.h"
@@ -146,6 +150,34 @@ TEST_F(SendMailTest, TheAccountPasswordGoesOnlyToTheServersLogin) {
   EXPECT_EQ(server.connections(), 2);
   EXPECT_FALSE(AnyFileHolds(kSenha));
   EXPECT_FALSE(AnyFileHolds(kSenhaErrada));
+}
+
+// The process's cancel (the server's stop, on the module) cuts a send to a
+// server gone silent short; without one a send runs to its own limits.
+TEST(SendMailStop, TheProcesssCancelCutsASendShort) {
+  test::SmtpServerOptions options = ServerOptions();
+  options.stall = test::SmtpServerOptions::Stall::Greeting;
+  test::SmtpTestServer silent(options);
+  DomainTestEnv env{ddl::Script({ddl::kCfgEmails, ddl::kCfgEmailsFilial}), false};
+  env.main().run(Accounts(silent.port()));
+  std::atomic<bool> stopping{false};
+  TOrvDAOAdmSendMail::SetCancel([&stopping] { return stopping.load(); });
+  auto sent = std::async(std::launch::async, [] {
+    TOrvDAOAdmSendMail dao;
+    dao.CompanyID = 1;
+    dao.MailSourceID = 2;
+    dao.UserID = -1;
+    dao.Recipients = {"cliente@example.com"};
+    dao.Subject = "Pedido 123";
+    dao.Content = "<p>Pedido 123</p>";
+    dao.SendMail();
+  });
+  while (silent.connections() == 0) std::this_thread::yield();
+  stopping = true;
+  // its own limits are half a minute and more away
+  EXPECT_EQ(sent.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  TOrvDAOAdmSendMail::SetCancel(nullptr);
+  EXPECT_TRUE(silent.messages().empty());
 }
 
 }  // namespace
