@@ -307,7 +307,7 @@ void TOrvFactoryIntegrationBase::ReportLeftOut(const std::vector<std::string>& A
 
 void TOrvFactoryIntegrationBase::ExportChangedProducts(
     bool AOnlyBaseReferences, const std::function<TExportOutcome(TOrvQryItems&, const std::string&)>& AUpload) {
-  TChangedProductsPass(*this, AOnlyBaseReferences, FChangeOverlap).Run(AUpload);
+  TChangedProductsPass(*this, AOnlyBaseReferences, FChangeOverlap, FPassHorizon).Run(AUpload);
 }
 
 void TOrvFactoryIntegrationBase::ExportSelected(const std::string& ACodigo, bool AQueue, bool AOnlyBaseReferences,

@@ -37,8 +37,9 @@ std::optional<std::string> DatabaseUserNote(const std::optional<TChangeHorizon>&
 }
 
 TChangedProductsPass::TChangedProductsPass(TOrvFactoryIntegrationBase& AClient, bool AOnlyBaseReferences,
-                                           std::chrono::minutes AOverlap)
-    : FClient(AClient), FOnlyBaseReferences(AOnlyBaseReferences), FOverlap(AOverlap) {}
+                                           std::chrono::minutes AOverlap,
+                                           std::optional<std::optional<TChangeHorizon>> AHorizon)
+    : FClient(AClient), FOnlyBaseReferences(AOnlyBaseReferences), FOverlap(AOverlap), FHorizon(std::move(AHorizon)) {}
 
 void TChangedProductsPass::Run(const TUpload& AUpload) {
   try {
@@ -73,9 +74,14 @@ bool TChangedProductsPass::TablesMissingRow() {
 }
 
 void TChangedProductsPass::Sweep(const TUpload& AUpload) {
-  // read before the selection: a change committed after it carries a stamp no earlier
-  const auto records = IntegrationRecordsShared();
-  const std::optional<TChangeHorizon> horizon = records ? records->ChangeHorizon() : std::nullopt;
+  // read before the selection (as the run began, or now): a change committed
+  // after it carries a stamp no earlier
+  std::optional<TChangeHorizon> horizon;
+  if (FHorizon) {
+    horizon = *FHorizon;
+  } else if (const auto records = IntegrationRecordsShared()) {
+    horizon = records->ChangeHorizon();
+  }
   TPlace place = ReadPlace();
   if (place.SweepEnd <= 0) {
     place.SweepEnd = EarliestUncommittedStamp(horizon);

@@ -64,7 +64,9 @@ class TChangedProductsPass {
 
   // AOverlap: how far back the selection reaches where the database user
   // cannot see the other users' open transactions.
-  TChangedProductsPass(TOrvFactoryIntegrationBase& AClient, bool AOnlyBaseReferences, std::chrono::minutes AOverlap);
+  // AHorizon: what the database told as the run began; unset, the pass reads it.
+  TChangedProductsPass(TOrvFactoryIntegrationBase& AClient, bool AOnlyBaseReferences, std::chrono::minutes AOverlap,
+                       std::optional<std::optional<TChangeHorizon>> AHorizon = std::nullopt);
 
   // One pass: each product selected goes by AUpload (through the client's
   // ExportProduct: its bound, its stop, its rows), its record and the
@@ -102,6 +104,7 @@ class TChangedProductsPass {
   TOrvFactoryIntegrationBase& FClient;
   bool FOnlyBaseReferences;
   std::chrono::minutes FOverlap;
+  std::optional<std::optional<TChangeHorizon>> FHorizon;
 };
 
 }  // namespace orv

@@ -163,7 +163,9 @@ void TDmdIntegrationOrvAdm::KeepTokensOwed(const TOrvFactoryIntegrationBase& ACl
 void TDmdIntegrationOrvAdm::RunClient(TOrvFactoryIntegrationBase& AClient, IIntegrationRecords& ARecords) {
   if (!AClient.Authorized()) return;
   // never later than a change not yet committed (the orders' and payment conditions' "since")
-  const TDateTime ADateUpdate = EarliestUncommittedStamp(ARecords.ChangeHorizon());
+  const std::optional<TChangeHorizon> horizon = ARecords.ChangeHorizon();
+  AClient.SetPassHorizon(horizon);
+  const TDateTime ADateUpdate = EarliestUncommittedStamp(horizon);
   const TOrvIntegrationAuth& auth = AClient.Auth();
   AClient.SyncPayments();
   bool ran = false;

@@ -528,6 +528,9 @@ class TOrvFactoryIntegrationBase {
   // longest transaction the site expects ([Integracao] TransacaoMaisLonga).
   static constexpr std::chrono::minutes kDefaultChangeOverlap{1440};
   void SetChangeOverlap(std::chrono::minutes value) { FChangeOverlap = value; }
+  // What the database told of its open transactions as this pass began (the
+  // settings row's run reads it once); unset, the products' pass reads it.
+  void SetPassHorizon(std::optional<TChangeHorizon> value) { FPassHorizon = std::move(value); }
   // Queues each product of the integration whose promotion began, or ended,
   // since DATA_UPDATE.
   void QueuePromotionsTurned();
@@ -818,6 +821,7 @@ class TOrvFactoryIntegrationBase {
   std::shared_ptr<ReportedOnce> FRefusalsLogged;
   int FExported = 0;  // queued products sent by this pass
   std::chrono::minutes FChangeOverlap = kDefaultChangeOverlap;
+  std::optional<std::optional<TChangeHorizon>> FPassHorizon;
   std::string FExportingProduct;
   std::optional<std::chrono::system_clock::time_point> FExportStarted;
   std::shared_ptr<TOrderCursors> FOrderCursors;
