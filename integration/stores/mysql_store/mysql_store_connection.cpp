@@ -4,6 +4,8 @@
 #include <mariadb/mysqld_error.h>
 #include <mariadb/mysql.h>
 
+#include <algorithm>
+#include <chrono>
 #include <stdexcept>
 
 #include "mysql_store/mysql_store_queries.h"
@@ -44,8 +46,13 @@ MYSQL* Connect(const TMySQLStoreSettings& ASettings, std::string& AWhy) {
 // its own (a user may end its own sessions' statements): what the row says
 // of it.
 std::string EndOnServer(const TMySQLStoreSettings& ASettings, unsigned long AThread) {
+  // a short session: the pass has waited its whole read time-out already
+  constexpr std::chrono::seconds kEndLimit{5};
+  TMySQLStoreSettings brief = ASettings;
+  brief.ConnectTimeout = std::min<decltype(brief.ConnectTimeout)>(brief.ConnectTimeout, kEndLimit);
+  brief.ReadTimeout = std::min<decltype(brief.ReadTimeout)>(brief.ReadTimeout, kEndLimit);
   std::string why;
-  if (MYSQL* h = Connect(ASettings, why)) {
+  if (MYSQL* h = Connect(brief, why)) {
     const std::string kill = "KILL QUERY " + std::to_string(AThread);
     if (mysql_query(h, kill.c_str()) == 0) {
       mysql_close(h);
