@@ -96,6 +96,21 @@ class ReceivablesEmailTest : public ::testing::Test {
   }
 
   std::string Log() const { return ReadFile(logs.path() + "/LogEmailReceber-20260314.txt"); }
+  static test::SmtpServerOptions BiasMailboxFull() {
+    test::SmtpServerOptions options;
+    options.fullMailboxes = {"bia@example.com"};
+    return options;
+  }
+  // A reminder to ana and bia through `server` (BiasMailboxFull): ana's
+  // sent, bia's owed; the module that sent it.
+  std::unique_ptr<TDmdEnvioReceberEmail> OweBia(const test::SmtpTestServer& server) {
+    SendThrough(server);
+    db.run(TitleRow({1, "14.03.2026", 5, "BOL", "ana@example.com; bia@example.com"}));
+    auto job = Module(Setting("S", "0", ""));
+    job->TmrEnvioEmailTimer();
+    EXPECT_EQ(Query("select count(*) from EMAILS_MOVIMENTO where MOVIMENTO = 'RPE'"), 1);
+    return job;
+  }
   // The account sends through `server` from now on.
   void SendThrough(const test::SmtpTestServer& server) {
     db.run("update CFGEMAILS set PORTA_ENVIO = " + std::to_string(server.port()) + ";");
@@ -587,15 +602,9 @@ TEST_F(ReceivablesEmailTest, AnAddressRefusedForNowIsTriedAgainAloneOnALaterPass
 // days after the one it was due, while a title of it is still open; once
 // none is (paid), it is given up with one line.
 TEST_F(ReceivablesEmailTest, AReminderOwedIsGivenUpOnceItsTitlesAreNoLongerOpen) {
-  test::SmtpServerOptions options;
-  options.fullMailboxes = {"bia@example.com"};
-  test::SmtpTestServer full(options);
-  SendThrough(full);
-  db.run(TitleRow({1, "14.03.2026", 5, "BOL", "ana@example.com; bia@example.com"}));
-  auto job = Module(Setting("S", "0", ""));
-  job->TmrEnvioEmailTimer();
+  test::SmtpTestServer full(BiasMailboxFull());
+  auto job = OweBia(full);
   ASSERT_EQ(full.messages().size(), 1u);
-  EXPECT_EQ(Query("select count(*) from EMAILS_MOVIMENTO where MOVIMENTO = 'RPE'"), 1);
 
   clock.set(EncodeDateTime(2026, 3, 15, 10, 0, 0));
   job->TmrEnvioEmailTimer();
@@ -624,14 +633,8 @@ TEST_F(ReceivablesEmailTest, AReminderOwedIsGivenUpOnceItsTitlesAreNoLongerOpen)
 // A reminder owed whose account is gone is given up with one line naming the
 // person, not held back pass after pass with none.
 TEST_F(ReceivablesEmailTest, AReminderOwedWhoseAccountIsGoneIsGivenUpWithALine) {
-  test::SmtpServerOptions options;
-  options.fullMailboxes = {"bia@example.com"};
-  test::SmtpTestServer full(options);
-  SendThrough(full);
-  db.run(TitleRow({1, "14.03.2026", 5, "BOL", "ana@example.com; bia@example.com"}));
-  auto job = Module(Setting("S", "0", ""));
-  job->TmrEnvioEmailTimer();
-  ASSERT_EQ(Query("select count(*) from EMAILS_MOVIMENTO where MOVIMENTO = 'RPE'"), 1);
+  test::SmtpTestServer full(BiasMailboxFull());
+  auto job = OweBia(full);
   db.run("delete from CFGEMAILS;");
   Advance(std::chrono::minutes(61));
   job->TmrEnvioEmailTimer();

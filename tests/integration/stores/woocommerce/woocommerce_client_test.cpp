@@ -190,6 +190,9 @@ class WooClient : public test::IntegrationDbTest {
     client.PrepareAuth();
   }
   // The record of a quote the service wrote from another copy of its order.
+  // Order 1019 listed as pending, or as processing once `processing` is set
+  // (the store moves it between its lists), its line's product known.
+  void ListOrder1019(const std::atomic<bool>& processing);
   void WrittenBefore(std::int32_t AQuote, std::int64_t AOrder) {
     saving->digests[{client.Auth().EnviromentID, AQuote}] =
         TWrittenOrder{"antes", "antes", "antes", -1, AOrder, TOrvQuoteDigests{}, false};
@@ -654,6 +657,18 @@ const char* const kOrder1019 = R"({"id":1019,"status":"pending","date_created":"
  "line_items":[{"product_id":700,"variation_id":702,"sku":"CAM001-M","quantity":2,"subtotal":"139.80","price":69.9},
                {"product_id":600,"variation_id":0,"sku":"BON02","quantity":1,"subtotal":"69.50","price":69.5}]})";
 
+void WooClient::ListOrder1019(const std::atomic<bool>& processing) {
+  server.respondWith([&](const test::RecordedRequest& r) -> std::optional<FakeReply> {
+    if (r.method == "PUT") return FakeReply(200, "{}");
+    if (r.method != "GET" || r.path != Path("orders")) return std::nullopt;
+    std::string order = kOrder1019;
+    if (processing) order.replace(order.find("\"pending\""), 9, "\"processing\"");
+    const bool listed = r.query.find(processing ? "status=processing" : "status=pending") != std::string::npos;
+    return FakeReply(200, listed ? "[" + order + "]" : std::string("[]"));
+  });
+  lookups->lines["CAM001-M"] = {"CAM001", 2};
+}
+
 TEST_F(WooClient, AVariationLineIsItsProductAndSizeAndTheProductsTotalIsTheLines) {
   lookups->lines["CAM001-M"] = {"CAM001", 2};
   On("GET", "orders", FakeReply(200, std::string("[") + kOrder1019 + "]"));
@@ -858,15 +873,7 @@ TEST_F(WooClient, AStatusPushTheStoreRefusedOrAStopCutOffIsSentAgain) {
 // unrecorded, so the next pass writes it again until it is taken.
 TEST_F(WooClient, AStatusChangeAloneIsWrittenAndARefusedOneTriedAgain) {
   std::atomic<bool> processing{false};
-  server.respondWith([&](const test::RecordedRequest& r) -> std::optional<FakeReply> {
-    if (r.method == "PUT") return FakeReply(200, "{}");
-    if (r.method != "GET" || r.path != Path("orders")) return std::nullopt;
-    std::string order = kOrder1019;
-    if (processing) order.replace(order.find("\"pending\""), 9, "\"processing\"");
-    const bool listed = r.query.find(processing ? "status=processing" : "status=pending") != std::string::npos;
-    return FakeReply(200, listed ? "[" + order + "]" : std::string("[]"));
-  });
-  lookups->lines["CAM001-M"] = {"CAM001", 2};
+  ListOrder1019(processing);
   run("insert into ORCAMENTO (CODIGO, FILIAL) values (42, 12)");
   lookups->quotes[1019] = 42;
   WrittenBefore(42, 1019);
@@ -899,15 +906,7 @@ TEST_F(WooClient, AStatusChangeAloneIsWrittenAndARefusedOneTriedAgain) {
 // it changes, as it did before the record.
 TEST_F(WooClient, AStatusChangeReachesAnAdoptedQuoteWithoutWritingIt) {
   std::atomic<bool> processing{false};
-  server.respondWith([&](const test::RecordedRequest& r) -> std::optional<FakeReply> {
-    if (r.method == "PUT") return FakeReply(200, "{}");
-    if (r.method != "GET" || r.path != Path("orders")) return std::nullopt;
-    std::string order = kOrder1019;
-    if (processing) order.replace(order.find("\"pending\""), 9, "\"processing\"");
-    const bool listed = r.query.find(processing ? "status=processing" : "status=pending") != std::string::npos;
-    return FakeReply(200, listed ? "[" + order + "]" : std::string("[]"));
-  });
-  lookups->lines["CAM001-M"] = {"CAM001", 2};
+  ListOrder1019(processing);
   run("insert into ORCAMENTO (CODIGO, FILIAL) values (43, 12)");
   lookups->quotes[1019] = 43;
   saving->digests[{client.Auth().EnviromentID, 43}] =
