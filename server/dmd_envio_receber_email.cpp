@@ -500,7 +500,19 @@ void TDmdEnvioReceberEmail::EnviarDevidos(TLogPasso& log) {
   for (const auto& [numero, idConta] : TRegistroEmail().Devidos()) {
     if (FOptions.stopPending && FOptions.stopPending()) return;
     const std::string chave = ChaveEmail(numero);
-    if (EmEspera(chave, Now()) || EmEspera(ChaveConta(idConta), Now())) continue;
+    if (EmEspera(chave, Now())) continue;
+    if (const auto depois = FRegistrarDepois.find(numero); depois != FRegistrarDepois.end()) {
+      if (const auto falha = depois->second(); !falha.empty()) {
+        log.Add(Momento(Now()) + ": E-mail " + std::to_string(numero) + " enviado e ainda não registrado: " + falha);
+        Esperar(chave, Now());
+      } else {
+        FRegistrarDepois.erase(depois);
+        log.Add(Momento(Now()) + ": E-mail " + std::to_string(numero) + " enviado antes, agora registrado");
+      }
+      log.Gravar(GetPathLog(Now()));
+      continue;
+    }
+    if (EmEspera(ChaveConta(idConta), Now())) continue;
     TLembrete lembrete;
     lembrete.numero = numero;
     lembrete.conta = idConta;
@@ -557,8 +569,15 @@ void TDmdEnvioReceberEmail::Enviar(TLogPasso& log, const TOrvSrvDbaCfgemails& co
       if (std::find(entrega.Aceitos.begin(), entrega.Aceitos.end(), destino) == entrega.Aceitos.end())
         naoEntregues.push_back(destino);
     if (const auto falha = TRegistroEmail().Concluir(lembrete.numero, Now(), naoEntregues, adiado); !falha.empty()) {
-      // still owed: it goes again, under the same Message-ID
+      // the server has it: only its record is written again, on a later pass
       log.Add(Momento(Now()) + ": E-mail " + numero + " enviado e não registrado: " + falha);
+      FRegistrarDepois[lembrete.numero] = [this, numero = lembrete.numero, enviado = Now(), naoEntregues,
+                                           adiado]() mutable {
+        std::string falha = TRegistroEmail().Concluir(numero, enviado, naoEntregues, adiado);
+        // the addresses refused for now, in a record of their own, wait their hour
+        if (falha.empty() && adiado.numero > 0) Esperar(ChaveEmail(adiado.numero), Now());
+        return falha;
+      };
       Esperar(ChaveEmail(lembrete.numero), Now());
     } else if (!adiado.destinos.empty()) {
       log.Add(LinhaLembrete(Juntar(adiado.destinos), " recusado por ora pelo servidor; será enviado de novo (e-mail " +

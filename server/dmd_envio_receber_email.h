@@ -100,6 +100,10 @@ class TDmdEnvioReceberEmail {
   std::string FCfgTipoCobrancaEmail;
 
   std::map<std::string, TDateTime> FEsperas;  // held-back persons, branches, accounts: until when
+  // Reminders the server took (its 250) whose record could not be written:
+  // the record's write again, never the mail (kept in memory: a restart
+  // sends it once more, under the same Message-ID).
+  std::map<std::int32_t, std::function<std::string()>> FRegistrarDepois;
   TDateTime FPassoLiberado = 0;               // after a failed pass, no new one before this
 };
 

@@ -294,6 +294,35 @@ TEST_F(ReceivablesEmailTest, AMailGoesOutOnlyOnceItsRecordIsWritten) {
             1);
 }
 
+// The server took the reminder (its 250) but its record could not be
+// written: it is the server's, so a later pass writes the record again and
+// sends nothing more.
+TEST_F(ReceivablesEmailTest, AReminderTheServerTookIsNotSentAgainWhileItsRecordFails) {
+  // the record's end (its DATA_ENVIO) refused while FALHA_TESTE has a row
+  db.run("create table FALHA_TESTE (X integer);\n"
+         "create exception E_FALHA_TESTE 'registro recusado';\n"
+         "set term ^ ;\n"
+         "create trigger T_FALHA_TESTE for EMAILS before update as begin\n"
+         "  if (new.DATA_ENVIO is not null and exists (select 1 from FALHA_TESTE)) then exception E_FALHA_TESTE;\n"
+         "end^\n"
+         "set term ; ^\n");
+  db.run(TitleRow({1, "14.03.2026", 5}) + "insert into FALHA_TESTE values (1);");
+  auto job = Module(Setting("S", "0", ""));
+  job->TmrEnvioEmailTimer();
+  ASSERT_EQ(smtp.messages().size(), 1u);
+  EXPECT_NE(Log().find("enviado e não registrado"), std::string::npos) << Log();
+  Advance(std::chrono::minutes(61));
+  job->TmrEnvioEmailTimer();
+  db.run("delete from FALHA_TESTE;");
+  Advance(std::chrono::minutes(61));
+  job->TmrEnvioEmailTimer();
+  EXPECT_EQ(smtp.messages().size(), 1u) << Log();
+  EXPECT_EQ(Query("select count(*) from EMAILS_MOVIMENTO M join EMAILS E on E.EMAIL = M.EMAIL "
+                  "where M.LANCAMENTO = 1 and M.MOVIMENTO = 'REC' and E.DATA_ENVIO is not null"),
+            1)
+      << Log();
+}
+
 TEST_F(ReceivablesEmailTest, ARefusedAddressIsRecordedAsNotReached) {
   test::SmtpServerOptions options;
   options.refusedRecipients = {"bia@example.com"};
