@@ -596,11 +596,12 @@ void TDmdEnvioReceberEmail::Enviar(TLogPasso& log, const TOrvSrvDbaCfgemails& co
       log.Add(LinhaLembrete(Juntar(restantes), " não enviado; será enviado de novo (e-mail " + numero + "): " + erros));
       if (const auto falha = TRegistroEmail().Adiar(lembrete.numero, recusados); !falha.empty())
         log.Add(Momento(Now()) + ": E-mail " + numero + " não atualizado: " + falha);
-      // No session (connection, TLS, login, settings) or a server gone
-      // silent holds the whole account back; a message the server would not
-      // take (its addresses refused for now, a drop, a 4xx) holds only itself.
-      const bool falhaConta = !sender.GetErros().empty() || entrega.Interrompido || !sender.ServerSmtp().IsValidar() ||
-                              !sender.ServerSmtp().Usuario().IsValidar();
+      // No session (connection, TLS, login, settings), a server gone silent
+      // or closing (a 421) holds the whole account back; a message the server
+      // would not take (its addresses refused for now, a drop, another 4xx)
+      // holds only itself.
+      const bool falhaConta = !sender.GetErros().empty() || entrega.Interrompido || entrega.ServidorIndisponivel ||
+                              !sender.ServerSmtp().IsValidar() || !sender.ServerSmtp().Usuario().IsValidar();
       Esperar(falhaConta ? ChaveConta(lembrete.conta) : ChaveEmail(lembrete.numero), Now());
     }
   }

@@ -140,6 +140,8 @@ struct TOrvEmailEntrega {
   // Not sent because the server refused the e-mail itself for good (a 5xx
   // reply to its final dot): it would refuse it again.
   bool RecusaDefinitiva = false;
+  // Not sent because the server answered 421 (closing, no mail for now).
+  bool ServidorIndisponivel = false;
 };
 
 // One e-mail. Recipients are addresses separated by ';' or ','; the body is HTML.

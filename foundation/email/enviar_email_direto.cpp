@@ -228,6 +228,7 @@ bool TOrvEnviarEmailDireto::EnviarEmail() {
         entrega.Aceitos.clear();
         entrega.Interrompido = r.stopped;
         entrega.RecusaDefinitiva = r.messageRefused;
+        entrega.ServidorIndisponivel = r.serviceClosing;
         m.erros.push_back(ErroEnvio(item.DestinoPara, r.error));
         // a server that stopped answering, or a stop: nothing more is tried
         if (r.stopped) {

@@ -67,6 +67,7 @@ struct SmtpClient::Impl {
   std::vector<SmtpResult::Refusal> refused;
   bool dataAccepted = false;   // 354 to DATA
   std::string finalReply;      // the reply to the final dot, once it came
+  bool serviceClosing = false;  // a 421 to any command
   bool dataPending = false;    // DATA sent, its reply not yet read
   // The session's socket, also while libcurl no longer counts it active
   // (it ends a session inside calls of its own, a QUIT among them).
@@ -193,6 +194,7 @@ void SmtpClient::Impl::OnReply(std::string_view text) {
     if (!last) continue;
     const bool negative = line[0] == '4' || line[0] == '5';
     if (negative) lastRefusal = line;
+    if (line.starts_with("421")) serviceClosing = true;
     if (dataAccepted && finalReply.empty()) finalReply = line;
     if (dataPending && line[0] == '3') dataAccepted = true;
     dataPending = false;
@@ -290,6 +292,7 @@ SmtpResult SmtpClient::Send(const SmtpMessage& message, bool keepOpen) {
   impl_->refused.clear();
   impl_->dataAccepted = impl_->dataPending = false;
   impl_->finalReply.clear();
+  impl_->serviceClosing = false;
   impl_->stop = Impl::Stop::None;
   impl_->lastByte = impl_->Now();
   impl_->errorBuffer[0] = '\0';
@@ -336,6 +339,7 @@ SmtpResult SmtpClient::Send(const SmtpMessage& message, bool keepOpen) {
   if (code == CURLE_OK) return result;
   result.status = impl_->transactionStarted ? SmtpResult::Status::SendFailed : SmtpResult::Status::ConnectionFailed;
   result.messageRefused = impl_->finalReply.starts_with('5');
+  result.serviceClosing = impl_->serviceClosing;
   std::string error;
   result.stopped = impl_->stop != Impl::Stop::None;
   if (impl_->stop == Impl::Stop::Cancel) {

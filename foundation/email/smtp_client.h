@@ -83,6 +83,9 @@ struct SmtpResult {
   // A 5xx reply to the final dot: the server refused the message itself for
   // good, and would refuse it again.
   bool messageRefused = false;
+  // A 421 to any command: the server is closing the channel and takes no
+  // mail for now (a greeting, a rate limit, a shutdown).
+  bool serviceClosing = false;
   // Given up by the idle limit or the cancel check; the session is closed.
   bool stopped = false;
   // Ended by the cancel check.

@@ -470,6 +470,7 @@ TEST_F(ReceivablesEmailTest, ADayOfTheServerFailingLosesNoReminder) {
   } cases[] = {
       {"421 greeting", "421 4.3.2 Service not available", "", false, 1},          // the account waits
       {"451 at the final dot", "", "451 4.3.0 Local error in processing", false, 2},  // each reminder waits
+      {"421 at the final dot", "", "421 4.7.0 Try again later", false, 1},  // closing: the account waits
       {"unreachable", "", "", true, 0},
   };
   for (const auto& c : cases) {
