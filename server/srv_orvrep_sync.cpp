@@ -1,10 +1,16 @@
 #include "srv_orvrep_sync.h"
 
+#include <atomic>
+#include <cmath>
+#include <optional>
 #include <stdexcept>
 
+#include "base/changed_products_pass.h"
+#include "base/factory_integration_base.h"
 #include "cmm_funcoes.h"
 #include "sql_text.h"
 #include "text_utils.h"
+#include "warning_log.h"
 
 namespace orv {
 namespace {
@@ -16,7 +22,61 @@ std::string UpperTrim(const std::string& value) { return AsciiUpperCase(std::str
 // Two digits of a size position.
 std::string Pos2(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 
+std::atomic<long> g_syncOverlap{TOrvFactoryIntegrationBase::kDefaultChangeOverlap.count()};
+std::atomic<bool> g_horizonNoteWritten{false};
+
+// To the whole second below: a literal holds seconds only.
+TDateTime WholeSecond(TDateTime value) { return std::floor(value * 86400.0 + 1e-6) / 86400.0; }
+
+// Stamps up to the end of the database's today.
+constexpr std::string_view kBeforeDbTomorrow = " < cast('TOMORROW' as date)";
+
 }  // namespace
+
+void SetSyncOverlap(std::chrono::minutes AOverlap) { g_syncOverlap = AOverlap.count(); }
+std::chrono::minutes SyncOverlap() { return std::chrono::minutes(g_syncOverlap.load()); }
+
+// ---------------------------------------------------------------- incremental reads
+
+std::string TOrvSrvDbaOrvRepSync::ChangedSince(TDateTime ADataUpdate) {
+  return SqlMdyDateTime(WholeSecond(SelectionStart(ADataUpdate)));
+}
+
+TDateTime TOrvSrvDbaOrvRepSync::SelectionStart(TDateTime ASince) {
+  const TDateTime overlapped = ReachedBack(ASince, SyncOverlap());
+  std::optional<TChangeHorizon> horizon;
+  Read(kChangeHorizonSelect, [&horizon](fb::ResultSet& r) {
+    if (!r.next()) return;
+    horizon = ChangeHorizonOf(r.getDateTime(0), r.isNull(1) ? std::nullopt : std::optional<TDateTime>(r.getDateTime(1)),
+                              r.getString(2), r.isNull(3) ? std::string() : r.getString(3), r.getString(4));
+  });
+  if (!horizon || !horizon->SeesEveryTransaction) return overlapped;
+  const TDateTime moment = WholeSecond(horizon->DatabaseNow);
+  try {
+    // another session noting the same second, or clearing the same rows, keeps its own
+    Execute("update or insert into ORV_SINCRONIA_HORIZONTE (MOMENTO, DESDE) values (" + SqlDottedDateTime(moment) +
+            ", " + SqlDottedDateTime(EarliestUncommittedStamp(horizon)) + ") matching (MOMENTO)");
+    Execute("delete from ORV_SINCRONIA_HORIZONTE where MOMENTO < " +
+            SqlDottedDateTime(ReachedBack(moment, SyncOverlap())));
+  } catch (const std::exception&) {
+  }
+  try {
+    std::optional<TDateTime> from;
+    Read("select first 1 DESDE from ORV_SINCRONIA_HORIZONTE where MOMENTO <= " +
+             SqlDottedDateTime(WholeSecond(ASince)) + " order by MOMENTO desc",
+         [&from](fb::ResultSet& r) {
+           if (r.next()) from = r.getDateTime(0);
+         });
+    return from ? std::min(ASince, *from) : overlapped;
+  } catch (const std::exception& e) {
+    if (!g_horizonNoteWritten.exchange(true)) {
+      LogWarning("ORV_SINCRONIA_HORIZONTE não lida (" + std::string(e.what()) +
+                 "): as leituras incrementais do app voltam " + std::to_string(SyncOverlap().count()) +
+                 " min antes da data que ele informa ([Integracao] TransacaoMaisLonga); execute service_tables.sql");
+    }
+    return overlapped;
+  }
+}
 
 // ---------------------------------------------------------------- customers
 
@@ -37,8 +97,10 @@ void TOrvSrvDbaOrvAdmClientes::Default() {
 
 remote::TableStream TOrvSrvDbaOrvAdmClientes::GetClientes(remote::DateTime ADataUpdate, std::int32_t) {
   std::vector<std::string> filter;
+  std::string linked;  // the salesman's links, for a user restricted to them
   if (!GetVisualizarOutros(SessionUser())) {
     if (const auto v = std::to_string(SessionVendedor()); SessionVendedor() > 0) {
+      linked = "CL.CLIENTE in(select X.CLIENTE from CLIENTES_VENDEDOR_FILIAL X where X.VENDEDOR = " + v + ")";
       filter.push_back("and (CL.VENDEDOR_UM = " + v + " or CL.VENDEDOR_DOIS = " + v + " or");
       filter.push_back("     CL.CLIENTE in(select X.CLIENTE");
       filter.push_back("                   from CLIENTES_VENDEDOR_FILIAL X");
@@ -46,8 +108,8 @@ remote::TableStream TOrvSrvDbaOrvAdmClientes::GetClientes(remote::DateTime AData
     }
   }
   if (ADataUpdate.days > 0) {
-    filter.push_back("and (CL.DATA_UPDATE between " + SqlMdyDayStart(ADataUpdate.days) + " and " +
-                     SqlMdyDayEnd(Date()) + ")");
+    filter.push_back("and ((CL.DATA_UPDATE >= " + ChangedSince(ADataUpdate.days) + " and CL.DATA_UPDATE" +
+                     std::string(kBeforeDbTomorrow) + ")" + (linked.empty() ? "" : " or " + linked) + ")");
   }
   if (!FFtrCnpjCpf.empty()) filter.push_back("and CL.CNPJ = " + SqlQuoted(FFtrCnpjCpf));
   std::string sql =
@@ -187,8 +249,8 @@ void TOrvSrvDbaOrvAdmProdutos::SetCodigoProduto(const std::string& Value) { FCod
 std::string TOrvSrvDbaOrvAdmProdutos::BuildProdutosFilter(TDateTime DataUpdate) {
   FSql = SqlLines(BranchRestrictionLines("VWS_ORVREP_PRODUTOS.COLECAO"));
   if (DataUpdate > 0) {
-    FSql += WhereOrAnd() + "DATA_UPDATE between " + SqlMdyDateTime(DataUpdate) + " and " + SqlMdyDayEnd(Date()) +
-            "\r\n";
+    FSql += WhereOrAnd() + "DATA_UPDATE >= " + ChangedSince(DataUpdate) + " and DATA_UPDATE" +
+            std::string(kBeforeDbTomorrow) + "\r\n";
   }
   if (!FCodigoProduto.empty()) FSql += WhereOrAnd() + "PRODUTO = " + SqlQuoted(FCodigoProduto) + "\r\n";
   if (FSincronizar) FSql += WhereOrAnd() + "SINCRONIZAR = " + SqlQuoted("S") + "\r\n";
@@ -307,7 +369,7 @@ void TOrvSrvDbaOrvAdmProdutosGrades::SetCodigoProduto(const std::string& ACodigo
 
 remote::TableStream TOrvSrvDbaOrvAdmProdutosGrades::GetProdutoGrades(remote::DateTime DataUpdate) {
   const bool restricted = SessionUser() > 0 && SettingOn("003SRP");
-  const std::string date = DataUpdate.days > 0 ? SqlMdyDateTime(DataUpdate.days) : SqlQuoted("01/01/1900");
+  const std::string date = DataUpdate.days > 0 ? ChangedSince(DataUpdate.days) : SqlQuoted("01/01/1900");
   const std::string product = FCodigoProduto.empty() ? "null" : SqlQuoted(FCodigoProduto);
   std::vector<std::string> lines{"select",
                                  "O_PRODUTO as PRODUTO",
@@ -378,7 +440,7 @@ remote::TableStream TOrvSrvDbaOrvAdmProdutosTabelas::GetProdutosTabelas(const st
                              "left join PRODUTO_ECOMMERCE PEC on (PR.CODIGO = PEC.PRODUTO)",
                              "where (CO.ORVREP = 1 or PEC.SINCRONIZAR = 'S')"});
   if (DataUpdate.days > 0) {
-    lines.push_back("and coalesce(PR.EXPORTA, PR.CADASTRO) >= " + SqlMdyDateTime(DataUpdate.days));
+    lines.push_back("and coalesce(PR.EXPORTA, PR.CADASTRO) >= " + ChangedSince(DataUpdate.days));
   }
   if (!FCodigoProduto.empty()) lines.push_back("and P.PRODUTO = " + SqlQuoted(FCodigoProduto));
   if (FCodigoTabela > 0) lines.push_back("and P.TABELA = " + std::to_string(FCodigoTabela));
@@ -476,7 +538,7 @@ std::string TOrvSrvDbaOrvAdmProdutosEstoques::StockStatement(TDateTime DataUpdat
   } else if (FCodigoFilial > 0) {
     lines.push_back("and ES.FILIAL_COD = " + std::to_string(FCodigoFilial));
   }
-  if (DataUpdate > 0) lines.push_back("and PEU.DATA_UPDATE >= " + SqlMdyDateTime(DataUpdate));
+  if (DataUpdate > 0) lines.push_back("and PEU.DATA_UPDATE >= " + ChangedSince(DataUpdate));
   lines.push_back(" order by ES.PRODUTO");
   FSql = SqlLines(lines);
   return FSql;

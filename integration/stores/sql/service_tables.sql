@@ -70,3 +70,14 @@ create table ORV_GRAVACOES_EM_CURSO (
   CHAVE varchar(100) not null,
   primary key (CHAVE)
 );
+
+-- ORV_SINCRONIA_HORIZONTE: what the database told, at a moment the reps'
+-- apps read their changes (MOMENTO, its clock to the second), of the changes
+-- not yet committed then: none carries a stamp before DESDE. An app's
+-- incremental read selects from the DESDE of the latest moment no later than
+-- the date it gives. A row older than [Integracao] TransacaoMaisLonga goes.
+create table ORV_SINCRONIA_HORIZONTE (
+  MOMENTO timestamp not null,
+  DESDE timestamp not null,
+  primary key (MOMENTO)
+);
