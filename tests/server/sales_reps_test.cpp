@@ -642,8 +642,8 @@ insert into FX_ORVREP_CLIENTES (CLIENTE, VENDEDOR_UM, DATA_UPDATE) values (2, 7,
     const SyncRead& read = SyncReads()[i];
     SCOPED_TRACE(read.what);
     test::HeldRow screen(db_, changes[i].update);
-    // the app's sync at T1, a millisecond at least past the stamp, while the screen's transaction is open
-    const std::string t1 = AppDate(DatabaseDays(db_, "'NOW'") + 0.001 / 86400);
+    // the app's sync at T1 (by its clock, two seconds ahead of the database's), while the screen's transaction is open
+    const std::string t1 = AppDate(DatabaseDays(db_, "'NOW'") + 2 * kSecond);
     EXPECT_EQ(Keys(c->Call(read.cls, read.method, read.args(before)), read.key), Texts{});
     screen.Commit();
     EXPECT_EQ(Keys(c->Call(read.cls, read.method, read.args(t1)), read.key), changes[i].brought);
