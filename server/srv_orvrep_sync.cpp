@@ -95,12 +95,30 @@ void TOrvSrvDbaOrvAdmClientes::Default() {
   FFtrCnpjCpf.clear();
 }
 
+std::string TOrvSrvDbaOrvAdmClientes::LinkedSince(std::int32_t AVendedor, const std::string& ASince) {
+  const std::string v = std::to_string(AVendedor);
+  try {
+    Execute("insert into ORV_VENDEDOR_CLIENTES (VENDEDOR, CLIENTE, VISTO) select distinct X.VENDEDOR, X.CLIENTE, "
+            "current_timestamp from CLIENTES_VENDEDOR_FILIAL X where X.VENDEDOR = ? and not exists(select 1 from "
+            "ORV_VENDEDOR_CLIENTES V where V.VENDEDOR = X.VENDEDOR and V.CLIENTE = X.CLIENTE)",
+            {AVendedor});
+    Execute("delete from ORV_VENDEDOR_CLIENTES V where V.VENDEDOR = ? and not exists(select 1 from "
+            "CLIENTES_VENDEDOR_FILIAL X where X.VENDEDOR = V.VENDEDOR and X.CLIENTE = V.CLIENTE)",
+            {AVendedor});
+    return "CL.CLIENTE in(select V.CLIENTE from ORV_VENDEDOR_CLIENTES V where V.VENDEDOR = " + v +
+           " and V.VISTO >= " + ASince + ")";
+  } catch (const std::exception&) {
+    // without the record (or another session writing the same links now): every link of the salesman
+    return "CL.CLIENTE in(select X.CLIENTE from CLIENTES_VENDEDOR_FILIAL X where X.VENDEDOR = " + v + ")";
+  }
+}
+
 remote::TableStream TOrvSrvDbaOrvAdmClientes::GetClientes(remote::DateTime ADataUpdate, std::int32_t) {
   std::vector<std::string> filter;
-  std::string linked;  // the salesman's links, for a user restricted to them
+  std::int32_t restricted = 0;  // the salesman a user who may not see others is restricted to
   if (!GetVisualizarOutros(SessionUser())) {
     if (const auto v = std::to_string(SessionVendedor()); SessionVendedor() > 0) {
-      linked = "CL.CLIENTE in(select X.CLIENTE from CLIENTES_VENDEDOR_FILIAL X where X.VENDEDOR = " + v + ")";
+      restricted = SessionVendedor();
       filter.push_back("and (CL.VENDEDOR_UM = " + v + " or CL.VENDEDOR_DOIS = " + v + " or");
       filter.push_back("     CL.CLIENTE in(select X.CLIENTE");
       filter.push_back("                   from CLIENTES_VENDEDOR_FILIAL X");
@@ -108,8 +126,9 @@ remote::TableStream TOrvSrvDbaOrvAdmClientes::GetClientes(remote::DateTime AData
     }
   }
   if (ADataUpdate.days > 0) {
-    filter.push_back("and ((CL.DATA_UPDATE >= " + ChangedSince(ADataUpdate.days) + " and CL.DATA_UPDATE" +
-                     std::string(kBeforeDbTomorrow) + ")" + (linked.empty() ? "" : " or " + linked) + ")");
+    const std::string since = ChangedSince(ADataUpdate.days);
+    filter.push_back("and ((CL.DATA_UPDATE >= " + since + " and CL.DATA_UPDATE" + std::string(kBeforeDbTomorrow) +
+                     ")" + (restricted > 0 ? " or " + LinkedSince(restricted, since) : "") + ")");
   }
   if (!FFtrCnpjCpf.empty()) filter.push_back("and CL.CNPJ = " + SqlQuoted(FFtrCnpjCpf));
   std::string sql =

@@ -48,10 +48,11 @@ class TOrvSrvDbaOrvAdmClientes : public TOrvSrvDbaOrvRepSync {
 
   // A user who may not see other salesmen's customers sees those of the
   // salesman the session logged in as, whatever ACodigoVendedor says. For
-  // such a user an incremental read also brings every customer linked to
-  // the salesman in CLIENTES_VENDEDOR_FILIAL (a link stamps nothing). It
-  // never names one that left the salesman or the register: the app drops
-  // those by a full read (date 0).
+  // such a user an incremental read also brings the customers linked to the
+  // salesman in CLIENTES_VENDEDOR_FILIAL (a link stamps nothing) since the
+  // date, as the salesman's reads first found them (ORV_VENDEDOR_CLIENTES;
+  // without it, every linked one). It never names one that left the
+  // salesman or the register: the app drops those by a full read (date 0).
   remote::TableStream GetClientes(remote::DateTime ADataUpdate, std::int32_t ACodigoVendedor);
   remote::TableStream GetClientesCpfCnpj(const std::string& ACpfCnpj);
   // The highest customer code with the document; 0 for none or a blank one.
@@ -64,6 +65,10 @@ class TOrvSrvDbaOrvAdmClientes : public TOrvSrvDbaOrvRepSync {
   void SetUpdate(std::int64_t ClienteOrigem, std::int64_t ClienteOrvRep);
 
  private:
+  // The condition on the customers linked to the salesman from the literal
+  // ASince on, with the links found now noted first.
+  std::string LinkedSince(std::int32_t AVendedor, const std::string& ASince);
+
   std::string FFtrCnpjCpf;
 };
 

@@ -699,8 +699,8 @@ TEST_F(SalesRepsSyncTest, ACustomerChangedBeforeMidnightAndCommittedAfterComes) 
 
 // A rep is not told of a customer moved to another salesman or deleted: a
 // full read (date 0) is the rep's whole list, which the app keeps. A customer
-// linked to a salesman only in CLIENTES_VENDEDOR_FILIAL comes in his
-// incremental read.
+// linked to a salesman only in CLIENTES_VENDEDOR_FILIAL comes in his next
+// incremental read, and not in every one after.
 TEST_F(SalesRepsSyncTest, ACustomerMovedOrDeletedLeavesTheFullReadAndALinkedOneReachesTheIncremental) {
   db_.run(R"(
 insert into FX_ORVREP_CLIENTES (CLIENTE, VENDEDOR_UM, DATA_UPDATE) values (10, 7, cast('NOW' as timestamp) - 3);
@@ -722,6 +722,12 @@ insert into FX_ORVREP_CLIENTES (CLIENTE, VENDEDOR_UM, DATA_UPDATE) values (13, 8
   EXPECT_EQ(customers(*ana, AppDate(0)), Texts{});     // her whole list holds neither
   EXPECT_EQ(customers(*bea, since), (Texts{"10", "12"}));        // moved to her, and linked to her
   EXPECT_EQ(customers(*bea, AppDate(0)), (Texts{"10", "12", "13"}));
+  // ten minutes on, from a moment noted five minutes ago with nothing open: neither comes again
+  db_.run("update ORV_VENDEDOR_CLIENTES set VISTO = VISTO - 10.0 / 1440;"
+          "update FX_ORVREP_CLIENTES set DATA_UPDATE = DATA_UPDATE - 10.0 / 1440 where CLIENTE = 10;");
+  const double later = std::floor(DatabaseDays(db_, "'NOW'") / kSecond) * kSecond - 5 * kMinute;
+  Noted(later, later);
+  EXPECT_EQ(customers(*bea, AppDate(later)), Texts{});
 }
 
 // ---------------------------------------------------------------- the catalogue

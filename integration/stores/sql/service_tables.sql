@@ -81,3 +81,14 @@ create table ORV_SINCRONIA_HORIZONTE (
   DESDE timestamp not null,
   primary key (MOMENTO)
 );
+
+-- ORV_VENDEDOR_CLIENTES: the customers linked to a salesman in
+-- CLIENTES_VENDEDOR_FILIAL, which stamps nothing, as the salesman's reps'
+-- incremental reads first found them (VISTO): a link comes in the next
+-- incremental read, not in every one. A link gone goes.
+create table ORV_VENDEDOR_CLIENTES (
+  VENDEDOR integer not null,
+  CLIENTE integer not null,
+  VISTO timestamp not null,
+  primary key (VENDEDOR, CLIENTE)
+);
