@@ -24,6 +24,7 @@ std::string Pos2(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 
 std::atomic<long> g_syncOverlap{TOrvFactoryIntegrationBase::kDefaultChangeOverlap.count()};
 std::atomic<bool> g_horizonNoteWritten{false};
+std::atomic<double> g_horizonPruned{0};  // the moment the old moments were last cleared, by the database's clock
 
 // To the whole second below: a literal holds seconds only.
 TDateTime WholeSecond(TDateTime value) { return std::floor(value * 86400.0 + 1e-6) / 86400.0; }
@@ -56,8 +57,12 @@ TDateTime TOrvSrvDbaOrvRepSync::SelectionStart(TDateTime ASince) {
     // another session noting the same second, or clearing the same rows, keeps its own
     Execute("update or insert into ORV_SINCRONIA_HORIZONTE (MOMENTO, DESDE) values (" + SqlDottedDateTime(moment) +
             ", " + SqlDottedDateTime(EarliestUncommittedStamp(horizon)) + ") matching (MOMENTO)");
-    Execute("delete from ORV_SINCRONIA_HORIZONTE where MOMENTO < " +
-            SqlDottedDateTime(ReachedBack(moment, SyncOverlap())));
+    // cleared once an hour a process: a commit less for each read
+    if (double pruned = g_horizonPruned; moment - pruned >= 1.0 / 24 &&
+                                         g_horizonPruned.compare_exchange_strong(pruned, moment)) {
+      Execute("delete from ORV_SINCRONIA_HORIZONTE where MOMENTO < " +
+              SqlDottedDateTime(ReachedBack(moment, SyncOverlap())));
+    }
   } catch (const std::exception&) {
   }
   try {
