@@ -54,7 +54,7 @@ TDateTime TOrvSrvDbaOrvRepSync::SelectionStart(TDateTime ASince) {
   if (!horizon || !horizon->SeesEveryTransaction) return overlapped;
   const TDateTime moment = WholeSecond(horizon->DatabaseNow);
   try {
-    // another session noting the same second, or clearing the same rows, keeps its own
+    // a write another session makes at once (the same second, the same rows) is left to it
     Execute("update or insert into ORV_SINCRONIA_HORIZONTE (MOMENTO, DESDE) values (" + SqlDottedDateTime(moment) +
             ", " + SqlDottedDateTime(EarliestUncommittedStamp(horizon)) + ") matching (MOMENTO)");
     // cleared once an hour a process: a commit less for each read
@@ -72,7 +72,8 @@ TDateTime TOrvSrvDbaOrvRepSync::SelectionStart(TDateTime ASince) {
          [&from](fb::ResultSet& r) {
            if (r.next()) from = r.getDateTime(0);
          });
-    return from ? std::min(ASince, *from) : overlapped;
+    // a transaction open longer than the site expects is not waited for
+    return from ? std::min(ASince, std::max(*from, overlapped)) : overlapped;
   } catch (const std::exception& e) {
     if (!g_horizonNoteWritten.exchange(true)) {
       LogWarning("ORV_SINCRONIA_HORIZONTE não lida (" + std::string(e.what()) +

@@ -10,7 +10,8 @@
 // has read. So each incremental read notes what the database tells of its
 // open transactions (ORV_SINCRONIA_HORIZONTE: at this moment no change not
 // yet committed is stamped before DESDE), and selects from the DESDE of the
-// latest moment no later than the date the app gives, when that is earlier:
+// latest moment no later than the date the app gives, when that is earlier
+// (by SyncOverlap at most: a longer transaction is not waited for):
 // a change committed late comes in the app's next sync, and in a sync
 // after that only while the app's date lies before its commit. Where the
 // database user cannot see the others' transactions, or no moment is noted,

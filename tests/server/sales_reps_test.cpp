@@ -652,8 +652,8 @@ insert into FX_ORVREP_CLIENTES (CLIENTE, VENDEDOR_UM, DATA_UPDATE) values (2, 7,
 
 // The moments noted bound how far a read reaches back: a change committed late
 // comes once more, not again in a sync after its commit; with no moment
-// noted before the app's date, the read reaches back by the longest
-// transaction the site expects.
+// noted before the app's date, or one of a transaction open longer, the read
+// reaches back by the longest transaction the site expects.
 TEST_F(SalesRepsSyncTest, AChangeComesAgainOnlyWhileTheAppsDateLiesBeforeItsCommit) {
   SetSyncOverlap(std::chrono::minutes(600));
   const double now = std::floor(DatabaseDays(db_, "'NOW'") / kSecond) * kSecond;
@@ -661,10 +661,13 @@ TEST_F(SalesRepsSyncTest, AChangeComesAgainOnlyWhileTheAppsDateLiesBeforeItsComm
   // at now-65 and committed before now-30; another change at now-300
   Noted(now - 60 * kMinute, now - 70 * kMinute);
   Noted(now - 30 * kMinute, now - 30 * kMinute);
+  Noted(now - 20 * kMinute, now - 700 * kMinute);  // one open longer than the 600 min the site expects
   db_.run("insert into FX_ORVREP_PRODUTOS (PRODUTO, COLECAO, DATA_UPDATE) values ('LATE', 1, " +
           Stamp(now - 65 * kMinute) + ");"
           "insert into FX_ORVREP_PRODUTOS (PRODUTO, COLECAO, DATA_UPDATE) values ('EARLIER', 1, " +
           Stamp(now - 300 * kMinute) + ");"
+          "insert into FX_ORVREP_PRODUTOS (PRODUTO, COLECAO, DATA_UPDATE) values ('STALE', 1, " +
+          Stamp(now - 650 * kMinute) + ");"
           "insert into FX_ORVREP_PRODUTOS (PRODUTO, COLECAO, DATA_UPDATE) values ('OLD', 1, cast('NOW' as timestamp) - 3);");
   auto c = Rep("ANA", "segredo");
   const auto products = [&](double since) {
@@ -672,8 +675,9 @@ TEST_F(SalesRepsSyncTest, AChangeComesAgainOnlyWhileTheAppsDateLiesBeforeItsComm
   };
   EXPECT_EQ(products(now - 60 * kMinute), (Texts{R"("LATE")"}));               // from the open transaction's start
   EXPECT_EQ(products(now - 30 * kMinute), Texts{});                            // sent: not again
-  EXPECT_EQ(products(now - 120 * kMinute), (Texts{R"("EARLIER")", R"("LATE")"}));  // no moment: 600 min back
-  EXPECT_EQ(products(0), (Texts{R"("EARLIER")", R"("LATE")", R"("OLD")"}));       // a full read
+  EXPECT_EQ(products(now - 20 * kMinute), (Texts{R"("EARLIER")", R"("LATE")"}));  // 600 min back at most
+  EXPECT_EQ(products(now - 120 * kMinute), (Texts{R"("EARLIER")", R"("LATE")", R"("STALE")"}));  // no moment: 600 min back
+  EXPECT_EQ(products(0), (Texts{R"("EARLIER")", R"("LATE")", R"("OLD")", R"("STALE")"}));       // a full read
 }
 
 // A customer changed at 23:59:59 in a transaction that commits after the
