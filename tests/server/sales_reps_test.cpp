@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "connection_auth.h"
 #include "catalogue_fixtures.h"
 #include "customer_document_rule.h"
@@ -678,6 +680,41 @@ TEST_F(SalesRepsSyncTest, AChangeComesAgainOnlyWhileTheAppsDateLiesBeforeItsComm
   EXPECT_EQ(products(now - 20 * kMinute), (Texts{R"("EARLIER")", R"("LATE")"}));  // 600 min back at most
   EXPECT_EQ(products(now - 120 * kMinute), (Texts{R"("EARLIER")", R"("LATE")", R"("STALE")"}));  // no moment: 600 min back
   EXPECT_EQ(products(0), (Texts{R"("EARLIER")", R"("LATE")", R"("OLD")", R"("STALE")"}));       // a full read
+}
+
+// The service as a database user of its own (neither SYSDBA nor the owner),
+// which sees no other user's transactions: its reads note no moment and reach
+// back by the longest transaction the site expects, whatever was noted.
+TEST_F(SalesRepsSyncTest, AnOrdinaryDatabaseUserReadsBackByTheLongestTransaction) {
+  const auto server = test::serverParams();
+  if (!server) GTEST_SKIP() << "a database user needs the Firebird server (ORV_TEST_FB_SERVER)";
+  test::TestDatabase db(*server, SyncSchema());
+  SetSyncOverlap(std::chrono::minutes(600));
+  const double now = std::floor(DatabaseDays(db, "'NOW'") / kSecond) * kSecond;
+  db.run("insert into ORV_SINCRONIA_HORIZONTE (MOMENTO, DESDE) values (" + Stamp(now - 30 * kMinute) + ", " +
+         Stamp(now - 30 * kMinute) + ");"
+         "insert into FX_ORVREP_PRODUTOS (PRODUTO, COLECAO, DATA_UPDATE) values ('LATE', 1, " +
+         Stamp(now - 65 * kMinute) + ");"
+         "insert into FX_ORVREP_PRODUTOS (PRODUTO, COLECAO, DATA_UPDATE) values ('STALE', 1, " +
+         Stamp(now - 650 * kMinute) + ");");
+  const std::string user = "ORVREP" + std::to_string(getpid());
+  const std::string password = "Pw" + std::to_string(getpid());
+  db.run("create or alter user " + user + " password '" + password + "';");
+  struct Drop {
+    const test::TestDatabase& db;
+    std::string user;
+    ~Drop() { db.run("drop user " + user + ";"); }
+  } drop{db, user};
+  db.run("set term ^ ;\n" + test::OrdinaryUserGrants(user) + " ^\nset term ; ^\n");
+  fb::ConnectionParams params = db.params();
+  params.user = user;
+  params.password = password;
+  test::DefaultParamsScope asUser(params);
+  auto c = Rep("ANA", "segredo");
+  // as SYSDBA the moment noted would hold the read at now-30 min (the test above)
+  EXPECT_EQ(Keys(c->Call("TOrvSrvDbaOrvAdmProdutos", "GetProdutos", {AppDate(now - 30 * kMinute)})),
+            Texts{R"("LATE")"});
+  EXPECT_EQ(test::QueryInt(db, "select count(*) from ORV_SINCRONIA_HORIZONTE"), 1);
 }
 
 // A customer changed at 23:59:59 in a transaction that commits after the
