@@ -467,7 +467,8 @@ class TDmdEnvioReceberEmail::TRegistroEmail : public TOrvSrvDbaBaseData {
         if (servico == eu) continue;
         const bool aqui = l->getString(1) == maquina;
         const auto processo = static_cast<pid_t>(l->getInt64(2));
-        if ((aqui && kill(processo, 0) != 0 && errno == ESRCH) || l->getDateTime(3) < desde)
+        const bool ido = aqui && processo > 0 && kill(processo, 0) != 0 && errno == ESRCH;
+        if (ido || l->isNull(3) || l->getDateTime(3) < desde)
           idos.push_back(servico);
         else
           outros.push_back(servico + " (visto em " + Momento(l->getDateTime(3)) + ")");

@@ -11,10 +11,15 @@
 // listed again, and it stays owed ("RPE") until the server answers its final
 // dot with 250: a drop, a reset, a close, silence, a refusal for now, a stop
 // or the process dying leave it owed, and each pass first sends again the
-// reminders owed, across days and restarts, under a Message-ID fixed by the
-// record, so a mailbox that got an earlier copy shows one. A reminder is
-// given up, with one line, only when the server refused it (or every address
-// of it) for good or none of its titles is still open. Each pass that tried
+// reminders owed, across days and restarts, from the record: the message's
+// bytes and Message-ID kept in the service's ORV_LEMBRETES when the record is
+// made, so a copy is the first try byte for byte. The titles and their due
+// day make one record per database, and a send holds its record's row, so
+// two services never send one reminder twice. A message is sent the day it
+// was made for: one owed on a later day is made anew for that day, and given
+// up once its titles are overdue. A reminder is given up, with one line, also
+// when the server refused it (or every address of it) for good or none of its
+// titles is still open. Each pass that tried
 // to send appends to the day's log "LogEmailReceber-yyyymmdd.txt" in the
 // folder [Magento] LogFile.
 //
@@ -23,7 +28,8 @@
 // an account whose server gave no session or went silent (its reminders stay
 // owed), and a reminder the server would not take; a pass that failed as a
 // whole is not tried again for a minute. A stop of the service cuts a send in
-// flight. The settings are read once, when the module is made.
+// flight. The settings are read once, when the module is made; a service that
+// starts the job beside another running it on the database names it.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -45,8 +51,8 @@ struct TEnvioReceberEmailOptions {
   std::string appFolder;
   // The log folder; [Magento] LogFile by default (empty: the current folder).
   std::function<std::string()> logFolder;
-  // Asked between persons and while a send waits: true ends the send and the
-  // pass at once.
+  // Asked between persons, before a record is made and while a send waits:
+  // true ends the send and the pass at once.
   std::function<bool()> stopPending;
   // Receives why the settings could not be read (the timer then stays off).
   std::function<void(const std::string&)> logError;
