@@ -488,6 +488,24 @@ TEST_F(ReceivablesEmailTest, TwoServicesSendEachReminderOnce) {
   EXPECT_EQ(Query("select count(*) from EMAILS where DATA_ENVIO is null"), 0);
 }
 
+// The key of a record lets the operator's release through: a reminder whose
+// rows the operator deleted (its EMAILS_MOVIMENTO, EMAILS_PARA and EMAILS)
+// is made again at the next pass, with a record and a Message-ID of its own.
+TEST_F(ReceivablesEmailTest, AReminderTheOperatorReleasedIsMadeAgain) {
+  db.run(TitleRow({1, "14.03.2026", 5}));
+  auto job = Module(Setting("S", "0", ""));
+  job->TmrEnvioEmailTimer();
+  ASSERT_EQ(smtp.messages().size(), 1u);
+  db.run("delete from EMAILS_MOVIMENTO;\ndelete from EMAILS_PARA;\ndelete from EMAILS;\n");
+  Advance(std::chrono::minutes(5));
+  job->TmrEnvioEmailTimer();
+  const auto mails = smtp.messages();
+  ASSERT_EQ(mails.size(), 2u);
+  EXPECT_NE(test::HeaderValue(mails[1].data, "Message-ID"), test::HeaderValue(mails[0].data, "Message-ID"));
+  EXPECT_EQ(Query("select count(*) from EMAILS where DATA_ENVIO is not null"), 1);
+  EXPECT_EQ(Query("select count(*) from ORV_LEMBRETES"), 1);
+}
+
 // A service that starts while another runs the reminder job on the database
 // names it, once; one started alone, after the other stopped, or beside the
 // row of a process of this machine that is gone or of a service not seen for
