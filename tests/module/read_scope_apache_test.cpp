@@ -115,29 +115,12 @@ set term ;^
 };
 
 template <class Fixture>
-class ScopeApacheTest : public ::testing::Test {
+class ScopeApacheTest : public ModuleDatabaseTest<Fixture> {
  protected:
-  static void SetUpTestSuite() {
-    if (const auto server = serverParams()) db_ = new TestDatabase(*server, Fixture::Script());
-  }
-  static void TearDownTestSuite() {
-    delete db_;
-    db_ = nullptr;
-  }
-  void SetUp() override {
-    if (!db_) GTEST_SKIP() << "no Firebird server (ORV_TEST_FB_SERVER)";
-    apache_ = std::make_unique<ApacheServer>(ModuleApacheOptions(db_->params().toLines()));
-  }
   HttpReply Get(const std::string& path, const std::string& who) {
-    return HttpRequest(apache_->Port(), path, "GET", {}, {who});
+    return HttpRequest(this->apache_->Port(), path, "GET", {}, {who});
   }
-
-  static TestDatabase* db_;
-  std::unique_ptr<ApacheServer> apache_;
 };
-
-template <class Fixture>
-TestDatabase* ScopeApacheTest<Fixture>::db_ = nullptr;
 
 using OrderScopeApacheTest = ScopeApacheTest<OrdersDatabase>;
 using CustomersScopeApacheTest = ScopeApacheTest<CustomersDatabase>;

@@ -387,26 +387,15 @@ insert into CLIENTES_VENDEDOR_FILIAL (CLIENTE, FILIAL, TIPO, VENDEDOR) values (5
 
   const auto people = c->Call("TOrvSrvDbaOrvAdmReceberPendentes", "GetReceberDados");
   EXPECT_EQ(people.at("result").as_array().at(0).at("rows").as_array().size(), 2u) << Text(people);
-}
 
-// A rep who sees only his own reads the titles of his customers (5, given to
-// his salesman by branch), and another's customer by its number as none.
-TEST_F(SalesRepsTest, AnotherRepsCustomersTitlesAreNotRead) {
-  db_.run(R"(
-insert into FX_ORVREP_RECEBER_PENDENTES (LANCAMENTO, TIPO_PESSOA, CODIGO_PESSOA, DATA_VENCIMENTO, TIPO_COBRANCA, NOME_PESSOA)
-  values (1, 'CLI', 5, '2026-01-10', 'BOL', 'CINCO');
-insert into FX_ORVREP_RECEBER_PENDENTES (LANCAMENTO, TIPO_PESSOA, CODIGO_PESSOA, DATA_VENCIMENTO, TIPO_COBRANCA, NOME_PESSOA)
-  values (3, 'CLI', 6, '2026-01-30', 'BOL', 'SEIS');
-insert into CLIENTES (CODIGO, NOME, ATIVO, VEND_COD_01) values (5, 'CINCO', 'SIM', 8);
-insert into CLIENTES (CODIGO, NOME, ATIVO, VEND_COD_01) values (6, 'SEIS', 'SIM', 8);
-insert into CLIENTES_VENDEDOR_FILIAL (CLIENTE, FILIAL, TIPO, VENDEDOR) values (5, 1, 1, 7);
-)");
-  auto c = Connect();
-  ASSERT_EQ(LogIn(*c, "ANA", Sha256HexUpper("segredo")), R"({"result":[true]})");
+  // ANA sees only her own: the titles of customer 5 (given to her salesman by
+  // branch); customer 6, another's, by its number reads as none
+  auto ana = Connect();
+  ASSERT_EQ(LogIn(*ana, "ANA", Sha256HexUpper("segredo")), R"({"result":[true]})");
   const auto read = [&](const char* method, int person) {
-    c->Call("TOrvSrvDbaOrvAdmReceberPendentes", "Default");
-    c->Call("TOrvSrvDbaOrvAdmReceberPendentes", "SetPessoa", {"CLI", person});
-    return Column(c->Call("TOrvSrvDbaOrvAdmReceberPendentes", method), std::string(method) == "GetReceberDados" ? 1 : 0);
+    ana->Call("TOrvSrvDbaOrvAdmReceberPendentes", "Default");
+    ana->Call("TOrvSrvDbaOrvAdmReceberPendentes", "SetPessoa", {"CLI", person});
+    return Column(ana->Call("TOrvSrvDbaOrvAdmReceberPendentes", method), std::string(method) == "GetReceberDados");
   };
   EXPECT_EQ(read("GetReceberTitulos", 0), (std::vector<long long>{1}));
   EXPECT_EQ(read("GetReceberTitulos", 5), (std::vector<long long>{1}));
