@@ -73,11 +73,12 @@ std::optional<std::string> TOrvAuthManager::UserAuthenticate(const remote::Crede
     return std::nullopt;
   }
   if (userBlank || passwordBlank) return std::string(kAuthenticationFailed);
-  TFailedLogins& failed = SharedTable();
+  TFailedLogins& failed = *FFailed;
   const std::string name = NameKey(credentials.user);
   const std::string address = AddressKey(credentials.address);
   const TFailedLogins::Millis now = FClock();
-  if (failed.Waiting(name, now) || (SlowedAddress(credentials.address) && failed.Waiting(address, now, kAddressAllowance)))
+  const bool byAddress = SlowedAddress(credentials.address);
+  if (failed.Waiting(name, now) || (byAddress && failed.Waiting(address, now, kAddressAllowance)))
     return std::string(kAuthenticationFailed);
   if (TOrvModuleAuthSettings::Current()->IsRegistrationPair(credentials.user, credentials.password)) {
     TOrvSsnUserSession::SaveRegisterUser(session, true);
@@ -88,7 +89,7 @@ std::optional<std::string> TOrvAuthManager::UserAuthenticate(const remote::Crede
     std::int64_t userID = -1;
     if (!login.Login(credentials.user, credentials.password, userID)) {
       failed.Failed(name, now);
-      if (SlowedAddress(credentials.address)) failed.Failed(address, now, kAddressWait);
+      if (byAddress) failed.Failed(address, now, kAddressWait);
       return std::string(kAuthenticationFailed);
     }
     TOrvSsnUserSession::SaveUserID(session, userID);

@@ -37,8 +37,11 @@ class TOrvAuthManager {
 
   // Failures of the database or the settings behind a decision go to `report`
   // (never a credential); the decision is then a refusal.
-  explicit TOrvAuthManager(remote::ErrorSink report, std::function<TFailedLogins::Millis()> clock = TFailedLogins::Now)
-      : FReport(std::move(report)), FClock(std::move(clock)) {}
+  // The failed logins are kept in `failed` on `clock` (a test's own; the
+  // process's table on the monotonic clock by default).
+  explicit TOrvAuthManager(remote::ErrorSink report, TFailedLogins* failed = nullptr,
+                           std::function<TFailedLogins::Millis()> clock = TFailedLogins::Now)
+      : FReport(std::move(report)), FFailed(failed ? failed : &SharedTable()), FClock(std::move(clock)) {}
 
   // The failed logins of the process, which the web server's parent puts in
   // memory its children share.
@@ -58,6 +61,7 @@ class TOrvAuthManager {
   void Report(std::string_view text) const;
 
   remote::ErrorSink FReport;
+  TFailedLogins* FFailed;
   std::function<TFailedLogins::Millis()> FClock;
 };
 

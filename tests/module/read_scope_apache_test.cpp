@@ -169,8 +169,11 @@ TEST_F(OrderScopeApacheTest, AnotherRepsOrderIsNotRead) {
         const HttpReply none = Get("/orv/api/smAdmSalesOrders/" + read("9999", order), caller.credentials);
         ASSERT_EQ(none.status, 200) << none.body;
         const std::string notFound = Replaced(none.body, "9999", order);
-        if (found) EXPECT_NE(r.body, notFound);
-        else EXPECT_EQ(r.body, notFound);
+        if (found) {
+          EXPECT_NE(r.body, notFound);
+        } else {
+          EXPECT_EQ(r.body, notFound);
+        }
       }
     }
   }

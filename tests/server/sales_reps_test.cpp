@@ -326,7 +326,8 @@ insert into FX_ORVREP_PEDIDOS (CODIGO_PEDIDO, CODIGO_ORCAMENTO, CODIGO_VENDEDOR_
     auto c = Connect();
     ASSERT_EQ(LogIn(*c, caller.login, Sha256HexUpper(caller.password)), R"({"result":[true]})");
     for (const auto& read : reads) {
-      for (const auto& [quote, order, found] : {std::tuple{1, 10, caller.readsOwn}, std::tuple{3, 12, caller.readsOther},
+      for (const auto& [quote, order, found] : {std::tuple{1, 10, caller.readsOwn},
+                                                std::tuple{3, 12, caller.readsOther},
                                                 std::tuple{4, 13, caller.readsShared}}) {
         // naming no salesman, or the order's own
         for (const int salesMan : {0, quote == 1 ? 7 : 8}) {
