@@ -54,7 +54,9 @@ void TDmdIntegrationOrvAdm::LoadIntegrationSettings(TOrvFactoryIntegrationBase& 
   // those a restart left in ORV_TOKENS_DEVIDOS (a failure to read them ends the row's run)
   const std::string row = "INTEGRACAO_REST " + std::to_string(auth.EnviromentID);
   switch (AClient.TakeTokensOwed().State) {
-    case TTokensOwed::Moved: LogRowError(FRunningClass, auth.CompanyID, row + " free again: the tokens owed to it written"); break;
+    case TTokensOwed::Moved:
+      LogRowError(FRunningClass, auth.CompanyID, row + " free again: the tokens owed to it written");
+      break;
     case TTokensOwed::Superseded:
       LogRowError(FRunningClass, auth.CompanyID,
                   row + " holds other tokens than those owed to it (the operator's new key): they stand, the ones "

@@ -980,13 +980,15 @@ bool TOrvFactoryIntegrationBase::SaveIntegrationSettings() {
         dayLine(row + " held by another transaction: the tokens are used and " +
                 (kept ? "kept in ORV_TOKENS_DEVIDOS" : "kept in memory only") + " until it is free");
         const std::string key = std::to_string(t.Environment) + "\n" + std::to_string(t.Company) + "\ntokens held";
-        if (!FRefusalsLogged || FRefusalsLogged->First(key))
+        if (!FRefusalsLogged || FRefusalsLogged->First(key)) {
+          const std::string where = kept ? std::string("guardados em ORV_TOKENS_DEVIDOS,")
+                                         : "guardados só na memória (perdem-se se o serviço parar antes)," +
+                                               TokensOwedTableMissing(*records);
           QueueRow("LOGI", "INTEGRACAO_REST", "OAuth2", 0,
                    "MessageRet:  " + row + " em uso por outra transação (uma tela do ERP com a linha aberta?): os "
-                   "tokens renovados não foram gravados nela; o serviço segue com eles, " +
-                       (kept ? std::string("guardados em ORV_TOKENS_DEVIDOS,")
-                             : "guardados só na memória (perdem-se se o serviço parar antes)," + TokensOwedTableMissing(*records)) +
+                   "tokens renovados não foram gravados nela; o serviço segue com eles, " + where +
                        " e os grava na linha assim que ela for liberada");
+        }
         return kept;
       }
       case TSettingsWrite::Changed:

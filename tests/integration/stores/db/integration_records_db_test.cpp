@@ -15,6 +15,7 @@
 #include "db/integration_records_db.h"
 #include "integration_test_support.h"
 #include "db/quote_saving_db.h"
+#include "db/service_tables_db.h"
 #include "platform_client_test_support.h"
 #include "sql_text.h"
 #include "test_database.h"
@@ -372,6 +373,11 @@ class IntegrationRecordsDbBeforeTokensOwed : public IntegrationRecordsDb {
 
 TEST_F(IntegrationRecordsDbBeforeTokensOwed, TokensMetByAHeldRowAreKeptInMemoryAndTheTableNamed) {
   TokensMetByAHeldRow(false, "create table ORV_TOKENS_DEVIDOS");
+  // and the start names it with its statement
+  std::string start;
+  for (const std::string& line : ServiceTablesStartLines("service_tables.sql")) start += line + "\n";
+  EXPECT_NE(start.find("Falta no banco de dados a tabela ORV_TOKENS_DEVIDOS"), std::string::npos) << start;
+  EXPECT_NE(start.find("  create table ORV_TOKENS_DEVIDOS ("), std::string::npos) << start;
 }
 
 namespace {
