@@ -1876,8 +1876,11 @@ TEST_P(PlatformContract, SettingsEditedDuringPass) {
     first += 10;
     adapter->SetOrders(orders);
     world->StampBack();
-    // no token in the row: a client that takes one asks for it first
+    // no token in the row: a client that takes one asks for it first (with
+    // a code of its own where the platform grants a code once)
     world->Run("update INTEGRACAO_REST set ACCESS_TOKEN = null" + row);
+    if (!adapter->RenewsNoToken())
+      world->Run("update INTEGRACAO_REST set CODE_APP = 'code-" + std::to_string(first) + "'" + row);
     const std::string tokenBefore =
         world->Text("select coalesce(ACCESS_TOKEN, '') from INTEGRACAO_REST" + row);
     const std::size_t before = adapter->Server().requests().size();
