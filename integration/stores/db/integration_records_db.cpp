@@ -87,6 +87,13 @@ std::string LogRowText(const std::string& AMessage) {
   return out;
 }
 
+// The key of a settings row (and of what is owed to it) as :FILIAL and
+// :ENVIRONMENT.
+void KeyParams(TOrvParams& AParams, std::int32_t ACompany, std::int16_t AEnvironment) {
+  AParams.Add("FILIAL").SetAsLargeInt(ACompany);
+  AParams.Add("ENVIRONMENT").SetAsLargeInt(AEnvironment);
+}
+
 // The tokens a row holds, as an entry owed to it names them (SUBSTITUI).
 std::string TokensDigest(const std::string& AAccess, const std::string& ARefresh) {
   return TOrvLibHash::Sha256Hex(AAccess + "\n" + ARefresh);
@@ -104,8 +111,7 @@ std::optional<std::string> LockedRowTokens(TOrvConnection& AConnection, std::int
   TOrvQuery q(AConnection);
   q.SQL() = {"select coalesce(ACCESS_TOKEN, ''), coalesce(REFRESH_TOKEN, '') from INTEGRACAO_REST",
              "where FILIAL = :FILIAL and ENVIRONMENT = :ENVIRONMENT with lock"};
-  q.Params().Add("FILIAL").SetAsLargeInt(ACompany);
-  q.Params().Add("ENVIRONMENT").SetAsLargeInt(AEnvironment);
+  KeyParams(q.Params(), ACompany, AEnvironment);
   q.Open();
   if (q.Eof()) return std::nullopt;
   return TokensDigest(q.Fields(0).AsString(), q.Fields(1).AsString());
@@ -121,8 +127,7 @@ void DeleteTokensOwed(TOrvConnection& AConnection, std::int32_t ACompany, std::i
   if (!TokensOwedTableExists(AConnection)) return;  // made before the table: nothing can be owed there
   TOrvCommand erase(AConnection);
   erase.CommandText() = {"delete from ORV_TOKENS_DEVIDOS where FILIAL = :FILIAL and ENVIRONMENT = :ENVIRONMENT"};
-  erase.Params().Add("FILIAL").SetAsLargeInt(ACompany);
-  erase.Params().Add("ENVIRONMENT").SetAsLargeInt(AEnvironment);
+  KeyParams(erase.Params(), ACompany, AEnvironment);
   erase.Execute();
 }
 
@@ -217,44 +222,31 @@ TSettingsWrite TIntegrationRecordsDb::SaveTokens(const TGrantedTokens& t) {
 }
 
 bool TIntegrationRecordsDb::KeepTokensOwed(const TGrantedTokens& t) {
-  auto connection = TOrvDatabaseManager::NewConnectionMain();
-  connection->StartTransaction();
-  try {
-    if (!TokensOwedTableExists(*connection)) {
-      connection->Rollback();
-      return false;
-    }
-    TOrvCommand keep(*connection);
-    keep.CommandText() = {
-        "update or insert into ORV_TOKENS_DEVIDOS (FILIAL, ENVIRONMENT, ACCESS_TOKEN, REFRESH_TOKEN,",
-        "  EXPIRATION_ACCESS_TOKEN, EXPIRATION_REFRESH_TOKEN, DATE_ACTIVATED, STORE_ID, SUBSTITUI, GRAVADO)",
-        "values (:FILIAL, :ENVIRONMENT, :ACCESS_TOKEN, :REFRESH_TOKEN, :EXPIRATION_ACCESS_TOKEN,",
-        "  :EXPIRATION_REFRESH_TOKEN, :DATE_ACTIVATED, :STORE_ID, :SUBSTITUI, current_timestamp)",
-        "matching (FILIAL, ENVIRONMENT)"};
-    TOrvParams& p = keep.Params();
-    p.Add("FILIAL").SetAsLargeInt(t.Company);
-    p.Add("ENVIRONMENT").SetAsLargeInt(t.Environment);
-    p.Add("ACCESS_TOKEN").SetAsString(t.AccessToken.Reveal());
-    p.Add("REFRESH_TOKEN").SetAsString(t.RefreshToken.Reveal());
-    SetStamp(p, "EXPIRATION_ACCESS_TOKEN", t.ExpirationAccessToken);
-    SetStamp(p, "EXPIRATION_REFRESH_TOKEN", t.ExpirationRefreshToken);
-    SetStamp(p, "DATE_ACTIVATED", t.DateActivated);
-    if (t.StoreId)
-      p.Add("STORE_ID").SetAsString(*t.StoreId);
-    else
-      p.Add("STORE_ID").Clear();
-    p.Add("SUBSTITUI").SetAsString(TokensDigest(t.ReplacedAccessToken, t.ReplacedRefreshToken));
-    keep.Execute();
-    connection->Commit();
-    return true;
-  } catch (...) {
-    try {
-      connection->Rollback();
-    } catch (...) {
-      // nothing was committed; the connection goes with this call
-    }
-    throw;
-  }
+  // Missing: no table to keep them in
+  return WriteSettingsRow([&](TOrvConnection& connection) {
+           if (!TokensOwedTableExists(connection)) return TSettingsWrite::Missing;
+           TOrvCommand keep(connection);
+           keep.CommandText() = {
+               "update or insert into ORV_TOKENS_DEVIDOS (FILIAL, ENVIRONMENT, ACCESS_TOKEN, REFRESH_TOKEN,",
+               "  EXPIRATION_ACCESS_TOKEN, EXPIRATION_REFRESH_TOKEN, DATE_ACTIVATED, STORE_ID, SUBSTITUI, GRAVADO)",
+               "values (:FILIAL, :ENVIRONMENT, :ACCESS_TOKEN, :REFRESH_TOKEN, :EXPIRATION_ACCESS_TOKEN,",
+               "  :EXPIRATION_REFRESH_TOKEN, :DATE_ACTIVATED, :STORE_ID, :SUBSTITUI, current_timestamp)",
+               "matching (FILIAL, ENVIRONMENT)"};
+           TOrvParams& p = keep.Params();
+           KeyParams(p, t.Company, t.Environment);
+           p.Add("ACCESS_TOKEN").SetAsString(t.AccessToken.Reveal());
+           p.Add("REFRESH_TOKEN").SetAsString(t.RefreshToken.Reveal());
+           SetStamp(p, "EXPIRATION_ACCESS_TOKEN", t.ExpirationAccessToken);
+           SetStamp(p, "EXPIRATION_REFRESH_TOKEN", t.ExpirationRefreshToken);
+           SetStamp(p, "DATE_ACTIVATED", t.DateActivated);
+           if (t.StoreId)
+             p.Add("STORE_ID").SetAsString(*t.StoreId);
+           else
+             p.Add("STORE_ID").Clear();
+           p.Add("SUBSTITUI").SetAsString(TokensDigest(t.ReplacedAccessToken, t.ReplacedRefreshToken));
+           keep.Execute();
+           return TSettingsWrite::Written;
+         }) == TSettingsWrite::Written;
 }
 
 TTokensOwed TIntegrationRecordsDb::MoveTokensOwed(std::int32_t company, std::int16_t environment) {
@@ -265,8 +257,7 @@ TTokensOwed TIntegrationRecordsDb::MoveTokensOwed(std::int32_t company, std::int
     TOrvQuery q(connection);
     q.SQL() = {"select ACCESS_TOKEN, REFRESH_TOKEN, EXPIRATION_ACCESS_TOKEN, EXPIRATION_REFRESH_TOKEN, DATE_ACTIVATED,",
                "  STORE_ID, SUBSTITUI from ORV_TOKENS_DEVIDOS where FILIAL = :FILIAL and ENVIRONMENT = :ENVIRONMENT"};
-    q.Params().Add("FILIAL").SetAsLargeInt(company);
-    q.Params().Add("ENVIRONMENT").SetAsLargeInt(environment);
+    KeyParams(q.Params(), company, environment);
     q.Open();
     if (q.Eof()) return TSettingsWrite::Missing;
     TGrantedTokens t;
