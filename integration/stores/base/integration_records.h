@@ -107,9 +107,9 @@ class IIntegrationRecords {
   virtual std::unique_ptr<IRowGuard> GuardRow(std::int32_t company, std::int16_t environment) = 0;
   virtual void InsertLog(const TIntegrationLogRow& row) = 0;
   // Writes the token columns of the row (key FILIAL + ENVIRONMENT) and
-  // nothing else of it.
-  // Where the row no longer holds Replaced* (an operator's new key) it is
-  // Changed; written, the entry owed to it goes in the same transaction.
+  // nothing else of it, where the row still holds Replaced* (else Changed:
+  // an operator's new key stands); the entry owed to the row goes in the
+  // same transaction.
   virtual TSettingsWrite SaveTokens(const TGrantedTokens& tokens) = 0;
   // Keeps tokens a held row could not take in ORV_TOKENS_DEVIDOS (one entry
   // a row, the latest); false when the database lacks the table.
