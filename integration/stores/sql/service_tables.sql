@@ -105,3 +105,23 @@ create table ORV_LEMBRETES_SERVICOS (
   VISTO timestamp,
   primary key (SERVICO)
 );
+
+-- ORV_TOKENS_DEVIDOS: the tokens a platform granted while an ERP screen held
+-- the settings row (INTEGRACAO_REST), kept here at once and moved into the
+-- row when it is free (the entry deleted with the row's write). SUBSTITUI is
+-- the digest of the tokens the row held when they were granted: while the
+-- row still holds those, these are the newer; once it holds others (the
+-- operator's new key) those stand and this entry is given up.
+create table ORV_TOKENS_DEVIDOS (
+  FILIAL integer not null,
+  ENVIRONMENT integer not null,
+  ACCESS_TOKEN varchar(5000),
+  REFRESH_TOKEN varchar(5000),
+  EXPIRATION_ACCESS_TOKEN timestamp,
+  EXPIRATION_REFRESH_TOKEN timestamp,
+  DATE_ACTIVATED timestamp,
+  STORE_ID varchar(20),
+  SUBSTITUI varchar(64) not null,
+  GRAVADO timestamp,
+  primary key (FILIAL, ENVIRONMENT)
+);
