@@ -1,6 +1,12 @@
 #include "dmd_envio_receber_email.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <random>
 #include <optional>
 #include <stdexcept>
 #include <type_traits>
@@ -17,6 +23,7 @@
 #include "format_settings.h"
 #include "html_template.h"
 #include "lib_hash.h"
+#include "lock_conflict.h"
 #include "mail_format.h"
 #include "log_file.h"
 #include "srv_orvrep_users.h"
@@ -41,6 +48,11 @@ constexpr std::string_view kBarras = "//////////////////////////////////////////
 constexpr TDateTime kUmaHora = 1.0 / 24;
 constexpr TDateTime kUmMinuto = 1.0 / 1440;
 constexpr TDateTime kFimDoDia = 86399.0 / 86400;
+// How long a send waits for a record another service holds before it leaves
+// the record to that service.
+constexpr int kEsperaPosse = 1;
+// A service whose row was not seen for this long has gone.
+constexpr TDateTime kServicoVisto = 5.0 / 1440;
 
 std::string Momento(TDateTime value) { return FormatDateTime("dd/mm/yyyy hh:nn:ss", value); }
 
@@ -48,6 +60,7 @@ std::string Momento(TDateTime value) { return FormatDateTime("dd/mm/yyyy hh:nn:s
 class Linhas {
  public:
   explicit Linhas(const remote::TableStream& rows) : table_(remote::ReadWhole(rows)) {}
+  explicit Linhas(remote::Table table) : table_(std::move(table)) {}
   std::size_t size() const { return table_.rows.size(); }
 
   std::string Texto(std::size_t row, std::string_view column) const {
@@ -121,76 +134,259 @@ std::string LinhaLembrete(const std::string& enderecos, const std::string& texto
   return Momento(Now()) + ": " + std::string(kAssunto) + " para " + enderecos + texto;
 }
 
-// The left part of a reminder's Message-ID, the same on every try: its
-// record's number, and a digest of the number and the body, so that two
-// databases sending through one domain never give the same.
-std::string IdMensagem(std::int32_t numero, const std::string& texto) {
-  const std::string n = std::to_string(numero);
-  return "lembrete." + n + "." + TOrvLibHash::Sha256Hex(n + "\n" + texto).substr(0, 16);
+// The left part of a reminder's Message-ID, fixed when its message is made:
+// its record's number, the day the message is made for, and a random part,
+// so that two databases sending through one domain never give the same.
+std::string IdMensagem(std::int32_t numero, TDateTime dia) {
+  static thread_local std::mt19937_64 aleatorio{std::random_device{}()};
+  char parte[17];
+  std::snprintf(parte, sizeof parte, "%016llx", static_cast<unsigned long long>(aleatorio()));
+  return "lembrete." + std::to_string(numero) + "." + FormatDateTime("yyyymmdd", dia) + "." + parte;
+}
+
+// The key of a reminder's titles: a digest of their numbers, ascending.
+std::string ChaveTitulos(std::vector<std::int32_t> lancamentos) {
+  std::sort(lancamentos.begin(), lancamentos.end());
+  std::string lista;
+  for (const auto l : lancamentos) lista += std::to_string(l) + ",";
+  return TOrvLibHash::Sha256Hex(lista);
+}
+
+// Addresses kept in a column of the record, one a line.
+std::string ListaEmLinhas(const std::vector<std::string>& enderecos) {
+  std::string texto;
+  for (const auto& e : enderecos) texto += e + "\n";
+  return texto;
+}
+std::vector<std::string> ListaDeLinhas(const std::string& texto) {
+  std::vector<std::string> enderecos;
+  for (std::size_t at = 0; at < texto.size();) {
+    const auto fim = std::min(texto.find('\n', at), texto.size());
+    if (fim > at) enderecos.push_back(texto.substr(at, fim - at));
+    at = fim + 1;
+  }
+  return enderecos;
+}
+
+// The sender's lines for the log: what happened, without the validation
+// header the sender puts before them; a server that refused the session for
+// now (421) named as such.
+std::string MotivoEnvio(const TOrvEnviarEmailDireto& sender, const TOrvEmailEntrega& entrega) {
+  std::string linhas(Trim(sender.GetLinhasErro()));
+  if (!sender.GetErros().empty() && entrega.ServidorIndisponivel)
+    linhas = "o servidor SMTP está indisponível e recusou a sessão: " + linhas;
+  return linhas;
+}
+
+// The body of a reminder: the template filled for the person and its
+// titles, falling due `dias` days after the day it is made for.
+std::string Corpo(const std::string& tmpl, const Linhas& pessoa, std::size_t p, const Linhas& titulos,
+                  std::int64_t dias) {
+  std::string pedidos, documentos, emissoes, vencimentos, valores, parcelas;
+  for (std::size_t t = 0; t < titulos.size(); ++t) {
+    pedidos += HtmlText(titulos.Texto(t, "NUMERO_PEDIDO")) + "<br>";
+    documentos += HtmlText(titulos.Texto(t, "DOCUMENTO")) + "<br>";
+    emissoes += titulos.Dia(t, "DATA_EMISSAO") + "<br>";
+    vencimentos += titulos.Dia(t, "DATA_VENCIMENTO") + "<br>";
+    valores += FormatAmount(titulos.Numero(t, "VALOR_PRINCIPAL")) + "<br>";
+    parcelas += HtmlText(titulos.Texto(t, "NUMERO_ORDEM")) + "<br>";
+  }
+  const email::HtmlPlaceholders values = {
+      {"[RAZAO_CLIENTE]", HtmlText(pessoa.Texto(p, "NOME_PESSOA"))},
+      {"[NUM_DIAS]", std::to_string(dias)},
+      {"[DIAS_EXTENSO]", HtmlText(TOrvLibCmmFuncoes::ValorExtenso(static_cast<Extended>(dias)))},
+      {"[FANTASIA_FILIAL]", HtmlText(pessoa.Texto(p, "FANTASIA_FILIAL"))},
+      {"[FONE_FILIAL]", HtmlText(pessoa.Texto(p, "TELEFONE_FILIAL"))},
+      {"[EMAIL_FILIAL]", HtmlText(pessoa.Texto(p, "EMAIL_FILIAL"))},
+      {"[HTTP_FILIAL]", HtmlText(pessoa.Texto(p, "HOST_FILIAL"))},
+      {"[NUM_PED]", pedidos},
+      {"[NUM_DOC]", documentos},
+      {"[EMIS]", emissoes},
+      {"[VENC]", vencimentos},
+      {"[VALOR]", valores},
+      {"[NUM_PAR]", parcelas},
+  };
+  return email::FillPlaceholders(tmpl, values);
 }
 
 }  // namespace
 
-// A reminder: its record's number, the account, the body and the titles, and
-// the addresses it goes to.
+// A reminder: its record's number and account, its titles and addresses, the
+// day its titles fall due, and its message as it goes out, made for a day.
 struct TDmdEnvioReceberEmail::TLembrete {
   std::int32_t numero = 0;
   std::int32_t conta = 0;
-  std::string texto;
+  std::string texto;  // the body, while its message is made
   std::vector<std::int32_t> lancamentos;
   std::vector<std::string> destinos;
-  bool emAberto = true;  // a title of it is still open
+  TDateTime vencimento = 0;  // the day its titles fall due
+  TDateTime dia = 0;         // the day its message was made for; 0 for none yet
+  std::string mensagem;      // the message's bytes
+  std::string messageId;
+  std::int32_t origem = 0;  // the record whose addresses refused for now it carries on
+  bool emAberto = true;     // a title of it is still open
 };
 
 // The reminder's record: EMAILS, one EMAILS_PARA per address, and per title
 // one EMAILS_MOVIMENTO "REC" (the title is reminded: it is not listed again)
-// and, while the reminder is owed, one "RPE". It is written owed, without
-// DATA_ENVIO, before the mail first goes out, and stays owed until the
-// server answers its final dot with 250 (DATA_ENVIO then, and only the
-// addresses the server took) or it is given up (the "RPE" rows go and
-// DATA_ENVIO stays empty). Addresses refused for now while the others got it
-// go on in a record of their own, owed in the same way.
+// and, while the reminder is owed, one "RPE"; and its row of the service's
+// own ORV_LEMBRETES: the message's bytes and its Message-ID, the day they
+// were made for, and the key of its titles and their due day, which the
+// database keeps to one record. It is written owed, without DATA_ENVIO,
+// before the mail first goes out, and stays owed until the server answers
+// its final dot with 250 (DATA_ENVIO then, and only the addresses the server
+// took) or it is given up (the "RPE" rows go and DATA_ENVIO stays empty).
+// Addresses refused for now while the others got it go on in a record of
+// their own, owed in the same way, with the same bytes.
+//
+// A send holds the record's ORV_LEMBRETES row ("with lock") in one
+// transaction from before the mail goes until its outcome is written, so two
+// services never send one record at once.
 class TDmdEnvioReceberEmail::TRegistroEmail : public TOrvSrvDbaBaseData {
  public:
-  // Empty when written; the database's reason otherwise (nothing written).
-  std::string Abrir(TLembrete& lembrete) {
-    lembrete.numero = NovoNumero();
-    return EmTransacao([&] { return Inserir(lembrete); });
+  TRegistroEmail() = default;
+  // For a send: a row another service holds is waited for this long.
+  explicit TRegistroEmail(int esperaSegundos) {
+    fb::ConnectionParams params = FConnection->params();
+    params.lockTimeoutSeconds = esperaSegundos;
+    FConnection = fb::ConnectionFactory::make(params);
   }
 
-  // The server took it: drops the addresses that did not get it, sets
-  // DATA_ENVIO and settles its titles; `adiado`, when it has addresses,
-  // becomes a reminder owed of its own (its number set). Empty, or the
-  // database's reason.
-  std::string Concluir(std::int32_t numero, TDateTime enviado, const std::vector<std::string>& naoEntregues,
-                       TLembrete& adiado) {
+  enum class TAbertura { Aberto, Existente, Falhou };
+  // Writes the record, owed: its number set, then its message made by
+  // `montar`. Existente when the database already has a record of these
+  // titles and due day (another service's); Falhou with the database's reason.
+  TAbertura Abrir(TLembrete& lembrete, const std::function<void(TLembrete&)>& montar, std::string& motivo) {
+    lembrete.numero = NovoNumero();
+    motivo = EmTransacao([&]() -> std::string {
+      // the key of a record whose titles the operator released (its
+      // EMAILS_MOVIMENTO rows deleted) is free again
+      fb::Statement livre(*FTransaction,
+                          "delete from ORV_LEMBRETES L where L.VENCIMENTO = ? and L.TITULOS = ? and L.ORIGEM = 0 and "
+                          "not exists (select 1 from EMAILS_MOVIMENTO M where M.EMAIL = L.EMAIL)");
+      livre.setDateTime(0, lembrete.vencimento);
+      livre.setString(1, ChaveTitulos(lembrete.lancamentos));
+      livre.execute();
+      montar(lembrete);
+      InserirMensagem(lembrete);
+      return Inserir(lembrete);
+    });
+    if (motivo.empty()) return TAbertura::Aberto;
+    const std::string outro = EmTransacao([&]() -> std::string {
+      fb::Statement chave(*FTransaction,
+                          "select EMAIL from ORV_LEMBRETES where VENCIMENTO = ? and TITULOS = ? and ORIGEM = 0");
+      chave.setDateTime(0, lembrete.vencimento);
+      chave.setString(1, ChaveTitulos(lembrete.lancamentos));
+      return chave.open()->next() ? "" : "-";
+    });
+    return outro.empty() ? TAbertura::Existente : TAbertura::Falhou;
+  }
+
+  // Its message made anew (for another day, or for a record of an earlier
+  // version, which had none). Empty, or the database's reason.
+  std::string Refazer(const TLembrete& lembrete) {
     return EmTransacao([&]() -> std::string {
-      if (!adiado.destinos.empty()) adiado.numero = NovoNumero();
-      for (const auto& endereco : naoEntregues) ApagarEndereco(numero, endereco);
-      TOrvSrvDbaEmails emails;
-      emails.SetEmail(numero);
-      emails.SetDataEnvio(enviado);
-      if (!emails.UpdateIn(*FTransaction, {emails.ColumnIndex("DATA_ENVIO")})) return emails.GetMensagem();
-      Quitar(numero);
-      return adiado.destinos.empty() ? std::string() : Inserir(adiado);
+      fb::Statement mudar(*FTransaction,
+                          "update ORV_LEMBRETES set DIA = ?, MESSAGE_ID = ?, MENSAGEM = ? where EMAIL = ?");
+      mudar.setDateTime(0, lembrete.dia);
+      mudar.setString(1, lembrete.messageId);
+      mudar.setBytes(2, lembrete.mensagem);
+      mudar.setInt(3, lembrete.numero);
+      if (mudar.execute() == 0) InserirMensagem(lembrete);
+      return {};
     });
   }
 
-  // Not taken: it stays owed, without the addresses refused for good.
+  enum class TPosse { Tomado, Ocupado, NaoDevido };
+  // Takes the record for a send: its row held by this object's transaction,
+  // which stays open until Concluir, Adiar, Desistir or Soltar ends it; the
+  // record then read whole. Ocupado when another service holds it.
+  TPosse Tomar(TLembrete& lembrete, TEntrega& entrega) {
+    StartTransaction();
+    try {
+      fb::Statement trava(*FTransaction, "select EMAIL from ORV_LEMBRETES where EMAIL = ? with lock");
+      trava.setInt(0, lembrete.numero);
+      const bool existe = trava.open()->next();
+      if (existe && Ler(lembrete, entrega) && !lembrete.mensagem.empty()) return TPosse::Tomado;
+    } catch (...) {
+      RollbackTransaction();
+      if (IsLockConflict(std::current_exception())) return TPosse::Ocupado;
+      throw;
+    }
+    RollbackTransaction();
+    return TPosse::NaoDevido;
+  }
+  void Soltar() { RollbackTransaction(); }
+
+  // The server took it: drops the addresses that did not get it, sets
+  // DATA_ENVIO and settles its titles; `adiado`, when it has addresses,
+  // becomes a reminder owed of its own (its number set). In the send's
+  // transaction: what the server took is written first, so that when the
+  // rest is refused a later pass (of any service, after a restart too) only
+  // writes the record and sends nothing. Empty, or the database's reason;
+  // `guardado` false when not even that could be written.
+  std::string Concluir(const TLembrete& lembrete, const TEntrega& entrega, TLembrete& adiado, bool& guardado) {
+    guardado = false;
+    try {
+      fb::Statement marca(*FTransaction,
+                          "update ORV_LEMBRETES set ENTREGUE = ?, NAO_ENTREGUES = ?, ADIADOS = ? where EMAIL = ?");
+      marca.setDateTime(0, entrega.enviado);
+      marca.setBytes(1, ListaEmLinhas(entrega.naoEntregues));
+      marca.setBytes(2, ListaEmLinhas(entrega.adiados));
+      marca.setInt(3, lembrete.numero);
+      marca.execute();
+      FTransaction->execute("savepoint ORV_REGISTRO");
+    } catch (const std::exception& e) {
+      RollbackTransaction();
+      return e.what();
+    }
+    std::string motivo;
+    try {
+      if (!adiado.destinos.empty()) adiado.numero = NovoNumero();
+      for (const auto& endereco : entrega.naoEntregues) ApagarEndereco(lembrete.numero, endereco);
+      TOrvSrvDbaEmails emails;
+      emails.SetEmail(lembrete.numero);
+      emails.SetDataEnvio(entrega.enviado);
+      if (!emails.UpdateIn(*FTransaction, {emails.ColumnIndex("DATA_ENVIO")})) {
+        motivo = emails.GetMensagem();
+      } else {
+        Quitar(lembrete.numero);
+        if (!adiado.destinos.empty()) {
+          InserirMensagem(adiado);
+          motivo = Inserir(adiado);
+        }
+      }
+    } catch (const std::exception& e) {
+      motivo = e.what();
+    }
+    try {
+      if (!motivo.empty()) FTransaction->execute("rollback to savepoint ORV_REGISTRO");
+      CommitTransaction();
+      guardado = true;
+    } catch (const std::exception& e) {
+      RollbackTransaction();
+      return e.what();
+    }
+    return motivo;
+  }
+
+  // Not taken: it stays owed, without the addresses refused for good; the
+  // send's transaction ends.
   std::string Adiar(std::int32_t numero, const std::vector<std::string>& recusados) {
-    if (recusados.empty()) return {};
-    return EmTransacao([&]() -> std::string {
+    return NaTransacao([&]() -> std::string {
       for (const auto& endereco : recusados) ApagarEndereco(numero, endereco);
       return {};
     });
   }
 
-  // Given up: its titles are owed no longer; the record stays without DATA_ENVIO.
+  // Given up: its titles are owed no longer; the record stays without
+  // DATA_ENVIO. In the send's transaction when one is open.
   std::string Desistir(std::int32_t numero) {
-    return EmTransacao([&]() -> std::string {
+    const auto quitar = [&]() -> std::string {
       Quitar(numero);
       return {};
-    });
+    };
+    return FTransaction && FTransaction->isActive() ? NaTransacao(quitar) : EmTransacao(quitar);
   }
 
   // The reminders owed, oldest first: their numbers and accounts.
@@ -208,40 +404,165 @@ class TDmdEnvioReceberEmail::TRegistroEmail : public TOrvSrvDbaBaseData {
     return devidos;
   }
 
-  // Reads a reminder owed whole (its number set): the body, the addresses,
-  // the titles and whether one of them is still open. False when it is owed
-  // no longer.
-  bool Carregar(TLembrete& lembrete) {
+  // Reads a reminder owed whole (its number set). False when it is owed no longer.
+  bool Carregar(TLembrete& lembrete, TEntrega& entrega) {
     bool devido = false;
     const std::string motivo = EmTransacao([&]() -> std::string {
-      fb::Statement registro(*FTransaction, "select E.TEXTO from EMAILS E where E.EMAIL = ? and E.DATA_ENVIO is null");
-      registro.setInt(0, lembrete.numero);
-      auto linha = registro.open();
-      if (!linha->next()) return {};
-      lembrete.texto = linha->isNull(0) ? "" : linha->getBytes(0);
-      fb::Statement para(*FTransaction, "select DESCRICAO_EMAIL from EMAILS_PARA where EMAIL = ? order by EMAIL_PARA");
-      para.setInt(0, lembrete.numero);
-      for (auto linhas = para.open(); linhas->next();) lembrete.destinos.push_back(linhas->getString(0));
-      fb::Statement titulos(*FTransaction,
-                            "select LANCAMENTO from EMAILS_MOVIMENTO where EMAIL = ? and MOVIMENTO = 'RPE' "
-                            "order by LANCAMENTO");
-      titulos.setInt(0, lembrete.numero);
-      for (auto linhas = titulos.open(); linhas->next();) lembrete.lancamentos.push_back(linhas->getInt32(0));
-      devido = !lembrete.lancamentos.empty();
-      fb::Statement abertos(*FTransaction,
-                            "select count(*) from VWS_ORVREP_RECEBER_PENDENTES RP where RP.LANCAMENTO in "
-                            "(select M.LANCAMENTO from EMAILS_MOVIMENTO M where M.EMAIL = ? and M.MOVIMENTO = 'RPE')");
-      abertos.setInt(0, lembrete.numero);
-      auto contagem = abertos.open();
-      lembrete.emAberto = contagem->next() && contagem->getInt64(0) > 0;
+      devido = Ler(lembrete, entrega);
       return {};
     });
     if (!motivo.empty()) throw std::runtime_error(motivo);
     return devido;
   }
 
+  // The open titles of a record owed, with the person's columns, as the
+  // pass reads them, to make its message anew.
+  Linhas Titulos(std::int32_t numero) {
+    std::unique_ptr<Linhas> linhas;
+    const std::string motivo = EmTransacao([&]() -> std::string {
+      fb::Statement titulos(
+          *FTransaction,
+          "select RP.LANCAMENTO, RP.DOCUMENTO, RP.NUMERO_ORDEM, RP.DATA_EMISSAO, RP.DATA_VENCIMENTO, "
+          "RP.VALOR_PRINCIPAL, RP.NUMERO_PEDIDO, RP.NOME_PESSOA, RP.FANTASIA_FILIAL, RP.TELEFONE_FILIAL, "
+          "RP.EMAIL_FILIAL, RP.HOST_FILIAL from VWS_ORVREP_RECEBER_PENDENTES RP where RP.LANCAMENTO in (select "
+          "M.LANCAMENTO from EMAILS_MOVIMENTO M where M.EMAIL = ? and M.MOVIMENTO = 'RPE') order by "
+          "RP.DATA_VENCIMENTO, RP.LANCAMENTO");
+      titulos.setInt(0, numero);
+      remote::Table tabela;
+      auto cursor = titulos.open();
+      for (std::size_t c = 0; c < cursor->columnCount(); ++c) tabela.columns.push_back({cursor->field(c).name});
+      while (cursor->next()) {
+        auto& linha = tabela.rows.emplace_back();
+        for (std::size_t c = 0; c < cursor->columnCount(); ++c) {
+          const auto tipo = cursor->field(c).type;
+          if (cursor->isNull(c))
+            linha.emplace_back();
+          else if (tipo == fb::SqlType::Timestamp || tipo == fb::SqlType::Date)
+            linha.emplace_back(remote::DateTime{cursor->getDateTime(c)});
+          else if (tipo == fb::SqlType::Text || tipo == fb::SqlType::VarText || tipo == fb::SqlType::Blob)
+            linha.emplace_back(cursor->getString(c));
+          else if (cursor->field(c).scale == 0 && tipo != fb::SqlType::Double && tipo != fb::SqlType::Float)
+            linha.emplace_back(cursor->getInt64(c));
+          else
+            linha.emplace_back(cursor->getDouble(c));
+        }
+      }
+      linhas = std::make_unique<Linhas>(std::move(tabela));
+      return {};
+    });
+    if (!motivo.empty()) throw std::runtime_error(motivo);
+    return std::move(*linhas);
+  }
+
+  // The services that ran the reminder job on this database: this one's row
+  // written (`eu`, seen now), the rows of processes of this machine that are
+  // gone dropped, and the others seen since `desde` given back.
+  std::vector<std::string> Servicos(const std::string& eu, const std::string& maquina, TDateTime desde) {
+    std::vector<std::string> outros;
+    const std::string motivo = EmTransacao([&]() -> std::string {
+      fb::Statement linhas(*FTransaction, "select SERVICO, MAQUINA, PROCESSO, VISTO from ORV_LEMBRETES_SERVICOS");
+      std::vector<std::string> idos;
+      for (auto l = linhas.open(); l->next();) {
+        const std::string servico = l->getString(0);
+        if (servico == eu) continue;
+        const bool aqui = l->getString(1) == maquina;
+        const auto processo = static_cast<pid_t>(l->getInt64(2));
+        const bool ido = aqui && processo > 0 && kill(processo, 0) != 0 && errno == ESRCH;
+        if (ido || l->isNull(3) || l->getDateTime(3) < desde)
+          idos.push_back(servico);
+        else
+          outros.push_back(servico + " (visto em " + Momento(l->getDateTime(3)) + ")");
+      }
+      for (const auto& servico : idos) ApagarServico(servico);
+      Visto(eu, maquina);
+      return {};
+    });
+    if (!motivo.empty()) throw std::runtime_error(motivo);
+    return outros;
+  }
+  // This service's row, seen now.
+  void Visto(const std::string& eu, const std::string& maquina) {
+    const auto escrever = [&]() -> std::string {
+      fb::Statement visto(*FTransaction,
+                          "update or insert into ORV_LEMBRETES_SERVICOS (SERVICO, MAQUINA, PROCESSO, VISTO) "
+                          "values (?, ?, ?, ?) matching (SERVICO)");
+      visto.setString(0, eu);
+      visto.setString(1, maquina);
+      visto.setInt(2, getpid());
+      visto.setDateTime(3, Now());
+      visto.execute();
+      return {};
+    };
+    if (FTransaction && FTransaction->isActive()) escrever();
+    else if (const auto motivo = EmTransacao(escrever); !motivo.empty()) throw std::runtime_error(motivo);
+  }
+  void Sair(const std::string& eu) {
+    EmTransacao([&]() -> std::string {
+      ApagarServico(eu);
+      return {};
+    });
+  }
+
  private:
   std::int32_t NovoNumero() { return static_cast<std::int32_t>(TOrvSrvDbaEmails().Sequence(1)); }
+
+  void ApagarServico(const std::string& servico) {
+    fb::Statement apagar(*FTransaction, "delete from ORV_LEMBRETES_SERVICOS where SERVICO = ?");
+    apagar.setString(0, servico);
+    apagar.execute();
+  }
+
+  // Reads, in the open transaction, a reminder owed (its number set): its
+  // message, addresses and titles, whether one of them is still open, and
+  // what the server took of it if it did. False when it is owed no longer.
+  bool Ler(TLembrete& lembrete, TEntrega& entrega) {
+    fb::Statement registro(*FTransaction,
+                           "select L.VENCIMENTO, L.DIA, L.MESSAGE_ID, L.MENSAGEM, L.ORIGEM, L.ENTREGUE, "
+                           "L.NAO_ENTREGUES, L.ADIADOS, E.TEXTO from EMAILS E left join ORV_LEMBRETES L on L.EMAIL = E.EMAIL "
+                           "where E.EMAIL = ? and E.DATA_ENVIO is null");
+    registro.setInt(0, lembrete.numero);
+    auto linha = registro.open();
+    if (!linha->next()) return false;
+    lembrete.vencimento = linha->isNull(0) ? 0 : linha->getDateTime(0);
+    lembrete.dia = linha->isNull(1) ? 0 : linha->getDateTime(1);
+    lembrete.messageId = linha->isNull(2) ? "" : linha->getString(2);
+    lembrete.mensagem = linha->isNull(3) ? "" : linha->getBytes(3);
+    lembrete.origem = linha->isNull(4) ? 0 : linha->getInt32(4);
+    entrega.enviado = linha->isNull(5) ? 0 : linha->getDateTime(5);
+    entrega.naoEntregues = ListaDeLinhas(linha->isNull(6) ? "" : linha->getBytes(6));
+    entrega.adiados = ListaDeLinhas(linha->isNull(7) ? "" : linha->getBytes(7));
+    lembrete.texto = linha->isNull(8) ? "" : linha->getString(8);
+    lembrete.destinos.clear();
+    fb::Statement para(*FTransaction, "select DESCRICAO_EMAIL from EMAILS_PARA where EMAIL = ? order by EMAIL_PARA");
+    para.setInt(0, lembrete.numero);
+    for (auto linhas = para.open(); linhas->next();) lembrete.destinos.push_back(linhas->getString(0));
+    lembrete.lancamentos.clear();
+    fb::Statement titulos(*FTransaction,
+                          "select M.LANCAMENTO, (select count(*) from VWS_ORVREP_RECEBER_PENDENTES RP where "
+                          "RP.LANCAMENTO = M.LANCAMENTO) from EMAILS_MOVIMENTO M where M.EMAIL = ? and "
+                          "M.MOVIMENTO = 'RPE' order by M.LANCAMENTO");
+    titulos.setInt(0, lembrete.numero);
+    lembrete.emAberto = false;
+    for (auto linhas = titulos.open(); linhas->next();) {
+      lembrete.lancamentos.push_back(linhas->getInt32(0));
+      lembrete.emAberto = lembrete.emAberto || linhas->getInt64(1) > 0;
+    }
+    return !lembrete.lancamentos.empty();
+  }
+
+  void InserirMensagem(const TLembrete& lembrete) {
+    fb::Statement inserir(*FTransaction,
+                          "insert into ORV_LEMBRETES (EMAIL, VENCIMENTO, TITULOS, ORIGEM, DIA, MESSAGE_ID, MENSAGEM) "
+                          "values (?, ?, ?, ?, ?, ?, ?)");
+    inserir.setInt(0, lembrete.numero);
+    inserir.setDateTime(1, lembrete.vencimento);
+    inserir.setString(2, ChaveTitulos(lembrete.lancamentos));
+    inserir.setInt(3, lembrete.origem);
+    inserir.setDateTime(4, lembrete.dia);
+    inserir.setString(5, lembrete.messageId);
+    inserir.setBytes(6, lembrete.mensagem);
+    inserir.execute();
+  }
 
   // EMAILS without DATA_ENVIO, its addresses, and its titles reminded and owed.
   std::string Inserir(const TLembrete& lembrete) {
@@ -301,6 +622,11 @@ class TDmdEnvioReceberEmail::TRegistroEmail : public TOrvSrvDbaBaseData {
   template <class Work>
   std::string EmTransacao(Work work) {
     StartTransaction();
+    return NaTransacao(work);
+  }
+  // The same in the transaction already open.
+  template <class Work>
+  std::string NaTransacao(Work work) {
     try {
       std::string motivo = work();
       if (motivo.empty())
@@ -315,9 +641,6 @@ class TDmdEnvioReceberEmail::TRegistroEmail : public TOrvSrvDbaBaseData {
   }
 };
 
-// The lines of one pass: the header and a line per attempt, appended to the
-// day's file as they come (the header with the first of them), so the file
-// keeps every pass of the day.
 class TDmdEnvioReceberEmail::TLogPasso {
  public:
   explicit TLogPasso(TDateTime inicio)
@@ -349,7 +672,15 @@ TDmdEnvioReceberEmail::TDmdEnvioReceberEmail(EventLoop& loop, TEnvioReceberEmail
   }
 }
 
-TDmdEnvioReceberEmail::~TDmdEnvioReceberEmail() { FTmrEnvioEmail->SetEnabled(false); }
+TDmdEnvioReceberEmail::~TDmdEnvioReceberEmail() {
+  FTmrEnvioEmail->SetEnabled(false);
+  if (FServico.empty()) return;
+  try {
+    TRegistroEmail().Sair(FServico);
+  } catch (...) {
+    // its row ages out
+  }
+}
 
 void TDmdEnvioReceberEmail::DataModuleCreate() {
   TOrvLibCmmOrvAdmConfig config;
@@ -357,6 +688,31 @@ void TDmdEnvioReceberEmail::DataModuleCreate() {
   FCfgDiasEmail = config.GetReceberEnvioEmailDias();
   FCfgTipoCobrancaEmail = config.GetReceberEnvioEmailTipoCobranca();
   FTmrEnvioEmail->SetEnabled(ligado);
+  if (ligado) AnunciarServico();
+}
+
+void TDmdEnvioReceberEmail::AnunciarServico() {
+  char maquina[256] = {};
+  gethostname(maquina, sizeof maquina - 1);
+  FMaquina = maquina;
+  static std::atomic<int> instancias{0};
+  FServico = FMaquina + " processo " + std::to_string(getpid()) + " " + FormatDateTime("yyyymmddhhnnss", Now()) + "." +
+             std::to_string(++instancias);
+  std::vector<std::string> outros;
+  try {
+    outros = TRegistroEmail().Servicos(FServico, FMaquina, Now() - kServicoVisto);
+    FVisto = Now();
+  } catch (...) {
+    // without the service's own tables (named at start) no service is seen
+    FServico.clear();
+    return;
+  }
+  if (outros.empty()) return;
+  std::string linha = "Outro serviço envia os lembretes de contas a receber neste banco de dados: ";
+  for (std::size_t i = 0; i < outros.size(); ++i) linha += (i ? "; " : "") + outros[i];
+  linha += "; cada lembrete sai de um só deles, e basta um";
+  if (FOptions.logError) FOptions.logError(linha);
+  remote::AppendLogLines(GetPathLog(Now()), {Momento(Now()) + ": " + linha});
 }
 
 std::string TDmdEnvioReceberEmail::GetPathHtml() const { return FOptions.appFolder + "html/recpend.html"; }
@@ -381,12 +737,33 @@ void TDmdEnvioReceberEmail::TmrEnvioEmailTimer() {
   const TDateTime inicio = Now();
   if (inicio < FPassoLiberado) return;
   std::erase_if(FEsperas, [inicio](const auto& espera) { return espera.second <= inicio; });
+  if (!FServico.empty() && inicio >= FVisto + kUmMinuto) {
+    try {
+      TRegistroEmail().Visto(FServico, FMaquina);
+      FVisto = inicio;
+    } catch (...) {
+      // seen at the next minute
+    }
+  }
   try {
     Passo(inicio);
   } catch (...) {
     FPassoLiberado = inicio + kUmMinuto;
     throw;
   }
+}
+
+void TDmdEnvioReceberEmail::Montar(const TOrvSrvDbaCfgemails& conta, TLembrete& lembrete) const {
+  TOrvEnviarEmailDireto sender;
+  ConfigurarRemetente(conta, sender, [](const std::string&) {});
+  lembrete.dia = Date();
+  TOrvEmailItem item;
+  item.DestinoPara = Juntar(lembrete.destinos);
+  item.Assunto = kAssunto;
+  item.Corpo = lembrete.texto;
+  item.MessageId = IdMensagem(lembrete.numero, lembrete.dia);
+  lembrete.messageId = email::FormatMessageId(item.MessageId, sender.ServerSmtp().Usuario().GetEmail());
+  lembrete.mensagem = sender.Montar(item, NowUtc());
 }
 
 void TDmdEnvioReceberEmail::Passo(TDateTime inicio) {
@@ -431,35 +808,9 @@ void TDmdEnvioReceberEmail::Passo(TDateTime inicio) {
       log.Gravar(GetPathLog(Now()));
       continue;
     }
-    const std::string tmpl = email::LoadHtmlTemplate(GetPathHtml());
-
-    std::string pedidos, documentos, emissoes, vencimentos, valores, parcelas;
     std::vector<std::int32_t> lancamentos;
-    for (std::size_t t = 0; t < titulos.size(); ++t) {
-      pedidos += HtmlText(titulos.Texto(t, "NUMERO_PEDIDO")) + "<br>";
-      documentos += HtmlText(titulos.Texto(t, "DOCUMENTO")) + "<br>";
-      emissoes += titulos.Dia(t, "DATA_EMISSAO") + "<br>";
-      vencimentos += titulos.Dia(t, "DATA_VENCIMENTO") + "<br>";
-      valores += FormatAmount(titulos.Numero(t, "VALOR_PRINCIPAL")) + "<br>";
-      parcelas += HtmlText(titulos.Texto(t, "NUMERO_ORDEM")) + "<br>";
-      lancamentos.push_back(titulos.Inteiro(t, "LANCAMENTO"));
-    }
-    const email::HtmlPlaceholders values = {
-        {"[RAZAO_CLIENTE]", HtmlText(pessoas.Texto(p, "NOME_PESSOA"))},
-        {"[NUM_DIAS]", std::to_string(FCfgDiasEmail)},
-        {"[DIAS_EXTENSO]", HtmlText(TOrvLibCmmFuncoes::ValorExtenso(static_cast<Extended>(FCfgDiasEmail)))},
-        {"[FANTASIA_FILIAL]", HtmlText(pessoas.Texto(p, "FANTASIA_FILIAL"))},
-        {"[FONE_FILIAL]", HtmlText(pessoas.Texto(p, "TELEFONE_FILIAL"))},
-        {"[EMAIL_FILIAL]", HtmlText(pessoas.Texto(p, "EMAIL_FILIAL"))},
-        {"[HTTP_FILIAL]", HtmlText(pessoas.Texto(p, "HOST_FILIAL"))},
-        {"[NUM_PED]", pedidos},
-        {"[NUM_DOC]", documentos},
-        {"[EMIS]", emissoes},
-        {"[VENC]", vencimentos},
-        {"[VALOR]", valores},
-        {"[NUM_PAR]", parcelas},
-    };
-    const std::string corpo = email::FillPlaceholders(tmpl, values);
+    for (std::size_t t = 0; t < titulos.size(); ++t) lancamentos.push_back(titulos.Inteiro(t, "LANCAMENTO"));
+    const std::string corpo = Corpo(email::LoadHtmlTemplate(GetPathHtml()), pessoas, p, titulos, FCfgDiasEmail);
 
     TOrvSrvDbaCfgemailsfilial filial;
     TOrvSrvDbaCfgemails conta;
@@ -467,17 +818,27 @@ void TDmdEnvioReceberEmail::Passo(TDateTime inicio) {
       Esperar(ChaveFilial(codigoFilial), Now());
       continue;
     }
+    // a stop before the record leaves the person to the next start
+    if (FOptions.stopPending && FOptions.stopPending()) break;
 
-    // The record first, owed: a mail goes out only with its titles marked,
-    // and stays owed until the server takes it.
-    TLembrete lembrete{0, conta.GetIdemail(), corpo, lancamentos, destinos};
+    // The record first, owed, with the message as it goes out: a mail goes
+    // out only with its titles marked, and stays owed until the server takes it.
+    TLembrete lembrete;
+    lembrete.conta = conta.GetIdemail();
+    lembrete.texto = corpo;
+    lembrete.lancamentos = lancamentos;
+    lembrete.destinos = destinos;
+    lembrete.vencimento = vencimento;
     std::string motivo;
+    TRegistroEmail::TAbertura aberto = TRegistroEmail::TAbertura::Falhou;
     try {
-      motivo = TRegistroEmail().Abrir(lembrete);
+      aberto = TRegistroEmail().Abrir(lembrete, [&](TLembrete& l) { Montar(conta, l); }, motivo);
     } catch (const std::exception& e) {
       motivo = e.what();
     }
-    if (!motivo.empty()) {
+    // another service recorded these titles: it sends them
+    if (aberto == TRegistroEmail::TAbertura::Existente) continue;
+    if (aberto == TRegistroEmail::TAbertura::Falhou) {
       log.Add(LinhaLembrete(enderecos, " não enviado: o registro do e-mail falhou: " + motivo));
       Esperar(chavePessoa, Now());
       log.Gravar(GetPathLog(Now()));
@@ -492,7 +853,7 @@ void TDmdEnvioReceberEmail::Passo(TDateTime inicio) {
       log.Gravar(GetPathLog(Now()));
       continue;
     }
-    Enviar(log, conta, lembrete);
+    Enviar(log, conta, lembrete.numero);
   }
 }
 
@@ -501,22 +862,17 @@ void TDmdEnvioReceberEmail::EnviarDevidos(TLogPasso& log) {
     if (FOptions.stopPending && FOptions.stopPending()) return;
     const std::string chave = ChaveEmail(numero);
     if (EmEspera(chave, Now())) continue;
-    if (const auto depois = FRegistrarDepois.find(numero); depois != FRegistrarDepois.end()) {
-      if (const auto falha = depois->second(); !falha.empty()) {
-        log.Add(Momento(Now()) + ": E-mail " + std::to_string(numero) + " enviado e ainda não registrado: " + falha);
-        Esperar(chave, Now());
-      } else {
-        FRegistrarDepois.erase(depois);
-        log.Add(Momento(Now()) + ": E-mail " + std::to_string(numero) + " enviado antes, agora registrado");
-      }
-      log.Gravar(GetPathLog(Now()));
-      continue;
-    }
-    if (EmEspera(ChaveConta(idConta), Now())) continue;
     TLembrete lembrete;
     lembrete.numero = numero;
     lembrete.conta = idConta;
-    if (!TRegistroEmail().Carregar(lembrete)) continue;  // no longer owed
+    TEntrega entrega;
+    if (!TRegistroEmail().Carregar(lembrete, entrega)) continue;  // no longer owed
+    if (entrega.enviado > 0 || FEntregues.contains(numero)) {
+      // the server has it: only its record is written
+      Registrar(log, nullptr, lembrete, entrega);
+      continue;
+    }
+    if (EmEspera(ChaveConta(idConta), Now())) continue;
     if (!lembrete.emAberto) {
       Desistir(log, lembrete, "seus títulos não estão mais em aberto");
       continue;
@@ -527,36 +883,108 @@ void TDmdEnvioReceberEmail::EnviarDevidos(TLogPasso& log) {
       Desistir(log, lembrete, "a conta de e-mail " + std::to_string(idConta) + " não existe mais");
       continue;
     }
-    Enviar(log, conta, lembrete);
+    if (lembrete.dia < Date() && !Refazer(log, conta, lembrete)) continue;
+    Enviar(log, conta, numero);
   }
 }
 
-void TDmdEnvioReceberEmail::Desistir(TLogPasso& log, const TLembrete& lembrete, const std::string& motivo) {
+bool TDmdEnvioReceberEmail::Refazer(TLogPasso& log, const TOrvSrvDbaCfgemails& conta, TLembrete& lembrete) {
+  // What is due is said as of the day the message goes: made anew for
+  // today, under a Message-ID of its own; past its titles' due day, given up.
+  const Linhas titulos = TRegistroEmail().Titulos(lembrete.numero);
+  if (titulos.size() == 0) return false;
+  if (lembrete.vencimento <= 0) lembrete.vencimento = DateOf(titulos.Numero(0, "DATA_VENCIMENTO"));
+  if (lembrete.vencimento < Date()) {
+    Desistir(log, lembrete, "seus títulos venceram em " + FormatDateTime("dd/mm/yyyy", lembrete.vencimento));
+    return false;
+  }
+  lembrete.texto = Corpo(email::LoadHtmlTemplate(GetPathHtml()), titulos, 0, titulos,
+                         static_cast<std::int64_t>(lembrete.vencimento - Date() + 0.5));
+  Montar(conta, lembrete);
+  if (const auto falha = TRegistroEmail().Refazer(lembrete); !falha.empty()) {
+    log.Add(Momento(Now()) + ": E-mail " + std::to_string(lembrete.numero) + " não refeito: " + falha);
+    Esperar(ChaveEmail(lembrete.numero), Now());
+    log.Gravar(GetPathLog(Now()));
+    return false;
+  }
+  return true;
+}
+
+void TDmdEnvioReceberEmail::Desistir(TLogPasso& log, const TLembrete& lembrete, const std::string& motivo,
+                                     TRegistroEmail* posse) {
   const std::string numero = std::to_string(lembrete.numero);
   log.Add(LinhaLembrete(Juntar(lembrete.destinos), " não será enviado (e-mail " + numero + "): " + motivo));
-  if (const auto falha = TRegistroEmail().Desistir(lembrete.numero); !falha.empty())
-    log.Add(Momento(Now()) + ": E-mail " + numero + " não encerrado: " + falha);
+  const std::string falha = posse ? posse->Desistir(lembrete.numero) : TRegistroEmail().Desistir(lembrete.numero);
+  if (!falha.empty()) log.Add(Momento(Now()) + ": E-mail " + numero + " não encerrado: " + falha);
   log.Gravar(GetPathLog(Now()));
 }
 
-void TDmdEnvioReceberEmail::Enviar(TLogPasso& log, const TOrvSrvDbaCfgemails& conta, const TLembrete& lembrete) {
+void TDmdEnvioReceberEmail::Registrar(TLogPasso& log, TRegistroEmail* posse, const TLembrete& devido,
+                                      TEntrega entrega) {
+  const std::string numero = std::to_string(devido.numero);
+  std::optional<TRegistroEmail> propria;
+  TLembrete lembrete = devido;
+  if (!posse) {
+    propria.emplace(kEsperaPosse);
+    posse = &*propria;
+    if (posse->Tomar(lembrete, entrega) != TRegistroEmail::TPosse::Tomado) return;
+  }
+  if (entrega.enviado <= 0) {
+    const auto lembrado = FEntregues.find(devido.numero);
+    if (lembrado == FEntregues.end()) {
+      posse->Soltar();
+      return;
+    }
+    entrega = lembrado->second;
+  }
+  TLembrete adiado = lembrete;
+  adiado.origem = lembrete.numero;
+  adiado.destinos = entrega.adiados;
+  bool guardado = false;
+  if (const auto falha = posse->Concluir(lembrete, entrega, adiado, guardado); !falha.empty()) {
+    log.Add(Momento(Now()) + ": E-mail " + numero + " enviado e ainda não registrado: " + falha);
+    Esperar(ChaveEmail(devido.numero), Now());
+    // only when not even what the server took could be written is it kept here
+    if (!guardado) FEntregues[devido.numero] = entrega;
+  } else {
+    FEntregues.erase(devido.numero);
+    log.Add(Momento(Now()) + ": E-mail " + numero + " enviado antes, agora registrado");
+    // the addresses refused for now, in a record of their own, wait their hour
+    if (!adiado.destinos.empty()) Esperar(ChaveEmail(adiado.numero), Now());
+  }
+  log.Gravar(GetPathLog(Now()));
+}
+
+void TDmdEnvioReceberEmail::Enviar(TLogPasso& log, const TOrvSrvDbaCfgemails& conta, std::int32_t numeroRegistro) {
+  // The record is this service's for the send: another that holds it sends it.
+  TRegistroEmail posse(kEsperaPosse);
+  TLembrete lembrete;
+  lembrete.numero = numeroRegistro;
+  TEntrega anterior;
+  if (posse.Tomar(lembrete, anterior) != TRegistroEmail::TPosse::Tomado) return;
+  lembrete.conta = conta.GetIdemail();
+  if (anterior.enviado > 0) {
+    Registrar(log, &posse, lembrete, anterior);
+    return;
+  }
+
   TOrvEnviarEmailDireto sender;
   ConfigurarRemetente(conta, sender, [&log](const std::string& aviso) { log.Add(Momento(Now()) + ": " + aviso); });
   sender.SetCancelar(FOptions.stopPending);
   auto item = std::make_unique<TOrvEmailItem>();
   item->DestinoPara = Juntar(lembrete.destinos);
-  item->Assunto = kAssunto;
-  item->Corpo = lembrete.texto;
-  item->MessageId = IdMensagem(lembrete.numero, lembrete.texto);
+  item->Mensagem = lembrete.mensagem;
   sender.AddEmailItem(std::move(item));
   sender.EnviarEmail();
   const TOrvEmailEntrega& entrega = sender.GetEmailItemList().front()->Entrega;
-  const std::string erros(Trim(sender.GetMensagemErro()));
+  const std::string erros = MotivoEnvio(sender, entrega);
   const std::string numero = std::to_string(lembrete.numero);
 
   // Addresses refused for now stay owed; those refused for good (or no
   // address at all) are not tried again.
-  TLembrete adiado{0, lembrete.conta, lembrete.texto, lembrete.lancamentos, {}};
+  TLembrete adiado = lembrete;
+  adiado.origem = lembrete.numero;
+  adiado.destinos.clear();
   std::vector<std::string> recusados;
   for (const auto& recusa : entrega.Recusados) (recusa.Temporaria ? adiado.destinos : recusados).push_back(recusa.Endereco);
 
@@ -564,20 +992,15 @@ void TDmdEnvioReceberEmail::Enviar(TLogPasso& log, const TOrvSrvDbaCfgemails& co
     log.Add(LinhaLembrete(Juntar(entrega.Aceitos), ""));
     // who did not get it, with the server's reply
     if (!erros.empty()) log.Add(Momento(Now()) + ": " + erros);
-    std::vector<std::string> naoEntregues;
+    TEntrega tomado{Now(), {}, adiado.destinos};
     for (const auto& destino : lembrete.destinos)
       if (std::find(entrega.Aceitos.begin(), entrega.Aceitos.end(), destino) == entrega.Aceitos.end())
-        naoEntregues.push_back(destino);
-    if (const auto falha = TRegistroEmail().Concluir(lembrete.numero, Now(), naoEntregues, adiado); !falha.empty()) {
+        tomado.naoEntregues.push_back(destino);
+    bool guardado = false;
+    if (const auto falha = posse.Concluir(lembrete, tomado, adiado, guardado); !falha.empty()) {
       // the server has it: only its record is written again, on a later pass
       log.Add(Momento(Now()) + ": E-mail " + numero + " enviado e não registrado: " + falha);
-      FRegistrarDepois[lembrete.numero] = [this, numero = lembrete.numero, enviado = Now(), naoEntregues,
-                                           adiado]() mutable {
-        std::string falha = TRegistroEmail().Concluir(numero, enviado, naoEntregues, adiado);
-        // the addresses refused for now, in a record of their own, wait their hour
-        if (falha.empty() && adiado.numero > 0) Esperar(ChaveEmail(adiado.numero), Now());
-        return falha;
-      };
+      if (!guardado) FEntregues[lembrete.numero] = tomado;
       Esperar(ChaveEmail(lembrete.numero), Now());
     } else if (!adiado.destinos.empty()) {
       log.Add(LinhaLembrete(Juntar(adiado.destinos), " recusado por ora pelo servidor; será enviado de novo (e-mail " +
@@ -585,16 +1008,16 @@ void TDmdEnvioReceberEmail::Enviar(TLogPasso& log, const TOrvSrvDbaCfgemails& co
       Esperar(ChaveEmail(adiado.numero), Now());
     }
   } else if (entrega.RecusaDefinitiva) {
-    Desistir(log, lembrete, "o servidor o recusou de vez: " + erros);
+    Desistir(log, lembrete, "o servidor o recusou de vez: " + erros, &posse);
   } else {
     std::vector<std::string> restantes;
     for (const auto& destino : lembrete.destinos)
       if (std::find(recusados.begin(), recusados.end(), destino) == recusados.end()) restantes.push_back(destino);
     if (restantes.empty()) {
-      Desistir(log, lembrete, "o servidor recusou de vez todos os endereços: " + erros);
+      Desistir(log, lembrete, "o servidor recusou de vez todos os endereços: " + erros, &posse);
     } else {
       log.Add(LinhaLembrete(Juntar(restantes), " não enviado; será enviado de novo (e-mail " + numero + "): " + erros));
-      if (const auto falha = TRegistroEmail().Adiar(lembrete.numero, recusados); !falha.empty())
+      if (const auto falha = posse.Adiar(lembrete.numero, recusados); !falha.empty())
         log.Add(Momento(Now()) + ": E-mail " + numero + " não atualizado: " + falha);
       // No session (connection, TLS, login, settings), a server gone silent
       // or closing (a 421) holds the whole account back; a message the server

@@ -11,10 +11,15 @@
 // listed again, and it stays owed ("RPE") until the server answers its final
 // dot with 250: a drop, a reset, a close, silence, a refusal for now, a stop
 // or the process dying leave it owed, and each pass first sends again the
-// reminders owed, across days and restarts, under a Message-ID fixed by the
-// record, so a mailbox that got an earlier copy shows one. A reminder is
-// given up, with one line, only when the server refused it (or every address
-// of it) for good or none of its titles is still open. Each pass that tried
+// reminders owed, across days and restarts, from the record: the message's
+// bytes and Message-ID kept in the service's ORV_LEMBRETES when the record is
+// made, so a copy is the first try byte for byte. The titles and their due
+// day make one record per database, and a send holds its record's row, so
+// two services never send one reminder twice. A message is sent the day it
+// was made for: one owed on a later day is made anew for that day, and given
+// up once its titles are overdue. A reminder is given up, with one line, also
+// when the server refused it (or every address of it) for good or none of its
+// titles is still open. Each pass that tried
 // to send appends to the day's log "LogEmailReceber-yyyymmdd.txt" in the
 // folder [Magento] LogFile.
 //
@@ -23,13 +28,15 @@
 // an account whose server gave no session or went silent (its reminders stay
 // owed), and a reminder the server would not take; a pass that failed as a
 // whole is not tried again for a minute. A stop of the service cuts a send in
-// flight. The settings are read once, when the module is made.
+// flight. The settings are read once, when the module is made; a service that
+// starts the job beside another running it on the database names it.
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "date_time.h"
 
@@ -44,8 +51,8 @@ struct TEnvioReceberEmailOptions {
   std::string appFolder;
   // The log folder; [Magento] LogFile by default (empty: the current folder).
   std::function<std::string()> logFolder;
-  // Asked between persons and while a send waits: true ends the send and the
-  // pass at once.
+  // Asked between persons, before a record is made and while a send waits:
+  // true ends the send and the pass at once.
   std::function<bool()> stopPending;
   // Receives why the settings could not be read (the timer then stays off).
   std::function<void(const std::string&)> logError;
@@ -81,15 +88,36 @@ class TDmdEnvioReceberEmail {
   class TLogPasso;
   struct TLembrete;
   class TRegistroEmail;
+  // What the server took of a reminder (its 250) while its record did not
+  // yet say so.
+  struct TEntrega {
+    TDateTime enviado = 0;                  // when; 0 for nothing taken
+    std::vector<std::string> naoEntregues;  // the addresses it did not take
+    std::vector<std::string> adiados;       // of these, those refused for now
+  };
+  // This service's row among those running the job on the database; the
+  // line naming any other.
+  void AnunciarServico();
   void Passo(TDateTime inicio);
+  // The reminder's message as it goes out, for today, under a Message-ID of its own.
+  void Montar(const TOrvSrvDbaCfgemails& conta, TLembrete& lembrete) const;
   // Sends the reminders owed, oldest first, while a title of each is still
   // open; gives up the others.
   void EnviarDevidos(TLogPasso& log);
-  // Sends a reminder owed and settles its record by the outcome: complete,
-  // still owed (the reminder or its account held back for an hour), or given up.
-  void Enviar(TLogPasso& log, const TOrvSrvDbaCfgemails& conta, const TLembrete& lembrete);
-  // Gives the reminder up with one line naming its addresses and why.
-  void Desistir(TLogPasso& log, const TLembrete& lembrete, const std::string& motivo);
+  // A reminder owed whose message was made for an earlier day: made anew for
+  // today, or given up once its titles are overdue. False when not to be sent now.
+  bool Refazer(TLogPasso& log, const TOrvSrvDbaCfgemails& conta, TLembrete& lembrete);
+  // Takes the record for the send (another service holding it sends it),
+  // sends its message as recorded and settles the record by the outcome:
+  // complete, still owed (the reminder or its account held back for an
+  // hour), or given up.
+  void Enviar(TLogPasso& log, const TOrvSrvDbaCfgemails& conta, std::int32_t numero);
+  // Writes the record of a reminder the server took (from the database, or
+  // kept here when not even that could be written); nothing is sent.
+  void Registrar(TLogPasso& log, TRegistroEmail* posse, const TLembrete& lembrete, TEntrega entrega);
+  // Gives the reminder up with one line naming its addresses and why (in the
+  // send's transaction, when given).
+  void Desistir(TLogPasso& log, const TLembrete& lembrete, const std::string& motivo, TRegistroEmail* posse = nullptr);
   // Whether the key is held back at `now` (an hold that ran out is dropped).
   bool EmEspera(const std::string& key, TDateTime now);
   void Esperar(const std::string& key, TDateTime now);
@@ -100,10 +128,13 @@ class TDmdEnvioReceberEmail {
   std::string FCfgTipoCobrancaEmail;
 
   std::map<std::string, TDateTime> FEsperas;  // held-back persons, branches, accounts: until when
-  // Reminders the server took (its 250) whose record could not be written:
-  // the record's write again, never the mail (kept in memory: a restart
-  // sends it once more, under the same Message-ID).
-  std::map<std::int32_t, std::function<std::string()>> FRegistrarDepois;
+  // Reminders the server took whose record could not be written at all (the
+  // database refusing every write): the record's write again, never the
+  // mail. Otherwise what the server took is in the record itself.
+  std::map<std::int32_t, TEntrega> FEntregues;
+  std::string FServico;  // this service's row of ORV_LEMBRETES_SERVICOS; empty for none
+  std::string FMaquina;
+  TDateTime FVisto = 0;
   TDateTime FPassoLiberado = 0;               // after a failed pass, no new one before this
 };
 

@@ -562,6 +562,7 @@ std::string TJsonECommerce::Pedidos(std::int32_t Key) {
   if (Key <= 0) return Answer(GerarErro(kErroChave));
   const std::int32_t vendedor = GetVendedorUsuario();
   if (vendedor <= 0) return Answer(GerarErro(kErroSemVendedor));
+  const TOrvActingAs as(GetUsuarioJson(), vendedor);  // the order is read for the JSON user, as his lists
   TOrvSrvDbaOrvAdmPedidos reader;
   reader.SetCodigoPedidoOrcamento(Key);
   return Answer(GerarJsonArray(reader.GetOrcamentos(vendedor), FJFPedidos, false));

@@ -86,6 +86,16 @@ std::vector<std::string> TOrvSrvDbaOrvRepBase::BranchRestrictionLines(std::strin
               std::string(collectionColumn) + ")"};
 }
 
+std::optional<std::string> TOrvSrvDbaOrvRepBase::RepCustomersCondition(std::string_view personColumn) {
+  const auto user = SessionUser();
+  if (user <= 0 || GetVisualizarOutros(user)) return std::nullopt;
+  const std::string v = std::to_string(SessionVendedor());
+  const std::string column(personColumn);
+  return "(" + column + " in(select CL.CLIENTE from VWS_ORVREP_CLIENTES CL where CL.VENDEDOR_UM = " + v +
+         " or CL.VENDEDOR_DOIS = " + v + ") or " + column +
+         " in(select X.CLIENTE from CLIENTES_VENDEDOR_FILIAL X where X.VENDEDOR = " + v + "))";
+}
+
 bool TOrvSrvDbaOrvRepBase::ProdutoEnviarSaldoEstoque() { return SettingOn("004SRP"); }
 
 std::string SqlLines(const std::vector<std::string>& lines) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,11 @@ class TOrvSrvDbaOrvRepBase : public TOrvSrvDbaBaseData {
   // the session has a user and setting "003SRP" of the default branch is on:
   // the two join lines over `collectionColumn`; none otherwise.
   std::vector<std::string> BranchRestrictionLines(std::string_view collectionColumn);
+  // Holds a person's code `personColumn` (of a customer) to the customers the
+  // session's rep may see: his salesman's, first or second, or given to him by
+  // CLIENTES_VENDEDOR_FILIAL; none for a user who sees the others' data, or
+  // outside a rep's session (the service's own work).
+  std::optional<std::string> RepCustomersCondition(std::string_view personColumn);
   // Setting "004SRP" of the default branch.
   bool ProdutoEnviarSaldoEstoque();
 

@@ -6,11 +6,14 @@
 
 #include "connection_auth.h"
 #include "ds_session.h"
+#include "failed_logins.h"
 #include "fb_connection.h"
+#include "fb_unavailable.h"
 #include "remote_session.h"
 #include "sql_text.h"
 #include "tables/system/auditoria.h"
 #include "text_utils.h"
+#include "warning_log.h"
 
 namespace orv {
 namespace {
@@ -20,7 +23,7 @@ using remote::Method;
 std::mutex delayMutex;
 std::function<void()>& FailureDelay() {
   // The answer waits; the call thread does not.
-  static std::function<void()> delay = [] { remote::DelayAnswer(std::chrono::seconds(1)); };
+  static std::function<void()> delay = [] { remote::DelayAnswer(kFailedLoginWait); };
   return delay;
 }
 
@@ -103,6 +106,13 @@ bool TOrvSrvDbaLoginUsuario::IsLogin() {
         break;
       }
     });
+  } catch (const fb::FbError& e) {
+    FSenha.clear();
+    ClearUser();
+    if (fb::UnavailableText(e)) throw;  // answered as the database out of reach
+    // the database's text (a view missing) for the operator, a plain answer for the app
+    LogWarning("TOrvSrvDbaLoginUsuario.IsLogin: " + std::string(e.what()));
+    throw std::runtime_error(std::string(kMsgLoginNaoConcluido));
   } catch (...) {
     FSenha.clear();
     ClearUser();

@@ -20,6 +20,8 @@ namespace orv {
 
 inline constexpr std::string_view kMsgLoginSucesso = "Login do Usuário realizado com sucesso.";
 inline constexpr std::string_view kMsgNaoAutorizado = "\"%s\" não autorizado(a)!";
+inline constexpr std::string_view kMsgLoginNaoConcluido =
+    "Login não concluído: o banco de dados recusou a consulta dos usuários (o motivo está no log do servidor)";
 
 class TOrvSrvDbaLoginUsuario : public TOrvSrvDbaOrvRepBase {
  public:

@@ -475,10 +475,12 @@ void TOrvSrvDbaOrvAdmPedidos::SetListaOrcamento(const std::string& Value) {
 std::string TOrvSrvDbaOrvAdmPedidos::ListFilter(std::int32_t Vendedor) {
   FSql.clear();
   const auto line = [this](const std::string& condition) { FSql += WhereOrAnd() + condition + "\r\n"; };
-  if (Vendedor > 0) {
-    const auto v = std::to_string(Vendedor);
-    line("(CODIGO_VENDEDOR_UM = " + v + " or CODIGO_VENDEDOR_DOIS = " + v + ")");
-  }
+  const auto salesMan = [&](std::int32_t v) {
+    line("(CODIGO_VENDEDOR_UM = " + std::to_string(v) + " or CODIGO_VENDEDOR_DOIS = " + std::to_string(v) + ")");
+  };
+  // the caller's scope first, as his other lists: his own salesman's unless he sees the others'
+  if (const auto user = SessionUser(); user > 0 && !GetVisualizarOutros(user)) salesMan(SessionVendedor());
+  if (Vendedor > 0) salesMan(Vendedor);
   if (FCodigoPedidoOrcamento > 0) line("CODIGO_PEDIDO = " + std::to_string(FCodigoPedidoOrcamento));
   if (FCodigoOrcamento > 0) line("CODIGO_ORCAMENTO = " + std::to_string(FCodigoOrcamento));
   if (FIsOrcamentoGerado) line("CODIGO_ORCAMENTO > 0 ");

@@ -179,6 +179,9 @@ std::string TOrvSrvDbaOrvAdmReceberPendentes::BuildReceberFilter() {
     FSql += WhereOrAnd() + "RP.CODIGO_PESSOA = " + std::to_string(FCodigoPessoa) + "\r\n";
   }
   if (!FListTipoCobranca.empty()) FSql += WhereOrAnd() + "RP.TIPO_COBRANCA in(" + FListTipoCobranca + ")\r\n";
+  // a rep reads his customers' titles only, as his customer list shows them
+  if (const auto scope = RepCustomersCondition("RP.CODIGO_PESSOA"))
+    FSql += WhereOrAnd() + "RP.TIPO_PESSOA = 'CLI' and " + *scope + "\r\n";
   return std::string(Trim(FSql));
 }
 

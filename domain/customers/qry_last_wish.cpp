@@ -14,6 +14,7 @@ void TOrvQryLastWish::BuildSQL() {
                             "where VPI.INTEGRACAO = 1",
                             "and VPI.DATA_ULTIMO_PEDIDO >= " + SqlDateTime(FDATA_ULTIMO_PEDIDO),
                             "order by VPI.DATA_ULTIMO_PEDIDO desc",
+                            "rows " + std::to_string(kMaxRows),
                         });
   SQL() = std::move(sql);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Customers whose last integrated order (V_PEDIDOS_INTEGRACAO, INTEGRACAO 1)
-// is on or after DATA_ULTIMO_PEDIDO, newest first. A date of 0 compares with
-// null and reads nothing.
+// is on or after DATA_ULTIMO_PEDIDO, newest first, kMaxRows at most. A date
+// of 0 compares with null and reads nothing.
 #include <cstdint>
 #include <string>
 
@@ -13,6 +13,7 @@ namespace orv {
 class TOrvQryLastWish : public TOrvDBQueryBase {
  public:
   using TOrvDBQueryBase::TOrvDBQueryBase;
+  static constexpr int kMaxRows = 500;
 
   void SetDATA_ULTIMO_PEDIDO(TDateTime value) { FDATA_ULTIMO_PEDIDO = value; }
 

@@ -168,6 +168,13 @@ class TOrvDAOAdmSalesOrder : public TOrvDAOBase {
   // ---- Read side. Each answer is new and the caller's; a filter's members
   // are read leniently (missing or unreadable: 0, empty, no date). A read the
   // database refuses throws EOrvSelectError.
+  //
+  // The reads of one order by its number (the order and its lines and
+  // receivables, ShipmentStatus's check and the shipping screens) act for the
+  // current user, as the lists do: an order of a branch he does not have
+  // (USUARIO_FILIAL), or, for a user who sees only his own salesman's, of
+  // another salesman, reads as one that does not exist. Without a current
+  // user (0 or less) the object reads for the system itself.
 
   // One page (30 rows, "page" from 1) of the orders of the user's branches.
   json::Array SalesOrders(const json::Object& Filter);
@@ -221,6 +228,10 @@ class TOrvDAOAdmSalesOrder : public TOrvDAOBase {
 
  protected:
   // ---- Operations the order's read and shipping methods share.
+  // ID as the reads by number take it when the current user's scope holds
+  // the order (see the read side), else kNoOrder, which no order has.
+  static constexpr std::int32_t kNoOrder = -1;
+  std::int32_t OrderOfUser(std::int64_t ID);
   // The order's branch; 0 for an order of 0 or less or one that does not exist.
   std::int32_t GetOrderCompanyID(std::int64_t AOrderID);
   // The current user's salesman restriction: AAllCustomers when the user may
@@ -247,6 +258,10 @@ class TOrvDAOAdmSalesOrder : public TOrvDAOBase {
   bool RegisterDirect(TShippingScan& scan);
   bool RegisterPledge(TShippingScan& scan);
   void CompleteShipment(std::int32_t AOrderID, std::int32_t ACompanyID);
+  // SaleOrderValidate, for the current user or (a scan's own check) not.
+  bool ValidateOrder(std::int64_t ID, bool AForUser);
+  // The sizes of an order item on the shipping screens.
+  json::Array ShipmentSizes(std::int32_t AOrderID, const std::string& AItemID);
   void AddItemSize(json::Array& AItems, const std::string& ASize, double AOrdered, double AShipped,
                    double ACancelled, double AStock, double APledged);
 

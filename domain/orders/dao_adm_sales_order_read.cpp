@@ -272,7 +272,7 @@ json::Array TOrvDAOAdmSalesOrder::SalesOrders(const json::Object& Filter) {
 json::Object TOrvDAOAdmSalesOrder::SaleOrder(std::int64_t ID) {
   if (ID <= 0) return {};
   auto qry = TOrvDBQueryBase::Create<TOrvQrySaleOrder>(Connection());
-  qry->SetCODIGO_PEDIDO(Low32(ID));
+  qry->SetCODIGO_PEDIDO(OrderOfUser(ID));
   OpenOrThrow(*qry);
   return SaleOrderHeader(*qry);
 }
@@ -281,7 +281,7 @@ json::Array TOrvDAOAdmSalesOrder::SaleOrderItems(std::int64_t ID, std::int32_t P
   if (ID <= 0) return {};
   auto qry = TOrvDBQueryBase::Create<TOrvQrySaleOrderItems>(Connection());
   qry->SetRecsPage(Page, kPageRows);
-  qry->SetCODIGO_PEDIDO(Low32(ID));
+  qry->SetCODIGO_PEDIDO(OrderOfUser(ID));
   return Rows(*qry, [](const TOrvQrySaleOrderItems& q) {
     json::Object o;
     o.Add("codigoItem", q.GetCODIGO_ITEM());
@@ -301,7 +301,7 @@ json::Array TOrvDAOAdmSalesOrder::SaleOrderItems(std::int64_t ID, std::int32_t P
 json::Array TOrvDAOAdmSalesOrder::SaleOrderPayments(std::int64_t ID) {
   if (ID <= 0) return {};
   auto qry = TOrvDBQueryBase::Create<TOrvQrySaleOrderPayments>(Connection());
-  qry->SetCODIGO_PEDIDO(Low32(ID));
+  qry->SetCODIGO_PEDIDO(OrderOfUser(ID));
   return Rows(*qry, [](const TOrvQrySaleOrderPayments& q) {
     json::Object o;
     o.Add("parcela", q.GetPARCELA());
@@ -314,7 +314,9 @@ json::Array TOrvDAOAdmSalesOrder::SaleOrderPayments(std::int64_t ID) {
   });
 }
 
-bool TOrvDAOAdmSalesOrder::SaleOrderValidate(std::int64_t ID) {
+bool TOrvDAOAdmSalesOrder::SaleOrderValidate(std::int64_t ID) { return ValidateOrder(ID, true); }
+
+bool TOrvDAOAdmSalesOrder::ValidateOrder(std::int64_t ID, bool AForUser) {
   SetMessageResult("");
   if (ID <= 0) {
     SetMessageResult("Nº do Pedido Não Informado!");
@@ -323,7 +325,7 @@ bool TOrvDAOAdmSalesOrder::SaleOrderValidate(std::int64_t ID) {
   const std::string order = "Pedido " + std::to_string(ID);
   const auto date = [](TDateTime value) { return FormatDateTime("dd/mm/yyyy", value); };
   auto qry = TOrvDBQueryBase::Create<TOrvQryOrderValidate>(Connection());
-  qry->SetCODIGO_PEDIDO(Low32(ID));
+  qry->SetCODIGO_PEDIDO(AForUser ? OrderOfUser(ID) : Low32(ID));
   OpenOrThrow(*qry);
   if (qry->GetCODIGO_PEDIDO() != ID) {
     SetMessageResult(order + " Não Registrado e/ou Cadastrado!");

@@ -37,6 +37,20 @@ bool TOrvDAOAdmSalesOrder::CheckBarCodePledge(std::int32_t AOrderID, const std::
   return false;
 }
 
+std::int32_t TOrvDAOAdmSalesOrder::OrderOfUser(std::int64_t ID) {
+  if (!std::in_range<std::int32_t>(ID)) return kNoOrder;
+  const auto order = static_cast<std::int32_t>(ID);
+  if (UserCurrentID() <= 0) return order;  // the system's own read
+  if (!std::in_range<std::int32_t>(UserCurrentID())) return kNoOrder;
+  // as the lists: one of the user's branches, and his salesman's unless he sees the others'
+  const std::int32_t salesMan = UserSalesManID();
+  std::string sql = "select count(*) from PEDIDO PE inner join USUARIO_FILIAL UF on (UF.CODIGO_USUARIO = " +
+                    TOrvDatabase::SqlInt64(UserCurrentID()) + " and UF.CODIGO_FILIAL = PE.FILIAL) where PE.CODIGO = " +
+                    TOrvDatabase::SqlInteger(order);
+  if (salesMan > 0) sql += " and PE.VENDEDOR = " + TOrvDatabase::SqlInteger(salesMan);
+  return SelectInteger(sql) > 0 ? order : kNoOrder;
+}
+
 std::int32_t TOrvDAOAdmSalesOrder::GetOrderCompanyID(std::int64_t AOrderID) {
   if (AOrderID <= 0) return 0;
   return SelectInteger("select FILIAL from PEDIDO where CODIGO = " + TOrvDatabase::SqlInt64(AOrderID));

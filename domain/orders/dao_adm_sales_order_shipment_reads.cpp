@@ -85,9 +85,10 @@ void TOrvDAOAdmSalesOrder::AddItemSize(json::Array& AItems, const std::string& A
 json::Object TOrvDAOAdmSalesOrder::Shipment(std::int64_t ID) {
   json::Object result;
   if (ID <= 0) return result;
+  const std::int32_t order = OrderOfUser(ID);
   {
     auto qry = TOrvDBQueryBase::Create<TOrvQrySaleOrder>(Connection());
-    qry->SetCODIGO_PEDIDO(static_cast<std::int32_t>(ID));
+    qry->SetCODIGO_PEDIDO(order);
     OpenOrThrow(*qry);
     result.Add("codigoPedido", Int(qry->GetCODIGO_PEDIDO()));
     result.Add("codigoClassifica", json::Value(qry->GetCODIGO_CLASSIFICA()));
@@ -136,22 +137,23 @@ json::Object TOrvDAOAdmSalesOrder::Shipment(std::int64_t ID) {
     result.Add("statusExpedicaoDescricao", json::Value(qry->GetEXPEDICAO_DESCRICAO_STATUS()));
     result.Add("statusExpedicaoPrioridade", Int(qry->GetEXPEDICAO_PRIORIDADE()));
   }
-  AddShipmentTotals(result, Connection(), ID);
+  AddShipmentTotals(result, Connection(), order);
   return result;
 }
 
 json::Object TOrvDAOAdmSalesOrder::ShipmentResume(std::int64_t ID) {
   json::Object result;
-  AddShipmentTotals(result, Connection(), ID);
+  AddShipmentTotals(result, Connection(), ID > 0 ? OrderOfUser(ID) : ID);
   return result;
 }
 
 json::Array TOrvDAOAdmSalesOrder::ShipmentItems(std::int64_t ID, std::int32_t Page) {
   json::Array result;
   if (ID <= 0) return result;
+  const std::int32_t order = OrderOfUser(ID);
   auto qry = TOrvDBQueryBase::Create<TOrvQryShipmentItems>(Connection());
   qry->SetRecsPage(Page, kShipmentPage);
-  qry->SetCODIGO_PEDIDO(static_cast<std::int32_t>(ID));
+  qry->SetCODIGO_PEDIDO(order);
   qry->SetIsEstoqueDisponivel(true);
   OpenOrThrow(*qry);
   qry->Next([&] {
@@ -189,7 +191,7 @@ json::Array TOrvDAOAdmSalesOrder::ShipmentItems(std::int64_t ID, std::int32_t Pa
                                                         qry->GetEXPED_STATUS_ITEM())));
     json::Array sizes;
     if (qry->GetESTOQUE_GRADE() == "S") {
-      sizes = std::move(ShipmentItemDetail(ID, qry->GetITEM_ID()).Find("tamanhosItem")->AsArray());
+      sizes = ShipmentSizes(order, qry->GetITEM_ID());
     } else {
       AddItemSize(sizes, "Total", qry->GetQTDE_PEDIDO(), shipped, cancelled, qry->GetESTOQUE_FISICO(), pledged);
     }
@@ -199,18 +201,22 @@ json::Array TOrvDAOAdmSalesOrder::ShipmentItems(std::int64_t ID, std::int32_t Pa
   return result;
 }
 
+json::Array TOrvDAOAdmSalesOrder::ShipmentSizes(std::int32_t AOrderID, const std::string& AItemID) {
+  json::Array sizes;
+  auto detail = TOrvDBQueryBase::Create<TOrvQryShipmentItemDetail>(Connection());
+  detail->SetCODIGO_PEDIDO(AOrderID);
+  detail->SetPEDIDO_ITEM_ID(AItemID);
+  OpenOrThrow(*detail);
+  detail->Next([&] {
+    AddItemSize(sizes, detail->GetGRADE(), detail->GetQTDE_PED(), detail->GetQTDE_EXPED(), detail->GetQTDE_CANC(),
+                detail->GetQTDE_ESTOQUE(), detail->GetQTDE_SEPARAR());
+  });
+  return sizes;
+}
+
 json::Object TOrvDAOAdmSalesOrder::ShipmentItemDetail(std::int64_t ID, const std::string& ItemID) {
   json::Array sizes;
-  if (ID > 0 && !TrimText(ItemID).empty()) {
-    auto detail = TOrvDBQueryBase::Create<TOrvQryShipmentItemDetail>(Connection());
-    detail->SetCODIGO_PEDIDO(static_cast<std::int32_t>(ID));
-    detail->SetPEDIDO_ITEM_ID(ItemID);
-    OpenOrThrow(*detail);
-    detail->Next([&] {
-      AddItemSize(sizes, detail->GetGRADE(), detail->GetQTDE_PED(), detail->GetQTDE_EXPED(), detail->GetQTDE_CANC(),
-                  detail->GetQTDE_ESTOQUE(), detail->GetQTDE_SEPARAR());
-    });
-  }
+  if (ID > 0 && !TrimText(ItemID).empty()) sizes = ShipmentSizes(OrderOfUser(ID), ItemID);
   json::Object result;
   result.Add("tamanhosItem", json::Value(std::move(sizes)));
   return result;
@@ -221,7 +227,7 @@ json::Array TOrvDAOAdmSalesOrder::ShipmentLog(std::int64_t ID, std::int32_t Page
   if (ID <= 0) return result;
   auto qry = TOrvDBQueryBase::Create<TOrvQryShipmentLog>(Connection());
   qry->SetRecsPage(Page, kShipmentPage);
-  qry->SetCODIGO_PEDIDO(static_cast<std::int32_t>(ID));
+  qry->SetCODIGO_PEDIDO(OrderOfUser(ID));
   OpenOrThrow(*qry);
   qry->Next([&] {
     json::Object row;

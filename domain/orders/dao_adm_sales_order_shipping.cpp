@@ -71,7 +71,7 @@ bool TOrvDAOAdmSalesOrder::ShippingItemRegister(const json::Object& Item, std::s
   }
   const std::string order = std::to_string(scan.orderID);
   try {
-    if (!SaleOrderValidate(scan.orderID)) return false;
+    if (!ValidateOrder(scan.orderID, false)) return false;
     SetMessageResult("");
     scan.barCode = TrimText(scanned.substr(0, 13));
     scan.branch = GetOrderCompanyID(scan.orderID);

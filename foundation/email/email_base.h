@@ -25,6 +25,8 @@ class TOrvEmailBase {
   // 'Encontrado(s) "N" erro(s) de validação:' + CR CR + the lines when errors
   // were counted and lines appended; otherwise the lines alone.
   std::string GetMensagemErro() const;
+  // The lines alone, without that header: a send's failures as they are.
+  const std::string& GetLinhasErro() const { return FMensagemErro; }
   // Appends one line (trimmed, ended by CR LF).
   void SetMensagemErro(std::string_view line);
 
@@ -140,7 +142,8 @@ struct TOrvEmailEntrega {
   // Not sent because the server refused the e-mail itself for good (a 5xx
   // reply to its final dot): it would refuse it again.
   bool RecusaDefinitiva = false;
-  // Not sent because the server answered 421 (closing, no mail for now).
+  // Not sent because the server answered 421 (closing, no mail for now), to
+  // its greeting or to a later command.
   bool ServidorIndisponivel = false;
 };
 
@@ -157,6 +160,10 @@ class TOrvEmailItem {
   // arrive: the sender writes "Message-ID: <MessageId@account's domain>"
   // (only letters, digits, '.', '-' and '_' kept). Empty: no Message-ID.
   std::string MessageId;
+  // The whole message as made beforehand (TOrvEnviarEmailDireto::Montar):
+  // when set it goes out byte for byte, to the addresses of DestinoPara and
+  // DestinoCc, and Assunto, Corpo, Anexos and MessageId are not used.
+  std::string Mensagem;
   TOrvEmailEntrega Entrega;
 
   void Clear() { *this = TOrvEmailItem(); }

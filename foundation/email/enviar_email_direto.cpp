@@ -74,11 +74,19 @@ class MontadorMensagem {
  public:
   explicit MontadorMensagem(const TOrvEmailUsuarioBase& conta) : conta_(conta) {}
 
-  MensagemMontada Montar(const TOrvEmailItem& item) const {
+  MensagemMontada Montar(const TOrvEmailItem& item, TDateTime utc) const {
     MensagemMontada m;
     auto& msg = m.mensagem;
     msg.mailFrom = conta_.GetEmail();
-    msg.headers.push_back("Date: " + email::FormatMailDate(NowUtc()));
+    if (!item.Mensagem.empty()) {
+      // made beforehand: only its envelope is read here
+      msg.raw = item.Mensagem;
+      AddDestinatarios(m, "To", item.DestinoPara);
+      AddDestinatarios(m, "Cc", item.DestinoCc);
+      msg.headers.clear();
+      return m;
+    }
+    msg.headers.push_back("Date: " + email::FormatMailDate(utc));
     if (const std::string id = email::FormatMessageId(item.MessageId, conta_.GetEmail()); !id.empty())
       msg.headers.push_back("Message-ID: " + id);
     msg.headers.push_back("From: " + email::FormatMailbox({conta_.GetNome(), conta_.GetEmail()}));
@@ -163,6 +171,16 @@ std::string TOrvEnviarEmailDireto::GetContentType(int kind) {
   return kTypes[kind];
 }
 
+std::string TOrvEnviarEmailDireto::Montar(const TOrvEmailItem& item, TDateTime utc) const {
+  const auto m = MontadorMensagem(ServerSmtp().Usuario()).Montar(item, utc).mensagem;
+  if (!m.raw.empty()) return m.raw;
+  std::string bytes;
+  for (const auto& header : m.headers) bytes += header + "\r\n";
+  bytes += "MIME-Version: 1.0\r\nContent-Type: " + m.bodyContentType +
+           "\r\nContent-Transfer-Encoding: base64\r\n\r\n" + email::EncodeBase64Lines(m.body) + "\r\n";
+  return bytes;
+}
+
 bool TOrvEnviarEmailDireto::EnviarEmail() {
   FErros.clear();
   if (!IsValidar()) return false;
@@ -189,7 +207,7 @@ bool TOrvEnviarEmailDireto::EnviarEmail() {
   std::vector<std::size_t> aEnviar;  // the e-mails that go to the server, in order
   for (const auto& item : GetEmailItemList()) {
     item->Entrega = {};
-    mensagens.push_back(montador.Montar(*item));
+    mensagens.push_back(montador.Montar(*item, NowUtc()));
     auto& m = mensagens.back();
     item->Entrega.Recusados = m.invalidos;
     if (!remetenteValido)
@@ -208,6 +226,7 @@ bool TOrvEnviarEmailDireto::EnviarEmail() {
       const auto r = cliente.Send(m.mensagem, proximo != aEnviar.end());
       if (r.status == email::SmtpResult::Status::ConnectionFailed) {
         item.Entrega.Interrompido = r.stopped;
+        item.Entrega.ServidorIndisponivel = r.serviceClosing;
         AddErro("Erro de Conexão SMTP\r\r" + r.error);
         FErros += email::Trim(GetMensagemErro()) + "\r\n";
         break;

@@ -8,6 +8,7 @@
 // answering (the idle limit) or a cancel ends the send: nothing more is sent.
 #include <string>
 
+#include "date_time.h"
 #include "email_base.h"
 
 namespace orv {
@@ -17,6 +18,12 @@ class TOrvEnviarEmailDireto : public TOrvEnviarEmailBase {
   // True when the server took at least one e-mail (250 to its final dot). Nothing is
   // sent while the sender, the account or the server settings hold errors.
   bool EnviarEmail() override;
+
+  // The item as it would go out through this account, made once for a
+  // message kept and sent again byte for byte (TOrvEmailItem::Mensagem):
+  // the Date of `utc`, its Message-ID, From, To, Cc, Subject, and the body
+  // as one HTML part in UTF-8 (base64). Attachments are not taken.
+  std::string Montar(const TOrvEmailItem& item, TDateTime utc) const;
 
   // The messages of a failed connection.
   const std::string& GetErros() const { return FErros; }

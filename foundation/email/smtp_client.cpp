@@ -46,6 +46,18 @@ void Append(CurlList& list, const std::string& item) {
 // and its cancel check again.
 constexpr int kCheckIntervalMs = 250;
 
+// Hands out a message made beforehand, as it stands.
+struct RawReader {
+  std::string_view rest;
+  static std::size_t Read(char* buffer, std::size_t size, std::size_t count, void* self) {
+    auto* reader = static_cast<RawReader*>(self);
+    const std::size_t n = std::min(size * count, reader->rest.size());
+    std::copy_n(reader->rest.data(), n, buffer);
+    reader->rest.remove_prefix(n);
+    return n;
+  }
+};
+
 std::string Seconds(std::chrono::milliseconds d) {
   const auto ms = d.count();
   return ms % 1000 == 0 ? std::to_string(ms / 1000) : std::to_string(ms / 1000) + "," + std::to_string(ms % 1000 / 100);
@@ -262,27 +274,40 @@ SmtpResult SmtpClient::Send(const SmtpMessage& message, bool keepOpen) {
   }
   CURL* h = impl_->curl.get();
 
-  CurlMime mime(curl_mime_init(h));
-  curl_mimepart* body = curl_mime_addpart(mime.get());
-  curl_mime_data(body, message.body.data(), message.body.size());
-  curl_mime_type(body, message.bodyContentType.c_str());
-  curl_mime_encoder(body, "base64");
-  for (const auto& a : message.attachments) {
-    curl_mimepart* part = curl_mime_addpart(mime.get());
-    curl_mime_filedata(part, a.path.c_str());
-    curl_mime_filename(part, a.headerFileName.c_str());
-    curl_mime_type(part, a.contentType.c_str());
-    curl_mime_encoder(part, "base64");
+  CurlMime mime;
+  RawReader raw{message.raw};
+  if (message.raw.empty()) {
+    mime.reset(curl_mime_init(h));
+    curl_mimepart* body = curl_mime_addpart(mime.get());
+    curl_mime_data(body, message.body.data(), message.body.size());
+    curl_mime_type(body, message.bodyContentType.c_str());
+    curl_mime_encoder(body, "base64");
+    for (const auto& a : message.attachments) {
+      curl_mimepart* part = curl_mime_addpart(mime.get());
+      curl_mime_filedata(part, a.path.c_str());
+      curl_mime_filename(part, a.headerFileName.c_str());
+      curl_mime_type(part, a.contentType.c_str());
+      curl_mime_encoder(part, "base64");
+    }
   }
   CurlList headers, recipients;
-  for (const auto& line : message.headers) Append(headers, line);
+  if (message.raw.empty())
+    for (const auto& line : message.headers) Append(headers, line);
   for (const auto& r : message.recipients) Append(recipients, "<" + r + ">");
   const std::string from = "<" + message.mailFrom + ">";
 
   curl_easy_setopt(h, CURLOPT_MAIL_FROM, from.c_str());
   curl_easy_setopt(h, CURLOPT_MAIL_RCPT, recipients.get());
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
-  curl_easy_setopt(h, CURLOPT_MIMEPOST, mime.get());
+  if (message.raw.empty()) {
+    curl_easy_setopt(h, CURLOPT_MIMEPOST, mime.get());
+  } else {
+    // libcurl doubles a leading dot and ends the message with CR LF "." CR LF
+    curl_easy_setopt(h, CURLOPT_READFUNCTION, &RawReader::Read);
+    curl_easy_setopt(h, CURLOPT_READDATA, &raw);
+    curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(message.raw.size()));
+    curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
+  }
   // the last message ends the session here, where the limits still hold
   curl_easy_setopt(h, CURLOPT_FORBID_REUSE, keepOpen ? 0L : 1L);
 
@@ -332,6 +357,9 @@ SmtpResult SmtpClient::Send(const SmtpMessage& message, bool keepOpen) {
   curl_multi_remove_handle(multi, h);
 
   curl_easy_setopt(h, CURLOPT_MIMEPOST, nullptr);
+  curl_easy_setopt(h, CURLOPT_UPLOAD, 0L);
+  curl_easy_setopt(h, CURLOPT_READFUNCTION, nullptr);
+  curl_easy_setopt(h, CURLOPT_READDATA, nullptr);
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
   curl_easy_setopt(h, CURLOPT_MAIL_RCPT, nullptr);
 

@@ -61,6 +61,9 @@ struct SmtpMessage {
     std::string contentType;
   };
   std::vector<Attachment> attachments;
+  // The whole message (headers and body, CR LF line ends) as it goes out,
+  // made beforehand; when set, headers, body and attachments are not used.
+  std::string raw;
 };
 
 // A message is the server's only once it answered the final dot with 250

@@ -12,7 +12,7 @@
 #include "database_manager.h"
 #include "base/dmd_integration_orvadm.h"
 #include "base/nfe_xml_file.h"
-#include "dml_integracao_rest_tokens.h"
+#include "db/integration_records_db.h"
 #include "format_settings.h"
 #include "db/lib_database.h"
 #include "json_text.h"
@@ -413,21 +413,11 @@ bool TOrvFactoryIntegrationBaseShippingCompany::SetOrdersBillCode(const std::str
   return true;
 }
 
-bool TOrvFactoryIntegrationBaseShippingCompany::SaveTokens() {
-  const TOrvIntegrationAuth& auth = Auth();
-  TOrvDMLIntegracaoRestTokensValues v;
-  v.SetFILIAL(static_cast<std::int32_t>(auth.CompanyID));
-  v.SetENVIRONMENT(static_cast<std::int16_t>(auth.EnviromentID));
-  v.SetACCESS_TOKEN(auth.AccessToken);
-  v.SetREFRESH_TOKEN(auth.RefreshToken);
-  v.SetEXPIRATION_ACCESS_TOKEN(auth.ExpirationAccessToken.value);
-  v.SetEXPIRATION_REFRESH_TOKEN(auth.ExpirationRefreshToken.value);
-  try {
-    TOrvDMLIntegracaoRestTokens command;
-    return command.Update(v);
-  } catch (const std::exception&) {
-    return false;
-  }
+bool TOrvFactoryIntegrationBaseShippingCompany::SaveTokens() { return SaveIntegrationSettings(); }
+
+std::shared_ptr<IIntegrationRecords> TOrvFactoryIntegrationBaseShippingCompany::TokenRecords() const {
+  // the carriers' calls write the database whatever records log their rows
+  return std::make_shared<TIntegrationRecordsDb>();
 }
 
 // ---------------------------------------------------------------------------
@@ -497,7 +487,9 @@ void LoadCarrierSettings(TOrvFactoryIntegrationBaseShippingCompany& ACarrier, TO
   }
   a->PathNfe = NfeCompanyFolder(pathNfeBase, a->CompanyID);
   if (a->SyncInventoryStoreID <= 0) a->SyncInventoryStoreID = static_cast<std::int32_t>(a->CompanyID);
+  const bool row = a->CompanyID != 0 || a->EnviromentID != 0;
   ACarrier.SetAuth(std::move(a));
+  if (row) ACarrier.TakeTokensOwed();
   const TOrvIntegrationAuth& auth = ACarrier.Auth();
   if (TDmdIntegrationOrvAdm::InsideWindow(Now(), auth.SyncTimeStart, auth.SyncTimeEnd)) {
     ACarrier.PrepareToken();

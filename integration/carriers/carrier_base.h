@@ -136,8 +136,10 @@ class TOrvFactoryIntegrationBaseShippingCompany : public TOrvFactoryIntegrationB
   // points to the invoice. With AJoined, inside that connection's transaction
   // (a failure then throws and the caller rolls back).
   bool SetOrdersBillCode(const std::string& ABillCode, std::int64_t AInvoiceID, TOrvConnection* AJoined = nullptr);
-  // Writes only the token columns of the settings row back.
+  // Writes only the token columns of the settings row back; a row held by
+  // another transaction keeps them owed (SaveIntegrationSettings).
   bool SaveTokens();
+  std::shared_ptr<IIntegrationRecords> TokenRecords() const override;
 
  protected:
   static constexpr const char* kUnexpectedAnswer = "Resposta inesperada da transportadora";

@@ -62,6 +62,7 @@
 #include <vector>
 
 #include "app_paths.h"
+#include "auth_manager.h"
 #include "binding_classes.h"
 #include "carrier_calls.h"
 #include "dao_adm_cache.h"
@@ -365,6 +366,7 @@ int Handle(request_rec* r) {
   if (r->prev && ap_is_HTTP_ERROR(r->status)) request.errorStatus = static_cast<unsigned>(r->status);
   request.authorization = HeaderIn(r, "Authorization");
   request.pragma = HeaderIn(r, "Pragma");
+  request.address = r->useragent_ip ? r->useragent_ip : "";
   request.accessStatus = [r](const std::string& path) { return AccessStatus(r, path); };
 
   static const TDmdWebModuleMain fallback(nullptr, "");
@@ -509,6 +511,15 @@ int PostConfig(apr_pool_t* pconf, apr_pool_t*, apr_pool_t*, server_rec* s) {
   g_shared = apr_shm_create(&shm, sizeof(TSharedFlags), nullptr, pconf) == APR_SUCCESS
                  ? new (apr_shm_baseaddr_get(shm)) TSharedFlags()
                  : nullptr;
+  // the failed logins, one table for every child of this generation
+  apr_shm_t* logins = nullptr;
+  if (apr_shm_create(&logins, TFailedLogins::SharedSize(), nullptr, pconf) == APR_SUCCESS) {
+    TOrvAuthManager::SharedTable().UseShared(apr_shm_baseaddr_get(logins), true);
+  } else {
+    TOrvAuthManager::SharedTable().UseShared(nullptr, false);
+    ap_log_error(APLOG_MARK, APLOG_WARNING, 0, s,
+                 "sem memória compartilhada: cada processo conta só os seus logins que falharam");
+  }
   g_heldRows = std::make_unique<THeldRowShare>(g_serverWorkers, "trabalhadores do Apache");
   if (const TKeptBoard* board = CarrierBoard(s)) {
     auto* base = static_cast<char*>(apr_shm_baseaddr_get(board->shm));

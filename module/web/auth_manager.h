@@ -9,6 +9,9 @@
 //   true, no user (only "smAdmUser.updateRegister" may then run);
 // - otherwise the login (token, then password): valid with "userID" and
 //   "registerUser" false when it succeeds.
+// Failed logins are slowed (failed_logins.h): a login name, or an address,
+// whose login failed less than its wait ago is refused as a wrong password is,
+// without being looked at; the one table of the whole server (SharedTable).
 //
 // Authorisation, in order: a registered webhook class (exact name; none
 // yet) runs; a "NoAuth" caller, a method the module does not have, and a
@@ -21,6 +24,7 @@
 #include <string>
 #include <string_view>
 
+#include "failed_logins.h"
 #include "remote_server.h"
 #include "remote_session.h"
 
@@ -33,7 +37,15 @@ class TOrvAuthManager {
 
   // Failures of the database or the settings behind a decision go to `report`
   // (never a credential); the decision is then a refusal.
-  explicit TOrvAuthManager(remote::ErrorSink report) : FReport(std::move(report)) {}
+  // The failed logins are kept in `failed` on `clock` (a test's own; the
+  // process's table on the monotonic clock by default).
+  explicit TOrvAuthManager(remote::ErrorSink report, TFailedLogins* failed = nullptr,
+                           std::function<TFailedLogins::Millis()> clock = TFailedLogins::Now)
+      : FReport(std::move(report)), FFailed(failed ? failed : &SharedTable()), FClock(std::move(clock)) {}
+
+  // The failed logins of the process, which the web server's parent puts in
+  // memory its children share.
+  static TFailedLogins& SharedTable();
 
   // DSAuthenticationManagerUserAuthenticate: nothing when the caller is valid
   // (the session then holds what was learnt), else the refusal text.
@@ -49,6 +61,8 @@ class TOrvAuthManager {
   void Report(std::string_view text) const;
 
   remote::ErrorSink FReport;
+  TFailedLogins* FFailed;
+  std::function<TFailedLogins::Millis()> FClock;
 };
 
 }  // namespace orv

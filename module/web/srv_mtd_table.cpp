@@ -12,6 +12,7 @@ constexpr TOrvRuleDef kListStock{"700000", rkEnabled};
 constexpr TOrvRuleDef kBudgets{"700011", rkEnabled};
 constexpr TOrvRuleDef kSales{"700010", rkEnabled};
 constexpr TOrvRuleDef kShipment{"300904", rkEnabled};
+constexpr TOrvRuleDef kStoreCustomers{"700020", rkEnabled};
 constexpr TOrvRuleDef kPpcp{"920005", rkEnabled};
 constexpr TOrvRuleDef kAptaProds{"920051", rkEnabled};
 constexpr TOrvRuleDef kAptaProdsInsert{"920051", rkInsert};
@@ -31,7 +32,7 @@ constexpr TOrvSrvMtdDef kTable[] = {
     {"smAdmCache", "Cities", kNone, kNone},
 
     {"smAdmCustomers", "ZipCode", kNone, kNone},
-    {"smAdmCustomers", "LastWish", kNone, kNone},
+    {"smAdmCustomers", "LastWish", kNone, kStoreCustomers},
     {"smAdmCustomers", "PeopleFedReg", kNone, kNone},
     {"smAdmCustomers", "updateList", kNone, kNone},
     {"smAdmCustomers", "updateRegions", kNone, kNone},

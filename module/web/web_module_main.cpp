@@ -271,7 +271,7 @@ TWebResponse TDmdWebModuleMain::Rest(const TWebRequest& request, const TBodyRead
       }
     }
   }
-  remote::RestRequest rest{method, target, request.authorization, request.pragma, {}};
+  remote::RestRequest rest{method, target, request.authorization, request.pragma, {}, request.address};
   auto admitted = remote::AdmitRest(server, kRestContext, rest);
   if (!admitted.session) return FromReply(std::move(admitted.refusal));
   // A session the request opened ends with the request unless its call

@@ -42,6 +42,7 @@ struct TWebRequest {
   unsigned errorStatus = 0;
   std::string_view authorization;  // headers, empty when absent
   std::string_view pragma;
+  std::string_view address;  // the caller's (the connection's peer, or what the server took for it)
   // Asks the web server whether its access rules let this method reach
   // `path` (decoded): 0 when they do, otherwise the status it answers the
   // path with. Unset: nothing to ask.

@@ -65,6 +65,7 @@ struct Credentials {
   std::string user;
   std::string password;
   std::string protocol;  // "tcp", "http", ...
+  std::string address;   // the caller's address as the transport knows it; empty when unknown
 };
 
 // Decides whether a caller may open a session: nothing when accepted,

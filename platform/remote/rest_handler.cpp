@@ -16,9 +16,10 @@ namespace {
 using text::TrimBlanks;
 
 // User and password of a Basic Authorization header; empty ones when absent or malformed.
-Credentials BasicCredentials(std::string_view header) {
+Credentials BasicCredentials(std::string_view header, std::string_view address) {
   Credentials c;
   c.protocol = "http";
+  c.address = address;
   header = TrimBlanks(header);
   if (header.size() < 6 || !EqualsNoCase(header.substr(0, 6), "basic ")) return c;
   std::string decoded;
@@ -85,7 +86,7 @@ RestAdmission AdmitRest(RemoteServer& server, std::string_view context, const Re
     auto session = server.FindSession(id);
     // Credentials sent along are checked all the same: wrong ones are refused.
     if (session && !TrimBlanks(request.authorization).empty()) {
-      if (auto refusal = server.Authenticate(BasicCredentials(request.authorization))) {
+      if (auto refusal = server.Authenticate(BasicCredentials(request.authorization, request.address))) {
         return refuse({401, ErrorBody(*refusal), {}, true});
       }
     }
@@ -94,7 +95,7 @@ RestAdmission AdmitRest(RemoteServer& server, std::string_view context, const Re
     reply.askCredentials = true;
     return refuse(std::move(reply));
   }
-  auto opened = server.OpenSession(BasicCredentials(request.authorization));
+  auto opened = server.OpenSession(BasicCredentials(request.authorization, request.address));
   if (opened.session) return authorized(std::move(opened.session), true);
   const auto status = static_cast<unsigned>(HttpStatus(opened.status));
   return refuse({status, ErrorBody(opened.error), {}, status == 401, {}});

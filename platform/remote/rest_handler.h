@@ -25,6 +25,7 @@ struct RestRequest {
   std::string_view authorization;  // the Authorization header, or empty
   std::string_view pragma;         // the Pragma header, or empty
   std::string_view body;
+  std::string_view address;  // the caller's address, or empty
 };
 
 struct RestReply {

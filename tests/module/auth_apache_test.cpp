@@ -107,7 +107,6 @@ TEST_P(AuthApacheTest, EachKindOfCallerGetsItsOutcome) {
       {"token login", {Basic("ana", kTokenPassword)}, 200, ""},
       {"password login", {ana}, 200, ""},
       {"password login, name blank-padded", {Basic(" ana ", Sha("SEGREDO"))}, 200, ""},
-      {"digest of the lower-case password", {Basic("ANA", Sha("segredo"))}, 401, nullptr},
       {"blocked user", {Basic("BRUNO", Sha("BRUNO"))}, 401, nullptr},
       {"blocked user by his token", {Basic("BRUNO", kTokenPassword)}, 401, nullptr},
       {"BLOQUEADO null: not blocked", {Basic("FABIO", Sha("FABIO"))}, 200, ""},
@@ -119,6 +118,8 @@ TEST_P(AuthApacheTest, EachKindOfCallerGetsItsOutcome) {
       {"blank login", {Basic("   ", Sha("SEGREDO"))}, 401, nullptr},
       {"blank password", {Basic("ANA", "  ")}, 401, nullptr},
       {"pair user with another password", {Basic(kPairUser, kPairUser)}, 401, nullptr},
+      // last: a name that failed waits a second (FailedLoginsAreSlowed)
+      {"digest of the lower-case password", {Basic("FABIO", Sha("fabio"))}, 401, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -145,6 +146,27 @@ TEST_P(AuthApacheTest, EachKindOfCallerGetsItsOutcome) {
   EXPECT_EQ(log.find(Sha("SEGREDO")), std::string::npos);
   EXPECT_EQ(log.find(kPairPassword), std::string::npos);
   EXPECT_EQ(log.find(kTokenPassword), std::string::npos);
+}
+
+// Wrong digests for ANA as fast as they go, on fresh connections (under
+// prefork each child may take one): after the first, hers are refused without
+// a look, the right one too, while another name is taken at once.
+TEST_P(AuthApacheTest, FailedLoginsAreSlowed) {
+  const auto ana = Basic("ANA", Sha("SEGREDO"));
+  const auto fabio = Basic("FABIO", Sha("FABIO"));
+  const auto path = "/orv/api/smAdmUser/Test";
+  ASSERT_EQ(Call(path, {ana}).status, 200);  // a good login is not slowed
+  ASSERT_EQ(Call(path, {ana}).status, 200);
+  for (int i = 0; i < 30; ++i) {
+    const auto r = Call(path, {Basic("ana", Sha("CHUTE" + std::to_string(i)))});
+    ASSERT_EQ(r.status, 401);
+    EXPECT_EQ(r.body, R"({"error":"Usuário ou senha inválidos"})");  // as any wrong password
+  }
+  const auto right = Call(path, {ana});
+  EXPECT_EQ(right.status, 401);
+  EXPECT_EQ(right.body, R"({"error":"Usuário ou senha inválidos"})");
+  EXPECT_EQ(Call(path, {fabio}).status, 200);
+  EXPECT_EQ(Call(path, {Basic("ANA", kTokenPassword)}).status, 401);  // the token route too
 }
 
 TEST_P(AuthApacheTest, LoggedInCallsAnswerInTheServersForm) {

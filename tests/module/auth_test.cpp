@@ -6,9 +6,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "auth_manager.h"
 #include "dao_adm_user_login.h"
 #include "domain_test_env.h"
 #include "json_text.h"
@@ -177,6 +179,34 @@ TEST_F(UserLoginTest, TokenRouteThenPasswordRoute) {
     EXPECT_EQ(user, c.user);
     EXPECT_EQ(dao.MessageResult(), c.message);
   }
+}
+
+// The module's authentication on a clock of the test's: a name or an address
+// that failed waits its turn, then the right password is taken again; other
+// names and addresses go on as before.
+TEST_F(UserLoginTest, FailedLoginsAreSlowed) {
+  TFailedLogins::Millis now = 7'000'000;
+  auto table = std::make_unique<TFailedLogins>();
+  TOrvAuthManager auth(nullptr, table.get(), [&] { return now; });
+  const auto login = [&](const std::string& user, const std::string& password, const std::string& address) {
+    remote::Session session;
+    return !auth.UserAuthenticate({user, password, "http", address}, session).has_value();
+  };
+  const std::string right = TOrvLibHash::Sha256Hex("SEGREDO");
+  const std::string wrong = TOrvLibHash::Sha256Hex("CHUTE");
+  EXPECT_TRUE(login("ANA", right, "10.0.0.1"));  // good logins are not slowed
+  EXPECT_TRUE(login("ANA", right, "10.0.0.1"));
+  EXPECT_FALSE(login("ana", wrong, "10.0.0.1"));
+  EXPECT_FALSE(login("ANA", right, "10.0.0.2"));  // the name waits, from anywhere
+  EXPECT_TRUE(login("CARLA", TOrvLibHash::Sha256Hex("CARLA"), "10.0.0.3"));
+  now += kFailedLoginWait.count();
+  EXPECT_TRUE(login("ANA", right, "10.0.0.2"));
+  // a burst of wrong names from one address: a few, then the address waits
+  for (int i = 0; i < 20; ++i) EXPECT_FALSE(login("NOME" + std::to_string(i), wrong, "10.0.0.9"));
+  EXPECT_FALSE(login("CARLA", TOrvLibHash::Sha256Hex("CARLA"), "10.0.0.9"));
+  EXPECT_TRUE(login("CARLA", TOrvLibHash::Sha256Hex("CARLA"), "10.0.0.3"));
+  now += 10'000;
+  EXPECT_TRUE(login("CARLA", TOrvLibHash::Sha256Hex("CARLA"), "10.0.0.9"));
 }
 
 TEST_F(UserLoginTest, WithoutATokenKeyOnlyThePasswordRouteIsTried) {

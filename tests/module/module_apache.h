@@ -5,10 +5,12 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "apache_server.h"
+#include "test_database.h"
 
 namespace orv::test {
 
@@ -35,6 +37,30 @@ inline ApacheOptions EightWorkerModuleOptions(const std::vector<std::string>& da
                                        "MaxRequestWorkers 8", "MinSpareThreads 1", "MaxSpareThreads 8"});
   return o;
 }
+
+// The module in Apache over the test database Fixture::Script() makes once
+// per suite; a new Apache for each test.
+template <class Fixture>
+class ModuleDatabaseTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (const auto server = serverParams()) db_ = new TestDatabase(*server, Fixture::Script());
+  }
+  static void TearDownTestSuite() {
+    delete db_;
+    db_ = nullptr;
+  }
+  void SetUp() override {
+    if (!db_) GTEST_SKIP() << "no Firebird server (ORV_TEST_FB_SERVER)";
+    apache_ = std::make_unique<ApacheServer>(ModuleApacheOptions(db_->params().toLines()));
+  }
+
+  static TestDatabase* db_;
+  std::unique_ptr<ApacheServer> apache_;
+};
+
+template <class Fixture>
+TestDatabase* ModuleDatabaseTest<Fixture>::db_ = nullptr;
 
 // ANA's login made beside calls that hold workers, through `get` (a path to
 // its reply): answered as hers, and how long it took, printed with the MPM

@@ -31,23 +31,12 @@ const std::string kDiego = PpcpApacheBasic("DIEGO", TOrvLibHash::Sha256Hex("DIEG
 const std::string kJson = "Content-Type: application/json";
 constexpr const char* kIncluded = R"({"completed":true,"message":"Registro Incluido com Sucesso!"})";
 
-class PpcpApacheTest : public ::testing::Test {
+struct PpcpDatabase {
+  static std::string Script() { return PpcpFixtureScript() + PpcpFixtureRows(); }
+};
+
+class PpcpApacheTest : public ModuleDatabaseTest<PpcpDatabase> {
  protected:
-  static void SetUpTestSuite() {
-    const auto server = serverParams();
-    if (!server) return;
-    db_ = new TestDatabase(*server, PpcpFixtureScript() + PpcpFixtureRows());
-  }
-  static void TearDownTestSuite() {
-    delete db_;
-    db_ = nullptr;
-  }
-
-  void SetUp() override {
-    if (!db_) GTEST_SKIP() << "no Firebird server (ORV_TEST_FB_SERVER)";
-    apache_ = std::make_unique<ApacheServer>(ModuleApacheOptions(db_->params().toLines()));
-  }
-
   HttpReply Call(const std::string& path, const std::string& user, const std::string& body = {}) {
     if (body.empty()) return HttpRequest(apache_->Port(), path, "GET", body, {user});
     return HttpRequest(apache_->Port(), path, "POST", body, {user, kJson});
@@ -55,12 +44,7 @@ class PpcpApacheTest : public ::testing::Test {
   static std::string Result(const HttpReply& r) {
     return boost::json::serialize(boost::json::parse(r.body).at("result").at(0));
   }
-
-  static TestDatabase* db_;
-  std::unique_ptr<ApacheServer> apache_;
 };
-
-TestDatabase* PpcpApacheTest::db_ = nullptr;
 
 TEST_F(PpcpApacheTest, EachClassAndMethodAsksForItsRight) {
   const struct {

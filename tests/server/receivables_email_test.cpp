@@ -4,9 +4,12 @@
 // until the server takes it, the day's log, and
 // how failures are held back.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
+#include <utility>
 #include <csignal>
 #include <thread>
 
@@ -101,12 +104,12 @@ class ReceivablesEmailTest : public ::testing::Test {
     options.fullMailboxes = {"bia@example.com"};
     return options;
   }
-  // A reminder to ana and bia through `server` (BiasMailboxFull): ana's
-  // sent, bia's owed; the module that sent it.
-  std::unique_ptr<TDmdEnvioReceberEmail> OweBia(const test::SmtpTestServer& server) {
+  // A reminder to ana and bia through `server` (BiasMailboxFull) of a
+  // title due `days` ahead: ana's sent, bia's owed; the module that sent it.
+  std::unique_ptr<TDmdEnvioReceberEmail> OweBia(const test::SmtpTestServer& server, int days = 0) {
     SendThrough(server);
-    db.run(TitleRow({1, "14.03.2026", 5, "BOL", "ana@example.com; bia@example.com"}));
-    auto job = Module(Setting("S", "0", ""));
+    db.run(TitleRow({1, days ? "15.03.2026" : "14.03.2026", 5, "BOL", "ana@example.com; bia@example.com"}));
+    auto job = Module(Setting("S", days ? "1" : "0", ""));
     job->TmrEnvioEmailTimer();
     EXPECT_EQ(Query("select count(*) from EMAILS_MOVIMENTO where MOVIMENTO = 'RPE'"), 1);
     return job;
@@ -295,8 +298,8 @@ TEST_F(ReceivablesEmailTest, AMailGoesOutOnlyOnceItsRecordIsWritten) {
 }
 
 // The server took the reminder (its 250) but its record could not be
-// written: it is the server's, so a later pass writes the record again and
-// sends nothing more.
+// written: it is the server's, so a later pass, also of a service started
+// again, writes the record again and sends nothing more.
 TEST_F(ReceivablesEmailTest, AReminderTheServerTookIsNotSentAgainWhileItsRecordFails) {
   // the record's end (its DATA_ENVIO) refused while FALHA_TESTE has a row
   db.run("create table FALHA_TESTE (X integer);\n"
@@ -311,8 +314,11 @@ TEST_F(ReceivablesEmailTest, AReminderTheServerTookIsNotSentAgainWhileItsRecordF
   job->TmrEnvioEmailTimer();
   ASSERT_EQ(smtp.messages().size(), 1u);
   EXPECT_NE(Log().find("enviado e não registrado"), std::string::npos) << Log();
+  // a service started again meanwhile sends nothing either
+  job = std::make_unique<TDmdEnvioReceberEmail>(loop, Options());
   Advance(std::chrono::minutes(61));
   job->TmrEnvioEmailTimer();
+  EXPECT_EQ(smtp.messages().size(), 1u) << Log();
   db.run("delete from FALHA_TESTE;");
   Advance(std::chrono::minutes(61));
   job->TmrEnvioEmailTimer();
@@ -345,46 +351,244 @@ TEST_F(ReceivablesEmailTest, ARefusedAddressIsRecordedAsNotReached) {
       << log;
 }
 
-// The service stops after the server took the mail and before the job heard
-// of it (here: it waits on the reply to QUIT): the record still says owed, so
-// a service started again on the database sends the reminder again, under the
-// same Message-ID, and the record ends complete once.
-TEST_F(ReceivablesEmailTest, AReminderInFlightGoesAgainFromAServiceStartedAfterwards) {
-  test::SmtpServerOptions options;
-  options.stall = test::SmtpServerOptions::Stall::Command;
-  options.stallVerb = "QUIT";  // the 250 for the message came; the session hangs after it
-  test::SmtpTestServer hanging(options);
-  SendThrough(hanging);
-  db.run(TitleRow({1, "14.03.2026", 5}) + TitleRow({2, "14.03.2026", 5}));
-  std::atomic<bool> release{false}, ended{false};
-  auto inFlight = Module(Setting("S", "0", ""), [&] { return release.load(); });
-  std::thread pass([&] {
-    inFlight->TmrEnvioEmailTimer();
-    ended = true;
-  });
-  while (!hanging.stalled() && !ended) std::this_thread::yield();
-  EXPECT_TRUE(hanging.stalled());
+// A reminder the server did not take goes again from its record as its
+// first try went, byte for byte (the Date and Message-ID with the rest), its
+// body UTF-8 with accents and characters beyond Windows-1252: after a drop
+// in the message (the part the server read is the copy's start), after a
+// reset or a close after the dot, and from a service started again.
+TEST_F(ReceivablesEmailTest, AReminderSentFromItsRecordIsTheFirstTryByteForByte) {
+  using Stall = test::SmtpServerOptions::Stall;
+  const struct {
+    const char* name;
+    Stall stall;
+    bool restart;
+  } cases[] = {
+      {"a drop in the message", Stall::DropInMessage, false},
+      {"a reset after the dot", Stall::ResetAfterDot, false},
+      {"a close after the dot, then a restart", Stall::CloseAfterDot, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(folder + "html/recpend.html", std::ios::binary)
+        << "<p>Atenção, [RAZAO_CLIENTE]: ≥ ✓ Ω em [NUM_DIAS] dia(s)</p><td>[NUM_DOC]</td>";
+    test::SmtpServerOptions options;
+    options.stall = c.stall;
+    test::SmtpTestServer failing(options);
+    test::SmtpTestServer healthy;
+    const auto fresh =
+        NewCase(failing.port(), Setting("S", "0", "") + TitleRow({1, "14.03.2026", 5}) +
+                                    "update FX_ORVREP_RECEBER_PENDENTES set NOME_PESSOA = 'Ação D’Ávila';");
+    auto job = std::make_unique<TDmdEnvioReceberEmail>(loop, Options());
+    job->TmrEnvioEmailTimer();
+    const bool dropped = c.stall == Stall::DropInMessage;
+    ASSERT_EQ(dropped ? failing.droppedMessages().size() : failing.messages().size(), 1u);
+    const std::string first = dropped ? failing.droppedMessages()[0] : failing.messages()[0].data;
 
-  // what a restart finds: the record without DATA_ENVIO, its titles owed
-  EXPECT_EQ(Query("select count(*) from EMAILS where DATA_ENVIO is null"), 1);
-  EXPECT_EQ(Query("select count(*) from EMAILS_MOVIMENTO where MOVIMENTO = 'REC'"), 2);
-  EXPECT_EQ(Query("select count(*) from EMAILS_MOVIMENTO where MOVIMENTO = 'RPE'"), 2);
-  SendThrough(smtp);
-  TDmdEnvioReceberEmail restarted(loop, Options());
-  restarted.TmrEnvioEmailTimer();
-  EXPECT_EQ(hanging.messages().size(), 1u);
-  EXPECT_EQ(smtp.messages().size(), 1u);
-  if (!smtp.messages().empty() && !hanging.messages().empty()) {
-    EXPECT_EQ(test::HeaderValue(smtp.messages()[0].data, "Message-ID"),
-              test::HeaderValue(hanging.messages()[0].data, "Message-ID"));
+    fresh->SendThrough(healthy.port());
+    if (c.restart) job = std::make_unique<TDmdEnvioReceberEmail>(loop, Options());
+    Advance(std::chrono::minutes(61));
+    job->TmrEnvioEmailTimer();
+    const auto copies = healthy.messages();
+    ASSERT_EQ(copies.size(), 1u);
+    const auto& copy = copies[0];
+    if (dropped)
+      EXPECT_TRUE(copy.data.starts_with(first)) << first << "\n----\n" << copy.data;
+    else
+      EXPECT_EQ(copy.data, first);
+    EXPECT_EQ(test::HeaderValue(copy.data, "Message-ID"), test::HeaderValue(first, "Message-ID"));
+    EXPECT_NE(copy.data.find("charset=UTF-8"), std::string::npos);
+    EXPECT_EQ(MailBody(copy), "<p>Atenção, Ação D’Ávila: ≥ ✓ Ω em 0 dia(s)</p><td>DOC-1<br></td>");
+    EXPECT_EQ(fresh->Query("select count(*) from EMAILS where DATA_ENVIO is null"), 0);
   }
+}
 
-  release = true;
-  pass.join();
-  EXPECT_EQ(Query("select count(*) from EMAILS"), 1);
+// Until `done`, or a bound no healthy run comes near.
+template <class Done>
+bool WaitFor(Done done) {
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!done() && std::chrono::steady_clock::now() < bound) std::this_thread::yield();
+  return done();
+}
+
+// Two services on one database (a second started by mistake), each on its
+// own connections: the titles and their due day make one record, whichever
+// service makes it, and a send holds its record, so each reminder goes once,
+// under one Message-ID. While the server refuses the session (421) both read
+// the same titles before either records them; once it is healthy both send
+// what is owed; and, healthy, one service's pass runs while the other's send
+// is under way.
+TEST_F(ReceivablesEmailTest, TwoServicesSendEachReminderOnce) {
+  test::SmtpServerOptions options;
+  options.greetingReply = "421 4.3.2 Service not available";
+  test::SmtpTestServer closed(options);
+  SendThrough(closed);
+  // a record's write waits while BLOQUEIO's row of its number's parity is held
+  db.run(Setting("S", "0", "") + TitleRow({1, "14.03.2026", 5}) +
+         TitleRow({2, "14.03.2026", 6, "BOL", "seis@example.com"}) +
+         "create table BLOQUEIO (N integer, X integer);\n"
+         "insert into BLOQUEIO values (0, 0);\n"
+         "insert into BLOQUEIO values (1, 0);\n"
+         "set term ^ ;\n"
+         "create trigger T_BLOQUEIO for EMAILS before insert as begin\n"
+         "  update BLOQUEIO set X = X where N = mod(new.EMAIL, 2);\n"
+         "end^\n"
+         "set term ; ^\n");
+  std::function<void()> duringSend;
+  int sessionsBefore = 0;
+  auto a = std::make_unique<TDmdEnvioReceberEmail>(loop, Options([&] {
+    if (duringSend && smtp.connections() > sessionsBefore) std::exchange(duringSend, nullptr)();
+    return false;
+  }));
+  auto b = std::make_unique<TDmdEnvioReceberEmail>(loop, Options());
+  {
+    const auto holder = db.connect();
+    auto hold = holder->begin();
+    ASSERT_EQ(hold->execute("update BLOQUEIO set X = 1"), 2);
+    std::thread first([&] { a->TmrEnvioEmailTimer(); });
+    std::thread second([&] { b->TmrEnvioEmailTimer(); });
+    // both passes are writing a record of person 5
+    EXPECT_TRUE(WaitFor([&] {
+      return Query("select count(*) from MON$STATEMENTS where MON$STATE = 1 and MON$SQL_TEXT starting with "
+                   "'insert'") >= 2;
+    }));
+    hold->rollback();
+    first.join();
+    second.join();
+  }
+  EXPECT_TRUE(closed.messages().empty());
+  EXPECT_EQ(Query("select count(*) from EMAILS"), 2);
+  EXPECT_EQ(Query("select count(*) from EMAILS_MOVIMENTO where MOVIMENTO = 'RPE'"), 2);
+
+  // healthy: both services send what is owed, one of them each reminder
+  SendThrough(smtp);
+  Advance(std::chrono::minutes(61));
+  a->TmrEnvioEmailTimer();
+  b->TmrEnvioEmailTimer();
+  std::vector<std::string> to, ids;
+  for (const auto& m : smtp.messages()) {
+    to.push_back(m.recipients.at(0));
+    ids.push_back(test::HeaderValue(m.data, "Message-ID"));
+  }
+  EXPECT_EQ(to, (std::vector<std::string>{"cli@example.com", "seis@example.com"}));
+  EXPECT_EQ(Query("select count(*) from EMAILS where DATA_ENVIO is null"), 0);
+
+  // a new reminder: b's pass runs while a's send is under way
+  db.run(TitleRow({3, "14.03.2026", 7, "BOL", "sete@example.com"}));
+  sessionsBefore = smtp.connections();
+  bool bRan = false;
+  duringSend = [&] {
+    b->TmrEnvioEmailTimer();
+    bRan = true;
+  };
+  a->TmrEnvioEmailTimer();
+  EXPECT_TRUE(bRan);
+  ASSERT_EQ(smtp.messages().size(), 3u);
+  EXPECT_EQ(smtp.messages()[2].recipients, (std::vector<std::string>{"sete@example.com"}));
+  EXPECT_EQ(Query("select count(*) from EMAILS"), 3);
+  EXPECT_EQ(Query("select count(*) from EMAILS where DATA_ENVIO is null"), 0);
+}
+
+// The key of a record lets the operator's release through: a reminder whose
+// rows the operator deleted (its EMAILS_MOVIMENTO, EMAILS_PARA and EMAILS)
+// is made again at the next pass, with a record and a Message-ID of its own.
+TEST_F(ReceivablesEmailTest, AReminderTheOperatorReleasedIsMadeAgain) {
+  db.run(TitleRow({1, "14.03.2026", 5}));
+  auto job = Module(Setting("S", "0", ""));
+  job->TmrEnvioEmailTimer();
+  ASSERT_EQ(smtp.messages().size(), 1u);
+  db.run("delete from EMAILS_MOVIMENTO;\ndelete from EMAILS_PARA;\ndelete from EMAILS;\n");
+  Advance(std::chrono::minutes(5));
+  job->TmrEnvioEmailTimer();
+  const auto mails = smtp.messages();
+  ASSERT_EQ(mails.size(), 2u);
+  EXPECT_NE(test::HeaderValue(mails[1].data, "Message-ID"), test::HeaderValue(mails[0].data, "Message-ID"));
   EXPECT_EQ(Query("select count(*) from EMAILS where DATA_ENVIO is not null"), 1);
-  EXPECT_EQ(Query("select count(*) from EMAILS_MOVIMENTO where MOVIMENTO = 'REC'"), 2);
-  EXPECT_EQ(Query("select count(*) from EMAILS_MOVIMENTO where MOVIMENTO = 'RPE'"), 0);
+  EXPECT_EQ(Query("select count(*) from ORV_LEMBRETES"), 1);
+}
+
+// A service that starts while another runs the reminder job on the database
+// names it, once; one started alone, after the other stopped, or beside the
+// row of a process of this machine that is gone or of a service not seen for
+// minutes, names nobody.
+TEST_F(ReceivablesEmailTest, ASecondServiceIsNamedAtStart) {
+  db.run(Setting("S", "0", ""));
+  auto first = std::make_unique<TDmdEnvioReceberEmail>(loop, Options());
+  EXPECT_TRUE(errors.empty());
+  auto second = std::make_unique<TDmdEnvioReceberEmail>(loop, Options());
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_TRUE(errors[0].starts_with("Outro serviço envia os lembretes de contas a receber neste banco de dados: "))
+      << errors[0];
+  EXPECT_NE(errors[0].find(" processo " + std::to_string(getpid()) + " "), std::string::npos) << errors[0];
+  EXPECT_NE(Log().find(errors[0]), std::string::npos) << Log();
+
+  second.reset();
+  first.reset();
+  errors.clear();
+  char host[256] = {};
+  gethostname(host, sizeof host - 1);
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  waitpid(gone, nullptr, 0);
+  db.run("insert into ORV_LEMBRETES_SERVICOS values ('morto', '" + std::string(host) + "', " + std::to_string(gone) +
+         ", '14.03.2026 09:59:00');\n"
+         "insert into ORV_LEMBRETES_SERVICOS values ('antigo', 'outra', 1, '14.03.2026 09:50:00');\n");
+  auto alone = std::make_unique<TDmdEnvioReceberEmail>(loop, Options());
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  alone.reset();
+
+  db.run("insert into ORV_LEMBRETES_SERVICOS values ('vizinho', 'outra', 1, '14.03.2026 09:59:00');\n");
+  auto beside = std::make_unique<TDmdEnvioReceberEmail>(loop, Options());
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("vizinho (visto em 14/03/2026 09:59:00)"), std::string::npos) << errors[0];
+}
+
+// What is due is said as of the day the reminder goes: a reminder made on
+// the 14th for titles due on the 16th that the server did not take goes on
+// the 15th made anew, due in one day, under a Message-ID of its own; one
+// whose titles fell due on the 14th is given up on the 15th with a line
+// saying they are overdue, not sent as due in 0 days.
+TEST_F(ReceivablesEmailTest, AnOverdueReminderSaysItIsOverdue) {
+  const struct {
+    const char* days;
+    const char* due;
+    const char* first;  // what the first try says
+    const char* next;   // what the copy of the 15th says; none for given up
+  } cases[] = {
+      {"2", "16.03.2026", "|2|DOIS|", "|1|UM|"},
+      {"0", "14.03.2026", "|0||", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.due);
+    test::SmtpServerOptions options;
+    options.stall = test::SmtpServerOptions::Stall::ResetAfterDot;
+    test::SmtpTestServer failing(options);
+    test::SmtpTestServer healthy;
+    const auto fresh = NewCase(failing.port(), Setting("S", c.days, "") + TitleRow({1, c.due, 5}));
+    std::filesystem::remove(logs.path() + "/LogEmailReceber-20260315.txt");
+    auto job = std::make_unique<TDmdEnvioReceberEmail>(loop, Options());
+    job->TmrEnvioEmailTimer();
+    ASSERT_EQ(failing.messages().size(), 1u);
+    EXPECT_NE(MailBody(failing.messages()[0]).find(c.first), std::string::npos) << MailBody(failing.messages()[0]);
+
+    fresh->SendThrough(healthy.port());
+    clock.set(EncodeDateTime(2026, 3, 15, 9, 0, 0));
+    job->TmrEnvioEmailTimer();
+    EXPECT_EQ(fresh->Query("select count(*) from EMAILS_MOVIMENTO where MOVIMENTO = 'RPE'"), 0);
+    const std::string log = ReadFile(logs.path() + "/LogEmailReceber-20260315.txt");
+    if (c.next) {
+      ASSERT_EQ(healthy.messages().size(), 1u);
+      EXPECT_NE(MailBody(healthy.messages()[0]).find(c.next), std::string::npos) << MailBody(healthy.messages()[0]);
+      EXPECT_NE(test::HeaderValue(healthy.messages()[0].data, "Message-ID"),
+                test::HeaderValue(failing.messages()[0].data, "Message-ID"));
+      EXPECT_EQ(fresh->Query("select count(*) from EMAILS where DATA_ENVIO is null"), 0);
+    } else {
+      EXPECT_EQ(healthy.connections(), 0);
+      EXPECT_NE(log.find("09:00:00: Lembrete: Título(s) a Vencer para cli@example.com não será enviado (e-mail "),
+                std::string::npos)
+          << log;
+      EXPECT_NE(log.find("): seus títulos venceram em 14/03/2026"), std::string::npos) << log;
+    }
+  }
 }
 
 // A server has taken a reminder only when it answered its final dot with 250.
@@ -467,11 +671,17 @@ TEST_F(ReceivablesEmailTest, ADayOfTheServerFailingLosesNoReminder) {
     const char* finalDot;
     bool unreachable;
     int triesAnHour;  // connections to the failing server
+    const char* why;  // in the line of a reminder not sent
   } cases[] = {
-      {"421 greeting", "421 4.3.2 Service not available", "", false, 1},          // the account waits
-      {"451 at the final dot", "", "451 4.3.0 Local error in processing", false, 2},  // each reminder waits
-      {"421 at the final dot", "", "421 4.7.0 Try again later", false, 1},  // closing: the account waits
-      {"unreachable", "", "", true, 0},
+      // the account waits
+      {"421 greeting", "421 4.3.2 Service not available", "", false, 1,
+       "o servidor SMTP está indisponível e recusou a sessão: Erro de Conexão SMTP"},
+      // each reminder waits
+      {"451 at the final dot", "", "451 4.3.0 Local error in processing", false, 2,
+       "Erro ao enviar e-mail para \"cli@example.com\""},
+      // closing: the account waits
+      {"421 at the final dot", "", "421 4.7.0 Try again later", false, 1, "Erro ao enviar e-mail para"},
+      {"unreachable", "", "", true, 0, "Erro de Conexão SMTP"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -505,6 +715,10 @@ TEST_F(ReceivablesEmailTest, ADayOfTheServerFailingLosesNoReminder) {
                          " não enviado; será enviado de novo (e-mail "),
                 std::string::npos)
           << address << "\n" << log;
+    // what happened, in the server's words; nothing reads as invalid data
+    EXPECT_NE(log.find(std::string("): ") + c.why), std::string::npos) << log.substr(0, 2000);
+    if (*c.greeting) EXPECT_NE(log.find(c.greeting), std::string::npos) << log.substr(0, 2000);
+    EXPECT_EQ(log.find("erro(s) de validação"), std::string::npos) << log.substr(0, 2000);
 
     // the next day, a service started again, the server healthy
     fresh->SendThrough(healthy.port());
@@ -614,7 +828,7 @@ TEST_F(ReceivablesEmailTest, AnAddressRefusedForNowIsTriedAgainAloneOnALaterPass
   restarted->TmrEnvioEmailTimer();
   ASSERT_EQ(smtp.messages().size(), 1u);
   EXPECT_EQ(smtp.messages()[0].recipients, (std::vector<std::string>{"bia@example.com"}));
-  EXPECT_EQ(MailBody(smtp.messages()[0]), MailBody(full.messages()[0]));
+  EXPECT_EQ(smtp.messages()[0].data, full.messages()[0].data);  // the same message, byte for byte
   EXPECT_EQ(pending(), 0);
   EXPECT_EQ(Query("select count(*) from EMAILS_MOVIMENTO where MOVIMENTO = 'RPE'"), 0);
   EXPECT_EQ(Query("select count(*) from EMAILS E join EMAILS_PARA P on P.EMAIL = E.EMAIL join EMAILS_MOVIMENTO M on "
@@ -629,11 +843,11 @@ TEST_F(ReceivablesEmailTest, AnAddressRefusedForNowIsTriedAgainAloneOnALaterPass
 }
 
 // A reminder owed to an address refused for now goes on being tried on the
-// days after the one it was due, while a title of it is still open; once
+// days after the one it was made, while a title of it is still open; once
 // none is (paid), it is given up with one line.
 TEST_F(ReceivablesEmailTest, AReminderOwedIsGivenUpOnceItsTitlesAreNoLongerOpen) {
   test::SmtpTestServer full(BiasMailboxFull());
-  auto job = OweBia(full);
+  auto job = OweBia(full, 1);
   ASSERT_EQ(full.messages().size(), 1u);
 
   clock.set(EncodeDateTime(2026, 3, 15, 10, 0, 0));

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <unistd.h>
@@ -279,10 +280,10 @@ insert into FX_ORVREP_ORCAMENTOS (CODIGO_PEDIDO, CODIGO_ORCAMENTO, CODIGO_VENDED
   EXPECT_EQ(Text(refused),
             R"({"error":"Lista de orçamentos inválida: informe números inteiros separados por vírgula","status":400})");
   EXPECT_EQ(Count("select count(*) from CLIENTES"), 1);
-  EXPECT_EQ(quotes(0), (std::vector<long long>{1, 2, 3}));
+  EXPECT_EQ(quotes(0), (std::vector<long long>{1, 2}));  // her salesman's: 3 is salesman 8's
 
   c->Call("TOrvSrvDbaOrvAdmPedidos", "SetListaOrcamento", {" 1, 3 "});
-  EXPECT_EQ(quotes(0), (std::vector<long long>{1, 3}));
+  EXPECT_EQ(quotes(0), (std::vector<long long>{1}));
   EXPECT_EQ(quotes(7), (std::vector<long long>{1}));  // the list holds for the next call too
   c->Call("TOrvSrvDbaOrvAdmPedidos", "Default");
   EXPECT_EQ(quotes(7), (std::vector<long long>{1, 2}));
@@ -297,6 +298,69 @@ insert into FX_ORVREP_ORCAMENTOS (CODIGO_PEDIDO, CODIGO_ORCAMENTO, CODIGO_VENDED
             "P_UPDATE_ORCAMENTO:120|P_PRODUTOS_GRADE_TABELA:ORC 120");
 }
 
+// The order and quote reads by number act for the session's user as his
+// lists do: a rep who sees only his salesman's reads another's as nothing,
+// whatever salesman he names; one who sees the others' reads them all.
+TEST_F(SalesRepsTest, AnotherRepsOrderIsNotRead) {
+  db_.run(R"(
+insert into FX_ORVREP_ORCAMENTOS (CODIGO_PEDIDO, CODIGO_ORCAMENTO, CODIGO_VENDEDOR_UM) values (10, 1, 7);
+insert into FX_ORVREP_ORCAMENTOS (CODIGO_PEDIDO, CODIGO_ORCAMENTO, CODIGO_VENDEDOR_UM, CODIGO_VENDEDOR_DOIS)
+  values (12, 3, 8, 0);
+insert into FX_ORVREP_ORCAMENTOS (CODIGO_PEDIDO, CODIGO_ORCAMENTO, CODIGO_VENDEDOR_UM, CODIGO_VENDEDOR_DOIS)
+  values (13, 4, 8, 7);
+insert into FX_ORVREP_PEDIDOS (CODIGO_PEDIDO, CODIGO_ORCAMENTO, CODIGO_VENDEDOR_UM) values (10, 1, 7);
+insert into FX_ORVREP_PEDIDOS (CODIGO_PEDIDO, CODIGO_ORCAMENTO, CODIGO_VENDEDOR_UM, CODIGO_VENDEDOR_DOIS)
+  values (12, 3, 8, 0);
+insert into FX_ORVREP_PEDIDOS (CODIGO_PEDIDO, CODIGO_ORCAMENTO, CODIGO_VENDEDOR_UM, CODIGO_VENDEDOR_DOIS)
+  values (13, 4, 8, 7);
+)");
+  const struct {
+    const char* reads;
+    const char* setter;  // the number it is read by
+  } reads[] = {{"GetOrcamentos", "SetCodigoOrcamento"}, {"GetPedidos", "SetCodigoOrcamento"},
+               {"GetOrcamentos", "SetCodigoPedidoOrcamento"}, {"GetPedidos", "SetCodigoPedidoOrcamento"}};
+  const struct {
+    const char* login;
+    const char* password;
+    bool readsOwn, readsOther, readsShared;  // quote 1 (salesman 7), 3 (8), 4 (8 with 7 second)
+  } callers[] = {
+      {"ANA", "segredo", true, false, true},  // salesman 7, sees only his own
+      {"CARLA", "carla", true, true, true},   // sees the others'
+  };
+  for (const auto& caller : callers) {
+    auto c = Connect();
+    ASSERT_EQ(LogIn(*c, caller.login, Sha256HexUpper(caller.password)), R"({"result":[true]})");
+    for (const auto& read : reads) {
+      for (const auto& [quote, order, found] : {std::tuple{1, 10, caller.readsOwn},
+                                                std::tuple{3, 12, caller.readsOther},
+                                                std::tuple{4, 13, caller.readsShared}}) {
+        // naming no salesman, or the order's own
+        for (const int salesMan : {0, quote == 1 ? 7 : 8}) {
+          SCOPED_TRACE(std::string(caller.login) + " " + read.reads + " " + read.setter + " " +
+                       std::to_string(quote) + " salesman " + std::to_string(salesMan));
+          c->Call("TOrvSrvDbaOrvAdmPedidos", "Default");
+          c->Call("TOrvSrvDbaOrvAdmPedidos", read.setter,
+                  {std::string(read.setter) == "SetCodigoOrcamento" ? quote : order});
+          const auto got = Column(c->Call("TOrvSrvDbaOrvAdmPedidos", read.reads, {salesMan}), 1);
+          EXPECT_EQ(got, found ? std::vector<long long>{quote} : std::vector<long long>{});
+        }
+      }
+    }
+  }
+}
+
+// Without the users' view a login is answered with the service's own words;
+// the database's text goes to the service's log.
+TEST_F(SalesRepsTest, ALoginWithoutTheUsersViewAnswersPlainly) {
+  db_.run("drop view VWS_ORVREP_USUARIOS;");
+  auto c = Connect();
+  const auto answer = LogIn(*c, "ANA", Sha256HexUpper("segredo"));
+  EXPECT_EQ(answer, Text(boost::json::value{{"error", std::string(kMsgLoginNaoConcluido)}, {"status", 500}}));
+  EXPECT_EQ(answer.find("VWS_ORVREP_USUARIOS"), std::string::npos);
+  EXPECT_NE(service_.Log().find("Table unknown"), std::string::npos) << service_.Log();
+  EXPECT_EQ(Text(c->Call("TOrvSrvDbaLoginUsuario", "GetCodigoUsuario")), R"({"result":[-1]})");
+}
+
 TEST_F(SalesRepsTest, TheReceivablesStatementListsOnlyWhatWasNotMailed) {
   db_.run(R"(
 insert into FX_ORVREP_RECEBER_PENDENTES (LANCAMENTO, TIPO_PESSOA, CODIGO_PESSOA, DATA_VENCIMENTO, TIPO_COBRANCA)
@@ -307,9 +371,13 @@ insert into FX_ORVREP_RECEBER_PENDENTES (LANCAMENTO, TIPO_PESSOA, CODIGO_PESSOA,
   values (3, 'CLI', 6, '2026-01-30', 'BOL');
 insert into EMAILS_MOVIMENTO values ('REC', 2, 1);
 insert into EMAILS_MOVIMENTO values ('PED', 3, 1);
+insert into CLIENTES (CODIGO, NOME, ATIVO, VEND_COD_01) values (5, 'CINCO', 'SIM', 8);
+insert into CLIENTES (CODIGO, NOME, ATIVO, VEND_COD_01) values (6, 'SEIS', 'SIM', 8);
+insert into CLIENTES_VENDEDOR_FILIAL (CLIENTE, FILIAL, TIPO, VENDEDOR) values (5, 1, 1, 7);
 )");
+  // CARLA sees the others' customers: all of them
   auto c = Connect();
-  ASSERT_EQ(LogIn(*c, "ANA", Sha256HexUpper("segredo")), R"({"result":[true]})");
+  ASSERT_EQ(LogIn(*c, "CARLA", Sha256HexUpper("carla")), R"({"result":[true]})");
   const auto titles = [&] { return Column(c->Call("TOrvSrvDbaOrvAdmReceberPendentes", "GetReceberTitulos"), 0); };
   EXPECT_EQ(titles(), (std::vector<long long>{1, 3}));
 
@@ -325,6 +393,21 @@ insert into EMAILS_MOVIMENTO values ('PED', 3, 1);
 
   const auto people = c->Call("TOrvSrvDbaOrvAdmReceberPendentes", "GetReceberDados");
   EXPECT_EQ(people.at("result").as_array().at(0).at("rows").as_array().size(), 2u) << Text(people);
+
+  // ANA sees only her own: the titles of customer 5 (given to her salesman by
+  // branch); customer 6, another's, by its number reads as none
+  auto ana = Connect();
+  ASSERT_EQ(LogIn(*ana, "ANA", Sha256HexUpper("segredo")), R"({"result":[true]})");
+  const auto read = [&](const char* method, int person) {
+    ana->Call("TOrvSrvDbaOrvAdmReceberPendentes", "Default");
+    ana->Call("TOrvSrvDbaOrvAdmReceberPendentes", "SetPessoa", {"CLI", person});
+    return Column(ana->Call("TOrvSrvDbaOrvAdmReceberPendentes", method), std::string(method) == "GetReceberDados");
+  };
+  EXPECT_EQ(read("GetReceberTitulos", 0), (std::vector<long long>{1}));
+  EXPECT_EQ(read("GetReceberTitulos", 5), (std::vector<long long>{1}));
+  EXPECT_EQ(read("GetReceberTitulos", 6), (std::vector<long long>{}));
+  EXPECT_EQ(read("GetReceberDados", 0), (std::vector<long long>{5}));
+  EXPECT_EQ(read("GetReceberDados", 6), (std::vector<long long>{}));
 }
 
 TEST_F(SalesRepsTest, EveryListOfCustomersOrdersAndTermsReadsItsView) {

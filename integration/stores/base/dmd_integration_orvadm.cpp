@@ -16,16 +16,6 @@ constexpr std::chrono::milliseconds kPauseSlice{100};
 
 std::int64_t MsOfDay(TDateTime value) { return std::llround(TimeOf(value) * 86400000.0); }
 
-// A grant's tokens in settings, in place of theirs.
-void PutTokens(const TGrantedTokens& AFrom, TOrvIntegrationAuth& AInto) {
-  AInto.AccessToken = AFrom.AccessToken;
-  AInto.RefreshToken = AFrom.RefreshToken;
-  AInto.ExpirationAccessToken = AFrom.ExpirationAccessToken;
-  AInto.ExpirationRefreshToken = AFrom.ExpirationRefreshToken;
-  AInto.DateActivated = AFrom.DateActivated;
-  if (AFrom.StoreId) AInto.StoreId = *AFrom.StoreId;
-}
-
 }  // namespace
 
 std::unique_ptr<TOrvFactoryIntegrationBase> TOrvFactoryECommerce::GetIntance(const std::string& AClassName) {
@@ -61,6 +51,20 @@ void TDmdIntegrationOrvAdm::LoadIntegrationSettings(TOrvFactoryIntegrationBase& 
   // grant of its own replaces what the row holds
   if (const auto owed = FTokensOwed.find({auth.CompanyID, auth.EnviromentID}); owed != FTokensOwed.end())
     PutTokens(owed->second, auth);
+  // those a restart left in ORV_TOKENS_DEVIDOS (a failure to read them ends the row's run)
+  const std::string row = "INTEGRACAO_REST " + std::to_string(auth.EnviromentID);
+  switch (AClient.TakeTokensOwed().State) {
+    case TTokensOwed::Moved:
+      LogRowError(FRunningClass, auth.CompanyID, row + " free again: the tokens owed to it written");
+      break;
+    case TTokensOwed::Superseded:
+      LogRowError(FRunningClass, auth.CompanyID,
+                  row + " holds other tokens than those owed to it (the operator's new key): they stand, the ones "
+                        "owed given up");
+      break;
+    case TTokensOwed::Held:
+    case TTokensOwed::None: break;
+  }
   const std::int64_t company = auth.SyncInvoicStorageID > 0 ? auth.SyncInvoicStorageID : auth.CompanyID;
   auth.PathNfe = NfeCompanyFolder(ARow.PathNfeBase, company);
   if (auth.SyncInventoryStoreID <= 0) auth.SyncInventoryStoreID = static_cast<std::int32_t>(auth.CompanyID);

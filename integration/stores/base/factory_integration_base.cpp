@@ -938,7 +938,7 @@ void TOrvFactoryIntegrationBase::SaveTextFile(const std::string& AFileName, cons
   if (!ok) throw std::runtime_error(AFileName + ": " + std::strerror(error));
 }
 
-void TOrvFactoryIntegrationBase::SaveIntegrationSettings() {
+bool TOrvFactoryIntegrationBase::SaveIntegrationSettings() {
   const TOrvIntegrationAuth& a = *FAuth;
   TGrantedTokens t;
   t.Company = static_cast<std::int32_t>(a.CompanyID);
@@ -961,33 +961,75 @@ void TOrvFactoryIntegrationBase::SaveIntegrationSettings() {
     }
   };
   try {
-    const auto records = IntegrationRecordsShared();
+    const auto records = TokenRecords();
     if (!records) throw std::runtime_error("no integration records");
+    const std::string row = "INTEGRACAO_REST (FILIAL " + std::to_string(t.Company) + ", ENVIRONMENT " +
+                            std::to_string(t.Environment) + ")";
     switch (records->SaveTokens(t)) {
       case TSettingsWrite::Written:
         FTokensNotSaved.reset();
         FTokensSaved = true;
-        return;
+        FTokensRead = {t.AccessToken, t.RefreshToken, t.StoreId.value_or(FTokensRead.StoreId)};
+        return true;
       case TSettingsWrite::Held: {
-        const std::string row = "INTEGRACAO_REST (FILIAL " + std::to_string(t.Company) + ", ENVIRONMENT " +
-                                std::to_string(t.Environment) + ")";
-        dayLine(row + " held by another transaction: the tokens are used and written once it is free");
+        const bool kept = records->KeepTokensOwed(t);
+        if (kept) {
+          FTokensNotSaved.reset();  // in the database: a restart finds them
+          FTokensSaved = true;
+        }
+        dayLine(row + " held by another transaction: the tokens are used and " +
+                (kept ? "kept in ORV_TOKENS_DEVIDOS" : "kept in memory only") + " until it is free");
         const std::string key = std::to_string(t.Environment) + "\n" + std::to_string(t.Company) + "\ntokens held";
-        if (!FRefusalsLogged || FRefusalsLogged->First(key))
+        if (!FRefusalsLogged || FRefusalsLogged->First(key)) {
+          const std::string where = kept ? std::string("guardados em ORV_TOKENS_DEVIDOS,")
+                                         : "guardados só na memória (perdem-se se o serviço parar antes)," +
+                                               TokensOwedTableMissing(*records);
           QueueRow("LOGI", "INTEGRACAO_REST", "OAuth2", 0,
                    "MessageRet:  " + row + " em uso por outra transação (uma tela do ERP com a linha aberta?): os "
-                   "tokens não foram gravados; o serviço segue com eles e os grava assim que a linha for liberada");
-        return;
+                   "tokens renovados não foram gravados nela; o serviço segue com eles, " + where +
+                       " e os grava na linha assim que ela for liberada");
+        }
+        return kept;
       }
       case TSettingsWrite::Changed:
+        dayLine(row + " holds other tokens than those renewed (the operator's new key): they stand, the renewed "
+                "ones are not written");
+        FTokensNotSaved.reset();
+        return false;
       case TSettingsWrite::Missing:
         // the row is gone: nothing to write them to
         FTokensNotSaved.reset();
-        return;
+        return false;
     }
   } catch (const std::exception& e) {
     dayLine(e.what());
   }
+  return false;
+}
+
+std::string TOrvFactoryIntegrationBase::TokensOwedTableMissing(IIntegrationRecords& ARecords) {
+  try {
+    const auto gap = ARecords.ServiceTableGap("ORV_TOKENS_DEVIDOS");
+    if (!gap) return {};
+    std::string statements;
+    for (const std::string& s : gap->Statements()) statements += " " + s;
+    return " pois falta no banco de dados " + gap->What() +
+           ", própria do serviço: execute service_tables.sql (ao lado do programa) no banco, ou:" + statements + ";";
+  } catch (const std::exception&) {
+    return {};  // the database does not answer: the tokens' own line says so
+  }
+}
+
+TTokensOwed TOrvFactoryIntegrationBase::TakeTokensOwed() {
+  const auto records = TokenRecords();
+  if (!records) return {};
+  TTokensOwed owed = records->MoveTokensOwed(static_cast<std::int32_t>(FAuth->CompanyID),
+                                             static_cast<std::int16_t>(FAuth->EnviromentID));
+  if (!owed.Tokens) return owed;
+  PutTokens(*owed.Tokens, *FAuth);
+  // moved: the row holds them now, and a later grant replaces them
+  if (owed.State == TTokensOwed::Moved) FTokensRead = {FAuth->AccessToken, FAuth->RefreshToken, FAuth->StoreId};
+  return owed;
 }
 
 std::string TOrvFactoryIntegrationBase::GetBaseUrlHost() const {

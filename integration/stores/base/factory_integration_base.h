@@ -352,13 +352,20 @@ class TOrvFactoryIntegrationBase {
   // never the rest of the row: the settings an operator edits while the
   // grant is asked for stay as edited. A row another transaction holds (an
   // ERP screen) is waited for a moment; then the tokens are used all the
-  // same, a LOGI row says so once a run, and they stay owed
-  // (TokensNotSaved) for the pass to write when the row is free.
-  void SaveIntegrationSettings();
+  // same, a LOGI row says so once a run, and they stay owed in
+  // ORV_TOKENS_DEVIDOS (TakeTokensOwed moves them), or, on a database made
+  // before that table, in memory (TokensNotSaved) for the pass to write
+  // when the row is free. A row that holds other tokens than those the
+  // grant replaced (an operator's new key) keeps them.
+  // True when the row took them or they are kept owed in the database.
+  bool SaveIntegrationSettings();
+  // After SetAuth, before a token is asked: the tokens owed to the row,
+  // moved into it when it is free, else used while they are the newer.
+  TTokensOwed TakeTokensOwed();
   // The tokens of this client's last grant when they could not be written;
   // none when written, or when no grant was made.
   const std::optional<TGrantedTokens>& TokensNotSaved() const { return FTokensNotSaved; }
-  // A grant of this client was written to the row.
+  // A grant of this client was written to the row, or kept owed to it.
   bool TokensSaved() const { return FTokensSaved; }
 
   // Quote saving from a platform order: a new quote (an order without Id) is
@@ -807,6 +814,10 @@ class TOrvFactoryIntegrationBase {
   } FTokensRead;
   std::optional<TGrantedTokens> FTokensNotSaved;
   bool FTokensSaved = false;
+  // Where the tokens are written and kept owed: the process's records.
+  virtual std::shared_ptr<IIntegrationRecords> TokenRecords() const { return IntegrationRecordsShared(); }
+  // The text the held-row LOGI row adds when ORV_TOKENS_DEVIDOS is missing.
+  static std::string TokensOwedTableMissing(IIntegrationRecords& ARecords);
   std::vector<std::string> FLogFile;
   TDateTime FLogFileDate = 0;
   std::string FLogFolder;

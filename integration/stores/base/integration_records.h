@@ -65,6 +65,19 @@ struct TGrantedTokens {
   SecretText ReplacedAccessToken, ReplacedRefreshToken;
 };
 
+// A grant's tokens in settings, in place of theirs.
+void PutTokens(const TGrantedTokens& AFrom, TOrvIntegrationAuth& AInto);
+
+// The tokens owed to a settings row (kept in ORV_TOKENS_DEVIDOS while the
+// row was held), as a pass or a carrier finds them before it runs.
+struct TTokensOwed {
+  enum TState { None, Moved, Held, Superseded } State = None;
+  // Moved: now in the row; Held: the row still held, these are the newer
+  // and are used meanwhile. Superseded: the row holds other tokens (an
+  // operator's new key) and the entry was given up.
+  std::optional<TGrantedTokens> Tokens;
+};
+
 // What the database tells, as a pass begins, of the stamps its changes not
 // yet committed may carry: an ERP screen stamps a change with the database's
 // clock inside its own transaction, no earlier than that transaction began.
@@ -94,8 +107,17 @@ class IIntegrationRecords {
   virtual std::unique_ptr<IRowGuard> GuardRow(std::int32_t company, std::int16_t environment) = 0;
   virtual void InsertLog(const TIntegrationLogRow& row) = 0;
   // Writes the token columns of the row (key FILIAL + ENVIRONMENT) and
-  // nothing else of it.
+  // nothing else of it, where the row still holds Replaced* (else Changed:
+  // an operator's new key stands); the entry owed to the row goes in the
+  // same transaction.
   virtual TSettingsWrite SaveTokens(const TGrantedTokens& tokens) = 0;
+  // Keeps tokens a held row could not take in ORV_TOKENS_DEVIDOS (one entry
+  // a row, the latest); false when the database lacks the table.
+  virtual bool KeepTokensOwed(const TGrantedTokens&) { return false; }
+  // Moves the entry owed to the row into it, in one transaction, while the
+  // row still holds what the entry replaced; gives it up when the row holds
+  // other tokens. None without an entry or the table.
+  virtual TTokensOwed MoveTokensOwed(std::int32_t, std::int16_t) { return {}; }
   // DATA_UPDATE := stamp, where the row still holds `was` (what the pass
   // read; 0 for none), to the second: an operator who set it meanwhile keeps
   // the value set.

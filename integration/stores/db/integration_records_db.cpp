@@ -11,6 +11,7 @@
 #include "dml_integracao_rest_store.h"
 #include "dml_magento_logs.h"
 #include "fb_connection.h"
+#include "lib_hash.h"
 #include "lock_conflict.h"
 #include "orv_command.h"
 #include "format_settings.h"
@@ -87,6 +88,81 @@ std::string LogRowText(const std::string& AMessage) {
   return out;
 }
 
+// The key of a settings row (and of what is owed to it) as :FILIAL and
+// :ENVIRONMENT.
+void KeyParams(TOrvParams& AParams, std::int32_t ACompany, std::int16_t AEnvironment) {
+  AParams.Add("FILIAL").SetAsLargeInt(ACompany);
+  AParams.Add("ENVIRONMENT").SetAsLargeInt(AEnvironment);
+}
+
+// The tokens a row holds, as an entry owed to it names them (SUBSTITUI).
+std::string TokensDigest(const std::string& AAccess, const std::string& ARefresh) {
+  return TOrvLibHash::Sha256Hex(AAccess + "\n" + ARefresh);
+}
+
+std::string TokensDigest(const SecretText& AAccess, const SecretText& ARefresh) {
+  return TokensDigest(AAccess.Reveal(), ARefresh.Reveal());
+}
+
+// The digest of the row's tokens, the row taken "with lock" (a row another
+// transaction holds: a lock conflict once the wait is over); none without
+// the row.
+std::optional<std::string> LockedRowTokens(TOrvConnection& AConnection, std::int32_t ACompany,
+                                           std::int16_t AEnvironment) {
+  TOrvQuery q(AConnection);
+  q.SQL() = {"select coalesce(ACCESS_TOKEN, ''), coalesce(REFRESH_TOKEN, '') from INTEGRACAO_REST",
+             "where FILIAL = :FILIAL and ENVIRONMENT = :ENVIRONMENT with lock"};
+  KeyParams(q.Params(), ACompany, AEnvironment);
+  q.Open();
+  if (q.Eof()) return std::nullopt;
+  return TokensDigest(q.Fields(0).AsString(), q.Fields(1).AsString());
+}
+
+bool TokensOwedTableExists(TOrvConnection& AConnection) {
+  TOrvQuery q(AConnection);
+  q.Open("select 1 from RDB$RELATIONS where RDB$RELATION_NAME = 'ORV_TOKENS_DEVIDOS'");
+  return !q.Eof();
+}
+
+void DeleteTokensOwed(TOrvConnection& AConnection, std::int32_t ACompany, std::int16_t AEnvironment) {
+  if (!TokensOwedTableExists(AConnection)) return;  // made before the table: nothing can be owed there
+  TOrvCommand erase(AConnection);
+  erase.CommandText() = {"delete from ORV_TOKENS_DEVIDOS where FILIAL = :FILIAL and ENVIRONMENT = :ENVIRONMENT"};
+  KeyParams(erase.Params(), ACompany, AEnvironment);
+  erase.Execute();
+}
+
+void SetStamp(TOrvParams& AParams, const std::string& AName, TDateTime AValue) {
+  if (AValue > 0)
+    AParams.Add(AName).SetAsDateTime(AValue);
+  else
+    AParams.Add(AName).Clear();
+}
+
+// The row's token columns (and STORE_ID when the grant named one), in the
+// connection's transaction.
+TSettingsWrite WriteRowTokens(TOrvConnection& AConnection, const TGrantedTokens& t) {
+  TOrvDMLIntegracaoRestGrantValues v;
+  v.SetFILIAL(t.Company);
+  v.SetENVIRONMENT(t.Environment);
+  v.SetACCESS_TOKEN(t.AccessToken);
+  v.SetREFRESH_TOKEN(t.RefreshToken);
+  v.SetEXPIRATION_ACCESS_TOKEN(t.ExpirationAccessToken);
+  v.SetEXPIRATION_REFRESH_TOKEN(t.ExpirationRefreshToken);
+  v.SetDATE_ACTIVATED(t.DateActivated);
+  TOrvDMLIntegracaoRestGrant grant;
+  grant.JoinTransaction(AConnection);
+  const TSettingsWrite done = Outcome(grant.Update(v), grant);
+  if (done != TSettingsWrite::Written || !t.StoreId) return done;
+  TOrvDMLIntegracaoRestStoreValues store;
+  store.SetFILIAL(t.Company);
+  store.SetENVIRONMENT(t.Environment);
+  store.SetSTORE_ID(*t.StoreId);
+  TOrvDMLIntegracaoRestStore command;
+  command.JoinTransaction(AConnection);
+  return Outcome(command.Update(store), command);
+}
+
 class TPlatformRowLock : public IRowGuard {
  public:
   explicit TPlatformRowLock(fb::ConnectionParams params) : FConnection(std::move(params)) {}
@@ -137,26 +213,82 @@ void TIntegrationRecordsDb::InsertLog(const TIntegrationLogRow& row) {
 
 TSettingsWrite TIntegrationRecordsDb::SaveTokens(const TGrantedTokens& t) {
   return WriteSettingsRow([&](TOrvConnection& connection) {
-    TOrvDMLIntegracaoRestGrantValues v;
-    v.SetFILIAL(t.Company);
-    v.SetENVIRONMENT(t.Environment);
-    v.SetACCESS_TOKEN(t.AccessToken);
-    v.SetREFRESH_TOKEN(t.RefreshToken);
-    v.SetEXPIRATION_ACCESS_TOKEN(t.ExpirationAccessToken);
-    v.SetEXPIRATION_REFRESH_TOKEN(t.ExpirationRefreshToken);
-    v.SetDATE_ACTIVATED(t.DateActivated);
-    TOrvDMLIntegracaoRestGrant grant;
-    grant.JoinTransaction(connection);
-    const TSettingsWrite done = Outcome(grant.Update(v), grant);
-    if (done != TSettingsWrite::Written || !t.StoreId) return done;
-    TOrvDMLIntegracaoRestStoreValues store;
-    store.SetFILIAL(t.Company);
-    store.SetENVIRONMENT(t.Environment);
-    store.SetSTORE_ID(*t.StoreId);
-    TOrvDMLIntegracaoRestStore command;
-    command.JoinTransaction(connection);
-    return Outcome(command.Update(store), command);
+    const auto held = LockedRowTokens(connection, t.Company, t.Environment);
+    if (!held) return TSettingsWrite::Missing;
+    if (*held != TokensDigest(t.ReplacedAccessToken, t.ReplacedRefreshToken)) return TSettingsWrite::Changed;
+    const TSettingsWrite done = WriteRowTokens(connection, t);
+    if (done == TSettingsWrite::Written) DeleteTokensOwed(connection, t.Company, t.Environment);
+    return done;
   });
+}
+
+bool TIntegrationRecordsDb::KeepTokensOwed(const TGrantedTokens& t) {
+  // Missing: no table to keep them in
+  return WriteSettingsRow([&](TOrvConnection& connection) {
+           if (!TokensOwedTableExists(connection)) return TSettingsWrite::Missing;
+           TOrvCommand keep(connection);
+           keep.CommandText() = {
+               "update or insert into ORV_TOKENS_DEVIDOS (FILIAL, ENVIRONMENT, ACCESS_TOKEN, REFRESH_TOKEN,",
+               "  EXPIRATION_ACCESS_TOKEN, EXPIRATION_REFRESH_TOKEN, DATE_ACTIVATED, STORE_ID, SUBSTITUI, GRAVADO)",
+               "values (:FILIAL, :ENVIRONMENT, :ACCESS_TOKEN, :REFRESH_TOKEN, :EXPIRATION_ACCESS_TOKEN,",
+               "  :EXPIRATION_REFRESH_TOKEN, :DATE_ACTIVATED, :STORE_ID, :SUBSTITUI, current_timestamp)",
+               "matching (FILIAL, ENVIRONMENT)"};
+           TOrvParams& p = keep.Params();
+           KeyParams(p, t.Company, t.Environment);
+           p.Add("ACCESS_TOKEN").SetAsString(t.AccessToken.Reveal());
+           p.Add("REFRESH_TOKEN").SetAsString(t.RefreshToken.Reveal());
+           SetStamp(p, "EXPIRATION_ACCESS_TOKEN", t.ExpirationAccessToken);
+           SetStamp(p, "EXPIRATION_REFRESH_TOKEN", t.ExpirationRefreshToken);
+           SetStamp(p, "DATE_ACTIVATED", t.DateActivated);
+           if (t.StoreId)
+             p.Add("STORE_ID").SetAsString(*t.StoreId);
+           else
+             p.Add("STORE_ID").Clear();
+           p.Add("SUBSTITUI").SetAsString(TokensDigest(t.ReplacedAccessToken, t.ReplacedRefreshToken));
+           keep.Execute();
+           return TSettingsWrite::Written;
+         }) == TSettingsWrite::Written;
+}
+
+TTokensOwed TIntegrationRecordsDb::MoveTokensOwed(std::int32_t company, std::int16_t environment) {
+  TTokensOwed owed;
+  // committed when the entry is moved or given up (Written), else rolled back
+  const TSettingsWrite done = WriteSettingsRow([&](TOrvConnection& connection) {
+    if (!TokensOwedTableExists(connection)) return TSettingsWrite::Missing;
+    TOrvQuery q(connection);
+    q.SQL() = {"select ACCESS_TOKEN, REFRESH_TOKEN, EXPIRATION_ACCESS_TOKEN, EXPIRATION_REFRESH_TOKEN, DATE_ACTIVATED,",
+               "  STORE_ID, SUBSTITUI from ORV_TOKENS_DEVIDOS where FILIAL = :FILIAL and ENVIRONMENT = :ENVIRONMENT"};
+    KeyParams(q.Params(), company, environment);
+    q.Open();
+    if (q.Eof()) return TSettingsWrite::Missing;
+    TGrantedTokens t;
+    t.Company = company;
+    t.Environment = environment;
+    t.AccessToken = SecretText(q.Fields(0).AsString());
+    t.RefreshToken = SecretText(q.Fields(1).AsString());
+    t.ExpirationAccessToken = q.Fields(2).AsDateTime();
+    t.ExpirationRefreshToken = q.Fields(3).AsDateTime();
+    t.DateActivated = q.Fields(4).AsDateTime();
+    if (!q.Fields(5).IsNull()) t.StoreId = q.Fields(5).AsString();
+    const std::string replaced = q.Fields(6).AsString();
+    q.Close();
+    owed.Tokens = t;
+    owed.State = TTokensOwed::Held;  // until the row's lock is taken
+    const auto held = LockedRowTokens(connection, company, environment);
+    // other tokens in the row (the operator's new key), or no row: given up
+    if (!held || *held != replaced) {
+      DeleteTokensOwed(connection, company, environment);
+      owed = {TTokensOwed::Superseded, std::nullopt};
+      return TSettingsWrite::Written;
+    }
+    const TSettingsWrite written = WriteRowTokens(connection, t);
+    if (written != TSettingsWrite::Written) return written;
+    DeleteTokensOwed(connection, company, environment);
+    owed.State = TTokensOwed::Moved;
+    return written;
+  });
+  if (done != TSettingsWrite::Written && owed.State != TTokensOwed::Held) return {};
+  return owed;
 }
 
 // The stamps the pass writes are whole seconds; the row may hold a value

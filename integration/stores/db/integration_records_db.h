@@ -18,6 +18,10 @@ class TIntegrationRecordsDb : public IIntegrationRecords {
   // Each in one transaction of its own, waiting at most a second for a row
   // another transaction holds (then Held, nothing written).
   TSettingsWrite SaveTokens(const TGrantedTokens& tokens) override;
+  // False also when another transaction holds the entry past the wait.
+  bool KeepTokensOwed(const TGrantedTokens& tokens) override;
+  // Held also while the row's lock waits (a second), as SaveTokens.
+  TTokensOwed MoveTokensOwed(std::int32_t company, std::int16_t environment) override;
   TSettingsWrite SetDataUpdate(std::int32_t company, std::int16_t environment, TDateTime stamp,
                                TDateTime was) override;
   // From MON$TRANSACTIONS: read-only transactions write no stamp and are

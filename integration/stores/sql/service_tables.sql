@@ -71,6 +71,61 @@ create table ORV_GRAVACOES_EM_CURSO (
   primary key (CHAVE)
 );
 
+-- ORV_LEMBRETES: the receivables reminders, one row per record of one
+-- (EMAILS.EMAIL): the message as it goes out, byte for byte (MENSAGEM), and
+-- its Message-ID, made for the day DIA (a reminder still owed on a later day
+-- is made anew for that day); the day its titles fall due (VENCIMENTO) and a
+-- digest of their LANCAMENTO numbers (TITULOS), one record per database for
+-- them; ORIGEM: the record whose addresses refused for now this one carries
+-- on (0 for none); ENTREGUE: when the server took it while EMAILS could not
+-- yet say so, with the addresses it did not take (NAO_ENTREGUES) and, of
+-- these, those refused for now (ADIADOS), one a line.
+create table ORV_LEMBRETES (
+  EMAIL integer not null,
+  VENCIMENTO timestamp not null,
+  TITULOS varchar(64) not null,
+  ORIGEM integer not null,
+  DIA timestamp not null,
+  MESSAGE_ID varchar(250) not null,
+  MENSAGEM blob sub_type 0 not null,
+  ENTREGUE timestamp,
+  NAO_ENTREGUES blob sub_type 0,
+  ADIADOS blob sub_type 0,
+  primary key (EMAIL)
+);
+create unique index ORV_LEMBRETES_TITULOS on ORV_LEMBRETES (VENCIMENTO, TITULOS, ORIGEM);
+
+-- ORV_LEMBRETES_SERVICOS: the services running the receivables reminder job
+-- on this database, one row each (its machine, process and start), seen a
+-- minute ago at most while it runs; a service that starts names any other.
+create table ORV_LEMBRETES_SERVICOS (
+  SERVICO varchar(150) not null,
+  MAQUINA varchar(100),
+  PROCESSO integer,
+  VISTO timestamp,
+  primary key (SERVICO)
+);
+
+-- ORV_TOKENS_DEVIDOS: the tokens a platform granted while an ERP screen held
+-- the settings row (INTEGRACAO_REST), kept here at once and moved into the
+-- row when it is free (the entry deleted with the row's write). SUBSTITUI is
+-- the digest of the tokens the row held when they were granted: while the
+-- row still holds those, these are the newer; once it holds others (the
+-- operator's new key) those stand and this entry is given up.
+create table ORV_TOKENS_DEVIDOS (
+  FILIAL integer not null,
+  ENVIRONMENT integer not null,
+  ACCESS_TOKEN varchar(5000),
+  REFRESH_TOKEN varchar(5000),
+  EXPIRATION_ACCESS_TOKEN timestamp,
+  EXPIRATION_REFRESH_TOKEN timestamp,
+  DATE_ACTIVATED timestamp,
+  STORE_ID varchar(20),
+  SUBSTITUI varchar(64) not null,
+  GRAVADO timestamp,
+  primary key (FILIAL, ENVIRONMENT)
+);
+
 -- ORV_SINCRONIA_HORIZONTE: what the database told, at a moment the reps'
 -- apps read their changes (MOMENTO, its clock to the second), of the changes
 -- not yet committed then: none carries a stamp before DESDE. An app's

@@ -226,6 +226,38 @@ TEST_F(EnviarEmailTest, MessageWithCcAndAttachmentArrivesAsMultipartMixed) {
   EXPECT_EQ(test::DecodeBase64(attachment.body), pdf);
 }
 
+// A message made once goes out as made, byte for byte, however often it is
+// sent: its Date and Message-ID are those of when it was made, its body
+// UTF-8 with characters beyond Windows-1252, and a line of the body that
+// starts with a dot arrives as written (the dot doubled on the wire only).
+TEST_F(EnviarEmailTest, AMessageMadeBeforehandGoesOutByteForByte) {
+  test::SmtpTestServer server;
+  auto item = Item("cliente@example.com; outro@example.com");
+  item->Corpo = "<p>Atenção ≥ ✓ Ω</p>";
+  item->MessageId = "lembrete.7.20260314.0123456789abcdef";
+  const TDateTime made = EncodeDateTime(2026, 3, 14, 13, 0, 0);
+  std::string bytes = Sender(server.port())->Montar(*item, made);
+  EXPECT_EQ(Header(bytes, "Date"), email::FormatMailDate(made));
+  EXPECT_EQ(Header(bytes, "Message-ID"), "<lembrete.7.20260314.0123456789abcdef@orvane.com.br>");
+  bytes += ".linha com ponto\r\n";
+  for (int vez = 0; vez < 2; ++vez) {
+    auto sender = Sender(server.port());
+    auto copia = Item("cliente@example.com; outro@example.com");
+    copia->Mensagem = bytes;
+    sender->AddEmailItem(std::move(copia));
+    ASSERT_TRUE(sender->EnviarEmail()) << sender->GetMensagemErro();
+  }
+  const auto messages = server.messages();
+  ASSERT_EQ(messages.size(), 2u);
+  for (const auto& m : messages) {
+    EXPECT_EQ(m.data, bytes);
+    EXPECT_EQ(m.recipients, (std::vector<std::string>{"cliente@example.com", "outro@example.com"}));
+  }
+  const MimePart mail = SplitPart(messages[0].data);
+  EXPECT_EQ(Header(mail.headers, "Content-Type"), "text/html; charset=UTF-8");
+  EXPECT_EQ(test::DecodeBase64(mail.body.substr(0, mail.body.find(".linha"))), "<p>Atenção ≥ ✓ Ω</p>");
+}
+
 TEST_F(EnviarEmailTest, MissingAttachmentIsReportedAndTheRestStillGoes) {
   test::SmtpTestServer server;
   auto sender = Sender(server.port());
@@ -382,6 +414,9 @@ TEST_F(EnviarEmailTest, TheReplyToTheFinalDotDecides) {
   EXPECT_EQ(sender->GetMensagemErro().rfind(EnviarEmailDiretoCabecalho(1) + "Erro de Conexão SMTP\r\r", 0), 0u);
   EXPECT_NE(sender->GetErros().find("421 4.3.2 Service not available"), std::string::npos) << sender->GetErros();
   EXPECT_FALSE(sender->GetEmailItemList()[0]->Entrega.RecusaDefinitiva);
+  // the server takes no mail for now: said as such, and the lines without the validation header
+  EXPECT_TRUE(sender->GetEmailItemList()[0]->Entrega.ServidorIndisponivel);
+  EXPECT_EQ(sender->GetLinhasErro().rfind("Erro de Conexão SMTP\r\r", 0), 0u) << sender->GetLinhasErro();
 }
 
 // --- connection security

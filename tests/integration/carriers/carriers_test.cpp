@@ -2,6 +2,7 @@
 // tokens it keeps, and the tracking rows and dates it writes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -259,6 +260,56 @@ TEST_F(Carriers, RedeSulWithoutSuccessWritesNothing) {
   EXPECT_EQ(count("select count(*) from CONHECIMENTO_FRETE_CHEGADA"), 0);
   EXPECT_FALSE(rs->GetTracking(0, 100, "4567", kInvoiceKey, message));
   EXPECT_EQ(server.requests().size(), 1u);
+}
+
+// ---------------------------------------------------------------------------
+// Tokens of every carrier that asks for one
+
+// A carrier's token granted while an ERP screen holds its settings row is
+// kept in ORV_TOKENS_DEVIDOS at once (no wait on the screen): the next call,
+// in this process or another, goes on with it and asks for none, and once
+// the row is free the token is moved into it and nothing is owed.
+TEST_F(Carriers, ATokenGrantedWhileTheRowIsHeldIsKeptForTheNextCalls) {
+  const struct {
+    const char* className;
+    int environment;
+    const char* resource;
+    const char* codeApp;
+    const char* tokenPath;
+    const char* grant;  // the answer, "%d" the grant's number
+  } cases[] = {
+      {"CorreiosRESTV1", kCorreios, "/c/", "0075", "/c/token/v1/autentica/cartaopostagem",
+       R"({"token":"tk-%d","expiraEm":"2026-12-14T22:00:00"})"},
+      {"PatrusTransRESTV1", kPatrus, "/pt/", "SUB-KEY", "/app_services/auth.oauth2.svc/token",
+       R"({"access_token":"tk-%d","expires_in":3600,"refresh_token":"ref-%d"})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.className);
+    run("delete from INTEGRACAO_REST; delete from ORV_TOKENS_DEVIDOS");
+    int grants = 0;
+    server.answerFirst([&](const RecordedRequest& r) -> std::optional<FakeReply> {
+      if (r.path != c.tokenPath) return std::nullopt;
+      char body[200];
+      ++grants;
+      std::snprintf(body, sizeof body, c.grant, grants, grants);
+      return FakeReply(200, body);
+    });
+    settingsRow(c.environment, c.resource, c.codeApp, "tk-velho", "2026-12-14 09:00:00");
+    {
+      auto screen = env_->main().connect();
+      auto editing = screen->begin();
+      ASSERT_EQ(editing->execute("update INTEGRACAO_REST set SLEEP = 3"), 1);
+      for (int call = 0; call < 2; ++call)
+        EXPECT_EQ(carrier(c.className, c.environment)->Auth().AccessToken.Reveal(), "tk-1") << "call " << call;
+      EXPECT_EQ(grants, 1);
+      EXPECT_EQ(text("select ACCESS_TOKEN from INTEGRACAO_REST"), "tk-velho");
+      editing->commit();
+    }
+    EXPECT_EQ(carrier(c.className, c.environment)->Auth().AccessToken.Reveal(), "tk-1");
+    EXPECT_EQ(grants, 1);
+    EXPECT_EQ(text("select ACCESS_TOKEN || '|' || SLEEP from INTEGRACAO_REST"), "tk-1|3");
+    EXPECT_EQ(count("select count(*) from ORV_TOKENS_DEVIDOS"), 0);
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -76,6 +76,8 @@ const char* ScenarioName(Scenario AScenario) {
     case Scenario::OperatorAndPlatformBothChanged: return "OperatorAndPlatformBothChanged";
     case Scenario::UpgradeWithoutRecord: return "UpgradeWithoutRecord";
     case Scenario::SettingsEditedDuringPass: return "SettingsEditedDuringPass";
+    case Scenario::TokensRenewedWhileTheRowIsHeldSurviveARestart: return "TokensRenewedWhileTheRowIsHeldSurviveARestart";
+    case Scenario::TokensOwedGiveWayToTheOperatorsNewKey: return "TokensOwedGiveWayToTheOperatorsNewKey";
   }
   return "?";
 }
@@ -466,7 +468,10 @@ void PlatformContract::SetUp() {
 }
 
 bool PlatformContract::Lacks(Scenario AScenario) {
-  const auto why = adapter->NotApplicable(AScenario);
+  auto why = adapter->NotApplicable(AScenario);
+  if (!why && (AScenario == Scenario::TokensRenewedWhileTheRowIsHeldSurviveARestart ||
+               AScenario == Scenario::TokensOwedGiveWayToTheOperatorsNewKey))
+    why = adapter->RenewsNoToken();
   if (!why) return false;
   [&] { GTEST_SKIP() << GetParam().name << " - " << ScenarioName(AScenario) << ": not applicable: " << *why; }();
   return true;
@@ -1871,8 +1876,11 @@ TEST_P(PlatformContract, SettingsEditedDuringPass) {
     first += 10;
     adapter->SetOrders(orders);
     world->StampBack();
-    // no token in the row: a client that takes one asks for it first
+    // no token in the row: a client that takes one asks for it first (with
+    // a code of its own where the platform grants a code once)
     world->Run("update INTEGRACAO_REST set ACCESS_TOKEN = null" + row);
+    if (!adapter->RenewsNoToken())
+      world->Run("update INTEGRACAO_REST set CODE_APP = 'code-" + std::to_string(first) + "'" + row);
     const std::string tokenBefore =
         world->Text("select coalesce(ACCESS_TOKEN, '') from INTEGRACAO_REST" + row);
     const std::size_t before = adapter->Server().requests().size();
@@ -1900,6 +1908,108 @@ TEST_P(PlatformContract, SettingsEditedDuringPass) {
       EXPECT_NE(token, tokenBefore) << "the token granted was not written";
     }
   }
+}
+
+namespace {
+
+const std::string kContractRow = " where FILIAL = 1 and ENVIRONMENT = " + std::to_string(kPlatformContractEnvironment);
+
+// The row's tokens as "access|refresh".
+std::string RowTokens(const PlatformContractWorld& AWorld) {
+  return AWorld.Text("select coalesce(ACCESS_TOKEN, '') || '|' || coalesce(REFRESH_TOKEN, '') from INTEGRACAO_REST" +
+                     kContractRow);
+}
+
+std::string Pair(const std::pair<std::string, std::string>& ATokens) { return ATokens.first + "|" + ATokens.second; }
+
+// An ERP screen open on the settings row: its transaction holds the row
+// until it commits.
+class SettingsScreen {
+ public:
+  explicit SettingsScreen(const TestDatabase& ADb) : connection_(ADb.connect()), editing_(connection_->begin()) {
+    Edit("update INTEGRACAO_REST set SLEEP = SLEEP" + kContractRow);
+  }
+  void Edit(const std::string& ASql) { ASSERT_EQ(editing_->execute(ASql), 1) << ASql; }
+  void Commit() { editing_->commit(); }
+
+ private:
+  std::unique_ptr<fb::Connection> connection_;
+  std::unique_ptr<fb::Transaction> editing_;
+};
+
+// The row's tokens exchanged for its code once, as a new key is: the code
+// is spent from then on.
+void FirstGrant(PlatformAdapter& AAdapter, PlatformContractWorld& AWorld, std::int64_t AOrder) {
+  AWorld.Run("update INTEGRACAO_REST set ACCESS_TOKEN = null, REFRESH_TOKEN = null, EXPIRATION_ACCESS_TOKEN = null, "
+             "EXPIRATION_REFRESH_TOKEN = null" + kContractRow);
+  AAdapter.SetOrders(PlainOrders(1, AOrder));
+  AWorld.Pass();
+  ASSERT_EQ(AWorld.LinksOf(AOrder), 1) << Listed(AWorld.Rows());
+  ASSERT_EQ(RowTokens(AWorld), Pair(AAdapter.LiveTokens()));
+}
+
+}  // namespace
+
+// The platform rotates its tokens on every renewal and grants a code once.
+// While an ERP screen holds the settings row the client renews its token:
+// the pair it got is kept in the database, so a restart (a new process on
+// the same database) while the row is still held, and after, goes on with
+// the latest pair (a renewal of the revoked one would be refused, and the
+// spent code too). Once the row is free it holds the latest pair, and
+// nothing is owed any more.
+TEST_P(PlatformContract, TokensRenewedWhileTheRowIsHeldSurviveARestart) {
+  if (Lacks(Scenario::TokensRenewedWhileTheRowIsHeldSurviveARestart)) return;
+  FirstGrant(*adapter, *world, 7501);
+  {
+    SettingsScreen screen(world->Db());
+    std::int64_t order = 7502;
+    // renewed in this run; renewed again after a restart; used as it is after another
+    for (const bool expire : {true, true, false}) {
+      SCOPED_TRACE("order " + std::to_string(order));
+      if (expire) adapter->ExpireAccessToken();
+      adapter->SetOrders(PlainOrders(1, order));
+      world->Pass();
+      EXPECT_EQ(world->LinksOf(order), 1) << "the platform was not reached:\n" << Listed(world->Rows());
+      world->Restart();
+      ++order;
+    }
+    screen.Commit();
+  }
+  adapter->ExpireAccessToken();
+  adapter->SetOrders(PlainOrders(1, 7505));
+  world->Pass();
+  EXPECT_EQ(world->LinksOf(7505), 1) << Listed(world->Rows());
+  EXPECT_EQ(RowTokens(*world), Pair(adapter->LiveTokens()));
+  EXPECT_EQ(world->Count("select count(*) from ORV_TOKENS_DEVIDOS"), 0);
+}
+
+// The tokens owed to a held row give way to a key the operator fetched and
+// wrote in that row meanwhile: the operator's key is not undone, the pass
+// goes on with it, in this run and after a restart, and nothing is owed
+// any more.
+TEST_P(PlatformContract, TokensOwedGiveWayToTheOperatorsNewKey) {
+  if (Lacks(Scenario::TokensOwedGiveWayToTheOperatorsNewKey)) return;
+  FirstGrant(*adapter, *world, 7601);
+  {
+    SettingsScreen screen(world->Db());
+    adapter->ExpireAccessToken();
+    adapter->SetOrders(PlainOrders(1, 7602));
+    world->Pass();
+    ASSERT_EQ(world->LinksOf(7602), 1) << Listed(world->Rows());
+    const auto key = adapter->OperatorFetchesANewKey();
+    screen.Edit("update INTEGRACAO_REST set ACCESS_TOKEN = " + SqlText(key.first) + ", REFRESH_TOKEN = " +
+                SqlText(key.second) + kContractRow);
+    screen.Commit();
+  }
+  for (const std::int64_t order : {7603, 7604}) {
+    SCOPED_TRACE("order " + std::to_string(order));
+    adapter->SetOrders(PlainOrders(1, order));
+    world->Pass();
+    EXPECT_EQ(world->LinksOf(order), 1) << "the platform was not reached:\n" << Listed(world->Rows());
+    EXPECT_EQ(RowTokens(*world), Pair(adapter->LiveTokens())) << "the operator's key was undone";
+    world->Restart();
+  }
+  EXPECT_EQ(world->Count("select count(*) from ORV_TOKENS_DEVIDOS"), 0);
 }
 
 }  // namespace orv::test

@@ -95,6 +95,8 @@ enum class Scenario {
   UpgradeWithoutRecord,
   // the settings row
   SettingsEditedDuringPass,
+  TokensRenewedWhileTheRowIsHeldSurviveARestart,
+  TokensOwedGiveWayToTheOperatorsNewKey,
 };
 const char* ScenarioName(Scenario AScenario);
 
@@ -257,6 +259,19 @@ class PlatformAdapter {
   virtual bool IsTokenRequest(const RecordedRequest&) const { return false; }
   void RefuseTokens(bool ARefused);
   bool TokensRefused() const;
+  // A platform whose client renews its token with a refresh token: its fake
+  // grants a code once, rotates the pair on every renewal (the pair renewed
+  // is taken no more) and takes the latest pair alone. None: the client
+  // renews no token (the token scenarios say so).
+  virtual std::optional<std::string> RenewsNoToken() const { return "the client renews no token"; }
+  // The platform stops taking the access token it granted last, as when it
+  // expires: the client's next call renews it.
+  virtual void ExpireAccessToken() {}
+  // An operator fetches a new key in the platform's panel (a new code,
+  // exchanged there): the pair it grants; the earlier ones are taken no more.
+  virtual std::pair<std::string, std::string> OperatorFetchesANewKey() { return {}; }
+  // The access and refresh token the platform takes now.
+  virtual std::pair<std::string, std::string> LiveTokens() const { return {}; }
 
   // AEdit runs once, on the fake's side, while it answers the next request
   // of the client (the token request where the client asks for a token

@@ -2,6 +2,7 @@
 
 #include "codepage.h"
 #include "fixture_tables.h"
+#include "service_tables_sql.h"
 #include "tables/test_schema.h"
 
 namespace orv::test {
@@ -13,7 +14,7 @@ std::string EmailJobsSchema() {
         "CFGEMAILS", "CFGEMAILSFILIAL", "EMAILS", "EMAILS_PARA", "EMAILS_MOVIMENTO"}) {
     script += FindTableSchema(table)->ddl;
   }
-  return script + ddl::Script({ddl::kOrvRepReceber});
+  return script + ddl::Script({ddl::kOrvRepReceber}) + std::string(kServiceTablesSql);
 }
 
 std::string MailAccountRows(std::uint16_t port) {

@@ -3,7 +3,7 @@
 // and the receivables reminder read and write (PEDIDO, ORCAMENTO, CLIENTES,
 // FORNECEDOR, VENDEDOR, FILIAL, DOCUMENTOS, COND_PGTO, LIVRE, CFGEMAILS,
 // CFGEMAILSFILIAL, EMAILS, EMAILS_PARA, EMAILS_MOVIMENTO) and the app's
-// receivables view (ddl::kOrvRepReceber); one mail account for branch 2 on
+// receivables view (ddl::kOrvRepReceber) and the service's own tables; one mail account for branch 2 on
 // the loopback SMTP capture; and readers of what the capture received.
 #include <cstdint>
 #include <string>

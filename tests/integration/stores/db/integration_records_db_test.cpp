@@ -15,7 +15,9 @@
 #include "db/integration_records_db.h"
 #include "integration_test_support.h"
 #include "db/quote_saving_db.h"
+#include "db/service_tables_db.h"
 #include "platform_client_test_support.h"
+#include "sql_text.h"
 #include "test_database.h"
 #include "fb_connection.h"
 #include <filesystem>
@@ -70,6 +72,8 @@ class IntegrationRecordsDb : public test::IntegrationDbTest {
     BackgroundRunner::Instance().Drain(std::chrono::seconds(10));
     SetIntegrationRecords(nullptr);
   }
+
+  void TokensMetByAHeldRow(bool ARestarted, const std::string& AKeptWhere);
 
   test::FixedClock clock{EncodeDateTime(2024, 3, 5, 10, 0, 0)};
   test::TempDir dir;
@@ -203,8 +207,13 @@ TEST_F(IntegrationRecordsDb, AStampOfNoRowWritesNothing) {
 
 namespace {
 
-TGrantedTokens Grant(std::int32_t ACompany, std::optional<std::string> AStore = std::nullopt) {
+// A grant of the row's tokens "tok-old" (and no refresh token), unless it
+// names others it replaces.
+TGrantedTokens Grant(std::int32_t ACompany, std::optional<std::string> AStore = std::nullopt,
+                     const char* AReplaced = "tok-old", const char* AReplacedRefresh = "") {
   TGrantedTokens t;
+  t.ReplacedAccessToken = SecretText(AReplaced);
+  t.ReplacedRefreshToken = SecretText(AReplacedRefresh);
   t.Company = ACompany;
   t.Environment = 4;
   t.AccessToken = SecretText("tok-granted");
@@ -236,9 +245,21 @@ TEST_F(IntegrationRecordsDb, AGrantWritesItsTokensAndNothingElseOfTheRow) {
                  "from RDB$DATABASE"));
   EXPECT_EQ(text(kSettingsColumns), "code-op|a enviar|OP|5|391250");
 
-  EXPECT_EQ(records.SaveTokens(Grant(3, "777")), TSettingsWrite::Written);
+  EXPECT_EQ(records.SaveTokens(Grant(3, "777", "tok-granted", "ref-granted")), TSettingsWrite::Written);
   EXPECT_EQ(text(kSettingsColumns), "code-op|a enviar|OP|5|777");
   EXPECT_EQ(records.SaveTokens(Grant(9)), TSettingsWrite::Missing);
+}
+
+// A grant replaces the tokens it was granted over; a row that holds others
+// (a key the operator fetched meanwhile) keeps them, and whatever it holds.
+TEST_F(IntegrationRecordsDb, AGrantLeavesARowThatHoldsOtherTokensAsItIs) {
+  run("update INTEGRACAO_REST set ACCESS_TOKEN = 'tok-operador', REFRESH_TOKEN = 'ref-operador' where FILIAL = 3");
+  TIntegrationRecordsDb records;
+  EXPECT_EQ(records.SaveTokens(Grant(3, "777")), TSettingsWrite::Changed);
+  EXPECT_EQ(text("select ACCESS_TOKEN || '|' || REFRESH_TOKEN || '|' || STORE_ID from INTEGRACAO_REST where FILIAL = 3"),
+            "tok-operador|ref-operador|391250");
+  EXPECT_EQ(records.SaveTokens(Grant(3, "777", "tok-operador", "ref-operador")), TSettingsWrite::Written);
+  EXPECT_EQ(text("select ACCESS_TOKEN || '|' || STORE_ID from INTEGRACAO_REST where FILIAL = 3"), "tok-granted|777");
 }
 
 // The stamp replaces only what the pass read (to the second: a value another
@@ -296,10 +317,10 @@ class GrantOnceClient : public test::QuietClient {
 }  // namespace
 
 // A token granted while an ERP screen holds the settings row is not lost:
-// the client goes on with it, a LOGI row says so once, the next passes use
-// it (no new grant), and it is written, with the stamp, once the screen lets
-// go, beside the screen's own edit.
-TEST_F(IntegrationRecordsDb, TokensMetByAHeldRowAreUsedAndWrittenOnceItIsFree) {
+// the client goes on with it, a LOGI row says so once (and where it is
+// kept), the next passes use it (no new grant), and it is written, with the
+// stamp, once the screen lets go, beside the screen's own edit.
+void IntegrationRecordsDb::TokensMetByAHeldRow(bool ARestarted, const std::string& AKeptWhere) {
   RegisterPlatformClient<GrantOnceClient>("DbGrantOnceRESTV1");
   run("update INTEGRACAO_ENVIROMENT set ENVIROM_CLASS = 'DbGrantOnceRESTV1' where ENVIROM_ID = 4");
   auto screen = env_->main().connect();
@@ -308,22 +329,117 @@ TEST_F(IntegrationRecordsDb, TokensMetByAHeldRowAreUsedAndWrittenOnceItIsFree) {
 
   pass.TmrIntegrationTimer();
   pass.TmrIntegrationTimer();
+  std::vector<std::string> seen{"tok-old", "tok-new"};
+  if (ARestarted) {  // the service started again, the row still held
+    TDmdIntegrationOrvAdm restarted{nullptr, TIntegrationPassOptions{dir.path(), {}, [] { return false; }}};
+    restarted.TmrIntegrationTimer();
+    seen.push_back("tok-new");
+  }
   ASSERT_TRUE(BackgroundRunner::Instance().Drain(std::chrono::seconds(10)));
-  EXPECT_EQ(Seen(), (std::vector<std::string>{"tok-old", "tok-new"}));
+  EXPECT_EQ(Seen(), seen);
   EXPECT_EQ(text("select ACCESS_TOKEN from INTEGRACAO_REST where FILIAL = 3"), "tok-old");
   EXPECT_EQ(count("select count(*) from INTEGRACAO_REST where FILIAL = 3 and DATA_UPDATE = '01.01.2024 00:00:00'"), 1);
   EXPECT_EQ(count("select count(*) from MAGENTO_LOGS where TIPO = 'LOGI' and STATUS = 0 and CODIGO = 'INTEGRACAO_REST' "
-                  "and MENSAGEM containing 'em uso por outra transação'"),
-            1);
+                  "and MENSAGEM containing 'em uso por outra transação' and MENSAGEM containing " +
+                  SqlQuoted(AKeptWhere)),
+            1)
+      << text("select list(MENSAGEM, '\n') from MAGENTO_LOGS");
   std::string day;
   for (const auto& f : std::filesystem::directory_iterator(dir.path())) day += test::ReadAll(f.path());
-  EXPECT_NE(day.find("INTEGRACAO_REST 4 held by another transaction"), std::string::npos) << day;
+  EXPECT_NE(day.find("INTEGRACAO_REST (FILIAL 3, ENVIRONMENT 4) held by another transaction"), std::string::npos)
+      << day;
 
   editing->commit();
   pass.TmrIntegrationTimer();
   EXPECT_EQ(Seen().back(), "tok-new");
   EXPECT_EQ(text("select CODE_APP || '|' || ACCESS_TOKEN from INTEGRACAO_REST where FILIAL = 3"), "da tela|tok-new");
   EXPECT_EQ(count("select count(*) from INTEGRACAO_REST where FILIAL = 3 and DATA_UPDATE = '05.03.2024 10:00:00'"), 1);
+}
+
+// ... also after a restart while the row is held: they are kept in
+// ORV_TOKENS_DEVIDOS, emptied once they are in the row.
+TEST_F(IntegrationRecordsDb, TokensMetByAHeldRowAreUsedAndWrittenOnceItIsFree) {
+  TokensMetByAHeldRow(true, "guardados em ORV_TOKENS_DEVIDOS");
+  EXPECT_EQ(count("select count(*) from ORV_TOKENS_DEVIDOS"), 0);
+}
+
+// A database made before ORV_TOKENS_DEVIDOS (the statement not yet run after
+// an upgrade): the tokens are kept in memory, as they were, and the one row
+// that says so names the statement that makes the table.
+class IntegrationRecordsDbBeforeTokensOwed : public IntegrationRecordsDb {
+ protected:
+  static void SetUpTestSuite() { StartDatabase("drop table ORV_TOKENS_DEVIDOS;\n"); }
+};
+
+TEST_F(IntegrationRecordsDbBeforeTokensOwed, TokensMetByAHeldRowAreKeptInMemoryAndTheTableNamed) {
+  TokensMetByAHeldRow(false, "create table ORV_TOKENS_DEVIDOS");
+  // and the start names it with its statement
+  std::string start;
+  for (const std::string& line : ServiceTablesStartLines("service_tables.sql")) start += line + "\n";
+  EXPECT_NE(start.find("Falta no banco de dados a tabela ORV_TOKENS_DEVIDOS"), std::string::npos) << start;
+  EXPECT_NE(start.find("  create table ORV_TOKENS_DEVIDOS ("), std::string::npos) << start;
+}
+
+namespace {
+
+TGrantedTokens Owed(const char* AAccess) {
+  TGrantedTokens t = Grant(3);
+  t.AccessToken = SecretText(AAccess);
+  t.RefreshToken = SecretText(std::string("ref-") + AAccess);
+  return t;
+}
+
+}  // namespace
+
+// Tokens owed to a held row, kept in ORV_TOKENS_DEVIDOS: the latest kept,
+// one entry a row, used while the row is held; moved into the row once it
+// is free, unless the row holds other tokens than those they replaced by
+// then (the operator's new key, which stands); either way the entry goes
+// with the transaction that moves or gives it up. A grant written to the
+// row ends what was owed to it.
+TEST_F(IntegrationRecordsDb, TokensOwedMoveIntoTheRowOnceFreeUnlessItHoldsANewKey) {
+  struct Case {
+    const char* screen;  // what the screen holding the row commits
+    TTokensOwed::TState state;
+    const char* row;  // the row's tokens then
+  } cases[] = {
+      {"update INTEGRACAO_REST set SLEEP = 9 where FILIAL = 3", TTokensOwed::Moved, "tok-2|ref-tok-2"},
+      {"update INTEGRACAO_REST set ACCESS_TOKEN = 'tok-operador', REFRESH_TOKEN = 'ref-operador' where FILIAL = 3",
+       TTokensOwed::Superseded, "tok-operador|ref-operador"},
+      {"update INTEGRACAO_REST set ACCESS_TOKEN = null, REFRESH_TOKEN = null where FILIAL = 3",
+       TTokensOwed::Superseded, "|"},
+  };
+  const char* const rowTokens =
+      "select coalesce(ACCESS_TOKEN, '') || '|' || coalesce(REFRESH_TOKEN, '') from INTEGRACAO_REST where FILIAL = 3";
+  TIntegrationRecordsDb records;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.screen);
+    run("update INTEGRACAO_REST set ACCESS_TOKEN = 'tok-old', REFRESH_TOKEN = null where FILIAL = 3");
+    auto screen = env_->main().connect();
+    auto editing = screen->begin();
+    fb::Statement(*editing, c.screen).execute();
+    EXPECT_EQ(records.SaveTokens(Owed("tok-1")), TSettingsWrite::Held);
+    ASSERT_TRUE(records.KeepTokensOwed(Owed("tok-1")));
+    ASSERT_TRUE(records.KeepTokensOwed(Owed("tok-2")));
+    EXPECT_EQ(count("select count(*) from ORV_TOKENS_DEVIDOS"), 1);
+    TTokensOwed owed = records.MoveTokensOwed(3, 4);
+    EXPECT_EQ(owed.State, TTokensOwed::Held);
+    ASSERT_TRUE(owed.Tokens);
+    EXPECT_EQ(owed.Tokens->AccessToken.Reveal() + "|" + owed.Tokens->RefreshToken.Reveal(), "tok-2|ref-tok-2");
+    EXPECT_EQ(text(rowTokens), "tok-old|");
+
+    editing->commit();
+    owed = records.MoveTokensOwed(3, 4);
+    EXPECT_EQ(owed.State, c.state);
+    EXPECT_EQ(owed.Tokens.has_value(), c.state == TTokensOwed::Moved);
+    EXPECT_EQ(text(rowTokens), c.row);
+    EXPECT_EQ(count("select count(*) from ORV_TOKENS_DEVIDOS"), 0);
+    EXPECT_EQ(records.MoveTokensOwed(3, 4).State, TTokensOwed::None);
+  }
+  run("update INTEGRACAO_REST set ACCESS_TOKEN = 'tok-old', REFRESH_TOKEN = null where FILIAL = 3");
+  ASSERT_TRUE(records.KeepTokensOwed(Owed("tok-1")));
+  EXPECT_EQ(records.SaveTokens(Owed("tok-3")), TSettingsWrite::Written);
+  EXPECT_EQ(count("select count(*) from ORV_TOKENS_DEVIDOS"), 0);
 }
 
 TEST_F(IntegrationRecordsDb, QuoteSavingWritesTheLinkAndThePaymentLineOnce) {

@@ -10,6 +10,8 @@
 // store's "auth" does: 401 with its reason in "causes".
 #include <cstdio>
 #include <map>
+#include <set>
+#include <utility>
 
 #include "base/dmd_integration_orvadm.h"
 #include "format_settings.h"
@@ -76,6 +78,20 @@ class TrayContract : public PlatformAdapter {
     return std::nullopt;
   }
 
+  std::optional<std::string> RenewsNoToken() const override { return std::nullopt; }
+  void ExpireAccessToken() override {
+    std::lock_guard lock(mutex_);
+    accessExpired_ = true;
+  }
+  std::pair<std::string, std::string> OperatorFetchesANewKey() override {
+    std::lock_guard lock(mutex_);
+    return Grant();
+  }
+  std::pair<std::string, std::string> LiveTokens() const override {
+    std::lock_guard lock(mutex_);
+    return live_;
+  }
+
   int PageSize() const override { return 4; }
   void SetOrders(std::vector<Order> AOrders) override {
     std::lock_guard lock(mutex_);
@@ -89,15 +105,8 @@ class TrayContract : public PlatformAdapter {
  private:
   std::optional<FakeReply> Answer(const RecordedRequest& r) {
     const std::string path = r.path.substr(std::string("/web_api").size());
-    if (path == "/auth") {
-      if (TokensRefused())
-        return FakeReply(401, R"({"message":"Unauthorized","causes":["Consumer key ou code invalido"],"code":401})");
-      return FakeReply(r.method == "POST" ? 201 : 200,
-                       R"({"code":200,"access_token":"AT-novo","refresh_token":"RT-novo",)"
-                       R"("date_expiration_access_token":"2030-01-01 00:00:00",)"
-                       R"("date_expiration_refresh_token":"2030-02-01 00:00:00"})");
-    }
-    if (QueryValue(r, "access_token").empty())
+    if (path == "/auth") return Auth(r);
+    if (!TakesAccessToken(QueryValue(r, "access_token")))
       return FakeReply(401, R"({"message":"Unauthorized","causes":["Invalid access token"],"code":401})");
     if (r.method == "GET" && path == "/orders/statuses")
       return FakeReply(200, R"({"paging":{"total":3,"page":1,"offset":0,"limit":50,"maxLimit":50},)"
@@ -123,6 +132,41 @@ class TrayContract : public PlatformAdapter {
       return reply;
     }
     return std::nullopt;
+  }
+
+  // The store's "auth": POST with consumer_key, consumer_secret and code
+  // grants a pair for a code once; GET with refresh_token renews the live
+  // pair, the one renewed taken no more. One pair is live at a time.
+  FakeReply Auth(const RecordedRequest& r) {
+    if (TokensRefused())
+      return FakeReply(401, R"({"message":"Unauthorized","causes":["Consumer key ou code invalido"],"code":401})");
+    std::lock_guard lock(mutex_);
+    if (r.method == "POST") {
+      RecordedRequest form = r;
+      form.query = r.body;
+      const std::string code = QueryValue(form, "code");
+      if (code.empty() || codesSpent_.count(code))
+        return FakeReply(401, R"({"message":"Unauthorized","causes":["Code expirado ou ja utilizado"],"code":401})");
+      codesSpent_.insert(code);
+    } else if (QueryValue(r, "refresh_token") != live_.second) {
+      return FakeReply(401, R"({"message":"Unauthorized","causes":["Refresh token invalido"],"code":401})");
+    }
+    const auto [access, refresh] = Grant();
+    return FakeReply(r.method == "POST" ? 201 : 200,
+                     R"({"code":200,"access_token":")" + access + R"(","refresh_token":")" + refresh + R"(",)"
+                     R"("date_expiration_access_token":"2030-01-01 00:00:00",)"
+                     R"("date_expiration_refresh_token":"2030-02-01 00:00:00"})");
+  }
+  // A new live pair (the lock held).
+  std::pair<std::string, std::string> Grant() {
+    ++grants_;
+    live_ = {"AT-" + std::to_string(grants_), "RT-" + std::to_string(grants_)};
+    accessExpired_ = false;
+    return live_;
+  }
+  bool TakesAccessToken(const std::string& AToken) const {
+    std::lock_guard lock(mutex_);
+    return !accessExpired_ && AToken == live_.first;
   }
 
   // A page of the orders in the status asked for, in order; the store holds
@@ -215,6 +259,11 @@ class TrayContract : public PlatformAdapter {
   }
 
   std::map<std::int64_t, std::string> status_;
+  // the pair of the settings row is the live one at first
+  std::pair<std::string, std::string> live_{"AT-contrato", "RT-contrato"};
+  bool accessExpired_ = false;
+  int grants_ = 0;
+  std::set<std::string> codesSpent_;
 };
 
 }  // namespace

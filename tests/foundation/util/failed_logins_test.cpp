@@ -1,0 +1,89 @@
+#include "failed_logins.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace orv {
+namespace {
+
+constexpr TFailedLogins::Millis kStart = 5'000'000;
+
+// Attempts of `key` at `now`: those not waiting are checked, and fail.
+int CheckedOf(TFailedLogins& logins, const std::string& key, TFailedLogins::Millis now, int attempts) {
+  int checked = 0;
+  for (int i = 0; i < attempts; ++i) {
+    if (logins.Waiting(key, now)) continue;
+    ++checked;
+    logins.Failed(key, now);
+  }
+  return checked;
+}
+
+TEST(FailedLogins, FailedLoginsAreSlowed) {
+  auto logins = std::make_unique<TFailedLogins>();
+  // ten seconds of a hundred wrong tries a second: one is checked a second
+  int checked = 0;
+  for (int ms = 0; ms < 10'000; ms += 10) checked += CheckedOf(*logins, "u:ana", kStart + ms, 1);
+  EXPECT_EQ(checked, 10);
+  // another name and another address never waited
+  EXPECT_FALSE(logins->Waiting("u:bia", kStart + 9'999));
+  EXPECT_FALSE(logins->Waiting("a:10.0.0.2", kStart + 9'999));
+  // the right password is taken once the wait is over, not before
+  EXPECT_TRUE(logins->Waiting("u:ana", kStart + 9'999));
+  EXPECT_FALSE(logins->Waiting("u:ana", kStart + 10'000));
+}
+
+TEST(FailedLogins, FailuresAtOnceAddUpToABoundedWait) {
+  auto logins = std::make_unique<TFailedLogins>();
+  // five tries that passed at the same moment wait five seconds together
+  for (int i = 0; i < 5; ++i) logins->Failed("u:ana", kStart);
+  EXPECT_TRUE(logins->Waiting("u:ana", kStart + 4'999));
+  EXPECT_FALSE(logins->Waiting("u:ana", kStart + 5'000));
+  // a hundred: never more than the longest wait
+  for (int i = 0; i < 100; ++i) logins->Failed("u:bia", kStart);
+  EXPECT_TRUE(logins->Waiting("u:bia", kStart + TFailedLogins::kMostWait - 1));
+  EXPECT_FALSE(logins->Waiting("u:bia", kStart + TFailedLogins::kMostWait));
+}
+
+TEST(FailedLogins, AnAllowanceLetsAFewFailuresPassAtOnce) {
+  auto logins = std::make_unique<TFailedLogins>();
+  // a quarter of a second each, two seconds allowed ahead: eight pass at once, then four a second
+  int passed = 0;
+  for (int i = 0; i < 20; ++i) {
+    if (logins->Waiting("a:10.0.0.1", kStart, 2'000)) continue;
+    ++passed;
+    logins->Failed("a:10.0.0.1", kStart, 250);
+  }
+  EXPECT_EQ(passed, 9);
+  EXPECT_TRUE(logins->Waiting("a:10.0.0.1", kStart + 249, 2'000));
+  EXPECT_FALSE(logins->Waiting("a:10.0.0.1", kStart + 250, 2'000));
+}
+
+TEST(FailedLogins, ManyKeysAtOnceKeepTheNewest) {
+  auto logins = std::make_unique<TFailedLogins>();
+  // far more keys than places: each still waits right after its failure
+  for (int i = 0; i < 20'000; ++i) {
+    const std::string key = "a:10.0." + std::to_string(i / 256) + "." + std::to_string(i % 256);
+    logins->Failed(key, kStart + i);
+    ASSERT_TRUE(logins->Waiting(key, kStart + i)) << key;
+  }
+}
+
+TEST(FailedLogins, ATableInSharedMemoryIsOneForEveryUser) {
+  std::vector<std::uint64_t> memory(TFailedLogins::SharedSize() / sizeof(std::uint64_t) + 1, 0xffu);
+  auto parent = std::make_unique<TFailedLogins>();
+  auto child = std::make_unique<TFailedLogins>();
+  parent->UseShared(memory.data(), true);
+  child->UseShared(memory.data(), false);
+  parent->Failed("u:ana", kStart);
+  EXPECT_TRUE(child->Waiting("u:ana", kStart + 1));
+  EXPECT_FALSE(child->Waiting("u:bia", kStart + 1));
+  child->UseShared(nullptr, false);  // its own table again
+  EXPECT_FALSE(child->Waiting("u:ana", kStart + 1));
+}
+
+}  // namespace
+}  // namespace orv

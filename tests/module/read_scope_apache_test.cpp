@@ -1,0 +1,200 @@
+// Reads of one order by its number act for their caller in a real Apache:
+// another rep's order reads as one that does not exist, on every such method;
+// and the store customers' list needs its right and stops at its bound.
+#include <gtest/gtest.h>
+
+#include <boost/json/parse.hpp>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "apache_server.h"
+#include "customer_fixtures.h"
+#include "fixture_tables.h"
+#include "lib_hash.h"
+#include "login_fixtures.h"
+#include "module_apache.h"
+#include "remote_value.h"
+#include "shipping_fixtures.h"
+#include "tables/test_schema.h"
+#include "test_database.h"
+
+namespace orv::test {
+namespace {
+
+std::string As(const std::string& user, const std::string& password) {
+  return "Authorization: Basic " + remote::Base64Encode(user + ":" + TOrvLibHash::Sha256Hex(password));
+}
+
+std::string Generated(std::initializer_list<const char*> tables) {
+  std::string out;
+  for (const char* t : tables) out += FindTableSchema(t)->ddl;
+  return out;
+}
+
+// Beside ANA (user 15, salesman 7, branches 1 to 3): BIA (20, salesman 8,
+// branch 1) and CAIO (21, salesman 9, sees the others', branch 1), both with
+// the order and shipping rights; ANA is given the shipping right too.
+// Orders: 300 of ANA's salesman and 301 of BIA's on branch 1, 302 of CAIO's
+// salesman on branch 2; each with a header, a line, a receivable, a shipping
+// item with its sizes and a shipping log row.
+const char* const kRows = R"(
+insert into VENDEDOR (CODIGO, NOME) values (8, 'BETO');
+insert into VENDEDOR (CODIGO, NOME) values (9, 'CAIO');
+insert into USUARIOS (CODIGO, NOME, USUARIO, SENHA, ORVREP, BLOQUEADO, VENDEDOR)
+  values (20, 'BIA', 'BIA', 'bia', 1, 'N', 8);
+insert into USUARIOS (CODIGO, NOME, USUARIO, SENHA, ORVREP, BLOQUEADO, VENDEDOR, VISUALIZAR_OUTROS)
+  values (21, 'CAIO', 'CAIO', 'caio', 1, 'N', 9, 'S');
+insert into USUARIO_FILIAL (CODIGO_USUARIO, CODIGO_FILIAL) values (20, 1);
+insert into USUARIO_FILIAL (CODIGO_USUARIO, CODIGO_FILIAL) values (21, 1);
+insert into USU_CORP (CODIGO, USUARIO, HABILITA) values ('15-300904', 15, 'Sim');
+insert into USU_CORP (CODIGO, USUARIO, HABILITA) values ('20-700010', 20, 'Sim');
+insert into USU_CORP (CODIGO, USUARIO, HABILITA) values ('20-300904', 20, 'Sim');
+insert into USU_CORP (CODIGO, USUARIO, HABILITA) values ('21-700010', 21, 'Sim');
+insert into USU_CORP (CODIGO, USUARIO, HABILITA) values ('21-300904', 21, 'Sim');
+set term ^;
+execute block as
+declare variable N integer;
+declare variable B integer;
+declare variable V integer;
+begin
+  for select 300, 1, 7 from RDB$DATABASE union all select 301, 1, 8 from RDB$DATABASE
+      union all select 302, 2, 9 from RDB$DATABASE into :N, :B, :V do
+  begin
+    insert into PEDIDO (CODIGO, FILIAL, VENDEDOR, CLASSIFICACAO) values (:N, :B, :V, 'PV');
+    insert into FX_PEDIDOS (CODIGO_PEDIDO, CODIGO_FILIAL, CODIGO_VENDEDOR, NOME_PESSOA, TOTAL_PEDIDO)
+      values (:N, :B, :V, 'CLIENTE ' || :N, 100);
+    insert into FX_PEDIDO_EXPEDICAO_STATUS values (:N, 3, 'AUTORIZADO', 1);
+    insert into PED_CORP (CODIGO, PEDIDO, PRODUTO, DESCRICAO, PD, QTDE, VALOR, TOTAL_PRODUTO)
+      values ('P' || :N || '-1', :N, 'CAMISA', 'CAMISA', 'P', 2, 50, 100);
+    insert into RECEBER (LANC, NUM_PE, NORDEM, TIPO, DOC, VENC, VALOR, SITUACAO)
+      values (:N, :N, '1', 'BOL', :N || '/1', '30.04.2025', 100, 'AB');
+    insert into FX_PEDIDO_EXPEDICAO_ITENS (CODIGO_PEDIDO, SEQUENCIA_ITEM, ITEM_ID, CODIGO_ITEM, QTDE_PEDIDO,
+        QTDE_EXPEDICAO, QTDE_CANCELADA, QTDE_SALDO, ESTOQUE_GRADE, ESTOQUE_DISPONIVEL)
+      values (:N, 1, 'P' || :N || '-1', 'CAMISA', 2, 0, 0, 2, 'S', 'S');
+    insert into FX_EXPEDICAO_ITENS_GRADE values ('P' || :N || '-1', :N, 'P', 2, 0, 0, 2, 4, 0, 1);
+    insert into EXPEDICAO_LOG (EXPEDICAO_LOG_ID, EXPEDICAO_ID, CODIGO_PEDIDO, CODIGO_PRODUTO, CODIGO_BARRAS,
+        CODIGO_USUARIO, DATA_REGISTRO)
+      values (:N, 'P' || :N || '-1', :N, 'CAMISA', '789', 15, '01.03.2025 10:00');
+  end
+end^
+set term ;^
+)";
+
+struct OrdersDatabase {
+  static std::string Script() {
+    return ShippingFixtureScript() + LoginFixtureScript({"USUARIOS", "LIVRE"}) + Generated({"RECEBER", "COLECOES"}) +
+           ddl::Script({ddl::kProdutoMiniatura}) + LoginFixtureRows() + kRows;
+  }
+};
+
+// The store customers of V_PEDIDOS_INTEGRACAO: more than the bound, each with
+// a last order since 2025; CARLA (17) is given the list's right.
+struct CustomersDatabase {
+  static std::string Script() {
+    return CustomerFixtureScript() +
+           LoginFixtureScript({"CEP", "PAISES", "FILIAL", "USUARIOS", "VENDEDOR", "LIVRE"}) + LoginFixtureRows() +
+           R"(
+insert into USU_CORP (CODIGO, USUARIO, HABILITA) values ('17-700020', 17, 'Sim');
+set term ^;
+execute block as
+declare variable N integer = 1;
+begin
+  while (N <= 520) do
+  begin
+    insert into FX_PEDIDOS_INTEGRACAO (CODIGO_CLIENTE, INTEGRACAO, NOME_CLIENTE, EMAIL, FONE, DATA_ULTIMO_PEDIDO)
+      values (:N, 1, 'CLIENTE ' || :N, 'c' || :N || '@loja.com.br', '3025-' || :N,
+        cast('01.01.2025' as date) + :N);
+    N = N + 1;
+  end
+end^
+set term ;^
+)";
+  }
+};
+
+template <class Fixture>
+class ScopeApacheTest : public ModuleDatabaseTest<Fixture> {
+ protected:
+  HttpReply Get(const std::string& path, const std::string& who) {
+    return HttpRequest(this->apache_->Port(), path, "GET", {}, {who});
+  }
+};
+
+using OrderScopeApacheTest = ScopeApacheTest<OrdersDatabase>;
+using CustomersScopeApacheTest = ScopeApacheTest<CustomersDatabase>;
+
+// Every text of `from` in `text` made `to`.
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+TEST_F(OrderScopeApacheTest, AnotherRepsOrderIsNotRead) {
+  // Each read by number of the module, for an order `id` (its shipping item
+  // named after `item`).
+  const std::function<std::string(const std::string&, const std::string&)> reads[] = {
+      [](auto id, auto) { return "SaleOrder/" + id; },
+      [](auto id, auto) { return "Items/" + id + "/1"; },
+      [](auto id, auto) { return "Payments/" + id; },
+      [](auto id, auto) { return "ShipmentStatus/" + id; },
+      [](auto id, auto) { return "Shipment/" + id; },
+      [](auto id, auto) { return "ShipmentResume/" + id; },
+      [](auto id, auto) { return "ShipmentItems/" + id + "/1"; },
+      [](auto id, auto) { return "ShipmentLog/" + id + "/1"; },
+      [](auto id, auto item) { return "ShipmentItemDetail/" + id + "/P" + item + "-1"; },
+  };
+  const struct {
+    const char* who;
+    std::string credentials;
+    bool reads300, reads301, reads302;
+  } callers[] = {
+      {"ANA, salesman 7", As("ANA", "SEGREDO"), true, false, false},
+      {"BIA, salesman 8", As("BIA", "BIA"), false, true, false},
+      // sees every salesman's orders, on his one branch, as the lists show them
+      {"CAIO, sees the others'", As("CAIO", "CAIO"), true, true, false},
+  };
+  for (const auto& caller : callers) {
+    for (const auto& read : reads) {
+      for (const auto& [order, found] : {std::pair{std::string("300"), caller.reads300},
+                                         std::pair{std::string("301"), caller.reads301},
+                                         std::pair{std::string("302"), caller.reads302}}) {
+        const std::string path = "/orv/api/smAdmSalesOrders/" + read(order, order);
+        SCOPED_TRACE(std::string(caller.who) + " " + path);
+        const HttpReply r = Get(path, caller.credentials);
+        ASSERT_EQ(r.status, 200) << r.body;
+        // the answer for an order that does not exist, its number made this one's
+        const HttpReply none = Get("/orv/api/smAdmSalesOrders/" + read("9999", order), caller.credentials);
+        ASSERT_EQ(none.status, 200) << none.body;
+        const std::string notFound = Replaced(none.body, "9999", order);
+        if (found) {
+          EXPECT_NE(r.body, notFound);
+        } else {
+          EXPECT_EQ(r.body, notFound);
+        }
+      }
+    }
+  }
+}
+
+TEST_F(CustomersScopeApacheTest, LastWishNeedsItsRight) {
+  const std::string path = "/orv/api/smAdmCustomers/LastWish/2025-01-01";
+  // ANA holds the order rights, not this one; DIEGO none at all
+  for (const auto& who : {As("ANA", "SEGREDO"), As("DIEGO", "DIEGO")}) {
+    const HttpReply refused = Get(path, who);
+    EXPECT_EQ(refused.status, 401);
+    EXPECT_EQ(refused.body, "Acesso Restrito. Permissão: 700020");
+  }
+  const HttpReply r = Get(path, As("CARLA", "CARLA"));
+  ASSERT_EQ(r.status, 200) << r.body;
+  const auto customers = boost::json::parse(r.body).at("result").as_array().at(0).as_array();
+  // the newest 500 of the 520
+  ASSERT_EQ(customers.size(), 500u);
+  EXPECT_EQ(customers.front().at("nome"), "CLIENTE 520");
+  EXPECT_EQ(customers.back().at("nome"), "CLIENTE 21");
+}
+
+}  // namespace
+}  // namespace orv::test
