@@ -2,8 +2,11 @@
 
 #include <stdexcept>
 
+#include "app_paths.h"
 #include "dmd_conexao.h"
 #include "event_loop.h"
+#include "log_file.h"
+#include "srv_container.h"
 
 namespace orv {
 namespace {
@@ -11,27 +14,43 @@ namespace {
 constexpr std::int32_t kPromotionUpdate = 100;
 std::unique_ptr<TDtmOrvaneADM> g_instance;
 
+// The job's failure where the operator looks; a log that cannot be written stops nothing.
+void LogFailure(std::int32_t ACompanyID, const std::string& AWhat, const std::string& ACause) {
+  try {
+    remote::AppendLogLine(AppFolder() + std::string(kLogOrvAdm),
+                          "Atualização diária dos preços promocionais (filial " + std::to_string(ACompanyID) +
+                              "): " + AWhat + ": " + ACause);
+  } catch (...) {
+  }
+}
+
 }  // namespace
 
 std::int32_t TOrvQryManagedDates::GetCODIGO() const { return Fields(0).AsInteger(); }
 TDateTime TOrvQryManagedDates::GetDATA() const { return Fields(1).IsNull() ? TDateTime(0) : Fields(1).AsDateTime(); }
+TDateTime TOrvQryManagedDates::GetHOJE() const { return Fields(2).AsDateTime(); }
 
 void TOrvQryManagedDates::BuildSQL() {
-  SQL() = {"select A.CODIGO, A.DATA", "from ATUALIZA A", "where A.CODIGO = " + SqlInteger(FCODIGO),
-           "order by A.CODIGO"};
+  // the dates are the database's: today by its clock, in the same statement
+  SQL() = {"select A.CODIGO, A.DATA, cast('TODAY' as date) as HOJE", "from RDB$DATABASE",
+           "left join ATUALIZA A on (A.CODIGO = " + SqlInteger(FCODIGO) + ")"};
 }
 
 void TOrvDAOAdmDailyUpdates::DailyUpdates(std::int32_t ACompanyID) {
   auto qry = TOrvDBQueryBase::Create<TOrvQryManagedDates>(Connection());
   qry->SetCODIGO(kPromotionUpdate);
-  TDateTime last = 0;
-  if (qry->Open()) {
-    last = qry->GetDATA();
-  } else if (!qry->MessageResult().empty()) {
-    throw std::runtime_error(qry->FailureText());
+  if (!qry->Open()) {
+    const std::string cause = qry->MessageResult().empty() ? "sem resposta do banco" : qry->FailureText();
+    LogFailure(ACompanyID, "a data da última atualização (ATUALIZA " + std::to_string(kPromotionUpdate) +
+                               ") não foi lida", cause);
+    throw std::runtime_error(cause);
   }
+  const TDateTime last = qry->GetDATA(), today = qry->GetHOJE();
   qry.reset();
-  if (Date() > last) ExecSQL("execute procedure P_ATUALIZA_PRODUTO_PROMOCAO(" + std::to_string(ACompanyID) + ");");
+  if (today <= last) return;
+  const std::string procedure = "P_ATUALIZA_PRODUTO_PROMOCAO(" + std::to_string(ACompanyID) + ")";
+  ExecSQL("execute procedure " + procedure + ";");
+  if (!MessageResult().empty()) LogFailure(ACompanyID, procedure + " falhou", MessageResult());
 }
 
 void TDtmOrvaneADM::InitInstance(EventLoop& loop) { g_instance = std::make_unique<TDtmOrvaneADM>(loop); }

@@ -17,13 +17,15 @@ namespace orv {
 class EventLoop;
 class TTimer;
 
-// The date of one ATUALIZA row.
+// The date of one ATUALIZA row (null without the row) and the database's
+// today, in one row.
 class TOrvQryManagedDates : public TOrvDBQueryBase {
  public:
   using TOrvDBQueryBase::TOrvDBQueryBase;
   void SetCODIGO(std::int32_t Value) { FCODIGO = Value; }
   std::int32_t GetCODIGO() const;
   TDateTime GetDATA() const;
+  TDateTime GetHOJE() const;
 
  protected:
   void BuildSQL() override;
@@ -34,9 +36,11 @@ class TOrvQryManagedDates : public TOrvDBQueryBase {
 
 class TOrvDAOAdmDailyUpdates : public TOrvDAOBase {
  public:
-  // Runs the procedure for the branch when row 100's date is before today (a
-  // missing row or date counts as before). The procedure's own failure stays
-  // in MessageResult; a failing read of the date throws.
+  // Runs the procedure for the branch when row 100's date is before the
+  // database's today (a missing row or date counts as before). A failure of
+  // the read or of the procedure is named, with the job and its cause, in
+  // LogOrvAdm.txt; the procedure's also stays in MessageResult, and a
+  // failing read throws.
   void DailyUpdates(std::int32_t ACompanyID);
 };
 

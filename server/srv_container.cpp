@@ -6,9 +6,11 @@
 #include "fb_unavailable.h"
 #include "ini_file.h"
 #include "http_transport.h"
+#include "integration_service.h"
 #include "connection_auth.h"
 #include "srv_json_ecommerce.h"
 #include "srv_orvrep_login.h"
+#include "srv_orvrep_sync.h"
 #include "tables/register_tables.h"
 #include "tcp_transport.h"
 #include "warning_log.h"
@@ -33,6 +35,7 @@ TSrvContainerOptions ReadContainerOptions(const std::string& iniPath) {
   if (const auto text = ini.Read("DataSnap", "MaxSessoes")) {
     if (const auto n = ParseIniInteger(*text); n && *n > 0) o.maxSessions = static_cast<std::size_t>(*n);
   }
+  o.syncOverlap = ReadLongestTransaction(iniPath, nullptr);  // a refusal is named by the integration's start
   return o;
 }
 
@@ -45,6 +48,7 @@ TSrvContainer::TSrvContainer(const TCfgArqIni& cfg, std::string pathApp, TSrvCon
       FTcpPort(cfg.BancoDados.Porta),
       FUsuarioJson(cfg.HttpJson.Usuario),
       DSServer(ServerSettingsOf(options)) {
+  if (options.syncOverlap) SetSyncOverlap(*options.syncOverlap);
   DSServer.SetErrorSink([this](std::string_view message) { DSServerError(message); });
   // the database out of reach: the caller is told so, the log gets Firebird's text
   DSServer.SetFailureText(fb::UnavailableText);

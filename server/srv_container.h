@@ -12,10 +12,13 @@
 // (remote::ErrorLog).
 //
 // Optional settings, read from the configuration file and never written:
-// [DataSnap] "MaxSessoes" (live sessions at most; default 1000).
+// [DataSnap] "MaxSessoes" (live sessions at most; default 1000); [Integracao]
+// "TransacaoMaisLonga", read as the store passes read it (the app's
+// incremental reads reach back by it).
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,6 +43,9 @@ struct TSrvContainerOptions {
   std::string address = "0.0.0.0";  // where both transports listen
   unsigned threads = 8;             // of each transport: calls served at once
   std::size_t maxSessions = 1000;
+  // how far back the app's incremental reads reach ([Integracao]
+  // TransacaoMaisLonga); unset leaves SyncOverlap as it is
+  std::optional<std::chrono::minutes> syncOverlap;
   std::chrono::milliseconds sessionTimeout{2'400'000};
   std::chrono::milliseconds sweepInterval{60'000};
   remote::SteadyClock clock;  // tests

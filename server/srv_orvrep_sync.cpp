@@ -1,10 +1,16 @@
 #include "srv_orvrep_sync.h"
 
+#include <atomic>
+#include <cmath>
+#include <optional>
 #include <stdexcept>
 
+#include "base/changed_products_pass.h"
+#include "base/factory_integration_base.h"
 #include "cmm_funcoes.h"
 #include "sql_text.h"
 #include "text_utils.h"
+#include "warning_log.h"
 
 namespace orv {
 namespace {
@@ -16,7 +22,67 @@ std::string UpperTrim(const std::string& value) { return AsciiUpperCase(std::str
 // Two digits of a size position.
 std::string Pos2(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 
+std::atomic<long> g_syncOverlap{TOrvFactoryIntegrationBase::kDefaultChangeOverlap.count()};
+std::atomic<bool> g_horizonNoteWritten{false};
+std::atomic<double> g_horizonPruned{0};  // the moment the old moments were last cleared, by the database's clock
+
+// To the whole second below: a literal holds seconds only.
+TDateTime WholeSecond(TDateTime value) { return std::floor(value * 86400.0 + 1e-6) / 86400.0; }
+
+// Stamps up to the end of the database's today.
+constexpr std::string_view kBeforeDbTomorrow = " < cast('TOMORROW' as date)";
+
 }  // namespace
+
+void SetSyncOverlap(std::chrono::minutes AOverlap) { g_syncOverlap = AOverlap.count(); }
+std::chrono::minutes SyncOverlap() { return std::chrono::minutes(g_syncOverlap.load()); }
+
+// ---------------------------------------------------------------- incremental reads
+
+std::string TOrvSrvDbaOrvRepSync::ChangedSince(TDateTime ADataUpdate) {
+  return SqlMdyDateTime(WholeSecond(SelectionStart(ADataUpdate)));
+}
+
+TDateTime TOrvSrvDbaOrvRepSync::SelectionStart(TDateTime ASince) {
+  const TDateTime overlapped = ReachedBack(ASince, SyncOverlap());
+  std::optional<TChangeHorizon> horizon;
+  Read(kChangeHorizonSelect, [&horizon](fb::ResultSet& r) {
+    if (!r.next()) return;
+    horizon = ChangeHorizonOf(r.getDateTime(0), r.isNull(1) ? std::nullopt : std::optional<TDateTime>(r.getDateTime(1)),
+                              r.getString(2), r.isNull(3) ? std::string() : r.getString(3), r.getString(4));
+  });
+  if (!horizon || !horizon->SeesEveryTransaction) return overlapped;
+  const TDateTime moment = WholeSecond(horizon->DatabaseNow);
+  try {
+    // a write another session makes at once (the same second, the same rows) is left to it
+    Execute("update or insert into ORV_SINCRONIA_HORIZONTE (MOMENTO, DESDE) values (" + SqlDottedDateTime(moment) +
+            ", " + SqlDottedDateTime(EarliestUncommittedStamp(horizon)) + ") matching (MOMENTO)");
+    // cleared once an hour a process: a commit less for each read
+    if (double pruned = g_horizonPruned; moment - pruned >= 1.0 / 24 &&
+                                         g_horizonPruned.compare_exchange_strong(pruned, moment)) {
+      Execute("delete from ORV_SINCRONIA_HORIZONTE where MOMENTO < " +
+              SqlDottedDateTime(ReachedBack(moment, SyncOverlap())));
+    }
+  } catch (const std::exception&) {
+  }
+  try {
+    std::optional<TDateTime> from;
+    Read("select first 1 DESDE from ORV_SINCRONIA_HORIZONTE where MOMENTO <= " +
+             SqlDottedDateTime(WholeSecond(ASince)) + " order by MOMENTO desc",
+         [&from](fb::ResultSet& r) {
+           if (r.next()) from = r.getDateTime(0);
+         });
+    // a transaction open longer than the site expects is not waited for
+    return from ? std::min(ASince, std::max(*from, overlapped)) : overlapped;
+  } catch (const std::exception& e) {
+    if (!g_horizonNoteWritten.exchange(true)) {
+      LogWarning("ORV_SINCRONIA_HORIZONTE não lida (" + std::string(e.what()) +
+                 "): as leituras incrementais do app voltam " + std::to_string(SyncOverlap().count()) +
+                 " min antes da data que ele informa ([Integracao] TransacaoMaisLonga); execute service_tables.sql");
+    }
+    return overlapped;
+  }
+}
 
 // ---------------------------------------------------------------- customers
 
@@ -35,10 +101,30 @@ void TOrvSrvDbaOrvAdmClientes::Default() {
   FFtrCnpjCpf.clear();
 }
 
+std::string TOrvSrvDbaOrvAdmClientes::LinkedSince(std::int32_t AVendedor, const std::string& ASince) {
+  const std::string v = std::to_string(AVendedor);
+  try {
+    Execute("insert into ORV_VENDEDOR_CLIENTES (VENDEDOR, CLIENTE, VISTO) select distinct X.VENDEDOR, X.CLIENTE, "
+            "current_timestamp from CLIENTES_VENDEDOR_FILIAL X where X.VENDEDOR = ? and not exists(select 1 from "
+            "ORV_VENDEDOR_CLIENTES V where V.VENDEDOR = X.VENDEDOR and V.CLIENTE = X.CLIENTE)",
+            {AVendedor});
+    Execute("delete from ORV_VENDEDOR_CLIENTES V where V.VENDEDOR = ? and not exists(select 1 from "
+            "CLIENTES_VENDEDOR_FILIAL X where X.VENDEDOR = V.VENDEDOR and X.CLIENTE = V.CLIENTE)",
+            {AVendedor});
+    return "CL.CLIENTE in(select V.CLIENTE from ORV_VENDEDOR_CLIENTES V where V.VENDEDOR = " + v +
+           " and V.VISTO >= " + ASince + ")";
+  } catch (const std::exception&) {
+    // without the record (or another session writing the same links now): every link of the salesman
+    return "CL.CLIENTE in(select X.CLIENTE from CLIENTES_VENDEDOR_FILIAL X where X.VENDEDOR = " + v + ")";
+  }
+}
+
 remote::TableStream TOrvSrvDbaOrvAdmClientes::GetClientes(remote::DateTime ADataUpdate, std::int32_t) {
   std::vector<std::string> filter;
+  std::int32_t restricted = 0;  // the salesman a user who may not see others is restricted to
   if (!GetVisualizarOutros(SessionUser())) {
     if (const auto v = std::to_string(SessionVendedor()); SessionVendedor() > 0) {
+      restricted = SessionVendedor();
       filter.push_back("and (CL.VENDEDOR_UM = " + v + " or CL.VENDEDOR_DOIS = " + v + " or");
       filter.push_back("     CL.CLIENTE in(select X.CLIENTE");
       filter.push_back("                   from CLIENTES_VENDEDOR_FILIAL X");
@@ -46,8 +132,9 @@ remote::TableStream TOrvSrvDbaOrvAdmClientes::GetClientes(remote::DateTime AData
     }
   }
   if (ADataUpdate.days > 0) {
-    filter.push_back("and (CL.DATA_UPDATE between " + SqlMdyDayStart(ADataUpdate.days) + " and " +
-                     SqlMdyDayEnd(Date()) + ")");
+    const std::string since = ChangedSince(ADataUpdate.days);
+    filter.push_back("and ((CL.DATA_UPDATE >= " + since + " and CL.DATA_UPDATE" + std::string(kBeforeDbTomorrow) +
+                     ")" + (restricted > 0 ? " or " + LinkedSince(restricted, since) : "") + ")");
   }
   if (!FFtrCnpjCpf.empty()) filter.push_back("and CL.CNPJ = " + SqlQuoted(FFtrCnpjCpf));
   std::string sql =
@@ -187,8 +274,8 @@ void TOrvSrvDbaOrvAdmProdutos::SetCodigoProduto(const std::string& Value) { FCod
 std::string TOrvSrvDbaOrvAdmProdutos::BuildProdutosFilter(TDateTime DataUpdate) {
   FSql = SqlLines(BranchRestrictionLines("VWS_ORVREP_PRODUTOS.COLECAO"));
   if (DataUpdate > 0) {
-    FSql += WhereOrAnd() + "DATA_UPDATE between " + SqlMdyDateTime(DataUpdate) + " and " + SqlMdyDayEnd(Date()) +
-            "\r\n";
+    FSql += WhereOrAnd() + "DATA_UPDATE >= " + ChangedSince(DataUpdate) + " and DATA_UPDATE" +
+            std::string(kBeforeDbTomorrow) + "\r\n";
   }
   if (!FCodigoProduto.empty()) FSql += WhereOrAnd() + "PRODUTO = " + SqlQuoted(FCodigoProduto) + "\r\n";
   if (FSincronizar) FSql += WhereOrAnd() + "SINCRONIZAR = " + SqlQuoted("S") + "\r\n";
@@ -307,7 +394,7 @@ void TOrvSrvDbaOrvAdmProdutosGrades::SetCodigoProduto(const std::string& ACodigo
 
 remote::TableStream TOrvSrvDbaOrvAdmProdutosGrades::GetProdutoGrades(remote::DateTime DataUpdate) {
   const bool restricted = SessionUser() > 0 && SettingOn("003SRP");
-  const std::string date = DataUpdate.days > 0 ? SqlMdyDateTime(DataUpdate.days) : SqlQuoted("01/01/1900");
+  const std::string date = DataUpdate.days > 0 ? ChangedSince(DataUpdate.days) : SqlQuoted("01/01/1900");
   const std::string product = FCodigoProduto.empty() ? "null" : SqlQuoted(FCodigoProduto);
   std::vector<std::string> lines{"select",
                                  "O_PRODUTO as PRODUTO",
@@ -378,7 +465,7 @@ remote::TableStream TOrvSrvDbaOrvAdmProdutosTabelas::GetProdutosTabelas(const st
                              "left join PRODUTO_ECOMMERCE PEC on (PR.CODIGO = PEC.PRODUTO)",
                              "where (CO.ORVREP = 1 or PEC.SINCRONIZAR = 'S')"});
   if (DataUpdate.days > 0) {
-    lines.push_back("and coalesce(PR.EXPORTA, PR.CADASTRO) >= " + SqlMdyDateTime(DataUpdate.days));
+    lines.push_back("and coalesce(PR.EXPORTA, PR.CADASTRO) >= " + ChangedSince(DataUpdate.days));
   }
   if (!FCodigoProduto.empty()) lines.push_back("and P.PRODUTO = " + SqlQuoted(FCodigoProduto));
   if (FCodigoTabela > 0) lines.push_back("and P.TABELA = " + std::to_string(FCodigoTabela));
@@ -476,7 +563,7 @@ std::string TOrvSrvDbaOrvAdmProdutosEstoques::StockStatement(TDateTime DataUpdat
   } else if (FCodigoFilial > 0) {
     lines.push_back("and ES.FILIAL_COD = " + std::to_string(FCodigoFilial));
   }
-  if (DataUpdate > 0) lines.push_back("and PEU.DATA_UPDATE >= " + SqlMdyDateTime(DataUpdate));
+  if (DataUpdate > 0) lines.push_back("and PEU.DATA_UPDATE >= " + ChangedSince(DataUpdate));
   lines.push_back(" order by ES.PRODUTO");
   FSql = SqlLines(lines);
   return FSql;

@@ -4,6 +4,20 @@
 // call sets holds for the session's next calls until changed or reset
 // (Default). Statements read the app's views (VWS_ORVREP_*) and procedures.
 // A date argument counts when it is above 0.
+//
+// Incremental reads (a date given): an ERP screen stamps its change with the
+// database's clock inside a transaction that may commit after the app's sync
+// has read. So each incremental read notes what the database tells of its
+// open transactions (ORV_SINCRONIA_HORIZONTE: at this moment no change not
+// yet committed is stamped before DESDE), and selects from the DESDE of the
+// latest moment no later than the date the app gives, when that is earlier
+// (by SyncOverlap at most: a longer transaction is not waited for):
+// a change committed late comes in the app's next sync, and in a sync
+// after that only while the app's date lies before its commit. Where the
+// database user cannot see the others' transactions, or no moment is noted,
+// the read reaches back by the longest transaction the site expects
+// (SyncOverlap), as the store passes do. "Today" is the database's.
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -12,13 +26,34 @@
 
 namespace orv {
 
-class TOrvSrvDbaOrvAdmClientes : public TOrvSrvDbaOrvRepBase {
+// How far back the incremental reads reach ([Integracao] TransacaoMaisLonga,
+// ReadLongestTransaction); process-wide, set as the server is made.
+void SetSyncOverlap(std::chrono::minutes AOverlap);
+std::chrono::minutes SyncOverlap();
+
+// A class with incremental reads.
+class TOrvSrvDbaOrvRepSync : public TOrvSrvDbaOrvRepBase {
+ protected:
+  // The literal an incremental read selects the stamps from, for the date
+  // the app gave (see above).
+  std::string ChangedSince(TDateTime ADataUpdate);
+
+ private:
+  TDateTime SelectionStart(TDateTime ASince);
+};
+
+class TOrvSrvDbaOrvAdmClientes : public TOrvSrvDbaOrvRepSync {
  public:
   static const remote::ClassInfo& RemoteClass();
   void Default() override;
 
   // A user who may not see other salesmen's customers sees those of the
-  // salesman the session logged in as, whatever ACodigoVendedor says.
+  // salesman the session logged in as, whatever ACodigoVendedor says. For
+  // such a user an incremental read also brings the customers linked to the
+  // salesman in CLIENTES_VENDEDOR_FILIAL (a link stamps nothing) since the
+  // date, as the salesman's reads first found them (ORV_VENDEDOR_CLIENTES;
+  // without it, every linked one). It never names one that left the
+  // salesman or the register: the app drops those by a full read (date 0).
   remote::TableStream GetClientes(remote::DateTime ADataUpdate, std::int32_t ACodigoVendedor);
   remote::TableStream GetClientesCpfCnpj(const std::string& ACpfCnpj);
   // The highest customer code with the document; 0 for none or a blank one.
@@ -31,6 +66,10 @@ class TOrvSrvDbaOrvAdmClientes : public TOrvSrvDbaOrvRepBase {
   void SetUpdate(std::int64_t ClienteOrigem, std::int64_t ClienteOrvRep);
 
  private:
+  // The condition on the customers linked to the salesman from the literal
+  // ASince on, with the links found now noted first.
+  std::string LinkedSince(std::int32_t AVendedor, const std::string& ASince);
+
   std::string FFtrCnpjCpf;
 };
 
@@ -58,7 +97,7 @@ class TOrvSrvDbaOrvAdmColecoes : public TOrvSrvDbaOrvRepBase {
   std::int32_t FCodigoColecao = 0;
 };
 
-class TOrvSrvDbaOrvAdmProdutos : public TOrvSrvDbaOrvRepBase {
+class TOrvSrvDbaOrvAdmProdutos : public TOrvSrvDbaOrvRepSync {
  public:
   static const remote::ClassInfo& RemoteClass();
   void Default() override;
@@ -86,7 +125,7 @@ class TOrvSrvDbaOrvAdmProdutos : public TOrvSrvDbaOrvRepBase {
   bool FSincronizar = false;
 };
 
-class TOrvSrvDbaOrvAdmProdutosGrades : public TOrvSrvDbaOrvRepBase {
+class TOrvSrvDbaOrvAdmProdutosGrades : public TOrvSrvDbaOrvRepSync {
  public:
   static const remote::ClassInfo& RemoteClass();
   // Not reset by Default: the filter lives until changed.
@@ -98,7 +137,7 @@ class TOrvSrvDbaOrvAdmProdutosGrades : public TOrvSrvDbaOrvRepBase {
   std::string FCodigoProduto;
 };
 
-class TOrvSrvDbaOrvAdmProdutosTabelas : public TOrvSrvDbaOrvRepBase {
+class TOrvSrvDbaOrvAdmProdutosTabelas : public TOrvSrvDbaOrvRepSync {
  public:
   static const remote::ClassInfo& RemoteClass();
   void Default() override;
@@ -124,7 +163,7 @@ class TOrvSrvDbaOrvAdmTabelas : public TOrvSrvDbaOrvRepBase {
   std::int32_t FCodigoTabela = 0;
 };
 
-class TOrvSrvDbaOrvAdmProdutosEstoques : public TOrvSrvDbaOrvRepBase {
+class TOrvSrvDbaOrvAdmProdutosEstoques : public TOrvSrvDbaOrvRepSync {
  public:
   static const remote::ClassInfo& RemoteClass();
   void Default() override;

@@ -6,6 +6,7 @@
 #include "fixed_clock.h"
 #include "fixture_tables.h"
 #include "tables/test_schema.h"
+#include "child_process.h"
 
 namespace orv {
 namespace {
@@ -15,7 +16,8 @@ std::string fixture() {
   return std::string(test::FindTableSchema("ATUALIZA")->ddl) + std::string(test::ddl::kAtualizaProdutoPromocao);
 }
 
-TEST(DailyUpdate, RunsTheProcedureOnlyWhileRow100IsBeforeToday) {
+// "Today" is the database's: the service's clock, years ahead here, counts for nothing.
+TEST(DailyUpdate, RunsTheProcedureOnlyWhileRow100IsBeforeTheDatabasesToday) {
   struct Case {
     const char* row;  // the insert of row 100, or none
     bool runs;
@@ -23,13 +25,13 @@ TEST(DailyUpdate, RunsTheProcedureOnlyWhileRow100IsBeforeToday) {
   const Case cases[] = {
       {nullptr, true},
       {"insert into ATUALIZA (CODIGO, DATA) values (100, null)", true},
-      {"insert into ATUALIZA (CODIGO, DATA) values (100, '14.03.2026')", true},
-      {"insert into ATUALIZA (CODIGO, DATA) values (100, '15.03.2026')", false},
-      {"insert into ATUALIZA (CODIGO, DATA) values (100, '15.03.2026 08:30:00')", false},
-      {"insert into ATUALIZA (CODIGO, DATA) values (100, '16.03.2026')", false},
-      {"insert into ATUALIZA (CODIGO, DATA) values (101, '14.03.2026')", true},
+      {"insert into ATUALIZA (CODIGO, DATA) values (100, 'YESTERDAY')", true},
+      {"insert into ATUALIZA (CODIGO, DATA) values (100, 'TODAY')", false},
+      {"insert into ATUALIZA (CODIGO, DATA) values (100, cast('TODAY' as date) + 0.3541666)", false},
+      {"insert into ATUALIZA (CODIGO, DATA) values (100, 'TOMORROW')", false},
+      {"insert into ATUALIZA (CODIGO, DATA) values (101, 'YESTERDAY')", true},
   };
-  test::FixedClock clock(EncodeDateTime(2026, 3, 15, 10, 0, 0));
+  test::FixedClock clock(EncodeDateTime(2031, 3, 15, 10, 0, 0));
   for (const auto& c : cases) {
     test::DomainTestEnv env(fixture(), false);
     if (c.row) env.main().run(std::string(c.row) + ";");
@@ -40,6 +42,30 @@ TEST(DailyUpdate, RunsTheProcedureOnlyWhileRow100IsBeforeToday) {
     if (c.runs) {
       EXPECT_EQ(test::DomainTestEnv::queryInt(env.main(), "select FILIAL from FX_ATUALIZA_PRODUTO_PROMOCAO"), 3);
     }
+  }
+}
+
+// The procedure's failure and a failed read each leave a line naming the job and the cause.
+TEST(DailyUpdate, AFailureIsNamedWithTheJobAndItsCauseInTheServiceLog) {
+  {
+    test::DomainTestEnv env(test::FindTableSchema("ATUALIZA")->ddl, false);  // no procedure
+    TOrvDAOAdmDailyUpdates dao;
+    dao.DailyUpdates(3);
+    const std::string log = test::ReadTextFile(env.appFolder() + "LogOrvAdm.txt");
+    EXPECT_NE(log.find("Atualização diária dos preços promocionais (filial 3): P_ATUALIZA_PRODUTO_PROMOCAO(3) "
+                       "falhou: Objeto não Existente"),
+              std::string::npos)
+        << log;
+  }
+  {
+    test::DomainTestEnv env("create table OTHER (X integer);", false);
+    TOrvDAOAdmDailyUpdates dao;
+    EXPECT_THROW(dao.DailyUpdates(1), std::exception);
+    const std::string log = test::ReadTextFile(env.appFolder() + "LogOrvAdm.txt");
+    EXPECT_NE(log.find("Atualização diária dos preços promocionais (filial 1): a data da última atualização "
+                       "(ATUALIZA 100) não foi lida: "),
+              std::string::npos)
+        << log;
   }
 }
 

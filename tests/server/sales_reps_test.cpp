@@ -7,11 +7,14 @@
 #include <boost/json/serialize.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
+
+#include <unistd.h>
 
 #include "connection_auth.h"
 #include "catalogue_fixtures.h"
@@ -21,6 +24,7 @@
 #include "domain_test_env.h"
 #include "fixture_tables.h"
 #include "held_row.h"
+#include "remote_value.h"
 #include "raw_query.h"
 #include "remote_client.h"
 #include "service_setup.h"
@@ -28,6 +32,7 @@
 #include "umovme_service.h"
 #include "srv_orvrep_login.h"
 #include "srv_orvrep_pedidos.h"
+#include "srv_orvrep_sync.h"
 #include "tables/test_schema.h"
 #include "test_database.h"
 #include "text_utils.h"
@@ -594,6 +599,259 @@ insert into FX_PEDIDO_ITENS_PENDENTES (CODIGO_PRODUTO, CODIGO_FILIAL, PED_QTDE, 
   EXPECT_EQ(stock("GetProdutoEstoques"), (std::vector<std::string>{"2:1E0:0E0"}));
   c->Call("TOrvSrvDbaOrvAdmProdutosEstoques", "SetCodigoFilial", {1});
   EXPECT_EQ(stock("GetProdutoEstoquesMGT"), (std::vector<std::string>{"1:5E0:5E0"}));  // gross
+}
+
+// ---------------------------------------------------------------- incremental syncs
+
+// Products, stock, prices and customers with their change stamps, for two
+// reps who may not see other salesmen's customers: ANA (user 15, salesman 7)
+// and BEA (user 18, salesman 8); the service's own tables.
+std::string SyncSchema() {
+  std::string script = test::CatalogueFixtureScript();
+  for (const char* table : {"AUDITORIA", "PROD_EST_UPDATE", "CLIENTES", "CLIENTES_VENDEDOR_FILIAL", "REGIAO"}) {
+    script += test::FindTableSchema(table)->ddl;
+  }
+  script += test::CustomerStandInsScript();
+  script += test::ddl::Script({test::ddl::kOrvRepUsuarios, test::ddl::kOrvRepCatalogo, test::ddl::kOrvRepEstoquePendente});
+  script += R"(
+insert into FX_ORVREP_USUARIOS values (15, 7, 'ANA', 'segredo', '1', 1, null, 'Ana', 0, 1, '100100,100201');
+insert into FX_ORVREP_USUARIOS values (18, 8, 'BEA', 'bea', '1', 1, null, 'Bea', 0, 1, '100100,100201');
+insert into USUARIOS (CODIGO, NOME, VISUALIZAR_OUTROS) values (15, 'ANA', 'N');
+insert into USUARIOS (CODIGO, NOME, VISUALIZAR_OUTROS) values (18, 'BEA', 'N');
+insert into LIVRE (CODIGO, FILIAL, DESCRICAO) values ('004SRP', 1, 'S');
+insert into COLECOES (CODIGO, DESCRICAO, ORVREP) values (1, 'VERAO', 1);
+insert into TABELA (CODIGO, NOME) values (1, 'VAREJO');
+)";
+  return script;
+}
+
+// A date-time of the database's clock (an expression of it) in days, and as the app sends a date.
+double DatabaseDays(const test::TestDatabase& db, std::string_view expression) {
+  test::RawQuery q(db, "select cast(" + std::string(expression) +
+                           " as timestamp) - cast('30.12.1899' as timestamp) from RDB$DATABASE");
+  q.next();
+  return q.row().getDouble(0);
+}
+std::string AppDate(double days) { return remote::FormatDateTime(remote::DateTime{days}); }
+// The literal of a stamp written straight to the database.
+std::string Stamp(double days) {
+  std::string text = AppDate(days);
+  text[10] = ' ';
+  return "cast('" + text + "' as timestamp)";
+}
+constexpr double kMinute = 1.0 / 1440;
+constexpr double kSecond = 1.0 / 86400;
+
+// One column of a table answer, as texts, sorted; any other answer as its text.
+std::vector<std::string> Keys(const boost::json::value& answer, std::size_t column = 0) {
+  const auto* result = answer.as_object().if_contains("result");
+  if (!result) return {Text(answer)};
+  std::vector<std::string> out;
+  for (const auto& row : result->as_array().at(0).at("rows").as_array()) out.push_back(Text(row.as_array().at(column)));
+  std::sort(out.begin(), out.end());
+  return out;
+}
+using Texts = std::vector<std::string>;
+
+class SalesRepsSyncTest : public SalesRepsFixture {
+ protected:
+  SalesRepsSyncTest() : SalesRepsFixture(SyncSchema()) {}
+  ~SalesRepsSyncTest() override { SetSyncOverlap(std::chrono::minutes(1440)); }
+
+  std::unique_ptr<RemoteTcpClient> Rep(std::string_view login, std::string_view password) {
+    auto c = Connect();
+    EXPECT_EQ(LogIn(*c, login, Sha256HexUpper(password)), R"({"result":[true]})");
+    return c;
+  }
+  // What the database told at a moment (days ago, as DatabaseDays gives it): no change open then is stamped before `since`.
+  void Noted(double moment, double since) {
+    db_.run("insert into ORV_SINCRONIA_HORIZONTE (MOMENTO, DESDE) values (" + Stamp(moment) + ", " + Stamp(since) +
+            ");");
+  }
+};
+
+// One incremental read of the app: its class and method, its arguments for a
+// date, and the column that names the row.
+struct SyncRead {
+  const char* what;
+  const char* cls;
+  const char* method;
+  boost::json::array (*args)(const std::string&);
+  std::size_t key;
+};
+
+const std::vector<SyncRead>& SyncReads() {
+  using A = boost::json::array;
+  static const std::vector<SyncRead> reads = {
+      {"products", "TOrvSrvDbaOrvAdmProdutos", "GetProdutos", [](const std::string& d) { return A{d}; }, 0},
+      {"stock", "TOrvSrvDbaOrvAdmProdutosEstoques", "GetProdutoEstoques", [](const std::string& d) { return A{d}; }, 1},
+      {"prices", "TOrvSrvDbaOrvAdmProdutosTabelas", "GetProdutosTabelas",
+       [](const std::string& d) { return A{"1", d}; }, 0},
+      {"customers", "TOrvSrvDbaOrvAdmClientes", "GetClientes", [](const std::string& d) { return A{d, 7}; }, 0},
+  };
+  return reads;
+}
+
+// An ERP screen changes a row, stamped by the database's clock, in a
+// transaction still open (another attachment) while the app syncs at T1, and
+// commits after: the app's next sync, from T1, brings it, and nothing changed
+// long before.
+TEST_F(SalesRepsSyncTest, ASyncAfterALateCommitBringsTheChange) {
+  db_.run(R"(
+insert into FX_ORVREP_PRODUTOS (PRODUTO, DESCRICAO, COLECAO, DATA_UPDATE) values ('P1', 'CAMISA', 1, cast('NOW' as timestamp) - 3);
+insert into FX_ORVREP_PRODUTOS (PRODUTO, DESCRICAO, COLECAO, DATA_UPDATE) values ('P9', 'MEIA', 1, cast('NOW' as timestamp) - 3);
+insert into PRODUTO (CODIGO, DESCRICAO, COLECAO, EXPORTA) values ('P2', 'CALCA', 1, cast('NOW' as timestamp) - 3);
+insert into PRODUTO (CODIGO, DESCRICAO, COLECAO, EXPORTA) values ('P3', 'BONE', 1, cast('NOW' as timestamp) - 3);
+insert into PROD_TAB (CODIGO, PRODUTO, TABELA, VALORFMT) values ('P3-1', 'P3', 1, 10);
+insert into PROD_EST (CODIGO, PRODUTO, FILIAL_COD, EST_ATUAL) values ('P2-1', 'P2', 1, 5);
+insert into PROD_EST (CODIGO, PRODUTO, FILIAL_COD, EST_ATUAL) values ('P3-1', 'P3', 1, 5);
+insert into PROD_EST_UPDATE (PROD_EST, DATA_UPDATE) values ('P2-1', cast('NOW' as timestamp) - 3);
+insert into PROD_EST_UPDATE (PROD_EST, DATA_UPDATE) values ('P3-1', cast('NOW' as timestamp) - 3);
+insert into FX_ORVREP_CLIENTES (CLIENTE, VENDEDOR_UM, DATA_UPDATE) values (1, 7, cast('NOW' as timestamp) - 3);
+insert into FX_ORVREP_CLIENTES (CLIENTE, VENDEDOR_UM, DATA_UPDATE) values (2, 7, cast('NOW' as timestamp) - 3);
+)");
+  struct Change {
+    const char* update;  // in the screen's open transaction
+    Texts brought;
+  };
+  const Change changes[] = {
+      {"update FX_ORVREP_PRODUTOS set DESCRICAO = 'CAMISA GOLA V', DATA_UPDATE = current_timestamp where PRODUTO = 'P1'",
+       {R"("P1")"}},
+      {"update PROD_EST_UPDATE set DATA_UPDATE = current_timestamp where PROD_EST = 'P2-1'", {R"("P2")"}},
+      {"update PRODUTO set EXPORTA = current_timestamp where CODIGO = 'P3'", {R"("P3")"}},
+      {"update FX_ORVREP_CLIENTES set FANTASIA = 'NOVA', DATA_UPDATE = current_timestamp where CLIENTE = 1", {"1"}},
+  };
+  auto c = Rep("ANA", "segredo");
+  const std::string before = AppDate(DatabaseDays(db_, "'NOW'") - 60 * kMinute);
+  for (std::size_t i = 0; i < SyncReads().size(); ++i) {
+    const SyncRead& read = SyncReads()[i];
+    SCOPED_TRACE(read.what);
+    test::HeldRow screen(db_, changes[i].update);
+    // the app's sync at T1 (by its clock, two seconds ahead of the database's), while the screen's transaction is open
+    const std::string t1 = AppDate(DatabaseDays(db_, "'NOW'") + 2 * kSecond);
+    EXPECT_EQ(Keys(c->Call(read.cls, read.method, read.args(before)), read.key), Texts{});
+    screen.Commit();
+    EXPECT_EQ(Keys(c->Call(read.cls, read.method, read.args(t1)), read.key), changes[i].brought);
+  }
+}
+
+// The moments noted bound how far a read reaches back: a change committed late
+// comes once more, not again in a sync after its commit; with no moment
+// noted before the app's date, or one of a transaction open longer, the read
+// reaches back by the longest transaction the site expects.
+TEST_F(SalesRepsSyncTest, AChangeComesAgainOnlyWhileTheAppsDateLiesBeforeItsCommit) {
+  SetSyncOverlap(std::chrono::minutes(600));
+  const double now = std::floor(DatabaseDays(db_, "'NOW'") / kSecond) * kSecond;
+  // a screen's transaction open since now-70 min at now-60, stamped its change
+  // at now-65 and committed before now-30; another change at now-300
+  Noted(now - 60 * kMinute, now - 70 * kMinute);
+  Noted(now - 30 * kMinute, now - 30 * kMinute);
+  Noted(now - 20 * kMinute, now - 700 * kMinute);  // one open longer than the 600 min the site expects
+  db_.run("insert into FX_ORVREP_PRODUTOS (PRODUTO, COLECAO, DATA_UPDATE) values ('LATE', 1, " +
+          Stamp(now - 65 * kMinute) + ");"
+          "insert into FX_ORVREP_PRODUTOS (PRODUTO, COLECAO, DATA_UPDATE) values ('EARLIER', 1, " +
+          Stamp(now - 300 * kMinute) + ");"
+          "insert into FX_ORVREP_PRODUTOS (PRODUTO, COLECAO, DATA_UPDATE) values ('STALE', 1, " +
+          Stamp(now - 650 * kMinute) + ");"
+          "insert into FX_ORVREP_PRODUTOS (PRODUTO, COLECAO, DATA_UPDATE) values ('OLD', 1, cast('NOW' as timestamp) - 3);");
+  auto c = Rep("ANA", "segredo");
+  const auto products = [&](double since) {
+    return Keys(c->Call("TOrvSrvDbaOrvAdmProdutos", "GetProdutos", {AppDate(since)}));
+  };
+  EXPECT_EQ(products(now - 60 * kMinute), (Texts{R"("LATE")"}));               // from the open transaction's start
+  EXPECT_EQ(products(now - 30 * kMinute), Texts{});                            // sent: not again
+  EXPECT_EQ(products(now - 20 * kMinute), (Texts{R"("EARLIER")", R"("LATE")"}));  // 600 min back at most
+  EXPECT_EQ(products(now - 120 * kMinute), (Texts{R"("EARLIER")", R"("LATE")", R"("STALE")"}));  // no moment: 600 min back
+  EXPECT_EQ(products(0), (Texts{R"("EARLIER")", R"("LATE")", R"("OLD")", R"("STALE")"}));       // a full read
+}
+
+// The service as a database user of its own (neither SYSDBA nor the owner),
+// which sees no other user's transactions: its reads note no moment and reach
+// back by the longest transaction the site expects, whatever was noted.
+TEST_F(SalesRepsSyncTest, AnOrdinaryDatabaseUserReadsBackByTheLongestTransaction) {
+  const auto server = test::serverParams();
+  if (!server) GTEST_SKIP() << "a database user needs the Firebird server (ORV_TEST_FB_SERVER)";
+  test::TestDatabase db(*server, SyncSchema());
+  SetSyncOverlap(std::chrono::minutes(600));
+  const double now = std::floor(DatabaseDays(db, "'NOW'") / kSecond) * kSecond;
+  db.run("insert into ORV_SINCRONIA_HORIZONTE (MOMENTO, DESDE) values (" + Stamp(now - 30 * kMinute) + ", " +
+         Stamp(now - 30 * kMinute) + ");"
+         "insert into FX_ORVREP_PRODUTOS (PRODUTO, COLECAO, DATA_UPDATE) values ('LATE', 1, " +
+         Stamp(now - 65 * kMinute) + ");"
+         "insert into FX_ORVREP_PRODUTOS (PRODUTO, COLECAO, DATA_UPDATE) values ('STALE', 1, " +
+         Stamp(now - 650 * kMinute) + ");");
+  const std::string user = "ORVREP" + std::to_string(getpid());
+  const std::string password = "Pw" + std::to_string(getpid());
+  db.run("create or alter user " + user + " password '" + password + "';");
+  struct Drop {
+    const test::TestDatabase& db;
+    std::string user;
+    ~Drop() { db.run("drop user " + user + ";"); }
+  } drop{db, user};
+  db.run("set term ^ ;\n" + test::OrdinaryUserGrants(user) + " ^\nset term ; ^\n");
+  fb::ConnectionParams params = db.params();
+  params.user = user;
+  params.password = password;
+  test::DefaultParamsScope asUser(params);
+  auto c = Rep("ANA", "segredo");
+  // as SYSDBA the moment noted would hold the read at now-30 min (the test above)
+  EXPECT_EQ(Keys(c->Call("TOrvSrvDbaOrvAdmProdutos", "GetProdutos", {AppDate(now - 30 * kMinute)})),
+            Texts{R"("LATE")"});
+  EXPECT_EQ(test::QueryInt(db, "select count(*) from ORV_SINCRONIA_HORIZONTE"), 1);
+}
+
+// A customer changed at 23:59:59 in a transaction that commits after the
+// first sync past midnight comes in the next one; one changed today and sent
+// does not come again in each sync of the day.
+TEST_F(SalesRepsSyncTest, ACustomerChangedBeforeMidnightAndCommittedAfterComes) {
+  SetSyncOverlap(std::chrono::minutes(10080));  // the moments noted a day ago are kept
+  const double midnight = DatabaseDays(db_, "'TODAY'") - 1;  // yesterday's, so that it lies in the past
+  const double second = kSecond;
+  Noted(midnight + 5 * second, midnight - 10 * second);  // a transaction open since 23:59:50
+  Noted(midnight + 60 * second, midnight + 60 * second);
+  db_.run("insert into FX_ORVREP_CLIENTES (CLIENTE, VENDEDOR_UM, DATA_UPDATE) values (1, 7, " +
+          Stamp(midnight - second) + ");"
+          "insert into FX_ORVREP_CLIENTES (CLIENTE, VENDEDOR_UM, DATA_UPDATE) values (2, 7, " +
+          Stamp(midnight + 30 * second) + ");");
+  auto c = Rep("ANA", "segredo");
+  const auto customers = [&](double since) {
+    return Keys(c->Call("TOrvSrvDbaOrvAdmClientes", "GetClientes", {AppDate(since), 7}));
+  };
+  EXPECT_EQ(customers(midnight + 5 * second), (Texts{"1", "2"}));
+  EXPECT_EQ(customers(midnight + 60 * second), Texts{});
+}
+
+// A rep is not told of a customer moved to another salesman or deleted: a
+// full read (date 0) is the rep's whole list, which the app keeps. A customer
+// linked to a salesman only in CLIENTES_VENDEDOR_FILIAL comes in his next
+// incremental read, and not in every one after.
+TEST_F(SalesRepsSyncTest, ACustomerMovedOrDeletedLeavesTheFullReadAndALinkedOneReachesTheIncremental) {
+  db_.run(R"(
+insert into FX_ORVREP_CLIENTES (CLIENTE, VENDEDOR_UM, DATA_UPDATE) values (10, 7, cast('NOW' as timestamp) - 3);
+insert into FX_ORVREP_CLIENTES (CLIENTE, VENDEDOR_UM, DATA_UPDATE) values (11, 7, cast('NOW' as timestamp) - 3);
+insert into FX_ORVREP_CLIENTES (CLIENTE, VENDEDOR_UM, DATA_UPDATE) values (12, 9, cast('NOW' as timestamp) - 3);
+insert into FX_ORVREP_CLIENTES (CLIENTE, VENDEDOR_UM, DATA_UPDATE) values (13, 8, cast('NOW' as timestamp) - 3);
+)");
+  auto ana = Rep("ANA", "segredo");
+  auto bea = Rep("BEA", "bea");
+  const auto customers = [](RemoteTcpClient& c, const std::string& since) {
+    return Keys(c.Call("TOrvSrvDbaOrvAdmClientes", "GetClientes", {since, 0}));
+  };
+  EXPECT_EQ(customers(*ana, AppDate(0)), (Texts{"10", "11"}));
+  const std::string since = AppDate(DatabaseDays(db_, "'NOW'"));
+  db_.run("update FX_ORVREP_CLIENTES set VENDEDOR_UM = 8, DATA_UPDATE = current_timestamp where CLIENTE = 10;"
+          "delete from FX_ORVREP_CLIENTES where CLIENTE = 11;"
+          "insert into CLIENTES_VENDEDOR_FILIAL (CLIENTE, FILIAL, TIPO, VENDEDOR) values (12, 1, 1, 8);");
+  EXPECT_EQ(customers(*ana, since), Texts{});                    // nothing tells ANA
+  EXPECT_EQ(customers(*ana, AppDate(0)), Texts{});     // her whole list holds neither
+  EXPECT_EQ(customers(*bea, since), (Texts{"10", "12"}));        // moved to her, and linked to her
+  EXPECT_EQ(customers(*bea, AppDate(0)), (Texts{"10", "12", "13"}));
+  // ten minutes on, from a moment noted five minutes ago with nothing open: neither comes again
+  db_.run("update ORV_VENDEDOR_CLIENTES set VISTO = VISTO - 10.0 / 1440;"
+          "update FX_ORVREP_CLIENTES set DATA_UPDATE = DATA_UPDATE - 10.0 / 1440 where CLIENTE = 10;");
+  const double later = std::floor(DatabaseDays(db_, "'NOW'") / kSecond) * kSecond - 5 * kMinute;
+  Noted(later, later);
+  EXPECT_EQ(customers(*bea, AppDate(later)), Texts{});
 }
 
 // ---------------------------------------------------------------- the catalogue

@@ -57,4 +57,8 @@ std::vector<std::string> splitScript(std::string_view script);
 // ORV_TEST_FB_PASSWORD), or nothing when there is none.
 std::optional<fb::ConnectionParams> serverParams();
 
+// The grants the README gives the service's own database user (neither
+// SYSDBA nor the database's owner), as one execute block.
+std::string OrdinaryUserGrants(const std::string& AUser);
+
 }  // namespace orv::test

@@ -11,8 +11,26 @@
 #include "queries/qry_integration_changed_products.h"
 #include "queries/query_read.h"
 #include "sql_text.h"
+#include "text_utils.h"
 
 namespace orv {
+
+const char* const kChangeHorizonSelect =
+    "select current_timestamp, (select min(T.MON$TIMESTAMP) from MON$TRANSACTIONS T "
+    "where T.MON$READ_ONLY = 0 and T.MON$TRANSACTION_ID <> current_transaction), current_user, current_role, "
+    "D.MON$OWNER from MON$DATABASE D";
+
+TChangeHorizon ChangeHorizonOf(TDateTime ADatabaseNow, std::optional<TDateTime> AOldestOpenWrite,
+                               const std::string& AUser, const std::string& ARole, const std::string& AOwner) {
+  TChangeHorizon h;
+  h.DatabaseNow = ADatabaseNow;
+  h.OldestOpenWrite = AOldestOpenWrite;
+  h.User = TrimText(AUser);
+  // the monitoring tables show every attachment to these alone
+  h.SeesEveryTransaction =
+      SameText(h.User, "SYSDBA") || SameText(h.User, TrimText(AOwner)) || SameText(TrimText(ARole), "RDB$ADMIN");
+  return h;
+}
 
 TDateTime EarliestUncommittedStamp(const std::optional<TChangeHorizon>& AHorizon) {
   TDateTime stamp = Now();
@@ -24,6 +42,11 @@ TDateTime EarliestUncommittedStamp(const std::optional<TChangeHorizon>& AHorizon
   }
   // the database keeps stamps finer than a second; a whole second not rounded down by the product
   return std::floor(stamp * 86400.0 + 1e-6) / 86400.0;
+}
+
+TDateTime ReachedBack(TDateTime ASince, std::chrono::minutes AOverlap) {
+  if (ASince <= 0) return ASince;
+  return std::max<TDateTime>(1, ASince - static_cast<double>(AOverlap.count()) / 1440.0);
 }
 
 std::optional<std::string> DatabaseUserNote(const std::optional<TChangeHorizon>& AHorizon,
@@ -90,7 +113,7 @@ void TChangedProductsPass::Sweep(const TUpload& AUpload) {
   }
   const bool seesEveryTransaction = !horizon || horizon->SeesEveryTransaction;
   TDateTime from = place.Since;
-  if (from > 0 && !seesEveryTransaction) from = std::max<TDateTime>(1, from - FOverlap.count() / 1440.0);
+  if (!seesEveryTransaction) from = ReachedBack(from, FOverlap);
 
   const std::vector<TChanged> changed = SelectChanged(place, from);
   std::size_t handled = 0;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "base/changed_products_pass.h"
 #include "database_manager.h"
 #include "db/service_tables_db.h"
 #include "dml_integracao_rest_grant.h"
@@ -316,18 +317,12 @@ TSettingsWrite TIntegrationRecordsDb::SetDataUpdate(std::int32_t company, std::i
 std::optional<TChangeHorizon> TIntegrationRecordsDb::ChangeHorizon() {
   auto connection = TOrvDatabaseManager::NewConnectionMain();
   TOrvQuery q(*connection);
-  q.Open("select current_timestamp, (select min(T.MON$TIMESTAMP) from MON$TRANSACTIONS T "
-         "where T.MON$READ_ONLY = 0 and T.MON$TRANSACTION_ID <> current_transaction), current_user, current_role, "
-         "D.MON$OWNER from MON$DATABASE D");
+  q.Open(kChangeHorizonSelect);
   if (q.Eof()) return std::nullopt;
-  TChangeHorizon h;
-  h.DatabaseNow = q.Fields(0).AsDateTime();
-  if (!q.Fields(1).IsNull()) h.OldestOpenWrite = q.Fields(1).AsDateTime();
-  h.User = TrimText(q.Fields(2).AsString());
-  const std::string role = TrimText(q.Fields(3).AsString()), owner = TrimText(q.Fields(4).AsString());
-  // the monitoring tables show every attachment to these alone
-  h.SeesEveryTransaction = SameText(h.User, "SYSDBA") || SameText(h.User, owner) || SameText(role, "RDB$ADMIN");
-  return h;
+  std::optional<TDateTime> oldest;
+  if (!q.Fields(1).IsNull()) oldest = q.Fields(1).AsDateTime();
+  return ChangeHorizonOf(q.Fields(0).AsDateTime(), oldest, q.Fields(2).AsString(), q.Fields(3).AsString(),
+                         q.Fields(4).AsString());
 }
 
 std::optional<TServiceTableGap> TIntegrationRecordsDb::ServiceTableGap(const std::string& ATable) {

@@ -125,3 +125,25 @@ create table ORV_TOKENS_DEVIDOS (
   GRAVADO timestamp,
   primary key (FILIAL, ENVIRONMENT)
 );
+
+-- ORV_SINCRONIA_HORIZONTE: what the database told, at a moment the reps'
+-- apps read their changes (MOMENTO, its clock to the second), of the changes
+-- not yet committed then: none carries a stamp before DESDE. An app's
+-- incremental read selects from the DESDE of the latest moment no later than
+-- the date it gives. A row older than [Integracao] TransacaoMaisLonga goes.
+create table ORV_SINCRONIA_HORIZONTE (
+  MOMENTO timestamp not null,
+  DESDE timestamp not null,
+  primary key (MOMENTO)
+);
+
+-- ORV_VENDEDOR_CLIENTES: the customers linked to a salesman in
+-- CLIENTES_VENDEDOR_FILIAL, which stamps nothing, as the salesman's reps'
+-- incremental reads first found them (VISTO): a link comes in the next
+-- incremental read, not in every one. A link gone goes.
+create table ORV_VENDEDOR_CLIENTES (
+  VENDEDOR integer not null,
+  CLIENTE integer not null,
+  VISTO timestamp not null,
+  primary key (VENDEDOR, CLIENTE)
+);

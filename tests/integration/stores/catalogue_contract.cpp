@@ -462,22 +462,6 @@ class CatalogueContractWorld {
     env_->restartManager();
     return ordinaryUser_;
   }
-  // The grants of the service's own database user (as the README gives them).
-  static std::string OrdinaryUserGrants(const std::string& AUser) {
-    return "execute block as\n"
-           "  declare n varchar(63);\n"
-           "begin\n"
-           "  for select trim(rdb$relation_name) from rdb$relations where coalesce(rdb$system_flag, 0) = 0"
-           " into :n do\n"
-           "    execute statement 'grant select, insert, update, delete on ' || n || ' to " + AUser + "';\n"
-           "  for select trim(rdb$procedure_name) from rdb$procedures where coalesce(rdb$system_flag, 0) = 0"
-           " into :n do\n"
-           "    execute statement 'grant execute on procedure ' || n || ' to " + AUser + "';\n"
-           "  for select trim(rdb$generator_name) from rdb$generators where coalesce(rdb$system_flag, 0) = 0"
-           " into :n do\n"
-           "    execute statement 'grant usage on generator ' || n || ' to " + AUser + "';\n"
-           "end";
-  }
 
  private:
   // The products waiting to be sent, of all or of the one product.
