@@ -422,7 +422,10 @@ class TOrvFactoryIntegrationBase {
   std::int32_t CityCodeByName(const std::string& ACity, const std::string& AState);
   // Cancels a quote not yet cancelled, with the fixed note (and the reason).
   void CancelQuoteAutomatically(const std::string& AReason, std::int64_t AQuoteID);
-  bool DeleteOrderStatusQueueEntry(std::int64_t AOrderID, std::int16_t AStatus);
+  // Deletes the order's status queue row only while it is the version the
+  // pass read with it (AVersion, its RDB$RECORD_VERSION): a re-queue made
+  // during the send stays for the next pass.
+  bool DeleteOrderStatusQueueEntry(std::int64_t AOrderID, std::int16_t AStatus, std::int64_t AVersion);
   std::string GetOrderStatusParameter(std::int32_t AStatus);
   std::string GetMarketplaceClassification(const std::string& AAccountName);
   // The quote linked to a platform order of platform AEnvironment (the

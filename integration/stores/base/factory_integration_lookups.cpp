@@ -81,11 +81,12 @@ void TOrvFactoryIntegrationBase::CancelQuoteAutomatically(const std::string& ARe
              SqlQuoted(classification) + " where CODIGO = " + Int(AQuoteID) + " and DT_CANCELAR is null ");
 }
 
-bool TOrvFactoryIntegrationBase::DeleteOrderStatusQueueEntry(std::int64_t AOrderID, std::int16_t AStatus) {
+bool TOrvFactoryIntegrationBase::DeleteOrderStatusQueueEntry(std::int64_t AOrderID, std::int16_t AStatus,
+                                                             std::int64_t AVersion) {
   if (AOrderID <= 0) return false;
   return ExecuteSQL("delete from INTEGRA_PEDIDO_STATUS_FILA  where FILIAL = " + Int(FAuth->CompanyID) +
                     " and ENVIRONMENT = " + Int(FAuth->EnviromentID) + " and CODIGO_PEDIDO = " + Int(AOrderID) +
-                    " and STATUS_PEDIDO = " + Int(AStatus));
+                    " and STATUS_PEDIDO = " + Int(AStatus) + " and RDB$RECORD_VERSION = " + Int(AVersion));
 }
 
 std::string TOrvFactoryIntegrationBase::GetOrderStatusParameter(std::int32_t AStatus) {
