@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <regex>
 #include <stdexcept>
 
+#include "database_manager.h"
 #include "dml_orv_produtos_enviados.h"
 #include "dml_orv_produtos_passagem.h"
 #include "orv_query.h"
@@ -44,9 +46,30 @@ TChangedProductsPass::TChangedProductsPass(TOrvFactoryIntegrationBase& AClient, 
 void TChangedProductsPass::Run(const TUpload& AUpload) {
   try {
     Sweep(AUpload);
-  } catch (const std::exception&) {
-    if (!TablesMissingRow()) throw;
+  } catch (const std::exception& e) {
+    if (TablesMissingRow()) return;
+    const auto denied = RightMissingRow(e.what());
+    if (!denied) throw;
+    // the day file's line too, once a run: the row's words
+    if (FClient.LogOncePerRun("PROD", "-1", denied->first, denied->second)) throw std::runtime_error(denied->second);
   }
+}
+
+std::optional<std::pair<std::string, std::string>> TChangedProductsPass::RightMissingRow(const std::string& AFailure) {
+  // the database's own words: "no permission for SELECT access to TABLE ORV_PRODUTOS_PASSAGEM"
+  static const std::regex kDenied(R"(no permission for (\w+) access to TABLE (\w+))", std::regex::icase);
+  std::smatch m;
+  if (!std::regex_search(AFailure, m, kDenied)) return std::nullopt;
+  const std::string right = m[1].str(), table = m[2].str();
+  std::string user = TrimText(SelectString("select current_user from RDB$DATABASE"));
+  if (user.empty()) user = "<usuário do serviço>";
+  FClient.KeepDataUpdate();
+  return std::make_pair(table, "O usuário " + user + " do banco de dados não tem o direito " + right +
+                                   " na tabela " + table + ", onde o serviço guarda o que enviou de cada produto: até "
+                                   "que o tenha, nenhum produto alterado é enviado a esta plataforma (DATA_UPDATE "
+                                   "fica onde está). Execute como SYSDBA: grant select, insert, update, delete on " +
+                                   table + " to " + user + "; (ou o bloco de direitos do README de novo). Banco de "
+                                   "dados: " + AFailure);
 }
 
 bool TChangedProductsPass::TablesMissingRow() {

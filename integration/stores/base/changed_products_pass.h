@@ -32,6 +32,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/factory_integration_base.h"
@@ -80,6 +81,10 @@ class TChangedProductsPass {
   void Sweep(const TUpload& AUpload);
   // The row of a pass without its tables; false when they are there.
   bool TablesMissingRow();
+  // A pass its database user may not read or write its tables with (the
+  // database's "no permission", AFailure): the table and the row's text
+  // (the user, the right, the GRANT to run); none for another failure.
+  std::optional<std::pair<std::string, std::string>> RightMissingRow(const std::string& AFailure);
   // Where the pass stands (ORV_PRODUTOS_PASSAGEM); a settings row with none
   // yet starts from its DATA_UPDATE, so an upgraded database sends only what
   // changed since its last pass.

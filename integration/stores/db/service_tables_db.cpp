@@ -38,7 +38,7 @@ std::vector<std::string> ServiceTablesStartLines(const std::string& AFile) {
   for (const TServiceTableGap& gap : gaps) {
     lines.push_back(std::string(gap.MissingColumns.size() > 1 ? "Faltam" : "Falta") + " no banco de dados " +
                     gap.What() + ", própria do serviço: o que a usa fica parado até que exista. Execute " + AFile +
-                    " no banco (isql ... -i " + AFile + ") ou estas instruções:");
+                    " no banco (isql-fb ... -i " + AFile + ") ou estas instruções:");
     for (const std::string& statement : gap.Statements())
       for (std::size_t from = 0; from < statement.size();) {
         const auto end = statement.find('\n', from);

@@ -1,9 +1,10 @@
 -- The service's own tables in the ERP's database: only the service reads and
 -- writes them, no program of the ERP. Run this file once on the ERP's
 -- database before the service's first start (and again after an upgrade
--- that names a table or column of it missing), with Firebird's isql:
+-- that names a table or column of it missing), with Firebird's isql
+-- (isql-fb on Debian 12):
 --
---   isql -user SYSDBA -password <password> localhost/3050:/srv/firebird/erp.fdb -i service_tables.sql
+--   isql-fb -user SYSDBA -password <password> localhost/3050:/srv/firebird/erp.fdb -i service_tables.sql
 --
 -- A table already there is refused by its create statement and left as it
 -- is; a column it lacks is added with the statement the service names at
