@@ -1340,6 +1340,8 @@ TEST_P(CatalogueContract, OrdinaryUser) {
   adapter = GetParam().make();
   world = std::make_unique<CatalogueContractWorld>(*adapter, &*server);
   const std::string user = world->ConnectAsOrdinaryUser();
+  // with the grants the README gives, the start names no right missing
+  EXPECT_EQ(ServiceTablesStartLines("service_tables.sql"), std::vector<std::string>{});
 
   const auto horizon = IntegrationRecordsShared()->ChangeHorizon();
   ASSERT_TRUE(horizon);
@@ -1373,6 +1375,14 @@ TEST_P(CatalogueContract, OrdinaryUserAfterUpgrade) {
   // the grants older than the tables: none on them
   world->Run("revoke all on ORV_PRODUTOS_PASSAGEM from " + user);
   world->Run("revoke all on ORV_PRODUTOS_ENVIADOS from " + user);
+  // the start names it, right and grant
+  const auto start = ServiceTablesStartLines("service_tables.sql");
+  EXPECT_TRUE(std::any_of(start.begin(), start.end(), [&](const std::string& l) {
+    return l.find("O usuário " + user + " do banco de dados não tem o direito SELECT, INSERT, UPDATE, DELETE na "
+                  "tabela ORV_PRODUTOS_PASSAGEM") != std::string::npos &&
+           l.find("grant select, insert, update, delete on ORV_PRODUTOS_PASSAGEM to " + user + ";") !=
+               std::string::npos;
+  })) << ::testing::PrintToString(start);
   auto named = [&](const std::vector<LogRow>& rows) {
     return std::count_if(rows.begin(), rows.end(), [&](const LogRow& r) {
       return r.status == 0 && r.Names(user) && r.Names("SELECT") && r.Names("ORV_PRODUTOS_PASSAGEM") &&
