@@ -878,6 +878,12 @@ void TOrvFactoryIntegrationBase::LogRefusedOrder(const std::string& ACode, const
   LogOncePerRun("PEDI", ACode, AID, AMessage);
 }
 
+void TOrvFactoryIntegrationBase::LogChange(const std::string& AType, const std::string& ACode,
+                                           const std::string& AID, const std::string& AMessage) {
+  if (FCutByStop || FTokenLost) return;
+  QueueRow(AType, ACode, AID, 0, AMessage);
+}
+
 bool TOrvFactoryIntegrationBase::LogOncePerRun(const std::string& AType, const std::string& ACode,
                                                const std::string& AID, const std::string& AMessage) {
   const std::string key = std::to_string(FAuth->EnviromentID) + "\n" + std::to_string(FAuth->CompanyID) + "\n" +

@@ -323,6 +323,11 @@ class TOrvFactoryIntegrationBase {
   void LogRefusedOrder(const std::string& ACode, const std::string& AID, const std::string& AMessage);
   // A row that would come back every pass (the same order, the same failure)
   // with status 0: once per run for the same platform, company, kind, code,
+  // A failure row (status 0) its caller writes once for good (a change of
+  // state it keeps), whatever the episode of the last request; not after a
+  // stop or a lost token.
+  void LogChange(const std::string& AType, const std::string& ACode, const std::string& AID,
+                 const std::string& AMessage);
   // integration text and message. True when it was written now.
   bool LogOncePerRun(const std::string& AType, const std::string& ACode, const std::string& AID,
                      const std::string& AMessage);

@@ -71,3 +71,19 @@ create table ORV_GRAVACOES_EM_CURSO (
   CHAVE varchar(100) not null,
   primary key (CHAVE)
 );
+
+-- ORV_PRODUTOS_DEVIDOS: the products a platform sent the products changed
+-- (ROI Commerce, Marknet) did not take pass after pass (left in its trash,
+-- waiting for a price list): the change stamp owed (ALTERADO) and the tries
+-- it was not taken (TENTATIVAS). Past the bound of tries it leaves the sweep
+-- (the pass's stamp moves on) and is tried again at PROXIMA, at a slower
+-- pace, until the platform takes it or it changes again.
+create table ORV_PRODUTOS_DEVIDOS (
+  FILIAL integer not null,
+  ENVIRONMENT integer not null,
+  PRODUTO varchar(50) not null,
+  ALTERADO timestamp not null,
+  TENTATIVAS integer not null,
+  PROXIMA timestamp,
+  primary key (FILIAL, ENVIRONMENT, PRODUTO)
+);

@@ -70,6 +70,7 @@ const char* ScenarioName(CatalogueScenario AScenario) {
     case CatalogueScenario::RequeuedDuringSend: return "RequeuedDuringSend";
     case CatalogueScenario::LookupEntriesThatDoNotRead: return "LookupEntriesThatDoNotRead";
     case CatalogueScenario::OrdinaryUserAfterUpgrade: return "OrdinaryUserAfterUpgrade";
+    case CatalogueScenario::OwedForGood: return "OwedForGood";
   }
   return "?";
 }
@@ -1111,6 +1112,8 @@ TEST_P(CatalogueContract, LookupEntriesThatDoNotRead) {
     EXPECT_TRUE(world->Queued("MEIA01"));
   }
   adapter->ListEntryAs("MEIA01", std::nullopt);
+  // where the pass selects by stamp, a product past its tries is owed for good: tried again an hour on
+  if (adapter->SendsChanged()) world->NextDay();
   world->Pass();
   world->Pass();
   EXPECT_EQ(adapter->Shown("MEIA01", "").copies, 1);
@@ -1170,7 +1173,67 @@ TEST_P(CatalogueContract, TrashedOnPlatform) {
   EXPECT_TRUE(world->Queued("MEIA01"));
 
   adapter->Trash("MEIA01", false);
+  // where the pass selects by stamp, a product past its tries is owed for good: tried again an hour on
+  if (adapter->SendsChanged()) world->NextDay();
   world->Pass();
+  EXPECT_FALSE(world->Queued("MEIA01")) << Listed(world->Rows());
+  ExpectStock(*adapter, "MEIA01", "", 5);
+}
+
+// One product the platform never takes (left in its trash) while 200 others
+// change, eight a pass: every change goes; where the pass selects by stamp,
+// the product leaves the sweep after its tries (one row says so, once), the
+// stamp moves past it and the products the selection reaches stay bounded,
+// and it is tried again an hour on (where a queue holds it, it stays
+// queued); restored on the platform, it goes.
+TEST_P(CatalogueContract, OwedForGood) {
+  if (Lacks(CatalogueScenario::OwedForGood)) return;
+  const std::vector<std::string> lot = LotCodes(200);
+  world->AddProducts(lot);
+  for (int pass = 0; pass < 40 && world->QueueLength() > 0; ++pass) world->Pass();
+  ASSERT_EQ(world->QueueLength(), 0) << Listed(world->Rows());
+
+  adapter->Trash("MEIA01", true);
+  world->SetStock("MEIA01", 2, "SALDO_ESTOQUE = 5");
+  world->Queue("MEIA01");
+  const auto before = adapter->Uploads();
+  // the products from the pass's stamp on: what its selection reaches
+  const std::string reached =
+      "select count(*) from PRODUTO PR inner join ORV_PRODUTOS_PASSAGEM P on (P.FILIAL = 1 and P.ENVIRONMENT = 4) "
+      "where coalesce(PR.EXPORTA, PR.CADASTRO, cast('01.01.1900' as timestamp)) >= P.DESDE";
+  long long lastReached = 0;
+  int lateUploads = 0;
+  for (int pass = 0; pass < 25; ++pass) {
+    for (int k = 0; k < 8; ++k) world->Queue(lot[pass * 8 + k]);
+    const int owedBefore = adapter->Uploads()["MEIA01"];
+    world->Pass();
+    if (pass >= 10) lateUploads += adapter->Uploads()["MEIA01"] - owedBefore;
+    if (adapter->SendsChanged()) lastReached = world->Count(reached);
+  }
+  const auto rows = world->Rows();
+  std::set<std::string> changed(lot.begin(), lot.end());
+  changed.insert("MEIA01");
+  std::set<std::string> uploaded = UploadedSince(before, adapter->Uploads());
+  uploaded.insert("MEIA01");
+  EXPECT_EQ(uploaded, changed) << Listed(rows);
+  EXPECT_TRUE(world->Queued("MEIA01"));
+  EXPECT_EQ(adapter->Shown("MEIA01", "").copies, 1);
+  if (adapter->SendsChanged()) {
+    // the stamp moved past it: the selection reaches the last passes' changes, not all 200
+    EXPECT_LE(lastReached, 40) << Listed(rows);
+    EXPECT_EQ(lateUploads, 0) << Listed(rows);
+    EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
+                            [](const LogRow& r) { return r.Names("MEIA01") && r.Names("ORV_PRODUTOS_DEVIDOS"); }),
+              1)
+        << Listed(rows);
+    // an hour on it is tried again
+    adapter->Trash("MEIA01", false);
+    world->NextDay();
+    world->Pass();
+  } else {
+    adapter->Trash("MEIA01", false);
+    world->Pass();
+  }
   EXPECT_FALSE(world->Queued("MEIA01")) << Listed(world->Rows());
   ExpectStock(*adapter, "MEIA01", "", 5);
 }
@@ -1327,6 +1390,24 @@ TEST_P(CatalogueContract, OpenTransactionAcrossPasses) {
   session->Commit();
 }
 
+namespace {
+
+// The scenario's world made again on the Firebird server, the service
+// connected as a database user of its own: the user's name; none without a
+// server (the embedded engine has no users).
+std::optional<std::string> OnServerAsOrdinaryUser(const catalogue::Platform& APlatform,
+                                                  std::unique_ptr<CatalogueAdapter>& AAdapter,
+                                                  std::unique_ptr<CatalogueContractWorld>& AWorld) {
+  const auto server = serverParams();
+  if (!server) return std::nullopt;
+  AWorld.reset();
+  AAdapter = APlatform.make();
+  AWorld = std::make_unique<CatalogueContractWorld>(*AAdapter, &*server);
+  return AWorld->ConnectAsOrdinaryUser();
+}
+
+}  // namespace
+
 // The service connected as a database user of its own (neither SYSDBA nor
 // the owner), which sees no other user's transactions: it says so at start,
 // and a change an ERP screen saved after a pass began still goes (the
@@ -1334,12 +1415,9 @@ TEST_P(CatalogueContract, OpenTransactionAcrossPasses) {
 // Needs a Firebird server: the embedded engine has no users.
 TEST_P(CatalogueContract, OrdinaryUser) {
   if (Lacks(CatalogueScenario::OrdinaryUser)) return;
-  const auto server = serverParams();
-  if (!server) GTEST_SKIP() << "no Firebird server (ORV_TEST_FB_SERVER) to make a database user on";
-  world.reset();
-  adapter = GetParam().make();
-  world = std::make_unique<CatalogueContractWorld>(*adapter, &*server);
-  const std::string user = world->ConnectAsOrdinaryUser();
+  const auto ordinary = OnServerAsOrdinaryUser(GetParam(), adapter, world);
+  if (!ordinary) GTEST_SKIP() << "no Firebird server (ORV_TEST_FB_SERVER) to make a database user on";
+  const std::string user = *ordinary;
   // with the grants the README gives, the start names no right missing
   EXPECT_EQ(ServiceTablesStartLines("service_tables.sql"), std::vector<std::string>{});
 
@@ -1366,12 +1444,9 @@ TEST_P(CatalogueContract, OrdinaryUser) {
 // GRANT to run, in one row a run; nothing is silent.
 TEST_P(CatalogueContract, OrdinaryUserAfterUpgrade) {
   if (Lacks(CatalogueScenario::OrdinaryUserAfterUpgrade)) return;
-  const auto server = serverParams();
-  if (!server) GTEST_SKIP() << "no Firebird server (ORV_TEST_FB_SERVER) to make a database user on";
-  world.reset();
-  adapter = GetParam().make();
-  world = std::make_unique<CatalogueContractWorld>(*adapter, &*server);
-  const std::string user = world->ConnectAsOrdinaryUser();
+  const auto ordinary = OnServerAsOrdinaryUser(GetParam(), adapter, world);
+  if (!ordinary) GTEST_SKIP() << "no Firebird server (ORV_TEST_FB_SERVER) to make a database user on";
+  const std::string user = *ordinary;
   // the grants older than the tables: none on them
   world->Run("revoke all on ORV_PRODUTOS_PASSAGEM from " + user);
   world->Run("revoke all on ORV_PRODUTOS_ENVIADOS from " + user);

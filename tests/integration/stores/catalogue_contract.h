@@ -67,6 +67,7 @@ enum class CatalogueScenario {
   RequeuedDuringSend,
   LookupEntriesThatDoNotRead,
   OrdinaryUserAfterUpgrade,
+  OwedForGood,
 };
 const char* ScenarioName(CatalogueScenario AScenario);
 
