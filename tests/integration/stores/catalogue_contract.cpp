@@ -1149,6 +1149,9 @@ TEST_P(CatalogueContract, TrashedOnPlatform) {
         std::count_if(rows.begin(), rows.end(), [](const LogRow& r) { return r.status == 0 && r.Names("MEIA01"); });
     if (pass == 1) EXPECT_GT(failures, 0) << Listed(rows);
     else EXPECT_EQ(failures, 0) << Listed(rows);
+    // a 404 may pass: the row says what the platform answered, and the trash as what it may be
+    for (const LogRow& r : rows)
+      if (r.Names("lixeira")) EXPECT_TRUE(r.Names("pode estar na lixeira")) << r.Text();
     EXPECT_LE(sent, idle + 4);
     EXPECT_TRUE(world->Queued("MEIA01")) << Listed(rows);
     EXPECT_EQ(adapter->Shown("MEIA01", "").copies, 1);
