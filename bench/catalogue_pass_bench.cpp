@@ -21,6 +21,7 @@
 #include "domain_test_env.h"
 #include "fb_connection.h"
 #include "fixed_clock.h"
+#include "format_settings.h"
 #include "http_test_server.h"
 #include "integration_fixtures.h"
 #include "roi_commerce/roi_commerce_rest_v1.h"
@@ -49,10 +50,12 @@ class Store {
         return test::FakeReply(200, R"({"produtos":[{"produto_id":")" + std::to_string(it->second) +
                                         R"(","codigo":")" + code + R"("}]})");
       }
-      ++writes_;
       std::string code = r.body.substr(r.body.find("\"codigo\":\"") + 10);
       code = code.substr(0, code.find('"'));
       std::lock_guard lock(mutex_);
+      // in the store's trash: listed by its code, its change answered 404
+      if (code == trashed_) return test::FakeReply(404, R"({"status":404,"message":"Produto não encontrado"})");
+      ++writes_;
       auto [it, made] = ids_.emplace(code, next_);
       if (made) ++next_;
       return test::FakeReply(200, R"({"status":200,"message":"ok","produto_id":")" + std::to_string(it->second) +
@@ -60,6 +63,10 @@ class Store {
     });
   }
   std::string BaseUrl() const { return server_.baseUrl(); }
+  void Trash(const std::string& ACode) {
+    std::lock_guard lock(mutex_);
+    trashed_ = ACode;
+  }
   long Writes() const { return writes_; }
 
  private:
@@ -67,6 +74,7 @@ class Store {
   std::mutex mutex_;
   std::map<std::string, std::int64_t> ids_;
   std::int64_t next_ = 1;
+  std::string trashed_;
   std::atomic<long> writes_{0};
 };
 
@@ -152,11 +160,77 @@ void PassesOverChanged(benchmark::State& state, bool AHeld) {
   state.counters["passes"] = passes;
 }
 
+// The records with the database's clock read as the service's, and no ERP
+// transaction open (the bench moves the service's clock on, not the
+// database's; its own transactions are no screen's).
+class RecordsOnTheServiceClock : public TIntegrationRecordsDb {
+ public:
+  std::optional<TChangeHorizon> ChangeHorizon() override {
+    auto horizon = TIntegrationRecordsDb::ChangeHorizon();
+    if (horizon) {
+      horizon->DatabaseNow = Now();
+      horizon->OldestOpenWrite.reset();
+    }
+    return horizon;
+  }
+};
+
+// One product the store never takes (in its trash) while two others change
+// each pass, over 100 passes, the service's clock a second on each: the
+// counters are the products the pass's selection reaches (stamp not before
+// DESDE) after the first pass and after the last, and the mean a pass.
+void BM_OneOwedForGood(benchmark::State& state) {
+  World& world = TheWorld();
+  TDmdIntegrationOrvAdm pass(nullptr, TIntegrationPassOptions{world.env.appFolder(), {}, [] { return false; }});
+  const std::string reached =
+      "select count(*) from PRODUTO PR inner join ORV_PRODUTOS_PASSAGEM P on (P.FILIAL = 1 and P.ENVIRONMENT = 4) "
+      "where coalesce(PR.EXPORTA, PR.CADASTRO) >= P.DESDE";
+  auto stamp = [&](const std::string& ACodes) {
+    world.env.main().run("update PRODUTO set EXPORTA = '" + FormatDateTime("dd.mm.yyyy hh:nn:ss", Now()) +
+                         "' where CODIGO in (" + ACodes + ")");
+  };
+  long long first = 0, last = 0, sum = 0;
+  SetIntegrationRecords(std::make_shared<RecordsOnTheServiceClock>());
+  for (auto _ : state) {
+    state.PauseTiming();
+    // every change of before sent
+    world.env.main().run("update PRODUTO set EXPORTA = '01.01.2020' where CODIGO starting with 'P0'");
+    world.store.Trash("");
+    for (int n = 0; n < kMaxPasses; ++n) pass.TmrIntegrationTimer();
+    world.store.Trash("P00001");
+    world.clock.sleepFor(std::chrono::seconds(1));
+    stamp("'P00001'");
+    sum = 0;
+    state.ResumeTiming();
+    for (int n = 0; n < kMaxPasses; ++n) {
+      world.clock.sleepFor(std::chrono::seconds(1));
+      char a[8], b[8];
+      std::snprintf(a, sizeof a, "P%05d", 2 + (2 * n) % 998);
+      std::snprintf(b, sizeof b, "P%05d", 3 + (2 * n) % 998);
+      stamp(std::string("'") + a + "', '" + b + "'");
+      world.clock.sleepFor(std::chrono::seconds(1));
+      pass.TmrIntegrationTimer();
+      const long long now = test::DomainTestEnv::queryInt(world.env.main(), reached);
+      if (n == 0) first = now;
+      last = now;
+      sum += now;
+    }
+    state.PauseTiming();
+    BackgroundRunner::Instance().Drain(std::chrono::seconds(30));
+    state.ResumeTiming();
+  }
+  SetIntegrationRecords(std::make_shared<TIntegrationRecordsDb>());
+  state.counters["reached_first_pass"] = static_cast<double>(first);
+  state.counters["reached_pass_100"] = static_cast<double>(last);
+  state.counters["reached_mean"] = static_cast<double>(sum) / kMaxPasses;
+}
+
 void BM_ChangedWithNoTransactionHeld(benchmark::State& state) { PassesOverChanged(state, false); }
 void BM_ChangedWithATransactionHeld(benchmark::State& state) { PassesOverChanged(state, true); }
 
 BENCHMARK(BM_ChangedWithNoTransactionHeld)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ChangedWithATransactionHeld)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_OneOwedForGood)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -81,7 +81,7 @@ bool TOrvDMLBase::DMLSelect(const TOrvDMLBuilder& builder, const TOrvDMLDataSetP
   query->SQL().clear();
   builder(query->SQL(), nullptr);
   const bool result = query->Open([&] { dataSet(query->DataSet()); });
-  SetMessageResult(query->MessageResult());
+  TakeResult(*query);  // the database's own text with it, not only the kind's
   return result;
 }
 

@@ -227,7 +227,8 @@ std::string TOrvDatabase::RefusalReason() const {
 
 std::string TOrvDatabase::FailureText() const {
   if (FDatabaseText.empty() || FDatabaseText == FMessageResult) return FMessageResult;
-  if (FMessageResult.empty()) return FDatabaseText;
+  // the general kind says nothing the database's words do not
+  if (FMessageResult.empty() || FMessageResult == ErrorKindMessage(TOrvErrorKind::ekOther)) return FDatabaseText;
   return FMessageResult + ": " + FDatabaseText;
 }
 

@@ -68,7 +68,8 @@ class TOrvDatabase {
   // The last failure for a log line or an exception: MessageResult, followed
   // by the database's own text when it gave one ("Objeto não Existente: Dynamic
   // SQL Error - SQL error code = -204 - Table unknown - INTEGRACAO_PEDIDOS - ..."),
-  // so an operator sees the cause and not only its kind.
+  // so an operator sees the cause and not only its kind; the database's text
+  // alone where MessageResult is only the general "Erro não informado".
   std::string FailureText() const;
   // The last refusal met a lock or a concurrent update of another
   // transaction: the same work may pass in a new transaction.

@@ -374,6 +374,7 @@ struct TQueuedStatus {
   std::int32_t Order = 0, Quote = 0, OrderID = 0;
   std::string Document, Carrier;
   TDateTime Arrival = 0;
+  std::int64_t Version = 0;  // the queue row as read
 };
 
 std::vector<TQueuedStatus> ReadQueue(TOrvConnection& connection, const TOrvIntegrationAuth& a, std::int16_t status) {
@@ -385,7 +386,7 @@ std::vector<TQueuedStatus> ReadQueue(TOrvConnection& connection, const TOrvInteg
   if (FoundRow(*q))
     q->Next([&] {
       rows.push_back({q->GetCODIGO_PEDIDO(), q->GetCODIGO_ORCAMENTO(), q->GetORDER_ID(), q->GetDOCUMENTO_PEDIDO(),
-                      q->GetNOME_TRANSPORTADORA(), q->GetEXPED_DATA_CHEGADA()});
+                      q->GetNOME_TRANSPORTADORA(), q->GetEXPED_DATA_CHEGADA(), q->GetVERSAO()});
     });
   return rows;
 }
@@ -410,7 +411,7 @@ void TOrvAnyMarketRESTV2::DoInternatOrderStatusDelivery() {
     body.Add("tracking", std::move(tracking));
     Pause();
     if (!Put("orders/" + Seg(std::to_string(r.OrderID)), json::Write(body), "application/json")) continue;
-    DeleteOrderStatusQueueEntry(r.Order, 1);
+    DeleteOrderStatusQueueEntry(r.Order, 1, r.Version);
     Log("PEDI", std::to_string(r.Quote), std::to_string(r.OrderID), 1,
         std::string("MessageRet:  Pedido Entregue e Concluído Com Sucesso!") + kCR + QueueLines(r) + kCR +
             "Data Chegada:  " + FormatDateTime("", r.Arrival) + kCR + "Transportadora:  " + r.Carrier);
@@ -423,7 +424,7 @@ void TOrvAnyMarketRESTV2::DoInternatOrderStatusCanceled() {
     json::Object body;
     body.Add("status", "CANCELED");
     if (!Put("orders/" + Seg(std::to_string(r.OrderID)), json::Write(body), "application/json")) continue;
-    DeleteOrderStatusQueueEntry(r.Order, 2);
+    DeleteOrderStatusQueueEntry(r.Order, 2, r.Version);
     Log("PEDI", std::to_string(r.Quote), std::to_string(r.OrderID), 1,
         std::string("MessageRet:  Pedido Cancelado Com Sucesso!") + kCR + QueueLines(r));
   }

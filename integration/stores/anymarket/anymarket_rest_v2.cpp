@@ -165,9 +165,7 @@ TProductLookup TOrvAnyMarketRESTV2::GetProductIDBySKU(const std::string& ASku) {
     const json::Value* content = o ? o->Find("content") : nullptr;
     const json::Array* list = content ? content->IfArray() : nullptr;
     if (!list) return std::nullopt;
-    std::vector<std::int64_t> ids;
-    for (const json::Value& e : *list) ids.push_back(PlatformIdOf(e.IsObject() ? e.AsObject().Find("id") : nullptr));
-    return ids;
+    return ListedIds(*list, [](const json::Object& e) { return e.Find("id"); });
   });
 }
 

@@ -134,6 +134,18 @@ std::int64_t TOrvFactoryIntegrationBase::PlatformIdOf(const json::Value* AId) {
   return TryStrToInt64(TrimText(std::string(AId->Text())), id) && id > 0 && id <= kMaxLinkId ? id : 0;
 }
 
+std::vector<std::int64_t> TOrvFactoryIntegrationBase::ListedIds(
+    const json::Array& AEntries, const std::function<const json::Value*(const json::Object&)>& AId,
+    const std::function<bool(const json::Object&)>& AOther) {
+  std::vector<std::int64_t> ids;
+  for (const json::Value& entry : AEntries) {
+    const json::Object* o = entry.IfObject();
+    if (o && AOther && AOther(*o)) continue;
+    ids.push_back(o ? PlatformIdOf(AId(*o)) : 0);
+  }
+  return ids;
+}
+
 TProductLookup TOrvFactoryIntegrationBase::LinkedOrFound(const std::string& ACodigo,
                                                          const std::function<TProductLookup()>& AFind) {
   std::int64_t id = 0;
@@ -182,10 +194,11 @@ TExportOutcome TOrvFactoryIntegrationBase::LinkedWriteOutcome(bool ARequestOk, c
       FFailureRepeat = repeat;
       FLastFailure = notThere + ", mas ainda o lista na consulta";
       Log("PROD", ACodigo, id, 0,
-          "MessageRet:  A plataforma responde que o produto " + id + " não existe a uma alteração, mas ainda o "
-          "lista na consulta pelo código (na lixeira da plataforma, por exemplo): nada é cadastrado de novo e o "
-          "produto fica na fila até a plataforma aceitar a alteração; restaure-o na plataforma, ou apague-o de vez "
-          "para que seja cadastrado de novo.\rProduto:  " + ACodigo + "\r Resource: " + resource);
+          "MessageRet:  A plataforma respondeu que o produto " + id + " não existe a uma alteração, mas ainda o "
+          "lista na consulta pelo código: nada é cadastrado de novo e o produto fica na fila, enviado de novo a "
+          "cada passagem até a plataforma aceitar a alteração. Se a resposta se repetir, o produto pode estar na "
+          "lixeira da plataforma: restaure-o lá, ou apague-o de vez para que seja cadastrado de novo.\rProduto:  " +
+          ACodigo + "\r Resource: " + resource);
       return TExportOutcome::Retry;
     }
   }
@@ -307,12 +320,15 @@ void TOrvFactoryIntegrationBase::ReportLeftOut(const std::vector<std::string>& A
 
 void TOrvFactoryIntegrationBase::ExportChangedProducts(
     bool AOnlyBaseReferences, const std::function<TExportOutcome(TOrvQryItems&, const std::string&)>& AUpload) {
+  ReadQueueVersions("");
   TChangedProductsPass(*this, AOnlyBaseReferences, FChangeOverlap, FPassHorizon).Run(AUpload);
 }
 
 void TOrvFactoryIntegrationBase::ExportSelected(const std::string& ACodigo, bool AQueue, bool AOnlyBaseReferences,
                                                 const std::function<bool(TOrvQryItems&, const std::string&)>& AEach) {
   const TOrvIntegrationAuth& a = *FAuth;
+  // the queue as it stands before the products' data is read
+  ReadQueueVersions(ACodigo);
   auto items = TOrvDBQueryBase::Create<TOrvQryItems>(GetConnection());
   items->SetDATA_UPDATE(a.DataUpdate.value);
   items->IsSyncProduct = true;

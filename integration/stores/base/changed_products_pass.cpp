@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <regex>
 #include <stdexcept>
 
+#include "database_manager.h"
 #include "dml_orv_produtos_enviados.h"
 #include "dml_orv_produtos_passagem.h"
 #include "orv_query.h"
@@ -67,9 +69,30 @@ TChangedProductsPass::TChangedProductsPass(TOrvFactoryIntegrationBase& AClient, 
 void TChangedProductsPass::Run(const TUpload& AUpload) {
   try {
     Sweep(AUpload);
-  } catch (const std::exception&) {
-    if (!TablesMissingRow()) throw;
+  } catch (const std::exception& e) {
+    if (TablesMissingRow()) return;
+    const auto denied = RightMissingRow(e.what());
+    if (!denied) throw;
+    // the day file's line too, once a run: the row's words
+    if (FClient.LogOncePerRun("PROD", "-1", denied->first, denied->second)) throw std::runtime_error(denied->second);
   }
+}
+
+std::optional<std::pair<std::string, std::string>> TChangedProductsPass::RightMissingRow(const std::string& AFailure) {
+  // the database's own words: "no permission for SELECT access to TABLE ORV_PRODUTOS_PASSAGEM"
+  static const std::regex kDenied(R"(no permission for (\w+) access to TABLE (\w+))", std::regex::icase);
+  std::smatch m;
+  if (!std::regex_search(AFailure, m, kDenied)) return std::nullopt;
+  const std::string right = m[1].str(), table = m[2].str();
+  std::string user = TrimText(SelectString("select current_user from RDB$DATABASE"));
+  if (user.empty()) user = "<usuário do serviço>";
+  FClient.KeepDataUpdate();
+  return std::make_pair(table, "O usuário " + user + " do banco de dados não tem o direito " + right +
+                                   " na tabela " + table + ", onde o serviço guarda o que enviou de cada produto: até "
+                                   "que o tenha, nenhum produto alterado é enviado a esta plataforma (DATA_UPDATE "
+                                   "fica onde está). Execute como SYSDBA: grant select, insert, update, delete on " +
+                                   table + " to " + user + "; (ou o bloco de direitos do README de novo). Banco de "
+                                   "dados: " + AFailure);
 }
 
 bool TChangedProductsPass::TablesMissingRow() {
@@ -77,7 +100,7 @@ bool TChangedProductsPass::TablesMissingRow() {
   if (!records) return false;
   std::string what, statements;
   try {
-    for (const char* table : {"ORV_PRODUTOS_PASSAGEM", "ORV_PRODUTOS_ENVIADOS"}) {
+    for (const char* table : {"ORV_PRODUTOS_PASSAGEM", "ORV_PRODUTOS_ENVIADOS", "ORV_PRODUTOS_DEVIDOS"}) {
       const auto gap = records->ServiceTableGap(table);
       if (!gap) continue;
       what += (what.empty() ? "" : " e ") + gap->What();
@@ -115,18 +138,29 @@ void TChangedProductsPass::Sweep(const TUpload& AUpload) {
   TDateTime from = place.Since;
   if (!seesEveryTransaction) from = ReachedBack(from, FOverlap);
 
+  const std::map<std::string, TOwed> owed = ReadOwed();
   const std::vector<TChanged> changed = SelectChanged(place, from);
   std::size_t handled = 0;
   for (const TChanged& product : changed) {
-    TExportOutcome outcome = TExportOutcome::Retry;
-    if (!FClient.ExportProduct(product.code, true, [&] { return outcome = Send(product, AUpload); })) break;
-    if (outcome == TExportOutcome::Taken || outcome == TExportOutcome::RefusedForGood) KeepSent(product);
-    // one not taken holds the stamp, unless its promotion alone brought it
-    else if (product.stamp >= from) place.SweepEnd = std::min(place.SweepEnd, product.stamp);
+    const auto o = owed.find(product.code);
+    // owed for good for this change: tried at its own pace (RetryOwed), not by the sweep
+    const bool outOfSweep = o != owed.end() && o->second.next > 0 && o->second.stamp == product.stamp;
+    if (!outOfSweep) {
+      TExportOutcome outcome = TExportOutcome::Retry;
+      if (!FClient.ExportProduct(product.code, true, [&] { return outcome = Send(product, AUpload); })) break;
+      if (outcome == TExportOutcome::Taken || outcome == TExportOutcome::RefusedForGood) {
+        KeepSent(product);
+        if (o != owed.end()) DropOwed(product.code);
+      } else if (product.stamp >= from && NotTaken(product, owed)) {
+        // one not taken holds the stamp, unless its promotion alone brought it, or it is owed for good
+        place.SweepEnd = std::min(place.SweepEnd, product.stamp);
+      }
+    }
     place.AfterStamp = product.stamp;
     place.AfterProduct = product.code;
     ++handled;
   }
+  if (handled == changed.size()) RetryOwed(owed, AUpload);
   if (handled == changed.size() && changed.size() < static_cast<std::size_t>(kRowsRead)) {
     // the end of the selection: the next pass starts a new sweep from the stamp
     place.Since = place.SweepEnd;
@@ -136,6 +170,69 @@ void TChangedProductsPass::Sweep(const TUpload& AUpload) {
   }
   KeepPlace(place);
   ReportLeftOut(from);
+}
+
+std::map<std::string, TChangedProductsPass::TOwed> TChangedProductsPass::ReadOwed() const {
+  const TOrvIntegrationAuth& a = FClient.Auth();
+  std::map<std::string, TOwed> owed;
+  TOrvQuery q(FClient.GetConnection());
+  q.Open("select trim(PRODUTO), ALTERADO, TENTATIVAS, PROXIMA from ORV_PRODUTOS_DEVIDOS where FILIAL = " +
+         std::to_string(a.CompanyID) + " and ENVIRONMENT = " + std::to_string(a.EnviromentID));
+  for (; !q.Eof(); q.Next())
+    owed[q.Fields(0).AsString()] = TOwed{q.Fields(1).AsDateTime(), q.Fields(2).AsInteger(),
+                                         q.Fields(3).IsNull() ? 0 : q.Fields(3).AsDateTime()};
+  return owed;
+}
+
+bool TChangedProductsPass::NotTaken(const TChanged& AProduct, const std::map<std::string, TOwed>& AOwed) {
+  const TOrvIntegrationAuth& a = FClient.Auth();
+  const auto o = AOwed.find(AProduct.code);
+  const int tries = (o != AOwed.end() && o->second.stamp == AProduct.stamp ? o->second.tries : 0) + 1;
+  const bool forGood = tries >= kTriesBeforeOwed;
+  const std::string next =
+      forGood ? TOrvDatabase::SqlTimestamp(Now() + kOwedRetry.count() / 24.0) : std::string("null");
+  if (!ExecuteSQL("update or insert into ORV_PRODUTOS_DEVIDOS (FILIAL, ENVIRONMENT, PRODUTO, ALTERADO, TENTATIVAS, "
+                  "PROXIMA) values (" + std::to_string(a.CompanyID) + ", " + std::to_string(a.EnviromentID) + ", " +
+                  SqlQuoted(AProduct.code) + ", " + TOrvDatabase::SqlTimestamp(AProduct.stamp) + ", " +
+                  std::to_string(tries) + ", " + next + ") matching (FILIAL, ENVIRONMENT, PRODUTO)"))
+    throw std::runtime_error("ORV_PRODUTOS_DEVIDOS do produto " + AProduct.code + " não gravado");
+  if (!forGood) return true;
+  if (tries == kTriesBeforeOwed)
+    FClient.LogChange("PROD", AProduct.code, AProduct.code,
+                "MessageRet:  A plataforma não aceitou a alteração do produto " + AProduct.code + " em " +
+                    std::to_string(tries) + " tentativas: ele sai da passagem dos produtos alterados para a lista de "
+                    "produtos devidos (ORV_PRODUTOS_DEVIDOS) e é tentado de novo a cada " +
+                    std::to_string(kOwedRetry.count()) + " h até a plataforma aceitá-lo ou ele mudar de novo; os "
+                    "outros produtos seguem.\rProduto:  " + AProduct.code);
+  return false;
+}
+
+void TChangedProductsPass::DropOwed(const std::string& ACode) const {
+  const TOrvIntegrationAuth& a = FClient.Auth();
+  if (!ExecuteSQL("delete from ORV_PRODUTOS_DEVIDOS where FILIAL = " + std::to_string(a.CompanyID) +
+                  " and ENVIRONMENT = " + std::to_string(a.EnviromentID) + " and PRODUTO = " + SqlQuoted(ACode)))
+    throw std::runtime_error("ORV_PRODUTOS_DEVIDOS do produto " + ACode + " não apagado");
+}
+
+void TChangedProductsPass::RetryOwed(const std::map<std::string, TOwed>& AOwed, const TUpload& AUpload) {
+  const TOrvIntegrationAuth& a = FClient.Auth();
+  int tried = 0;
+  for (const auto& [code, o] : AOwed) {
+    if (o.next <= 0 || o.next > Now()) continue;
+    if (tried++ == kOwedPerPass) break;
+    const TChanged product{code, o.stamp};
+    TExportOutcome outcome = TExportOutcome::Retry;
+    if (!FClient.ExportProduct(code, true, [&] { return outcome = Send(product, AUpload); })) break;
+    if (outcome == TExportOutcome::Taken || outcome == TExportOutcome::RefusedForGood) {
+      KeepSent(product);
+      DropOwed(code);
+    } else if (!ExecuteSQL("update ORV_PRODUTOS_DEVIDOS set PROXIMA = " +
+                           TOrvDatabase::SqlTimestamp(Now() + kOwedRetry.count() / 24.0) + " where FILIAL = " +
+                           std::to_string(a.CompanyID) + " and ENVIRONMENT = " + std::to_string(a.EnviromentID) +
+                           " and PRODUTO = " + SqlQuoted(code))) {
+      throw std::runtime_error("ORV_PRODUTOS_DEVIDOS do produto " + code + " não gravado");
+    }
+  }
 }
 
 TChangedProductsPass::TPlace TChangedProductsPass::ReadPlace() const {

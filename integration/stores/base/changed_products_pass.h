@@ -25,13 +25,20 @@
 //   sweep's start (its EarliestUncommittedStamp) and the stamps of the
 //   products it did not get taken: it moves only past what was sent, skipped
 //   or refused for good.
+// - Owed for good. A product not taken kTriesBeforeOwed times for one change
+//   (left in the platform's trash, waiting for a price list) leaves the
+//   sweep: it no longer holds the stamp, one row says so, and it is kept in
+//   ORV_PRODUTOS_DEVIDOS and tried again every kOwedRetry (at most
+//   kOwedPerPass a pass) until the platform takes it or it changes again.
 //
 // The service writes none of the ERP's rows to keep its place: a product row
 // an ERP screen holds is read as committed and never waited for.
 #include <chrono>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/factory_integration_base.h"
@@ -75,6 +82,11 @@ class TChangedProductsPass {
   // Products read a pass: more than the bound, as a product that waits for
   // the ERP (no request) counts for none of it.
   static constexpr int kRowsRead = 100;
+  // Tries of one change not taken before the product leaves the sweep.
+  static constexpr int kTriesBeforeOwed = 5;
+  // How often a product owed for good is tried again, and how many a pass.
+  static constexpr std::chrono::hours kOwedRetry{1};
+  static constexpr int kOwedPerPass = 5;
 
   // AOverlap: how far back the selection reaches where the database user
   // cannot see the other users' open transactions.
@@ -94,6 +106,10 @@ class TChangedProductsPass {
   void Sweep(const TUpload& AUpload);
   // The row of a pass without its tables; false when they are there.
   bool TablesMissingRow();
+  // A pass its database user may not read or write its tables with (the
+  // database's "no permission", AFailure): the table and the row's text
+  // (the user, the right, the GRANT to run); none for another failure.
+  std::optional<std::pair<std::string, std::string>> RightMissingRow(const std::string& AFailure);
   // Where the pass stands (ORV_PRODUTOS_PASSAGEM); a settings row with none
   // yet starts from its DATA_UPDATE, so an upgraded database sends only what
   // changed since its last pass.
@@ -107,6 +123,20 @@ class TChangedProductsPass {
     std::string code;
     TDateTime stamp = 0;
   };
+
+  // A product in ORV_PRODUTOS_DEVIDOS.
+  struct TOwed {
+    TDateTime stamp = 0;
+    int tries = 0;
+    TDateTime next = 0;  // 0: still in the sweep
+  };
+  std::map<std::string, TOwed> ReadOwed() const;
+  // One more try of AProduct's change not taken; true while it holds the
+  // stamp (fewer than kTriesBeforeOwed), false once it is owed for good.
+  bool NotTaken(const TChanged& AProduct, const std::map<std::string, TOwed>& AOwed);
+  void DropOwed(const std::string& ACode) const;
+  // The products owed for good whose time came: tried again.
+  void RetryOwed(const std::map<std::string, TOwed>& AOwed, const TUpload& AUpload);
 
   TPlace ReadPlace() const;
   void KeepPlace(const TPlace& APlace) const;

@@ -878,13 +878,20 @@ void TOrvFactoryIntegrationBase::LogRefusedOrder(const std::string& ACode, const
   LogOncePerRun("PEDI", ACode, AID, AMessage);
 }
 
-void TOrvFactoryIntegrationBase::LogOncePerRun(const std::string& AType, const std::string& ACode,
+void TOrvFactoryIntegrationBase::LogChange(const std::string& AType, const std::string& ACode,
+                                           const std::string& AID, const std::string& AMessage) {
+  if (FCutByStop || FTokenLost) return;
+  QueueRow(AType, ACode, AID, 0, AMessage);
+}
+
+bool TOrvFactoryIntegrationBase::LogOncePerRun(const std::string& AType, const std::string& ACode,
                                                const std::string& AID, const std::string& AMessage) {
   const std::string key = std::to_string(FAuth->EnviromentID) + "\n" + std::to_string(FAuth->CompanyID) + "\n" +
                           AType + "\n" + ACode + "\n" + AID + "\n" + AMessage;
-  if (FailureRowHeldBack(AType, 0)) return;
-  if (FRefusalsLogged && !FRefusalsLogged->First(key)) return;
+  if (FailureRowHeldBack(AType, 0)) return false;
+  if (FRefusalsLogged && !FRefusalsLogged->First(key)) return false;
   Log(AType, ACode, AID, 0, AMessage);
+  return true;
 }
 
 void TOrvFactoryIntegrationBase::LogImportedOrder(const std::string& ACode, const std::string& AID,

@@ -323,8 +323,13 @@ class TOrvFactoryIntegrationBase {
   void LogRefusedOrder(const std::string& ACode, const std::string& AID, const std::string& AMessage);
   // A row that would come back every pass (the same order, the same failure)
   // with status 0: once per run for the same platform, company, kind, code,
-  // integration text and message.
-  void LogOncePerRun(const std::string& AType, const std::string& ACode, const std::string& AID,
+  // A failure row (status 0) its caller writes once for good (a change of
+  // state it keeps), whatever the episode of the last request; not after a
+  // stop or a lost token.
+  void LogChange(const std::string& AType, const std::string& ACode, const std::string& AID,
+                 const std::string& AMessage);
+  // integration text and message. True when it was written now.
+  bool LogOncePerRun(const std::string& AType, const std::string& ACode, const std::string& AID,
                      const std::string& AMessage);
   // The "PEDI" row with status 1 of an order imported as a new quote. The
   // quote writer writes it in the quote's transaction (see
@@ -429,7 +434,10 @@ class TOrvFactoryIntegrationBase {
   std::int32_t CityCodeByName(const std::string& ACity, const std::string& AState);
   // Cancels a quote not yet cancelled, with the fixed note (and the reason).
   void CancelQuoteAutomatically(const std::string& AReason, std::int64_t AQuoteID);
-  bool DeleteOrderStatusQueueEntry(std::int64_t AOrderID, std::int16_t AStatus);
+  // Deletes the order's status queue row only while it is the version the
+  // pass read with it (AVersion, its RDB$RECORD_VERSION): a re-queue made
+  // during the send stays for the next pass.
+  bool DeleteOrderStatusQueueEntry(std::int64_t AOrderID, std::int16_t AStatus, std::int64_t AVersion);
   std::string GetOrderStatusParameter(std::int32_t AStatus);
   std::string GetMarketplaceClassification(const std::string& AAccountName);
   // The quote linked to a platform order of platform AEnvironment (the
@@ -466,6 +474,14 @@ class TOrvFactoryIntegrationBase {
   std::int32_t GetBrandIDByPartnerID(std::int32_t APartnerBrandID);
   double GetPricePromoFilialDbl(const std::string& AProduto, std::int32_t AFilial, TDateTime& ADataInicio,
                                 TDateTime& ADataTermino);
+  // The queue rows (INTEGRACAO_PRODUTOS_FILA) of the settings row, or of the
+  // one product ASku, as they stand: read before the products' data, so a
+  // product taken leaves the queue only while its row is still the version
+  // read (RDB$RECORD_VERSION, which the ERP's re-queue changes); a re-queue
+  // made during the send stays for the next pass. A failed read throws.
+  void ReadQueueVersions(const std::string& ASku);
+  // Deletes the product's queue row as read by ReadQueueVersions; a row not
+  // read then is left.
   void DeleteProductQueueEntry(const std::string& ACodigoProduto);
   // Drops every link to the platform product AProductID (its SKUs too); a
   // failure throws.
@@ -601,6 +617,15 @@ class TOrvFactoryIntegrationBase {
   // text; 0 for any other (text, "501.0", 0, a negative, missing), which
   // LookupOutcome takes for an answer that does not read.
   static std::int64_t PlatformIdOf(const json::Value* AId);
+  // The ids a look-up's list gives, by the one rule every client's shape
+  // feeds: each entry an object whose id (AId of it: none where the entry
+  // lacks the member, or the wrapper, that holds it) reads by PlatformIdOf;
+  // any other entry (not an object, no id, an id that does not read) is
+  // listed as 0, which fails the look-up. AOther: an entry that names
+  // another product (a search that lists more than the code), left out.
+  static std::vector<std::int64_t> ListedIds(const json::Array& AEntries,
+                                             const std::function<const json::Value*(const json::Object&)>& AId,
+                                             const std::function<bool(const json::Object&)>& AOther = {});
   static constexpr std::int64_t kMaxLinkId = std::numeric_limits<std::int32_t>::max();
   // The outcome of a write to a product the platform had: the linked
   // AProductID, or (0) the product of the code where the platform keys
@@ -834,6 +859,7 @@ class TOrvFactoryIntegrationBase {
   std::chrono::minutes FChangeOverlap = kDefaultChangeOverlap;
   std::optional<std::optional<TChangeHorizon>> FPassHorizon;
   std::string FExportingProduct;
+  std::map<std::string, std::int64_t> FQueueVersions;  // see ReadQueueVersions
   std::optional<std::chrono::system_clock::time_point> FExportStarted;
   std::shared_ptr<TOrderCursors> FOrderCursors;
   struct TOrderReads {

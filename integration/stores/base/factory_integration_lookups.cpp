@@ -81,11 +81,12 @@ void TOrvFactoryIntegrationBase::CancelQuoteAutomatically(const std::string& ARe
              SqlQuoted(classification) + " where CODIGO = " + Int(AQuoteID) + " and DT_CANCELAR is null ");
 }
 
-bool TOrvFactoryIntegrationBase::DeleteOrderStatusQueueEntry(std::int64_t AOrderID, std::int16_t AStatus) {
+bool TOrvFactoryIntegrationBase::DeleteOrderStatusQueueEntry(std::int64_t AOrderID, std::int16_t AStatus,
+                                                             std::int64_t AVersion) {
   if (AOrderID <= 0) return false;
   return ExecuteSQL("delete from INTEGRA_PEDIDO_STATUS_FILA  where FILIAL = " + Int(FAuth->CompanyID) +
                     " and ENVIRONMENT = " + Int(FAuth->EnviromentID) + " and CODIGO_PEDIDO = " + Int(AOrderID) +
-                    " and STATUS_PEDIDO = " + Int(AStatus));
+                    " and STATUS_PEDIDO = " + Int(AStatus) + " and RDB$RECORD_VERSION = " + Int(AVersion));
 }
 
 std::string TOrvFactoryIntegrationBase::GetOrderStatusParameter(std::int32_t AStatus) {
@@ -211,10 +212,24 @@ double TOrvFactoryIntegrationBase::GetPricePromoFilialDbl(const std::string& APr
   return price;
 }
 
+void TOrvFactoryIntegrationBase::ReadQueueVersions(const std::string& ASku) {
+  FQueueVersions.clear();
+  std::string sql = "select CODIGO_PRODUTO, RDB$RECORD_VERSION from INTEGRACAO_PRODUTOS_FILA where FILIAL = " +
+                    Int(FAuth->CompanyID) + " and ENVIRONMENT = " + Int(FAuth->EnviromentID);
+  if (!Blank(ASku)) sql += " and CODIGO_PRODUTO = " + SqlQuoted(TrimText(ASku));
+  TOrvQuery q(GetConnection());
+  q.Open(sql);
+  for (; !q.Eof(); q.Next()) FQueueVersions[TrimText(q.Fields(0).AsString())] = q.Fields(1).AsLargeInt();
+}
+
 void TOrvFactoryIntegrationBase::DeleteProductQueueEntry(const std::string& ACodigoProduto) {
-  if (Blank(ACodigoProduto)) return;
+  const auto read = FQueueVersions.find(TrimText(ACodigoProduto));
+  if (read == FQueueVersions.end()) return;
+  // a row held by a re-queue not yet committed is not waited for past the lock time-out: it stays
   ExecuteSQL("delete from INTEGRACAO_PRODUTOS_FILA where FILIAL = " + Int(FAuth->CompanyID) + " and ENVIRONMENT = " +
-             Int(FAuth->EnviromentID) + " and CODIGO_PRODUTO = " + SqlQuoted(ACodigoProduto));
+             Int(FAuth->EnviromentID) + " and CODIGO_PRODUTO = " + SqlQuoted(read->first) +
+             " and RDB$RECORD_VERSION = " + Int(read->second));
+  FQueueVersions.erase(read);
 }
 
 std::int32_t TOrvFactoryIntegrationBase::GetGridPositionBySize(const std::string& ACodigoProduto,

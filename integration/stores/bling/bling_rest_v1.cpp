@@ -511,13 +511,14 @@ void TOrvBlingRESTV1::PushQueue(std::int32_t APedidoStatus, std::int16_t AQueueC
   if (!FoundRow(*q)) return;
   struct Row {
     std::int32_t order, quote, platformOrder;
+    std::int64_t version;
   };
   std::vector<Row> rows;
-  q->Next([&] { rows.push_back({q->GetCODIGO_PEDIDO(), q->GetCODIGO_ORCAMENTO(), q->GetORDER_ID()}); });
+  q->Next([&] { rows.push_back({q->GetCODIGO_PEDIDO(), q->GetCODIGO_ORCAMENTO(), q->GetORDER_ID(), q->GetVERSAO()}); });
   for (const Row& r : rows) {
     if (StopRequested()) return;
     if (SetOrderSituation(r.quote, r.platformOrder, situation, ADescription))
-      DeleteOrderStatusQueueEntry(r.order, AQueueCode);
+      DeleteOrderStatusQueueEntry(r.order, AQueueCode, r.version);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "db/service_tables_db.h"
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -26,6 +27,49 @@ std::vector<TServiceTableGap> MissingServiceTables() {
   return ServiceTableGaps(found);
 }
 
+std::vector<TServiceTableRightsGap> MissingServiceRights() {
+  std::string names;
+  for (const TServiceTable& t : ServiceTables()) names += (names.empty() ? "" : ", ") + SqlQuoted(t.Name);
+  auto connection = TOrvDatabaseManager::NewConnectionMain();
+  TOrvQuery q(*connection);
+  // SYSDBA, RDB$ADMIN, the database's owner and a table's own have every right on it
+  q.SQL() = {"select trim(R.RDB$RELATION_NAME), trim(current_user), trim(P.RDB$PRIVILEGE)",
+             "from RDB$RELATIONS R",
+             "left join RDB$USER_PRIVILEGES P on (P.RDB$RELATION_NAME = R.RDB$RELATION_NAME and",
+             "  P.RDB$USER in (current_user, current_role, 'PUBLIC') and P.RDB$PRIVILEGE in ('S', 'I', 'U', 'D'))",
+             "where R.RDB$RELATION_NAME in (" + names + ") and R.RDB$OWNER_NAME <> current_user",
+             "and current_user <> 'SYSDBA' and current_role <> 'RDB$ADMIN'",
+             "and current_user <> (select D.RDB$OWNER_NAME from RDB$RELATIONS D where D.RDB$RELATION_NAME = "
+             "'RDB$DATABASE')",
+             "order by 1"};
+  q.Open();
+  std::vector<TServiceTableRightsGap> gaps;
+  std::vector<std::string> held;
+  auto close = [&] {
+    if (gaps.empty()) return;
+    std::vector<std::string>& missing = gaps.back().Missing;
+    for (const auto& [code, name] : {std::pair<const char*, const char*>{"S", "SELECT"}, {"I", "INSERT"},
+                                     {"U", "UPDATE"}, {"D", "DELETE"}})
+      if (std::find(held.begin(), held.end(), code) == held.end()) missing.push_back(name);
+    if (missing.empty()) gaps.pop_back();
+    held.clear();
+  };
+  for (; !q.Eof(); q.Next()) {
+    const std::string table = q.Fields(0).AsString();
+    if (gaps.empty() || gaps.back().Table != table) {
+      close();
+      gaps.push_back({table, q.Fields(1).AsString(), {}});
+    }
+    if (!q.Fields(2).IsNull()) held.push_back(q.Fields(2).AsString());
+  }
+  close();
+  return gaps;
+}
+
+std::string TServiceTableRightsGap::Grant() const {
+  return "grant select, insert, update, delete on " + Table + " to " + User + ";";
+}
+
 std::vector<std::string> ServiceTablesStartLines(const std::string& AFile) {
   std::vector<TServiceTableGap> gaps;
   try {
@@ -35,10 +79,22 @@ std::vector<std::string> ServiceTablesStartLines(const std::string& AFile) {
             e.what()};
   }
   std::vector<std::string> lines;
+  try {
+    for (const TServiceTableRightsGap& gap : MissingServiceRights()) {
+      std::string rights;
+      for (const std::string& r : gap.Missing) rights += (rights.empty() ? "" : ", ") + r;
+      lines.push_back("O usuário " + gap.User + " do banco de dados não tem o direito " + rights + " na tabela " +
+                      gap.Table + ", própria do serviço: o que a usa fica parado até que o tenha. Execute como "
+                      "SYSDBA: " + gap.Grant());
+    }
+  } catch (const std::exception& e) {
+    lines.push_back("Os direitos do usuário do banco de dados nas tabelas próprias do serviço não puderam ser "
+                    "conferidos: " + std::string(e.what()));
+  }
   for (const TServiceTableGap& gap : gaps) {
     lines.push_back(std::string(gap.MissingColumns.size() > 1 ? "Faltam" : "Falta") + " no banco de dados " +
                     gap.What() + ", própria do serviço: o que a usa fica parado até que exista. Execute " + AFile +
-                    " no banco (isql ... -i " + AFile + ") ou estas instruções:");
+                    " no banco (isql-fb ... -i " + AFile + ") ou estas instruções:");
     for (const std::string& statement : gap.Statements())
       for (std::size_t from = 0; from < statement.size();) {
         const auto end = statement.find('\n', from);

@@ -12,7 +12,20 @@ namespace orv {
 // own; a failed read throws.
 std::vector<TServiceTableGap> MissingServiceTables();
 
-// The start-up's lines: each gap with what to run, the file beside the
+// The rights the main database's user lacks on one of the shipped tables
+// there (a table made after its grants: an upgrade).
+struct TServiceTableRightsGap {
+  std::string Table;
+  std::string User;
+  std::vector<std::string> Missing;  // "SELECT", "INSERT", "UPDATE", "DELETE"
+  // The statement that mends it, for SYSDBA to run.
+  std::string Grant() const;
+};
+// None for SYSDBA, RDB$ADMIN, the database's owner or a table's own; a failed
+// read throws.
+std::vector<TServiceTableRightsGap> MissingServiceRights();
+
+// The start-up's lines (the rights the user lacks too): each gap with what to run, the file beside the
 // program (AFile) or the statements themselves; a database that cannot be
 // read says so in one line. None when nothing lacks.
 std::vector<std::string> ServiceTablesStartLines(const std::string& AFile);

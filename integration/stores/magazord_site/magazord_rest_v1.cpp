@@ -503,7 +503,7 @@ void TOrvMagazordRESTV1::SyncSalesOrderStatus() {
     if (StopRequested()) return;
     const std::string document = queue->GetDOCUMENTO_PEDIDO();
     if (!SetPedidoSituacao(document, 8)) return;  // stays queued
-    DeleteOrderStatusQueueEntry(queue->GetCODIGO_PEDIDO(), 1);
+    DeleteOrderStatusQueueEntry(queue->GetCODIGO_PEDIDO(), 1, queue->GetVERSAO());
     const std::string quote = std::to_string(queue->GetCODIGO_ORCAMENTO());
     Log("PEDI", quote, document, 1,
         std::string("MessageRet:  Pedido Entregue e Concluído Com Sucesso!") + kCR + "Orçamento:  " + quote + kCR +

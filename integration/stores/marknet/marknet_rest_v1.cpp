@@ -112,9 +112,7 @@ TProductLookup TOrvMarknetRESTV1::GetProductID(const std::string& ACode) {
   return LookupOutcome(sent, [](const json::Value& AAnswer) -> std::optional<std::vector<std::int64_t>> {
     const json::Array* found = Arr(AAnswer.IfObject(), "produtos");
     if (!found) return std::nullopt;
-    std::vector<std::int64_t> ids;
-    for (const json::Value& e : *found) ids.push_back(PlatformIdOf(e.IsObject() ? e.AsObject().Find("cdProduto") : nullptr));
-    return ids;
+    return ListedIds(*found, [](const json::Object& e) { return e.Find("cdProduto"); });
   });
 }
 

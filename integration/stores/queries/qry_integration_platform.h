@@ -167,6 +167,8 @@ class TOrvQryOrderStatusQueue : public TOrvDBQueryBase {
   std::string GetNOME_TRANSPORTADORA() const { return Fields(13).AsString(); }
   std::string GetDOCUMENTO_PEDIDO() const;
   std::int32_t GetCODIGO_ORCAMENTO() const { return FieldAsIntegerOrZero(Fields(15)); }
+  // the row's version as read (RDB$RECORD_VERSION): what a delete after the send takes
+  std::int64_t GetVERSAO() const { return Fields(16).AsLargeInt(); }
 
  protected:
   void BuildSQL() override;

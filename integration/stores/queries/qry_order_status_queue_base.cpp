@@ -12,7 +12,8 @@ void TOrvQryOrderStatusQueueBase::BuildSQL() {
       "  IPSF.CODIGO_PEDIDO,",
       "  IPSF.STATUS_PEDIDO,",
       "  IP.ID as ORDER_ID,",
-      "  PE.NUM_OC as CODIGO_ORCAMENTO",
+      "  PE.NUM_OC as CODIGO_ORCAMENTO,",
+      "  IPSF.RDB$RECORD_VERSION as VERSAO",
       "from INTEGRA_PEDIDO_STATUS_FILA IPSF",
       "left join PEDIDO PE on (IPSF.CODIGO_PEDIDO = PE.CODIGO)",
       "left join INTEGRACAO_PEDIDOS IP on (PE.NUM_OC = IP.LANCAMENTO and IP.MOVIMENTO = 'ORC' and IP.ENVIRONMENT = "

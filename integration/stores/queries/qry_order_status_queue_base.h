@@ -22,6 +22,8 @@ class TOrvQryOrderStatusQueueBase : public TOrvDBQueryBase {
   std::int32_t GetSTATUS_PEDIDO() const { return FieldAsIntegerOrZero(Fields(3)); }
   std::int32_t GetORDER_ID() const { return FieldAsIntegerOrZero(Fields(4)); }
   std::int32_t GetCODIGO_ORCAMENTO() const { return FieldAsIntegerOrZero(Fields(5)); }
+  // the row's version as read (RDB$RECORD_VERSION): what a delete after the send takes
+  std::int64_t GetVERSAO() const { return Fields(6).AsLargeInt(); }
 
  protected:
   void BuildSQL() override;

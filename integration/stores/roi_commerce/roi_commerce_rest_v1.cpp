@@ -135,11 +135,10 @@ TProductLookup TOrvROICommerceRESTV1::FindProductByCode(const std::string& ACode
   return LookupOutcome(sent, [&](const json::Value& AAnswer) -> std::optional<std::vector<std::int64_t>> {
     const json::Array* found = Arr(AAnswer.IfObject(), "produtos");
     if (!found) return std::nullopt;
-    std::vector<std::int64_t> ids;
-    for (const json::Value& e : *found)
-      if (TrimText(Str(e.IfObject(), "codigo")) == TrimText(ACode))
-        ids.push_back(PlatformIdOf(e.AsObject().Find("produto_id")));
-    return ids;
+    // an entry of another code the search lists too is left out; one naming no code is ours
+    return ListedIds(
+        *found, [](const json::Object& e) { return e.Find("produto_id"); },
+        [&](const json::Object& e) { return e.Find("codigo") && TrimText(Str(&e, "codigo")) != TrimText(ACode); });
   });
 }
 

@@ -1,9 +1,10 @@
 -- The service's own tables in the ERP's database: only the service reads and
 -- writes them, no program of the ERP. Run this file once on the ERP's
 -- database before the service's first start (and again after an upgrade
--- that names a table or column of it missing), with Firebird's isql:
+-- that names a table or column of it missing), with Firebird's isql
+-- (isql-fb on Debian 12):
 --
---   isql -user SYSDBA -password <password> localhost/3050:/srv/firebird/erp.fdb -i service_tables.sql
+--   isql-fb -user SYSDBA -password <password> localhost/3050:/srv/firebird/erp.fdb -i service_tables.sql
 --
 -- A table already there is refused by its create statement and left as it
 -- is; a column it lacks is added with the statement the service names at
@@ -146,4 +147,20 @@ create table ORV_VENDEDOR_CLIENTES (
   CLIENTE integer not null,
   VISTO timestamp not null,
   primary key (VENDEDOR, CLIENTE)
+);
+
+-- ORV_PRODUTOS_DEVIDOS: the products a platform sent the products changed
+-- (ROI Commerce, Marknet) did not take pass after pass (left in its trash,
+-- waiting for a price list): the change stamp owed (ALTERADO) and the tries
+-- it was not taken (TENTATIVAS). Past the bound of tries it leaves the sweep
+-- (the pass's stamp moves on) and is tried again at PROXIMA, at a slower
+-- pace, until the platform takes it or it changes again.
+create table ORV_PRODUTOS_DEVIDOS (
+  FILIAL integer not null,
+  ENVIRONMENT integer not null,
+  PRODUTO varchar(50) not null,
+  ALTERADO timestamp not null,
+  TENTATIVAS integer not null,
+  PROXIMA timestamp,
+  primary key (FILIAL, ENVIRONMENT, PRODUTO)
 );

@@ -119,10 +119,14 @@ TProductLookup TOrvTrayCommerceRESTV1::FindStoreProduct(const std::string& ARefe
     const bool sent = Get("products", {{name, value}});
     found = LookupOutcome(sent, [&](const json::Value& AAnswer) -> std::optional<std::vector<std::int64_t>> {
       const json::Object* o = AAnswer.IfObject();
-      if (!o || !o->Find("Products")) return std::nullopt;
+      const json::Array* listed = o ? Arr(*o, "Products") : nullptr;
+      if (!listed) return std::nullopt;
+      // an entry without its "Product" wrapper does not read
+      std::vector<std::int64_t> ids = ListedIds(*listed, [](const json::Object& e) -> const json::Value* {
+        const json::Object* p = Obj(e, "Product");
+        return p ? p->Find("id") : nullptr;
+      });
       const auto products = Wrapped(o, "Products", "Product");
-      std::vector<std::int64_t> ids;
-      for (const json::Object* p : products) ids.push_back(PlatformIdOf(p->Find("id")));
       if (!products.empty())
         if (const json::Object* url = Obj(*products.front(), "url")) {
           AHttpUrl = Str(url, "http");

@@ -206,6 +206,7 @@ TWooProductFilter TOrvWooCommerceRESTV2::ProductFilter(const std::string& ASku, 
 }
 
 std::vector<TWooProductRow> TOrvWooCommerceRESTV2::SelectProducts(const std::string& ASku, bool AQueue) {
+  ReadQueueVersions(ASku);  // before the products' data
   return Catalogue().Products(ProductFilter(ASku, AQueue));
 }
 
@@ -588,9 +589,7 @@ TProductLookup TOrvWooCommerceRESTV2::LookUpSku(const std::string& ASku, std::st
   return LookupOutcome(sent, [&](const json::Value& AAnswer) -> std::optional<std::vector<std::int64_t>> {
     const json::Array* list = AAnswer.IfArray();
     if (!list) return std::nullopt;
-    std::vector<std::int64_t> ids;
-    for (const json::Value& e : *list)
-      if (e.IsObject()) ids.push_back(PlatformIdOf(e.AsObject().Find("id")));
+    std::vector<std::int64_t> ids = ListedIds(*list, [](const json::Object& e) { return e.Find("id"); });
     if (!list->empty() && (*list)[0].IsObject()) {
       std::string id, answerSku;
       ReadAnswerIdentity(&(*list)[0].AsObject(), id, APermalink, answerSku);

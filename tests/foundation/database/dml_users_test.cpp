@@ -101,6 +101,16 @@ TEST_F(DmlUsersTest, SelectCopiesTheRowOrLeavesTheHolderAlone) {
   EXPECT_EQ(missing.USR_ID(), 77);
 }
 
+// A select the database refuses gives the database's own words with its
+// kind, as a refused write does: an operator reads why, not "Erro não informado".
+TEST_F(DmlUsersTest, ARefusedSelectKeepsTheDatabasesText) {
+  env.main().run("alter table USERS drop USR_PWS");
+  TOrvDMLUsersValues v;
+  v.SetUSR_ID(10);
+  EXPECT_FALSE(dml.Select(v));
+  EXPECT_NE(dml.FailureText().find("USR_PWS"), std::string::npos) << dml.FailureText();
+}
+
 TEST_F(DmlUsersTest, ValuesAreCutToTheirColumnsAndQuotesStayData) {
   auto v = user(-1, std::string(70, 'N'));
   v.SetUSR_LOGIN("o'neil'); delete from USERS; --");

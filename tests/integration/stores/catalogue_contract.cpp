@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <fstream>
 #include <set>
 #include <unistd.h>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include "background_runner.h"
 #include "contract_world.h"
 #include "base/changed_products_pass.h"
+#include "base/day_log_file.h"
 #include "base/dmd_integration_orvadm.h"
 #include "base/factory_integration_base.h"
 #include "base/integration_records.h"
@@ -65,6 +67,10 @@ const char* ScenarioName(CatalogueScenario AScenario) {
     case CatalogueScenario::FailuresPastTheBound: return "FailuresPastTheBound";
     case CatalogueScenario::LookupIdUnreadable: return "LookupIdUnreadable";
     case CatalogueScenario::TrashedOnPlatform: return "TrashedOnPlatform";
+    case CatalogueScenario::RequeuedDuringSend: return "RequeuedDuringSend";
+    case CatalogueScenario::LookupEntriesThatDoNotRead: return "LookupEntriesThatDoNotRead";
+    case CatalogueScenario::OrdinaryUserAfterUpgrade: return "OrdinaryUserAfterUpgrade";
+    case CatalogueScenario::OwedForGood: return "OwedForGood";
   }
   return "?";
 }
@@ -87,6 +93,22 @@ void CatalogueAdapter::ListIdAs(const std::string& AProduct, std::optional<std::
 void CatalogueAdapter::ListOwnId(const std::string& AProduct) {
   std::lock_guard lock(mutex_);
   listedIds_.erase(AProduct);
+}
+
+void CatalogueAdapter::WhileUploading(const std::string& AProduct, std::function<void()> AMeanwhile) {
+  std::lock_guard lock(mutex_);
+  meanwhile_[AProduct] = std::move(AMeanwhile);
+}
+
+void CatalogueAdapter::ListEntryAs(const std::string& AProduct, std::optional<std::string> AEntry) {
+  std::lock_guard lock(mutex_);
+  if (AEntry) listedEntries_[AProduct] = std::move(*AEntry);
+  else listedEntries_.erase(AProduct);
+}
+
+std::string CatalogueAdapter::ListedEntry(const std::string& AProduct, std::string AOwn) const {
+  const auto it = listedEntries_.find(AProduct);
+  return it == listedEntries_.end() ? std::move(AOwn) : it->second;
 }
 
 void CatalogueAdapter::Trash(const std::string& AProduct, bool ATrashed) {
@@ -137,6 +159,14 @@ FakeReply HtmlPage() {
 // Called with mutex_ held by the fake.
 FakeReply CatalogueAdapter::UploadReply(const std::string& AProduct, const std::function<FakeReply()>& AApply) {
   ++uploads_[AProduct];
+  if (const auto slow = meanwhile_.find(AProduct); slow != meanwhile_.end()) {
+    const std::function<void()> meanwhile = std::move(slow->second);
+    meanwhile_.erase(slow);
+    FakeReply reply = UploadReply(AProduct, AApply);
+    --uploads_[AProduct];
+    meanwhile();
+    return reply;
+  }
   const auto it = failures_.find(AProduct);
   switch (it == failures_.end() ? Failure::None : it->second) {
     case Failure::None:
@@ -406,6 +436,13 @@ class CatalogueContractWorld {
         " and FILIAL = " + std::to_string(company));
   }
   std::vector<LogRow> Rows() const { return contractworld::LogRows(env_->main()); }
+  // The lines of the day file (Log_yyyy_mm_dd.txt) that name AWhat.
+  int DayFileLines(const std::string& AWhat) const {
+    std::ifstream in(DayLogFilePath(logs_.path(), Date()));
+    int n = 0;
+    for (std::string line; std::getline(in, line);) n += line.find(AWhat) != std::string::npos;
+    return n;
+  }
   // The service's clock a day on.
   void NextDay() { clock_.sleepFor(std::chrono::hours(24)); }
   // The service's clock set to the database's, moved on by AAhead.
@@ -898,6 +935,27 @@ TEST_P(CatalogueContract, ChangedDuringPass) {
   ExpectChangeSavedAfterAPassSent(*world, *adapter);
 }
 
+// The ERP changes the stock of a product and queues it again while the
+// platform is taking that product's update (it answers slowly): the later
+// value reaches the platform on the next pass, the re-queue staying until
+// then.
+TEST_P(CatalogueContract, RequeuedDuringSend) {
+  if (Lacks(CatalogueScenario::RequeuedDuringSend)) return;
+  world->Pass();
+  ExpectStock(*adapter, "MEIA01", "", 2);
+  world->SetStock("MEIA01", 2, "SALDO_ESTOQUE = 5");
+  world->Queue("MEIA01");
+  adapter->WhileUploading("MEIA01", [&] {
+    world->SetStock("MEIA01", 2, "SALDO_ESTOQUE = 40");
+    world->Queue("MEIA01");
+  });
+  world->Pass();
+  EXPECT_TRUE(world->Queued("MEIA01")) << Listed(world->Rows());
+  world->Pass();
+  ExpectStock(*adapter, "MEIA01", "", 40);
+  EXPECT_FALSE(world->Queued("MEIA01")) << Listed(world->Rows());
+}
+
 namespace {
 
 // New products whose look-ups fail (each with its failure): nothing is
@@ -999,6 +1057,9 @@ TEST_P(CatalogueContract, LookupIdUnreadable) {
       EXPECT_EQ(SuccessRowsNaming(rows, c.product), 0) << Listed(rows);
       EXPECT_EQ(failureRow(rows, c.product), pass == 1) << Listed(rows);
       EXPECT_TRUE(world->Queued(c.product));
+      // the row alone could come from a write to an id misread: no link is made of it
+      EXPECT_EQ(world->Count("select count(*) from INTEGRACAO_PRODUTOS where ENVIROMENT = 4 and SKU = " +
+                             SqlText(c.product)), 0);
     }
   }
 
@@ -1010,6 +1071,37 @@ TEST_P(CatalogueContract, LookupIdUnreadable) {
     EXPECT_EQ(adapter->Shown(c.product, "").copies, 1);
     EXPECT_FALSE(world->Queued(c.product)) << Listed(world->Rows());
   }
+  ExpectStock(*adapter, "MEIA01", "", 2);
+}
+
+// A look-up listing the product (which the platform holds once) with an
+// entry that does not read (not an object, no id, an entry out of the
+// platform's own shape) is no "not there": nothing is made, no link is
+// saved, no success row, and the product stays owed; listed as its own
+// again, it goes to the one the platform holds.
+TEST_P(CatalogueContract, LookupEntriesThatDoNotRead) {
+  if (Lacks(CatalogueScenario::LookupEntriesThatDoNotRead)) return;
+  std::vector<std::string> entries{"501", R"("MEIA01")", "null", "[]", "{}", "true"};
+  for (std::string& e : adapter->EntriesThatDoNotRead()) entries.push_back(std::move(e));
+  adapter->MadeThere("MEIA01");
+  for (const std::string& entry : entries) {
+    SCOPED_TRACE(entry);
+    adapter->ListEntryAs("MEIA01", entry);
+    world->ClearRows();
+    world->Pass();
+    const auto rows = world->Rows();
+    EXPECT_EQ(adapter->Shown("MEIA01", "").copies, 1) << Listed(rows);
+    EXPECT_EQ(SuccessRowsNaming(rows, "MEIA01"), 0) << Listed(rows);
+    EXPECT_EQ(world->Count("select count(*) from INTEGRACAO_PRODUTOS where ENVIROMENT = 4 and SKU = 'MEIA01'"), 0);
+    EXPECT_TRUE(world->Queued("MEIA01"));
+  }
+  adapter->ListEntryAs("MEIA01", std::nullopt);
+  // where the pass selects by stamp, a product past its tries is owed for good: tried again an hour on
+  if (adapter->SendsChanged()) world->NextDay();
+  world->Pass();
+  world->Pass();
+  EXPECT_EQ(adapter->Shown("MEIA01", "").copies, 1);
+  EXPECT_FALSE(world->Queued("MEIA01")) << Listed(world->Rows());
   ExpectStock(*adapter, "MEIA01", "", 2);
 }
 
@@ -1041,6 +1133,9 @@ TEST_P(CatalogueContract, TrashedOnPlatform) {
         std::count_if(rows.begin(), rows.end(), [](const LogRow& r) { return r.status == 0 && r.Names("MEIA01"); });
     if (pass == 1) EXPECT_GT(failures, 0) << Listed(rows);
     else EXPECT_EQ(failures, 0) << Listed(rows);
+    // a 404 may pass: the row says what the platform answered, and the trash as what it may be
+    for (const LogRow& r : rows)
+      if (r.Names("lixeira")) EXPECT_TRUE(r.Names("pode estar na lixeira")) << r.Text();
     EXPECT_LE(sent, idle + 4);
     EXPECT_TRUE(world->Queued("MEIA01")) << Listed(rows);
     EXPECT_EQ(adapter->Shown("MEIA01", "").copies, 1);
@@ -1065,7 +1160,67 @@ TEST_P(CatalogueContract, TrashedOnPlatform) {
   EXPECT_TRUE(world->Queued("MEIA01"));
 
   adapter->Trash("MEIA01", false);
+  // where the pass selects by stamp, a product past its tries is owed for good: tried again an hour on
+  if (adapter->SendsChanged()) world->NextDay();
   world->Pass();
+  EXPECT_FALSE(world->Queued("MEIA01")) << Listed(world->Rows());
+  ExpectStock(*adapter, "MEIA01", "", 5);
+}
+
+// One product the platform never takes (left in its trash) while 200 others
+// change, eight a pass: every change goes; where the pass selects by stamp,
+// the product leaves the sweep after its tries (one row says so, once), the
+// stamp moves past it and the products the selection reaches stay bounded,
+// and it is tried again an hour on (where a queue holds it, it stays
+// queued); restored on the platform, it goes.
+TEST_P(CatalogueContract, OwedForGood) {
+  if (Lacks(CatalogueScenario::OwedForGood)) return;
+  const std::vector<std::string> lot = LotCodes(200);
+  world->AddProducts(lot);
+  for (int pass = 0; pass < 40 && world->QueueLength() > 0; ++pass) world->Pass();
+  ASSERT_EQ(world->QueueLength(), 0) << Listed(world->Rows());
+
+  adapter->Trash("MEIA01", true);
+  world->SetStock("MEIA01", 2, "SALDO_ESTOQUE = 5");
+  world->Queue("MEIA01");
+  const auto before = adapter->Uploads();
+  // the products from the pass's stamp on: what its selection reaches
+  const std::string reached =
+      "select count(*) from PRODUTO PR inner join ORV_PRODUTOS_PASSAGEM P on (P.FILIAL = 1 and P.ENVIRONMENT = 4) "
+      "where coalesce(PR.EXPORTA, PR.CADASTRO, cast('01.01.1900' as timestamp)) >= P.DESDE";
+  long long lastReached = 0;
+  int lateUploads = 0;
+  for (int pass = 0; pass < 25; ++pass) {
+    for (int k = 0; k < 8; ++k) world->Queue(lot[pass * 8 + k]);
+    const int owedBefore = adapter->Uploads()["MEIA01"];
+    world->Pass();
+    if (pass >= 10) lateUploads += adapter->Uploads()["MEIA01"] - owedBefore;
+    if (adapter->SendsChanged()) lastReached = world->Count(reached);
+  }
+  const auto rows = world->Rows();
+  std::set<std::string> changed(lot.begin(), lot.end());
+  changed.insert("MEIA01");
+  std::set<std::string> uploaded = UploadedSince(before, adapter->Uploads());
+  uploaded.insert("MEIA01");
+  EXPECT_EQ(uploaded, changed) << Listed(rows);
+  EXPECT_TRUE(world->Queued("MEIA01"));
+  EXPECT_EQ(adapter->Shown("MEIA01", "").copies, 1);
+  if (adapter->SendsChanged()) {
+    // the stamp moved past it: the selection reaches the last passes' changes, not all 200
+    EXPECT_LE(lastReached, 40) << Listed(rows);
+    EXPECT_EQ(lateUploads, 0) << Listed(rows);
+    EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
+                            [](const LogRow& r) { return r.Names("MEIA01") && r.Names("ORV_PRODUTOS_DEVIDOS"); }),
+              1)
+        << Listed(rows);
+    // an hour on it is tried again
+    adapter->Trash("MEIA01", false);
+    world->NextDay();
+    world->Pass();
+  } else {
+    adapter->Trash("MEIA01", false);
+    world->Pass();
+  }
   EXPECT_FALSE(world->Queued("MEIA01")) << Listed(world->Rows());
   ExpectStock(*adapter, "MEIA01", "", 5);
 }
@@ -1222,6 +1377,24 @@ TEST_P(CatalogueContract, OpenTransactionAcrossPasses) {
   session->Commit();
 }
 
+namespace {
+
+// The scenario's world made again on the Firebird server, the service
+// connected as a database user of its own: the user's name; none without a
+// server (the embedded engine has no users).
+std::optional<std::string> OnServerAsOrdinaryUser(const catalogue::Platform& APlatform,
+                                                  std::unique_ptr<CatalogueAdapter>& AAdapter,
+                                                  std::unique_ptr<CatalogueContractWorld>& AWorld) {
+  const auto server = serverParams();
+  if (!server) return std::nullopt;
+  AWorld.reset();
+  AAdapter = APlatform.make();
+  AWorld = std::make_unique<CatalogueContractWorld>(*AAdapter, &*server);
+  return AWorld->ConnectAsOrdinaryUser();
+}
+
+}  // namespace
+
 // The service connected as a database user of its own (neither SYSDBA nor
 // the owner), which sees no other user's transactions: it says so at start,
 // and a change an ERP screen saved after a pass began still goes (the
@@ -1229,12 +1402,11 @@ TEST_P(CatalogueContract, OpenTransactionAcrossPasses) {
 // Needs a Firebird server: the embedded engine has no users.
 TEST_P(CatalogueContract, OrdinaryUser) {
   if (Lacks(CatalogueScenario::OrdinaryUser)) return;
-  const auto server = serverParams();
-  if (!server) GTEST_SKIP() << "no Firebird server (ORV_TEST_FB_SERVER) to make a database user on";
-  world.reset();
-  adapter = GetParam().make();
-  world = std::make_unique<CatalogueContractWorld>(*adapter, &*server);
-  const std::string user = world->ConnectAsOrdinaryUser();
+  const auto ordinary = OnServerAsOrdinaryUser(GetParam(), adapter, world);
+  if (!ordinary) GTEST_SKIP() << "no Firebird server (ORV_TEST_FB_SERVER) to make a database user on";
+  const std::string user = *ordinary;
+  // with the grants the README gives, the start names no right missing
+  EXPECT_EQ(ServiceTablesStartLines("service_tables.sql"), std::vector<std::string>{});
 
   const auto horizon = IntegrationRecordsShared()->ChangeHorizon();
   ASSERT_TRUE(horizon);
@@ -1251,6 +1423,48 @@ TEST_P(CatalogueContract, OrdinaryUser) {
   const auto before = adapter->Uploads();
   world->Pass();
   EXPECT_EQ(UploadedSince(before, adapter->Uploads()), std::set<std::string>{}) << Listed(world->Rows());
+}
+
+// An ordinary database user whose grants were given before the service's
+// tables of the products changed were made (an upgrade that did not run the
+// grants again): a pass names the right, the table and the user with the
+// GRANT to run, in one row a run; nothing is silent.
+TEST_P(CatalogueContract, OrdinaryUserAfterUpgrade) {
+  if (Lacks(CatalogueScenario::OrdinaryUserAfterUpgrade)) return;
+  const auto ordinary = OnServerAsOrdinaryUser(GetParam(), adapter, world);
+  if (!ordinary) GTEST_SKIP() << "no Firebird server (ORV_TEST_FB_SERVER) to make a database user on";
+  const std::string user = *ordinary;
+  // the grants older than the tables: none on them
+  world->Run("revoke all on ORV_PRODUTOS_PASSAGEM from " + user);
+  world->Run("revoke all on ORV_PRODUTOS_ENVIADOS from " + user);
+  // the start names it, right and grant
+  const auto start = ServiceTablesStartLines("service_tables.sql");
+  EXPECT_TRUE(std::any_of(start.begin(), start.end(), [&](const std::string& l) {
+    return l.find("O usuário " + user + " do banco de dados não tem o direito SELECT, INSERT, UPDATE, DELETE na "
+                  "tabela ORV_PRODUTOS_PASSAGEM") != std::string::npos &&
+           l.find("grant select, insert, update, delete on ORV_PRODUTOS_PASSAGEM to " + user + ";") !=
+               std::string::npos;
+  })) << ::testing::PrintToString(start);
+  auto named = [&](const std::vector<LogRow>& rows) {
+    return std::count_if(rows.begin(), rows.end(), [&](const LogRow& r) {
+      return r.status == 0 && r.Names(user) && r.Names("SELECT") && r.Names("ORV_PRODUTOS_PASSAGEM") &&
+             r.Names("grant select, insert, update, delete on ORV_PRODUTOS_PASSAGEM to " + user);
+    });
+  };
+  world->Pass();
+  const auto rows = world->Rows();
+  if (!adapter->SendsChanged()) {
+    // a queue needs none of the pass's tables: it goes on
+    ExpectStock(*adapter, "MEIA01", "", 2);
+    EXPECT_EQ(named(rows), 0) << Listed(rows);
+    return;
+  }
+  EXPECT_EQ(named(rows), 1) << Listed(rows);
+  EXPECT_EQ(SuccessRowsNaming(rows, "MEIA01"), 0) << Listed(rows);
+  world->Pass();
+  EXPECT_EQ(named(world->Rows()), 1) << Listed(world->Rows());  // once a run
+  EXPECT_EQ(world->DayFileLines("não tem o direito SELECT na tabela ORV_PRODUTOS_PASSAGEM"), 1);
+  EXPECT_EQ(world->DayFileLines("Erro não informado"), 0);
 }
 
 // A database upgraded to the service's own tables, whose passes ran before:

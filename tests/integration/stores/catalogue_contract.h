@@ -64,6 +64,10 @@ enum class CatalogueScenario {
   FailuresPastTheBound,
   LookupIdUnreadable,
   TrashedOnPlatform,
+  RequeuedDuringSend,
+  LookupEntriesThatDoNotRead,
+  OrdinaryUserAfterUpgrade,
+  OwedForGood,
 };
 const char* ScenarioName(CatalogueScenario AScenario);
 
@@ -155,6 +159,10 @@ class CatalogueAdapter {
   // search, or its read by code) is answered with AFailure (Cut: a 200 whose
   // body is cut half way).
   void FailLookups(const std::string& AProduct, Failure AFailure);
+  // The next upload of the product is answered only after AMeanwhile has
+  // run (the platform slow to answer, the ERP at work meanwhile): after the
+  // platform took the request, before its answer.
+  void WhileUploading(const std::string& AProduct, std::function<void()> AMeanwhile);
   // The platform holds the product once before the ERP sends it (made by
   // hand there, or a create whose answer was lost).
   virtual void MadeThere(const std::string& AProduct) { (void)AProduct; }
@@ -163,6 +171,14 @@ class CatalogueAdapter {
   // the member), until ListOwnId.
   void ListIdAs(const std::string& AProduct, std::optional<std::string> AId);
   void ListOwnId(const std::string& AProduct);
+  // From now on every look-up that lists the product writes its entry as
+  // AEntry, raw JSON text ("501", "{}"; where the platform answers a look-up
+  // with the product itself, the whole answer); none: as its own again.
+  void ListEntryAs(const std::string& AProduct, std::optional<std::string> AEntry);
+  // Entries of a look-up's list that do not read, besides those every
+  // platform is tried with (not an object; an object without an id): where
+  // the platform wraps its entries, one without the wrapper, say.
+  virtual std::vector<std::string> EntriesThatDoNotRead() const { return {}; }
   // From now on the product is in the platform's trash (ATrashed), or
   // restored: its look-ups list it as before, and its writes are answered as
   // the platform answers a product it does not have.
@@ -227,6 +243,8 @@ class CatalogueAdapter {
   // The id member's value a look-up writes for AProduct, whose own id is
   // AOwn (JSON text); none: the member left out (see ListIdAs).
   std::optional<std::string> ListedId(const std::string& AProduct, const std::string& AOwn) const;
+  // The entry a look-up lists for AProduct, whose own is AOwn (see ListEntryAs).
+  std::string ListedEntry(const std::string& AProduct, std::string AOwn) const;
   // The product is in the platform's trash (see Trash).
   bool Trashed(const std::string& AProduct) const;
   // What the platform holds of a SKU (see Hold); called with mutex_ held.
@@ -243,6 +261,8 @@ class CatalogueAdapter {
   std::map<std::string, bool> partRefused_;
   std::map<std::string, Held> held_;
   std::map<std::string, int> uploads_;
+  std::map<std::string, std::function<void()>> meanwhile_;
+  std::map<std::string, std::string> listedEntries_;
 };
 
 // For the fakes: a member of a request's JSON as text (a string's, a

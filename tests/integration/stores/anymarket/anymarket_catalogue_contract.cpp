@@ -145,7 +145,7 @@ class AnyMarketCatalogue : public CatalogueAdapter {
         std::string list;
         for (const auto& [id, p] : products_)
           for (const Sku& s : p.skus)
-            if (s.partnerId == sku) list += std::string(list.empty() ? "" : ",") + ProductJson(p, true);
+            if (s.partnerId == sku) list += std::string(list.empty() ? "" : ",") + ListedEntry(p.model, ProductJson(p, true));
         return FakeReply(200, R"({"content":[)" + list + "]}");
       });
     }

@@ -641,6 +641,32 @@ TEST_F(AnyMarketQueue, DeliveredAndCancelledOrdersArePushedAndLeaveTheQueue) {
   EXPECT_EQ(pedi, (Strings{"301/88123", "303/88125"}));
 }
 
+// The ERP queues the delivery of order 501 again (its arrival corrected)
+// while the platform is taking the first one: the re-queue stays, and goes
+// on the next pass.
+TEST_F(AnyMarketQueue, StatusRequeuedDuringItsSendStays) {
+  env.main().run("delete from INTEGRA_PEDIDO_STATUS_FILA where CODIGO_PEDIDO <> 501");
+  bool requeued = false;
+  server.answerFirst([&](const test::RecordedRequest& r) -> std::optional<FakeReply> {
+    if (r.path != "/v2/orders/88123" || requeued) return std::nullopt;
+    requeued = true;
+    env.main().run("update FX_INTEGRACAO_FATURAS set EXPED_DATA_CHEGADA = '13.03.2026 10:00:00' where "
+                   "CODIGO_PEDIDO = 501");
+    env.main().run("update or insert into INTEGRA_PEDIDO_STATUS_FILA (FILIAL, ENVIRONMENT, CODIGO_PEDIDO, "
+                   "STATUS_PEDIDO) values (1, 4, 501, 1) matching (FILIAL, ENVIRONMENT, CODIGO_PEDIDO, "
+                   "STATUS_PEDIDO)");
+    return FakeReply(200, "{}");
+  });
+  server.on("PUT", "/v2/orders/88123", FakeReply(200, "{}"));
+  client.SyncSalesOrderStatus();
+  EXPECT_EQ(Count("select count(*) from INTEGRA_PEDIDO_STATUS_FILA"), 1);
+  client.SyncSalesOrderStatus();
+  const auto delivered = Requests("PUT", "/v2/orders/88123");
+  ASSERT_EQ(delivered.size(), 2u);
+  EXPECT_NE(delivered[1].body.find("2026-03-13T10:00:00"), std::string::npos) << delivered[1].body;
+  EXPECT_EQ(Count("select count(*) from INTEGRA_PEDIDO_STATUS_FILA"), 0);
+}
+
 TEST_F(AnyMarketQueue, InvoiceIsSentWithItsXmlThenMarked) {
   const char* const invoice =
       "insert into FX_INTEGRACAO_FATURAS (CODIGO_FILIAL, ENVIRONMENT, CODIGO_FATURA, SYNC, CODIGO_PEDIDO, "

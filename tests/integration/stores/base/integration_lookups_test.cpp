@@ -140,7 +140,7 @@ TEST_F(IntegrationLookups, AutomaticCancellationTouchesOnlyOpenQuotes) {
 
 TEST_F(IntegrationLookups, GuardsRunNoStatement) {
   // The tables these would read are not in this database: a statement would fail.
-  EXPECT_FALSE(client.DeleteOrderStatusQueueEntry(0, 1));
+  EXPECT_FALSE(client.DeleteOrderStatusQueueEntry(0, 1, 1));
   EXPECT_EQ(client.GetMarketplaceClassification("  "), "");
   EXPECT_EQ(client.GetProdutoBySKU(" "), "");
   EXPECT_EQ(client.GetSKUByProduto(""), "");

@@ -53,7 +53,8 @@ class BlingCatalogue : public CatalogueAdapter {
     if (AScenario == CatalogueScenario::AnswerLostAfterCreate || AScenario == CatalogueScenario::LookupRefusedInsideOk ||
         AScenario == CatalogueScenario::LookupUnreadable || AScenario == CatalogueScenario::GoneFromPlatform ||
         AScenario == CatalogueScenario::TwoWithOneCode || AScenario == CatalogueScenario::LookupIdUnreadable ||
-        AScenario == CatalogueScenario::TrashedOnPlatform)
+        AScenario == CatalogueScenario::LookupEntriesThatDoNotRead ||
+        AScenario == CatalogueScenario::TrashedOnPlatform || AScenario == CatalogueScenario::OwedForGood)
       return "the client makes no product and looks none up: it sends only those Bling has, linked in "
              "INTEGRACAO_PRODUTOS_SKU";
     if (AScenario == CatalogueScenario::PromotionKept)

@@ -121,7 +121,9 @@ class MarketplaceCatalogue : public CatalogueAdapter {
     const auto it = items_.find(id);
     auto notFound = [] { return FakeReply(404, R"({"code":"not_found","message":"Item not found"})"); };
     if (r.method == "GET" && part.empty())
-      return LookupReply(ProductOfSku(id), [&] { return it == items_.end() ? notFound() : ItemJson(it->second); });
+      return LookupReply(ProductOfSku(id), [&] {
+        return it == items_.end() ? notFound() : FakeReply(200, ListedEntry(ProductOfSku(id), ItemJson(it->second).body));
+      });
     // an item in the trash: read by its id, not found by a change
     if (it == items_.end() || (r.method == "PUT" && Trashed(ProductOfSku(id)))) return notFound();
     Item& i = it->second;

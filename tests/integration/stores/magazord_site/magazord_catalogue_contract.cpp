@@ -74,6 +74,10 @@ class MagazordSiteCatalogue : public CatalogueAdapter {
     return std::nullopt;
   }
   bool LinksProducts() const override { return false; }
+  void MadeThere(const std::string& AProduct) override {
+    std::lock_guard lock(mutex_);
+    ++skus_[AProduct].copies;
+  }
   std::string UnlinkBrand(const std::string& AProduct) const override {
     return "update PRODUTO_ECOMMERCE set MARCA_ID = null where PRODUTO = '" + AProduct + "'";
   }
@@ -96,6 +100,12 @@ class MagazordSiteCatalogue : public CatalogueAdapter {
   static FakeReply Found(bool AFound) {
     return AFound ? FakeReply(200, R"({"status":"success","data":{}})")
                   : FakeReply(404, R"({"status":"error","message":"Registro não encontrado"})");
+  }
+  // A read by code: the product as the site answers it (see ListEntryAs).
+  FakeReply Listed(const std::string& AProduct, bool AFound) const {
+    FakeReply reply = Found(AFound);
+    if (AFound) reply.body = ListedEntry(AProduct, reply.body);
+    return reply;
   }
   static FakeReply Success(int AStatus = 200) { return FakeReply(AStatus, R"({"status":"success","data":{}})"); }
 
@@ -166,7 +176,7 @@ class MagazordSiteCatalogue : public CatalogueAdapter {
     const std::string tail = slash == std::string::npos ? "" : rest.substr(slash);
     const std::string derivation = "/derivacao";
     if (tail.empty()) {
-      if (r.method == "GET") return LookupReply(code, [&] { return Found(skus_.count(code) > 0); });
+      if (r.method == "GET") return LookupReply(code, [&] { return Listed(code, skus_.count(code) > 0); });
       if (r.method == "PUT" && skus_.count(code) && !Trashed(code))
         return UploadReply(code, [&] { return Write(code, body, false); });
       // a product in the trash: read by its code, not found by a change
@@ -179,7 +189,7 @@ class MagazordSiteCatalogue : public CatalogueAdapter {
     }
     if (tail.rfind(derivation + "/", 0) != 0) return std::nullopt;
     const std::string sku = tail.substr(derivation.size() + 1);
-    if (r.method == "GET") return LookupReply(code, [&] { return Found(skus_.count(sku) > 0); });
+    if (r.method == "GET") return LookupReply(code, [&] { return Listed(code, skus_.count(sku) > 0); });
     if (r.method == "PUT" && skus_.count(sku) && !Trashed(code))
       return UploadReply(code, [&] { return Write(sku, body, false); });
     if (r.method == "PUT") return Found(false);

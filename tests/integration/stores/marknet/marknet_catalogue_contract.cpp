@@ -167,7 +167,7 @@ class MarknetCatalogue : public CatalogueAdapter {
         const auto it = products_.find(code);
         if (it == products_.end() || it->second.copies == 0) return FakeReply(200, R"({"produtos":[]})");
         const auto id = ListedId(code, contract::Quoted(std::to_string(it->second.id)));
-        std::string list = "{" + (id ? R"("cdProduto":)" + *id : std::string()) + "}";
+        std::string list = ListedEntry(code, "{" + (id ? R"("cdProduto":)" + *id : std::string()) + "}");
         if (const auto other = others_.find(code); other != others_.end())
           list += R"(,{"cdProduto":")" + std::to_string(other->second) + R"("})";
         return FakeReply(200, R"({"produtos":[)" + list + "]}");

@@ -50,6 +50,9 @@ class RoiCommerceCatalogue : public CatalogueAdapter {
   }
   bool SellsSizes() const override { return false; }
   bool SendsChanged() const override { return true; }
+  std::vector<std::string> EntriesThatDoNotRead() const override {
+    return {R"({"codigo":"MEIA01"})"};  // the product's code without its id
+  }
   std::string RefusedPart(const std::string& AProduct) const override { return AProduct; }
   // The store answers a write with 200 and its own "status".
   std::string RefusalInsideOk() const override {
@@ -112,8 +115,8 @@ class RoiCommerceCatalogue : public CatalogueAdapter {
         const auto it = products_.find(code);
         if (it == products_.end()) return FakeReply(200, R"({"produtos":[]})");
         const auto id = ListedId(code, contract::Quoted(std::to_string(it->second.id)));
-        std::string list = "{" + (id ? R"("produto_id":)" + *id + "," : std::string()) + R"("codigo":)" +
-                           contract::Quoted(code) + "}";
+        std::string list = ListedEntry(code, "{" + (id ? R"("produto_id":)" + *id + "," : std::string()) +
+                                                 R"("codigo":)" + contract::Quoted(code) + "}");
         if (const auto other = others_.find(code); other != others_.end())
           list += R"(,{"produto_id":")" + std::to_string(other->second) + R"(","codigo":)" + contract::Quoted(code) +
                   "}";

@@ -59,6 +59,10 @@ class TrayCatalogue : public CatalogueAdapter {
     return std::nullopt;
   }
   bool SellsSizes() const override { return false; }
+  std::vector<std::string> EntriesThatDoNotRead() const override {
+    // the product's members without their "Product" wrapper; the wrapper without an id, or not an object
+    return {R"({"id":"501","reference":"MEIA01"})", R"({"Product":{"reference":"MEIA01"}})", R"({"Product":501})"};
+  }
   std::string RefusedPart(const std::string& AProduct) const override { return AProduct; }
 
   void Forget(const std::string& AProduct) override {
@@ -141,10 +145,10 @@ class TrayCatalogue : public CatalogueAdapter {
           if ((!reference.empty() && p.reference == reference) || (!ean.empty() && p.ean == ean)) {
             ++total;
             const auto listed = ListedId(p.reference, contract::Quoted(std::to_string(id)));
-            list += std::string(list.empty() ? "" : ",") + R"({"Product":{)" +
-                    (listed ? R"("id":)" + *listed + "," : std::string()) + R"("reference":)" +
-                    contract::Quoted(p.reference) +
-                    R"(,"url":{"http":"http://loja.example/p","https":"https://loja.example/p"}}})";
+            list += std::string(list.empty() ? "" : ",") +
+                    ListedEntry(p.reference, R"({"Product":{)" + (listed ? R"("id":)" + *listed + "," : std::string()) +
+                                                 R"("reference":)" + contract::Quoted(p.reference) +
+                                                 R"(,"url":{"http":"http://loja.example/p","https":"https://loja.example/p"}}})");
           }
         return FakeReply(200, R"({"paging":{"total":)" + std::to_string(total) +
                                   R"(,"page":1,"offset":0,"limit":30,"maxLimit":50},"Products":[)" + list + "]}");

@@ -150,7 +150,7 @@ class WooCatalogue : public CatalogueAdapter {
       return LookupReply(ProductOfSku(sku), [&] {
         std::string list;
         for (const auto& [id, rec] : records_)
-          if (rec.parent == 0 && rec.sku == sku) list += std::string(list.empty() ? "" : ",") + Json(rec, true).body;
+          if (rec.parent == 0 && rec.sku == sku) list += std::string(list.empty() ? "" : ",") + ListedEntry(rec.sku, Json(rec, true).body);
         return FakeReply(200, "[" + list + "]");
       });
     }
