@@ -714,6 +714,83 @@ TEST_F(ServicesAndModuleApacheTest, OneNewDocumentThroughTwoServicesAndTheModule
   }
 }
 
+// The same new documents sent at once through the module and the service,
+// 20 documents 5 times each, in 5 rounds: the key row of a document one
+// process writes is met by the other's writers, whose boards do not see that
+// write; they wait for it without a place of their share, so every order is
+// taken and each document makes one customer.
+TEST_F(ServicesAndModuleApacheTest, TwoProcessesOneNewDocument) {
+  constexpr int kDocuments = 20, kTries = 5, kRounds = 5;
+  const TcpServiceProcess service(db_->params());
+  // try t of document d goes through the service when d + t is even
+  std::vector<std::future<std::unique_ptr<RemoteTcpClient>>> opening;
+  for (int i = 0; i < kDocuments * kTries / 2; ++i) {
+    opening.push_back(std::async(std::launch::async, [&] {
+      auto client = service.Connect();
+      client->Call("TOrvSrvDbaLoginUsuario", "SetLogin", {"ANA"});
+      client->Call("TOrvSrvDbaLoginUsuario", "SetSenha", {Sha256HexUpper("segredo")});
+      EXPECT_EQ(boost::json::serialize(client->Call("TOrvSrvDbaLoginUsuario", "IsLogin")), R"({"result":[true]})");
+      return client;
+    }));
+  }
+  std::vector<std::unique_ptr<RemoteTcpClient>> sessions;
+  for (auto& o : opening) sessions.push_back(o.get());
+
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const int first = 30001 + round * kDocuments * kTries;
+    std::vector<std::string> documents;
+    for (int d = 0; d < kDocuments; ++d) documents.push_back(Cpf(310000000LL + round * kDocuments + d));
+    std::atomic<int> ready = 0;
+    std::vector<std::string> answers(kDocuments * kTries);
+    std::vector<std::thread> threads;
+    std::size_t session = 0;
+    for (int d = 0; d < kDocuments; ++d) {
+      for (int t = 0; t < kTries; ++t) {
+        const int i = d * kTries + t;
+        const int number = first + i;
+        std::function<std::string()> send;
+        if ((d + t) % 2 == 0) {
+          send = [client = sessions.at(session++).get(), xml = XmlOrder(number, documents[d])] {
+            return boost::json::serialize(client->Call("TOrvSrvXmlOrcamentos", "SetXml", {xml}));
+          };
+        } else {
+          send = [this, order = R"([{"id":)" + std::to_string(number) +
+                                R"(,"dateIssue":"2025-03-10T00:00:00.000Z","salesMan":[{"id":7}],"people":{"fedCode":)" +
+                                documents[d] + R"(,"fullName":"Maria da Silva"},)" + std::string(kAnasLists) + "}]"] {
+            const auto reply = Post("/orv/api/smAdmSalesOrders/ImportOrders", order);
+            const auto ids = QuoteIds(reply);
+            return ids.size() == 1 && !ids[0].empty() ? std::string("taken") : reply.body;
+          };
+        }
+        threads.emplace_back([&, i, send = std::move(send)] {
+          ++ready;
+          while (ready < kDocuments * kTries) std::this_thread::yield();
+          try {
+            answers[i] = send();
+          } catch (const std::exception& e) {
+            answers[i] = std::string("no answer: ") + e.what();
+          }
+        });
+      }
+    }
+    for (auto& t : threads) t.join();
+
+    for (int i = 0; i < kDocuments * kTries; ++i) {
+      const bool taken = answers[i] == "taken" ||
+                         answers[i].find("<pedido>" + std::to_string(first + i) + "</pedido><orcamento>") != std::string::npos;
+      EXPECT_TRUE(taken) << "order " << first + i << ": " << answers[i];
+    }
+    const std::string orders = " from ORCAMENTO O join CLIENTES C on C.CODIGO = O.CLIENTE where O.ORVREP_PEDIDO between " +
+                               std::to_string(first) + " and " + std::to_string(first + kDocuments * kTries - 1);
+    EXPECT_EQ(QueryInt(*db_, "select count(*)" + orders), kDocuments * kTries);
+    EXPECT_EQ(QueryInt(*db_, "select count(distinct O.CLIENTE)" + orders), kDocuments);
+    for (const auto& document : documents)
+      EXPECT_EQ(QueryInt(*db_, "select count(*) from CLIENTES where CPF = '" + FormattedCpf(document) + "'"), 1)
+          << document;
+  }
+}
+
 struct OrderBurstDatabase {
   static std::string Script() { return OrderBurstScript(); }
 };
