@@ -449,7 +449,8 @@ TEST_F(SalesApacheTest, SendsOfOneOrderAtTheSameMomentMakeOneQuote) {
 
 // A row another transaction keeps (another send of the same order, or an
 // order of the same new customer, stuck in its transaction in another
-// process): the order waits for it three times, then answers its refusal,
+// process): the order waits for it, without a place of the share, until its
+// deadline of three lock waits, then answers its refusal,
 // writes no quote, and Apache's error log names the row. The salesman's row
 // and the customers' country row kept by ERP screens stop no order.
 TEST_F(SalesApacheTest, ARowHeldElsewhereRefusesTheOrderInBoundedTimeAndIsLogged) {
@@ -500,16 +501,25 @@ TEST_F(SalesApacheTest, ARowHeldElsewhereRefusesTheOrderInBoundedTimeAndIsLogged
   }
 }
 
-// Orders waiting on a row held elsewhere (a new customer's key another maker
-// of it keeps) take at most a quarter of the server's workers (eight, in one
+// The quote database without the write keys' table: makers of a new customer
+// take turns on the customers' country row, which an ERP screen may keep.
+struct QuoteDatabaseWithoutWriteKeys {
+  static std::string Script() { return QuoteDatabase::Script() + "drop table ORV_GRAVACOES_EM_CURSO;\n"; }
+};
+
+// Orders waiting on a row held elsewhere (the customers' country row an ERP
+// screen keeps, which makers of a new customer take turns on here; a write
+// key is only ever one of our writes, waited for without a place) take at
+// most a quarter of the server's workers (eight, in one
 // child of threads or in eight children):
 // past that share an order that meets the held row is refused at once with
 // the held row's text, and a login is answered within a second meanwhile.
 // Once the row is let go the orders that waited go through.
-class HeldRowShareApacheTest : public SalesApacheTest, public ::testing::WithParamInterface<const char*> {
+class HeldRowShareApacheTest : public ModuleApacheTest<QuoteDatabaseWithoutWriteKeys>,
+                               public ::testing::WithParamInterface<const char*> {
  protected:
   void SetUp() override {
-    SalesApacheTest::SetUp();
+    ModuleApacheTest<QuoteDatabaseWithoutWriteKeys>::SetUp();
     if (!db_) return;
     apache_.reset();
     auto o = EightWorkerModuleOptions(db_->params().toLines(), GetParam());
@@ -542,8 +552,8 @@ TEST_P(HeldRowShareApacheTest, OrdersWaitingOnAHeldRowTakeAShareOfTheWorkers) {
   const int first = std::string(GetParam()) == "event" ? 7601 : 7801;
   std::vector<std::future<HttpReply>> waiting;
   {
-    // the new customer's key, kept by another maker of it
-    const HeldRow held(*db_, HoldingWriteKey(CustomerDocumentKey(FormattedCpf(Document()))));
+    // the customers' country row, kept by an ERP screen
+    const HeldRow held(*db_, "update PAISES set NOME_PAIS = NOME_PAIS where CODIGO_PAIS = 23");
     waiting = SendOrders(first, 6);
     // The orders past the share are refused at once; two wait on the row.
     int refused = 0;

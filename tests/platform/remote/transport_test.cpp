@@ -617,6 +617,24 @@ class QueuedRequestTest : public TransportTest {
     ASSERT_EQ(transport.QueuedCalls(), n);
   }
 
+  // Calls of TWait on both call slots of the transport, running once this returns.
+  std::vector<std::future<std::string>> HoldBothSlots(bool http) {
+    std::vector<std::future<std::string>> running;
+    for (int i = 0; i < 2; ++i) {
+      running.push_back(std::async(std::launch::async, [this, http]() -> std::string {
+        if (http)
+          return RemoteHttpClient(http_->Port())
+              .Send("GET", "/orvane/adm/TWait/Wait", {{"Authorization", BasicAuthorization("ana", "certa")}})
+              .body;
+        RemoteTcpClient c(tcp_->Port());
+        c.Login("ana", "certa");
+        return Text(c.Call("TWait", "Wait", {}));
+      }));
+    }
+    while (g_running.load() < 2) std::this_thread::yield();
+    return running;
+  }
+
   std::chrono::milliseconds limit_{300};
   static constexpr std::string_view kGone = "o cliente desistiu";
   static constexpr std::string_view kLate = "o prazo dela passou";
@@ -627,7 +645,6 @@ class QueuedRequestTest : public TransportTest {
 // that nothing was written (a login too, whose connection then closes); a
 // call that took its slot in time runs and is answered.
 TEST_F(QueuedRequestTest, AQueuedCallPastItsDeadlineIsToldNothingWasWritten) {
-  const Headers auth{{"Authorization", BasicAuthorization("ana", "certa")}};
   const std::string count = "GET /orvane/adm/TCount/Count HTTP/1.1\r\nHost: x\r\nAuthorization: " +
                             BasicAuthorization("ana", "certa") + "\r\n\r\n";
   const std::string refusal = boost::json::serialize(boost::json::object{{"error", kNotStartedLate}, {"status", 503}});
@@ -640,16 +657,7 @@ TEST_F(QueuedRequestTest, AQueuedCallPastItsDeadlineIsToldNothingWasWritten) {
     // (a login takes a slot too: before they are all held)
     RemoteTcpClient late(tcp_->Port());
     late.Login("ana", "certa");
-    std::vector<std::future<std::string>> running;
-    for (int i = 0; i < 2; ++i) {
-      running.push_back(std::async(std::launch::async, [&]() -> std::string {
-        if (http) return RemoteHttpClient(http_->Port()).Send("GET", "/orvane/adm/TWait/Wait", auth).body;
-        RemoteTcpClient c(tcp_->Port());
-        c.Login("ana", "certa");
-        return Text(c.Call("TWait", "Wait", {}));
-      }));
-    }
-    while (g_running.load() < 2) std::this_thread::yield();  // both call slots held
+    auto running = HoldBothSlots(http);
     if (http) {
       RemoteHttpClient lateHttp(http_->Port());
       lateHttp.Write(count);
@@ -668,7 +676,9 @@ TEST_F(QueuedRequestTest, AQueuedCallPastItsDeadlineIsToldNothingWasWritten) {
     for (auto& r : running) EXPECT_EQ(r.get(), R"({"result":[1]})");
     EXPECT_EQ(g_counted.load(), 0);
     // the refused call's connection goes on
-    if (!http) EXPECT_EQ(Text(late.Call("TCount", "Count", {})), R"({"result":[1]})");
+    if (!http) {
+      EXPECT_EQ(Text(late.Call("TCount", "Count", {})), R"({"result":[1]})");
+    }
     EXPECT_EQ(g_logins.load(), logins + 3);
   }
   EXPECT_EQ(NotStarted(kLate, 3), 3u);
@@ -685,7 +695,6 @@ class GoneCallerTest : public QueuedRequestTest {
 };
 
 TEST_F(GoneCallerTest, ARequestWhoseCallerLeftWhileItWaitedIsNotStarted) {
-  const Headers auth{{"Authorization", BasicAuthorization("ana", "certa")}};
   for (const bool http : {false, true}) {
     SCOPED_TRACE(http ? "HTTP" : "TCP");
     std::promise<void> release;
@@ -694,16 +703,7 @@ TEST_F(GoneCallerTest, ARequestWhoseCallerLeftWhileItWaitedIsNotStarted) {
     // (a login takes a slot too: before they are all held)
     auto gone = http ? nullptr : std::make_unique<RemoteTcpClient>(tcp_->Port());
     if (gone) gone->Login("ana", "certa");
-    std::vector<std::future<std::string>> running;
-    for (int i = 0; i < 2; ++i) {
-      running.push_back(std::async(std::launch::async, [&]() -> std::string {
-        if (http) return RemoteHttpClient(http_->Port()).Send("GET", "/orvane/adm/TWait/Wait", auth).body;
-        RemoteTcpClient c(tcp_->Port());
-        c.Login("ana", "certa");
-        return Text(c.Call("TWait", "Wait", {}));
-      }));
-    }
-    while (g_running.load() < 2) std::this_thread::yield();  // both call slots held
+    auto running = HoldBothSlots(http);
     if (http) {
       RemoteHttpClient gone(http_->Port());
       gone.Write("GET /orvane/adm/TCount/Count HTTP/1.1\r\nHost: x\r\nAuthorization: " +
@@ -727,7 +727,6 @@ TEST_F(GoneCallerTest, ARequestWhoseCallerLeftWhileItWaitedIsNotStarted) {
 // still waits for the answer: it gets it, whether the close came while its
 // call ran or while it waited for a slot. Only a reset counts as gone.
 TEST_F(GoneCallerTest, AHalfClosedCallerGetsItsAnswer) {
-  const Headers auth{{"Authorization", BasicAuthorization("ana", "certa")}};
   const std::string request = "GET /orvane/adm/%s HTTP/1.1\r\nHost: x\r\nAuthorization: " +
                               BasicAuthorization("ana", "certa") + "\r\nConnection: close\r\n\r\n";
   const auto get = [&](std::string_view path) {
@@ -744,16 +743,7 @@ TEST_F(GoneCallerTest, AHalfClosedCallerGetsItsAnswer) {
       if (tcp) tcp->Login("ana", "certa");
       auto httpClient = http ? std::make_unique<RemoteHttpClient>(http_->Port()) : nullptr;
       // the slots held by others while this call waits, or this call held running
-      std::vector<std::future<std::string>> others;
-      for (int i = 0; i < (queued ? 2 : 0); ++i) {
-        others.push_back(std::async(std::launch::async, [&]() -> std::string {
-          if (http) return RemoteHttpClient(http_->Port()).Send("GET", "/orvane/adm/TWait/Wait", auth).body;
-          RemoteTcpClient c(tcp_->Port());
-          c.Login("ana", "certa");
-          return Text(c.Call("TWait", "Wait", {}));
-        }));
-      }
-      while (g_running.load() < (queued ? 2 : 0)) std::this_thread::yield();
+      auto others = queued ? HoldBothSlots(http) : std::vector<std::future<std::string>>{};
       const std::string_view call = queued ? "TCount/Count" : "TWait/Wait";
       if (http) httpClient->Write(get(call));
       else tcp->SendFrame(queued ? R"({"class":"TCount","method":"Count","args":[]})"
