@@ -203,8 +203,9 @@ class Listener {
 
   // True when the connection's peer has reset it or it was closed here; a
   // request it sent and did not wait for is not answered. A peer that only
-  // closed its side after sending (a half-close) still waits for the answer. Asked on the
-  // connection's strand, as everything that closes its socket runs there.
+  // closed its side after sending (a half-close) still waits for the answer.
+  // Asked on the connection's strand, as everything that closes its socket
+  // runs there.
   static bool CallerGone(const Connection& connection);
   // Says that the answer to a request of the connection was dropped, its caller gone.
   void ReportDropped(const Connection& connection);
