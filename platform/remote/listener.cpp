@@ -239,11 +239,19 @@ void Listener::Stop() {
 
 bool Listener::CallerGone(const Connection& connection) {
   if (!connection.socket_ || !connection.socket_->is_open()) return true;
-  // Only a reset ends the connection's state: a peer that closed its side
-  // after the request (a half-close) still reads the answer.
+  const int fd = connection.socket_->native_handle();
+  // Bytes sent after the request (a pipelined one) say the peer is still
+  // there; a reset reads as an error.
+  char byte = 0;
+  const ssize_t n = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  if (n > 0) return false;
+  if (n < 0) return errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
+  // The end of the stream: a peer that closed its side after the request (a
+  // half-close) still reads the answer; only a reset (its error read before)
+  // has ended the connection's state.
   tcp_info info{};
   socklen_t size = sizeof info;
-  if (::getsockopt(connection.socket_->native_handle(), IPPROTO_TCP, TCP_INFO, &info, &size) != 0) return true;
+  if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) != 0) return true;
   return info.tcpi_state == TCP_CLOSE;
 }
 
