@@ -86,10 +86,15 @@ void THeldRowWaits::Through() {
   if (t_waits) t_waits->EndRun();
 }
 
-THeldRowWaits::Outcome THeldRowWaits::Met() {
+THeldRowWaits::Outcome THeldRowWaits::Met(bool ours) {
   THeldRowWaits* waits = t_waits;
   if (!waits || !waits->FShare || waits->FPlace || waits->FRefused) return Outcome::Waiting;
   waits->EndRun();
+  if (ours) {
+    PauseBeforeAgain();
+    waits->BeginRun();
+    return Outcome::Again;
+  }
   const auto now = SystemClock().now();
   if (!waits->FFirstMet) waits->FFirstMet = now;
   // Our writers writing now may hold the row for a moment: run again until

@@ -105,8 +105,11 @@ class THeldRowWaits {
   // With the share taken a row met is most likely the one held: the moment
   // is shorter, so the calls past the share give their slots back at once.
   static constexpr std::chrono::milliseconds kHeldAfterShareTaken{50};
-  // A run of the current thread's write met a row another transaction holds.
-  static Outcome Met();
+  // A run of the current thread's write met a row another transaction holds;
+  // `ours`: a row only our writes hold (a write key, write_keys.h), met
+  // again after a short pause however long its writer takes, never taking a
+  // place (the write's own deadline bounds it).
+  static Outcome Met(bool ours = false);
   // The current thread's write committed: what its call does after (its
   // mail) is no write of ours that others' runs wait to see through.
   static void Through();

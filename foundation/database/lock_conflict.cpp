@@ -7,6 +7,7 @@
 #include "date_time.h"
 #include "fb_error.h"
 #include "held_row_share.h"
+#include "write_keys.h"
 
 namespace orv {
 
@@ -32,9 +33,13 @@ bool TLockAttempts::Again(std::exception_ptr failure) {
   if (!IsLockConflict(failure)) return false;
   const TimePoint now = SystemClock().now();
   // a run that did not wait (held_row_share.h): the waits begin now, or none
-  switch (THeldRowWaits::Met()) {
+  switch (THeldRowWaits::Met(IsWriteKeyHeld(failure))) {
     case THeldRowWaits::Outcome::Refused: return false;
-    case THeldRowWaits::Outcome::Again: return SystemClock().now() < FDeadline;
+    case THeldRowWaits::Outcome::Again:
+      if (SystemClock().now() < FDeadline) return true;
+      // the deadline of the three waits: as many as a write that waited them
+      if (IsWriteKeyHeld(failure)) FHeld = kLockAttempts;
+      return false;
     case THeldRowWaits::Outcome::MayWait:
       FDeadline = now + kLockAttempts * FLockWait;
       FAttemptStart = now;

@@ -35,18 +35,31 @@ bool HoldWriteKey(fb::Transaction& tx, std::string_view key) {
                    "23 ou no vendedor, como antes; execute service_tables.sql no banco");
       return false;
     }
-    // The key is still another transaction's: it met that writer, as on a held row.
+    // The key is still another of our writes': it met that writer.
     if (error.kind() == fb::ErrorKind::UniqueKey) {
       std::vector<std::intptr_t> codes{isc_lock_conflict};
       codes.insert(codes.end(), error.codes().begin(), error.codes().end());
-      throw fb::FbError(error.what(), std::move(codes), error.sqlCode(), fb::ErrorKind::LockConflict);
+      throw EWriteKeyHeld(error.what(), std::move(codes), error.sqlCode(), fb::ErrorKind::LockConflict);
     }
+    if (error.kind() == fb::ErrorKind::LockConflict)
+      throw EWriteKeyHeld(error.what(), error.codes(), error.sqlCode(), fb::ErrorKind::LockConflict);
     throw;
   }
   fb::Statement release(tx, "delete from " + table + " where CHAVE = ?");
   release.setString(0, key);
   release.execute();
   return true;
+}
+
+bool IsWriteKeyHeld(std::exception_ptr failure) {
+  if (!failure) return false;
+  try {
+    std::rethrow_exception(std::move(failure));
+  } catch (const EWriteKeyHeld&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
 }
 
 std::string WriteKeyRow(std::string_view key) { return std::string(kWriteKeysTable) + " " + std::string(key); }

@@ -9,6 +9,12 @@
 // another transaction writing the same key waits for (its lock time-out) and
 // then goes on, or, without waiting, fails with a lock conflict
 // (IsLockConflict), as on any row another transaction holds.
+//
+// Only our own processes write the table: a key met held is one of our
+// writes, about to end, never an ERP screen left open. Its conflict is an
+// EWriteKeyHeld, which TLockAttempts runs again within the write's own
+// deadline without taking a place of the held-row share (held_row_share.h).
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -17,6 +23,15 @@
 namespace orv {
 
 inline constexpr std::string_view kWriteKeysTable = "ORV_GRAVACOES_EM_CURSO";
+
+// The lock conflict of a key another of our writes holds.
+class EWriteKeyHeld : public fb::FbError {
+ public:
+  using fb::FbError::FbError;
+};
+
+// Whether `failure` is an EWriteKeyHeld.
+bool IsWriteKeyHeld(std::exception_ptr failure);
 
 // Holds `key` in `tx` until it ends. False, holding nothing, on a database
 // without the table or a user who may not write it (logged once in the

@@ -66,6 +66,14 @@ struct HttpTransport::Impl {
                                                  ConnectionDeadline& deadline);
   asio::awaitable<Response> Refusal(Listener::Connection& connection, http::status status, std::string_view text);
   Response Reply(RestReply reply, unsigned version, bool keepAlive);
+  // The answer to a request whose time passed while it waited for a slot.
+  static RestReply LateReply() {
+    RestReply reply;
+    reply.status = 503;
+    reply.body = ErrorBody(kNotStartedLate);
+    return reply;
+  }
+  Response Late(unsigned version, bool keepAlive) { return Reply(LateReply(), version, keepAlive); }
 
   RemoteServer& server;
   const HttpSettings settings;
@@ -110,13 +118,16 @@ asio::awaitable<std::optional<Response>> HttpTransport::Impl::Answer(beast::tcp_
   rest.authorization = req[http::field::authorization];
   rest.pragma = req[http::field::pragma];
   if (parser.is_done()) {  // no body: admission and call in one trip to a call thread
-    co_return co_await listener.Started(connection, deadline, [&] {
-      return Reply(HandleRest(server, settings.context, rest), req.version(), req.keep_alive());
-    });
+    co_return co_await listener.Started(
+        connection, deadline,
+        [&] { return Reply(HandleRest(server, settings.context, rest), req.version(), req.keep_alive()); },
+        [&] { return Late(req.version(), req.keep_alive()); });
   }
   // Who asks and for what is settled before a byte of the body is read.
-  auto started =
-      co_await listener.Started(connection, deadline, [&] { return AdmitRest(server, settings.context, rest); });
+  // (late, its body unread: the connection closes after the answer)
+  auto started = co_await listener.Started(
+      connection, deadline, [&] { return AdmitRest(server, settings.context, rest); },
+      [] { return RestAdmission{nullptr, LateReply()}; });
   if (!started) co_return std::nullopt;
   auto& admitted = *started;
   deadline.ExpiresAfter(settings.readTimeout);  // for the body
@@ -136,9 +147,12 @@ asio::awaitable<std::optional<Response>> HttpTransport::Impl::Answer(beast::tcp_
   }
   const std::string body = beast::buffers_to_string(parser.get().body().data());
   rest.body = body;
-  co_return co_await listener.Started(connection, deadline, [&] {
-    return Reply(HandleRest(server, settings.context, rest, admitted.session), req.version(), req.keep_alive());
-  });
+  co_return co_await listener.Started(
+      connection, deadline,
+      [&] {
+        return Reply(HandleRest(server, settings.context, rest, admitted.session), req.version(), req.keep_alive());
+      },
+      [&] { return Late(req.version(), req.keep_alive()); });
 }
 
 asio::awaitable<void> HttpTransport::Impl::Serve(beast::tcp_stream& stream, Listener::Connection& connection) {

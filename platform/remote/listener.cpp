@@ -10,6 +10,8 @@
 #include <boost/asio/write.hpp>
 #include <boost/system/system_error.hpp>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <cerrno>
@@ -69,7 +71,59 @@ void ConnectionDeadline::ExpiresAfter(std::chrono::steady_clock::duration limit)
 
 void ConnectionDeadline::Suspend() { state_->at = std::chrono::steady_clock::time_point::max(); }
 
-bool ConnectionDeadline::Passed() const { return std::chrono::steady_clock::now() >= state_->at; }
+std::chrono::steady_clock::time_point ConnectionDeadline::At() const { return state_->at; }
+
+bool Listener::Slots::TryTake() {
+  std::lock_guard lock(mutex_);
+  if (free_ == 0 || !queue_.empty()) return false;
+  --free_;
+  return true;
+}
+
+asio::awaitable<bool> Listener::Slots::Take(std::chrono::steady_clock::time_point until) {
+  auto waiter = std::make_shared<Waiter>(co_await asio::this_coro::executor);
+  std::list<std::shared_ptr<Waiter>>::iterator place;
+  {
+    std::lock_guard lock(mutex_);
+    if (free_ > 0 && queue_.empty()) {
+      --free_;
+      co_return true;
+    }
+    place = queue_.insert(queue_.end(), waiter);
+    ++waiting_;
+  }
+  // A Release meanwhile cancels the timer on this strand, so after this wait begins.
+  waiter->timer.expires_at(until);
+  co_await waiter->timer.async_wait(kTuple);
+  std::lock_guard lock(mutex_);
+  if (waiter->granted) co_return true;
+  queue_.erase(place);
+  --waiting_;
+  co_return false;
+}
+
+void Listener::Slots::Release() {
+  std::shared_ptr<Waiter> next;
+  {
+    std::lock_guard lock(mutex_);
+    if (queue_.empty()) {
+      ++free_;
+      return;
+    }
+    next = std::move(queue_.front());
+    queue_.pop_front();
+    --waiting_;
+    next->granted = true;
+  }
+  asio::post(next->timer.get_executor(), [next] { next->timer.cancel(); });
+}
+
+void Listener::Slots::Reset(unsigned count) {
+  std::lock_guard lock(mutex_);
+  queue_.clear();
+  waiting_ = 0;
+  free_ = count;
+}
 
 void Listener::Connection::Waiting(bool waiting) {
   std::lock_guard lock(owner_->mutex_);
@@ -116,8 +170,8 @@ void Listener::Start(ListenerSettings settings, Serve serve, Report report) {
   const unsigned threads = std::max(1u, settings_.ioThreads) + callThreads;
   io_ = std::make_unique<asio::io_context>(static_cast<int>(threads));
   work_ = std::make_unique<asio::executor_work_guard<asio::io_context::executor_type>>(io_->get_executor());
-  slots_ = std::make_unique<Slots>(*io_, callThreads);
-  stopping_ = std::make_unique<Slots>(*io_, 0);
+  slots_.Reset(callThreads);
+  stopping_ = std::make_unique<asio::experimental::concurrent_channel<void(boost::system::error_code)>>(*io_, 0);
   reports_ = std::make_unique<asio::thread_pool>(1);
   try {
     const tcp::endpoint endpoint(asio::ip::make_address(settings_.address), settings_.port);
@@ -171,9 +225,8 @@ void Listener::Stop() {
   for (auto& t : threads_) t.join();
   threads_.clear();
   // Calls under way ended with their threads; what they would have answered
-  // is dropped. Connections still waiting for a slot end with the slots,
-  // while their sockets' context is still there.
-  slots_.reset();
+  // is dropped. Connections still waiting for a slot end with the context.
+  slots_.Reset(0);
   stopping_.reset();
   reports_->join();
   reports_.reset();
@@ -186,19 +239,25 @@ void Listener::Stop() {
 
 bool Listener::CallerGone(const Connection& connection) {
   if (!connection.socket_ || !connection.socket_->is_open()) return true;
-  // A peer that closed its side reads as the end of the stream; bytes it sent
-  // after the request (a pipelined one) say it is still there.
+  const int fd = connection.socket_->native_handle();
+  // Bytes sent after the request (a pipelined one) say the peer is still
+  // there; a reset reads as an error.
   char byte = 0;
-  const ssize_t n = ::recv(connection.socket_->native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-  return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+  const ssize_t n = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  if (n > 0) return false;
+  if (n < 0) return errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
+  // The end of the stream: a peer that closed its side after the request (a
+  // half-close) still reads the answer; only a reset (its error read before)
+  // has ended the connection's state.
+  tcp_info info{};
+  socklen_t size = sizeof info;
+  if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) != 0) return true;
+  return info.tcpi_state == TCP_CLOSE;
 }
 
-bool Listener::MayStart(const Connection& connection, const ConnectionDeadline& deadline) {
-  const char* why = deadline.Passed() ? "o prazo dela passou" : CallerGone(connection) ? "o cliente desistiu" : nullptr;
-  if (!why) return true;
-  ReportLater(settings_.name + ": chamada de " + connection.Peer() + " não iniciada: " + why +
+void Listener::NotStarted(const Connection& connection, std::string_view why) {
+  ReportLater(settings_.name + ": chamada de " + connection.Peer() + " não iniciada: " + std::string(why) +
               " enquanto esperava uma vaga");
-  return false;
 }
 
 void Listener::ReportDropped(const Connection& connection) {
@@ -209,25 +268,11 @@ void Listener::ReportLater(std::string text) {
   asio::post(*reports_, [this, text = std::move(text)] { report_(text); });
 }
 
-asio::awaitable<void> Listener::AcquireSlot() {
-  struct Queued {
-    std::atomic<std::size_t>& n;
-    explicit Queued(std::atomic<std::size_t>& count) : n(count) { ++n; }
-    ~Queued() { --n; }
-  } queued{queued_};
-  // Done at once while the buffer has room; else waits, in turn, for a release.
-  co_await slots_->async_send(boost::system::error_code{}, asio::use_awaitable);
-}
-
 asio::awaitable<void> Listener::Pause(std::chrono::milliseconds pause) {
   using namespace asio::experimental::awaitable_operators;
   if (pause.count() <= 0 || !stopping_->is_open()) co_return;
   asio::steady_timer timer(co_await asio::this_coro::executor, pause);
   co_await (timer.async_wait(kTuple) || stopping_->async_receive(kTuple));
-}
-
-void Listener::ReleaseSlot() {
-  slots_->try_receive([](boost::system::error_code) {});
 }
 
 void Listener::Refuse(tcp::socket& socket) {

@@ -27,6 +27,7 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/experimental/concurrent_channel.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -51,6 +52,11 @@
 
 namespace orv::remote {
 
+// The answer's text to a request whose time limit passed while it waited for
+// a call slot: it was never run.
+inline constexpr std::string_view kNotStartedLate =
+    "Servidor ocupado: a chamada esperou demais por uma vaga e não foi executada; nada foi gravado. Tente novamente.";
+
 // The time limit of a connection's current step: one timer per connection
 // closes the socket once the deadline has passed. Moving the deadline costs no
 // timer operation (the timer looks again when it fires), unlike a time-out set
@@ -66,7 +72,8 @@ class ConnectionDeadline {
   void ExpiresAfter(std::chrono::steady_clock::duration limit);
   // No limit until the next ExpiresAfter: a call under way keeps its own deadline.
   void Suspend();
-  bool Passed() const;
+  // The limit now (time_point::max() for none).
+  std::chrono::steady_clock::time_point At() const;
 
  private:
   struct State;
@@ -147,7 +154,7 @@ class Listener {
   void Stop();
   std::uint16_t Port() const { return port_; }
   // Requests waiting for a call slot now.
-  std::size_t Queued() const { return queued_.load(); }
+  std::size_t Queued() const { return slots_.Waiting(); }
 
   // A request under way, from its last byte read to its answer written.
   class Request {
@@ -178,22 +185,27 @@ class Listener {
   }
 
   // Runs `work` as Blocking does for a request of the connection, unless it
-  // had to wait for a slot and its caller has gone or `deadline` has passed by
-  // the time one is free: then the work is not started, a line says so, and
-  // nothing is given. While the work runs, the connection's time limit is off
-  // (the call keeps its own).
-  template <class F>
+  // has to wait for a slot: then `deadline` no longer closes the connection,
+  // and when it passes before a slot is free the work is not started and
+  // `late()` (made on the connection's strand, without a slot: it may not
+  // block) is given, to be answered; when its caller has gone by the time a
+  // slot is free, nothing is. A line says which. While the work runs, the
+  // connection's time limit is off (the call keeps its own).
+  template <class F, class Late>
   boost::asio::awaitable<std::optional<std::invoke_result_t<F&>>> Started(const Connection& connection,
-                                                                         ConnectionDeadline& deadline, F work) {
+                                                                         ConnectionDeadline& deadline, F work,
+                                                                         Late late) {
     std::chrono::milliseconds pause{0};
-    auto result = co_await InSlot(connection, work, pause, &deadline);
+    auto result = co_await InSlot(connection, work, pause, deadline, late);
     co_await Pause(pause);
     co_return result;
   }
 
-  // True when the connection's peer has closed it or it was closed here; a
-  // request it sent and did not wait for is not answered. Asked on the
-  // connection's strand, as everything that closes its socket runs there.
+  // True when the connection's peer has reset it or it was closed here; a
+  // request it sent and did not wait for is not answered. A peer that only
+  // closed its side after sending (a half-close) still waits for the answer.
+  // Asked on the connection's strand, as everything that closes its socket
+  // runs there.
   static bool CallerGone(const Connection& connection);
   // Says that the answer to a request of the connection was dropped, its caller gone.
   void ReportDropped(const Connection& connection);
@@ -202,47 +214,78 @@ class Listener {
   void ReportLater(std::string text);
 
  private:
-  // The call slots: a channel whose buffer holds one message per slot taken.
-  using Slots = boost::asio::experimental::concurrent_channel<void(boost::system::error_code)>;
+  // The call slots: those free, and the requests waiting for one in turn,
+  // each on a timer of its connection's strand until its time limit.
+  class Slots {
+   public:
+    // `count` slots, free, none waiting: the requests waiting are forgotten
+    // (their coroutines end with the context).
+    void Reset(unsigned count);
+    // A free slot, when no request waits before this one.
+    bool TryTake();
+    // Waits for a slot until `until`; false, holding none, once it passed.
+    boost::asio::awaitable<bool> Take(std::chrono::steady_clock::time_point until);
+    // Hands the slot to the request waiting longest, or frees it.
+    void Release();
+    std::size_t Waiting() const { return waiting_.load(); }
+
+   private:
+    struct Waiter {
+      explicit Waiter(const boost::asio::any_io_executor& executor) : timer(executor) {}
+      boost::asio::steady_timer timer;
+      bool granted = false;  // with mutex_
+    };
+    std::mutex mutex_;
+    unsigned free_ = 0;
+    std::list<std::shared_ptr<Waiter>> queue_;
+    std::atomic<std::size_t> waiting_{0};
+  };
   struct SlotRelease {
     Listener& owner;
-    ~SlotRelease() { owner.ReleaseSlot(); }
+    ~SlotRelease() { owner.slots_.Release(); }
   };
-  // Waits for a slot, counted in Queued meanwhile.
-  boost::asio::awaitable<void> AcquireSlot();
-  void ReleaseSlot();
   template <class F>
   boost::asio::awaitable<std::invoke_result_t<F&>> InSlot(const Connection& connection, F& work,
                                                           std::chrono::milliseconds& pause) {
     // A free slot is taken at once, and the work runs right here: no trip
     // through the scheduler to resume on some thread. Only when every slot is
     // taken does the request wait, without holding its thread.
-    if (!slots_->try_send(boost::system::error_code{})) co_await AcquireSlot();
+    if (!slots_.TryTake()) co_await slots_.Take(std::chrono::steady_clock::time_point::max());
     SlotRelease release{*this};
     ClientScope client(connection.Peer());
     AnswerDelayScope delays(pause);
     const auto scope = OpenCallScope();
     co_return work();
   }
-  template <class F>
+  template <class F, class Late>
   boost::asio::awaitable<std::optional<std::invoke_result_t<F&>>> InSlot(const Connection& connection, F& work,
                                                                          std::chrono::milliseconds& pause,
-                                                                         ConnectionDeadline* deadline) {
+                                                                         ConnectionDeadline& deadline, Late& late) {
     // Only a request that waited for its slot may have lost its caller or
     // its time meanwhile: one that took a slot at once runs without a look.
-    const bool waited = !slots_->try_send(boost::system::error_code{});
-    if (waited) co_await AcquireSlot();
+    const bool waited = !slots_.TryTake();
+    if (waited) {
+      const auto until = deadline.At();
+      deadline.Suspend();  // the wait ends at the limit with an answer, not a closed socket
+      if (!co_await slots_.Take(until)) {
+        NotStarted(connection, "o prazo dela passou");
+        co_return late();
+      }
+    }
     SlotRelease release{*this};
-    if (waited && !MayStart(connection, *deadline)) co_return std::nullopt;
-    deadline->Suspend();
+    if (waited && CallerGone(connection)) {
+      NotStarted(connection, "o cliente desistiu");
+      co_return std::nullopt;
+    }
+    deadline.Suspend();
     ClientScope client(connection.Peer());
     AnswerDelayScope delays(pause);
     const auto scope = OpenCallScope();
     co_return work();
   }
   std::shared_ptr<void> OpenCallScope() const { return settings_.callScope ? settings_.callScope() : nullptr; }
-  // False, with a line, when the request's caller has gone or its deadline passed.
-  bool MayStart(const Connection& connection, const ConnectionDeadline& deadline);
+  // The line of a request not started, and why.
+  void NotStarted(const Connection& connection, std::string_view why);
   // Waits out a held-back answer's pause, cut short once the stop begins.
   boost::asio::awaitable<void> Pause(std::chrono::milliseconds pause);
 
@@ -256,13 +299,13 @@ class Listener {
   Report report_;
   std::unique_ptr<boost::asio::io_context> io_;
   std::unique_ptr<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work_;
-  std::unique_ptr<Slots> slots_;
-  std::unique_ptr<Slots> stopping_;  // closed when the stop begins
+  Slots slots_;
+  // closed when the stop begins
+  std::unique_ptr<boost::asio::experimental::concurrent_channel<void(boost::system::error_code)>> stopping_;
   std::unique_ptr<boost::asio::thread_pool> reports_;  // one thread
   std::vector<std::thread> threads_;
   std::unique_ptr<boost::asio::ip::tcp::acceptor> acceptor_;
   std::atomic<std::size_t> connections_{0};
-  std::atomic<std::size_t> queued_{0};
   std::atomic<std::uint16_t> port_{0};
 
   std::mutex mutex_;

@@ -200,8 +200,9 @@ asio::awaitable<void> TcpTransport::Impl::ServeCalls(beast::tcp_stream& stream, 
       co_return;
     }
     bool ended = false;
-    const auto answer =
-        co_await listener.Started(connection, deadline, [&] { return Answer(session, frame, ended); });
+    const auto answer = co_await listener.Started(
+        connection, deadline, [&] { return Answer(session, frame, ended); },
+        [] { return std::vector<std::string>{ErrorFrame(503, kNotStartedLate)}; });
     frame.Release();
     if (!answer) co_return;
     loggedIn = loggedIn || server.LoggedIn(*session);
@@ -230,7 +231,9 @@ asio::awaitable<void> TcpTransport::Impl::Serve(beast::tcp_stream& stream, Liste
         co_await Refuse(stream, connection, deadline, read);
         co_return;
       }
-      auto started = co_await listener.Started(connection, deadline, [&] { return Login(frame); });
+      auto started = co_await listener.Started(connection, deadline, [&] { return Login(frame); }, [] {
+        return RemoteServer::Opened{nullptr, CallStatus::Unavailable, std::string(kNotStartedLate)};
+      });
       if (!started) co_return;
       auto& opened = *started;
       if (!opened.session) {

@@ -449,7 +449,8 @@ TEST_F(SalesApacheTest, SendsOfOneOrderAtTheSameMomentMakeOneQuote) {
 
 // A row another transaction keeps (another send of the same order, or an
 // order of the same new customer, stuck in its transaction in another
-// process): the order waits for it three times, then answers its refusal,
+// process): the order waits for it, without a place of the share, until its
+// deadline of three lock waits, then answers its refusal,
 // writes no quote, and Apache's error log names the row. The salesman's row
 // and the customers' country row kept by ERP screens stop no order.
 TEST_F(SalesApacheTest, ARowHeldElsewhereRefusesTheOrderInBoundedTimeAndIsLogged) {
@@ -500,16 +501,25 @@ TEST_F(SalesApacheTest, ARowHeldElsewhereRefusesTheOrderInBoundedTimeAndIsLogged
   }
 }
 
-// Orders waiting on a row held elsewhere (a new customer's key another maker
-// of it keeps) take at most a quarter of the server's workers (eight, in one
+// The quote database without the write keys' table: makers of a new customer
+// take turns on the customers' country row, which an ERP screen may keep.
+struct QuoteDatabaseWithoutWriteKeys {
+  static std::string Script() { return QuoteDatabase::Script() + "drop table ORV_GRAVACOES_EM_CURSO;\n"; }
+};
+
+// Orders waiting on a row held elsewhere (the customers' country row an ERP
+// screen keeps, which makers of a new customer take turns on here; a write
+// key is only ever one of our writes, waited for without a place) take at
+// most a quarter of the server's workers (eight, in one
 // child of threads or in eight children):
 // past that share an order that meets the held row is refused at once with
 // the held row's text, and a login is answered within a second meanwhile.
 // Once the row is let go the orders that waited go through.
-class HeldRowShareApacheTest : public SalesApacheTest, public ::testing::WithParamInterface<const char*> {
+class HeldRowShareApacheTest : public ModuleApacheTest<QuoteDatabaseWithoutWriteKeys>,
+                               public ::testing::WithParamInterface<const char*> {
  protected:
   void SetUp() override {
-    SalesApacheTest::SetUp();
+    ModuleApacheTest<QuoteDatabaseWithoutWriteKeys>::SetUp();
     if (!db_) return;
     apache_.reset();
     auto o = EightWorkerModuleOptions(db_->params().toLines(), GetParam());
@@ -542,8 +552,8 @@ TEST_P(HeldRowShareApacheTest, OrdersWaitingOnAHeldRowTakeAShareOfTheWorkers) {
   const int first = std::string(GetParam()) == "event" ? 7601 : 7801;
   std::vector<std::future<HttpReply>> waiting;
   {
-    // the new customer's key, kept by another maker of it
-    const HeldRow held(*db_, HoldingWriteKey(CustomerDocumentKey(FormattedCpf(Document()))));
+    // the customers' country row, kept by an ERP screen
+    const HeldRow held(*db_, "update PAISES set NOME_PAIS = NOME_PAIS where CODIGO_PAIS = 23");
     waiting = SendOrders(first, 6);
     // The orders past the share are refused at once; two wait on the row.
     int refused = 0;
@@ -711,6 +721,83 @@ TEST_F(ServicesAndModuleApacheTest, OneNewDocumentThroughTwoServicesAndTheModule
                                std::to_string(firstOrder) + " and " + std::to_string(number);
     EXPECT_EQ(QueryInt(*db_, "select count(*)" + orders + " and C.CPF = '" + round.document + "'"), senders);
     EXPECT_EQ(QueryInt(*db_, "select count(distinct O.CLIENTE)" + orders), 1);
+  }
+}
+
+// The same new documents sent at once through the module and the service,
+// 20 documents 5 times each, in 5 rounds: the key row of a document one
+// process writes is met by the other's writers, whose boards do not see that
+// write; they wait for it without a place of their share, so every order is
+// taken and each document makes one customer.
+TEST_F(ServicesAndModuleApacheTest, TwoProcessesOneNewDocument) {
+  constexpr int kDocuments = 20, kTries = 5, kRounds = 5;
+  const TcpServiceProcess service(db_->params());
+  // try t of document d goes through the service when d + t is even
+  std::vector<std::future<std::unique_ptr<RemoteTcpClient>>> opening;
+  for (int i = 0; i < kDocuments * kTries / 2; ++i) {
+    opening.push_back(std::async(std::launch::async, [&] {
+      auto client = service.Connect();
+      client->Call("TOrvSrvDbaLoginUsuario", "SetLogin", {"ANA"});
+      client->Call("TOrvSrvDbaLoginUsuario", "SetSenha", {Sha256HexUpper("segredo")});
+      EXPECT_EQ(boost::json::serialize(client->Call("TOrvSrvDbaLoginUsuario", "IsLogin")), R"({"result":[true]})");
+      return client;
+    }));
+  }
+  std::vector<std::unique_ptr<RemoteTcpClient>> sessions;
+  for (auto& o : opening) sessions.push_back(o.get());
+
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const int first = 30001 + round * kDocuments * kTries;
+    std::vector<std::string> documents;
+    for (int d = 0; d < kDocuments; ++d) documents.push_back(Cpf(310000000LL + round * kDocuments + d));
+    std::atomic<int> ready = 0;
+    std::vector<std::string> answers(kDocuments * kTries);
+    std::vector<std::thread> threads;
+    std::size_t session = 0;
+    for (int d = 0; d < kDocuments; ++d) {
+      for (int t = 0; t < kTries; ++t) {
+        const int i = d * kTries + t;
+        const int number = first + i;
+        std::function<std::string()> send;
+        if ((d + t) % 2 == 0) {
+          send = [client = sessions.at(session++).get(), xml = XmlOrder(number, documents[d])] {
+            return boost::json::serialize(client->Call("TOrvSrvXmlOrcamentos", "SetXml", {xml}));
+          };
+        } else {
+          send = [this, order = R"([{"id":)" + std::to_string(number) +
+                                R"(,"dateIssue":"2025-03-10T00:00:00.000Z","salesMan":[{"id":7}],"people":{"fedCode":)" +
+                                documents[d] + R"(,"fullName":"Maria da Silva"},)" + std::string(kAnasLists) + "}]"] {
+            const auto reply = Post("/orv/api/smAdmSalesOrders/ImportOrders", order);
+            const auto ids = QuoteIds(reply);
+            return ids.size() == 1 && !ids[0].empty() ? std::string("taken") : reply.body;
+          };
+        }
+        threads.emplace_back([&, i, send = std::move(send)] {
+          ++ready;
+          while (ready < kDocuments * kTries) std::this_thread::yield();
+          try {
+            answers[i] = send();
+          } catch (const std::exception& e) {
+            answers[i] = std::string("no answer: ") + e.what();
+          }
+        });
+      }
+    }
+    for (auto& t : threads) t.join();
+
+    for (int i = 0; i < kDocuments * kTries; ++i) {
+      const bool taken = answers[i] == "taken" ||
+                         answers[i].find("<pedido>" + std::to_string(first + i) + "</pedido><orcamento>") != std::string::npos;
+      EXPECT_TRUE(taken) << "order " << first + i << ": " << answers[i];
+    }
+    const std::string orders = " from ORCAMENTO O join CLIENTES C on C.CODIGO = O.CLIENTE where O.ORVREP_PEDIDO between " +
+                               std::to_string(first) + " and " + std::to_string(first + kDocuments * kTries - 1);
+    EXPECT_EQ(QueryInt(*db_, "select count(*)" + orders), kDocuments * kTries);
+    EXPECT_EQ(QueryInt(*db_, "select count(distinct O.CLIENTE)" + orders), kDocuments);
+    for (const auto& document : documents)
+      EXPECT_EQ(QueryInt(*db_, "select count(*) from CLIENTES where CPF = '" + FormattedCpf(document) + "'"), 1)
+          << document;
   }
 }
 

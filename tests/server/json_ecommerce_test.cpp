@@ -385,9 +385,13 @@ TEST_F(JsonECommerceTest, ARowHeldElsewhereRefusesANewCustomerInBoundedTimeAndIs
 // Calls waiting on a held row take at most their share of the HTTP call
 // slots (one of the two here): a new customer that meets the row past it is
 // refused at once with the held row's text, and a read is answered meanwhile;
-// once the row is let go the call that waited writes its customer.
+// once the row is let go the call that waited writes its customer. (The row
+// is the customers' country row an ERP screen keeps, which new customers take
+// turns on without the write keys' table: a write key is only ever one of our
+// writes, waited for without a place.)
 TEST_F(JsonECommerceTest, CallsWaitingOnAHeldRowTakeAShareOfTheCallSlots) {
   using namespace std::chrono;
+  db_.run("drop table ORV_GRAVACOES_EM_CURSO;");
   LogIn();
   const auto post = [&](const std::string& document, const std::string& path) {
     RemoteHttpClient client(container_->HttpPort());
@@ -398,8 +402,7 @@ TEST_F(JsonECommerceTest, CallsWaitingOnAHeldRowTakeAShareOfTheCallSlots) {
   };
   std::future<std::string> waiting;
   {
-    const test::HeldRow heldA(db_, test::HoldingWriteKey(CustomerDocumentKey(std::string(kCnpj))));
-    const test::HeldRow heldB(db_, test::HoldingWriteKey(CustomerDocumentKey("11.444.777/0001-61")));
+    const test::HeldRow held(db_, "update PAISES set NOME_PAIS = NOME_PAIS where CODIGO_PAIS = 23");
     auto a = std::async(std::launch::async, [&] { return post(std::string(kCnpj), std::string(kCnpjPath)); });
     auto b = std::async(std::launch::async, [&] { return post("11.444.777/0001-61", "11.444.777%2F0001-61"); });
     // one is refused at once, the other waits on the row

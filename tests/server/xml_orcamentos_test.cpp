@@ -392,9 +392,13 @@ TEST_F(XmlOrcamentosTest, ARowHeldAfterTheNumbersWereDrawnIsNamedAndBurnsNoNumbe
 // Orders waiting on a held row take at most their share of the TCP call
 // slots (one of the two here): an order that meets the row past it is refused
 // at once with the held row's text, and a new login and a read are answered
-// meanwhile; once the row is let go the order that waited is imported.
+// meanwhile; once the row is let go the order that waited is imported. (The
+// row is the customers' country row an ERP screen keeps, which new customers
+// take turns on without the write keys' table: a write key is only ever one
+// of our writes, waited for without a place.)
 TEST_F(XmlOrcamentosTest, OrdersWaitingOnAHeldRowTakeAShareOfTheCallSlots) {
   using namespace std::chrono;
+  Run("drop table ORV_GRAVACOES_EM_CURSO;");
   const auto logIn = [&] {
     auto client = service_.Connect();
     client->Call("TOrvSrvDbaLoginUsuario", "SetLogin", {"ANA"});
@@ -408,8 +412,7 @@ TEST_F(XmlOrcamentosTest, OrdersWaitingOnAHeldRowTakeAShareOfTheCallSlots) {
   auto first = logIn(), second = logIn();
   std::future<std::string> waiting;
   {
-    const test::HeldRow heldA(env_.main(), test::HoldingWriteKey(CustomerDocumentKey("123.456.789-09")));
-    const test::HeldRow heldB(env_.main(), test::HoldingWriteKey(CustomerDocumentKey("529.982.247-25")));
+    const test::HeldRow held(env_.main(), "update PAISES set NOME_PAIS = NOME_PAIS where CODIGO_PAIS = 23");
     auto a = std::async(std::launch::async, [&] { return setXml(*first, Document({Order{}})); });
     auto b = std::async(std::launch::async, [&] {
       return setXml(*second, Document({Order{.lancamento = "502", .hash = "H-502", .cnpj = "52998224725"}}));

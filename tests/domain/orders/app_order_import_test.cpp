@@ -2,16 +2,19 @@
 // and however close together, it is sent.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "customer_document_rule.h"
 #include "dao_adm_sales_order.h"
 #include "domain_test_env.h"
 #include "quote_fixtures.h"
 #include "quote_test_data.h"
+#include "warning_log.h"
 
 namespace orv {
 namespace {
@@ -223,6 +226,74 @@ TEST(AppOrderImport, OrdersOfOneNewDocumentAtTheSameMomentMakeOneCustomer) {
   EXPECT_EQ(Count(env, "ORVREP_PEDIDO between 500 and 508 and CLIENTE = (select CODIGO from CLIENTES"
                        " where CPF = '529.982.247-25')"),
             kOrders);
+  DomainTestEnv::drainBackground();
+}
+
+// On a database without the write keys' table (service_tables.sql not run):
+// sends of one app order take turns on their salesman's row and makers of a
+// new customer on the customers' country row (PAISES 23), so sends at the
+// same moment still make one quote, and one customer per document; the
+// warning that names what to run is written once.
+TEST(AppOrderImport, WithoutTheWriteKeysTableSendsTakeTurnsOnTheSalesmanAndTheCountryRows) {
+  const auto server = test::serverParams();
+  if (!server) GTEST_SKIP() << "no Firebird server (set ORV_TEST_FB_SERVER, e.g. by scripts/fbserver.sh)";
+  DomainTestEnv env(*server, test::QuoteFixtureScript());
+  env.main().run(kRows + "insert into VENDEDOR (CODIGO, NOME) values (8, 'BETO');\ndrop table ORV_GRAVACOES_EM_CURSO;\n");
+  std::mutex lock;
+  std::vector<std::string> warnings;
+  SetWarningSink([&](std::string_view line) {
+    std::lock_guard guard(lock);
+    warnings.emplace_back(line);
+  });
+
+  // one app order sent 8 times, and orders of two new documents 6 times each, at once
+  const struct {
+    std::int64_t id, salesMan, document;
+  } sends[] = {{4321, 7, 12345678909}, {4321, 7, 12345678909}, {4321, 7, 12345678909}, {4321, 7, 12345678909},
+               {4321, 7, 12345678909}, {4321, 7, 12345678909}, {4321, 7, 12345678909}, {4321, 7, 12345678909},
+               {600, 7, 52998224725},  {601, 8, 52998224725},  {602, -1, 52998224725}, {603, 7, 52998224725},
+               {604, 8, 52998224725},  {605, -1, 52998224725}, {610, 7, 11144477735},  {611, 8, 11144477735},
+               {612, -1, 11144477735}, {613, 7, 11144477735},  {614, 8, 11144477735},  {615, -1, 11144477735}};
+  std::vector<Imported> results(std::size(sends));
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < std::size(sends); ++i) {
+    threads.emplace_back([&, i] {
+      const auto& send = sends[i];
+      Imported& r = results[i];
+      try {
+        TOrvModelSalesOrder order;
+        FillOrder(order, send.id, send.salesMan);
+        order.People->FedCode = send.document;
+        TOrvDAOAdmSalesOrder dao;
+        dao.SetIsSendEmail(false);
+        r.ok = send.salesMan < 0 ? dao.Insert(order, true, false) : dao.ImportAppOrder(order, true, false, r.existing);
+        r.quote = r.existing > 0 ? r.existing : order.Id;
+        r.message = dao.MessageResult();
+      } catch (const std::exception& e) {
+        r.message = e.what();
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  SetWarningSink({});
+
+  std::set<std::int64_t> resent;
+  for (std::size_t i = 0; i < std::size(sends); ++i) {
+    EXPECT_TRUE(results[i].ok) << sends[i].id << ": " << results[i].message;
+    if (sends[i].id == 4321) resent.insert(results[i].quote);
+  }
+  EXPECT_EQ(resent.size(), 1u);
+  EXPECT_EQ(Count(env, "ORVREP_PEDIDO = 4321"), 1);
+  for (const char* document : {"529.982.247-25", "111.444.777-35"}) {
+    SCOPED_TRACE(document);
+    EXPECT_EQ(DomainTestEnv::queryInt(env.main(), std::string("select count(*) from CLIENTES where CPF = '") + document + "'"), 1);
+    EXPECT_EQ(Count(env, std::string("CLIENTE = (select CODIGO from CLIENTES where CPF = '") + document + "')"), 6);
+  }
+  EXPECT_EQ(CustomerDocumentRow("529.982.247-25"), "PAISES 23");
+  const auto missing = std::count_if(warnings.begin(), warnings.end(), [](const std::string& line) {
+    return line.find("ORV_GRAVACOES_EM_CURSO inacessível") != std::string::npos;
+  });
+  EXPECT_EQ(missing, 1) << ::testing::PrintToString(warnings);
   DomainTestEnv::drainBackground();
 }
 

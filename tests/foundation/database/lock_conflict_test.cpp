@@ -14,6 +14,7 @@
 #include "fixed_clock.h"
 #include "held_row_share.h"
 #include "lock_conflict.h"
+#include "write_keys.h"
 
 namespace orv {
 namespace {
@@ -218,6 +219,43 @@ TEST(HeldRowShare, ARowMetWhileAWriteOfOursIsWritingTakesNoPlaceUntilItIsThrough
     other.join();
     if (c.other == Other::Writing) placeOrRefusal(c.shareTaken);
     TCallBoard::Give(taken);
+  }
+}
+
+// A write key met held is one of our writes (of another process too, where
+// this one's board cannot see it): it is run again without taking a place,
+// share free or taken, until the write's own deadline. A row of the ERP's met
+// the same way still takes or misses a place after the moment.
+TEST(HeldRowShare, AWriteKeyMetHeldTakesNoPlaceAndEndsAtTheWritesDeadline) {
+  const std::vector<std::intptr_t> codes{isc_lock_conflict, isc_deadlock, isc_update_conflict};
+  const auto key = std::make_exception_ptr(
+      EWriteKeyHeld("database failure", codes, -913, fb::ErrorKind::LockConflict));
+  const auto row = Failure(codes);
+  for (const bool shareTaken : {false, true}) {
+    for (const bool ours : {true, false}) {
+      SCOPED_TRACE(std::string(shareTaken ? "share taken, " : "share free, ") + (ours ? "write key" : "ERP row"));
+      test::FixedClock clock(EncodeDateTime(2025, 3, 10, 14, 30, 0));
+      THeldRowShare share(4, "chamadas de teste");
+      int busy = 0;
+      TCallBoard::Place* taken = shareTaken ? share.Board().Take(share.Bound(), 0, busy) : nullptr;
+      const THeldRowShareScope scope(&share);
+      const THeldRowWaits waits;
+      TLockAttempts attempts(kLockWait);
+      const auto met = clock.now();
+      const auto placesBefore = share.Board().InFlight();
+      while (attempts.Again(ours ? key : row) && share.Board().InFlight() == placesBefore) {
+      }
+      if (ours) {
+        EXPECT_FALSE(waits.Refused());
+        EXPECT_EQ(share.Board().InFlight(), placesBefore);
+        EXPECT_GE(clock.now() - met, 3 * kLockWait);
+        EXPECT_LE(clock.now() - met, 3 * kLockWait + 25ms);
+      } else {
+        EXPECT_EQ(waits.Refused(), shareTaken);
+        EXPECT_LT(clock.now() - met, THeldRowWaits::kHeldAfter + 25ms);
+      }
+      TCallBoard::Give(taken);
+    }
   }
 }
 

@@ -13,7 +13,9 @@
 
 #include "fb_error.h"
 #include "fb_lock_wait.h"
+#include "fixed_clock.h"
 #include "fixture_tables.h"
+#include "held_row_share.h"
 #include "lock_conflict.h"
 #include "raw_query.h"
 #include "test_database.h"
@@ -78,6 +80,48 @@ TEST_F(WriteKeysTest, ASecondWriterOfAKeyWaitsForTheFirstAndOtherKeysNeverWait) 
   EXPECT_TRUE(second.get());
   // nothing stays behind
   EXPECT_EQ(Rows(), 0);
+}
+
+// A key held by a write of another process of ours (here a connection of the
+// test's, which this process's board of writers does not see) is waited for,
+// with the held-row share taken, well past the moment after which a row held
+// elsewhere is refused: the write is not refused, takes no place, and goes
+// through once that other write ends.
+TEST_F(WriteKeysTest, AKeyHeldByAnotherProcessOfOursIsWaitedForWithoutAPlaceOfTheShare) {
+  test::FixedClock clock(EncodeDateTime(2025, 3, 10, 14, 30, 0));
+  auto first = db_.connect();
+  auto holding = first->begin();
+  ASSERT_TRUE(HoldWriteKey(*holding, "CLIENTE 123.456.789-09"));
+  THeldRowShare share(4, "chamadas de teste");
+  int busy = 0;
+  TCallBoard::Place* taken = share.Board().Take(share.Bound(), 0, busy);
+  const THeldRowShareScope scope(&share);
+  auto connection = db_.connect();
+  const auto start = clock.now();
+  int runs = 0;
+  {
+    const THeldRowWaits waits;
+    try {
+      RunWithLockRetries(10s, [&] {
+        ++runs;
+        // (the runs' pauses move the clock)
+        if (holding && clock.now() - start > 4 * THeldRowWaits::kHeldAfter) {
+          holding->commit();
+          holding.reset();
+        }
+        auto tx = connection->begin();
+        HoldWriteKey(*tx, "CLIENTE 123.456.789-09");
+        tx->commit();
+      });
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "the write failed after " << runs << " runs: " << e.what();
+    }
+    EXPECT_FALSE(waits.Refused());
+    EXPECT_EQ(share.Board().InFlight(), 1);
+  }
+  EXPECT_FALSE(holding);
+  EXPECT_EQ(Rows(), 0);
+  TCallBoard::Give(taken);
 }
 
 TEST_F(WriteKeysTest, ARowLeftInTheTableIsTakenOver) {

@@ -16,6 +16,7 @@
 
 #include "frame_buffer.h"
 #include "http_transport.h"
+#include "listener.h"
 #include "log_file.h"
 #include "remote_server.h"
 #include "tcp_transport.h"
@@ -616,64 +617,71 @@ class QueuedRequestTest : public TransportTest {
     ASSERT_EQ(transport.QueuedCalls(), n);
   }
 
+  // Calls of TWait on both call slots of the transport, running once this returns.
+  std::vector<std::future<std::string>> HoldBothSlots(bool http) {
+    std::vector<std::future<std::string>> running;
+    for (int i = 0; i < 2; ++i) {
+      running.push_back(std::async(std::launch::async, [this, http]() -> std::string {
+        if (http)
+          return RemoteHttpClient(http_->Port())
+              .Send("GET", "/orvane/adm/TWait/Wait", {{"Authorization", BasicAuthorization("ana", "certa")}})
+              .body;
+        RemoteTcpClient c(tcp_->Port());
+        c.Login("ana", "certa");
+        return Text(c.Call("TWait", "Wait", {}));
+      }));
+    }
+    while (g_running.load() < 2) std::this_thread::yield();
+    return running;
+  }
+
   std::chrono::milliseconds limit_{300};
   static constexpr std::string_view kGone = "o cliente desistiu";
   static constexpr std::string_view kLate = "o prazo dela passou";
 };
 
-TEST_F(QueuedRequestTest, TcpRequestsWhoseTimePassedAreNotStarted) {
-  RemoteTcpClient running1(tcp_->Port()), running2(tcp_->Port()), late(tcp_->Port());
-  for (auto* c : {&running1, &running2, &late}) c->Login("ana", "certa");
-  std::promise<void> release;
-  g_release = release.get_future().share();
-  g_counted = 0;
-  const int logins = g_logins.load();
-  running1.SendFrame(R"({"class":"TWait","method":"Wait","args":[]})");
-  running2.SendFrame(R"({"class":"TWait","method":"Wait","args":[]})");
-  while (g_running.load() < 2) std::this_thread::yield();  // both call slots held
-  late.SendFrame(R"({"class":"TCount","method":"Count","args":[]})");
-  EXPECT_FALSE(late.ReadFrame().has_value());  // let go at its frame's limit
-  RemoteTcpClient lateLogin(tcp_->Port());
-  lateLogin.SendFrame(R"({"user":"ana","password":"certa"})");
-  EXPECT_FALSE(lateLogin.ReadFrame().has_value());  // let go at the login's limit
-  release.set_value();
-  EXPECT_EQ(running1.ReadFrame().value_or("closed"), R"({"result":[1]})");
-  EXPECT_EQ(running2.ReadFrame().value_or("closed"), R"({"result":[1]})");
-  // Slots are taken in turn: this call runs after the queued ones were settled.
-  RemoteTcpClient after(tcp_->Port());
-  after.Login("ana", "certa");
-  EXPECT_EQ(Text(after.Call("TCount", "Count", {})), R"({"result":[1]})");
-  EXPECT_EQ(g_logins.load(), logins + 1);
-  EXPECT_EQ(NotStarted(kLate, 2), 2u);
-}
-
-TEST_F(QueuedRequestTest, HttpRequestsWhoseTimePassedAreNotStarted) {
-  const Headers auth{{"Authorization", BasicAuthorization("ana", "certa")}};
+// A request whose time limit passes while it waits for a call slot is not
+// run: it is answered at its limit with the protocol's refusal, which says
+// that nothing was written (a login too, whose connection then closes); a
+// call that took its slot in time runs and is answered.
+TEST_F(QueuedRequestTest, AQueuedCallPastItsDeadlineIsToldNothingWasWritten) {
   const std::string count = "GET /orvane/adm/TCount/Count HTTP/1.1\r\nHost: x\r\nAuthorization: " +
                             BasicAuthorization("ana", "certa") + "\r\n\r\n";
-  std::promise<void> release;
-  g_release = release.get_future().share();
-  g_counted = 0;
-  std::vector<std::future<test::HttpAnswer>> running;
-  for (int i = 0; i < 2; ++i) {
-    running.push_back(std::async(std::launch::async, [&] {
-      RemoteHttpClient c(http_->Port());
-      return c.Send("GET", "/orvane/adm/TWait/Wait", auth);
-    }));
+  const std::string refusal = boost::json::serialize(boost::json::object{{"error", kNotStartedLate}, {"status", 503}});
+  for (const bool http : {false, true}) {
+    SCOPED_TRACE(http ? "HTTP" : "TCP");
+    std::promise<void> release;
+    g_release = release.get_future().share();
+    g_counted = 0;
+    const int logins = g_logins.load();
+    // (a login takes a slot too: before they are all held)
+    RemoteTcpClient late(tcp_->Port());
+    late.Login("ana", "certa");
+    auto running = HoldBothSlots(http);
+    if (http) {
+      RemoteHttpClient lateHttp(http_->Port());
+      lateHttp.Write(count);
+      const auto answer = lateHttp.Read();
+      EXPECT_EQ(answer.status, 503u);
+      EXPECT_EQ(answer.json(), boost::json::parse(R"({"error":")" + std::string(kNotStartedLate) + R"("})"));
+    } else {
+      late.SendFrame(R"({"class":"TCount","method":"Count","args":[]})");
+      EXPECT_EQ(late.ReadFrame().value_or("closed"), refusal);
+      RemoteTcpClient lateLogin(tcp_->Port());
+      lateLogin.SendFrame(R"({"user":"ana","password":"certa"})");
+      EXPECT_EQ(lateLogin.ReadFrame().value_or("closed"), refusal);
+      EXPECT_FALSE(lateLogin.ReadFrame().has_value());
+    }
+    release.set_value();
+    for (auto& r : running) EXPECT_EQ(r.get(), R"({"result":[1]})");
+    EXPECT_EQ(g_counted.load(), 0);
+    // the refused call's connection goes on
+    if (!http) {
+      EXPECT_EQ(Text(late.Call("TCount", "Count", {})), R"({"result":[1]})");
+    }
+    EXPECT_EQ(g_logins.load(), logins + 3);
   }
-  while (g_running.load() < 2) std::this_thread::yield();  // both call slots held
-  RemoteHttpClient late(http_->Port());
-  late.Write(count);
-  EXPECT_TRUE(late.ServerClosed());  // let go at its request's limit
-  release.set_value();
-  for (auto& r : running) {
-    const auto answer = r.get();
-    EXPECT_EQ(answer.status, 200u);
-    EXPECT_EQ(answer.body, R"({"result":[1]})");
-  }
-  RemoteHttpClient after(http_->Port());
-  EXPECT_EQ(after.Send("GET", "/orvane/adm/TCount/Count", auth).body, R"({"result":[1]})");
-  EXPECT_EQ(NotStarted(kLate, 1), 1u);
+  EXPECT_EQ(NotStarted(kLate, 3), 3u);
 }
 
 // A caller that leaves while its request waits for a slot, long before the
@@ -687,7 +695,6 @@ class GoneCallerTest : public QueuedRequestTest {
 };
 
 TEST_F(GoneCallerTest, ARequestWhoseCallerLeftWhileItWaitedIsNotStarted) {
-  const Headers auth{{"Authorization", BasicAuthorization("ana", "certa")}};
   for (const bool http : {false, true}) {
     SCOPED_TRACE(http ? "HTTP" : "TCP");
     std::promise<void> release;
@@ -696,25 +703,17 @@ TEST_F(GoneCallerTest, ARequestWhoseCallerLeftWhileItWaitedIsNotStarted) {
     // (a login takes a slot too: before they are all held)
     auto gone = http ? nullptr : std::make_unique<RemoteTcpClient>(tcp_->Port());
     if (gone) gone->Login("ana", "certa");
-    std::vector<std::future<std::string>> running;
-    for (int i = 0; i < 2; ++i) {
-      running.push_back(std::async(std::launch::async, [&]() -> std::string {
-        if (http) return RemoteHttpClient(http_->Port()).Send("GET", "/orvane/adm/TWait/Wait", auth).body;
-        RemoteTcpClient c(tcp_->Port());
-        c.Login("ana", "certa");
-        return Text(c.Call("TWait", "Wait", {}));
-      }));
-    }
-    while (g_running.load() < 2) std::this_thread::yield();  // both call slots held
+    auto running = HoldBothSlots(http);
     if (http) {
       RemoteHttpClient gone(http_->Port());
       gone.Write("GET /orvane/adm/TCount/Count HTTP/1.1\r\nHost: x\r\nAuthorization: " +
                  BasicAuthorization("ana", "certa") + "\r\n\r\n");
       UntilQueued(*http_, 1);
+      gone.Reset();
     } else {
       gone->SendFrame(R"({"class":"TCount","method":"Count","args":[]})");
       UntilQueued(*tcp_, 1);
-      gone.reset();
+      gone->Reset();
     }
     release.set_value();
     for (auto& r : running) EXPECT_EQ(r.get(), R"({"result":[1]})");
@@ -722,6 +721,51 @@ TEST_F(GoneCallerTest, ARequestWhoseCallerLeftWhileItWaitedIsNotStarted) {
     EXPECT_EQ(NotStarted(kGone, http ? 2 : 1), http ? 2u : 1u);
   }
   EXPECT_EQ(NotStarted(kLate, 0), 0u);
+}
+
+// A caller that closes its sending side after its request (a half-close)
+// still waits for the answer: it gets it, whether the close came while its
+// call ran or while it waited for a slot. Only a reset counts as gone.
+TEST_F(GoneCallerTest, AHalfClosedCallerGetsItsAnswer) {
+  const std::string request = "GET /orvane/adm/%s HTTP/1.1\r\nHost: x\r\nAuthorization: " +
+                              BasicAuthorization("ana", "certa") + "\r\nConnection: close\r\n\r\n";
+  const auto get = [&](std::string_view path) {
+    std::string r = request;
+    return r.replace(r.find("%s"), 2, path);
+  };
+  for (const bool http : {false, true}) {
+    for (const bool queued : {false, true}) {
+      SCOPED_TRACE(std::string(http ? "HTTP" : "TCP") + (queued ? ", waiting for a slot" : ", running"));
+      std::promise<void> release;
+      g_release = release.get_future().share();
+      g_counted = 0;
+      auto tcp = http ? nullptr : std::make_unique<RemoteTcpClient>(tcp_->Port());
+      if (tcp) tcp->Login("ana", "certa");
+      auto httpClient = http ? std::make_unique<RemoteHttpClient>(http_->Port()) : nullptr;
+      // the slots held by others while this call waits, or this call held running
+      auto others = queued ? HoldBothSlots(http) : std::vector<std::future<std::string>>{};
+      const std::string_view call = queued ? "TCount/Count" : "TWait/Wait";
+      if (http) httpClient->Write(get(call));
+      else tcp->SendFrame(queued ? R"({"class":"TCount","method":"Count","args":[]})"
+                                 : R"({"class":"TWait","method":"Wait","args":[]})");
+      if (queued && http) {
+        UntilQueued(*http_, 1);
+      } else if (queued) {
+        UntilQueued(*tcp_, 1);
+      } else {
+        while (g_running.load() < 1) std::this_thread::yield();
+      }
+      if (http) httpClient->HalfClose();
+      else tcp->HalfClose();
+      release.set_value();
+      const std::string answer = http ? httpClient->Read().body : tcp->ReadFrame().value_or("closed");
+      EXPECT_EQ(answer, R"({"result":[1]})");
+      for (auto& o : others) EXPECT_EQ(o.get(), R"({"result":[1]})");
+      EXPECT_EQ(g_counted.load(), queued ? 1 : 0);
+    }
+  }
+  EXPECT_EQ(NotStarted(kGone, 0), 0u);
+  for (const auto& line : LogLines()) EXPECT_EQ(line.find("descartada"), std::string::npos) << line;
 }
 
 TEST_F(TransportTest, StopClosesEverythingAndStartServesAgain) {

@@ -10,8 +10,13 @@
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include <chrono>
 #include <stdexcept>
+#include <thread>
 
 #include "loopback_connect.h"
 #include "remote_value.h"
@@ -44,6 +49,28 @@ boost::system::error_code Await(asio::io_context& io, tcp::socket& socket, Start
     throw std::runtime_error("the server did not answer within a minute");
   }
   return *result;
+}
+
+// Shuts the sending side and waits until the server's end has taken the FIN
+// (this end in FIN_WAIT2): the server's side then reads the end of the stream.
+void HalfCloseSocket(tcp::socket& socket) {
+  socket.shutdown(tcp::socket::shutdown_send);
+  const auto until = std::chrono::steady_clock::now() + kLimit;
+  for (;;) {
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    if (::getsockopt(socket.native_handle(), IPPROTO_TCP, TCP_INFO, &info, &size) != 0)
+      throw std::runtime_error("TCP_INFO of a client socket");
+    // (or past it: the server closed its side too)
+    if (info.tcpi_state == TCP_FIN_WAIT2 || info.tcpi_state == TCP_TIME_WAIT || info.tcpi_state == TCP_CLOSE) return;
+    if (std::chrono::steady_clock::now() > until) throw std::runtime_error("the server never took the half-close");
+    std::this_thread::yield();
+  }
+}
+
+void ResetSocket(tcp::socket& socket) {
+  socket.set_option(asio::socket_base::linger(true, 0));
+  socket.close();
 }
 
 }  // namespace
@@ -91,6 +118,10 @@ boost::json::value RemoteTcpClient::Call(std::string_view cls, std::string_view 
   if (!answer) throw std::runtime_error("connection closed before the answer");
   return boost::json::parse(*answer);
 }
+
+void RemoteTcpClient::HalfClose() { HalfCloseSocket(impl_->socket); }
+
+void RemoteTcpClient::Reset() { ResetSocket(impl_->socket); }
 
 boost::json::value HttpAnswer::json() const { return boost::json::parse(body); }
 
@@ -144,6 +175,12 @@ bool RemoteHttpClient::ServerClosed() {
       Await(impl_->io, impl_->socket, [&](auto done) { impl_->socket.async_read_some(asio::buffer(&c, 1), done); });
   return ec == asio::error::eof || ec == asio::error::connection_reset;
 }
+
+HttpAnswer RemoteHttpClient::Read() { return impl_->Read(); }
+
+void RemoteHttpClient::HalfClose() { HalfCloseSocket(impl_->socket); }
+
+void RemoteHttpClient::Reset() { ResetSocket(impl_->socket); }
 
 std::string BasicAuthorization(std::string_view user, std::string_view password) {
   return "Basic " + remote::Base64Encode(std::string(user) + ":" + std::string(password));

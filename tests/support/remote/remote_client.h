@@ -31,6 +31,11 @@ class RemoteTcpClient {
   // Sends one call and returns the answer ({"result":[...]} or {"error":...}).
   boost::json::value Call(std::string_view cls, std::string_view method, boost::json::array args = {});
 
+  // Closes the sending side, once the server's end has taken it (HalfCloseSocket).
+  void HalfClose();
+  // Leaves with a reset, as a client that gave up does when it drops unread bytes.
+  void Reset();
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
@@ -60,6 +65,11 @@ class RemoteHttpClient {
   void Write(std::string_view bytes);
   // True when the server has closed the connection (reads end of stream in time).
   bool ServerClosed();
+  // The next reply.
+  HttpAnswer Read();
+  // As RemoteTcpClient's.
+  void HalfClose();
+  void Reset();
 
  private:
   struct Impl;

@@ -642,9 +642,16 @@ TEST_F(MySqlStoreClient, AStatementPastTheReadTimeOutIsAnError) {
 TEST_F(MySqlStoreClient, AListQueryPastTheTimeOutIsEndedOnTheServer) {
   mariadb->Execute("use shop; rename table `order` to order_rows;"
                    "create view `order` as select * from order_rows where benchmark(500000000, md5('x')) = 0;");
+  // (a failure here is the test's, reported: thrown from a destructor it would end the whole program)
   struct Restore {
     MariaDbServer& server;
-    ~Restore() { server.Execute("use shop; drop view `order`; rename table order_rows to `order`;"); }
+    ~Restore() {
+      try {
+        server.Execute("use shop; drop view `order`; rename table order_rows to `order`;");
+      } catch (const std::exception& e) {
+        ADD_FAILURE() << "the shop's order table was not put back: " << e.what();
+      }
+    }
   } restore{*mariadb};
   client.ConnectionSettings().ReadTimeout = std::chrono::seconds(1);
   const MariaDbServer::Session watcher = mariadb->Open();
