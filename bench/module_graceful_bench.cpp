@@ -8,8 +8,11 @@
 // graceful restart, one once the new generation answers and every client has
 // logged in twice since the last. Printed for each phase: the logins, those
 // that got no answer within 10 seconds or a wrong one, and how long they
-// waited (median, 99th percentile, the longest); the machine's load average
-// before and after. Goal: none lost, the 99th percentile within a second.
+// waited (median, 99th percentile, the longest, how many over a second); the
+// machine's load average before and after. Goal: none lost, the 99th
+// percentile within a second, with the Firebird server in the ServerMode the
+// README names (SuperClassic; point ORV_TEST_FB_SERVER at such a server, e.g.
+// a second one on another port, to compare it with the default Super).
 // Apache's own limits by default; "tight": eight workers and ServerLimit no
 // more than the children they take (one child of eight threads, or eight
 // children), so the new children wait for the old ones to go.
@@ -50,14 +53,16 @@ double At(const std::vector<double>& sorted, double share) {
 
 void Report(const char* what, const std::vector<Login>& logins) {
   std::vector<double> waits;
-  std::size_t lost = 0;
+  std::size_t lost = 0, overASecond = 0;
   for (const auto& l : logins) {
     if (!l.answered) ++lost;
+    if (l.millis > 1000) ++overASecond;
     waits.push_back(l.millis);
   }
   std::sort(waits.begin(), waits.end());
-  std::printf("%-22s %6zu logins, %3zu unanswered or wrong; wait p50 %7.1f ms, p99 %7.1f ms, max %7.1f ms\n", what,
-              logins.size(), lost, At(waits, 0.5), At(waits, 0.99), waits.empty() ? 0.0 : waits.back());
+  std::printf("%-22s %6zu logins, %3zu unanswered or wrong; wait p50 %7.1f ms, p99 %7.1f ms, max %7.1f ms; %zu over 1 s\n",
+              what, logins.size(), lost, At(waits, 0.5), At(waits, 0.99), waits.empty() ? 0.0 : waits.back(),
+              overASecond);
 }
 
 void LoadAverage(const char* when) {

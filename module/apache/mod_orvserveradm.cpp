@@ -561,6 +561,22 @@ void MakeWorkingFolders(server_rec* s) {
   });
 }
 
+// A new child's pool starts empty, and its first calls would each attach at
+// the same moment as those of its siblings, which the database server may
+// answer a second late: one attachment is made before the child takes calls
+// and kept in the pool for the first of them. A database that cannot be
+// reached is logged, and the child serves all the same.
+void AttachFirstConnection(server_rec* s) {
+  try {
+    auto connection = TOrvDatabaseManager::NewConnectionMain();
+    connection->Open();
+    connection->Close();
+  } catch (const std::exception& e) {
+    ap_log_error(APLOG_MARK, APLOG_WARNING, 0, s, "Banco de dados não conectado ao iniciar o processo %d: %s",
+                 static_cast<int>(getpid()), e.what());
+  }
+}
+
 void ChildInit(apr_pool_t* pchild, server_rec* s) {
   // First, so that a stop from here on ends a prefork child by its main loop.
   int threaded = 0;
@@ -594,6 +610,8 @@ void ChildInit(apr_pool_t* pchild, server_rec* s) {
     if (!g_shared || g_shared->databaseSettingsReported.exchange(1) == 0)
       for (const auto& note : fb::RefusedSettingsOfFile(TDmdManagerConn::GetConfigDBMain()))
         ap_log_error(APLOG_MARK, APLOG_WARNING, 0, s, "%s", note.c_str());
+    // (with the signals blocked: the pool's closing thread starts here)
+    if (const auto conn = TDmdManagerConn::Instance(); conn && conn->LoadError().empty()) AttachFirstConnection(s);
     TServerContainerOptions options;
     options.errorSink = [s](std::string_view line) {
       // What the server reports is a caller's mistake; the module's own

@@ -18,6 +18,7 @@
 #include "fixture_tables.h"
 #include "lib_hash.h"
 #include "login_fixtures.h"
+#include "raw_query.h"
 #include "remote_value.h"
 #include "test_database.h"
 #include "token_hash.h"
@@ -318,6 +319,42 @@ TEST_P(AuthApacheTest, NumbersOfTheDatabaseReachTheAnswerUnchanged) {
     ASSERT_EQ(r.status, 200) << r.body;
     EXPECT_NE(r.body.find(c.answered), std::string::npos) << r.body;
   }
+}
+
+// A new child attaches to the database before its first call, so that the
+// first calls of the children a restart starts do not all attach at once; a
+// database that cannot be reached is logged and the child serves all the same.
+TEST_P(AuthApacheTest, AChildAttachesBeforeItTakesACallAndServesWithoutTheDatabase) {
+  const auto oneChild = [&](std::vector<std::string> params) {
+    ApacheOptions o = ModuleApacheOptions(params, GetParam());
+    if (std::string(GetParam()) == "prefork")
+      o.config.insert(o.config.begin(), {"ServerLimit 1", "StartServers 1", "MinSpareServers 1", "MaxSpareServers 1",
+                                         "MaxRequestWorkers 1"});
+    else
+      o.config.insert(o.config.begin(), {"ServerLimit 1", "StartServers 1", "ThreadLimit 4", "ThreadsPerChild 4",
+                                         "MaxRequestWorkers 4", "MinSpareThreads 1", "MaxSpareThreads 4"});
+    return std::make_unique<ApacheServer>(o);
+  };
+  apache_ = oneChild(db_->params().toLines());
+  // the fixed page, which reads nothing of the database: the child has started
+  ASSERT_EQ(Call("/", {}).status, 200);
+  const auto children = apache_->Children();
+  ASSERT_EQ(children.size(), 1u);
+  EXPECT_EQ(QueryInt(*db_, "select count(*) from MON$ATTACHMENTS where MON$REMOTE_PID = " +
+                               std::to_string(children.front())),
+            1);
+  EXPECT_EQ(Call("/orv/api/smAdmUser/User", {Basic("ANA", Sha("SEGREDO"))}).status, 200);
+  // (Apache's log writes the bytes of "não" escaped)
+  EXPECT_EQ(apache_->ErrorLog().find("Banco de dados n\\xc3\\xa3o conectado"), std::string::npos) << apache_->ErrorLog();
+
+  // a server where none listens
+  auto params = db_->params();
+  params.database = "localhost/1:" + params.database.substr(params.database.find(':') + 1);
+  apache_ = oneChild(params.toLines());
+  EXPECT_EQ(Call("/", {}).status, 200);
+  EXPECT_NE(Call("/orv/api/smAdmUser/User", {Basic("ANA", Sha("SEGREDO"))}).status, 0);
+  EXPECT_NE(apache_->ErrorLog().find("Banco de dados n\\xc3\\xa3o conectado ao iniciar o processo"), std::string::npos)
+      << apache_->ErrorLog();
 }
 
 INSTANTIATE_TEST_SUITE_P(Mpm, AuthApacheTest, ::testing::Values("event", "prefork"));

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,19 +63,46 @@ class ModuleDatabaseTest : public ::testing::Test {
 template <class Fixture>
 TestDatabase* ModuleDatabaseTest<Fixture>::db_ = nullptr;
 
+// The answers of the first `count` of `calls` to be answered, however long
+// they take; the others are left to be answered.
+template <class Reply>
+std::vector<Reply> FirstAnswers(std::vector<std::future<Reply>>& calls, std::size_t count) {
+  std::vector<Reply> answers;
+  while (answers.size() < count) {
+    bool waiting = false;
+    for (auto& call : calls) {
+      if (!call.valid()) continue;
+      waiting = true;
+      if (call.wait_for(std::chrono::milliseconds(10)) == std::future_status::ready) answers.push_back(call.get());
+      if (answers.size() == count) break;
+    }
+    if (!waiting) break;
+  }
+  return answers;
+}
+
 // ANA's login made beside calls that hold workers, through `get` (a path to
-// its reply): answered as hers, and how long it took, printed with the MPM
-// and what it was made beside.
-template <class Get>
-std::chrono::milliseconds TimedLogin(Get&& get, const char* mpm, const char* beside) {
+// its reply): answered as hers while each of `held` not answered yet still
+// waits (a login queued behind them would be answered only once one of them
+// ended, which none does before the test lets it). How long it took is
+// printed, with the MPM and what it was made beside, and has no bound: a busy
+// machine stretches it.
+template <class Get, class Reply>
+void LoginWhileHeld(Get&& get, const char* mpm, const char* beside, std::vector<std::future<Reply>>& held) {
   using namespace std::chrono;
   const auto started = steady_clock::now();
   const auto login = get("/orv/api/smAdmUser/User");
   const auto took = duration_cast<milliseconds>(steady_clock::now() - started);
   EXPECT_EQ(login.status, 200);
   EXPECT_NE(login.body.find(R"("userLogin":"ANA")"), std::string::npos) << login.body;
+  std::size_t stillHeld = 0;
+  for (auto& call : held)
+    if (call.valid()) {
+      EXPECT_NE(call.wait_for(seconds(0)), std::future_status::ready) << "a held call ended before the login";
+      ++stillHeld;
+    }
+  EXPECT_GT(stillHeld, 0u);
   std::printf("[ %s ] login %s: %lld ms\n", mpm, beside, static_cast<long long>(took.count()));
-  return took;
 }
 
 }  // namespace orv::test

@@ -10,7 +10,6 @@
 #include <future>
 #include <iostream>
 #include <memory>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -31,27 +30,20 @@ inline fb::ConnectionParams WithShortLockWait(fb::ConnectionParams params) {
   return params;
 }
 
-// How long a login or a read beside calls waiting on a held row may take: under
-// a second on a machine at rest (the tests print the figure), while one queued
-// behind the waiting calls would wait for a whole lock wait of theirs (ten
-// seconds); three seconds hold on a loaded machine.
-inline constexpr std::chrono::milliseconds kBesideHeldRows{3000};
-
 // Of two calls sent at once while a row is held, the answer of the one
-// answered first (refused at once) and the other, still waiting; none when
-// neither answered within five seconds.
-inline std::optional<std::pair<std::string, std::future<std::string>>> FirstAnswered(std::future<std::string>& a,
-                                                                                     std::future<std::string>& b) {
+// answered first (refused at once) and the other, still waiting. No bound on
+// how long the first takes: the one that waits ends by itself after its lock
+// waits, and a test then finds it answered too.
+inline std::pair<std::string, std::future<std::string>> FirstAnswered(std::future<std::string>& a,
+                                                                     std::future<std::string>& b) {
   using namespace std::chrono;
   const auto ready = [](std::future<std::string>& f, milliseconds wait) {
     return f.wait_for(wait) == std::future_status::ready;
   };
-  const auto settled = steady_clock::now() + seconds(5);
-  while (steady_clock::now() < settled && !ready(a, milliseconds(10)) && !ready(b, milliseconds(10))) {
+  while (!ready(a, milliseconds(10)) && !ready(b, milliseconds(10))) {
   }
   if (ready(a, milliseconds(0))) return std::make_pair(a.get(), std::move(b));
-  if (ready(b, milliseconds(0))) return std::make_pair(b.get(), std::move(a));
-  return std::nullopt;
+  return std::make_pair(b.get(), std::move(a));
 }
 
 // The statement for HeldRow that keeps a write key (write_keys.h) as

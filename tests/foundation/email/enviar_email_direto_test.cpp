@@ -772,7 +772,8 @@ TEST_F(EnviarEmailTest, ACancelAfterTheFinalDotReturnsAtOnceWithoutQuit) {
 
   EXPECT_FALSE(sender->EnviarEmail());
   ASSERT_TRUE(seen);
-  EXPECT_LT(std::chrono::steady_clock::now() - *seen, std::chrono::milliseconds(300));
+  // (a wait for the reply would end only at the idle limit, which a busy machine does not come near)
+  EXPECT_LT(std::chrono::steady_clock::now() - *seen, TOrvEmailSmtpBase().GetLimitesTempo().idleTimeout / 2);
   EXPECT_EQ(sender->GetEmailItemList()[0]->Entrega.Estado, TOrvEmailEntrega::TEstado::NaoEnviado);
   EXPECT_TRUE(sender->GetEmailItemList()[0]->Entrega.Interrompido);
   while (!server.closedAfterStall()) std::this_thread::yield();

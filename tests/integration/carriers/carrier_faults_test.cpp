@@ -46,6 +46,17 @@ class CarrierLimits {
   TOrvCarrierCallSettings saved_;
 };
 
+// The Timeout of a call whose carrier answers at once: never reached, so a
+// busy machine cannot spend it before the carrier is asked.
+constexpr std::chrono::milliseconds kNeverReached{30000};
+
+// The Timeout of a call to a carrier that never answers: four times the
+// longest the same carrier's answered calls took in the same test (what a
+// call does before it asks, on this machine now), 500 ms at least.
+std::chrono::milliseconds HeldTimeout(std::chrono::milliseconds slowestAnswered) {
+  return std::max(std::chrono::milliseconds(500), 4 * slowestAnswered);
+}
+
 class CarrierFaults : public CarrierTest {
  protected:
   static void SetUpTestSuite() {
@@ -153,7 +164,8 @@ const char* const kShortBody =
     R"({"code":"1","conhecimentos":[{"status":"EM ROTA"}])";
 
 TEST_F(CarrierFaults, EveryCarrierFailureIsAnsweredAsAFailureAndLogged) {
-  CarrierLimits limits({std::chrono::milliseconds(2000), std::chrono::milliseconds(500), 25, 0});
+  using namespace std::chrono;
+  // (the carrier that never answers last: the others' calls time its Timeout)
   const struct {
     const char* what;
     FakeReply reply;
@@ -168,20 +180,26 @@ TEST_F(CarrierFaults, EveryCarrierFailureIsAnsweredAsAFailureAndLogged) {
       {"JSON cut at a clean boundary", FakeReply::Raw(kCutJson), "Resposta inesperada da transportadora"},
       {"body shorter than announced", FakeReply::Raw(kShortBody), "Falha na comunicação com a transportadora: "},
       {"connection closed", FakeReply::Dropped(), "Falha na comunicação com a transportadora: "},
-      {"never answers", FakeReply::Held(),
-       "Falha na comunicação com a transportadora: tempo limite de 500 ms esgotado"},
+      {"never answers", FakeReply::Held(), "Falha na comunicação com a transportadora: tempo limite de "},
   };
   for (const auto& c : kCarriers) {
+    milliseconds slowest{0};
     for (const auto& f : faults) {
       SCOPED_TRACE(std::string(c.className) + " " + c.operation + ": " + f.what);
+      const auto timeout = f.reply.hold ? HeldTimeout(slowest) : kNeverReached;
+      CarrierLimits limits({milliseconds(2000), timeout, 25, 0});
       HttpTestServer fake;
       fake.on(c.method, c.path, f.reply);
       carrierOf(c.environment, fake.baseUrl(), c.codeApp);
       const auto logged = records->Logs().size();
       TOrvDAOShipping dao;
+      const auto started = steady_clock::now();
       EXPECT_FALSE(RunOperation(c, dao));
+      if (!f.reply.hold) slowest = std::max(slowest, duration_cast<milliseconds>(steady_clock::now() - started));
+      const std::string message =
+          f.message + (f.reply.hold ? std::to_string(timeout.count()) + " ms esgotado" : std::string());
       const std::string prefix = std::string(c.operation) == "Tracking" ? std::string(c.className) + ": " : "";
-      EXPECT_TRUE(dao.MessageResult().starts_with(prefix + f.message)) << dao.MessageResult();
+      EXPECT_TRUE(dao.MessageResult().starts_with(prefix + message)) << dao.MessageResult();
       EXPECT_EQ(fake.requests().size(), 1u);
       // The operator's row: the operation, the carrier and the reason.
       const auto logs = records->Logs();
@@ -192,7 +210,7 @@ TEST_F(CarrierFaults, EveryCarrierFailureIsAnsweredAsAFailureAndLogged) {
         EXPECT_EQ(logs[i].TIPO, "JSON");
         EXPECT_EQ(logs[i].STATUS, 0);
         EXPECT_EQ(logs[i].PLATAFORMA, c.environment);
-        EXPECT_TRUE(logs[i].MENSAGEM.starts_with(std::string(c.className) + ": " + f.message)) << logs[i].MENSAGEM;
+        EXPECT_TRUE(logs[i].MENSAGEM.starts_with(std::string(c.className) + ": " + message)) << logs[i].MENSAGEM;
       }
       EXPECT_EQ(rows, 1);
       EXPECT_EQ(dao.GivenUp().size(), f.reply.hold ? 1u : 0u);
@@ -369,18 +387,30 @@ TEST(CarrierCallBoard, TheBoundHoldsAcrossProcesses) {
 // invoices whose carrier never answers takes the Timeout once (a deadline per
 // invoice would take it four times), with one request.
 TEST_F(CarrierFaults, ACallHasOneDeadlineForEveryInvoiceItWalks) {
-  CarrierLimits limits({std::chrono::milliseconds(2000), std::chrono::milliseconds(1000), 25, 0});
+  using namespace std::chrono;
+  constexpr milliseconds kTimeout{1000};
+  CarrierLimits limits({milliseconds(2000), kTimeout, 25, 0});
   ThreeMoreInvoicesOnTheBill();
-  server.setDefault(FakeReply::Held());
   carrierOf(kBrasPress, server.baseUrl(), "");
+  // The baseline: the same walk with a carrier that fails at once, every invoice asked.
+  server.setDefault(FakeReply(500, R"({"message":"Erro interno"})"));
+  auto started = steady_clock::now();
+  {
+    TOrvDAOShipping dao;
+    EXPECT_FALSE(RunOperation(kCarriers[0], dao));
+  }
+  const auto walk = steady_clock::now() - started;
+  const auto asked = server.requests().size();
+  server.setDefault(FakeReply::Held());
   TOrvDAOShipping dao;
-  const auto started = std::chrono::steady_clock::now();
+  started = steady_clock::now();
   EXPECT_FALSE(RunOperation(kCarriers[0], dao));
-  const auto took = std::chrono::steady_clock::now() - started;
+  const auto took = steady_clock::now() - started;
   server.release();
-  EXPECT_EQ(server.requests().size(), 1u);
-  // the Timeout once, with a whole Timeout to spare for a loaded machine
-  EXPECT_LT(took, 2000ms);
+  EXPECT_EQ(server.requests().size(), asked + 1);
+  // The Timeout once and the walk: a Timeout for each invoice would be four
+  // and the walk, past this bound by two Timeouts however slow the machine.
+  EXPECT_LT(took, 2 * kTimeout + walk) << duration_cast<milliseconds>(walk).count() << " ms the walk";
   // Every invoice is told, each with the call's limit.
   std::size_t told = 0;
   for (std::size_t at = 0; (at = dao.MessageResult().find("tempo limite de 1000 ms esgotado", at)) != std::string::npos;
@@ -452,7 +482,7 @@ TEST_F(CarrierFaults, AConnectTimeOutIsToldAsSuch) {
 // A carrier with a token asks nothing without one: the token request's
 // failure is what the clerk is told, and the operator's row says it.
 TEST_F(CarrierFaults, NoRequestGoesWithoutAToken) {
-  CarrierLimits limits({std::chrono::milliseconds(2000), std::chrono::milliseconds(500), 25, 0});
+  using namespace std::chrono;
   const struct {
     const CarrierCase* carrier;
     const char* tokenPath;
@@ -471,11 +501,15 @@ TEST_F(CarrierFaults, NoRequestGoesWithoutAToken) {
       {"no token in the answer", FakeReply(200, R"({"expiraEm":"2026-12-31T00:00:00"})"),
        "Resposta inesperada da transportadora"},
       {"connection closed", FakeReply::Dropped(), "Falha na comunicação com a transportadora: "},
-      {"never answers", FakeReply::Held(), "Falha na comunicação com a transportadora: tempo limite de 500 ms esgotado"},
+      // (last: the others' calls time its Timeout)
+      {"never answers", FakeReply::Held(), "Falha na comunicação com a transportadora: tempo limite de "},
   };
   for (const auto& c : carriers) {
+    milliseconds slowest{0};
     for (const auto& f : faults) {
       SCOPED_TRACE(std::string(c.carrier->className) + ": " + f.what);
+      const auto timeout = f.reply.hold ? HeldTimeout(slowest) : kNeverReached;
+      CarrierLimits limits({milliseconds(2000), timeout, 25, 0});
       HttpTestServer fake;
       fake.on("POST", c.tokenPath, f.reply);
       fake.setDefault(FakeReply(200, "{}"));
@@ -483,17 +517,21 @@ TEST_F(CarrierFaults, NoRequestGoesWithoutAToken) {
       run("update INTEGRACAO_REST set ACCESS_TOKEN = null, EXPIRATION_ACCESS_TOKEN = null");
       const auto logged = records->Logs().size();
       TOrvDAOShipping dao;
+      const auto started = steady_clock::now();
       EXPECT_FALSE(RunOperation(*c.carrier, dao));
+      if (!f.reply.hold) slowest = std::max(slowest, duration_cast<milliseconds>(steady_clock::now() - started));
+      const std::string message =
+          f.message + (f.reply.hold ? std::to_string(timeout.count()) + " ms esgotado" : std::string());
       const std::string prefix =
           std::string(c.carrier->operation) == "Tracking" ? std::string(c.carrier->className) + ": " : "";
-      const std::string told = prefix + "Token de acesso da transportadora não obtido: " + f.message;
+      const std::string told = prefix + "Token de acesso da transportadora não obtido: " + message;
       EXPECT_TRUE(dao.MessageResult().starts_with(told)) << dao.MessageResult();
       for (const auto& r : fake.requests()) EXPECT_EQ(r.path, c.tokenPath);
       const auto logs = records->Logs();
       bool row = false;
       for (std::size_t i = logged; i < logs.size(); ++i)
-        row |= logs[i].TIPO == "JSON" && logs[i].MENSAGEM.find("Token de acesso da transportadora não obtido: " +
-                                                               std::string(f.message)) != std::string::npos;
+        row |= logs[i].TIPO == "JSON" &&
+               logs[i].MENSAGEM.find("Token de acesso da transportadora não obtido: " + message) != std::string::npos;
       EXPECT_TRUE(row);
       fake.release();
     }
@@ -503,7 +541,7 @@ TEST_F(CarrierFaults, NoRequestGoesWithoutAToken) {
 // A carrier that repeats in its refusal the credentials it was sent: neither
 // the answer, nor the row, nor what was given up holds one.
 TEST_F(CarrierFaults, ACredentialTheCarrierRepeatsIsWrittenNowhere) {
-  CarrierLimits limits({std::chrono::milliseconds(2000), std::chrono::milliseconds(500), 25, 0});
+  CarrierLimits limits({std::chrono::milliseconds(2000), kNeverReached, 25, 0});
   const std::map<std::string, std::string> codeApps = {{"PatrusTransRESTV1", "SUB-eco-chave"},
                                                        {"JTExpressRESTV1", "CUST01/senha-eco"}};
   for (const auto& c : kCarriers) {
