@@ -71,6 +71,13 @@ struct TOrvQuoteRewrite {
   TOrvQuoteDigests Found, After;
 };
 
+// What a caller keeps of a write in the quote's own transaction (the record
+// of what a platform order wrote, for one), told what the write did: an
+// Insert as a rewrite of every part, Found as After. False with the reason in
+// AWhy undoes the whole write.
+using TOrvQuoteRecordWriter = std::function<bool(TOrvConnection& AConnection, std::int32_t AQuoteID,
+                                                 const TOrvQuoteRewrite& AWrite, std::string& AWhy)>;
+
 class TOrvDAOAdmSalesOrder : public TOrvDAOBase {
  public:
   TOrvDAOAdmSalesOrder();
@@ -92,6 +99,9 @@ class TOrvDAOAdmSalesOrder : public TOrvDAOBase {
   void SetSizeCheckAlways(bool value) { FSizeCheckAlways = value; }
   // Rows Insert writes last in the quote's transaction; none by default.
   void SetQuoteRowsWriter(TOrvQuoteRowsWriter value) { FQuoteRows = std::move(value); }
+  // Rows Insert and Update write last in the quote's transaction, told what
+  // the write did (see TOrvQuoteRecordWriter); none by default.
+  void SetQuoteRecordWriter(TOrvQuoteRecordWriter value) { FQuoteRecord = std::move(value); }
 
   // Creates a quote from the order: on success Value.Id is the new quote's
   // code (ORVREP_PEDIDO keeps the Id it had) and each item's SalesOrderID the
@@ -281,6 +291,7 @@ class TOrvDAOAdmSalesOrder : public TOrvDAOBase {
   bool DeleteBudgetItems(std::int32_t ABudgetID);
   bool RunGridProcedure(std::int32_t ABudgetID);
   bool WriteQuoteRows(std::int32_t ABudgetID);
+  bool WriteQuoteRecord(std::int32_t ABudgetID, const TOrvQuoteRewrite& AWrite);
   // The steps of Update inside its transaction.
   bool RewriteParts(TOrvModelSalesOrder& Value, TOrvDMLOrcamentoValues& AValues, std::int32_t ABudgetID,
                     TOrvQuoteRewrite& ARewrite);
@@ -298,6 +309,7 @@ class TOrvDAOAdmSalesOrder : public TOrvDAOBase {
   TOrvItemValidate FItemValidate;
   bool FSizeCheckAlways = false;
   TOrvQuoteRowsWriter FQuoteRows;
+  TOrvQuoteRecordWriter FQuoteRecord;
   bool FReadDigests = false;
   std::optional<TOrvQuoteDigests> FWrittenDigests;
   TOrvLogoSource FLogoSource = StoreLogoBase64;

@@ -98,7 +98,7 @@ bool TOrvDAOAdmSalesOrder::RewriteParts(TOrvModelSalesOrder& Value, TOrvDMLOrcam
   written.Items = ARewrite.Parts.Items && (!expected || expected->Items == found->Items);
   written.Freight = ARewrite.Parts.Freight && (!expected || SameCents(expected->Freight, found->Freight));
   ARewrite.After = *found;
-  if (!written.Any()) return true;
+  if (!written.Any()) return WriteQuoteRecord(ABudgetID, ARewrite);
 
   std::vector<std::string_view> columns;
   if (written.Header) columns.insert(columns.end(), std::begin(kHeaderColumns), std::end(kHeaderColumns));
@@ -124,7 +124,7 @@ bool TOrvDAOAdmSalesOrder::RewriteParts(TOrvModelSalesOrder& Value, TOrvDMLOrcam
   if (written.Items && !(DeleteBudgetItems(ABudgetID) && SaveItems(Value, ABudgetID))) return false;
   if (written.Items) SetMessageResult(dml.MessageResult());
   ARewrite.After = QuoteDigests(ABudgetID).value_or(*found);
-  return true;
+  return WriteQuoteRecord(ABudgetID, ARewrite);
 }
 
 }  // namespace orv

@@ -264,6 +264,13 @@ class TOrvFactoryIntegrationBase {
   // Kept once a quote was written whole; a failure to keep it has its row
   // (the quote is written once more when next listed).
   void KeepWrittenOrder(std::int64_t AQuoteID, const TWrittenOrder& AWritten, const std::string& ALabel);
+  // A record and the row that tells what its quote did not take, kept
+  // together where no part of the quote is written (or by a writer that
+  // keeps no record with the quote).
+  void KeepRecordRows(std::int64_t AQuoteID, const TQuoteRecordRows& ARows, const std::string& ALabel);
+  // The "PEDI" row of an order as Log writes it.
+  TIntegrationLogRow OrderRowOf(const std::string& ACode, const std::string& AID, std::int32_t AStatus,
+                                const std::string& AMessage) const;
   // Reads of the ERP kept for one pass over orders, between BeginOrderReads
   // and EndOrderReads (the importer's Run): what the listed orders were
   // written into and with, read at once (ReadAheadPlatformOrders), and
@@ -376,7 +383,7 @@ class TOrvFactoryIntegrationBase {
   // (the order is done with) and the result is true.
   bool SaveSalesOrderQuote(TOrvModelSalesOrder& AOrder, const std::function<void()>& AProc, std::int64_t AID,
                            bool AIsSendEmail, const std::string& AClassification, bool IsNotValidItems,
-                           bool AIsUpdateCustomer, bool ASaveDeliveryAddress);
+                           bool AIsUpdateCustomer, bool ASaveDeliveryAddress, const TQuoteRecordOf& ARecord = {});
   bool UpdateSalesOrderQuote(TOrvModelSalesOrder& AOrder, const std::string& AClassification, bool ASaveItems,
                              bool AIsUpdateCustomer, bool ASaveDeliveryAddress);
   // The rewrite of the parts named, each only while it holds what AExpected
@@ -385,7 +392,7 @@ class TOrvFactoryIntegrationBase {
   // totals' check with the items. LastQuoteOutcome tells what was written.
   bool UpdateSalesOrderQuote(TOrvModelSalesOrder& AOrder, const std::string& AClassification, TOrvQuoteParts AParts,
                              const std::optional<TOrvQuoteDigests>& AExpected, bool AIsUpdateCustomer,
-                             bool ASaveDeliveryAddress);
+                             bool ASaveDeliveryAddress, const TQuoteRecordOf& ARecord = {});
   // What the last quote Save or Update did, as its writer told (see
   // TQuoteWriteOutcome).
   const TQuoteWriteOutcome& LastQuoteOutcome() const { return FLastQuoteOutcome; }
@@ -766,6 +773,12 @@ class TOrvFactoryIntegrationBase {
   // reported; after the token was lost (TokenLost) no failure row of the
   // pass is, an order's neither: the token request's row told it.
   bool FailureRowHeldBack(const std::string& AType, std::int32_t AStatus) const;
+  // The record of a write kept right after it, where the writer keeps none
+  // with the quote.
+  void KeepRecordAfter(std::int64_t AQuoteID, const TQuoteRecordOf& ARecord, const std::string& ALabel);
+  // The row Log writes.
+  TIntegrationLogRow RowOf(const std::string& AType, const std::string& ACode, const std::string& AID,
+                           std::int32_t AStatus, const std::string& AMessage) const;
   // Log without holding back.
   void QueueRow(const std::string& AType, const std::string& ACode, const std::string& AID, std::int32_t AStatus,
                 const std::string& AMessage);

@@ -32,6 +32,16 @@ bool TQuoteSavingDb::WriteQuote(TOrvModelSalesOrder& AOrder, const TQuoteWriteOp
              (!row || WriteImportRow(connection, quote, *row, why));
     });
   }
+  if (AOptions.Record) {
+    // the record (and its row) commit with the quote, or neither
+    const TQuoteRecordOf recordOf = AOptions.Record;
+    const std::int32_t environment = AOptions.EnviromentID;
+    dao.SetQuoteRecordWriter([recordOf, environment](TOrvConnection& connection, std::int32_t quote,
+                                                     const TOrvQuoteRewrite& write, std::string& why) {
+      TQuoteWriteOutcome outcome{write.Written, write.Found, write.After};
+      return WriteRecordRows(connection, environment, quote, recordOf(outcome), why);
+    });
+  }
   if (AOrder.Id > 0) {
     TOrvQuoteRewrite rewrite;
     rewrite.Parts = {AOptions.SaveHeader, AOptions.SaveItems, AOptions.SaveFreight};
@@ -165,7 +175,42 @@ std::vector<TWrittenPlatformOrder> TQuoteSavingDb::WrittenPlatformOrders(std::in
   return written;
 }
 
-void TQuoteSavingDb::KeepWrittenOrder(std::int32_t AEnvironment, std::int32_t AQuoteID, const TWrittenOrder& AWritten) {
+bool TQuoteSavingDb::WriteRecordRows(TOrvConnection& AConnection, std::int32_t AEnvironment, std::int32_t AQuoteID,
+                                     const TQuoteRecordRows& ARows, std::string& AWhy) {
+  TOrvDMLOrvPedidosGravadosValues v = RecordValues(AEnvironment, AQuoteID, ARows.Written);
+  TOrvDMLOrvPedidosGravados cmd;
+  cmd.JoinTransaction(AConnection);
+  if (!cmd.Insert(v, true)) {
+    AWhy = "ORV_PEDIDOS_GRAVADOS do orçamento " + std::to_string(AQuoteID) + " recusado: " + cmd.FailureText();
+    return false;
+  }
+  if (!ARows.Told) return true;
+  TIntegrationLogRow row = *ARows.Told;
+  TOrvDMLMagentoLogsValues log;
+  log.SetFILIAL(row.FILIAL);
+  log.SetDATA_REGISTRO(Now());
+  log.SetTIPO(row.TIPO);
+  log.SetCODIGO(row.CODIGO);
+  log.SetINTEGRACAO(row.INTEGRACAO);
+  log.SetSTATUS(row.STATUS);
+  log.SetMENSAGEM(row.MENSAGEM);
+  log.SetPLATAFORMA(row.PLATAFORMA);
+  TOrvDMLMagentoLogs logs;
+  logs.JoinTransaction(AConnection);
+  if (logs.Insert(log, false)) return true;
+  AWhy = "Log do orçamento " + std::to_string(AQuoteID) + " recusado: " + logs.FailureText();
+  return false;
+}
+
+void TQuoteSavingDb::KeepRecordRows(std::int32_t AEnvironment, std::int32_t AQuoteID, const TQuoteRecordRows& ARows) {
+  TOrvDatabaseManager::InNewTransaction([&](TOrvConnection& connection) {
+    std::string why;
+    if (!WriteRecordRows(connection, AEnvironment, AQuoteID, ARows, why)) throw std::runtime_error(why);
+  });
+}
+
+TOrvDMLOrvPedidosGravadosValues TQuoteSavingDb::RecordValues(std::int32_t AEnvironment, std::int32_t AQuoteID,
+                                                             const TWrittenOrder& AWritten) {
   TOrvDMLOrvPedidosGravadosValues v;
   v.SetORCAMENTO(AQuoteID);
   v.SetENVIRONMENT(AEnvironment);
@@ -182,10 +227,11 @@ void TQuoteSavingDb::KeepWrittenOrder(std::int32_t AEnvironment, std::int32_t AQ
   v.SetORC_ITENS(quote.Items);
   v.SetORC_FRETE(quote.Freight);
   v.SetADOTADO(AWritten.Adopted ? 1 : 0);
-  TOrvDMLOrvPedidosGravados cmd;
-  if (!cmd.Insert(v, true))
-    throw std::runtime_error("ORV_PEDIDOS_GRAVADOS do orçamento " + std::to_string(AQuoteID) + " recusado: " +
-                             cmd.FailureText());
+  return v;
+}
+
+void TQuoteSavingDb::KeepWrittenOrder(std::int32_t AEnvironment, std::int32_t AQuoteID, const TWrittenOrder& AWritten) {
+  KeepRecordRows(AEnvironment, AQuoteID, TQuoteRecordRows{AWritten, std::nullopt});
 }
 
 std::optional<TOrvQuoteDigests> TQuoteSavingDb::QuoteDigests(std::int32_t AQuoteID) {

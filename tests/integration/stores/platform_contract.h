@@ -93,6 +93,8 @@ enum class Scenario {
   ChangeTakenOrTold,
   OperatorAndPlatformBothChanged,
   UpgradeWithoutRecord,
+  CrashBetweenQuoteAndRecord,
+  AdoptedHeaderChanged,
   // the settings row
   SettingsEditedDuringPass,
 };
