@@ -13,6 +13,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "dao_base.h"
 #include "date_time.h"
@@ -49,6 +51,13 @@ std::string StoreLogoBase64(std::int32_t AStoreID);
 struct TOrvQuoteDigests {
   std::string Header, Items;
   double Freight = 0;
+  // Digest of the freight part's columns (FRETE, FRETE_CONTA). Empty in a
+  // record of the previous form, which read FRETE alone, and of the lines
+  // their product, sizes and amounts alone.
+  std::string FreightPart;
+  // Items as the previous form read them (set when read from a quote).
+  std::string ItemsBefore;
+  bool PreviousForm() const { return FreightPart.empty(); }
   bool operator==(const TOrvQuoteDigests&) const = default;
 };
 
@@ -57,6 +66,17 @@ struct TOrvQuoteParts {
   bool Header = true, Items = true, Freight = true;
   bool Any() const { return Header || Items || Freight; }
 };
+
+// The parts of the quote ANow holds otherwise than AWritten (what it held
+// when written) says; a record of the previous form is read by what that
+// form read.
+TOrvQuoteParts PartsChanged(const TOrvQuoteDigests& AWritten, const TOrvQuoteDigests& ANow);
+// The columns of ORCAMENTO the parts own: written by a rewrite of each part
+// and read by its digest (TOTAL_NOTA, their sum, moves with them).
+std::vector<std::string_view> QuotePartColumns(const TOrvQuoteParts& AParts);
+// AWritten in the present form: each part ANow still holds as written takes
+// ANow's digest; a part changed since stays changed.
+TOrvQuoteDigests InPresentForm(const TOrvQuoteDigests& AWritten, const TOrvQuoteDigests& ANow);
 
 // A rewrite of a quote by its parts (see Update).
 struct TOrvQuoteRewrite {

@@ -485,16 +485,15 @@ bool TOrderImporter::Rewrite(TMappedOrder& AOrder, const TWrittenOrder& AWritten
       if (now && !AOutcome.Found) c.found = *now;
       if (!after) after = now.value_or(c.found);
     }
-    c.erp = {c.found.Header != c.keptQuote.Header, c.found.Items != c.keptQuote.Items,
-             !SameCents(c.found.Freight, c.keptQuote.Freight)};
+    c.erp = PartsChanged(c.keptQuote, c.found);
     // What the quote holds of the service's: the parts written as they are
     // now, the others as they were written.
     record = now;
     record.Adopted = kept->Adopted;
-    record.Quote = *kept->Quote;
+    record.Quote = InPresentForm(*kept->Quote, c.found);
     if (c.written.Header) record.Quote->Header = after->Header;
     if (c.written.Items) record.Quote->Items = after->Items;
-    if (c.written.Freight) record.Quote->Freight = after->Freight;
+    if (c.written.Freight) record.Quote->Freight = after->Freight, record.Quote->FreightPart = after->FreightPart;
     // told once: the record then holds the change
     return TQuoteRecordRows{record, TellChanges(AOrder, c)};
   };

@@ -139,7 +139,8 @@ TWrittenOrder WrittenOf(const TOrvQryIntegrWrittenColumns& AQuery) {
   w.Freight = AQuery.GetFRETE();
   w.PlatformOrder = AQuery.GetPEDIDO_ID();
   if (AQuery.HasORC())
-    w.Quote = TOrvQuoteDigests{AQuery.GetORC_CABECALHO(), AQuery.GetORC_ITENS(), AQuery.GetORC_FRETE()};
+    w.Quote = TOrvQuoteDigests{AQuery.GetORC_CABECALHO(), AQuery.GetORC_ITENS(), AQuery.GetORC_FRETE(),
+                               AQuery.GetORC_FRETE_PARTE()};
   w.Adopted = AQuery.GetADOTADO();
   return w;
 }
@@ -226,6 +227,7 @@ TOrvDMLOrvPedidosGravadosValues TQuoteSavingDb::RecordValues(std::int32_t AEnvir
   v.SetORC_CABECALHO(quote.Header);
   v.SetORC_ITENS(quote.Items);
   v.SetORC_FRETE(quote.Freight);
+  v.SetORC_FRETE_PARTE(quote.FreightPart);
   v.SetADOTADO(AWritten.Adopted ? 1 : 0);
   return v;
 }

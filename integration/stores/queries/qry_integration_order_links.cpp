@@ -53,7 +53,7 @@ void TOrvQryIntegrBudgetStatusByID::BuildSQL() {
 }
 
 const char* const TOrvQryIntegrWrittenColumns::kColumns =
-    "R.DIGEST, R.CABECALHO, R.ITENS, R.FRETE, R.PEDIDO_ID, R.ORC_CABECALHO, R.ORC_ITENS, R.ORC_FRETE, R.ADOTADO";
+    "R.DIGEST, R.CABECALHO, R.ITENS, R.FRETE, R.PEDIDO_ID, R.ORC_CABECALHO, R.ORC_ITENS, R.ORC_FRETE, R.ADOTADO, R.ORC_FRETE_PARTE";
 
 void TOrvQryIntegrWrittenOrder::BuildSQL() {
   SQL() = {

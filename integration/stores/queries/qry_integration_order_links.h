@@ -113,6 +113,7 @@ class TOrvQryIntegrWrittenColumns : public TOrvDBQueryBase {
   std::string GetORC_ITENS() const { return Fields(6).AsString(); }
   double GetORC_FRETE() const { return Fields(7).IsNull() ? 0 : Fields(7).AsFloat(); }
   bool GetADOTADO() const { return !Fields(8).IsNull() && Fields(8).AsInteger() != 0; }
+  std::string GetORC_FRETE_PARTE() const { return Fields(9).AsString(); }
 };
 
 // What a linked quote of a platform was last written with (ORV_PEDIDOS_GRAVADOS).

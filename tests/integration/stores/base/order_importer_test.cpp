@@ -189,7 +189,7 @@ TEST_F(OrderImporterRules, ALinkedOrderIsRewrittenOnlyWhenThePlatformChangedIt) 
   Pass();
   EXPECT_EQ(saving->writes[70002], 2);
   EXPECT_TRUE(OrderRows().empty());
-  saving->quotes[70001] = TOrvQuoteDigests{"operador", "operador", 0};
+  saving->quotes[70001] = TOrvQuoteDigests{"operador", "operador", 0, "operador", "operador"};
   platform.orders[0] = R"({"id":"501","quote":"70001","qty":"5","price":"10"})";
   Pass();
   Pass();
