@@ -284,6 +284,10 @@ class TOrvFactoryIntegrationBase {
   void ReadAheadPlatformOrders(std::vector<std::int64_t> AIDs);
   // The quote a platform order read ahead was written into; 0 for none.
   std::int32_t ReadAheadQuote(std::int64_t APlatformOrder) const;
+  // The quote a platform order was written into that is gone (deleted in
+  // the ERP), as read ahead (else read alone); 0 for none. A failed read
+  // throws.
+  std::int32_t GoneQuoteOf(std::int64_t APlatformOrder);
   // True while this pass found the database without the table those records
   // are kept in (or without a column of it): nothing it cannot record is
   // imported, nothing is written over. Its row is RecordTableRow's.
@@ -843,6 +847,8 @@ class TOrvFactoryIntegrationBase {
       std::int32_t quote = 0, company = 0;
     };
     std::map<std::int64_t, TQuoteOf> quoteOfPlatformOrder;
+    std::map<std::int64_t, std::int32_t> goneQuoteOfPlatformOrder;  // its quote deleted in the ERP
+    std::vector<std::int64_t> readAhead;  // the platform orders read ahead, sorted
     std::map<std::int32_t, TWrittenOrder> written;
     std::map<std::string, std::any> values;
   };

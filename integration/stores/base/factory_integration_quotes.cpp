@@ -254,13 +254,17 @@ void TOrvFactoryIntegrationBase::ReadAheadPlatformOrders(std::vector<std::int64_
   // in sequence, so a pass's orders are mostly one run.
   constexpr std::int64_t kGap = 1000;
   try {
+    FOrderReads->readAhead = AIDs;
     const auto saving = RequireSaving();
     for (std::size_t first = 0; first < AIDs.size();) {
       std::size_t last = first;
       while (last + 1 < AIDs.size() && AIDs[last + 1] - AIDs[last] <= kGap) ++last;
       for (auto& w : saving->WrittenPlatformOrders(FAuth->EnviromentID, AIDs[first], AIDs[last])) {
         if (!std::binary_search(AIDs.begin(), AIDs.end(), w.PlatformOrder)) continue;
-        FOrderReads->quoteOfPlatformOrder.insert_or_assign(w.PlatformOrder, TOrderReads::TQuoteOf{w.Quote, w.Company});
+        if (w.QuoteGone)
+          FOrderReads->goneQuoteOfPlatformOrder.insert_or_assign(w.PlatformOrder, w.Quote);
+        else
+          FOrderReads->quoteOfPlatformOrder.insert_or_assign(w.PlatformOrder, TOrderReads::TQuoteOf{w.Quote, w.Company});
         FOrderReads->written.insert_or_assign(w.Quote, std::move(w.Written));
       }
       first = last + 1;
@@ -269,6 +273,8 @@ void TOrvFactoryIntegrationBase::ReadAheadPlatformOrders(std::vector<std::int64_
     // each order reads its own, and waits with its row when that fails too,
     // unless the table is missing: then nothing is imported or written over
     FOrderReads->quoteOfPlatformOrder.clear();
+    FOrderReads->goneQuoteOfPlatformOrder.clear();
+    FOrderReads->readAhead.clear();
     FOrderReads->written.clear();
     RecordTableRow();
   }
@@ -278,6 +284,17 @@ std::int32_t TOrvFactoryIntegrationBase::ReadAheadQuote(std::int64_t APlatformOr
   if (!FOrderReads) return 0;
   const auto it = FOrderReads->quoteOfPlatformOrder.find(APlatformOrder);
   return it == FOrderReads->quoteOfPlatformOrder.end() ? 0 : it->second.quote;
+}
+
+std::int32_t TOrvFactoryIntegrationBase::GoneQuoteOf(std::int64_t APlatformOrder) {
+  if (APlatformOrder <= 0) return 0;
+  if (FOrderReads && std::binary_search(FOrderReads->readAhead.begin(), FOrderReads->readAhead.end(), APlatformOrder)) {
+    const auto it = FOrderReads->goneQuoteOfPlatformOrder.find(APlatformOrder);
+    return it == FOrderReads->goneQuoteOfPlatformOrder.end() ? 0 : it->second;
+  }
+  for (const auto& w : RequireSaving()->WrittenPlatformOrders(FAuth->EnviromentID, APlatformOrder, APlatformOrder))
+    if (w.QuoteGone && w.PlatformOrder == APlatformOrder) return w.Quote;
+  return 0;
 }
 
 std::optional<TWrittenOrder> TOrvFactoryIntegrationBase::WrittenOrder(std::int64_t AQuoteID, bool AWhole) {

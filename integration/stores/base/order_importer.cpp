@@ -434,6 +434,33 @@ bool TOrderImporter::Adopt(const TMappedOrder& AOrder, const TWrittenOrder& AWri
   return true;
 }
 
+bool TOrderImporter::QuoteGone(const TMappedOrder& AOrder, std::int32_t AQuote, TWrittenOrder ANow) {
+  // The operator's decision: the order is not made again; told once, with
+  // what the platform changed since it was written, and the pass goes on.
+  std::optional<TWrittenOrder> kept;
+  try {
+    kept = FClient.WrittenOrder(AQuote, true);
+  } catch (const std::exception& e) {
+    return RecordUnread(AOrder, e.what());
+  }
+  if (kept && kept->QuoteGone && kept->Digest == ANow.Digest) return true;
+  std::vector<std::string> changed;
+  if (kept && kept->Header != ANow.Header) changed.push_back("os dados do pedido (cliente, status, pagamento, observações)");
+  if (kept && kept->Lines != ANow.Lines) changed.push_back("os itens ou seus valores (produtos, quantidades, preços, descontos)");
+  if (kept && !SameCents(kept->Freight, ANow.Freight)) changed.push_back(FreightChange(kept->Freight, ANow.Freight));
+  const std::string quote = std::to_string(AQuote);
+  const std::string told =
+      "MessageRet:  Pedido Nº " + AOrder.label + ": o orçamento " + quote +
+      ", em que foi importado, foi apagado no ERP e o pedido não é importado de novo" +
+      (changed.empty() ? std::string() : "; depois da importação mudou na plataforma: " + Joined(changed)) +
+      ". Para importá-lo de novo, apague o registro do pedido em ORV_PEDIDOS_GRAVADOS (ORCAMENTO " + quote +
+      ") e sua ligação em INTEGRACAO_PEDIDOS";
+  ANow.QuoteGone = true;
+  if (kept) ANow.Quote = kept->Quote, ANow.Adopted = kept->Adopted;
+  FClient.KeepRecordRows(AQuote, TQuoteRecordRows{ANow, FClient.OrderRowOf(quote, AOrder.label, 0, told)}, AOrder.label);
+  return true;
+}
+
 bool TOrderImporter::Rewrite(TMappedOrder& AOrder, const TWrittenOrder& AWritten) {
   TOrvModelSalesOrder& order = *AOrder.order;
   if (!AOrder.readWhole) return true;
@@ -457,6 +484,7 @@ bool TOrderImporter::Rewrite(TMappedOrder& AOrder, const TWrittenOrder& AWritten
   }
   TWrittenOrder now = AWritten;
   now.Header = HeaderDigest(AOrder);
+  if (kept && !FClient.QuoteDigests(order.Id)) return QuoteGone(AOrder, static_cast<std::int32_t>(order.Id), now);
   if (!kept || !kept->Quote) return Adopt(AOrder, now);
 
   // What the platform changed since the quote was last written, and what of
@@ -610,6 +638,21 @@ void TOrderImporter::Write(TMappedOrder& AOrder, const TWrittenOrder& AWritten, 
       return;
     }
     if (FAdapter.PushOrder(AOrder, linked, false)) ++ALeft;
+    return;
+  }
+  // an order whose quote the operator deleted is not made again
+  std::int32_t gone = 0;
+  try {
+    gone = FClient.GoneQuoteOf(AOrder.platformID);
+  } catch (const std::exception& e) {
+    // without the record's table nothing is imported (below); otherwise the order waits
+    if (!RecordUnread(AOrder, e.what())) ++FCounts.waiting;
+    if (!FClient.RecordTableMissing()) return;
+  }
+  if (gone > 0) {
+    TWrittenOrder now = AWritten;
+    now.Header = HeaderDigest(AOrder);
+    if (!QuoteGone(AOrder, gone, now)) ++FCounts.waiting;
     return;
   }
   // nothing is imported that could not be recorded (RecordTableRow says why)

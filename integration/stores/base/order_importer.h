@@ -277,6 +277,10 @@ class TOrderImporter {
   // with why (the platform takes no such change, or the operator changed it
   // too: then what changed on each side); none when it took all.
   std::optional<TIntegrationLogRow> TellChanges(const TMappedOrder& AOrder, const TChanges& AChanges);
+  // An order whose record names a quote that is gone (deleted in the ERP):
+  // not made again, told once (with what the platform changed since), the
+  // record keeping what was told; true (the pass goes on).
+  bool QuoteGone(const TMappedOrder& AOrder, std::int32_t AQuote, TWrittenOrder ANow);
   // A linked order whose record was never kept: recorded as its quote stands
   // (not written).
   bool Adopt(const TMappedOrder& AOrder, const TWrittenOrder& AWritten);

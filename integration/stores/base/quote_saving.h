@@ -37,18 +37,23 @@ struct TWrittenOrder {
   // service kept what it wrote), not from a write of the service: no part of
   // the quote is known to be the service's, so none is written over.
   bool Adopted = false;
+  // The quote was deleted in the ERP (ADOTADO 2): the order is not made
+  // again, and that was told with what the platform had then (the digests).
+  bool QuoteGone = false;
   // Read ahead with a pass's other records: its Digest, PlatformOrder and
   // whether it holds the quote's (Quote set, empty) alone, enough to tell an
   // order unchanged; the rest is read when it changed.
   bool Partial = false;
 };
 
-// What was written of a platform order whose quote still stands linked.
+// What was written of a platform order: its quote still stands linked to
+// it, or is gone (deleted in the ERP).
 struct TWrittenPlatformOrder {
   std::int64_t PlatformOrder = 0;
   std::int32_t Quote = 0;
   std::int32_t Company = 0;  // the quote's branch
   TWrittenOrder Written;
+  bool QuoteGone = false;
 };
 
 // A new quote's link to its platform order (INTEGRACAO_PEDIDOS, "ORC").
@@ -127,7 +132,8 @@ class IQuoteSaving {
   // on it see it; none when nothing is kept. A failed read or write throws.
   virtual std::optional<TWrittenOrder> WrittenOrder(std::int32_t AEnvironment, std::int32_t AQuoteID) = 0;
   // The records of the platform's orders from AFrom to ATo (their ids on the
-  // platform) whose quotes stand linked to them, read at once and Partial;
+  // platform) whose quotes stand linked to them or are gone, read at once
+  // and Partial;
   // none where the records cannot be read so (each order then reads its own).
   virtual std::vector<TWrittenPlatformOrder> WrittenPlatformOrders(std::int32_t AEnvironment, std::int64_t AFrom,
                                                                    std::int64_t ATo) {

@@ -141,7 +141,8 @@ TWrittenOrder WrittenOf(const TOrvQryIntegrWrittenColumns& AQuery) {
   if (AQuery.HasORC())
     w.Quote = TOrvQuoteDigests{AQuery.GetORC_CABECALHO(), AQuery.GetORC_ITENS(), AQuery.GetORC_FRETE(),
                                AQuery.GetORC_FRETE_PARTE()};
-  w.Adopted = AQuery.GetADOTADO();
+  w.Adopted = AQuery.GetADOTADO() == 1;
+  w.QuoteGone = AQuery.GetADOTADO() == 2;
   return w;
 }
 
@@ -166,12 +167,15 @@ std::vector<TWrittenPlatformOrder> TQuoteSavingDb::WrittenPlatformOrders(std::in
   q->SetPEDIDO_ATE(ATo);
   if (!FoundRow(*q)) return written;
   q->Next([&] {
+    // a quote there but no longer linked to the order is no record of it
+    if (q->QuoteThere() && !q->Linked()) return;
     TWrittenOrder w;
     w.Digest = q->GetDIGEST();
     w.PlatformOrder = q->GetPEDIDO_ID();
     if (q->HasORC()) w.Quote = TOrvQuoteDigests{};
+    w.QuoteGone = q->GoneTold();
     w.Partial = true;
-    written.push_back({q->GetPEDIDO_ID(), q->GetORCAMENTO(), q->GetFILIAL(), std::move(w)});
+    written.push_back({q->GetPEDIDO_ID(), q->GetORCAMENTO(), q->GetFILIAL(), std::move(w), !q->QuoteThere()});
   });
   return written;
 }
@@ -228,7 +232,7 @@ TOrvDMLOrvPedidosGravadosValues TQuoteSavingDb::RecordValues(std::int32_t AEnvir
   v.SetORC_ITENS(quote.Items);
   v.SetORC_FRETE(quote.Freight);
   v.SetORC_FRETE_PARTE(quote.FreightPart);
-  v.SetADOTADO(AWritten.Adopted ? 1 : 0);
+  v.SetADOTADO(AWritten.QuoteGone ? 2 : AWritten.Adopted ? 1 : 0);
   return v;
 }
 

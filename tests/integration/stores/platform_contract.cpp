@@ -77,6 +77,7 @@ const char* ScenarioName(Scenario AScenario) {
     case Scenario::UpgradeWithoutRecord: return "UpgradeWithoutRecord";
     case Scenario::CrashBetweenQuoteAndRecord: return "CrashBetweenQuoteAndRecord";
     case Scenario::AdoptedHeaderChanged: return "AdoptedHeaderChanged";
+    case Scenario::DeletedQuote: return "DeletedQuote";
     case Scenario::SettingsEditedDuringPass: return "SettingsEditedDuringPass";
   }
   return "?";
@@ -1689,6 +1690,49 @@ TEST_P(PlatformContract, AdoptedHeaderChanged) {
   world->Pass();
   EXPECT_EQ(told(orders[1].id), 1) << "told again\n" << Listed(world->Rows());
   EXPECT_EQ(world->Quotes(), 2);
+}
+
+// The operator deletes a linked quote in the ERP while its order stays
+// listed, and the platform changes the order: the order is not made again
+// (no new quote, no second link), one row names the order, the quote and
+// what the platform changed, not again on the next passes nor after a
+// restart, and DATA_UPDATE moves on.
+TEST_P(PlatformContract, DeletedQuote) {
+  if (Lacks(Scenario::DeletedQuote)) return;
+  auto orders = PlainOrders(1, 5701);
+  const long long quote = ImportedStayingListed(*adapter, *world, orders)[0];
+  ASSERT_GT(quote, 0) << Listed(world->Rows());
+  const std::string q = std::to_string(quote);
+  world->Run("delete from ORC_CORP where NOTA = " + q);
+  world->Run("delete from ORCAMENTO where CODIGO = " + q);
+  orders[0].lines[0].quantity = 2;
+  adapter->SetOrders(orders);
+  adapter->FailPushes(PushFailure::None);
+  world->ClearRows();
+  world->StampBack();
+  world->Pass();
+  auto told = [&] {
+    const auto rows = OrderRows(*world, orders[0].id, 0);
+    return std::count_if(rows.begin(), rows.end(), [&](const LogRow& r) { return r.Names("apagado") && r.Names(q); });
+  };
+  EXPECT_EQ(world->Quotes(), 0) << "a quote the operator deleted was made again\n" << Listed(world->Rows());
+  EXPECT_EQ(world->LinksOf(orders[0].id), 1);
+  EXPECT_EQ(told(), 1) << Listed(world->Rows());
+  for (const LogRow& r : world->Rows()) EXPECT_FALSE(r.Names("não encontrado")) << r.Text();
+  EXPECT_GT(world->DataUpdate(), kLastRun) << "DATA_UPDATE kept for the deleted quote's order";
+  if (!adapter->NotApplicable(Scenario::ChangeTakenOrTold)) {
+    const auto rows = OrderRows(*world, orders[0].id, 0);
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const LogRow& r) { return r.Names("os itens"); }))
+        << "the row does not say what the platform changed\n" << Listed(rows);
+  }
+  world->StampBack();
+  world->Pass();
+  world->Restart();
+  world->StampBack();
+  world->Pass();
+  EXPECT_EQ(told(), 1) << "told again\n" << Listed(world->Rows());
+  EXPECT_EQ(world->Quotes(), 0);
+  EXPECT_EQ(world->LinksOf(orders[0].id), 1);
 }
 }  // namespace orv::test
 

@@ -95,6 +95,7 @@ enum class Scenario {
   UpgradeWithoutRecord,
   CrashBetweenQuoteAndRecord,
   AdoptedHeaderChanged,
+  DeletedQuote,
   // the settings row
   SettingsEditedDuringPass,
 };
