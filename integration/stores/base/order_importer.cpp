@@ -471,7 +471,11 @@ bool TOrderImporter::Rewrite(TMappedOrder& AOrder, const TWrittenOrder& AWritten
   } catch (const std::exception& e) {
     return RecordUnread(AOrder, e.what());
   }
-  if (kept && kept->Quote && kept->Digest == AWritten.Digest) return true;
+  // (a record kept without its platform order is kept again with it, so the
+  // read-ahead by id finds it)
+  const bool platformOrderMissing = kept && kept->PlatformOrder <= 0 && AWritten.PlatformOrder > 0 &&
+                                    AWritten.PlatformOrder <= std::numeric_limits<std::int32_t>::max();
+  if (kept && kept->Quote && kept->Digest == AWritten.Digest && !platformOrderMissing) return true;
   // a quote that became a sales order is the ERP's: never written again
   if (FClient.IsQuoteConverted(order.Id)) return true;
   if (kept && kept->Partial) {

@@ -1386,6 +1386,10 @@ TEST_P(PlatformContract, ChangeTakenOrTold) {
   world->Pass();
   EXPECT_EQ(told(), taken ? 0 : 1) << "told again\n" << Listed(world->Rows());
   EXPECT_EQ(world->Quotes(), 1);
+  // the record names its platform order, by which a pass reads it ahead
+  EXPECT_EQ(world->Count("select count(*) from ORV_PEDIDOS_GRAVADOS where PEDIDO_ID = " +
+                         std::to_string(orders[0].id) + " and ORCAMENTO = " + std::to_string(quote)),
+            1);
 
   // then the freight alone: taken, or told as a change of the freight only
   orders[0].freight = 22.5;
