@@ -80,14 +80,21 @@ bool TQuoteSavingDb::WriteOrderLink(TOrvConnection& AConnection, std::int32_t AQ
 
 bool TQuoteSavingDb::WriteImportRow(TOrvConnection& AConnection, std::int32_t AQuoteID, TIntegrationLogRow ARow,
                                     std::string& AWhy) {
+  ARow.CODIGO = std::to_string(AQuoteID);
+  ARow.MENSAGEM += ARow.CODIGO;
+  return WriteQuoteRow(AConnection, AQuoteID, ARow, AWhy);
+}
+
+bool TQuoteSavingDb::WriteQuoteRow(TOrvConnection& AConnection, std::int32_t AQuoteID, const TIntegrationLogRow& ARow,
+                                   std::string& AWhy) {
   TOrvDMLMagentoLogsValues v;
   v.SetFILIAL(ARow.FILIAL);
   v.SetDATA_REGISTRO(Now());
   v.SetTIPO(ARow.TIPO);
-  v.SetCODIGO(std::to_string(AQuoteID));
+  v.SetCODIGO(ARow.CODIGO);
   v.SetINTEGRACAO(ARow.INTEGRACAO);
   v.SetSTATUS(ARow.STATUS);
-  v.SetMENSAGEM(ARow.MENSAGEM + std::to_string(AQuoteID));
+  v.SetMENSAGEM(ARow.MENSAGEM);
   v.SetPLATAFORMA(ARow.PLATAFORMA);
   TOrvDMLMagentoLogs cmd;
   cmd.JoinTransaction(AConnection);
@@ -189,22 +196,7 @@ bool TQuoteSavingDb::WriteRecordRows(TOrvConnection& AConnection, std::int32_t A
     AWhy = "ORV_PEDIDOS_GRAVADOS do orçamento " + std::to_string(AQuoteID) + " recusado: " + cmd.FailureText();
     return false;
   }
-  if (!ARows.Told) return true;
-  TIntegrationLogRow row = *ARows.Told;
-  TOrvDMLMagentoLogsValues log;
-  log.SetFILIAL(row.FILIAL);
-  log.SetDATA_REGISTRO(Now());
-  log.SetTIPO(row.TIPO);
-  log.SetCODIGO(row.CODIGO);
-  log.SetINTEGRACAO(row.INTEGRACAO);
-  log.SetSTATUS(row.STATUS);
-  log.SetMENSAGEM(row.MENSAGEM);
-  log.SetPLATAFORMA(row.PLATAFORMA);
-  TOrvDMLMagentoLogs logs;
-  logs.JoinTransaction(AConnection);
-  if (logs.Insert(log, false)) return true;
-  AWhy = "Log do orçamento " + std::to_string(AQuoteID) + " recusado: " + logs.FailureText();
-  return false;
+  return !ARows.Told || WriteQuoteRow(AConnection, AQuoteID, *ARows.Told, AWhy);
 }
 
 void TQuoteSavingDb::KeepRecordRows(std::int32_t AEnvironment, std::int32_t AQuoteID, const TQuoteRecordRows& ARows) {

@@ -19,6 +19,10 @@ class TQuoteSavingDb : public IQuoteSaving {
   static bool WriteImportRow(TOrvConnection& AConnection, std::int32_t AQuoteID, TIntegrationLogRow ARow,
                              std::string& AWhy);
 
+  // One row of a quote (MAGENTO_LOGS) as it stands, in the connection's
+  // transaction.
+  static bool WriteQuoteRow(TOrvConnection& AConnection, std::int32_t AQuoteID, const TIntegrationLogRow& ARow,
+                            std::string& AWhy);
   // A write's record (ORV_PEDIDOS_GRAVADOS) and its row (MAGENTO_LOGS), in
   // the connection's transaction.
   static bool WriteRecordRows(TOrvConnection& AConnection, std::int32_t AEnvironment, std::int32_t AQuoteID,

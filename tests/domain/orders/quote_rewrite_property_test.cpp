@@ -83,6 +83,16 @@ class RewritePartsProperty : public ::testing::Test {
     order.TotalOrderValue = 195.3;
   }
 
+  // The order imported as a new quote (order.Id): what it holds as written.
+  TOrvQuoteDigests Imported(TOrvDAOAdmSalesOrder& ADao) {
+    FirstOrder();
+    ADao.SetIsSendEmail(false);
+    ADao.SetReadDigests(true);
+    EXPECT_TRUE(ADao.Insert(order, true, false)) << ADao.MessageResult();
+    if (!ADao.WrittenDigests()) ADD_FAILURE() << "what the quote holds was not read";
+    return ADao.WrittenDigests().value_or(TOrvQuoteDigests{});
+  }
+
   test::FixedClock clock{EncodeDateTime(2025, 3, 14, 10, 20, 30)};
   DomainTestEnv env{test::QuoteFixtureScript()};
   TOrvModelSalesOrder order;
@@ -92,13 +102,10 @@ TEST_F(RewritePartsProperty, APartTheOperatorChangedIsNeverWrittenOneOnlyThePlat
   std::mt19937 random(106);  // fixed: the same cases every run
   constexpr int kCases = 40;
   for (int n = 0; n < kCases; ++n) {
-    FirstOrder();
     TOrvDAOAdmSalesOrder dao;
-    dao.SetIsSendEmail(false);
-    dao.SetReadDigests(true);
-    ASSERT_TRUE(dao.Insert(order, true, false)) << dao.MessageResult();
+    const TOrvQuoteDigests written = Imported(dao);
+    ASSERT_GT(order.Id, 0);
     const std::int64_t quote = order.Id;
-    const TOrvQuoteDigests written = *dao.WrittenDigests();
 
     bool edited[3] = {};
     std::string what = "case " + std::to_string(n) + ":";
@@ -156,13 +163,10 @@ TEST_F(RewritePartsProperty, APartTheOperatorChangedIsNeverWrittenOneOnlyThePlat
 // still holds what it was written with is no operator's edit, one the
 // operator changed since is; the record then kept is of the present form.
 TEST_F(RewritePartsProperty, ARecordOfThePreviousReleaseIsReadByWhatItRead) {
-  FirstOrder();
   TOrvDAOAdmSalesOrder dao;
-  dao.SetIsSendEmail(false);
-  dao.SetReadDigests(true);
-  ASSERT_TRUE(dao.Insert(order, true, false)) << dao.MessageResult();
+  const TOrvQuoteDigests now = Imported(dao);
+  ASSERT_GT(order.Id, 0);
   const std::int64_t quote = order.Id;
-  const TOrvQuoteDigests now = *dao.WrittenDigests();
   // as the previous release kept it
   const TOrvQuoteDigests before{now.Header, now.ItemsBefore, now.Freight, "", ""};
   ASSERT_TRUE(before.PreviousForm());

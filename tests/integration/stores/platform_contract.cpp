@@ -555,6 +555,20 @@ std::vector<LogRow> OrderRows(const PlatformContractWorld& AWorld, std::int64_t 
   return found;
 }
 
+// The next pass, then another after a restart, each reading the window again.
+void PassAgainAndAfterARestart(PlatformContractWorld& AWorld) {
+  AWorld.StampBack();
+  AWorld.Pass();
+  AWorld.Restart();
+  AWorld.StampBack();
+  AWorld.Pass();
+}
+
+// Whether any of the rows names AText.
+bool AnyNames(const std::vector<LogRow>& ARows, const std::string& AText) {
+  return std::any_of(ARows.begin(), ARows.end(), [&](const LogRow& r) { return r.Names(AText); });
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -1376,14 +1390,9 @@ TEST_P(PlatformContract, ChangeTakenOrTold) {
   } else {
     EXPECT_EQ(told(), 1) << "the change was neither taken nor told\n" << Listed(world->Rows());
     const auto rows = OrderRows(*world, orders[0].id, 0);
-    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const LogRow& r) { return r.Names("12,50"); }))
-        << "the row does not name the new freight\n" << Listed(rows);
+    EXPECT_TRUE(AnyNames(rows, "12,50")) << "the row does not name the new freight\n" << Listed(rows);
   }
-  world->StampBack();
-  world->Pass();
-  world->Restart();
-  world->StampBack();
-  world->Pass();
+  PassAgainAndAfterARestart(*world);
   EXPECT_EQ(told(), taken ? 0 : 1) << "told again\n" << Listed(world->Rows());
   EXPECT_EQ(world->Quotes(), 1);
   // the record names its platform order, by which a pass reads it ahead
@@ -1473,11 +1482,7 @@ TEST_P(PlatformContract, OperatorAndPlatformBothChanged) {
     });
   };
   EXPECT_EQ(told(), 1) << "the change on both sides was not told once\n" << Listed(world->Rows());
-  world->StampBack();
-  world->Pass();
-  world->Restart();
-  world->StampBack();
-  world->Pass();
+  PassAgainAndAfterARestart(*world);
   EXPECT_EQ(told(), 1) << "told again\n" << Listed(world->Rows());
   EXPECT_TRUE(asTheOperatorLeftIt());
   EXPECT_EQ(world->Quotes(), 1);
@@ -1726,14 +1731,9 @@ TEST_P(PlatformContract, DeletedQuote) {
   EXPECT_GT(world->DataUpdate(), kLastRun) << "DATA_UPDATE kept for the deleted quote's order";
   if (!adapter->NotApplicable(Scenario::ChangeTakenOrTold)) {
     const auto rows = OrderRows(*world, orders[0].id, 0);
-    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const LogRow& r) { return r.Names("os itens"); }))
-        << "the row does not say what the platform changed\n" << Listed(rows);
+    EXPECT_TRUE(AnyNames(rows, "os itens")) << "the row does not say what the platform changed\n" << Listed(rows);
   }
-  world->StampBack();
-  world->Pass();
-  world->Restart();
-  world->StampBack();
-  world->Pass();
+  PassAgainAndAfterARestart(*world);
   EXPECT_EQ(told(), 1) << "told again\n" << Listed(world->Rows());
   EXPECT_EQ(world->Quotes(), 0);
   EXPECT_EQ(world->LinksOf(orders[0].id), 1);
