@@ -6,7 +6,8 @@
 // the same pass when nothing is known of what the quotes were written with
 // (a database upgraded from before the record was kept): each of the 1,000
 // quotes taken as it stands (what it holds read, its record written), none
-// rewritten.
+// rewritten. And an import of 200 new orders (their quotes, links and
+// records written), each iteration on orders not seen before.
 //   order_pass_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 
@@ -38,7 +39,7 @@ constexpr std::int16_t kEnvironment = 4;
 
 class Client : public TOrvFactoryIntegrationBase, public IOrderAdapter, public IOrderMapper {
  public:
-  explicit Client(int AOrders) : orders_(AOrders) {
+  explicit Client(int AOrders, int AFirst = 1) : orders_(AOrders), first_(AFirst) {
     Auth().CompanyID = 1;
     Auth().EnviromentID = kEnvironment;
   }
@@ -53,7 +54,7 @@ class Client : public TOrvFactoryIntegrationBase, public IOrderAdapter, public I
   TOrderPage ListOrders(const std::string&, const std::string&) override {
     TOrderPage page;
     page.read = true;
-    for (int n = 1; n <= orders_; ++n) {
+    for (int n = first_; n < first_ + orders_; ++n) {
       json::Object o;
       o.Add("id", json::Value(std::to_string(n)));
       o.Add("buyer", json::Value("CLIENTE " + std::to_string(n)));
@@ -99,6 +100,7 @@ class Client : public TOrvFactoryIntegrationBase, public IOrderAdapter, public I
 
  private:
   int orders_;
+  int first_;
 };
 
 struct World {
@@ -157,9 +159,28 @@ void BM_PassOverNone(benchmark::State& state) { Pass(state, 0, true); }
 void BM_PassOverUnchanged(benchmark::State& state) { Pass(state, kOrders, true); }
 void BM_PassAdoptingEvery(benchmark::State& state) { Pass(state, kOrders, false); }
 
+void BM_Import200(benchmark::State& state) {
+  World& world = TheWorld();
+  static int first = 100001;  // (orders never seen, across repetitions too)
+  std::size_t imported = 0;
+  for (auto _ : state) {
+    Client client(200, first);
+    TOrderImporter importer(client, client, client);
+    importer.Run();
+    imported = importer.Counts().imported;
+    state.PauseTiming();
+    BackgroundRunner::Instance().Drain(std::chrono::seconds(30));
+    first += 200;
+    state.ResumeTiming();
+  }
+  state.counters["imported"] = static_cast<double>(imported);
+  (void)world;
+}
+
 BENCHMARK(BM_PassOverNone)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PassOverUnchanged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PassAdoptingEvery)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Import200)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -452,13 +452,14 @@ void OrderImport::Import(bool gradeSurcharge, bool updateAndMail) {
   std::int64_t existing = FindQuoteByHash(*FTx, FHeader.hash);
   if (existing < 1) existing = FindQuoteByOrder(*FTx, Cmm::ToInteger(FHeader.lancamento), FHeader.vendedor,
                                                 FHeader.emissao);
+  // an order sent again is answered as the first time: its number, then its quote
+  FAnswer.Add("pedido", FHeader.lancamento);
   if (existing > 0) {
     FAnswer.Add("orcamento", std::to_string(existing));
     return;
   }
 
   std::string customerName;
-  FAnswer.Add("pedido", FHeader.lancamento);
   FWriting.clear();
   const std::int32_t customer = Customer(customerName);
   if (customer <= 0) return;

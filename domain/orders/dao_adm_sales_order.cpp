@@ -362,6 +362,14 @@ bool TOrvDAOAdmSalesOrder::WriteQuoteRows(std::int32_t ABudgetID) {
   return false;
 }
 
+bool TOrvDAOAdmSalesOrder::WriteQuoteRecord(std::int32_t ABudgetID, const TOrvQuoteRewrite& AWrite) {
+  if (!FQuoteRecord) return true;
+  std::string why;
+  if (FQuoteRecord(Connection(), ABudgetID, AWrite, why)) return true;
+  SetMessageResult(why.empty() ? "Orçamento " + std::to_string(ABudgetID) + " recusado ao gravar seu registro." : why);
+  return false;
+}
+
 bool TOrvDAOAdmSalesOrder::InQuoteTransaction(const std::function<bool()>& steps) { return InTransaction(steps); }
 
 bool TOrvDAOAdmSalesOrder::PrepareQuote(TOrvModelSalesOrder& Value, bool IsNotValidItems, bool AIsUpdateCustomer,
@@ -398,8 +406,12 @@ bool TOrvDAOAdmSalesOrder::WriteQuote(TOrvModelSalesOrder& Value, const TOrvDMLO
   if (!(SaveDeliveryType(Value, ABudgetID) && SaveItems(Value, ABudgetID) && RunGridProcedure(ABudgetID) &&
         WriteQuoteRows(ABudgetID)))
     return false;
-  if (FReadDigests) FWrittenDigests = QuoteDigests(ABudgetID);
-  return true;
+  if (FReadDigests || FQuoteRecord) FWrittenDigests = QuoteDigests(ABudgetID);
+  if (!FQuoteRecord) return true;
+  TOrvQuoteRewrite written;
+  written.Written = written.Parts;
+  written.Found = written.After = FWrittenDigests.value_or(TOrvQuoteDigests{});
+  return WriteQuoteRecord(ABudgetID, written);
 }
 
 void TOrvDAOAdmSalesOrder::QuoteWritten(TOrvModelSalesOrder& Value, std::int32_t ABudgetID) {

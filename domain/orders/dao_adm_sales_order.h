@@ -13,6 +13,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "dao_base.h"
 #include "date_time.h"
@@ -49,6 +51,13 @@ std::string StoreLogoBase64(std::int32_t AStoreID);
 struct TOrvQuoteDigests {
   std::string Header, Items;
   double Freight = 0;
+  // Digest of the freight part's columns (FRETE, FRETE_CONTA). Empty in a
+  // record of the previous form, which read FRETE alone, and of the lines
+  // their product, sizes and amounts alone.
+  std::string FreightPart;
+  // Items as the previous form read them (set when read from a quote).
+  std::string ItemsBefore;
+  bool PreviousForm() const { return FreightPart.empty(); }
   bool operator==(const TOrvQuoteDigests&) const = default;
 };
 
@@ -57,6 +66,17 @@ struct TOrvQuoteParts {
   bool Header = true, Items = true, Freight = true;
   bool Any() const { return Header || Items || Freight; }
 };
+
+// The parts of the quote ANow holds otherwise than AWritten (what it held
+// when written) says; a record of the previous form is read by what that
+// form read.
+TOrvQuoteParts PartsChanged(const TOrvQuoteDigests& AWritten, const TOrvQuoteDigests& ANow);
+// The columns of ORCAMENTO the parts own: written by a rewrite of each part
+// and read by its digest (TOTAL_NOTA, their sum, moves with them).
+std::vector<std::string_view> QuotePartColumns(const TOrvQuoteParts& AParts);
+// AWritten in the present form: each part ANow still holds as written takes
+// ANow's digest; a part changed since stays changed.
+TOrvQuoteDigests InPresentForm(const TOrvQuoteDigests& AWritten, const TOrvQuoteDigests& ANow);
 
 // A rewrite of a quote by its parts (see Update).
 struct TOrvQuoteRewrite {
@@ -70,6 +90,13 @@ struct TOrvQuoteRewrite {
   TOrvQuoteParts Written{false, false, false};
   TOrvQuoteDigests Found, After;
 };
+
+// What a caller keeps of a write in the quote's own transaction (the record
+// of what a platform order wrote, for one), told what the write did: an
+// Insert as a rewrite of every part, Found as After. False with the reason in
+// AWhy undoes the whole write.
+using TOrvQuoteRecordWriter = std::function<bool(TOrvConnection& AConnection, std::int32_t AQuoteID,
+                                                 const TOrvQuoteRewrite& AWrite, std::string& AWhy)>;
 
 class TOrvDAOAdmSalesOrder : public TOrvDAOBase {
  public:
@@ -92,6 +119,9 @@ class TOrvDAOAdmSalesOrder : public TOrvDAOBase {
   void SetSizeCheckAlways(bool value) { FSizeCheckAlways = value; }
   // Rows Insert writes last in the quote's transaction; none by default.
   void SetQuoteRowsWriter(TOrvQuoteRowsWriter value) { FQuoteRows = std::move(value); }
+  // Rows Insert and Update write last in the quote's transaction, told what
+  // the write did (see TOrvQuoteRecordWriter); none by default.
+  void SetQuoteRecordWriter(TOrvQuoteRecordWriter value) { FQuoteRecord = std::move(value); }
 
   // Creates a quote from the order: on success Value.Id is the new quote's
   // code (ORVREP_PEDIDO keeps the Id it had) and each item's SalesOrderID the
@@ -296,6 +326,7 @@ class TOrvDAOAdmSalesOrder : public TOrvDAOBase {
   bool DeleteBudgetItems(std::int32_t ABudgetID);
   bool RunGridProcedure(std::int32_t ABudgetID);
   bool WriteQuoteRows(std::int32_t ABudgetID);
+  bool WriteQuoteRecord(std::int32_t ABudgetID, const TOrvQuoteRewrite& AWrite);
   // The steps of Update inside its transaction.
   bool RewriteParts(TOrvModelSalesOrder& Value, TOrvDMLOrcamentoValues& AValues, std::int32_t ABudgetID,
                     TOrvQuoteRewrite& ARewrite);
@@ -313,6 +344,7 @@ class TOrvDAOAdmSalesOrder : public TOrvDAOBase {
   TOrvItemValidate FItemValidate;
   bool FSizeCheckAlways = false;
   TOrvQuoteRowsWriter FQuoteRows;
+  TOrvQuoteRecordWriter FQuoteRecord;
   bool FReadDigests = false;
   std::optional<TOrvQuoteDigests> FWrittenDigests;
   TOrvLogoSource FLogoSource = StoreLogoBase64;

@@ -1,6 +1,7 @@
 // A quote rewritten from its platform order: by its parts (header, items,
 // freight), each written only while it holds what the order last wrote, and
 // only the columns an order fills.
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <iterator>
@@ -10,6 +11,7 @@
 
 #include "dao_adm_sales_order.h"
 #include "db_query_base.h"
+#include "dml_orc_corp.h"
 #include "dml_orcamento.h"
 #include "lib_hash.h"
 #include "orv_query.h"
@@ -28,11 +30,15 @@ constexpr std::string_view kHeaderColumns[] = {
 constexpr std::string_view kItemsColumns[] = {"TOTAL_PRODUTO", "DESCONTO"};
 constexpr std::string_view kFreightColumns[] = {"FRETE", "FRETE_CONTA"};
 
-// What of a line the items' digest holds: the product, its sizes and amounts.
-constexpr const char* kLineColumns =
-    "PRODUTO, COD_GRADE, SAIDA, VALOR, TOTAL_PRODUTO, TOTAL_PRODUTO_BRUTO, VLR_DESC, PER_DESC, GD01, GD02, GD03, GD04, "
-    "GD05, GD06, GD07, GD08, GD09, GD10, GD11, GD12, GD13, GD14, GD15, GD16, GD17, GD18, GD19, GD20, GD21, GD22, GD23, "
-    "GD24, GD25, GD26, GD27, GD28, GD29, GD30";
+// A line's columns: every column the item writer writes (its table's), the
+// items' digest reads them all.
+constexpr std::span<const TOrvDMLColumn> kLineColumns{kTOrvDMLOrcCorpColumns};
+// What the previous form of the items' digest read of a line.
+constexpr std::string_view kLineColumnsBefore[] = {
+    "PRODUTO", "COD_GRADE", "SAIDA", "VALOR", "TOTAL_PRODUTO", "TOTAL_PRODUTO_BRUTO", "VLR_DESC", "PER_DESC",
+    "GD01", "GD02", "GD03", "GD04", "GD05", "GD06", "GD07", "GD08", "GD09", "GD10", "GD11", "GD12", "GD13",
+    "GD14", "GD15", "GD16", "GD17", "GD18", "GD19", "GD20", "GD21", "GD22", "GD23", "GD24", "GD25", "GD26",
+    "GD27", "GD28", "GD29", "GD30"};
 
 std::string ColumnList(std::initializer_list<std::span<const std::string_view>> AGroups) {
   std::string list;
@@ -52,24 +58,64 @@ bool SameCents(double A, double B) { return std::llround(A * 100) == std::llroun
 
 }  // namespace
 
+std::vector<std::string_view> QuotePartColumns(const TOrvQuoteParts& AParts) {
+  std::vector<std::string_view> columns;
+  if (AParts.Header) columns.insert(columns.end(), std::begin(kHeaderColumns), std::end(kHeaderColumns));
+  if (AParts.Items) columns.insert(columns.end(), std::begin(kItemsColumns), std::end(kItemsColumns));
+  if (AParts.Freight) columns.insert(columns.end(), std::begin(kFreightColumns), std::end(kFreightColumns));
+  return columns;
+}
+
+TOrvQuoteParts PartsChanged(const TOrvQuoteDigests& AWritten, const TOrvQuoteDigests& ANow) {
+  if (AWritten.PreviousForm())
+    return {AWritten.Header != ANow.Header, AWritten.Items != ANow.ItemsBefore,
+            !SameCents(AWritten.Freight, ANow.Freight)};
+  return {AWritten.Header != ANow.Header, AWritten.Items != ANow.Items, AWritten.FreightPart != ANow.FreightPart};
+}
+
+TOrvQuoteDigests InPresentForm(const TOrvQuoteDigests& AWritten, const TOrvQuoteDigests& ANow) {
+  if (!AWritten.PreviousForm()) return AWritten;
+  const TOrvQuoteParts changed = PartsChanged(AWritten, ANow);
+  TOrvQuoteDigests present = AWritten;
+  present.ItemsBefore.clear();
+  if (!changed.Items) present.Items = ANow.Items;
+  // (a part changed since keeps a digest no quote holds)
+  present.FreightPart = changed.Freight ? std::string("-") : ANow.FreightPart;
+  return present;
+}
+
 std::optional<TOrvQuoteDigests> TOrvDAOAdmSalesOrder::QuoteDigests(std::int32_t ABudgetID) {
-  const std::size_t header = std::size(kHeaderColumns), items = std::size(kItemsColumns);
+  const std::size_t header = std::size(kHeaderColumns), items = std::size(kItemsColumns),
+                    freight = std::size(kFreightColumns);
   TOrvQuery head(Connection());
-  head.SQL() = {"select " + ColumnList({kHeaderColumns, kItemsColumns}) + ", FRETE", "from ORCAMENTO",
+  head.SQL() = {"select " + ColumnList({kHeaderColumns, kItemsColumns, kFreightColumns}), "from ORCAMENTO",
                 "where CODIGO = " + std::to_string(ABudgetID)};
   head.Open();
   if (head.Eof()) return std::nullopt;
   TOrvQuoteDigests digests;
   digests.Header = TOrvLibHash::Sha256Hex(RowText(head, 0, header));
-  std::string lines = RowText(head, header, header + items) + '\x1e';
-  digests.Freight = head.Fields(header + items).IsNull() ? 0 : head.Fields(header + items).AsFloat();
+  const std::string amounts = RowText(head, header, header + items) + '\x1e';
+  std::string lines = amounts, before = amounts;
+  const TOrvField& frete = head.Fields(header + items);
+  digests.Freight = frete.IsNull() ? 0 : frete.AsFloat();
+  digests.FreightPart = TOrvLibHash::Sha256Hex(RowText(head, header + items, header + items + freight));
   head.Close();
+  std::vector<std::string_view> names;
+  for (const TOrvDMLColumn& c : kLineColumns) names.push_back(c.name);
+  std::vector<std::size_t> previous;  // where the previous form's columns are among them
+  for (const std::string_view name : kLineColumnsBefore)
+    previous.push_back(std::find(names.begin(), names.end(), name) - names.begin());
   TOrvQuery rows(Connection());
-  rows.SQL() = {std::string("select ") + kLineColumns, "from ORC_CORP",
-                "where NOTA = " + std::to_string(ABudgetID), "order by CODIGO"};
+  rows.SQL() = {"select " + ColumnList({names}), "from ORC_CORP", "where NOTA = " + std::to_string(ABudgetID),
+                "order by CODIGO"};
   rows.Open();
-  for (; !rows.Eof(); rows.Next()) lines += RowText(rows, 0, rows.FieldCount()) + '\x1e';
+  for (; !rows.Eof(); rows.Next()) {
+    lines += RowText(rows, 0, rows.FieldCount()) + '\x1e';
+    for (const std::size_t at : previous) before += rows.Fields(at).AsString() + '\x1f';
+    before += '\x1e';
+  }
   digests.Items = TOrvLibHash::Sha256Hex(lines);
+  digests.ItemsBefore = TOrvLibHash::Sha256Hex(before);
   return digests;
 }
 
@@ -92,18 +138,16 @@ bool TOrvDAOAdmSalesOrder::RewriteParts(TOrvModelSalesOrder& Value, TOrvDMLOrcam
     return false;
   }
   ARewrite.Found = *found;
-  const auto& expected = ARewrite.Expected;
+  const TOrvQuoteParts changed =
+      ARewrite.Expected ? PartsChanged(*ARewrite.Expected, *found) : TOrvQuoteParts{false, false, false};
   TOrvQuoteParts& written = ARewrite.Written;
-  written.Header = ARewrite.Parts.Header && (!expected || expected->Header == found->Header);
-  written.Items = ARewrite.Parts.Items && (!expected || expected->Items == found->Items);
-  written.Freight = ARewrite.Parts.Freight && (!expected || SameCents(expected->Freight, found->Freight));
+  written.Header = ARewrite.Parts.Header && !changed.Header;
+  written.Items = ARewrite.Parts.Items && !changed.Items;
+  written.Freight = ARewrite.Parts.Freight && !changed.Freight;
   ARewrite.After = *found;
-  if (!written.Any()) return true;
+  if (!written.Any()) return WriteQuoteRecord(ABudgetID, ARewrite);
 
-  std::vector<std::string_view> columns;
-  if (written.Header) columns.insert(columns.end(), std::begin(kHeaderColumns), std::end(kHeaderColumns));
-  if (written.Items) columns.insert(columns.end(), std::begin(kItemsColumns), std::end(kItemsColumns));
-  if (written.Freight) columns.insert(columns.end(), std::begin(kFreightColumns), std::end(kFreightColumns));
+  std::vector<std::string_view> columns = QuotePartColumns(written);
   TOrvDMLOrcamentoValues& values = AValues;
   if (written.Items || written.Freight) {
     // the order's total with the freight the quote keeps, or the quote's
@@ -124,7 +168,7 @@ bool TOrvDAOAdmSalesOrder::RewriteParts(TOrvModelSalesOrder& Value, TOrvDMLOrcam
   if (written.Items && !(DeleteBudgetItems(ABudgetID) && SaveItems(Value, ABudgetID))) return false;
   if (written.Items) SetMessageResult(dml.MessageResult());
   ARewrite.After = QuoteDigests(ABudgetID).value_or(*found);
-  return true;
+  return WriteQuoteRecord(ABudgetID, ARewrite);
 }
 
 }  // namespace orv

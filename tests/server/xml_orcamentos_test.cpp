@@ -233,8 +233,10 @@ insert into CLIENTES (CODIGO, NOME) values (8, 'MARIA S.');
                                      "<pedido>502</pedido><orcamento>121</orcamento>"
                                      "<pedido>0</pedido><orcamento>122</orcamento>"));
   const auto before = Rows();
-  // The one with neither a hash nor a number is never recognised.
-  EXPECT_EQ(SetXml(document), Answer("<orcamento>120</orcamento><orcamento>121</orcamento>"
+  // Each sent again is answered with its number and its quote, as the first
+  // time; the one with neither a hash nor a number is never recognised.
+  EXPECT_EQ(SetXml(document), Answer("<pedido>501</pedido><orcamento>120</orcamento>"
+                                     "<pedido>502</pedido><orcamento>121</orcamento>"
                                      "<pedido>0</pedido><orcamento>123</orcamento>"));
   EXPECT_EQ(Count("select count(*) from ORCAMENTO"), 4);
   EXPECT_EQ(Rows(), before + 2);  // that quote and its item
@@ -258,7 +260,7 @@ TEST_F(XmlOrcamentosTest, AnOrderAnotherSessionIsImportingWaitsForItAndFindsItsQ
   Run("insert into ORCAMENTO (CODIGO, ORVREP_HASHCODE) values (90, 'H-501');");  // what the first one wrote
   first.reset();
   second.join();
-  EXPECT_EQ(answer, Answer("<orcamento>90</orcamento>"));
+  EXPECT_EQ(answer, Answer("<pedido>501</pedido><orcamento>90</orcamento>"));
   EXPECT_EQ(Count("select count(*) from ORCAMENTO"), 1);
 }
 

@@ -795,8 +795,9 @@ void TOrvFactoryIntegrationBase::Log(const std::string& AType, const std::string
   QueueRow(AType, ACode, AID, AStatus, AMessage);
 }
 
-void TOrvFactoryIntegrationBase::QueueRow(const std::string& AType, const std::string& ACode, const std::string& AID,
-                                          std::int32_t AStatus, const std::string& AMessage) {
+TIntegrationLogRow TOrvFactoryIntegrationBase::RowOf(const std::string& AType, const std::string& ACode,
+                                                     const std::string& AID, std::int32_t AStatus,
+                                                     const std::string& AMessage) const {
   TIntegrationLogRow row;
   row.FILIAL = static_cast<std::int32_t>(FAuth->CompanyID);
   row.TIPO = AType;
@@ -808,6 +809,19 @@ void TOrvFactoryIntegrationBase::QueueRow(const std::string& AType, const std::s
                        (ACode + AID + AMessage).find(FExportingProduct) == std::string::npos;
   row.MENSAGEM = Redacted(TrimText(unnamed ? AMessage + kCR + "Produto:  " + FExportingProduct : AMessage));
   row.PLATAFORMA = static_cast<std::int16_t>(FAuth->EnviromentID);
+  return row;
+}
+
+TIntegrationLogRow TOrvFactoryIntegrationBase::OrderRowOf(const std::string& ACode, const std::string& AID,
+                                                          std::int32_t AStatus, const std::string& AMessage) const {
+  TIntegrationLogRow row = RowOf("PEDI", ACode, AID, AStatus, AMessage);
+  row.DATA_REGISTRO = Now();
+  return row;
+}
+
+void TOrvFactoryIntegrationBase::QueueRow(const std::string& AType, const std::string& ACode, const std::string& AID,
+                                          std::int32_t AStatus, const std::string& AMessage) {
+  TIntegrationLogRow row = RowOf(AType, ACode, AID, AStatus, AMessage);
   // The rows of one client keep their order and their spacing in time.
   if (!StopRequested()) SystemClock().sleepFor(kLogPause);
   auto records = IntegrationRecordsShared();

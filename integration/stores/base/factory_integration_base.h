@@ -264,6 +264,13 @@ class TOrvFactoryIntegrationBase {
   // Kept once a quote was written whole; a failure to keep it has its row
   // (the quote is written once more when next listed).
   void KeepWrittenOrder(std::int64_t AQuoteID, const TWrittenOrder& AWritten, const std::string& ALabel);
+  // A record and the row that tells what its quote did not take, kept
+  // together where no part of the quote is written (or by a writer that
+  // keeps no record with the quote).
+  void KeepRecordRows(std::int64_t AQuoteID, const TQuoteRecordRows& ARows, const std::string& ALabel);
+  // The "PEDI" row of an order as Log writes it.
+  TIntegrationLogRow OrderRowOf(const std::string& ACode, const std::string& AID, std::int32_t AStatus,
+                                const std::string& AMessage) const;
   // Reads of the ERP kept for one pass over orders, between BeginOrderReads
   // and EndOrderReads (the importer's Run): what the listed orders were
   // written into and with, read at once (ReadAheadPlatformOrders), and
@@ -277,6 +284,10 @@ class TOrvFactoryIntegrationBase {
   void ReadAheadPlatformOrders(std::vector<std::int64_t> AIDs);
   // The quote a platform order read ahead was written into; 0 for none.
   std::int32_t ReadAheadQuote(std::int64_t APlatformOrder) const;
+  // The quote a platform order was written into that is gone (deleted in
+  // the ERP), as read ahead (else read alone); 0 for none. A failed read
+  // throws.
+  std::int32_t GoneQuoteOf(std::int64_t APlatformOrder);
   // True while this pass found the database without the table those records
   // are kept in (or without a column of it): nothing it cannot record is
   // imported, nothing is written over. Its row is RecordTableRow's.
@@ -388,7 +399,7 @@ class TOrvFactoryIntegrationBase {
   // (the order is done with) and the result is true.
   bool SaveSalesOrderQuote(TOrvModelSalesOrder& AOrder, const std::function<void()>& AProc, std::int64_t AID,
                            bool AIsSendEmail, const std::string& AClassification, bool IsNotValidItems,
-                           bool AIsUpdateCustomer, bool ASaveDeliveryAddress);
+                           bool AIsUpdateCustomer, bool ASaveDeliveryAddress, const TQuoteRecordOf& ARecord = {});
   bool UpdateSalesOrderQuote(TOrvModelSalesOrder& AOrder, const std::string& AClassification, bool ASaveItems,
                              bool AIsUpdateCustomer, bool ASaveDeliveryAddress);
   // The rewrite of the parts named, each only while it holds what AExpected
@@ -397,7 +408,7 @@ class TOrvFactoryIntegrationBase {
   // totals' check with the items. LastQuoteOutcome tells what was written.
   bool UpdateSalesOrderQuote(TOrvModelSalesOrder& AOrder, const std::string& AClassification, TOrvQuoteParts AParts,
                              const std::optional<TOrvQuoteDigests>& AExpected, bool AIsUpdateCustomer,
-                             bool ASaveDeliveryAddress);
+                             bool ASaveDeliveryAddress, const TQuoteRecordOf& ARecord = {});
   // What the last quote Save or Update did, as its writer told (see
   // TQuoteWriteOutcome).
   const TQuoteWriteOutcome& LastQuoteOutcome() const { return FLastQuoteOutcome; }
@@ -798,6 +809,12 @@ class TOrvFactoryIntegrationBase {
   // reported; after the token was lost (TokenLost) no failure row of the
   // pass is, an order's neither: the token request's row told it.
   bool FailureRowHeldBack(const std::string& AType, std::int32_t AStatus) const;
+  // The record of a write kept right after it, where the writer keeps none
+  // with the quote.
+  void KeepRecordAfter(std::int64_t AQuoteID, const TQuoteRecordOf& ARecord, const std::string& ALabel);
+  // The row Log writes.
+  TIntegrationLogRow RowOf(const std::string& AType, const std::string& ACode, const std::string& AID,
+                           std::int32_t AStatus, const std::string& AMessage) const;
   // Log without holding back.
   void QueueRow(const std::string& AType, const std::string& ACode, const std::string& AID, std::int32_t AStatus,
                 const std::string& AMessage);
@@ -867,6 +884,8 @@ class TOrvFactoryIntegrationBase {
       std::int32_t quote = 0, company = 0;
     };
     std::map<std::int64_t, TQuoteOf> quoteOfPlatformOrder;
+    std::map<std::int64_t, std::int32_t> goneQuoteOfPlatformOrder;  // its quote deleted in the ERP
+    std::vector<std::int64_t> readAhead;  // the platform orders read ahead, sorted
     std::map<std::int32_t, TWrittenOrder> written;
     std::map<std::string, std::any> values;
   };

@@ -27,6 +27,11 @@ TProcessSlot<IQuoteSaving>& Slot() {
   return slot;
 }
 
+std::function<void(std::int64_t)>& CommittedPoint() {
+  static std::function<void(std::int64_t)> point;
+  return point;
+}
+
 // The writer's reason, or a text saying it gave none.
 std::string RefusalText(const std::string& AMessage) {
   return TrimText(AMessage).empty() ? std::string("Erro não informado") : TrimText(AMessage);
@@ -54,6 +59,18 @@ std::shared_ptr<IQuoteSaving> RequireSaving() {
 
 void SetQuoteSaving(std::shared_ptr<IQuoteSaving> saving) { Slot().Set(std::move(saving)); }
 
+void SetQuoteCommittedPoint(std::function<void(std::int64_t)> APoint) { CommittedPoint() = std::move(APoint); }
+
+void QuoteCommittedPoint(std::int64_t AQuoteID) {
+  if (const auto& point = CommittedPoint()) point(AQuoteID);
+}
+
+// A writer that keeps no record with the quote: kept right after it.
+void TOrvFactoryIntegrationBase::KeepRecordAfter(std::int64_t AQuoteID, const TQuoteRecordOf& ARecord,
+                                                 const std::string& ALabel) {
+  if (ARecord && !RequireSaving()->WritesRecord()) KeepRecordRows(AQuoteID, ARecord(FLastQuoteOutcome), ALabel);
+}
+
 std::shared_ptr<IQuoteSaving> QuoteSavingShared() { return Slot().Get(); }
 
 // A platform order is quoted at the amounts it was sold for: its lines keep
@@ -75,7 +92,8 @@ TQuoteWriteOptions TOrvFactoryIntegrationBase::QuoteOptions(const std::string& A
 bool TOrvFactoryIntegrationBase::SaveSalesOrderQuote(TOrvModelSalesOrder& AOrder, const std::function<void()>& AProc,
                                                      std::int64_t AID, bool AIsSendEmail,
                                                      const std::string& AClassification, bool IsNotValidItems,
-                                                     bool AIsUpdateCustomer, bool ASaveDeliveryAddress) {
+                                                     bool AIsUpdateCustomer, bool ASaveDeliveryAddress,
+                                                     const TQuoteRecordOf& ARecord) {
   const auto saving = RequireSaving();
   TQuoteWriteOptions options = QuoteOptions(AClassification);
   options.IsSendEmail = AIsSendEmail;
@@ -102,6 +120,7 @@ bool TOrvFactoryIntegrationBase::SaveSalesOrderQuote(TOrvModelSalesOrder& AOrder
     options.Link = TOrderLink{static_cast<std::int32_t>(AID), FAuth->EnviromentID};
     if (saving->WritesImportRow()) options.ImportRow = ImportRowOf(number, id);
   }
+  if (saving->WritesRecord()) options.Record = ARecord;
   KeepPlatformAmounts(AOrder);
   std::string message;
   if (!saving->WriteQuote(AOrder, options, message)) {
@@ -109,6 +128,8 @@ bool TOrvFactoryIntegrationBase::SaveSalesOrderQuote(TOrvModelSalesOrder& AOrder
     LogRefusedOrder("", number, "Pedido Nº " + number + " Não Registrado: " + FLastQuoteRefusal);
     return false;
   }
+  QuoteCommittedPoint(AOrder.Id);
+  KeepRecordAfter(AOrder.Id, ARecord, number);
   SavePaymentInfo(AOrder);
   // A row written with the quote is the order's only one: the after-save
   // routine's own is not written again.
@@ -135,7 +156,8 @@ bool TOrvFactoryIntegrationBase::UpdateSalesOrderQuote(TOrvModelSalesOrder& AOrd
 bool TOrvFactoryIntegrationBase::UpdateSalesOrderQuote(TOrvModelSalesOrder& AOrder, const std::string& AClassification,
                                                        TOrvQuoteParts AParts,
                                                        const std::optional<TOrvQuoteDigests>& AExpected,
-                                                       bool AIsUpdateCustomer, bool ASaveDeliveryAddress) {
+                                                       bool AIsUpdateCustomer, bool ASaveDeliveryAddress,
+                                                       const TQuoteRecordOf& ARecord) {
   if (AOrder.Id <= 0) return false;
   FLastQuoteRefusal.clear();
   FLastQuoteWhole = true;
@@ -152,16 +174,19 @@ bool TOrvFactoryIntegrationBase::UpdateSalesOrderQuote(TOrvModelSalesOrder& AOrd
   options.Expected = AExpected;
   options.IsUpdateCustomer = AIsUpdateCustomer;
   options.Outcome = &FLastQuoteOutcome;
+  if (saving->WritesRecord()) options.Record = ARecord;
   KeepPlatformAmounts(AOrder);
   std::string message;
   if (!saving->WriteQuote(AOrder, options, message)) {
     FLastQuoteRefusal = RefusalText(message);
     return false;
   }
+  QuoteCommittedPoint(AOrder.Id);
   // a writer that does not tell wrote what it was asked
   const TOrvQuoteParts written = FLastQuoteOutcome.Written.value_or(AParts);
   FLastQuoteOutcome.Written = written;
   const std::string number = TrimText(AOrder.IntegrationID).empty() ? std::to_string(AOrder.Id) : AOrder.IntegrationID;
+  KeepRecordAfter(AOrder.Id, ARecord, number);
   if (written.Items)
     if (const auto why = TotalDisagreement(AOrder, number)) LogRefusedOrder(std::to_string(AOrder.Id), number, *why);
   if (!written.Header) return true;
@@ -229,13 +254,17 @@ void TOrvFactoryIntegrationBase::ReadAheadPlatformOrders(std::vector<std::int64_
   // in sequence, so a pass's orders are mostly one run.
   constexpr std::int64_t kGap = 1000;
   try {
+    FOrderReads->readAhead = AIDs;
     const auto saving = RequireSaving();
     for (std::size_t first = 0; first < AIDs.size();) {
       std::size_t last = first;
       while (last + 1 < AIDs.size() && AIDs[last + 1] - AIDs[last] <= kGap) ++last;
       for (auto& w : saving->WrittenPlatformOrders(FAuth->EnviromentID, AIDs[first], AIDs[last])) {
         if (!std::binary_search(AIDs.begin(), AIDs.end(), w.PlatformOrder)) continue;
-        FOrderReads->quoteOfPlatformOrder.insert_or_assign(w.PlatformOrder, TOrderReads::TQuoteOf{w.Quote, w.Company});
+        if (w.QuoteGone)
+          FOrderReads->goneQuoteOfPlatformOrder.insert_or_assign(w.PlatformOrder, w.Quote);
+        else
+          FOrderReads->quoteOfPlatformOrder.insert_or_assign(w.PlatformOrder, TOrderReads::TQuoteOf{w.Quote, w.Company});
         FOrderReads->written.insert_or_assign(w.Quote, std::move(w.Written));
       }
       first = last + 1;
@@ -244,6 +273,8 @@ void TOrvFactoryIntegrationBase::ReadAheadPlatformOrders(std::vector<std::int64_
     // each order reads its own, and waits with its row when that fails too,
     // unless the table is missing: then nothing is imported or written over
     FOrderReads->quoteOfPlatformOrder.clear();
+    FOrderReads->goneQuoteOfPlatformOrder.clear();
+    FOrderReads->readAhead.clear();
     FOrderReads->written.clear();
     RecordTableRow();
   }
@@ -253,6 +284,17 @@ std::int32_t TOrvFactoryIntegrationBase::ReadAheadQuote(std::int64_t APlatformOr
   if (!FOrderReads) return 0;
   const auto it = FOrderReads->quoteOfPlatformOrder.find(APlatformOrder);
   return it == FOrderReads->quoteOfPlatformOrder.end() ? 0 : it->second.quote;
+}
+
+std::int32_t TOrvFactoryIntegrationBase::GoneQuoteOf(std::int64_t APlatformOrder) {
+  if (APlatformOrder <= 0) return 0;
+  if (FOrderReads && std::binary_search(FOrderReads->readAhead.begin(), FOrderReads->readAhead.end(), APlatformOrder)) {
+    const auto it = FOrderReads->goneQuoteOfPlatformOrder.find(APlatformOrder);
+    return it == FOrderReads->goneQuoteOfPlatformOrder.end() ? 0 : it->second;
+  }
+  for (const auto& w : RequireSaving()->WrittenPlatformOrders(FAuth->EnviromentID, APlatformOrder, APlatformOrder))
+    if (w.QuoteGone && w.PlatformOrder == APlatformOrder) return w.Quote;
+  return 0;
 }
 
 std::optional<TWrittenOrder> TOrvFactoryIntegrationBase::WrittenOrder(std::int64_t AQuoteID, bool AWhole) {
@@ -266,10 +308,22 @@ std::optional<TWrittenOrder> TOrvFactoryIntegrationBase::WrittenOrder(std::int64
 
 void TOrvFactoryIntegrationBase::KeepWrittenOrder(std::int64_t AQuoteID, const TWrittenOrder& AWritten,
                                                   const std::string& ALabel) {
+  KeepRecordRows(AQuoteID, TQuoteRecordRows{AWritten, std::nullopt}, ALabel);
+}
+
+void TOrvFactoryIntegrationBase::KeepRecordRows(std::int64_t AQuoteID, const TQuoteRecordRows& ARows,
+                                                const std::string& ALabel) {
   if (AQuoteID <= 0 || AQuoteID > std::numeric_limits<std::int32_t>::max()) return;
   if (FOrderReads) FOrderReads->written.erase(static_cast<std::int32_t>(AQuoteID));
+  const auto saving = RequireSaving();
+  if (!saving->WritesRecord() && ARows.Told) {
+    // (a writer that keeps no rows: the row goes as any other)
+    KeepWrittenOrder(AQuoteID, ARows.Written, ALabel);
+    Log(ARows.Told->TIPO, ARows.Told->CODIGO, ARows.Told->INTEGRACAO, ARows.Told->STATUS, ARows.Told->MENSAGEM);
+    return;
+  }
   try {
-    RequireSaving()->KeepWrittenOrder(FAuth->EnviromentID, static_cast<std::int32_t>(AQuoteID), AWritten);
+    saving->KeepRecordRows(FAuth->EnviromentID, static_cast<std::int32_t>(AQuoteID), ARows);
   } catch (const std::exception& e) {
     if (RecordTableRow()) return;
     // the quote stands; the next time its order is listed it is taken as it stands then

@@ -369,7 +369,7 @@ std::string FreightChange(double AFrom, double ATo) {
 
 }  // namespace
 
-void TOrderImporter::TellChanges(const TMappedOrder& AOrder, const TChanges& AChanges) {
+std::optional<TIntegrationLogRow> TOrderImporter::TellChanges(const TMappedOrder& AOrder, const TChanges& AChanges) {
   const TOrvQuoteParts& platform = AChanges.platform;
   const TOrvQuoteParts& erp = AChanges.erp;
   const TOrvQuoteParts& written = AChanges.written;
@@ -383,7 +383,7 @@ void TOrderImporter::TellChanges(const TMappedOrder& AOrder, const TChanges& ACh
   if (headerLeft) onPlatform.push_back("os dados do pedido (cliente, status, pagamento, observações)");
   if (itemsLeft) onPlatform.push_back("os itens ou seus valores (produtos, quantidades, preços, descontos)");
   if (freightLeft) onPlatform.push_back(FreightChange(AChanges.kept.Freight, AChanges.now.Freight));
-  if (onPlatform.empty()) return;
+  if (onPlatform.empty()) return std::nullopt;
   std::vector<std::string> inErp;
   if (erp.Header && headerLeft) inErp.push_back("os dados do orçamento (cliente, vendedor, pagamento, observações)");
   if (erp.Items && itemsLeft) inErp.push_back("os itens ou seus valores");
@@ -394,9 +394,6 @@ void TOrderImporter::TellChanges(const TMappedOrder& AOrder, const TChanges& ACh
   if (!inErp.empty())
     fate = "No ERP o orçamento " + quote + " também foi alterado (" + Joined(inErp) +
            ") e fica como está no ERP: confira o orçamento com o pedido da plataforma";
-  else if (AChanges.adopted)
-    fate = "O orçamento " + quote + " é de antes do registro do que o serviço grava (ORV_PEDIDOS_GRAVADOS) e não é "
-           "gravado de novo a partir desta plataforma: confira o orçamento no ERP";
   else if (!AOrder.rewrite)
     fate = "O orçamento " + quote + " não é gravado de novo a partir desta plataforma: confira o orçamento no ERP";
   else if (written.Header)
@@ -405,9 +402,12 @@ void TOrderImporter::TellChanges(const TMappedOrder& AOrder, const TChanges& ACh
   else
     fate = "O orçamento " + quote + " não recebe os itens, seus valores nem o frete desta plataforma depois da "
            "importação: confira o orçamento no ERP";
-  FClient.Log("PEDI", quote, AOrder.label, 0,
-              "MessageRet:  Pedido Nº " + AOrder.label + " mudou na plataforma depois de importado: " +
-                  Joined(onPlatform) + ". " + fate);
+  if (AChanges.adopted)
+    fate += " (o orçamento não tinha registro do que o serviço gravou nele em ORV_PEDIDOS_GRAVADOS e foi tomado como "
+            "estava no ERP)";
+  return FClient.OrderRowOf(quote, AOrder.label, 0,
+                            "MessageRet:  Pedido Nº " + AOrder.label + " mudou na plataforma depois de importado: " +
+                                Joined(onPlatform) + ". " + fate);
 }
 
 bool TOrderImporter::RecordUnread(const TMappedOrder& AOrder, const std::string& AWhy) {
@@ -434,6 +434,33 @@ bool TOrderImporter::Adopt(const TMappedOrder& AOrder, const TWrittenOrder& AWri
   return true;
 }
 
+bool TOrderImporter::QuoteGone(const TMappedOrder& AOrder, std::int32_t AQuote, TWrittenOrder ANow) {
+  // The operator's decision: the order is not made again; told once, with
+  // what the platform changed since it was written, and the pass goes on.
+  std::optional<TWrittenOrder> kept;
+  try {
+    kept = FClient.WrittenOrder(AQuote, true);
+  } catch (const std::exception& e) {
+    return RecordUnread(AOrder, e.what());
+  }
+  if (kept && kept->QuoteGone && kept->Digest == ANow.Digest) return true;
+  std::vector<std::string> changed;
+  if (kept && kept->Header != ANow.Header) changed.push_back("os dados do pedido (cliente, status, pagamento, observações)");
+  if (kept && kept->Lines != ANow.Lines) changed.push_back("os itens ou seus valores (produtos, quantidades, preços, descontos)");
+  if (kept && !SameCents(kept->Freight, ANow.Freight)) changed.push_back(FreightChange(kept->Freight, ANow.Freight));
+  const std::string quote = std::to_string(AQuote);
+  const std::string told =
+      "MessageRet:  Pedido Nº " + AOrder.label + ": o orçamento " + quote +
+      ", em que foi importado, foi apagado no ERP e o pedido não é importado de novo" +
+      (changed.empty() ? std::string() : "; depois da importação mudou na plataforma: " + Joined(changed)) +
+      ". Para importá-lo de novo, apague o registro do pedido em ORV_PEDIDOS_GRAVADOS (ORCAMENTO " + quote +
+      ") e sua ligação em INTEGRACAO_PEDIDOS";
+  ANow.QuoteGone = true;
+  if (kept) ANow.Quote = kept->Quote, ANow.Adopted = kept->Adopted;
+  FClient.KeepRecordRows(AQuote, TQuoteRecordRows{ANow, FClient.OrderRowOf(quote, AOrder.label, 0, told)}, AOrder.label);
+  return true;
+}
+
 bool TOrderImporter::Rewrite(TMappedOrder& AOrder, const TWrittenOrder& AWritten) {
   TOrvModelSalesOrder& order = *AOrder.order;
   if (!AOrder.readWhole) return true;
@@ -444,7 +471,11 @@ bool TOrderImporter::Rewrite(TMappedOrder& AOrder, const TWrittenOrder& AWritten
   } catch (const std::exception& e) {
     return RecordUnread(AOrder, e.what());
   }
-  if (kept && kept->Quote && kept->Digest == AWritten.Digest) return true;
+  // (a record kept without its platform order is kept again with it, so the
+  // read-ahead by id finds it)
+  const bool platformOrderMissing = kept && kept->PlatformOrder <= 0 && AWritten.PlatformOrder > 0 &&
+                                    AWritten.PlatformOrder <= std::numeric_limits<std::int32_t>::max();
+  if (kept && kept->Quote && kept->Digest == AWritten.Digest && !platformOrderMissing) return true;
   // a quote that became a sales order is the ERP's: never written again
   if (FClient.IsQuoteConverted(order.Id)) return true;
   if (kept && kept->Partial) {
@@ -457,6 +488,7 @@ bool TOrderImporter::Rewrite(TMappedOrder& AOrder, const TWrittenOrder& AWritten
   }
   TWrittenOrder now = AWritten;
   now.Header = HeaderDigest(AOrder);
+  if (kept && !FClient.QuoteDigests(order.Id)) return QuoteGone(AOrder, static_cast<std::int32_t>(order.Id), now);
   if (!kept || !kept->Quote) return Adopt(AOrder, now);
 
   // What the platform changed since the quote was last written, and what of
@@ -468,54 +500,60 @@ bool TOrderImporter::Rewrite(TMappedOrder& AOrder, const TWrittenOrder& AWritten
   c.keptQuote = c.found = *kept->Quote;
   c.platform = {kept->Header != now.Header, kept->Lines != now.Lines, !SameCents(kept->Freight, now.Freight)};
   c.adopted = kept->Adopted;
-  const bool header = AOrder.rewrite && !c.adopted, items = header && AOrder.rewriteItems;
+  // an adopted quote takes the platform's change as any other, where it
+  // still holds what was adopted
+  const bool header = AOrder.rewrite, items = header && AOrder.rewriteItems;
   const TOrvQuoteParts ask{c.platform.Header && header, c.platform.Items && items, c.platform.Freight && items};
-  std::optional<TOrvQuoteDigests> after;
-  bool foundKnown = false;
+  TWrittenOrder record;
+  // What the write did makes the record and the row of what it did not take,
+  // kept in the write's own transaction.
+  auto rowsOf = [&](const TQuoteWriteOutcome& AOutcome) {
+    c.written = AOutcome.Written.value_or(ask);
+    std::optional<TOrvQuoteDigests> after = AOutcome.After;
+    if (AOutcome.Found) c.found = *AOutcome.Found;
+    if (!AOutcome.Found || !after) {
+      // (a writer that does not tell what the quote held)
+      const std::optional<TOrvQuoteDigests> now = FClient.QuoteDigests(order.Id);
+      if (now && !AOutcome.Found) c.found = *now;
+      if (!after) after = now.value_or(c.found);
+    }
+    c.erp = PartsChanged(c.keptQuote, c.found);
+    // What the quote holds of the service's: the parts written as they are
+    // now, the others as they were written.
+    record = now;
+    record.Adopted = kept->Adopted;
+    record.Quote = InPresentForm(*kept->Quote, c.found);
+    if (c.written.Header) record.Quote->Header = after->Header;
+    if (c.written.Items) record.Quote->Items = after->Items;
+    if (c.written.Freight) record.Quote->Freight = after->Freight, record.Quote->FreightPart = after->FreightPart;
+    // told once: the record then holds the change
+    return TQuoteRecordRows{record, TellChanges(AOrder, c)};
+  };
   if (ask.Any()) {
     // A rewrite the ERP refuses has its row, which says why.
     if (!FClient.UpdateSalesOrderQuote(order, AOrder.classification, ask, kept->Quote, AOrder.rewriteCustomer,
-                                       AOrder.saveDeliveryAddress)) {
+                                       AOrder.saveDeliveryAddress, rowsOf)) {
       FClient.LogRefusedOrder(std::to_string(order.Id), AOrder.label,
                               "MessageRet:  Pedido Nº " + AOrder.label + " não gravado: " + FClient.LastQuoteRefusal());
       return false;
     }
-    const TQuoteWriteOutcome& outcome = FClient.LastQuoteOutcome();
-    c.written = outcome.Written.value_or(ask);
-    if (c.written.Any()) ++FCounts.rewritten;
-    if (outcome.Found) c.found = *outcome.Found;
-    after = outcome.After;
-    foundKnown = outcome.Found.has_value();
+    if (FClient.LastQuoteOutcome().Written.value_or(ask).Any()) ++FCounts.rewritten;
+  } else {
+    const std::optional<TOrvQuoteDigests> found = FClient.QuoteDigests(order.Id);
+    if (!found) return true;  // the quote is gone
+    FClient.KeepRecordRows(order.Id, rowsOf(TQuoteWriteOutcome{TOrvQuoteParts{false, false, false}, found, found}),
+                           AOrder.label);
   }
   // The status is the service's own row (ORCAMENTO_STATUS), not the header:
-  // it goes where the header does not (an adopted quote, or one whose header
-  // the operator changed), as a rewrite would have sent it.
+  // it goes where the header does not (one whose header the operator
+  // changed), as a rewrite would have sent it.
   const bool statusKept = !AOrder.rewrite || !c.platform.Header || c.written.Header || FClient.SyncQuoteStatus(order);
-  if (!foundKnown || !after) {
-    // (a writer that does not tell what the quote held)
-    const std::optional<TOrvQuoteDigests> now = FClient.QuoteDigests(order.Id);
-    if (!now) return true;  // the quote is gone
-    if (!foundKnown) c.found = *now;
-    if (!after) after = now;
-  }
-  c.erp = {c.found.Header != c.keptQuote.Header, c.found.Items != c.keptQuote.Items,
-           !SameCents(c.found.Freight, c.keptQuote.Freight)};
-  // told once: the record then holds the change
-  TellChanges(AOrder, c);
-  // What the quote holds of the service's: the parts written as they are now,
-  // the others as they were written.
-  TWrittenOrder record = now;
-  record.Adopted = kept->Adopted;
-  record.Quote = *kept->Quote;
-  if (c.written.Header) record.Quote->Header = after->Header;
-  if (c.written.Items) record.Quote->Items = after->Items;
-  if (c.written.Freight) record.Quote->Freight = after->Freight;
   if ((c.written.Header && !FClient.LastQuoteWhole()) || !statusKept) {
     // its status refused: the header (or the status) is written again on the next pass
     record.Digest.clear();
     record.Header.clear();
+    FClient.KeepWrittenOrder(order.Id, record, AOrder.label);
   }
-  FClient.KeepWrittenOrder(order.Id, record, AOrder.label);
   return true;
 }
 
@@ -606,6 +644,21 @@ void TOrderImporter::Write(TMappedOrder& AOrder, const TWrittenOrder& AWritten, 
     if (FAdapter.PushOrder(AOrder, linked, false)) ++ALeft;
     return;
   }
+  // an order whose quote the operator deleted is not made again
+  std::int32_t gone = 0;
+  try {
+    gone = FClient.GoneQuoteOf(AOrder.platformID);
+  } catch (const std::exception& e) {
+    // without the record's table nothing is imported (below); otherwise the order waits
+    if (!RecordUnread(AOrder, e.what())) ++FCounts.waiting;
+    if (!FClient.RecordTableMissing()) return;
+  }
+  if (gone > 0) {
+    TWrittenOrder now = AWritten;
+    now.Header = HeaderDigest(AOrder);
+    if (!QuoteGone(AOrder, gone, now)) ++FCounts.waiting;
+    return;
+  }
   // nothing is imported that could not be recorded (RecordTableRow says why)
   if (FClient.RecordTableMissing()) {
     ++FCounts.waiting;
@@ -618,7 +671,14 @@ void TOrderImporter::Write(TMappedOrder& AOrder, const TWrittenOrder& AWritten, 
   }
   bool pushed = false;
   // (read before the writer fills the order's customer and quote)
-  const std::string header = HeaderDigest(AOrder);
+  TWrittenOrder record = AWritten;
+  record.Header = HeaderDigest(AOrder);
+  // kept in the quote's own transaction, with what the quote holds as written
+  auto rowsOf = [&](const TQuoteWriteOutcome& AOutcome) {
+    record.Quote = AOutcome.After;
+    if (!record.Quote) record.Quote = FClient.QuoteDigests(order.Id);  // (a writer that does not tell)
+    return TQuoteRecordRows{record, std::nullopt};
+  };
   const bool written = FClient.SaveSalesOrderQuote(
       order,
       [&] {
@@ -628,29 +688,19 @@ void TOrderImporter::Write(TMappedOrder& AOrder, const TWrittenOrder& AWritten, 
         pushed = FAdapter.PushOrder(AOrder, order.Id, true);
       },
       AOrder.platformID, AOrder.sendEmail, AOrder.classification, !AOrder.validateItems, AOrder.updateCustomer,
-      AOrder.saveDeliveryAddress);
+      AOrder.saveDeliveryAddress, rowsOf);
   if (!written) {
     ++FCounts.waiting;
     FClient.KeepDataUpdateForWaitingOrder();
     return;
   }
   ++FCounts.imported;
-  TWrittenOrder record = AWritten;
-  record.Header = header;
-  record.Quote = FClient.LastQuoteOutcome().After;
-  if (!record.Quote) {
-    try {
-      record.Quote = FClient.QuoteDigests(order.Id);
-    } catch (const std::exception&) {
-      // kept without it: the next time it is listed the quote is taken as it stands
-    }
-  }
   if (!FClient.LastQuoteWhole()) {
     // its status refused: the header is written again on the next pass
     record.Digest.clear();
     record.Header.clear();
+    FClient.KeepWrittenOrder(order.Id, record, AOrder.label);
   }
-  FClient.KeepWrittenOrder(order.Id, record, AOrder.label);
   if (pushed) ++ALeft;
 }
 

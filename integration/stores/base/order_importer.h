@@ -273,10 +273,14 @@ class TOrderImporter {
     TOrvQuoteParts platform{false, false, false}, erp{false, false, false}, written{false, false, false};
     bool adopted = false;        // the record was made from the quote as it stood
   };
-  // One row naming what the platform changed that the quote did not take,
+  // The row naming what the platform changed that the quote did not take,
   // with why (the platform takes no such change, or the operator changed it
   // too: then what changed on each side); none when it took all.
-  void TellChanges(const TMappedOrder& AOrder, const TChanges& AChanges);
+  std::optional<TIntegrationLogRow> TellChanges(const TMappedOrder& AOrder, const TChanges& AChanges);
+  // An order whose record names a quote that is gone (deleted in the ERP):
+  // not made again, told once (with what the platform changed since), the
+  // record keeping what was told; true (the pass goes on).
+  bool QuoteGone(const TMappedOrder& AOrder, std::int32_t AQuote, TWrittenOrder ANow);
   // A linked order whose record was never kept: recorded as its quote stands
   // (not written).
   bool Adopt(const TMappedOrder& AOrder, const TWrittenOrder& AWritten);

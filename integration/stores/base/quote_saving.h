@@ -5,6 +5,7 @@
 // interface. The service installs the implementation on those classes; the
 // tests install a recording one.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,18 +37,23 @@ struct TWrittenOrder {
   // service kept what it wrote), not from a write of the service: no part of
   // the quote is known to be the service's, so none is written over.
   bool Adopted = false;
+  // The quote was deleted in the ERP (ADOTADO 2): the order is not made
+  // again, and that was told with what the platform had then (the digests).
+  bool QuoteGone = false;
   // Read ahead with a pass's other records: its Digest, PlatformOrder and
   // whether it holds the quote's (Quote set, empty) alone, enough to tell an
   // order unchanged; the rest is read when it changed.
   bool Partial = false;
 };
 
-// What was written of a platform order whose quote still stands linked.
+// What was written of a platform order: its quote still stands linked to
+// it, or is gone (deleted in the ERP).
 struct TWrittenPlatformOrder {
   std::int64_t PlatformOrder = 0;
   std::int32_t Quote = 0;
   std::int32_t Company = 0;  // the quote's branch
   TWrittenOrder Written;
+  bool QuoteGone = false;
 };
 
 // A new quote's link to its platform order (INTEGRACAO_PEDIDOS, "ORC").
@@ -62,6 +68,17 @@ struct TQuoteWriteOutcome {
   std::optional<TOrvQuoteDigests> Found;  // Update: the quote before the write
   std::optional<TOrvQuoteDigests> After;  // the quote as written
 };
+
+// What a write of a platform order keeps in the quote's own transaction: the
+// record of what the quote was written with and, where the platform changed
+// what the quote did not take, the row that tells it.
+struct TQuoteRecordRows {
+  TWrittenOrder Written;
+  std::optional<TIntegrationLogRow> Told;
+};
+// The record of a write, made from what the write did (the parts written,
+// what the quote held before and after it).
+using TQuoteRecordOf = std::function<TQuoteRecordRows(const TQuoteWriteOutcome&)>;
 
 struct TQuoteWriteOptions {
   std::int32_t EnviromentID = 0;
@@ -87,6 +104,9 @@ struct TQuoteWriteOptions {
   std::optional<TIntegrationLogRow> ImportRow;
   // Filled by a writer that tells what it did; none asked for when null.
   TQuoteWriteOutcome* Outcome = nullptr;
+  // The record kept with the write, in its transaction, where the writer can
+  // (WritesRecord): a quote never stands written without it.
+  TQuoteRecordOf Record;
 };
 
 class IQuoteSaving {
@@ -112,7 +132,8 @@ class IQuoteSaving {
   // on it see it; none when nothing is kept. A failed read or write throws.
   virtual std::optional<TWrittenOrder> WrittenOrder(std::int32_t AEnvironment, std::int32_t AQuoteID) = 0;
   // The records of the platform's orders from AFrom to ATo (their ids on the
-  // platform) whose quotes stand linked to them, read at once and Partial;
+  // platform) whose quotes stand linked to them or are gone, read at once
+  // and Partial;
   // none where the records cannot be read so (each order then reads its own).
   virtual std::vector<TWrittenPlatformOrder> WrittenPlatformOrders(std::int32_t AEnvironment, std::int64_t AFrom,
                                                                    std::int64_t ATo) {
@@ -120,6 +141,16 @@ class IQuoteSaving {
     return {};
   }
   virtual void KeepWrittenOrder(std::int32_t AEnvironment, std::int32_t AQuoteID, const TWrittenOrder& AWritten) = 0;
+  // The writer keeps the options' Record in the quote's transaction; when
+  // not, the caller keeps it once the quote is written.
+  virtual bool WritesRecord() const { return false; }
+  // A record and its row kept together, where no part of the quote is
+  // written; a failure throws (nothing kept).
+  virtual void KeepRecordRows(std::int32_t AEnvironment, std::int32_t AQuoteID, const TQuoteRecordRows& ARows) {
+    KeepWrittenOrder(AEnvironment, AQuoteID, ARows.Written);
+    if (ARows.Told)
+      if (const auto records = IntegrationRecordsShared()) records->InsertLog(*ARows.Told);
+  }
   // What a quote holds as a rewrite compares it; none when there is no such
   // quote. A failed read throws.
   virtual std::optional<TOrvQuoteDigests> QuoteDigests(std::int32_t AQuoteID) = 0;
@@ -128,6 +159,12 @@ class IQuoteSaving {
   // A failed read throws.
   virtual std::optional<TServiceTableGap> RecordTableGap() { return std::nullopt; }
 };
+
+// Runs once a quote's write of a platform order committed, before anything
+// else is done for it (a fault-injection point: tests end the process
+// there); none by default.
+void SetQuoteCommittedPoint(std::function<void(std::int64_t AQuoteID)> APoint);
+void QuoteCommittedPoint(std::int64_t AQuoteID);
 
 // The process's quote saving; none until installed (then saving fails).
 void SetQuoteSaving(std::shared_ptr<IQuoteSaving> saving);

@@ -32,6 +32,16 @@ bool TQuoteSavingDb::WriteQuote(TOrvModelSalesOrder& AOrder, const TQuoteWriteOp
              (!row || WriteImportRow(connection, quote, *row, why));
     });
   }
+  if (AOptions.Record) {
+    // the record (and its row) commit with the quote, or neither
+    const TQuoteRecordOf recordOf = AOptions.Record;
+    const std::int32_t environment = AOptions.EnviromentID;
+    dao.SetQuoteRecordWriter([recordOf, environment](TOrvConnection& connection, std::int32_t quote,
+                                                     const TOrvQuoteRewrite& write, std::string& why) {
+      TQuoteWriteOutcome outcome{write.Written, write.Found, write.After};
+      return WriteRecordRows(connection, environment, quote, recordOf(outcome), why);
+    });
+  }
   if (AOrder.Id > 0) {
     TOrvQuoteRewrite rewrite;
     rewrite.Parts = {AOptions.SaveHeader, AOptions.SaveItems, AOptions.SaveFreight};
@@ -70,14 +80,21 @@ bool TQuoteSavingDb::WriteOrderLink(TOrvConnection& AConnection, std::int32_t AQ
 
 bool TQuoteSavingDb::WriteImportRow(TOrvConnection& AConnection, std::int32_t AQuoteID, TIntegrationLogRow ARow,
                                     std::string& AWhy) {
+  ARow.CODIGO = std::to_string(AQuoteID);
+  ARow.MENSAGEM += ARow.CODIGO;
+  return WriteQuoteRow(AConnection, AQuoteID, ARow, AWhy);
+}
+
+bool TQuoteSavingDb::WriteQuoteRow(TOrvConnection& AConnection, std::int32_t AQuoteID, const TIntegrationLogRow& ARow,
+                                   std::string& AWhy) {
   TOrvDMLMagentoLogsValues v;
   v.SetFILIAL(ARow.FILIAL);
   v.SetDATA_REGISTRO(Now());
   v.SetTIPO(ARow.TIPO);
-  v.SetCODIGO(std::to_string(AQuoteID));
+  v.SetCODIGO(ARow.CODIGO);
   v.SetINTEGRACAO(ARow.INTEGRACAO);
   v.SetSTATUS(ARow.STATUS);
-  v.SetMENSAGEM(ARow.MENSAGEM + std::to_string(AQuoteID));
+  v.SetMENSAGEM(ARow.MENSAGEM);
   v.SetPLATAFORMA(ARow.PLATAFORMA);
   TOrvDMLMagentoLogs cmd;
   cmd.JoinTransaction(AConnection);
@@ -129,8 +146,10 @@ TWrittenOrder WrittenOf(const TOrvQryIntegrWrittenColumns& AQuery) {
   w.Freight = AQuery.GetFRETE();
   w.PlatformOrder = AQuery.GetPEDIDO_ID();
   if (AQuery.HasORC())
-    w.Quote = TOrvQuoteDigests{AQuery.GetORC_CABECALHO(), AQuery.GetORC_ITENS(), AQuery.GetORC_FRETE()};
-  w.Adopted = AQuery.GetADOTADO();
+    w.Quote = TOrvQuoteDigests{AQuery.GetORC_CABECALHO(), AQuery.GetORC_ITENS(), AQuery.GetORC_FRETE(),
+                               AQuery.GetORC_FRETE_PARTE()};
+  w.Adopted = AQuery.GetADOTADO() == 1;
+  w.QuoteGone = AQuery.GetADOTADO() == 2;
   return w;
 }
 
@@ -155,17 +174,40 @@ std::vector<TWrittenPlatformOrder> TQuoteSavingDb::WrittenPlatformOrders(std::in
   q->SetPEDIDO_ATE(ATo);
   if (!FoundRow(*q)) return written;
   q->Next([&] {
+    // a quote there but no longer linked to the order is no record of it
+    if (q->QuoteThere() && !q->Linked()) return;
     TWrittenOrder w;
     w.Digest = q->GetDIGEST();
     w.PlatformOrder = q->GetPEDIDO_ID();
     if (q->HasORC()) w.Quote = TOrvQuoteDigests{};
+    w.QuoteGone = q->GoneTold();
     w.Partial = true;
-    written.push_back({q->GetPEDIDO_ID(), q->GetORCAMENTO(), q->GetFILIAL(), std::move(w)});
+    written.push_back({q->GetPEDIDO_ID(), q->GetORCAMENTO(), q->GetFILIAL(), std::move(w), !q->QuoteThere()});
   });
   return written;
 }
 
-void TQuoteSavingDb::KeepWrittenOrder(std::int32_t AEnvironment, std::int32_t AQuoteID, const TWrittenOrder& AWritten) {
+bool TQuoteSavingDb::WriteRecordRows(TOrvConnection& AConnection, std::int32_t AEnvironment, std::int32_t AQuoteID,
+                                     const TQuoteRecordRows& ARows, std::string& AWhy) {
+  TOrvDMLOrvPedidosGravadosValues v = RecordValues(AEnvironment, AQuoteID, ARows.Written);
+  TOrvDMLOrvPedidosGravados cmd;
+  cmd.JoinTransaction(AConnection);
+  if (!cmd.Insert(v, true)) {
+    AWhy = "ORV_PEDIDOS_GRAVADOS do orçamento " + std::to_string(AQuoteID) + " recusado: " + cmd.FailureText();
+    return false;
+  }
+  return !ARows.Told || WriteQuoteRow(AConnection, AQuoteID, *ARows.Told, AWhy);
+}
+
+void TQuoteSavingDb::KeepRecordRows(std::int32_t AEnvironment, std::int32_t AQuoteID, const TQuoteRecordRows& ARows) {
+  TOrvDatabaseManager::InNewTransaction([&](TOrvConnection& connection) {
+    std::string why;
+    if (!WriteRecordRows(connection, AEnvironment, AQuoteID, ARows, why)) throw std::runtime_error(why);
+  });
+}
+
+TOrvDMLOrvPedidosGravadosValues TQuoteSavingDb::RecordValues(std::int32_t AEnvironment, std::int32_t AQuoteID,
+                                                             const TWrittenOrder& AWritten) {
   TOrvDMLOrvPedidosGravadosValues v;
   v.SetORCAMENTO(AQuoteID);
   v.SetENVIRONMENT(AEnvironment);
@@ -181,11 +223,13 @@ void TQuoteSavingDb::KeepWrittenOrder(std::int32_t AEnvironment, std::int32_t AQ
   v.SetORC_CABECALHO(quote.Header);
   v.SetORC_ITENS(quote.Items);
   v.SetORC_FRETE(quote.Freight);
-  v.SetADOTADO(AWritten.Adopted ? 1 : 0);
-  TOrvDMLOrvPedidosGravados cmd;
-  if (!cmd.Insert(v, true))
-    throw std::runtime_error("ORV_PEDIDOS_GRAVADOS do orçamento " + std::to_string(AQuoteID) + " recusado: " +
-                             cmd.FailureText());
+  v.SetORC_FRETE_PARTE(quote.FreightPart);
+  v.SetADOTADO(AWritten.QuoteGone ? 2 : AWritten.Adopted ? 1 : 0);
+  return v;
+}
+
+void TQuoteSavingDb::KeepWrittenOrder(std::int32_t AEnvironment, std::int32_t AQuoteID, const TWrittenOrder& AWritten) {
+  KeepRecordRows(AEnvironment, AQuoteID, TQuoteRecordRows{AWritten, std::nullopt});
 }
 
 std::optional<TOrvQuoteDigests> TQuoteSavingDb::QuoteDigests(std::int32_t AQuoteID) {

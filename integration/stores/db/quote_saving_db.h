@@ -3,6 +3,7 @@
 // the order link and payment line command classes, the platform-status
 // mapping and the quote-to-order lookup.
 #include "base/quote_saving.h"
+#include "dml_orv_pedidos_gravados.h"
 #include "orv_connection.h"
 
 namespace orv {
@@ -18,6 +19,15 @@ class TQuoteSavingDb : public IQuoteSaving {
   static bool WriteImportRow(TOrvConnection& AConnection, std::int32_t AQuoteID, TIntegrationLogRow ARow,
                              std::string& AWhy);
 
+  // One row of a quote (MAGENTO_LOGS) as it stands, in the connection's
+  // transaction.
+  static bool WriteQuoteRow(TOrvConnection& AConnection, std::int32_t AQuoteID, const TIntegrationLogRow& ARow,
+                            std::string& AWhy);
+  // A write's record (ORV_PEDIDOS_GRAVADOS) and its row (MAGENTO_LOGS), in
+  // the connection's transaction.
+  static bool WriteRecordRows(TOrvConnection& AConnection, std::int32_t AEnvironment, std::int32_t AQuoteID,
+                              const TQuoteRecordRows& ARows, std::string& AWhy);
+
   bool WriteQuote(TOrvModelSalesOrder& AOrder, const TQuoteWriteOptions& AOptions, std::string& AMessage) override;
   bool WritesImportRow() const override { return true; }
   bool SavePaymentLine(std::int32_t AOrcamento, const std::string& APagamentoID, const std::string& AGrupo,
@@ -28,8 +38,14 @@ class TQuoteSavingDb : public IQuoteSaving {
   std::vector<TWrittenPlatformOrder> WrittenPlatformOrders(std::int32_t AEnvironment, std::int64_t AFrom,
                                                            std::int64_t ATo) override;
   void KeepWrittenOrder(std::int32_t AEnvironment, std::int32_t AQuoteID, const TWrittenOrder& AWritten) override;
+  bool WritesRecord() const override { return true; }
+  void KeepRecordRows(std::int32_t AEnvironment, std::int32_t AQuoteID, const TQuoteRecordRows& ARows) override;
   std::optional<TOrvQuoteDigests> QuoteDigests(std::int32_t AQuoteID) override;
   std::optional<TServiceTableGap> RecordTableGap() override;
+
+ private:
+  static TOrvDMLOrvPedidosGravadosValues RecordValues(std::int32_t AEnvironment, std::int32_t AQuoteID,
+                                                      const TWrittenOrder& AWritten);
 };
 
 }  // namespace orv

@@ -486,6 +486,7 @@ TMappedOrder TOrvMarknetRESTV1::MapOrder(const TListedOrder& AListed, const json
   const json::Object* o = Obj(AOrder.IfObject(), "pedido");
   const std::int64_t orderID = Int64(o, "cdPedido");
   if (orderID <= 0) return mapped;
+  mapped.platformID = orderID;  // (a linked order's record is found by it too)
   const std::string id = std::to_string(orderID);
   // imported already: its quote is left as it is, what changed is told
   const std::int32_t linked =

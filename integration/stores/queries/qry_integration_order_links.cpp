@@ -53,7 +53,7 @@ void TOrvQryIntegrBudgetStatusByID::BuildSQL() {
 }
 
 const char* const TOrvQryIntegrWrittenColumns::kColumns =
-    "R.DIGEST, R.CABECALHO, R.ITENS, R.FRETE, R.PEDIDO_ID, R.ORC_CABECALHO, R.ORC_ITENS, R.ORC_FRETE, R.ADOTADO";
+    "R.DIGEST, R.CABECALHO, R.ITENS, R.FRETE, R.PEDIDO_ID, R.ORC_CABECALHO, R.ORC_ITENS, R.ORC_FRETE, R.ADOTADO, R.ORC_FRETE_PARTE";
 
 void TOrvQryIntegrWrittenOrder::BuildSQL() {
   SQL() = {
@@ -65,11 +65,11 @@ void TOrvQryIntegrWrittenOrder::BuildSQL() {
 
 void TOrvQryIntegrWrittenPlatformOrders::BuildSQL() {
   SQL() = {
-      "select R.PEDIDO_ID, R.ORCAMENTO, R.DIGEST, R.ADOTADO, OC.FILIAL",
+      "select R.PEDIDO_ID, R.ORCAMENTO, R.DIGEST, R.ADOTADO, OC.FILIAL, OC.CODIGO, IP.LANCAMENTO",
       "from ORV_PEDIDOS_GRAVADOS R",
-      "inner join INTEGRACAO_PEDIDOS IP on (IP.LANCAMENTO = R.ORCAMENTO and IP.MOVIMENTO = 'ORC'",
+      "left join INTEGRACAO_PEDIDOS IP on (IP.LANCAMENTO = R.ORCAMENTO and IP.MOVIMENTO = 'ORC'",
       "  and IP.ID = R.PEDIDO_ID and IP.ENVIRONMENT = R.ENVIRONMENT)",
-      "inner join ORCAMENTO OC on (OC.CODIGO = R.ORCAMENTO)",
+      "left join ORCAMENTO OC on (OC.CODIGO = R.ORCAMENTO)",
       "where R.ENVIRONMENT = " + SqlInteger(FENVIRONMENT),
       "and R.PEDIDO_ID between " + std::to_string(FPEDIDO_DE) + " and " + std::to_string(FPEDIDO_ATE),
   };

@@ -112,7 +112,9 @@ class TOrvQryIntegrWrittenColumns : public TOrvDBQueryBase {
   std::string GetORC_CABECALHO() const { return Fields(5).AsString(); }
   std::string GetORC_ITENS() const { return Fields(6).AsString(); }
   double GetORC_FRETE() const { return Fields(7).IsNull() ? 0 : Fields(7).AsFloat(); }
-  bool GetADOTADO() const { return !Fields(8).IsNull() && Fields(8).AsInteger() != 0; }
+  // 0 written, 1 adopted, 2 its quote deleted (see TWrittenOrder)
+  int GetADOTADO() const { return Fields(8).IsNull() ? 0 : Fields(8).AsInteger(); }
+  std::string GetORC_FRETE_PARTE() const { return Fields(9).AsString(); }
 };
 
 // What a linked quote of a platform was last written with (ORV_PEDIDOS_GRAVADOS).
@@ -132,9 +134,10 @@ class TOrvQryIntegrWrittenOrder : public TOrvQryIntegrWrittenColumns {
 };
 
 // What was written of the platform's orders with ids from PEDIDO_DE to
-// PEDIDO_ATE whose quotes stand linked to them, enough to tell an order
-// unchanged: a row a quote (PEDIDO_ID, ORCAMENTO, DIGEST, whether the row
-// holds what the quote held, the quote's FILIAL).
+// PEDIDO_ATE, enough to tell an order unchanged: a row a quote (PEDIDO_ID,
+// ORCAMENTO, DIGEST, whether the row holds what the quote held, the quote's
+// FILIAL, whether the quote is there and still linked to the order). A
+// record whose quote is gone is read too.
 class TOrvQryIntegrWrittenPlatformOrders : public TOrvDBQueryBase {
  public:
   using TOrvDBQueryBase::TOrvDBQueryBase;
@@ -148,6 +151,10 @@ class TOrvQryIntegrWrittenPlatformOrders : public TOrvDBQueryBase {
   std::string GetDIGEST() const { return Fields(2).AsString(); }
   bool HasORC() const { return !Fields(3).IsNull(); }
   std::int32_t GetFILIAL() const { return FieldAsIntegerOrZero(Fields(4)); }
+  bool QuoteThere() const { return !Fields(5).IsNull(); }
+  bool Linked() const { return !Fields(6).IsNull(); }
+  // ADOTADO 2: its quote was deleted in the ERP, and that was told
+  bool GoneTold() const { return !Fields(3).IsNull() && Fields(3).AsInteger() == 2; }
 
  protected:
   void BuildSQL() override;

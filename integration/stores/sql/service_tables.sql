@@ -17,7 +17,10 @@
 -- header, its lines and amounts) and its freight; what the quote held when
 -- written (digests of its header and of its lines with their amounts, and
 -- its freight); ADOTADO 1 when the row was made from a quote as it stood,
--- not from a write of the service; the platform's order it came from.
+-- not from a write of the service; the platform's order it came from;
+-- ORC_FRETE_PARTE, the digest of the quote's freight columns (FRETE,
+-- FRETE_CONTA), none in a row of an older release (whose ORC_ITENS read
+-- fewer columns of the lines).
 create table ORV_PEDIDOS_GRAVADOS (
   ORCAMENTO integer not null,
   ENVIRONMENT integer not null,
@@ -31,6 +34,7 @@ create table ORV_PEDIDOS_GRAVADOS (
   ORC_ITENS varchar(64),
   ORC_FRETE double precision,
   ADOTADO smallint,
+  ORC_FRETE_PARTE varchar(64),
   primary key (ORCAMENTO, ENVIRONMENT)
 );
 create index ORV_PEDIDOS_GRAVADOS_PEDIDO on ORV_PEDIDOS_GRAVADOS (ENVIRONMENT, PEDIDO_ID);

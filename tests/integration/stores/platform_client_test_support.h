@@ -33,8 +33,10 @@ namespace orv::test {
 class RecordingQuotes : public TQuoteSavingDb {
  public:
   explicit RecordingQuotes(DomainTestEnv& env) : env_(env) {}
-  // The success row is logged by the client (to the recording records).
+  // The success row is logged by the client (to the recording records), and
+  // the record kept by the client after the write.
   bool WritesImportRow() const override { return false; }
+  bool WritesRecord() const override { return false; }
   bool WriteQuote(TOrvModelSalesOrder& order, const TQuoteWriteOptions& options, std::string&) override {
     if (order.Id <= 0) {
       order.Id = 300 + static_cast<std::int64_t>(written.size());

@@ -75,6 +75,9 @@ const char* ScenarioName(Scenario AScenario) {
     case Scenario::ChangeTakenOrTold: return "ChangeTakenOrTold";
     case Scenario::OperatorAndPlatformBothChanged: return "OperatorAndPlatformBothChanged";
     case Scenario::UpgradeWithoutRecord: return "UpgradeWithoutRecord";
+    case Scenario::CrashBetweenQuoteAndRecord: return "CrashBetweenQuoteAndRecord";
+    case Scenario::AdoptedHeaderChanged: return "AdoptedHeaderChanged";
+    case Scenario::DeletedQuote: return "DeletedQuote";
     case Scenario::SettingsEditedDuringPass: return "SettingsEditedDuringPass";
     case Scenario::TokensRenewedWhileTheRowIsHeldSurviveARestart: return "TokensRenewedWhileTheRowIsHeldSurviveARestart";
     case Scenario::TokensOwedGiveWayToTheOperatorsNewKey: return "TokensOwedGiveWayToTheOperatorsNewKey";
@@ -555,6 +558,20 @@ std::vector<LogRow> OrderRows(const PlatformContractWorld& AWorld, std::int64_t 
   for (const LogRow& r : AWorld.Rows())
     if (r.tipo == "PEDI" && r.status == AStatus && r.Names(std::to_string(AOrder))) found.push_back(r);
   return found;
+}
+
+// The next pass, then another after a restart, each reading the window again.
+void PassAgainAndAfterARestart(PlatformContractWorld& AWorld) {
+  AWorld.StampBack();
+  AWorld.Pass();
+  AWorld.Restart();
+  AWorld.StampBack();
+  AWorld.Pass();
+}
+
+// Whether any of the rows names AText.
+bool AnyNames(const std::vector<LogRow>& ARows, const std::string& AText) {
+  return std::any_of(ARows.begin(), ARows.end(), [&](const LogRow& r) { return r.Names(AText); });
 }
 
 }  // namespace
@@ -1378,16 +1395,15 @@ TEST_P(PlatformContract, ChangeTakenOrTold) {
   } else {
     EXPECT_EQ(told(), 1) << "the change was neither taken nor told\n" << Listed(world->Rows());
     const auto rows = OrderRows(*world, orders[0].id, 0);
-    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const LogRow& r) { return r.Names("12,50"); }))
-        << "the row does not name the new freight\n" << Listed(rows);
+    EXPECT_TRUE(AnyNames(rows, "12,50")) << "the row does not name the new freight\n" << Listed(rows);
   }
-  world->StampBack();
-  world->Pass();
-  world->Restart();
-  world->StampBack();
-  world->Pass();
+  PassAgainAndAfterARestart(*world);
   EXPECT_EQ(told(), taken ? 0 : 1) << "told again\n" << Listed(world->Rows());
   EXPECT_EQ(world->Quotes(), 1);
+  // the record names its platform order, by which a pass reads it ahead
+  EXPECT_EQ(world->Count("select count(*) from ORV_PEDIDOS_GRAVADOS where PEDIDO_ID = " +
+                         std::to_string(orders[0].id) + " and ORCAMENTO = " + std::to_string(quote)),
+            1);
 
   // then the freight alone: taken, or told as a change of the freight only
   orders[0].freight = 22.5;
@@ -1471,11 +1487,7 @@ TEST_P(PlatformContract, OperatorAndPlatformBothChanged) {
     });
   };
   EXPECT_EQ(told(), 1) << "the change on both sides was not told once\n" << Listed(world->Rows());
-  world->StampBack();
-  world->Pass();
-  world->Restart();
-  world->StampBack();
-  world->Pass();
+  PassAgainAndAfterARestart(*world);
   EXPECT_EQ(told(), 1) << "told again\n" << Listed(world->Rows());
   EXPECT_TRUE(asTheOperatorLeftIt());
   EXPECT_EQ(world->Quotes(), 1);
@@ -1486,8 +1498,9 @@ TEST_P(PlatformContract, OperatorAndPlatformBothChanged) {
 // new service tells no linked order "não importado", writes no quote over,
 // imports nothing it cannot record and names the table once; once the table
 // is made from the file shipped with the program, the linked quotes are
-// taken as they stand (the edits stay, nothing written over them, a later
-// change of the platform told), and the new order comes in.
+// taken as they stand (the edits stay; a later change of the platform is
+// written only where the quote still holds what was taken, else told), and
+// the new order comes in.
 TEST_P(PlatformContract, UpgradeWithoutRecord) {
   if (Lacks(Scenario::UpgradeWithoutRecord)) return;
   auto orders = PlainOrders(2, 5401);
@@ -1530,18 +1543,206 @@ TEST_P(PlatformContract, UpgradeWithoutRecord) {
   if (adapter->NotApplicable(Scenario::ChangeTakenOrTold)) return;  // a linked order is not read again
   EXPECT_EQ(world->Count("select count(*) from ORV_PEDIDOS_GRAVADOS where ADOTADO = 1 and ORCAMENTO in (" + both + ")"),
             2);
+  // the operator edits the first quote again once it was taken: the
+  // platform's change to it is told, never written over the edit
+  const std::string first = std::to_string(quotes[0]);
+  world->Run("update ORC_CORP set SAIDA = 8 where NOTA = " + first);
   orders[0].lines[0].quantity = 4;
   adapter->SetOrders(orders);
   world->StampBack();
   world->Pass();
   world->Pass();
-  for (long long q : quotes) EXPECT_TRUE(edited(q)) << "quote " << q << " written over by the platform's change";
+  EXPECT_EQ(world->Count("select count(*) from ORC_CORP where SAIDA <> 8 and NOTA = " + first), 0)
+      << "quote " << first << " written over by the platform's change";
+  EXPECT_TRUE(edited(quotes[1]));
   const auto told = OrderRows(*world, orders[0].id, 0);
   EXPECT_EQ(std::count_if(told.begin(), told.end(), [](const LogRow& r) { return r.Names("mudou na plataforma"); }), 1)
       << Listed(world->Rows());
   for (const LogRow& r : world->Rows()) EXPECT_FALSE(r.Names("não importado")) << r.Text();
 }
 
+
+namespace {
+
+// The process ends: nothing after the point that throws it runs.
+struct ProcessEnds {};
+
+// The service killed right after the next quote's write of a platform order
+// commits (what is durable then is what a kill -9 leaves); let go when
+// destroyed. Ended() tells whether it came to that point.
+class EndAfterNextCommit {
+ public:
+  explicit EndAfterNextCommit(PlatformAdapter& AAdapter) {
+    SetQuoteCommittedPoint([this, &AAdapter](std::int64_t) {
+      if (ended_) return;
+      ended_ = true;
+      AAdapter.Killed() = true;
+      throw ProcessEnds{};
+    });
+  }
+  ~EndAfterNextCommit() { SetQuoteCommittedPoint(nullptr); }
+  bool Ended() const { return ended_; }
+
+ private:
+  bool ended_ = false;
+};
+
+}  // namespace
+
+// The service is killed right after a quote's write commits, on the import
+// and on a rewrite, while the order stays listed; the platform changes the
+// order meanwhile and a service started again reads it: the change is
+// written or told (never taken as if the quote had been written with it),
+// and the service's own write is never taken for an operator's edit.
+TEST_P(PlatformContract, CrashBetweenQuoteAndRecord) {
+  if (Lacks(Scenario::CrashBetweenQuoteAndRecord)) return;
+  if (const auto why = adapter->NotApplicable(Scenario::ChangeTakenOrTold)) {
+    GTEST_SKIP() << GetParam().name << " - CrashBetweenQuoteAndRecord: " << *why;
+  }
+  auto orders = PlainOrders(1, 5501);
+  orders[0].lines[0].quantity = 2;
+  adapter->SetOrders(orders);
+  adapter->FailPushes(PushFailure::Refused);
+  {
+    EndAfterNextCommit end(*adapter);
+    world->Pass();
+    ASSERT_TRUE(end.Ended()) << Listed(world->Rows());
+  }
+  const long long quote = world->QuoteOf(orders[0].id);
+  ASSERT_GT(quote, 0) << Listed(world->Rows());
+  const std::string q = std::to_string(quote);
+  auto told = [&](const std::string& AWhat) {
+    const auto rows = OrderRows(*world, orders[0].id, 0);
+    return std::count_if(rows.begin(), rows.end(),
+                         [&](const LogRow& r) { return r.Names("mudou na plataforma") && r.Names(AWhat); });
+  };
+  orders[0].lines[0].quantity = 3;
+  adapter->SetOrders(orders);
+  world->Restart();
+  world->ClearRows();
+  world->StampBack();
+  world->Pass();
+  const auto row = RowOf(*world, quote, kPlainSku);
+  ASSERT_TRUE(row.has_value());
+  if (row->quantity != 3)
+    EXPECT_EQ(told("os itens"), 1) << "a change made while the service was down was neither written nor told\n"
+                                   << Listed(world->Rows());
+  EXPECT_EQ(world->LinksOf(orders[0].id), 1);
+  EXPECT_EQ(world->Quotes(), 1);
+  if (row->quantity != 3) return;  // the items are not written again: nothing to kill it after
+
+  // killed after a rewrite of the items commits
+  orders[0].lines[0].quantity = 4;
+  adapter->SetOrders(orders);
+  world->StampBack();
+  {
+    EndAfterNextCommit end(*adapter);
+    world->Pass();
+    ASSERT_TRUE(end.Ended()) << "the items' change was not written\n" << Listed(world->Rows());
+  }
+  orders[0].lines[0].quantity = 5;
+  adapter->SetOrders(orders);
+  world->Restart();
+  world->ClearRows();
+  world->StampBack();
+  world->Pass();
+  EXPECT_EQ(RowOf(*world, quote, kPlainSku).value_or(SizedRow{}).quantity, 5) << Listed(world->Rows());
+  EXPECT_EQ(told("também foi alterado"), 0) << "the service's own write taken for the operator's\n"
+                                            << Listed(world->Rows());
+  EXPECT_EQ(world->Quotes(), 1);
+}
+
+// Two quotes taken as they stood (their records made from them, as for
+// orders imported before the record); the operator changes the header of
+// the second; the platform then changes the header of both (the day of the
+// order): the first takes it, the second stays as the operator left it and
+// one row tells the change, not again on the next pass.
+TEST_P(PlatformContract, AdoptedHeaderChanged) {
+  if (Lacks(Scenario::AdoptedHeaderChanged)) return;
+  for (const Scenario linked : {Scenario::ChangeTakenOrTold, Scenario::UnchangedNotRewritten})
+    if (const auto why = adapter->NotApplicable(linked)) {
+      GTEST_SKIP() << GetParam().name << " - AdoptedHeaderChanged: " << *why;
+    }
+  auto orders = PlainOrders(2, 5601);
+  const std::vector<long long> quotes = ImportedStayingListed(*adapter, *world, orders);
+  ASSERT_EQ(std::count(quotes.begin(), quotes.end(), 0), 0) << Listed(world->Rows());
+  const std::string first = std::to_string(quotes[0]), second = std::to_string(quotes[1]);
+  world->Run("delete from ORV_PEDIDOS_GRAVADOS");
+  world->StampBack();
+  world->Pass();
+  ASSERT_EQ(world->Count("select count(*) from ORV_PEDIDOS_GRAVADOS where ADOTADO = 1 and ORCAMENTO in (" + first +
+                         ", " + second + ")"),
+            2)
+      << Listed(world->Rows());
+  world->Run("update ORCAMENTO set ADICIONAIS = 'ENTREGAR NA PORTARIA' where CODIGO = " + second);
+  for (Order& o : orders) o.created = kPlatformContractNow - 2.0 / 24;
+  adapter->SetOrders(orders);
+  world->ClearRows();
+  world->StampBack();
+  world->Pass();
+  auto issuedToday = [&](const std::string& AQuote) {
+    return world->Count("select count(*) from ORCAMENTO where EMISSAO >= '10.03.2026 00:00:00' and CODIGO = " +
+                        AQuote) == 1;
+  };
+  auto told = [&](std::int64_t AOrder) {
+    const auto rows = OrderRows(*world, AOrder, 0);
+    return std::count_if(rows.begin(), rows.end(), [](const LogRow& r) {
+      return r.Names("mudou na plataforma") && r.Names("os dados do pedido");
+    });
+  };
+  EXPECT_TRUE(issuedToday(first)) << "an adopted quote did not take the platform's change of its header\n"
+                                  << world->Text("select EMISSAO from ORCAMENTO where CODIGO = " + first) << "\n"
+                                  << Listed(world->Rows());
+  EXPECT_EQ(told(orders[0].id), 0) << Listed(world->Rows());
+  EXPECT_FALSE(issuedToday(second)) << "written over the operator's header";
+  EXPECT_EQ(world->Count("select count(*) from ORCAMENTO where ADICIONAIS containing 'PORTARIA' and CODIGO = " +
+                         second),
+            1);
+  EXPECT_EQ(told(orders[1].id), 1) << "the change of the header was neither written nor told\n"
+                                   << Listed(world->Rows());
+  world->StampBack();
+  world->Pass();
+  EXPECT_EQ(told(orders[1].id), 1) << "told again\n" << Listed(world->Rows());
+  EXPECT_EQ(world->Quotes(), 2);
+}
+
+// The operator deletes a linked quote in the ERP while its order stays
+// listed, and the platform changes the order: the order is not made again
+// (no new quote, no second link), one row names the order, the quote and
+// what the platform changed, not again on the next passes nor after a
+// restart, and DATA_UPDATE moves on.
+TEST_P(PlatformContract, DeletedQuote) {
+  if (Lacks(Scenario::DeletedQuote)) return;
+  auto orders = PlainOrders(1, 5701);
+  const long long quote = ImportedStayingListed(*adapter, *world, orders)[0];
+  ASSERT_GT(quote, 0) << Listed(world->Rows());
+  const std::string q = std::to_string(quote);
+  world->Run("delete from ORC_CORP where NOTA = " + q);
+  world->Run("delete from ORCAMENTO where CODIGO = " + q);
+  orders[0].lines[0].quantity = 2;
+  adapter->SetOrders(orders);
+  adapter->FailPushes(PushFailure::None);
+  world->ClearRows();
+  world->StampBack();
+  world->Pass();
+  auto told = [&] {
+    const auto rows = OrderRows(*world, orders[0].id, 0);
+    return std::count_if(rows.begin(), rows.end(), [&](const LogRow& r) { return r.Names("apagado") && r.Names(q); });
+  };
+  EXPECT_EQ(world->Quotes(), 0) << "a quote the operator deleted was made again\n" << Listed(world->Rows());
+  EXPECT_EQ(world->LinksOf(orders[0].id), 1);
+  EXPECT_EQ(told(), 1) << Listed(world->Rows());
+  for (const LogRow& r : world->Rows()) EXPECT_FALSE(r.Names("não encontrado")) << r.Text();
+  EXPECT_GT(world->DataUpdate(), kLastRun) << "DATA_UPDATE kept for the deleted quote's order";
+  if (!adapter->NotApplicable(Scenario::ChangeTakenOrTold)) {
+    const auto rows = OrderRows(*world, orders[0].id, 0);
+    EXPECT_TRUE(AnyNames(rows, "os itens")) << "the row does not say what the platform changed\n" << Listed(rows);
+  }
+  PassAgainAndAfterARestart(*world);
+  EXPECT_EQ(told(), 1) << "told again\n" << Listed(world->Rows());
+  EXPECT_EQ(world->Quotes(), 0);
+  EXPECT_EQ(world->LinksOf(orders[0].id), 1);
+}
 }  // namespace orv::test
 
 namespace orv::test {

@@ -93,6 +93,9 @@ enum class Scenario {
   ChangeTakenOrTold,
   OperatorAndPlatformBothChanged,
   UpgradeWithoutRecord,
+  CrashBetweenQuoteAndRecord,
+  AdoptedHeaderChanged,
+  DeletedQuote,
   // the settings row
   SettingsEditedDuringPass,
   TokensRenewedWhileTheRowIsHeldSurviveARestart,

@@ -47,10 +47,18 @@ namespace {
 
 class OrderImporterRecordingSaving : public test::SavingWithDigests {
  public:
-  bool WriteQuote(TOrvModelSalesOrder& AOrder, const TQuoteWriteOptions&, std::string& AMessage) override {
+  bool WriteQuote(TOrvModelSalesOrder& AOrder, const TQuoteWriteOptions& AOptions, std::string& AMessage) override {
     if (!refusal.empty()) {
       AMessage = refusal;
       return false;
+    }
+    if (AOrder.Id > 0 && AOptions.Expected) {
+      // as the quote writer does: no part that holds something else than expected
+      const auto found = QuoteDigests(static_cast<std::int32_t>(AOrder.Id));
+      if (found != AOptions.Expected) {
+        if (AOptions.Outcome) *AOptions.Outcome = {TOrvQuoteParts{false, false, false}, found, found};
+        return true;
+      }
     }
     if (AOrder.Id <= 0) AOrder.Id = ++lastQuote;
     ++writes[AOrder.Id];
@@ -166,7 +174,8 @@ TEST_F(OrderImporterRules, ALinkedOrderIsRewrittenOnlyWhenThePlatformChangedIt) 
   EXPECT_EQ(saving->writes[70001], 2);
   EXPECT_EQ(saving->writes[70002], 1);
   // a quote with no record (linked before records were kept) is recorded as
-  // it stands, and a change of its order is told, never written over it
+  // it stands; a change of its order is written where the quote still holds
+  // what was taken, told where the operator changed it since
   saving->digests.clear();
   Pass();
   Pass();
@@ -178,13 +187,20 @@ TEST_F(OrderImporterRules, ALinkedOrderIsRewrittenOnlyWhenThePlatformChangedIt) 
   platform.orders[1] = R"({"id":"502","quote":"70002","qty":"4","price":"5"})";
   Pass();
   Pass();
-  EXPECT_EQ(saving->writes[70002], 1);
+  EXPECT_EQ(saving->writes[70002], 2);
+  EXPECT_TRUE(OrderRows().empty());
+  saving->quotes[70001] = TOrvQuoteDigests{"operador", "operador", 0, "operador", "operador"};
+  platform.orders[0] = R"({"id":"501","quote":"70001","qty":"5","price":"10"})";
+  Pass();
+  Pass();
+  EXPECT_EQ(saving->writes[70001], 2);
   const auto rows = OrderRows();
   ASSERT_EQ(rows.size(), 1u);
-  EXPECT_NE(rows[0].MENSAGEM.find("Pedido Nº 502 mudou na plataforma depois de importado: os itens"),
+  EXPECT_NE(rows[0].MENSAGEM.find("Pedido Nº 501 mudou na plataforma depois de importado: os itens"),
             std::string::npos)
       << rows[0].MENSAGEM;
-  EXPECT_NE(rows[0].MENSAGEM.find("é de antes do registro"), std::string::npos) << rows[0].MENSAGEM;
+  EXPECT_NE(rows[0].MENSAGEM.find("também foi alterado"), std::string::npos) << rows[0].MENSAGEM;
+  EXPECT_NE(rows[0].MENSAGEM.find("foi tomado como estava no ERP"), std::string::npos) << rows[0].MENSAGEM;
 }
 
 TEST_F(OrderImporterRules, ARewriteTheErpRefusesLeavesTheOrderListed) {

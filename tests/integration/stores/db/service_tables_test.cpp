@@ -24,7 +24,7 @@ TEST(ServiceTables, TheShippedFileIsOneBlockATableWithItsIndexes) {
   for (const auto& c : record->Columns) columns.push_back(c.Name);
   EXPECT_EQ(columns, (std::vector<std::string>{"ORCAMENTO", "ENVIRONMENT", "DIGEST", "ITENS", "FRETE", "GRAVADO",
                                                "PEDIDO_ID", "CABECALHO", "ORC_CABECALHO", "ORC_ITENS", "ORC_FRETE",
-                                               "ADOTADO"}));
+                                               "ADOTADO", "ORC_FRETE_PARTE"}));
   EXPECT_EQ(record->Columns[2].Type, "varchar(64) not null");
   ASSERT_EQ(record->Statements.size(), 2u);
   EXPECT_EQ(record->Statements[0].rfind("create table ORV_PEDIDOS_GRAVADOS (", 0), 0u) << record->Statements[0];
@@ -73,9 +73,10 @@ TEST(ServiceTables, AGapIsNamedWithTheStatementsThatMendIt) {
   const auto older = gapsOf({{"ORV_PEDIDOS_GRAVADOS", old}});
   ASSERT_EQ(older.size(), 1u);
   EXPECT_EQ(older[0].What(),
-            "as colunas CABECALHO, ORC_CABECALHO, ORC_ITENS, ORC_FRETE, ADOTADO da tabela ORV_PEDIDOS_GRAVADOS");
+            "as colunas CABECALHO, ORC_CABECALHO, ORC_ITENS, ORC_FRETE, ADOTADO, ORC_FRETE_PARTE da tabela "
+            "ORV_PEDIDOS_GRAVADOS");
   EXPECT_EQ(older[0].Statements().front(), "alter table ORV_PEDIDOS_GRAVADOS add CABECALHO varchar(64);");
-  EXPECT_EQ(older[0].Statements().back(), "alter table ORV_PEDIDOS_GRAVADOS add ADOTADO smallint;");
+  EXPECT_EQ(older[0].Statements().back(), "alter table ORV_PEDIDOS_GRAVADOS add ORC_FRETE_PARTE varchar(64);");
 }
 
 // The table as its first release made it (without the columns added since),
@@ -93,13 +94,13 @@ TEST_F(ServiceTablesDb, AnUpgradedDatabaseIsToldWhatToRunAndTheStatementsMendIt)
 
   // as the table's first release made it: without the columns added since
   run("alter table ORV_PEDIDOS_GRAVADOS drop CABECALHO, drop ORC_CABECALHO, drop ORC_ITENS, drop ORC_FRETE, "
-      "drop ADOTADO");
+      "drop ADOTADO, drop ORC_FRETE_PARTE");
   run("insert into ORV_PEDIDOS_GRAVADOS (ORCAMENTO, ENVIRONMENT, DIGEST) values (1, 4, 'x')");
   auto gaps = MissingServiceTables();
   ASSERT_EQ(gaps.size(), 1u);
-  EXPECT_EQ(gaps[0].MissingColumns.size(), 5u);
+  EXPECT_EQ(gaps[0].MissingColumns.size(), 6u);
   const auto lines = ServiceTablesStartLines("/srv/orv/service_tables.sql");
-  ASSERT_EQ(lines.size(), 6u);
+  ASSERT_EQ(lines.size(), 7u);
   EXPECT_EQ(lines[0].rfind("Faltam no banco de dados as colunas CABECALHO", 0), 0u) << lines[0];
   EXPECT_NE(lines[0].find("Execute /srv/orv/service_tables.sql"), std::string::npos) << lines[0];
   EXPECT_EQ(lines[1], "  alter table ORV_PEDIDOS_GRAVADOS add CABECALHO varchar(64);");

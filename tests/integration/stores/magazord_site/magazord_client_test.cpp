@@ -132,8 +132,10 @@ bool RowSays(const std::vector<TIntegrationLogRow>& rows, std::size_t from, cons
 class RecordingQuotes : public TQuoteSavingDb {
  public:
   explicit RecordingQuotes(test::DomainTestEnv& env) : env_(env) {}
-  // The success row is logged by the client (to the recording records).
+  // The success row is logged by the client (to the recording records), and
+  // the record kept by the client after the write.
   bool WritesImportRow() const override { return false; }
+  bool WritesRecord() const override { return false; }
   bool WriteQuote(TOrvModelSalesOrder& order, const TQuoteWriteOptions& options, std::string&) override {
     if (order.Id <= 0) order.Id = 400 + static_cast<std::int64_t>(written.size());
     env_.main().run("update or insert into ORCAMENTO (CODIGO, FILIAL) values (" + std::to_string(order.Id) + ", 1)");

@@ -479,6 +479,8 @@ TEST_F(TrayClient, AnOrderWaitsWholeWhileALineCannotBeReadOrIsUnknown) {
     HttpTestServer store;
     client.SetBaseURL(store.baseUrl() + "/web_api");
     client.Auth().OrderStatus = "pedido";
+    // (the order imported again on purpose: its record, link and quote gone)
+    env.main().run("delete from ORV_PEDIDOS_GRAVADOS");
     env.main().run("delete from INTEGRACAO_PEDIDOS");
     env.main().run("delete from ORCAMENTO");
     quotes->written.clear();

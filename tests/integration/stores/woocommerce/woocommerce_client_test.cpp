@@ -901,10 +901,10 @@ TEST_F(WooClient, AStatusChangeAloneIsWrittenAndARefusedOneTriedAgain) {
   EXPECT_EQ(count("select count(*) from ORCAMENTO_STATUS_LOG where CODIGO_ORCAMENTO = 42"), 3);
 }
 
-// A quote linked before the service kept what it wrote (adopted) is never
-// written over, yet the store's status still reaches its own row each time
-// it changes, as it did before the record.
-TEST_F(WooClient, AStatusChangeReachesAnAdoptedQuoteWithoutWritingIt) {
+// A quote linked before the service kept what it wrote (adopted) is written
+// over only where it still holds what was taken, and the store's status
+// reaches its own row each time it changes, as it did before the record.
+TEST_F(WooClient, AStatusChangeReachesAnAdoptedQuote) {
   std::atomic<bool> processing{false};
   ListOrder1019(processing);
   run("insert into ORCAMENTO (CODIGO, FILIAL) values (43, 12)");
@@ -921,7 +921,9 @@ TEST_F(WooClient, AStatusChangeReachesAnAdoptedQuoteWithoutWritingIt) {
   processing = true;
   client.SyncSalesOrder();
   EXPECT_EQ(statuses(), 2) << "the store's status did not reach the adopted quote";
-  EXPECT_TRUE(saving->written.empty()) << "an adopted quote was written over";
+  ASSERT_FALSE(saving->options.empty());
+  for (const TQuoteWriteOptions& o : saving->options)
+    EXPECT_EQ(o.Expected, TOrvQuoteDigests{}) << "written over without what was taken";
 }
 
 TEST(WooClientText, StatusDescriptionsAndPhones) {
