@@ -9,12 +9,16 @@
 #include "cmm_orvadm_config.h"
 #include "customer_document_rule.h"
 #include "dao_adm_sales_order.h"
+#include "db/quote_saving_db.h"
 #include "dao_adm_sales_order_item.h"
 #include "eml_envio_pedidos_email.h"
 #include "fb_connection.h"
 #include "format_settings.h"
 #include "held_row_share.h"
+#include "lib_hash.h"
 #include "lock_conflict.h"
+#include "orv_command.h"
+#include "orv_query.h"
 #include "remote_value.h"
 #include "safe_text.h"
 #include "sql_text.h"
@@ -124,6 +128,98 @@ std::optional<std::vector<QuoteRow>> QuoteRows(const std::vector<TOrvAdmPedidosV
   }
   return rows;
 }
+
+// The quote's ORC_CORP rows, in the transaction; false with the reason when
+// one is refused.
+bool WriteLines(fb::Transaction& ATransaction, std::int32_t quote, const TOrvAdmPedidoVenda& pv,
+                const std::vector<QuoteRow>& rows, bool itemSequence, std::string& why) {
+  for (const auto& [item, valor, seq] : rows) {
+    TOrvSrvDbaOrcCorp row;
+    std::string key = "P" + std::to_string(quote) + "-" + item.CodigoProduto;
+    if (itemSequence) key += "-" + std::to_string(seq);
+    row.SetCodigo(key);
+    row.SetPs("P");
+    row.SetNota(quote);
+    row.SetEmissao(pv.DataEmissao);
+    row.SetProduto(item.CodigoProduto);
+    row.SetDescricao(item.DescricaoProduto);
+    row.SetUnidade(item.UnidadeProduto);
+    row.SetCodigoUniMed(item.UnidadeProduto);
+    row.SetSaida(item.Quantidade);
+    row.SetValor(static_cast<float>(valor));
+    row.SetTotalProduto(static_cast<float>(item.ValorTotalLiquido));
+    row.SetFilial(pv.CodigoFilial);
+    row.SetCodGrade(0);
+    const std::size_t gd01 = row.definition().columnIndex("GD01");
+    for (std::size_t n = 0; n < 30; ++n) row.setExtendedAt(gd01 + n, item.QuantidadeTamanhos.gd[n]);
+    row.SetSeq(seq);
+    row.SetSelecionado("S");
+    row.SetVend01(pv.CodigoVendedor);
+    row.SetTabela(pv.TabelaPreco);
+    row.SetTotalProdutoBruto(item.ValorTotal);
+    row.SetVlrDesc(item.ValorDescontoItem);
+    row.SetPerDesc(item.PercentualDescontoItem);
+    row.SetLogEmissao(0);
+    if (!row.InsertIn(ATransaction)) {
+      // never a quote with lines lost: the whole order is refused
+      why = "Item " + std::to_string(seq) + " (" + item.CodigoProduto + "): " + row.GetMensagem();
+      return false;
+    }
+  }
+  return true;
+}
+
+// The record of a visit's quote (ORV_PEDIDOS_GRAVADOS), kept as a store's
+// order's is: what the visit wrote, by parts, and what the quote held then.
+namespace umovme_record {
+
+// The visits' records: no store's environment is below zero, and Magento's
+// are -1 (kMagentoRecords).
+constexpr std::int32_t kEnvironment = -2;
+
+std::string Num(double value) { return FormatFloat("0.######", value) + ";"; }
+
+// What a visit writes into its quote, as digests: its header (customer,
+// salesman, payment, price table, branch, dates, notes, contact) and its
+// lines with their amounts; it carries no freight.
+TWrittenOrder OfVisit(const TOrvAdmPedidoVenda& pv) {
+  std::string header;
+  for (const std::string& text : {pv.NomeCliente, pv.NomeVendedor, pv.CodigoTipoCobranca, pv.Observacoes,
+                                  pv.AlteracaDadosClientes, pv.ClienteNovo.Contato})
+    header += text + '\x1f';
+  for (const double value : {double(pv.CodigoCliente), double(pv.CodigoVendedor), double(pv.CodigoCondPgto),
+                             double(pv.TabelaPreco), double(pv.CodigoFilial), double(pv.DataEmissao),
+                             double(pv.DiasEntrega), pv.ValorDespesas})
+    header += Num(value);
+  std::string lines;
+  for (const auto& item : pv.Produtos) {
+    lines += item.CodigoProduto + '\x1f' + item.DescricaoProduto + '\x1f' + item.UnidadeProduto + '\x1f';
+    for (const double value : {item.Quantidade, item.ValorUnitario, item.ValorTotal, item.ValorTotalLiquido,
+                               item.ValorDescontoItem, item.PercentualDescontoItem})
+      lines += Num(value);
+    for (const double size : item.QuantidadeTamanhos.gd) lines += Num(size);
+    lines += '\x1e';
+  }
+  for (const double value : {pv.TotalProdutos, pv.ValorDesconto, pv.TotalPedido - pv.TotalFrete}) lines += Num(value);
+  TWrittenOrder written;
+  written.Header = TOrvLibHash::Sha256Hex(header);
+  written.Lines = TOrvLibHash::Sha256Hex(lines);
+  written.Freight = pv.TotalFrete;
+  written.Digest = TOrvLibHash::Sha256Hex(written.Header + written.Lines + Num(written.Freight));
+  return written;
+}
+
+bool Keep(TOrvConnection& connection, std::int32_t quote, const TWrittenOrder& record, std::string& why) {
+  return TQuoteSavingDb::WriteRecordRows(connection, kEnvironment, quote, TQuoteRecordRows{record, std::nullopt}, why);
+}
+
+std::string Joined(const std::vector<std::string>& parts) {
+  std::string text;
+  for (const std::string& p : parts) text += (text.empty() ? "" : "; ") + p;
+  return text;
+}
+
+}  // namespace umovme_record
 
 }  // namespace
 
@@ -265,52 +361,38 @@ std::int32_t TOrvSrvDbaOrvAdmPedidos::GravarOrcamento(const TOrvanePV& OrvanePV,
   header.SetLogUsuario(OrvanePV.Usuario.Login);
   header.SetFreteConta(0);
 
-  StartTransaction();
+  // A visit's quote commits with its record (ORV_PEDIDOS_GRAVADOS), which
+  // reads the quote as written on the domain's connection: the whole write
+  // runs there.
+  std::unique_ptr<TOrvConnection> visit;
+  fb::Transaction* tx = nullptr;
+  if (FVisitaUmovMe) {
+    visit = std::make_unique<TOrvConnection>(GetDBXConnection().params());
+    visit->StartTransaction();
+    tx = visit->ActiveTransaction();
+  } else {
+    StartTransaction();
+    tx = FTransaction.get();
+  }
+  const auto rollback = [&] {
+    if (visit) visit->Rollback();
+    else RollbackTransaction();
+  };
   try {
-    if (!header.InsertIn(*FTransaction)) {
+    if (!header.InsertIn(*tx)) {
       FMensagem = header.GetMensagem();
-      RollbackTransaction();
+      rollback();
       return 0;
     }
-    for (const auto& [item, valor, seq] : *rows) {
-      TOrvSrvDbaOrcCorp row;
-      std::string key = "P" + std::to_string(quote) + "-" + item.CodigoProduto;
-      if (itemSequence) key += "-" + std::to_string(seq);
-      row.SetCodigo(key);
-      row.SetPs("P");
-      row.SetNota(quote);
-      row.SetEmissao(pv.DataEmissao);
-      row.SetProduto(item.CodigoProduto);
-      row.SetDescricao(item.DescricaoProduto);
-      row.SetUnidade(item.UnidadeProduto);
-      row.SetCodigoUniMed(item.UnidadeProduto);
-      row.SetSaida(item.Quantidade);
-      row.SetValor(static_cast<float>(valor));
-      row.SetTotalProduto(static_cast<float>(item.ValorTotalLiquido));
-      row.SetFilial(pv.CodigoFilial);
-      row.SetCodGrade(0);
-      const std::size_t gd01 = row.definition().columnIndex("GD01");
-      for (std::size_t n = 0; n < 30; ++n) row.setExtendedAt(gd01 + n, item.QuantidadeTamanhos.gd[n]);
-      row.SetSeq(seq);
-      row.SetSelecionado("S");
-      row.SetVend01(pv.CodigoVendedor);
-      row.SetTabela(pv.TabelaPreco);
-      row.SetTotalProdutoBruto(item.ValorTotal);
-      row.SetVlrDesc(item.ValorDescontoItem);
-      row.SetPerDesc(item.PercentualDescontoItem);
-      row.SetLogEmissao(0);
-      if (!row.InsertIn(*FTransaction)) {
-        // never a quote with lines lost: the whole order is refused
-        FMensagem = "Item " + std::to_string(seq) + " (" + item.CodigoProduto + "): " + row.GetMensagem();
-        RollbackTransaction();
-        return 0;
-      }
+    if (!WriteLines(*tx, quote, pv, *rows, itemSequence, FMensagem)) {
+      rollback();
+      return 0;
     }
     if (FQuoteRowsWriter) {
       std::string why;
-      if (!FQuoteRowsWriter(*FTransaction, quote, why)) {
+      if (!FQuoteRowsWriter(*tx, quote, why)) {
         FMensagem = why;
-        RollbackTransaction();
+        rollback();
         return 0;
       }
     }
@@ -319,8 +401,8 @@ std::int32_t TOrvSrvDbaOrvAdmPedidos::GravarOrcamento(const TOrvanePV& OrvanePV,
     history.SetMovimento("ORC");
     history.SetLancamento(quote);
     // its outcome does not decide the quote
-    if (!history.InsertIn(*FTransaction) && FVisitaUmovMe)
-      history.UpdateIn(*FTransaction, {history.ColumnIndex("MOVIMENTO"), history.ColumnIndex("LANCAMENTO")});
+    if (!history.InsertIn(*tx) && FVisitaUmovMe)
+      history.UpdateIn(*tx, {history.ColumnIndex("MOVIMENTO"), history.ColumnIndex("LANCAMENTO")});
     for (const auto& gps : pv.GPS) {
       TOrvSrvDbaUmovmeGeocoordenadas position;
       position.SetIdentificacao(TOrvLibCmmFuncoes::ToExtended(gps.Id));
@@ -335,15 +417,139 @@ std::int32_t TOrvSrvDbaOrvAdmPedidos::GravarOrcamento(const TOrvanePV& OrvanePV,
       position.SetGpsAtivo(gps.GpsEnabled ? 1 : 0);
       position.SetGpsRede(gps.NetworkEnabled ? 1 : 0);
       position.SetActivityhistory(pv.Id);
-      position.InsertIn(*FTransaction);  // nor do the positions
+      position.InsertIn(*tx);  // nor do the positions
     }
-    CommitTransaction();
+    if (visit) {
+      TWrittenOrder record = umovme_record::OfVisit(pv);
+      record.Quote = QuoteDigestsOn(*visit, quote);
+      if (!umovme_record::Keep(*visit, quote, record, FMensagem)) {
+        rollback();
+        return 0;
+      }
+      visit->Commit();
+    } else {
+      CommitTransaction();
+    }
   } catch (...) {
-    RollbackTransaction();
+    rollback();
     throw;
   }
   EnviarEmail(TOrvAdmMovimento::mvOrcamento, quote);
   return quote;
+}
+
+bool TOrvSrvDbaOrvAdmPedidos::RegravarOrcamento(const TOrvanePV& OrvanePV) {
+  const TOrvAdmPedidoVenda& pv = OrvanePV.PedidoVenda;
+  FMensagem.clear();
+  FRecusaDefinitiva = false;
+  const TWrittenOrder now = umovme_record::OfVisit(pv);
+  TOrvConnection c(GetDBXConnection().params());
+  c.StartTransaction();
+  std::string told;
+  try {
+    TOrvSrvDbaUmovmeActivityhistory key;
+    key.SetId(pv.Id);  // as the row is keyed
+    TOrvQuery link(c);
+    link.Open("select LANCAMENTO from UMOVME_ACTIVITYHISTORY where ID = " + SqlQuoted(key.GetId()) +
+              " and MOVIMENTO = 'ORC'");
+    const std::int32_t quote = link.Eof() ? 0 : link.Fields(0).AsInteger();
+    link.Close();
+    if (quote <= 0) {
+      c.Rollback();
+      return true;  // no quote of the visit: nothing to compare
+    }
+    const std::optional<TWrittenOrder> kept = TQuoteSavingDb::WrittenOrderOn(c, umovme_record::kEnvironment, quote);
+    if (kept && kept->Digest == now.Digest && (kept->Quote || kept->QuoteGone)) {
+      c.Rollback();
+      return true;  // unchanged (its acknowledgement was lost): nothing written
+    }
+    // The quote's row held for the transaction: an ERP screen saving it now
+    // waits for this write, or this one for its save and then sees it.
+    TOrvQuery lock(c);
+    lock.Open("select TOTAL_NOTA, FRETE from ORCAMENTO where CODIGO = " + std::to_string(quote) + " with lock");
+    const bool there = !lock.Eof();
+    const double storedFreight = there ? lock.Fields(1).AsFloat() : 0;
+    lock.Close();
+    const std::string number = std::to_string(quote);
+    TWrittenOrder record = now;
+    if (!there) {
+      // the operator's decision: the visit is not made again
+      record.QuoteGone = true;
+      if (kept) record.Quote = kept->Quote, record.Adopted = kept->Adopted;
+      told = "o orçamento " + number + ", em que foi importado, foi apagado no ERP e a visita não é importada de novo";
+    } else if (const std::int32_t order = TQuoteSavingDb::OrderOfQuoteOn(c, quote); order > 0) {
+      // a quote that became a sales order is the ERP's: never written again
+      record.Quote = kept && kept->Quote ? kept->Quote : QuoteDigestsOn(c, quote);
+      record.Adopted = !kept || !kept->Quote || kept->Adopted;
+      told = "o orçamento " + number + " virou o pedido de venda " + std::to_string(order) +
+             " e fica como está no ERP: confira o pedido com a visita";
+    } else if (!kept || !kept->Quote) {
+      // imported before its record was kept: taken as the quote stands
+      record.Quote = QuoteDigestsOn(c, quote);
+      record.Adopted = true;
+      told = "o orçamento " + number + " foi importado antes do registro do que o serviço grava nele " +
+             "(ORV_PEDIDOS_GRAVADOS) e fica como está no ERP: confira o orçamento com a visita";
+    } else {
+      const TOrvQuoteDigests found = QuoteDigestsOn(c, quote).value();
+      const TOrvQuoteParts erp = PartsChanged(*kept->Quote, found);
+      record.Quote = InPresentForm(*kept->Quote, found);
+      record.Adopted = kept->Adopted;
+      const bool items = kept->Lines != now.Lines;
+      std::vector<std::string> left;
+      // the header and the freight of a quote are the ERP's once imported
+      if (kept->Header != now.Header) left.push_back("os dados da visita (cliente, pagamento, observações)");
+      if (std::llround(kept->Freight * 100) != std::llround(now.Freight * 100)) left.push_back("o frete");
+      const bool itemsLeft = items && erp.Items;
+      if (itemsLeft) left.push_back("os itens ou seus valores (produtos, quantidades, preços, descontos)");
+      else if (items) {
+        const bool itemSequence = TOrvLibCmmOrvAdmConfig().IsOrcamentoAdicionaProdutoIndividual();
+        std::string why;
+        const auto rows = QuoteRows(pv.Produtos, itemSequence, why);
+        if (!rows) {
+          FMensagem = why;
+          FRecusaDefinitiva = true;
+          c.Rollback();
+          return false;
+        }
+        TOrvCommand lines(c);
+        lines.CommandText() = {"delete from ORC_CORP where NOTA = " + number};
+        lines.Execute();
+        if (!WriteLines(*c.ActiveTransaction(), quote, pv, *rows, itemSequence, FMensagem)) {
+          c.Rollback();
+          return false;
+        }
+        // the items' amounts, and the total moved by them (the freight stays)
+        TOrvSrvDbaOrcamento header;
+        header.SetCodigo(quote);
+        header.SetTotalProduto(static_cast<float>(pv.TotalProdutos));
+        header.SetDesconto(static_cast<float>(pv.ValorDesconto));
+        header.SetTotalNota(static_cast<float>(pv.TotalPedido - pv.TotalFrete + storedFreight));
+        if (!header.UpdateIn(*c.ActiveTransaction(), {header.ColumnIndex("TOTAL_PRODUTO"),
+                                                      header.ColumnIndex("DESCONTO"), header.ColumnIndex("TOTAL_NOTA")})) {
+          FMensagem = header.GetMensagem();
+          c.Rollback();
+          return false;
+        }
+        record.Quote->Items = QuoteDigestsOn(c, quote).value().Items;
+      }
+      if (!left.empty())
+        told = umovme_record::Joined(left) + ". " +
+               (itemsLeft ? "No ERP o orçamento " + number +
+                                " também teve os itens alterados e fica como está no ERP: confira o orçamento com a visita"
+                          : "O orçamento " + number + " não recebe isso depois da importação: confira o orçamento no ERP");
+    }
+    if (!umovme_record::Keep(c, quote, record, FMensagem)) {
+      c.Rollback();
+      return false;
+    }
+    c.Commit();
+  } catch (const std::exception& e) {
+    c.Rollback();
+    FMensagem = e.what();
+    return false;
+  }
+  FMensagem = told;
+  return true;
 }
 
 std::int32_t TOrvSrvDbaOrvAdmPedidos::SetNovoCliente(const TOrvanePV& OrvanePV) {

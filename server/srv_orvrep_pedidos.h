@@ -8,7 +8,9 @@
 // all in one transaction: when the header or any item is refused nothing is
 // written, the result is 0 and GetMensagem says why. The history and position
 // rows do not decide the quote's fate (a repeated history id leaves the quote
-// without the link, unless the order is a uMov.me visit: SetVisitaUmovMe).
+// without the link, unless the order is a uMov.me visit: SetVisitaUmovMe, whose
+// quote also commits with its record in ORV_PEDIDOS_GRAVADOS, read when the
+// visit comes again: RegravarOrcamento).
 //
 // Also the app's lists of its quotes and orders, delivery types and Magento
 // order status, and the two quote procedures; bound per session, its filters
@@ -80,6 +82,15 @@ class TOrvSrvDbaOrvAdmPedidos : public TOrvSrvDbaOrvRepBase {
   // a quote (IsOrcamento false: nothing is written).
   std::int32_t SetNovoPedidoVenda(const TOrvanePV& OrvanePV, bool IsOrcamento, std::int32_t CodigoCliente,
                                   bool IsValidarPedidos);
+  // A uMov.me visit imported before and listed again (its quote found by its
+  // history row), by the quote's record in ORV_PEDIDOS_GRAVADOS, as a
+  // store's order: unchanged, nothing is written; its items with their
+  // amounts are written where the quote still holds what the visit wrote,
+  // in one transaction with the record; what the quote does not take (its
+  // header, items the operator changed, a quote deleted or imported before
+  // the record was kept) is in GetMensagem, once: the record then holds the
+  // change. False when it could not be done (the reason in GetMensagem).
+  bool RegravarOrcamento(const TOrvanePV& OrvanePV);
   // True when the last refusal came from the order's own data (a check, or
   // lines of one product at two prices): sent again as it stands, it would
   // be refused again. False for a refusal of the database, which may pass.

@@ -32,6 +32,14 @@ std::int32_t TUMovMeErp::NewQuote(const TOrvanePV& record, bool isOrcamento, std
   return quote;
 }
 
+bool TUMovMeErp::RelistedQuote(const TOrvanePV& record, std::string& message, bool& definitive) {
+  TOrvSrvDbaOrvAdmPedidos intake;
+  const bool done = intake.RegravarOrcamento(record);
+  message = intake.GetMensagem();
+  definitive = !done && intake.IsRecusaDefinitiva();
+  return done;
+}
+
 namespace {
 
 // The app's rows as the exchange reads them: text and number of each cell.

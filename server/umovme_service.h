@@ -24,6 +24,7 @@ class TUMovMeErp : public IUmovMeErp {
   std::int32_t NewCustomer(const TOrvanePV& record) override;
   std::int32_t NewQuote(const TOrvanePV& record, bool isOrcamento, std::int32_t customer, bool sendEmail,
                         std::string& message, bool& definitive) override;
+  bool RelistedQuote(const TOrvanePV& record, std::string& message, bool& definitive) override;
 };
 
 class TUMovMeService {

@@ -77,6 +77,9 @@ std::vector<std::string_view> QuotePartColumns(const TOrvQuoteParts& AParts);
 // AWritten in the present form: each part ANow still holds as written takes
 // ANow's digest; a part changed since stays changed.
 TOrvQuoteDigests InPresentForm(const TOrvQuoteDigests& AWritten, const TOrvQuoteDigests& ANow);
+// What quote ABudgetID holds, read on AConnection (inside its open transaction
+// when there is one); none when there is no such quote. A failed read throws.
+std::optional<TOrvQuoteDigests> QuoteDigestsOn(TOrvConnection& AConnection, std::int32_t ABudgetID);
 
 // A rewrite of a quote by its parts (see Update).
 struct TOrvQuoteRewrite {

@@ -85,9 +85,13 @@ TOrvQuoteDigests InPresentForm(const TOrvQuoteDigests& AWritten, const TOrvQuote
 }
 
 std::optional<TOrvQuoteDigests> TOrvDAOAdmSalesOrder::QuoteDigests(std::int32_t ABudgetID) {
+  return QuoteDigestsOn(Connection(), ABudgetID);
+}
+
+std::optional<TOrvQuoteDigests> QuoteDigestsOn(TOrvConnection& AConnection, std::int32_t ABudgetID) {
   const std::size_t header = std::size(kHeaderColumns), items = std::size(kItemsColumns),
                     freight = std::size(kFreightColumns);
-  TOrvQuery head(Connection());
+  TOrvQuery head(AConnection);
   head.SQL() = {"select " + ColumnList({kHeaderColumns, kItemsColumns, kFreightColumns}), "from ORCAMENTO",
                 "where CODIGO = " + std::to_string(ABudgetID)};
   head.Open();
@@ -105,7 +109,7 @@ std::optional<TOrvQuoteDigests> TOrvDAOAdmSalesOrder::QuoteDigests(std::int32_t 
   std::vector<std::size_t> previous;  // where the previous form's columns are among them
   for (const std::string_view name : kLineColumnsBefore)
     previous.push_back(std::find(names.begin(), names.end(), name) - names.begin());
-  TOrvQuery rows(Connection());
+  TOrvQuery rows(AConnection);
   rows.SQL() = {"select " + ColumnList({names}), "from ORC_CORP", "where NOTA = " + std::to_string(ABudgetID),
                 "order by CODIGO"};
   rows.Open();

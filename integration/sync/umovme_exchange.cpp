@@ -188,6 +188,7 @@ bool TuMovMeUmvHttpGetActivityHistoryOrvaneAdministrativo::PlaceOrder(const TOrv
     SetActivityHistoryAside(record.PedidoVenda.Id);
     return false;
   }
+  if (IsActivityHistoryImported(record.PedidoVenda.Id)) return PlaceRelistedOrder(record);
   std::int32_t customer = record.PedidoVenda.CodigoCliente;
   if (newCustomer) {
     // no document finds no one: a visit without one never takes another's customer
@@ -217,6 +218,19 @@ bool TuMovMeUmvHttpGetActivityHistoryOrvaneAdministrativo::PlaceOrder(const TOrv
   SaveErrorLog("Histórico " + record.PedidoVenda.Id + ": orçamento não gravado: " + message);
   // refused by its own data: set aside for the run, a failure that may pass is tried again
   if (definitive) SetActivityHistoryAside(record.PedidoVenda.Id);
+  return false;
+}
+
+bool TuMovMeUmvHttpGetActivityHistoryOrvaneAdministrativo::PlaceRelistedOrder(const TOrvanePV& record) {
+  const std::string& id = record.PedidoVenda.Id;
+  std::string message;
+  bool definitive = false;
+  if (FIntake.RelistedQuote(record, message, definitive)) {
+    if (!message.empty()) SaveErrorLog("Histórico " + id + " mudou no uMov.me depois de importado: " + message);
+    return true;
+  }
+  SaveErrorLog("Histórico " + id + ": orçamento não gravado de novo: " + message);
+  if (definitive) SetActivityHistoryAside(id);
   return false;
 }
 

@@ -6,8 +6,9 @@
 // (items with their price, size, stock and discount fields).
 //
 // An order history leaves the platform's listing only when the intake made
-// its quote (or the history was imported before); histories of other
-// activities carry no ERP data and are always acknowledged.
+// its quote, or, for a history imported before and listed again, took or
+// told its change (RelistedQuote); histories of other activities carry no
+// ERP data and are always acknowledged.
 #include <cstdint>
 #include <set>
 #include <string>
@@ -37,6 +38,13 @@ class IUmovMeErp {
   // row (UMOVME_ACTIVITYHISTORY), the mark IsActivityHistoryImported reads.
   virtual std::int32_t NewQuote(const TOrvanePV& record, bool isOrcamento, std::int32_t customer, bool sendEmail,
                                 std::string& message, bool& definitive) = 0;
+  // A visit imported before and listed again, written over its quote by the
+  // quote's record as a store's order is: unchanged, nothing is written; its
+  // items where the quote still holds what the visit wrote, in one
+  // transaction with the record; what the quote did not take in `message`
+  // (empty: nothing to tell), told once. False when it could not be done,
+  // the reason in `message` and `definitive` as for NewQuote.
+  virtual bool RelistedQuote(const TOrvanePV& record, std::string& message, bool& definitive) = 0;
   // The product's prices per table (TABELA, VALOR), its sizes (GRADE,
   // TAMANHO) and its stock per branch for the user (CODIGO_FILIAL, SALDO_ESTOQUE).
   virtual TuMovMeDataSet ProductPrices(const std::string& product) = 0;
@@ -85,7 +93,7 @@ class TuMovMeUmvHttpGetActivityHistoryOrvaneAdministrativo : public TuMovMeHttpG
   void BuildOrvanePV(const TActivityHistory& history, TOrvanePV& record) const;
 
  protected:
-  bool IsActivityHistoryImported(const std::string& id) override;
+  bool IsActivityHistoryImported(const std::string& id);
   bool IsActivityHistorySetAside(const std::string& id) override {
     return FSetAside && FSetAside->contains(SetAsideKey(id));
   }
@@ -103,6 +111,7 @@ class TuMovMeUmvHttpGetActivityHistoryOrvaneAdministrativo : public TuMovMeHttpG
   bool IsUsuarioAlterado();
   void UpdateUmovmeUsuario();
   bool PlaceOrder(const TOrvanePV& record, bool newCustomer);
+  bool PlaceRelistedOrder(const TOrvanePV& record);
 
   // Export of customers and products (run after the histories).
   void ExportCustomers();

@@ -273,30 +273,26 @@ void TuMovMeHttpGetActivityHistoryHierarchical::Execute(const TFilter&) {
       if (StopRequested()) return;
       const std::string id(Trim(entry.attribute("id").value()));
       if (id.empty() || IsActivityHistorySetAside(id)) continue;
-      bool done = true;
-      if (!IsActivityHistoryImported(id)) {
-        const std::string detailUrl = AccountUrl("activityHistoryHierarchical/" + Seg(id) + ".xml");
-        failure.clear();
-        const std::string detail = HttpGet(detailUrl, &failure);
-        if (!failure.empty()) SaveErrorLog("Histórico " + id + ": detalhe não lido: GET " + detailUrl + ": " + failure);
-        // No detail: left in the listing, read again by the next pass.
-        if (Trim(detail).empty()) continue;
-        TActivityHistory history;
-        try {
-          history = ParseActivityHistoryText(detail);
-        } catch (const umovme_xml::CutShort& e) {
-          // cut on the way: not read, so left in the listing for the next pass
-          SaveErrorLog("Histórico " + id + ": detalhe não lido: GET " + detailUrl + ": " + e.what());
-          continue;
-        } catch (const std::exception& e) {
-          // one unreadable detail keeps no other history from coming
-          SaveErrorLog("Histórico " + id + ": detalhe recusado: " + e.what());
-          SetActivityHistoryAside(id);
-          continue;
-        }
-        done = ProcessActivityHistory(history);
+      const std::string detailUrl = AccountUrl("activityHistoryHierarchical/" + Seg(id) + ".xml");
+      failure.clear();
+      const std::string detail = HttpGet(detailUrl, &failure);
+      if (!failure.empty()) SaveErrorLog("Histórico " + id + ": detalhe não lido: GET " + detailUrl + ": " + failure);
+      // No detail: left in the listing, read again by the next pass.
+      if (Trim(detail).empty()) continue;
+      TActivityHistory history;
+      try {
+        history = ParseActivityHistoryText(detail);
+      } catch (const umovme_xml::CutShort& e) {
+        // cut on the way: not read, so left in the listing for the next pass
+        SaveErrorLog("Histórico " + id + ": detalhe não lido: GET " + detailUrl + ": " + e.what());
+        continue;
+      } catch (const std::exception& e) {
+        // one unreadable detail keeps no other history from coming
+        SaveErrorLog("Histórico " + id + ": detalhe recusado: " + e.what());
+        SetActivityHistoryAside(id);
+        continue;
       }
-      if (done) AcknowledgeActivityHistory(id, true);
+      if (ProcessActivityHistory(history)) AcknowledgeActivityHistory(id, true);
     }
   }
   AfterActivityHistories();

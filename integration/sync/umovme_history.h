@@ -2,7 +2,9 @@
 // The reader of executed activity histories: lists the account's histories
 // not yet exported, reads each in its hierarchical form into a
 // TActivityHistory, hands it to the descendant and acknowledges it on the
-// platform (executionExportStatus true).
+// platform (executionExportStatus true). A history listed again after it was
+// acknowledged (changed on the platform, or its acknowledgement lost) is read
+// as any other: the descendant compares it with what it wrote.
 //
 // A history whose detail could not be read (no answer) is skipped and left
 // unacknowledged, so the next pass reads it again; a history the descendant
@@ -113,7 +115,6 @@ class TuMovMeHttpGetActivityHistoryHierarchical : public TuMovMeUmvBase {
   void AcknowledgeActivityHistory(const std::string& id, bool exported);
 
  protected:
-  virtual bool IsActivityHistoryImported(const std::string& id) = 0;
   // True when the history may leave the listing (its ERP data is written, or
   // it carries none); false keeps it for the next pass.
   virtual bool ProcessActivityHistory(const TActivityHistory& history) = 0;

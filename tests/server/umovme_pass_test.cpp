@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -390,8 +391,156 @@ TEST_F(UmovMePassTest, AnotherRoadsRowWithTheVisitsIdDoesNotMarkTheVisitDone) {
             "100000015 201");
   pass_.TmrSincrUMovMeTimer();
   EXPECT_EQ(Count("select count(*) from ORCAMENTO"), 3);
-  EXPECT_EQ(Requests("GET", Path("activityHistoryHierarchical/100000015.xml")), 1);
+  // listed again, read again: unchanged, acknowledged with nothing written
+  EXPECT_EQ(Requests("GET", Path("activityHistoryHierarchical/100000015.xml")), 2);
   EXPECT_EQ(Requests("POST", Path("activityHistory/100000015.xml")), 2);
+}
+
+// uMov.me's histories as its API documents them: the listing holds those not
+// exported yet, each read by id; an acknowledgement (executionExportStatus
+// true) takes one out, and an edit on the platform puts it back with its new
+// detail.
+class UmovHistories {
+ public:
+  explicit UmovHistories(test::HttpTestServer& fake) {
+    fake.respondWith([this](const test::RecordedRequest& r) -> std::optional<test::FakeReply> {
+      const std::lock_guard lock(mutex_);
+      const std::string base = "/api/" + std::string(kToken) + "/";
+      if (r.method == "GET" && r.path == base + "activityHistory.xml") {
+        std::vector<std::string> listed;
+        for (const auto& [id, h] : histories_)
+          if (!h.exported) listed.push_back(id);
+        return test::FakeReply(200, Listing(listed));
+      }
+      for (auto& [id, h] : histories_) {
+        if (r.method == "GET" && r.path == base + "activityHistoryHierarchical/" + id + ".xml")
+          return test::FakeReply(200, h.detail);
+        if (r.method == "POST" && r.path == base + "activityHistory/" + id + ".xml") {
+          h.exported = r.body.find("true") != std::string::npos;
+          return test::FakeReply(200, "");
+        }
+      }
+      return std::nullopt;
+    });
+  }
+  // The visit executed, or edited on the platform: listed (again).
+  void Edit(const std::string& id, std::string detail) {
+    const std::lock_guard lock(mutex_);
+    histories_[id] = {std::move(detail), false};
+  }
+  // Its acknowledgement lost: listed again unchanged.
+  void LoseAcknowledgement(const std::string& id) {
+    const std::lock_guard lock(mutex_);
+    histories_[id].exported = false;
+  }
+
+ private:
+  struct History {
+    std::string detail;
+    bool exported = false;
+  };
+  std::mutex mutex_;
+  std::map<std::string, History> histories_;
+};
+
+// The visit with its first product's quantity.
+std::string VisitWithQuantity(const std::string& id, const char* quantity) {
+  std::string text = Order(id);
+  text.replace(text.find("<value>3</value>"), 16, std::string("<value>") + quantity + "</value>");
+  return text;
+}
+
+// A visit listed again is read again. The quote takes a changed quantity
+// where it still holds what the visit wrote; where the operator changed its
+// items it is kept, and that is told once in the day file. A visit listed
+// again unchanged is acknowledged with nothing written.
+TEST_F(UmovMePassTest, AVisitListedAgainIsWrittenOverItsQuoteOrToldByTheQuotesRecord) {
+  db_.run("set generator GEN_ORCAMENTO to 199;");
+  UmovHistories umov(fake_);
+  const auto lines = [this] {
+    return test::DomainTestEnv::queryText(
+        db_, "select list(PRODUTO || '=' || cast(SAIDA as integer), ' ') from (select * from ORC_CORP order by SEQ)");
+  };
+  const auto told = [this] {
+    const std::string log = LogText();
+    int n = 0;
+    for (auto at = log.find("Histórico h-1 mudou no uMov.me"); at != std::string::npos;
+         at = log.find("Histórico h-1 mudou no uMov.me", at + 1))
+      ++n;
+    return n;
+  };
+  umov.Edit("h-1", VisitWithQuantity("h-1", "3"));
+  pass_.TmrSincrUMovMeTimer();
+  ASSERT_EQ(lines(), "ABC=3 XYZ=3") << LogText();
+  // a quantity changed on the platform: the quote, as the visit wrote it, takes it
+  umov.Edit("h-1", VisitWithQuantity("h-1", "5"));
+  pass_.TmrSincrUMovMeTimer();
+  EXPECT_EQ(lines(), "ABC=5 XYZ=3") << LogText();
+  EXPECT_EQ(Requests("POST", Path("activityHistory/h-1.xml")), 2);
+  EXPECT_EQ(told(), 0) << LogText();
+  // listed again unchanged: nothing written
+  const std::string recorded = test::DomainTestEnv::queryText(db_, "select GRAVADO from ORV_PEDIDOS_GRAVADOS");
+  umov.LoseAcknowledgement("h-1");
+  pass_.TmrSincrUMovMeTimer();
+  EXPECT_EQ(test::DomainTestEnv::queryText(db_, "select GRAVADO from ORV_PEDIDOS_GRAVADOS"), recorded);
+  EXPECT_EQ(Requests("POST", Path("activityHistory/h-1.xml")), 3);
+  // the operator changed the items: the platform's change is told, once, and the quote kept
+  db_.run("update ORC_CORP set SAIDA = 9 where PRODUTO = 'XYZ';");
+  umov.Edit("h-1", VisitWithQuantity("h-1", "7"));
+  pass_.TmrSincrUMovMeTimer();
+  umov.LoseAcknowledgement("h-1");
+  pass_.TmrSincrUMovMeTimer();
+  EXPECT_EQ(lines(), "ABC=5 XYZ=9");
+  EXPECT_EQ(told(), 1) << LogText();
+  EXPECT_NE(LogText().find("No ERP o orçamento 200 também teve os itens alterados"), std::string::npos) << LogText();
+  EXPECT_EQ(Requests("POST", Path("activityHistory/h-1.xml")), 5);
+  EXPECT_EQ(Count("select count(*) from ORCAMENTO"), 1);
+}
+
+// A visit's quote the operator deleted is not made again, nor one that became
+// a sales order written again; one imported before its record was kept is
+// taken as it stands (adopted) and then takes the visit's next change as any
+// other. Each is told once.
+TEST_F(UmovMePassTest, AVisitListedAgainWhoseQuoteWasDeletedOrAdoptedIsToldOnce) {
+  struct Case {
+    const char* id;
+    const char* erp;        // what the ERP did after the import (quote 200, 201, 202)
+    const char* told;       // what the day file says of the next change
+    const char* afterNext;  // the quote's lines after the change that follows
+  };
+  const Case cases[] = {
+      {"d-1", "delete from ORC_CORP where NOTA = 200; delete from ORCAMENTO where CODIGO = 200;",
+       "foi apagado no ERP e a visita não é importada de novo", ""},
+      {"a-1", "delete from ORV_PEDIDOS_GRAVADOS where ORCAMENTO = 201;", "foi importado antes do registro",
+       "ABC=7 XYZ=3"},
+      {"c-1", "insert into PEDIDO (CODIGO, NUM_OC) values (900, 202);", "virou o pedido de venda 900",
+       "ABC=3 XYZ=3"},
+  };
+  db_.run("set generator GEN_ORCAMENTO to 199;");
+  UmovHistories umov(fake_);
+  int quote = 200;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    const std::string lines = "select list(PRODUTO || '=' || cast(SAIDA as integer), ' ') from (select * from ORC_CORP "
+                              "where NOTA = " + std::to_string(quote++) + " order by SEQ)";
+    umov.Edit(c.id, VisitWithQuantity(c.id, "3"));
+    pass_.TmrSincrUMovMeTimer();
+    ASSERT_EQ(test::DomainTestEnv::queryText(db_, lines), "ABC=3 XYZ=3") << LogText();
+    db_.run(c.erp);
+    const std::size_t before = LogText().size();
+    umov.Edit(c.id, VisitWithQuantity(c.id, "5"));
+    pass_.TmrSincrUMovMeTimer();
+    umov.LoseAcknowledgement(c.id);
+    pass_.TmrSincrUMovMeTimer();
+    const std::string log = LogText().substr(before);
+    EXPECT_NE(log.find(c.told), std::string::npos) << log;
+    EXPECT_EQ(log.find(c.told), log.rfind(c.told)) << log;
+    umov.Edit(c.id, VisitWithQuantity(c.id, "7"));
+    pass_.TmrSincrUMovMeTimer();
+    EXPECT_EQ(test::DomainTestEnv::queryText(db_, lines), c.afterNext) << LogText();
+    EXPECT_EQ(Requests("POST", Path(std::string("activityHistory/") + c.id + ".xml")), 4);
+  }
+  EXPECT_EQ(Count("select count(*) from ORCAMENTO"), 2);
 }
 
 // A detail is read in the encoding it declares; one whose text is in none we

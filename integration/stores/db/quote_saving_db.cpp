@@ -130,8 +130,12 @@ std::int32_t TQuoteSavingDb::QuoteStatusOf(std::int32_t ACompany, std::int32_t A
 std::int32_t TQuoteSavingDb::OrderOfQuote(std::int64_t AQuoteID) {
   if (AQuoteID <= 0 || AQuoteID > std::numeric_limits<std::int32_t>::max()) return 0;
   auto connection = TOrvDatabaseManager::NewConnectionMain();
-  auto q = TOrvDBQueryBase::Create<TOrvQryBudgetToSaleOrder>(*connection);
-  q->SetCODIGO_ORCAMENTO(static_cast<std::int32_t>(AQuoteID));
+  return OrderOfQuoteOn(*connection, static_cast<std::int32_t>(AQuoteID));
+}
+
+std::int32_t TQuoteSavingDb::OrderOfQuoteOn(TOrvConnection& AConnection, std::int32_t AQuoteID) {
+  auto q = TOrvDBQueryBase::Create<TOrvQryBudgetToSaleOrder>(AConnection);
+  q->SetCODIGO_ORCAMENTO(AQuoteID);
   return FoundRow(*q) ? q->GetCODIGO_PEDIDO() : 0;
 }
 
@@ -157,7 +161,12 @@ TWrittenOrder WrittenOf(const TOrvQryIntegrWrittenColumns& AQuery) {
 
 std::optional<TWrittenOrder> TQuoteSavingDb::WrittenOrder(std::int32_t AEnvironment, std::int32_t AQuoteID) {
   auto connection = TOrvDatabaseManager::NewConnectionMain();
-  auto q = TOrvDBQueryBase::Create<TOrvQryIntegrWrittenOrder>(*connection);
+  return WrittenOrderOn(*connection, AEnvironment, AQuoteID);
+}
+
+std::optional<TWrittenOrder> TQuoteSavingDb::WrittenOrderOn(TOrvConnection& AConnection, std::int32_t AEnvironment,
+                                                            std::int32_t AQuoteID) {
+  auto q = TOrvDBQueryBase::Create<TOrvQryIntegrWrittenOrder>(AConnection);
   q->SetORCAMENTO(AQuoteID);
   q->SetENVIRONMENT(AEnvironment);
   if (!FoundRow(*q)) return std::nullopt;

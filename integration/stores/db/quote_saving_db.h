@@ -28,6 +28,12 @@ class TQuoteSavingDb : public IQuoteSaving {
   static bool WriteRecordRows(TOrvConnection& AConnection, std::int32_t AEnvironment, std::int32_t AQuoteID,
                               const TQuoteRecordRows& ARows, std::string& AWhy);
 
+  // OrderOfQuote read on the connection (in its transaction when one is open).
+  static std::int32_t OrderOfQuoteOn(TOrvConnection& AConnection, std::int32_t AQuoteID);
+  // WrittenOrder read on the connection (in its transaction when one is open).
+  static std::optional<TWrittenOrder> WrittenOrderOn(TOrvConnection& AConnection, std::int32_t AEnvironment,
+                                                     std::int32_t AQuoteID);
+
   bool WriteQuote(TOrvModelSalesOrder& AOrder, const TQuoteWriteOptions& AOptions, std::string& AMessage) override;
   bool WritesImportRow() const override { return true; }
   bool SavePaymentLine(std::int32_t AOrcamento, const std::string& APagamentoID, const std::string& AGrupo,

@@ -14,6 +14,7 @@ class NoErp : public IUmovMeErp {
   std::int32_t CustomerByCpfCnpj(const std::string&) override { return 0; }
   std::int32_t NewCustomer(const TOrvanePV&) override { return -1; }
   std::int32_t NewQuote(const TOrvanePV&, bool, std::int32_t, bool, std::string&, bool&) override { return 0; }
+  bool RelistedQuote(const TOrvanePV&, std::string&, bool&) override { return false; }
   TuMovMeDataSet ProductPrices(const std::string&) override { return {}; }
   TuMovMeDataSet ProductSizes(const std::string&) override { return {}; }
   TuMovMeDataSet ProductStock(const std::string&, std::int32_t) override { return {}; }

@@ -258,15 +258,11 @@ TEST_F(UmovMeTest, ScheduleXml) {
 class RecordingReader : public TuMovMeHttpGetActivityHistoryHierarchical {
  public:
   std::string GetXml() override { return {}; }
-  std::vector<std::string> imported;
   std::vector<TActivityHistory> processed;
   bool accept = true;
   int before = 0, after = 0;
 
  protected:
-  bool IsActivityHistoryImported(const std::string& id) override {
-    return std::find(imported.begin(), imported.end(), id) != imported.end();
-  }
   bool ProcessActivityHistory(const TActivityHistory& h) override {
     processed.push_back(h);
     return accept;
@@ -294,18 +290,23 @@ const char* const kDetail = R"(<activityHistory><id>12</id><status>ok</status>
 <geoCoordinates><geoCoordinate><id>g1</id><type>PERIODICALLY</type></geoCoordinate><geoCoordinate><date>x</date></geoCoordinate></geoCoordinates>
 </activityHistory>)";
 
-TEST_F(UmovMeTest, TheReaderAcknowledgesImportedHistoriesAndReadsTheOthers) {
+// A history listed again after it was taken (changed on the platform, or its
+// acknowledgement lost) is read as any other: the descendant compares it.
+TEST_F(UmovMeTest, TheReaderReadsEveryListedHistoryAndAcknowledgesWhatWasTaken) {
+  std::string first = kDetail;
+  first.replace(first.find("<id>12</id>"), 11, "<id>11</id>");
   fake_.on("GET", Path("activityHistory.xml"), test::FakeReply(200, kListing));
+  fake_.on("GET", Path("activityHistoryHierarchical/11.xml"), test::FakeReply(200, first));
   fake_.on("GET", Path("activityHistoryHierarchical/12.xml"), test::FakeReply(200, kDetail));
   RecordingReader reader;
   Account(reader);
   reader.SetFilter("?executionExportStatus=false");
-  reader.imported = {"11"};
   reader.Execute();
   EXPECT_EQ(reader.before, 1);
   EXPECT_EQ(reader.after, 1);
-  ASSERT_EQ(reader.processed.size(), 1u);
-  const auto& h = reader.processed[0];
+  ASSERT_EQ(reader.processed.size(), 2u);
+  EXPECT_EQ(reader.processed[0].Id, "11");
+  const auto& h = reader.processed[1];
   EXPECT_EQ(h.Id, "12");
   EXPECT_EQ(h.TypeActivity, TuMovMeActivity::acPedidoVenda);
   EXPECT_EQ(h.Schedule.Agent.Login, "ana");
@@ -320,10 +321,11 @@ TEST_F(UmovMeTest, TheReaderAcknowledgesImportedHistoriesAndReadsTheOthers) {
   EXPECT_EQ(h.GeoCoordinates[1].Id, "");
 
   EXPECT_EQ(fake_.targets(), (std::vector<std::string>{Path("activityHistory.xml?executionExportStatus=false"),
+                                                      Path("activityHistoryHierarchical/11.xml"),
                                                       Path("activityHistory/11.xml"),
                                                       Path("activityHistoryHierarchical/12.xml"),
                                                       Path("activityHistory/12.xml")}));
-  EXPECT_EQ(FormValue(fake_.requests()[1].body, "data"),
+  EXPECT_EQ(FormValue(fake_.requests()[2].body, "data"),
             "<activityHistory><executionExportStatus>true</executionExportStatus></activityHistory>");
 }
 
