@@ -8,6 +8,7 @@
 #include "base/changed_products_pass.h"
 #include "base/factory_integration_base.h"
 #include "cmm_funcoes.h"
+#include "fb_error.h"
 #include "sql_text.h"
 #include "text_utils.h"
 #include "warning_log.h"
@@ -54,7 +55,6 @@ TDateTime TOrvSrvDbaOrvRepSync::SelectionStart(TDateTime ASince) {
   if (!horizon || !horizon->SeesEveryTransaction) return overlapped;
   const TDateTime moment = WholeSecond(horizon->DatabaseNow);
   try {
-    // a write another session makes at once (the same second, the same rows) is left to it
     Execute("update or insert into ORV_SINCRONIA_HORIZONTE (MOMENTO, DESDE) values (" + SqlDottedDateTime(moment) +
             ", " + SqlDottedDateTime(EarliestUncommittedStamp(horizon)) + ") matching (MOMENTO)");
     // cleared once an hour a process: a commit less for each read
@@ -63,7 +63,11 @@ TDateTime TOrvSrvDbaOrvRepSync::SelectionStart(TDateTime ASince) {
       Execute("delete from ORV_SINCRONIA_HORIZONTE where MOMENTO < " +
               SqlDottedDateTime(ReachedBack(moment, SyncOverlap())));
     }
-  } catch (const std::exception&) {
+  } catch (const fb::FbError& e) {
+    // a write another session makes at once (the same second, the same rows) is left to it
+    if (e.kind() != fb::ErrorKind::LockConflict && e.kind() != fb::ErrorKind::UniqueKey) NoteHorizonUnread(e.what());
+  } catch (const std::exception& e) {
+    NoteHorizonUnread(e.what());
   }
   try {
     std::optional<TDateTime> from;
@@ -75,13 +79,17 @@ TDateTime TOrvSrvDbaOrvRepSync::SelectionStart(TDateTime ASince) {
     // a transaction open longer than the site expects is not waited for
     return from ? std::min(ASince, std::max(*from, overlapped)) : overlapped;
   } catch (const std::exception& e) {
-    if (!g_horizonNoteWritten.exchange(true)) {
-      LogWarning("ORV_SINCRONIA_HORIZONTE não lida (" + std::string(e.what()) +
-                 "): as leituras incrementais do app voltam " + std::to_string(SyncOverlap().count()) +
-                 " min antes da data que ele informa ([Integracao] TransacaoMaisLonga); execute service_tables.sql");
-    }
+    NoteHorizonUnread(e.what());
     return overlapped;
   }
+}
+
+// Once a process, with the database's words.
+void TOrvSrvDbaOrvRepSync::NoteHorizonUnread(const std::string& ACause) {
+  if (g_horizonNoteWritten.exchange(true)) return;
+  LogWarning("ORV_SINCRONIA_HORIZONTE não lida ou não gravada (" + ACause + "): as leituras incrementais do app voltam " +
+             std::to_string(SyncOverlap().count()) +
+             " min antes da data que ele informa ([Integracao] TransacaoMaisLonga); execute service_tables.sql");
 }
 
 // ---------------------------------------------------------------- customers

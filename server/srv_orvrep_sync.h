@@ -40,6 +40,7 @@ class TOrvSrvDbaOrvRepSync : public TOrvSrvDbaOrvRepBase {
 
  private:
   TDateTime SelectionStart(TDateTime ASince);
+  static void NoteHorizonUnread(const std::string& ACause);
 };
 
 class TOrvSrvDbaOrvAdmClientes : public TOrvSrvDbaOrvRepSync {
