@@ -201,7 +201,18 @@ void TOrvSrvDbaTable::read(const fb::Row& row, std::size_t position, std::size_t
   }
 }
 
+std::string TOrvSrvDbaTable::guardCondition() {
+  if (!guard_) return {};
+  const std::string condition = guard_->Condition();
+  return condition.empty() ? std::string() : " and (" + condition + ")";
+}
+
+std::optional<std::string> TOrvSrvDbaTable::guardRefusal() {
+  return guard_ ? guard_->CheckWrite(*this) : std::nullopt;
+}
+
 bool TOrvSrvDbaTable::Insert() {
+  if (auto refusal = guardRefusal()) return refuse(std::move(*refusal));
   FSql = InsertText(def_);
   prepareAndBind(kInsert, def_.statementColumns());
   return freeCommandAfter(ExecuteCommand(kInsert));
@@ -270,21 +281,22 @@ bool TOrvSrvDbaTable::Update() {
   auto columns = def_.nonKeyColumns();
   if (columns.empty()) return refuse(refusalAllKey(def_.table));
   columns.insert(columns.end(), def_.keys.begin(), def_.keys.end());
-  FSql = UpdateText(def_);
+  if (auto refusal = guardRefusal()) return refuse(std::move(*refusal));
+  FSql = UpdateText(def_) + guardCondition();
   prepareAndBind(kUpdate, columns);
   return freeCommandAfter(ExecuteCommand(kUpdate));
 }
 
 bool TOrvSrvDbaTable::Delete() {
   if (def_.keys.empty()) return refuse(refusalNoKey(def_.table));
-  FSql = DeleteText(def_);
+  FSql = DeleteText(def_) + guardCondition();
   prepareAndBind(kDelete, {def_.keys.begin(), def_.keys.end()});
   return freeCommandAfter(ExecuteCommand(kDelete));
 }
 
 bool TOrvSrvDbaTable::Select(bool SetObject) {
   if (def_.keys.empty()) return refuse(refusalNoKey(def_.table));
-  FSql = SelectText(def_);
+  FSql = SelectText(def_) + guardCondition();
   prepareAndBind(kSelect, {def_.keys.begin(), def_.keys.end()});
   bool found = false;
   try {

@@ -10,6 +10,7 @@
 // either bytes as stored or no stream (NULL). A stream is always written whole,
 // and "no stream" and an empty stream stay distinct.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,19 @@
 #include "table_def.h"
 
 namespace orv {
+
+class TOrvSrvDbaTable;
+
+// The rows an object reaches when it acts for a caller: a condition on the
+// table's own columns that Select, Update and Delete add to the key's (empty:
+// every row), and a check of the row held before Insert and Update write it
+// (its refusal becomes the object's message). Each asks at each call.
+class TRowGuard {
+ public:
+  virtual ~TRowGuard() = default;
+  virtual std::string Condition() = 0;
+  virtual std::optional<std::string> CheckWrite(const TOrvSrvDbaTable& row) = 0;
+};
 
 class TOrvSrvDbaTable : public TOrvSrvDbaBasePersist {
  public:
@@ -58,6 +72,8 @@ class TOrvSrvDbaTable : public TOrvSrvDbaBasePersist {
   std::optional<std::int64_t> UpdateIn(fb::Transaction& transaction, const std::vector<std::size_t>& columns);
   // The position of a column of the definition; std::invalid_argument when there is none.
   std::size_t ColumnIndex(std::string_view name) const;
+  // From now on Select, Update, Delete and Insert act within the guard's rows.
+  void SetRowGuard(std::unique_ptr<TRowGuard> guard) { guard_ = std::move(guard); }
 
   // Column values by position in the definition; each for its column's kind.
   std::int32_t integerAt(std::size_t i) const { return static_cast<std::int32_t>(number(i)); }
@@ -105,8 +121,13 @@ class TOrvSrvDbaTable : public TOrvSrvDbaBasePersist {
   void bind(std::size_t param, std::size_t column, bool insert);
   void read(const fb::Row& row, std::size_t position, std::size_t column);
 
+  // " and <condition>" of the guard, or nothing; a write the guard refuses.
+  std::string guardCondition();
+  std::optional<std::string> guardRefusal();
+
   const TableDef& def_;
   std::vector<Value> values_;
+  std::unique_ptr<TRowGuard> guard_;
 };
 
 }  // namespace orv

@@ -48,6 +48,7 @@ class SrvContainerTest : public ::testing::Test {
  protected:
   SrvContainerTest()
       : db_(std::string(test::FindTableSchema("CLIENTES")->ddl) + std::string(test::FindTableSchema("AUDITORIA")->ddl) +
+            std::string(test::FindTableSchema("CLIENTES_VENDEDOR_FILIAL")->ddl) +
             test::ddl::Script({test::ddl::kOrvRepUsuarios}) +
             "insert into FX_ORVREP_USUARIOS (CODIGO_USUARIO, CODIGO_REPRESENTANTE, LOGIN_USUARIO, SENHA_USUARIO, "
             "HABILITA_PERMISSAO, CODIGO_PERMISSAO) values (15, 7, 'ANA', 'segredo', 1, '100201');"),
@@ -82,7 +83,8 @@ class SrvContainerTest : public ::testing::Test {
     return lines;
   }
 
-  // Logs a session in as the app's user ANA; every class but the login needs it.
+  // Logs a session in as the app's user ANA (salesman 7, whose customers the
+  // table class reaches); every class but the login needs it.
   static void LogIn(RemoteTcpClient& c) {
     c.Call("TOrvSrvDbaLoginUsuario", "SetLogin", {"ANA"});
     c.Call("TOrvSrvDbaLoginUsuario", "SetSenha", {Sha256HexUpper("segredo")});
@@ -221,6 +223,7 @@ TEST_F(SrvContainerTest, TheCustomerTableDrivenOverTcp) {
   LogIn(a);
   EXPECT_EQ(SrvContainerText(a.Call("TOrvSrvDbaClientes", "SetCodigo", {7})), R"({"result":[]})");
   a.Call("TOrvSrvDbaClientes", "SetNome", {"Maria da Conceição"});
+  a.Call("TOrvSrvDbaClientes", "SetVendCod01", {7});
   EXPECT_EQ(SrvContainerText(a.Call("TOrvSrvDbaClientes", "Insert")), R"({"result":[true]})");
   EXPECT_EQ(SrvContainerText(a.Call("TOrvSrvDbaClientes", "Insert")), R"({"result":[false]})");
   EXPECT_EQ(SrvContainerText(a.Call("TOrvSrvDbaClientes", "GetMensagem")), R"({"result":["Registro já cadastrado(a)!"]})");
@@ -247,6 +250,7 @@ TEST_F(SrvContainerTest, AValueItsColumnCannotHoldIsRefused) {
   a.Login(user_, password_);
   LogIn(a);
   a.Call("TOrvSrvDbaClientes", "SetCodigo", {9});
+  a.Call("TOrvSrvDbaClientes", "SetVendCod01", {7});
   a.Call("TOrvSrvDbaClientes", "SetLimite", {1500.5});
   const struct {
     boost::json::value value;
@@ -279,6 +283,7 @@ TEST_F(SrvContainerTest, TheCustomerTableDrivenOverHttp) {
   const auto session = HttpSession(http);
   EXPECT_EQ(http.Send("GET", "/orvane/adm/TOrvSrvDbaClientes/SetCodigo/8", session).status, 200u);
   EXPECT_EQ(http.Send("GET", "/orvane/adm/TOrvSrvDbaClientes/SetNome/Jo%C3%A3o%20Silva", session).status, 200u);
+  EXPECT_EQ(http.Send("GET", "/orvane/adm/TOrvSrvDbaClientes/SetVendCod01/7", session).status, 200u);
   EXPECT_EQ(http.Send("GET", "/orvane/adm/TOrvSrvDbaClientes/Insert", session).body, R"({"result":[true]})");
   EXPECT_EQ(http.Send("GET", "/orvane/adm/TOrvSrvDbaClientes/Insert", session).body, R"({"result":[false]})");
   EXPECT_EQ(http.Send("GET", "/orvane/adm/TOrvSrvDbaClientes/GetMensagem", session).body,
@@ -330,7 +335,7 @@ TEST_F(SrvContainerTest, ADatabaseOutOfReachIsToldAsSuchOnEveryRoad) {
 TEST_F(SrvContainerTest, IdleSessionsHoldNoAttachment) {
   WithKey();
   const auto c = Started();
-  db_.run("INSERT INTO CLIENTES (CODIGO, NOME) VALUES (1, 'Ana');");
+  db_.run("INSERT INTO CLIENTES (CODIGO, NOME, VEND_COD_01) VALUES (1, 'Ana', 7);");
   std::vector<std::unique_ptr<RemoteTcpClient>> sessions;
   for (int i = 0; i < 12; ++i) {
     auto& s = *sessions.emplace_back(std::make_unique<RemoteTcpClient>(c->TcpPort()));
