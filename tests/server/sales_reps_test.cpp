@@ -33,6 +33,9 @@
 #include "srv_orvrep_login.h"
 #include "srv_orvrep_pedidos.h"
 #include "srv_orvrep_sync.h"
+#include "table_row_scope.h"
+#include "tables/sales/clientes.h"
+#include "tables/system/filial.h"
 #include "tables/test_schema.h"
 #include "test_database.h"
 #include "text_utils.h"
@@ -1466,6 +1469,31 @@ TEST_F(TableClassScopeTest, ASequenceNeverMovesBack) {
     }
     EXPECT_EQ(Count("select gen_id(GEN_ORCAMENTO, 0) from RDB$DATABASE"), start + 2);
   }
+}
+
+// Access is denied by default: a class of a table the rule does not cover, or
+// a caller without a user, reaches no row and writes none.
+TEST_F(TableClassScopeTest, WithoutARuleOrAUserNoRowIsReached) {
+  Reset();
+  TOrvSrvDbaFilial branch;
+  branch.SetRowGuard(TableRowScope(TOrvSrvDbaFilial::Definition()));
+  branch.SetCodigo(1);
+  {
+    TOrvActingAs rep(15, 7);
+    EXPECT_FALSE(branch.Select(true));
+    branch.SetCodigo(3);
+    EXPECT_FALSE(branch.Insert());
+    EXPECT_EQ(branch.GetMensagem(), "Acesso Negado");
+  }
+  EXPECT_EQ(Count("select count(*) from FILIAL"), 2);
+
+  TOrvSrvDbaClientes customer;
+  customer.SetRowGuard(TableRowScope(TOrvSrvDbaClientes::Definition()));
+  customer.SetCodigo(900001);
+  EXPECT_FALSE(customer.Select(true));
+  TOrvActingAs rep(15, 7);
+  EXPECT_TRUE(customer.Select(true));
+  EXPECT_EQ(customer.GetNome(), "DA ANA");
 }
 
 }  // namespace
