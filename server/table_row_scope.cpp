@@ -32,11 +32,12 @@ class TTableRowScope : public TOrvOrderScope, public TRowGuard {
       case TRowKind::Customer:
         if (GetVisualizarOutros(user)) return {};
         return RepCustomerRowCondition(SessionVendedor(), "CODIGO", "VEND_COD_01", "VEND_COD_02");
-      case TRowKind::Quote: return QuoteCondition(user, "FILIAL", "VENDEDOR");
+      case TRowKind::Quote:
+        return QuoteCondition(user, "FILIAL", "VENDEDOR");
       case TRowKind::QuoteLine:
-        return "NOTA in(select O.CODIGO from ORCAMENTO O where " + QuoteCondition(user, "O.FILIAL", "O.VENDEDOR") +
-               ")";
-      case TRowKind::None: break;
+        return "NOTA in(select O.CODIGO from ORCAMENTO O where " + QuoteCondition(user, "O.FILIAL", "O.VENDEDOR") + ")";
+      case TRowKind::None:
+        break;
     }
     return "1 = 0";
   }
@@ -44,9 +45,7 @@ class TTableRowScope : public TOrvOrderScope, public TRowGuard {
   std::optional<std::string> CheckWrite(const TOrvSrvDbaTable& row) override {
     const std::int32_t user = SessionUser();
     if (user <= 0 || kind_ == TRowKind::None) return std::string(kMsgAcessoNegado);
-    const auto column = [&](std::string_view name) -> std::int64_t {
-      return row.integerAt(def_.columnIndex(name));
-    };
+    const auto column = [&](std::string_view name) -> std::int64_t { return row.integerAt(def_.columnIndex(name)); };
     switch (kind_) {
       case TRowKind::Customer: {
         if (GetVisualizarOutros(user)) return std::nullopt;
@@ -74,7 +73,8 @@ class TTableRowScope : public TOrvOrderScope, public TRowGuard {
         message.replace(message.find("%s"), 2, "Orçamento " + std::to_string(quote));
         return message;
       }
-      case TRowKind::None: break;
+      case TRowKind::None:
+        break;
     }
     return std::string(kMsgAcessoNegado);
   }
@@ -83,10 +83,12 @@ class TTableRowScope : public TOrvOrderScope, public TRowGuard {
   // On one of the user's branches (the list his app is given), and of his
   // salesman unless he sees the others'.
   std::string QuoteCondition(std::int32_t user, std::string_view branch, std::string_view salesMan) {
-    std::string condition = std::string(branch) +
-                            " in(select UF.CODIGO_FILIAL from VWS_ORVREP_USUARIOS_FILIAL UF where UF.USUARIO = " +
-                            std::to_string(user) + ")";
-    if (!GetVisualizarOutros(user)) condition += " and " + std::string(salesMan) + " = " + std::to_string(SessionVendedor());
+    std::string condition =
+        std::string(branch) +
+        " in(select UF.CODIGO_FILIAL from VWS_ORVREP_USUARIOS_FILIAL UF where UF.USUARIO = " + std::to_string(user) +
+        ")";
+    if (!GetVisualizarOutros(user))
+      condition += " and " + std::string(salesMan) + " = " + std::to_string(SessionVendedor());
     return condition;
   }
 

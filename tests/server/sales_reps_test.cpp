@@ -1250,9 +1250,9 @@ delete from ORC_CORP;
 delete from ORCAMENTO;
 delete from CLIENTES_VENDEDOR_FILIAL;
 delete from CLIENTES;
-insert into CLIENTES (CODIGO, NOME, CPF, LIMITE, VEND_COD_01, CODIGO_PAIS) values (900001, 'DA ANA', '111', 5000, 7, 23);
-insert into CLIENTES (CODIGO, NOME, CPF, LIMITE, VEND_COD_01, CODIGO_PAIS) values (900002, 'DO DAVI', '222', 5000, 8, 23);
-insert into CLIENTES (CODIGO, NOME, CPF, LIMITE, VEND_COD_01, CODIGO_PAIS) values (900003, 'DADO', '333', 5000, 8, 23);
+insert into CLIENTES (CODIGO, NOME, CPF, LIMITE, VEND_COD_01) values (900001, 'DA ANA', '111', 5000, 7);
+insert into CLIENTES (CODIGO, NOME, CPF, LIMITE, VEND_COD_01) values (900002, 'DO DAVI', '222', 5000, 8);
+insert into CLIENTES (CODIGO, NOME, CPF, LIMITE, VEND_COD_01) values (900003, 'DADO', '333', 5000, 8);
 insert into CLIENTES_VENDEDOR_FILIAL (CLIENTE, FILIAL, TIPO, VENDEDOR) values (900003, 1, 1, 7);
 insert into ORCAMENTO (CODIGO, FATURA, VENDEDOR, FILIAL) values (500, 'DA ANA', 7, 1);
 insert into ORCAMENTO (CODIGO, FATURA, VENDEDOR, FILIAL) values (501, 'DO DAVI', 8, 1);
@@ -1283,6 +1283,9 @@ struct ScopedTable {
   const char* ownerSetter;
   boost::json::value missingKey;
 };
+
+// Calls of one class, in order: a method and its argument (null: none).
+using Calls = std::vector<std::pair<std::string, boost::json::value>>;
 
 const ScopedTable kCustomers{"TOrvSrvDbaClientes", "CLIENTES", "CODIGO", "SetNome", "NOME", "SetVendCod01", 999999};
 const ScopedTable kQuotes{"TOrvSrvDbaOrcamento", "ORCAMENTO", "CODIGO", "SetFatura", "FATURA", "SetVendedor", 999999};
@@ -1332,29 +1335,30 @@ TEST_F(TableClassScopeTest, ARepsTableClassesActForTheirRep) {
       const std::string before = rowName();
       auto c = As(http, k.caller->login, k.caller->password);
       // What the same calls answer for a key no row has.
-      const auto run = [&](const boost::json::value& rowKey, const std::vector<std::pair<std::string, boost::json::value>>& calls) {
+      const auto run = [&](const boost::json::value& rowKey, const Calls& calls) {
         std::string answers;
         c->Call(t.cls, "Default");
         c->Call(t.cls, "SetCodigo", rowKey);
         for (const auto& [method, arg] : calls) answers += c->Call(t.cls, method, arg) + "\n";
         return answers;
       };
-      const std::vector<std::pair<std::string, boost::json::value>> select{{"Select", true}, {"GetMensagem", nullptr}};
+      const Calls select{{"Select", true}, {"GetMensagem", nullptr}};
       if (k.reached) {
         EXPECT_EQ(run(k.key, select), "{\"result\":[true]}\n{\"result\":[\"\"]}\n");
       } else {
         EXPECT_EQ(run(k.key, select), run(t.missingKey, select));
       }
 
-      // A read row renamed, or one taken over by naming the caller as its owner without reading it.
-      const std::vector<std::pair<std::string, boost::json::value>> rename{
+      // A row read and renamed; one taken over unread, naming the caller as its owner.
+      const Calls rename{
           {"Select", true}, {t.nameSetter, "MUDADO"}, {"Update", nullptr}, {"GetMensagem", nullptr}};
       const boost::json::value owner = &t == &kLines ? boost::json::value(500) : boost::json::value(k.caller->salesMan);
-      std::vector<std::pair<std::string, boost::json::value>> takeOver{
+      Calls takeOver{
           {t.nameSetter, "TOMADO"}, {t.ownerSetter, owner}, {"Update", nullptr}, {"GetMensagem", nullptr}};
       if (&t == &kQuotes) takeOver.insert(takeOver.begin(), {"SetFilial", k.caller->ownBranch});
       if (k.reached) {
-        EXPECT_EQ(run(k.key, rename), "{\"result\":[true]}\n{\"result\":[]}\n{\"result\":[true]}\n{\"result\":[\"\"]}\n");
+        EXPECT_EQ(run(k.key, rename),
+                  "{\"result\":[true]}\n{\"result\":[]}\n{\"result\":[true]}\n{\"result\":[\"\"]}\n");
         EXPECT_EQ(rowName(), "MUDADO");
       } else {
         EXPECT_EQ(run(k.key, rename), run(t.missingKey, rename));
@@ -1362,7 +1366,7 @@ TEST_F(TableClassScopeTest, ARepsTableClassesActForTheirRep) {
         EXPECT_EQ(rowName(), before);
       }
 
-      const std::vector<std::pair<std::string, boost::json::value>> remove{{"Delete", nullptr}, {"GetMensagem", nullptr}};
+      const Calls remove{{"Delete", nullptr}, {"GetMensagem", nullptr}};
       if (k.reached) {
         EXPECT_EQ(run(k.key, remove), "{\"result\":[true]}\n{\"result\":[\"\"]}\n");
         EXPECT_EQ(rowName(), "");
@@ -1382,7 +1386,7 @@ TEST_F(TableClassScopeTest, ARepInsertsAndMovesRowsOnlyForHimself) {
     const char* login;
     const char* password;
     const ScopedTable* t;
-    std::vector<std::pair<std::string, boost::json::value>> calls;  // after Default
+    Calls calls;  // after Default
     const char* answer;                                               // of Insert or Update, then GetMensagem
     const char* count;   // a query of what was written
     long long expected;
