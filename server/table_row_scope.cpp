@@ -16,30 +16,29 @@ TRowKind KindOf(const TableDef& def) {
   return TRowKind::None;
 }
 
-std::string Refused(std::string_view what, std::int64_t value, bool feminine) {
-  return std::string(what) + " " + std::to_string(value) + (feminine ? " não liberada" : " não liberado") +
-         " para o usuário";
-}
-
 class TTableRowScope : public TOrvOrderScope, public TRowGuard {
  public:
   explicit TTableRowScope(const TableDef& def) : def_(def), kind_(KindOf(def)) {}
 
   std::string Condition() override {
     const std::int32_t user = SessionUser();
-    if (user <= 0 || kind_ == TRowKind::None) return "1 = 0";
+    if (user <= 0 || kind_ == TRowKind::None) return kNoRow;
+    const bool seesOthers = GetVisualizarOutros(user);
+    // a rep without a salesman has no rows (0 is every row without one)
+    if (!seesOthers && SessionVendedor() <= 0) return kNoRow;
     switch (kind_) {
       case TRowKind::Customer:
-        if (GetVisualizarOutros(user)) return {};
+        if (seesOthers) return {};
         return RepCustomerRowCondition(SessionVendedor(), "CODIGO", "VEND_COD_01", "VEND_COD_02");
       case TRowKind::Quote:
-        return QuoteCondition(user, "FILIAL", "VENDEDOR");
+        return QuoteCondition(user, seesOthers, "FILIAL", "VENDEDOR");
       case TRowKind::QuoteLine:
-        return "NOTA in(select O.CODIGO from ORCAMENTO O where " + QuoteCondition(user, "O.FILIAL", "O.VENDEDOR") + ")";
+        return "NOTA in(select O.CODIGO from ORCAMENTO O where " +
+               QuoteCondition(user, seesOthers, "O.FILIAL", "O.VENDEDOR") + ")";
       case TRowKind::None:
         break;
     }
-    return "1 = 0";
+    return kNoRow;
   }
 
   std::optional<std::string> CheckWrite(const TOrvSrvDbaTable& row) override {
@@ -58,15 +57,17 @@ class TTableRowScope : public TOrvOrderScope, public TRowGuard {
                              std::to_string(column("CODIGO")) + " and X.VENDEDOR = " + std::to_string(own)) > 0) {
           return std::nullopt;
         }
-        return Refused("Vendedor", first, false);
+        return "Vendedor " + std::to_string(first) + " não liberado para o usuário";
       }
       case TRowKind::Quote:
         if (auto refused = CheckSalesManAndBranch(column("VENDEDOR"), column("FILIAL"))) return refused->reason;
         return std::nullopt;
       case TRowKind::QuoteLine: {
         const std::int64_t quote = column("NOTA");
-        if (Count("select count(*) from ORCAMENTO O where O.CODIGO = " + std::to_string(quote) + " and " +
-                  QuoteCondition(user, "O.FILIAL", "O.VENDEDOR")) > 0) {
+        const bool seesOthers = GetVisualizarOutros(user);
+        if ((seesOthers || SessionVendedor() > 0) &&
+            Count("select count(*) from ORCAMENTO O where O.CODIGO = " + std::to_string(quote) + " and " +
+                  QuoteCondition(user, seesOthers, "O.FILIAL", "O.VENDEDOR")) > 0) {
           return std::nullopt;
         }
         std::string message(kMsgNaoCadastrado);
@@ -80,15 +81,16 @@ class TTableRowScope : public TOrvOrderScope, public TRowGuard {
   }
 
  private:
+  static constexpr const char* kNoRow = "1 = 0";
+
   // On one of the user's branches (the list his app is given), and of his
   // salesman unless he sees the others'.
-  std::string QuoteCondition(std::int32_t user, std::string_view branch, std::string_view salesMan) {
+  std::string QuoteCondition(std::int32_t user, bool seesOthers, std::string_view branch, std::string_view salesMan) {
     std::string condition =
         std::string(branch) +
         " in(select UF.CODIGO_FILIAL from VWS_ORVREP_USUARIOS_FILIAL UF where UF.USUARIO = " + std::to_string(user) +
         ")";
-    if (!GetVisualizarOutros(user))
-      condition += " and " + std::string(salesMan) + " = " + std::to_string(SessionVendedor());
+    if (!seesOthers) condition += " and " + std::string(salesMan) + " = " + std::to_string(SessionVendedor());
     return condition;
   }
 

@@ -1475,8 +1475,9 @@ TEST_F(TableClassScopeTest, ASequenceNeverMovesBack) {
   }
 }
 
-// Access is denied by default: a class of a table the rule does not cover, or
-// a caller without a user, reaches no row and writes none.
+// Access is denied by default: a class of a table the rule does not cover, a
+// caller without a user, or a rep without a salesman reaches no row and
+// writes none.
 TEST_F(TableClassScopeTest, WithoutARuleOrAUserNoRowIsReached) {
   Reset();
   TOrvSrvDbaFilial branch;
@@ -1495,9 +1496,18 @@ TEST_F(TableClassScopeTest, WithoutARuleOrAUserNoRowIsReached) {
   customer.SetRowGuard(TableRowScope(TOrvSrvDbaClientes::Definition()));
   customer.SetCodigo(900001);
   EXPECT_FALSE(customer.Select(true));
-  TOrvActingAs rep(15, 7);
-  EXPECT_TRUE(customer.Select(true));
-  EXPECT_EQ(customer.GetNome(), "DA ANA");
+  {
+    TOrvActingAs rep(15, 7);
+    EXPECT_TRUE(customer.Select(true));
+    EXPECT_EQ(customer.GetNome(), "DA ANA");
+  }
+  // a customer of no salesman is not one of a rep without a salesman
+  db_.run("insert into CLIENTES (CODIGO, NOME, VEND_COD_01, VEND_COD_02) values (900004, 'DE NINGUEM', 0, 0);");
+  TOrvActingAs without(15, 0);
+  customer.SetCodigo(900004);
+  EXPECT_FALSE(customer.Select(true));
+  customer.SetVendCod01(0);
+  EXPECT_FALSE(customer.Insert());
 }
 
 }  // namespace
