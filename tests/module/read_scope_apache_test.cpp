@@ -84,7 +84,7 @@ set term ;^
 
 struct OrdersDatabase {
   static std::string Script() {
-    return ShippingFixtureScript() + LoginFixtureScript({"USUARIOS", "LIVRE"}) + Generated({"RECEBER", "COLECOES"}) +
+    return ShippingFixtureScript() + LoginFixtureScript({"USUARIOS", "LIVRE", "USUARIO_FILIAL", "VENDEDOR", "CEP", "PAISES"}) + Generated({"RECEBER", "COLECOES"}) +
            ddl::Script({ddl::kProdutoMiniatura}) + LoginFixtureRows() + kRows;
   }
 };
