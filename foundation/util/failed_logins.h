@@ -87,7 +87,8 @@ class TLoginAttempt {
  public:
   using Millis = TFailedLogins::Millis;
   static constexpr Millis kKnownFor = Millis{30} * 24 * 3600 * 1000;
-  static constexpr Millis kNameAllowance = 2000;
+  // an app's first calls from a new address come a few at once
+  static constexpr Millis kNameAllowance = 5000;
   static constexpr Millis kAddressWait = 250;
   static constexpr Millis kAddressAllowance = 2000;
 

@@ -201,11 +201,12 @@ TEST_F(UserLoginTest, FailedLoginsAreSlowed) {
   EXPECT_FALSE(login("ANA", right, "10.0.0.1"));  // the name waits where it failed
   EXPECT_TRUE(login("ANA", right, "10.0.0.2"));   // not elsewhere
   // from addresses where she never logged in: a few at once, then one a second
-  for (int i = 0; i < 3; ++i) EXPECT_FALSE(login("ANA", wrong, "10.0.1." + std::to_string(i)));
+  for (int i = 0; i <= TLoginAttempt::kNameAllowance / 1000; ++i)
+    EXPECT_FALSE(login("ANA", wrong, "10.0.1." + std::to_string(i)));
   EXPECT_FALSE(login("ANA", right, "10.0.0.3"));
   EXPECT_TRUE(login("ANA", right, "10.0.0.2"));  // where she did, at once
   EXPECT_TRUE(login("CARLA", TOrvLibHash::Sha256Hex("CARLA"), "10.0.0.3"));
-  now += 2 * kFailedLoginWait.count();
+  now += TLoginAttempt::kNameAllowance;
   EXPECT_TRUE(login("ANA", right, "10.0.0.3"));
   // a burst of wrong names from one address: a few, then the address waits
   for (int i = 0; i < 20; ++i) EXPECT_FALSE(login("NOME" + std::to_string(i), wrong, "10.0.0.9"));
@@ -264,7 +265,7 @@ TEST_F(UserLoginTest, AStrangerCannotLockARepOut) {
     EXPECT_GT(hers, 450);
     EXPECT_EQ(refused, 0);
     // about one a second for the name, the first few at once
-    EXPECT_LE(looked, 600 + 3);
+    EXPECT_LE(looked, 600 + TLoginAttempt::kNameAllowance / 1000);
   }
 }
 

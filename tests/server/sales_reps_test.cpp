@@ -447,7 +447,7 @@ TEST_F(SalesRepsTest, TheServicesLoginIsSlowedAsTheModules) {
   }
   EXPECT_EQ(refused, 0);
   // guesses per name per second: one, the first few at once
-  EXPECT_LE(looked, 20 + 3);
+  EXPECT_LE(looked, 20 + TLoginAttempt::kNameAllowance / 1000);
 }
 
 // Without the users' view a login is answered with the service's own words;

@@ -103,6 +103,20 @@ TEST(FailedLogins, ANamesWaitHoldsOnlyWhereItNeverLoggedIn) {
   EXPECT_TRUE(TLoginAttempt(*logins, "ANA", "10.0.0.1", kStart + 1'999).Admitted());
 }
 
+// An app's first calls from a new address, in flight together before any
+// has been answered, all pass; those that succeed give their share back.
+TEST(FailedLogins, AnAppsFirstCallsFromANewAddressPassTogether) {
+  auto logins = std::make_unique<TFailedLogins>();
+  std::vector<std::unique_ptr<TLoginAttempt>> calls;
+  for (int i = 0; i <= TLoginAttempt::kNameAllowance / 1000; ++i)
+    calls.push_back(std::make_unique<TLoginAttempt>(*logins, "ANA", "10.0.0.7", kStart));
+  for (auto& call : calls) {
+    EXPECT_TRUE(call->Admitted());
+    call->Succeeded();
+  }
+  EXPECT_TRUE(TLoginAttempt(*logins, "ANA", "10.0.0.8", kStart).Admitted());
+}
+
 TEST(FailedLogins, ManyKeysAtOnceKeepTheNewest) {
   auto logins = std::make_unique<TFailedLogins>();
   // far more keys than places: each still waits right after its failure
