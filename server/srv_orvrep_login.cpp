@@ -104,7 +104,7 @@ bool TOrvSrvDbaLoginUsuario::IsLogin() {
     const std::lock_guard lock(delayMutex);
     failed = FailedLoginsInUse();
   }
-  TLoginAttempt attempt(*failed.table, FLogin, remote::CurrentClient(), failed.clock());
+  TLoginAttempt attempt(*failed.table, FLogin, remote::CurrentClient(), failed.clock(), TLoginAttempt::Pause);
   if (!attempt.Admitted()) {
     FSenha.clear();
     return Refused(Formatted(kMsgNaoAutorizado, "Usuário"));

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <new>
+#include <thread>
 
+#include "sql_text.h"
 #include "text_utils.h"
 
 namespace orv {
@@ -119,22 +121,26 @@ void TFailedLogins::Mark(std::string_view key, Millis now, Millis keep) {
       key, now, [&](Millis) { return now + keep; }, [](Millis) { return false; });
 }
 
-TLoginAttempt::TLoginAttempt(TFailedLogins& table, std::string_view name, std::string_view address, Millis now)
+void TLoginAttempt::Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(5)); }
+
+TLoginAttempt::TLoginAttempt(TFailedLogins& table, std::string_view name, std::string_view address, Millis now,
+                             const std::function<void()>& pause)
     : FTable(table), FNow(now) {
-  // letter case and blanks aside, as the logins compare names
-  std::string login(name);
-  const auto first = login.find_first_not_of(' ');
-  login = first == std::string::npos ? "" : login.substr(first, login.find_last_not_of(' ') - first + 1);
-  login = AsciiLowerCase(login);
+  const std::string login = AsciiLowerCase(TrimText(name));  // letter case and blanks aside
   FName = "u:" + login;
+  FFailures = "f:" + login;
   FPair = "p:" + login + "@" + std::string(address);
   FKnown = "k:" + login + "@" + std::string(address);
   FAddress = "a:" + std::string(address);
-  FKnownAddress = table.Waiting(FKnown, now);
   FSlowedAddress = SlowedAddress(address);
   if (table.Waiting(FPair, now) || (FSlowedAddress && table.Waiting(FAddress, now, kAddressAllowance))) return;
-  // last, as it takes its share of the name's wait
-  FAdmitted = FKnownAddress || table.Admit(FName, now, kNameAllowance);
+  for (int pauses = 0;; ++pauses) {
+    FKnownAddress = table.Waiting(FKnown, now);
+    // last, as it takes its share of the name's wait
+    FAdmitted = FKnownAddress || table.Admit(FName, now, kNameAllowance);
+    if (FAdmitted || !pause || pauses == kPauses || table.Waiting(FFailures, now)) return;
+    pause();
+  }
 }
 
 TLoginAttempt::~TLoginAttempt() {
@@ -152,6 +158,7 @@ void TLoginAttempt::Failed() {
   if (!FAdmitted || FTold) return;
   FTold = true;
   FTable.Failed(FPair, FNow);
+  if (!FKnownAddress) FTable.Failed(FFailures, FNow);
   if (FSlowedAddress) FTable.Failed(FAddress, FNow, kAddressWait);
 }
 

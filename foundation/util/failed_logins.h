@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -79,8 +80,11 @@ class TFailedLogins {
 //   holds too: each try there takes kFailedLoginWait of it as it is let
 //   through (a few at once, then one a second; a success gives it back), so
 //   a name is guessed about once a second from all such addresses together;
-//   an address where the name logged in (in the last kKnownFor) is not held
-//   by it, so a stranger elsewhere never keeps the user out;
+//   a try held back only by tries still in flight (none of the name's failed
+//   there lately) waits for them, up to kPauses pauses, as one of its own
+//   address may make it known; an address where the name logged in (in the
+//   last kKnownFor) is not held by it, so a stranger elsewhere never keeps
+//   the user out;
 // - an address other than the host itself may fail a few times at once,
 //   then four times a second, whatever the names.
 class TLoginAttempt {
@@ -92,8 +96,14 @@ class TLoginAttempt {
   static constexpr Millis kAddressWait = 250;
   static constexpr Millis kAddressAllowance = 2000;
 
-  // Decides at `now` whether the attempt may be looked at (Admitted).
-  TLoginAttempt(TFailedLogins& table, std::string_view name, std::string_view address, Millis now);
+  static constexpr int kPauses = 400;
+
+  // Decides at `now` whether the attempt may be looked at (Admitted); a try
+  // that may wait calls `pause` between its looks (none: it does not wait).
+  TLoginAttempt(TFailedLogins& table, std::string_view name, std::string_view address, Millis now,
+                const std::function<void()>& pause = {});
+  // The servers' pause: 5 ms.
+  static void Pause();
   // An admitted attempt told neither outcome (its check failed for another
   // reason) gives back what it took.
   ~TLoginAttempt();
@@ -109,7 +119,7 @@ class TLoginAttempt {
 
  private:
   TFailedLogins& FTable;
-  std::string FName, FPair, FKnown, FAddress;
+  std::string FName, FFailures, FPair, FKnown, FAddress;
   Millis FNow;
   bool FKnownAddress = false, FSlowedAddress = false, FAdmitted = false, FTold = false;
 };

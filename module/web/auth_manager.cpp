@@ -58,7 +58,7 @@ std::optional<std::string> TOrvAuthManager::UserAuthenticate(const remote::Crede
     return std::nullopt;
   }
   if (userBlank || passwordBlank) return std::string(kAuthenticationFailed);
-  TLoginAttempt attempt(*FFailed, credentials.user, credentials.address, FClock());
+  TLoginAttempt attempt(*FFailed, credentials.user, credentials.address, FClock(), TLoginAttempt::Pause);
   if (!attempt.Admitted()) return std::string(kAuthenticationFailed);
   if (TOrvModuleAuthSettings::Current()->IsRegistrationPair(credentials.user, credentials.password)) {
     TOrvSsnUserSession::SaveRegisterUser(session, true);

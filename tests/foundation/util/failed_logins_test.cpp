@@ -104,17 +104,35 @@ TEST(FailedLogins, ANamesWaitHoldsOnlyWhereItNeverLoggedIn) {
 }
 
 // An app's first calls from a new address, in flight together before any
-// has been answered, all pass; those that succeed give their share back.
+// has been answered, all pass: those past the share of the name wait for the
+// first to succeed, which makes the address known. Tries held back while
+// the name has failed lately do not wait.
 TEST(FailedLogins, AnAppsFirstCallsFromANewAddressPassTogether) {
   auto logins = std::make_unique<TFailedLogins>();
   std::vector<std::unique_ptr<TLoginAttempt>> calls;
-  for (int i = 0; i <= TLoginAttempt::kNameAllowance / 1000; ++i)
-    calls.push_back(std::make_unique<TLoginAttempt>(*logins, "ANA", "10.0.0.7", kStart));
+  int pauses = 0;
+  const auto firstAnswered = [&] {
+    ++pauses;
+    calls.front()->Succeeded();
+  };
+  for (int i = 0; i < 20; ++i)
+    calls.push_back(std::make_unique<TLoginAttempt>(*logins, "ANA", "10.0.0.7", kStart, firstAnswered));
+  EXPECT_EQ(pauses, 1);
   for (auto& call : calls) {
     EXPECT_TRUE(call->Admitted());
     call->Succeeded();
   }
   EXPECT_TRUE(TLoginAttempt(*logins, "ANA", "10.0.0.8", kStart).Admitted());
+
+  // a stranger's guesses at once: a share looked at, the others refused at once
+  std::vector<std::unique_ptr<TLoginAttempt>> guesses;
+  pauses = 0;
+  const auto counted = [&] { ++pauses; };
+  for (int i = 0; i <= TLoginAttempt::kNameAllowance / 1000; ++i)
+    guesses.push_back(std::make_unique<TLoginAttempt>(*logins, "BIA", "10.6.0." + std::to_string(i), kStart));
+  guesses.front()->Failed();
+  EXPECT_FALSE(TLoginAttempt(*logins, "BIA", "10.6.1.1", kStart, counted).Admitted());
+  EXPECT_EQ(pauses, 0);
 }
 
 TEST(FailedLogins, ManyKeysAtOnceKeepTheNewest) {
