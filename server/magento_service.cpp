@@ -52,7 +52,7 @@ class Columns {
 }  // namespace
 
 std::int32_t TMagentoIntakeDb::GetClienteCpfCnpj(const std::string& ACpfCnpj) {
-  return TOrvSrvDbaOrvAdmClientes().GetClienteCpfCnpj(ACpfCnpj);
+  return TOrvSrvDbaOrvAdmClientes().FindClienteCpfCnpj(ACpfCnpj);
 }
 
 std::vector<TMagentoGridRow> TMagentoIntakeDb::GetProdutoGrade(const std::string& ASku) {

@@ -58,7 +58,7 @@ TSrvContainer::TSrvContainer(const TCfgArqIni& cfg, std::string pathApp, TSrvCon
     const auto key = LoadConnectionKey(FPathApp + std::string(kArquivoChaveConexao),
                                        [this](std::string_view line) { DSServerError(line); });
     DSServer.SetAuthenticator(RouteBAuthenticator(key));
-    DSServer.SetAuthorizer(SessionUserAuthorizer());
+    DSServer.SetAuthorizer(SessionUserAuthorizer(TJsonECommerce::RemoteClass(0).Name(), cfg.HttpJson.Usuario));
     DSServer.SetLoginCheck(SessionHasUser);
   } catch (const std::exception& e) {
     try {

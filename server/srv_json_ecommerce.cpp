@@ -826,7 +826,7 @@ std::string TJsonECommerce::UpdatePedidos(const std::string& Key, const boost::j
 
 std::string TJsonECommerce::DoUpdatePedidos(const std::string& Key, const boost::json::object& Data) {
   if (!Cmm::IsCpfCnpjValid(Key)) return GerarErro(kErroCpfCnpj);
-  const std::int32_t cliente = TOrvSrvDbaOrvAdmClientes().GetClienteCpfCnpj(Key);
+  const std::int32_t cliente = TOrvSrvDbaOrvAdmClientes().FindClienteCpfCnpj(Key);
   if (cliente < 1) return GerarErro(kErroClienteNaoExiste);
   // The order is the JSON user's: its salesman's, on its lists.
   const std::int32_t vendedor = GetVendedorUsuario();

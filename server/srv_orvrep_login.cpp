@@ -27,6 +27,19 @@ std::function<void()>& FailureDelay() {
   return delay;
 }
 
+struct TFailedLoginsInUse {
+  TFailedLogins* table;
+  std::function<TFailedLogins::Millis()> clock;
+};
+TFailedLogins& ProcessFailedLogins() {
+  static auto* table = new TFailedLogins();  // outlives every session's thread
+  return *table;
+}
+TFailedLoginsInUse& FailedLoginsInUse() {
+  static TFailedLoginsInUse inUse{&ProcessFailedLogins(), TFailedLogins::Now};
+  return inUse;
+}
+
 std::string Formatted(std::string_view format, std::string_view value) {
   std::string text(format);
   text.replace(text.find("%s"), 2, value);
@@ -51,6 +64,12 @@ const remote::ClassInfo& TOrvSrvDbaLoginUsuario::RemoteClass() {
 void TOrvSrvDbaLoginUsuario::SetFailureDelay(std::function<void()> delay) {
   const std::lock_guard lock(delayMutex);
   FailureDelay() = std::move(delay);
+}
+
+void TOrvSrvDbaLoginUsuario::SetFailedLogins(TFailedLogins* table, std::function<TFailedLogins::Millis()> clock) {
+  const std::lock_guard lock(delayMutex);
+  FailedLoginsInUse() = table ? TFailedLoginsInUse{table, std::move(clock)}
+                              : TFailedLoginsInUse{&ProcessFailedLogins(), TFailedLogins::Now};
 }
 
 void TOrvSrvDbaLoginUsuario::Default() {
@@ -80,6 +99,16 @@ void TOrvSrvDbaLoginUsuario::ClearUser() {
 bool TOrvSrvDbaLoginUsuario::IsLogin() {
   FMensagem.clear();
   ClearUser();
+  TFailedLoginsInUse failed;
+  {
+    const std::lock_guard lock(delayMutex);
+    failed = FailedLoginsInUse();
+  }
+  TLoginAttempt attempt(*failed.table, FLogin, remote::CurrentClient(), failed.clock(), TLoginAttempt::Pause);
+  if (!attempt.Admitted()) {
+    FSenha.clear();
+    return Refused(Formatted(kMsgNaoAutorizado, "Usuário"));
+  }
   const std::string sql =
       "select VSU.CODIGO_USUARIO, VSU.CODIGO_REPRESENTANTE,VSU.LOGIN_USUARIO, VSU.SENHA_USUARIO, VSU.LISTA_TABELAS, "
       "VSU.FILIAL_USUARIO, VSU.LOGO_ROMANEIO, VSU.NOME_REPRESENTANTE, VSU.DESC_MAXIMO from VWS_ORVREP_USUARIOS VSU "
@@ -119,31 +148,35 @@ bool TOrvSrvDbaLoginUsuario::IsLogin() {
     throw;
   }
   FSenha.clear();  // the digest is not kept past the attempt
-  const bool result = user > 0;
-  if (result) {
-    FMensagem = kMsgLoginSucesso;
-    FCodigoUsuario = user;
-    TORVSession::SetUserID(user);
-    if (const auto session = remote::CurrentSession()) {
-      session->PutData(kSessionVendedorID, std::to_string(FCodigoVendedor));
-      session->PutData(kSessionTabelas, FTabelas);
-    }
-    FUsuarioLogado = user;
-  } else {
-    FMensagem = Formatted(rows > 0 ? kMsgNaoAutorizado : kMsgNaoCadastrado, "Usuário");
-    ClearUser();
-    FUsuarioLogado = -1;
+  if (user <= 0) {
+    attempt.Failed();
+    return Refused(Formatted(rows > 0 ? kMsgNaoAutorizado : kMsgNaoCadastrado, "Usuário"));
   }
+  attempt.Succeeded();
+  FMensagem = kMsgLoginSucesso;
+  FCodigoUsuario = user;
+  TORVSession::SetUserID(user);
+  if (const auto session = remote::CurrentSession()) {
+    session->PutData(kSessionVendedorID, std::to_string(FCodigoVendedor));
+    session->PutData(kSessionTabelas, FTabelas);
+  }
+  FUsuarioLogado = user;
   Audit(user);
-  if (!result) {
-    std::function<void()> delay;
-    {
-      const std::lock_guard lock(delayMutex);
-      delay = FailureDelay();
-    }
-    if (delay) delay();
+  return true;
+}
+
+bool TOrvSrvDbaLoginUsuario::Refused(std::string message) {
+  FMensagem = std::move(message);
+  ClearUser();
+  FUsuarioLogado = -1;
+  Audit(0);
+  std::function<void()> delay;
+  {
+    const std::lock_guard lock(delayMutex);
+    delay = FailureDelay();
   }
-  return result;
+  if (delay) delay();
+  return false;
 }
 
 void TOrvSrvDbaLoginUsuario::Audit(std::int32_t user) {
@@ -161,20 +194,29 @@ void TOrvSrvDbaLoginUsuario::Audit(std::int32_t user) {
   audit.Insert();  // its failure stays in the audit object
 }
 
-bool SessionHasUser(const remote::Session& session) {
+namespace {
+
+std::int64_t SessionUserOf(const remote::Session& session) {
   const auto text = session.GetData("UserID");
   std::int64_t user = 0;
   if (text) {
     const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), user);
     if (ec != std::errc() || end != text->data() + text->size()) user = 0;
   }
-  return user > 0;
+  return user;
 }
 
-remote::Authorizer SessionUserAuthorizer() {
-  return [](remote::Session& session, std::string_view className, std::string_view) -> std::optional<std::string> {
-    if (AsciiLowerCase(className) == AsciiLowerCase(TOrvSrvDbaLoginUsuario::RemoteClass().Name())) return {};
-    if (SessionHasUser(session)) return {};
+}  // namespace
+
+bool SessionHasUser(const remote::Session& session) { return SessionUserOf(session) > 0; }
+
+remote::Authorizer SessionUserAuthorizer(std::string_view jsonClass, std::int32_t jsonUser) {
+  return [json = AsciiLowerCase(jsonClass), jsonUser](remote::Session& session, std::string_view className,
+                                                      std::string_view) -> std::optional<std::string> {
+    const std::string name = AsciiLowerCase(className);
+    if (name == AsciiLowerCase(TOrvSrvDbaLoginUsuario::RemoteClass().Name())) return {};
+    const std::int64_t user = SessionUserOf(session);
+    if (user > 0 && (json.empty() || name != json || (jsonUser > 0 && user == jsonUser))) return {};
     return std::string(kMsgAcessoNegado);
   };
 }

@@ -5,13 +5,16 @@
 // the salesman's data from the same instance. A success stores the user (and
 // the salesman) in the session, where every other class of the session finds
 // it; a failure clears both, and the fields. Every attempt leaves one AUDITORIA
-// row; a failed one is answered only after a short delay. The digest is never
-// logged or kept past the attempt.
+// row; a failed one is answered only after a short delay. Logins are slowed
+// by the module's rule (TLoginAttempt, failed_logins.h) on the caller's
+// address: one held back is refused as a wrong password is, without the
+// password looked at. The digest is never logged or kept past the attempt.
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
 
+#include "failed_logins.h"
 #include "remote_class.h"
 #include "remote_server.h"
 #include "srv_orvrep_base.h"
@@ -29,6 +32,9 @@ class TOrvSrvDbaLoginUsuario : public TOrvSrvDbaOrvRepBase {
   // How a failed attempt waits before it answers (default: 1 second on the
   // calling session's thread); tests put a recorder here.
   static void SetFailureDelay(std::function<void()> delay);
+  // Where failed logins are kept, on which clock (default: the process's
+  // table on the monotonic clock); tests put their own here, none resets.
+  static void SetFailedLogins(TFailedLogins* table, std::function<TFailedLogins::Millis()> clock);
 
   void Default() override;
 
@@ -46,6 +52,8 @@ class TOrvSrvDbaLoginUsuario : public TOrvSrvDbaOrvRepBase {
 
  private:
   void ClearUser();
+  // A failed attempt answered: `message`, the user cleared, its audit row, the delay.
+  bool Refused(std::string message);
   void Audit(std::int32_t user);
 
   std::string FLogin;
@@ -62,8 +70,10 @@ class TOrvSrvDbaLoginUsuario : public TOrvSrvDbaOrvRepBase {
 inline constexpr std::string_view kMsgAcessoNegado = "Acesso Negado";
 
 // Access denied by default: a session may call the login class, and every
-// other class only once it holds a logged user (a "UserID" above 0).
-remote::Authorizer SessionUserAuthorizer();
+// other class only once it holds a logged user (a "UserID" above 0); the JSON
+// class (`jsonClass`) only when that user is `jsonUser` ([HttpJson]
+// "IdUsuario", for whom it acts; none when 0).
+remote::Authorizer SessionUserAuthorizer(std::string_view jsonClass = {}, std::int32_t jsonUser = 0);
 // Whether the session holds a logged user (the server's login check).
 bool SessionHasUser(const remote::Session& session);
 

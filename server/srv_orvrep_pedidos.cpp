@@ -227,7 +227,7 @@ const remote::ClassInfo& TOrvSrvDbaOrvAdmPedidos::RemoteClass() {
   using C = TOrvSrvDbaOrvAdmPedidos;
   static const auto info = remote::ClassInfo::Of<C>(
       "TOrvSrvDbaOrvAdmPedidos",
-      OrvRepMethods<C>({Method("EnviarEmail", &C::EnviarEmail), Method("SetEnviarEmail", &C::SetEnviarEmail),
+      OrvRepMethods<C>({Method("EnviarEmail", &C::EnviarEmailDoUsuario), Method("SetEnviarEmail", &C::SetEnviarEmail),
                         Method("SetUpdateOrcamento", &C::SetUpdateOrcamento),
                         Method("SetPedidoAcrescimoUnitarioGradeTabela", &C::SetPedidoAcrescimoUnitarioGradeTabela),
                         Method("SetCodigoPedidoOrcamento", &C::SetCodigoPedidoOrcamento),
@@ -664,14 +664,55 @@ void TOrvSrvDbaOrvAdmPedidos::EnviarEmail(TOrvAdmMovimento AMovimento, std::int3
   else TOrvSrvEmlEnvioPedidosEmail().Enviar(AMovimento, ALancamento);
 }
 
+void TOrvSrvDbaOrvAdmPedidos::EnviarEmailDoUsuario(TOrvAdmMovimento AMovimento, std::int32_t ALancamento) {
+  if (!FEnviarEmail) return;
+  if (!InScope(AMovimento, ALancamento)) ThrowNotFound(AMovimento);
+  EnviarEmail(AMovimento, ALancamento);
+}
+
 void TOrvSrvDbaOrvAdmPedidos::SetUpdateOrcamento(const std::string& ALancamento) {
-  if (const auto quote = QuoteNumber(ALancamento)) Execute("execute procedure P_UPDATE_ORCAMENTO(?)", {*quote});
+  const auto quote = QuoteNumber(ALancamento);
+  if (!quote) return;
+  if (!InScope(TOrvAdmMovimento::mvOrcamento, *quote)) ThrowNotFound(TOrvAdmMovimento::mvOrcamento);
+  Execute("execute procedure P_UPDATE_ORCAMENTO(?)", {*quote});
 }
 
 void TOrvSrvDbaOrvAdmPedidos::SetPedidoAcrescimoUnitarioGradeTabela(const std::string& ALancamento) {
-  if (const auto quote = QuoteNumber(ALancamento)) {
-    Execute("execute procedure P_PRODUTOS_GRADE_TABELA('ORC', " + SqlQuoted(std::to_string(*quote)) + ")");
-  }
+  const auto quote = QuoteNumber(ALancamento);
+  if (!quote) return;
+  if (!InScope(TOrvAdmMovimento::mvOrcamento, *quote)) ThrowNotFound(TOrvAdmMovimento::mvOrcamento);
+  Execute("execute procedure P_PRODUTOS_GRADE_TABELA('ORC', " + SqlQuoted(std::to_string(*quote)) + ")");
+}
+
+std::optional<std::string> TOrvSrvDbaOrvAdmPedidos::ScopeCondition() {
+  const auto user = SessionUser();
+  if (user <= 0 || GetVisualizarOutros(user)) return std::nullopt;
+  return SalesManCondition(SessionVendedor());
+}
+
+std::string TOrvSrvDbaOrvAdmPedidos::SalesManCondition(std::int32_t Vendedor) {
+  const std::string v = std::to_string(Vendedor);
+  return "(CODIGO_VENDEDOR_UM = " + v + " or CODIGO_VENDEDOR_DOIS = " + v + ")";
+}
+
+bool TOrvSrvDbaOrvAdmPedidos::InScope(TOrvAdmMovimento AMovimento, std::int32_t ANumero) {
+  const auto scope = ScopeCondition();
+  if (!scope) return true;
+  const bool quote = AMovimento == TOrvAdmMovimento::mvOrcamento;
+  std::int64_t rows = 0;
+  Read(std::string("select count(*) from ") + (quote ? "VWS_ORVREP_ORCAMENTOS where CODIGO_ORCAMENTO = "
+                                                     : "VWS_ORVREP_PEDIDOS where CODIGO_PEDIDO = ") +
+           std::to_string(ANumero) + " and " + *scope,
+       [&rows](fb::ResultSet& reader) {
+         if (reader.next()) rows = reader.getInt64(0);
+       });
+  return rows > 0;
+}
+
+void TOrvSrvDbaOrvAdmPedidos::ThrowNotFound(TOrvAdmMovimento AMovimento) {
+  std::string message(kMsgNaoCadastrado);
+  message.replace(message.find("%s"), 2, AMovimento == TOrvAdmMovimento::mvOrcamento ? "Orçamento" : "Pedido");
+  throw std::runtime_error(message);
 }
 
 void TOrvSrvDbaOrvAdmPedidos::SetListaOrcamento(const std::string& Value) {
@@ -681,12 +722,9 @@ void TOrvSrvDbaOrvAdmPedidos::SetListaOrcamento(const std::string& Value) {
 std::string TOrvSrvDbaOrvAdmPedidos::ListFilter(std::int32_t Vendedor) {
   FSql.clear();
   const auto line = [this](const std::string& condition) { FSql += WhereOrAnd() + condition + "\r\n"; };
-  const auto salesMan = [&](std::int32_t v) {
-    line("(CODIGO_VENDEDOR_UM = " + std::to_string(v) + " or CODIGO_VENDEDOR_DOIS = " + std::to_string(v) + ")");
-  };
   // the caller's scope first, as his other lists: his own salesman's unless he sees the others'
-  if (const auto user = SessionUser(); user > 0 && !GetVisualizarOutros(user)) salesMan(SessionVendedor());
-  if (Vendedor > 0) salesMan(Vendedor);
+  if (const auto scope = ScopeCondition()) line(*scope);
+  if (Vendedor > 0) line(SalesManCondition(Vendedor));
   if (FCodigoPedidoOrcamento > 0) line("CODIGO_PEDIDO = " + std::to_string(FCodigoPedidoOrcamento));
   if (FCodigoOrcamento > 0) line("CODIGO_ORCAMENTO = " + std::to_string(FCodigoOrcamento));
   if (FIsOrcamentoGerado) line("CODIGO_ORCAMENTO > 0 ");

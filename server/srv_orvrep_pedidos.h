@@ -17,6 +17,7 @@
 // hold for the session's next calls.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -116,8 +117,12 @@ class TOrvSrvDbaOrvAdmPedidos : public TOrvSrvDbaOrvRepBase {
   // Refuses with its text (the order's own data: IsRecusaDefinitiva) what it refuses.
   void SetOrderCheck(TOrderCheck check) { FOrderCheck = std::move(check); }
 
+  // EnviarEmail for a caller: a quote (or an order) his lists hold, else
+  // refused as one that does not exist, nothing sent.
+  void EnviarEmailDoUsuario(TOrvAdmMovimento AMovimento, std::int32_t ALancamento);
   // A quote number (a whole number, refused otherwise), bound as the
-  // procedure's argument; a blank text runs nothing.
+  // procedure's argument; a blank text runs nothing. A quote the caller's
+  // lists do not hold is refused as one that does not exist, nothing run.
   void SetUpdateOrcamento(const std::string& ALancamento);
   void SetPedidoAcrescimoUnitarioGradeTabela(const std::string& ALancamento);
 
@@ -140,6 +145,14 @@ class TOrvSrvDbaOrvAdmPedidos : public TOrvSrvDbaOrvRepBase {
   // SetNovoCliente's work in the open transaction; the code, or -1 refused.
   std::int32_t NewCustomerIn(const TOrvanePV& OrvanePV, const std::string& document);
   std::string ListFilter(std::int32_t Vendedor);
+  // The caller's scope over the quote and order views, as his lists: his own
+  // salesman's, first or second, unless he sees the others' (then none, as
+  // for the service's own work).
+  std::optional<std::string> ScopeCondition();
+  static std::string SalesManCondition(std::int32_t Vendedor);
+  // Whether the caller's lists hold the quote (or the order) of that number.
+  bool InScope(TOrvAdmMovimento AMovimento, std::int32_t ANumero);
+  [[noreturn]] static void ThrowNotFound(TOrvAdmMovimento AMovimento);
 
   std::int32_t FCodigoPedidoOrcamento = 0;
   std::int32_t FCodigoOrcamento = 0;

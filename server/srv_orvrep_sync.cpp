@@ -165,13 +165,22 @@ remote::TableStream TOrvSrvDbaOrvAdmClientes::GetClientesCpfCnpj(const std::stri
 }
 
 std::int32_t TOrvSrvDbaOrvAdmClientes::GetClienteCpfCnpj(const std::string& CpfCnpj) {
+  return ClienteCpfCnpj(CpfCnpj, true);
+}
+
+std::int32_t TOrvSrvDbaOrvAdmClientes::FindClienteCpfCnpj(const std::string& CpfCnpj) {
+  return ClienteCpfCnpj(CpfCnpj, false);
+}
+
+std::int32_t TOrvSrvDbaOrvAdmClientes::ClienteCpfCnpj(const std::string& CpfCnpj, bool AScoped) {
   const std::string document = TOrvLibCmmFuncoes::ToCpfCnpj(CpfCnpj);
   FFtrCnpjCpf.clear();
   if (Trim(CpfCnpj).empty()) return 0;
   // one value, read whole even while the server stops: an order in hand goes on with it
   std::int32_t code = 0;
+  const auto scope = AScoped ? RepCustomersCondition("CLIENTE") : std::nullopt;
   Read("select first 1 skip 0 CLIENTE from VWS_ORVREP_CLIENTES where CNPJ = " + SqlQuoted(document) +
-           " order by CLIENTE desc",
+           (scope ? " and " + *scope : "") + " order by CLIENTE desc",
        [&code](fb::ResultSet& reader) {
          if (reader.next() && !reader.isNull(0)) code = static_cast<std::int32_t>(reader.getInt64(0));
        });
@@ -205,11 +214,12 @@ const remote::ClassInfo& TOrvSrvDbaOrvAdmClientesEnderecos::RemoteClass() {
 }
 
 remote::TableStream TOrvSrvDbaOrvAdmClientesEnderecos::GetClientesEnderecos(std::int32_t CodigoCliente) {
+  const auto scope = RepCustomersCondition("VSCE.CODIGO");
   return Rows(
       "select VSCE.TIPO, VSCE.ORIGEM, VSCE.CODIGO, VSCE.ENDER_LOGRAD, VSCE.ENDER_NUMERO, VSCE.ENDER_COMPLEM, "
       "VSCE.ENDER_BAIRRO, VSCE.ENDER_NOME_CIDADE, VSCE.ENDER_CODIGO_CIDADE, VSCE.ENDER_UF, VSCE.ENDER_CEP, "
       "VSCE.ORVREP_CLIENTE from VWS_ORVREP_CLIENTES_ENDERECOS VSCE where VSCE.CODIGO = " +
-      std::to_string(CodigoCliente) + " and VSCE.TIPO = 1 and VSCE.ORIGEM = 1");
+      std::to_string(CodigoCliente) + " and VSCE.TIPO = 1 and VSCE.ORIGEM = 1" + (scope ? " and " + *scope : ""));
 }
 
 const remote::ClassInfo& TOrvSrvDbaOrvAdmTelefones::RemoteClass() {
@@ -220,8 +230,9 @@ const remote::ClassInfo& TOrvSrvDbaOrvAdmTelefones::RemoteClass() {
 }
 
 remote::TableStream TOrvSrvDbaOrvAdmTelefones::GetTelefones(std::int32_t, std::int32_t Codigo) {
+  const auto scope = RepCustomersCondition("CODIGO");
   return Rows("select TIPO, ORIGEM, CODIGO, DDD, TELEFONE from PRC_ORVREP_CLIENTES_TELEFONES(" +
-              std::to_string(Codigo) + ")");
+              std::to_string(Codigo) + ")" + (scope ? " where " + *scope : ""));
 }
 
 // ---------------------------------------------------------------- collections

@@ -57,8 +57,12 @@ class TOrvSrvDbaOrvAdmClientes : public TOrvSrvDbaOrvRepSync {
   // salesman or the register: the app drops those by a full read (date 0).
   remote::TableStream GetClientes(remote::DateTime ADataUpdate, std::int32_t ACodigoVendedor);
   remote::TableStream GetClientesCpfCnpj(const std::string& ACpfCnpj);
-  // The highest customer code with the document; 0 for none or a blank one.
+  // The highest code of a customer the user may see with the document; 0
+  // for none or a blank one.
   std::int32_t GetClienteCpfCnpj(const std::string& CpfCnpj);
+  // The same over every customer, for the service's own intakes, which find
+  // the one they write for before they create one.
+  std::int32_t FindClienteCpfCnpj(const std::string& CpfCnpj);
   // A document in the form GetClienteCpfCnpj compares, for a new customer's
   // CPF column: the formatted CPF or CNPJ; a text without digits as given.
   static std::string DocumentoCliente(const std::string& ACpfCnpj);
@@ -67,6 +71,7 @@ class TOrvSrvDbaOrvAdmClientes : public TOrvSrvDbaOrvRepSync {
   void SetUpdate(std::int64_t ClienteOrigem, std::int64_t ClienteOrvRep);
 
  private:
+  std::int32_t ClienteCpfCnpj(const std::string& CpfCnpj, bool AScoped);
   // The condition on the customers linked to the salesman from the literal
   // ASince on, with the links found now noted first.
   std::string LinkedSince(std::int32_t AVendedor, const std::string& ASince);

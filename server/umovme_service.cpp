@@ -13,7 +13,7 @@ namespace orv {
 
 std::int32_t TUMovMeErp::CustomerByCpfCnpj(const std::string& cpfCnpj) {
   TOrvSrvDbaOrvAdmClientes customers;
-  return customers.GetClienteCpfCnpj(cpfCnpj);
+  return customers.FindClienteCpfCnpj(cpfCnpj);
 }
 
 std::int32_t TUMovMeErp::NewCustomer(const TOrvanePV& record) {

@@ -291,8 +291,6 @@ class TOrvDAOAdmSalesOrder : public TOrvDAOBase {
   bool RegisterDirect(TShippingScan& scan);
   bool RegisterPledge(TShippingScan& scan);
   void CompleteShipment(std::int32_t AOrderID, std::int32_t ACompanyID);
-  // SaleOrderValidate, for the current user or (a scan's own check) not.
-  bool ValidateOrder(std::int64_t ID, bool AForUser);
   // The sizes of an order item on the shipping screens.
   json::Array ShipmentSizes(std::int32_t AOrderID, const std::string& AItemID);
   void AddItemSize(json::Array& AItems, const std::string& ASize, double AOrdered, double AShipped,

@@ -314,9 +314,7 @@ json::Array TOrvDAOAdmSalesOrder::SaleOrderPayments(std::int64_t ID) {
   });
 }
 
-bool TOrvDAOAdmSalesOrder::SaleOrderValidate(std::int64_t ID) { return ValidateOrder(ID, true); }
-
-bool TOrvDAOAdmSalesOrder::ValidateOrder(std::int64_t ID, bool AForUser) {
+bool TOrvDAOAdmSalesOrder::SaleOrderValidate(std::int64_t ID) {
   SetMessageResult("");
   if (ID <= 0) {
     SetMessageResult("Nº do Pedido Não Informado!");
@@ -325,7 +323,7 @@ bool TOrvDAOAdmSalesOrder::ValidateOrder(std::int64_t ID, bool AForUser) {
   const std::string order = "Pedido " + std::to_string(ID);
   const auto date = [](TDateTime value) { return FormatDateTime("dd/mm/yyyy", value); };
   auto qry = TOrvDBQueryBase::Create<TOrvQryOrderValidate>(Connection());
-  qry->SetCODIGO_PEDIDO(AForUser ? OrderOfUser(ID) : Low32(ID));
+  qry->SetCODIGO_PEDIDO(OrderOfUser(ID));
   OpenOrThrow(*qry);
   if (qry->GetCODIGO_PEDIDO() != ID) {
     SetMessageResult(order + " Não Registrado e/ou Cadastrado!");

@@ -71,7 +71,8 @@ bool TOrvDAOAdmSalesOrder::ShippingItemRegister(const json::Object& Item, std::s
   }
   const std::string order = std::to_string(scan.orderID);
   try {
-    if (!ValidateOrder(scan.orderID, false)) return false;
+    // the order as the caller reads it: one out of his scope is one that does not exist
+    if (!SaleOrderValidate(scan.orderID)) return false;
     SetMessageResult("");
     scan.barCode = TrimText(scanned.substr(0, 13));
     scan.branch = GetOrderCompanyID(scan.orderID);

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <new>
+#include <thread>
+
+#include "sql_text.h"
+#include "text_utils.h"
 
 namespace orv {
 namespace {
@@ -19,6 +23,12 @@ std::uint64_t Hash(std::string_view key) {
     h *= 1099511628211ull;
   }
   return h;
+}
+
+// A proxy on the host itself stands for every caller behind it: its address
+// is not slowed as an address.
+bool SlowedAddress(std::string_view address) {
+  return !address.empty() && !address.starts_with("127.") && address != "::1" && !address.starts_with("::ffff:127.");
 }
 
 std::uint64_t TagOf(std::uint64_t hash) { return hash >> kMomentBits; }
@@ -59,14 +69,11 @@ bool TFailedLogins::Waiting(std::string_view key, Millis now, Millis allowance) 
   return false;
 }
 
-void TFailedLogins::Failed(std::string_view key, Millis now, Millis wait) {
+template <class From, class Refuse>
+bool TFailedLogins::Move(std::string_view key, Millis now, From from, Refuse refuse) {
   const std::uint64_t hash = Hash(key);
   const std::uint64_t tag = TagOf(hash);
   Place* places = places_.load();
-  const auto next = [&](std::uint64_t word) {
-    const Millis from = WordTag(word) == tag ? std::max(WordMoment(word), now) : now;
-    return Word(tag, std::min(from + wait, now + kMostWait));
-  };
   for (;;) {
     // the key's own place, else one free (its wait over), else the one free soonest
     Place* own = nullptr;
@@ -85,8 +92,74 @@ void TFailedLogins::Failed(std::string_view key, Millis now, Millis wait) {
     Place* place = own ? own : free ? free : soonest;
     std::uint64_t word = place->load();
     if (place != own && WordTag(word) == tag && WordMoment(word) > now) continue;  // taken meanwhile by the key
-    if (place->compare_exchange_strong(word, next(place == own ? word : 0))) return;
+    const Millis moment = place == own ? WordMoment(word) : now;
+    if (refuse(moment)) return false;
+    if (place->compare_exchange_strong(word, Word(tag, from(moment)))) return true;
   }
+}
+
+void TFailedLogins::Failed(std::string_view key, Millis now, Millis wait) {
+  Move(
+      key, now, [&](Millis moment) { return std::min(moment + wait, now + kMostWait); },
+      [](Millis) { return false; });
+}
+
+bool TFailedLogins::Admit(std::string_view key, Millis now, Millis allowance, Millis wait) {
+  return Move(
+      key, now, [&](Millis moment) { return std::min(moment + wait, now + kMostWait); },
+      [&](Millis moment) { return moment > now + allowance; });
+}
+
+void TFailedLogins::Refund(std::string_view key, Millis now, Millis wait) {
+  if (!Waiting(key, now)) return;  // its wait is over: nothing to give back
+  Move(
+      key, now, [&](Millis moment) { return std::max(moment - wait, now); }, [](Millis) { return false; });
+}
+
+void TFailedLogins::Mark(std::string_view key, Millis now, Millis keep) {
+  Move(
+      key, now, [&](Millis) { return now + keep; }, [](Millis) { return false; });
+}
+
+void TLoginAttempt::Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(5)); }
+
+TLoginAttempt::TLoginAttempt(TFailedLogins& table, std::string_view name, std::string_view address, Millis now,
+                             const std::function<void()>& pause)
+    : FTable(table), FNow(now) {
+  const std::string login = AsciiLowerCase(TrimText(name));  // letter case and blanks aside
+  FName = "u:" + login;
+  FFailures = "f:" + login;
+  FPair = "p:" + login + "@" + std::string(address);
+  FKnown = "k:" + login + "@" + std::string(address);
+  FAddress = "a:" + std::string(address);
+  FSlowedAddress = SlowedAddress(address);
+  if (table.Waiting(FPair, now) || (FSlowedAddress && table.Waiting(FAddress, now, kAddressAllowance))) return;
+  for (int pauses = 0;; ++pauses) {
+    FKnownAddress = table.Waiting(FKnown, now);
+    // last, as it takes its share of the name's wait
+    FAdmitted = FKnownAddress || table.Admit(FName, now, kNameAllowance);
+    if (FAdmitted || !pause || pauses == kPauses || table.Waiting(FFailures, now)) return;
+    pause();
+  }
+}
+
+TLoginAttempt::~TLoginAttempt() {
+  if (FAdmitted && !FTold && !FKnownAddress) FTable.Refund(FName, FNow);
+}
+
+void TLoginAttempt::Succeeded() {
+  if (!FAdmitted || FTold) return;
+  FTold = true;
+  if (!FKnownAddress) FTable.Refund(FName, FNow);
+  FTable.Mark(FKnown, FNow, kKnownFor);
+}
+
+void TLoginAttempt::Failed() {
+  if (!FAdmitted || FTold) return;
+  FTold = true;
+  FTable.Failed(FPair, FNow);
+  if (!FKnownAddress) FTable.Failed(FFailures, FNow);
+  if (FSlowedAddress) FTable.Failed(FAddress, FNow, kAddressWait);
 }
 
 }  // namespace orv

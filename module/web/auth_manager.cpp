@@ -22,21 +22,6 @@ constexpr std::string_view kRestricted = "Acesso Restrito.";
 // Exact class names of the webhook classes the module publishes.
 constexpr std::array<std::string_view, 0> kWebhookClasses{};
 
-// A login name fails once a wait, as the service's login; an address (many
-// users behind one proxy) a few at once, then four a second.
-constexpr TFailedLogins::Millis kAddressWait = 250;
-constexpr TFailedLogins::Millis kAddressAllowance = 2000;
-
-// The keys of a caller in the failed logins: his login name (letter case
-// aside) and his address.
-std::string NameKey(std::string_view user) { return "u:" + AsciiLowerCase(TrimText(std::string(user))); }
-std::string AddressKey(std::string_view address) { return "a:" + std::string(address); }
-// A proxy on the host itself stands for every caller behind it: its address
-// is not slowed (the name still is).
-bool SlowedAddress(std::string_view address) {
-  return !address.empty() && !address.starts_with("127.") && address != "::1" && !address.starts_with("::ffff:127.");
-}
-
 std::string RestrictedMessage(const std::string& ruleID) {
   std::string text(kRestricted);
   if (!ruleID.empty()) text += " Permissão: " + ruleID;
@@ -73,13 +58,8 @@ std::optional<std::string> TOrvAuthManager::UserAuthenticate(const remote::Crede
     return std::nullopt;
   }
   if (userBlank || passwordBlank) return std::string(kAuthenticationFailed);
-  TFailedLogins& failed = *FFailed;
-  const std::string name = NameKey(credentials.user);
-  const std::string address = AddressKey(credentials.address);
-  const TFailedLogins::Millis now = FClock();
-  const bool byAddress = SlowedAddress(credentials.address);
-  if (failed.Waiting(name, now) || (byAddress && failed.Waiting(address, now, kAddressAllowance)))
-    return std::string(kAuthenticationFailed);
+  TLoginAttempt attempt(*FFailed, credentials.user, credentials.address, FClock(), TLoginAttempt::Pause);
+  if (!attempt.Admitted()) return std::string(kAuthenticationFailed);
   if (TOrvModuleAuthSettings::Current()->IsRegistrationPair(credentials.user, credentials.password)) {
     TOrvSsnUserSession::SaveRegisterUser(session, true);
     return std::nullopt;
@@ -88,10 +68,10 @@ std::optional<std::string> TOrvAuthManager::UserAuthenticate(const remote::Crede
     TOrvDAOAdmUserLogin login;
     std::int64_t userID = -1;
     if (!login.Login(credentials.user, credentials.password, userID)) {
-      failed.Failed(name, now);
-      if (byAddress) failed.Failed(address, now, kAddressWait);
+      attempt.Failed();
       return std::string(kAuthenticationFailed);
     }
+    attempt.Succeeded();
     TOrvSsnUserSession::SaveUserID(session, userID);
     TOrvSsnUserSession::SaveRegisterUser(session, false);
     return std::nullopt;

@@ -9,9 +9,9 @@
 //   true, no user (only "smAdmUser.updateRegister" may then run);
 // - otherwise the login (token, then password): valid with "userID" and
 //   "registerUser" false when it succeeds.
-// Failed logins are slowed (failed_logins.h): a login name, or an address,
-// whose login failed less than its wait ago is refused as a wrong password is,
-// without being looked at; the one table of the whole server (SharedTable).
+// Failed logins are slowed by the rule of TLoginAttempt (failed_logins.h): a
+// login it holds back is refused as a wrong password is, without being looked
+// at; the one table of the whole server (SharedTable).
 //
 // Authorisation, in order: a registered webhook class (exact name; none
 // yet) runs; a "NoAuth" caller, a method the module does not have, and a

@@ -181,9 +181,10 @@ TEST_F(UserLoginTest, TokenRouteThenPasswordRoute) {
   }
 }
 
-// The module's authentication on a clock of the test's: a name or an address
-// that failed waits its turn, then the right password is taken again; other
-// names and addresses go on as before.
+// The module's authentication on a clock of the test's: a name that failed
+// from an address waits its turn there, and from every address where it never
+// logged in; then the right password is taken again; other names and
+// addresses go on as before.
 TEST_F(UserLoginTest, FailedLoginsAreSlowed) {
   TFailedLogins::Millis now = 7'000'000;
   auto table = std::make_unique<TFailedLogins>();
@@ -197,16 +198,75 @@ TEST_F(UserLoginTest, FailedLoginsAreSlowed) {
   EXPECT_TRUE(login("ANA", right, "10.0.0.1"));  // good logins are not slowed
   EXPECT_TRUE(login("ANA", right, "10.0.0.1"));
   EXPECT_FALSE(login("ana", wrong, "10.0.0.1"));
-  EXPECT_FALSE(login("ANA", right, "10.0.0.2"));  // the name waits, from anywhere
+  EXPECT_FALSE(login("ANA", right, "10.0.0.1"));  // the name waits where it failed
+  EXPECT_TRUE(login("ANA", right, "10.0.0.2"));   // not elsewhere
+  // from addresses where she never logged in: a few at once, then one a second
+  for (int i = 0; i <= TLoginAttempt::kNameAllowance / 1000; ++i)
+    EXPECT_FALSE(login("ANA", wrong, "10.0.1." + std::to_string(i)));
+  EXPECT_FALSE(login("ANA", right, "10.0.0.3"));
+  EXPECT_TRUE(login("ANA", right, "10.0.0.2"));  // where she did, at once
   EXPECT_TRUE(login("CARLA", TOrvLibHash::Sha256Hex("CARLA"), "10.0.0.3"));
-  now += kFailedLoginWait.count();
-  EXPECT_TRUE(login("ANA", right, "10.0.0.2"));
+  now += TLoginAttempt::kNameAllowance;
+  EXPECT_TRUE(login("ANA", right, "10.0.0.3"));
   // a burst of wrong names from one address: a few, then the address waits
   for (int i = 0; i < 20; ++i) EXPECT_FALSE(login("NOME" + std::to_string(i), wrong, "10.0.0.9"));
   EXPECT_FALSE(login("CARLA", TOrvLibHash::Sha256Hex("CARLA"), "10.0.0.9"));
   EXPECT_TRUE(login("CARLA", TOrvLibHash::Sha256Hex("CARLA"), "10.0.0.3"));
   now += 10'000;
   EXPECT_TRUE(login("CARLA", TOrvLibHash::Sha256Hex("CARLA"), "10.0.0.9"));
+}
+
+// A stranger who knows ANA's login name guesses her password for ten minutes,
+// one a second or thirty at once every thirty seconds, from one address or
+// many; ANA logs in from her own address all the while and is never refused,
+// nor kept waiting (the module answers a login it takes at once). The
+// stranger's guesses looked at stay about one a second for the name.
+TEST_F(UserLoginTest, AStrangerCannotLockARepOut) {
+  const std::string right = TOrvLibHash::Sha256Hex("SEGREDO");
+  const struct {
+    const char* what;
+    int every;  // ms between the stranger's rounds
+    int burst;  // guesses a round, at the same moment
+    int addresses;  // the stranger's addresses, taken in turn
+  } attacks[] = {
+      {"one a second", 1000, 1, 1},
+      {"thirty at once every thirty seconds", 30'000, 30, 1},
+      {"one a second, each from its own address", 1000, 1, 600},
+      {"thirty at once every thirty seconds, each from its own address", 30'000, 30, 600},
+  };
+  for (const auto& attack : attacks) {
+    SCOPED_TRACE(attack.what);
+    TFailedLogins::Millis now = 9'000'000;
+    auto table = std::make_unique<TFailedLogins>();
+    TOrvAuthManager auth(nullptr, table.get(), [&] { return now; });
+    const auto login = [&](const std::string& password, const std::string& address) {
+      remote::Session session;
+      return !auth.UserAuthenticate({"ANA", password, "http", address}, session).has_value();
+    };
+    ASSERT_TRUE(login(right, "10.0.0.1"));  // she logged in from her address before
+    const TFailedLogins::Millis start = now;
+    int hers = 0, refused = 0, looked = 0, guess = 0;
+    for (TFailedLogins::Millis t = 0; t < 600'000; t += 50) {
+      now = start + t;
+      if (t % attack.every == 0) {
+        for (int i = 0; i < attack.burst; ++i, ++guess) {
+          const int n = guess % attack.addresses;
+          const std::string address = "10.6." + std::to_string(n / 250) + "." + std::to_string(n % 250 + 1);
+          // whether this guess is looked at (what the probe takes, it gives back)
+          looked += TLoginAttempt(*table, "ANA", address, now).Admitted() ? 1 : 0;
+          EXPECT_FALSE(login(TOrvLibHash::Sha256Hex("CHUTE" + std::to_string(guess)), address));
+        }
+      }
+      if (t % 1300 == 650) {
+        ++hers;
+        if (!login(right, "10.0.0.1")) ++refused;
+      }
+    }
+    EXPECT_GT(hers, 450);
+    EXPECT_EQ(refused, 0);
+    // about one a second for the name, the first few at once
+    EXPECT_LE(looked, 600 + TLoginAttempt::kNameAllowance / 1000);
+  }
 }
 
 TEST_F(UserLoginTest, WithoutATokenKeyOnlyThePasswordRouteIsTried) {

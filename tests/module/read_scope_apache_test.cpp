@@ -15,6 +15,7 @@
 #include "lib_hash.h"
 #include "login_fixtures.h"
 #include "module_apache.h"
+#include "raw_query.h"
 #include "remote_value.h"
 #include "shipping_fixtures.h"
 #include "tables/test_schema.h"
@@ -84,7 +85,7 @@ set term ;^
 
 struct OrdersDatabase {
   static std::string Script() {
-    return ShippingFixtureScript() + LoginFixtureScript({"USUARIOS", "LIVRE"}) + Generated({"RECEBER", "COLECOES"}) +
+    return ShippingFixtureScript() + LoginFixtureScript({"USUARIOS", "LIVRE", "USUARIO_FILIAL", "VENDEDOR", "CEP", "PAISES"}) + Generated({"RECEBER", "COLECOES"}) +
            ddl::Script({ddl::kProdutoMiniatura}) + LoginFixtureRows() + kRows;
   }
 };
@@ -177,6 +178,35 @@ TEST_F(OrderScopeApacheTest, AnotherRepsOrderIsNotRead) {
       }
     }
   }
+}
+
+// A shipping scan acts for its caller as the order's reads: BIA (salesman 8,
+// with the shipping right) scanning ANA's order 300 is told it does not
+// exist, as ShipmentStatus tells her, and nothing is written for it; CAIO, who
+// sees every salesman's orders of his branch, gets past that check.
+TEST_F(OrderScopeApacheTest, AShippingScanActsForItsCaller) {
+  const auto scan = [&](const std::string& who, int order) {
+    const std::string body = R"({"codigoPedido":)" + std::to_string(order) + R"(,"codigoItem":"7890000000017"})";
+    return HttpRequest(apache_->Port(), "/orv/api/smAdmSalesOrders/ShippingItem", "POST", body,
+                       {who, "Content-Type: application/json"});
+  };
+  const auto written = [&] {
+    return QueryInt(*db_, "select count(*) from EXPEDICAO_EMPENHO") +
+           QueryInt(*db_, "select count(*) from EXPEDICAO_LOG where EXPEDICAO_LOG_ID > 302");
+  };
+  const auto before = written();
+  const HttpReply status = Get("/orv/api/smAdmSalesOrders/ShipmentStatus/300", As("BIA", "BIA"));
+  ASSERT_EQ(status.status, 200) << status.body;
+  EXPECT_NE(status.body.find("Registrado e/ou Cadastrado"), std::string::npos) << status.body;
+  const HttpReply refused = scan(As("BIA", "BIA"), 300);
+  ASSERT_EQ(refused.status, 200) << refused.body;
+  EXPECT_EQ(boost::json::parse(refused.body).at("result").at(0).at("completed"), false) << refused.body;
+  EXPECT_NE(refused.body.find("Registrado e/ou Cadastrado"), std::string::npos) << refused.body;
+  EXPECT_EQ(written(), before);
+  // the order is CAIO's to scan: the scan goes on to the label
+  const HttpReply allowed = scan(As("CAIO", "CAIO"), 300);
+  ASSERT_EQ(allowed.status, 200) << allowed.body;
+  EXPECT_EQ(allowed.body.find("Registrado e/ou Cadastrado"), std::string::npos) << allowed.body;
 }
 
 TEST_F(CustomersScopeApacheTest, LastWishNeedsItsRight) {

@@ -59,9 +59,12 @@ std::string Schema() {
   script += test::ddl::Script({test::ddl::kOrvRepUsuarios, test::ddl::kOrvRepOrcamentos,
                                test::ddl::kOrvRepUsuariosFilial, test::ddl::kOrvRepListas, test::ddl::kOrvRepCatalogo,
                                test::ddl::kDicionarioErrosJson, test::ddl::kJsonApiStandIns});
-  // ANA logs the session in; the JSON user 20 has salesman 7 and price tables 1 and 3.
+  // The JSON user 20 logs the session in (the app's view gives it salesman 9
+  // and price table 2); in the ERP it has salesman 7 and price tables 1 and 3.
+  // ANA, a rep, may log in too.
   script += R"(
-insert into FX_ORVREP_USUARIOS values (15, 9, 'ANA', 'segredo', '2', 2, null, 'Ana', 0, 1, '100201');
+insert into FX_ORVREP_USUARIOS values (20, 9, 'LOJA', 'segredo', '2', 2, null, 'Loja', 0, 1, '100201');
+insert into FX_ORVREP_USUARIOS values (15, 9, 'ANA', 'anapw', '2', 2, null, 'Ana', 0, 1, '100201');
 insert into USUARIOS (CODIGO, NOME, VISUALIZAR_OUTROS) values (15, 'ANA', 'N');
 insert into USUARIOS (CODIGO, NOME, VISUALIZAR_OUTROS, VENDEDOR, TABELAS) values (20, 'LOJA', 'S', 7, ' 1,3 ');
 insert into CEP (CODIGO, CIDADE, UF) values (4106902, 'CURITIBA', 'PR');
@@ -96,13 +99,14 @@ class JsonECommerceTest : public ::testing::Test {
     return test::BasicAuthorization(user, Sha256HexUpper(user));
   }
 
-  // Opens a session and logs ANA in; later calls run in that session.
-  void LogIn() {
-    auto opened = http_->Send("GET", "/orvane/adm/TOrvSrvDbaLoginUsuario/SetLogin/ANA",
+  // Opens a session and logs the JSON user in (or `login`); later calls run
+  // in that session.
+  void LogIn(const std::string& login = "LOJA", const std::string& password = "segredo") {
+    auto opened = http_->Send("GET", "/orvane/adm/TOrvSrvDbaLoginUsuario/SetLogin/" + login,
                               {{"Authorization", Credentials()}});
     ASSERT_EQ(opened.status, 200u) << opened.body;
     pragma_ = "dssession=" + test::SessionOf(opened.pragma);
-    Call("GET", "TOrvSrvDbaLoginUsuario/SetSenha/" + Sha256HexUpper("segredo"));
+    Call("GET", "TOrvSrvDbaLoginUsuario/SetSenha/" + Sha256HexUpper(password));
     ASSERT_EQ(Call("GET", "TOrvSrvDbaLoginUsuario/IsLogin").body, R"({"result":[true]})");
   }
 
@@ -166,6 +170,41 @@ TEST_F(JsonECommerceTest, OnlyALoggedInSessionReachesTheClass) {
   EXPECT_TRUE(invocation);
 }
 
+// The class acts for the JSON user, so only that user's session reaches it:
+// a rep's session reads and writes nothing through it, whatever it names.
+TEST_F(JsonECommerceTest, OnlyTheJsonUsersSessionReachesTheClass) {
+  db_.run(R"(
+insert into CLIENTES (CODIGO, NOME, CPF, EMAIL) values (5, 'ACME', '11.222.333/0001-81', 'acme@acme.com');
+insert into FX_ORVREP_CLIENTES (CLIENTE, CNPJ) values (5, '11.222.333/0001-81');
+)");
+  const std::string before = Row("select * from CLIENTES where CODIGO = 5");
+  LogIn("ANA", "anapw");
+  const struct {
+    const char* method;
+    std::string path;
+    const char* body;
+  } calls[] = {
+      {"GET", "Clientes/" + std::string(kCnpjPath), ""},
+      {"GET", "Detalhes/0", ""},
+      {"POST", "Clientes/" + std::string(kCnpjPath), R"({"cnpjCpf":"11.222.333/0001-81","email":"b@b.com"})"},
+      {"POST", "Pedidos/" + std::string(kCnpjPath), "{}"},
+  };
+  for (const auto& k : calls) {
+    SCOPED_TRACE(k.path);
+    http_ = std::make_unique<RemoteHttpClient>(container_->HttpPort());  // a refusal may close the connection
+    const auto answer = Call(k.method, "TJsonECommerce/" + k.path, k.body);
+    EXPECT_EQ(answer.status, 401u);
+    EXPECT_EQ(answer.body, "Acesso Negado");
+  }
+  EXPECT_EQ(Row("select * from CLIENTES where CODIGO = 5"), before);
+  // the same session reaches the app's classes
+  http_ = std::make_unique<RemoteHttpClient>(container_->HttpPort());
+  EXPECT_EQ(Call("GET", "TOrvSrvDbaLoginUsuario/GetCodigoUsuario").body, R"({"result":[15]})");
+
+  LogIn();
+  EXPECT_NE(Json("Clientes/" + std::string(kCnpjPath)).find("\"codigoCliente\":5"), std::string::npos);
+}
+
 // ---------------------------------------------------------------- reads
 
 TEST_F(JsonECommerceTest, ClientesMapsTheRowAndRefusesMissingOrUnknownKeys) {
@@ -202,7 +241,7 @@ insert into FX_ORVREP_ORCAMENTOS (CODIGO_PEDIDO, CODIGO_ORCAMENTO, DATA_EMISSAO,
 insert into FX_ORVREP_ORCAMENTOS (CODIGO_PEDIDO, CODIGO_ORCAMENTO, CODIGO_VENDEDOR_UM) values (10, 2, 9);
 insert into FX_ORVREP_ORCAMENTOS (CODIGO_PEDIDO, CODIGO_ORCAMENTO, CODIGO_VENDEDOR_UM) values (11, 3, 7);
 )");
-  LogIn();  // ANA is salesman 9: the JSON user's salesman 7 counts
+  LogIn();  // logged in as salesman 9: the JSON user's salesman 7 counts
   EXPECT_EQ(Json("Pedidos/10"),
             R"({"pedidos":[{"codigoPedido":10,"codigoPrePedido":1,"dataEmissao":"2024-05-20","dataEntrega":null,)"
             R"("codigoCliente":null,"codigoClienteOrvRep":null,"codigoVendedor":7,"codigoVendedorDois":null,)"
@@ -229,8 +268,8 @@ insert into FX_ORVREP_USUARIOS_FILIAL (USUARIO, CODIGO_FILIAL, FANTASIA, CNPJ, E
   EXPECT_EQ(rows[0].at("enderCep"), "80010000");
   EXPECT_EQ(Json("Filiais/1"), Envelope("E0002", "Nenhum registro encontrado"));
   EXPECT_EQ(Json("Filiais/9"), Envelope("E0002", "Nenhum registro encontrado"));
-  // the session is still ANA's afterwards
-  EXPECT_EQ(Call("GET", "TOrvSrvDbaLoginUsuario/GetCodigoUsuario").body, R"({"result":[15]})");
+  // the session is still its own afterwards
+  EXPECT_EQ(Call("GET", "TOrvSrvDbaLoginUsuario/GetCodigoUsuario").body, R"({"result":[20]})");
 }
 
 TEST_F(JsonECommerceTest, TabelasAreTheJsonUsersAndABlankListIsEveryTable) {
@@ -576,7 +615,7 @@ TEST_F(JsonECommerceTest, AnOrderIsTheJsonUsersOnItsLists) {
   db_.run("insert into FX_ORVREP_CLIENTES (CLIENTE, CNPJ) values (5, '11.222.333/0001-81');");
   db_.run(kJsonUserLists);
   db_.run("set generator GEN_ORCAMENTO to 119;");
-  LogIn();  // ANA, salesman 9: the JSON user counts
+  LogIn();  // logged in as salesman 9: the JSON user counts
   const std::string path = std::string("Pedidos/") + std::string(kCnpjPath);
   const auto body = [](std::string_view salesman, std::string_view branch, std::string_view table,
                        std::string_view terms, std::string_view kind) {

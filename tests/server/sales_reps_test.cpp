@@ -7,8 +7,10 @@
 #include <boost/json/serialize.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -27,6 +29,7 @@
 #include "remote_value.h"
 #include "raw_query.h"
 #include "remote_client.h"
+#include "remote_session.h"
 #include "service_setup.h"
 #include "srv_container.h"
 #include "umovme_service.h"
@@ -131,8 +134,12 @@ class SalesRepsFixture : public ::testing::Test {
  protected:
   explicit SalesRepsFixture(const std::string& schema) : db_(schema), params_(db_.params()) {
     TOrvSrvDbaLoginUsuario::SetFailureDelay([this] { ++delays_; });
+    TOrvSrvDbaLoginUsuario::SetFailedLogins(failed_.get(), [this] { return now_.load(); });
   }
-  ~SalesRepsFixture() override { TOrvSrvDbaLoginUsuario::SetFailureDelay({}); }
+  ~SalesRepsFixture() override {
+    TOrvSrvDbaLoginUsuario::SetFailureDelay({});
+    TOrvSrvDbaLoginUsuario::SetFailedLogins(nullptr, {});
+  }
 
   TSrvContainer& Server() { return service_.Server(); }
   std::unique_ptr<RemoteTcpClient> Connect() { return service_.Connect(); }
@@ -150,6 +157,9 @@ class SalesRepsFixture : public ::testing::Test {
   test::DefaultParamsScope params_;
   test::ServiceSetup service_;
   int delays_ = 0;
+  // the failed logins, on a clock of the test's
+  std::unique_ptr<TFailedLogins> failed_ = std::make_unique<TFailedLogins>();
+  std::atomic<TFailedLogins::Millis> now_{5'000'000};
 };
 
 class SalesRepsTest : public SalesRepsFixture {
@@ -294,11 +304,21 @@ insert into FX_ORVREP_ORCAMENTOS (CODIGO_PEDIDO, CODIGO_ORCAMENTO, CODIGO_VENDED
   EXPECT_EQ(Text(c->Call("TOrvSrvDbaOrvAdmPedidos", "SetUpdateOrcamento", {"1); delete from CLIENTES; --"})),
             R"({"error":"Número do orçamento inválido: \"1); delete from CLIENTES; --\"","status":400})");
   EXPECT_EQ(Text(c->Call("TOrvSrvDbaOrvAdmPedidos", "SetUpdateOrcamento", {"  "})), R"({"result":[]})");
-  EXPECT_EQ(Text(c->Call("TOrvSrvDbaOrvAdmPedidos", "SetUpdateOrcamento", {"120"})), R"({"result":[]})");
-  EXPECT_EQ(Text(c->Call("TOrvSrvDbaOrvAdmPedidos", "SetPedidoAcrescimoUnitarioGradeTabela", {"120"})),
-            R"({"result":[]})");
+  // her salesman's quote 2 runs; quote 3 (salesman 8's) and 120 (none) are
+  // quotes she has not: refused alike, nothing run
+  const std::string quoteNotFound = R"({"error":"\"Orçamento\" não cadastrado(a) e/ou informado(a)!","status":500})";
+  for (const char* method : {"SetUpdateOrcamento", "SetPedidoAcrescimoUnitarioGradeTabela"}) {
+    SCOPED_TRACE(method);
+    EXPECT_EQ(Text(c->Call("TOrvSrvDbaOrvAdmPedidos", method, {"2"})), R"({"result":[]})");
+    EXPECT_EQ(Text(c->Call("TOrvSrvDbaOrvAdmPedidos", method, {"3"})), quoteNotFound);
+    EXPECT_EQ(Text(c->Call("TOrvSrvDbaOrvAdmPedidos", method, {"120"})), quoteNotFound);
+  }
   EXPECT_EQ(QueryText(db_, "select list(NOME || ':' || ARGUMENTO, '|') from FX_ORVREP_PROCEDURES"),
-            "P_UPDATE_ORCAMENTO:120|P_PRODUTOS_GRADE_TABELA:ORC 120");
+            "P_UPDATE_ORCAMENTO:2|P_PRODUTOS_GRADE_TABELA:ORC 2");
+
+  // another's quote e-mail is refused as one she has not
+  c->Call("TOrvSrvDbaOrvAdmPedidos", "SetEnviarEmail", {true});
+  EXPECT_EQ(Text(c->Call("TOrvSrvDbaOrvAdmPedidos", "EnviarEmail", {0, 3})), quoteNotFound);
 }
 
 // The order and quote reads by number act for the session's user as his
@@ -316,6 +336,12 @@ insert into FX_ORVREP_PEDIDOS (CODIGO_PEDIDO, CODIGO_ORCAMENTO, CODIGO_VENDEDOR_
   values (12, 3, 8, 0);
 insert into FX_ORVREP_PEDIDOS (CODIGO_PEDIDO, CODIGO_ORCAMENTO, CODIGO_VENDEDOR_UM, CODIGO_VENDEDOR_DOIS)
   values (13, 4, 8, 7);
+insert into FX_ORVREP_CLIENTES (CLIENTE, VENDEDOR_UM, VENDEDOR_DOIS, CNPJ) values (900001, 7, 0, '123.456.789-09');
+insert into FX_ORVREP_CLIENTES (CLIENTE, VENDEDOR_UM, VENDEDOR_DOIS, CNPJ) values (900002, 8, 0, '11.222.333/0001-81');
+insert into FX_ORVREP_CLIENTES_ENDERECOS (TIPO, ORIGEM, CODIGO, ENDER_LOGRAD) values (1, 1, 900001, 'RUA A');
+insert into FX_ORVREP_CLIENTES_ENDERECOS (TIPO, ORIGEM, CODIGO, ENDER_LOGRAD) values (1, 1, 900002, 'RUA B');
+insert into FX_ORVREP_CLIENTES_TELEFONES values (1, 1, 900001, '44', '3222-0000');
+insert into FX_ORVREP_CLIENTES_TELEFONES values (1, 1, 900002, '11', '1234-5678');
 )");
   const struct {
     const char* reads;
@@ -350,6 +376,81 @@ insert into FX_ORVREP_PEDIDOS (CODIGO_PEDIDO, CODIGO_ORCAMENTO, CODIGO_VENDEDOR_
       }
     }
   }
+
+  // The sync reads of one customer by its code or document act for the
+  // caller as the customers' list: 900001 is salesman 7's, 900002 salesman 8's.
+  const struct {
+    const char* cls;
+    const char* method;
+    std::function<boost::json::array(int code, const char* document)> args;
+    std::function<bool(const boost::json::value& answer, int code)> found;
+  } customerReads[] = {
+      {"TOrvSrvDbaOrvAdmClientesEnderecos", "GetClientesEnderecos", [](int code, auto) { return boost::json::array{code}; },
+       [](const auto& answer, int code) { return Column(answer, 2) == std::vector<long long>{code}; }},
+      {"TOrvSrvDbaOrvAdmTelefones", "GetTelefones", [](int code, auto) { return boost::json::array{0, code}; },
+       [](const auto& answer, int code) { return Column(answer, 2) == std::vector<long long>{code}; }},
+      {"TOrvSrvDbaOrvAdmClientes", "GetClienteCpfCnpj", [](int, auto document) { return boost::json::array{document}; },
+       [](const auto& answer, int code) { return answer.at("result").as_array().at(0) == code; }},
+      {"TOrvSrvDbaOrvAdmClientes", "GetClientesCpfCnpj", [](int, auto document) { return boost::json::array{document}; },
+       [](const auto& answer, int code) { return Column(answer, 0) == std::vector<long long>{code}; }},
+  };
+  for (const auto& caller : callers) {
+    auto c = Connect();
+    ASSERT_EQ(LogIn(*c, caller.login, Sha256HexUpper(caller.password)), R"({"result":[true]})");
+    for (const auto& read : customerReads) {
+      for (const auto& [code, document, found] : {std::tuple{900001, "12345678909", caller.readsOwn},
+                                                  std::tuple{900002, "11222333000181", caller.readsOther}}) {
+        SCOPED_TRACE(std::string(caller.login) + " " + read.method + " " + std::to_string(code));
+        c->Call(read.cls, "Default");
+        const auto answer = c->Call(read.cls, read.method, read.args(code, document));
+        EXPECT_EQ(read.found(answer, code), found) << Text(answer);
+      }
+    }
+  }
+}
+
+// The service's rep login is slowed by the module's rule, on the test's
+// clock: over TCP a name that failed from an address waits there, the right
+// password too; a stranger's guesses at ANA's name from addresses where she
+// never logged in are looked at about once a second, however many come at
+// once (as the module's: the same rule on the same kind of table), and ANA
+// from her own address is answered at once all the while.
+TEST_F(SalesRepsTest, TheServicesLoginIsSlowedAsTheModules) {
+  const std::string right = Sha256HexUpper("segredo");
+  auto c = Connect();
+  ASSERT_EQ(LogIn(*c, "ANA", right), R"({"result":[true]})");
+  EXPECT_EQ(LogIn(*c, "ANA", Sha256HexUpper("chute")), R"({"result":[false]})");
+  EXPECT_EQ(LogIn(*c, "ANA", right), R"({"result":[false]})");  // refused without a look
+  EXPECT_EQ(Text(c->Call("TOrvSrvDbaLoginUsuario", "GetMensagem")), R"({"result":["\"Usuário\" não autorizado(a)!"]})");
+  EXPECT_EQ(LogIn(*c, "CARLA", Sha256HexUpper("carla")), R"({"result":[true]})");
+  now_ += kFailedLoginWait.count();
+  EXPECT_EQ(LogIn(*c, "ANA", right), R"({"result":[true]})");
+
+  // The same class from other addresses, as a session of the server runs it.
+  const auto login = [&](const std::string& address, const std::string& digest) {
+    remote::SessionScope session(std::make_shared<remote::Session>());
+    remote::ClientScope client(address);
+    TOrvSrvDbaLoginUsuario l;
+    l.Default();
+    l.SetLogin("ANA");
+    l.SetSenha(digest);
+    return l.IsLogin();
+  };
+  ASSERT_TRUE(login("10.0.0.1", right));  // her own address
+  // twenty seconds of a hundred guesses at once a second, each from its own address
+  int looked = 0, refused = 0, guess = 0;
+  for (int second = 0; second < 20; ++second, now_ += 1000) {
+    for (int i = 0; i < 100; ++i, ++guess) {
+      const std::string address = "10.6." + std::to_string(guess / 250 % 250) + "." + std::to_string(guess % 250 + 1);
+      // whether this guess is looked at (what the probe takes, it gives back)
+      looked += TLoginAttempt(*failed_, "ANA", address, now_).Admitted() ? 1 : 0;
+      ASSERT_FALSE(login(address, Sha256HexUpper("chute" + std::to_string(guess))));
+    }
+    if (!login("10.0.0.1", right)) ++refused;
+  }
+  EXPECT_EQ(refused, 0);
+  // guesses per name per second: one, the first few at once
+  EXPECT_LE(looked, 20 + TLoginAttempt::kNameAllowance / 1000);
 }
 
 // Without the users' view a login is answered with the service's own words;
@@ -415,6 +516,7 @@ insert into CLIENTES_VENDEDOR_FILIAL (CLIENTE, FILIAL, TIPO, VENDEDOR) values (5
 
 TEST_F(SalesRepsTest, EveryListOfCustomersOrdersAndTermsReadsItsView) {
   db_.run(R"(
+insert into FX_ORVREP_CLIENTES (CLIENTE, VENDEDOR_UM, VENDEDOR_DOIS) values (5, 7, 0);
 insert into FX_ORVREP_CLIENTES_ENDERECOS (TIPO, ORIGEM, CODIGO, ENDER_LOGRAD, ENDER_UF, ORVREP_CLIENTE)
   values (1, 1, 5, 'RUA A', 'PR', 501);
 insert into FX_ORVREP_CLIENTES_ENDERECOS (TIPO, ORIGEM, CODIGO, ENDER_LOGRAD, ENDER_UF, ORVREP_CLIENTE)
@@ -549,7 +651,9 @@ insert into CLIENTES (CODIGO, NOME, VEND_COD_01) values (2, 'Bia', 8);
   ASSERT_EQ(LogIn(*ana, "ANA", Sha256HexUpper("segredo")), R"({"result":[true]})");
   EXPECT_EQ(customers(*ana, 0), (std::vector<long long>{1, 3}));
   EXPECT_EQ(customers(*ana, 8), (std::vector<long long>{1, 3}));
-  EXPECT_EQ(Text(ana->Call("TOrvSrvDbaOrvAdmClientes", "GetClienteCpfCnpj", {"11222333000181"})), R"({"result":[2]})");
+  // by document too: another salesman's customer is none of hers
+  EXPECT_EQ(Text(ana->Call("TOrvSrvDbaOrvAdmClientes", "GetClienteCpfCnpj", {"12345678909"})), R"({"result":[1]})");
+  EXPECT_EQ(Text(ana->Call("TOrvSrvDbaOrvAdmClientes", "GetClienteCpfCnpj", {"11222333000181"})), R"({"result":[0]})");
   // A document filter set by GetClientesCpfCnpj holds for the next GetClientes.
   ana->Call("TOrvSrvDbaOrvAdmClientes", "GetClientesCpfCnpj", {"12345678909"});
   EXPECT_EQ(customers(*ana, 0), (std::vector<long long>{1}));
@@ -566,6 +670,8 @@ insert into CLIENTES (CODIGO, NOME, VEND_COD_01) values (2, 'Bia', 8);
   auto carla = Connect();
   ASSERT_EQ(LogIn(*carla, "CARLA", Sha256HexUpper("carla")), R"({"result":[true]})");
   EXPECT_EQ(customers(*carla, 0), (std::vector<long long>{1, 2, 3}));
+  EXPECT_EQ(Text(carla->Call("TOrvSrvDbaOrvAdmClientes", "GetClienteCpfCnpj", {"11222333000181"})),
+            R"({"result":[2]})");
 
   EXPECT_EQ(Text(ana->Call("TOrvSrvDbaOrvAdmTabelas", "GetTabelas", {"1) union select 1,2 from rdb$database --"})),
             R"({"error":"Lista de tabelas inválida: informe números inteiros separados por vírgula","status":400})");

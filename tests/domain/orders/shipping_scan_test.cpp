@@ -113,6 +113,37 @@ TEST_P(ShippingRefusalTest, RefusesWithItsMessageAndWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(Messages, ShippingRefusalTest, ::testing::ValuesIn(kRefusals),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A scan acts for its caller as the order's reads do: an order out of his
+// scope (not on his branches, or another salesman's when he sees only his
+// own) is one that does not exist, and nothing is written for it.
+TEST_F(ShippingScanTest, AShippingScanActsForItsCaller) {
+  env.main().run("insert into PEDIDO (CODIGO, FILIAL, CLASSIFICACAO, VENDEDOR) values (102, 2, 'PV', 8);"
+                 "insert into FX_PEDIDO_EXPEDICAO_STATUS values (102, 3, 'AUTORIZADO', 1);"
+                 "insert into PED_CORP (CODIGO, PEDIDO, PRODUTO, QTDE, SEQ, VALOR) values ('P102-1', 102, 'BONE', 2, 1, 5);"
+                 "insert into EXPEDICAO (PRODUTO, PEDIDO, QTDE) values ('P102-1', 102, 0);"
+                 "update PEDIDO set VENDEDOR = 8 where CODIGO = 100;"
+                 "insert into USUARIOS (CODIGO, NOME, VENDEDOR, VISUALIZAR_OUTROS) values (9, 'BIA', 9, 'N');"
+                 "insert into USUARIO_FILIAL (CODIGO_USUARIO, CODIGO_FILIAL) values (9, 1);");
+  const struct {
+    const char* who;
+    std::int64_t user, order;
+  } cases[] = {
+      {"a picker of branch 1, the order on branch 2", 7, 102},
+      {"a rep of salesman 9, the order of salesman 8", 9, 100},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.who);
+    dao.SetUserCurrentID(k.user);
+    EXPECT_FALSE(Scan(k.order, "7890000000031"));
+    EXPECT_EQ(dao.MessageResult(), "Pedido " + std::to_string(k.order) + " Não Registrado e/ou Cadastrado!");
+    EXPECT_EQ(itemID, "");
+    ExpectNothingWritten();
+  }
+  // the picker of branch 1 ships order 100, whoever's it is
+  dao.SetUserCurrentID(7);
+  EXPECT_TRUE(Scan(100, "7890000000031")) << dao.MessageResult();
+}
+
 TEST_F(ShippingScanTest, PledgesUntilTheBalanceIsUsedUp) {
   // BONE has no grid (position 999): its pledges are stored and counted at
   // position 0. A longer code that is no serial is its first 13 characters.

@@ -62,6 +62,79 @@ TEST(FailedLogins, AnAllowanceLetsAFewFailuresPassAtOnce) {
   EXPECT_FALSE(logins->Waiting("a:10.0.0.1", kStart + 250, 2'000));
 }
 
+// Tries counted as they are let through: however many come at the same
+// moment (in parallel), the allowance's worth pass; those that did not fail
+// give their share back.
+TEST(FailedLogins, TriesLetThroughAreCountedBeforeTheyFail) {
+  auto logins = std::make_unique<TFailedLogins>();
+  int admitted = 0;
+  for (int i = 0; i < 200; ++i) admitted += logins->Admit("u:ana", kStart, 2'000) ? 1 : 0;
+  EXPECT_EQ(admitted, 3);
+  EXPECT_FALSE(logins->Admit("u:ana", kStart + 999, 2'000));
+  EXPECT_TRUE(logins->Admit("u:ana", kStart + 1'000, 2'000));
+  // a try that succeeds gives its second back: the next passes at once
+  logins->Refund("u:ana", kStart + 1'000);
+  EXPECT_TRUE(logins->Admit("u:ana", kStart + 1'000, 2'000));
+  // a key at rest takes nothing back
+  logins->Refund("u:bia", kStart);
+  EXPECT_FALSE(logins->Waiting("u:bia", kStart));
+}
+
+// The rule of a login: a stranger's failures hold the name back from
+// addresses where it never logged in, never from one where it did.
+TEST(FailedLogins, ANamesWaitHoldsOnlyWhereItNeverLoggedIn) {
+  auto logins = std::make_unique<TFailedLogins>();
+  const auto attempt = [&](const char* address, TFailedLogins::Millis now, bool right) {
+    TLoginAttempt a(*logins, " Ana ", address, now);
+    if (!a.Admitted()) return false;
+    if (right) a.Succeeded();
+    else a.Failed();
+    return right;
+  };
+  ASSERT_TRUE(attempt("10.0.0.1", kStart, true));
+  for (int i = 0; i < 50; ++i) attempt(("10.6.0." + std::to_string(i)).c_str(), kStart, false);
+  EXPECT_TRUE(attempt("10.0.0.1", kStart, true));    // her address
+  EXPECT_FALSE(attempt("10.0.0.2", kStart, true));   // a new one waits with the stranger's
+  EXPECT_TRUE(attempt("10.0.0.2", kStart + 1'000, true));
+  EXPECT_TRUE(attempt("10.0.0.2", kStart + 1'000, true));  // known from then on
+  // the address that failed waits there, the name elsewhere goes on
+  EXPECT_FALSE(attempt("10.0.0.2", kStart + 1'000, false));
+  EXPECT_FALSE(TLoginAttempt(*logins, "ANA", "10.0.0.2", kStart + 1'999).Admitted());
+  EXPECT_TRUE(TLoginAttempt(*logins, "ANA", "10.0.0.1", kStart + 1'999).Admitted());
+}
+
+// An app's first calls from a new address, in flight together before any
+// has been answered, all pass: those past the share of the name wait for the
+// first to succeed, which makes the address known. Tries held back while
+// the name has failed lately do not wait.
+TEST(FailedLogins, AnAppsFirstCallsFromANewAddressPassTogether) {
+  auto logins = std::make_unique<TFailedLogins>();
+  std::vector<std::unique_ptr<TLoginAttempt>> calls;
+  int pauses = 0;
+  const auto firstAnswered = [&] {
+    ++pauses;
+    calls.front()->Succeeded();
+  };
+  for (int i = 0; i < 20; ++i)
+    calls.push_back(std::make_unique<TLoginAttempt>(*logins, "ANA", "10.0.0.7", kStart, firstAnswered));
+  EXPECT_EQ(pauses, 1);
+  for (auto& call : calls) {
+    EXPECT_TRUE(call->Admitted());
+    call->Succeeded();
+  }
+  EXPECT_TRUE(TLoginAttempt(*logins, "ANA", "10.0.0.8", kStart).Admitted());
+
+  // a stranger's guesses at once: a share looked at, the others refused at once
+  std::vector<std::unique_ptr<TLoginAttempt>> guesses;
+  pauses = 0;
+  const auto counted = [&] { ++pauses; };
+  for (int i = 0; i <= TLoginAttempt::kNameAllowance / 1000; ++i)
+    guesses.push_back(std::make_unique<TLoginAttempt>(*logins, "BIA", "10.6.0." + std::to_string(i), kStart));
+  guesses.front()->Failed();
+  EXPECT_FALSE(TLoginAttempt(*logins, "BIA", "10.6.1.1", kStart, counted).Admitted());
+  EXPECT_EQ(pauses, 0);
+}
+
 TEST(FailedLogins, ManyKeysAtOnceKeepTheNewest) {
   auto logins = std::make_unique<TFailedLogins>();
   // far more keys than places: each still waits right after its failure

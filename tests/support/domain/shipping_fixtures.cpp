@@ -11,7 +11,8 @@ namespace {
 const char* const kGeneratedTables[] = {"PEDIDO",   "PED_CORP",     "EXPEDICAO",     "EXPEDICAO_SERIAL",
                                         "ESTOQUE_MANUAL", "PROD_EST", "PROD_EST_GRADE", "CODIGOBARRAS",
                                         "PRODUCAO", "PRODUTO",      "PRODUTO_GRADE", "GRADE",
-                                        "CLASS_DIVERSOS", "USUARIOS", "LIVRE",        "AUDITORIA"};
+                                        "CLASS_DIVERSOS", "USUARIOS", "LIVRE",        "AUDITORIA",
+                                        "USUARIO_FILIAL", "VENDEDOR", "CEP", "PAISES"};
 
 const char* const kChecks = R"(
 alter table ESTOQUE_MANUAL add constraint CK_FX_ESTOQUE_MANUAL_RECUSADO check (PRODUTO is distinct from 'RECUSADO');
@@ -38,9 +39,10 @@ ddl::Pieces ShippingStandIns() {
 
 std::string ShippingSampleRows() {
   return R"(
--- User 7 scans. Order 100 of branch 1 (quote 55, production order 900 of lot
+-- User 7 scans, on branch 1 (every salesman's orders). Order 100 of branch 1 (quote 55, production order 900 of lot
 -- 12) is authorised for shipping; order 101 is not.
 insert into USUARIOS (CODIGO, NOME) values (7, 'ANA SEPARADORA');
+insert into USUARIO_FILIAL (CODIGO_USUARIO, CODIGO_FILIAL) values (7, 1);
 insert into PEDIDO (CODIGO, FILIAL, NUM_OC, CLASSIFICACAO) values (100, 1, 55, 'PV');
 insert into PEDIDO (CODIGO, FILIAL, NUM_OC, CLASSIFICACAO) values (101, 1, 0, 'PV');
 insert into PRODUCAO (CODIGO, NUM_PE, LOTE) values (900, 100, 12);
