@@ -10,6 +10,7 @@
 #include "fb_connection.h"
 #include "fb_error.h"
 #include "ini_file.h"
+#include "orv_database.h"
 #include "sql_text.h"
 #include "text_utils.h"
 #include "warning_log.h"
@@ -19,6 +20,7 @@ namespace {
 
 std::atomic<long> g_overlap{kDefaultChangeOverlap.count()};
 std::atomic<bool> g_unwrittenTold{false};
+std::atomic<bool> g_heldTold{false};
 std::atomic<double> g_pruned{0};  // when the old moments were last cleared, by the database's clock
 std::mutex g_aheadMutex;
 std::set<std::pair<std::string, long>> g_aheadTold;  // caller and day
@@ -43,11 +45,21 @@ void TellUnwritten(const std::string& ACause) {
              " min antes da data que eles informam ([Integracao] TransacaoMaisLonga); execute service_tables.sql");
 }
 
+// Once a process: a moment held by another transaction past every try.
+void TellHeld(TDateTime AMoment, const std::string& ACause) {
+  if (g_heldTold.exchange(true)) return;
+  LogWarning("ORV_SINCRONIA_HORIZONTE: o momento " + TOrvDatabase::SqlDateTime(AMoment) + " preso por outra transação após " +
+             std::to_string(kNoteTries) + " tentativas (" + ACause +
+             "); a leitura seguiu sem anotá-lo, e as seguintes voltam ao momento anotado antes dele");
+}
+
 // Once a caller and day of the database's clock.
 void TellAhead(std::string_view ACaller, TDateTime ASince, TDateTime ADatabaseNow) {
   {
+    const long day = static_cast<long>(std::floor(ADatabaseNow));
     std::lock_guard lock(g_aheadMutex);
-    if (!g_aheadTold.emplace(std::string(ACaller), static_cast<long>(std::floor(ADatabaseNow))).second) return;
+    std::erase_if(g_aheadTold, [day](const auto& told) { return told.second != day; });
+    if (!g_aheadTold.emplace(std::string(ACaller), day).second) return;
   }
   const long ahead = std::lround((ASince - ADatabaseNow) * 86400.0);
   LogWarning(std::string(ACaller) + ": data de sincronização " + std::to_string(ahead) +
@@ -154,6 +166,11 @@ TDateTime ChangedSinceStart(fb::Connection& AConnection, TDateTime ASince, std::
       prune.setDateTime(0, ReachedBack(moment, SyncOverlap()));
       prune.execute();
     }
+  } catch (const fb::FbError& e) {
+    if (e.kind() == fb::ErrorKind::LockConflict || e.kind() == fb::ErrorKind::UniqueKey)
+      TellHeld(moment, e.what());
+    else
+      TellUnwritten(e.what());
   } catch (const std::exception& e) {
     TellUnwritten(e.what());
   }

@@ -757,6 +757,29 @@ TEST_F(SalesRepsSyncTest, TwoReadsInOneSecondKeepTheEarliestHorizon) {
   EXPECT_EQ(Keys(ana->Call("TOrvSrvDbaOrvAdmProdutos", "GetProdutos", {AppDate(anaDate)})), Texts{R"("LATE")"});
 }
 
+// Another transaction holds the moment a read would lower: the read waits a
+// bounded time, still brings what changed, and the log names the held moment once.
+TEST_F(SalesRepsSyncTest, AMomentHeldByAnotherTransactionIsToldAndTheReadGoesOn) {
+  test::DefaultParamsScope shortWait(test::WithShortLockWait(db_.params()));
+  SetSyncOverlap(std::chrono::minutes(600));
+  const double now = std::floor(DatabaseDays(db_, "'NOW'") / kSecond) * kSecond;
+  for (int s = -2; s <= 60; ++s) Noted(now + s * kSecond, now + 1);  // each one a read would lower
+  db_.run("insert into FX_ORVREP_PRODUTOS (PRODUTO, COLECAO, DATA_UPDATE) values ('NEW', 1, " + Stamp(now - kMinute) + ");");
+  auto c = Rep("ANA", "segredo");
+  auto holder = db_.connect();
+  auto held = holder->begin();
+  held->execute("update ORV_SINCRONIA_HORIZONTE set DESDE = DESDE where MOMENTO >= " + Stamp(now - 2 * kSecond));
+  const auto products = [&] {
+    return Keys(c->Call("TOrvSrvDbaOrvAdmProdutos", "GetProdutos", {AppDate(now - 5 * kMinute)}));
+  };
+  EXPECT_EQ(test::ExpectRefusedAfterThreeWaits("a held moment", products), Texts{R"("NEW")"});
+  held->rollback();
+  ASSERT_LT(DatabaseDays(db_, "'NOW'"), now + 60 * kSecond) << "the read took longer than the moments noted";
+  const std::string log = service_.Log();
+  EXPECT_NE(log.find("ORV_SINCRONIA_HORIZONTE: o momento "), std::string::npos) << log;
+  EXPECT_NE(log.find("preso por outra transação após 3 tentativas"), std::string::npos) << log;
+}
+
 // The app keeps "since" by the device's clock. An hour ahead of the
 // database's: each read still brings what was committed since its last sync
 // (from the longest transaction the site expects before the database's now),
