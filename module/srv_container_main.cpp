@@ -1,6 +1,9 @@
 #include "srv_container_main.h"
 
+#include "app_paths.h"
+#include "changed_since.h"
 #include "company_registry.h"
+#include "dmd_conexao.h"
 #include "dao_adm_send_mail.h"
 #include "db/integration_records_db.h"
 #include "lib_services.h"
@@ -38,6 +41,10 @@ TDmdServerContainerMain::TDmdServerContainerMain(TServerContainerOptions options
   } catch (const std::exception& e) {
     Server().ReportError(e.what());
   }
+  // How far back the lists of what changed reach, as the service's reads for the apps
+  std::string overlapNote;
+  SetSyncOverlap(ReadLongestTransaction(AppFolder() + kArquivoConfiguracao, &overlapNote));
+  if (!overlapNote.empty()) Server().ReportError(overlapNote);
   if (!IntegrationRecordsShared()) {
     SetIntegrationRecords(std::make_shared<TIntegrationRecordsDb>());
     FOwnsIntegrationRecords = true;

@@ -1,5 +1,8 @@
 #include "daily_update.h"
 
+#include <atomic>
+#include <map>
+#include <mutex>
 #include <stdexcept>
 
 #include "app_paths.h"
@@ -13,6 +16,10 @@ namespace {
 
 constexpr std::int32_t kPromotionUpdate = 100;
 std::unique_ptr<TDtmOrvaneADM> g_instance;
+// Per database, the day of its clock the procedure last ran without moving row 100 past it.
+std::mutex g_ranMutex;
+std::map<std::string, TDateTime> g_ranOn;
+std::atomic<bool> g_stuckTold{false};
 
 // The job's failure where the operator looks; a log that cannot be written stops nothing.
 void LogFailure(std::int32_t ACompanyID, const std::string& AWhat, const std::string& ACause) {
@@ -46,11 +53,30 @@ void TOrvDAOAdmDailyUpdates::DailyUpdates(std::int32_t ACompanyID) {
     throw std::runtime_error(cause);
   }
   const TDateTime last = qry->GetDATA(), today = qry->GetHOJE();
+  const bool rowMissing = qry->Fields(0).IsNull();
   qry.reset();
   if (today <= last) return;
   const std::string procedure = "P_ATUALIZA_PRODUTO_PROMOCAO(" + std::to_string(ACompanyID) + ")";
+  const std::string database = Connection().Params().database;
+  {
+    // a row the procedure does not move on (or none) would run it every minute: once a day then
+    std::lock_guard lock(g_ranMutex);
+    if (const auto ran = g_ranOn.find(database); ran != g_ranOn.end() && ran->second >= today) {
+      if (!g_stuckTold.exchange(true))
+        LogFailure(ACompanyID,
+                   rowMissing ? "sem a linha " + std::to_string(kPromotionUpdate) + " em ATUALIZA"
+                              : "a linha " + std::to_string(kPromotionUpdate) + " de ATUALIZA não avança",
+                   procedure + " executado uma vez por dia (pelo relógio do banco), não a cada minuto");
+      return;
+    }
+  }
   ExecSQL("execute procedure " + procedure + ";");
-  if (!MessageResult().empty()) LogFailure(ACompanyID, procedure + " falhou", MessageResult());
+  if (!MessageResult().empty()) {
+    LogFailure(ACompanyID, procedure + " falhou", MessageResult());
+    return;
+  }
+  std::lock_guard lock(g_ranMutex);
+  g_ranOn[database] = today;
 }
 
 void TDtmOrvaneADM::InitInstance(EventLoop& loop) { g_instance = std::make_unique<TDtmOrvaneADM>(loop); }

@@ -2,7 +2,7 @@
 // The daily price-promotion update: once a minute the service looks at the
 // date of ATUALIZA row 100 and, while it lies before today, asks the database
 // to bring the promotion prices up to date (P_ATUALIZA_PRODUTO_PROMOCAO for
-// the default branch; the procedure moves the date on).
+// the default branch; the procedure moves the date on, or it runs once a day).
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -37,7 +37,9 @@ class TOrvQryManagedDates : public TOrvDBQueryBase {
 class TOrvDAOAdmDailyUpdates : public TOrvDAOBase {
  public:
   // Runs the procedure for the branch when row 100's date is before the
-  // database's today (a missing row or date counts as before). A failure of
+  // database's today (a missing row or date counts as before), once a day
+  // of the database's clock where it does not move row 100 on (or there is
+  // none), said once in LogOrvAdm.txt. A failure of
   // the read or of the procedure is named, with the job and its cause, in
   // LogOrvAdm.txt; the procedure's also stays in MessageResult, and a
   // failing read throws.

@@ -10,20 +10,6 @@
 
 namespace orv {
 
-std::chrono::minutes ReadLongestTransaction(const std::string& AIniPath, std::string* ANote) {
-  const std::chrono::minutes fallback = TOrvFactoryIntegrationBase::kDefaultChangeOverlap;
-  const auto text = TIniFile(AIniPath).Read("Integracao", "TransacaoMaisLonga");
-  if (!text) return fallback;
-  const auto minutes = ParseIniInteger(*text);
-  const int ceiling = TIntegrationService::kMaxLongestTransactionMinutes;
-  std::chrono::minutes used = fallback;
-  if (minutes && *minutes >= 1) used = std::chrono::minutes(std::min(*minutes, ceiling));
-  if ((!minutes || *minutes < 1 || *minutes > ceiling) && ANote)
-    *ANote = "[Integracao] TransacaoMaisLonga=" + *text + " recusado: deve ser um inteiro de 1 a " +
-             std::to_string(ceiling) + " min; usado " + std::to_string(used.count());
-  return used;
-}
-
 TIntegrationService::TIntegrationService(EventLoop& loop, const std::string& folder)
     : FOverlap(ReadLongestTransaction(
           folder + (folder.empty() || folder.back() == '/' ? "" : "/") + kArquivoConfiguracao, &FSettingNote)),

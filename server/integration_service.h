@@ -11,23 +11,16 @@
 #include <vector>
 
 #include "base/dmd_integration_orvadm.h"
+#include "changed_since.h"
 
 namespace orv {
 
 class EventLoop;
 class TTimer;
 
-// [Integracao] TransacaoMaisLonga of the INI file at AIniPath: the longest
-// transaction the site expects, in minutes (1 to 10080, default 1440),
-// which a pass over the products changed reaches back by when the database
-// user cannot see the other users' transactions. A value that is not a
-// whole number of 1 or more keeps the default, one above the ceiling is
-// taken as the ceiling; either is said in ANote.
-std::chrono::minutes ReadLongestTransaction(const std::string& AIniPath, std::string* ANote);
-
 class TIntegrationService {
  public:
-  static constexpr int kMaxLongestTransactionMinutes = 10080;
+  static constexpr int kMaxLongestTransactionMinutes = kMaxLongestTransaction.count();
 
   TIntegrationService(EventLoop& loop, const std::string& folder);
   ~TIntegrationService();

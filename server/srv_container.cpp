@@ -6,6 +6,7 @@
 #include "fb_unavailable.h"
 #include "ini_file.h"
 #include "http_transport.h"
+#include "changed_since.h"
 #include "integration_service.h"
 #include "connection_auth.h"
 #include "srv_json_ecommerce.h"

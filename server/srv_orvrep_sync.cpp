@@ -5,8 +5,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "base/changed_products_pass.h"
-#include "base/factory_integration_base.h"
+#include "changed_since.h"
 #include "cmm_funcoes.h"
 #include "fb_error.h"
 #include "sql_text.h"
@@ -23,9 +22,7 @@ std::string UpperTrim(const std::string& value) { return AsciiUpperCase(std::str
 // Two digits of a size position.
 std::string Pos2(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 
-std::atomic<long> g_syncOverlap{TOrvFactoryIntegrationBase::kDefaultChangeOverlap.count()};
-std::atomic<bool> g_horizonNoteWritten{false};
-std::atomic<double> g_horizonPruned{0};  // the moment the old moments were last cleared, by the database's clock
+std::atomic<bool> g_linksTold{false};
 
 // To the whole second below: a literal holds seconds only.
 TDateTime WholeSecond(TDateTime value) { return std::floor(value * 86400.0 + 1e-6) / 86400.0; }
@@ -35,61 +32,11 @@ constexpr std::string_view kBeforeDbTomorrow = " < cast('TOMORROW' as date)";
 
 }  // namespace
 
-void SetSyncOverlap(std::chrono::minutes AOverlap) { g_syncOverlap = AOverlap.count(); }
-std::chrono::minutes SyncOverlap() { return std::chrono::minutes(g_syncOverlap.load()); }
-
 // ---------------------------------------------------------------- incremental reads
 
 std::string TOrvSrvDbaOrvRepSync::ChangedSince(TDateTime ADataUpdate) {
-  return SqlMdyDateTime(WholeSecond(SelectionStart(ADataUpdate)));
-}
-
-TDateTime TOrvSrvDbaOrvRepSync::SelectionStart(TDateTime ASince) {
-  const TDateTime overlapped = ReachedBack(ASince, SyncOverlap());
-  std::optional<TChangeHorizon> horizon;
-  Read(kChangeHorizonSelect, [&horizon](fb::ResultSet& r) {
-    if (!r.next()) return;
-    horizon = ChangeHorizonOf(r.getDateTime(0), r.isNull(1) ? std::nullopt : std::optional<TDateTime>(r.getDateTime(1)),
-                              r.getString(2), r.isNull(3) ? std::string() : r.getString(3), r.getString(4));
-  });
-  if (!horizon || !horizon->SeesEveryTransaction) return overlapped;
-  const TDateTime moment = WholeSecond(horizon->DatabaseNow);
-  try {
-    Execute("update or insert into ORV_SINCRONIA_HORIZONTE (MOMENTO, DESDE) values (" + SqlDottedDateTime(moment) +
-            ", " + SqlDottedDateTime(EarliestUncommittedStamp(horizon)) + ") matching (MOMENTO)");
-    // cleared once an hour a process: a commit less for each read
-    if (double pruned = g_horizonPruned; moment - pruned >= 1.0 / 24 &&
-                                         g_horizonPruned.compare_exchange_strong(pruned, moment)) {
-      Execute("delete from ORV_SINCRONIA_HORIZONTE where MOMENTO < " +
-              SqlDottedDateTime(ReachedBack(moment, SyncOverlap())));
-    }
-  } catch (const fb::FbError& e) {
-    // a write another session makes at once (the same second, the same rows) is left to it
-    if (e.kind() != fb::ErrorKind::LockConflict && e.kind() != fb::ErrorKind::UniqueKey) NoteHorizonUnread(e.what());
-  } catch (const std::exception& e) {
-    NoteHorizonUnread(e.what());
-  }
-  try {
-    std::optional<TDateTime> from;
-    Read("select first 1 DESDE from ORV_SINCRONIA_HORIZONTE where MOMENTO <= " +
-             SqlDottedDateTime(WholeSecond(ASince)) + " order by MOMENTO desc",
-         [&from](fb::ResultSet& r) {
-           if (r.next()) from = r.getDateTime(0);
-         });
-    // a transaction open longer than the site expects is not waited for
-    return from ? std::min(ASince, std::max(*from, overlapped)) : overlapped;
-  } catch (const std::exception& e) {
-    NoteHorizonUnread(e.what());
-    return overlapped;
-  }
-}
-
-// Once a process, with the database's words.
-void TOrvSrvDbaOrvRepSync::NoteHorizonUnread(const std::string& ACause) {
-  if (g_horizonNoteWritten.exchange(true)) return;
-  LogWarning("ORV_SINCRONIA_HORIZONTE não lida ou não gravada (" + ACause + "): as leituras incrementais do app voltam " +
-             std::to_string(SyncOverlap().count()) +
-             " min antes da data que ele informa ([Integracao] TransacaoMaisLonga); execute service_tables.sql");
+  return SqlMdyDateTime(WholeSecond(ChangedSinceStart(GetDBXConnection(), ADataUpdate,
+                                                      "Usuário " + std::to_string(SessionUser()))));
 }
 
 // ---------------------------------------------------------------- customers
@@ -121,8 +68,15 @@ std::string TOrvSrvDbaOrvAdmClientes::LinkedSince(std::int32_t AVendedor, const 
             {AVendedor});
     return "CL.CLIENTE in(select V.CLIENTE from ORV_VENDEDOR_CLIENTES V where V.VENDEDOR = " + v +
            " and V.VISTO >= " + ASince + ")";
-  } catch (const std::exception&) {
-    // without the record (or another session writing the same links now): every link of the salesman
+  } catch (const std::exception& e) {
+    // without the record: every link of the salesman; another session writing the same links now is not told
+    const auto* fbError = dynamic_cast<const fb::FbError*>(&e);
+    const bool raced = fbError && (fbError->kind() == fb::ErrorKind::LockConflict ||
+                                   fbError->kind() == fb::ErrorKind::UniqueKey);
+    if (!raced && !g_linksTold.exchange(true))
+      LogWarning("ORV_VENDEDOR_CLIENTES não lida ou não gravada (" + std::string(e.what()) +
+                 "): as leituras incrementais de clientes trazem todos os clientes ligados ao vendedor em "
+                 "CLIENTES_VENDEDOR_FILIAL; execute service_tables.sql");
     return "CL.CLIENTE in(select X.CLIENTE from CLIENTES_VENDEDOR_FILIAL X where X.VENDEDOR = " + v + ")";
   }
 }
@@ -481,7 +435,9 @@ remote::TableStream TOrvSrvDbaOrvAdmProdutosTabelas::GetProdutosTabelas(const st
                              "left join PRODUTO_ECOMMERCE PEC on (PR.CODIGO = PEC.PRODUTO)",
                              "where (CO.ORVREP = 1 or PEC.SINCRONIZAR = 'S')"});
   if (DataUpdate.days > 0) {
-    lines.push_back("and coalesce(PR.EXPORTA, PR.CADASTRO) >= " + ChangedSince(DataUpdate.days));
+    // a price written in its list stamps the price row, not the product
+    const std::string since = ChangedSince(DataUpdate.days);
+    lines.push_back("and (coalesce(PR.EXPORTA, PR.CADASTRO) >= " + since + " or P.LOG_EMISSAO >= " + since + ")");
   }
   if (!FCodigoProduto.empty()) lines.push_back("and P.PRODUTO = " + SqlQuoted(FCodigoProduto));
   if (FCodigoTabela > 0) lines.push_back("and P.TABELA = " + std::to_string(FCodigoTabela));

@@ -5,18 +5,9 @@
 // (Default). Statements read the app's views (VWS_ORVREP_*) and procedures.
 // A date argument counts when it is above 0.
 //
-// Incremental reads (a date given): an ERP screen stamps its change with the
-// database's clock inside a transaction that may commit after the app's sync
-// has read. So each incremental read notes what the database tells of its
-// open transactions (ORV_SINCRONIA_HORIZONTE: at this moment no change not
-// yet committed is stamped before DESDE), and selects from the DESDE of the
-// latest moment no later than the date the app gives, when that is earlier
-// (by SyncOverlap at most: a longer transaction is not waited for):
-// a change committed late comes in the app's next sync, and in a sync
-// after that only while the app's date lies before its commit. Where the
-// database user cannot see the others' transactions, or no moment is noted,
-// the read reaches back by the longest transaction the site expects
-// (SyncOverlap), as the store passes do. "Today" is the database's.
+// Incremental reads (a date given) select the rows changed since it by the
+// rule of changed_since.h (late commits, the database's clock). "Today" is
+// the database's.
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -26,21 +17,12 @@
 
 namespace orv {
 
-// How far back the incremental reads reach ([Integracao] TransacaoMaisLonga,
-// ReadLongestTransaction); process-wide, set as the server is made.
-void SetSyncOverlap(std::chrono::minutes AOverlap);
-std::chrono::minutes SyncOverlap();
-
 // A class with incremental reads.
 class TOrvSrvDbaOrvRepSync : public TOrvSrvDbaOrvRepBase {
  protected:
   // The literal an incremental read selects the stamps from, for the date
   // the app gave (see above).
   std::string ChangedSince(TDateTime ADataUpdate);
-
- private:
-  TDateTime SelectionStart(TDateTime ASince);
-  static void NoteHorizonUnread(const std::string& ACause);
 };
 
 class TOrvSrvDbaOrvAdmClientes : public TOrvSrvDbaOrvRepSync {
@@ -53,7 +35,7 @@ class TOrvSrvDbaOrvAdmClientes : public TOrvSrvDbaOrvRepSync {
   // such a user an incremental read also brings the customers linked to the
   // salesman in CLIENTES_VENDEDOR_FILIAL (a link stamps nothing) since the
   // date, as the salesman's reads first found them (ORV_VENDEDOR_CLIENTES;
-  // without it, every linked one). It never names one that left the
+  // without it or its grants, every linked one, said once). It never names one that left the
   // salesman or the register: the app drops those by a full read (date 0).
   remote::TableStream GetClientes(remote::DateTime ADataUpdate, std::int32_t ACodigoVendedor);
   remote::TableStream GetClientesCpfCnpj(const std::string& ACpfCnpj);

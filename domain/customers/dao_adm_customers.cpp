@@ -100,16 +100,17 @@ json::Object TOrvDAOAdmCustomers::List(const TOrvFilterCustomer& filter) {
   // The low 32 bits of the salesman, as the query takes it.
   const std::int32_t slmId = customerAll ? 0 : static_cast<std::int32_t>(static_cast<std::uint32_t>(filter.SalesManID));
 
+  const TDateTime since = ChangedSince(filter.DateUpdate);
   auto count = TOrvDBQueryBase::Create<TOrvQryCustomersCount>(Connection());
   count->SetSLM_ID(slmId);
-  count->SetDATA_UPDATE(filter.DateUpdate);
+  count->SetDATA_UPDATE(since);
   OpenOrThrow(*count);
   const std::int32_t recordCount = count->GetCOUNT_REGISTER();
 
   auto page = TOrvDBQueryBase::Create<TOrvQryCustomers>(Connection());
   page->CursorKindRecsMax();
   page->SetSLM_ID(slmId);
-  page->SetDATA_UPDATE(filter.DateUpdate);
+  page->SetDATA_UPDATE(since);
   page->SetRecsSkip(static_cast<std::int32_t>(std::clamp<std::int64_t>(filter.RecsSkip, 0, INT32_MAX)));
   OpenOrThrow(*page);
   json::Array data;

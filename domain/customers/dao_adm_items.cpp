@@ -173,8 +173,9 @@ json::Object TOrvDAOAdmItems::List(const TOrvFilterCatalogs& Value) {
   const std::string priceTables = UserCurrentID() > 0 ? UserPriceTables() : std::string();
   const bool validStoreUser = TORVCfgAdm::ValidaProdutoFilialUsuario(StoreID());
 
+  const TDateTime since = ChangedSince(Value.DateUpdate);
   auto count = TOrvDBQueryBase::Create<TOrvQryItemsCount>(Connection());
-  count->SetDATA_UPDATE(Value.DateUpdate);
+  count->SetDATA_UPDATE(since);
   count->SetPRODUTO_ATIVO(TOrvAdmProdutoAtivo::prTodos);
   count->SetUserID(UserCurrentID());
   count->CollectionStoreID = Value.CollectionStoreID;
@@ -186,7 +187,7 @@ json::Object TOrvDAOAdmItems::List(const TOrvFilterCatalogs& Value) {
   page->CursorKindRecsMax();
   page->SetRecsMax(10);
   page->SetRecsSkip(SkipOf(Value.RecsSkip));
-  page->SetDATA_UPDATE(Value.DateUpdate);
+  page->SetDATA_UPDATE(since);
   page->SetUserID(UserCurrentID());
   page->CollectionStoreID = Value.CollectionStoreID;
   page->IsPhoto = Value.IsImage;
@@ -203,7 +204,7 @@ json::Array TOrvDAOAdmItems::Items(std::int32_t APage, TDateTime ADataAtualiza) 
   auto qry = TOrvDBQueryBase::Create<TOrvQryCatalogVariantSimple>(Connection());
   qry->CursorKindRecsMax();
   qry->SetRecsPage(APage, 30);
-  qry->SetI_DATA_ATUALIZA(ADataAtualiza);
+  qry->SetI_DATA_ATUALIZA(ChangedSince(ADataAtualiza));
   qry->SetUserID(UserCurrentID());
   qry->SetTabelas(UserPriceTables());
   OpenOrThrow(*qry);
@@ -280,8 +281,9 @@ json::Array TOrvDAOAdmItems::Images(const std::string& MainCode) {
 }
 
 json::Object TOrvDAOAdmItems::Inactive(const TOrvFilterCatalogs& Value) {
+  const TDateTime since = ChangedSince(Value.DateUpdate);
   auto count = TOrvDBQueryBase::Create<TOrvQryItemsInactiveCount>(Connection());
-  count->SetDATE_UPDATE(Value.DateUpdate);
+  count->SetDATE_UPDATE(since);
   OpenOrThrow(*count);
   const std::int32_t total = count->GetCOUNT();
 
@@ -289,7 +291,7 @@ json::Object TOrvDAOAdmItems::Inactive(const TOrvFilterCatalogs& Value) {
   page->CursorKindRecsMax();
   page->SetRecsMax(10);
   page->SetRecsSkip(SkipOf(Value.RecsSkip));
-  page->SetDATE_UPDATE(Value.DateUpdate);
+  page->SetDATE_UPDATE(since);
   OpenOrThrow(*page);
   json::Array data;
   page->Next([&] { data.push_back(page->GetCODIGO_PRODUTO()); });
@@ -297,8 +299,9 @@ json::Object TOrvDAOAdmItems::Inactive(const TOrvFilterCatalogs& Value) {
 }
 
 json::Object TOrvDAOAdmItems::Stock(const TOrvFilterCatalogs& Value, std::int32_t ACompanyID) {
+  const TDateTime since = ChangedSince(Value.DateUpdate);
   auto count = TOrvDBQueryBase::Create<TOrvQryItemsStockCount>(Connection());
-  count->SetDATE_UPDATE(Value.DateUpdate);
+  count->SetDATE_UPDATE(since);
   count->SetFILIAL(ACompanyID);
   OpenOrThrow(*count);
   const std::int32_t total = count->GetCOUNT();
@@ -307,7 +310,7 @@ json::Object TOrvDAOAdmItems::Stock(const TOrvFilterCatalogs& Value, std::int32_
   page->CursorKindRecsMax();
   page->SetRecsMax(10);
   page->SetRecsSkip(SkipOf(Value.RecsSkip));
-  page->SetDATE_UPDATE(Value.DateUpdate);
+  page->SetDATE_UPDATE(since);
   page->SetFILIAL(ACompanyID);
   OpenOrThrow(*page);
   json::Array data;

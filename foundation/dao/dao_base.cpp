@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "background_runner.h"
+#include "changed_since.h"
 #include "database_manager.h"
 #include "db_command_base.h"
 #include "db_query_base.h"
@@ -149,6 +150,11 @@ TOrvDAOBase::TTransactionOutcome TOrvDAOBase::InOneTransaction(const std::functi
     rollback(conn);
     return {false, nullptr};
   }
+}
+
+TDateTime TOrvDAOBase::ChangedSince(TDateTime ADateUpdate) {
+  if (ADateUpdate < 1) return ADateUpdate;
+  return ChangedSinceStart(Connection().Attachment(), ADateUpdate, "Usuário " + std::to_string(UserCurrentID()));
 }
 
 bool TOrvDAOBase::ExecSQL(const std::string& sql) {

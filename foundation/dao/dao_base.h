@@ -56,6 +56,10 @@ class TOrvDAOBase {
   // command's. False when it changed no row or the database refused it.
   bool ExecSQL(const std::string& sql);
 
+  // Where a list of what changed since the app's date ADateUpdate starts
+  // (changed_since.h, for the logged-in user); a date below 1 (none) as given.
+  TDateTime ChangedSince(TDateTime ADateUpdate);
+
   // Column 0 of the first row; the empty value for a blank statement and for
   // no row. A statement that fails throws EOrvSelectError.
   TDateTime SelectDateTime(const std::string& sql);

@@ -34,6 +34,8 @@ class TOrvConnection {
   fb::Transaction* ActiveTransaction() const { return InTransaction() ? tx_.get() : nullptr; }
   // A new transaction of its own, outside the explicit one.
   std::unique_ptr<fb::Transaction> BeginOwn() { return conn_->begin(); }
+  // The attachment itself, for what runs its own transactions on it.
+  fb::Connection& Attachment() { return *conn_; }
 
  private:
   std::unique_ptr<fb::Connection> conn_;

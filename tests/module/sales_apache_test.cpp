@@ -21,9 +21,11 @@
 #include "module_apache.h"
 #include "catalogue_fixtures.h"
 #include "customer_document_rule.h"
+#include "customer_fixtures.h"
 #include "fixture_tables.h"
 #include "held_row.h"
 #include "http_test_server.h"
+#include "json_date_time.h"
 #include "lib_hash.h"
 #include "login_fixtures.h"
 #include "order_burst_fixtures.h"
@@ -976,6 +978,67 @@ TEST_F(CatalogApacheTest, CategoriesFollowTheFilter) {
   EXPECT_EQ(boost::json::serialize(list.at("data").at(1)),
             R"({"id":5,"description":"CAMISAS","active":true,"categoryId":50,"groupCode":"1.01","parentID":1,)"
             R"("parentDescription":"VESTUARIO"})");
+}
+
+// The catalogue and the customers with their change stamps, three days old.
+struct ChangedListsDatabase {
+  static std::string Script() {
+    std::string script = CatalogueDatabase::Script();
+    for (const char* table : {"CLIENTES", "CLIENTES_VENDEDOR_FILIAL", "REGIAO"}) script += FindTableSchema(table)->ddl;
+    return script + CustomerStandInsScript() + R"(
+insert into FX_ORVREP_CLIENTES (CLIENTE, VENDEDOR_UM, DATA_UPDATE) values (1, 7, cast('NOW' as timestamp) - 3);
+insert into FX_GRUPOS (CODIGO, DESCRICAO, GRUPO, LISTAR_APPS, EXPORTA, CADASTRO)
+  values (20, 'MEIAS', 200, 1, cast('NOW' as timestamp) - 3, '01.01.2020');
+insert into PRODUTO (CODIGO, DESCRICAO, ATIVO, EXPORTA, CADASTRO) values ('P4', 'MEIA', 'N', cast('NOW' as timestamp) - 3, '01.01.2020');
+insert into COLECOES (CODIGO, DESCRICAO, ORVREP) values (9, 'MEIAS', 1);
+insert into PRODUTO (CODIGO, DESCRICAO, TIPO, ATIVO, COLECAO, EXPORTA, CADASTRO)
+  values ('P5', 'MEIA', 'PA', 'S', 9, cast('NOW' as timestamp) - 3, '01.01.2020');
+)";
+  }
+};
+
+class ChangedListsApacheTest : public ModuleApacheTest<ChangedListsDatabase> {
+ protected:
+  // The database's clock moved by `offset` days, as an app sends a date.
+  std::string DatabaseNow(double offset = 0) const {
+    RawQuery q(*db_, "select cast('NOW' as timestamp) - cast('30.12.1899' as timestamp) from RDB$DATABASE");
+    q.next();
+    return DateToISO8601(q.row().getDouble(0) + offset, false);
+  }
+  std::int64_t Count(const std::string& path, const std::string& since) {
+    return Result(Post(path, R"({"salesManID":7,"dateUpdate":")" + since + R"("})")).at("recordCount").as_int64();
+  }
+};
+
+// An ERP screen changes a row, stamped by the database's clock, in a
+// transaction still open while the app lists at T1, and commits after: the
+// app's next list from T1 brings it, on every list of what changed.
+TEST_F(ChangedListsApacheTest, ASyncAfterALateCommitBringsTheChange) {
+  const char* const stamped = "current_timestamp";
+  const struct {
+    const char* path;
+    std::string update;  // in the screen's open transaction
+  } lists[] = {
+      {"/orv/api/smAdmCustomers/List",
+       std::string("update FX_ORVREP_CLIENTES set FANTASIA = 'NOVA', DATA_UPDATE = ") + stamped + " where CLIENTE = 1"},
+      {"/orv/api/smAdmCatalog/Categories",
+       std::string("update FX_GRUPOS set DESCRICAO = 'MEIAS LONGAS', EXPORTA = ") + stamped + " where CODIGO = 20"},
+      {"/orv/api/smAdmCatalog/Inactive",
+       std::string("update PRODUTO set DESCRICAO = 'MEIA LONGA', EXPORTA = ") + stamped + " where CODIGO = 'P4'"},
+      {"/orv/api/smAdmCatalog/Items",
+       std::string("update PRODUTO set DESCRICAO = 'MEIA CURTA', EXPORTA = ") + stamped + " where CODIGO = 'P5'"},
+  };
+  const std::string before = DatabaseNow(-1.0 / 24);
+  for (const auto& list : lists) {
+    SCOPED_TRACE(list.path);
+    const std::int64_t unchanged = Count(list.path, before);
+    HeldRow screen(*db_, list.update);
+    const std::string t1 = DatabaseNow(2.0 / 86400);  // by the app's clock, two seconds ahead of the database's
+    EXPECT_EQ(Count(list.path, t1), 0);
+    screen.Commit();
+    EXPECT_EQ(Count(list.path, t1), 1);
+    EXPECT_EQ(Count(list.path, before), unchanged + 1);
+  }
 }
 
 }  // namespace

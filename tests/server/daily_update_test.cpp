@@ -45,6 +45,24 @@ TEST(DailyUpdate, RunsTheProcedureOnlyWhileRow100IsBeforeTheDatabasesToday) {
   }
 }
 
+// Where the procedure does not move row 100 on (or there is none), it runs
+// once a day of the database's clock, not every minute, and the log says so once.
+TEST(DailyUpdate, ARow100ThatDoesNotMoveRunsTheProcedureOnceADay) {
+  for (const char* row : {static_cast<const char*>(nullptr), "insert into ATUALIZA (CODIGO, DATA) values (100, 'YESTERDAY')"}) {
+    SCOPED_TRACE(row ? row : "no row");
+    test::DomainTestEnv env(fixture(), false);
+    if (row) env.main().run(std::string(row) + ";");
+    for (int tick = 0; tick < 3; ++tick) TOrvDAOAdmDailyUpdates().DailyUpdates(3);
+    EXPECT_EQ(test::DomainTestEnv::queryInt(env.main(), "select count(*) from FX_ATUALIZA_PRODUTO_PROMOCAO"), 1);
+    if (!row) {  // said once a process
+      const std::string log = test::ReadTextFile(env.appFolder() + "LogOrvAdm.txt");
+      EXPECT_NE(log.find("sem a linha 100 em ATUALIZA: P_ATUALIZA_PRODUTO_PROMOCAO(3) executado uma vez por dia"),
+                std::string::npos)
+          << log;
+    }
+  }
+}
+
 // The procedure's failure and a failed read each leave a line naming the job and the cause.
 TEST(DailyUpdate, AFailureIsNamedWithTheJobAndItsCauseInTheServiceLog) {
   {

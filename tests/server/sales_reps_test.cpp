@@ -844,6 +844,107 @@ insert into FX_ORVREP_CLIENTES (CLIENTE, VENDEDOR_UM, DATA_UPDATE) values (2, 7,
   }
 }
 
+// Rep ANA read in each second about now while a screen's change, stamped five
+// minutes ago, was still open (the moments noted so); the screen committed;
+// rep BEA read within one of those seconds with nothing open. No read moves
+// a moment's DESDE forward, and ANA's next sync, from her date in BEA's
+// second, brings the change.
+TEST_F(SalesRepsSyncTest, TwoReadsInOneSecondKeepTheEarliestHorizon) {
+  SetSyncOverlap(std::chrono::minutes(600));
+  const double now = std::floor(DatabaseDays(db_, "'NOW'") / kSecond) * kSecond;
+  for (int s = -2; s <= 30; ++s) Noted(now + s * kSecond, now - 10 * kMinute);
+  db_.run("insert into FX_ORVREP_PRODUTOS (PRODUTO, COLECAO, DATA_UPDATE) values ('LATE', 1, " +
+          Stamp(now - 5 * kMinute) + ");"
+          "insert into FX_ORVREP_PRODUTOS (PRODUTO, COLECAO, DATA_UPDATE) values ('OLD', 1, cast('NOW' as timestamp) - 3);");
+  auto ana = Rep("ANA", "segredo");
+  auto bea = Rep("BEA", "bea");
+  bea->Call("TOrvSrvDbaOrvAdmProdutos", "GetProdutos", {AppDate(now - kSecond)});
+  const double beaRead = DatabaseDays(db_, "'NOW'");
+  ASSERT_LT(beaRead, now + 30 * kSecond) << "the reads took longer than the seconds noted";
+  EXPECT_EQ(Count("select count(*) from ORV_SINCRONIA_HORIZONTE where DESDE > " + Stamp(now - 10 * kMinute)), 0);
+  const double anaDate = std::floor(beaRead / kSecond) * kSecond + 0.02 * kSecond;
+  EXPECT_EQ(Keys(ana->Call("TOrvSrvDbaOrvAdmProdutos", "GetProdutos", {AppDate(anaDate)})), Texts{R"("LATE")"});
+}
+
+// Another transaction holds the moment a read would lower: the read waits a
+// bounded time, still brings what changed, and the log names the held moment once.
+TEST_F(SalesRepsSyncTest, AMomentHeldByAnotherTransactionIsToldAndTheReadGoesOn) {
+  test::DefaultParamsScope shortWait(test::WithShortLockWait(db_.params()));
+  SetSyncOverlap(std::chrono::minutes(600));
+  const double now = std::floor(DatabaseDays(db_, "'NOW'") / kSecond) * kSecond;
+  for (int s = -2; s <= 60; ++s) Noted(now + s * kSecond, now + 1);  // each one a read would lower
+  db_.run("insert into FX_ORVREP_PRODUTOS (PRODUTO, COLECAO, DATA_UPDATE) values ('NEW', 1, " + Stamp(now - kMinute) + ");");
+  auto c = Rep("ANA", "segredo");
+  auto holder = db_.connect();
+  auto held = holder->begin();
+  held->execute("update ORV_SINCRONIA_HORIZONTE set DESDE = DESDE where MOMENTO >= " + Stamp(now - 2 * kSecond));
+  const auto products = [&] {
+    return Keys(c->Call("TOrvSrvDbaOrvAdmProdutos", "GetProdutos", {AppDate(now - 5 * kMinute)}));
+  };
+  EXPECT_EQ(test::ExpectRefusedAfterThreeWaits("a held moment", products), Texts{R"("NEW")"});
+  held->rollback();
+  ASSERT_LT(DatabaseDays(db_, "'NOW'"), now + 60 * kSecond) << "the read took longer than the moments noted";
+  const std::string log = service_.Log();
+  EXPECT_NE(log.find("ORV_SINCRONIA_HORIZONTE: o momento "), std::string::npos) << log;
+  EXPECT_NE(log.find("preso por outra transação após 3 tentativas"), std::string::npos) << log;
+}
+
+// The app keeps "since" by the device's clock. An hour ahead of the
+// database's: each read still brings what was committed since its last sync
+// (from the longest transaction the site expects before the database's now),
+// said once for the rep (BEA) that day. An hour behind: nothing lost either.
+TEST_F(SalesRepsSyncTest, ADeviceClockAheadStillGetsTheChange) {
+  SetSyncOverlap(std::chrono::minutes(30));
+  db_.run(R"(
+insert into FX_ORVREP_PRODUTOS (PRODUTO, DESCRICAO, COLECAO, DATA_UPDATE) values ('P1', 'CAMISA', 1, cast('NOW' as timestamp) - 3);
+insert into PRODUTO (CODIGO, DESCRICAO, COLECAO, EXPORTA) values ('P2', 'CALCA', 1, cast('NOW' as timestamp) - 3);
+insert into PRODUTO (CODIGO, DESCRICAO, COLECAO, EXPORTA) values ('P3', 'BONE', 1, cast('NOW' as timestamp) - 3);
+insert into PROD_TAB (CODIGO, PRODUTO, TABELA, VALORFMT) values ('P3-1', 'P3', 1, 10);
+insert into PROD_EST (CODIGO, PRODUTO, FILIAL_COD, EST_ATUAL) values ('P2-1', 'P2', 1, 5);
+insert into PROD_EST_UPDATE (PROD_EST, DATA_UPDATE) values ('P2-1', cast('NOW' as timestamp) - 3);
+insert into FX_ORVREP_CLIENTES (CLIENTE, VENDEDOR_UM, DATA_UPDATE) values (1, 8, cast('NOW' as timestamp) - 3);
+)");
+  // committed; stamped a few seconds before the commit
+  const char* const stamped = "current_timestamp - 5.0 / 86400";
+  const std::string changes[] = {
+      std::string("update FX_ORVREP_PRODUTOS set DATA_UPDATE = ") + stamped + " where PRODUTO = 'P1'",
+      std::string("update PROD_EST_UPDATE set DATA_UPDATE = ") + stamped + " where PROD_EST = 'P2-1'",
+      std::string("update PRODUTO set EXPORTA = ") + stamped + " where CODIGO = 'P3'",
+      std::string("update FX_ORVREP_CLIENTES set DATA_UPDATE = ") + stamped + " where CLIENTE = 1",
+  };
+  const Texts brought[] = {{R"("P1")"}, {R"("P2")"}, {R"("P3")"}, {"1"}};
+  auto c = Rep("BEA", "bea");
+  for (const double offset : {60 * kMinute, -60 * kMinute}) {
+    for (std::size_t i = 0; i < SyncReads().size(); ++i) {
+      const SyncRead& read = SyncReads()[i];
+      SCOPED_TRACE(std::string(read.what) + (offset > 0 ? ", device ahead" : ", device behind"));
+      const std::string since = AppDate(DatabaseDays(db_, "'NOW'") + offset);  // the last sync, by the device
+      db_.run(changes[i] + ";");
+      EXPECT_EQ(Keys(c->Call(read.cls, read.method, read.args(since)), read.key), brought[i]);
+    }
+  }
+  const std::string log = service_.Log();
+  const std::string told = "à frente do relógio do banco de dados";
+  const auto first = log.find(told);
+  EXPECT_NE(first, std::string::npos) << log;
+  EXPECT_EQ(log.find(told, first + 1), std::string::npos) << log;
+}
+
+// A price written in its list stamps the price row (LOG_EMISSAO), not the
+// product: the rep's next sync of prices brings it.
+TEST_F(SalesRepsSyncTest, APriceWrittenInItsListReachesTheRep) {
+  db_.run(R"(
+insert into PRODUTO (CODIGO, DESCRICAO, COLECAO, EXPORTA) values ('P3', 'BONE', 1, cast('NOW' as timestamp) - 3);
+insert into PRODUTO (CODIGO, DESCRICAO, COLECAO, EXPORTA) values ('P4', 'MEIA', 1, cast('NOW' as timestamp) - 3);
+insert into PROD_TAB (CODIGO, PRODUTO, TABELA, VALORFMT, LOG_EMISSAO) values ('P3-1', 'P3', 1, 10, cast('NOW' as timestamp) - 3);
+insert into PROD_TAB (CODIGO, PRODUTO, TABELA, VALORFMT, LOG_EMISSAO) values ('P4-1', 'P4', 1, 10, cast('NOW' as timestamp) - 3);
+)");
+  auto c = Rep("ANA", "segredo");
+  const std::string since = AppDate(DatabaseDays(db_, "'NOW'"));
+  db_.run("update PROD_TAB set VALORFMT = 12, LOG_EMISSAO = current_timestamp where CODIGO = 'P3-1';");
+  EXPECT_EQ(Keys(c->Call("TOrvSrvDbaOrvAdmProdutosTabelas", "GetProdutosTabelas", {"1", since})), Texts{R"("P3")"});
+}
+
 // The moments noted bound how far a read reaches back: a change committed late
 // comes once more, not again in a sync after its commit; with no moment
 // noted before the app's date, or one of a transaction open longer, the read
@@ -867,9 +968,10 @@ TEST_F(SalesRepsSyncTest, AChangeComesAgainOnlyWhileTheAppsDateLiesBeforeItsComm
   const auto products = [&](double since) {
     return Keys(c->Call("TOrvSrvDbaOrvAdmProdutos", "GetProdutos", {AppDate(since)}));
   };
-  EXPECT_EQ(products(now - 60 * kMinute), (Texts{R"("LATE")"}));               // from the open transaction's start
-  EXPECT_EQ(products(now - 30 * kMinute), Texts{});                            // sent: not again
-  EXPECT_EQ(products(now - 20 * kMinute), (Texts{R"("EARLIER")", R"("LATE")"}));  // 600 min back at most
+  // the app's date a second after the moment: every read of that second was over before the app's
+  EXPECT_EQ(products(now - 60 * kMinute + kSecond), (Texts{R"("LATE")"}));  // from the open transaction's start
+  EXPECT_EQ(products(now - 30 * kMinute + kSecond), Texts{});               // sent: not again
+  EXPECT_EQ(products(now - 20 * kMinute + kSecond), (Texts{R"("EARLIER")", R"("LATE")"}));  // 600 min back at most
   EXPECT_EQ(products(now - 120 * kMinute), (Texts{R"("EARLIER")", R"("LATE")", R"("STALE")"}));  // no moment: 600 min back
   EXPECT_EQ(products(0), (Texts{R"("EARLIER")", R"("LATE")", R"("OLD")", R"("STALE")"}));       // a full read
 }
@@ -904,7 +1006,7 @@ TEST_F(SalesRepsSyncTest, AnOrdinaryDatabaseUserReadsBackByTheLongestTransaction
   test::DefaultParamsScope asUser(params);
   auto c = Rep("ANA", "segredo");
   // as SYSDBA the moment noted would hold the read at now-30 min (the test above)
-  EXPECT_EQ(Keys(c->Call("TOrvSrvDbaOrvAdmProdutos", "GetProdutos", {AppDate(now - 30 * kMinute)})),
+  EXPECT_EQ(Keys(c->Call("TOrvSrvDbaOrvAdmProdutos", "GetProdutos", {AppDate(now - 30 * kMinute + kSecond)})),
             Texts{R"("LATE")"});
   EXPECT_EQ(test::QueryInt(db, "select count(*) from ORV_SINCRONIA_HORIZONTE"), 1);
 }
@@ -926,8 +1028,8 @@ TEST_F(SalesRepsSyncTest, ACustomerChangedBeforeMidnightAndCommittedAfterComes) 
   const auto customers = [&](double since) {
     return Keys(c->Call("TOrvSrvDbaOrvAdmClientes", "GetClientes", {AppDate(since), 7}));
   };
-  EXPECT_EQ(customers(midnight + 5 * second), (Texts{"1", "2"}));
-  EXPECT_EQ(customers(midnight + 60 * second), Texts{});
+  EXPECT_EQ(customers(midnight + 6 * second), (Texts{"1", "2"}));
+  EXPECT_EQ(customers(midnight + 61 * second), Texts{});
 }
 
 // A rep is not told of a customer moved to another salesman or deleted: a
@@ -960,7 +1062,25 @@ insert into FX_ORVREP_CLIENTES (CLIENTE, VENDEDOR_UM, DATA_UPDATE) values (13, 8
           "update FX_ORVREP_CLIENTES set DATA_UPDATE = DATA_UPDATE - 10.0 / 1440 where CLIENTE = 10;");
   const double later = std::floor(DatabaseDays(db_, "'NOW'") / kSecond) * kSecond - 5 * kMinute;
   Noted(later, later);
-  EXPECT_EQ(customers(*bea, AppDate(later)), Texts{});
+  EXPECT_EQ(customers(*bea, AppDate(later + kSecond)), Texts{});
+}
+
+// Without ORV_VENDEDOR_CLIENTES (missing, or not granted) every customer
+// linked to the salesman comes in each incremental read, and the log says
+// why, once.
+TEST_F(SalesRepsSyncTest, WithoutTheLinksRecordEveryLinkedCustomerComesAndTheLogSaysWhy) {
+  db_.run("drop table ORV_VENDEDOR_CLIENTES;"
+          "insert into FX_ORVREP_CLIENTES (CLIENTE, VENDEDOR_UM, DATA_UPDATE) values (12, 9, cast('NOW' as timestamp) - 3);"
+          "insert into CLIENTES_VENDEDOR_FILIAL (CLIENTE, FILIAL, TIPO, VENDEDOR) values (12, 1, 1, 7);");
+  auto ana = Rep("ANA", "segredo");
+  const std::string since = AppDate(DatabaseDays(db_, "'NOW'"));
+  for (int read = 0; read < 2; ++read)
+    EXPECT_EQ(Keys(ana->Call("TOrvSrvDbaOrvAdmClientes", "GetClientes", {since, 7})), Texts{"12"});
+  const std::string log = service_.Log();
+  const std::string told = "ORV_VENDEDOR_CLIENTES não lida ou não gravada";
+  const auto first = log.find(told);
+  EXPECT_NE(first, std::string::npos) << log;
+  EXPECT_EQ(log.find(told, first + 1), std::string::npos) << log;
 }
 
 // ---------------------------------------------------------------- the catalogue

@@ -17,40 +17,6 @@
 
 namespace orv {
 
-const char* const kChangeHorizonSelect =
-    "select current_timestamp, (select min(T.MON$TIMESTAMP) from MON$TRANSACTIONS T "
-    "where T.MON$READ_ONLY = 0 and T.MON$TRANSACTION_ID <> current_transaction), current_user, current_role, "
-    "D.MON$OWNER from MON$DATABASE D";
-
-TChangeHorizon ChangeHorizonOf(TDateTime ADatabaseNow, std::optional<TDateTime> AOldestOpenWrite,
-                               const std::string& AUser, const std::string& ARole, const std::string& AOwner) {
-  TChangeHorizon h;
-  h.DatabaseNow = ADatabaseNow;
-  h.OldestOpenWrite = AOldestOpenWrite;
-  h.User = TrimText(AUser);
-  // the monitoring tables show every attachment to these alone
-  h.SeesEveryTransaction =
-      SameText(h.User, "SYSDBA") || SameText(h.User, TrimText(AOwner)) || SameText(TrimText(ARole), "RDB$ADMIN");
-  return h;
-}
-
-TDateTime EarliestUncommittedStamp(const std::optional<TChangeHorizon>& AHorizon) {
-  TDateTime stamp = Now();
-  if (AHorizon) {
-    stamp = std::min(stamp, AHorizon->DatabaseNow);
-    // a user that sees only its own transactions learns nothing of the ERP's from them
-    if (AHorizon->SeesEveryTransaction && AHorizon->OldestOpenWrite)
-      stamp = std::min(stamp, *AHorizon->OldestOpenWrite);
-  }
-  // the database keeps stamps finer than a second; a whole second not rounded down by the product
-  return std::floor(stamp * 86400.0 + 1e-6) / 86400.0;
-}
-
-TDateTime ReachedBack(TDateTime ASince, std::chrono::minutes AOverlap) {
-  if (ASince <= 0) return ASince;
-  return std::max<TDateTime>(1, ASince - static_cast<double>(AOverlap.count()) / 1440.0);
-}
-
 std::optional<std::string> DatabaseUserNote(const std::optional<TChangeHorizon>& AHorizon,
                                             std::chrono::minutes AOverlap) {
   if (!AHorizon || AHorizon->SeesEveryTransaction) return std::nullopt;

@@ -43,36 +43,14 @@
 
 #include "base/factory_integration_base.h"
 #include "base/integration_records.h"
+#include "changed_since.h"
 
 namespace orv {
-
-// The statement that reads what the database tells of its changes not yet
-// committed, one row: its clock, the start of the oldest read-write
-// transaction open other than the reader's own, the user, its role and the
-// database's owner; and that row made a TChangeHorizon.
-extern const char* const kChangeHorizonSelect;
-TChangeHorizon ChangeHorizonOf(TDateTime ADatabaseNow, std::optional<TDateTime> AOldestOpenWrite,
-                               const std::string& AUser, const std::string& ARole, const std::string& AOwner);
-
-// The latest stamp a pass that begins now may select from next time: our
-// clock, the database's (the ERP's stamps are its), or the start of the
-// oldest read-write transaction still open, whichever is earliest, taken to
-// the whole second below; every change committed later carries a stamp no
-// earlier. Without a horizon, our clock alone; for a database user that sees
-// only its own transactions, the clocks alone (the overlap then covers the
-// others').
-TDateTime EarliestUncommittedStamp(const std::optional<TChangeHorizon>& AHorizon);
 
 // The line a service writes at start when its database user cannot see the
 // other users' open transactions (neither SYSDBA nor the owner): who it is
 // and what that changes, with the overlap AOverlap the selection then
 // reaches back by; none when it sees them or the database cannot tell.
-// Where a selection of the changes since ASince starts when a change may
-// commit up to AOverlap after the stamp it carries (an ERP screen's
-// transaction open that long): ASince less AOverlap, day 1 at the earliest;
-// 0 (every row) stays 0.
-TDateTime ReachedBack(TDateTime ASince, std::chrono::minutes AOverlap);
-
 std::optional<std::string> DatabaseUserNote(const std::optional<TChangeHorizon>& AHorizon,
                                             std::chrono::minutes AOverlap);
 

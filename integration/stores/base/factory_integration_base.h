@@ -560,7 +560,7 @@ class TOrvFactoryIntegrationBase {
   // How far back a platform sent the products changed reaches where the
   // database user cannot see the other users' open transactions: the
   // longest transaction the site expects ([Integracao] TransacaoMaisLonga).
-  static constexpr std::chrono::minutes kDefaultChangeOverlap{1440};
+  static constexpr std::chrono::minutes kDefaultChangeOverlap = orv::kDefaultChangeOverlap;
   void SetChangeOverlap(std::chrono::minutes value) { FChangeOverlap = value; }
   // What the database told of its open transactions as this pass began (the
   // settings row's run reads it once); unset, the products' pass reads it.

@@ -17,6 +17,7 @@
 
 #include "date_time.h"
 #include "base/service_tables.h"
+#include "changed_since.h"
 #include "model_integration_auth.h"
 #include "secret_text.h"
 
@@ -76,21 +77,6 @@ struct TTokensOwed {
   // and are used meanwhile. Superseded: the row holds other tokens (an
   // operator's new key) and the entry was given up.
   std::optional<TGrantedTokens> Tokens;
-};
-
-// What the database tells, as a pass begins, of the stamps its changes not
-// yet committed may carry: an ERP screen stamps a change with the database's
-// clock inside its own transaction, no earlier than that transaction began.
-struct TChangeHorizon {
-  TDateTime DatabaseNow = 0;
-  // The start of the oldest read-write transaction still open, other than
-  // the reader's own; none when no other is open.
-  std::optional<TDateTime> OldestOpenWrite;
-  // False when the monitoring tables show the database user its own
-  // attachments alone (neither SYSDBA nor the database's owner nor in the
-  // RDB$ADMIN role): another user's open transaction is then not seen.
-  bool SeesEveryTransaction = true;
-  std::string User;  // the database user the service connects as
 };
 
 // Held while one settings row's client runs; let go when destroyed.

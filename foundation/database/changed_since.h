@@ -1,0 +1,90 @@
+#pragma once
+// "What changed since": the rule of every read that hands an app the rows
+// changed since a date it gives (the service's reps' sync classes, the
+// module's lists), with the horizon the stores' passes read too.
+//
+// - Stamps. An ERP screen stamps its change with the database's clock inside
+//   its own transaction, which may commit after a read. The dates compared
+//   are the database's: the app's date is the moment its last sync began, by
+//   the database's clock (a date the rows it was sent carry).
+// - Moments. Each read notes, for its whole second of the database's clock
+//   (ORV_SINCRONIA_HORIZONTE: MOMENTO, DESDE), the earliest stamp a change not
+//   yet committed then may carry (EarliestUncommittedStamp). A moment keeps
+//   the earliest DESDE any read of that second found: a later read never
+//   moves it forward.
+// - Selection. A read from the app's date selects from the DESDE of the
+//   latest moment of a whole second before the date's (every read of that
+//   second was over before the app's), when that is earlier than the date,
+//   by the longest transaction the site expects at most (SyncOverlap): a
+//   change committed late comes in the next sync.
+// - Reach-back. Where no such moment is noted, the database user cannot see
+//   the other users' transactions, or the table is missing (said once), the
+//   selection starts SyncOverlap before the date. A date later than the
+//   database's now (a device's clock ahead) starts SyncOverlap before the
+//   database's now, said once a caller and day.
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "date_time.h"
+
+namespace orv {
+
+namespace fb {
+class Connection;
+}
+
+// What the database tells of the stamps its changes not yet committed may
+// carry: an ERP screen stamps a change with the database's clock inside its
+// own transaction, no earlier than that transaction began.
+struct TChangeHorizon {
+  TDateTime DatabaseNow = 0;
+  // The start of the oldest read-write transaction still open, other than
+  // the reader's own; none when no other is open.
+  std::optional<TDateTime> OldestOpenWrite;
+  // False when the monitoring tables show the database user its own
+  // attachments alone (neither SYSDBA nor the database's owner nor in the
+  // RDB$ADMIN role): another user's open transaction is then not seen.
+  bool SeesEveryTransaction = true;
+  std::string User;  // the database user the program connects as
+};
+
+// The statement that reads the horizon, one row: the database's clock, the
+// start of the oldest read-write transaction open other than the reader's
+// own, the user, its role and the database's owner; and that row made a
+// TChangeHorizon.
+extern const char* const kChangeHorizonSelect;
+TChangeHorizon ChangeHorizonOf(TDateTime ADatabaseNow, std::optional<TDateTime> AOldestOpenWrite,
+                               const std::string& AUser, const std::string& ARole, const std::string& AOwner);
+
+// The latest stamp a read that begins now may select from next time: our
+// clock, the database's, or the start of the oldest read-write transaction
+// still open, whichever is earliest, to the whole second below. Without a
+// horizon, our clock alone; for a database user that sees only its own
+// transactions, the clocks alone.
+TDateTime EarliestUncommittedStamp(const std::optional<TChangeHorizon>& AHorizon);
+
+// ASince less AOverlap, day 1 at the earliest; 0 (every row) stays 0.
+TDateTime ReachedBack(TDateTime ASince, std::chrono::minutes AOverlap);
+
+// The longest transaction the site expects: [Integracao] TransacaoMaisLonga
+// of the INI file AIniPath, 1 to kMaxLongestTransaction minutes (more is
+// taken as the most), kDefaultChangeOverlap without it; a refused value is
+// told in ANote.
+inline constexpr std::chrono::minutes kDefaultChangeOverlap{1440};
+inline constexpr std::chrono::minutes kMaxLongestTransaction{10080};
+std::chrono::minutes ReadLongestTransaction(const std::string& AIniPath, std::string* ANote);
+
+// How far back the reads for the apps reach; process-wide, set as the
+// program starts.
+void SetSyncOverlap(std::chrono::minutes AOverlap);
+std::chrono::minutes SyncOverlap();
+
+// The start of the selection of the rows changed since ASince, the date an
+// app gave (see above), to the whole second; 0 or less (every row) as given.
+// The moment is noted and read on AConnection in a transaction of its own;
+// ACaller names who asked in the line a date ahead of the database's gets.
+TDateTime ChangedSinceStart(fb::Connection& AConnection, TDateTime ASince, std::string_view ACaller);
+
+}  // namespace orv
