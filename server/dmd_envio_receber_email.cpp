@@ -83,10 +83,22 @@ class Linhas {
   std::int32_t Inteiro(std::size_t row, std::string_view column) const {
     return static_cast<std::int32_t>(Numero(row, column));
   }
+  // The date or moment; 0 for null.
+  TDateTime Data(std::size_t row, std::string_view column) const {
+    const auto* value = std::get_if<remote::DateTime>(&Cell(row, column));
+    return value ? value->days : 0;
+  }
   // "dd/mm/yyyy"; empty for null.
   std::string Dia(std::size_t row, std::string_view column) const {
-    const auto* value = std::get_if<remote::DateTime>(&Cell(row, column));
-    return value ? FormatDateTime("dd/mm/yyyy", value->days) : std::string();
+    const TDateTime value = Data(row, column);
+    return value != 0 ? FormatDateTime("dd/mm/yyyy", value) : std::string();
+  }
+  // The rows [de, ate).
+  Linhas Parte(std::size_t de, std::size_t ate) const {
+    remote::Table parte;
+    parte.columns = table_.columns;
+    parte.rows.assign(table_.rows.begin() + de, table_.rows.begin() + ate);
+    return Linhas(std::move(parte));
   }
 
  private:
@@ -302,8 +314,10 @@ void TDmdEnvioReceberEmail::Montar(const TOrvSrvDbaCfgemails& conta, TLembrete& 
 }
 
 void TDmdEnvioReceberEmail::Passo(TDateTime inicio) {
-  const TDateTime vencimento = Date() + static_cast<TDateTime>(FCfgDiasEmail);
-  const TOrvIntervData intervalo{vencimento, vencimento + kFimDoDia};
+  // Titles not yet due, up to the days ahead, and not yet reminded: a day
+  // whose reminders could not be recorded is found again on the next ones.
+  const TDateTime hoje = Date();
+  const TOrvIntervData intervalo{hoje, hoje + static_cast<TDateTime>(FCfgDiasEmail) + kFimDoDia};
   const Linhas pessoas = [&] {
     TOrvSrvDbaOrvAdmReceberPendentes dados;
     dados.SetVencimento(intervalo);
@@ -343,9 +357,6 @@ void TDmdEnvioReceberEmail::Passo(TDateTime inicio) {
       log.Gravar(GetPathLog(Now()));
       continue;
     }
-    std::vector<std::int32_t> lancamentos;
-    for (std::size_t t = 0; t < titulos.size(); ++t) lancamentos.push_back(titulos.Inteiro(t, "LANCAMENTO"));
-    const std::string corpo = Corpo(email::LoadHtmlTemplate(GetPathHtml()), pessoas, p, titulos, FCfgDiasEmail);
 
     TOrvSrvDbaCfgemailsfilial filial;
     TOrvSrvDbaCfgemails conta;
@@ -353,42 +364,59 @@ void TDmdEnvioReceberEmail::Passo(TDateTime inicio) {
       Esperar(ChaveFilial(codigoFilial), Now());
       continue;
     }
-    // a stop before the record leaves the person to the next start
-    if (FOptions.stopPending && FOptions.stopPending()) break;
 
-    // The record first, owed, with the message as it goes out: a mail goes
-    // out only with its titles marked, and stays owed until the server takes it.
-    TLembrete lembrete;
-    lembrete.conta = conta.GetIdemail();
-    lembrete.texto = corpo;
-    lembrete.lancamentos = lancamentos;
-    lembrete.destinos = destinos;
-    lembrete.vencimento = vencimento;
-    std::string motivo;
-    TRegistroEmail::TAbertura aberto = TRegistroEmail::TAbertura::Falhou;
-    try {
-      aberto = TRegistroEmail().Abrir(lembrete, [&](TLembrete& l) { Montar(conta, l); }, motivo);
-    } catch (const std::exception& e) {
-      motivo = e.what();
+    // One reminder per due day (the titles come ordered by it), saying the
+    // days left; false when the person is held back.
+    const auto lembrar = [&](const Linhas& doDia, TDateTime vencimento) {
+      std::vector<std::int32_t> lancamentos;
+      for (std::size_t t = 0; t < doDia.size(); ++t) lancamentos.push_back(doDia.Inteiro(t, "LANCAMENTO"));
+      const auto dias = static_cast<std::int64_t>(vencimento - hoje + 0.5);
+      const std::string corpo = Corpo(email::LoadHtmlTemplate(GetPathHtml()), pessoas, p, doDia, dias);
+
+      // The record first, owed, with the message as it goes out: a mail goes
+      // out only with its titles marked, and stays owed until the server takes it.
+      TLembrete lembrete;
+      lembrete.conta = conta.GetIdemail();
+      lembrete.texto = corpo;
+      lembrete.lancamentos = lancamentos;
+      lembrete.destinos = destinos;
+      lembrete.vencimento = vencimento;
+      std::string motivo;
+      TRegistroEmail::TAbertura aberto = TRegistroEmail::TAbertura::Falhou;
+      try {
+        aberto = TRegistroEmail().Abrir(lembrete, [&](TLembrete& l) { Montar(conta, l); }, motivo);
+      } catch (const std::exception& e) {
+        motivo = e.what();
+      }
+      // another service recorded these titles: it sends them
+      if (aberto == TRegistroEmail::TAbertura::Existente) return true;
+      if (aberto == TRegistroEmail::TAbertura::Falhou) {
+        log.Add(LinhaLembrete(enderecos, " não enviado: o registro do e-mail falhou: " + motivo));
+        Esperar(chavePessoa, Now());
+        log.Gravar(GetPathLog(Now()));
+        return false;
+      }
+      if (EmEspera(ChaveConta(conta.GetIdemail()), Now())) {
+        // it goes with the others owed once the account's hour is over
+        log.Add(LinhaLembrete(Juntar(destinos), " não enviado; será enviado de novo (e-mail " +
+                                                    std::to_string(lembrete.numero) + "): a conta de e-mail " +
+                                                    std::to_string(conta.GetIdemail()) +
+                                                    " está em espera depois de uma falha do servidor"));
+        log.Gravar(GetPathLog(Now()));
+        return true;
+      }
+      Enviar(log, conta, lembrete.numero);
+      return true;
+    };
+    for (std::size_t de = 0; de < titulos.size();) {
+      // a stop before the record leaves the person to the next start
+      if (FOptions.stopPending && FOptions.stopPending()) return;
+      const TDateTime vencimento = DateOf(titulos.Data(de, "DATA_VENCIMENTO"));
+      std::size_t ate = de + 1;
+      while (ate < titulos.size() && DateOf(titulos.Data(ate, "DATA_VENCIMENTO")) == vencimento) ++ate;
+      if (!lembrar(titulos.Parte(de, ate), vencimento)) break;
+      de = ate;
     }
-    // another service recorded these titles: it sends them
-    if (aberto == TRegistroEmail::TAbertura::Existente) continue;
-    if (aberto == TRegistroEmail::TAbertura::Falhou) {
-      log.Add(LinhaLembrete(enderecos, " não enviado: o registro do e-mail falhou: " + motivo));
-      Esperar(chavePessoa, Now());
-      log.Gravar(GetPathLog(Now()));
-      continue;
-    }
-    if (EmEspera(ChaveConta(conta.GetIdemail()), Now())) {
-      // it goes with the others owed once the account's hour is over
-      log.Add(LinhaLembrete(Juntar(destinos), " não enviado; será enviado de novo (e-mail " +
-                                                  std::to_string(lembrete.numero) + "): a conta de e-mail " +
-                                                  std::to_string(conta.GetIdemail()) +
-                                                  " está em espera depois de uma falha do servidor"));
-      log.Gravar(GetPathLog(Now()));
-      continue;
-    }
-    Enviar(log, conta, lembrete.numero);
   }
 }
 
@@ -401,7 +429,22 @@ void TDmdEnvioReceberEmail::EnviarDevidos(TLogPasso& log) {
     lembrete.numero = numero;
     lembrete.conta = idConta;
     TEntrega entrega;
-    if (!TRegistroEmail().Carregar(lembrete, entrega)) continue;  // no longer owed
+    try {
+      if (!TRegistroEmail().Carregar(lembrete, entrega)) continue;  // no longer owed
+    } catch (const std::exception& e) {
+      // its record unread (the service's table missing): named, and left owed
+      std::vector<std::string> destinos;
+      try {
+        destinos = TRegistroEmail().Destinos(numero);
+      } catch (const std::exception&) {
+        // named by its number alone
+      }
+      log.Add(LinhaLembrete(Juntar(destinos), " não enviado; será enviado de novo (e-mail " + std::to_string(numero) +
+                                                  "): o registro do e-mail falhou: " + e.what()));
+      Esperar(chave, Now());
+      log.Gravar(GetPathLog(Now()));
+      continue;
+    }
     if (entrega.enviado > 0 || FEntregues.contains(numero)) {
       // the server has it: only its record is written
       Registrar(log, nullptr, lembrete, entrega);
@@ -428,7 +471,7 @@ bool TDmdEnvioReceberEmail::Refazer(TLogPasso& log, const TOrvSrvDbaCfgemails& c
   // today, under a Message-ID of its own; past its titles' due day, given up.
   const Linhas titulos(TRegistroEmail().Titulos(lembrete.numero));
   if (titulos.size() == 0) return false;
-  if (lembrete.vencimento <= 0) lembrete.vencimento = DateOf(titulos.Numero(0, "DATA_VENCIMENTO"));
+  if (lembrete.vencimento <= 0) lembrete.vencimento = DateOf(titulos.Data(0, "DATA_VENCIMENTO"));
   if (lembrete.vencimento < Date()) {
     Desistir(log, lembrete, "seus títulos venceram em " + FormatDateTime("dd/mm/yyyy", lembrete.vencimento));
     return false;

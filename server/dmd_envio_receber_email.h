@@ -1,9 +1,9 @@
 #pragma once
 // The receivables reminder: while coded setting "71REC" switches it on, a
 // one-second timer on the service's loop looks for the persons whose open
-// titles fall due a set number of days ahead and have not been reminded, and
-// sends each one e-mail listing those titles, through the account the ERP set
-// for the branch's receivables.
+// titles fall due from today through a set number of days ahead and have not
+// been reminded, and sends each one e-mail per due day listing those titles,
+// through the account the ERP set for the branch's receivables.
 //
 // The database is the reminders' queue. A reminder is recorded before it is
 // first sent (EMAILS without DATA_ENVIO, EMAILS_PARA, and EMAILS_MOVIMENTO

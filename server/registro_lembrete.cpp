@@ -318,6 +318,23 @@ void TDmdEnvioReceberEmail::TRegistroEmail::ApagarServico(const std::string& ser
   apagar.execute();
 }
 
+std::vector<std::string> TDmdEnvioReceberEmail::TRegistroEmail::Destinos(std::int32_t numero) {
+  std::vector<std::string> destinos;
+  const std::string motivo = EmTransacao([&]() -> std::string {
+    LerDestinos(numero, destinos);
+    return {};
+  });
+  if (!motivo.empty()) throw std::runtime_error(motivo);
+  return destinos;
+}
+
+void TDmdEnvioReceberEmail::TRegistroEmail::LerDestinos(std::int32_t numero, std::vector<std::string>& destinos) {
+  destinos.clear();
+  fb::Statement para(*FTransaction, "select DESCRICAO_EMAIL from EMAILS_PARA where EMAIL = ? order by EMAIL_PARA");
+  para.setInt(0, numero);
+  for (auto linhas = para.open(); linhas->next();) destinos.push_back(linhas->getString(0));
+}
+
 bool TDmdEnvioReceberEmail::TRegistroEmail::Ler(TLembrete& lembrete, TEntrega& entrega) {
   fb::Statement registro(
       *FTransaction,
@@ -336,10 +353,7 @@ bool TDmdEnvioReceberEmail::TRegistroEmail::Ler(TLembrete& lembrete, TEntrega& e
   entrega.naoEntregues = ListaDeLinhas(linha->isNull(6) ? "" : linha->getBytes(6));
   entrega.adiados = ListaDeLinhas(linha->isNull(7) ? "" : linha->getBytes(7));
   lembrete.texto = linha->isNull(8) ? "" : linha->getString(8);
-  lembrete.destinos.clear();
-  fb::Statement para(*FTransaction, "select DESCRICAO_EMAIL from EMAILS_PARA where EMAIL = ? order by EMAIL_PARA");
-  para.setInt(0, lembrete.numero);
-  for (auto linhas = para.open(); linhas->next();) lembrete.destinos.push_back(linhas->getString(0));
+  LerDestinos(lembrete.numero, lembrete.destinos);
   lembrete.lancamentos.clear();
   fb::Statement titulos(*FTransaction,
                         "select M.LANCAMENTO, (select count(*) from VWS_ORVREP_RECEBER_PENDENTES RP where "

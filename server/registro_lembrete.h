@@ -101,6 +101,9 @@ class TDmdEnvioReceberEmail::TRegistroEmail : public TOrvSrvDbaBaseData {
   // Reads a reminder owed whole (its number set). False when it is owed no longer.
   bool Carregar(TLembrete& lembrete, TEntrega& entrega);
 
+  // The addresses of a record, as kept.
+  std::vector<std::string> Destinos(std::int32_t numero);
+
   // The open titles of a record owed, with the person's columns, as the
   // pass reads them, to make its message anew.
   remote::Table Titulos(std::int32_t numero);
@@ -122,6 +125,8 @@ class TDmdEnvioReceberEmail::TRegistroEmail : public TOrvSrvDbaBaseData {
   // message, addresses and titles, whether one of them is still open, and
   // what the server took of it if it did. False when it is owed no longer.
   bool Ler(TLembrete& lembrete, TEntrega& entrega);
+
+  void LerDestinos(std::int32_t numero, std::vector<std::string>& destinos);
 
   void InserirMensagem(const TLembrete& lembrete);
 
