@@ -130,6 +130,14 @@ std::string ChaveFilial(std::int32_t filial) { return "filial " + std::to_string
 std::string ChaveConta(std::int32_t conta) { return "conta " + std::to_string(conta); }
 std::string ChaveEmail(std::int32_t numero) { return "e-mail " + std::to_string(numero); }
 
+// Why the account's address cannot be the reminder's sender; empty when it can.
+std::string RemetenteInvalido(const TOrvSrvDbaCfgemails& conta) {
+  TOrvEnviarEmailDireto sender;
+  if (ConfigurarRemetente(conta, sender, {})) return {};
+  return "o endereço da conta de e-mail " + std::to_string(conta.GetIdemail()) +
+         " não é um endereço de e-mail válido: \"" + email::StripLineBreaks(conta.GetEmail()) + "\"";
+}
+
 // A line of the day's log about the reminder to these addresses.
 std::string LinhaLembrete(const std::string& enderecos, const std::string& texto) {
   return Momento(Now()) + ": " + std::string(kAssunto) + " para " + enderecos + texto;
@@ -365,6 +373,13 @@ void TDmdEnvioReceberEmail::Passo(TDateTime inicio) {
       continue;
     }
 
+    if (const std::string falha = RemetenteInvalido(conta); !falha.empty()) {
+      log.Add(LinhaLembrete(enderecos, " não enviado: " + falha));
+      Esperar(chavePessoa, Now());
+      log.Gravar(GetPathLog(Now()));
+      continue;
+    }
+
     // One reminder per due day (the titles come ordered by it), saying the
     // days left; false when the person is held back.
     const auto lembrar = [&](const Linhas& doDia, TDateTime vencimento) {
@@ -478,8 +493,12 @@ bool TDmdEnvioReceberEmail::Refazer(TLogPasso& log, const TOrvSrvDbaCfgemails& c
   }
   lembrete.texto = Corpo(email::LoadHtmlTemplate(GetPathHtml()), titulos, 0, titulos,
                          static_cast<std::int64_t>(lembrete.vencimento - Date() + 0.5));
-  Montar(conta, lembrete);
-  if (const auto falha = TRegistroEmail().Refazer(lembrete); !falha.empty()) {
+  std::string falha = RemetenteInvalido(conta);
+  if (falha.empty()) {
+    Montar(conta, lembrete);
+    falha = TRegistroEmail().Refazer(lembrete);
+  }
+  if (!falha.empty()) {
     log.Add(Momento(Now()) + ": E-mail " + std::to_string(lembrete.numero) + " não refeito: " + falha);
     Esperar(ChaveEmail(lembrete.numero), Now());
     log.Gravar(GetPathLog(Now()));

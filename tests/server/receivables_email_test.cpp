@@ -1148,5 +1148,52 @@ TEST_F(ReceivablesEmailTest, WithoutTheServiceTableEachReminderIsNamedInALine) {
   EXPECT_EQ(Query("select count(*) from EMAILS_MOVIMENTO where MOVIMENTO = 'RPE'"), 1);
 }
 
+// The account's address (CFGEMAILS.EMAIL) goes into the kept From as a
+// customer's address goes into To: one mailbox, checked, its name encoded.
+// One that is no address (a line break and a header after it, 8-bit) makes
+// no record and sends nothing, with a line naming the account.
+TEST_F(ReceivablesEmailTest, TheAccountsAddressIsCheckedAsACustomersIs) {
+  const struct {
+    const char* name;
+    std::string email;         // as an SQL expression
+    const char* envelope;      // MAIL FROM; none for refused
+    const char* from;          // the From header
+  } cases[] = {
+      {"plain", "'vendas@orvane.com.br'", "vendas@orvane.com.br", "\"vendas@orvane.com.br\" <vendas@orvane.com.br>"},
+      {"with a name", "'Cobrança Loja <cobranca@orvane.com.br>'", "cobranca@orvane.com.br",
+       "=?UTF-8?B?Q29icmFuw6dhIExvamE=?= <cobranca@orvane.com.br>"},  // "Cobrança Loja"
+      {"blanks around", "'  vendas@orvane.com.br '", "vendas@orvane.com.br",
+       "\"vendas@orvane.com.br\" <vendas@orvane.com.br>"},
+      {"a header after it", "'a@b.c' || ascii_char(13) || ascii_char(10) || 'Bcc: evil@x.y'", nullptr, nullptr},
+      {"8-bit domain", "'vendas@lojação.com.br'", nullptr, nullptr},
+      {"two addresses", "'a@b.c; d@e.f'", nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::SmtpTestServer server;
+    const auto fresh = NewCase(server.port(), Setting("S", "0", "") + TitleRow({1, "14.03.2026", 5}) +
+                                                  "update CFGEMAILS set EMAIL = " + c.email + ";\n");
+    auto job = std::make_unique<TDmdEnvioReceberEmail>(loop, Options());
+    job->TmrEnvioEmailTimer();
+    const auto mails = server.messages();
+    if (!c.envelope) {
+      EXPECT_TRUE(mails.empty());
+      EXPECT_EQ(fresh->Query("select count(*) from EMAILS"), 0);
+      const std::string log = Log();
+      EXPECT_NE(log.find("Lembrete: Título(s) a Vencer para cli@example.com não enviado: o endereço da conta de "
+                         "e-mail 10 não é um endereço de e-mail válido: "),
+                std::string::npos)
+          << log;
+      EXPECT_EQ(log.find("\nBcc"), std::string::npos) << log;
+      continue;
+    }
+    EXPECT_EQ(mails.size(), 1u) << Log();
+    if (mails.empty()) continue;
+    EXPECT_EQ(mails[0].mailFrom, c.envelope);
+    const std::string from = test::HeaderValue(mails[0].data, "From");
+    EXPECT_EQ(from, c.from);
+  }
+}
+
 }  // namespace
 }  // namespace orv
