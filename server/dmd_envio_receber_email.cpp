@@ -243,7 +243,13 @@ void TDmdEnvioReceberEmail::DataModuleCreate() {
   FCfgDiasEmail = config.GetReceberEnvioEmailDias();
   FCfgTipoCobrancaEmail = config.GetReceberEnvioEmailTipoCobranca();
   FTmrEnvioEmail->SetEnabled(ligado);
-  if (ligado) AnunciarServico();
+  if (!ligado) return;
+  AnunciarServico();
+  try {
+    TRegistroEmail().Esquecer();
+  } catch (...) {
+    // without the service's own tables (named at start) nothing is kept
+  }
 }
 
 void TDmdEnvioReceberEmail::AnunciarServico() {

@@ -13,7 +13,7 @@
 // or the process dying leave it owed, and each pass first sends again the
 // reminders owed, across days and restarts, from the record: the message's
 // bytes and Message-ID kept in the service's ORV_LEMBRETES when the record is
-// made, so a copy is the first try byte for byte. The titles and their due
+// made (the bytes while it is owed), so a copy is the first try byte for byte. The titles and their due
 // day make one record per database, and a send holds its record's row, so
 // two services never send one reminder twice. A message is sent the day it
 // was made for: one owed on a later day is made anew for that day, and given

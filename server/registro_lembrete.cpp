@@ -424,6 +424,18 @@ void TDmdEnvioReceberEmail::TRegistroEmail::Quitar(std::int32_t numero) {
       "R.MOVIMENTO = 'REC')",
       {numero});
   Executar("delete from EMAILS_MOVIMENTO where EMAIL = ? and MOVIMENTO = 'RPE'", {numero});
+  Executar("update ORV_LEMBRETES set MENSAGEM = '' where EMAIL = ?", {numero});
+}
+
+void TDmdEnvioReceberEmail::TRegistroEmail::Esquecer() {
+  const std::string motivo = EmTransacao([&]() -> std::string {
+    fb::Statement esquecer(*FTransaction,
+                           "update ORV_LEMBRETES L set L.MENSAGEM = '' where octet_length(L.MENSAGEM) > 0 and not "
+                           "exists (select 1 from EMAILS_MOVIMENTO M where M.MOVIMENTO = 'RPE' and M.EMAIL = L.EMAIL)");
+    esquecer.execute();
+    return {};
+  });
+  if (!motivo.empty()) throw std::runtime_error(motivo);
 }
 
 void TDmdEnvioReceberEmail::TRegistroEmail::Executar(const char* sql, std::initializer_list<std::int64_t> valores) {

@@ -50,7 +50,8 @@ struct TDmdEnvioReceberEmail::TLembrete {
 // its final dot with 250 (DATA_ENVIO then, and only the addresses the server
 // took) or it is given up (the "RPE" rows go and DATA_ENVIO stays empty).
 // Addresses refused for now while the others got it go on in a record of
-// their own, owed in the same way, with the same bytes.
+// their own, owed in the same way, with the same bytes. A record no longer
+// owed keeps its row without the message's bytes.
 //
 // A send holds the record's ORV_LEMBRETES row ("with lock") in one
 // transaction from before the mail goes until its outcome is written, so two
@@ -112,6 +113,9 @@ class TDmdEnvioReceberEmail::TRegistroEmail : public TOrvSrvDbaBaseData {
   // written (`eu`, seen now), the rows of processes of this machine that are
   // gone dropped, and the others seen since `desde` given back.
   std::vector<std::string> Servicos(const std::string& eu, const std::string& maquina, TDateTime desde);
+  // Empties the messages kept of the records no longer owed (an earlier
+  // version kept every one).
+  void Esquecer();
   // This service's row, seen now.
   void Visto(const std::string& eu, const std::string& maquina);
   void Sair(const std::string& eu);
@@ -136,7 +140,8 @@ class TDmdEnvioReceberEmail::TRegistroEmail : public TOrvSrvDbaBaseData {
   void ApagarEndereco(std::int32_t numero, const std::string& endereco);
 
   // The record's titles are owed no longer: each keeps its "REC" row (a
-  // record of an earlier version may have only "RPE" ones, which become it).
+  // record of an earlier version may have only "RPE" ones, which become it);
+  // its message's bytes go, the rest of its row stays.
   void Quitar(std::int32_t numero);
 
   void Executar(const char* sql, std::initializer_list<std::int64_t> valores);

@@ -1195,5 +1195,51 @@ TEST_F(ReceivablesEmailTest, TheAccountsAddressIsCheckedAsACustomersIs) {
   }
 }
 
+// What is kept does not grow with the bytes of every message: a reminder's
+// message is kept while it is owed and emptied once it is not (taken, or
+// given up), its record staying; one owed to addresses refused for now keeps
+// the bytes it goes with. A service started empties those a previous release
+// kept of reminders no longer owed.
+TEST_F(ReceivablesEmailTest, AMessagesBytesAreKeptOnlyWhileItIsOwed) {
+  const auto kept = [&](const char* where) {
+    return Query(std::string("select count(*) from ORV_LEMBRETES L where octet_length(L.MENSAGEM) > 0 and ") + where);
+  };
+  test::SmtpServerOptions refusing;
+  refusing.finalDotReply = "554 5.7.1 Message rejected";
+  test::SmtpTestServer rejecting(refusing);
+  test::SmtpTestServer full(BiasMailboxFull());
+  auto job = OweBia(full);
+  EXPECT_EQ(Query("select count(*) from ORV_LEMBRETES"), 2);
+  EXPECT_EQ(kept("L.ORIGEM = 0"), 0);  // ana's, taken
+  EXPECT_EQ(kept("L.ORIGEM > 0"), 1);  // bia's, owed
+
+  SendThrough(smtp);
+  Advance(std::chrono::minutes(61));
+  job->TmrEnvioEmailTimer();
+  ASSERT_EQ(smtp.messages().size(), 1u);
+  EXPECT_EQ(smtp.messages()[0].data, full.messages()[0].data);
+  EXPECT_EQ(kept("1 = 1"), 0);
+  EXPECT_EQ(Query("select count(*) from ORV_LEMBRETES where MESSAGE_ID <> ''"), 2);
+
+  // given up: its bytes go as well
+  SendThrough(rejecting);
+  db.run(TitleRow({2, "14.03.2026", 6, "BOL", "cid@example.com"}));
+  job->TmrEnvioEmailTimer();
+  EXPECT_EQ(rejecting.messages().size(), 0u);
+  EXPECT_EQ(Query("select count(*) from EMAILS_MOVIMENTO where MOVIMENTO = 'RPE'"), 0);
+  EXPECT_EQ(Query("select count(*) from ORV_LEMBRETES"), 3);
+  EXPECT_EQ(kept("1 = 1"), 0);
+
+  // as a previous release left them: every message kept
+  db.run("update ORV_LEMBRETES set MENSAGEM = 'mensagem antiga';\n"
+         "insert into EMAILS (EMAIL, ENVIADO_DE, ASSUNTO) values (90, 10, 'Lembrete: Título(s) a Vencer');\n"
+         "insert into EMAILS_MOVIMENTO (MOVIMENTO, LANCAMENTO, EMAIL) values ('RPE', 3, 90);\n"
+         "insert into ORV_LEMBRETES (EMAIL, VENCIMENTO, TITULOS, ORIGEM, DIA, MESSAGE_ID, MENSAGEM) values "
+         "(90, '14.03.2026', 'x', 0, '14.03.2026', '<x@y>', 'devida');\n");
+  job = Module("");
+  EXPECT_EQ(kept("1 = 1"), 1);
+  EXPECT_EQ(kept("L.EMAIL = 90"), 1);
+}
+
 }  // namespace
 }  // namespace orv
