@@ -1,11 +1,9 @@
 #include "dmd_envio_receber_email.h"
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <random>
 #include <optional>
 #include <stdexcept>
@@ -19,19 +17,14 @@
 #include "eml_envio_pedidos_email.h"
 #include "enviar_email_direto.h"
 #include "event_loop.h"
-#include "fb_connection.h"
 #include "format_settings.h"
 #include "html_template.h"
-#include "lib_hash.h"
-#include "lock_conflict.h"
 #include "mail_format.h"
 #include "log_file.h"
+#include "registro_lembrete.h"
 #include "srv_orvrep_users.h"
 #include "tables/system/cfgemails.h"
 #include "tables/system/cfgemailsfilial.h"
-#include "tables/system/emails.h"
-#include "tables/system/emails_movimento.h"
-#include "tables/system/emails_para.h"
 #include "text_utils.h"
 
 namespace orv {
@@ -39,11 +32,9 @@ namespace {
 
 using email::HtmlText;
 
-constexpr std::string_view kAssunto = "Lembrete: Título(s) a Vencer";
-// EMAILS_MOVIMENTO kinds: a title reminded (its reminder sent, owed or given
-// up: it is not listed again), and a title whose reminder is still owed.
-constexpr std::string_view kLembrado = "REC";
-constexpr std::string_view kDevido = "RPE";
+using lembrete::kAssunto;
+using lembrete::Momento;
+
 constexpr std::string_view kBarras = "//////////////////////////////////////////////////////";
 constexpr TDateTime kUmaHora = 1.0 / 24;
 constexpr TDateTime kUmMinuto = 1.0 / 1440;
@@ -53,8 +44,6 @@ constexpr TDateTime kFimDoDia = 86399.0 / 86400;
 constexpr int kEsperaPosse = 1;
 // A service whose row was not seen for this long has gone.
 constexpr TDateTime kServicoVisto = 5.0 / 1440;
-
-std::string Momento(TDateTime value) { return FormatDateTime("dd/mm/yyyy hh:nn:ss", value); }
 
 // The rows of a statement read whole, by column name.
 class Linhas {
@@ -94,10 +83,22 @@ class Linhas {
   std::int32_t Inteiro(std::size_t row, std::string_view column) const {
     return static_cast<std::int32_t>(Numero(row, column));
   }
+  // The date or moment; 0 for null.
+  TDateTime Data(std::size_t row, std::string_view column) const {
+    const auto* value = std::get_if<remote::DateTime>(&Cell(row, column));
+    return value ? value->days : 0;
+  }
   // "dd/mm/yyyy"; empty for null.
   std::string Dia(std::size_t row, std::string_view column) const {
-    const auto* value = std::get_if<remote::DateTime>(&Cell(row, column));
-    return value ? FormatDateTime("dd/mm/yyyy", value->days) : std::string();
+    const TDateTime value = Data(row, column);
+    return value != 0 ? FormatDateTime("dd/mm/yyyy", value) : std::string();
+  }
+  // The rows [de, ate).
+  Linhas Parte(std::size_t de, std::size_t ate) const {
+    remote::Table parte;
+    parte.columns = table_.columns;
+    parte.rows.assign(table_.rows.begin() + de, table_.rows.begin() + ate);
+    return Linhas(std::move(parte));
   }
 
  private:
@@ -129,6 +130,14 @@ std::string ChaveFilial(std::int32_t filial) { return "filial " + std::to_string
 std::string ChaveConta(std::int32_t conta) { return "conta " + std::to_string(conta); }
 std::string ChaveEmail(std::int32_t numero) { return "e-mail " + std::to_string(numero); }
 
+// Why the account's address cannot be the reminder's sender; empty when it can.
+std::string RemetenteInvalido(const TOrvSrvDbaCfgemails& conta) {
+  TOrvEnviarEmailDireto sender;
+  if (ConfigurarRemetente(conta, sender, {})) return {};
+  return "o endereço da conta de e-mail " + std::to_string(conta.GetIdemail()) +
+         " não é um endereço de e-mail válido: \"" + email::StripLineBreaks(conta.GetEmail()) + "\"";
+}
+
 // A line of the day's log about the reminder to these addresses.
 std::string LinhaLembrete(const std::string& enderecos, const std::string& texto) {
   return Momento(Now()) + ": " + std::string(kAssunto) + " para " + enderecos + texto;
@@ -143,31 +152,6 @@ std::string IdMensagem(std::int32_t numero, TDateTime dia) {
   std::snprintf(parte, sizeof parte, "%016llx", static_cast<unsigned long long>(aleatorio()));
   return "lembrete." + std::to_string(numero) + "." + FormatDateTime("yyyymmdd", dia) + "." + parte;
 }
-
-// The key of a reminder's titles: a digest of their numbers, ascending.
-std::string ChaveTitulos(std::vector<std::int32_t> lancamentos) {
-  std::sort(lancamentos.begin(), lancamentos.end());
-  std::string lista;
-  for (const auto l : lancamentos) lista += std::to_string(l) + ",";
-  return TOrvLibHash::Sha256Hex(lista);
-}
-
-// Addresses kept in a column of the record, one a line.
-std::string ListaEmLinhas(const std::vector<std::string>& enderecos) {
-  std::string texto;
-  for (const auto& e : enderecos) texto += e + "\n";
-  return texto;
-}
-std::vector<std::string> ListaDeLinhas(const std::string& texto) {
-  std::vector<std::string> enderecos;
-  for (std::size_t at = 0; at < texto.size();) {
-    const auto fim = std::min(texto.find('\n', at), texto.size());
-    if (fim > at) enderecos.push_back(texto.substr(at, fim - at));
-    at = fim + 1;
-  }
-  return enderecos;
-}
-
 // The sender's lines for the log: what happened, without the validation
 // header the sender puts before them; a server that refused the session for
 // now (421) named as such.
@@ -211,435 +195,6 @@ std::string Corpo(const std::string& tmpl, const Linhas& pessoa, std::size_t p, 
 
 }  // namespace
 
-// A reminder: its record's number and account, its titles and addresses, the
-// day its titles fall due, and its message as it goes out, made for a day.
-struct TDmdEnvioReceberEmail::TLembrete {
-  std::int32_t numero = 0;
-  std::int32_t conta = 0;
-  std::string texto;  // the body, while its message is made
-  std::vector<std::int32_t> lancamentos;
-  std::vector<std::string> destinos;
-  TDateTime vencimento = 0;  // the day its titles fall due
-  TDateTime dia = 0;         // the day its message was made for; 0 for none yet
-  std::string mensagem;      // the message's bytes
-  std::string messageId;
-  std::int32_t origem = 0;  // the record whose addresses refused for now it carries on
-  bool emAberto = true;     // a title of it is still open
-};
-
-// The reminder's record: EMAILS, one EMAILS_PARA per address, and per title
-// one EMAILS_MOVIMENTO "REC" (the title is reminded: it is not listed again)
-// and, while the reminder is owed, one "RPE"; and its row of the service's
-// own ORV_LEMBRETES: the message's bytes and its Message-ID, the day they
-// were made for, and the key of its titles and their due day, which the
-// database keeps to one record. It is written owed, without DATA_ENVIO,
-// before the mail first goes out, and stays owed until the server answers
-// its final dot with 250 (DATA_ENVIO then, and only the addresses the server
-// took) or it is given up (the "RPE" rows go and DATA_ENVIO stays empty).
-// Addresses refused for now while the others got it go on in a record of
-// their own, owed in the same way, with the same bytes.
-//
-// A send holds the record's ORV_LEMBRETES row ("with lock") in one
-// transaction from before the mail goes until its outcome is written, so two
-// services never send one record at once.
-class TDmdEnvioReceberEmail::TRegistroEmail : public TOrvSrvDbaBaseData {
- public:
-  TRegistroEmail() = default;
-  // For a send: a row another service holds is waited for this long.
-  explicit TRegistroEmail(int esperaSegundos) {
-    fb::ConnectionParams params = FConnection->params();
-    params.lockTimeoutSeconds = esperaSegundos;
-    FConnection = fb::ConnectionFactory::make(params);
-  }
-
-  enum class TAbertura { Aberto, Existente, Falhou };
-  // Writes the record, owed: its number set, then its message made by
-  // `montar`. Existente when the database already has a record of these
-  // titles and due day (another service's); Falhou with the database's reason.
-  TAbertura Abrir(TLembrete& lembrete, const std::function<void(TLembrete&)>& montar, std::string& motivo) {
-    lembrete.numero = NovoNumero();
-    motivo = EmTransacao([&]() -> std::string {
-      // the key of a record whose titles the operator released (its
-      // EMAILS_MOVIMENTO rows deleted) is free again
-      fb::Statement livre(*FTransaction,
-                          "delete from ORV_LEMBRETES L where L.VENCIMENTO = ? and L.TITULOS = ? and L.ORIGEM = 0 and "
-                          "not exists (select 1 from EMAILS_MOVIMENTO M where M.EMAIL = L.EMAIL)");
-      livre.setDateTime(0, lembrete.vencimento);
-      livre.setString(1, ChaveTitulos(lembrete.lancamentos));
-      livre.execute();
-      montar(lembrete);
-      InserirMensagem(lembrete);
-      return Inserir(lembrete);
-    });
-    if (motivo.empty()) return TAbertura::Aberto;
-    const std::string outro = EmTransacao([&]() -> std::string {
-      fb::Statement chave(*FTransaction,
-                          "select EMAIL from ORV_LEMBRETES where VENCIMENTO = ? and TITULOS = ? and ORIGEM = 0");
-      chave.setDateTime(0, lembrete.vencimento);
-      chave.setString(1, ChaveTitulos(lembrete.lancamentos));
-      return chave.open()->next() ? "" : "-";
-    });
-    return outro.empty() ? TAbertura::Existente : TAbertura::Falhou;
-  }
-
-  // Its message made anew (for another day, or for a record of an earlier
-  // version, which had none). Empty, or the database's reason.
-  std::string Refazer(const TLembrete& lembrete) {
-    return EmTransacao([&]() -> std::string {
-      fb::Statement mudar(*FTransaction,
-                          "update ORV_LEMBRETES set DIA = ?, MESSAGE_ID = ?, MENSAGEM = ? where EMAIL = ?");
-      mudar.setDateTime(0, lembrete.dia);
-      mudar.setString(1, lembrete.messageId);
-      mudar.setBytes(2, lembrete.mensagem);
-      mudar.setInt(3, lembrete.numero);
-      if (mudar.execute() == 0) InserirMensagem(lembrete);
-      return {};
-    });
-  }
-
-  enum class TPosse { Tomado, Ocupado, NaoDevido };
-  // Takes the record for a send: its row held by this object's transaction,
-  // which stays open until Concluir, Adiar, Desistir or Soltar ends it; the
-  // record then read whole. Ocupado when another service holds it.
-  TPosse Tomar(TLembrete& lembrete, TEntrega& entrega) {
-    StartTransaction();
-    try {
-      fb::Statement trava(*FTransaction, "select EMAIL from ORV_LEMBRETES where EMAIL = ? with lock");
-      trava.setInt(0, lembrete.numero);
-      const bool existe = trava.open()->next();
-      if (existe && Ler(lembrete, entrega) && !lembrete.mensagem.empty()) return TPosse::Tomado;
-    } catch (...) {
-      RollbackTransaction();
-      if (IsLockConflict(std::current_exception())) return TPosse::Ocupado;
-      throw;
-    }
-    RollbackTransaction();
-    return TPosse::NaoDevido;
-  }
-  void Soltar() { RollbackTransaction(); }
-
-  // The server took it: drops the addresses that did not get it, sets
-  // DATA_ENVIO and settles its titles; `adiado`, when it has addresses,
-  // becomes a reminder owed of its own (its number set). In the send's
-  // transaction: what the server took is written first, so that when the
-  // rest is refused a later pass (of any service, after a restart too) only
-  // writes the record and sends nothing. Empty, or the database's reason;
-  // `guardado` false when not even that could be written.
-  std::string Concluir(const TLembrete& lembrete, const TEntrega& entrega, TLembrete& adiado, bool& guardado) {
-    guardado = false;
-    try {
-      fb::Statement marca(*FTransaction,
-                          "update ORV_LEMBRETES set ENTREGUE = ?, NAO_ENTREGUES = ?, ADIADOS = ? where EMAIL = ?");
-      marca.setDateTime(0, entrega.enviado);
-      marca.setBytes(1, ListaEmLinhas(entrega.naoEntregues));
-      marca.setBytes(2, ListaEmLinhas(entrega.adiados));
-      marca.setInt(3, lembrete.numero);
-      marca.execute();
-      FTransaction->execute("savepoint ORV_REGISTRO");
-    } catch (const std::exception& e) {
-      RollbackTransaction();
-      return e.what();
-    }
-    std::string motivo;
-    try {
-      if (!adiado.destinos.empty()) adiado.numero = NovoNumero();
-      for (const auto& endereco : entrega.naoEntregues) ApagarEndereco(lembrete.numero, endereco);
-      TOrvSrvDbaEmails emails;
-      emails.SetEmail(lembrete.numero);
-      emails.SetDataEnvio(entrega.enviado);
-      if (!emails.UpdateIn(*FTransaction, {emails.ColumnIndex("DATA_ENVIO")})) {
-        motivo = emails.GetMensagem();
-      } else {
-        Quitar(lembrete.numero);
-        if (!adiado.destinos.empty()) {
-          InserirMensagem(adiado);
-          motivo = Inserir(adiado);
-        }
-      }
-    } catch (const std::exception& e) {
-      motivo = e.what();
-    }
-    try {
-      if (!motivo.empty()) FTransaction->execute("rollback to savepoint ORV_REGISTRO");
-      CommitTransaction();
-      guardado = true;
-    } catch (const std::exception& e) {
-      RollbackTransaction();
-      return e.what();
-    }
-    return motivo;
-  }
-
-  // Not taken: it stays owed, without the addresses refused for good; the
-  // send's transaction ends.
-  std::string Adiar(std::int32_t numero, const std::vector<std::string>& recusados) {
-    return NaTransacao([&]() -> std::string {
-      for (const auto& endereco : recusados) ApagarEndereco(numero, endereco);
-      return {};
-    });
-  }
-
-  // Given up: its titles are owed no longer; the record stays without
-  // DATA_ENVIO. In the send's transaction when one is open.
-  std::string Desistir(std::int32_t numero) {
-    const auto quitar = [&]() -> std::string {
-      Quitar(numero);
-      return {};
-    };
-    return FTransaction && FTransaction->isActive() ? NaTransacao(quitar) : EmTransacao(quitar);
-  }
-
-  // The reminders owed, oldest first: their numbers and accounts.
-  std::vector<std::pair<std::int32_t, std::int32_t>> Devidos() {
-    std::vector<std::pair<std::int32_t, std::int32_t>> devidos;
-    const std::string motivo = EmTransacao([&]() -> std::string {
-      fb::Statement registros(*FTransaction,
-                              "select distinct M.EMAIL, E.ENVIADO_DE from EMAILS_MOVIMENTO M join EMAILS E on "
-                              "E.EMAIL = M.EMAIL where M.MOVIMENTO = 'RPE' and E.DATA_ENVIO is null order by M.EMAIL");
-      for (auto linhas = registros.open(); linhas->next();)
-        devidos.emplace_back(linhas->getInt32(0), linhas->isNull(1) ? 0 : linhas->getInt32(1));
-      return {};
-    });
-    if (!motivo.empty()) throw std::runtime_error(motivo);
-    return devidos;
-  }
-
-  // Reads a reminder owed whole (its number set). False when it is owed no longer.
-  bool Carregar(TLembrete& lembrete, TEntrega& entrega) {
-    bool devido = false;
-    const std::string motivo = EmTransacao([&]() -> std::string {
-      devido = Ler(lembrete, entrega);
-      return {};
-    });
-    if (!motivo.empty()) throw std::runtime_error(motivo);
-    return devido;
-  }
-
-  // The open titles of a record owed, with the person's columns, as the
-  // pass reads them, to make its message anew.
-  Linhas Titulos(std::int32_t numero) {
-    std::unique_ptr<Linhas> linhas;
-    const std::string motivo = EmTransacao([&]() -> std::string {
-      fb::Statement titulos(
-          *FTransaction,
-          "select RP.LANCAMENTO, RP.DOCUMENTO, RP.NUMERO_ORDEM, RP.DATA_EMISSAO, RP.DATA_VENCIMENTO, "
-          "RP.VALOR_PRINCIPAL, RP.NUMERO_PEDIDO, RP.NOME_PESSOA, RP.FANTASIA_FILIAL, RP.TELEFONE_FILIAL, "
-          "RP.EMAIL_FILIAL, RP.HOST_FILIAL from VWS_ORVREP_RECEBER_PENDENTES RP where RP.LANCAMENTO in (select "
-          "M.LANCAMENTO from EMAILS_MOVIMENTO M where M.EMAIL = ? and M.MOVIMENTO = 'RPE') order by "
-          "RP.DATA_VENCIMENTO, RP.LANCAMENTO");
-      titulos.setInt(0, numero);
-      remote::Table tabela;
-      auto cursor = titulos.open();
-      for (std::size_t c = 0; c < cursor->columnCount(); ++c) tabela.columns.push_back({cursor->field(c).name});
-      while (cursor->next()) {
-        auto& linha = tabela.rows.emplace_back();
-        for (std::size_t c = 0; c < cursor->columnCount(); ++c) {
-          const auto tipo = cursor->field(c).type;
-          if (cursor->isNull(c))
-            linha.emplace_back();
-          else if (tipo == fb::SqlType::Timestamp || tipo == fb::SqlType::Date)
-            linha.emplace_back(remote::DateTime{cursor->getDateTime(c)});
-          else if (tipo == fb::SqlType::Text || tipo == fb::SqlType::VarText || tipo == fb::SqlType::Blob)
-            linha.emplace_back(cursor->getString(c));
-          else if (cursor->field(c).scale == 0 && tipo != fb::SqlType::Double && tipo != fb::SqlType::Float)
-            linha.emplace_back(cursor->getInt64(c));
-          else
-            linha.emplace_back(cursor->getDouble(c));
-        }
-      }
-      linhas = std::make_unique<Linhas>(std::move(tabela));
-      return {};
-    });
-    if (!motivo.empty()) throw std::runtime_error(motivo);
-    return std::move(*linhas);
-  }
-
-  // The services that ran the reminder job on this database: this one's row
-  // written (`eu`, seen now), the rows of processes of this machine that are
-  // gone dropped, and the others seen since `desde` given back.
-  std::vector<std::string> Servicos(const std::string& eu, const std::string& maquina, TDateTime desde) {
-    std::vector<std::string> outros;
-    const std::string motivo = EmTransacao([&]() -> std::string {
-      fb::Statement linhas(*FTransaction, "select SERVICO, MAQUINA, PROCESSO, VISTO from ORV_LEMBRETES_SERVICOS");
-      std::vector<std::string> idos;
-      for (auto l = linhas.open(); l->next();) {
-        const std::string servico = l->getString(0);
-        if (servico == eu) continue;
-        const bool aqui = l->getString(1) == maquina;
-        const auto processo = static_cast<pid_t>(l->getInt64(2));
-        const bool ido = aqui && processo > 0 && kill(processo, 0) != 0 && errno == ESRCH;
-        if (ido || l->isNull(3) || l->getDateTime(3) < desde)
-          idos.push_back(servico);
-        else
-          outros.push_back(servico + " (visto em " + Momento(l->getDateTime(3)) + ")");
-      }
-      for (const auto& servico : idos) ApagarServico(servico);
-      Visto(eu, maquina);
-      return {};
-    });
-    if (!motivo.empty()) throw std::runtime_error(motivo);
-    return outros;
-  }
-  // This service's row, seen now.
-  void Visto(const std::string& eu, const std::string& maquina) {
-    const auto escrever = [&]() -> std::string {
-      fb::Statement visto(*FTransaction,
-                          "update or insert into ORV_LEMBRETES_SERVICOS (SERVICO, MAQUINA, PROCESSO, VISTO) "
-                          "values (?, ?, ?, ?) matching (SERVICO)");
-      visto.setString(0, eu);
-      visto.setString(1, maquina);
-      visto.setInt(2, getpid());
-      visto.setDateTime(3, Now());
-      visto.execute();
-      return {};
-    };
-    if (FTransaction && FTransaction->isActive()) escrever();
-    else if (const auto motivo = EmTransacao(escrever); !motivo.empty()) throw std::runtime_error(motivo);
-  }
-  void Sair(const std::string& eu) {
-    EmTransacao([&]() -> std::string {
-      ApagarServico(eu);
-      return {};
-    });
-  }
-
- private:
-  std::int32_t NovoNumero() { return static_cast<std::int32_t>(TOrvSrvDbaEmails().Sequence(1)); }
-
-  void ApagarServico(const std::string& servico) {
-    fb::Statement apagar(*FTransaction, "delete from ORV_LEMBRETES_SERVICOS where SERVICO = ?");
-    apagar.setString(0, servico);
-    apagar.execute();
-  }
-
-  // Reads, in the open transaction, a reminder owed (its number set): its
-  // message, addresses and titles, whether one of them is still open, and
-  // what the server took of it if it did. False when it is owed no longer.
-  bool Ler(TLembrete& lembrete, TEntrega& entrega) {
-    fb::Statement registro(*FTransaction,
-                           "select L.VENCIMENTO, L.DIA, L.MESSAGE_ID, L.MENSAGEM, L.ORIGEM, L.ENTREGUE, "
-                           "L.NAO_ENTREGUES, L.ADIADOS, E.TEXTO from EMAILS E left join ORV_LEMBRETES L on L.EMAIL = E.EMAIL "
-                           "where E.EMAIL = ? and E.DATA_ENVIO is null");
-    registro.setInt(0, lembrete.numero);
-    auto linha = registro.open();
-    if (!linha->next()) return false;
-    lembrete.vencimento = linha->isNull(0) ? 0 : linha->getDateTime(0);
-    lembrete.dia = linha->isNull(1) ? 0 : linha->getDateTime(1);
-    lembrete.messageId = linha->isNull(2) ? "" : linha->getString(2);
-    lembrete.mensagem = linha->isNull(3) ? "" : linha->getBytes(3);
-    lembrete.origem = linha->isNull(4) ? 0 : linha->getInt32(4);
-    entrega.enviado = linha->isNull(5) ? 0 : linha->getDateTime(5);
-    entrega.naoEntregues = ListaDeLinhas(linha->isNull(6) ? "" : linha->getBytes(6));
-    entrega.adiados = ListaDeLinhas(linha->isNull(7) ? "" : linha->getBytes(7));
-    lembrete.texto = linha->isNull(8) ? "" : linha->getString(8);
-    lembrete.destinos.clear();
-    fb::Statement para(*FTransaction, "select DESCRICAO_EMAIL from EMAILS_PARA where EMAIL = ? order by EMAIL_PARA");
-    para.setInt(0, lembrete.numero);
-    for (auto linhas = para.open(); linhas->next();) lembrete.destinos.push_back(linhas->getString(0));
-    lembrete.lancamentos.clear();
-    fb::Statement titulos(*FTransaction,
-                          "select M.LANCAMENTO, (select count(*) from VWS_ORVREP_RECEBER_PENDENTES RP where "
-                          "RP.LANCAMENTO = M.LANCAMENTO) from EMAILS_MOVIMENTO M where M.EMAIL = ? and "
-                          "M.MOVIMENTO = 'RPE' order by M.LANCAMENTO");
-    titulos.setInt(0, lembrete.numero);
-    lembrete.emAberto = false;
-    for (auto linhas = titulos.open(); linhas->next();) {
-      lembrete.lancamentos.push_back(linhas->getInt32(0));
-      lembrete.emAberto = lembrete.emAberto || linhas->getInt64(1) > 0;
-    }
-    return !lembrete.lancamentos.empty();
-  }
-
-  void InserirMensagem(const TLembrete& lembrete) {
-    fb::Statement inserir(*FTransaction,
-                          "insert into ORV_LEMBRETES (EMAIL, VENCIMENTO, TITULOS, ORIGEM, DIA, MESSAGE_ID, MENSAGEM) "
-                          "values (?, ?, ?, ?, ?, ?, ?)");
-    inserir.setInt(0, lembrete.numero);
-    inserir.setDateTime(1, lembrete.vencimento);
-    inserir.setString(2, ChaveTitulos(lembrete.lancamentos));
-    inserir.setInt(3, lembrete.origem);
-    inserir.setDateTime(4, lembrete.dia);
-    inserir.setString(5, lembrete.messageId);
-    inserir.setBytes(6, lembrete.mensagem);
-    inserir.execute();
-  }
-
-  // EMAILS without DATA_ENVIO, its addresses, and its titles reminded and owed.
-  std::string Inserir(const TLembrete& lembrete) {
-    TOrvSrvDbaEmails emails;
-    emails.SetEmail(lembrete.numero);
-    emails.SetEnviadoDe(lembrete.conta);
-    emails.SetDataEnvio(Now());
-    emails.SetAssunto(kAssunto);
-    emails.SetTextoStr(lembrete.texto);
-    if (!emails.InsertIn(*FTransaction)) return emails.GetMensagem();
-    Executar("update EMAILS set DATA_ENVIO = null where EMAIL = ?", {lembrete.numero});
-    for (const auto& endereco : lembrete.destinos) {
-      TOrvSrvDbaEmailsPara para;
-      para.SetEmailPara(static_cast<std::int32_t>(para.Sequence(1)));
-      para.SetEmail(lembrete.numero);
-      para.SetDescricaoEmail(endereco);
-      if (!para.InsertIn(*FTransaction)) return para.GetMensagem();
-    }
-    for (const auto movimento : {kLembrado, kDevido}) {
-      for (const auto lancamento : lembrete.lancamentos) {
-        TOrvSrvDbaEmailsMovimento titulo;
-        titulo.SetMovimento(movimento);
-        titulo.SetLancamento(lancamento);
-        titulo.SetEmail(lembrete.numero);
-        if (!titulo.InsertIn(*FTransaction)) return titulo.GetMensagem();
-      }
-    }
-    return {};
-  }
-
-  void ApagarEndereco(std::int32_t numero, const std::string& endereco) {
-    fb::Statement apagar(*FTransaction, "delete from EMAILS_PARA where EMAIL = ? and DESCRICAO_EMAIL = ?");
-    apagar.setInt(0, numero);
-    apagar.setString(1, endereco);
-    apagar.execute();
-  }
-
-  // The record's titles are owed no longer: each keeps its "REC" row (a
-  // record of an earlier version may have only "RPE" ones, which become it).
-  void Quitar(std::int32_t numero) {
-    Executar("update EMAILS_MOVIMENTO M set M.MOVIMENTO = 'REC' where M.EMAIL = ? and M.MOVIMENTO = 'RPE' and not "
-             "exists (select 1 from EMAILS_MOVIMENTO R where R.EMAIL = M.EMAIL and R.LANCAMENTO = M.LANCAMENTO and "
-             "R.MOVIMENTO = 'REC')",
-             {numero});
-    Executar("delete from EMAILS_MOVIMENTO where EMAIL = ? and MOVIMENTO = 'RPE'", {numero});
-  }
-
-  void Executar(const char* sql, std::initializer_list<std::int64_t> valores) {
-    fb::Statement comando(*FTransaction, sql);
-    std::size_t i = 0;
-    for (const auto valor : valores) comando.setInt(i++, valor);
-    comando.execute();
-  }
-
-  // Runs the work in one transaction: committed when it gives no reason,
-  // rolled back otherwise; a database error gives its text.
-  template <class Work>
-  std::string EmTransacao(Work work) {
-    StartTransaction();
-    return NaTransacao(work);
-  }
-  // The same in the transaction already open.
-  template <class Work>
-  std::string NaTransacao(Work work) {
-    try {
-      std::string motivo = work();
-      if (motivo.empty())
-        CommitTransaction();
-      else
-        RollbackTransaction();
-      return motivo;
-    } catch (const std::exception& e) {
-      RollbackTransaction();
-      return e.what();
-    }
-  }
-};
 
 class TDmdEnvioReceberEmail::TLogPasso {
  public:
@@ -688,7 +243,13 @@ void TDmdEnvioReceberEmail::DataModuleCreate() {
   FCfgDiasEmail = config.GetReceberEnvioEmailDias();
   FCfgTipoCobrancaEmail = config.GetReceberEnvioEmailTipoCobranca();
   FTmrEnvioEmail->SetEnabled(ligado);
-  if (ligado) AnunciarServico();
+  if (!ligado) return;
+  AnunciarServico();
+  try {
+    TRegistroEmail().Esquecer();
+  } catch (...) {
+    // without the service's own tables (named at start) nothing is kept
+  }
 }
 
 void TDmdEnvioReceberEmail::AnunciarServico() {
@@ -767,8 +328,10 @@ void TDmdEnvioReceberEmail::Montar(const TOrvSrvDbaCfgemails& conta, TLembrete& 
 }
 
 void TDmdEnvioReceberEmail::Passo(TDateTime inicio) {
-  const TDateTime vencimento = Date() + static_cast<TDateTime>(FCfgDiasEmail);
-  const TOrvIntervData intervalo{vencimento, vencimento + kFimDoDia};
+  // Titles not yet due, up to the days ahead, and not yet reminded: a day
+  // whose reminders could not be recorded is found again on the next ones.
+  const TDateTime hoje = Date();
+  const TOrvIntervData intervalo{hoje, hoje + static_cast<TDateTime>(FCfgDiasEmail) + kFimDoDia};
   const Linhas pessoas = [&] {
     TOrvSrvDbaOrvAdmReceberPendentes dados;
     dados.SetVencimento(intervalo);
@@ -808,9 +371,6 @@ void TDmdEnvioReceberEmail::Passo(TDateTime inicio) {
       log.Gravar(GetPathLog(Now()));
       continue;
     }
-    std::vector<std::int32_t> lancamentos;
-    for (std::size_t t = 0; t < titulos.size(); ++t) lancamentos.push_back(titulos.Inteiro(t, "LANCAMENTO"));
-    const std::string corpo = Corpo(email::LoadHtmlTemplate(GetPathHtml()), pessoas, p, titulos, FCfgDiasEmail);
 
     TOrvSrvDbaCfgemailsfilial filial;
     TOrvSrvDbaCfgemails conta;
@@ -818,42 +378,66 @@ void TDmdEnvioReceberEmail::Passo(TDateTime inicio) {
       Esperar(ChaveFilial(codigoFilial), Now());
       continue;
     }
-    // a stop before the record leaves the person to the next start
-    if (FOptions.stopPending && FOptions.stopPending()) break;
 
-    // The record first, owed, with the message as it goes out: a mail goes
-    // out only with its titles marked, and stays owed until the server takes it.
-    TLembrete lembrete;
-    lembrete.conta = conta.GetIdemail();
-    lembrete.texto = corpo;
-    lembrete.lancamentos = lancamentos;
-    lembrete.destinos = destinos;
-    lembrete.vencimento = vencimento;
-    std::string motivo;
-    TRegistroEmail::TAbertura aberto = TRegistroEmail::TAbertura::Falhou;
-    try {
-      aberto = TRegistroEmail().Abrir(lembrete, [&](TLembrete& l) { Montar(conta, l); }, motivo);
-    } catch (const std::exception& e) {
-      motivo = e.what();
-    }
-    // another service recorded these titles: it sends them
-    if (aberto == TRegistroEmail::TAbertura::Existente) continue;
-    if (aberto == TRegistroEmail::TAbertura::Falhou) {
-      log.Add(LinhaLembrete(enderecos, " não enviado: o registro do e-mail falhou: " + motivo));
+    if (const std::string falha = RemetenteInvalido(conta); !falha.empty()) {
+      log.Add(LinhaLembrete(enderecos, " não enviado: " + falha));
       Esperar(chavePessoa, Now());
       log.Gravar(GetPathLog(Now()));
       continue;
     }
-    if (EmEspera(ChaveConta(conta.GetIdemail()), Now())) {
-      // it goes with the others owed once the account's hour is over
-      log.Add(LinhaLembrete(Juntar(destinos), " não enviado; será enviado de novo (e-mail " +
-                                                  std::to_string(lembrete.numero) + "): a conta de e-mail " +
-                                                  std::to_string(conta.GetIdemail()) +
-                                                  " está em espera depois de uma falha do servidor"));
-      log.Gravar(GetPathLog(Now()));
-      continue;
+
+    // One reminder per due day (the titles come ordered by it), saying the
+    // days left; false when the person is held back.
+    const auto lembrar = [&](const Linhas& doDia, TDateTime vencimento) {
+      std::vector<std::int32_t> lancamentos;
+      for (std::size_t t = 0; t < doDia.size(); ++t) lancamentos.push_back(doDia.Inteiro(t, "LANCAMENTO"));
+      const auto dias = static_cast<std::int64_t>(vencimento - hoje + 0.5);
+      const std::string corpo = Corpo(email::LoadHtmlTemplate(GetPathHtml()), pessoas, p, doDia, dias);
+
+      // The record first, owed, with the message as it goes out: a mail goes
+      // out only with its titles marked, and stays owed until the server takes it.
+      TLembrete lembrete;
+      lembrete.conta = conta.GetIdemail();
+      lembrete.texto = corpo;
+      lembrete.lancamentos = lancamentos;
+      lembrete.destinos = destinos;
+      lembrete.vencimento = vencimento;
+      std::string motivo;
+      TRegistroEmail::TAbertura aberto = TRegistroEmail::TAbertura::Falhou;
+      try {
+        aberto = TRegistroEmail().Abrir(lembrete, [&](TLembrete& l) { Montar(conta, l); }, motivo);
+      } catch (const std::exception& e) {
+        motivo = e.what();
+      }
+      // another service recorded these titles: it sends them
+      if (aberto == TRegistroEmail::TAbertura::Existente) return true;
+      if (aberto == TRegistroEmail::TAbertura::Falhou) {
+        log.Add(LinhaLembrete(enderecos, " não enviado: o registro do e-mail falhou: " + motivo));
+        Esperar(chavePessoa, Now());
+        log.Gravar(GetPathLog(Now()));
+        return false;
+      }
+      if (EmEspera(ChaveConta(conta.GetIdemail()), Now())) {
+        // it goes with the others owed once the account's hour is over
+        log.Add(LinhaLembrete(Juntar(destinos), " não enviado; será enviado de novo (e-mail " +
+                                                    std::to_string(lembrete.numero) + "): a conta de e-mail " +
+                                                    std::to_string(conta.GetIdemail()) +
+                                                    " está em espera depois de uma falha do servidor"));
+        log.Gravar(GetPathLog(Now()));
+        return true;
+      }
+      Enviar(log, conta, lembrete.numero);
+      return true;
+    };
+    for (std::size_t de = 0; de < titulos.size();) {
+      // a stop before the record leaves the person to the next start
+      if (FOptions.stopPending && FOptions.stopPending()) return;
+      const TDateTime vencimento = DateOf(titulos.Data(de, "DATA_VENCIMENTO"));
+      std::size_t ate = de + 1;
+      while (ate < titulos.size() && DateOf(titulos.Data(ate, "DATA_VENCIMENTO")) == vencimento) ++ate;
+      if (!lembrar(titulos.Parte(de, ate), vencimento)) break;
+      de = ate;
     }
-    Enviar(log, conta, lembrete.numero);
   }
 }
 
@@ -866,7 +450,22 @@ void TDmdEnvioReceberEmail::EnviarDevidos(TLogPasso& log) {
     lembrete.numero = numero;
     lembrete.conta = idConta;
     TEntrega entrega;
-    if (!TRegistroEmail().Carregar(lembrete, entrega)) continue;  // no longer owed
+    try {
+      if (!TRegistroEmail().Carregar(lembrete, entrega)) continue;  // no longer owed
+    } catch (const std::exception& e) {
+      // its record unread (the service's table missing): named, and left owed
+      std::vector<std::string> destinos;
+      try {
+        destinos = TRegistroEmail().Destinos(numero);
+      } catch (const std::exception&) {
+        // named by its number alone
+      }
+      log.Add(LinhaLembrete(Juntar(destinos), " não enviado; será enviado de novo (e-mail " + std::to_string(numero) +
+                                                  "): o registro do e-mail falhou: " + e.what()));
+      Esperar(chave, Now());
+      log.Gravar(GetPathLog(Now()));
+      continue;
+    }
     if (entrega.enviado > 0 || FEntregues.contains(numero)) {
       // the server has it: only its record is written
       Registrar(log, nullptr, lembrete, entrega);
@@ -891,17 +490,21 @@ void TDmdEnvioReceberEmail::EnviarDevidos(TLogPasso& log) {
 bool TDmdEnvioReceberEmail::Refazer(TLogPasso& log, const TOrvSrvDbaCfgemails& conta, TLembrete& lembrete) {
   // What is due is said as of the day the message goes: made anew for
   // today, under a Message-ID of its own; past its titles' due day, given up.
-  const Linhas titulos = TRegistroEmail().Titulos(lembrete.numero);
+  const Linhas titulos(TRegistroEmail().Titulos(lembrete.numero));
   if (titulos.size() == 0) return false;
-  if (lembrete.vencimento <= 0) lembrete.vencimento = DateOf(titulos.Numero(0, "DATA_VENCIMENTO"));
+  if (lembrete.vencimento <= 0) lembrete.vencimento = DateOf(titulos.Data(0, "DATA_VENCIMENTO"));
   if (lembrete.vencimento < Date()) {
     Desistir(log, lembrete, "seus títulos venceram em " + FormatDateTime("dd/mm/yyyy", lembrete.vencimento));
     return false;
   }
   lembrete.texto = Corpo(email::LoadHtmlTemplate(GetPathHtml()), titulos, 0, titulos,
                          static_cast<std::int64_t>(lembrete.vencimento - Date() + 0.5));
-  Montar(conta, lembrete);
-  if (const auto falha = TRegistroEmail().Refazer(lembrete); !falha.empty()) {
+  std::string falha = RemetenteInvalido(conta);
+  if (falha.empty()) {
+    Montar(conta, lembrete);
+    falha = TRegistroEmail().Refazer(lembrete);
+  }
+  if (!falha.empty()) {
     log.Add(Momento(Now()) + ": E-mail " + std::to_string(lembrete.numero) + " não refeito: " + falha);
     Esperar(ChaveEmail(lembrete.numero), Now());
     log.Gravar(GetPathLog(Now()));

@@ -1,9 +1,9 @@
 #pragma once
 // The receivables reminder: while coded setting "71REC" switches it on, a
 // one-second timer on the service's loop looks for the persons whose open
-// titles fall due a set number of days ahead and have not been reminded, and
-// sends each one e-mail listing those titles, through the account the ERP set
-// for the branch's receivables.
+// titles fall due from today through a set number of days ahead and have not
+// been reminded, and sends each one e-mail per due day listing those titles,
+// through the account the ERP set for the branch's receivables.
 //
 // The database is the reminders' queue. A reminder is recorded before it is
 // first sent (EMAILS without DATA_ENVIO, EMAILS_PARA, and EMAILS_MOVIMENTO
@@ -13,7 +13,7 @@
 // or the process dying leave it owed, and each pass first sends again the
 // reminders owed, across days and restarts, from the record: the message's
 // bytes and Message-ID kept in the service's ORV_LEMBRETES when the record is
-// made, so a copy is the first try byte for byte. The titles and their due
+// made (the bytes while it is owed), so a copy is the first try byte for byte. The titles and their due
 // day make one record per database, and a send holds its record's row, so
 // two services never send one reminder twice. A message is sent the day it
 // was made for: one owed on a later day is made anew for that day, and given

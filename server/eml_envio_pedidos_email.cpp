@@ -1,5 +1,6 @@
 #include "eml_envio_pedidos_email.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -10,6 +11,7 @@
 #include "format_settings.h"
 #include "html_template.h"
 #include "log_file.h"
+#include "mail_format.h"
 #include "srv_container.h"
 #include "tables/finance/cond_pgto.h"
 #include "tables/finance/documentos.h"
@@ -133,22 +135,28 @@ bool SelectContaEmail(TOrvSrvDbaCfgemailsfilial& filial, TOrvSrvDbaCfgemails& co
   return SelectRow(conta);
 }
 
-void ConfigurarRemetente(const TOrvSrvDbaCfgemails& conta, TOrvEnviarEmailDireto& sender,
+bool ConfigurarRemetente(const TOrvSrvDbaCfgemails& conta, TOrvEnviarEmailDireto& sender,
                          const TOrvEmailWarning& warning) {
+  const auto caixas = email::ParseAddressList(conta.GetEmail());
+  const bool valido = caixas.size() == 1 && email::IsValidAddress(caixas[0].address) &&
+                      std::all_of(caixas[0].address.begin(), caixas[0].address.end(),
+                                  [](unsigned char c) { return c < 0x80; });
+  const std::string endereco = valido ? caixas[0].address : email::StripLineBreaks(conta.GetEmail());
   auto& smtp = sender.ServerSmtp();
   smtp.SetServerSmtp(conta.GetServersmtp());
   smtp.SetAutenticado(conta.GetAutenticado());
   smtp.SetPorta(conta.GetPortaEnvio());
   smtp.SetCriptografia(static_cast<TOrvSmtpEncryption>(conta.GetCriptografia()));
-  smtp.Usuario().SetEmail(conta.GetEmail());
+  smtp.Usuario().SetEmail(endereco);
   smtp.Usuario().SetLogin(conta.GetLogin());
-  smtp.Usuario().SetNome(conta.GetEmail());
+  smtp.Usuario().SetNome(valido && !caixas[0].name.empty() ? caixas[0].name : endereco);
   smtp.Usuario().SetSenha(conta.GetPasswrd());
   if (warning && smtp.IsCredenciaisSemCriptografia()) {
     warning("Aviso: a conta de e-mail " + std::to_string(conta.GetIdemail()) +
             " envia login e senha sem criptografia ao servidor " + smtp.GetServerSmtp() + ":" +
             std::to_string(smtp.GetPorta()));
   }
+  return valido;
 }
 
 TOrvSrvEmlEnvioPedidosEmail::TOrvSrvEmlEnvioPedidosEmail(std::string appFolder, TOrvEmailWarning warning)

@@ -67,10 +67,14 @@ bool SelectRow(TOrvSrvDbaTable& table);
 bool SelectContaEmail(TOrvSrvDbaCfgemailsfilial& filial, TOrvSrvDbaCfgemails& conta, std::int32_t AFilial,
                       std::int32_t AOrigem);
 
-// Sets the sender's server and account from the CFGEMAILS row: the account's
-// address is also its display name. When login and password would travel in
-// clear, `warning` gets a line naming the account and its server.
-void ConfigurarRemetente(const TOrvSrvDbaCfgemails& conta, TOrvEnviarEmailDireto& sender,
+// Sets the sender's server and account from the CFGEMAILS row. Its EMAIL is
+// read as a customer's address list is: one mailbox, "address" or
+// "Name <address>", the address checked as a recipient's and plain ASCII, as
+// it goes into From; the name, or else the address, its display name. False
+// when it is no such mailbox (it is then set without its line breaks, and a
+// send refuses it). When login and password would travel in clear, `warning`
+// gets a line naming the account and its server.
+bool ConfigurarRemetente(const TOrvSrvDbaCfgemails& conta, TOrvEnviarEmailDireto& sender,
                          const TOrvEmailWarning& warning);
 
 }  // namespace orv

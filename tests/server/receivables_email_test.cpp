@@ -17,6 +17,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/service_tables.h"
 #include "default_params.h"
 #include "dmd_envio_receber_email.h"
 #include "email_fixtures.h"
@@ -224,35 +225,39 @@ TEST_F(ReceivablesEmailTest, OneMailPerPersonWithEveryTitleAndEachTitleOnce) {
   EXPECT_EQ(Count(log, "Log de Envio"), 1u);
 }
 
+// The days ahead choose the titles falling due from today through that day,
+// one mail per due day, saying the days left.
 TEST_F(ReceivablesEmailTest, DaysAheadAndChargeTypesChooseTheTitles) {
   const struct {
     const char* days;
     const char* types;
-    std::vector<std::string> documents;  // of the one mail, or none
+    std::vector<std::vector<std::string>> mails;  // the documents of each mail
   } cases[] = {
-      {"0", "", {"DOC-11", "DOC-12", "DOC-13"}},
-      {"0", "BOL,PIX", {"DOC-11", "DOC-12"}},
+      {"0", "", {{"DOC-11", "DOC-12", "DOC-13"}}},
+      {"0", "BOL,PIX", {{"DOC-11", "DOC-12"}}},
       {"0", "DIN", {}},
-      {"1", "", {"DOC-14"}},
+      {"1", "BOL", {{"DOC-11"}, {"DOC-14"}}},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.days) + " " + c.types);
     test::TestDatabase fresh(test::EmailJobsSchema());
     test::DefaultParamsScope scope(fresh.params());
     test::SmtpTestServer server;
     fresh.run(test::MailAccountRows(server.port()) + Setting("S", c.days, c.types) +
               TitleRow({11, "14.03.2026", 5, "BOL"}) + TitleRow({12, "14.03.2026", 5, "PIX"}) +
-              TitleRow({13, "14.03.2026", 5, "CHQ"}) + TitleRow({14, "15.03.2026", 5, "BOL"}));
+              TitleRow({13, "14.03.2026", 5, "CHQ"}) + TitleRow({14, "15.03.2026", 5, "BOL"}) +
+              TitleRow({15, "16.03.2026", 5, "BOL"}) + TitleRow({16, "13.03.2026", 5, "BOL"}));
     TDmdEnvioReceberEmail job(loop, Options());
     job.TmrEnvioEmailTimer();
     const auto mails = server.messages();
-    if (c.documents.empty()) {
-      EXPECT_TRUE(mails.empty()) << c.days << " " << c.types;
-      continue;
+    ASSERT_EQ(mails.size(), c.mails.size());
+    for (std::size_t m = 0; m < mails.size(); ++m) {
+      std::string expected;
+      for (const auto& d : c.mails[m]) expected += d + "<br>";
+      EXPECT_NE(MailBody(mails[m]).find("<td>" + expected + "</td>"), std::string::npos) << MailBody(mails[m]);
+      const std::string left = "|" + std::to_string(m) + "|";
+      EXPECT_NE(MailBody(mails[m]).find(left), std::string::npos) << MailBody(mails[m]);
     }
-    ASSERT_EQ(mails.size(), 1u) << c.days << " " << c.types;
-    std::string expected;
-    for (const auto& d : c.documents) expected += d + "<br>";
-    EXPECT_NE(MailBody(mails[0]).find("<td>" + expected + "</td>"), std::string::npos) << MailBody(mails[0]);
   }
 }
 
@@ -1022,6 +1027,218 @@ TEST_F(ReceivablesEmailTest, AnEmptyLogFolderIsTheCurrentFolder) {
   EXPECT_EQ(job->GetPathLog(EncodeDateTime(2026, 3, 14, 0, 0, 0)), "LogEmailReceber-20260314.txt");
   logFolder = "/var/log/orv";
   EXPECT_EQ(job->GetPathLog(EncodeDateTime(2026, 3, 14, 0, 0, 0)), "/var/log/orv/LogEmailReceber-20260314.txt");
+}
+
+// Reminders the previous release left owed (EMAILS without DATA_ENVIO, its
+// addresses, "REC" and "RPE" per title, and no message of ours kept): once
+// the server takes mail they go, made for the day they go, the days left to
+// their titles' due day said.
+TEST_F(ReceivablesEmailTest, AReminderOwedByThePreviousReleaseIsSentAfterTheUpgrade) {
+  std::string rows = Setting("S", "2", "");
+  const struct {
+    int email;
+    int pessoa;
+    const char* address;
+    std::vector<int> titulos;
+  } owed[] = {{41, 5, "ana@example.com", {1, 2}}, {42, 6, "bia@example.com", {3}}, {43, 7, "cia@example.com", {4}}};
+  for (const auto& o : owed) {
+    const std::string n = std::to_string(o.email);
+    rows += "insert into EMAILS (EMAIL, ENVIADO_DE, ASSUNTO, TEXTO) values (" + n +
+            ", 10, 'Lembrete: Título(s) a Vencer', 'corpo antigo');\n"
+            "insert into EMAILS_PARA (EMAIL_PARA, EMAIL, DESCRICAO_EMAIL) values (" + n + ", " + n + ", '" +
+            o.address + "');\n";
+    for (const int t : o.titulos) {
+      rows += TitleRow({t, "16.03.2026", o.pessoa, "BOL", o.address});
+      for (const char* kind : {"REC", "RPE"})
+        rows += "insert into EMAILS_MOVIMENTO (MOVIMENTO, LANCAMENTO, EMAIL) values ('" + std::string(kind) + "', " +
+                std::to_string(t) + ", " + n + ");\n";
+    }
+  }
+  db.run(rows);
+  ASSERT_EQ(Query("select count(*) from EMAILS_MOVIMENTO where MOVIMENTO = 'RPE'"), 4);
+  auto job = std::make_unique<TDmdEnvioReceberEmail>(loop, Options());
+  job->TmrEnvioEmailTimer();
+
+  const auto mails = smtp.messages();
+  ASSERT_EQ(mails.size(), 3u) << Log();
+  for (std::size_t i = 0; i < mails.size(); ++i) {
+    EXPECT_EQ(mails[i].recipients, std::vector<std::string>{owed[i].address});
+    EXPECT_NE(MailBody(mails[i]).find("|2|DOIS|"), std::string::npos) << MailBody(mails[i]);
+    EXPECT_NE(MailBody(mails[i]).find("16/03/2026<br>"), std::string::npos) << MailBody(mails[i]);
+  }
+  EXPECT_NE(MailBody(mails[0]).find("DOC-1<br>DOC-2<br>"), std::string::npos) << MailBody(mails[0]);
+  EXPECT_EQ(Query("select count(*) from EMAILS_MOVIMENTO where MOVIMENTO = 'RPE'"), 0);
+  EXPECT_EQ(Query("select count(*) from EMAILS where DATA_ENVIO is null"), 0);
+  EXPECT_EQ(Query("select count(*) from EMAILS"), 3);  // no record made anew for those titles
+  EXPECT_EQ(Log().find("não será enviado"), std::string::npos) << Log();
+
+  Advance(std::chrono::minutes(61));
+  job->TmrEnvioEmailTimer();
+  EXPECT_EQ(smtp.messages().size(), 3u);
+}
+
+// A day whose reminders could not be recorded (the service's table made only
+// the next morning) is not lost: each person is named that day, and the next
+// day, their titles not yet due, each gets its reminder once, saying the days
+// now left. Titles already due are not reminded.
+TEST_F(ReceivablesEmailTest, ARemindersDayIsNotLostWhenItsTableComesLate) {
+  std::string rows = Setting("S", "2", "");
+  for (int p = 5; p <= 8; ++p) {
+    const std::string address = "p" + std::to_string(p) + "@example.com";
+    rows += TitleRow({p, "16.03.2026", p, "BOL", address.c_str()});
+  }
+  rows += TitleRow({9, "14.03.2026", 9, "BOL", "p9@example.com"});  // due today, with the days ahead at 2
+  db.run(rows);
+  const TServiceTable* table = FindServiceTable("ORV_LEMBRETES");
+  ASSERT_NE(table, nullptr);
+  db.run("drop table ORV_LEMBRETES;");
+
+  auto job = std::make_unique<TDmdEnvioReceberEmail>(loop, Options());
+  job->TmrEnvioEmailTimer();
+  EXPECT_TRUE(smtp.messages().empty());
+  EXPECT_EQ(Query("select count(*) from EMAILS"), 0);
+  const std::string day = Log();
+  for (int p = 5; p <= 8; ++p)
+    EXPECT_NE(day.find("para p" + std::to_string(p) + "@example.com não enviado: o registro do e-mail falhou: "),
+              std::string::npos)
+        << day;
+  EXPECT_NE(day.find("ORV_LEMBRETES"), std::string::npos) << day;
+
+  clock.set(EncodeDateTime(2026, 3, 15, 9, 0, 0));
+  for (const std::string& statement : table->Statements) db.run(statement);
+  job->TmrEnvioEmailTimer();
+  const auto mails = smtp.messages();
+  ASSERT_EQ(mails.size(), 4u) << ReadFile(logs.path() + "/LogEmailReceber-20260315.txt");
+  for (std::size_t i = 0; i < mails.size(); ++i) {
+    EXPECT_EQ(mails[i].recipients, std::vector<std::string>{"p" + std::to_string(i + 5) + "@example.com"});
+    EXPECT_NE(MailBody(mails[i]).find("|1|UM|"), std::string::npos) << MailBody(mails[i]);
+  }
+  EXPECT_EQ(Query("select count(*) from EMAILS where DATA_ENVIO is not null"), 4);
+  EXPECT_EQ(Query("select count(*) from EMAILS_MOVIMENTO where LANCAMENTO = 9"), 0);
+
+  Advance(std::chrono::minutes(61));
+  job->TmrEnvioEmailTimer();
+  clock.set(EncodeDateTime(2026, 3, 16, 9, 0, 0));
+  job->TmrEnvioEmailTimer();
+  EXPECT_EQ(smtp.messages().size(), 4u);
+}
+
+// Without the table, reminders owed from the previous release are named a
+// line each, with the people of the day, and the pass goes on.
+TEST_F(ReceivablesEmailTest, WithoutTheServiceTableEachReminderIsNamedInALine) {
+  db.run(Setting("S", "0", "") +
+         "insert into EMAILS (EMAIL, ENVIADO_DE, ASSUNTO) values (41, 10, 'Lembrete: Título(s) a Vencer');\n"
+         "insert into EMAILS_PARA (EMAIL_PARA, EMAIL, DESCRICAO_EMAIL) values (41, 41, 'ana@example.com');\n"
+         "insert into EMAILS_MOVIMENTO (MOVIMENTO, LANCAMENTO, EMAIL) values ('REC', 1, 41);\n"
+         "insert into EMAILS_MOVIMENTO (MOVIMENTO, LANCAMENTO, EMAIL) values ('RPE', 1, 41);\n" +
+         TitleRow({1, "15.03.2026", 5, "BOL", "ana@example.com"}) +
+         TitleRow({2, "14.03.2026", 6, "BOL", "bia@example.com"}) + "drop table ORV_LEMBRETES;\n");
+  auto job = std::make_unique<TDmdEnvioReceberEmail>(loop, Options());
+  job->TmrEnvioEmailTimer();
+  EXPECT_TRUE(loopErrors.empty());
+  EXPECT_TRUE(smtp.messages().empty());
+  const std::string log = Log();
+  EXPECT_NE(log.find("Lembrete: Título(s) a Vencer para ana@example.com não enviado; será enviado de novo (e-mail 41): "
+                     "o registro do e-mail falhou: "),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("Lembrete: Título(s) a Vencer para bia@example.com não enviado: o registro do e-mail falhou: "),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(Query("select count(*) from EMAILS_MOVIMENTO where MOVIMENTO = 'RPE'"), 1);
+}
+
+// The account's address (CFGEMAILS.EMAIL) goes into the kept From as a
+// customer's address goes into To: one mailbox, checked, its name encoded.
+// One that is no address (a line break and a header after it, 8-bit) makes
+// no record and sends nothing, with a line naming the account.
+TEST_F(ReceivablesEmailTest, TheAccountsAddressIsCheckedAsACustomersIs) {
+  const struct {
+    const char* name;
+    std::string email;         // as an SQL expression
+    const char* envelope;      // MAIL FROM; none for refused
+    const char* from;          // the From header
+  } cases[] = {
+      {"plain", "'vendas@orvane.com.br'", "vendas@orvane.com.br", "\"vendas@orvane.com.br\" <vendas@orvane.com.br>"},
+      {"with a name", "'Cobrança Loja <cobranca@orvane.com.br>'", "cobranca@orvane.com.br",
+       "=?UTF-8?B?Q29icmFuw6dhIExvamE=?= <cobranca@orvane.com.br>"},  // "Cobrança Loja"
+      {"blanks around", "'  vendas@orvane.com.br '", "vendas@orvane.com.br",
+       "\"vendas@orvane.com.br\" <vendas@orvane.com.br>"},
+      {"a header after it", "'a@b.c' || ascii_char(13) || ascii_char(10) || 'Bcc: evil@x.y'", nullptr, nullptr},
+      {"8-bit domain", "'vendas@lojação.com.br'", nullptr, nullptr},
+      {"two addresses", "'a@b.c; d@e.f'", nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::SmtpTestServer server;
+    const auto fresh = NewCase(server.port(), Setting("S", "0", "") + TitleRow({1, "14.03.2026", 5}) +
+                                                  "update CFGEMAILS set EMAIL = " + c.email + ";\n");
+    auto job = std::make_unique<TDmdEnvioReceberEmail>(loop, Options());
+    job->TmrEnvioEmailTimer();
+    const auto mails = server.messages();
+    if (!c.envelope) {
+      EXPECT_TRUE(mails.empty());
+      EXPECT_EQ(fresh->Query("select count(*) from EMAILS"), 0);
+      const std::string log = Log();
+      EXPECT_NE(log.find("Lembrete: Título(s) a Vencer para cli@example.com não enviado: o endereço da conta de "
+                         "e-mail 10 não é um endereço de e-mail válido: "),
+                std::string::npos)
+          << log;
+      EXPECT_EQ(log.find("\nBcc"), std::string::npos) << log;
+      continue;
+    }
+    EXPECT_EQ(mails.size(), 1u) << Log();
+    if (mails.empty()) continue;
+    EXPECT_EQ(mails[0].mailFrom, c.envelope);
+    const std::string from = test::HeaderValue(mails[0].data, "From");
+    EXPECT_EQ(from, c.from);
+  }
+}
+
+// What is kept does not grow with the bytes of every message: a reminder's
+// message is kept while it is owed and emptied once it is not (taken, or
+// given up), its record staying; one owed to addresses refused for now keeps
+// the bytes it goes with. A service started empties those a previous release
+// kept of reminders no longer owed.
+TEST_F(ReceivablesEmailTest, AMessagesBytesAreKeptOnlyWhileItIsOwed) {
+  const auto kept = [&](const char* where) {
+    return Query(std::string("select count(*) from ORV_LEMBRETES L where octet_length(L.MENSAGEM) > 0 and ") + where);
+  };
+  test::SmtpServerOptions refusing;
+  refusing.finalDotReply = "554 5.7.1 Message rejected";
+  test::SmtpTestServer rejecting(refusing);
+  test::SmtpTestServer full(BiasMailboxFull());
+  auto job = OweBia(full);
+  EXPECT_EQ(Query("select count(*) from ORV_LEMBRETES"), 2);
+  EXPECT_EQ(kept("L.ORIGEM = 0"), 0);  // ana's, taken
+  EXPECT_EQ(kept("L.ORIGEM > 0"), 1);  // bia's, owed
+
+  SendThrough(smtp);
+  Advance(std::chrono::minutes(61));
+  job->TmrEnvioEmailTimer();
+  ASSERT_EQ(smtp.messages().size(), 1u);
+  EXPECT_EQ(smtp.messages()[0].data, full.messages()[0].data);
+  EXPECT_EQ(kept("1 = 1"), 0);
+  EXPECT_EQ(Query("select count(*) from ORV_LEMBRETES where MESSAGE_ID <> ''"), 2);
+
+  // given up: its bytes go as well
+  SendThrough(rejecting);
+  db.run(TitleRow({2, "14.03.2026", 6, "BOL", "cid@example.com"}));
+  job->TmrEnvioEmailTimer();
+  EXPECT_EQ(rejecting.messages().size(), 0u);
+  EXPECT_EQ(Query("select count(*) from EMAILS_MOVIMENTO where MOVIMENTO = 'RPE'"), 0);
+  EXPECT_EQ(Query("select count(*) from ORV_LEMBRETES"), 3);
+  EXPECT_EQ(kept("1 = 1"), 0);
+
+  // as a previous release left them: every message kept
+  db.run("update ORV_LEMBRETES set MENSAGEM = 'mensagem antiga';\n"
+         "insert into EMAILS (EMAIL, ENVIADO_DE, ASSUNTO) values (90, 10, 'Lembrete: Título(s) a Vencer');\n"
+         "insert into EMAILS_MOVIMENTO (MOVIMENTO, LANCAMENTO, EMAIL) values ('RPE', 3, 90);\n"
+         "insert into ORV_LEMBRETES (EMAIL, VENCIMENTO, TITULOS, ORIGEM, DIA, MESSAGE_ID, MENSAGEM) values "
+         "(90, '14.03.2026', 'x', 0, '14.03.2026', '<x@y>', 'devida');\n");
+  job = Module("");
+  EXPECT_EQ(kept("1 = 1"), 1);
+  EXPECT_EQ(kept("L.EMAIL = 90"), 1);
 }
 
 }  // namespace

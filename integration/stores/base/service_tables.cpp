@@ -136,6 +136,12 @@ const std::vector<TServiceTable>& ServiceTables() {
   return tables;
 }
 
+const std::vector<TServiceIndex>& ServiceIndexesOnErpTables() {
+  static const std::vector<TServiceIndex> indexes = {
+      {"EMAILS_PARA", "EMAIL", "create index ORV_EMAILS_PARA_EMAIL on EMAILS_PARA (EMAIL);"}};
+  return indexes;
+}
+
 const TServiceTable* FindServiceTable(const std::string& AName) {
   for (const TServiceTable& t : ServiceTables())
     if (t.Name == AName) return &t;

@@ -26,6 +26,20 @@ struct TServiceTable {
 std::vector<TServiceTable> ParseServiceTables(std::string_view ASql);
 // The shipped tables.
 const std::vector<TServiceTable>& ServiceTables();
+// An index the service's reads need on a table of the ERP's. It is not in
+// the shipped file: a database whose table has its foreign keys has one
+// already, and a second would only slow the ERP's writes, so the start-up
+// names the statement only where the table has no index starting with the
+// column.
+struct TServiceIndex {
+  std::string Table;      // upper case
+  std::string Column;     // its first column, upper case
+  std::string Statement;  // ending in ";"
+};
+// EMAILS_PARA by EMAIL (the addresses of a receivables reminder, read at
+// each send and deleted when the server refused them).
+const std::vector<TServiceIndex>& ServiceIndexesOnErpTables();
+
 // The table named (upper case), or null.
 const TServiceTable* FindServiceTable(const std::string& AName);
 

@@ -66,6 +66,23 @@ std::vector<TServiceTableRightsGap> MissingServiceRights() {
   return gaps;
 }
 
+std::vector<const TServiceIndex*> MissingServiceIndexes() {
+  std::vector<const TServiceIndex*> missing;
+  auto connection = TOrvDatabaseManager::NewConnectionMain();
+  for (const TServiceIndex& index : ServiceIndexesOnErpTables()) {
+    TOrvQuery q(*connection);
+    q.SQL() = {"select (select count(*) from RDB$RELATIONS R where R.RDB$RELATION_NAME = " + SqlQuoted(index.Table) +
+                   "),",
+               "(select count(*) from RDB$INDICES I join RDB$INDEX_SEGMENTS S on S.RDB$INDEX_NAME = I.RDB$INDEX_NAME",
+               "  where I.RDB$RELATION_NAME = " + SqlQuoted(index.Table) + " and S.RDB$FIELD_POSITION = 0",
+               "  and trim(S.RDB$FIELD_NAME) = " + SqlQuoted(index.Column) + ")",
+               "from RDB$DATABASE"};
+    q.Open();
+    if (q.Fields(0).AsInteger() > 0 && q.Fields(1).AsInteger() == 0) missing.push_back(&index);
+  }
+  return missing;
+}
+
 std::string TServiceTableRightsGap::Grant() const {
   return "grant select, insert, update, delete on " + Table + " to " + User + ";";
 }
@@ -101,6 +118,16 @@ std::vector<std::string> ServiceTablesStartLines(const std::string& AFile) {
         lines.push_back("  " + statement.substr(from, end == std::string::npos ? std::string::npos : end - from));
         from = end == std::string::npos ? statement.size() : end + 1;
       }
+  }
+  try {
+    for (const TServiceIndex* index : MissingServiceIndexes()) {
+      lines.push_back("Falta no banco de dados um índice da tabela " + index->Table + " por " + index->Column +
+                      ", que o serviço lê por ele: sem o índice cada leitura percorre a tabela inteira. Execute "
+                      "como SYSDBA: " + index->Statement);
+    }
+  } catch (const std::exception& e) {
+    lines.push_back("Os índices que o serviço usa nas tabelas do ERP não puderam ser conferidos: " +
+                    std::string(e.what()));
   }
   return lines;
 }

@@ -25,6 +25,10 @@ struct TServiceTableRightsGap {
 // read throws.
 std::vector<TServiceTableRightsGap> MissingServiceRights();
 
+// The indexes on the ERP's tables (ServiceIndexesOnErpTables) the main database lacks: of a
+// table it has, none starting with the index's first column. A failed read throws.
+std::vector<const TServiceIndex*> MissingServiceIndexes();
+
 // The start-up's lines (the rights the user lacks too): each gap with what to run, the file beside the
 // program (AFile) or the statements themselves; a database that cannot be
 // read says so in one line. None when nothing lacks.

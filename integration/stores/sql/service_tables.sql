@@ -77,8 +77,8 @@ create table ORV_GRAVACOES_EM_CURSO (
 );
 
 -- ORV_LEMBRETES: the receivables reminders, one row per record of one
--- (EMAILS.EMAIL): the message as it goes out, byte for byte (MENSAGEM), and
--- its Message-ID, made for the day DIA (a reminder still owed on a later day
+-- (EMAILS.EMAIL): the message as it goes out, byte for byte (MENSAGEM, kept
+-- while the reminder is owed and emptied once it is not), and its Message-ID, made for the day DIA (a reminder still owed on a later day
 -- is made anew for that day); the day its titles fall due (VENCIMENTO) and a
 -- digest of their LANCAMENTO numbers (TITULOS), one record per database for
 -- them; ORIGEM: the record whose addresses refused for now this one carries

@@ -50,7 +50,9 @@ std::string DemoStandInsScript() {
   AddOnce(pieces, {kDemoOrvRepOrcamentos});
   // (the service's own tables come with the customers' stand-ins)
   std::erase(pieces, kServiceTables);
-  return CustomerStandInsScript() + FiscoDestinatarioScript() + Script(pieces);
+  // with the index the start-up names where EMAILS_PARA has none
+  return CustomerStandInsScript() + FiscoDestinatarioScript() + Script(pieces) +
+         "create index ORV_EMAILS_PARA_EMAIL on EMAILS_PARA (EMAIL);\n";
 }
 
 }  // namespace orv::test

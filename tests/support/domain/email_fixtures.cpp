@@ -14,6 +14,8 @@ std::string EmailJobsSchema() {
         "CFGEMAILS", "CFGEMAILSFILIAL", "EMAILS", "EMAILS_PARA", "EMAILS_MOVIMENTO"}) {
     script += FindTableSchema(table)->ddl;
   }
+  // with the index the start-up names where EMAILS_PARA has none (ServiceIndexesOnErpTables)
+  script += "create index ORV_EMAILS_PARA_EMAIL on EMAILS_PARA (EMAIL);\n";
   return script + ddl::Script({ddl::kOrvRepReceber}) + std::string(kServiceTablesSql);
 }
 

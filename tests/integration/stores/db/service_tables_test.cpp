@@ -121,5 +121,46 @@ TEST_F(ServiceTablesDb, AnUpgradedDatabaseIsToldWhatToRunAndTheStatementsMendIt)
   EXPECT_TRUE(MissingServiceTables().empty());
 }
 
+// The index the reminder's reads need on EMAILS_PARA: named at start, with
+// its statement, only where the table has none starting with EMAIL (its
+// foreign key makes one); a database without the table is told nothing.
+TEST_F(ServiceTablesDb, AnErpTableWithoutTheIndexTheServiceReadsByIsToldTheStatement) {
+  const auto indexLines = [] {
+    std::vector<std::string> out;
+    for (const std::string& line : ServiceTablesStartLines("/srv/orv/service_tables.sql"))
+      if (line.find("EMAILS_PARA") != std::string::npos) out.push_back(line);
+    return out;
+  };
+  if (count("select count(*) from RDB$RELATIONS where RDB$RELATION_NAME = 'EMAILS_PARA'") > 0)
+    run("drop table EMAILS_PARA");
+  EXPECT_TRUE(indexLines().empty());
+
+  run("create table EMAILS_PARA (EMAIL_PARA integer not null primary key, EMAIL integer, "
+      "DESCRICAO_EMAIL varchar(120))");
+  ASSERT_EQ(MissingServiceIndexes().size(), 1u);
+  EXPECT_EQ(indexLines(),
+            std::vector<std::string>{"Falta no banco de dados um índice da tabela EMAILS_PARA por EMAIL, que o serviço "
+                                     "lê por ele: sem o índice cada leitura percorre a tabela inteira. Execute como "
+                                     "SYSDBA: create index ORV_EMAILS_PARA_EMAIL on EMAILS_PARA (EMAIL);"});
+  // an index on another column first does not serve
+  run("create index EMAILS_PARA_DESCRICAO on EMAILS_PARA (DESCRICAO_EMAIL, EMAIL)");
+  EXPECT_EQ(MissingServiceIndexes().size(), 1u);
+  // the statement named, as it stands
+  std::string statement = ServiceIndexesOnErpTables()[0].Statement;
+  statement.pop_back();
+  run(statement);
+  EXPECT_TRUE(MissingServiceIndexes().empty());
+  EXPECT_TRUE(indexLines().empty());
+  // one made by a foreign key serves as well
+  run("drop table EMAILS_PARA");
+  run("create table EMAILS_PARA (EMAIL_PARA integer not null primary key, EMAIL integer, "
+      "DESCRICAO_EMAIL varchar(120))");
+  if (count("select count(*) from RDB$RELATIONS where RDB$RELATION_NAME = 'EMAILS'") == 0)
+    run("create table EMAILS (EMAIL integer not null primary key)");
+  run("alter table EMAILS_PARA add constraint FK_EMAILS_PARA_EMAIL foreign key (EMAIL) references EMAILS (EMAIL)");
+  EXPECT_TRUE(MissingServiceIndexes().empty());
+  run("drop table EMAILS_PARA");
+}
+
 }  // namespace
 }  // namespace orv
