@@ -10,8 +10,9 @@ std::int32_t TOrvSrvDbaOrvAdmCep::GetCodigoIbge(const std::string& ANomeCidade, 
   if (Trim(ANomeCidade).empty() || Trim(AUF).empty()) return -1;
   const std::string cidade = UpperCase(TOrvLibCmmFuncoes::RemoverAcentos(ANomeCidade));
   const std::string uf = UpperCase(std::string(Trim(AUF)));
+  // a name and state two codes share: the last by code, wherever the rows lie
   const auto rows = remote::ReadWhole(Rows("select C.CODIGO from CEP C where C.CIDADE = " + SqlQuoted(cidade) + " " +
-                         "and C.UF = " + SqlQuoted(uf)));
+                                           "and C.UF = " + SqlQuoted(uf) + " order by C.CODIGO"));
   if (rows.rows.empty()) return -1;
   const auto& cell = rows.rows.back()[0];
   if (const auto* v = std::get_if<std::int32_t>(&cell)) return *v;

@@ -8,4 +8,6 @@ std::vector<TOrvServerMethodClass> BindingClasses() { return ModuleServerClasses
 
 bool BindingAuthenticates() { return true; }
 
+std::function<TFailedLogins::Millis()> BindingLoginClock() { return {}; }
+
 }  // namespace orv

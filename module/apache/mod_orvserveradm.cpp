@@ -624,6 +624,7 @@ void ChildInit(apr_pool_t* pchild, server_rec* s) {
     // the domain's warnings (a row kept locked by another transaction) too
     SetWarningSink(options.failureSink);
     options.openAccess = !BindingAuthenticates();
+    options.loginClock = BindingLoginClock();
     // The request threads of this child.
     int threads = 0;
     if (ap_mpm_query(AP_MPMQ_MAX_THREADS, &threads) != APR_SUCCESS || threads < 1) threads = 1;

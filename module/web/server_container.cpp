@@ -34,7 +34,8 @@ TServerContainer::TServerContainer(TServerContainerOptions options, const std::v
     TOrvModuleAuthSettings::SetCurrent(options.authSettings ? std::move(*options.authSettings)
                                                             : TOrvModuleAuthSettings::Load(
                                                                   TOrvModuleAuthSettings::DefaultFile(), report));
-    FAuthManager = std::make_unique<TOrvAuthManager>(report);
+    FAuthManager = std::make_unique<TOrvAuthManager>(
+        report, nullptr, options.loginClock ? std::move(options.loginClock) : TFailedLogins::Now);
     DSServer.SetSessionAuthenticator([auth = FAuthManager.get()](const remote::Credentials& c, remote::Session& s) {
       return auth->UserAuthenticate(c, s);
     });

@@ -13,6 +13,7 @@
 // The module's own classes and what they need are bound by
 // TDmdServerContainerMain (the module's library) over this one.
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -41,6 +42,8 @@ struct TServerContainerOptions {
   // Request threads of the process (the web server's threads per child); 0
   // when not known.
   int requestThreads = 0;
+  // The clock of the failed logins (TOrvAuthManager); none: the monotonic one.
+  std::function<TFailedLogins::Millis()> loginClock;
 };
 
 class TServerContainer {

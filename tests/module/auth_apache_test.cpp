@@ -7,6 +7,8 @@
 #include <boost/json/serialize.hpp>
 
 #include <cfloat>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +17,7 @@
 #include "apache_server.h"
 #include "module_apache.h"
 #include "domain_test_env.h"
+#include "failed_logins.h"
 #include "fixture_tables.h"
 #include "lib_hash.h"
 #include "login_fixtures.h"
@@ -73,11 +76,27 @@ class AuthApacheTest : public ::testing::TestWithParam<const char*> {
 
   void SetUp() override {
     if (!db_) GTEST_SKIP() << "no Firebird server (ORV_TEST_FB_SERVER)";
-    ApacheOptions o = ModuleApacheOptions(db_->params().toLines(), GetParam());
+    apache_ = std::make_unique<ApacheServer>(Options(ORV_MODULE_FILE));
+  }
+  ApacheOptions Options(const std::string& module) const {
+    ApacheOptions o = DeployedModuleOptions(module, ORV_MODULE_CONF, db_->params().toLines(), GetParam());
     o.privateFiles.push_back({"ConfigDB/OrvServerAdmAuth.cfg",
                               Lines({"RegisterUser=" + kPairUser, "RegisterPassword=" + kPairPassword,
                                      "TokenKey=" + kTokenKey})});
+    return o;
+  }
+  // The module again, its failed logins on a clock of the test's standing at
+  // `now` until SetLoginClock moves it.
+  void UseLoginClock(TFailedLogins::Millis now) {
+    ApacheOptions o = Options(ORV_CLOCK_MODULE_FILE);
+    o.files.push_back({"login-clock", std::to_string(now)});
+    apache_.reset();
     apache_ = std::make_unique<ApacheServer>(o);
+  }
+  void SetLoginClock(TFailedLogins::Millis now) {
+    const auto file = apache_->ModuleFolder() / "login-clock";
+    std::ofstream(file.string() + ".new") << now;
+    std::filesystem::rename(file.string() + ".new", file);
   }
 
   HttpReply Call(const std::string& path, const std::vector<std::string>& headers, const std::string& method = "GET",
@@ -151,8 +170,11 @@ TEST_P(AuthApacheTest, EachKindOfCallerGetsItsOutcome) {
 
 // Wrong digests for ANA as fast as they go, on fresh connections (under
 // prefork each child may take one): after the first, hers are refused without
-// a look, the right one too, while another name is taken at once.
+// a look, the right one too, while another name is taken at once; once her
+// wait is over, her right password is taken again.
 TEST_P(AuthApacheTest, FailedLoginsAreSlowed) {
+  const TFailedLogins::Millis now = 7'000'000;
+  UseLoginClock(now);
   const auto ana = Basic("ANA", Sha("SEGREDO"));
   const auto fabio = Basic("FABIO", Sha("FABIO"));
   const auto path = "/orv/api/smAdmUser/Test";
@@ -168,6 +190,8 @@ TEST_P(AuthApacheTest, FailedLoginsAreSlowed) {
   EXPECT_EQ(right.body, R"({"error":"Usuário ou senha inválidos"})");
   EXPECT_EQ(Call(path, {fabio}).status, 200);
   EXPECT_EQ(Call(path, {Basic("ANA", kTokenPassword)}).status, 401);  // the token route too
+  SetLoginClock(now + kFailedLoginWait.count());
+  EXPECT_EQ(Call(path, {ana}).status, 200);
 }
 
 TEST_P(AuthApacheTest, LoggedInCallsAnswerInTheServersForm) {

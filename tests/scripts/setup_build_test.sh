@@ -26,10 +26,13 @@ cat >"$work/bin/dpkg-query" <<'SH'
 #!/usr/bin/env bash
 printf 'install ok installed'
 SH
-# the tests' Firebird server is there already; clang is there; the tests pass
+# the tests' Firebird server is there already (and the user may start no
+# other); clang is there; the tests pass
 printf '#!/bin/sh\necho "LISTEN 0 128 127.0.0.1:3050 0.0.0.0:*"\n' >"$work/bin/ss"
+printf '#!/bin/sh\necho 1000\n' >"$work/bin/id"
 printf '#!/bin/sh\n' >"$work/bin/clang++-14"
-printf '#!/bin/sh\necho "ctest $*" >>"$ORV_TEST_CALLS"\n' >"$work/bin/ctest"
+# (and the server mode of the Firebird settings the tests get)
+printf '#!/bin/sh\necho "ctest $*" >>"$ORV_TEST_CALLS"\ngrep "^ServerMode" "$FIREBIRD/firebird.conf" | tail -n 1 >"$ORV_TEST_CALLS.mode"\n' >"$work/bin/ctest"
 chmod +x "$work/bin/"*
 
 failed=0
@@ -103,14 +106,18 @@ ctest --output-on-failure -j 2 --timeout 900" ORV_JOBS=2 ORV_TEST_BUILD_DIR="$wo
 said "fuzz_a: stat::number_of_executed_units: 7"
 said "fuzz_b failed:"
 said "deadly signal"
+if [ -d /usr/lib/x86_64-linux-gnu/firebird/3.0 ] && [ "$(cat "$work/calls.mode")" != "ServerMode = SuperClassic" ]; then
+  echo "FAIL: the tests' Firebird settings say '$(cat "$work/calls.mode")', not SuperClassic" >&2
+  failed=1
+fi
 
-# No Firebird server listening: the script starts one for the tests (here a
-# stand-in that runs until stopped), a job of its own shell; the fuzz targets
-# still finish and the server is stopped at the end.
+# As root: the script starts a Firebird server of the run's own on the first
+# free port from 3051 (here a stand-in that runs until stopped), a job of its
+# own shell; the fuzz targets still finish and the server is stopped at the end.
 mkdir -p "$work/nofb"
 cat >"$work/nofb/ss" <<'SH'
 #!/bin/sh
-if [ -f "$ORV_TEST_FB_UP" ]; then echo "LISTEN 0 128 127.0.0.1:3050 0.0.0.0:*"; fi
+if [ -f "$ORV_TEST_FB_UP" ]; then echo "LISTEN 0 128 127.0.0.1:3051 0.0.0.0:*"; fi
 SH
 cat >"$work/nofb/runuser" <<'SH'
 #!/bin/sh

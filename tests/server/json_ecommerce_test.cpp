@@ -543,10 +543,14 @@ insert into ENDERECO_ENTREGA (SEQUENCIA, ORIGEM, CODIGO, LOGRADOURO, CEP) values
 
 TEST(JsonECommerceCepTest, CityCodesAreLookedUpWithoutAccents) {
   test::TestDatabase db(std::string(test::FindTableSchema("CEP")->ddl) +
-                        "insert into CEP (CODIGO, CIDADE, UF) values (3550308, 'SAO PAULO', 'SP');");
+                        "insert into CEP (CODIGO, CIDADE, UF) values (3550308, 'SAO PAULO', 'SP');"
+                        // one name twice in a state, the higher code stored first
+                        "insert into CEP (CODIGO, CIDADE, UF) values (2201988, 'BOM JESUS', 'PI');"
+                        "insert into CEP (CODIGO, CIDADE, UF) values (2201903, 'BOM JESUS', 'PI');");
   test::DefaultParamsScope params(db.params());
   TOrvSrvDbaOrvAdmCep cep;
   EXPECT_EQ(cep.GetCodigoIbge("São Paulo", "sp"), 3550308);
+  EXPECT_EQ(cep.GetCodigoIbge("Bom Jesus", "PI"), 2201988);  // the last by code, not as stored
   EXPECT_EQ(cep.GetCodigoIbge("Sao Paulo", "RJ"), -1);
   EXPECT_EQ(cep.GetCodigoIbge(" ", "SP"), -1);
   EXPECT_EQ(cep.GetCodigoIbge("São Paulo", ""), -1);

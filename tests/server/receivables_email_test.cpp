@@ -463,6 +463,9 @@ TEST_F(ReceivablesEmailTest, TwoServicesSendEachReminderOnce) {
   EXPECT_TRUE(closed.messages().empty());
   EXPECT_EQ(Query("select count(*) from EMAILS"), 2);
   EXPECT_EQ(Query("select count(*) from EMAILS_MOVIMENTO where MOVIMENTO = 'RPE'"), 2);
+  // the pass whose record met the other's key left the person to it: no
+  // failure of its own is told
+  EXPECT_EQ(Count(Log(), "o registro do e-mail falhou"), 0u) << Log();
 
   // healthy: both services send what is owed, one of them each reminder
   SendThrough(smtp);

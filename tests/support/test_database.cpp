@@ -154,10 +154,17 @@ TestDatabase::TestDatabase(std::string_view script) : dir_(std::make_unique<Temp
 TestDatabase::TestDatabase(const fb::ConnectionParams& server, std::string_view script)
     : dir_(std::make_unique<TempDir>("orvsrv")) {
   file_ = dir_->file("test.fdb");
+  // A copy of the embedded template: made through the server, statement by
+  // statement over the wire, a schema costs both processes many times more.
+  fb::ConnectionParams local;
+  local.user = "SYSDBA";
+  local.charset = server.charset;
+  local.dialect = server.dialect;
+  fs::copy_file(templateFor(script, local), file_);
+  // the server runs as another user
+  ::chmod(file_.c_str(), 0666);
   params_ = server;
   params_.database = server.database + ":" + file_;
-  fb::Connection::createDatabase(params_, /*forcedWrites=*/false, kPageBuffers);
-  run(script);
 }
 
 TestDatabase::~TestDatabase() {

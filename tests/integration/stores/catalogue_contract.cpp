@@ -528,7 +528,8 @@ class CatalogueContractWorld {
   std::string ordinaryUser_;
 };
 
-CatalogueContract::CatalogueContract() = default;
+CatalogueContract::CatalogueContract()
+    : world([this] { return std::make_unique<CatalogueContractWorld>(*adapter); }) {}
 CatalogueContract::~CatalogueContract() {
   world.reset();
   adapter.reset();
@@ -536,12 +537,14 @@ CatalogueContract::~CatalogueContract() {
 
 void CatalogueContract::SetUp() {
   adapter = GetParam().make();
-  world = std::make_unique<CatalogueContractWorld>(*adapter);
 }
 
 bool CatalogueContract::Lacks(CatalogueScenario AScenario) {
   const auto why = adapter->NotApplicable(AScenario);
-  if (!why) return false;
+  if (!why) {
+    (void)*world;  // made before the scenario's first step, as the fixture's own
+    return false;
+  }
   [&] { GTEST_SKIP() << GetParam().name << " - " << ScenarioName(AScenario) << ": not applicable: " << *why; }();
   return true;
 }
@@ -1384,7 +1387,7 @@ namespace {
 // server (the embedded engine has no users).
 std::optional<std::string> OnServerAsOrdinaryUser(const catalogue::Platform& APlatform,
                                                   std::unique_ptr<CatalogueAdapter>& AAdapter,
-                                                  std::unique_ptr<CatalogueContractWorld>& AWorld) {
+                                                  contractworld::LazyWorld<CatalogueContractWorld>& AWorld) {
   const auto server = serverParams();
   if (!server) return std::nullopt;
   AWorld.reset();

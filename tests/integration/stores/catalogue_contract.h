@@ -28,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "contract_world.h"
 #include "http_test_server.h"
 #include "json_value.h"
 
@@ -303,7 +304,7 @@ class CatalogueContract : public ::testing::TestWithParam<catalogue::Platform> {
   bool Lacks(catalogue::CatalogueScenario AScenario);
 
   std::unique_ptr<catalogue::CatalogueAdapter> adapter;
-  std::unique_ptr<CatalogueContractWorld> world;
+  contractworld::LazyWorld<CatalogueContractWorld> world;
 };
 
 }  // namespace orv::test

@@ -23,7 +23,10 @@ std::string SqlText(const std::string& AText) {
 
 std::vector<LogRow> LogRows(const TestDatabase& ADb) {
   std::vector<LogRow> rows;
-  RawQuery q(ADb, "select TIPO, CODIGO, INTEGRACAO, STATUS, MENSAGEM from MAGENTO_LOGS");
+  // The table has no key, and the test's clock stands still: the writing
+  // transaction orders the rows. A table read as it lies on its pages is in
+  // no order (a new row takes the place a deleted one left).
+  RawQuery q(ADb, "select TIPO, CODIGO, INTEGRACAO, STATUS, MENSAGEM from MAGENTO_LOGS order by RDB$RECORD_VERSION");
   while (q.next())
     rows.push_back({q.row().getString(0), q.row().getString(1), q.row().getString(2), q.row().getString(4),
                     static_cast<int>(q.row().getInt64(3))});

@@ -4,8 +4,11 @@
 // platform's settings rows, the records and lookups the service installs,
 // one pass of the integration and the log rows it left.
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "test_database.h"
@@ -49,5 +52,27 @@ class InstalledRecords {
 
 // One tick of the pass, its rows written.
 void RunPass(TDmdIntegrationOrvAdm& APass);
+
+// A scenario's world, made at its first use: a scenario the client skips
+// makes none.
+template <class World>
+class LazyWorld {
+ public:
+  explicit LazyWorld(std::function<std::unique_ptr<World>()> AMake) : make_(std::move(AMake)) {}
+  World& operator*() {
+    if (!world_) world_ = make_();
+    return *world_;
+  }
+  World* operator->() { return &**this; }
+  LazyWorld& operator=(std::unique_ptr<World> AWorld) {
+    world_ = std::move(AWorld);
+    return *this;
+  }
+  void reset() { world_.reset(); }
+
+ private:
+  std::function<std::unique_ptr<World>()> make_;
+  std::unique_ptr<World> world_;
+};
 
 }  // namespace orv::test::contractworld

@@ -459,7 +459,8 @@ class PlatformContractWorld {
   std::unique_ptr<TDmdIntegrationOrvAdm> pass_;
 };
 
-PlatformContract::PlatformContract() = default;
+PlatformContract::PlatformContract()
+    : world([this] { return std::make_unique<PlatformContractWorld>(*adapter); }) {}
 PlatformContract::~PlatformContract() {
   world.reset();
   adapter.reset();
@@ -467,7 +468,6 @@ PlatformContract::~PlatformContract() {
 
 void PlatformContract::SetUp() {
   adapter = GetParam().make();
-  world = std::make_unique<PlatformContractWorld>(*adapter);
 }
 
 bool PlatformContract::Lacks(Scenario AScenario) {
@@ -475,7 +475,10 @@ bool PlatformContract::Lacks(Scenario AScenario) {
   if (!why && (AScenario == Scenario::TokensRenewedWhileTheRowIsHeldSurviveARestart ||
                AScenario == Scenario::TokensOwedGiveWayToTheOperatorsNewKey))
     why = adapter->RenewsNoToken();
-  if (!why) return false;
+  if (!why) {
+    (void)*world;  // made before the scenario's first step, as the fixture's own
+    return false;
+  }
   [&] { GTEST_SKIP() << GetParam().name << " - " << ScenarioName(AScenario) << ": not applicable: " << *why; }();
   return true;
 }

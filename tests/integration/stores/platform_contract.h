@@ -47,6 +47,7 @@
 
 #include "date_time.h"
 #include "http_test_server.h"
+#include "contract_world.h"
 #include "test_database.h"
 
 namespace orv::test::contract {
@@ -380,7 +381,7 @@ class PlatformContract : public ::testing::TestWithParam<contract::Platform> {
   bool Lacks(contract::Scenario AScenario);
 
   std::unique_ptr<contract::PlatformAdapter> adapter;
-  std::unique_ptr<PlatformContractWorld> world;
+  contractworld::LazyWorld<PlatformContractWorld> world;
 };
 
 }  // namespace orv::test

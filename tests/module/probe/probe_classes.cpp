@@ -41,4 +41,6 @@ std::vector<TOrvServerMethodClass> BindingClasses() {
 // The frame's tests call without credentials (the module's own binding has them).
 bool BindingAuthenticates() { return false; }
 
+std::function<TFailedLogins::Millis()> BindingLoginClock() { return {}; }
+
 }  // namespace orv

@@ -13,6 +13,7 @@
 #include <future>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include "frame_buffer.h"
 #include "http_transport.h"
@@ -635,6 +636,18 @@ class QueuedRequestTest : public TransportTest {
     return running;
   }
 
+  // Lets the held calls go when the scope ends, however it ends: declared
+  // after their futures, so that a test failing early does not wait for them
+  // for ever.
+  struct ReleaseAtExit {
+    std::promise<void>& release;
+    bool done = false;
+    void operator()() {
+      if (!std::exchange(done, true)) release.set_value();
+    }
+    ~ReleaseAtExit() { (*this)(); }
+  };
+
   std::chrono::milliseconds limit_{300};
   static constexpr std::string_view kGone = "o cliente desistiu";
   static constexpr std::string_view kLate = "o prazo dela passou";
@@ -658,21 +671,27 @@ TEST_F(QueuedRequestTest, AQueuedCallPastItsDeadlineIsToldNothingWasWritten) {
     RemoteTcpClient late(tcp_->Port());
     late.Login("ana", "certa");
     auto running = HoldBothSlots(http);
-    if (http) {
-      RemoteHttpClient lateHttp(http_->Port());
-      lateHttp.Write(count);
-      const auto answer = lateHttp.Read();
-      EXPECT_EQ(answer.status, 503u);
-      EXPECT_EQ(answer.json(), boost::json::parse(R"({"error":")" + std::string(kNotStartedLate) + R"("})"));
-    } else {
-      late.SendFrame(R"({"class":"TCount","method":"Count","args":[]})");
-      EXPECT_EQ(late.ReadFrame().value_or("closed"), refusal);
-      RemoteTcpClient lateLogin(tcp_->Port());
-      lateLogin.SendFrame(R"({"user":"ana","password":"certa"})");
-      EXPECT_EQ(lateLogin.ReadFrame().value_or("closed"), refusal);
-      EXPECT_FALSE(lateLogin.ReadFrame().has_value());
+    ReleaseAtExit released{release};
+    // (a read that gets no answer fails here, within the client's limit)
+    try {
+      if (http) {
+        RemoteHttpClient lateHttp(http_->Port());
+        lateHttp.Write(count);
+        const auto answer = lateHttp.Read();
+        EXPECT_EQ(answer.status, 503u);
+        EXPECT_EQ(answer.json(), boost::json::parse(R"({"error":")" + std::string(kNotStartedLate) + R"("})"));
+      } else {
+        late.SendFrame(R"({"class":"TCount","method":"Count","args":[]})");
+        EXPECT_EQ(late.ReadFrame().value_or("closed"), refusal);
+        RemoteTcpClient lateLogin(tcp_->Port());
+        lateLogin.SendFrame(R"({"user":"ana","password":"certa"})");
+        EXPECT_EQ(lateLogin.ReadFrame().value_or("closed"), refusal);
+        EXPECT_FALSE(lateLogin.ReadFrame().has_value());
+      }
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "no refusal at the call's limit: " << e.what();
     }
-    release.set_value();
+    released();
     for (auto& r : running) EXPECT_EQ(r.get(), R"({"result":[1]})");
     EXPECT_EQ(g_counted.load(), 0);
     // the refused call's connection goes on
@@ -758,7 +777,15 @@ TEST_F(GoneCallerTest, AHalfClosedCallerGetsItsAnswer) {
       if (http) httpClient->HalfClose();
       else tcp->HalfClose();
       release.set_value();
-      const std::string answer = http ? httpClient->Read().body : tcp->ReadFrame().value_or("closed");
+      // (a connection closed unanswered fails this case, and the others still run)
+      const auto httpAnswer = [&]() -> std::string {
+        try {
+          return httpClient->Read().body;
+        } catch (const std::exception& e) {
+          return std::string("closed: ") + e.what();
+        }
+      };
+      const std::string answer = http ? httpAnswer() : tcp->ReadFrame().value_or("closed");
       EXPECT_EQ(answer, R"({"result":[1]})");
       for (auto& o : others) EXPECT_EQ(o.get(), R"({"result":[1]})");
       EXPECT_EQ(g_counted.load(), queued ? 1 : 0);
