@@ -23,6 +23,7 @@
 #include "base/quote_saving.h"
 #include "db/quote_saving_db.h"
 #include "domain_test_env.h"
+#include "tables/test_schema.h"
 #include "fixed_clock.h"
 #include "format_settings.h"
 #include "integration_fixtures.h"
@@ -76,6 +77,7 @@ const char* ScenarioName(Scenario AScenario) {
     case Scenario::OperatorAndPlatformBothChanged: return "OperatorAndPlatformBothChanged";
     case Scenario::UpgradeWithoutRecord: return "UpgradeWithoutRecord";
     case Scenario::CrashBetweenQuoteAndRecord: return "CrashBetweenQuoteAndRecord";
+    case Scenario::CrashBetweenQuoteAndStatus: return "CrashBetweenQuoteAndStatus";
     case Scenario::AdoptedHeaderChanged: return "AdoptedHeaderChanged";
     case Scenario::DeletedQuote: return "DeletedQuote";
     case Scenario::SettingsEditedDuringPass: return "SettingsEditedDuringPass";
@@ -327,6 +329,13 @@ insert into PROD_TAB (CODIGO, PRODUTO, TABELA, VALORFMT) values ('3', 'CAL003', 
 set generator GEN_ORCAMENTO to 70000;
 )";
 
+// Where a quote's delivery address goes, and the city the fakes' buyers live in.
+std::string DeliveryAddressTables() {
+  std::string s;
+  for (const char* t : {"ENDERECO_ENTREGA", "NFE_ENDERECO_ENTREGA"}) s += std::string(FindTableSchema(t)->ddl);
+  return s + "insert into CEP (CODIGO, CIDADE, UF) values (4115200, 'MARINGA', 'PR');\n";
+}
+
 using contractworld::Listed;
 using contractworld::LogRow;
 using contractworld::SqlText;
@@ -455,7 +464,7 @@ class PlatformContractWorld {
   FixedClock clock_{kPlatformContractNow};
   TempDir logs_{"contractlogs"};
   TempDir nfe_{"contractnfe"};
-  DomainTestEnv env_{StoreQuotesFixtureScript() + kPlatformContractRows, false};
+  DomainTestEnv env_{StoreQuotesFixtureScript() + DeliveryAddressTables() + kPlatformContractRows, false};
   std::unique_ptr<TDmdIntegrationOrvAdm> pass_;
 };
 
@@ -1414,14 +1423,56 @@ TEST_P(PlatformContract, ChangeTakenOrTold) {
     EXPECT_EQ(world->Count("select count(*) from ORCAMENTO where FRETE = 22.5 and CODIGO = " + std::to_string(quote)),
               1);
     EXPECT_EQ(told(), 0) << Listed(world->Rows());
-    return;
+  } else {
+    const auto rows = OrderRows(*world, orders[0].id, 0);
+    ASSERT_EQ(told(), 2) << Listed(rows);
+    const LogRow& last = rows.back();
+    EXPECT_TRUE(last.Names("o frete, de 12,50 para 22,50")) << last.Text();
+    EXPECT_FALSE(last.Names("os itens ou seus valores")) << "a change of the freight alone told as one of the items: "
+                                                         << last.Text();
   }
+
+  // the operator changes who pays the freight (FRETE_CONTA), the platform
+  // the freight: the row names each side's change as it is
+  const auto toldBefore = told();
+  world->Run("update ORCAMENTO set FRETE_CONTA = 3 where CODIGO = " + std::to_string(quote));
+  orders[0].freight = 30;
+  adapter->SetOrders(orders);
+  world->StampBack();
+  world->Pass();
   const auto rows = OrderRows(*world, orders[0].id, 0);
-  ASSERT_EQ(told(), 2) << Listed(rows);
-  const LogRow& last = rows.back();
-  EXPECT_TRUE(last.Names("o frete, de 12,50 para 22,50")) << last.Text();
-  EXPECT_FALSE(last.Names("os itens ou seus valores")) << "a change of the freight alone told as one of the items: "
-                                                       << last.Text();
+  ASSERT_EQ(told(), toldBefore + 1) << Listed(rows);
+  EXPECT_TRUE(rows.back().Names("o frete, de 22,50 para 30,00")) << rows.back().Text();
+  EXPECT_TRUE(rows.back().Names("a conta do frete (FRETE_CONTA)")) << rows.back().Text();
+  EXPECT_FALSE(rows.back().Names("de 22,50 para 22,50")) << rows.back().Text();
+}
+
+// The record's table lacks a column of this release (ORC_FRETE_PARTE, as
+// after an upgrade whose statement was not run): the pass imports nothing,
+// names the column in one row of its own (none naming the order), takes no
+// quote number and keeps DATA_UPDATE; once the column is added the order
+// comes in.
+TEST_P(PlatformContract, RecordColumnMissing) {
+  if (Lacks(Scenario::UpgradeWithoutRecord)) return;
+  world->Run("alter table ORV_PEDIDOS_GRAVADOS drop ORC_FRETE_PARTE");
+  const auto orders = PlainOrders(1, 5901);
+  adapter->SetOrders(orders);
+  const std::string generator = "select gen_id(GEN_ORCAMENTO, 0) from RDB$DATABASE";
+  const long long number = world->Count(generator);
+  const TDateTime stamp = world->DataUpdate();
+  world->Pass();
+  const auto rows = world->Rows();
+  EXPECT_EQ(world->Quotes(), 0) << Listed(rows);
+  EXPECT_EQ(world->Count(generator), number) << "a quote number was taken";
+  EXPECT_EQ(world->DataUpdate(), stamp);
+  EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const LogRow& r) { return r.Names("ORC_FRETE_PARTE"); }), 1)
+      << Listed(rows);
+  for (const LogRow& r : rows) EXPECT_FALSE(r.Names(std::to_string(orders[0].id))) << r.Text();
+  world->Run("alter table ORV_PEDIDOS_GRAVADOS add ORC_FRETE_PARTE varchar(64)");
+  world->StampBack();
+  world->Pass();
+  EXPECT_EQ(world->Quotes(), 1) << Listed(world->Rows());
+  EXPECT_EQ(world->LinksOf(orders[0].id), 1);
 }
 
 // An order the platform sets back to the status the client reads it in
@@ -1487,6 +1538,9 @@ TEST_P(PlatformContract, OperatorAndPlatformBothChanged) {
     });
   };
   EXPECT_EQ(told(), 1) << "the change on both sides was not told once\n" << Listed(world->Rows());
+  for (const LogRow& r : OrderRows(*world, orders[0].id, 0))
+    EXPECT_FALSE(r.Names("os dados do")) << "a change of the header told where the platform changed a quantity alone\n"
+                                         << r.Text();
   PassAgainAndAfterARestart(*world);
   EXPECT_EQ(told(), 1) << "told again\n" << Listed(world->Rows());
   EXPECT_TRUE(asTheOperatorLeftIt());
@@ -1650,6 +1704,79 @@ TEST_P(PlatformContract, CrashBetweenQuoteAndRecord) {
   EXPECT_EQ(told("também foi alterado"), 0) << "the service's own write taken for the operator's\n"
                                             << Listed(world->Rows());
   EXPECT_EQ(world->Quotes(), 1);
+}
+
+// The service is killed right after a quote's write commits, on the import
+// and on a rewrite that carries a change of the order's status: what goes
+// with the quote beside its lines (its status and the status's log line,
+// its card payment, its delivery address) is there as a pass not killed
+// writes it, and a service started again writes none of it twice.
+TEST_P(PlatformContract, CrashBetweenQuoteAndStatus) {
+  if (Lacks(Scenario::CrashBetweenQuoteAndStatus)) return;
+  const std::vector<std::string> statuses = adapter->OrderStatuses();
+  for (std::size_t n = 0; n < statuses.size(); ++n)
+    world->Run("insert into INTEGRACAO_ORCAMENTO_STATUS values (1, " + std::to_string(kPlatformContractEnvironment) +
+               ", " + SqlText(statuses[n]) + ", " + std::to_string(3 + n) + ")");
+  // what a quote holds beside its lines
+  auto beside = [&](long long AQuote) {
+    const std::string q = std::to_string(AQuote);
+    return "status " + world->Text("select STATUS_ORCAMENTO from ORCAMENTO_STATUS where CODIGO_ORCAMENTO = " + q) +
+           ", status log lines " +
+           std::to_string(world->Count("select count(*) from ORCAMENTO_STATUS_LOG where CODIGO_ORCAMENTO = " + q)) +
+           ", payment lines " +
+           std::to_string(world->Count("select count(*) from ORCAMENTO_FORMAS_PGTOS where ORCAMENTO = " + q)) +
+           ", delivery addresses " +
+           std::to_string(world->Count(
+               "select count(*) from NFE_ENDERECO_ENTREGA where MOVIMENTO = 'ORC' and LANCAMENTO = " + q));
+  };
+  auto orders = PlainOrders(2, 5801);
+  // the first imported by a pass not killed: what a quote holds beside its lines
+  const long long whole = ImportedStayingListed(*adapter, *world, {orders[0]})[0];
+  ASSERT_GT(whole, 0) << Listed(world->Rows());
+  const std::string expected = beside(whole);
+  if (!statuses.empty())
+    ASSERT_EQ(world->Text("select STATUS_ORCAMENTO from ORCAMENTO_STATUS where CODIGO_ORCAMENTO = " +
+                          std::to_string(whole)),
+              "3")
+        << Listed(world->Rows());
+  std::cout << "[ note ] " << GetParam().name << " - CrashBetweenQuoteAndStatus: a quote holds " << expected << "\n";
+
+  adapter->SetOrders(orders);
+  world->StampBack();
+  {
+    EndAfterNextCommit end(*adapter);
+    world->Pass();
+    ASSERT_TRUE(end.Ended()) << Listed(world->Rows());
+  }
+  const long long quote = world->QuoteOf(orders[1].id);
+  ASSERT_GT(quote, 0) << Listed(world->Rows());
+  EXPECT_EQ(beside(quote), expected) << "killed after the import's commit";
+  world->Restart();
+  world->StampBack();
+  world->Pass();
+  EXPECT_EQ(beside(quote), expected) << "after the restart\n" << Listed(world->Rows());
+  EXPECT_EQ(world->Quotes(), 2);
+
+  if (!adapter->ChangeStatus(orders[1].id)) {
+    std::cout << "[ note ] " << GetParam().name
+              << " - CrashBetweenQuoteAndStatus: the client reads no change of an order's status\n";
+    return;
+  }
+  ASSERT_GE(statuses.size(), 2u) << "the adapter changes a status it does not name";
+  world->StampBack();
+  {
+    EndAfterNextCommit end(*adapter);
+    world->Pass();
+    ASSERT_TRUE(end.Ended()) << "the status's change was not written\n" << Listed(world->Rows());
+  }
+  std::string changed = expected;
+  changed.replace(changed.find("status 3, status log lines 1"), 28, "status 4, status log lines 2");
+  EXPECT_EQ(beside(quote), changed) << "killed after the rewrite's commit";
+  world->Restart();
+  world->StampBack();
+  world->Pass();
+  EXPECT_EQ(beside(quote), changed) << "after the restart\n" << Listed(world->Rows());
+  EXPECT_EQ(world->Quotes(), 2);
 }
 
 // Two quotes taken as they stood (their records made from them, as for
