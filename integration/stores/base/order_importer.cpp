@@ -504,7 +504,7 @@ bool TOrderImporter::Rewrite(TMappedOrder& AOrder, const TWrittenOrder& AWritten
     }
   }
   TWrittenOrder now = AWritten;
-  now.Header = HeaderDigest(AOrder);
+  now.Header = kept && !AOrder.headerRead ? kept->Header : HeaderDigest(AOrder);
   if (kept && !FClient.QuoteDigests(order.Id)) return QuoteGone(AOrder, static_cast<std::int32_t>(order.Id), now);
   if (!kept || !kept->Quote) return Adopt(AOrder, now);
 

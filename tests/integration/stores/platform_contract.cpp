@@ -1501,12 +1501,13 @@ TEST_P(PlatformContract, SetBackToWaiting) {
   EXPECT_EQ(world->Quotes(), 1);
 }
 
-// The operator notes a linked quote (OBS_INT) and changes one of its lines in
-// the ERP; the platform changes another line of the order: the quote stays as
-// the operator has it (the platform's line is not written over the
-// operator's quantities, the note is never written over), and one row names
-// the quote, the platform's order and what changed on each side, not again
-// on the next pass nor after a restart.
+// The operator notes a linked quote (OBS_INT), changes its document type
+// and one of its lines in the ERP; the platform changes another line of the
+// order: the quote stays as the operator has it (the platform's line is not
+// written over the operator's quantities, the note is never written over),
+// and one row names the quote, the platform's order and what changed on each
+// side (the items, never the header the platform left), not again on the
+// next pass nor after a restart.
 TEST_P(PlatformContract, OperatorAndPlatformBothChanged) {
   if (Lacks(Scenario::OperatorAndPlatformBothChanged)) return;
   if (const auto why = adapter->NotApplicable(Scenario::ChangeTakenOrTold)) {
@@ -1519,6 +1520,8 @@ TEST_P(PlatformContract, OperatorAndPlatformBothChanged) {
   const std::string q = std::to_string(quote);
   world->Run("update ORCAMENTO set OBS_INT = 'CONFERIDO' where CODIGO = " + q);
   world->Run("update ORC_CORP set SAIDA = 5 where PRODUTO = 'MEIA01' and NOTA = " + q);
+  // (and a column of the header, which the platform's change leaves alone)
+  world->Run("update ORCAMENTO set TIPO_DOC = 'BOL' where CODIGO = " + q);
   orders[0].lines[1].quantity = 3;
   adapter->SetOrders(orders);
   world->ClearRows();
@@ -1527,8 +1530,8 @@ TEST_P(PlatformContract, OperatorAndPlatformBothChanged) {
   auto asTheOperatorLeftIt = [&] {
     const auto plain = RowOf(*world, quote, "MEIA01"), sized = RowOf(*world, quote, "CAM001");
     return plain && plain->quantity == 5 && sized && sized->quantity == 2 &&
-           world->Count("select count(*) from ORCAMENTO where cast(OBS_INT as varchar(20)) = 'CONFERIDO' and CODIGO = " +
-                        q) == 1;
+           world->Count("select count(*) from ORCAMENTO where cast(OBS_INT as varchar(20)) = 'CONFERIDO' and "
+                        "TIPO_DOC = 'BOL' and CODIGO = " + q) == 1;
   };
   EXPECT_TRUE(asTheOperatorLeftIt()) << Listed(world->Rows());
   auto told = [&] {
