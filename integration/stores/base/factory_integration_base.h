@@ -387,9 +387,10 @@ class TOrvFactoryIntegrationBase {
   // Quote saving from a platform order: a new quote (an order without Id) is
   // written in one transaction with its link to the platform order AID of
   // this platform, an order with an Id rewrites its quote (keeping the
-  // delivery date an operator set, and without its items its amounts); then
-  // the card payment, AProc, the status and, when asked, the delivery
-  // address. The lines keep the platform's prices and the product total
+  // delivery date an operator set, and without its items its amounts), with
+  // the card payment, the status and, when asked, the delivery address in
+  // the quote's transaction where the writer keeps the record there (after
+  // it otherwise); then AProc. The lines keep the platform's prices and the product total
   // written is their gross (SetLineAmounts fills each line the same way on
   // every platform). A new quote writes its "PEDI" success row (see
   // LogImportedOrder). A quote refused (the link with it) writes nothing and
