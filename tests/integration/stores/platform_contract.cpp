@@ -1753,12 +1753,16 @@ TEST_P(PlatformContract, CrashBetweenQuoteAndStatus) {
   }
   const long long quote = world->QuoteOf(orders[1].id);
   ASSERT_GT(quote, 0) << Listed(world->Rows());
-  EXPECT_EQ(beside(quote), expected) << "killed after the import's commit";
-  world->Restart();
-  world->StampBack();
-  world->Pass();
-  EXPECT_EQ(beside(quote), expected) << "after the restart\n" << Listed(world->Rows());
-  EXPECT_EQ(world->Quotes(), 2);
+  // as a pass not killed leaves it, right after the kill and after a restart
+  auto heldAcrossTheRestart = [&](const std::string& AExpected, const char* AKilled) {
+    EXPECT_EQ(beside(quote), AExpected) << AKilled;
+    world->Restart();
+    world->StampBack();
+    world->Pass();
+    EXPECT_EQ(beside(quote), AExpected) << AKilled << ", then restarted\n" << Listed(world->Rows());
+    EXPECT_EQ(world->Quotes(), 2);
+  };
+  heldAcrossTheRestart(expected, "killed after the import's commit");
 
   if (!adapter->ChangeStatus(orders[1].id)) {
     std::cout << "[ note ] " << GetParam().name
@@ -1774,12 +1778,7 @@ TEST_P(PlatformContract, CrashBetweenQuoteAndStatus) {
   }
   std::string changed = expected;
   changed.replace(changed.find("status 3, status log lines 1"), 28, "status 4, status log lines 2");
-  EXPECT_EQ(beside(quote), changed) << "killed after the rewrite's commit";
-  world->Restart();
-  world->StampBack();
-  world->Pass();
-  EXPECT_EQ(beside(quote), changed) << "after the restart\n" << Listed(world->Rows());
-  EXPECT_EQ(world->Quotes(), 2);
+  heldAcrossTheRestart(changed, "killed after the rewrite's commit");
 }
 
 // Two quotes taken as they stood (their records made from them, as for
