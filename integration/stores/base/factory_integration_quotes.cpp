@@ -279,7 +279,7 @@ void TOrvFactoryIntegrationBase::BesideQuote(TQuoteWriteOptions& AOptions, TOrvM
   AOptions.Record = [&ARecord, &AStatusRefused](const TQuoteWriteOutcome& outcome) {
     TQuoteRecordRows rows = ARecord(outcome);
     // its status refused: the header is written again on the next pass
-    if (AStatusRefused) rows.Written.Digest.clear(), rows.Written.Header.clear();
+    if (AStatusRefused) HeaderOwed(rows.Written);
     return rows;
   };
 }

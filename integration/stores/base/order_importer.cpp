@@ -567,8 +567,7 @@ bool TOrderImporter::Rewrite(TMappedOrder& AOrder, const TWrittenOrder& AWritten
   // where the operator's header was left)
   if (ask.Header && !FClient.LastQuoteWhole()) {
     // its status refused: the header (or the status) is written again on the next pass
-    record.Digest.clear();
-    record.Header.clear();
+    HeaderOwed(record);
     FClient.KeepWrittenOrder(order.Id, record, AOrder.label);
   }
   return true;
@@ -714,8 +713,7 @@ void TOrderImporter::Write(TMappedOrder& AOrder, const TWrittenOrder& AWritten, 
   ++FCounts.imported;
   if (!FClient.LastQuoteWhole()) {
     // its status refused: the header is written again on the next pass
-    record.Digest.clear();
-    record.Header.clear();
+    HeaderOwed(record);
     FClient.KeepWrittenOrder(order.Id, record, AOrder.label);
   }
   if (pushed) ++ALeft;

@@ -46,6 +46,11 @@ struct TWrittenOrder {
   bool Partial = false;
 };
 
+// A record whose header (and so whole order) reads as not yet written, so
+// that the next pass writes the header again (a status refused): digests no
+// order has (the table takes no empty one).
+inline void HeaderOwed(TWrittenOrder& AWritten) { AWritten.Digest = AWritten.Header = "-"; }
+
 // What was written of a platform order: its quote still stands linked to
 // it, or is gone (deleted in the ERP).
 struct TWrittenPlatformOrder {

@@ -23,6 +23,7 @@
 #include "base/quote_saving.h"
 #include "db/quote_saving_db.h"
 #include "domain_test_env.h"
+#include "fixture_tables.h"
 #include "tables/test_schema.h"
 #include "fixed_clock.h"
 #include "format_settings.h"
@@ -1709,6 +1710,56 @@ TEST_P(PlatformContract, CrashBetweenQuoteAndRecord) {
   EXPECT_EQ(world->Quotes(), 1);
 }
 
+namespace {
+
+// The platform's statuses mapped to the quote statuses 3, 4, ...
+std::vector<std::string> MapOrderStatuses(const PlatformAdapter& AAdapter, const PlatformContractWorld& AWorld) {
+  const std::vector<std::string> statuses = AAdapter.OrderStatuses();
+  for (std::size_t n = 0; n < statuses.size(); ++n)
+    AWorld.Run("insert into INTEGRACAO_ORCAMENTO_STATUS values (1, " + std::to_string(kPlatformContractEnvironment) +
+               ", " + SqlText(statuses[n]) + ", " + std::to_string(3 + n) + ")");
+  return statuses;
+}
+
+}  // namespace
+
+// The database refuses an order's status (its log table missing): the quote,
+// its link and the rest of the order stand, one row names the status and the
+// database's reason; once the table is back the next pass writes the status
+// (the header written again), and the pass after it nothing more.
+TEST_P(PlatformContract, StatusRefusedLeavesTheQuote) {
+  if (Lacks(Scenario::CrashBetweenQuoteAndStatus)) return;
+  if (MapOrderStatuses(*adapter, *world).empty()) {
+    std::cout << "[ note ] " << GetParam().name << " - StatusRefusedLeavesTheQuote: the client writes no quote status\n";
+    return;
+  }
+  world->Run("drop table ORCAMENTO_STATUS_LOG");
+  const auto orders = PlainOrders(1, 5951);
+  const long long quote = ImportedStayingListed(*adapter, *world, orders)[0];
+  ASSERT_GT(quote, 0) << Listed(world->Rows());
+  const std::string q = std::to_string(quote);
+  const std::string status = "select STATUS_ORCAMENTO from ORCAMENTO_STATUS where CODIGO_ORCAMENTO = " + q;
+  EXPECT_EQ(world->Text(status), "");
+  const auto rows = world->Rows();
+  EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
+                          [&](const LogRow& r) {
+                            return r.Names("Status do Orçamento: " + q + " não gravado") &&
+                                   r.Names("ORCAMENTO_STATUS_LOG");
+                          }),
+            1)
+      << Listed(rows);
+  EXPECT_EQ(world->LinksOf(orders[0].id), 1);
+  world->Run(std::string(ddl::kOrcamentoStatusLog));
+  const std::string lines = "select count(*) from ORCAMENTO_STATUS_LOG where CODIGO_ORCAMENTO = " + q;
+  for (int pass = 1; pass <= 2; ++pass) {
+    world->StampBack();
+    world->Pass();
+    EXPECT_EQ(world->Text(status), "3") << "pass " << pass << "\n" << Listed(world->Rows());
+    EXPECT_EQ(world->Count(lines), 1) << "pass " << pass;
+  }
+  EXPECT_EQ(world->Quotes(), 1);
+}
+
 // The service is killed right after a quote's write commits, on the import
 // and on a rewrite that carries a change of the order's status: what goes
 // with the quote beside its lines (its status and the status's log line,
@@ -1716,10 +1767,7 @@ TEST_P(PlatformContract, CrashBetweenQuoteAndRecord) {
 // writes it, and a service started again writes none of it twice.
 TEST_P(PlatformContract, CrashBetweenQuoteAndStatus) {
   if (Lacks(Scenario::CrashBetweenQuoteAndStatus)) return;
-  const std::vector<std::string> statuses = adapter->OrderStatuses();
-  for (std::size_t n = 0; n < statuses.size(); ++n)
-    world->Run("insert into INTEGRACAO_ORCAMENTO_STATUS values (1, " + std::to_string(kPlatformContractEnvironment) +
-               ", " + SqlText(statuses[n]) + ", " + std::to_string(3 + n) + ")");
+  const std::vector<std::string> statuses = MapOrderStatuses(*adapter, *world);
   // what a quote holds beside its lines
   auto beside = [&](long long AQuote) {
     const std::string q = std::to_string(AQuote);
