@@ -29,6 +29,13 @@ constexpr std::string_view kHeaderColumns[] = {
 // The header's amounts that go with the items.
 constexpr std::string_view kItemsColumns[] = {"TOTAL_PRODUTO", "DESCONTO"};
 constexpr std::string_view kFreightColumns[] = {"FRETE", "FRETE_CONTA"};
+// A line's columns the item writer takes from the header's (VEND01 the
+// salesman's VENDEDOR, TABELA the price table's): a header written without
+// its items writes them on the lines, as an import would.
+std::string LinesOfHeader(const TOrvDMLOrcamentoValues& AValues, std::int32_t ABudgetID) {
+  return "update ORC_CORP set VEND01 = " + std::to_string(AValues.VENDEDOR()) +
+         ", TABELA = " + std::to_string(AValues.TABELA()) + " where NOTA = " + std::to_string(ABudgetID);
+}
 
 // A line's columns: every column the item writer writes (its table's), the
 // items' digest reads them all.
@@ -171,6 +178,11 @@ bool TOrvDAOAdmSalesOrder::RewriteParts(TOrvModelSalesOrder& Value, TOrvDMLOrcam
   SetMessageResult(dml.MessageResult());
   if (written.Items && !(DeleteBudgetItems(ABudgetID) && SaveItems(Value, ABudgetID))) return false;
   if (written.Items) SetMessageResult(dml.MessageResult());
+  // (lines the operator changed are the operator's: left as they are)
+  if (written.Header && !written.Items && !changed.Items) {
+    if (!RunInQuote(LinesOfHeader(values, ABudgetID))) return false;
+    SetMessageResult(dml.MessageResult());
+  }
   ARewrite.After = QuoteDigests(ABudgetID).value_or(*found);
   return WriteQuoteRecord(ABudgetID, ARewrite);
 }

@@ -387,9 +387,10 @@ class TOrvFactoryIntegrationBase {
   // Quote saving from a platform order: a new quote (an order without Id) is
   // written in one transaction with its link to the platform order AID of
   // this platform, an order with an Id rewrites its quote (keeping the
-  // delivery date an operator set, and without its items its amounts); then
-  // the card payment, AProc, the status and, when asked, the delivery
-  // address. The lines keep the platform's prices and the product total
+  // delivery date an operator set, and without its items its amounts), with
+  // the card payment, the status and, when asked, the delivery address in
+  // the quote's transaction where the writer keeps the record there (after
+  // it otherwise); then AProc. The lines keep the platform's prices and the product total
   // written is their gross (SetLineAmounts fills each line the same way on
   // every platform). A new quote writes its "PEDI" success row (see
   // LogImportedOrder). A quote refused (the link with it) writes nothing and
@@ -436,6 +437,9 @@ class TOrvFactoryIntegrationBase {
   bool UpdateQuoteStatus(const std::string& AStatusID, const std::string& AStatusDescription, std::int64_t AQuoteID);
   void SaveDeliveryAddress(TOrvModelSalesOrder& AOrder);
   bool IsQuoteConverted(std::int64_t AQuoteID);
+  // The quote status the order's platform status maps to (0: none to write,
+  // or its quote cancelled); a failed read throws.
+  std::int32_t QuoteStatusCode(const TOrvModelSalesOrder& AOrder);
 
   // Order-side lookups and actions, each on a connection of its own.
   bool IsQuoteCancelled(std::int64_t AQuoteID);
@@ -781,6 +785,20 @@ class TOrvFactoryIntegrationBase {
   // The success row of a new quote, its number still to be added at the end.
   TIntegrationLogRow ImportRowOf(const std::string& ANumber, const std::string& AID) const;
   static void KeepPlatformAmounts(TOrvModelSalesOrder& AOrder);
+  // The order's rows written with its quote, in the quote's transaction, by
+  // a writer that keeps the record there: the card payment and delivery
+  // address where the header is written, the status AStatus (0: none) in a
+  // savepoint of its own, refused leaving the quote and AStatusRefused with
+  // the reason (the record then kept so that the header is written again).
+  void BesideQuote(TQuoteWriteOptions& AOptions, TOrvModelSalesOrder& AOrder, std::int32_t AStatus,
+                   bool ASaveDeliveryAddress, const TQuoteRecordOf& ARecord,
+                   std::optional<std::string>& AStatusRefused);
+  void LogStatusRefused(const std::string& AStatusID, const std::string& AStatusDescription, std::int64_t AQuoteID,
+                        std::int32_t AStatus, const std::string& AWhy);
+  // The card payment and delivery address of a quote, in AIn's transaction
+  // (none: their own).
+  void WritePaymentInfo(const TOrvModelSalesOrder& AOrder, std::int64_t AQuoteID, TOrvConnection* AIn);
+  void WriteDeliveryAddress(const TOrvModelSalesOrder& AOrder, std::int64_t AQuoteID, TOrvConnection* AIn);
   // A rewrite of a quote that became a sales order: never made.
   bool LeftAsSalesOrder(const TOrvModelSalesOrder& AOrder);
   http::HttpRequest BuildHttpRequest(const TOrvRestRequest& request, const std::string& baseUrl) const;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "database_manager.h"
+#include "db/quote_saving_db.h"
 #include "dml_endereco_entrega.h"
 #include "dml_nfe_endereco_entrega.h"
 #include "base/factory_integration_base.h"
@@ -47,6 +48,35 @@ void ExecuteInOneTransaction(const std::vector<std::string>& AStatements) {
       cmd.Execute();
     }
   });
+}
+
+// A step in a savepoint of the connection's open transaction: all of it or
+// none, the transaction going on either way; the database's reason when
+// undone.
+std::optional<std::string> InSavepoint(TOrvConnection& AConnection, const std::function<void()>& AStep) {
+  auto run = [&](const char* ASql) {
+    TOrvCommand cmd(AConnection);
+    cmd.CommandText() = {ASql};
+    cmd.Execute();
+  };
+  run("savepoint ORV_PEDIDO_LINHAS");
+  try {
+    AStep();
+  } catch (const std::exception& e) {
+    run("rollback to savepoint ORV_PEDIDO_LINHAS");
+    return std::string(e.what());
+  }
+  run("release savepoint ORV_PEDIDO_LINHAS only");
+  return std::nullopt;
+}
+
+// A quote's status and its log line.
+std::vector<std::string> StatusStatements(std::int64_t AQuoteID, std::int32_t AStatus, const std::string& ADescription,
+                                          const std::string& AOrigin) {
+  const std::string quote = std::to_string(AQuoteID), code = std::to_string(AStatus);
+  return {"update or insert into ORCAMENTO_STATUS  values(" + quote + ", " + code + ") " + " matching(CODIGO_ORCAMENTO)",
+          "insert into ORCAMENTO_STATUS_LOG values(" + quote + ", " + code + ", " + "current_timestamp, 0, " +
+              SqlQuoted(ADescription) + ", " + SqlQuoted(UpperCase(AOrigin)) + ")"};
 }
 
 std::shared_ptr<IQuoteSaving> RequireSaving() {
@@ -120,7 +150,10 @@ bool TOrvFactoryIntegrationBase::SaveSalesOrderQuote(TOrvModelSalesOrder& AOrder
     options.Link = TOrderLink{static_cast<std::int32_t>(AID), FAuth->EnviromentID};
     if (saving->WritesImportRow()) options.ImportRow = ImportRowOf(number, id);
   }
-  if (saving->WritesRecord()) options.Record = ARecord;
+  const bool beside = saving->WritesRecord();
+  std::optional<std::string> statusRefused;
+  const std::int32_t status = beside ? QuoteStatusCode(AOrder) : 0;
+  if (beside) BesideQuote(options, AOrder, status, ASaveDeliveryAddress, ARecord, statusRefused);
   KeepPlatformAmounts(AOrder);
   std::string message;
   if (!saving->WriteQuote(AOrder, options, message)) {
@@ -130,7 +163,7 @@ bool TOrvFactoryIntegrationBase::SaveSalesOrderQuote(TOrvModelSalesOrder& AOrder
   }
   QuoteCommittedPoint(AOrder.Id);
   KeepRecordAfter(AOrder.Id, ARecord, number);
-  SavePaymentInfo(AOrder);
+  if (!beside) SavePaymentInfo(AOrder);
   // A row written with the quote is the order's only one: the after-save
   // routine's own is not written again.
   FImportLogged = options.ImportRow.has_value();
@@ -141,6 +174,11 @@ bool TOrvFactoryIntegrationBase::SaveSalesOrderQuote(TOrvModelSalesOrder& AOrder
   }
   FImportLogged = false;
   if (const auto why = TotalDisagreement(AOrder, number)) LogRefusedOrder(std::to_string(AOrder.Id), number, *why);
+  if (beside) {
+    FLastQuoteWhole = !statusRefused;
+    if (statusRefused) LogStatusRefused(AOrder.StatusID, AOrder.StatusDescription, AOrder.Id, status, *statusRefused);
+    return true;
+  }
   FLastQuoteWhole = SyncQuoteStatus(AOrder);
   if (ASaveDeliveryAddress) SaveDeliveryAddress(AOrder);
   return true;
@@ -174,7 +212,12 @@ bool TOrvFactoryIntegrationBase::UpdateSalesOrderQuote(TOrvModelSalesOrder& AOrd
   options.Expected = AExpected;
   options.IsUpdateCustomer = AIsUpdateCustomer;
   options.Outcome = &FLastQuoteOutcome;
-  if (saving->WritesRecord()) options.Record = ARecord;
+  // (the status goes where the header was asked for, written or not: it is
+  // the service's own row, not the header)
+  const bool beside = saving->WritesRecord();
+  std::optional<std::string> statusRefused;
+  const std::int32_t status = beside && AParts.Header ? QuoteStatusCode(AOrder) : 0;
+  if (beside) BesideQuote(options, AOrder, status, ASaveDeliveryAddress, ARecord, statusRefused);
   KeepPlatformAmounts(AOrder);
   std::string message;
   if (!saving->WriteQuote(AOrder, options, message)) {
@@ -189,20 +232,84 @@ bool TOrvFactoryIntegrationBase::UpdateSalesOrderQuote(TOrvModelSalesOrder& AOrd
   KeepRecordAfter(AOrder.Id, ARecord, number);
   if (written.Items)
     if (const auto why = TotalDisagreement(AOrder, number)) LogRefusedOrder(std::to_string(AOrder.Id), number, *why);
-  if (!written.Header) return true;
+  if (beside) {
+    FLastQuoteWhole = !statusRefused;
+    if (statusRefused) LogStatusRefused(AOrder.StatusID, AOrder.StatusDescription, AOrder.Id, status, *statusRefused);
+    return true;
+  }
+  if (!written.Header) {
+    if (AParts.Header) FLastQuoteWhole = SyncQuoteStatus(AOrder);
+    return true;
+  }
   SavePaymentInfo(AOrder);
   FLastQuoteWhole = SyncQuoteStatus(AOrder);
   if (ASaveDeliveryAddress) SaveDeliveryAddress(AOrder);
   return true;
 }
 
+std::int32_t TOrvFactoryIntegrationBase::QuoteStatusCode(const TOrvModelSalesOrder& AOrder) {
+  if (TrimText(AOrder.StatusID).empty() || IsQuoteCancelled(AOrder.Id)) return 0;
+  return std::max<std::int32_t>(
+      0, RequireSaving()->QuoteStatusOf(static_cast<std::int32_t>(FAuth->CompanyID), FAuth->EnviromentID,
+                                        AOrder.StatusID));
+}
+
+void TOrvFactoryIntegrationBase::BesideQuote(TQuoteWriteOptions& AOptions, TOrvModelSalesOrder& AOrder,
+                                             std::int32_t AStatus, bool ASaveDeliveryAddress,
+                                             const TQuoteRecordOf& ARecord,
+                                             std::optional<std::string>& AStatusRefused) {
+  AOptions.OrderRows = [this, &AOrder, AStatus, ASaveDeliveryAddress, &AStatusRefused](
+                           TOrvConnection& connection, std::int32_t quote, const TQuoteWriteOutcome& outcome,
+                           std::string&) {
+    AStatusRefused.reset();
+    const bool header = !outcome.Written || outcome.Written->Header;
+    if (header) WritePaymentInfo(AOrder, quote, &connection);
+    if (AStatus > 0)
+      AStatusRefused = InSavepoint(connection, [&] {
+        for (const std::string& sql : StatusStatements(quote, AStatus, AOrder.StatusDescription, FAuth->EnvironmentName)) {
+          TOrvCommand cmd(connection);
+          cmd.CommandText() = {sql};
+          cmd.Execute();
+        }
+      });
+    if (header && ASaveDeliveryAddress) WriteDeliveryAddress(AOrder, quote, &connection);
+    return true;
+  };
+  if (!ARecord) return;
+  AOptions.Record = [&ARecord, &AStatusRefused](const TQuoteWriteOutcome& outcome) {
+    TQuoteRecordRows rows = ARecord(outcome);
+    // its status refused: the header is written again on the next pass
+    if (AStatusRefused) HeaderOwed(rows.Written);
+    return rows;
+  };
+}
+
+void TOrvFactoryIntegrationBase::LogStatusRefused(const std::string& AStatusID, const std::string& AStatusDescription,
+                                                  std::int64_t AQuoteID, std::int32_t AStatus,
+                                                  const std::string& AWhy) {
+  const std::string quote = std::to_string(AQuoteID);
+  Log("PEDI", quote, AStatusID, 0,
+      "Status do Orçamento: " + quote + " não gravado (" + std::to_string(AStatus) + " - " + AStatusDescription +
+          "): " + AWhy);
+}
+
 void TOrvFactoryIntegrationBase::SavePaymentInfo(TOrvModelSalesOrder& AOrder) {
+  WritePaymentInfo(AOrder, AOrder.Id, nullptr);
+}
+
+void TOrvFactoryIntegrationBase::WritePaymentInfo(const TOrvModelSalesOrder& AOrder, std::int64_t AQuoteID,
+                                                  TOrvConnection* AIn) {
   if (AOrder.Payments.empty()) return;
   const auto& first = *AOrder.Payments.front();
   if (first.PaymentTID.empty() || first.PaymentNSU.empty()) return;
-  RequireSaving()->SavePaymentLine(static_cast<std::int32_t>(AOrder.Id), std::to_string(first.FinanDocum->Id),
-                                   first.FinanDocum->Description, first.PaymentTID, first.PaymentNSU,
-                                   first.PaymCond->TotalOfPlots);
+  const auto quote = static_cast<std::int32_t>(AQuoteID);
+  const std::string id = std::to_string(first.FinanDocum->Id);
+  if (AIn)
+    TQuoteSavingDb::WritePaymentLine(AIn, quote, id, first.FinanDocum->Description, first.PaymentTID,
+                                     first.PaymentNSU, first.PaymCond->TotalOfPlots);
+  else
+    RequireSaving()->SavePaymentLine(quote, id, first.FinanDocum->Description, first.PaymentTID, first.PaymentNSU,
+                                     first.PaymCond->TotalOfPlots);
 }
 
 bool TOrvFactoryIntegrationBase::LeftAsSalesOrder(const TOrvModelSalesOrder& AOrder) {
@@ -365,37 +472,37 @@ bool TOrvFactoryIntegrationBase::UpdateQuoteStatus(const std::string& AStatusID,
   const std::int32_t status = RequireSaving()->QuoteStatusOf(static_cast<std::int32_t>(FAuth->CompanyID),
                                                              FAuth->EnviromentID, AStatusID);
   if (status <= 0) return true;
-  const std::string quote = std::to_string(AQuoteID), code = std::to_string(status);
   // the status and its log line together, or neither
   try {
-    ExecuteInOneTransaction(
-        {"update or insert into ORCAMENTO_STATUS  values(" + quote + ", " + code + ") " + " matching(CODIGO_ORCAMENTO)",
-         "insert into ORCAMENTO_STATUS_LOG values(" + quote + ", " + code + ", " + "current_timestamp, 0, " +
-             SqlQuoted(AStatusDescription) + ", " + SqlQuoted(UpperCase(FAuth->EnvironmentName)) + ")"});
+    ExecuteInOneTransaction(StatusStatements(AQuoteID, status, AStatusDescription, FAuth->EnvironmentName));
   } catch (const std::exception& e) {
-    Log("PEDI", quote, AStatusID, 0,
-        "Status do Orçamento: " + quote + " não gravado (" + code + " - " + AStatusDescription + "): " + e.what());
+    LogStatusRefused(AStatusID, AStatusDescription, AQuoteID, status, e.what());
     return false;
   }
   return true;
 }
 
 void TOrvFactoryIntegrationBase::SaveDeliveryAddress(TOrvModelSalesOrder& AOrder) {
+  WriteDeliveryAddress(AOrder, AOrder.Id, nullptr);
+}
+
+void TOrvFactoryIntegrationBase::WriteDeliveryAddress(const TOrvModelSalesOrder& AOrder, std::int64_t AQuoteID,
+                                                      TOrvConnection* AIn) {
   try {
-    if (AOrder.Id <= 0 || AOrder.People->Address.empty()) return;
+    if (AQuoteID <= 0 || AOrder.People->Address.empty()) return;
     const auto& address = *AOrder.People->Address.front();
-    auto qry = TOrvDBQueryBase::Create<TOrvQryClienteCpfCnpj>(GetConnection());
+    auto qry = TOrvDBQueryBase::Create<TOrvQryClienteCpfCnpj>(AIn ? *AIn : GetConnection());
     qry->SetCNPJ_CPF(TOrvLibSystem::ToCpfCnpj(AOrder.People->FedCode));
     if (!qry->Open()) return;
     const std::int32_t customer = qry->IsEmpty() ? 0 : qry->GetCODIGO();
     if (customer <= 0) return;
     const std::string city = TOrvLibSystem::LettersNotAccents(UpperCase(address.City->Description));
     const std::string state = TOrvLibSystem::LettersNotAccents(UpperCase(address.City->State->Initials));
-    std::int32_t sequence = GetDocumentDeliveryAddress("ORC", "CLI", AOrder.Id, customer);
+    std::int32_t sequence = GetDocumentDeliveryAddress("ORC", "CLI", AQuoteID, customer);
     if (sequence <= 0) sequence = NextDeliveryAddressSequence("CLI", customer);
     TOrvDMLEnderecoEntregaValues row;
     row.SetSEQUENCIA(sequence);
-    row.SetIDENTIFICACAO("END.ENTR. ORC: " + std::to_string(AOrder.Id));
+    row.SetIDENTIFICACAO("END.ENTR. ORC: " + std::to_string(AQuoteID));
     row.SetORIGEM("CLI");
     row.SetCODIGO(customer);
     row.SetLOGRADOURO(UpperCase(address.StreetName));
@@ -407,16 +514,25 @@ void TOrvFactoryIntegrationBase::SaveDeliveryAddress(TOrvModelSalesOrder& AOrder
     row.SetCODIGO_CIDADE(cityCode);
     row.SetCEP(TOrvLibSystem::ToZipCode(address.ZipCode));
     if (cityCode <= 0) return;
-    TOrvDMLEnderecoEntrega addresses;
-    if (!addresses.Insert(row, true)) return;
     TOrvDMLNfeEnderecoEntregaValues link;
     link.SetMOVIMENTO("ORC");
-    link.SetLANCAMENTO(static_cast<std::int32_t>(AOrder.Id));
+    link.SetLANCAMENTO(static_cast<std::int32_t>(AQuoteID));
     link.SetSEQUENCIA(sequence);
     link.SetTIPO_PESSOA("CLI");
     link.SetCODIGO_PESSOA(customer);
+    TOrvDMLEnderecoEntrega addresses;
     TOrvDMLNfeEnderecoEntrega links;
-    links.Insert(link, true);
+    if (!AIn) {
+      if (addresses.Insert(row, true)) links.Insert(link, true);
+      return;
+    }
+    // with the quote: the address and its link together, or neither
+    addresses.JoinTransaction(*AIn);
+    links.JoinTransaction(*AIn);
+    InSavepoint(*AIn, [&] {
+      if (!addresses.Insert(row, true) || !links.Insert(link, true))
+        throw std::runtime_error("delivery address refused");
+    });
   } catch (const std::exception&) {
     // the address is a courtesy of the import: its failure is not reported
   }

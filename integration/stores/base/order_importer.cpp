@@ -260,8 +260,10 @@ void TOrderImporter::Run() {
   std::vector<std::int64_t> ids;
   for (const TListedOrder& o : orders)
     if (std::int64_t id = 0; TryStrToInt64(o.id, id)) ids.push_back(id);
-  // (orders listed by other ids than numbers: the table looked at alone)
-  if (ids.empty() && !orders.empty()) FClient.RecordTableRow();
+  // The record's table looked at before anything is written: without it (or
+  // one of its columns) nothing is imported or written over, and no quote
+  // takes a number (a read that names no missing column would not tell).
+  if (!orders.empty()) FClient.RecordTableRow();
   FClient.ReadAheadPlatformOrders(std::move(ids));
 
   std::set<std::string> left;
@@ -316,7 +318,16 @@ std::string TOrderImporter::HeaderDigest(TMappedOrder& AOrder) {
   std::vector<double> kept;
   for (double* a : amounts) kept.push_back(std::exchange(*a, 0));
   for (const auto& p : order.Payments) kept.push_back(std::exchange(p->TotalPayment, 0));
+  std::vector<std::string> notes;
+  for (const auto& note : order.Notes) {
+    notes.push_back(note->Note);
+    for (const std::string& amount : AOrder.amountTexts)
+      if (!amount.empty())
+        for (auto at = note->Note.find(amount); at != std::string::npos; at = note->Note.find(amount, at))
+          note->Note.erase(at, amount.size());
+  }
   const std::string digest = TOrvLibHash::Sha256Hex(order.Fingerprint() + HowWritten(AOrder));
+  for (std::size_t i = 0; i < notes.size(); ++i) order.Notes[i]->Note = std::move(notes[i]);
   std::size_t n = 0;
   for (double* a : amounts) *a = kept[n++];
   for (const auto& p : order.Payments) p->TotalPayment = kept[n++];
@@ -367,6 +378,12 @@ std::string FreightChange(double AFrom, double ATo) {
   return "o frete, de " + FormatFloat("0.00", AFrom) + " para " + FormatFloat("0.00", ATo);
 }
 
+// The freight part of a quote changed in the ERP: its value, or who pays it
+// (FRETE_CONTA) where the value stands.
+std::string QuoteFreightChange(double AFrom, double ATo) {
+  return SameCents(AFrom, ATo) ? std::string("a conta do frete (FRETE_CONTA)") : FreightChange(AFrom, ATo);
+}
+
 }  // namespace
 
 std::optional<TIntegrationLogRow> TOrderImporter::TellChanges(const TMappedOrder& AOrder, const TChanges& AChanges) {
@@ -388,7 +405,7 @@ std::optional<TIntegrationLogRow> TOrderImporter::TellChanges(const TMappedOrder
   if (erp.Header && headerLeft) inErp.push_back("os dados do orçamento (cliente, vendedor, pagamento, observações)");
   if (erp.Items && itemsLeft) inErp.push_back("os itens ou seus valores");
   if (erp.Freight && freightLeft)
-    inErp.push_back(FreightChange(AChanges.keptQuote.Freight, AChanges.found.Freight));
+    inErp.push_back(QuoteFreightChange(AChanges.keptQuote.Freight, AChanges.found.Freight));
   const std::string quote = std::to_string(AOrder.order->Id);
   std::string fate;
   if (!inErp.empty())
@@ -487,7 +504,7 @@ bool TOrderImporter::Rewrite(TMappedOrder& AOrder, const TWrittenOrder& AWritten
     }
   }
   TWrittenOrder now = AWritten;
-  now.Header = HeaderDigest(AOrder);
+  now.Header = kept && !AOrder.headerRead ? kept->Header : HeaderDigest(AOrder);
   if (kept && !FClient.QuoteDigests(order.Id)) return QuoteGone(AOrder, static_cast<std::int32_t>(order.Id), now);
   if (!kept || !kept->Quote) return Adopt(AOrder, now);
 
@@ -524,7 +541,9 @@ bool TOrderImporter::Rewrite(TMappedOrder& AOrder, const TWrittenOrder& AWritten
     record.Adopted = kept->Adopted;
     record.Quote = InPresentForm(*kept->Quote, c.found);
     if (c.written.Header) record.Quote->Header = after->Header;
-    if (c.written.Items) record.Quote->Items = after->Items;
+    // (a header written moves the lines' columns it implies, on lines the
+    // operator left as written)
+    if (c.written.Items || (c.written.Header && !c.erp.Items)) record.Quote->Items = after->Items;
     if (c.written.Freight) record.Quote->Freight = after->Freight, record.Quote->FreightPart = after->FreightPart;
     // told once: the record then holds the change
     return TQuoteRecordRows{record, TellChanges(AOrder, c)};
@@ -544,14 +563,11 @@ bool TOrderImporter::Rewrite(TMappedOrder& AOrder, const TWrittenOrder& AWritten
     FClient.KeepRecordRows(order.Id, rowsOf(TQuoteWriteOutcome{TOrvQuoteParts{false, false, false}, found, found}),
                            AOrder.label);
   }
-  // The status is the service's own row (ORCAMENTO_STATUS), not the header:
-  // it goes where the header does not (one whose header the operator
-  // changed), as a rewrite would have sent it.
-  const bool statusKept = !AOrder.rewrite || !c.platform.Header || c.written.Header || FClient.SyncQuoteStatus(order);
-  if ((c.written.Header && !FClient.LastQuoteWhole()) || !statusKept) {
+  // (the status, the service's own row, went with the header's write even
+  // where the operator's header was left)
+  if (ask.Header && !FClient.LastQuoteWhole()) {
     // its status refused: the header (or the status) is written again on the next pass
-    record.Digest.clear();
-    record.Header.clear();
+    HeaderOwed(record);
     FClient.KeepWrittenOrder(order.Id, record, AOrder.label);
   }
   return true;
@@ -697,8 +713,7 @@ void TOrderImporter::Write(TMappedOrder& AOrder, const TWrittenOrder& AWritten, 
   ++FCounts.imported;
   if (!FClient.LastQuoteWhole()) {
     // its status refused: the header is written again on the next pass
-    record.Digest.clear();
-    record.Header.clear();
+    HeaderOwed(record);
     FClient.KeepWrittenOrder(order.Id, record, AOrder.label);
   }
   if (pushed) ++ALeft;

@@ -127,6 +127,14 @@ struct TMappedOrder {
   bool rewriteItems = false;          // a rewrite writes the quote's items again too
   bool rewriteCustomer = false;       // a rewrite updates the customer from the order
   bool saveDeliveryAddress = false;   // the delivery address saved with the quote (new or rewritten)
+  // False when the order was read for its lines and amounts alone (a linked
+  // order listed again whose customer is not read): its header is taken as
+  // the one last written.
+  bool headerRead = true;
+  // Texts of the order's notes that state its amounts (a payment's value):
+  // they change with the items or the freight, not with the header, so the
+  // header's digest reads the notes without them.
+  std::vector<std::string> amountTexts;
   // The "PEDI" success row of a new quote (its number given).
   std::function<std::string(std::int64_t)> importedMessage;
   // Runs once a new quote is written, before its push (products sent again).

@@ -46,6 +46,11 @@ struct TWrittenOrder {
   bool Partial = false;
 };
 
+// A record whose header (and so whole order) reads as not yet written, so
+// that the next pass writes the header again (a status refused): digests no
+// order has (the table takes no empty one).
+inline void HeaderOwed(TWrittenOrder& AWritten) { AWritten.Digest = AWritten.Header = "-"; }
+
 // What was written of a platform order: its quote still stands linked to
 // it, or is gone (deleted in the ERP).
 struct TWrittenPlatformOrder {
@@ -107,6 +112,13 @@ struct TQuoteWriteOptions {
   // The record kept with the write, in its transaction, where the writer can
   // (WritesRecord): a quote never stands written without it.
   TQuoteRecordOf Record;
+  // The order's own rows beside its quote (status, card payment, delivery
+  // address), written in the quote's transaction before its record, told
+  // what the write did, where the writer keeps the record there. False with
+  // the reason undoes the write.
+  std::function<bool(TOrvConnection& AConnection, std::int32_t AQuoteID, const TQuoteWriteOutcome& AOutcome,
+                     std::string& AWhy)>
+      OrderRows;
 };
 
 class IQuoteSaving {
@@ -141,8 +153,8 @@ class IQuoteSaving {
     return {};
   }
   virtual void KeepWrittenOrder(std::int32_t AEnvironment, std::int32_t AQuoteID, const TWrittenOrder& AWritten) = 0;
-  // The writer keeps the options' Record in the quote's transaction; when
-  // not, the caller keeps it once the quote is written.
+  // The writer keeps the options' Record and OrderRows in the quote's
+  // transaction; when not, the caller writes them once the quote is written.
   virtual bool WritesRecord() const { return false; }
   // A record and its row kept together, where no part of the quote is
   // written; a failure throws (nothing kept).

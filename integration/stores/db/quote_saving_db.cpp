@@ -32,14 +32,16 @@ bool TQuoteSavingDb::WriteQuote(TOrvModelSalesOrder& AOrder, const TQuoteWriteOp
              (!row || WriteImportRow(connection, quote, *row, why));
     });
   }
-  if (AOptions.Record) {
-    // the record (and its row) commit with the quote, or neither
+  if (AOptions.Record || AOptions.OrderRows) {
+    // the order's rows and the record (and its row) commit with the quote, or none
     const TQuoteRecordOf recordOf = AOptions.Record;
+    const auto orderRows = AOptions.OrderRows;
     const std::int32_t environment = AOptions.EnviromentID;
-    dao.SetQuoteRecordWriter([recordOf, environment](TOrvConnection& connection, std::int32_t quote,
-                                                     const TOrvQuoteRewrite& write, std::string& why) {
+    dao.SetQuoteRecordWriter([recordOf, orderRows, environment](TOrvConnection& connection, std::int32_t quote,
+                                                                const TOrvQuoteRewrite& write, std::string& why) {
       TQuoteWriteOutcome outcome{write.Written, write.Found, write.After};
-      return WriteRecordRows(connection, environment, quote, recordOf(outcome), why);
+      if (orderRows && !orderRows(connection, quote, outcome, why)) return false;
+      return !recordOf || WriteRecordRows(connection, environment, quote, recordOf(outcome), why);
     });
   }
   if (AOrder.Id > 0) {
@@ -106,6 +108,12 @@ bool TQuoteSavingDb::WriteQuoteRow(TOrvConnection& AConnection, std::int32_t AQu
 bool TQuoteSavingDb::SavePaymentLine(std::int32_t AOrcamento, const std::string& APagamentoID,
                                      const std::string& AGrupo, const std::string& ATID, const std::string& ANSU,
                                      std::int32_t AParcelas) {
+  return WritePaymentLine(nullptr, AOrcamento, APagamentoID, AGrupo, ATID, ANSU, AParcelas);
+}
+
+bool TQuoteSavingDb::WritePaymentLine(TOrvConnection* AConnection, std::int32_t AOrcamento,
+                                      const std::string& APagamentoID, const std::string& AGrupo,
+                                      const std::string& ATID, const std::string& ANSU, std::int32_t AParcelas) {
   TOrvDMLOrcamentoFormasPgtosValues v;
   v.SetORCAMENTO(AOrcamento);
   v.SetPAGAMENTO_ID(APagamentoID);
@@ -114,6 +122,7 @@ bool TQuoteSavingDb::SavePaymentLine(std::int32_t AOrcamento, const std::string&
   v.SetPAGAMENTO_NSU(ANSU);
   v.SetPAGAMENTO_NUM_PARCELAS(AParcelas);
   TOrvDMLOrcamentoFormasPgtos cmd;
+  if (AConnection) cmd.JoinTransaction(*AConnection);
   return cmd.Insert(v, true);
 }
 

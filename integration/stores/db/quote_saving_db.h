@@ -28,6 +28,12 @@ class TQuoteSavingDb : public IQuoteSaving {
   static bool WriteRecordRows(TOrvConnection& AConnection, std::int32_t AEnvironment, std::int32_t AQuoteID,
                               const TQuoteRecordRows& ARows, std::string& AWhy);
 
+  // ORCAMENTO_FORMAS_PGTOS of a quote, update or insert matching ORCAMENTO,
+  // in the connection's transaction (none: one of its own).
+  static bool WritePaymentLine(TOrvConnection* AConnection, std::int32_t AOrcamento, const std::string& APagamentoID,
+                               const std::string& AGrupo, const std::string& ATID, const std::string& ANSU,
+                               std::int32_t AParcelas);
+
   // OrderOfQuote read on the connection (in its transaction when one is open).
   static std::int32_t OrderOfQuoteOn(TOrvConnection& AConnection, std::int32_t AQuoteID);
   // WrittenOrder read on the connection (in its transaction when one is open).

@@ -456,7 +456,8 @@ TMappedOrder TOrvMagazordMktPlaceRESTV1::MapOrder(const TListedOrder&, const jso
       if (!p) continue;
       const std::string method = Str(p, "method");
       const double value = ParseDecimal(Str(p, "value"));
-      notes.push_back(" * " + method + " NUM PARC: " + Str(p, "installments") + " VALOR: " + FormatFloat("0.00", value));
+      mapped.amountTexts.push_back(" VALOR: " + FormatFloat("0.00", value));
+      notes.push_back(" * " + method + " NUM PARC: " + Str(p, "installments") + mapped.amountTexts.back());
       auto& line = order.AddPayment();
       line.Order = ++n;
       line.FinanDocum->Description = UpperCase(method);

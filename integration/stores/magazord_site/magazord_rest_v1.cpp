@@ -887,10 +887,10 @@ TMappedOrder TOrvMagazordRESTV1::MapOrder(const TListedOrder& AListed, const jso
   }
   auto& note = order.AddNote();
   note.Order = 1;
+  mapped.amountTexts.push_back("  VALOR: R$ " + FormatFloat("###,###,##0.00", order.TotalOrderValue));
   note.Note = TrimText("FORMA PGTO: " + formID + "-" + UpperCase(Str(o, "formaPagamentoNome")) +
-                       UpperCase(Str(o, "condicaoPagamentoNome")) + "  VALOR: R$ " +
-                       FormatFloat("###,###,##0.00", order.TotalOrderValue) + "\r\n" + "MARKETPLACE: " +
-                       UpperCase(Str(o, "marketplaceNome")));
+                       UpperCase(Str(o, "condicaoPagamentoNome")) + mapped.amountTexts.back() + "\r\n" +
+                       "MARKETPLACE: " + UpperCase(Str(o, "marketplaceNome")));
   order.Commission01 = 0;
   order.AddSalesMan().Id = 0;
   auto& payment = order.AddPayment();

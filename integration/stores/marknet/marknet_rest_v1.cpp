@@ -513,6 +513,7 @@ TMappedOrder TOrvMarknetRESTV1::MapOrder(const TListedOrder& AListed, const json
   if (linked > 0) {
     mapped.kind = TMappedOrder::Kind::Quote;
     mapped.rewrite = false;
+    mapped.headerRead = false;
     return mapped;
   }
   // An order that waits for the ERP keeps the window (it reaches only an

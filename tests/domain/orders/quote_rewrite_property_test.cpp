@@ -76,6 +76,7 @@ class RewritePartsProperty : public ::testing::Test {
     order.People->FullName = "Maria";
     order.PriceList->Id = 3;
     order.PriceList->UpdatePrice = false;
+    order.AddSalesMan().Id = 7;
     AddItem(order, "CAM-01", 1, 2, 50);
     AddItem(order, "CAL-02", 1, 1, 80);
     order.TotalItemValue = 180;
@@ -117,7 +118,12 @@ TEST_F(RewritePartsProperty, APartTheOperatorChangedIsNeverWrittenOneOnlyThePlat
       }
     // the platform's changes, each part at random
     const bool platform[3] = {random() % 2 == 0, random() % 2 == 0, random() % 2 == 0};
-    if (platform[0]) order.AddNote().Note = "pago", what += " | platform header";
+    if (platform[0]) {
+      order.AddNote().Note = "pago";
+      // (a new salesman, now and then: the lines take it from the header)
+      if (random() % 2 == 0) order.SalesMan[0]->Id = 8, what += " (salesman 8)";
+      what += " | platform header";
+    }
     if (platform[1]) {
       auto& line = *order.Items[1];
       line.Amount = 3;
@@ -148,7 +154,8 @@ TEST_F(RewritePartsProperty, APartTheOperatorChangedIsNeverWrittenOneOnlyThePlat
       const auto was = before.find(column);
       if (was != before.end() && was->second == value) continue;
       const bool line = column.rfind("ORC_CORP.", 0) == 0;
-      EXPECT_TRUE(line ? rewrite.Written.Items : owned.count(column) == 1)
+      const bool ofHeader = column.rfind("ORC_CORP.VEND01.", 0) == 0 || column.rfind("ORC_CORP.TABELA.", 0) == 0;
+      EXPECT_TRUE(line ? rewrite.Written.Items || (ofHeader && rewrite.Written.Header) : owned.count(column) == 1)
           << what << ": " << column << " changed (" << (was == before.end() ? "<none>" : was->second) << " -> "
           << value << ") by no part written";
     }
@@ -156,6 +163,58 @@ TEST_F(RewritePartsProperty, APartTheOperatorChangedIsNeverWrittenOneOnlyThePlat
       for (const auto& [column, value] : before)
         if (column.rfind("ORC_CORP.", 0) == 0) EXPECT_EQ(after.count(column), 1u) << what << ": " << column;
   }
+}
+
+// A header the platform changed, written without the items, leaves the
+// lines as an import of the changed order writes them (the columns a line
+// takes from the header); lines the operator changed stay the operator's.
+TEST_F(RewritePartsProperty, AHeaderWrittenAloneLeavesTheLinesAsAnImportOfTheOrderWrites) {
+  const struct {
+    const char* change;
+    void (*apply)(TOrvModelSalesOrder&);
+  } cases[] = {
+      {"salesman 7 -> 8", [](TOrvModelSalesOrder& o) { o.SalesMan[0]->Id = 8; }},
+      {"price table 3 -> 2", [](TOrvModelSalesOrder& o) { o.PriceList->Id = 2; }},
+      {"salesman and price table", [](TOrvModelSalesOrder& o) { o.SalesMan[0]->Id = 8, o.PriceList->Id = 2; }},
+  };
+  // the quote's lines but for what names them
+  auto lines = [&](std::int64_t AQuote) {
+    std::map<std::string, std::string> kept;
+    for (const auto& [column, value] : Columns(env.main(), AQuote))
+      if (column.rfind("ORC_CORP.", 0) == 0 && column.rfind("ORC_CORP.NOTA.", 0) != 0 &&
+          column.rfind("ORC_CORP.CODIGO.", 0) != 0)
+        kept[column] = value;
+    return kept;
+  };
+  for (const auto& c : cases) {
+    TOrvDAOAdmSalesOrder dao;
+    const TOrvQuoteDigests written = Imported(dao);
+    const std::int64_t rewritten = order.Id;
+    ASSERT_GT(rewritten, 0) << c.change;
+    c.apply(order);
+    TOrvQuoteRewrite rewrite;
+    rewrite.Parts = {true, false, false};
+    rewrite.Expected = written;
+    ASSERT_TRUE(dao.Update(order, rewrite, false)) << c.change << ": " << dao.MessageResult();
+    ASSERT_TRUE(rewrite.Written.Header) << c.change;
+    order.Id = 0;
+    ASSERT_TRUE(dao.Insert(order, true, false)) << c.change << ": " << dao.MessageResult();
+    EXPECT_EQ(lines(rewritten), lines(order.Id)) << c.change << ": the rewrite and an import of the order disagree";
+  }
+
+  // the operator's lines: the header is written, its lines left
+  TOrvDAOAdmSalesOrder dao;
+  const TOrvQuoteDigests written = Imported(dao);
+  const std::int64_t quote = order.Id;
+  env.main().run("update ORC_CORP set COMPLEMENTO = 'BORDAR NOME' where NOTA = " + std::to_string(quote));
+  const auto edited = lines(quote);
+  order.SalesMan[0]->Id = 8;
+  TOrvQuoteRewrite rewrite;
+  rewrite.Parts = {true, false, false};
+  rewrite.Expected = written;
+  ASSERT_TRUE(dao.Update(order, rewrite, false)) << dao.MessageResult();
+  EXPECT_TRUE(rewrite.Written.Header);
+  EXPECT_EQ(lines(quote), edited);
 }
 
 // A record kept by the previous release read fewer columns (the lines'

@@ -23,6 +23,8 @@
 #include "base/quote_saving.h"
 #include "db/quote_saving_db.h"
 #include "domain_test_env.h"
+#include "fixture_tables.h"
+#include "tables/test_schema.h"
 #include "fixed_clock.h"
 #include "format_settings.h"
 #include "integration_fixtures.h"
@@ -76,6 +78,7 @@ const char* ScenarioName(Scenario AScenario) {
     case Scenario::OperatorAndPlatformBothChanged: return "OperatorAndPlatformBothChanged";
     case Scenario::UpgradeWithoutRecord: return "UpgradeWithoutRecord";
     case Scenario::CrashBetweenQuoteAndRecord: return "CrashBetweenQuoteAndRecord";
+    case Scenario::CrashBetweenQuoteAndStatus: return "CrashBetweenQuoteAndStatus";
     case Scenario::AdoptedHeaderChanged: return "AdoptedHeaderChanged";
     case Scenario::DeletedQuote: return "DeletedQuote";
     case Scenario::SettingsEditedDuringPass: return "SettingsEditedDuringPass";
@@ -327,6 +330,13 @@ insert into PROD_TAB (CODIGO, PRODUTO, TABELA, VALORFMT) values ('3', 'CAL003', 
 set generator GEN_ORCAMENTO to 70000;
 )";
 
+// Where a quote's delivery address goes, and the city the fakes' buyers live in.
+std::string DeliveryAddressTables() {
+  std::string s;
+  for (const char* t : {"ENDERECO_ENTREGA", "NFE_ENDERECO_ENTREGA"}) s += std::string(FindTableSchema(t)->ddl);
+  return s + "insert into CEP (CODIGO, CIDADE, UF) values (4115200, 'MARINGA', 'PR');\n";
+}
+
 using contractworld::Listed;
 using contractworld::LogRow;
 using contractworld::SqlText;
@@ -455,7 +465,7 @@ class PlatformContractWorld {
   FixedClock clock_{kPlatformContractNow};
   TempDir logs_{"contractlogs"};
   TempDir nfe_{"contractnfe"};
-  DomainTestEnv env_{StoreQuotesFixtureScript() + kPlatformContractRows, false};
+  DomainTestEnv env_{StoreQuotesFixtureScript() + DeliveryAddressTables() + kPlatformContractRows, false};
   std::unique_ptr<TDmdIntegrationOrvAdm> pass_;
 };
 
@@ -1417,14 +1427,56 @@ TEST_P(PlatformContract, ChangeTakenOrTold) {
     EXPECT_EQ(world->Count("select count(*) from ORCAMENTO where FRETE = 22.5 and CODIGO = " + std::to_string(quote)),
               1);
     EXPECT_EQ(told(), 0) << Listed(world->Rows());
-    return;
+  } else {
+    const auto rows = OrderRows(*world, orders[0].id, 0);
+    ASSERT_EQ(told(), 2) << Listed(rows);
+    const LogRow& last = rows.back();
+    EXPECT_TRUE(last.Names("o frete, de 12,50 para 22,50")) << last.Text();
+    EXPECT_FALSE(last.Names("os itens ou seus valores")) << "a change of the freight alone told as one of the items: "
+                                                         << last.Text();
   }
+
+  // the operator changes who pays the freight (FRETE_CONTA), the platform
+  // the freight: the row names each side's change as it is
+  const auto toldBefore = told();
+  world->Run("update ORCAMENTO set FRETE_CONTA = 3 where CODIGO = " + std::to_string(quote));
+  orders[0].freight = 30;
+  adapter->SetOrders(orders);
+  world->StampBack();
+  world->Pass();
   const auto rows = OrderRows(*world, orders[0].id, 0);
-  ASSERT_EQ(told(), 2) << Listed(rows);
-  const LogRow& last = rows.back();
-  EXPECT_TRUE(last.Names("o frete, de 12,50 para 22,50")) << last.Text();
-  EXPECT_FALSE(last.Names("os itens ou seus valores")) << "a change of the freight alone told as one of the items: "
-                                                       << last.Text();
+  ASSERT_EQ(told(), toldBefore + 1) << Listed(rows);
+  EXPECT_TRUE(rows.back().Names("o frete, de 22,50 para 30,00")) << rows.back().Text();
+  EXPECT_TRUE(rows.back().Names("a conta do frete (FRETE_CONTA)")) << rows.back().Text();
+  EXPECT_FALSE(rows.back().Names("de 22,50 para 22,50")) << rows.back().Text();
+}
+
+// The record's table lacks a column of this release (ORC_FRETE_PARTE, as
+// after an upgrade whose statement was not run): the pass imports nothing,
+// names the column in one row of its own (none naming the order), takes no
+// quote number and keeps DATA_UPDATE; once the column is added the order
+// comes in.
+TEST_P(PlatformContract, RecordColumnMissing) {
+  if (Lacks(Scenario::UpgradeWithoutRecord)) return;
+  world->Run("alter table ORV_PEDIDOS_GRAVADOS drop ORC_FRETE_PARTE");
+  const auto orders = PlainOrders(1, 5901);
+  adapter->SetOrders(orders);
+  const std::string generator = "select gen_id(GEN_ORCAMENTO, 0) from RDB$DATABASE";
+  const long long number = world->Count(generator);
+  const TDateTime stamp = world->DataUpdate();
+  world->Pass();
+  const auto rows = world->Rows();
+  EXPECT_EQ(world->Quotes(), 0) << Listed(rows);
+  EXPECT_EQ(world->Count(generator), number) << "a quote number was taken";
+  EXPECT_EQ(world->DataUpdate(), stamp);
+  EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const LogRow& r) { return r.Names("ORC_FRETE_PARTE"); }), 1)
+      << Listed(rows);
+  for (const LogRow& r : rows) EXPECT_FALSE(r.Names(std::to_string(orders[0].id))) << r.Text();
+  world->Run("alter table ORV_PEDIDOS_GRAVADOS add ORC_FRETE_PARTE varchar(64)");
+  world->StampBack();
+  world->Pass();
+  EXPECT_EQ(world->Quotes(), 1) << Listed(world->Rows());
+  EXPECT_EQ(world->LinksOf(orders[0].id), 1);
 }
 
 // An order the platform sets back to the status the client reads it in
@@ -1453,12 +1505,13 @@ TEST_P(PlatformContract, SetBackToWaiting) {
   EXPECT_EQ(world->Quotes(), 1);
 }
 
-// The operator notes a linked quote (OBS_INT) and changes one of its lines in
-// the ERP; the platform changes another line of the order: the quote stays as
-// the operator has it (the platform's line is not written over the
-// operator's quantities, the note is never written over), and one row names
-// the quote, the platform's order and what changed on each side, not again
-// on the next pass nor after a restart.
+// The operator notes a linked quote (OBS_INT), changes its document type
+// and one of its lines in the ERP; the platform changes another line of the
+// order: the quote stays as the operator has it (the platform's line is not
+// written over the operator's quantities, the note is never written over),
+// and one row names the quote, the platform's order and what changed on each
+// side (the items, never the header the platform left), not again on the
+// next pass nor after a restart.
 TEST_P(PlatformContract, OperatorAndPlatformBothChanged) {
   if (Lacks(Scenario::OperatorAndPlatformBothChanged)) return;
   if (const auto why = adapter->NotApplicable(Scenario::ChangeTakenOrTold)) {
@@ -1471,6 +1524,8 @@ TEST_P(PlatformContract, OperatorAndPlatformBothChanged) {
   const std::string q = std::to_string(quote);
   world->Run("update ORCAMENTO set OBS_INT = 'CONFERIDO' where CODIGO = " + q);
   world->Run("update ORC_CORP set SAIDA = 5 where PRODUTO = 'MEIA01' and NOTA = " + q);
+  // (and a column of the header, which the platform's change leaves alone)
+  world->Run("update ORCAMENTO set TIPO_DOC = 'BOL' where CODIGO = " + q);
   orders[0].lines[1].quantity = 3;
   adapter->SetOrders(orders);
   world->ClearRows();
@@ -1479,8 +1534,8 @@ TEST_P(PlatformContract, OperatorAndPlatformBothChanged) {
   auto asTheOperatorLeftIt = [&] {
     const auto plain = RowOf(*world, quote, "MEIA01"), sized = RowOf(*world, quote, "CAM001");
     return plain && plain->quantity == 5 && sized && sized->quantity == 2 &&
-           world->Count("select count(*) from ORCAMENTO where cast(OBS_INT as varchar(20)) = 'CONFERIDO' and CODIGO = " +
-                        q) == 1;
+           world->Count("select count(*) from ORCAMENTO where cast(OBS_INT as varchar(20)) = 'CONFERIDO' and "
+                        "TIPO_DOC = 'BOL' and CODIGO = " + q) == 1;
   };
   EXPECT_TRUE(asTheOperatorLeftIt()) << Listed(world->Rows());
   auto told = [&] {
@@ -1490,6 +1545,9 @@ TEST_P(PlatformContract, OperatorAndPlatformBothChanged) {
     });
   };
   EXPECT_EQ(told(), 1) << "the change on both sides was not told once\n" << Listed(world->Rows());
+  for (const LogRow& r : OrderRows(*world, orders[0].id, 0))
+    EXPECT_FALSE(r.Names("os dados do")) << "a change of the header told where the platform changed a quantity alone\n"
+                                         << r.Text();
   PassAgainAndAfterARestart(*world);
   EXPECT_EQ(told(), 1) << "told again\n" << Listed(world->Rows());
   EXPECT_TRUE(asTheOperatorLeftIt());
@@ -1653,6 +1711,125 @@ TEST_P(PlatformContract, CrashBetweenQuoteAndRecord) {
   EXPECT_EQ(told("também foi alterado"), 0) << "the service's own write taken for the operator's\n"
                                             << Listed(world->Rows());
   EXPECT_EQ(world->Quotes(), 1);
+}
+
+namespace {
+
+// The platform's statuses mapped to the quote statuses 3, 4, ...
+std::vector<std::string> MapOrderStatuses(const PlatformAdapter& AAdapter, const PlatformContractWorld& AWorld) {
+  const std::vector<std::string> statuses = AAdapter.OrderStatuses();
+  for (std::size_t n = 0; n < statuses.size(); ++n)
+    AWorld.Run("insert into INTEGRACAO_ORCAMENTO_STATUS values (1, " + std::to_string(kPlatformContractEnvironment) +
+               ", " + SqlText(statuses[n]) + ", " + std::to_string(3 + n) + ")");
+  return statuses;
+}
+
+}  // namespace
+
+// The database refuses an order's status (its log table missing): the quote,
+// its link and the rest of the order stand, one row names the status and the
+// database's reason; once the table is back the next pass writes the status
+// (the header written again), and the pass after it nothing more.
+TEST_P(PlatformContract, StatusRefusedLeavesTheQuote) {
+  if (Lacks(Scenario::CrashBetweenQuoteAndStatus)) return;
+  if (MapOrderStatuses(*adapter, *world).empty()) {
+    std::cout << "[ note ] " << GetParam().name << " - StatusRefusedLeavesTheQuote: the client writes no quote status\n";
+    return;
+  }
+  world->Run("drop table ORCAMENTO_STATUS_LOG");
+  const auto orders = PlainOrders(1, 5951);
+  const long long quote = ImportedStayingListed(*adapter, *world, orders)[0];
+  ASSERT_GT(quote, 0) << Listed(world->Rows());
+  const std::string q = std::to_string(quote);
+  const std::string status = "select STATUS_ORCAMENTO from ORCAMENTO_STATUS where CODIGO_ORCAMENTO = " + q;
+  EXPECT_EQ(world->Text(status), "");
+  const auto rows = world->Rows();
+  EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
+                          [&](const LogRow& r) {
+                            return r.Names("Status do Orçamento: " + q + " não gravado") &&
+                                   r.Names("ORCAMENTO_STATUS_LOG");
+                          }),
+            1)
+      << Listed(rows);
+  EXPECT_EQ(world->LinksOf(orders[0].id), 1);
+  world->Run(std::string(ddl::kOrcamentoStatusLog));
+  const std::string lines = "select count(*) from ORCAMENTO_STATUS_LOG where CODIGO_ORCAMENTO = " + q;
+  for (int pass = 1; pass <= 2; ++pass) {
+    world->StampBack();
+    world->Pass();
+    EXPECT_EQ(world->Text(status), "3") << "pass " << pass << "\n" << Listed(world->Rows());
+    EXPECT_EQ(world->Count(lines), 1) << "pass " << pass;
+  }
+  EXPECT_EQ(world->Quotes(), 1);
+}
+
+// The service is killed right after a quote's write commits, on the import
+// and on a rewrite that carries a change of the order's status: what goes
+// with the quote beside its lines (its status and the status's log line,
+// its card payment, its delivery address) is there as a pass not killed
+// writes it, and a service started again writes none of it twice.
+TEST_P(PlatformContract, CrashBetweenQuoteAndStatus) {
+  if (Lacks(Scenario::CrashBetweenQuoteAndStatus)) return;
+  const std::vector<std::string> statuses = MapOrderStatuses(*adapter, *world);
+  // what a quote holds beside its lines
+  auto beside = [&](long long AQuote) {
+    const std::string q = std::to_string(AQuote);
+    return "status " + world->Text("select STATUS_ORCAMENTO from ORCAMENTO_STATUS where CODIGO_ORCAMENTO = " + q) +
+           ", status log lines " +
+           std::to_string(world->Count("select count(*) from ORCAMENTO_STATUS_LOG where CODIGO_ORCAMENTO = " + q)) +
+           ", payment lines " +
+           std::to_string(world->Count("select count(*) from ORCAMENTO_FORMAS_PGTOS where ORCAMENTO = " + q)) +
+           ", delivery addresses " +
+           std::to_string(world->Count(
+               "select count(*) from NFE_ENDERECO_ENTREGA where MOVIMENTO = 'ORC' and LANCAMENTO = " + q));
+  };
+  auto orders = PlainOrders(2, 5801);
+  // the first imported by a pass not killed: what a quote holds beside its lines
+  const long long whole = ImportedStayingListed(*adapter, *world, {orders[0]})[0];
+  ASSERT_GT(whole, 0) << Listed(world->Rows());
+  const std::string expected = beside(whole);
+  if (!statuses.empty())
+    ASSERT_EQ(world->Text("select STATUS_ORCAMENTO from ORCAMENTO_STATUS where CODIGO_ORCAMENTO = " +
+                          std::to_string(whole)),
+              "3")
+        << Listed(world->Rows());
+  std::cout << "[ note ] " << GetParam().name << " - CrashBetweenQuoteAndStatus: a quote holds " << expected << "\n";
+
+  adapter->SetOrders(orders);
+  world->StampBack();
+  {
+    EndAfterNextCommit end(*adapter);
+    world->Pass();
+    ASSERT_TRUE(end.Ended()) << Listed(world->Rows());
+  }
+  const long long quote = world->QuoteOf(orders[1].id);
+  ASSERT_GT(quote, 0) << Listed(world->Rows());
+  // as a pass not killed leaves it, right after the kill and after a restart
+  auto heldAcrossTheRestart = [&](const std::string& AExpected, const char* AKilled) {
+    EXPECT_EQ(beside(quote), AExpected) << AKilled;
+    world->Restart();
+    world->StampBack();
+    world->Pass();
+    EXPECT_EQ(beside(quote), AExpected) << AKilled << ", then restarted\n" << Listed(world->Rows());
+    EXPECT_EQ(world->Quotes(), 2);
+  };
+  heldAcrossTheRestart(expected, "killed after the import's commit");
+
+  if (!adapter->ChangeStatus(orders[1].id)) {
+    std::cout << "[ note ] " << GetParam().name
+              << " - CrashBetweenQuoteAndStatus: the client reads no change of an order's status\n";
+    return;
+  }
+  ASSERT_GE(statuses.size(), 2u) << "the adapter changes a status it does not name";
+  world->StampBack();
+  {
+    EndAfterNextCommit end(*adapter);
+    world->Pass();
+    ASSERT_TRUE(end.Ended()) << "the status's change was not written\n" << Listed(world->Rows());
+  }
+  std::string changed = expected;
+  changed.replace(changed.find("status 3, status log lines 1"), 28, "status 4, status log lines 2");
+  heldAcrossTheRestart(changed, "killed after the rewrite's commit");
 }
 
 // Two quotes taken as they stood (their records made from them, as for

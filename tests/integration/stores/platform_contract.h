@@ -95,6 +95,7 @@ enum class Scenario {
   OperatorAndPlatformBothChanged,
   UpgradeWithoutRecord,
   CrashBetweenQuoteAndRecord,
+  CrashBetweenQuoteAndStatus,
   AdoptedHeaderChanged,
   DeletedQuote,
   // the settings row
@@ -283,6 +284,11 @@ class PlatformAdapter {
   // ERP while the client waits. A store that is not an HTTP fake runs it
   // while its own server answers.
   virtual void WhileAnswering(std::function<void()> AEdit);
+
+  // The platform's statuses of an order as its client names them (the quote
+  // status is mapped from): the one its orders are listed with, then the one
+  // ChangeStatus sets; none where the client writes no quote status.
+  virtual std::vector<std::string> OrderStatuses() const { return {}; }
 
   // The platform sets an order to another of the statuses the client reads
   // and imports, nothing else of it changed; false when its client reads no

@@ -63,6 +63,7 @@ class AnyMarketContract : public PlatformAdapter {
     for (Order& o : AOrders) orders_[o.id] = std::move(o);
   }
   std::string ListResource() const override { return "orders"; }
+  std::vector<std::string> OrderStatuses() const override { return {"PAID_WAITING_SHIP"}; }
   double FirstPassDays() const override { return 7; }
   bool KeepsLineDiscounts() const override { return true; }
 

@@ -71,6 +71,7 @@ class MagazordMarketplaceContract : public PlatformAdapter {
     for (Order& o : AOrders) orders_[o.id] = std::move(o);
   }
   std::string ListResource() const override { return "orders?status="; }
+  std::vector<std::string> OrderStatuses() const override { return {"approved"}; }
 
  private:
   std::optional<FakeReply> Answer(const RecordedRequest& r) {
@@ -117,7 +118,8 @@ class MagazordMarketplaceContract : public PlatformAdapter {
            R"(","shippingCost":")" + Money(o.freight) + R"(","shippingService":"Normal","client":{"documentNumber":")" +
            o.cpf + R"(","name":)" + Quoted(o.buyer) + R"(,"phones":[{"type":"cellphone","number":"(44)99876-5432"}]},)" +
            R"("shippingAddress":{"street":"Rua das Flores","number":"12","neighborhood":"Centro",)"
-           R"("zipcode":"87020000","city":"Maringa","state":"PR"},"payment":[],"items":[)" + items + "]}";
+           R"("zipcode":"87020000","city":"Maringa","state":"PR"},"payment":[{"method":"pix","installments":"1",)" +
+           R"("value":")" + Money(o.StatedTotal()) + R"("}],"items":[)" + items + "]}";
   }
 
 };

@@ -77,6 +77,7 @@ class MagazordSiteContract : public PlatformAdapter {
     }
   }
   std::string ListResource() const override { return "/v2/site/pedido?"; }
+  std::vector<std::string> OrderStatuses() const override { return {std::to_string(kApproved)}; }
   bool KeepsLineDiscounts() const override { return true; }
   std::vector<std::string> InvoiceUploads(std::int64_t AOrder) const override {
     std::lock_guard lock(mutex_);

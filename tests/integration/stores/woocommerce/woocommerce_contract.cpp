@@ -74,6 +74,7 @@ class WooCommerceContract : public PlatformAdapter {
     }
   }
   std::string ListResource() const override { return "orders"; }
+  std::vector<std::string> OrderStatuses() const override { return {"pending", "processing"}; }
   bool ChangeStatus(std::int64_t AOrder) override {
     std::lock_guard lock(mutex_);
     status_[AOrder] = "processing";
