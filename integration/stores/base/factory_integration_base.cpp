@@ -701,7 +701,8 @@ void TOrvFactoryIntegrationBase::LogCutByStop(const std::string& AResource) {
 bool TOrvFactoryIntegrationBase::RequestOAuth2Token(const std::string& ABaseURL, const std::string& AResource,
                                                     TRESTRequestMethod AMethod,
                                                     const std::function<void(TOrvRestRequest&)>& AProcRequest,
-                                                    const std::function<bool(TOrvJSONObject&)>& AFuncResponse) {
+                                                    const std::function<bool(TOrvJSONObject&)>& AFuncResponse,
+                                                    bool ASpendsTokens) {
   FFailureKey.clear();
   FFailureRepeat = false;
   FCutByStop = false;
@@ -731,7 +732,7 @@ bool TOrvFactoryIntegrationBase::RequestOAuth2Token(const std::string& ABaseURL,
                      (why.empty() ? "" : ": " + why);
       FailureOf(AResource, key);
       Log("JSON", "Request", "OAuth2", 0, "[ " + std::to_string(answer.Status) + " - " + answer.StatusText + "] " + why);
-      if (IsStatusUnauthorized(answer.Status)) {
+      if (ASpendsTokens && IsStatusUnauthorized(answer.Status)) {
         ClearTokens();
         SaveIntegrationSettings();
       }

@@ -233,11 +233,13 @@ class TOrvFactoryIntegrationBase {
   // success into the settings and says whether it succeeded. A success is
   // logged; a failure is one episode like any request's (its first row
   // carries the platform's reason, the repeats are counted, the first
-  // success ends it, whichever grant was asked); a 401 clears the stored
-  // tokens.
+  // success ends it, whichever grant was asked). A 401 to a grant that
+  // spends the stored tokens (ASpendsTokens: a refresh) clears them: they
+  // are taken no more; one to a grant of another kind (a code spent or
+  // wrong) leaves them as they are.
   bool RequestOAuth2Token(const std::string& ABaseURL, const std::string& AResource, TRESTRequestMethod AMethod,
                           const std::function<void(TOrvRestRequest&)>& AProcRequest,
-                          const std::function<bool(TOrvJSONObject&)>& AFuncResponse);
+                          const std::function<bool(TOrvJSONObject&)>& AFuncResponse, bool ASpendsTokens);
   // A call of a client whose token the platform may stop taking: made once;
   // answered 401 (no row, no failure episode: it may be only a token the
   // platform forgot), the token is renewed by ARenew, which says whether a
