@@ -151,7 +151,7 @@ void TChangedProductsPass::Sweep(const TUpload& AUpload) {
       if (outcome == TExportOutcome::Taken || outcome == TExportOutcome::RefusedForGood) {
         KeepSent(product);
         if (o != owed.end()) DropOwed(product.code);
-      } else if (product.stamp >= from && NotTaken(product, owed)) {
+      } else if (product.stamp >= from && (!AboutTheProduct(outcome) || NotTaken(product, owed))) {
         // one not taken holds the stamp, unless its promotion alone brought it, or it is owed for good
         place.SweepEnd = std::min(place.SweepEnd, product.stamp);
       }
@@ -160,7 +160,8 @@ void TChangedProductsPass::Sweep(const TUpload& AUpload) {
     place.AfterProduct = product.code;
     ++handled;
   }
-  if (handled == changed.size()) RetryOwed(owed, AUpload);
+  // read again: what the sweep sent or set aside now is as it left it
+  if (handled == changed.size()) RetryOwed(ReadOwed(), AUpload);
   if (handled == changed.size() && changed.size() < static_cast<std::size_t>(kRowsRead)) {
     // the end of the selection: the next pass starts a new sweep from the stamp
     place.Since = place.SweepEnd;
@@ -176,12 +177,21 @@ std::map<std::string, TChangedProductsPass::TOwed> TChangedProductsPass::ReadOwe
   const TOrvIntegrationAuth& a = FClient.Auth();
   std::map<std::string, TOwed> owed;
   TOrvQuery q(FClient.GetConnection());
-  q.Open("select trim(PRODUTO), ALTERADO, TENTATIVAS, PROXIMA from ORV_PRODUTOS_DEVIDOS where FILIAL = " +
-         std::to_string(a.CompanyID) + " and ENVIRONMENT = " + std::to_string(a.EnviromentID));
+  // changed since it was owed: its new change is the sweep's, as any other
+  q.Open("select trim(D.PRODUTO), D.ALTERADO, D.TENTATIVAS, D.PROXIMA, iif(D.ALTERADO = coalesce(PR.EXPORTA, "
+         "PR.CADASTRO, cast('01.01.1900' as timestamp)), 0, 1) from ORV_PRODUTOS_DEVIDOS D left join PRODUTO PR on "
+         "(PR.CODIGO = D.PRODUTO) where D.FILIAL = " + std::to_string(a.CompanyID) + " and D.ENVIRONMENT = " +
+         std::to_string(a.EnviromentID));
   for (; !q.Eof(); q.Next())
     owed[q.Fields(0).AsString()] = TOwed{q.Fields(1).AsDateTime(), q.Fields(2).AsInteger(),
-                                         q.Fields(3).IsNull() ? 0 : q.Fields(3).AsDateTime()};
+                                         q.Fields(3).IsNull() ? 0 : q.Fields(3).AsDateTime(),
+                                         q.Fields(4).AsInteger() != 0};
   return owed;
+}
+
+bool TChangedProductsPass::AboutTheProduct(TExportOutcome AOutcome) const {
+  // the ERP not ready for it (a price list), or the platform's answer about it; never the road down
+  return AOutcome == TExportOutcome::Waits || FClient.LastExportFailure() == TFailureScope::Item;
 }
 
 bool TChangedProductsPass::NotTaken(const TChanged& AProduct, const std::map<std::string, TOwed>& AOwed) {
@@ -218,7 +228,7 @@ void TChangedProductsPass::RetryOwed(const std::map<std::string, TOwed>& AOwed, 
   const TOrvIntegrationAuth& a = FClient.Auth();
   int tried = 0;
   for (const auto& [code, o] : AOwed) {
-    if (o.next <= 0 || o.next > Now()) continue;
+    if (o.next <= 0 || o.next > Now() || o.changed) continue;
     if (tried++ == kOwedPerPass) break;
     const TChanged product{code, o.stamp};
     TExportOutcome outcome = TExportOutcome::Retry;
@@ -226,6 +236,8 @@ void TChangedProductsPass::RetryOwed(const std::map<std::string, TOwed>& AOwed, 
     if (outcome == TExportOutcome::Taken || outcome == TExportOutcome::RefusedForGood) {
       KeepSent(product);
       DropOwed(code);
+    } else if (!AboutTheProduct(outcome)) {
+      continue;  // the road down: tried again next pass, as any failure
     } else if (!ExecuteSQL("update ORV_PRODUTOS_DEVIDOS set PROXIMA = " +
                            TOrvDatabase::SqlTimestamp(Now() + kOwedRetry.count() / 24.0) + " where FILIAL = " +
                            std::to_string(a.CompanyID) + " and ENVIRONMENT = " + std::to_string(a.EnviromentID) +

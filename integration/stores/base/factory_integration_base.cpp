@@ -558,6 +558,7 @@ bool TOrvFactoryIntegrationBase::ExecuteRequest(const std::string& AResource, TR
       return true;
     }
     FLastFailure = TrimText("HTTP " + std::to_string(FResponse.Status) + " " + FResponse.StatusText);
+    ExportFailed(HttpFailureScope(FResponse.Status));
     if (FHoldBack401 && IsStatusUnauthorized(FResponse.Status)) return false;  // the caller renews its token
     FailureOf(AResource);
     if (ALogOnFailure) {
@@ -574,6 +575,7 @@ bool TOrvFactoryIntegrationBase::ExecuteRequest(const std::string& AResource, TR
       FCutByStop = true;
       LogCutByStop(AResource);
     } else {
+      ExportFailed(TFailureScope::Road);
       FailureOf(AResource);
       LogNoAnswer(AResource, e.what());
     }

@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "date_time.h"
+#include "failure_scope.h"
 #include "http_client.h"
 #include "redact.h"
 #include "json_value.h"
@@ -547,6 +548,11 @@ class TOrvFactoryIntegrationBase {
   virtual int ExportProductsPerPass() const { return kExportProductsPerPass; }
   static constexpr std::chrono::seconds kExportPassBudget{120};
   bool ExportProduct(const std::string& ACodigo, bool AQueue, const std::function<TExportOutcome()>& AUpload);
+  // Whose the last failure of the product ExportProduct sent last was
+  // (failure_scope.h): an answer about the product, or the road down (5xx,
+  // 429, an answer cut or not the platform's, no answer); none when no
+  // request of it failed (taken, or waiting for the ERP).
+  std::optional<TFailureScope> LastExportFailure() const { return FExportFailure; }
   // The same for each product TOrvQryItems selects: the integration's queue
   // (AQueue) or the one product ACodigo, in sync-product mode.
   void ExportProducts(const std::string& ACodigo, bool AQueue,
@@ -676,7 +682,7 @@ class TOrvFactoryIntegrationBase {
   // failure row written meanwhile names it.
   const std::string& ExportingProduct() const { return FExportingProduct; }
   static bool IsStatusRefusedForGood(long ACode) {
-    return ACode >= 400 && ACode <= 499 && ACode != 401 && ACode != 403 && ACode != 408 && ACode != 429;
+    return ACode >= 400 && ACode <= 499 && HttpFailureScope(static_cast<int>(ACode)) == TFailureScope::Item;
   }
 
   std::string GetBaseUrlHost() const;
@@ -833,6 +839,10 @@ class TOrvFactoryIntegrationBase {
   // The last answer of a product as JSON; none, with its row, when it does
   // not read.
   std::optional<json::Value> ReadExportAnswer();
+  // A failure of the product being sent, with its scope (LastExportFailure).
+  void ExportFailed(TFailureScope AScope) {
+    if (!FExportingProduct.empty()) FExportFailure = AScope;
+  }
   // What a failure row written while a product is sent names.
   std::string ExportRowProduct() const;
 
@@ -878,6 +888,7 @@ class TOrvFactoryIntegrationBase {
   std::chrono::minutes FChangeOverlap = kDefaultChangeOverlap;
   std::optional<std::optional<TChangeHorizon>> FPassHorizon;
   std::string FExportingProduct;
+  std::optional<TFailureScope> FExportFailure;
   std::map<std::string, std::int64_t> FQueueVersions;  // see ReadQueueVersions
   std::optional<std::chrono::system_clock::time_point> FExportStarted;
   std::shared_ptr<TOrderCursors> FOrderCursors;
