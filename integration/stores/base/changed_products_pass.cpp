@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <regex>
 #include <stdexcept>
 
 #include "database_manager.h"
@@ -79,20 +78,16 @@ void TChangedProductsPass::Run(const TUpload& AUpload) {
 }
 
 std::optional<std::pair<std::string, std::string>> TChangedProductsPass::RightMissingRow(const std::string& AFailure) {
-  // the database's own words: "no permission for SELECT access to TABLE ORV_PRODUTOS_PASSAGEM"
-  static const std::regex kDenied(R"(no permission for (\w+) access to TABLE (\w+))", std::regex::icase);
-  std::smatch m;
-  if (!std::regex_search(AFailure, m, kDenied)) return std::nullopt;
-  const std::string right = m[1].str(), table = m[2].str();
+  const auto refusal = ServiceTableRefusal(AFailure);
+  if (!refusal) return std::nullopt;
   std::string user = TrimText(SelectString("select current_user from RDB$DATABASE"));
   if (user.empty()) user = "<usuário do serviço>";
   FClient.KeepDataUpdate();
-  return std::make_pair(table, "O usuário " + user + " do banco de dados não tem o direito " + right +
-                                   " na tabela " + table + ", onde o serviço guarda o que enviou de cada produto: até "
-                                   "que o tenha, nenhum produto alterado é enviado a esta plataforma (DATA_UPDATE "
-                                   "fica onde está). Execute como SYSDBA: grant select, insert, update, delete on " +
-                                   table + " to " + user + "; (ou o bloco de direitos do README de novo). Banco de "
-                                   "dados: " + AFailure);
+  return std::make_pair(refusal->Table,
+                        ServiceTableRefusalText(*refusal, user, "o que enviou de cada produto",
+                                                "nenhum produto alterado é enviado a esta plataforma (DATA_UPDATE "
+                                                "fica onde está)",
+                                                AFailure));
 }
 
 bool TChangedProductsPass::TablesMissingRow() {

@@ -1031,7 +1031,31 @@ bool TOrvFactoryIntegrationBase::SaveIntegrationSettings() {
   return false;
 }
 
+void TOrvFactoryIntegrationBase::TokensOwedRefused(const std::string& AFailure) {
+  const auto refusal = ServiceTableRefusal(AFailure);
+  if (!refusal) return;
+  std::string user;
+  try {
+    user = TrimText(SelectString("select current_user from RDB$DATABASE"));
+  } catch (const std::exception&) {
+    // the row names the user as the database's words do not
+  }
+  if (user.empty()) user = "<usuário do serviço>";
+  FTokensOwedRefusal = ServiceTableRefusalText(
+      *refusal, user, "os tokens renovados enquanto uma tela do ERP segura a linha de INTEGRACAO_REST",
+      "eles ficam só na memória (perdem-se se o serviço parar antes); o resto da passagem segue",
+      Redacted(AFailure));
+  if (!LogOncePerRun("PROD", "-1", refusal->Table, FTokensOwedRefusal)) return;
+  try {
+    AppendLogLine(FormatDateTime("", Now()) + " " + refusal->Table + " -> [" + FTokensOwedRefusal + "]");
+    SaveLogFile();
+  } catch (const std::exception&) {
+    // the row says it
+  }
+}
+
 std::string TOrvFactoryIntegrationBase::TokensOwedTableMissing(IIntegrationRecords& ARecords) {
+  if (!FTokensOwedRefusal.empty()) return " pois " + FTokensOwedRefusal + ";";
   try {
     const auto gap = ARecords.ServiceTableGap("ORV_TOKENS_DEVIDOS");
     if (!gap) return {};
@@ -1049,6 +1073,10 @@ TTokensOwed TOrvFactoryIntegrationBase::TakeTokensOwed() {
   if (!records) return {};
   TTokensOwed owed = records->MoveTokensOwed(static_cast<std::int32_t>(FAuth->CompanyID),
                                              static_cast<std::int16_t>(FAuth->EnviromentID));
+  if (owed.State == TTokensOwed::Refused) {
+    TokensOwedRefused(owed.Failure);
+    return owed;
+  }
   if (!owed.Tokens) return owed;
   PutTokens(*owed.Tokens, *FAuth);
   // moved: the row holds them now, and a later grant replaces them

@@ -870,8 +870,14 @@ class TOrvFactoryIntegrationBase {
   bool FTokensSaved = false;
   // Where the tokens are written and kept owed: the process's records.
   virtual std::shared_ptr<IIntegrationRecords> TokenRecords() const { return IntegrationRecordsShared(); }
-  // The text the held-row LOGI row adds when ORV_TOKENS_DEVIDOS is missing.
-  static std::string TokensOwedTableMissing(IIntegrationRecords& ARecords);
+  // The text the held-row LOGI row adds when ORV_TOKENS_DEVIDOS is missing,
+  // or refused to the database user.
+  std::string TokensOwedTableMissing(IIntegrationRecords& ARecords);
+  // ORV_TOKENS_DEVIDOS refused to the database user (AFailure, the
+  // database's words): a PROD row once a run, and the day file, name the
+  // right and the grant; the pass goes on, the tokens kept in memory only.
+  void TokensOwedRefused(const std::string& AFailure);
+  std::string FTokensOwedRefusal;
   std::vector<std::string> FLogFile;
   TDateTime FLogFileDate = 0;
   std::string FLogFolder;

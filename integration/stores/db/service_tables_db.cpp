@@ -66,9 +66,7 @@ std::vector<TServiceTableRightsGap> MissingServiceRights() {
   return gaps;
 }
 
-std::string TServiceTableRightsGap::Grant() const {
-  return "grant select, insert, update, delete on " + Table + " to " + User + ";";
-}
+std::string TServiceTableRightsGap::Grant() const { return ServiceTableGrant(Table, User); }
 
 std::vector<std::string> ServiceTablesStartLines(const std::string& AFile) {
   std::vector<TServiceTableGap> gaps;

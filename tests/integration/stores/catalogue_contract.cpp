@@ -417,13 +417,7 @@ class CatalogueContractWorld {
   ~CatalogueContractWorld() {
     BackgroundRunner::Instance().Drain(std::chrono::seconds(10));
     pass_.reset();
-    if (!ordinaryUser_.empty()) {
-      try {
-        Run("drop user " + ordinaryUser_);
-      } catch (const std::exception& e) {
-        ADD_FAILURE() << "the test's database user " << ordinaryUser_ << " was not dropped: " << e.what();
-      }
-    }
+    if (!ordinaryUser_.empty()) contractworld::DropOrdinaryUser(*env_, ordinaryUser_);
   }
 
   // A pass a second after whatever came before it, so that a change made
@@ -515,19 +509,7 @@ class CatalogueContractWorld {
   // From now on the service connects as a database user of its own, as a
   // site with a user per program runs it: neither SYSDBA nor the database's
   // owner, with the grants the README gives it. The user's name.
-  std::string ConnectAsOrdinaryUser() {
-    static std::atomic<int> made{0};
-    ordinaryUser_ = "ORVSYNC" + std::to_string(getpid()) + "_" + std::to_string(++made);
-    const std::string password = "Pw" + std::to_string(getpid());
-    Run("create or alter user " + ordinaryUser_ + " password '" + password + "'");
-    Run("set term ^ ;\n" + OrdinaryUserGrants(ordinaryUser_) + " ^\nset term ; ^\n");
-    fb::ConnectionParams params = env_->main().params();
-    params.user = ordinaryUser_;
-    params.password = password;
-    DomainTestEnv::writeParamFile(env_->configFile("OrvMainDB.cfg"), params);
-    env_->restartManager();
-    return ordinaryUser_;
-  }
+  std::string ConnectAsOrdinaryUser() { return ordinaryUser_ = contractworld::ConnectAsOrdinaryUser(*env_); }
 
  private:
   // The products waiting to be sent, of all or of the one product.
@@ -1531,23 +1513,7 @@ TEST_P(CatalogueContract, OpenTransactionAcrossPasses) {
   session->Commit();
 }
 
-namespace {
-
-// The scenario's world made again on the Firebird server, the service
-// connected as a database user of its own: the user's name; none without a
-// server (the embedded engine has no users).
-std::optional<std::string> OnServerAsOrdinaryUser(const catalogue::Platform& APlatform,
-                                                  std::unique_ptr<CatalogueAdapter>& AAdapter,
-                                                  std::unique_ptr<CatalogueContractWorld>& AWorld) {
-  const auto server = serverParams();
-  if (!server) return std::nullopt;
-  AWorld.reset();
-  AAdapter = APlatform.make();
-  AWorld = std::make_unique<CatalogueContractWorld>(*AAdapter, &*server);
-  return AWorld->ConnectAsOrdinaryUser();
-}
-
-}  // namespace
+using contractworld::OnServerAsOrdinaryUser;
 
 // The service connected as a database user of its own (neither SYSDBA nor
 // the owner), which sees no other user's transactions: it says so at start,
@@ -1619,6 +1585,11 @@ TEST_P(CatalogueContract, OrdinaryUserAfterUpgrade) {
   EXPECT_EQ(named(world->Rows()), 1) << Listed(world->Rows());  // once a run
   EXPECT_EQ(world->DayFileLines("não tem o direito SELECT na tabela ORV_PRODUTOS_PASSAGEM"), 1);
   EXPECT_EQ(world->DayFileLines("Erro não informado"), 0);
+  // the grants given: the running service sends the change at its next pass, with no restart
+  world->Run(ServiceTableGrant("ORV_PRODUTOS_PASSAGEM", user));
+  world->Run(ServiceTableGrant("ORV_PRODUTOS_ENVIADOS", user));
+  world->Pass();
+  EXPECT_GT(SuccessRowsNaming(world->Rows(), "MEIA01"), 0) << Listed(world->Rows());
 }
 
 // A database upgraded to the service's own tables, whose passes ran before:
