@@ -101,7 +101,10 @@ struct AttachmentState {
   int dialect = 1;
   int lockTimeout = 10;
   std::chrono::milliseconds statementTimeout{0};
-  bool broken = false;  // a call failed for the connection: never reused
+  // a call failed for the connection, or was refused a right (the
+  // attachment keeps the refusal, so a grant given since would not reach
+  // it): never reused
+  bool broken = false;
   bool singleByte = true;  // connection character set is WIN1252 (or another one-byte set)
   bool latin1 = false;
   std::set<TransactionState*> open;
@@ -129,7 +132,7 @@ struct AttachmentState {
       return f();
     } catch (const FbException& e) {
       FbError error = client::toError(e.getStatus());
-      if (error.kind() == ErrorKind::Connection) broken = true;
+      if (error.kind() == ErrorKind::Connection || error.hasCode(isc_no_priv)) broken = true;
       if (guard.fired() && error.hasCode(isc_cancelled)) throw timedOut(error);
       throw error;
     }

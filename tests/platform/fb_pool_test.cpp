@@ -1,6 +1,7 @@
 #include "fb_pool.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "fb_connection.h"
 #include "test_database.h"
@@ -127,6 +128,56 @@ TEST_F(AttachmentPoolTest, ABrokenAttachmentIsNeverReused) {
   const std::int64_t fresh = attachmentId(b);
   EXPECT_NE(fresh, idle);
   EXPECT_NE(fresh, broken);
+}
+
+// A right refused on an attachment stays refused on it after the grant is
+// given (the attachment keeps what it was told): it is not reused, so the
+// next connection sees the grant, as after a restart. Needs a server: the
+// embedded engine has no users.
+TEST(AttachmentPoolRights, AnAttachmentRefusedARightIsNotReusedSoAGrantReachesTheNextConnection) {
+  const auto server = orv::test::serverParams();
+  if (!server) GTEST_SKIP() << "no Firebird server (ORV_TEST_FB_SERVER) to make a database user on";
+  TestDatabase db(*server, "create table GRANTED (ID integer); create table LATE (ID integer);");
+  const std::string user = "ORVPOOL" + std::to_string(getpid());
+  db.run("create or alter user " + user + " password 'pw" + std::to_string(getpid()) + "';");
+  db.run("grant select on GRANTED to " + user + ";");
+  ConnectionParams params = db.params();
+  params.user = user;
+  params.password = "pw" + std::to_string(getpid());
+  params.poolIdleTimeout = 60s;
+  AttachmentPool::TimePoint now{};
+  auto pool = std::make_shared<AttachmentPool>([&] { return now; });
+  std::int64_t refused = 0;
+  {
+    Connection a(params, pool);
+    refused = attachmentId(a);
+    auto tx = a.begin();
+    EXPECT_THROW(
+        {
+          Statement late(*tx, "select count(*) from LATE");
+          late.open();
+        },
+        FbError);
+  }
+  // what an attachment never asked for is read when it first asks: kept for reuse
+  {
+    Connection b(params, pool);
+    auto tx = b.begin();
+    Statement granted(*tx, "select count(*) from GRANTED");
+    EXPECT_TRUE(granted.open()->next());
+  }
+  db.run("grant select on LATE to " + user + ";");
+  {
+    Connection c(params, pool);
+    EXPECT_NE(attachmentId(c), refused);
+    auto tx = c.begin();
+    Statement late(*tx, "select count(*) from LATE");
+    auto rs = late.open();
+    ASSERT_TRUE(rs->next());
+    EXPECT_EQ(rs->getInt64(0), 0);
+  }
+  pool->closeAll();
+  db.run("drop user " + user + ";");
 }
 
 TEST_F(AttachmentPoolTest, AnEditedParameterSetGetsANewAttachment) {

@@ -56,6 +56,7 @@ std::optional<json::Value> TOrvFactoryIntegrationBase::ReadExportAnswer() {
   json::Value v;
   std::string why;
   if (json::TryParse(FJsonResponse, v, &why)) return v;
+  ExportFailed(TFailureScope::Road);  // cut short, or a page that is not the platform's answer
   AnswerFailed("Resposta não lida: " + why);
   const std::string product = ExportRowProduct();
   Log("PROD", product, FRequest.Resource, 0,
@@ -76,6 +77,7 @@ TExportOutcome TOrvFactoryIntegrationBase::LastRequestOutcome(bool ARequestOk) {
     AnswerTaken();
     return TExportOutcome::Taken;
   }
+  ExportFailed(HttpFailureScope(FResponse.Status));
   AnswerFailed("Recusado pela plataforma: " + *refusal);
   const std::string product = ExportRowProduct();
   Log("PROD", product, FRequest.Resource, 0,
@@ -107,20 +109,24 @@ TProductLookup TOrvFactoryIntegrationBase::LookupOutcome(
   json::Value answer;
   std::string why;
   if (!json::TryParse(FJsonResponse, answer, &why)) {
+    ExportFailed(TFailureScope::Road);
     AnswerFailed("Resposta não lida: " + why);
     return unsaid("Resposta não lida: " + why);
   }
   if (const auto refusal = RefusalInAnswer(answer)) {
+    ExportFailed(HttpFailureScope(FResponse.Status));
     AnswerFailed("Recusado pela plataforma: " + *refusal);
     return unsaid("Recusado pela plataforma: " + *refusal);
   }
   auto ids = AIds(answer);
   if (!ids) {
+    ExportFailed(TFailureScope::Road);  // an answer of another shape: not the look-up's
     AnswerFailed("Resposta não é a da consulta");
     return unsaid("Resposta não é a da consulta");
   }
   // a product listed whose id does not read is there all the same: never "not there"
   if (std::any_of(ids->begin(), ids->end(), [](std::int64_t id) { return id <= 0 || id > kMaxLinkId; })) {
+    ExportFailed(TFailureScope::Item);
     AnswerFailed("Resposta lista o produto com um id que não se lê");
     return unsaid("Resposta lista o produto com um id que não se lê");
   }
@@ -189,6 +195,8 @@ TExportOutcome TOrvFactoryIntegrationBase::LinkedWriteOutcome(bool ARequestOk, c
     if (found.failed) return *found.failed;
     const bool listed = AProductID > 0 ? std::find(found.ids.begin(), found.ids.end(), AProductID) != found.ids.end()
                                        : !found.ids.empty();
+    // the platform's answer about the product: it does not have it
+    ExportFailed(TFailureScope::Item);
     if (listed) {
       FFailureKey = key;
       FFailureRepeat = repeat;
@@ -202,6 +210,7 @@ TExportOutcome TOrvFactoryIntegrationBase::LinkedWriteOutcome(bool ARequestOk, c
       return TExportOutcome::Retry;
     }
   }
+  ExportFailed(TFailureScope::Item);
   FFailureKey = key;
   FFailureRepeat = repeat;
   FLastFailure = notThere;
@@ -229,6 +238,7 @@ bool TOrvFactoryIntegrationBase::ExportProduct(const std::string& ACodigo, bool 
   }
   TExportOutcome outcome = TExportOutcome::Retry;
   FExportingProduct = ACodigo;
+  FExportFailure.reset();
   try {
     if (const auto link = MissingPriceLink()) {
       LogOncePerRun("PREC", ACodigo, ACodigo,

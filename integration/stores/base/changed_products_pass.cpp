@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <regex>
 #include <stdexcept>
 
 #include "database_manager.h"
@@ -45,20 +44,16 @@ void TChangedProductsPass::Run(const TUpload& AUpload) {
 }
 
 std::optional<std::pair<std::string, std::string>> TChangedProductsPass::RightMissingRow(const std::string& AFailure) {
-  // the database's own words: "no permission for SELECT access to TABLE ORV_PRODUTOS_PASSAGEM"
-  static const std::regex kDenied(R"(no permission for (\w+) access to TABLE (\w+))", std::regex::icase);
-  std::smatch m;
-  if (!std::regex_search(AFailure, m, kDenied)) return std::nullopt;
-  const std::string right = m[1].str(), table = m[2].str();
+  const auto refusal = ServiceTableRefusal(AFailure);
+  if (!refusal) return std::nullopt;
   std::string user = TrimText(SelectString("select current_user from RDB$DATABASE"));
   if (user.empty()) user = "<usuário do serviço>";
   FClient.KeepDataUpdate();
-  return std::make_pair(table, "O usuário " + user + " do banco de dados não tem o direito " + right +
-                                   " na tabela " + table + ", onde o serviço guarda o que enviou de cada produto: até "
-                                   "que o tenha, nenhum produto alterado é enviado a esta plataforma (DATA_UPDATE "
-                                   "fica onde está). Execute como SYSDBA: grant select, insert, update, delete on " +
-                                   table + " to " + user + "; (ou o bloco de direitos do README de novo). Banco de "
-                                   "dados: " + AFailure);
+  return std::make_pair(refusal->Table,
+                        ServiceTableRefusalText(*refusal, user, "o que enviou de cada produto",
+                                                "nenhum produto alterado é enviado a esta plataforma (DATA_UPDATE "
+                                                "fica onde está)",
+                                                AFailure));
 }
 
 bool TChangedProductsPass::TablesMissingRow() {
@@ -117,7 +112,7 @@ void TChangedProductsPass::Sweep(const TUpload& AUpload) {
       if (outcome == TExportOutcome::Taken || outcome == TExportOutcome::RefusedForGood) {
         KeepSent(product);
         if (o != owed.end()) DropOwed(product.code);
-      } else if (product.stamp >= from && NotTaken(product, owed)) {
+      } else if (product.stamp >= from && (!AboutTheProduct(outcome) || NotTaken(product, owed))) {
         // one not taken holds the stamp, unless its promotion alone brought it, or it is owed for good
         place.SweepEnd = std::min(place.SweepEnd, product.stamp);
       }
@@ -126,7 +121,8 @@ void TChangedProductsPass::Sweep(const TUpload& AUpload) {
     place.AfterProduct = product.code;
     ++handled;
   }
-  if (handled == changed.size()) RetryOwed(owed, AUpload);
+  // read again: what the sweep sent or set aside now is as it left it
+  if (handled == changed.size()) RetryOwed(ReadOwed(), AUpload);
   if (handled == changed.size() && changed.size() < static_cast<std::size_t>(kRowsRead)) {
     // the end of the selection: the next pass starts a new sweep from the stamp
     place.Since = place.SweepEnd;
@@ -142,12 +138,21 @@ std::map<std::string, TChangedProductsPass::TOwed> TChangedProductsPass::ReadOwe
   const TOrvIntegrationAuth& a = FClient.Auth();
   std::map<std::string, TOwed> owed;
   TOrvQuery q(FClient.GetConnection());
-  q.Open("select trim(PRODUTO), ALTERADO, TENTATIVAS, PROXIMA from ORV_PRODUTOS_DEVIDOS where FILIAL = " +
-         std::to_string(a.CompanyID) + " and ENVIRONMENT = " + std::to_string(a.EnviromentID));
+  // changed since it was owed: its new change is the sweep's, as any other
+  q.Open("select trim(D.PRODUTO), D.ALTERADO, D.TENTATIVAS, D.PROXIMA, iif(D.ALTERADO = coalesce(PR.EXPORTA, "
+         "PR.CADASTRO, cast('01.01.1900' as timestamp)), 0, 1) from ORV_PRODUTOS_DEVIDOS D left join PRODUTO PR on "
+         "(PR.CODIGO = D.PRODUTO) where D.FILIAL = " + std::to_string(a.CompanyID) + " and D.ENVIRONMENT = " +
+         std::to_string(a.EnviromentID));
   for (; !q.Eof(); q.Next())
     owed[q.Fields(0).AsString()] = TOwed{q.Fields(1).AsDateTime(), q.Fields(2).AsInteger(),
-                                         q.Fields(3).IsNull() ? 0 : q.Fields(3).AsDateTime()};
+                                         q.Fields(3).IsNull() ? 0 : q.Fields(3).AsDateTime(),
+                                         q.Fields(4).AsInteger() != 0};
   return owed;
+}
+
+bool TChangedProductsPass::AboutTheProduct(TExportOutcome AOutcome) const {
+  // the ERP not ready for it (a price list), or the platform's answer about it; never the road down
+  return AOutcome == TExportOutcome::Waits || FClient.LastExportFailure() == TFailureScope::Item;
 }
 
 bool TChangedProductsPass::NotTaken(const TChanged& AProduct, const std::map<std::string, TOwed>& AOwed) {
@@ -184,7 +189,7 @@ void TChangedProductsPass::RetryOwed(const std::map<std::string, TOwed>& AOwed, 
   const TOrvIntegrationAuth& a = FClient.Auth();
   int tried = 0;
   for (const auto& [code, o] : AOwed) {
-    if (o.next <= 0 || o.next > Now()) continue;
+    if (o.next <= 0 || o.next > Now() || o.changed) continue;
     if (tried++ == kOwedPerPass) break;
     const TChanged product{code, o.stamp};
     TExportOutcome outcome = TExportOutcome::Retry;
@@ -192,6 +197,8 @@ void TChangedProductsPass::RetryOwed(const std::map<std::string, TOwed>& AOwed, 
     if (outcome == TExportOutcome::Taken || outcome == TExportOutcome::RefusedForGood) {
       KeepSent(product);
       DropOwed(code);
+    } else if (!AboutTheProduct(outcome)) {
+      continue;  // the road down: tried again next pass, as any failure
     } else if (!ExecuteSQL("update ORV_PRODUTOS_DEVIDOS set PROXIMA = " +
                            TOrvDatabase::SqlTimestamp(Now() + kOwedRetry.count() / 24.0) + " where FILIAL = " +
                            std::to_string(a.CompanyID) + " and ENVIRONMENT = " + std::to_string(a.EnviromentID) +

@@ -26,10 +26,12 @@
 //   products it did not get taken: it moves only past what was sent, skipped
 //   or refused for good.
 // - Owed for good. A product not taken kTriesBeforeOwed times for one change
-//   (left in the platform's trash, waiting for a price list) leaves the
+//   (left in the platform's trash, waiting for a price list: the ERP not
+//   ready, or the platform's answer about it; never an outage) leaves the
 //   sweep: it no longer holds the stamp, one row says so, and it is kept in
 //   ORV_PRODUTOS_DEVIDOS and tried again every kOwedRetry (at most
-//   kOwedPerPass a pass) until the platform takes it or it changes again.
+//   kOwedPerPass a pass) until the platform takes it or it changes again (a
+//   new change goes by the sweep, once, as any other).
 //
 // The service writes none of the ERP's rows to keep its place: a product row
 // an ERP screen holds is read as committed and never waited for.
@@ -106,13 +108,19 @@ class TChangedProductsPass {
   struct TOwed {
     TDateTime stamp = 0;
     int tries = 0;
-    TDateTime next = 0;  // 0: still in the sweep
+    TDateTime next = 0;    // 0: still in the sweep
+    bool changed = false;  // the product changed since: its new change is the sweep's
   };
   std::map<std::string, TOwed> ReadOwed() const;
   // One more try of AProduct's change not taken; true while it holds the
   // stamp (fewer than kTriesBeforeOwed), false once it is owed for good.
   bool NotTaken(const TChanged& AProduct, const std::map<std::string, TOwed>& AOwed);
   void DropOwed(const std::string& ACode) const;
+  // Whether a product's send not taken counts toward its tries: the ERP not
+  // ready for it, or an answer of the platform about it (failure_scope.h);
+  // the road down (5xx, 429, an answer cut or not the platform's, no answer)
+  // is sent again as any failure, and never sets it aside.
+  bool AboutTheProduct(TExportOutcome AOutcome) const;
   // The products owed for good whose time came: tried again.
   void RetryOwed(const std::map<std::string, TOwed>& AOwed, const TUpload& AUpload);
 

@@ -51,7 +51,18 @@ void TDmdIntegrationOrvAdm::LoadIntegrationSettings(TOrvFactoryIntegrationBase& 
   // grant of its own replaces what the row holds
   if (const auto owed = FTokensOwed.find({auth.CompanyID, auth.EnviromentID}); owed != FTokensOwed.end())
     PutTokens(owed->second, auth);
-  // those a restart left in ORV_TOKENS_DEVIDOS (a failure to read them ends the row's run)
+  const std::int64_t company = auth.SyncInvoicStorageID > 0 ? auth.SyncInvoicStorageID : auth.CompanyID;
+  auth.PathNfe = NfeCompanyFolder(ARow.PathNfeBase, company);
+  if (auth.SyncInventoryStoreID <= 0) auth.SyncInventoryStoreID = static_cast<std::int32_t>(auth.CompanyID);
+  AClient.SetLogFolder(FOptions.LogFolder);
+  AClient.SetHttpSettings(FOptions.Http);
+  AClient.SetStopCheck(FOptions.Stop);
+  AClient.SetRefusalsLogged(FRefusalsLogged);
+  AClient.SetOrderCursors(FOrderCursors);
+  AClient.SetFailureEpisodes(FFailureEpisodes);
+  AClient.SetChangeOverlap(FOptions.ChangeOverlap);
+  // those a restart left in ORV_TOKENS_DEVIDOS (a failure to read them ends
+  // the row's run; a right refused on the table, as the table missing, does not)
   const std::string row = "INTEGRACAO_REST " + std::to_string(auth.EnviromentID);
   switch (AClient.TakeTokensOwed().State) {
     case TTokensOwed::Moved:
@@ -63,18 +74,9 @@ void TDmdIntegrationOrvAdm::LoadIntegrationSettings(TOrvFactoryIntegrationBase& 
                         "owed given up");
       break;
     case TTokensOwed::Held:
+    case TTokensOwed::Refused:
     case TTokensOwed::None: break;
   }
-  const std::int64_t company = auth.SyncInvoicStorageID > 0 ? auth.SyncInvoicStorageID : auth.CompanyID;
-  auth.PathNfe = NfeCompanyFolder(ARow.PathNfeBase, company);
-  if (auth.SyncInventoryStoreID <= 0) auth.SyncInventoryStoreID = static_cast<std::int32_t>(auth.CompanyID);
-  AClient.SetLogFolder(FOptions.LogFolder);
-  AClient.SetHttpSettings(FOptions.Http);
-  AClient.SetStopCheck(FOptions.Stop);
-  AClient.SetRefusalsLogged(FRefusalsLogged);
-  AClient.SetOrderCursors(FOrderCursors);
-  AClient.SetFailureEpisodes(FFailureEpisodes);
-  AClient.SetChangeOverlap(FOptions.ChangeOverlap);
   if (InsideWindow(Now(), auth.SyncTimeStart, auth.SyncTimeEnd)) {
     AClient.PrepareToken();
     AClient.PrepareAuth();

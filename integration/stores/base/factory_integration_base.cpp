@@ -558,6 +558,7 @@ bool TOrvFactoryIntegrationBase::ExecuteRequest(const std::string& AResource, TR
       return true;
     }
     FLastFailure = TrimText("HTTP " + std::to_string(FResponse.Status) + " " + FResponse.StatusText);
+    ExportFailed(HttpFailureScope(FResponse.Status));
     if (FHoldBack401 && IsStatusUnauthorized(FResponse.Status)) return false;  // the caller renews its token
     FailureOf(AResource);
     if (ALogOnFailure) {
@@ -574,6 +575,7 @@ bool TOrvFactoryIntegrationBase::ExecuteRequest(const std::string& AResource, TR
       FCutByStop = true;
       LogCutByStop(AResource);
     } else {
+      ExportFailed(TFailureScope::Road);
       FailureOf(AResource);
       LogNoAnswer(AResource, e.what());
     }
@@ -701,7 +703,8 @@ void TOrvFactoryIntegrationBase::LogCutByStop(const std::string& AResource) {
 bool TOrvFactoryIntegrationBase::RequestOAuth2Token(const std::string& ABaseURL, const std::string& AResource,
                                                     TRESTRequestMethod AMethod,
                                                     const std::function<void(TOrvRestRequest&)>& AProcRequest,
-                                                    const std::function<bool(TOrvJSONObject&)>& AFuncResponse) {
+                                                    const std::function<bool(TOrvJSONObject&)>& AFuncResponse,
+                                                    bool ASpendsTokens) {
   FFailureKey.clear();
   FFailureRepeat = false;
   FCutByStop = false;
@@ -731,7 +734,7 @@ bool TOrvFactoryIntegrationBase::RequestOAuth2Token(const std::string& ABaseURL,
                      (why.empty() ? "" : ": " + why);
       FailureOf(AResource, key);
       Log("JSON", "Request", "OAuth2", 0, "[ " + std::to_string(answer.Status) + " - " + answer.StatusText + "] " + why);
-      if (IsStatusUnauthorized(answer.Status)) {
+      if (ASpendsTokens && IsStatusUnauthorized(answer.Status)) {
         ClearTokens();
         SaveIntegrationSettings();
       }
@@ -1028,7 +1031,31 @@ bool TOrvFactoryIntegrationBase::SaveIntegrationSettings() {
   return false;
 }
 
+void TOrvFactoryIntegrationBase::TokensOwedRefused(const std::string& AFailure) {
+  const auto refusal = ServiceTableRefusal(AFailure);
+  if (!refusal) return;
+  std::string user;
+  try {
+    user = TrimText(SelectString("select current_user from RDB$DATABASE"));
+  } catch (const std::exception&) {
+    // the row names the user as the database's words do not
+  }
+  if (user.empty()) user = "<usuário do serviço>";
+  FTokensOwedRefusal = ServiceTableRefusalText(
+      *refusal, user, "os tokens renovados enquanto uma tela do ERP segura a linha de INTEGRACAO_REST",
+      "eles ficam só na memória (perdem-se se o serviço parar antes); o resto da passagem segue",
+      Redacted(AFailure));
+  if (!LogOncePerRun("PROD", "-1", refusal->Table, FTokensOwedRefusal)) return;
+  try {
+    AppendLogLine(FormatDateTime("", Now()) + " " + refusal->Table + " -> [" + FTokensOwedRefusal + "]");
+    SaveLogFile();
+  } catch (const std::exception&) {
+    // the row says it
+  }
+}
+
 std::string TOrvFactoryIntegrationBase::TokensOwedTableMissing(IIntegrationRecords& ARecords) {
+  if (!FTokensOwedRefusal.empty()) return " pois " + FTokensOwedRefusal + ";";
   try {
     const auto gap = ARecords.ServiceTableGap("ORV_TOKENS_DEVIDOS");
     if (!gap) return {};
@@ -1046,6 +1073,10 @@ TTokensOwed TOrvFactoryIntegrationBase::TakeTokensOwed() {
   if (!records) return {};
   TTokensOwed owed = records->MoveTokensOwed(static_cast<std::int32_t>(FAuth->CompanyID),
                                              static_cast<std::int16_t>(FAuth->EnviromentID));
+  if (owed.State == TTokensOwed::Refused) {
+    TokensOwedRefused(owed.Failure);
+    return owed;
+  }
   if (!owed.Tokens) return owed;
   PutTokens(*owed.Tokens, *FAuth);
   // moved: the row holds them now, and a later grant replaces them

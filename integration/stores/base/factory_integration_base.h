@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "date_time.h"
+#include "failure_scope.h"
 #include "http_client.h"
 #include "redact.h"
 #include "json_value.h"
@@ -233,11 +234,13 @@ class TOrvFactoryIntegrationBase {
   // success into the settings and says whether it succeeded. A success is
   // logged; a failure is one episode like any request's (its first row
   // carries the platform's reason, the repeats are counted, the first
-  // success ends it, whichever grant was asked); a 401 clears the stored
-  // tokens.
+  // success ends it, whichever grant was asked). A 401 to a grant that
+  // spends the stored tokens (ASpendsTokens: a refresh) clears them: they
+  // are taken no more; one to a grant of another kind (a code spent or
+  // wrong) leaves them as they are.
   bool RequestOAuth2Token(const std::string& ABaseURL, const std::string& AResource, TRESTRequestMethod AMethod,
                           const std::function<void(TOrvRestRequest&)>& AProcRequest,
-                          const std::function<bool(TOrvJSONObject&)>& AFuncResponse);
+                          const std::function<bool(TOrvJSONObject&)>& AFuncResponse, bool ASpendsTokens);
   // A call of a client whose token the platform may stop taking: made once;
   // answered 401 (no row, no failure episode: it may be only a token the
   // platform forgot), the token is renewed by ARenew, which says whether a
@@ -549,6 +552,11 @@ class TOrvFactoryIntegrationBase {
   virtual int ExportProductsPerPass() const { return kExportProductsPerPass; }
   static constexpr std::chrono::seconds kExportPassBudget{120};
   bool ExportProduct(const std::string& ACodigo, bool AQueue, const std::function<TExportOutcome()>& AUpload);
+  // Whose the last failure of the product ExportProduct sent last was
+  // (failure_scope.h): an answer about the product, or the road down (5xx,
+  // 429, an answer cut or not the platform's, no answer); none when no
+  // request of it failed (taken, or waiting for the ERP).
+  std::optional<TFailureScope> LastExportFailure() const { return FExportFailure; }
   // The same for each product TOrvQryItems selects: the integration's queue
   // (AQueue) or the one product ACodigo, in sync-product mode.
   void ExportProducts(const std::string& ACodigo, bool AQueue,
@@ -678,7 +686,7 @@ class TOrvFactoryIntegrationBase {
   // failure row written meanwhile names it.
   const std::string& ExportingProduct() const { return FExportingProduct; }
   static bool IsStatusRefusedForGood(long ACode) {
-    return ACode >= 400 && ACode <= 499 && ACode != 401 && ACode != 403 && ACode != 408 && ACode != 429;
+    return ACode >= 400 && ACode <= 499 && HttpFailureScope(static_cast<int>(ACode)) == TFailureScope::Item;
   }
 
   std::string GetBaseUrlHost() const;
@@ -849,6 +857,10 @@ class TOrvFactoryIntegrationBase {
   // The last answer of a product as JSON; none, with its row, when it does
   // not read.
   std::optional<json::Value> ReadExportAnswer();
+  // A failure of the product being sent, with its scope (LastExportFailure).
+  void ExportFailed(TFailureScope AScope) {
+    if (!FExportingProduct.empty()) FExportFailure = AScope;
+  }
   // What a failure row written while a product is sent names.
   std::string ExportRowProduct() const;
 
@@ -876,8 +888,14 @@ class TOrvFactoryIntegrationBase {
   bool FTokensSaved = false;
   // Where the tokens are written and kept owed: the process's records.
   virtual std::shared_ptr<IIntegrationRecords> TokenRecords() const { return IntegrationRecordsShared(); }
-  // The text the held-row LOGI row adds when ORV_TOKENS_DEVIDOS is missing.
-  static std::string TokensOwedTableMissing(IIntegrationRecords& ARecords);
+  // The text the held-row LOGI row adds when ORV_TOKENS_DEVIDOS is missing,
+  // or refused to the database user.
+  std::string TokensOwedTableMissing(IIntegrationRecords& ARecords);
+  // ORV_TOKENS_DEVIDOS refused to the database user (AFailure, the
+  // database's words): a PROD row once a run, and the day file, name the
+  // right and the grant; the pass goes on, the tokens kept in memory only.
+  void TokensOwedRefused(const std::string& AFailure);
+  std::string FTokensOwedRefusal;
   std::vector<std::string> FLogFile;
   TDateTime FLogFileDate = 0;
   std::string FLogFolder;
@@ -894,6 +912,7 @@ class TOrvFactoryIntegrationBase {
   std::chrono::minutes FChangeOverlap = kDefaultChangeOverlap;
   std::optional<std::optional<TChangeHorizon>> FPassHorizon;
   std::string FExportingProduct;
+  std::optional<TFailureScope> FExportFailure;
   std::map<std::string, std::int64_t> FQueueVersions;  // see ReadQueueVersions
   std::optional<std::chrono::system_clock::time_point> FExportStarted;
   std::shared_ptr<TOrderCursors> FOrderCursors;

@@ -12,6 +12,7 @@
 #include "dao_adm_config_geral.h"
 #include "database_manager.h"
 #include "dml_integracao_produtos.h"
+#include "fb_lock_wait.h"
 #include "base/factory_integration_base.h"
 #include "format_settings.h"
 #include "orv_database.h"
@@ -225,7 +226,8 @@ void TOrvFactoryIntegrationBase::ReadQueueVersions(const std::string& ASku) {
 void TOrvFactoryIntegrationBase::DeleteProductQueueEntry(const std::string& ACodigoProduto) {
   const auto read = FQueueVersions.find(TrimText(ACodigoProduto));
   if (read == FQueueVersions.end()) return;
-  // a row held by a re-queue not yet committed is not waited for past the lock time-out: it stays
+  // a row held by a re-queue not yet committed is not waited for: it stays either way
+  const fb::LockWaitScope noWait(false);
   ExecuteSQL("delete from INTEGRACAO_PRODUTOS_FILA where FILIAL = " + Int(FAuth->CompanyID) + " and ENVIRONMENT = " +
              Int(FAuth->EnviromentID) + " and CODIGO_PRODUTO = " + SqlQuoted(read->first) +
              " and RDB$RECORD_VERSION = " + Int(read->second));

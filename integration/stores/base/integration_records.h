@@ -72,11 +72,14 @@ void PutTokens(const TGrantedTokens& AFrom, TOrvIntegrationAuth& AInto);
 // The tokens owed to a settings row (kept in ORV_TOKENS_DEVIDOS while the
 // row was held), as a pass or a carrier finds them before it runs.
 struct TTokensOwed {
-  enum TState { None, Moved, Held, Superseded } State = None;
+  enum TState { None, Moved, Held, Superseded, Refused } State = None;
   // Moved: now in the row; Held: the row still held, these are the newer
   // and are used meanwhile. Superseded: the row holds other tokens (an
-  // operator's new key) and the entry was given up.
+  // operator's new key) and the entry was given up. Refused: the database
+  // user may not read the table (Failure, the database's words): nothing
+  // owed can be found there, as without the table.
   std::optional<TGrantedTokens> Tokens;
+  std::string Failure;
 };
 
 // Held while one settings row's client runs; let go when destroyed.
@@ -98,7 +101,8 @@ class IIntegrationRecords {
   // same transaction.
   virtual TSettingsWrite SaveTokens(const TGrantedTokens& tokens) = 0;
   // Keeps tokens a held row could not take in ORV_TOKENS_DEVIDOS (one entry
-  // a row, the latest); false when the database lacks the table.
+  // a row, the latest); false when the database lacks the table or refuses
+  // the user the right to write it.
   virtual bool KeepTokensOwed(const TGrantedTokens&) { return false; }
   // Moves the entry owed to the row into it, in one transaction, while the
   // row still holds what the entry replaced; gives it up when the row holds

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <regex>
 #include <stdexcept>
 
 #include "service_tables_sql.h"
@@ -146,6 +147,28 @@ const TServiceTable* FindServiceTable(const std::string& AName) {
   for (const TServiceTable& t : ServiceTables())
     if (t.Name == AName) return &t;
   return nullptr;
+}
+
+std::string ServiceTableGrant(const std::string& ATable, const std::string& AUser) {
+  return "grant select, insert, update, delete on " + ATable + " to " + AUser + ";";
+}
+
+std::optional<TServiceTableRefusal> ServiceTableRefusal(std::string_view AFailure) {
+  static const std::regex kDenied(R"(no permission for (\w+) access to TABLE (\w+))", std::regex::icase);
+  std::match_results<std::string_view::const_iterator> m;
+  if (!std::regex_search(AFailure.begin(), AFailure.end(), m, kDenied)) return std::nullopt;
+  TServiceTableRefusal refusal{Upper(m[1].str()), Upper(m[2].str())};
+  if (!FindServiceTable(refusal.Table)) return std::nullopt;
+  return refusal;
+}
+
+std::string ServiceTableRefusalText(const TServiceTableRefusal& ARefusal, const std::string& AUser,
+                                    const std::string& AKept, const std::string& AUntil,
+                                    const std::string& AFailure) {
+  return "O usuário " + AUser + " do banco de dados não tem o direito " + ARefusal.Right + " na tabela " +
+         ARefusal.Table + ", onde o serviço guarda " + AKept + ": até que o tenha, " + AUntil +
+         ". Execute como SYSDBA: " + ServiceTableGrant(ARefusal.Table, AUser) +
+         " (ou o bloco de direitos do README de novo). Banco de dados: " + AFailure;
 }
 
 std::string TServiceTableGap::What() const {

@@ -3,6 +3,7 @@
 // one block per table, its create statement and the indexes after it. The
 // start-up check and the order passes name from here what a database lacks,
 // with the statement that makes it.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,25 @@ struct TServiceTableGap {
   // for each column (nullable: rows already there hold none).
   std::vector<std::string> Statements() const;
 };
+
+// The statement SYSDBA runs to give AUser every right the service needs on
+// one of its tables.
+std::string ServiceTableGrant(const std::string& ATable, const std::string& AUser);
+
+// A right the database refused on one of the shipped tables, read from its
+// words ("no permission for SELECT access to TABLE ORV_TOKENS_DEVIDOS"): the
+// right and the table; none for another failure or another table.
+struct TServiceTableRefusal {
+  std::string Right;
+  std::string Table;
+};
+std::optional<TServiceTableRefusal> ServiceTableRefusal(std::string_view AFailure);
+// The row telling it: AUser lacks the right on the table where the service
+// keeps AKept; AUntil what stays off until the grant; the grant to run and
+// the database's words (AFailure).
+std::string ServiceTableRefusalText(const TServiceTableRefusal& ARefusal, const std::string& AUser,
+                                    const std::string& AKept, const std::string& AUntil,
+                                    const std::string& AFailure);
 
 // The gaps of a database whose tables hold the columns given (table name ->
 // its columns, upper case; a table absent from the map is missing).

@@ -1,5 +1,7 @@
 #include "db/integration_records_db.h"
 
+#include <ibase.h>
+
 #include <algorithm>
 #include <functional>
 #include <stdexcept>
@@ -11,6 +13,7 @@
 #include "dml_integracao_rest_store.h"
 #include "dml_magento_logs.h"
 #include "fb_connection.h"
+#include "fb_error.h"
 #include "lib_hash.h"
 #include "lock_conflict.h"
 #include "orv_command.h"
@@ -118,6 +121,18 @@ std::optional<std::string> LockedRowTokens(TOrvConnection& AConnection, std::int
   return TokensDigest(q.Fields(0).AsString(), q.Fields(1).AsString());
 }
 
+// A right on a table refused to the database user (a grant given before
+// the table was made).
+bool RightRefused(const std::exception_ptr& AFailure) {
+  try {
+    std::rethrow_exception(AFailure);
+  } catch (const fb::FbError& e) {
+    return e.hasCode(isc_no_priv);
+  } catch (...) {
+    return false;
+  }
+}
+
 bool TokensOwedTableExists(TOrvConnection& AConnection) {
   TOrvQuery q(AConnection);
   q.Open("select 1 from RDB$RELATIONS where RDB$RELATION_NAME = 'ORV_TOKENS_DEVIDOS'");
@@ -129,7 +144,13 @@ void DeleteTokensOwed(TOrvConnection& AConnection, std::int32_t ACompany, std::i
   TOrvCommand erase(AConnection);
   erase.CommandText() = {"delete from ORV_TOKENS_DEVIDOS where FILIAL = :FILIAL and ENVIRONMENT = :ENVIRONMENT"};
   KeyParams(erase.Params(), ACompany, AEnvironment);
-  erase.Execute();
+  try {
+    erase.Execute();
+  } catch (...) {
+    // a right refused: an entry left there replaced what the row held before
+    // this write, so it is given up once it can be read
+    if (!RightRefused(std::current_exception())) throw;
+  }
 }
 
 void SetStamp(TOrvParams& AParams, const std::string& AName, TDateTime AValue) {
@@ -222,7 +243,7 @@ TSettingsWrite TIntegrationRecordsDb::SaveTokens(const TGrantedTokens& t) {
   });
 }
 
-bool TIntegrationRecordsDb::KeepTokensOwed(const TGrantedTokens& t) {
+bool TIntegrationRecordsDb::KeepTokensOwed(const TGrantedTokens& t) try {
   // Missing: no table to keep them in
   return WriteSettingsRow([&](TOrvConnection& connection) {
            if (!TokensOwedTableExists(connection)) return TSettingsWrite::Missing;
@@ -248,45 +269,55 @@ bool TIntegrationRecordsDb::KeepTokensOwed(const TGrantedTokens& t) {
            keep.Execute();
            return TSettingsWrite::Written;
          }) == TSettingsWrite::Written;
+} catch (...) {
+  if (RightRefused(std::current_exception())) return false;  // kept in memory, as without the table
+  throw;
 }
 
 TTokensOwed TIntegrationRecordsDb::MoveTokensOwed(std::int32_t company, std::int16_t environment) {
   TTokensOwed owed;
   // committed when the entry is moved or given up (Written), else rolled back
-  const TSettingsWrite done = WriteSettingsRow([&](TOrvConnection& connection) {
-    if (!TokensOwedTableExists(connection)) return TSettingsWrite::Missing;
-    TOrvQuery q(connection);
-    q.SQL() = {"select ACCESS_TOKEN, REFRESH_TOKEN, EXPIRATION_ACCESS_TOKEN, EXPIRATION_REFRESH_TOKEN, DATE_ACTIVATED,",
-               "  STORE_ID, SUBSTITUI from ORV_TOKENS_DEVIDOS where FILIAL = :FILIAL and ENVIRONMENT = :ENVIRONMENT"};
-    KeyParams(q.Params(), company, environment);
-    q.Open();
-    if (q.Eof()) return TSettingsWrite::Missing;
-    TGrantedTokens t;
-    t.Company = company;
-    t.Environment = environment;
-    t.AccessToken = SecretText(q.Fields(0).AsString());
-    t.RefreshToken = SecretText(q.Fields(1).AsString());
-    t.ExpirationAccessToken = q.Fields(2).AsDateTime();
-    t.ExpirationRefreshToken = q.Fields(3).AsDateTime();
-    t.DateActivated = q.Fields(4).AsDateTime();
-    if (!q.Fields(5).IsNull()) t.StoreId = q.Fields(5).AsString();
-    const std::string replaced = q.Fields(6).AsString();
-    q.Close();
-    owed.Tokens = t;
-    owed.State = TTokensOwed::Held;  // until the row's lock is taken
-    const auto held = LockedRowTokens(connection, company, environment);
-    // other tokens in the row (the operator's new key), or no row: given up
-    if (!held || *held != replaced) {
+  TSettingsWrite done = TSettingsWrite::Missing;
+  try {
+    done = WriteSettingsRow([&](TOrvConnection& connection) {
+      if (!TokensOwedTableExists(connection)) return TSettingsWrite::Missing;
+      TOrvQuery q(connection);
+      q.SQL() = {"select ACCESS_TOKEN, REFRESH_TOKEN, EXPIRATION_ACCESS_TOKEN, EXPIRATION_REFRESH_TOKEN,",
+                 "  DATE_ACTIVATED, STORE_ID, SUBSTITUI from ORV_TOKENS_DEVIDOS",
+                 "where FILIAL = :FILIAL and ENVIRONMENT = :ENVIRONMENT"};
+      KeyParams(q.Params(), company, environment);
+      q.Open();
+      if (q.Eof()) return TSettingsWrite::Missing;
+      TGrantedTokens t;
+      t.Company = company;
+      t.Environment = environment;
+      t.AccessToken = SecretText(q.Fields(0).AsString());
+      t.RefreshToken = SecretText(q.Fields(1).AsString());
+      t.ExpirationAccessToken = q.Fields(2).AsDateTime();
+      t.ExpirationRefreshToken = q.Fields(3).AsDateTime();
+      t.DateActivated = q.Fields(4).AsDateTime();
+      if (!q.Fields(5).IsNull()) t.StoreId = q.Fields(5).AsString();
+      const std::string replaced = q.Fields(6).AsString();
+      q.Close();
+      owed.Tokens = t;
+      owed.State = TTokensOwed::Held;  // until the row's lock is taken
+      const auto held = LockedRowTokens(connection, company, environment);
+      // other tokens in the row (the operator's new key), or no row: given up
+      if (!held || *held != replaced) {
+        DeleteTokensOwed(connection, company, environment);
+        owed = {TTokensOwed::Superseded, std::nullopt};
+        return TSettingsWrite::Written;
+      }
+      const TSettingsWrite written = WriteRowTokens(connection, t);
+      if (written != TSettingsWrite::Written) return written;
       DeleteTokensOwed(connection, company, environment);
-      owed = {TTokensOwed::Superseded, std::nullopt};
-      return TSettingsWrite::Written;
-    }
-    const TSettingsWrite written = WriteRowTokens(connection, t);
-    if (written != TSettingsWrite::Written) return written;
-    DeleteTokensOwed(connection, company, environment);
-    owed.State = TTokensOwed::Moved;
-    return written;
-  });
+      owed.State = TTokensOwed::Moved;
+      return written;
+    });
+  } catch (const std::exception& e) {
+    if (!RightRefused(std::current_exception())) throw;
+    return {TTokensOwed::Refused, std::nullopt, e.what()};
+  }
   if (done != TSettingsWrite::Written && owed.State != TTokensOwed::Held) return {};
   return owed;
 }

@@ -83,9 +83,7 @@ std::vector<const TServiceIndex*> MissingServiceIndexes() {
   return missing;
 }
 
-std::string TServiceTableRightsGap::Grant() const {
-  return "grant select, insert, update, delete on " + Table + " to " + User + ";";
-}
+std::string TServiceTableRightsGap::Grant() const { return ServiceTableGrant(Table, User); }
 
 std::vector<std::string> ServiceTablesStartLines(const std::string& AFile) {
   std::vector<TServiceTableGap> gaps;

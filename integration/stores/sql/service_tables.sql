@@ -153,12 +153,14 @@ create table ORV_VENDEDOR_CLIENTES (
   primary key (VENDEDOR, CLIENTE)
 );
 
--- ORV_PRODUTOS_DEVIDOS: the products a platform sent the products changed
--- (ROI Commerce, Marknet) did not take pass after pass (left in its trash,
--- waiting for a price list): the change stamp owed (ALTERADO) and the tries
--- it was not taken (TENTATIVAS). Past the bound of tries it leaves the sweep
--- (the pass's stamp moves on) and is tried again at PROXIMA, at a slower
--- pace, until the platform takes it or it changes again.
+-- ORV_PRODUTOS_DEVIDOS: the products whose change a platform sent the
+-- products changed (ROI Commerce, Marknet) did not take for a reason of
+-- their own (left in its trash, waiting for a price list; never an outage):
+-- the change stamp owed (ALTERADO) and the tries it was not taken
+-- (TENTATIVAS), PROXIMA empty while each pass still sends it. Past the bound
+-- of tries it is owed for good: it leaves the sweep (the pass's stamp moves
+-- on) and is tried again at PROXIMA, at a slower pace, until the platform
+-- takes it or it changes again.
 create table ORV_PRODUTOS_DEVIDOS (
   FILIAL integer not null,
   ENVIRONMENT integer not null,

@@ -104,9 +104,11 @@ void TOrvTrayCommerceRESTV1::PrepareToken() {
   SetAuthorized(!a.AccessToken.empty());
   const TDateTime now = Now();
   if (!a.AccessToken.empty() && now <= a.ExpirationAccessToken.value) return;
-  const bool refresh = a.ExpirationAccessToken.value > 0 && !a.AccessToken.empty() && !a.RefreshToken.empty() &&
-                       now <= a.ExpirationRefreshToken.value;
-  RequestOAuth2Token(
+  // a refresh token whose expiry is not known (a row an operator saved
+  // without it) is tried: the store tells whether it still takes it
+  const bool refresh = !a.AccessToken.empty() && !a.RefreshToken.empty() &&
+                       (a.ExpirationRefreshToken.value <= 0 || now <= a.ExpirationRefreshToken.value);
+  const bool granted = RequestOAuth2Token(
       a.BaseUrl + a.ResourceURI, "auth", refresh ? TRESTRequestMethod::rmGET : TRESTRequestMethod::rmPOST,
       [&](TOrvRestRequest& request) {
         request.Params.clear();
@@ -127,8 +129,11 @@ void TOrvTrayCommerceRESTV1::PrepareToken() {
         a.DateActivated = TrayStrToDateTime(answer.GetValueStr("date_activated"));
         if (const std::string store = answer.GetValueStr("store_id"); !store.empty()) a.StoreId = store;
         return !a.AccessToken.empty();
-      });
-  SetAuthorized(!a.AccessToken.empty());
+      },
+      refresh);
+  // a code refused leaves the tokens kept: one known expired sends nothing
+  SetAuthorized(granted || (!a.AccessToken.empty() && (a.ExpirationAccessToken.value <= 0 ||
+                                                      now <= a.ExpirationAccessToken.value)));
 }
 
 std::optional<std::string> TOrvTrayCommerceRESTV1::RefusalInAnswer(const json::Value& AAnswer) const {

@@ -71,6 +71,9 @@ const char* ScenarioName(CatalogueScenario AScenario) {
     case CatalogueScenario::LookupEntriesThatDoNotRead: return "LookupEntriesThatDoNotRead";
     case CatalogueScenario::OrdinaryUserAfterUpgrade: return "OrdinaryUserAfterUpgrade";
     case CatalogueScenario::OwedForGood: return "OwedForGood";
+    case CatalogueScenario::HeldRequeue: return "HeldRequeue";
+    case CatalogueScenario::Outage: return "Outage";
+    case CatalogueScenario::OwedChangedAtItsRetry: return "OwedChangedAtItsRetry";
   }
   return "?";
 }
@@ -123,7 +126,16 @@ std::optional<std::string> CatalogueAdapter::ListedId(const std::string& AProduc
 
 bool CatalogueAdapter::Trashed(const std::string& AProduct) const {
   const auto it = trashed_.find(AProduct);
-  return it != trashed_.end() && it->second;
+  const bool trashed = it != trashed_.end() && it->second;
+  if (trashed) ++trashedWrites_[AProduct];
+  return trashed;
+}
+
+int CatalogueAdapter::Writes(const std::string& AProduct) const {
+  std::lock_guard lock(mutex_);
+  const auto uploads = uploads_.find(AProduct);
+  const auto trashed = trashedWrites_.find(AProduct);
+  return (uploads == uploads_.end() ? 0 : uploads->second) + (trashed == trashedWrites_.end() ? 0 : trashed->second);
 }
 
 void CatalogueAdapter::RefusePart(const std::string& AProduct, bool ARefuse) {
@@ -189,6 +201,8 @@ FakeReply CatalogueAdapter::UploadReply(const std::string& AProduct, const std::
       return FakeReply(200, RefusalInsideOk());
     case Failure::Html:
       return HtmlPage();
+    case Failure::NoAnswer:
+      return FakeReply::Dropped();
   }
   return AApply();
 }
@@ -210,8 +224,12 @@ FakeReply CatalogueAdapter::LookupReply(const std::string& AProduct, const std::
       return HtmlPage();
     case Failure::ServerError:
       return FakeReply(500, R"({"message":"Internal Server Error"})");
+    case Failure::TooManyRequests:
+      return FakeReply(429, R"({"message":"Too Many Requests"})");
     case Failure::Unauthorized:
       return FakeReply(401, R"({"message":"Unauthorized"})");
+    case Failure::NoAnswer:
+      return FakeReply::Dropped();
     default:
       return AApply();
   }
@@ -399,13 +417,7 @@ class CatalogueContractWorld {
   ~CatalogueContractWorld() {
     BackgroundRunner::Instance().Drain(std::chrono::seconds(10));
     pass_.reset();
-    if (!ordinaryUser_.empty()) {
-      try {
-        Run("drop user " + ordinaryUser_);
-      } catch (const std::exception& e) {
-        ADD_FAILURE() << "the test's database user " << ordinaryUser_ << " was not dropped: " << e.what();
-      }
-    }
+    if (!ordinaryUser_.empty()) contractworld::DropOrdinaryUser(*env_, ordinaryUser_);
   }
 
   // A pass a second after whatever came before it, so that a change made
@@ -426,11 +438,22 @@ class CatalogueContractWorld {
   // What the ERP does when a product changes: stamps the change and queues
   // the product again.
   void Queue(const std::string& product) const {
-    Run("update PRODUTO set EXPORTA = " + SqlText(FormatDateTime("dd.mm.yyyy hh:nn:ss.zzz", Now())) +
-        " where CODIGO = " + SqlText(product));
-    Run("update or insert into INTEGRACAO_PRODUTOS_FILA (FILIAL, ENVIRONMENT, CODIGO_PRODUTO) values (1, 4, " +
-        SqlText(product) + ") matching (FILIAL, ENVIRONMENT, CODIGO_PRODUTO)");
+    for (const std::string& sql : QueueStatements(product)) Run(sql);
   }
+  static std::vector<std::string> QueueStatements(const std::string& product) {
+    return {"update PRODUTO set EXPORTA = " + SqlText(FormatDateTime("dd.mm.yyyy hh:nn:ss.zzz", Now())) +
+                " where CODIGO = " + SqlText(product),
+            "update or insert into INTEGRACAO_PRODUTOS_FILA (FILIAL, ENVIRONMENT, CODIGO_PRODUTO) values (1, 4, " +
+                SqlText(product) + ") matching (FILIAL, ENVIRONMENT, CODIGO_PRODUTO)"};
+  }
+  // The waits for a row another transaction held, of every attachment to
+  // the database so far.
+  long long RecordWaits() const {
+    return Count("select R.MON$RECORD_WAITS from MON$DATABASE D inner join MON$RECORD_STATS R on "
+                 "(R.MON$STAT_ID = D.MON$STAT_ID)");
+  }
+  // The service's clock moved on.
+  void Wait(std::chrono::seconds AFor) { clock_.sleepFor(AFor); }
   void SetStock(const std::string& product, int company, const std::string& columns) const {
     Run("update FX_POSICAO_ESTOQUE set " + columns + " where PRODUTO = " + SqlText(product) +
         " and FILIAL = " + std::to_string(company));
@@ -486,19 +509,7 @@ class CatalogueContractWorld {
   // From now on the service connects as a database user of its own, as a
   // site with a user per program runs it: neither SYSDBA nor the database's
   // owner, with the grants the README gives it. The user's name.
-  std::string ConnectAsOrdinaryUser() {
-    static std::atomic<int> made{0};
-    ordinaryUser_ = "ORVSYNC" + std::to_string(getpid()) + "_" + std::to_string(++made);
-    const std::string password = "Pw" + std::to_string(getpid());
-    Run("create or alter user " + ordinaryUser_ + " password '" + password + "'");
-    Run("set term ^ ;\n" + OrdinaryUserGrants(ordinaryUser_) + " ^\nset term ; ^\n");
-    fb::ConnectionParams params = env_->main().params();
-    params.user = ordinaryUser_;
-    params.password = password;
-    DomainTestEnv::writeParamFile(env_->configFile("OrvMainDB.cfg"), params);
-    env_->restartManager();
-    return ordinaryUser_;
-  }
+  std::string ConnectAsOrdinaryUser() { return ordinaryUser_ = contractworld::ConnectAsOrdinaryUser(*env_); }
 
  private:
   // The products waiting to be sent, of all or of the one product.
@@ -959,6 +970,33 @@ TEST_P(CatalogueContract, RequeuedDuringSend) {
   EXPECT_FALSE(world->Queued("MEIA01")) << Listed(world->Rows());
 }
 
+// An ERP screen re-queues a product while its upload is on its way and
+// keeps its transaction open past the pass: the pass takes the queue's row
+// without waiting for the screen (the entry stays for the next pass either
+// way), and the screen's change goes once it is saved.
+TEST_P(CatalogueContract, AHeldRequeueIsNotWaitedFor) {
+  if (Lacks(CatalogueScenario::HeldRequeue)) return;
+  world->Pass();
+  ExpectStock(*adapter, "MEIA01", "", 2);
+  world->SetStock("MEIA01", 2, "SALDO_ESTOQUE = 5");
+  world->Queue("MEIA01");
+  std::unique_ptr<CatalogueContractWorld::ErpTransaction> screen;
+  adapter->WhileUploading("MEIA01", [&] {
+    screen = world->BeginErpTransaction();
+    screen->Run("update FX_POSICAO_ESTOQUE set SALDO_ESTOQUE = 40 where PRODUTO = 'MEIA01' and FILIAL = 2");
+    for (const std::string& sql : CatalogueContractWorld::QueueStatements("MEIA01")) screen->Run(sql);
+  });
+  const long long waits = world->RecordWaits();
+  world->Pass();
+  EXPECT_EQ(world->RecordWaits(), waits) << "the pass waited for the row the screen holds";
+  ASSERT_TRUE(screen);
+  screen->Commit();
+  EXPECT_TRUE(world->Queued("MEIA01")) << Listed(world->Rows());
+  world->Pass();
+  ExpectStock(*adapter, "MEIA01", "", 40);
+  EXPECT_FALSE(world->Queued("MEIA01")) << Listed(world->Rows());
+}
+
 namespace {
 
 // New products whose look-ups fail (each with its failure): nothing is
@@ -1228,6 +1266,104 @@ TEST_P(CatalogueContract, OwedForGood) {
   ExpectStock(*adapter, "MEIA01", "", 5);
 }
 
+// The platform down four minutes, a pass every ten seconds, while the
+// product changes twice: each of its requests answered 500, 429, cut short,
+// with a maintenance page in a 200, or not at all. None of that is an answer
+// about the product: it is sent again as any failure is, never set aside
+// for the hour of a product the platform keeps refusing, and its last stock
+// is on the platform within a few passes of the end.
+TEST_P(CatalogueContract, AnOutageSetsNoProductAside) {
+  if (Lacks(CatalogueScenario::Outage)) return;
+  world->Pass();
+  ExpectStock(*adapter, "MEIA01", "", 2);
+  world->ClearRows();
+  const Failure outage[] = {Failure::ServerError, Failure::TooManyRequests, Failure::Cut, Failure::Html,
+                            Failure::NoAnswer};
+  const std::map<int, int> stockAtPass = {{3, 40}, {15, 80}};
+  for (int pass = 0; pass < 24; ++pass) {
+    const Failure failure = outage[pass % std::size(outage)];
+    adapter->FailUploads("MEIA01", failure);
+    adapter->FailLookups("MEIA01", failure);
+    if (const auto stock = stockAtPass.find(pass); stock != stockAtPass.end()) {
+      world->SetStock("MEIA01", 2, "SALDO_ESTOQUE = " + std::to_string(stock->second));
+      world->Queue("MEIA01");
+    }
+    world->Wait(std::chrono::seconds(9));
+    world->Pass();
+  }
+  adapter->FailUploads("MEIA01", Failure::None);
+  adapter->FailLookups("MEIA01", Failure::None);
+  for (int pass = 0; pass < 3 && (adapter->Shown("MEIA01", "").stock != 80 || world->Queued("MEIA01")); ++pass) {
+    world->Wait(std::chrono::seconds(9));
+    world->Pass();
+  }
+  const auto rows = world->Rows();
+  ExpectStock(*adapter, "MEIA01", "", 80);
+  EXPECT_FALSE(world->Queued("MEIA01")) << Listed(rows);
+  EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const LogRow& r) { return r.Names("ORV_PRODUTOS_DEVIDOS"); }),
+            0)
+      << Listed(rows);
+}
+
+// A product owed for good (in the platform's trash through its tries)
+// changes again by the time its hourly retry falls due: that pass sends it
+// once, as any change. Taken, it is done; still refused, it goes again on
+// the next passes with the tries of a new change, and is set aside again,
+// with its row, only after them.
+TEST_P(CatalogueContract, AnOwedProductChangedAtItsRetryIsTriedAsAnyChange) {
+  if (Lacks(CatalogueScenario::OwedChangedAtItsRetry)) return;
+  world->Pass();
+  adapter->Trash("MEIA01", true);
+  world->SetStock("MEIA01", 2, "SALDO_ESTOQUE = 5");
+  world->Queue("MEIA01");
+  const int tries = TChangedProductsPass::kTriesBeforeOwed;
+  // the writes of one try (a product sent in parts writes each)
+  int writes = adapter->Writes("MEIA01");
+  world->Pass();
+  const int perTry = adapter->Writes("MEIA01") - writes;
+  ASSERT_GT(perTry, 0);
+  for (int pass = 1; pass <= tries; ++pass) world->Pass();
+  auto setAside = [&] {
+    const auto rows = world->Rows();
+    return std::count_if(rows.begin(), rows.end(),
+                         [](const LogRow& r) { return r.Names("MEIA01") && r.Names("ORV_PRODUTOS_DEVIDOS"); });
+  };
+  if (adapter->SendsChanged()) ASSERT_EQ(setAside(), 1) << Listed(world->Rows());
+
+  struct Case {
+    const char* what;
+    bool restored;
+    int stock;
+  };
+  for (const Case& c : {Case{"still in the trash", false, 7}, Case{"restored on the platform", true, 9}}) {
+    SCOPED_TRACE(c.what);
+    const auto rowsBefore = setAside();
+    adapter->Trash("MEIA01", !c.restored);
+    world->Wait(std::chrono::hours(1));  // its retry falls due
+    world->SetStock("MEIA01", 2, "SALDO_ESTOQUE = " + std::to_string(c.stock));
+    world->Queue("MEIA01");
+    writes = adapter->Writes("MEIA01");
+    world->Pass();
+    // taken, its parts are written, which one refused may not reach
+    if (!c.restored) EXPECT_EQ(adapter->Writes("MEIA01") - writes, perTry) << Listed(world->Rows());
+    if (c.restored) {
+      ExpectStock(*adapter, "MEIA01", "", c.stock);
+      EXPECT_FALSE(world->Queued("MEIA01")) << Listed(world->Rows());
+      writes = adapter->Writes("MEIA01");
+      world->Pass();
+      EXPECT_EQ(adapter->Writes("MEIA01"), writes) << Listed(world->Rows());
+      continue;
+    }
+    // the next passes try it as any change not taken, once each
+    for (int pass = 1; pass < tries; ++pass) {
+      writes = adapter->Writes("MEIA01");
+      world->Pass();
+      EXPECT_EQ(adapter->Writes("MEIA01") - writes, perTry) << "pass " << pass << Listed(world->Rows());
+    }
+    if (adapter->SendsChanged()) EXPECT_EQ(setAside(), rowsBefore + 1) << Listed(world->Rows());
+  }
+}
+
 // A product deleted on the platform while the ERP keeps its link is made
 // again once, on the next passes, with a row saying so.
 TEST_P(CatalogueContract, GoneFromPlatform) {
@@ -1380,23 +1516,7 @@ TEST_P(CatalogueContract, OpenTransactionAcrossPasses) {
   session->Commit();
 }
 
-namespace {
-
-// The scenario's world made again on the Firebird server, the service
-// connected as a database user of its own: the user's name; none without a
-// server (the embedded engine has no users).
-std::optional<std::string> OnServerAsOrdinaryUser(const catalogue::Platform& APlatform,
-                                                  std::unique_ptr<CatalogueAdapter>& AAdapter,
-                                                  contractworld::LazyWorld<CatalogueContractWorld>& AWorld) {
-  const auto server = serverParams();
-  if (!server) return std::nullopt;
-  AWorld.reset();
-  AAdapter = APlatform.make();
-  AWorld = std::make_unique<CatalogueContractWorld>(*AAdapter, &*server);
-  return AWorld->ConnectAsOrdinaryUser();
-}
-
-}  // namespace
+using contractworld::OnServerAsOrdinaryUser;
 
 // The service connected as a database user of its own (neither SYSDBA nor
 // the owner), which sees no other user's transactions: it says so at start,
@@ -1468,6 +1588,11 @@ TEST_P(CatalogueContract, OrdinaryUserAfterUpgrade) {
   EXPECT_EQ(named(world->Rows()), 1) << Listed(world->Rows());  // once a run
   EXPECT_EQ(world->DayFileLines("não tem o direito SELECT na tabela ORV_PRODUTOS_PASSAGEM"), 1);
   EXPECT_EQ(world->DayFileLines("Erro não informado"), 0);
+  // the grants given: the running service sends the change at its next pass, with no restart
+  world->Run(ServiceTableGrant("ORV_PRODUTOS_PASSAGEM", user));
+  world->Run(ServiceTableGrant("ORV_PRODUTOS_ENVIADOS", user));
+  world->Pass();
+  EXPECT_GT(SuccessRowsNaming(world->Rows(), "MEIA01"), 0) << Listed(world->Rows());
 }
 
 // A database upgraded to the service's own tables, whose passes ran before:

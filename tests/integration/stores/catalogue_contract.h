@@ -69,6 +69,9 @@ enum class CatalogueScenario {
   LookupEntriesThatDoNotRead,
   OrdinaryUserAfterUpgrade,
   OwedForGood,
+  HeldRequeue,
+  Outage,
+  OwedChangedAtItsRetry,
 };
 const char* ScenarioName(CatalogueScenario AScenario);
 
@@ -101,7 +104,8 @@ struct Listing {
 // API answers so.
 // Html is a page of the platform's front (a proxy's error page, say) with a
 // 200.
-enum class Failure { None, ServerError, TooManyRequests, Cut, Unauthorized, RefusedInsideOk, Html };
+// NoAnswer is the connection closed with no answer.
+enum class Failure { None, ServerError, TooManyRequests, Cut, Unauthorized, RefusedInsideOk, Html, NoAnswer };
 // The reason a fake gives when it refuses inside a 200.
 inline constexpr const char* kRefusalReason = "Preço de venda inválido";
 
@@ -152,6 +156,10 @@ class CatalogueAdapter {
   // The requests that carried each product's data so far (its uploads, not
   // its look-ups), by product.
   std::map<std::string, int> Uploads() const;
+  // The writes of a product's data so far, taken or not: its uploads and
+  // the writes answered as for a product the platform does not have while
+  // it is in the trash (see Trash).
+  int Writes(const std::string& AProduct) const;
   // From now on, every upload of the product (what carries its data, not its
   // look-ups) is answered with AFailure; a cut answer is the platform's
   // answer cut in the middle, after it took the request.
@@ -246,7 +254,8 @@ class CatalogueAdapter {
   std::optional<std::string> ListedId(const std::string& AProduct, const std::string& AOwn) const;
   // The entry a look-up lists for AProduct, whose own is AOwn (see ListEntryAs).
   std::string ListedEntry(const std::string& AProduct, std::string AOwn) const;
-  // The product is in the platform's trash (see Trash).
+  // The product is in the platform's trash (see Trash); asked by a write of
+  // it, which it counts when it is.
   bool Trashed(const std::string& AProduct) const;
   // What the platform holds of a SKU (see Hold); called with mutex_ held.
   Held HeldOf(const std::string& ASku) const;
@@ -262,6 +271,7 @@ class CatalogueAdapter {
   std::map<std::string, bool> partRefused_;
   std::map<std::string, Held> held_;
   std::map<std::string, int> uploads_;
+  mutable std::map<std::string, int> trashedWrites_;
   std::map<std::string, std::function<void()>> meanwhile_;
   std::map<std::string, std::string> listedEntries_;
 };

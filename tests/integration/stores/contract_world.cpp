@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
+
+#include <unistd.h>
 
 #include "background_runner.h"
 #include "base/dmd_integration_orvadm.h"
@@ -11,6 +14,7 @@
 #include "base/integration_records.h"
 #include "db/integration_lookups_db.h"
 #include "db/integration_records_db.h"
+#include "domain_test_env.h"
 #include "raw_query.h"
 
 namespace orv::test::contractworld {
@@ -70,6 +74,28 @@ InstalledRecords::~InstalledRecords() {
 void RunPass(TDmdIntegrationOrvAdm& APass) {
   APass.TmrIntegrationTimer();
   ASSERT_TRUE(BackgroundRunner::Instance().Drain(std::chrono::seconds(10)));
+}
+
+std::string ConnectAsOrdinaryUser(DomainTestEnv& AEnv) {
+  static std::atomic<int> made{0};
+  const std::string user = "ORVSYNC" + std::to_string(getpid()) + "_" + std::to_string(++made);
+  const std::string password = "Pw" + std::to_string(getpid());
+  AEnv.main().run("create or alter user " + user + " password '" + password + "'");
+  AEnv.main().run("set term ^ ;\n" + OrdinaryUserGrants(user) + " ^\nset term ; ^\n");
+  fb::ConnectionParams params = AEnv.main().params();
+  params.user = user;
+  params.password = password;
+  DomainTestEnv::writeParamFile(AEnv.configFile("OrvMainDB.cfg"), params);
+  AEnv.restartManager();
+  return user;
+}
+
+void DropOrdinaryUser(const DomainTestEnv& AEnv, const std::string& AUser) {
+  try {
+    AEnv.main().run("drop user " + AUser);
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << "the test's database user " << AUser << " was not dropped: " << e.what();
+  }
 }
 
 }  // namespace orv::test::contractworld

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +16,10 @@
 
 namespace orv {
 class TDmdIntegrationOrvAdm;
+}
+
+namespace orv::test {
+class DomainTestEnv;
 }
 
 namespace orv::test::contractworld {
@@ -74,5 +79,26 @@ class LazyWorld {
   std::function<std::unique_ptr<World>()> make_;
   std::unique_ptr<World> world_;
 };
+
+// From now on the service of AEnv connects as a database user of its own, as
+// a site with a user per program runs it: neither SYSDBA nor the database's
+// owner, with the grants the README gives it. The user's name.
+std::string ConnectAsOrdinaryUser(DomainTestEnv& AEnv);
+// Drops that user; a failure is the test's.
+void DropOrdinaryUser(const DomainTestEnv& AEnv, const std::string& AUser);
+
+// A scenario's world made again on the Firebird server, the service
+// connected as a database user of its own (World::ConnectAsOrdinaryUser):
+// the user's name; none without a server (the embedded engine has no users).
+template <class TPlatform, class TAdapter, class TWorld>
+std::optional<std::string> OnServerAsOrdinaryUser(const TPlatform& APlatform, std::unique_ptr<TAdapter>& AAdapter,
+                                                  LazyWorld<TWorld>& AWorld) {
+  const auto server = serverParams();
+  if (!server) return std::nullopt;
+  AWorld.reset();
+  AAdapter = APlatform.make();
+  AWorld = std::make_unique<TWorld>(*AAdapter, &*server);
+  return AWorld->ConnectAsOrdinaryUser();
+}
 
 }  // namespace orv::test::contractworld

@@ -5,6 +5,7 @@
 #include "platform_contract.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include "base/integration_lookups.h"
 #include "base/integration_records.h"
 #include "base/quote_saving.h"
+#include "base/service_tables.h"
 #include "db/quote_saving_db.h"
 #include "domain_test_env.h"
 #include "fixture_tables.h"
@@ -29,6 +31,7 @@
 #include "format_settings.h"
 #include "integration_fixtures.h"
 #include "json_date_time.h"
+#include "lib_hash.h"
 #include "raw_query.h"
 #include "db/service_tables_db.h"
 #include "smtp_test_server.h"
@@ -84,6 +87,7 @@ const char* ScenarioName(Scenario AScenario) {
     case Scenario::SettingsEditedDuringPass: return "SettingsEditedDuringPass";
     case Scenario::TokensRenewedWhileTheRowIsHeldSurviveARestart: return "TokensRenewedWhileTheRowIsHeldSurviveARestart";
     case Scenario::TokensOwedGiveWayToTheOperatorsNewKey: return "TokensOwedGiveWayToTheOperatorsNewKey";
+    case Scenario::RefusedGrantOnAServiceTable: return "RefusedGrantOnAServiceTable";
   }
   return "?";
 }
@@ -347,7 +351,11 @@ using contractworld::SqlText;
 // lookups and quote writer it installs, and its integration pass.
 class PlatformContractWorld {
  public:
-  explicit PlatformContractWorld(PlatformAdapter& AAdapter) : adapter_(AAdapter) {
+  // AServer: the database on that Firebird server, not embedded.
+  explicit PlatformContractWorld(PlatformAdapter& AAdapter, const fb::ConnectionParams* AServer = nullptr)
+      : adapter_(AAdapter),
+        env_(AServer ? std::make_unique<DomainTestEnv>(*AServer, StoreQuotesFixtureScript() + DeliveryAddressTables() + kPlatformContractRows)
+                     : std::make_unique<DomainTestEnv>(StoreQuotesFixtureScript() + DeliveryAddressTables() + kPlatformContractRows, false)) {
     SetQuoteSaving(std::make_shared<TQuoteSavingDb>());
     adapter_.Register();
     std::map<std::string, std::string> columns = {
@@ -361,7 +369,7 @@ class PlatformContractWorld {
         {"TABELA_PRECOS", "1"},
         {"PATH_NFE_BASE", SqlText(nfe_.path())},
         {"DATA_UPDATE", SqlText(FormatDateTime("dd.mm.yyyy hh:nn:ss", kLastRun))}};
-    env_.main().run(
+    env_->main().run(
         contractworld::SettingsRows(kPlatformContractEnvironment, adapter_.EnviromClass(), "CONTRATO", columns, adapter_.SettingsColumns()));
     Restart();
   }
@@ -369,7 +377,11 @@ class PlatformContractWorld {
     BackgroundRunner::Instance().Drain(std::chrono::seconds(10));
     pass_.reset();
     SetQuoteSaving(nullptr);
+    if (!ordinaryUser_.empty()) contractworld::DropOrdinaryUser(*env_, ordinaryUser_);
   }
+  // From now on the service connects as a database user of its own (see
+  // contractworld::ConnectAsOrdinaryUser): the user's name.
+  std::string ConnectAsOrdinaryUser() { return ordinaryUser_ = contractworld::ConnectAsOrdinaryUser(*env_); }
 
   // One tick of the integration pass of this run of the service.
   void Pass() { contractworld::RunPass(*pass_); }
@@ -400,7 +412,7 @@ class PlatformContractWorld {
 
   // BASE_URL with its host and port (the fake's) replaced.
   void PointAt(const std::string& AHost, std::optional<int> APort = std::nullopt) {
-    RawQuery q(env_.main(), "select BASE_URL from INTEGRACAO_REST where ENVIRONMENT = " + std::to_string(kPlatformContractEnvironment));
+    RawQuery q(env_->main(), "select BASE_URL from INTEGRACAO_REST where ENVIRONMENT = " + std::to_string(kPlatformContractEnvironment));
     ASSERT_TRUE(q.next());
     std::string url = q.row().getString(0);
     const auto at = url.find("127.0.0.1:");
@@ -429,14 +441,14 @@ class PlatformContractWorld {
     });
   }
 
-  long long Count(const std::string& sql) const { return DomainTestEnv::queryInt(env_.main(), sql); }
+  long long Count(const std::string& sql) const { return DomainTestEnv::queryInt(env_->main(), sql); }
   // The first column of the first row as text; "" for none or null.
   std::string Text(const std::string& sql) const {
-    RawQuery q(env_.main(), sql);
+    RawQuery q(env_->main(), sql);
     return q.next() && !q.row().isNull(0) ? q.row().getString(0) : std::string();
   }
-  void Run(const std::string& sql) const { env_.main().run(sql); }
-  const TestDatabase& Db() const { return env_.main(); }
+  void Run(const std::string& sql) const { env_->main().run(sql); }
+  const TestDatabase& Db() const { return env_->main(); }
 
   // The quote linked to a platform order (0 for none) and how many links it has.
   long long QuoteOf(std::int64_t AOrder) const {
@@ -449,12 +461,12 @@ class PlatformContractWorld {
   }
   long long Quotes() const { return Count("select count(*) from ORCAMENTO"); }
   TDateTime DataUpdate() const {
-    RawQuery q(env_.main(), "select DATA_UPDATE from INTEGRACAO_REST where FILIAL = 1 and ENVIRONMENT = " +
+    RawQuery q(env_->main(), "select DATA_UPDATE from INTEGRACAO_REST where FILIAL = 1 and ENVIRONMENT = " +
                                 std::to_string(kPlatformContractEnvironment));
     return q.next() && !q.row().isNull(0) ? q.row().getDateTime(0) : 0;
   }
 
-  std::vector<LogRow> Rows() const { return contractworld::LogRows(env_.main()); }
+  std::vector<LogRow> Rows() const { return contractworld::LogRows(env_->main()); }
   void ClearRows() const { Run("delete from MAGENTO_LOGS"); }
 
   const std::string& NfeBase() const { return nfe_.path(); }
@@ -465,8 +477,9 @@ class PlatformContractWorld {
   FixedClock clock_{kPlatformContractNow};
   TempDir logs_{"contractlogs"};
   TempDir nfe_{"contractnfe"};
-  DomainTestEnv env_{StoreQuotesFixtureScript() + DeliveryAddressTables() + kPlatformContractRows, false};
+  std::unique_ptr<DomainTestEnv> env_;
   std::unique_ptr<TDmdIntegrationOrvAdm> pass_;
+  std::string ordinaryUser_;
 };
 
 PlatformContract::PlatformContract()
@@ -1926,6 +1939,53 @@ TEST_P(PlatformContract, DeletedQuote) {
 }  // namespace orv::test
 
 namespace orv::test {
+
+using contractworld::OnServerAsOrdinaryUser;
+
+// An upgrade whose grants were not run again once its tables were made: the
+// service's database user has no right on ORV_TOKENS_DEVIDOS. That costs no
+// more than the table missing: every pass runs (its orders imported), and
+// one PROD row a run names the right, the table, the user and the grant.
+// Once the grant is given, the running service finds the table again
+// without a restart: tokens a restart left owed there are moved into the
+// row. Needs a Firebird server: the embedded engine has no users.
+TEST_P(PlatformContract, ARefusedGrantOnAServiceTableStopsNoOtherPassAndIsFoundAgain) {
+  if (Lacks(Scenario::RefusedGrantOnAServiceTable)) return;
+  const auto ordinary = OnServerAsOrdinaryUser(GetParam(), adapter, world);
+  if (!ordinary) GTEST_SKIP() << "no Firebird server (ORV_TEST_FB_SERVER) to make a database user on";
+  const std::string user = *ordinary;
+  world->Run("revoke all on ORV_TOKENS_DEVIDOS from " + user);
+  adapter->SetOrders(PlainOrders(2));
+  auto named = [&] {
+    const auto rows = world->Rows();
+    return std::count_if(rows.begin(), rows.end(), [&](const LogRow& r) {
+      return r.tipo == "PROD" && r.status == 0 && r.Names(user) && r.Names("SELECT") &&
+             r.Names("ORV_TOKENS_DEVIDOS") &&
+             r.Names("grant select, insert, update, delete on ORV_TOKENS_DEVIDOS to " + user);
+    });
+  };
+  world->Pass();
+  EXPECT_GT(world->QuoteOf(5001), 0) << Listed(world->Rows());
+  EXPECT_GT(world->QuoteOf(5002), 0) << Listed(world->Rows());
+  EXPECT_EQ(named(), 1) << Listed(world->Rows());
+  world->Pass();
+  EXPECT_EQ(named(), 1) << Listed(world->Rows());  // once a run
+
+  // tokens a restart left owed to the row, over the tokens it holds now
+  RawQuery held(world->Db(), "select coalesce(ACCESS_TOKEN, ''), coalesce(REFRESH_TOKEN, '') from INTEGRACAO_REST "
+                             "where FILIAL = 1 and ENVIRONMENT = 4");
+  ASSERT_TRUE(held.next());
+  const std::string access = held.row().getString(0), refresh = held.row().getString(1);
+  world->Run("insert into ORV_TOKENS_DEVIDOS (FILIAL, ENVIRONMENT, ACCESS_TOKEN, REFRESH_TOKEN, SUBSTITUI, GRAVADO) "
+             "values (1, 4, " + SqlText(access) + ", " + SqlText(refresh) + ", " +
+             SqlText(TOrvLibHash::Sha256Hex(access + "\n" + refresh)) + ", current_timestamp)");
+  world->Run(ServiceTableGrant("ORV_TOKENS_DEVIDOS", user));
+  world->Pass();
+  EXPECT_EQ(world->Count("select count(*) from ORV_TOKENS_DEVIDOS"), 0) << world->DayFiles();
+  EXPECT_NE(world->DayFiles().find("INTEGRACAO_REST 4 free again: the tokens owed to it written"), std::string::npos)
+      << world->DayFiles();
+  EXPECT_EQ(named(), 1) << Listed(world->Rows());
+}
 
 // A backlog of two pages and one, made before the window a pass re-reads: a
 // push that takes an order out of the listed status shifts no page not yet

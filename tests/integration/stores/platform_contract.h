@@ -102,6 +102,8 @@ enum class Scenario {
   SettingsEditedDuringPass,
   TokensRenewedWhileTheRowIsHeldSurviveARestart,
   TokensOwedGiveWayToTheOperatorsNewKey,
+  // the service's own tables
+  RefusedGrantOnAServiceTable,
 };
 const char* ScenarioName(Scenario AScenario);
 

@@ -171,7 +171,8 @@ TEST_F(IntegrationBase, ARequestCutByTheStopIsNoFailureOfThePlatform) {
   EXPECT_FALSE(client.RequestGet("orders?page=1"));
   bool answered = true;
   EXPECT_FALSE(client.RequestOAuth2Token(
-      server.baseUrl(), "/oauth/token", TRESTRequestMethod::rmPOST, {}, [&](TOrvJSONObject&) { return answered; }));
+      server.baseUrl(), "/oauth/token", TRESTRequestMethod::rmPOST, {}, [&](TOrvJSONObject&) { return answered; },
+      true));
   EXPECT_TRUE(records->Logs().empty());
   const std::string file = ReadFile(DayFile());
   EXPECT_EQ(file,
@@ -297,18 +298,21 @@ TEST_F(IntegrationBase, TokenRequests) {
     client.Auth().RefreshToken = answer.GetValueStr("refresh_token");
     return true;
   };
-  EXPECT_TRUE(client.RequestOAuth2Token(server.baseUrl(), "oauth/token", TRESTRequestMethod::rmPOST, grant, read));
+  EXPECT_TRUE(client.RequestOAuth2Token(server.baseUrl(), "oauth/token", TRESTRequestMethod::rmPOST, grant, read,
+                                         true));
   EXPECT_TRUE(client.Authorized());
   EXPECT_EQ(server.requests().at(0).body, "grant_type=refresh_token&refresh_token=rt_REFRESH012");
 
   client.Auth().ExpirationAccessToken = EncodeDate(2024, 3, 6);
-  EXPECT_FALSE(client.RequestOAuth2Token(server.baseUrl(), "oauth/token", TRESTRequestMethod::rmPOST, grant, read));
+  EXPECT_FALSE(client.RequestOAuth2Token(server.baseUrl(), "oauth/token", TRESTRequestMethod::rmPOST, grant, read,
+                                         true));
   EXPECT_TRUE(client.Auth().AccessToken.empty());
   EXPECT_TRUE(client.Auth().RefreshToken.empty());
   EXPECT_EQ(client.Auth().ExpirationAccessToken.value, 0);
 
   client.Auth().AccessToken = "kept";
-  EXPECT_FALSE(client.RequestOAuth2Token(server.baseUrl(), "oauth/token", TRESTRequestMethod::rmPOST, grant, read));
+  EXPECT_FALSE(client.RequestOAuth2Token(server.baseUrl(), "oauth/token", TRESTRequestMethod::rmPOST, grant, read,
+                                         true));
   EXPECT_EQ(client.Auth().AccessToken.Reveal(), "kept");
 
   ASSERT_EQ(records->saved.size(), 2u);  // the success, then the cleared tokens of the 401
@@ -318,7 +322,8 @@ TEST_F(IntegrationBase, TokenRequests) {
   EXPECT_EQ(records->saved[1].expAccess, 0);
   // The refusal and the failure after it are one episode: one row, and the
   // token granted again ends it with one.
-  EXPECT_TRUE(client.RequestOAuth2Token(server.baseUrl(), "oauth/token", TRESTRequestMethod::rmPOST, grant, read));
+  EXPECT_TRUE(client.RequestOAuth2Token(server.baseUrl(), "oauth/token", TRESTRequestMethod::rmPOST, grant, read,
+                                         true));
   const auto logs = records->Logs();
   ASSERT_EQ(logs.size(), 4u);
   EXPECT_EQ(logs[0].STATUS, 1);
@@ -363,7 +368,8 @@ TEST_F(IntegrationBase, AFailedRequestLogsThePlatformsErrorMessage) {
     const std::size_t before = records->Logs().size();
     EXPECT_FALSE(client.RequestGet(resource));
     EXPECT_FALSE(
-        client.RequestOAuth2Token(server.baseUrl(), "oauth/" + resource, TRESTRequestMethod::rmPOST, grant, read));
+        client.RequestOAuth2Token(server.baseUrl(), "oauth/" + resource, TRESTRequestMethod::rmPOST, grant, read,
+                                  true));
     const auto logs = records->Logs();
     ASSERT_EQ(logs.size(), before + 2);
     const std::string statusText = client.GetResponse().StatusText;

@@ -54,7 +54,8 @@ class BlingCatalogue : public CatalogueAdapter {
         AScenario == CatalogueScenario::LookupUnreadable || AScenario == CatalogueScenario::GoneFromPlatform ||
         AScenario == CatalogueScenario::TwoWithOneCode || AScenario == CatalogueScenario::LookupIdUnreadable ||
         AScenario == CatalogueScenario::LookupEntriesThatDoNotRead ||
-        AScenario == CatalogueScenario::TrashedOnPlatform || AScenario == CatalogueScenario::OwedForGood)
+        AScenario == CatalogueScenario::TrashedOnPlatform || AScenario == CatalogueScenario::OwedForGood ||
+        AScenario == CatalogueScenario::OwedChangedAtItsRetry)
       return "the client makes no product and looks none up: it sends only those Bling has, linked in "
              "INTEGRACAO_PRODUTOS_SKU";
     if (AScenario == CatalogueScenario::PromotionKept)

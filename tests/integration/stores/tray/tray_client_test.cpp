@@ -193,15 +193,81 @@ TEST_F(TrayClient, TokenKeptRefreshedOrAskedFor) {
     EXPECT_EQ(records->saved.back().accessToken, "AT-novo");
   }
 
-  // A refused grant: the tokens go, and without one the client runs none of
-  // its steps (nothing would go out but with an empty token).
+  // A refused code: without a token the client runs none of its steps
+  // (nothing would go out but with an empty token); the refresh token it
+  // did not use stays.
   client.Auth().ExpirationAccessToken = 0;
   client.Auth().AccessToken.clear();
+  const auto saved = records->saved.size();
   client.PrepareToken();
   EXPECT_FALSE(client.Authorized());
   EXPECT_TRUE(client.Auth().AccessToken.empty());
-  EXPECT_TRUE(client.Auth().RefreshToken.empty());
-  EXPECT_EQ(records->saved.back().refreshToken, "");
+  EXPECT_EQ(client.Auth().RefreshToken.Reveal(), "RT-novo");
+  EXPECT_EQ(records->saved.size(), saved);
+  ExpectNoSecretLogged();
+}
+
+// A row an operator saved by hand, with the store's tokens and without
+// their expiries (EXPIRATION_REFRESH_TOKEN, or both): its refresh token is
+// tried, and the pair the store grants is kept. A code the store refuses
+// (spent, as a code is once exchanged) never empties the tokens the
+// operator saved: only a refresh the store refuses does.
+TEST_F(TrayClient, AnOperatorsTokensWithoutExpiriesAreRefreshedAndNeverEmptiedByASpentCode) {
+  const std::string granted = R"({"code":200,"access_token":"AT-novo","refresh_token":"RT-novo",)"
+                              R"("date_expiration_access_token":"2026-03-10 13:30:00",)"
+                              R"("date_expiration_refresh_token":"2026-04-09 13:30:00"})";
+  const FakeReply spent(401, R"({"code":401,"message":"Code expirado ou ja utilizado"})");
+  const FakeReply refreshRefused(401, R"({"code":401,"message":"Refresh token invalido"})");
+  struct Case {
+    const char* what;
+    TDateTime accessExpires, refreshExpires;
+    bool refreshTaken;
+    const char* asked;        // the grants two passes asked, in order
+    const char* accessAfter;  // "" for none
+    const char* refreshAfter;
+  };
+  const TDateTime past = EncodeDateTime(2026, 3, 10, 9, 0, 0);
+  const Case cases[] = {
+      {"no refresh expiry", past, 0, true, "GET", "AT-novo", "RT-novo"},
+      {"no expiry at all", 0, 0, true, "GET", "AT-novo", "RT-novo"},
+      {"no refresh expiry, the refresh refused", past, 0, false, "GET POST", "", ""},
+      {"the refresh expired by its date", past, past, true, "POST POST", kAccessToken, kRefreshToken},
+  };
+  bool refreshTaken = true;
+  server.respondWith([&](const test::RecordedRequest& r) -> std::optional<FakeReply> {
+    if (r.path != "/web_api/auth") return std::nullopt;
+    if (r.method == "POST") return spent;
+    return refreshTaken ? FakeReply(200, granted) : refreshRefused;
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    refreshTaken = c.refreshTaken;
+    const auto before = server.requests().size();
+    const auto saved = records->saved.size();
+    client.Auth().AccessToken = kAccessToken;
+    client.Auth().RefreshToken = kRefreshToken;
+    client.Auth().ExpirationAccessToken = c.accessExpires;
+    client.Auth().ExpirationRefreshToken = c.refreshExpires;
+    client.PrepareToken();
+    client.PrepareToken();  // the next pass
+    std::string asked;
+    const auto requests = server.requests();
+    for (std::size_t n = before; n < requests.size(); ++n)
+      if (requests[n].path == "/web_api/auth") asked += (asked.empty() ? "" : " ") + requests[n].method;
+    EXPECT_EQ(asked, c.asked);
+    if (std::string(c.asked).rfind("GET", 0) == 0)
+      EXPECT_EQ(requests[before].query, std::string("refresh_token=") + kRefreshToken);
+    EXPECT_EQ(client.Auth().AccessToken.Reveal(), c.accessAfter);
+    EXPECT_EQ(client.Auth().RefreshToken.Reveal(), c.refreshAfter);
+    EXPECT_EQ(client.Authorized(), std::string(c.accessAfter) == "AT-novo");
+    if (std::string(c.accessAfter) == kAccessToken) {
+      EXPECT_EQ(records->saved.size(), saved);  // nothing written over the operator's tokens
+    } else {
+      // the pair granted, or the tokens of a refresh refused cleared
+      ASSERT_GT(records->saved.size(), saved);
+      EXPECT_EQ(records->saved.back().accessToken, c.accessAfter);
+    }
+  }
   ExpectNoSecretLogged();
 }
 
