@@ -140,7 +140,7 @@ struct TOrvEmailEntrega {
   // time limit, or a stop.
   bool Interrompido = false;
   // Not sent because the server refused the e-mail itself for good (a 5xx
-  // reply to its final dot): it would refuse it again.
+  // to its MAIL FROM, its DATA or its final dot): it would refuse it again.
   bool RecusaDefinitiva = false;
   // Not sent because the server answered 421 (closing, no mail for now), to
   // its greeting or to a later command.

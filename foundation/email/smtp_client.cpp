@@ -1,4 +1,5 @@
 #include "smtp_client.h"
+#include "failure_scope.h"
 
 #include "text_utils.h"
 
@@ -34,6 +35,9 @@ std::string WithoutLineEnd(std::string_view line) {
   while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
   return std::string(line);
 }
+
+// The code of a reply line that begins with three digits.
+int ReplyCode(std::string_view line) { return (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0'); }
 
 void Append(CurlList& list, const std::string& item) {
   curl_slist* grown = curl_slist_append(list.get(), item.c_str());
@@ -76,11 +80,13 @@ struct SmtpClient::Impl {
   bool transactionStarted = false;
   std::string pendingRecipient;
   std::string lastRefusal;
+  std::string messageRefusal;  // a 4xx or 5xx to MAIL FROM, DATA or the final dot
   std::vector<SmtpResult::Refusal> refused;
   bool dataAccepted = false;   // 354 to DATA
   std::string finalReply;      // the reply to the final dot, once it came
   bool serviceClosing = false;  // a 421 to any command
   bool dataPending = false;    // DATA sent, its reply not yet read
+  bool mailPending = false;    // MAIL FROM sent, its reply not yet read
   // The session's socket, also while libcurl no longer counts it active
   // (it ends a session inside calls of its own, a QUIT among them).
   curl_socket_t socket = CURL_SOCKET_BAD;
@@ -186,6 +192,7 @@ void SmtpClient::Impl::OnCommand(std::string_view line) {
   // Only the verb is looked at: AUTH lines carry credentials.
   pendingRecipient.clear();
   if (StartsWithText(line, "MAIL FROM:")) transactionStarted = true;
+  mailPending = StartsWithText(line, "MAIL FROM:");
   dataPending = StartsWithText(line, "DATA");
   if (StartsWithText(line, "RCPT TO:")) {
     const auto lt = line.find('<');
@@ -206,11 +213,14 @@ void SmtpClient::Impl::OnReply(std::string_view text) {
     if (!last) continue;
     const bool negative = line[0] == '4' || line[0] == '5';
     if (negative) lastRefusal = line;
+    const bool toTheMessage = mailPending || dataPending || (dataAccepted && finalReply.empty());
+    if (negative && toTheMessage) messageRefusal = line;
     if (line.starts_with("421")) serviceClosing = true;
     if (dataAccepted && finalReply.empty()) finalReply = line;
     if (dataPending && line[0] == '3') dataAccepted = true;
-    dataPending = false;
-    if (!pendingRecipient.empty() && negative) refused.push_back({pendingRecipient, line, line[0] == '4'});
+    dataPending = mailPending = false;
+    if (!pendingRecipient.empty() && negative)
+      refused.push_back({pendingRecipient, line, SmtpFailureScope(ReplyCode(line), true) == TFailureScope::Road});
     pendingRecipient.clear();
   }
 }
@@ -314,8 +324,9 @@ SmtpResult SmtpClient::Send(const SmtpMessage& message, bool keepOpen) {
   impl_->transactionStarted = false;
   impl_->pendingRecipient.clear();
   impl_->lastRefusal.clear();
+  impl_->messageRefusal.clear();
   impl_->refused.clear();
-  impl_->dataAccepted = impl_->dataPending = false;
+  impl_->dataAccepted = impl_->dataPending = impl_->mailPending = false;
   impl_->finalReply.clear();
   impl_->serviceClosing = false;
   impl_->stop = Impl::Stop::None;
@@ -366,7 +377,8 @@ SmtpResult SmtpClient::Send(const SmtpMessage& message, bool keepOpen) {
   for (auto& r : impl_->refused) result.refused.push_back({r.address, impl_->Redact(r.reply), r.temporary});
   if (code == CURLE_OK) return result;
   result.status = impl_->transactionStarted ? SmtpResult::Status::SendFailed : SmtpResult::Status::ConnectionFailed;
-  result.messageRefused = impl_->finalReply.starts_with('5');
+  result.messageRefused = !impl_->messageRefusal.empty() &&
+                          SmtpFailureScope(ReplyCode(impl_->messageRefusal), true) == TFailureScope::Item;
   result.serviceClosing = impl_->serviceClosing;
   std::string error;
   result.stopped = impl_->stop != Impl::Stop::None;

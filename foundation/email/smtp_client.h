@@ -80,11 +80,12 @@ struct SmtpResult {
   struct Refusal {
     std::string address;
     std::string reply;
-    bool temporary = false;  // a 4xx reply (a full mailbox): the server may take it later
+    bool temporary = false;  // not about the address (a 4xx, a full mailbox): the server may take it later
   };
   std::vector<Refusal> refused;
-  // A 5xx reply to the final dot: the server refused the message itself for
-  // good, and would refuse it again.
+  // A reply to the message (MAIL FROM, DATA, the final dot) that refuses it
+  // for good (a 5xx, as SmtpFailureScope tells): the server would refuse it
+  // again. A 4xx, a 421, a 530 or anything before the message is not.
   bool messageRefused = false;
   // A 421 to any command: the server is closing the channel and takes no
   // mail for now (a greeting, a rate limit, a shutdown).

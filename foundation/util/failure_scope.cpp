@@ -13,6 +13,8 @@ TFailureScope HttpFailureScope(int AStatus, bool AAnswerRead) {
 
 TFailureScope SmtpFailureScope(int AReply, bool AToTheMessage) {
   if (!AToTheMessage) return TFailureScope::Road;
+  // a login the server asks for (530 to MAIL FROM) is the account's, not the message's
+  if (AReply == 530) return TFailureScope::Road;
   return AReply >= 500 && AReply <= 599 ? TFailureScope::Item : TFailureScope::Road;
 }
 

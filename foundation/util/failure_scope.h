@@ -24,8 +24,8 @@ TFailureScope HttpFailureScope(int AStatus, bool AAnswerRead = true);
 // (MAIL FROM, RCPT TO, DATA, the end of its data) rather than the
 // connection, the greeting, TLS or the login. A 5xx to the message is about
 // it (a mailbox that does not exist, a message refused); a 4xx is the
-// road's (greylisting, a mailbox full for now, a server busy), as is any
-// failure before the message.
+// road's (greylisting, a mailbox full for now, a server busy), as is a 530
+// (a login asked for) and any failure before the message.
 TFailureScope SmtpFailureScope(int AReply, bool AToTheMessage);
 
 }  // namespace orv

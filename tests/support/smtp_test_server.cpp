@@ -259,6 +259,8 @@ class Session {
     } else if (verb == "MAIL") {
       if (options_.requireAuth && authUser_.empty()) {
         co_await Write("530 5.7.0 Authentication required\r\n");
+      } else if (!options_.mailFromReply.empty()) {
+        co_await Write(options_.mailFromReply + "\r\n");
       } else {
         Reset();
         mailFrom_ = PathOf(line);
@@ -279,6 +281,8 @@ class Session {
     } else if (verb == "DATA") {
       if (recipients_.empty()) {
         co_await Write("554 5.5.1 No valid recipients\r\n");
+      } else if (!options_.dataReply.empty()) {
+        co_await Write(options_.dataReply + "\r\n");
       } else {
         co_await Write("354 End data with <CR><LF>.<CR><LF>\r\n");
         // a server that hangs here: the client's data piles up unread

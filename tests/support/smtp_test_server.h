@@ -32,6 +32,10 @@ struct SmtpServerOptions {
   // Sent instead of the 220 greeting, after which the server closes the
   // connection, as one that takes no mail for now does ("421 4.3.2 ...").
   std::string greetingReply;
+  // Sent instead of the 250 to MAIL FROM, and to DATA instead of its 354,
+  // when not empty ("553 5.7.1 ..." refuses the message, "451 4.3.0 ..." for now).
+  std::string mailFromReply;
+  std::string dataReply;
   // The reply to the final dot; the message is kept only when it is a 2xx
   // ("451 4.3.0 ..." loses it for now, "554 5.7.1 ..." refuses it for good).
   std::string finalDotReply = "250 2.0.0 OK queued";

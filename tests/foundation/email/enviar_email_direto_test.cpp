@@ -372,23 +372,37 @@ TEST_F(EnviarEmailTest, TheMessageIdIsTheCallersOnEveryTry) {
 
 // --- what the server answers
 
-// Only a 250 to the final dot sends the e-mail; a 4xx leaves it for a later
-// try, a 5xx refuses it for good. A 421 greeting is a server that takes no
-// mail for now: a connection error.
-TEST_F(EnviarEmailTest, TheReplyToTheFinalDotDecides) {
+// Only a 250 to the final dot sends the e-mail. A 5xx to the message (its
+// MAIL FROM, DATA or final dot) refuses it for good; a 4xx, a 421 or a login
+// asked for leaves it for a later try. A 421 greeting is a server that takes
+// no mail for now: a connection error.
+TEST_F(EnviarEmailTest, TheReplyToTheMessageDecides) {
   const struct {
-    const char* reply;
+    const char* mailFrom;
+    const char* data;
+    const char* finalDot;
     bool sent;
     bool forGood;
   } cases[] = {
-      {"250 2.0.0 OK queued", true, false},
-      {"451 4.3.0 Local error in processing", false, false},
-      {"554 5.7.1 Message rejected", false, true},
+      {"", "", "250 2.0.0 OK queued", true, false},
+      {"", "", "451 4.3.0 Local error in processing", false, false},
+      {"", "", "554 5.7.1 Message rejected", false, true},
+      {"", "", "421 4.7.0 Try again later", false, false},
+      {"553 5.7.1 Sender address rejected", "", "", false, true},
+      {"552 5.3.4 Message size exceeds fixed limit", "", "", false, true},
+      {"451 4.7.1 Greylisted, try again later", "", "", false, false},
+      {"421 4.7.0 Too many connections", "", "", false, false},
+      {"530 5.7.0 Authentication required", "", "", false, false},
+      {"", "554 5.7.1 Transaction failed", "", false, true},
+      {"", "451 4.3.0 Try again later", "", false, false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.reply);
+    const std::string reply = *c.mailFrom ? c.mailFrom : *c.data ? c.data : c.finalDot;
+    SCOPED_TRACE(reply);
     SmtpServerOptions o;
-    o.finalDotReply = c.reply;
+    o.mailFromReply = c.mailFrom;
+    o.dataReply = c.data;
+    if (*c.finalDot) o.finalDotReply = c.finalDot;
     test::SmtpTestServer server(o);
     auto sender = Sender(server.port());
     sender->AddEmailItem(Item("cliente@example.com"));
@@ -398,10 +412,11 @@ TEST_F(EnviarEmailTest, TheReplyToTheFinalDotDecides) {
     EXPECT_EQ(entrega.Estado, c.sent ? TOrvEmailEntrega::TEstado::Enviado : TOrvEmailEntrega::TEstado::NaoEnviado);
     EXPECT_EQ(entrega.Aceitos.empty(), !c.sent);
     EXPECT_EQ(entrega.RecusaDefinitiva, c.forGood);
+    EXPECT_EQ(entrega.ServidorIndisponivel, reply.starts_with("421"));
     EXPECT_FALSE(entrega.Interrompido);
     EXPECT_EQ(server.messages().size(), c.sent ? 1u : 0u);
     if (!c.sent) {
-      EXPECT_NE(sender->GetMensagemErro().find(c.reply), std::string::npos) << sender->GetMensagemErro();
+      EXPECT_NE(sender->GetMensagemErro().find(reply), std::string::npos) << sender->GetMensagemErro();
     }
   }
 

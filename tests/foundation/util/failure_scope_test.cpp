@@ -35,6 +35,7 @@ TEST(FailureScope, SmtpRepliesAboutTheMessageAgainstTheRoadDown) {
       {550, true, TFailureScope::Item},  {553, true, TFailureScope::Item},  {554, true, TFailureScope::Item},
       {450, true, TFailureScope::Road},  {451, true, TFailureScope::Road},  {452, true, TFailureScope::Road},
       {421, true, TFailureScope::Road},  {0, true, TFailureScope::Road},
+      {530, true, TFailureScope::Road},   // a login asked for at MAIL FROM
       {535, false, TFailureScope::Road},  // the login refused
       {554, false, TFailureScope::Road},  // the greeting refused
   };
