@@ -680,6 +680,8 @@ TEST_F(ReceivablesEmailTest, ADayOfTheServerFailingLosesNoReminder) {
     bool unreachable;
     int triesAnHour;  // connections to the failing server
     const char* why;  // in the line of a reminder not sent
+    const char* mailFrom = "";
+    const char* data = "";
   } cases[] = {
       // the account waits
       {"421 greeting", "421 4.3.2 Service not available", "", false, 1,
@@ -690,12 +692,18 @@ TEST_F(ReceivablesEmailTest, ADayOfTheServerFailingLosesNoReminder) {
       // closing: the account waits
       {"421 at the final dot", "", "421 4.7.0 Try again later", false, 1, "Erro ao enviar e-mail para"},
       {"unreachable", "", "", true, 0, "Erro de Conexão SMTP"},
+      // a 4xx or a login asked for at MAIL FROM, a 4xx to DATA: none is about the reminder
+      {"451 to MAIL FROM", "", "", false, 2, "Erro ao enviar e-mail para \"cli@example.com\"", "451 4.7.1 Greylisted"},
+      {"530 to MAIL FROM", "", "", false, 2, "Erro ao enviar e-mail para", "530 5.7.0 Authentication required"},
+      {"451 to DATA", "", "", false, 2, "Erro ao enviar e-mail para", "", "451 4.3.0 Try again later"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     test::SmtpServerOptions options;
     if (*c.greeting) options.greetingReply = c.greeting;
     if (*c.finalDot) options.finalDotReply = c.finalDot;
+    options.mailFromReply = c.mailFrom;
+    options.dataReply = c.data;
     test::SmtpTestServer failing(options);
     test::RefusedTcpPort refused;
     test::SmtpTestServer healthy;
@@ -745,7 +753,7 @@ TEST_F(ReceivablesEmailTest, ADayOfTheServerFailingLosesNoReminder) {
 }
 
 // A reminder is given up only when the server refused it for good (a 5xx to
-// the message, or to every address of it): one line names the addresses and
+// its MAIL FROM, DATA or final dot, or to every address of it): one line names the addresses and
 // why, its record stays without DATA_ENVIO and its titles are not reminded
 // again.
 TEST_F(ReceivablesEmailTest, AReminderRefusedForGoodIsGivenUpWithOneLine) {
@@ -754,14 +762,20 @@ TEST_F(ReceivablesEmailTest, AReminderRefusedForGoodIsGivenUpWithOneLine) {
     const char* finalDot;   // the reply to the message
     bool addressRefused;    // 550 to its one address
     const char* why;
+    const char* mailFrom = "";
+    const char* data = "";
   } cases[] = {
       {"the message", "554 5.7.1 Message rejected", false, "o servidor o recusou de vez: "},
       {"every address", "250 2.0.0 OK", true, "o servidor recusou de vez todos os endereços: "},
+      {"its sender", "250 2.0.0 OK", false, "o servidor o recusou de vez: ", "553 5.7.1 Sender address rejected"},
+      {"its data", "250 2.0.0 OK", false, "o servidor o recusou de vez: ", "", "554 5.7.1 Transaction failed"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     test::SmtpServerOptions options;
     options.finalDotReply = c.finalDot;
+    options.mailFromReply = c.mailFrom;
+    options.dataReply = c.data;
     if (c.addressRefused) options.refusedRecipients = {"cli@example.com"};
     test::SmtpTestServer refusing(options);
     const auto fresh = NewCase(refusing.port(), Setting("S", "0", "") + TitleRow({1, "14.03.2026", 5}));
