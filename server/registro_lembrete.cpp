@@ -330,7 +330,9 @@ std::vector<std::string> TDmdEnvioReceberEmail::TRegistroEmail::Destinos(std::in
 
 void TDmdEnvioReceberEmail::TRegistroEmail::LerDestinos(std::int32_t numero, std::vector<std::string>& destinos) {
   destinos.clear();
-  fb::Statement para(*FTransaction, "select DESCRICAO_EMAIL from EMAILS_PARA where EMAIL = ? order by EMAIL_PARA");
+  // "+ 0": sorted after the read by EMAIL, not by walking the whole key's
+  // index, which grows with every e-mail ever logged
+  fb::Statement para(*FTransaction, "select DESCRICAO_EMAIL from EMAILS_PARA where EMAIL = ? order by EMAIL_PARA + 0");
   para.setInt(0, numero);
   for (auto linhas = para.open(); linhas->next();) destinos.push_back(linhas->getString(0));
 }
