@@ -7,7 +7,9 @@
 // child's pool is cleared, after the request threads have ended, on the
 // child's main thread and never inside a signal handler; so is the database
 // client, which is kept from shutting itself down (on the SIGTERM of a stop,
-// at exit()) while a request of the child still runs.
+// at exit()) while a request of the child still runs. Once its attachments
+// are closed the child exits without the client's own shutdown (some 50 ms),
+// so that Apache finds it gone at its next look.
 //
 // How a child ends:
 // - a graceful restart or stop ("apachectl -k graceful", the nightly log
@@ -442,7 +444,9 @@ apr_status_t ChildExit(void*) {
     g_container.reset();
     TOrvDAOAdmCache::ReleaseInstance();
     TDmdManagerConn::ReleaseInstance();
-    fb::ShutdownClient(std::chrono::seconds(5));
+    // every attachment closed: the child leaves without the client's own
+    // shutdown, which only frees and ends what the exit ends anyway
+    if (!fb::LeaveClient()) fb::ShutdownClient(std::chrono::seconds(5));
   } catch (...) {
   }
   return APR_SUCCESS;
