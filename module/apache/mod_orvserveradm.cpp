@@ -69,6 +69,7 @@
 #include "carrier_calls.h"
 #include "dao_adm_cache.h"
 #include "database_manager.h"
+#include "fb_pool.h"
 #include "fb_shutdown.h"
 #include "fb_params_notes.h"
 #include "frame_buffer.h"
@@ -122,9 +123,12 @@ void EndCallsNow() {
 }
 
 // The threaded MPMs, on the child's main thread; prefork calls it too (never
-// graceful), from its ordinary exit, when no call runs any more.
+// graceful), from its ordinary exit, when no call runs any more. A graceful
+// stop closes the idle attachments while the calls under way finish (one
+// that needs another attaches anew), so the child's exit waits for none.
 void ChildStopping(apr_pool_t*, int graceful) {
   if (!graceful) EndCallsNow();
+  else fb::AttachmentPool::process()->closeAll();
 }
 
 // A prefork child: its main thread, which serves its one connection at a
