@@ -308,7 +308,7 @@ class Listener {
 
   std::mutex mutex_;
   std::condition_variable idle_;
-  std::size_t requests_ = 0;                           // under way, with mutex_
+  std::atomic<std::size_t> requests_{0};               // under way
   std::list<std::shared_ptr<Connection>> waiting_;     // oldest first, with mutex_
 };
 
