@@ -7,7 +7,9 @@
 // child's pool is cleared, after the request threads have ended, on the
 // child's main thread and never inside a signal handler; so is the database
 // client, which is kept from shutting itself down (on the SIGTERM of a stop,
-// at exit()) while a request of the child still runs.
+// at exit()) while a request of the child still runs. Once its attachments
+// are closed the child exits without the client's own shutdown (some 50 ms),
+// so that Apache finds it gone at its next look.
 //
 // How a child ends:
 // - a graceful restart or stop ("apachectl -k graceful", the nightly log
@@ -67,6 +69,7 @@
 #include "carrier_calls.h"
 #include "dao_adm_cache.h"
 #include "database_manager.h"
+#include "fb_pool.h"
 #include "fb_shutdown.h"
 #include "fb_params_notes.h"
 #include "frame_buffer.h"
@@ -120,9 +123,12 @@ void EndCallsNow() {
 }
 
 // The threaded MPMs, on the child's main thread; prefork calls it too (never
-// graceful), from its ordinary exit, when no call runs any more.
+// graceful), from its ordinary exit, when no call runs any more. A graceful
+// stop closes the idle attachments while the calls under way finish (one
+// that needs another attaches anew), so the child's exit waits for none.
 void ChildStopping(apr_pool_t*, int graceful) {
   if (!graceful) EndCallsNow();
+  else fb::AttachmentPool::process()->closeAll();
 }
 
 // A prefork child: its main thread, which serves its one connection at a
@@ -442,7 +448,9 @@ apr_status_t ChildExit(void*) {
     g_container.reset();
     TOrvDAOAdmCache::ReleaseInstance();
     TDmdManagerConn::ReleaseInstance();
-    fb::ShutdownClient(std::chrono::seconds(5));
+    // every attachment closed: the child leaves without the client's own
+    // shutdown, which only frees and ends what the exit ends anyway
+    if (!fb::LeaveClient()) fb::ShutdownClient(std::chrono::seconds(5));
   } catch (...) {
   }
   return APR_SUCCESS;

@@ -2,6 +2,7 @@
 
 #include <ibase.h>
 
+#include <atomic>
 #include <vector>
 
 #include "codepage.h"
@@ -37,7 +38,13 @@ void endOrRelease(T* p, End&& end) noexcept {
   status->dispose();
 }
 
+std::atomic<int> g_openAttachments{0};
+
 }  // namespace
+
+void countAttached() noexcept { ++g_openAttachments; }
+void countEnded() noexcept { --g_openAttachments; }
+int openAttachments() noexcept { return g_openAttachments.load(); }
 
 IMaster* master() {
   static IMaster* m = fb_get_master_interface();
@@ -67,6 +74,7 @@ void Deleter::operator()(ITransaction* p) const noexcept {
 
 void Deleter::operator()(IAttachment* p) const noexcept {
   endOrRelease(p, [](IAttachment* a, CheckStatusWrapper* st) { a->detach(st); });
+  countEnded();
 }
 
 FbError toError(IStatus* status) {

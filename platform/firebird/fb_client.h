@@ -42,6 +42,12 @@ void finish(Handle<T>& handle, End&& end) {
   (void)handle.release();
 }
 
+// Attachments this layer made that have not ended yet (the idle ones of a
+// pool included): counted as they are made and as they end.
+void countAttached() noexcept;
+void countEnded() noexcept;
+int openAttachments() noexcept;
+
 // The error in a client status as an FbError.
 FbError toError(Firebird::IStatus* status);
 [[noreturn]] void raise(Firebird::IStatus* status);

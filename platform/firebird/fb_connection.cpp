@@ -23,6 +23,8 @@ using namespace Firebird;
 
 namespace orv::fb {
 
+using client::countAttached;
+using client::countEnded;
 using client::fail;
 using client::finish;
 using client::guarded;
@@ -241,6 +243,7 @@ void Connection::open() {
       state->att.reset(master()->getDispatcher()->attachDatabase(&st, params_.database.c_str(),
                                                                  dpb->getBufferLength(&st), dpb->getBuffer(&st)));
     });
+    countAttached();
   }
   state_ = std::move(state);
 }
@@ -291,7 +294,9 @@ void Connection::createDatabase(const ConnectionParams& params, bool forcedWrite
     if (pageBuffers > 0) dpb->insertInt(&st, isc_dpb_set_page_buffers, pageBuffers);
     Handle<IAttachment> att(master()->getDispatcher()->createDatabase(&st, params.database.c_str(),
                                                                       dpb->getBufferLength(&st), dpb->getBuffer(&st)));
+    countAttached();
     finish(att, [](IAttachment* a, ThrowStatusWrapper* s) { a->detach(s); });
+    countEnded();
   });
 }
 
@@ -301,6 +306,7 @@ void Connection::dropDatabase(const ConnectionParams& params) {
   Connection c(params);
   c.open();
   guarded([&] { finish(c.state_->att, [](IAttachment* a, ThrowStatusWrapper* st) { a->dropDatabase(st); }); });
+  countEnded();
 }
 
 // ---------------------------------------------------------------------------

@@ -25,4 +25,16 @@ void HoldClientShutdown(BusyCheck busy);
 // close; for when no thread uses it any more. True when it did.
 bool ShutdownClient(std::chrono::milliseconds wait);
 
+// The attachments of the process not ended yet, the idle ones of its pools
+// included.
+int OpenAttachments();
+
+// For a process about to exit whose threads no longer use the client: when
+// none of its attachments is open any more, the client's own shutdown at
+// exit() is skipped (it would only end the client's threads and free its
+// memory, some 50 ms the process's parent waits for; an attachment opened
+// after all brings it back) and true is returned; otherwise nothing changes
+// and the owner calls ShutdownClient.
+bool LeaveClient();
+
 }  // namespace orv::fb

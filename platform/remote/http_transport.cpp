@@ -184,10 +184,8 @@ asio::awaitable<void> HttpTransport::Impl::Serve(beast::tcp_stream& stream, List
       }
       if (!res) break;  // gone, or silent for too long
 
-      if (listener.CallerGone(connection)) {
-        listener.ReportDropped(connection);
-        break;
-      }
+      // A caller gone during the call (a reset, or the socket closed here)
+      // fails the write: its answer is dropped and said so.
       deadline.ExpiresAfter(settings.readTimeout);
       auto [wec, wn] = co_await http::async_write(stream, *res, kTuple);
       if (wec) listener.ReportDropped(connection);

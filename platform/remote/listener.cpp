@@ -151,14 +151,13 @@ void Listener::MakeRoom() {
   });
 }
 
-Listener::Request::Request(Listener& owner) : owner_(owner) {
-  std::lock_guard lock(owner_.mutex_);
-  ++owner_.requests_;
-}
+Listener::Request::Request(Listener& owner) : owner_(owner) { ++owner_.requests_; }
 
 Listener::Request::~Request() {
+  if (--owner_.requests_ != 0) return;
+  // under the lock: a Drain between its look at the count and its wait cannot miss this
   std::lock_guard lock(owner_.mutex_);
-  if (--owner_.requests_ == 0) owner_.idle_.notify_all();
+  owner_.idle_.notify_all();
 }
 
 void Listener::Start(ListenerSettings settings, Serve serve, Report report) {

@@ -176,10 +176,10 @@ class Listener {
     std::chrono::milliseconds pause{0};
     if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
       co_await InSlot(connection, work, pause);
-      co_await Pause(pause);
+      if (pause.count() > 0) co_await Pause(pause);
     } else {
       auto result = co_await InSlot(connection, work, pause);
-      co_await Pause(pause);
+      if (pause.count() > 0) co_await Pause(pause);
       co_return result;
     }
   }
@@ -195,9 +195,33 @@ class Listener {
   boost::asio::awaitable<std::optional<std::invoke_result_t<F&>>> Started(const Connection& connection,
                                                                          ConnectionDeadline& deadline, F work,
                                                                          Late late) {
+    // (one coroutine for the request's whole trip: this path runs for every request)
     std::chrono::milliseconds pause{0};
-    auto result = co_await InSlot(connection, work, pause, deadline, late);
-    co_await Pause(pause);
+    std::optional<std::invoke_result_t<F&>> result;
+    {
+      // Only a request that waited for its slot may have lost its caller or
+      // its time meanwhile: one that took a slot at once runs without a look.
+      const bool waited = !slots_.TryTake();
+      if (waited) {
+        const auto until = deadline.At();
+        deadline.Suspend();  // the wait ends at the limit with an answer, not a closed socket
+        if (!co_await slots_.Take(until)) {
+          NotStarted(connection, "o prazo dela passou");
+          co_return late();
+        }
+      }
+      SlotRelease release{*this};
+      if (waited && CallerGone(connection)) {
+        NotStarted(connection, "o cliente desistiu");
+        co_return std::nullopt;
+      }
+      deadline.Suspend();
+      ClientScope client(connection.Peer());
+      AnswerDelayScope delays(pause);
+      const auto scope = OpenCallScope();
+      result.emplace(work());
+    }
+    if (pause.count() > 0) co_await Pause(pause);
     co_return result;
   }
 
@@ -257,32 +281,6 @@ class Listener {
     const auto scope = OpenCallScope();
     co_return work();
   }
-  template <class F, class Late>
-  boost::asio::awaitable<std::optional<std::invoke_result_t<F&>>> InSlot(const Connection& connection, F& work,
-                                                                         std::chrono::milliseconds& pause,
-                                                                         ConnectionDeadline& deadline, Late& late) {
-    // Only a request that waited for its slot may have lost its caller or
-    // its time meanwhile: one that took a slot at once runs without a look.
-    const bool waited = !slots_.TryTake();
-    if (waited) {
-      const auto until = deadline.At();
-      deadline.Suspend();  // the wait ends at the limit with an answer, not a closed socket
-      if (!co_await slots_.Take(until)) {
-        NotStarted(connection, "o prazo dela passou");
-        co_return late();
-      }
-    }
-    SlotRelease release{*this};
-    if (waited && CallerGone(connection)) {
-      NotStarted(connection, "o cliente desistiu");
-      co_return std::nullopt;
-    }
-    deadline.Suspend();
-    ClientScope client(connection.Peer());
-    AnswerDelayScope delays(pause);
-    const auto scope = OpenCallScope();
-    co_return work();
-  }
   std::shared_ptr<void> OpenCallScope() const { return settings_.callScope ? settings_.callScope() : nullptr; }
   // The line of a request not started, and why.
   void NotStarted(const Connection& connection, std::string_view why);
@@ -310,7 +308,7 @@ class Listener {
 
   std::mutex mutex_;
   std::condition_variable idle_;
-  std::size_t requests_ = 0;                           // under way, with mutex_
+  std::atomic<std::size_t> requests_{0};               // under way
   std::list<std::shared_ptr<Connection>> waiting_;     // oldest first, with mutex_
 };
 

@@ -83,10 +83,12 @@ class AnswerWriter : public RowSink {
 
 std::vector<std::string> AnswerParts(CallResult& result) {
   if (!result.answer.empty()) return std::move(result.answer);
-  boost::json::array values;
-  if (result.result) values.push_back(std::move(*result.result));
+  // {"result":[<value>]}, written as it is without building the object
+  std::string text = "{\"result\":[";
+  if (result.result) text += boost::json::serialize(*result.result);
+  text += "]}";
   std::vector<std::string> parts;
-  parts.push_back(boost::json::serialize(boost::json::object{{"result", std::move(values)}}));
+  parts.push_back(std::move(text));
   return parts;
 }
 
@@ -419,9 +421,9 @@ CallResult RemoteServer::Call(const std::shared_ptr<Session>& session, std::stri
   Binding* binding = nullptr;
   const MethodInfo* method = nullptr;
   if (auto refused = Resolve(className, methodName, binding, method)) return std::move(*refused);
-  const auto name = Quoted(binding->cls.Name(), method->name);
+  const auto name = [&] { return Quoted(binding->cls.Name(), method->name); };  // for a failure only
   if (arguments.size() != method->arguments.size()) {
-    return fail(CallStatus::BadArguments, "Método " + name + " espera " + std::to_string(method->arguments.size()) +
+    return fail(CallStatus::BadArguments, "Método " + name() + " espera " + std::to_string(method->arguments.size()) +
                                               " argumento(s) e recebeu " + std::to_string(arguments.size()));
   }
   std::vector<Value> values;
@@ -435,7 +437,7 @@ CallResult RemoteServer::Call(const std::shared_ptr<Session>& session, std::stri
         values.push_back(FromJson(kind, std::move(std::get<boost::json::value>(arguments[i]))));
       }
     } catch (const BadValue& e) {
-      return fail(CallStatus::BadArguments, "Argumento " + std::to_string(i + 1) + " de " + name + ": " + e.what());
+      return fail(CallStatus::BadArguments, "Argumento " + std::to_string(i + 1) + " de " + name() + ": " + e.what());
     }
   }
   std::shared_ptr<Session> expired;  // freed after the lock

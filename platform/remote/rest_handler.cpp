@@ -65,17 +65,31 @@ std::string_view SessionIdOf(std::string_view pragma) {
   return {};
 }
 
-RestAdmission AdmitRest(RemoteServer& server, std::string_view context, const RestRequest& request) {
-  const auto refuse = [](RestReply reply) { return RestAdmission{nullptr, std::move(reply)}; };
-  const auto verb = ParseRestVerb(request.method);
-  if (!verb) return refuse(Error(server, 405, "Método HTTP não suportado: " + SafeText(request.method)));
+namespace {
+
+// The verb and the target of a request, read once; a refusal when either is
+// not valid.
+struct ParsedRest {
+  std::optional<RestVerb> verb;
   RestTarget target;
-  switch (ParseRestTarget(request.target, context, target)) {
-    case RestParse::Ok: break;
-    case RestParse::Malformed: return refuse(Error(server, 400, "Caminho inválido"));
-    case RestParse::OutsideContext:
-      return refuse(Error(server, 404, "Caminho não encontrado: " + SafeText(request.target)));
+};
+
+std::optional<RestReply> ParseRest(RemoteServer& server, std::string_view context, const RestRequest& request,
+                                   ParsedRest& out) {
+  out.verb = ParseRestVerb(request.method);
+  if (!out.verb) return Error(server, 405, "Método HTTP não suportado: " + SafeText(request.method));
+  switch (ParseRestTarget(request.target, context, out.target)) {
+    case RestParse::Ok: return std::nullopt;
+    case RestParse::Malformed: return Error(server, 400, "Caminho inválido");
+    case RestParse::OutsideContext: return Error(server, 404, "Caminho não encontrado: " + SafeText(request.target));
   }
+  return Error(server, 400, "Caminho inválido");
+}
+
+RestAdmission Admit(RemoteServer& server, const RestRequest& request, const ParsedRest& parsed) {
+  const auto refuse = [](RestReply reply) { return RestAdmission{nullptr, std::move(reply)}; };
+  const auto& target = parsed.target;
+  const auto verb = parsed.verb;
   const auto authorized = [&](std::shared_ptr<Session> session, bool opened) {
     auto refusal = server.Authorize(*session, target.className, RestMethodName(*verb, target.methodName));
     if (!refusal) return RestAdmission{std::move(session), {}};
@@ -101,30 +115,11 @@ RestAdmission AdmitRest(RemoteServer& server, std::string_view context, const Re
   return refuse({status, ErrorBody(opened.error), {}, status == 401, {}});
 }
 
-std::optional<RestReply> CheckRestMethod(RemoteServer& server, std::string_view context, const RestRequest& request) {
-  const auto verb = ParseRestVerb(request.method);
-  RestTarget target;
-  if (!verb || ParseRestTarget(request.target, context, target) != RestParse::Ok) {
-    return Error(server, 400, "Caminho inválido");  // AdmitRest refuses these first
-  }
-  auto refused = server.Refusal(target.className, RestMethodName(*verb, target.methodName));
-  if (!refused) return std::nullopt;
-  return RestReply{static_cast<unsigned>(HttpStatus(refused->status)), ErrorBody(refused->error), {}, false};
-}
-
-RestReply HandleRest(RemoteServer& server, std::string_view context, const RestRequest& request,
-                     const std::shared_ptr<Session>& session) {
-  return HandleRest(server, context, request, session, std::span<const std::string_view>(&request.body, 1), {});
-}
-
-RestReply HandleRest(RemoteServer& server, std::string_view context, const RestRequest& request,
-                     const std::shared_ptr<Session>& session, std::span<const std::string_view> bodyPieces,
-                     boost::json::storage_ptr storage) {
-  const auto verb = ParseRestVerb(request.method);
-  RestTarget target;
-  if (!verb || ParseRestTarget(request.target, context, target) != RestParse::Ok) {
-    return Error(server, 400, "Caminho inválido", session->Id());  // AdmitRest refuses these first
-  }
+// The call of an admitted request; its target's arguments are moved out.
+RestReply Handle(RemoteServer& server, ParsedRest& parsed, const std::shared_ptr<Session>& session,
+                 std::span<const std::string_view> bodyPieces, boost::json::storage_ptr storage) {
+  auto& target = parsed.target;
+  const auto verb = parsed.verb;
   std::vector<Argument> args(std::make_move_iterator(target.arguments.begin()),
                              std::make_move_iterator(target.arguments.end()));
   if (*verb != RestVerb::Get && !AllBlank(bodyPieces)) {
@@ -158,10 +153,48 @@ RestReply HandleRest(RemoteServer& server, std::string_view context, const RestR
   return reply;
 }
 
+}  // namespace
+
+RestAdmission AdmitRest(RemoteServer& server, std::string_view context, const RestRequest& request) {
+  ParsedRest parsed;
+  if (auto refusal = ParseRest(server, context, request, parsed)) return {nullptr, std::move(*refusal)};
+  return Admit(server, request, parsed);
+}
+
+std::optional<RestReply> CheckRestMethod(RemoteServer& server, std::string_view context, const RestRequest& request) {
+  const auto verb = ParseRestVerb(request.method);
+  RestTarget target;
+  if (!verb || ParseRestTarget(request.target, context, target) != RestParse::Ok) {
+    return Error(server, 400, "Caminho inválido");  // AdmitRest refuses these first
+  }
+  auto refused = server.Refusal(target.className, RestMethodName(*verb, target.methodName));
+  if (!refused) return std::nullopt;
+  return RestReply{static_cast<unsigned>(HttpStatus(refused->status)), ErrorBody(refused->error), {}, false};
+}
+
+RestReply HandleRest(RemoteServer& server, std::string_view context, const RestRequest& request,
+                     const std::shared_ptr<Session>& session) {
+  return HandleRest(server, context, request, session, std::span<const std::string_view>(&request.body, 1), {});
+}
+
+RestReply HandleRest(RemoteServer& server, std::string_view context, const RestRequest& request,
+                     const std::shared_ptr<Session>& session, std::span<const std::string_view> bodyPieces,
+                     boost::json::storage_ptr storage) {
+  ParsedRest parsed;
+  parsed.verb = ParseRestVerb(request.method);
+  if (!parsed.verb || ParseRestTarget(request.target, context, parsed.target) != RestParse::Ok) {
+    return Error(server, 400, "Caminho inválido", session->Id());  // AdmitRest refuses these first
+  }
+  return Handle(server, parsed, session, bodyPieces, std::move(storage));
+}
+
 RestReply HandleRest(RemoteServer& server, std::string_view context, const RestRequest& request) {
-  auto admitted = AdmitRest(server, context, request);
+  // the target read once for both steps
+  ParsedRest parsed;
+  if (auto refusal = ParseRest(server, context, request, parsed)) return std::move(*refusal);
+  auto admitted = Admit(server, request, parsed);
   if (!admitted.session) return std::move(admitted.refusal);
-  return HandleRest(server, context, request, admitted.session);
+  return Handle(server, parsed, admitted.session, std::span<const std::string_view>(&request.body, 1), {});
 }
 
 }  // namespace orv::remote

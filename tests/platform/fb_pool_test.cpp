@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "fb_connection.h"
+#include "fb_shutdown.h"
 #include "test_database.h"
 
 namespace orv::fb {
@@ -292,6 +293,44 @@ TEST_F(AttachmentPoolTest, DroppingADatabaseClosesItsIdleAttachments) {
   EXPECT_GE(AttachmentPool::process()->idleCount(other.params()), 1u);
   Connection::dropDatabase(other.params());
   EXPECT_EQ(AttachmentPool::process()->idleCount(other.params()), 0u);
+}
+
+// The client's shutdown at exit is skipped only when no attachment is left
+// open: every way one is made and ends is counted.
+TEST_F(AttachmentPoolTest, EveryAttachmentIsCountedUntilItEnds) {
+  const int before = OpenAttachments();
+  {
+    Connection a(params, pool);
+    attachmentId(a);
+    EXPECT_EQ(OpenAttachments(), before + 1) << "in use";
+  }
+  EXPECT_EQ(OpenAttachments(), before + 1) << "idle in a pool";
+  {
+    Connection a(params, pool), b(params, pool);
+    attachmentId(a);
+    attachmentId(b);
+    EXPECT_EQ(OpenAttachments(), before + 2) << "one taken from the pool, one new";
+  }
+  pool->closeAll();
+  EXPECT_EQ(OpenAttachments(), before) << "the pool closed";
+  {
+    Connection a(params);
+    attachmentId(a);
+    endAttachment(db, attachmentId(a));
+    EXPECT_THROW(attachmentId(a), FbError);
+  }
+  EXPECT_EQ(OpenAttachments(), before) << "broken and let go";
+  {
+    TestDatabase other("create table U (ID integer);");
+    auto c = ConnectionFactory::open(other.params());
+    attachmentId(*c);
+    c.reset();
+    Connection::dropDatabase(other.params());
+  }
+  EXPECT_EQ(OpenAttachments(), before) << "a database created and dropped";
+  Connection held(params);
+  attachmentId(held);
+  EXPECT_FALSE(LeaveClient()) << "an attachment still open";
 }
 
 }  // namespace
