@@ -69,7 +69,12 @@ void Set(TOrvSrvDbaTable& t, std::size_t i, ColumnKind kind, Value& v) {
     case ColumnKind::Single: t.setSingleAt(i, remote::ToSingle(std::get<double>(v))); break;
     case ColumnKind::DateTime: t.setDateTimeAt(i, std::get<remote::DateTime>(v).days); break;
     case ColumnKind::String:
-    case ColumnKind::Text: t.setTextAt(i, std::get<std::string>(v)); break;
+    case ColumnKind::Text: {
+      // a text that does not fit its column is the caller's mistake: 400
+      t.CheckText(i, std::get<std::string>(v));
+      t.setTextAt(i, std::get<std::string>(v));
+      break;
+    }
     case ColumnKind::Blob: t.setStreamAt(i, std::move(std::get<remote::Stream>(v))); break;
   }
 }
