@@ -105,8 +105,8 @@ Int integerFromText(const ColumnDef& c, std::string_view text, remote::Kind kind
 bool fitsCodePage(std::string_view text) { return text::win1252ToUtf8(text::utf8ToWin1252(text)) == text; }
 
 // The columns a database text names ("Problematic key value is ("A" = 1)",
-// "validation error for column "T"."A""), or the constraint's name.
-std::string namedColumns(std::string_view message, std::string_view constraint) {
+// "validation error for column "T"."A""); empty when it names none.
+std::string namedColumns(std::string_view message) {
   static const std::regex keyColumn(R"re("([^"]+)" = )re");
   static const std::regex column(R"re(column "[^"]*"\."([^"]+)")re");
   std::string out;
@@ -119,7 +119,7 @@ std::string namedColumns(std::string_view message, std::string_view constraint) 
   }
   std::smatch m;
   if (out.empty() && std::regex_search(text, m, column)) out = m[1].str();
-  return out.empty() ? std::string(constraint) : out;
+  return out;
 }
 
 std::string refusalNoKey(std::string_view table) {
@@ -622,12 +622,12 @@ void TOrvSrvDbaTable::HandleError(const std::string& message) {
   TOrvSrvDbaBasePersist::HandleError(message);
   // a parent that is not there is no linked record
   if (message.find("reference target does not exist") != std::string::npos) {
-    FMensagem = ConstraintMessage({.name = "", .kind = ConstraintKind::ForeignKey, .label = namedColumns(message, "")});
+    FMensagem = ConstraintMessage({.name = "", .kind = ConstraintKind::ForeignKey, .label = namedColumns(message)});
   }
   for (const ConstraintTest& test : def_.tests) {
     if (message.find(test.name) == std::string::npos) continue;
-    // a test without a label names the column
-    const std::string label = test.label.empty() ? namedColumns(message, test.name) : std::string(test.label);
+    // a test without a label names the column the database names
+    const std::string label = test.label.empty() ? namedColumns(message) : std::string(test.label);
     FMensagem = ConstraintMessage({.name = test.name, .kind = test.kind, .label = label});
   }
 }

@@ -296,8 +296,8 @@ TEST_F(TableValuesTest, ConstraintTestsRunInOrderAndTheLastMatchWins) {
       // FK_ENGINE_T lies inside the longer name and is tested after it
       {"violation of FOREIGN KEY constraint \"FK_ENGINE_T_FILIAL\" on table \"ENGINE_T\"",
        "\"Agenda\" não cadastrado(a) e/ou informado(a)!"},
-      // a test without a label names the column the database names, or the constraint
-      {"PK_ENGINE_T and CK_ENGINE_T", "\"CK_ENGINE_T\" inválido(a)!"},
+      // a test without a label names the column the database names
+      {"PK_ENGINE_T and CK_ENGINE_T", "\"\" inválido(a)!"},
       {"validation error for column \"ENGINE_T\".\"NUM\", value \"*** null ***\" CK_ENGINE_T",
        "\"NUM\" inválido(a)!"},
       // case-sensitive: the upper-cased text is not what the tests look at
