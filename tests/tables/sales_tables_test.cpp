@@ -280,7 +280,7 @@ TEST(SalesTableClassesTest, SingleColumnsShowTwoDecimalsAndExtendedColumnsSix) {
   for (const auto& c : cases) EXPECT_EQ(c.roundTrip("2,5"), c.text) << c.column;
 }
 
-TEST(SalesTableClassesTest, TextColumnsAreTrimmedAndCutToTheirWidths) {
+TEST(SalesTableClassesTest, TextColumnsAreTrimmedAndKeptWhole) {
   const std::string longText(300, 'x');
   const struct {
     const char* column;
@@ -387,7 +387,7 @@ TEST(SalesTableClassesTest, TextColumnsAreTrimmedAndCutToTheirWidths) {
        },
        "  " + longText, longText.substr(0, 150)},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.roundTrip(c.given), c.kept) << c.column;
+  for (const auto& c : cases) EXPECT_EQ(test::Kept(c.roundTrip, c.given), test::KeptWhole(c.given, c.kept)) << c.column;
 }
 
 using test::SchemaOf;
@@ -406,7 +406,7 @@ TEST_F(SalesTablesTest, ACustomerOfAnUnknownCountryGivesTheForeignKeyMessage) {
   TOrvSrvDbaClientes c;
   c.SetCodigoPais(99);
   EXPECT_FALSE(c.Insert());
-  EXPECT_EQ(c.GetMensagem(), kForeign);
+  EXPECT_EQ(c.GetMensagem(), test::ForeignOf("CODIGO_PAIS"));
   c.SetCodigoPais(23);
   ASSERT_TRUE(c.Insert()) << c.GetMensagem();
   // the number held since Default: the class takes none from the generator
@@ -444,7 +444,7 @@ TEST(TableEditTest, AnEditLeavesTheColumnsItDidNotSetAsTheyWere) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.def.table);
     db.run(std::string(c.insert) + ";");
-    const auto before = RowTexts(db, c.def, "CODIGO = 1");
+    const auto before = RowTexts(db, c.def, "CODIGO = '1'");
     // the fixture holds a NULL of each kind the class has
     std::set<ColumnKind> nullKinds, kinds;
     const auto columns = c.def.statementColumns();
@@ -455,14 +455,16 @@ TEST(TableEditTest, AnEditLeavesTheColumnsItDidNotSetAsTheyWere) {
     EXPECT_EQ(nullKinds, kinds);
     for (const bool read : {true, false}) {
       test::TableProbe t(c.def);
-      t.setIntegerAt(t.ColumnIndex("CODIGO"), 1);
+      const std::size_t key = t.ColumnIndex("CODIGO");
+      if (c.def.columns[key].kind == ColumnKind::String) t.setTextAt(key, "1");
+      else t.setIntegerAt(key, 1);
       if (read) ASSERT_TRUE(t.Select(true)) << t.GetMensagem();
       t.setTextAt(t.ColumnIndex(c.column), read ? c.text : "again");
       ASSERT_TRUE(t.Update()) << t.GetMensagem();
       auto expected = before;
       const auto at = std::find(columns.begin(), columns.end(), t.ColumnIndex(c.column)) - columns.begin();
       expected[static_cast<std::size_t>(at)] = read ? c.text : "again";
-      EXPECT_EQ(RowTexts(db, c.def, "CODIGO = 1"), expected);
+      EXPECT_EQ(RowTexts(db, c.def, "CODIGO = '1'"), expected);
     }
   }
 }
