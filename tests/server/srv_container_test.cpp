@@ -430,7 +430,7 @@ TEST_F(SrvContainerTest, AHeldRowHoldsNoLoginOrRead) {
       << logged;
   EXPECT_NE(logged.find("chamadas (chamadas TCP) já esperam por registros em uso, o limite de 2"), std::string::npos)
       << logged;
-  EXPECT_NE(logged.find("lock conflict"), std::string::npos) << logged;
+  EXPECT_NE(logged.find("concurrent transaction number is"), std::string::npos) << logged;  // the database's words
 }
 
 TEST_F(SrvContainerTest, TheCustomerTableDrivenOverHttp) {
@@ -448,12 +448,17 @@ TEST_F(SrvContainerTest, TheCustomerTableDrivenOverHttp) {
   EXPECT_EQ(http.Send("GET", "/orvane/adm/TOrvSrvDbaClientes/Select/true", session).body, R"({"result":[true]})");
   EXPECT_EQ(http.Send("GET", "/orvane/adm/TOrvSrvDbaClientes/GetNome", session).body, R"({"result":["João Silva"]})");
 
-  // Errors: an answer each, and a line each in the log.
+  // Errors: an answer each, and a line each in the log; the refused insert's
+  // with the database's words.
   EXPECT_EQ(http.Send("GET", "/orvane/adm/TOrvSrvDbaNada/GetNome", session).status, 404u);
   EXPECT_EQ(http.Send("GET", "/orvane/adm/TOrvSrvDbaClientes/Select", session).status, 400u);
-  EXPECT_EQ(Log(), (std::vector<std::string>{
-                       "Classe \"TOrvSrvDbaNada\" não encontrada",
-                       "Método \"TOrvSrvDbaClientes.Select\" espera 1 argumento(s) e recebeu 0"}));
+  const auto log = Log();
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[0].rfind("Erro do banco de dados em \"insert into CLIENTES(", 0), 0u) << log[0];
+  EXPECT_NE(log[0].find("violation of PRIMARY or UNIQUE KEY constraint \"CLIENTESPRIMARYKEY1\""), std::string::npos);
+  EXPECT_EQ(std::vector<std::string>(log.begin() + 1, log.end()),
+            (std::vector<std::string>{"Classe \"TOrvSrvDbaNada\" não encontrada",
+                                      "Método \"TOrvSrvDbaClientes.Select\" espera 1 argumento(s) e recebeu 0"}));
 }
 
 // The database goes out of reach while sessions are logged in: a caller of
