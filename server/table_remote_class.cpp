@@ -102,7 +102,9 @@ std::map<std::string, Operation, std::less<>> Operations(const TableDef& def) {
     ops["Set" + prop] = {{kind}, Kind::None, [i, ck](TOrvSrvDbaTable& t, auto& a) { return Set(t, i, ck, a[0]), Value(); }};
     ops["Get" + prop] = {{}, kind, [i, ck](TOrvSrvDbaTable& t, auto&) { return Get(t, i, ck); }};
     if (c.hasTextAccessors()) {
-      ops["Set" + prop + "Str"] = {{Kind::String}, Kind::None, [i](TOrvSrvDbaTable& t, auto& a) {
+      ops["Set" + prop + "Str"] = {{Kind::String}, Kind::None, [i, ck](TOrvSrvDbaTable& t, auto& a) {
+                                     // a caller's text the column would hold changed: 400
+                                     if (ck == ColumnKind::Blob) t.CheckText(i, std::get<std::string>(a[0]));
                                      return t.setStrAt(i, std::get<std::string>(a[0])), Value();
                                    }};
       ops["Get" + prop + "Str"] = {{}, Kind::String, [i](TOrvSrvDbaTable& t, auto&) { return Value(t.strAt(i)); }};

@@ -246,13 +246,7 @@ void TOrvSrvDbaTable::setStrAt(std::size_t i, std::string_view text) {
       setDateTimeAt(i, *value);
       break;
     }
-    case ColumnKind::Blob:
-      if (!fitsCodePage(text)) {
-        throw remote::BadValue(std::string(c.name) +
-                               ": o texto tem caracteres que a coluna não guarda (fora do código de página WIN1252)");
-      }
-      setStreamAt(i, TOrvLibCmmFuncoes::ToStream(text));
-      break;
+    case ColumnKind::Blob: setStreamAt(i, TOrvLibCmmFuncoes::ToStream(text)); break;
     case ColumnKind::String:
     case ColumnKind::Text: setTextAt(i, text); break;
   }
@@ -496,15 +490,7 @@ bool TOrvSrvDbaTable::readThisKey() const {
 }
 
 bool TOrvSrvDbaTable::keyHasRow() {
-  std::string sql = "select 1 from " + std::string(def_.table) + " where";
-  bool first = true;
-  for (const auto k : def_.keys) {
-    sql += first ? " " : " and ";
-    sql += def_.columns[k].name;
-    sql += " = ?";
-    first = false;
-  }
-  FSql = sql;
+  FSql = ExistsText(def_);
   prepareAndBind(kSelect, {def_.keys.begin(), def_.keys.end()});
   bool found = false;
   try {

@@ -92,7 +92,8 @@ class TOrvSrvDbaTable : public TOrvSrvDbaBasePersist {
   const TStream& streamAt(std::size_t i) const { return std::get<TStream>(values_[i]); }
   void setStreamAt(std::size_t i, TStream value) { values_[i] = std::move(value); set_[i] = true; }
   // Throws remote::BadValue naming the column when the text, trimmed, does
-  // not fit the String(N) or Text column `i` (see above).
+  // not fit the String(N) or Text column `i` (see above), or, for a Blob
+  // column's text form, holds a character WIN1252 lacks.
   void CheckText(std::size_t i, std::string_view value) const;
   // The text form of a column (Get<Prop>Str, Set<Prop>Str). Set<Prop>Str
   // reads only a text that is one value of its column's kind, within what the

@@ -263,12 +263,13 @@ TEST_F(TableValuesTest, ATextOfEachKindIsReadAsOneValueOrRefused) {
   }
 }
 
-// A text of a Blob column is kept as it stands in the code page, or refused.
+// A text of a Blob column is kept as it stands in the code page; one with a
+// character the code page lacks is refused to a remote caller.
 TEST_F(TableValuesTest, ABlobTextOutsideTheCodePageIsRefused) {
   t.setStrAt(HIST, "Histórico");
   EXPECT_EQ(t.streamAt(HIST), TStream("Hist\xf3rico"));
-  EXPECT_THROW(t.setStrAt(HIST, "中文"), remote::BadValue);
-  EXPECT_EQ(t.streamAt(HIST), TStream("Hist\xf3rico"));
+  EXPECT_NO_THROW(t.CheckText(HIST, "Histórico"));
+  EXPECT_THROW(t.CheckText(HIST, "中文"), remote::BadValue);
 }
 
 TEST_F(TableValuesTest, StreamsAreValuesAndNoStreamIsNotAnEmptyStream) {
