@@ -41,6 +41,7 @@
 #include "default_params.h"
 #include "http_transport.h"
 #include "remote_server.h"
+#include "rep_session.h"
 #include "tables/register_tables.h"
 #include "tables/sales/clientes.h"
 #include "table_remote_class.h"
@@ -208,6 +209,7 @@ class BlockingClient {
 
 std::string OpenSession(remote::RemoteServer& server, const std::vector<std::pair<std::string, std::string>>& calls) {
   const auto session = server.OpenSession({}).session;
+  bench::ActAsRep(*session);
   for (const auto& [cls, method] : calls) {
     const auto sep = method.find('/');
     std::vector<remote::Argument> args;
@@ -223,8 +225,7 @@ int main(int argc, char** argv) {
   const int seconds = argc > 1 ? std::atoi(argv[1]) : 10;
   const int connections = argc > 2 ? std::atoi(argv[2]) : 32;
 
-  test::TestDatabase db(std::string(test::FindTableSchema("CLIENTES")->ddl) +
-                        "INSERT INTO CLIENTES (CODIGO, NOME) VALUES (1, 'Ana');");
+  test::TestDatabase db(bench::RepCustomerScript());
   test::DefaultParamsScope params(db.params());
   RegisterTableClasses(TableClasses());
 

@@ -37,6 +37,7 @@
 #include "raw_query.h"
 #include "remote_client.h"
 #include "remote_server.h"
+#include "rep_session.h"
 #include "table_def.h"
 #include "table_remote_class.h"
 #include "tables/register_tables.h"
@@ -126,7 +127,9 @@ struct BareSelect : bench::BareAttachment {
 
 std::string OpenTableSession(remote::RemoteServer& server, bool select) {
   const auto session = server.OpenSession({}).session;
+  bench::ActAsRep(*session);
   server.Call(session, "TOrvSrvDbaClientes", "SetCodigo", {std::string("1")});
+  server.Call(session, "TOrvSrvDbaClientes", "SetVendCod01", {std::string("1")});  // inserts are the rep's
   if (select) {
     const auto r = server.Call(session, "TOrvSrvDbaClientes", "Select", {std::string("true")});
     if (r.status != remote::CallStatus::Ok) {
@@ -186,8 +189,7 @@ int main(int argc, char** argv) {
   const unsigned threads = std::getenv("ORV_BENCH_THREADS") ? std::atoi(std::getenv("ORV_BENCH_THREADS")) : 8;
   const bool tcp = std::getenv("ORV_BENCH_TCP") && std::string(std::getenv("ORV_BENCH_TCP")) == "1";
 
-  const std::string script = std::string(test::FindTableSchema("CLIENTES")->ddl) +
-                             "INSERT INTO CLIENTES (CODIGO, NOME) VALUES (1, 'Ana');";
+  const std::string script = bench::RepCustomerScript();
   std::unique_ptr<test::TestDatabase> database;
   if (tcp) {
     const auto server = test::serverParams();

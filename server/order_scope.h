@@ -19,6 +19,10 @@ class TOrvOrderScope : public TOrvSrvDbaOrvRepBase, private TOrderCaller {
   // it is written for. Reads the lists whole, also while the server stops (an
   // order in hand is finished).
   std::optional<TOrderScopeRefusal> Check(TOrderScopeFields& order) { return CheckOrderScope(*this, order); }
+  // The salesman and branch of a row written as it stands.
+  std::optional<TOrderScopeRefusal> CheckSalesManAndBranch(std::int64_t vendedor, std::int64_t filial) {
+    return orv::CheckSalesManAndBranch(*this, vendedor, filial);
+  }
 
  private:
   std::int32_t OwnSalesMan() override { return SessionVendedor(); }

@@ -98,6 +98,13 @@ std::optional<std::string> TOrvSrvDbaOrvRepBase::RepCustomersCondition(std::stri
 
 bool TOrvSrvDbaOrvRepBase::ProdutoEnviarSaldoEstoque() { return SettingOn("004SRP"); }
 
+std::string RepCustomerRowCondition(std::int32_t salesMan, std::string_view code, std::string_view first,
+                                    std::string_view second) {
+  const std::string v = std::to_string(salesMan);
+  return "(" + std::string(first) + " = " + v + " or " + std::string(second) + " = " + v + " or " +
+         std::string(code) + " in(select X.CLIENTE from CLIENTES_VENDEDOR_FILIAL X where X.VENDEDOR = " + v + "))";
+}
+
 std::string SqlLines(const std::vector<std::string>& lines) {
   std::string sql;
   for (const auto& line : lines) sql += line + "\r\n";

@@ -80,6 +80,13 @@ class TOrvActingAs {
   remote::SessionScope scope_;
 };
 
+// The customers of CLIENTES a rep of salesman `salesMan` may see, over the
+// given column expressions of a customer's code and first and second
+// salesman: his salesman's, first or second, or given to him by
+// CLIENTES_VENDEDOR_FILIAL.
+std::string RepCustomerRowCondition(std::int32_t salesMan, std::string_view code, std::string_view first,
+                                    std::string_view second);
+
 // Statement lines, each ended by CR LF.
 std::string SqlLines(const std::vector<std::string>& lines);
 

@@ -187,10 +187,7 @@ void TOrvSrvDbaOrvAdmClientes::SetUpdate(std::int64_t ClienteOrigem, std::int64_
   std::string sql = "update CLIENTES set ORVREP_CLIENTE = ? where CODIGO = ?";
   std::vector<std::int64_t> params{ClienteOrvRep, ClienteOrigem};
   if (!GetVisualizarOutros(SessionUser())) {
-    sql += " and (VEND_COD_01 = ? or VEND_COD_02 = ? or"
-           " CODIGO in(select X.CLIENTE from CLIENTES_VENDEDOR_FILIAL X where X.VENDEDOR = ?))";
-    const std::int64_t v = SessionVendedor();
-    params.insert(params.end(), {v, v, v});
+    sql += " and " + RepCustomerRowCondition(SessionVendedor(), "CODIGO", "VEND_COD_01", "VEND_COD_02");
   }
   if (Execute(sql, params) == 0) {
     std::string message(kMsgNaoCadastrado);

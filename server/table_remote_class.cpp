@@ -3,6 +3,8 @@
 #include <map>
 #include <stdexcept>
 
+#include "table_row_scope.h"
+
 namespace orv {
 namespace {
 
@@ -40,6 +42,17 @@ Kind KindOf(ColumnKind kind) {
 }
 
 using Body = std::function<Value(TOrvSrvDbaTable&, std::vector<Value>&)>;
+
+// A remote caller takes the generator's next number (1) or reads the one it
+// would give (0); any other step would move it back or jump it.
+std::int64_t Step(const Value& v) {
+  const std::int64_t step = std::get<std::int64_t>(v);
+  if (step != 0 && step != 1) {
+    throw remote::ArgumentError("Incremento " + std::to_string(step) +
+                                " não permitido: informe 1 para o próximo número ou 0 para consultar");
+  }
+  return step;
+}
 
 struct Operation {
   std::vector<Kind> arguments;
@@ -89,9 +102,9 @@ std::map<std::string, Operation, std::less<>> Operations(const TableDef& def) {
   ops["Select"] = {{Kind::Boolean}, Kind::Boolean,
                    [](TOrvSrvDbaTable& t, auto& a) { return Value(t.Select(std::get<bool>(a[0]))); }};
   ops["Sequence"] = {{Kind::Int64}, Kind::Int64,
-                     [](TOrvSrvDbaTable& t, auto& a) { return Value(t.Sequence(std::get<std::int64_t>(a[0]))); }};
+                     [](TOrvSrvDbaTable& t, auto& a) { return Value(t.Sequence(Step(a[0]))); }};
   ops["SequenceStr"] = {{Kind::Int64}, Kind::String,
-                        [](TOrvSrvDbaTable& t, auto& a) { return Value(t.SequenceStr(std::get<std::int64_t>(a[0]))); }};
+                        [](TOrvSrvDbaTable& t, auto& a) { return Value(t.SequenceStr(Step(a[0]))); }};
   ops["Close"] = {{}, Kind::None, [](TOrvSrvDbaTable& t, auto&) { return t.Close(), Value(); }};
   ops["GetMensagem"] = {{}, Kind::String, [](TOrvSrvDbaTable& t, auto&) { return Value(t.GetMensagem()); }};
   for (std::size_t i = 0; i < def.columns.size(); ++i) {
@@ -137,8 +150,14 @@ remote::ClassInfo TableRemoteClass(const TableClassInfo& info) {
     };
     methods.push_back(std::move(method));
   }
+  // every instance acts for its caller (table_row_scope.h)
   return remote::ClassInfo(std::string(def.className),
-                           [create = info.create] { return remote::Instance(create()); }, std::move(methods));
+                           [create = info.create, &def] {
+                             auto table = create();
+                             table->SetRowGuard(TableRowScope(def));
+                             return remote::Instance(std::move(table));
+                           },
+                           std::move(methods));
 }
 
 }  // namespace orv

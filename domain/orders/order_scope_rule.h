@@ -59,6 +59,11 @@ class TOrderCaller {
 // ends them.
 std::optional<TOrderScopeRefusal> CheckOrderScope(TOrderCaller& caller, TOrderScopeFields& order);
 
+// The salesman and branch checks alone, for a row written as it stands (a
+// quote of a table class): its salesman (0 is nobody's) and its branch.
+std::optional<TOrderScopeRefusal> CheckSalesManAndBranch(TOrderCaller& caller, std::int64_t vendedor,
+                                                         std::int64_t filial);
+
 // The refusal as the order's caller answers it: the field under the name the
 // caller's document gives it, then the reason.
 std::string OrderScopeMessage(const TOrderScopeRefusal& refusal, std::string_view fieldName);

@@ -396,9 +396,20 @@ std::optional<std::int64_t> TOrvSrvDbaTable::runWrite(int kind, Bind&& bindAll) 
   }
 }
 
+std::string TOrvSrvDbaTable::guardCondition() {
+  if (!guard_) return {};
+  const std::string condition = guard_->Condition();
+  return condition.empty() ? std::string() : " and (" + condition + ")";
+}
+
+std::optional<std::string> TOrvSrvDbaTable::guardRefusal() {
+  return guard_ ? guard_->CheckWrite(*this) : std::nullopt;
+}
+
 bool TOrvSrvDbaTable::Insert() {
   const auto columns = def_.statementColumns();
   if (const auto fault = textFault(columns)) return refuse(*fault);
+  if (auto refusal = guardRefusal()) return refuse(std::move(*refusal));
   FSql = InsertText(def_);
   return freeCommandAfter(runWrite(kInsert, [&] {
                             for (std::size_t p = 0; p < columns.size(); ++p) bind(p, columns[p], true);
@@ -489,13 +500,13 @@ bool TOrvSrvDbaTable::readThisKey() const {
   return true;
 }
 
-bool TOrvSrvDbaTable::keyHasRow() {
-  FSql = ExistsText(def_);
+bool TOrvSrvDbaTable::readKeyRow(const std::function<void(const fb::Row&)>& onRow) {
   prepareAndBind(kSelect, {def_.keys.begin(), def_.keys.end()});
   bool found = false;
   try {
     auto reader = ExecComm->open();
     found = reader->next();
+    if (found) onRow(*reader);
     reader.reset();
     FreeCommand();
     CommitTransaction();
@@ -505,6 +516,37 @@ bool TOrvSrvDbaTable::keyHasRow() {
     throw;
   }
   return found;
+}
+
+bool TOrvSrvDbaTable::keyHasRow() {
+  FSql = ExistsText(def_) + guardCondition();
+  return readKeyRow([](const fb::Row&) {});
+}
+
+std::optional<std::string> TOrvSrvDbaTable::guardRefusalOfUpdate() {
+  if (!guard_) return std::nullopt;
+  // the row as the write leaves it: the columns set over what the database
+  // holds; the object itself stays as its caller left it
+  struct Kept {
+    TOrvSrvDbaTable& t;
+    std::vector<Value> values;
+    std::vector<bool> set;
+    std::vector<std::optional<Value>> read;
+    ~Kept() {
+      t.values_ = std::move(values);
+      t.set_ = std::move(set);
+      t.read_ = std::move(read);
+    }
+  } kept{*this, values_, set_, read_};
+  const auto columns = def_.statementColumns();
+  FSql = SelectText(def_) + guardCondition();
+  const bool found = readKeyRow([&](const fb::Row& row) {
+    for (std::size_t p = 0; p < columns.size(); ++p)
+      if (!kept.set[columns[p]]) read(row, p, columns[p]);
+  });
+  // out of reach answers as a key no row has
+  if (!found) return std::string(kMsgRegistroNaoEncontrado);
+  return guard_->CheckWrite(*this);
 }
 
 bool TOrvSrvDbaTable::Update() {
@@ -520,6 +562,7 @@ bool TOrvSrvDbaTable::Update() {
     // nothing to write: only whether the row is there
     return freeCommandAfter(keyHasRow() || refuse(std::string(kMsgRegistroNaoEncontrado)));
   }
+  if (auto refusal = guardRefusalOfUpdate()) return refuse(std::move(*refusal));
   // over what was read: each column written still holds it
   const bool guarded = readThisKey();
   FSql = UpdateText(def_, columns);
@@ -530,6 +573,7 @@ bool TOrvSrvDbaTable::Update() {
       FSql += read_[c] ? " is not distinct from ?" : " is null";
     }
   }
+  FSql += guardCondition();
   const auto rows = runWrite(kUpdate, [&] {
     std::size_t p = 0;
     for (const auto c : columns) bind(p++, c, false);
@@ -561,7 +605,7 @@ bool TOrvSrvDbaTable::Delete() {
   if (def_.keys.empty()) return refuse(refusalNoKey(def_.table));
   const std::vector<std::size_t> keys(def_.keys.begin(), def_.keys.end());
   if (const auto fault = textFault(keys)) return refuse(*fault);
-  FSql = DeleteText(def_);
+  FSql = DeleteText(def_) + guardCondition();
   const auto rows = runWrite(kDelete, [&] {
     for (std::size_t p = 0; p < keys.size(); ++p) bind(p, keys[p], false);
   });
@@ -576,7 +620,7 @@ bool TOrvSrvDbaTable::Select(bool SetObject) {
   const std::vector<std::size_t> keys(def_.keys.begin(), def_.keys.end());
   // a key that does not fit its column names no row, and never another one
   if (const auto fault = textFault(keys)) return refuse(*fault);
-  FSql = SelectText(def_);
+  FSql = SelectText(def_) + guardCondition();
   prepareAndBind(kSelect, keys);
   bool found = false;
   try {

@@ -18,6 +18,8 @@
 // what was read of them, so a column nobody set keeps what the database holds
 // (NULL included) and a change another user made since is never overwritten.
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +32,20 @@
 #include "table_def.h"
 
 namespace orv {
+
+class TOrvSrvDbaTable;
+
+// The rows an object reaches when it acts for a caller: a condition on the
+// table's own columns that Select, Update and Delete add to the key's (empty:
+// every row), and a check of the row as Insert or Update leaves it, made
+// before the write (its refusal becomes the object's message). Each asks at
+// each call.
+class TRowGuard {
+ public:
+  virtual ~TRowGuard() = default;
+  virtual std::string Condition() = 0;
+  virtual std::optional<std::string> CheckWrite(const TOrvSrvDbaTable& row) = 0;
+};
 
 class TOrvSrvDbaTable : public TOrvSrvDbaBasePersist {
  public:
@@ -73,6 +89,8 @@ class TOrvSrvDbaTable : public TOrvSrvDbaBasePersist {
   std::optional<std::int64_t> UpdateIn(fb::Transaction& transaction, const std::vector<std::size_t>& columns);
   // The position of a column of the definition; std::invalid_argument when there is none.
   std::size_t ColumnIndex(std::string_view name) const;
+  // From now on Select, Update, Delete and Insert act within the guard's rows.
+  void SetRowGuard(std::unique_ptr<TRowGuard> guard) { guard_ = std::move(guard); }
 
   // Column values by position in the definition; each for its column's kind.
   // A setter marks its column as set by the caller.
@@ -122,6 +140,8 @@ class TOrvSrvDbaTable : public TOrvSrvDbaBasePersist {
   // Whether the key's values are those Select last read the row with.
   bool readThisKey() const;
   bool keyHasRow();
+  // Runs FSql, a read bound to the key, and hands its row, if any, to onRow.
+  bool readKeyRow(const std::function<void(const fb::Row&)>& onRow);
   // Runs the prepared write (FSql) with its values bound by `bindAll`, as the
   // domain's writes run (held_row_share.h): the rows it changed, or none with
   // FMensagem told (a refusal of the database, a row held too long).
@@ -141,6 +161,12 @@ class TOrvSrvDbaTable : public TOrvSrvDbaBasePersist {
   void bind(std::size_t param, std::size_t column, bool insert);
   void read(const fb::Row& row, std::size_t position, std::size_t column);
 
+  // " and <condition>" of the guard, or nothing; a write the guard refuses.
+  std::string guardCondition();
+  std::optional<std::string> guardRefusal();
+  // ...and one of what an Update leaves of the row (a row out of reach: not found).
+  std::optional<std::string> guardRefusalOfUpdate();
+
   const TableDef& def_;
   std::vector<Value> values_;
   // columns the caller set since Default or Select
@@ -149,6 +175,7 @@ class TOrvSrvDbaTable : public TOrvSrvDbaBasePersist {
   // an Extended as its decimal text), valid while readValid_
   std::vector<std::optional<Value>> read_;
   bool readValid_ = false;
+  std::unique_ptr<TRowGuard> guard_;
 };
 
 }  // namespace orv

@@ -33,6 +33,9 @@
 #include "srv_orvrep_login.h"
 #include "srv_orvrep_pedidos.h"
 #include "srv_orvrep_sync.h"
+#include "table_row_scope.h"
+#include "tables/sales/clientes.h"
+#include "tables/system/filial.h"
 #include "tables/test_schema.h"
 #include "test_database.h"
 #include "text_utils.h"
@@ -1172,6 +1175,385 @@ TEST_F(SalesRepsTest, LinesOfOneProductAtOnePriceInCentsShareItsRow) {
   EXPECT_EQ(QueryText(db_, "select CODIGO || ' ' || cast(SAIDA as integer) || ' ' || cast(VALOR as numeric(9,2)) || "
                            "' ' || cast(TOTAL_PRODUTO as numeric(9,2)) from ORC_CORP"),
             "P120-CAM001 4 55.71 222.83");
+}
+
+// ---------------------------------------------------------------- table classes
+
+// A session of either road driving the published table classes as one user.
+class TableCaller {
+ public:
+  virtual ~TableCaller() = default;
+  virtual std::string Call(std::string_view cls, std::string_view method, const boost::json::value& arg = nullptr) = 0;
+};
+
+class TcpTableCaller : public TableCaller {
+ public:
+  explicit TcpTableCaller(std::unique_ptr<RemoteTcpClient> c) : c_(std::move(c)) {}
+  std::string Call(std::string_view cls, std::string_view method, const boost::json::value& arg = nullptr) override {
+    boost::json::array args;
+    if (!arg.is_null()) args.push_back(arg);
+    return Text(c_->Call(cls, method, args));
+  }
+
+ private:
+  std::unique_ptr<RemoteTcpClient> c_;
+};
+
+class HttpTableCaller : public TableCaller {
+ public:
+  HttpTableCaller(std::uint16_t port, std::string_view login, std::string_view password) : http_(port) {
+    const std::string user = Sha256HexUpper(test::kServiceKey);
+    const auto first = http_.Send("GET", "/orvane/adm/TOrvSrvDbaLoginUsuario/SetLogin/" + std::string(login),
+                                  {{"Authorization", test::BasicAuthorization(user, Sha256HexUpper(user))}});
+    session_ = {{"Pragma", "dssession=" + test::SessionOf(first.pragma)}};
+    Call("TOrvSrvDbaLoginUsuario", "SetSenha", boost::json::string(Sha256HexUpper(password)));
+    EXPECT_EQ(Call("TOrvSrvDbaLoginUsuario", "IsLogin"), R"({"result":[true]})");
+  }
+  std::string Call(std::string_view cls, std::string_view method, const boost::json::value& arg = nullptr) override {
+    std::string target = "/orvane/adm/" + std::string(cls) + "/" + std::string(method);
+    if (arg.is_string()) target += "/" + std::string(arg.as_string());  // plain texts only
+    else if (!arg.is_null()) target += "/" + Text(arg);
+    const auto answer = http_.Send("GET", target, session_);
+    return answer.status == 200 ? answer.body : std::to_string(answer.status) + " " + answer.body;
+  }
+
+ private:
+  test::RemoteHttpClient http_;
+  std::vector<std::pair<std::string, std::string>> session_;
+};
+
+// Customers 900001 (ANA's salesman 7), 900002 (DAVI's 8) and 900003 (8's,
+// given to 7); quotes 500 (7, branch 1), 501 (8, branch 1) and 502 (7,
+// branch 2), with a line each. ANA (user 15, salesman 7, branch 1) and DAVI
+// (18, 8, branch 1) see their own; CARLA (17, salesman 9, branches 1 and 2)
+// sees the others'.
+class TableClassScopeTest : public SalesRepsTest {
+ protected:
+  TableClassScopeTest() {
+    db_.run(R"(
+insert into FX_ORVREP_USUARIOS values (18, 8, 'DAVI', 'davi', '1', 1, null, 'Davi', 0, 1, '100201');
+insert into USUARIOS (CODIGO, NOME, VISUALIZAR_OUTROS) values (18, 'DAVI', 'N');
+insert into FX_ORVREP_USUARIOS_FILIAL (USUARIO, CODIGO_FILIAL, FANTASIA) values (18, 1, 'Matriz');
+insert into FX_ORVREP_USUARIOS_FILIAL (USUARIO, CODIGO_FILIAL, FANTASIA) values (17, 1, 'Matriz');
+insert into FILIAL (CODIGO, FANTASIA) values (1, 'MATRIZ');
+insert into FILIAL (CODIGO, FANTASIA) values (2, 'FILIAL');
+insert into VENDEDOR (CODIGO, NOME) values (7, 'SETE');
+insert into VENDEDOR (CODIGO, NOME) values (8, 'OITO');
+insert into VENDEDOR (CODIGO, NOME) values (9, 'NOVE');
+)");
+  }
+
+  // The rows every case starts from.
+  void Reset() {
+    db_.run(R"(
+delete from ORC_CORP;
+delete from ORCAMENTO;
+delete from CLIENTES_VENDEDOR_FILIAL;
+delete from CLIENTES;
+insert into CLIENTES (CODIGO, NOME, CPF, LIMITE, VEND_COD_01) values (900001, 'DA ANA', '111', 5000, 7);
+insert into CLIENTES (CODIGO, NOME, CPF, LIMITE, VEND_COD_01) values (900002, 'DO DAVI', '222', 5000, 8);
+insert into CLIENTES (CODIGO, NOME, CPF, LIMITE, VEND_COD_01) values (900003, 'DADO', '333', 5000, 8);
+insert into CLIENTES_VENDEDOR_FILIAL (CLIENTE, FILIAL, TIPO, VENDEDOR) values (900003, 1, 1, 7);
+insert into ORCAMENTO (CODIGO, FATURA, VENDEDOR, FILIAL) values (500, 'DA ANA', 7, 1);
+insert into ORCAMENTO (CODIGO, FATURA, VENDEDOR, FILIAL) values (501, 'DO DAVI', 8, 1);
+insert into ORCAMENTO (CODIGO, FATURA, VENDEDOR, FILIAL) values (502, 'OUTRA FILIAL', 7, 2);
+insert into ORC_CORP (CODIGO, NOTA, DESCRICAO) values ('500-1', 500, 'DA ANA');
+insert into ORC_CORP (CODIGO, NOTA, DESCRICAO) values ('501-1', 501, 'DO DAVI');
+insert into ORC_CORP (CODIGO, NOTA, DESCRICAO) values ('502-1', 502, 'OUTRA FILIAL');
+)");
+  }
+
+  std::unique_ptr<TableCaller> As(bool http, std::string_view login, std::string_view password) {
+    if (http) return std::make_unique<HttpTableCaller>(Server().HttpPort(), login, password);
+    auto c = Connect();
+    EXPECT_EQ(LogIn(*c, login, Sha256HexUpper(password)), R"({"result":[true]})");
+    return std::make_unique<TcpTableCaller>(std::move(c));
+  }
+};
+
+// One published class: its table, key and a text column, and the setters that
+// write a row for a salesman (the customer's first salesman, the quote's
+// salesman, the line's quote).
+struct ScopedTable {
+  const char* cls;
+  const char* table;
+  const char* keyColumn;
+  const char* nameSetter;
+  const char* nameColumn;
+  const char* ownerSetter;
+  boost::json::value missingKey;
+};
+
+// Calls of one class, in order: a method and its argument (null: none).
+using Calls = std::vector<std::pair<std::string, boost::json::value>>;
+
+const ScopedTable kCustomers{"TOrvSrvDbaClientes", "CLIENTES", "CODIGO", "SetNome", "NOME", "SetVendCod01", 999999};
+const ScopedTable kQuotes{"TOrvSrvDbaOrcamento", "ORCAMENTO", "CODIGO", "SetFatura", "FATURA", "SetVendedor", 999999};
+const ScopedTable kLines{"TOrvSrvDbaOrcCorp", "ORC_CORP", "CODIGO", "SetDescricao", "DESCRICAO", "SetNota", "999-9"};
+
+// Every operation of the three classes acts for its caller: a row of another
+// salesman (or, for a quote, of another branch) is read, changed and deleted
+// as a key no row has, and a rep writes no row for another salesman; a user
+// who sees the others' data reaches them all, on both roads.
+TEST_F(TableClassScopeTest, ARepsTableClassesActForTheirRep) {
+  struct Caller {
+    const char* login;
+    const char* password;
+    std::int64_t salesMan;   // the owner a takeover names: his own
+    std::int64_t ownBranch;  // for a quote he inserts
+  };
+  const Caller ana{"ANA", "segredo", 7, 1}, carla{"CARLA", "carla", 9, 1};
+  const struct {
+    const ScopedTable* t;
+    const Caller* caller;
+    boost::json::value key;
+    bool reached;
+  } cases[] = {
+      {&kCustomers, &ana, 900001, true},     // his salesman's
+      {&kCustomers, &ana, 900002, false},    // another's
+      {&kCustomers, &ana, 900003, true},     // another's, given to him
+      {&kCustomers, &carla, 900002, true},   // sees the others'
+      {&kQuotes, &ana, 500, true},
+      {&kQuotes, &ana, 501, false},
+      {&kQuotes, &ana, 502, false},          // his salesman's, on a branch not his
+      {&kQuotes, &carla, 501, true},
+      {&kLines, &ana, "500-1", true},
+      {&kLines, &ana, "501-1", false},       // through its quote
+      {&kLines, &ana, "502-1", false},
+      {&kLines, &carla, "501-1", true},
+  };
+  for (const bool http : {false, true}) {
+    for (const auto& k : cases) {
+      const ScopedTable& t = *k.t;
+      const std::string key = k.key.is_string() ? "'" + std::string(k.key.as_string()) + "'" : Text(k.key);
+      SCOPED_TRACE(std::string(http ? "HTTP " : "TCP ") + k.caller->login + " " + t.cls + " " + key);
+      Reset();
+      const auto rowName = [&] {
+        return QueryText(db_, "select " + std::string(t.nameColumn) + " from " + t.table + " where " + t.keyColumn +
+                                  " = " + key);
+      };
+      const std::string before = rowName();
+      auto c = As(http, k.caller->login, k.caller->password);
+      // What the same calls answer for a key no row has.
+      const auto run = [&](const boost::json::value& rowKey, const Calls& calls) {
+        std::string answers;
+        c->Call(t.cls, "Default");
+        c->Call(t.cls, "SetCodigo", rowKey);
+        for (const auto& [method, arg] : calls) answers += c->Call(t.cls, method, arg) + "\n";
+        return answers;
+      };
+      const Calls select{{"Select", true}, {"GetMensagem", nullptr}};
+      if (k.reached) {
+        EXPECT_EQ(run(k.key, select), "{\"result\":[true]}\n{\"result\":[\"\"]}\n");
+      } else {
+        EXPECT_EQ(run(k.key, select), run(t.missingKey, select));
+      }
+
+      // A row read and renamed; one taken over unread, naming the caller as its owner.
+      const Calls rename{
+          {"Select", true}, {t.nameSetter, "MUDADO"}, {"Update", nullptr}, {"GetMensagem", nullptr}};
+      const boost::json::value owner = &t == &kLines ? boost::json::value(500) : boost::json::value(k.caller->salesMan);
+      Calls takeOver{
+          {t.nameSetter, "TOMADO"}, {t.ownerSetter, owner}, {"Update", nullptr}, {"GetMensagem", nullptr}};
+      if (&t == &kQuotes) takeOver.insert(takeOver.begin(), {"SetFilial", k.caller->ownBranch});
+      if (k.reached) {
+        EXPECT_EQ(run(k.key, rename),
+                  "{\"result\":[true]}\n{\"result\":[]}\n{\"result\":[true]}\n{\"result\":[\"\"]}\n");
+        EXPECT_EQ(rowName(), "MUDADO");
+      } else {
+        // a key no row has is not found, and so is a row out of reach
+        const std::string updateNotFound = "{\"result\":[false]}\n{\"result\":[\"Registro não encontrado!\"]}\n";
+        std::string setters;
+        for (std::size_t i = 0; i + 2 < takeOver.size(); ++i) setters += "{\"result\":[]}\n";
+        EXPECT_EQ(run(t.missingKey, takeOver), setters + updateNotFound);
+        EXPECT_EQ(run(t.missingKey, rename), "{\"result\":[false]}\n{\"result\":[]}\n" + updateNotFound);
+        EXPECT_EQ(run(k.key, rename), run(t.missingKey, rename));
+        EXPECT_EQ(run(k.key, takeOver), run(t.missingKey, takeOver));
+        EXPECT_EQ(rowName(), before);
+      }
+
+      const Calls remove{{"Delete", nullptr}, {"GetMensagem", nullptr}};
+      if (k.reached) {
+        EXPECT_EQ(run(k.key, remove), "{\"result\":[true]}\n{\"result\":[\"\"]}\n");
+        EXPECT_EQ(rowName(), "");
+      } else {
+        EXPECT_EQ(run(k.key, remove), run(t.missingKey, remove));
+        EXPECT_EQ(rowName(), before);
+      }
+    }
+  }
+}
+
+// A rep inserts only rows of his own (a line only on his own quote) and moves
+// none of his rows to another salesman; a user who sees the others' writes
+// them for any salesman that exists.
+TEST_F(TableClassScopeTest, ARepInsertsAndMovesRowsOnlyForHimself) {
+  const struct {
+    const char* login;
+    const char* password;
+    const ScopedTable* t;
+    Calls calls;  // after Default
+    const char* answer;                                               // of Insert or Update, then GetMensagem
+    const char* count;   // a query of what was written
+    long long expected;
+  } cases[] = {
+      {"ANA", "segredo", &kCustomers, {{"SetCodigo", 900010}, {"SetVendCod01", 7}, {"Insert", nullptr}},
+       R"({"result":[true]}|{"result":[""]})", "select count(*) from CLIENTES where CODIGO = 900010", 1},
+      {"ANA", "segredo", &kCustomers, {{"SetCodigo", 900010}, {"SetVendCod01", 8}, {"Insert", nullptr}},
+       R"({"result":[false]}|{"result":["Vendedor 8 não liberado para o usuário"]})",
+       "select count(*) from CLIENTES where CODIGO = 900010", 0},
+      {"CARLA", "carla", &kCustomers, {{"SetCodigo", 900010}, {"SetVendCod01", 8}, {"Insert", nullptr}},
+       R"({"result":[true]}|{"result":[""]})", "select count(*) from CLIENTES where CODIGO = 900010", 1},
+      {"ANA", "segredo", &kCustomers,
+       {{"SetCodigo", 900001}, {"Select", true}, {"SetVendCod01", 8}, {"Update", nullptr}},
+       R"({"result":[false]}|{"result":["Vendedor 8 não liberado para o usuário"]})",
+       "select count(*) from CLIENTES where CODIGO = 900001 and VEND_COD_01 = 7", 1},
+      // a row changed unread: the columns not set keep what it holds, in his reach
+      {"ANA", "segredo", &kCustomers, {{"SetCodigo", 900001}, {"SetNome", "INEDITO"}, {"Update", nullptr}},
+       R"({"result":[true]}|{"result":[""]})",
+       "select count(*) from CLIENTES where CODIGO = 900001 and NOME = 'INEDITO' and VEND_COD_01 = 7", 1},
+      {"ANA", "segredo", &kCustomers, {{"SetCodigo", 900002}, {"SetNome", "INEDITO"}, {"Update", nullptr}},
+       R"({"result":[false]}|{"result":["Registro não encontrado!"]})",
+       "select count(*) from CLIENTES where CODIGO = 900002 and NOME = 'DO DAVI'", 1},
+      {"ANA", "segredo", &kLines, {{"SetCodigo", "500-1"}, {"SetDescricao", "INEDITO"}, {"Update", nullptr}},
+       R"({"result":[true]}|{"result":[""]})",
+       "select count(*) from ORC_CORP where CODIGO = '500-1' and DESCRICAO = 'INEDITO' and NOTA = 500", 1},
+      {"ANA", "segredo", &kQuotes, {{"SetCodigo", 501}, {"SetVendedor", 7}, {"Update", nullptr}},
+       R"({"result":[false]}|{"result":["Registro não encontrado!"]})",
+       "select count(*) from ORCAMENTO where CODIGO = 501 and VENDEDOR = 8", 1},
+      // a customer given to him keeps its salesman when he changes it
+      {"ANA", "segredo", &kCustomers,
+       {{"SetCodigo", 900003}, {"Select", true}, {"SetNome", "NOVO"}, {"Update", nullptr}},
+       R"({"result":[true]}|{"result":[""]})",
+       "select count(*) from CLIENTES where CODIGO = 900003 and NOME = 'NOVO' and VEND_COD_01 = 8", 1},
+      {"ANA", "segredo", &kQuotes,
+       {{"SetCodigo", 510}, {"SetVendedor", 7}, {"SetFilial", 1}, {"Insert", nullptr}},
+       R"({"result":[true]}|{"result":[""]})", "select count(*) from ORCAMENTO where CODIGO = 510", 1},
+      {"ANA", "segredo", &kQuotes,
+       {{"SetCodigo", 510}, {"SetVendedor", 8}, {"SetFilial", 1}, {"Insert", nullptr}},
+       R"({"result":[false]}|{"result":["Vendedor 8 não liberado para o usuário"]})",
+       "select count(*) from ORCAMENTO where CODIGO = 510", 0},
+      {"ANA", "segredo", &kQuotes,
+       {{"SetCodigo", 510}, {"SetVendedor", 7}, {"SetFilial", 2}, {"Insert", nullptr}},
+       R"({"result":[false]}|{"result":["Filial 2 não liberada para o usuário"]})",
+       "select count(*) from ORCAMENTO where CODIGO = 510", 0},
+      {"ANA", "segredo", &kQuotes,
+       {{"SetCodigo", 500}, {"Select", true}, {"SetVendedor", 8}, {"Update", nullptr}},
+       R"({"result":[false]}|{"result":["Vendedor 8 não liberado para o usuário"]})",
+       "select count(*) from ORCAMENTO where CODIGO = 500 and VENDEDOR = 7", 1},
+      {"CARLA", "carla", &kQuotes,
+       {{"SetCodigo", 510}, {"SetVendedor", 8}, {"SetFilial", 1}, {"Insert", nullptr}},
+       R"({"result":[true]}|{"result":[""]})", "select count(*) from ORCAMENTO where CODIGO = 510", 1},
+      {"ANA", "segredo", &kLines, {{"SetCodigo", "500-2"}, {"SetNota", 500}, {"Insert", nullptr}},
+       R"({"result":[true]}|{"result":[""]})", "select count(*) from ORC_CORP where CODIGO = '500-2'", 1},
+      {"ANA", "segredo", &kLines, {{"SetCodigo", "501-2"}, {"SetNota", 501}, {"Insert", nullptr}},
+       R"({"result":[false]}|{"result":["\"Orçamento 501\" não cadastrado(a) e/ou informado(a)!"]})",
+       "select count(*) from ORC_CORP where CODIGO = '501-2'", 0},
+      {"ANA", "segredo", &kLines,
+       {{"SetCodigo", "500-1"}, {"Select", true}, {"SetNota", 501}, {"Update", nullptr}},
+       R"({"result":[false]}|{"result":["\"Orçamento 501\" não cadastrado(a) e/ou informado(a)!"]})",
+       "select count(*) from ORC_CORP where CODIGO = '500-1' and NOTA = 500", 1},
+      {"CARLA", "carla", &kLines, {{"SetCodigo", "501-2"}, {"SetNota", 501}, {"Insert", nullptr}},
+       R"({"result":[true]}|{"result":[""]})", "select count(*) from ORC_CORP where CODIGO = '501-2'", 1},
+  };
+  for (const bool http : {false, true}) {
+    for (const auto& k : cases) {
+      SCOPED_TRACE(std::string(http ? "HTTP " : "TCP ") + k.login + " " + k.t->cls + " " + k.count);
+      Reset();
+      auto c = As(http, k.login, k.password);
+      c->Call(k.t->cls, "Default");
+      std::string answer;
+      for (const auto& [method, arg] : k.calls) answer = c->Call(k.t->cls, method, arg);
+      EXPECT_EQ(answer + "|" + c->Call(k.t->cls, "GetMensagem"), k.answer);
+      EXPECT_EQ(Count(k.count), k.expected);
+    }
+  }
+}
+
+// A row moved out of the caller's reach after he read it, or one he never
+// reached, is not found when he updates it, never "changed by another user",
+// and an Update with nothing set tells no more of it than a key no row has.
+TEST_F(TableClassScopeTest, ARowOutOfReachIsNotFoundForAnUpdate) {
+  const std::string notFound = R"({"result":[false]}|{"result":["Registro não encontrado!"]})";
+  for (const bool http : {false, true}) {
+    SCOPED_TRACE(http ? "HTTP" : "TCP");
+    Reset();
+    auto c = As(http, "ANA", "segredo");
+    const auto update = [&] {
+      const std::string answer = c->Call("TOrvSrvDbaClientes", "Update");
+      return answer + "|" + c->Call("TOrvSrvDbaClientes", "GetMensagem");
+    };
+    c->Call("TOrvSrvDbaClientes", "SetCodigo", 900001);
+    ASSERT_EQ(c->Call("TOrvSrvDbaClientes", "Select", true), R"({"result":[true]})");
+    db_.run("update CLIENTES set VEND_COD_01 = 8 where CODIGO = 900001;");
+    c->Call("TOrvSrvDbaClientes", "SetNome", "MUDADO");
+    EXPECT_EQ(update(), notFound);
+    EXPECT_EQ(Count("select count(*) from CLIENTES where CODIGO = 900001 and NOME = 'DA ANA'"), 1);
+    for (const std::int64_t key : {900002, 999999}) {
+      c->Call("TOrvSrvDbaClientes", "Default");
+      c->Call("TOrvSrvDbaClientes", "SetCodigo", key);
+      EXPECT_EQ(update(), notFound) << key;
+    }
+  }
+}
+
+// A caller takes the generator's next number or reads the one it would give;
+// any other step is refused and leaves the generator where it was.
+TEST_F(TableClassScopeTest, ASequenceNeverMovesBack) {
+  db_.run("set generator GEN_ORCAMENTO to 100;");
+  for (const bool http : {false, true}) {
+    SCOPED_TRACE(http ? "HTTP" : "TCP");
+    auto c = As(http, "ANA", "segredo");
+    const long long start = Count("select gen_id(GEN_ORCAMENTO, 0) from RDB$DATABASE");
+    EXPECT_EQ(c->Call("TOrvSrvDbaOrcamento", "Sequence", 0), "{\"result\":[" + std::to_string(start + 1) + "]}");
+    EXPECT_EQ(c->Call("TOrvSrvDbaOrcamento", "Sequence", 1), "{\"result\":[" + std::to_string(start + 1) + "]}");
+    EXPECT_EQ(c->Call("TOrvSrvDbaOrcamento", "SequenceStr", 1), "{\"result\":[\"" + std::to_string(start + 2) + "\"]}");
+    for (const std::int64_t step : {-3LL, 2LL, 2000000000LL, -1LL}) {
+      for (const char* method : {"Sequence", "SequenceStr"}) {
+        const std::string answer = c->Call("TOrvSrvDbaOrcamento", method, step);
+        const std::string refusal = "Incremento " + std::to_string(step) +
+                                    " não permitido: informe 1 para o próximo número ou 0 para consultar";
+        EXPECT_NE(answer.find(refusal), std::string::npos) << answer;
+        EXPECT_NE(answer.find("400"), std::string::npos) << answer;
+      }
+    }
+    EXPECT_EQ(Count("select gen_id(GEN_ORCAMENTO, 0) from RDB$DATABASE"), start + 2);
+  }
+}
+
+// Access is denied by default: a class of a table the rule does not cover, a
+// caller without a user, or a rep without a salesman reaches no row and
+// writes none.
+TEST_F(TableClassScopeTest, WithoutARuleOrAUserNoRowIsReached) {
+  Reset();
+  TOrvSrvDbaFilial branch;
+  branch.SetRowGuard(TableRowScope(TOrvSrvDbaFilial::Definition()));
+  branch.SetCodigo(1);
+  {
+    TOrvActingAs rep(15, 7);
+    EXPECT_FALSE(branch.Select(true));
+    branch.SetCodigo(3);
+    EXPECT_FALSE(branch.Insert());
+    EXPECT_EQ(branch.GetMensagem(), "Acesso Negado");
+  }
+  EXPECT_EQ(Count("select count(*) from FILIAL"), 2);
+
+  TOrvSrvDbaClientes customer;
+  customer.SetRowGuard(TableRowScope(TOrvSrvDbaClientes::Definition()));
+  customer.SetCodigo(900001);
+  EXPECT_FALSE(customer.Select(true));
+  {
+    TOrvActingAs rep(15, 7);
+    EXPECT_TRUE(customer.Select(true));
+    EXPECT_EQ(customer.GetNome(), "DA ANA");
+  }
+  // a customer of no salesman is not one of a rep without a salesman
+  db_.run("insert into CLIENTES (CODIGO, NOME, VEND_COD_01, VEND_COD_02) values (900004, 'DE NINGUEM', 0, 0);");
+  TOrvActingAs without(15, 0);
+  customer.SetCodigo(900004);
+  EXPECT_FALSE(customer.Select(true));
+  customer.SetVendCod01(0);
+  EXPECT_FALSE(customer.Insert());
 }
 
 }  // namespace

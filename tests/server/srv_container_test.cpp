@@ -52,6 +52,7 @@ class SrvContainerTest : public ::testing::Test {
  protected:
   SrvContainerTest()
       : db_(std::string(test::FindTableSchema("CLIENTES")->ddl) + std::string(test::FindTableSchema("AUDITORIA")->ddl) +
+            std::string(test::FindTableSchema("CLIENTES_VENDEDOR_FILIAL")->ddl) +
             test::ddl::Script({test::ddl::kOrvRepUsuarios}) +
             "insert into FX_ORVREP_USUARIOS (CODIGO_USUARIO, CODIGO_REPRESENTANTE, LOGIN_USUARIO, SENHA_USUARIO, "
             "HABILITA_PERMISSAO, CODIGO_PERMISSAO) values (15, 7, 'ANA', 'segredo', 1, '100201');"),
@@ -86,7 +87,8 @@ class SrvContainerTest : public ::testing::Test {
     return lines;
   }
 
-  // Logs a session in as the app's user ANA; every class but the login needs it.
+  // Logs a session in as the app's user ANA (salesman 7, whose customers the
+  // table class reaches); every class but the login needs it.
   static void LogIn(RemoteTcpClient& c) {
     c.Call("TOrvSrvDbaLoginUsuario", "SetLogin", {"ANA"});
     c.Call("TOrvSrvDbaLoginUsuario", "SetSenha", {Sha256HexUpper("segredo")});
@@ -225,6 +227,7 @@ TEST_F(SrvContainerTest, TheCustomerTableDrivenOverTcp) {
   LogIn(a);
   EXPECT_EQ(SrvContainerText(a.Call("TOrvSrvDbaClientes", "SetCodigo", {7})), R"({"result":[]})");
   a.Call("TOrvSrvDbaClientes", "SetNome", {"Maria da Conceição"});
+  a.Call("TOrvSrvDbaClientes", "SetVendCod01", {7});
   EXPECT_EQ(SrvContainerText(a.Call("TOrvSrvDbaClientes", "Insert")), R"({"result":[true]})");
   EXPECT_EQ(SrvContainerText(a.Call("TOrvSrvDbaClientes", "Insert")), R"({"result":[false]})");
   EXPECT_EQ(SrvContainerText(a.Call("TOrvSrvDbaClientes", "GetMensagem")), R"({"result":["Registro já cadastrado(a)!"]})");
@@ -251,6 +254,7 @@ TEST_F(SrvContainerTest, AValueItsColumnCannotHoldIsRefused) {
   a.Login(user_, password_);
   LogIn(a);
   a.Call("TOrvSrvDbaClientes", "SetCodigo", {9});
+  a.Call("TOrvSrvDbaClientes", "SetVendCod01", {7});
   a.Call("TOrvSrvDbaClientes", "SetLimite", {1500.5});
   const struct {
     boost::json::value value;
@@ -283,7 +287,8 @@ TEST_F(SrvContainerTest, AValueItsColumnCannotHoldIsRefused) {
 // writes the columns its caller set over what it read, so no change is lost;
 // one over a column changed since it was read is refused, nothing written.
 TEST_F(SrvContainerTest, TwoUsersEditingOneRowLoseNothing) {
-  db_.run("insert into CLIENTES (CODIGO, NOME, FANTASIA, CIDADE, CODIGO_PAIS) values (9102, 'Ana', 'A', 'Lages', 23);");
+  db_.run("insert into CLIENTES (CODIGO, NOME, FANTASIA, CIDADE, CODIGO_PAIS, VEND_COD_01) "
+          "values (9102, 'Ana', 'A', 'Lages', 23, 7);");
   WithKey();
   const auto c = Started();
   RemoteTcpClient a(c->TcpPort());
@@ -348,6 +353,7 @@ TEST_F(SrvContainerTest, ATextThatDoesNotFitIsRefused) {
   RemoteHttpClient http(c->HttpPort());
   const auto session = HttpSession(http);
   a.Call("TOrvSrvDbaClientes", "SetCodigo", {5});
+  a.Call("TOrvSrvDbaClientes", "SetVendCod01", {7});
   a.Call("TOrvSrvDbaClientes", "SetNome", {"Ana"});
   for (const std::string& text : {std::string(101, 'K'), std::string("Łódź 中文 😀")}) {
     const std::string answer = SrvContainerText(a.Call("TOrvSrvDbaClientes", "SetNome", {text}));
@@ -367,8 +373,8 @@ TEST_F(SrvContainerTest, ATextThatDoesNotFitIsRefused) {
 // words, and a new session's login and a read are answered meanwhile.
 TEST_F(SrvContainerTest, AHeldRowHoldsNoLoginOrRead) {
   using namespace std::chrono;
-  db_.run("insert into CLIENTES (CODIGO, NOME) values (1, 'Um');"
-          "insert into CLIENTES (CODIGO, NOME) values (2, 'Dois');");
+  db_.run("insert into CLIENTES (CODIGO, NOME, VEND_COD_01) values (1, 'Um', 7);"
+          "insert into CLIENTES (CODIGO, NOME, VEND_COD_01) values (2, 'Dois', 7);");
   test::DefaultParamsScope shortWait(test::WithShortLockWait(db_.params()));
   options_.threads = 8;
   WithKey();
@@ -440,6 +446,7 @@ TEST_F(SrvContainerTest, TheCustomerTableDrivenOverHttp) {
   const auto session = HttpSession(http);
   EXPECT_EQ(http.Send("GET", "/orvane/adm/TOrvSrvDbaClientes/SetCodigo/8", session).status, 200u);
   EXPECT_EQ(http.Send("GET", "/orvane/adm/TOrvSrvDbaClientes/SetNome/Jo%C3%A3o%20Silva", session).status, 200u);
+  EXPECT_EQ(http.Send("GET", "/orvane/adm/TOrvSrvDbaClientes/SetVendCod01/7", session).status, 200u);
   EXPECT_EQ(http.Send("GET", "/orvane/adm/TOrvSrvDbaClientes/Insert", session).body, R"({"result":[true]})");
   EXPECT_EQ(http.Send("GET", "/orvane/adm/TOrvSrvDbaClientes/Insert", session).body, R"({"result":[false]})");
   EXPECT_EQ(http.Send("GET", "/orvane/adm/TOrvSrvDbaClientes/GetMensagem", session).body,
@@ -496,7 +503,7 @@ TEST_F(SrvContainerTest, ADatabaseOutOfReachIsToldAsSuchOnEveryRoad) {
 TEST_F(SrvContainerTest, IdleSessionsHoldNoAttachment) {
   WithKey();
   const auto c = Started();
-  db_.run("INSERT INTO CLIENTES (CODIGO, NOME) VALUES (1, 'Ana');");
+  db_.run("INSERT INTO CLIENTES (CODIGO, NOME, VEND_COD_01) VALUES (1, 'Ana', 7);");
   std::vector<std::unique_ptr<RemoteTcpClient>> sessions;
   for (int i = 0; i < 12; ++i) {
     auto& s = *sessions.emplace_back(std::make_unique<RemoteTcpClient>(c->TcpPort()));
