@@ -1,4 +1,4 @@
-// A table class's Select by key and Insert against the bare Firebird client
+// A table class's Select by key, Insert and Update against the bare Firebird client
 // doing the same work: attach, begin, prepare, bind, execute (and fetch, with
 // the BLOB read), commit, detach. Embedded, and over TCP when a server is
 // given (ORV_TEST_FB_SERVER, as the tests use it).
@@ -150,11 +150,29 @@ void BM_BareClientInsert(benchmark::State& state) {
   for (auto _ : state) bareInsert(db->params(), nextKey());
 }
 
+// An edit: the row read (not timed), one column set, Update.
+void BM_TableClassUpdate(benchmark::State& state) {
+  const auto* db = prepareOrSkip(state);
+  if (!db) return;
+  TOrvSrvDbaDatabaseDefault::SetParams(db->params().toLines());
+  int round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    TOrvSrvDbaConfiggeral c;
+    c.SetCdconfiggeral(1);
+    if (!c.Select(true)) state.SkipWithError("not found");
+    state.ResumeTiming();
+    c.SetDsconfiggeral(++round % 2 ? "Impressão de etiquetas" : "Impressão de pedidos");
+    if (!c.Update()) state.SkipWithError(c.GetMensagem().c_str());
+  }
+}
+
 // Argument: 0 embedded, 1 over TCP.
 BENCHMARK(BM_TableClassSelect)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareClientSelect)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TableClassInsert)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareClientInsert)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TableClassUpdate)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -82,7 +82,12 @@ void Set(TOrvSrvDbaTable& t, std::size_t i, ColumnKind kind, Value& v) {
     case ColumnKind::Single: t.setSingleAt(i, remote::ToSingle(std::get<double>(v))); break;
     case ColumnKind::DateTime: t.setDateTimeAt(i, std::get<remote::DateTime>(v).days); break;
     case ColumnKind::String:
-    case ColumnKind::Text: t.setTextAt(i, std::get<std::string>(v)); break;
+    case ColumnKind::Text: {
+      // a text that does not fit its column is the caller's mistake: 400
+      t.CheckText(i, std::get<std::string>(v));
+      t.setTextAt(i, std::get<std::string>(v));
+      break;
+    }
     case ColumnKind::Blob: t.setStreamAt(i, std::move(std::get<remote::Stream>(v))); break;
   }
 }
@@ -110,7 +115,9 @@ std::map<std::string, Operation, std::less<>> Operations(const TableDef& def) {
     ops["Set" + prop] = {{kind}, Kind::None, [i, ck](TOrvSrvDbaTable& t, auto& a) { return Set(t, i, ck, a[0]), Value(); }};
     ops["Get" + prop] = {{}, kind, [i, ck](TOrvSrvDbaTable& t, auto&) { return Get(t, i, ck); }};
     if (c.hasTextAccessors()) {
-      ops["Set" + prop + "Str"] = {{Kind::String}, Kind::None, [i](TOrvSrvDbaTable& t, auto& a) {
+      ops["Set" + prop + "Str"] = {{Kind::String}, Kind::None, [i, ck](TOrvSrvDbaTable& t, auto& a) {
+                                     // a caller's text the column would hold changed: 400
+                                     if (ck == ColumnKind::Blob) t.CheckText(i, std::get<std::string>(a[0]));
                                      return t.setStrAt(i, std::get<std::string>(a[0])), Value();
                                    }};
       ops["Get" + prop + "Str"] = {{}, Kind::String, [i](TOrvSrvDbaTable& t, auto&) { return Value(t.strAt(i)); }};

@@ -75,6 +75,8 @@ void TOrvSrvDbaBase::HandleDbError(const fb::FbError& error) {
     FMensagem = *told;
     return;
   }
+  // the caller reads the table's message; the operator the database's words
+  LogWarning("Erro do banco de dados em \"" + FSql.substr(0, 60) + "\": " + std::string(Trim(error.what())));
   HandleError(error.what());
 }
 

@@ -39,6 +39,10 @@ inline constexpr std::string_view kMsgNaoCadastrado = "\"%s\" não cadastrado(a)
 inline constexpr std::string_view kMsgJaCadastrado = "\"%s\" já cadastrado(a)!";
 inline constexpr std::string_view kMsgInvalido = "\"%s\" inválido(a)!";
 inline constexpr std::string_view kMsgRegistroVinculado = "%s. Registro Vinculado(a).";
+inline constexpr std::string_view kMsgAlteradoPorOutro =
+    "Registro alterado por outro usuário depois de lido: nada foi gravado. Leia-o novamente.";
+inline constexpr std::string_view kMsgRegistroEmUso =
+    "Registro em uso por outra transação: nada foi gravado. Tente novamente.";
 
 class TOrvSrvDbaBase {
  public:

@@ -3,14 +3,19 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <regex>
 #include <stdexcept>
 
 #include "codepage.h"
 #include "fb_connection.h"
+#include "fb_error.h"
 #include "format_settings.h"
+#include "held_row_share.h"
+#include "lock_conflict.h"
 #include "remote_value.h"
 #include "safe_text.h"
 #include "text_utils.h"
+#include "warning_log.h"
 
 namespace orv {
 namespace {
@@ -39,20 +44,82 @@ float singleValue(float value) {
   return value;
 }
 
-// A float column's value from its text form: a text that is no number gives 0;
-// a number the column cannot hold (beyond `limit`, or infinity or NaN spelled
-// out) is refused as the typed setter refuses it, never stored as another.
-long double floatFromText(std::string_view text, long double limit, const char* kind) {
-  std::string digits;
-  for (const char c : text)
-    if (c != BrazilianFormat().ThousandSeparator) digits += c;
-  long double value = 0;
-  const FloatText read = ReadFloat(digits, value);
-  if (read == FloatText::NotANumber) return 0;
-  if (read == FloatText::NotFinite || std::fabs(value) > limit) {
-    throw remote::BadValue("\"" + remote::SafeText(text) + "\" não é um valor " + kind);
+[[noreturn]] void refuseStr(const ColumnDef& c, std::string_view text, std::string_view form) {
+  throw remote::BadValue(std::string(c.name) + ": \"" + remote::SafeText(text) + "\" não é " + std::string(form));
+}
+
+// A decimal number: "." as decimal point ("1234.5", "-1.5e3"), or "," as
+// decimal point with "." only between groups of three digits ("1.234,5"),
+// the form Get<Prop>Str gives. None for any other text, or one beyond range.
+std::optional<long double> decimalFromText(std::string_view text) {
+  static const std::regex withComma(R"(^[+-]?(\d{1,3}(\.\d{3})+|\d+)(,\d*)?([eE][+-]?\d+)?$)");
+  static const std::regex withDot(R"(^[+-]?(\d+(\.\d*)?|\.\d+)([eE][+-]?\d+)?$)");
+  std::string s(Trim(text));
+  if (s.find(',') != std::string::npos) {
+    if (!std::regex_match(s, withComma)) return std::nullopt;
+    std::erase(s, '.');
+    std::replace(s.begin(), s.end(), ',', '.');
+  } else if (!std::regex_match(s, withDot)) {
+    return std::nullopt;
   }
+  const char* begin = s.data() + (s.front() == '+' ? 1 : 0);
+  long double value = 0;
+  const auto r = std::from_chars(begin, s.data() + s.size(), value);
+  if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return std::nullopt;
   return value;
+}
+
+// "dd/mm/yyyy[ hh:nn[:ss]]", or the typed form "yyyy-mm-ddThh:nn:ss.zzz".
+std::optional<TDateTime> dateTimeFromText(std::string_view text) {
+  static const std::regex form(R"(^(\d{2})/(\d{2})/(\d{4})(?: (\d{2}):(\d{2})(?::(\d{2}))?)?$)");
+  const std::string s(Trim(text));
+  std::smatch m;
+  if (std::regex_match(s, m, form)) {
+    const auto part = [&](std::size_t n) { return m[n].matched ? std::stoi(m[n].str()) : 0; };
+    TDateTime value = 0;
+    if (part(3) >= 1 &&
+        TryEncodeDateTime(part(3), part(2), part(1), part(4), part(5), part(6), 0, value)) {
+      return value;
+    }
+    return std::nullopt;
+  }
+  if (s.size() >= 10 && s[4] == '-') {
+    try {
+      return remote::ParseDateTime(s).days;
+    } catch (const remote::BadValue&) {
+    }
+  }
+  return std::nullopt;
+}
+
+template <class Int>
+Int integerFromText(const ColumnDef& c, std::string_view text, remote::Kind kind, std::string_view form) {
+  try {
+    return std::get<Int>(remote::FromText(kind, Trim(text)));
+  } catch (const remote::BadValue&) {
+    refuseStr(c, text, form);
+  }
+}
+
+// Whether a text survives the column's code page unchanged.
+bool fitsCodePage(std::string_view text) { return text::win1252ToUtf8(text::utf8ToWin1252(text)) == text; }
+
+// The columns a database text names ("Problematic key value is ("A" = 1)",
+// "validation error for column "T"."A""); empty when it names none.
+std::string namedColumns(std::string_view message) {
+  static const std::regex keyColumn(R"re("([^"]+)" = )re");
+  static const std::regex column(R"re(column "[^"]*"\."([^"]+)")re");
+  std::string out;
+  const std::string text(message);
+  const auto at = text.find("Problematic key value is (");
+  if (at != std::string::npos) {
+    const std::string list = text.substr(at);
+    for (std::sregex_iterator it(list.begin(), list.end(), keyColumn), end; it != end; ++it)
+      out += (out.empty() ? "" : ", ") + (*it)[1].str();
+  }
+  std::smatch m;
+  if (out.empty() && std::regex_search(text, m, column)) out = m[1].str();
+  return out;
 }
 
 std::string refusalNoKey(std::string_view table) {
@@ -67,6 +134,8 @@ std::string refusalAllKey(std::string_view table) {
 
 TOrvSrvDbaTable::TOrvSrvDbaTable(const TableDef& def) : def_(def) {
   values_.resize(def_.columns.size());
+  set_.resize(def_.columns.size());
+  read_.resize(def_.columns.size());
   // the base part of Default ran in the base's constructor and kept a
   // connection failure's message; the columns follow here
   resetColumns();
@@ -91,19 +160,41 @@ void TOrvSrvDbaTable::resetColumns() {
       default: values_[i] = c.number; break;
     }
   }
+  set_.assign(set_.size(), false);
+  readValid_ = false;
 }
 
 void TOrvSrvDbaTable::setTextAt(std::size_t i, std::string_view value) {
+  // kept whole: a text that does not fit is refused before any statement
+  values_[i] = std::string(Trim(value));
+  set_[i] = true;
+}
+
+void TOrvSrvDbaTable::CheckText(std::size_t i, std::string_view value) const {
   const ColumnDef& c = def_.columns[i];
   value = Trim(value);
-  if (c.kind != ColumnKind::String) {
-    values_[i] = std::string(value);
-    return;
+  if (!fitsCodePage(value)) {
+    throw remote::BadValue(std::string(c.name) +
+                           ": o texto tem caracteres que a coluna não guarda (fora do código de página WIN1252)");
   }
-  // cut as single-byte characters, as the column holds them
-  std::string bytes = text::utf8ToWin1252(value);
-  if (bytes.size() > c.size) bytes.resize(c.size);
-  values_[i] = text::win1252ToUtf8(bytes);
+  const auto length = text::utf8ToWin1252(value).size();
+  if (c.kind == ColumnKind::String && length > c.size) {
+    throw remote::BadValue(std::string(c.name) + ": o texto tem " + std::to_string(length) +
+                           " caracteres, a coluna guarda no máximo " + std::to_string(c.size));
+  }
+}
+
+std::optional<std::string> TOrvSrvDbaTable::textFault(const std::vector<std::size_t>& columns) const {
+  for (const auto i : columns) {
+    const ColumnKind kind = def_.columns[i].kind;
+    if (kind != ColumnKind::String && kind != ColumnKind::Text) continue;
+    try {
+      CheckText(i, textAt(i));
+    } catch (const remote::BadValue& e) {
+      return e.what();
+    }
+  }
+  return std::nullopt;
 }
 
 std::string TOrvSrvDbaTable::strAt(std::size_t i) const {
@@ -121,16 +212,40 @@ std::string TOrvSrvDbaTable::strAt(std::size_t i) const {
 }
 
 void TOrvSrvDbaTable::setStrAt(std::size_t i, std::string_view text) {
-  switch (def_.columns[i].kind) {
-    case ColumnKind::Integer: setIntegerAt(i, TOrvLibCmmFuncoes::ToInteger(text)); break;
-    case ColumnKind::SmallInt: setSmallIntAt(i, TOrvLibCmmFuncoes::ToSmallInt(text)); break;
-    case ColumnKind::Extended:
-      setExtendedAt(i, floatFromText(text, std::numeric_limits<double>::max(), "Extended"));
+  const ColumnDef& c = def_.columns[i];
+  constexpr std::string_view kDecimalForm =
+      "um número: dígitos com \".\" como separador decimal (1234.5), ou \",\" e \".\" entre milhares (1.234,5)";
+  switch (c.kind) {
+    case ColumnKind::Integer:
+      setIntegerAt(i, integerFromText<std::int32_t>(c, text, remote::Kind::Integer,
+                                                    "um inteiro de 32 bits: dígitos e um sinal opcional"));
       break;
-    case ColumnKind::Single:
-      setSingleAt(i, static_cast<float>(floatFromText(text, std::numeric_limits<float>::max(), "Single")));
+    case ColumnKind::SmallInt:
+      setSmallIntAt(i, integerFromText<std::int16_t>(c, text, remote::Kind::SmallInt,
+                                                     "um inteiro de -32768 a 32767: dígitos e um sinal opcional"));
       break;
-    case ColumnKind::DateTime: setDateTimeAt(i, TOrvLibCmmFuncoes::ToDateTime(text)); break;
+    case ColumnKind::Extended: {
+      const auto value = decimalFromText(text);
+      if (!value || !(std::fabs(*value) <= std::numeric_limits<double>::max())) refuseStr(c, text, kDecimalForm);
+      setExtendedAt(i, *value);
+      break;
+    }
+    case ColumnKind::Single: {
+      const auto value = decimalFromText(text);
+      if (!value || !(std::fabs(*value) <= std::numeric_limits<double>::max())) refuseStr(c, text, kDecimalForm);
+      try {
+        setSingleAt(i, remote::ToSingle(static_cast<double>(*value)));
+      } catch (const remote::BadValue&) {
+        refuseStr(c, text, "um valor Single (até 3,4e38)");
+      }
+      break;
+    }
+    case ColumnKind::DateTime: {
+      const auto value = dateTimeFromText(text);
+      if (!value) refuseStr(c, text, "uma data dd/mm/aaaa, dd/mm/aaaa hh:nn ou dd/mm/aaaa hh:nn:ss");
+      setDateTimeAt(i, *value);
+      break;
+    }
     case ColumnKind::Blob: setStreamAt(i, TOrvLibCmmFuncoes::ToStream(text)); break;
     case ColumnKind::String:
     case ColumnKind::Text: setTextAt(i, text); break;
@@ -185,6 +300,30 @@ void TOrvSrvDbaTable::prepareAndBind(int kind, const std::vector<std::size_t>& c
 
 void TOrvSrvDbaTable::read(const fb::Row& row, std::size_t position, std::size_t column) {
   const ColumnDef& c = def_.columns[column];
+  // as the database holds it, for the guard of a later Update
+  if (row.isNull(position)) {
+    read_[column].reset();
+  } else {
+    switch (c.kind) {
+      case ColumnKind::Extended: {
+        // a float column's value exactly; an exact decimal as its text
+        const fb::SqlType type = row.field(position).type;
+        if (type == fb::SqlType::Double || type == fb::SqlType::Float) {
+          read_[column] = static_cast<long double>(row.getDouble(position));
+        } else {
+          read_[column] = row.getDecimalText(position);
+        }
+        break;
+      }
+      case ColumnKind::Single: read_[column] = static_cast<long double>(row.getDouble(position)); break;
+      case ColumnKind::DateTime: read_[column] = static_cast<long double>(row.getDateTime(position)); break;
+      case ColumnKind::String:
+      case ColumnKind::Text: read_[column] = row.getString(position); break;
+      case ColumnKind::Blob: read_[column] = TStream(row.getBytes(position)); break;
+      case ColumnKind::Integer:
+      case ColumnKind::SmallInt: read_[column] = static_cast<long double>(row.getInt64(position)); break;
+    }
+  }
   // a NULL reads as 0, empty text or no stream
   switch (c.kind) {
     case ColumnKind::Integer: setIntegerAt(column, row.getInt32(position)); break;
@@ -201,6 +340,62 @@ void TOrvSrvDbaTable::read(const fb::Row& row, std::size_t position, std::size_t
   }
 }
 
+void TOrvSrvDbaTable::bindValue(std::size_t param, std::size_t column, const Value& value) {
+  fb::Statement& s = *ExecComm;
+  switch (def_.columns[column].kind) {
+    case ColumnKind::Integer:
+    case ColumnKind::SmallInt: s.setInt(param, static_cast<std::int64_t>(std::get<long double>(value))); break;
+    case ColumnKind::Extended:
+      if (const auto* d = std::get_if<long double>(&value)) s.setDouble(param, static_cast<double>(*d));
+      else s.setDecimal(param, std::get<std::string>(value));
+      break;
+    case ColumnKind::Single: s.setDouble(param, static_cast<double>(std::get<long double>(value))); break;
+    case ColumnKind::DateTime: s.setDateTime(param, static_cast<double>(std::get<long double>(value))); break;
+    case ColumnKind::String:
+    case ColumnKind::Text: s.setString(param, std::get<std::string>(value)); break;
+    case ColumnKind::Blob: s.setBytes(param, *std::get<TStream>(value)); break;
+  }
+}
+
+template <class Bind>
+std::optional<std::int64_t> TOrvSrvDbaTable::runWrite(int kind, Bind&& bindAll) {
+  const THeldRowWaits waits;
+  TLockAttempts attempts(LockWaitOf(FConnection->params()));
+  for (;;) {
+    PrepareCommand(FSql);
+    std::int64_t rows = 0;
+    try {
+      bindAll();
+      rows = ExecComm->execute();
+      FreeCommand();
+      CommitTransaction();
+    } catch (const fb::FbError& e) {
+      const std::exception_ptr failure = std::current_exception();
+      FreeCommand();
+      RollbackTransaction();
+      if (e.kind() != fb::ErrorKind::LockConflict) {
+        HandleDbError(e);
+        return std::nullopt;
+      }
+      if (attempts.Again(failure)) continue;
+      std::string key;
+      for (const auto k : def_.keys) key += " " + std::string(def_.columns[k].name) + "=" + strAt(k);
+      LogWarning("Registro bloqueado por outra transação: " + std::string(def_.table) + key +
+                 (waits.Refused() ? std::string(" (recusada sem esperar)")
+                                  : " (" + std::to_string(attempts.Runs()) + " tentativas)") +
+                 ": " + std::string(Trim(e.what())));
+      FMensagem = kMsgRegistroEmUso;
+      return std::nullopt;
+    } catch (...) {
+      FreeCommand();
+      RollbackTransaction();
+      throw;
+    }
+    AfterExecute(kind);
+    return rows;
+  }
+}
+
 std::string TOrvSrvDbaTable::guardCondition() {
   if (!guard_) return {};
   const std::string condition = guard_->Condition();
@@ -212,10 +407,13 @@ std::optional<std::string> TOrvSrvDbaTable::guardRefusal() {
 }
 
 bool TOrvSrvDbaTable::Insert() {
+  const auto columns = def_.statementColumns();
+  if (const auto fault = textFault(columns)) return refuse(*fault);
   if (auto refusal = guardRefusal()) return refuse(std::move(*refusal));
   FSql = InsertText(def_);
-  prepareAndBind(kInsert, def_.statementColumns());
-  return freeCommandAfter(ExecuteCommand(kInsert));
+  return freeCommandAfter(runWrite(kInsert, [&] {
+                            for (std::size_t p = 0; p < columns.size(); ++p) bind(p, columns[p], true);
+                          }).has_value());
 }
 
 bool TOrvSrvDbaTable::InsertIn(fb::Transaction& transaction) {
@@ -276,28 +474,154 @@ std::optional<std::int64_t> TOrvSrvDbaTable::UpdateIn(fb::Transaction& transacti
 
 std::size_t TOrvSrvDbaTable::ColumnIndex(std::string_view name) const { return def_.columnIndex(name); }
 
+bool TOrvSrvDbaTable::readThisKey() const {
+  if (!readValid_) return false;
+  for (const auto k : def_.keys) {
+    const auto& was = read_[k];
+    if (!was) return false;
+    switch (def_.columns[k].kind) {
+      case ColumnKind::String:
+      case ColumnKind::Text:
+        if (Trim(std::get<std::string>(*was)) != textAt(k)) return false;
+        break;
+      case ColumnKind::Extended: {
+        const auto* d = std::get_if<long double>(&*was);
+        if ((d ? *d : fromDecimalText(std::get<std::string>(*was))) != number(k)) return false;
+        break;
+      }
+      case ColumnKind::Blob: return false;
+      case ColumnKind::Integer: if (std::get<long double>(*was) != integerAt(k)) return false; break;
+      case ColumnKind::SmallInt: if (std::get<long double>(*was) != smallIntAt(k)) return false; break;
+      default:
+        if (std::get<long double>(*was) != number(k)) return false;
+        break;
+    }
+  }
+  return true;
+}
+
+bool TOrvSrvDbaTable::readKeyRow(const std::function<void(const fb::Row&)>& onRow) {
+  prepareAndBind(kSelect, {def_.keys.begin(), def_.keys.end()});
+  bool found = false;
+  try {
+    auto reader = ExecComm->open();
+    found = reader->next();
+    if (found) onRow(*reader);
+    reader.reset();
+    FreeCommand();
+    CommitTransaction();
+  } catch (...) {
+    FreeCommand();
+    RollbackTransaction();
+    throw;
+  }
+  return found;
+}
+
+bool TOrvSrvDbaTable::keyHasRow() {
+  FSql = ExistsText(def_) + guardCondition();
+  return readKeyRow([](const fb::Row&) {});
+}
+
+std::optional<std::string> TOrvSrvDbaTable::guardRefusalOfUpdate() {
+  if (!guard_) return std::nullopt;
+  // the row as the write leaves it: the columns set over what the database
+  // holds; the object itself stays as its caller left it
+  struct Kept {
+    TOrvSrvDbaTable& t;
+    std::vector<Value> values;
+    std::vector<bool> set;
+    std::vector<std::optional<Value>> read;
+    ~Kept() {
+      t.values_ = std::move(values);
+      t.set_ = std::move(set);
+      t.read_ = std::move(read);
+    }
+  } kept{*this, values_, set_, read_};
+  const auto columns = def_.statementColumns();
+  FSql = SelectText(def_) + guardCondition();
+  const bool found = readKeyRow([&](const fb::Row& row) {
+    for (std::size_t p = 0; p < columns.size(); ++p)
+      if (!kept.set[columns[p]]) read(row, p, columns[p]);
+  });
+  // out of reach answers as a key no row has
+  if (!found) return std::string(kMsgRegistroNaoEncontrado);
+  return guard_->CheckWrite(*this);
+}
+
 bool TOrvSrvDbaTable::Update() {
   if (def_.keys.empty()) return refuse(refusalNoKey(def_.table));
-  auto columns = def_.nonKeyColumns();
-  if (columns.empty()) return refuse(refusalAllKey(def_.table));
-  columns.insert(columns.end(), def_.keys.begin(), def_.keys.end());
-  if (auto refusal = guardRefusal()) return refuse(std::move(*refusal));
-  FSql = UpdateText(def_) + guardCondition();
-  prepareAndBind(kUpdate, columns);
-  return freeCommandAfter(ExecuteCommand(kUpdate));
+  if (def_.nonKeyColumns().empty()) return refuse(refusalAllKey(def_.table));
+  std::vector<std::size_t> columns;
+  for (const auto i : def_.nonKeyColumns())
+    if (set_[i]) columns.push_back(i);
+  std::vector<std::size_t> checked = columns;
+  checked.insert(checked.end(), def_.keys.begin(), def_.keys.end());
+  if (const auto fault = textFault(checked)) return refuse(*fault);
+  if (columns.empty()) {
+    // nothing to write: only whether the row is there
+    return freeCommandAfter(keyHasRow() || refuse(std::string(kMsgRegistroNaoEncontrado)));
+  }
+  if (auto refusal = guardRefusalOfUpdate()) return refuse(std::move(*refusal));
+  // over what was read: each column written still holds it
+  const bool guarded = readThisKey();
+  FSql = UpdateText(def_, columns);
+  if (guarded) {
+    for (const auto c : columns) {
+      FSql += "   and ";
+      FSql += def_.columns[c].name;
+      FSql += read_[c] ? " is not distinct from ?" : " is null";
+    }
+  }
+  FSql += guardCondition();
+  const auto rows = runWrite(kUpdate, [&] {
+    std::size_t p = 0;
+    for (const auto c : columns) bind(p++, c, false);
+    for (const auto k : def_.keys) bind(p++, k, false);
+    if (guarded) {
+      for (const auto c : columns)
+        if (read_[c]) bindValue(p++, c, *read_[c]);
+    }
+  });
+  if (!rows) return freeCommandAfter(false);
+  if (*rows == 0) {
+    const bool there = guarded && keyHasRow();
+    return freeCommandAfter(refuse(std::string(there ? kMsgAlteradoPorOutro : kMsgRegistroNaoEncontrado)));
+  }
+  // what the row holds now, for the next edit of this object
+  for (const auto c : columns) {
+    set_[c] = false;
+    if (!guarded) continue;
+    const ColumnKind kind = def_.columns[c].kind;
+    if (kind == ColumnKind::Blob && !streamAt(c)) read_[c].reset();
+    else if (kind == ColumnKind::Extended) read_[c] = decimalText(extendedAt(c));
+    else if (kind == ColumnKind::Single) read_[c] = static_cast<long double>(singleAt(c));
+    else read_[c] = values_[c];
+  }
+  return freeCommandAfter(true);
 }
 
 bool TOrvSrvDbaTable::Delete() {
   if (def_.keys.empty()) return refuse(refusalNoKey(def_.table));
+  const std::vector<std::size_t> keys(def_.keys.begin(), def_.keys.end());
+  if (const auto fault = textFault(keys)) return refuse(*fault);
   FSql = DeleteText(def_) + guardCondition();
-  prepareAndBind(kDelete, {def_.keys.begin(), def_.keys.end()});
-  return freeCommandAfter(ExecuteCommand(kDelete));
+  const auto rows = runWrite(kDelete, [&] {
+    for (std::size_t p = 0; p < keys.size(); ++p) bind(p, keys[p], false);
+  });
+  if (!rows) return freeCommandAfter(false);
+  if (*rows == 0) return freeCommandAfter(refuse(std::string(kMsgRegistroNaoEncontrado)));
+  readValid_ = false;
+  return freeCommandAfter(true);
 }
 
 bool TOrvSrvDbaTable::Select(bool SetObject) {
   if (def_.keys.empty()) return refuse(refusalNoKey(def_.table));
+  const std::vector<std::size_t> keys(def_.keys.begin(), def_.keys.end());
+  // a key that does not fit its column names no row, and never another one
+  if (const auto fault = textFault(keys)) return refuse(*fault);
   FSql = SelectText(def_) + guardCondition();
-  prepareAndBind(kSelect, {def_.keys.begin(), def_.keys.end()});
+  prepareAndBind(kSelect, keys);
   bool found = false;
   try {
     const auto columns = def_.statementColumns();
@@ -314,6 +638,11 @@ bool TOrvSrvDbaTable::Select(bool SetObject) {
     RollbackTransaction();
     HandleDbError(e);
   }
+  if (SetObject) {
+    // the object now holds the row as read: nothing set by its caller yet
+    readValid_ = found;
+    if (found) set_.assign(set_.size(), false);
+  }
   return freeCommandAfter(found);
 }
 
@@ -321,8 +650,16 @@ std::int64_t TOrvSrvDbaTable::Sequence(std::int64_t Inc) { return NextSequence(d
 
 void TOrvSrvDbaTable::HandleError(const std::string& message) {
   TOrvSrvDbaBasePersist::HandleError(message);
-  for (const ConstraintTest& test : def_.tests)
-    if (message.find(test.name) != std::string::npos) FMensagem = ConstraintMessage(test);
+  // a parent that is not there is no linked record
+  if (message.find("reference target does not exist") != std::string::npos) {
+    FMensagem = ConstraintMessage({.name = "", .kind = ConstraintKind::ForeignKey, .label = namedColumns(message)});
+  }
+  for (const ConstraintTest& test : def_.tests) {
+    if (message.find(test.name) == std::string::npos) continue;
+    // a test without a label names the column the database names
+    const std::string label = test.label.empty() ? namedColumns(message) : std::string(test.label);
+    FMensagem = ConstraintMessage({.name = test.name, .kind = test.kind, .label = label});
+  }
 }
 
 std::string TOrvSrvDbaTable::LinkedRecordName(const std::string&) const { return std::string(def_.table); }

@@ -5,11 +5,20 @@
 // table's messages. A generated class adds nothing but typed accessors with the
 // column's names (SetCdconfiggeral, GetVldoubleStr, ...) over the *At methods.
 //
-// Values: numbers as their kind holds them; String(N) cut to N single-byte
-// (WIN1252) characters after trimming, Text trimmed; a Blob is a stream value,
-// either bytes as stored or no stream (NULL). A stream is always written whole,
-// and "no stream" and an empty stream stay distinct.
+// Values: numbers as their kind holds them; String(N) and Text trimmed of
+// blanks and control characters at both ends, and otherwise kept whole: a text
+// that does not fit its column (over N WIN1252 characters, or a character
+// WIN1252 lacks) is refused before any statement, never cut or changed; a
+// Blob is a stream value, either bytes as stored or no stream (NULL). A
+// stream is always written whole, and "no stream" and an empty stream stay
+// distinct.
+//
+// An object keeps which columns its caller set and what Select read of the
+// row: Update writes the set columns only, and only while the row still holds
+// what was read of them, so a column nobody set keeps what the database holds
+// (NULL included) and a change another user made since is never overwritten.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,8 +37,9 @@ class TOrvSrvDbaTable;
 
 // The rows an object reaches when it acts for a caller: a condition on the
 // table's own columns that Select, Update and Delete add to the key's (empty:
-// every row), and a check of the row held before Insert and Update write it
-// (its refusal becomes the object's message). Each asks at each call.
+// every row), and a check of the row as Insert or Update leaves it, made
+// before the write (its refusal becomes the object's message). Each asks at
+// each call.
 class TRowGuard {
  public:
   virtual ~TRowGuard() = default;
@@ -51,6 +61,13 @@ class TOrvSrvDbaTable : public TOrvSrvDbaBasePersist {
   // Tables without a key refuse Update, Delete and Select, and a table whose
   // every column is a key refuses Update: False and a message, nothing sent
   // (their statements would change or read every row, or are not valid SQL).
+  // Update writes the columns set since Default or Select, guarded by what
+  // Select read of them when it read this key; with none set it only tests
+  // the key. Update and Delete of a key no row has: False and "Registro não
+  // encontrado!"; an Update whose row no longer holds what was read: False,
+  // kMsgAlteradoPorOutro, nothing written. A row another transaction holds is
+  // waited for as the domain's writes wait (held_row_share.h): then False with
+  // kMsgRegistroEmUso, the database's words in the warning log.
   bool Update() override;
   bool Delete() override;
   // True when a row has the key's values; with SetObject the row is copied in.
@@ -76,25 +93,35 @@ class TOrvSrvDbaTable : public TOrvSrvDbaBasePersist {
   void SetRowGuard(std::unique_ptr<TRowGuard> guard) { guard_ = std::move(guard); }
 
   // Column values by position in the definition; each for its column's kind.
+  // A setter marks its column as set by the caller.
   std::int32_t integerAt(std::size_t i) const { return static_cast<std::int32_t>(number(i)); }
-  void setIntegerAt(std::size_t i, std::int32_t value) { number(i) = value; }
+  void setIntegerAt(std::size_t i, std::int32_t value) { number(i) = value; set_[i] = true; }
   std::int16_t smallIntAt(std::size_t i) const { return static_cast<std::int16_t>(number(i)); }
-  void setSmallIntAt(std::size_t i, std::int16_t value) { number(i) = value; }
+  void setSmallIntAt(std::size_t i, std::int16_t value) { number(i) = value; set_[i] = true; }
   Extended extendedAt(std::size_t i) const { return number(i); }
-  void setExtendedAt(std::size_t i, Extended value) { number(i) = value; }
+  void setExtendedAt(std::size_t i, Extended value) { number(i) = value; set_[i] = true; }
   float singleAt(std::size_t i) const { return static_cast<float>(number(i)); }
-  void setSingleAt(std::size_t i, float value) { number(i) = value; }
+  void setSingleAt(std::size_t i, float value) { number(i) = value; set_[i] = true; }
   TDateTime dateTimeAt(std::size_t i) const { return static_cast<TDateTime>(number(i)); }
-  void setDateTimeAt(std::size_t i, TDateTime value) { number(i) = value; }
+  void setDateTimeAt(std::size_t i, TDateTime value) { number(i) = value; set_[i] = true; }
   // String(N) and Text.
   const std::string& textAt(std::size_t i) const { return std::get<std::string>(values_[i]); }
   void setTextAt(std::size_t i, std::string_view value);
   const TStream& streamAt(std::size_t i) const { return std::get<TStream>(values_[i]); }
-  void setStreamAt(std::size_t i, TStream value) { values_[i] = std::move(value); }
-  // The text form of a column (Get<Prop>Str, Set<Prop>Str). A text that is no
-  // number sets 0; one that names a number a float column cannot hold (beyond
-  // its range, infinity, NaN) throws remote::BadValue, as the typed setter
-  // refuses it, and leaves the value as it was.
+  void setStreamAt(std::size_t i, TStream value) { values_[i] = std::move(value); set_[i] = true; }
+  // Throws remote::BadValue naming the column when the text, trimmed, does
+  // not fit the String(N) or Text column `i` (see above), or, for a Blob
+  // column's text form, holds a character WIN1252 lacks.
+  void CheckText(std::size_t i, std::string_view value) const;
+  // The text form of a column (Get<Prop>Str, Set<Prop>Str). Set<Prop>Str
+  // reads only a text that is one value of its column's kind, within what the
+  // typed setter takes (blanks around allowed): integers as decimal digits
+  // with an optional sign; Extended and Single with "." as decimal point
+  // ("1234.5", "-1.5e3") or in the form Get<Prop>Str gives, "," as decimal
+  // point and "." between groups of three digits ("1.234,5"); DateTime as
+  // "dd/mm/yyyy", "dd/mm/yyyy hh:nn" or "dd/mm/yyyy hh:nn:ss" (or the typed
+  // form "yyyy-mm-ddThh:nn:ss.zzz"). Anything else throws remote::BadValue
+  // naming the column and the form, and leaves the value as it was.
   std::string strAt(std::size_t i) const;
   void setStrAt(std::size_t i, std::string_view text);
 
@@ -108,6 +135,19 @@ class TOrvSrvDbaTable : public TOrvSrvDbaBasePersist {
   long double number(std::size_t i) const { return std::get<long double>(values_[i]); }
   long double& number(std::size_t i) { return std::get<long double>(values_[i]); }
   void resetColumns();
+  // The first text among `columns` that does not fit its column, as a message.
+  std::optional<std::string> textFault(const std::vector<std::size_t>& columns) const;
+  // Whether the key's values are those Select last read the row with.
+  bool readThisKey() const;
+  bool keyHasRow();
+  // Runs FSql, a read bound to the key, and hands its row, if any, to onRow.
+  bool readKeyRow(const std::function<void(const fb::Row&)>& onRow);
+  // Runs the prepared write (FSql) with its values bound by `bindAll`, as the
+  // domain's writes run (held_row_share.h): the rows it changed, or none with
+  // FMensagem told (a refusal of the database, a row held too long).
+  template <class Bind>
+  std::optional<std::int64_t> runWrite(int kind, Bind&& bindAll);
+  void bindValue(std::size_t param, std::size_t column, const Value& value);
   bool refuse(std::string message);
   // An operation ends with its transaction, and its command could only run in
   // that one: freed, so that an object kept between calls keeps no statement.
@@ -124,9 +164,17 @@ class TOrvSrvDbaTable : public TOrvSrvDbaBasePersist {
   // " and <condition>" of the guard, or nothing; a write the guard refuses.
   std::string guardCondition();
   std::optional<std::string> guardRefusal();
+  // ...and one of what an Update leaves of the row (a row out of reach: not found).
+  std::optional<std::string> guardRefusalOfUpdate();
 
   const TableDef& def_;
   std::vector<Value> values_;
+  // columns the caller set since Default or Select
+  std::vector<bool> set_;
+  // what Select read of each column as the database holds it (none: NULL;
+  // an Extended as its decimal text), valid while readValid_
+  std::vector<std::optional<Value>> read_;
+  bool readValid_ = false;
   std::unique_ptr<TRowGuard> guard_;
 };
 

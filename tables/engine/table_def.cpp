@@ -116,6 +116,14 @@ std::string SelectText(const TableDef& def) {
   return sql;
 }
 
+std::string ExistsText(const TableDef& def) {
+  std::string sql = "select 1 from ";
+  sql += def.table;
+  sql += " where ";
+  appendKeyConditions(sql, def);
+  return sql;
+}
+
 std::string ConstraintMessage(const ConstraintTest& test) {
   switch (test.kind) {
     case ConstraintKind::PrimaryKey: return std::string(kMsgRegistroJaCadastrado);

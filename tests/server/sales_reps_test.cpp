@@ -1587,6 +1587,12 @@ TEST_F(TableClassScopeTest, ARepsTableClassesActForTheirRep) {
                   "{\"result\":[true]}\n{\"result\":[]}\n{\"result\":[true]}\n{\"result\":[\"\"]}\n");
         EXPECT_EQ(rowName(), "MUDADO");
       } else {
+        // a key no row has is not found, and so is a row out of reach
+        const std::string updateNotFound = "{\"result\":[false]}\n{\"result\":[\"Registro não encontrado!\"]}\n";
+        std::string setters;
+        for (std::size_t i = 0; i + 2 < takeOver.size(); ++i) setters += "{\"result\":[]}\n";
+        EXPECT_EQ(run(t.missingKey, takeOver), setters + updateNotFound);
+        EXPECT_EQ(run(t.missingKey, rename), "{\"result\":[false]}\n{\"result\":[]}\n" + updateNotFound);
         EXPECT_EQ(run(k.key, rename), run(t.missingKey, rename));
         EXPECT_EQ(run(k.key, takeOver), run(t.missingKey, takeOver));
         EXPECT_EQ(rowName(), before);
@@ -1628,6 +1634,19 @@ TEST_F(TableClassScopeTest, ARepInsertsAndMovesRowsOnlyForHimself) {
        {{"SetCodigo", 900001}, {"Select", true}, {"SetVendCod01", 8}, {"Update", nullptr}},
        R"({"result":[false]}|{"result":["Vendedor 8 não liberado para o usuário"]})",
        "select count(*) from CLIENTES where CODIGO = 900001 and VEND_COD_01 = 7", 1},
+      // a row changed unread: the columns not set keep what it holds, in his reach
+      {"ANA", "segredo", &kCustomers, {{"SetCodigo", 900001}, {"SetNome", "INEDITO"}, {"Update", nullptr}},
+       R"({"result":[true]}|{"result":[""]})",
+       "select count(*) from CLIENTES where CODIGO = 900001 and NOME = 'INEDITO' and VEND_COD_01 = 7", 1},
+      {"ANA", "segredo", &kCustomers, {{"SetCodigo", 900002}, {"SetNome", "INEDITO"}, {"Update", nullptr}},
+       R"({"result":[false]}|{"result":["Registro não encontrado!"]})",
+       "select count(*) from CLIENTES where CODIGO = 900002 and NOME = 'DO DAVI'", 1},
+      {"ANA", "segredo", &kLines, {{"SetCodigo", "500-1"}, {"SetDescricao", "INEDITO"}, {"Update", nullptr}},
+       R"({"result":[true]}|{"result":[""]})",
+       "select count(*) from ORC_CORP where CODIGO = '500-1' and DESCRICAO = 'INEDITO' and NOTA = 500", 1},
+      {"ANA", "segredo", &kQuotes, {{"SetCodigo", 501}, {"SetVendedor", 7}, {"Update", nullptr}},
+       R"({"result":[false]}|{"result":["Registro não encontrado!"]})",
+       "select count(*) from ORCAMENTO where CODIGO = 501 and VENDEDOR = 8", 1},
       // a customer given to him keeps its salesman when he changes it
       {"ANA", "segredo", &kCustomers,
        {{"SetCodigo", 900003}, {"Select", true}, {"SetNome", "NOVO"}, {"Update", nullptr}},
@@ -1673,6 +1692,33 @@ TEST_F(TableClassScopeTest, ARepInsertsAndMovesRowsOnlyForHimself) {
       for (const auto& [method, arg] : k.calls) answer = c->Call(k.t->cls, method, arg);
       EXPECT_EQ(answer + "|" + c->Call(k.t->cls, "GetMensagem"), k.answer);
       EXPECT_EQ(Count(k.count), k.expected);
+    }
+  }
+}
+
+// A row moved out of the caller's reach after he read it, or one he never
+// reached, is not found when he updates it, never "changed by another user",
+// and an Update with nothing set tells no more of it than a key no row has.
+TEST_F(TableClassScopeTest, ARowOutOfReachIsNotFoundForAnUpdate) {
+  const std::string notFound = R"({"result":[false]}|{"result":["Registro não encontrado!"]})";
+  for (const bool http : {false, true}) {
+    SCOPED_TRACE(http ? "HTTP" : "TCP");
+    Reset();
+    auto c = As(http, "ANA", "segredo");
+    const auto update = [&] {
+      const std::string answer = c->Call("TOrvSrvDbaClientes", "Update");
+      return answer + "|" + c->Call("TOrvSrvDbaClientes", "GetMensagem");
+    };
+    c->Call("TOrvSrvDbaClientes", "SetCodigo", 900001);
+    ASSERT_EQ(c->Call("TOrvSrvDbaClientes", "Select", true), R"({"result":[true]})");
+    db_.run("update CLIENTES set VEND_COD_01 = 8 where CODIGO = 900001;");
+    c->Call("TOrvSrvDbaClientes", "SetNome", "MUDADO");
+    EXPECT_EQ(update(), notFound);
+    EXPECT_EQ(Count("select count(*) from CLIENTES where CODIGO = 900001 and NOME = 'DA ANA'"), 1);
+    for (const std::int64_t key : {900002, 999999}) {
+      c->Call("TOrvSrvDbaClientes", "Default");
+      c->Call("TOrvSrvDbaClientes", "SetCodigo", key);
+      EXPECT_EQ(update(), notFound) << key;
     }
   }
 }

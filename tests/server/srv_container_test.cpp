@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 
 #include <boost/json/serialize.hpp>
+#include <boost/json/value_to.hpp>
 
+#include <chrono>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -19,6 +22,7 @@
 #include "tables/test_schema.h"
 #include "default_params.h"
 #include "fixture_tables.h"
+#include "held_row.h"
 #include "raw_query.h"
 #include "remote_client.h"
 #include "test_database.h"
@@ -263,17 +267,176 @@ TEST_F(SrvContainerTest, AValueItsColumnCannotHoldIsRefused) {
   for (const auto& r : refused) {
     EXPECT_EQ(SrvContainerText(a.Call("TOrvSrvDbaClientes", "SetLimite", {r.value})), r.answer);
   }
-  // Its text setter refuses the same, and infinity and NaN spelled out.
-  for (const char* text : {"1e39", "1e400", "NaN", "inf"}) {
-    EXPECT_EQ(SrvContainerText(a.Call("TOrvSrvDbaClientes", "SetLimiteStr", {text})),
-              R"({"error":"Argumento 1 de \"TOrvSrvDbaClientes.SetLimiteStr\": \")" + std::string(text) +
-                  R"(\" não é um valor Single","status":400})");
+  // Its text setter refuses the same, infinity and NaN spelled out, and any
+  // text that is not one number, naming the column
+  for (const char* text : {"1e39", "1e400", "NaN", "inf", "abc", "1.5x", "1,5,0"}) {
+    const std::string answer = SrvContainerText(a.Call("TOrvSrvDbaClientes", "SetLimiteStr", {text}));
+    EXPECT_EQ(answer.rfind(R"({"error":"Argumento 1 de \"TOrvSrvDbaClientes.SetLimiteStr\": LIMITE: \")" +
+                               std::string(text) + R"(\" não é um)", 0),
+              0u) << answer;
+    EXPECT_NE(answer.find(R"("status":400})"), std::string::npos) << answer;
   }
   EXPECT_EQ(SrvContainerText(a.Call("TOrvSrvDbaClientes", "GetLimite")), R"({"result":[1.5005E3]})");
   EXPECT_EQ(SrvContainerText(a.Call("TOrvSrvDbaClientes", "Insert")), R"({"result":[true]})");
   EXPECT_EQ(test::QueryInt(db_, "select count(*) from CLIENTES where LIMITE = 1500.5"), 1);
   // the largest a Single holds still goes in
   EXPECT_EQ(SrvContainerText(a.Call("TOrvSrvDbaClientes", "SetLimite", {3.4e38})), R"({"result":[]})");
+}
+
+// Clients of both roads and an ERP screen editing one customer: each edit
+// writes the columns its caller set over what it read, so no change is lost;
+// one over a column changed since it was read is refused, nothing written.
+TEST_F(SrvContainerTest, TwoUsersEditingOneRowLoseNothing) {
+  db_.run("insert into CLIENTES (CODIGO, NOME, FANTASIA, CIDADE, CODIGO_PAIS, VEND_COD_01) "
+          "values (9102, 'Ana', 'A', 'Lages', 23, 7);");
+  WithKey();
+  const auto c = Started();
+  RemoteTcpClient a(c->TcpPort());
+  a.Login(user_, password_);
+  LogIn(a);
+  RemoteHttpClient http(c->HttpPort());
+  const auto session = HttpSession(http);
+  const auto b = [&](const std::string& call) {
+    return http.Send("GET", "/orvane/adm/TOrvSrvDbaClientes/" + call, session).body;
+  };
+  const auto row = [&] {
+    test::RawQuery raw(db_, "select FANTASIA, CIDADE, NASCIMENTO, LIMITE from CLIENTES where CODIGO = 9102");
+    if (!raw.next()) return std::string();
+    return raw.row().getString(0) + "|" + raw.row().getString(1) + "|" + (raw.row().isNull(2) ? "null" : "set") +
+           "|" + (raw.row().isNull(3) ? "null" : "set");
+  };
+  a.Call("TOrvSrvDbaClientes", "SetCodigo", {9102});
+  ASSERT_EQ(SrvContainerText(a.Call("TOrvSrvDbaClientes", "Select", {true})), R"({"result":[true]})");
+  b("SetCodigo/9102");
+  ASSERT_EQ(b("Select/true"), R"({"result":[true]})");
+  a.Call("TOrvSrvDbaClientes", "SetFantasia", {"Da Ana"});
+  b("SetCidade/Curitiba");
+  EXPECT_EQ(SrvContainerText(a.Call("TOrvSrvDbaClientes", "Update")), R"({"result":[true]})");
+  EXPECT_EQ(b("Update"), R"({"result":[true]})");
+  EXPECT_EQ(row(), "Da Ana|Curitiba|null|null");
+
+  // B, still over its first read, now changes what A changed: told, nothing written
+  b("SetFantasia/Outra");
+  EXPECT_EQ(b("Update"), R"({"result":[false]})");
+  EXPECT_EQ(b("GetMensagem"), R"({"result":[")" + std::string(kMsgAlteradoPorOutro) + R"("]})");
+  EXPECT_EQ(row(), "Da Ana|Curitiba|null|null");
+
+  // an ERP screen commits between A's Select and Update
+  ASSERT_EQ(SrvContainerText(a.Call("TOrvSrvDbaClientes", "Select", {true})), R"({"result":[true]})");
+  db_.run("update CLIENTES set CIDADE = 'Joinville' where CODIGO = 9102;");
+  a.Call("TOrvSrvDbaClientes", "SetCidade", {"Blumenau"});
+  EXPECT_EQ(SrvContainerText(a.Call("TOrvSrvDbaClientes", "Update")), R"({"result":[false]})");
+  EXPECT_EQ(row(), "Da Ana|Joinville|null|null");
+  // read again, the edit goes through
+  ASSERT_EQ(SrvContainerText(a.Call("TOrvSrvDbaClientes", "Select", {true})), R"({"result":[true]})");
+  a.Call("TOrvSrvDbaClientes", "SetCidade", {"Blumenau"});
+  EXPECT_EQ(SrvContainerText(a.Call("TOrvSrvDbaClientes", "Update")), R"({"result":[true]})");
+  EXPECT_EQ(row(), "Da Ana|Blumenau|null|null");
+
+  // a key no row has: not done, on either road
+  a.Call("TOrvSrvDbaClientes", "SetCodigo", {9999});
+  EXPECT_EQ(SrvContainerText(a.Call("TOrvSrvDbaClientes", "Update")), R"({"result":[false]})");
+  EXPECT_EQ(SrvContainerText(a.Call("TOrvSrvDbaClientes", "Delete")), R"({"result":[false]})");
+  EXPECT_EQ(SrvContainerText(a.Call("TOrvSrvDbaClientes", "GetMensagem")), R"({"result":["Registro não encontrado!"]})");
+  b("SetCodigo/9999");
+  EXPECT_EQ(b("Delete"), R"({"result":[false]})");
+}
+
+// A text its column cannot hold whole is a bad argument on both roads,
+// naming the column; nothing is stored cut or changed.
+TEST_F(SrvContainerTest, ATextThatDoesNotFitIsRefused) {
+  WithKey();
+  const auto c = Started();
+  RemoteTcpClient a(c->TcpPort());
+  a.Login(user_, password_);
+  LogIn(a);
+  RemoteHttpClient http(c->HttpPort());
+  const auto session = HttpSession(http);
+  a.Call("TOrvSrvDbaClientes", "SetCodigo", {5});
+  a.Call("TOrvSrvDbaClientes", "SetVendCod01", {7});
+  a.Call("TOrvSrvDbaClientes", "SetNome", {"Ana"});
+  for (const std::string& text : {std::string(101, 'K'), std::string("Łódź 中文 😀")}) {
+    const std::string answer = SrvContainerText(a.Call("TOrvSrvDbaClientes", "SetNome", {text}));
+    EXPECT_EQ(answer.rfind(R"({"error":"Argumento 1 de \"TOrvSrvDbaClientes.SetNome\": NOME: )", 0), 0u) << answer;
+    EXPECT_NE(answer.find(R"("status":400})"), std::string::npos) << answer;
+  }
+  EXPECT_EQ(http.Send("GET", "/orvane/adm/TOrvSrvDbaClientes/SetNome/" + std::string(101, 'K'), session).status, 400u);
+  EXPECT_EQ(http.Send("GET", "/orvane/adm/TOrvSrvDbaClientes/SetNome/%C5%81%C3%B3d%C5%BA", session).status, 400u);
+  EXPECT_EQ(SrvContainerText(a.Call("TOrvSrvDbaClientes", "GetNome")), R"({"result":["Ana"]})");
+  EXPECT_EQ(SrvContainerText(a.Call("TOrvSrvDbaClientes", "Insert")), R"({"result":[true]})");
+  EXPECT_EQ(test::QueryInt(db_, "select count(*) from CLIENTES where NOME = 'Ana'"), 1);
+}
+
+// An ERP screen holds customer 1 while ten sessions update it: the writes
+// waiting on it take their share of the TCP call threads (two of eight), the
+// others are refused at once with a plain text, the log keeps the database's
+// words, and a new session's login and a read are answered meanwhile.
+TEST_F(SrvContainerTest, AHeldRowHoldsNoLoginOrRead) {
+  using namespace std::chrono;
+  db_.run("insert into CLIENTES (CODIGO, NOME, VEND_COD_01) values (1, 'Um', 7);"
+          "insert into CLIENTES (CODIGO, NOME, VEND_COD_01) values (2, 'Dois', 7);");
+  test::DefaultParamsScope shortWait(test::WithShortLockWait(db_.params()));
+  options_.threads = 8;
+  WithKey();
+  const auto c = Started();
+  std::vector<std::unique_ptr<RemoteTcpClient>> writers;
+  for (int i = 0; i < 10; ++i) {
+    auto w = std::make_unique<RemoteTcpClient>(c->TcpPort());
+    w->Login(user_, password_);
+    LogIn(*w);
+    w->Call("TOrvSrvDbaClientes", "SetCodigo", {1});
+    w->Call("TOrvSrvDbaClientes", "SetFantasia", {"F" + std::to_string(i)});
+    writers.push_back(std::move(w));
+  }
+  const std::string refused = R"({"result":[false]})" + std::string("|") + std::string(kMsgRegistroEmUso);
+  std::vector<std::future<std::string>> updates;
+  {
+    const test::HeldRow held(db_, "update CLIENTES set NOME = NOME where CODIGO = 1");
+    for (auto& w : writers) {
+      updates.push_back(std::async(std::launch::async, [&w] {
+        const auto done = SrvContainerText(w->Call("TOrvSrvDbaClientes", "Update"));
+        return done + "|" + boost::json::value_to<std::string>(
+                                 w->Call("TOrvSrvDbaClientes", "GetMensagem").at("result").at(0));
+      }));
+    }
+    // the calls past the share are answered while the row is still held
+    std::vector<std::string> answers;
+    const auto deadline = steady_clock::now() + seconds(60);
+    while (answers.size() < 8 && steady_clock::now() < deadline) {
+      answers.clear();
+      for (auto& u : updates)
+        if (u.wait_for(milliseconds(1)) == std::future_status::ready) answers.push_back("ready");
+    }
+    ASSERT_GE(answers.size(), 8u);
+    // a new session logs in and reads, beside the writes waiting on the row
+    RemoteTcpClient late(c->TcpPort());
+    late.Login(user_, password_);
+    LogIn(late);
+    late.Call("TOrvSrvDbaClientes", "SetCodigo", {2});
+    EXPECT_EQ(SrvContainerText(late.Call("TOrvSrvDbaClientes", "Select", {true})), R"({"result":[true]})");
+    EXPECT_EQ(SrvContainerText(late.Call("TOrvSrvDbaClientes", "GetNome")), R"({"result":["Dois"]})");
+    int waiting = 0;
+    for (auto& u : updates) waiting += u.wait_for(seconds(0)) != std::future_status::ready;
+    EXPECT_GE(waiting, 1);
+    EXPECT_LE(waiting, 2);
+  }
+  int done = 0, told = 0;
+  for (auto& u : updates) {
+    const std::string answer = u.get();
+    if (answer == R"({"result":[true]}|)") ++done;
+    else if (answer == refused) ++told;
+    else ADD_FAILURE() << answer;
+  }
+  EXPECT_GE(told, 8);
+  EXPECT_EQ(done + told, 10);
+  std::string logged;
+  for (const auto& line : Log()) logged += line + "\n";
+  EXPECT_NE(logged.find("Registro bloqueado por outra transação: CLIENTES CODIGO=1 (recusada sem esperar): "),
+            std::string::npos)
+      << logged;
+  EXPECT_NE(logged.find("chamadas (chamadas TCP) já esperam por registros em uso, o limite de 2"), std::string::npos)
+      << logged;
+  EXPECT_NE(logged.find("concurrent transaction number is"), std::string::npos) << logged;  // the database's words
 }
 
 TEST_F(SrvContainerTest, TheCustomerTableDrivenOverHttp) {
@@ -292,12 +455,17 @@ TEST_F(SrvContainerTest, TheCustomerTableDrivenOverHttp) {
   EXPECT_EQ(http.Send("GET", "/orvane/adm/TOrvSrvDbaClientes/Select/true", session).body, R"({"result":[true]})");
   EXPECT_EQ(http.Send("GET", "/orvane/adm/TOrvSrvDbaClientes/GetNome", session).body, R"({"result":["João Silva"]})");
 
-  // Errors: an answer each, and a line each in the log.
+  // Errors: an answer each, and a line each in the log; the refused insert's
+  // with the database's words.
   EXPECT_EQ(http.Send("GET", "/orvane/adm/TOrvSrvDbaNada/GetNome", session).status, 404u);
   EXPECT_EQ(http.Send("GET", "/orvane/adm/TOrvSrvDbaClientes/Select", session).status, 400u);
-  EXPECT_EQ(Log(), (std::vector<std::string>{
-                       "Classe \"TOrvSrvDbaNada\" não encontrada",
-                       "Método \"TOrvSrvDbaClientes.Select\" espera 1 argumento(s) e recebeu 0"}));
+  const auto log = Log();
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[0].rfind("Erro do banco de dados em \"insert into CLIENTES(", 0), 0u) << log[0];
+  EXPECT_NE(log[0].find("violation of PRIMARY or UNIQUE KEY constraint \"CLIENTESPRIMARYKEY1\""), std::string::npos);
+  EXPECT_EQ(std::vector<std::string>(log.begin() + 1, log.end()),
+            (std::vector<std::string>{"Classe \"TOrvSrvDbaNada\" não encontrada",
+                                      "Método \"TOrvSrvDbaClientes.Select\" espera 1 argumento(s) e recebeu 0"}));
 }
 
 // The database goes out of reach while sessions are logged in: a caller of

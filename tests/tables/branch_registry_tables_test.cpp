@@ -44,12 +44,17 @@ TEST(BranchTableClassTest, TheLastConstraintNamedWins) {
   }
 }
 
-TEST(BranchTableClassTest, TextsAreCutToTheirWidths) {
+TEST(BranchTableClassTest, TextsAreTrimmedAndKeptWhole) {
   TOrvSrvDbaFilial f;
   f.SetUf(" SPX ");
-  EXPECT_EQ(f.GetUf(), "SP");
+  EXPECT_EQ(f.GetUf(), "SPX");
+  EXPECT_FALSE(f.Insert());  // refused before any statement
+  EXPECT_EQ(f.GetMensagem(), "UF: o texto tem 3 caracteres, a coluna guarda no máximo 2");
+  f.SetUf("SP");
   f.SetNfseWebservProducao(std::string(250, 'w'));
-  EXPECT_EQ(f.GetNfseWebservProducao(), std::string(200, 'w'));
+  EXPECT_EQ(f.GetNfseWebservProducao(), std::string(250, 'w'));
+  EXPECT_FALSE(f.Insert());
+  EXPECT_EQ(f.GetMensagem().rfind("NFSE_WEBSERV_PRODUCAO: ", 0), 0u) << f.GetMensagem();
 }
 
 class BranchRegistryTablesTest : public ::testing::Test {
@@ -77,6 +82,8 @@ TEST_F(BranchRegistryTablesTest, AMessageTextComesBackWhole) {
   m.SetCodigo(1);
   m.SetAssunto(std::string(120, 'a'));
   m.SetComentario(" " + comment);
+  EXPECT_FALSE(m.Insert());  // a subject longer than its column is never cut
+  m.SetAssunto(std::string(100, 'a'));
   ASSERT_TRUE(m.Insert()) << m.GetMensagem();
 
   TOrvSrvDbaMensagem r;
@@ -86,9 +93,10 @@ TEST_F(BranchRegistryTablesTest, AMessageTextComesBackWhole) {
   EXPECT_EQ(r.GetComentario(), comment.substr(0, comment.size() - 1));
 }
 
-// A text key is trimmed and cut to its width before it is bound: a padded code
-// reaches the row of the bare code, and so does a longer code with the same start.
-TEST_F(BranchRegistryTablesTest, TextKeysAreTrimmedAndCut) {
+// A text key is trimmed before it is bound: a padded code reaches the row of
+// the bare code; a longer code with the same start is refused, never taken
+// for it.
+TEST_F(BranchRegistryTablesTest, TextKeysAreTrimmedAndNeverCut) {
   const struct {
     const char* className;
     const char* table;
@@ -112,6 +120,10 @@ TEST_F(BranchRegistryTablesTest, TextKeysAreTrimmedAndCut) {
 
     auto other = TableClasses().Create(c.className);
     other->setTextAt(key, code + "-longer");
+    EXPECT_FALSE(other->Select(false));
+    EXPECT_FALSE(other->Delete());
+    EXPECT_EQ(other->GetMensagem().rfind("CODIGO: o texto tem ", 0), 0u) << other->GetMensagem();
+    other->setTextAt(key, "  " + code);
     EXPECT_TRUE(other->Select(false)) << other->GetMensagem();
     EXPECT_FALSE(other->Insert());
     EXPECT_EQ(other->GetMensagem(), "Registro já cadastrado(a)!");

@@ -14,6 +14,7 @@
 #include "tables/test_schema.h"
 #include "default_params.h"
 #include "raw_query.h"
+#include "remote_value.h"
 #include "table_probe.h"
 
 namespace orv {
@@ -118,9 +119,25 @@ void expectStored(const fb::Row& row, std::size_t position, const ColumnDef& c, 
 // What the error handler leaves for a database text: the last test whose name
 // the text holds, else the text upper-cased (a-z) and trimmed, or the linked-record
 // message when it names a foreign key.
+// A test without a label names the columns of the key value the database's
+// text shows.
 std::string expectedMessage(const TableDef& def, const std::string& text) {
-  for (auto it = def.tests.rbegin(); it != def.tests.rend(); ++it)
-    if (text.find(it->name) != std::string::npos) return ConstraintMessage(*it);
+  for (auto it = def.tests.rbegin(); it != def.tests.rend(); ++it) {
+    if (text.find(it->name) == std::string::npos) continue;
+    if (!it->label.empty()) return ConstraintMessage(*it);
+    std::string label;
+    const auto at = text.find("Problematic key value is (\"");
+    if (at != std::string::npos) {
+      for (auto from = at; (from = text.find('"', from)) != std::string::npos;) {
+        const auto end = text.find('"', from + 1);
+        if (end == std::string::npos || text.compare(end + 1, 3, " = ") != 0) break;
+        label += (label.empty() ? "" : ", ") + text.substr(from + 1, end - from - 1);
+        from = text.find_first_of(",)", end);
+        if (from == std::string::npos || text[from] == ')') break;
+      }
+    }
+    return ConstraintMessage({.name = it->name, .kind = it->kind, .label = label});
+  }
   std::string upper = text;
   for (auto& ch : upper)
     if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
@@ -310,23 +327,24 @@ TEST_P(ConformanceTest, EachConstraintTestMapsItsName) {
 
 TEST_P(ConformanceTest, TextAccessorsOfEveryColumn) {
   // a text given to Set<Prop>Str and what Get<Prop>Str then gives
+  // (nullptr: refused, naming the column, the value kept)
   const struct {
     ColumnKind kind;
     const char* in;
     const char* out;
   } cases[] = {
       {ColumnKind::Integer, "-7", "-7"},
-      {ColumnKind::Integer, "12a", "0"},
+      {ColumnKind::Integer, "12a", nullptr},
       {ColumnKind::Integer, "2147483647", "2147483647"},
       {ColumnKind::SmallInt, "-32768", "-32768"},
-      {ColumnKind::SmallInt, "40000", "0"},
+      {ColumnKind::SmallInt, "40000", nullptr},
       {ColumnKind::Extended, "1.234,5", "1234,500000"},
-      {ColumnKind::Extended, "1234.5", "12345,000000"},
-      {ColumnKind::Extended, "abc", "0,000000"},
+      {ColumnKind::Extended, "1234.5", "1234,500000"},
+      {ColumnKind::Extended, "abc", nullptr},
       {ColumnKind::Single, "2,5", "2,50"},
-      {ColumnKind::Single, "12.5", "125,00"},
+      {ColumnKind::Single, "12.5", "12,50"},
       {ColumnKind::DateTime, "31/12/2020 14:05:09", "31/12/2020 14:05:09"},
-      {ColumnKind::DateTime, "31/02/2020", "30/12/1899 00:00:00"},
+      {ColumnKind::DateTime, "31/02/2020", nullptr},
       {ColumnKind::Blob, " Olá ", " Olá "},
       {ColumnKind::Blob, " \t ", ""},
   };
@@ -336,8 +354,19 @@ TEST_P(ConformanceTest, TextAccessorsOfEveryColumn) {
     if (!c.hasTextAccessors()) continue;
     for (const auto& k : cases) {
       if (k.kind != c.kind) continue;
-      p.setStrAt(j, k.in);
-      EXPECT_EQ(p.strAt(j), k.out) << c.prop << " given \"" << k.in << '"';
+      if (k.out) {
+        p.setStrAt(j, k.in);
+        EXPECT_EQ(p.strAt(j), k.out) << c.prop << " given \"" << k.in << '"';
+        continue;
+      }
+      const std::string was = p.strAt(j);
+      try {
+        p.setStrAt(j, k.in);
+        ADD_FAILURE() << c.prop << " took \"" << k.in << '"';
+      } catch (const remote::BadValue& e) {
+        EXPECT_EQ(std::string(e.what()).rfind(std::string(c.name) + ": ", 0), 0u) << e.what();
+      }
+      EXPECT_EQ(p.strAt(j), was) << c.prop;
     }
     if (c.kind == ColumnKind::Blob) {
       // the last text was blank: no stream, not an empty one

@@ -58,7 +58,7 @@ TEST(EngineeringTableClassesTest, ValuesAsTheirKindsHoldThem) {
       {"CELULA_QUES.CODIGO", [](auto& v) { TOrvSrvDbaCelulaQues t; t.SetCodigo(v); return t.GetCodigo(); },
        std::string(120, 'c'), std::string(100, 'c')},
       {"PROCESSO.SELECAO_TIPO out of range",
-       [](auto& v) { TOrvSrvDbaProcesso t; t.SetSelecaoTipoStr(v); return t.GetSelecaoTipoStr(); }, "32768", "0"},
+       [](auto& v) { TOrvSrvDbaProcesso t; t.SetSelecaoTipoStr(v); return t.GetSelecaoTipoStr(); }, "32768", test::kRefused},
       {"PROCESSO.SELECAO_TIPO negative",
        [](auto& v) { TOrvSrvDbaProcesso t; t.SetSelecaoTipoStr(v); return t.GetSelecaoTipoStr(); }, "-5", "-5"},
       {"ESPEC_CAM.CAMPO", [](auto& v) { TOrvSrvDbaEspecCam t; t.SetCampo(v); return t.GetCampo(); },
@@ -66,7 +66,7 @@ TEST(EngineeringTableClassesTest, ValuesAsTheirKindsHoldThem) {
       {"ESPEC_CAM.COND_VERD", [](auto& v) { TOrvSrvDbaEspecCam t; t.SetCondVerdStr(v); return t.GetCondVerdStr(); },
        " a > b ", " a > b "},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.roundTrip(c.given), c.kept) << c.column;
+  for (const auto& c : cases) EXPECT_EQ(test::Kept(c.roundTrip, c.given), test::KeptWhole(c.given, c.kept)) << c.column;
 }
 
 TEST(EngineeringTableClassesTest, EspecCamDefaultGivesEightStreamsOfTheirOwn) {

@@ -84,9 +84,9 @@ TEST(FinanceAccountsTableClassesTest, ValuesAsTheirKindsHoldThem) {
       {"CONTA.SALDO", [](auto& v) { TOrvSrvDbaConta t; t.SetSaldoStr(v); return t.GetSaldoStr(); }, "1.234,5",
        "1234,50"},
       {"CONTA.SALDO points", [](auto& v) { TOrvSrvDbaConta t; t.SetSaldoStr(v); return t.GetSaldoStr(); }, "1.5",
-       "15,00"},
+       "1,50"},
       {"CONTA.LAYOUT_CNAB", [](auto& v) { TOrvSrvDbaConta t; t.SetLayoutCnabStr(v); return t.GetLayoutCnabStr(); },
-       "40000", "0"},
+       "40000", test::kRefused},
       {"CONTA.CADASTRO", [](auto& v) { TOrvSrvDbaConta t; t.SetCadastroStr(v); return t.GetCadastroStr(); },
        "31/12/2020 14:05:09", "31/12/2020 14:05:09"},
       {"TIPO_RECTO.DESCRICAO", [](auto& v) { TOrvSrvDbaTipoRecto t; t.SetDescricao(v); return t.GetDescricao(); },
@@ -108,7 +108,7 @@ TEST(FinanceAccountsTableClassesTest, ValuesAsTheirKindsHoldThem) {
        [](auto& v) { TOrvSrvDbaCotacoesDiarias t; t.SetTaxaCambialStr(v); return t.GetTaxaCambialStr(); }, "1.234,5",
        "1234,500000"},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.roundTrip(c.given), c.kept) << c.column;
+  for (const auto& c : cases) EXPECT_EQ(test::Kept(c.roundTrip, c.given), test::KeptWhole(c.given, c.kept)) << c.column;
 }
 
 TEST(FinanceAccountsTableClassesTest, StatementsOfTheWorkedTables) {
@@ -250,7 +250,7 @@ TEST_F(FinanceAccountsTablesTest, TheOrderMailReadsADocumentTypeAndAPaymentCondi
          "INSERT INTO COND_PGTO (CODIGO, DESCRICAO, PARCELAS) VALUES (12, '30/60/90 dias', 3);");
   {
     TOrvSrvDbaDocumentos d;
-    d.SetCodigo("  BOLETO ");
+    d.SetCodigo("  BOL ");
     d.Select(true);
     EXPECT_EQ(d.GetDocumento(), "Boleto bancário");
     TOrvSrvDbaCondPgto c;

@@ -136,7 +136,7 @@ TEST(FinanceTableClassesTest, SingleColumnsShowTwoDecimalsAndExtendedColumnsSix)
       {"PLANO_ORCAMENTO.ANO",
        [](auto v) { TOrvSrvDbaPlanoOrcamento t; t.SetAnoStr(v); return t.GetAnoStr(); }, "-7", "-7"},
       {"PLANO_ORCAMENTO.MES",
-       [](auto v) { TOrvSrvDbaPlanoOrcamento t; t.SetMesStr(v); return t.GetMesStr(); }, "40000", "0"},
+       [](auto v) { TOrvSrvDbaPlanoOrcamento t; t.SetMesStr(v); return t.GetMesStr(); }, "40000", test::kRefused},
       {"RECEBER.CALC_DIAS",
        [](auto v) { TOrvSrvDbaReceber t; t.SetCalcDiasStr(v); return t.GetCalcDiasStr(); }, "31", "31,000000"},
       {"RECEBER.DT_NUMER_DIAS",
@@ -144,10 +144,10 @@ TEST(FinanceTableClassesTest, SingleColumnsShowTwoDecimalsAndExtendedColumnsSix)
       {"CTBPLANO.CONTA", [](auto v) { TOrvSrvDbaCtbplano t; t.SetContaStr(v); return t.GetContaStr(); }, "1,5",
        "1,500000"},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.roundTrip(c.given), c.text) << c.column;
+  for (const auto& c : cases) EXPECT_EQ(test::Kept(c.roundTrip, c.given), c.text) << c.column;
 }
 
-TEST(FinanceTableClassesTest, TextColumnsAreTrimmedAndCutToTheirWidths) {
+TEST(FinanceTableClassesTest, TextColumnsAreTrimmedAndKeptWhole) {
   const std::string longText(300, 'x');
   const struct {
     const char* column;
@@ -175,7 +175,7 @@ TEST(FinanceTableClassesTest, TextColumnsAreTrimmedAndCutToTheirWidths) {
       {"FINAN_CRCP.ABERTURA", [](auto& v) { TOrvSrvDbaFinanCrcp t; t.SetAbertura(v); return t.GetAbertura(); },
        "çãéíóúàx", "çãéíóúà"},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.roundTrip(c.given), c.kept) << c.column;
+  for (const auto& c : cases) EXPECT_EQ(test::Kept(c.roundTrip, c.given), test::KeptWhole(c.given, c.kept)) << c.column;
 }
 
 // An error text naming constraints of a table and the message the last
@@ -318,15 +318,15 @@ TEST_F(ReceivablesAndPayablesTest, AReceivableMakesTheFullRoundTrip) {
   r.SetDoc(" NF 123/1 ");
   r.SetCliente(42);
   r.SetNomeCliente("  José da Conceição  ");
-  r.SetTipopessoa("CLIENTE");
+  r.SetTipopessoa("CLI");
   r.SetEmisStr("05/03/2024 10:15:00");
   r.SetVencStr("05/04/2024 00:00:00");
   r.SetValorStr("1.234,56");
   r.SetVtotal(1250.75L);
   r.SetHistorico("Histórico " + std::string(400, 'h'));
   r.SetCalcDiasStr("31");
-  r.SetSituacao("ABERTO");
-  r.SetNNumero("123456789012345678901234");
+  r.SetSituacao("AB");
+  r.SetNNumero("12345678901234567890");
   r.SetCampanha(7);
   r.SetDataPrevisaoStr("10/04/2024 08:00:00");
   ASSERT_TRUE(r.Insert()) << r.GetMensagem();
@@ -377,7 +377,7 @@ TEST_F(ReceivablesAndPayablesTest, APayableMakesTheFullRoundTrip) {
   p.SetTxMultaStr("2");
   p.SetLDigitavel("23790.12345 60000.123456 78901.234567 1 96520000098010");
   p.SetObs(" pagar na agência ");
-  p.SetOrigem("COMPRA");
+  p.SetOrigem("CO");
   ASSERT_TRUE(p.Insert()) << p.GetMensagem();
   EXPECT_EQ(test::QueryInt(db, "select count(*) from PAGAR where TIPOPESSOA = 'FOR' and ACEITE = 'N'"
                                " and TIPO_BAIXA = 'I' and TIPO_REEMBOLSO = 'N' and ORIGEM = 'CO'"),
@@ -421,8 +421,12 @@ TEST(FinanceKeyPolicyTest, AllKeyAndKeylessTablesRefuseWhatWouldTouchEveryRow) {
     test::TestDatabase db(test::SchemaOf({c.table}));
     test::DefaultParamsScope defaults(db.params());
     const auto fill = [](TOrvSrvDbaTable& t, int variant) {
-      for (std::size_t j = 0; j < t.definition().columns.size(); ++j)
-        t.setStrAt(j, std::to_string(variant * 10 + static_cast<int>(j) + 1));
+      for (std::size_t j = 0; j < t.definition().columns.size(); ++j) {
+        const ColumnDef& column = t.definition().columns[j];
+        const int n = variant * 10 + static_cast<int>(j) + 1;
+        if (column.kind == ColumnKind::DateTime) t.setStrAt(j, std::to_string(10 + n % 18) + "/01/2024");
+        else t.setStrAt(j, std::to_string(n).substr(0, column.size ? column.size : std::string::npos));
+      }
     };
     for (int variant : {1, 2}) {
       auto t = TableClasses().Create(c.className);
@@ -500,13 +504,13 @@ TEST_F(SettlementsTest, TheChequePictureComesBackAsTheExactBytes) {
   EXPECT_EQ(test::QueryInt(db, "select count(*) from FINAN_CRCP where CODIGO = 3 and IMAGEM is not null"), 1);
 }
 
-TEST_F(SettlementsTest, ASettlementLinkToAMissingDocumentGivesTheEmptyLabelledMessage) {
+TEST_F(SettlementsTest, ASettlementLinkToAMissingDocumentNamesItsColumn) {
   TOrvSrvDbaFinanCrcpBaixa b;
   b.SetFinanCrcp(9);
   b.SetTipo("CR");
   b.SetLancamento(1);
   EXPECT_FALSE(b.Insert());
-  EXPECT_EQ(b.GetMensagem(), kForeign);
+  EXPECT_EQ(b.GetMensagem(), test::ForeignOf("FINAN_CRCP"));
 
   TOrvSrvDbaFinanCrcp f;
   f.SetCodigo(9);
@@ -515,11 +519,14 @@ TEST_F(SettlementsTest, ASettlementLinkToAMissingDocumentGivesTheEmptyLabelledMe
   EXPECT_FALSE(b.Insert());
   EXPECT_EQ(b.GetMensagem(), kPrimary);
 
-  // a key text given with blanks and too long is trimmed and cut before it is bound
+  // a key text given with blanks is trimmed before it is bound; one too long
+  // for its column names no row
   TOrvSrvDbaFinanCrcpBaixa k;
   k.SetFinanCrcp(9);
   k.SetTipo("  CRX ");
   k.SetLancamento(1);
+  EXPECT_FALSE(k.Select(true));
+  k.SetTipo("  CR ");
   EXPECT_TRUE(k.Select(true)) << k.GetMensagem();
 }
 
@@ -534,7 +541,7 @@ TEST_F(SettlementsTest, AGroupedSettlementUpdateChangesTheBatchOfItsRowAlone) {
     ASSERT_TRUE(b.Insert()) << b.GetMensagem();
   }
   TOrvSrvDbaBaixaAgrupada b;
-  b.SetMovimento(" RECEBER ");
+  b.SetMovimento(" REC ");
   b.SetLancamento(5);
   b.SetFinanceiro(11);
   b.SetFinanCorp(3);
@@ -561,7 +568,7 @@ const RefusalCase kRefusals[] = {
      "ALTER TABLE RATEIO_FINANCEIRO ADD CONSTRAINT FK_RATEIO_FINANCEIRO_PLANO FOREIGN KEY (PLANO) REFERENCES PLANO;",
      "TOrvSrvDbaRateioFinanceiro",
      {{"MOVIMENTO", "REC"}, {"LANCAMENTO", "1"}, {"PLANO", "99"}, {"CONTA", "1"}, {"TIPO_COBRANCA", "CAR"}},
-     kForeign},
+     test::ForeignOf("PLANO")},
     {"AnAccountOfAnUnknownModel",
      {"PLANOCONTA", "PLANCMODEL"},
      "ALTER TABLE PLANOCONTA ADD CONSTRAINT FK_PLANCMODEL_PLANOCONTA FOREIGN KEY (CDMODELPC) REFERENCES PLANCMODEL;",
@@ -581,7 +588,7 @@ const RefusalCase kRefusals[] = {
      " FOREIGN KEY (CDREDUZIDO, CDMODELOPC, DTANO) REFERENCES PLANOCONTA (CDREDUZIDO, CDMODELPC, DTANO);",
      "TOrvSrvDbaBalancoContabil",
      {{"CDREDUZIDO", "3"}, {"CDMODELOPC", "1"}, {"DTANO", "2024"}, {"ANO", "2024"}, {"EMPRESA", "1"}},
-     kForeign},
+     test::ForeignOf("CDREDUZIDO, CDMODELOPC, DTANO")},
     {"ARepeatedStandardHistory",
      {"HISTPADRAO"},
      "ALTER TABLE HISTPADRAO ADD CONSTRAINT INTEG_410 UNIQUE (DSHISTPADR);"
@@ -610,7 +617,7 @@ const RefusalCase kRefusals[] = {
      " REFERENCES COND_PGTO;",
      "TOrvSrvDbaFechamentoMovimento",
      {{"FECHAMENTO", "1"}, {"COND_PGTO", "8"}},
-     kForeign},
+     test::ForeignOf("COND_PGTO")},
 };
 
 INSTANTIATE_TEST_SUITE_P(Finance, TableRefusalTest, ::testing::ValuesIn(kRefusals), test::RefusalName);

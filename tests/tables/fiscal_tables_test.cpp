@@ -138,19 +138,19 @@ TEST(FiscalTableClassesTest, InvoiceResetsItsQuotationDateRateAndNineSwitches) {
 TEST(FiscalTableClassesTest, InvoiceValuesAsTheirKindsHoldThem) {
   TOrvSrvDbaFatura f;
   f.SetHora("  abcdefghijklmn  ");
-  EXPECT_EQ(f.GetHora(), "abcdefghij");
+  EXPECT_EQ(f.GetHora(), "abcdefghijklmn");  // kept whole: a statement refuses it
   f.SetAdicionais("  abcdefghijklmn  ");
   EXPECT_EQ(f.GetAdicionais(), "abcdefghijklmn");
   f.SetFatura(std::string(45, '7'));
-  EXPECT_EQ(f.GetFatura(), std::string(40, '7'));
+  EXPECT_EQ(f.GetFatura(), std::string(45, '7'));
   f.SetAdicionais(std::string(5000, 'a'));
   EXPECT_EQ(f.GetAdicionais().size(), 5000u);
   EXPECT_EQ(f.GetEmissaoStr(), "30/12/1899 00:00:00");
   f.SetIndicadorPresencaStr("-1");
   EXPECT_EQ(f.GetIndicadorPresenca(), -1);
   EXPECT_EQ(f.GetIndicadorPresencaStr(), "-1");
-  f.SetIndicadorPresencaStr("40000");
-  EXPECT_EQ(f.GetIndicadorPresenca(), 0);
+  EXPECT_THROW(f.SetIndicadorPresencaStr("40000"), remote::BadValue);
+  EXPECT_EQ(f.GetIndicadorPresenca(), -1);
   f.SetTotalNotaStr("1.234,5");
   EXPECT_EQ(f.GetTotalNotaStr(), "1234,500000");
   f.SetInstrucaoPgtoStr("   ");
@@ -207,7 +207,7 @@ TEST(FiscalTableClassesTest, DefaultsOtherThanZeroOrEmpty) {
   EXPECT_EQ(TOrvSrvDbaNfeExcluidas().GetNfe(), TStream(""));
 }
 
-TEST(FiscalTableClassesTest, TextColumnsAreTrimmedAndCutToTheirWidths) {
+TEST(FiscalTableClassesTest, TextColumnsAreTrimmedAndKeptWhole) {
   const struct {
     const char* column;
     std::function<std::string(const std::string&)> roundTrip;
@@ -251,12 +251,12 @@ TEST(FiscalTableClassesTest, TextColumnsAreTrimmedAndCutToTheirWidths) {
       {"ALIQUOTAS.ALIQUOTA", [](auto& v) { TOrvSrvDbaAliquotas t; t.SetAliquota(v); return t.GetAliquota(); },
        "12345678901234567", "123456789012345"},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.roundTrip(c.given), c.kept) << c.column;
+  for (const auto& c : cases) EXPECT_EQ(test::Kept(c.roundTrip, c.given), test::KeptWhole(c.given, c.kept)) << c.column;
 }
 
 TEST(FiscalTableClassesTest, ARateHeldAsTextIsNoNumberForTheDecimalRates) {
   TOrvSrvDbaFatCorp item;
-  item.SetAliqIpiStr("18,5 %");
+  EXPECT_THROW(item.SetAliqIpiStr("18,5 %"), remote::BadValue);
   EXPECT_EQ(item.GetAliqIpi(), 0);
   item.SetAliqIpiStr("18,5");
   EXPECT_EQ(item.GetAliqIpi(), 18.5L);
@@ -380,8 +380,8 @@ TEST_F(InvoiceTablesTest, SelectOfAMissingKeyChangesNoFieldAndTheMessageOutlives
   EXPECT_FALSE(f.Insert());
   EXPECT_EQ(f.GetMensagem(), kPrimary);
   f.SetCodigo(99);
-  EXPECT_TRUE(f.Update());  // no row has the key: nothing changes, and that is no failure
-  EXPECT_EQ(f.GetMensagem(), kPrimary);
+  EXPECT_FALSE(f.Update());  // no row has the key: nothing changes, and it is told
+  EXPECT_EQ(f.GetMensagem(), kNotFound);
   f.Default();
   EXPECT_EQ(f.GetMensagem(), "");
   EXPECT_EQ(test::QueryInt(db, "select count(*) from FATURA"), 1);
@@ -437,7 +437,7 @@ TEST_F(NfeTablesTest, RowsThatDifferInMovimentoAloneAreTwoRows) {
   ASSERT_TRUE(f.Select(true)) << f.GetMensagem();
   EXPECT_EQ(f.GetCodigoResposta(), 135);
   EXPECT_EQ(f.GetVersao(), 400);
-  EXPECT_EQ(f.GetDescricaoResposta(), "");
+  EXPECT_EQ(f.GetDescricaoResposta(), "Autorizado D");  // not set by the edit: as it was
   ASSERT_TRUE(f.Delete());
   EXPECT_EQ(test::QueryInt(db, "select count(*) from NFE where MOVIMENTO = 'F'"), 1);
   EXPECT_EQ(test::QueryInt(db, "select count(*) from NFE"), 1);
@@ -463,7 +463,7 @@ TEST_F(NfeTablesTest, TheQrCodeIsReadAsTheBytesStoredAndOwnedByTheObject) {
     ASSERT_TRUE(q.Insert()) << q.GetMensagem();
   }
   TOrvSrvDbaNfceQrcode q;
-  q.SetMovimento(" NFCE ");
+  q.SetMovimento(" NFC ");
   q.SetLancamento(7);
   q.SetQrcode(std::string("before"));
   ASSERT_TRUE(q.Select(false));
@@ -492,7 +492,7 @@ TEST_F(FreightAndManifestTablesTest, ASealOfAMissingManifestGivesTheForeignKeyMe
   l.SetMdfe(2);
   l.SetLacres("LACRE-001");
   EXPECT_FALSE(l.Insert());
-  EXPECT_EQ(l.GetMensagem(), kForeign);
+  EXPECT_EQ(l.GetMensagem(), "\"MDFE\" não cadastrado(a) e/ou informado(a)!");
   l.SetMdfe(1);
   ASSERT_TRUE(l.Insert()) << l.GetMensagem();
   EXPECT_FALSE(l.Insert());

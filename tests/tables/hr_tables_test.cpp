@@ -61,11 +61,11 @@ TEST(HrTableClassesTest, ValuesAsTheirKindsHoldThem) {
       {"OBRAS_PRODUTOS.TIPO", [](auto& v) { TOrvSrvDbaObrasProdutos t; t.SetTipoStr(v); return t.GetTipoStr(); },
        "-5", "-5"},
       {"OBRAS_PRODUTOS.TIPO out of range",
-       [](auto& v) { TOrvSrvDbaObrasProdutos t; t.SetTipoStr(v); return t.GetTipoStr(); }, "32768", "0"},
+       [](auto& v) { TOrvSrvDbaObrasProdutos t; t.SetTipoStr(v); return t.GetTipoStr(); }, "32768", test::kRefused},
       {"OBRAS.TIPOPESSOA", [](auto& v) { TOrvSrvDbaObras t; t.SetTipopessoa(v); return t.GetTipopessoa(); },
        " FISX ", "FIS"},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.roundTrip(c.given), c.kept) << c.column;
+  for (const auto& c : cases) EXPECT_EQ(test::Kept(c.roundTrip, c.given), test::KeptWhole(c.given, c.kept)) << c.column;
 }
 
 TEST(HrTableClassesTest, DefaultsOtherThanZeroOrEmpty) {
@@ -101,11 +101,16 @@ class HrTablesTest : public ::testing::Test {
   test::DefaultParamsScope defaults{db.params()};
 };
 
-TEST_F(HrTablesTest, DepartamentoIsAddressedByItsCutTextKey) {
+// A text key is trimmed; one longer than its column names no row, never the
+// row of its start.
+TEST_F(HrTablesTest, DepartamentoIsAddressedByItsTrimmedTextKey) {
   db.run("INSERT INTO DEPARTAMENTO (CODIGO, DESCRICAO) VALUES ('AB', 'Compras');"
          "INSERT INTO DEPARTAMENTO (CODIGO, DESCRICAO) VALUES ('BC', 'Vendas');");
   TOrvSrvDbaDepartamento d;
   d.SetCodigo("  ABC  ");
+  EXPECT_FALSE(d.Select(true));
+  EXPECT_FALSE(d.Delete());
+  d.SetCodigo("  AB  ");
   ASSERT_TRUE(d.Select(true)) << d.GetMensagem();
   EXPECT_EQ(d.GetDescricao(), "Compras");
   ASSERT_TRUE(d.Delete()) << d.GetMensagem();

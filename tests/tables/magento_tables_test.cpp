@@ -80,7 +80,7 @@ TEST(MagentoTableClassesTest, DefaultsAndTextForms) {
   EXPECT_EQ(s.GetTabelaPreco(), 0);
   EXPECT_EQ(s.GetDataSincronizaStr(), "30/12/1899 00:00:00");
   s.SetLogin("  " + std::string(70, 'u') + "  ");
-  EXPECT_EQ(s.GetLogin(), std::string(60, 'u'));
+  EXPECT_EQ(s.GetLogin(), std::string(70, 'u'));  // kept whole: a statement refuses it
 
   TOrvSrvDbaProdutoEcommerce e;
   EXPECT_EQ(e.GetSincronizar(), "N");
@@ -89,10 +89,9 @@ TEST(MagentoTableClassesTest, DefaultsAndTextForms) {
   TOrvSrvDbaMagentoOrcamentos o;
   o.SetPedidoMagentoStr("1002");
   EXPECT_EQ(o.GetPedidoMagento(), 1002);
-  o.SetPedidoMagentoStr("100000012a");
-  EXPECT_EQ(o.GetPedidoMagento(), 0);
-  o.SetValidarStr("70000");
-  EXPECT_EQ(o.GetValidar(), 0);
+  EXPECT_THROW(o.SetPedidoMagentoStr("100000012a"), remote::BadValue);
+  EXPECT_EQ(o.GetPedidoMagento(), 1002);
+  EXPECT_THROW(o.SetValidarStr("70000"), remote::BadValue);
 
   EXPECT_EQ(TOrvSrvDbaProdutoEcommerceImagens().GetArquivoIntegracao(), TStream(""));
   EXPECT_EQ(TOrvSrvDbaMagentoImagens().GetArquivoIntegracao(), TStream(""));
@@ -130,7 +129,7 @@ TEST_F(MagentoTablesTest, AnOrderOfAMissingQuoteAndASecondOrderOfAQuoteAreRefuse
   o.SetOrcamento(501);
   o.SetPedidoMagento(100000012);
   EXPECT_FALSE(o.Insert());
-  EXPECT_EQ(o.GetMensagem(), "\"\" não cadastrado(a) e/ou informado(a)!");
+  EXPECT_EQ(o.GetMensagem(), "\"ORCAMENTO\" não cadastrado(a) e/ou informado(a)!");
   o.SetOrcamento(500);
   ASSERT_TRUE(o.Insert()) << o.GetMensagem();
   EXPECT_FALSE(o.Insert());

@@ -236,7 +236,7 @@ TEST_F(QuoteTest, TheQuoteIntakeWritesAHeaderAndItsItems) {
     o.SetSaiEnt(emissao);
     o.SetEntrega(emissao + 7);
     o.SetCondPgto(4);
-    o.SetTipoDoc("BOLETO");
+    o.SetTipoDoc("BOL");
     o.SetTabela(2);
     o.SetVendedor(12);
     o.SetNomeVendedor("Ana");
@@ -250,7 +250,7 @@ TEST_F(QuoteTest, TheQuoteIntakeWritesAHeaderAndItsItems) {
     o.SetTotalNota(315.5f);
     o.SetTipo(1);
     o.SetSituacao("OC");
-    o.SetClassificacao("ORCORVREP-X");
+    o.SetClassificacao("ORCORVREP-");
     o.SetFreteConta(0);
     ASSERT_TRUE(o.Insert()) << o.GetMensagem();
     EXPECT_EQ(o.GetCodigo(), quote);
@@ -418,7 +418,7 @@ TEST(OrderTablesTest, ADuplicateQuoteAndAnUnknownQuotationGiveTheirMessages) {
   o.SetCodigo(2);
   o.SetCodigoCotacao(3);
   EXPECT_FALSE(o.Insert());
-  EXPECT_EQ(o.GetMensagem(), kForeign);
+  EXPECT_EQ(o.GetMensagem(), "\"CODIGO_COTACAO\" não cadastrado(a) e/ou informado(a)!");
   EXPECT_EQ(test::QueryInt(db, "select count(*) from ORCAMENTO"), 1);
 }
 
@@ -442,7 +442,8 @@ TEST(OrderTablesTest, ADeliveryWrittenWithATimeOfDayIsFoundByItsWholeValue) {
   other.SetPedido(40);
   other.SetEntrega(DateOf(entrega));
   other.SetObsStr("outro");
-  EXPECT_TRUE(other.Update());
+  EXPECT_FALSE(other.Update());
+  EXPECT_EQ(other.GetMensagem(), kNotFound);
   EXPECT_FALSE(other.Select(false));
   EXPECT_EQ(obs(), "manhã");
 
@@ -495,7 +496,7 @@ const RefusalCase kOrderTablesRefusals[] = {
      "INSERT INTO ORDEM_SERVICO_AGRUPADA VALUES (3, 9);",
      "TOrvSrvDbaOrdemServicoAgrupada",
      {{"ORDEM_ORIGEM", "3"}, {"ORDEM_DESTINO", "10"}},
-     "\"\" já cadastrado(a)!"},
+     test::UniqueOf("ORDEM_ORIGEM")},
     {"CommissionOfAnUnknownSalesman",
      {"ORD_CORP", "ORD_CORP_COMISSOES"},
      "CREATE TABLE VENDEDOR (CODIGO INTEGER NOT NULL PRIMARY KEY);"
@@ -504,14 +505,14 @@ const RefusalCase kOrderTablesRefusals[] = {
      " FOREIGN KEY (VENDEDOR) REFERENCES VENDEDOR;",
      "TOrvSrvDbaOrdCorpComissoes",
      {{"ORD_CORP", "S1"}, {"VENDEDOR", "12"}},
-     kForeign},
+     test::ForeignOf("VENDEDOR")},
     {"OrderOfAnUnknownLogistics",
      {"PEDIDO"},
      "CREATE TABLE LOGISTICA (LOGISTICA INTEGER NOT NULL PRIMARY KEY);"
      "ALTER TABLE PEDIDO ADD CONSTRAINT FK_PEDIDO_LOGISTICA FOREIGN KEY (LOGISTICA) REFERENCES LOGISTICA;",
      "TOrvSrvDbaPedido",
      {{"CODIGO", "1"}, {"LOGISTICA", "4"}},
-     kForeign},
+     test::ForeignOf("LOGISTICA")},
 };
 
 INSTANTIATE_TEST_SUITE_P(Orders, TableRefusalTest, ::testing::ValuesIn(kOrderTablesRefusals), test::RefusalName);

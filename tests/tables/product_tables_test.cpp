@@ -224,7 +224,7 @@ TEST_F(ProductTablesTest, AProductIsLookedUpByItsCode) {
     std::string code, description, unit;
   } cases[] = {
       {"  CAM-01 ", true, "CAM-01", "Camiseta básica", "PC"},
-      {code50 + "XYZ", true, code50, "Código longo", "UN"},
+      {code50 + "XYZ", false, code50 + "XYZ", "antes", ""},  // longer than the column: no row, never code50's
       {"CAM-02", false, "CAM-02", "antes", ""},
   };
   for (const auto& c : cases) {
@@ -232,7 +232,7 @@ TEST_F(ProductTablesTest, AProductIsLookedUpByItsCode) {
     p.SetCodigo(c.given);
     p.SetDescricao("antes");
     EXPECT_EQ(p.Select(true), c.found) << c.given;
-    EXPECT_EQ(p.GetMensagem(), c.found ? "" : kNotFound) << c.given;
+    EXPECT_EQ(p.GetMensagem().empty(), c.found) << c.given;
     EXPECT_EQ(p.GetCodigo(), c.code);
     EXPECT_EQ(p.GetDescricao(), c.description);
     EXPECT_EQ(p.GetUnidade(), c.unit);
@@ -280,6 +280,7 @@ TEST_F(LabelTablesTest, FibresKeepTheirBlanksAndABlankTextBecomesNull) {
   ASSERT_TRUE(r.Select(true));
   EXPECT_EQ(r.GetFibras(), std::nullopt);
   EXPECT_EQ(r.GetFibrasStr(), "");
+  r.SetFibrasStr("   ");
   ASSERT_TRUE(r.Update()) << r.GetMensagem();
   EXPECT_TRUE(fibrasIsNull());
 }

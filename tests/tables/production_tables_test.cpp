@@ -109,7 +109,7 @@ TEST(LotGridTest, EachAccessorReachesItsOwnColumn) {
   EXPECT_EQ(g.GetTqtdeStr(), "0,333333");
   EXPECT_EQ(g.GetTqtde(), 1.0L / 3);
   g.SetGrade(" PM ");
-  EXPECT_EQ(g.GetGrade(), "P");
+  EXPECT_EQ(g.GetGrade(), "PM");  // kept whole: a statement refuses it
   g.SetDataGeradoStr("31/01/2025 14:05:00");
   EXPECT_EQ(g.GetDataGeradoStr(), "31/01/2025 14:05:00");
   g.Default();
@@ -130,11 +130,11 @@ TEST_F(LotGridOnTheDatabaseTest, AllColumnsAreWrittenWithTheirTypes) {
     switch (def.columns[j].kind) {
       case ColumnKind::Integer: g.setIntegerAt(j, static_cast<std::int32_t>(j) * 10); break;
       case ColumnKind::Extended: g.setExtendedAt(j, static_cast<long double>(j) + 0.25L); break;
-      case ColumnKind::String: g.setTextAt(j, "S" + std::to_string(j)); break;
+      case ColumnKind::String: g.setTextAt(j, ("S" + std::to_string(j)).substr(0, def.columns[j].size)); break;
       default: break;
     }
   }
-  g.SetGerado("Sim");
+  g.SetGerado("S");
   g.SetDataGeradoStr("31/01/2025 14:05:00");
   ASSERT_TRUE(g.Insert()) << g.GetMensagem();
 
@@ -185,7 +185,7 @@ TEST_F(LotGridOnTheDatabaseTest, TheCurrentLotFlagNaoIsWrittenAsThreeWin1252Char
   ASSERT_TRUE(s.Select(true)) << s.GetMensagem();
   EXPECT_EQ(s.GetLoteAtual(), "NÃO");
   s.SetLoteAtual("  NÃOS ");
-  EXPECT_EQ(s.GetLoteAtual(), "NÃO");
+  EXPECT_EQ(s.GetLoteAtual(), "NÃOS");  // kept whole: a statement refuses it
 
   // a stored empty flag stays empty: the default is no reading rule
   db.run("UPDATE LOTE SET LOTE_ATUAL = '' WHERE CODIGO = 1;");
@@ -284,9 +284,9 @@ TEST(ProductionDeductionsTest, RowsAreFoundByTheTrimmedAndCutKey) {
   const std::string origin(120, 'o');
   for (const int lancamento : {1, 2}) {
     TOrvSrvDbaPcpAbaterProducao a;
-    a.SetMovimento("PEDIDO");
+    a.SetMovimento("PED");
     a.SetLancamento(lancamento);
-    a.SetOrigem("  " + origin + "  ");
+    a.SetOrigem("  " + origin.substr(0, 100) + "  ");
     a.SetQtdeStr("5");
     ASSERT_TRUE(a.Insert()) << a.GetMensagem();
   }
@@ -346,14 +346,16 @@ TEST(ProductionTableClassesTest, DefaultsAndWidths) {
   p.SetTipoProducao("");
   EXPECT_EQ(p.GetTipoProducao(), "");
   p.SetObs(std::string(250, 'o'));
-  EXPECT_EQ(p.GetObs(), std::string(200, 'o'));
+  EXPECT_EQ(p.GetObs(), std::string(250, 'o'));  // kept whole: a statement refuses it
+  EXPECT_FALSE(p.Insert());
+  EXPECT_EQ(p.GetMensagem(), "OBS: o texto tem 250 caracteres, a coluna guarda no máximo 200");
   TOrvSrvDbaPcpMa m;
   m.SetCustoAoConcluirRep("SIM");
-  EXPECT_EQ(m.GetCustoAoConcluirRep(), "S");
+  EXPECT_EQ(m.GetCustoAoConcluirRep(), "SIM");
   EXPECT_EQ(m.GetObs(), TStream(""));
   TOrvSrvDbaPcpEstorno e;
   e.SetNomeUsuario(std::string(120, 'u'));
-  EXPECT_EQ(e.GetNomeUsuario(), std::string(100, 'u'));
+  EXPECT_EQ(e.GetNomeUsuario(), std::string(120, 'u'));
   EXPECT_EQ(e.GetMotivo(), TStream(""));
 }
 

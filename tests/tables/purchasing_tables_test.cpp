@@ -81,21 +81,24 @@ TEST(PurchasingTableClassesTest, SingleAndExtendedTextForms) {
        "10,500000"},
       {"REQ_CORP.GD30", [](auto v) { TOrvSrvDbaReqCorp t; t.SetGd30Str(v); return t.GetGd30Str(); }, "2,5",
        "2,500000"},
-      // every point is a thousands separator
+      // points between thousands only beside a decimal comma; "." alone is the decimal point
       {"PRODUTO_FORNECEDOR.CODIGO_BARRAS",
        [](auto v) { TOrvSrvDbaProdutoFornecedor t; t.SetCodigoBarrasStr(v); return t.GetCodigoBarrasStr(); },
-       "7.891.234", "7891234,000000"},
+       "7.891.234", test::kRefused},
+      {"PRODUTO_FORNECEDOR.CODIGO_BARRAS decimal",
+       [](auto v) { TOrvSrvDbaProdutoFornecedor t; t.SetCodigoBarrasStr(v); return t.GetCodigoBarrasStr(); },
+       "7.891.234,0", "7891234,000000"},
       // an Integer column: a decimal text is no number
       {"PRO_TERCEIROS.CUSTO_UNITARIO",
        [](auto v) { TOrvSrvDbaProTerceiros t; t.SetCustoUnitarioStr(v); return t.GetCustoUnitarioStr(); }, "12,50",
-       "0"},
+       test::kRefused},
       {"COMPRAS.IMPORTACAO_TIPO",
-       [](auto v) { TOrvSrvDbaCompras t; t.SetImportacaoTipoStr(v); return t.GetImportacaoTipoStr(); }, "40000", "0"},
+       [](auto v) { TOrvSrvDbaCompras t; t.SetImportacaoTipoStr(v); return t.GetImportacaoTipoStr(); }, "40000", test::kRefused},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.roundTrip(c.given), c.text) << c.column;
+  for (const auto& c : cases) EXPECT_EQ(test::Kept(c.roundTrip, c.given), c.text) << c.column;
 }
 
-TEST(PurchasingTableClassesTest, TextColumnsAreTrimmedAndCutToTheirWidths) {
+TEST(PurchasingTableClassesTest, TextColumnsAreTrimmedAndKeptWhole) {
   const std::string longText(300, 'x');
   const struct {
     const char* column;
@@ -120,7 +123,7 @@ TEST(PurchasingTableClassesTest, TextColumnsAreTrimmedAndCutToTheirWidths) {
       {"REQ_CORP.COMPLEMENTO", [](auto& v) { TOrvSrvDbaReqCorp t; t.SetComplemento(v); return t.GetComplemento(); },
        " " + longText + " ", longText},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.roundTrip(c.given), c.kept) << c.column;
+  for (const auto& c : cases) EXPECT_EQ(test::Kept(c.roundTrip, c.given), test::KeptWhole(c.given, c.kept)) << c.column;
 }
 
 TEST(PurchasingTableClassesTest, ConstraintMessages) {

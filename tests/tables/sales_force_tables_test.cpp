@@ -293,7 +293,7 @@ TEST_F(EnderecoEntregaTest, TheCustomerUpdateInsertsOnceAndThenUpdatesTheSameRow
   EXPECT_FALSE(raw.next());
 
   TOrvSrvDbaEnderecoEntrega r;
-  r.SetOrigem("CLIENTE");  // cut to its three characters
+  r.SetOrigem(" CLI ");
   r.SetCodigo(7);
   ASSERT_TRUE(r.Select(true)) << r.GetMensagem();
   EXPECT_EQ(r.GetLogradouro(), "Rua Nova");
@@ -309,7 +309,7 @@ TEST_F(EnderecoEntregaTest, TheDatabasesRefusalsGiveTheTablesMessages) {
     std::string message;
   } cases[] = {
       {"XYZ", "4106902", kCheck},
-      {"CLI", "99", kForeign},
+      {"CLI", "99", test::ForeignOf("CODIGO_CIDADE")},
   };
   for (const auto& c : cases) {
     TOrvSrvDbaEnderecoEntrega e;
@@ -361,14 +361,14 @@ const ForeignKeyCase kForeignKeys[] = {
      "ALTER TABLE VENDEDOR_FILIAL ADD CONSTRAINT FK_VENDEDOR_FILIAL_FILIAL FOREIGN KEY (FILIAL) REFERENCES FILIAL;",
      "TOrvSrvDbaVendedorFilial",
      {{"VENDEDOR", "3"}, {"FILIAL", "2"}},
-     kForeign},
+     test::ForeignOf("FILIAL")},
     {"PreClientesFotosCutAt31",
      {"PRE_CLIENTES", "PRE_CLIENTES_FOTOS"},
      "ALTER TABLE PRE_CLIENTES_FOTOS ADD CONSTRAINT FK_PRE_CLIENTES_FOTOS_PRE_CLIEN"
      " FOREIGN KEY (PRE_CLIENTE) REFERENCES PRE_CLIENTES;",
      "TOrvSrvDbaPreClientesFotos",
      {{"PRE_CLIENTE", "5"}, {"IMAGEM", "1"}},
-     kForeign},
+     test::ForeignOf("PRE_CLIENTE")},
     {"TelemarketingBranch",
      {"TELEMARKETING"},
      "CREATE TABLE FILIAL (CODIGO INTEGER NOT NULL PRIMARY KEY);"
@@ -388,7 +388,7 @@ const ForeignKeyCase kForeignKeys[] = {
      "ALTER TABLE REGIAO_CIDADES ADD CONSTRAINT FK_REGIAO_CIDADES_REGIAO FOREIGN KEY (REGIAO) REFERENCES REGIAO;",
      "TOrvSrvDbaRegiaoCidades",
      {{"REGIAO", "2"}, {"CIDADE", "4106902"}},
-     kForeign},
+     test::ForeignOf("REGIAO")},
 };
 
 INSTANTIATE_TEST_SUITE_P(Tables, SalesForceForeignKeyTest, ::testing::ValuesIn(kForeignKeys),
@@ -435,9 +435,9 @@ TEST(SalesForceTablesTest, AllKeyTablesRefuseUpdateAndStillDeleteAndSelect) {
   }
 }
 
-// A text key is kept trimmed and cut to its width, and every later statement
-// looks the row up by the key as kept.
-TEST(SalesForceTablesTest, TextKeysAreCutAndLookedUpAsCut) {
+// A text key is kept trimmed, and every later statement looks the row up by
+// the key as kept; one longer than its column is refused, never cut.
+TEST(SalesForceTablesTest, TextKeysAreTrimmedAndLookedUpAsKept) {
   test::TestDatabase db(SchemaOf({"PLACA", "VEND_REG", "PROD_TAB"}));
   test::DefaultParamsScope defaults(db.params());
   RegisterTableClasses();
@@ -458,11 +458,16 @@ TEST(SalesForceTablesTest, TextKeysAreCutAndLookedUpAsCut) {
     auto w = TableClasses().Create(c.className);
     test::SetColumnText(*w, "CODIGO", longKey);
     test::SetColumnText(*w, c.other, "1");
+    EXPECT_FALSE(w->Insert());
+    EXPECT_EQ(w->GetMensagem().rfind("CODIGO: o texto tem ", 0), 0u) << w->GetMensagem();
+    test::SetColumnText(*w, "CODIGO", "  " + kept + "  ");
     ASSERT_TRUE(w->Insert()) << w->GetMensagem();
     EXPECT_EQ(test::QueryInt(db, std::string("select count(*) from ") + c.table + " where CODIGO = '" + kept + "'"), 1);
 
     auto r = TableClasses().Create(c.className);
     test::SetColumnText(*r, "CODIGO", longKey + "ignored");
+    EXPECT_FALSE(r->Select(true));
+    test::SetColumnText(*r, "CODIGO", kept + " ");
     ASSERT_TRUE(r->Select(true)) << r->GetMensagem();
     test::SetColumnText(*r, c.other, "2");
     ASSERT_TRUE(r->Update()) << r->GetMensagem();

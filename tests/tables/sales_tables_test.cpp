@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 
+#include "tables/orders/orc_corp.h"
+#include "tables/orders/orcamento.h"
 #include "tables/register_tables.h"
 #include "tables/sales/campanha.h"
 #include "tables/sales/class_diversos.h"
@@ -277,7 +280,7 @@ TEST(SalesTableClassesTest, SingleColumnsShowTwoDecimalsAndExtendedColumnsSix) {
   for (const auto& c : cases) EXPECT_EQ(c.roundTrip("2,5"), c.text) << c.column;
 }
 
-TEST(SalesTableClassesTest, TextColumnsAreTrimmedAndCutToTheirWidths) {
+TEST(SalesTableClassesTest, TextColumnsAreTrimmedAndKeptWhole) {
   const std::string longText(300, 'x');
   const struct {
     const char* column;
@@ -384,7 +387,7 @@ TEST(SalesTableClassesTest, TextColumnsAreTrimmedAndCutToTheirWidths) {
        },
        "  " + longText, longText.substr(0, 150)},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.roundTrip(c.given), c.kept) << c.column;
+  for (const auto& c : cases) EXPECT_EQ(test::Kept(c.roundTrip, c.given), test::KeptWhole(c.given, c.kept)) << c.column;
 }
 
 using test::SchemaOf;
@@ -403,32 +406,67 @@ TEST_F(SalesTablesTest, ACustomerOfAnUnknownCountryGivesTheForeignKeyMessage) {
   TOrvSrvDbaClientes c;
   c.SetCodigoPais(99);
   EXPECT_FALSE(c.Insert());
-  EXPECT_EQ(c.GetMensagem(), kForeign);
+  EXPECT_EQ(c.GetMensagem(), test::ForeignOf("CODIGO_PAIS"));
   c.SetCodigoPais(23);
   ASSERT_TRUE(c.Insert()) << c.GetMensagem();
   // the number held since Default: the class takes none from the generator
   EXPECT_EQ(test::QueryInt(db, "select count(*) from CLIENTES where CODIGO = 0"), 1);
 }
 
-TEST_F(SalesTablesTest, AnUpdateWritesTheHeldValuesOverTheWholeRow) {
-  db.run(
-      "INSERT INTO CLIENTES (CODIGO, NOME, CIDADE, ATIVO, SEQ_IE, CONSUMIDOR_FINAL, CODIGO_PAIS)"
-      " VALUES (7, 'Antigo', 'Curitiba', 'SIM', 5, 'S', 23);"
-      "INSERT INTO CLIENTES (CODIGO, NOME, CODIGO_PAIS) VALUES (8, 'Outro', 23);");
-  TOrvSrvDbaClientes c;
-  c.SetCodigo(7);
-  c.SetNome("Novo");
-  c.SetCodigoPais(23);
-  ASSERT_TRUE(c.Update()) << c.GetMensagem();
-  test::RawQuery raw(db, "select NOME, CIDADE, ATIVO, SEQ_IE, CONSUMIDOR_FINAL from CLIENTES order by CODIGO");
-  ASSERT_TRUE(raw.next());
-  EXPECT_EQ(raw.row().getString(0), "Novo");
-  EXPECT_EQ(raw.row().getString(1), "");
-  EXPECT_EQ(raw.row().getString(2), "");
-  EXPECT_EQ(raw.row().getInt32(3), 1);
-  EXPECT_EQ(raw.row().getString(4), "N");
-  ASSERT_TRUE(raw.next());
-  EXPECT_EQ(raw.row().getString(0), "Outro");
+// Every column of a row as text, "null" for NULL, in column order.
+std::vector<std::string> RowTexts(const test::TestDatabase& db, const TableDef& def, std::string_view where) {
+  std::string sql = "select ";
+  const auto columns = def.statementColumns();
+  for (std::size_t i = 0; i < columns.size(); ++i) sql += (i ? ", " : "") + std::string(def.columns[columns[i]].name);
+  test::RawQuery raw(db, sql + " from " + std::string(def.table) + " where " + std::string(where));
+  std::vector<std::string> out;
+  if (!raw.next()) return out;
+  for (std::size_t i = 0; i < columns.size(); ++i) out.push_back(raw.row().isNull(i) ? "null" : raw.row().getString(i));
+  return out;
+}
+
+// A row the ERP wrote with most columns NULL, read and edited through its
+// class: only the column set changes, every NULL of every kind stays NULL.
+TEST(TableEditTest, AnEditLeavesTheColumnsItDidNotSetAsTheyWere) {
+  test::TestDatabase db(SchemaOf({"CLIENTES", "ORCAMENTO", "ORC_CORP"}));
+  test::DefaultParamsScope defaults(db.params());
+  const struct {
+    const TableDef& def;
+    const char* insert;
+    const char* column;
+    const char* text;
+  } cases[] = {
+      {TOrvSrvDbaClientes::Definition(), "INSERT INTO CLIENTES (CODIGO, NOME, CODIGO_PAIS) VALUES (1, 'Ana', 23)",
+       "NOME", "Ana Maria"},
+      {TOrvSrvDbaOrcamento::Definition(), "INSERT INTO ORCAMENTO (CODIGO, FATURA) VALUES (1, 'F')", "FATURA", "G"},
+      {TOrvSrvDbaOrcCorp::Definition(), "INSERT INTO ORC_CORP (CODIGO, PRODUTO) VALUES (1, 'P')", "PRODUTO", "Q"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.def.table);
+    db.run(std::string(c.insert) + ";");
+    const auto before = RowTexts(db, c.def, "CODIGO = '1'");
+    // the fixture holds a NULL of each kind the class has
+    std::set<ColumnKind> nullKinds, kinds;
+    const auto columns = c.def.statementColumns();
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      kinds.insert(c.def.columns[columns[i]].kind);
+      if (before[i] == "null") nullKinds.insert(c.def.columns[columns[i]].kind);
+    }
+    EXPECT_EQ(nullKinds, kinds);
+    for (const bool read : {true, false}) {
+      test::TableProbe t(c.def);
+      const std::size_t key = t.ColumnIndex("CODIGO");
+      if (c.def.columns[key].kind == ColumnKind::String) t.setTextAt(key, "1");
+      else t.setIntegerAt(key, 1);
+      if (read) ASSERT_TRUE(t.Select(true)) << t.GetMensagem();
+      t.setTextAt(t.ColumnIndex(c.column), read ? c.text : "again");
+      ASSERT_TRUE(t.Update()) << t.GetMensagem();
+      auto expected = before;
+      const auto at = std::find(columns.begin(), columns.end(), t.ColumnIndex(c.column)) - columns.begin();
+      expected[static_cast<std::size_t>(at)] = read ? c.text : "again";
+      EXPECT_EQ(RowTexts(db, c.def, "CODIGO = '1'"), expected);
+    }
+  }
 }
 
 TEST_F(SalesTablesTest, SalesmenOfACustomerAndBranchDifferByType) {

@@ -155,7 +155,8 @@ TEST_P(DateKeyTest, RowsThatDifferInTheTimeOfDayAreDistinct) {
   auto t = row("05/03/2024 14:31:00", "9");
   EXPECT_FALSE(t->Select(true));
   EXPECT_EQ(t->GetMensagem(), kNotFound);
-  EXPECT_TRUE(t->Update());  // no row has that key: nothing changes
+  EXPECT_FALSE(t->Update());  // no row has that key: nothing changes, and it is told
+  EXPECT_EQ(t->GetMensagem(), kNotFound);
   EXPECT_EQ(count("QTDE = 9"), 0);
 
   t = row("05/03/2024 14:30:00");
@@ -271,9 +272,13 @@ TEST(StockTablesTest, AnEntryLotRefusedByItsCheckGivesTheInvalidMessage) {
   test::DefaultParamsScope defaults(db.params());
   TOrvSrvDbaLoteEntrada l;
   l.SetMovimento("  XY ");
-  EXPECT_EQ(l.GetMovimento(), "X");
+  EXPECT_EQ(l.GetMovimento(), "XY");
   l.SetLote("1234567890123456789012345");
-  EXPECT_EQ(l.GetLote(), "12345678901234567890");
+  EXPECT_EQ(l.GetLote(), "1234567890123456789012345");
+  EXPECT_FALSE(l.Insert());  // neither is cut: refused before any statement
+  EXPECT_EQ(l.GetMensagem(), "MOVIMENTO: o texto tem 2 caracteres, a coluna guarda no máximo 1");
+  l.SetMovimento(" X ");
+  l.SetLote("12345678901234567890");
   EXPECT_FALSE(l.Insert());
   EXPECT_EQ(l.GetMensagem(), kCheck);
   l.SetMovimento("E");

@@ -47,7 +47,7 @@ struct SystemRegistersForeignKeyCase {
   const char* className;
   std::vector<std::pair<const char*, const char*>> values;
   bool remove;  // Delete instead of Insert
-  const char* message;
+  std::string message;
 };
 
 void PrintTo(const SystemRegistersForeignKeyCase& c, std::ostream* os) { *os << c.name; }
@@ -81,7 +81,7 @@ const SystemRegistersForeignKeyCase kSystemRegistersForeignKeys[] = {
      "TOrvSrvDbaAgenda",
      {{"CODIGO", "1"}, {"CAMPANHA", "5"}},
      false,
-     kForeign},
+     test::ForeignOf("CAMPANHA")},
     // a key the calendar does not test keeps the linked-record message
     {"AgendaStillLinkedFromAMovement",
      {"AGENDA", "AGENDA_MOVIMENTO"},
@@ -100,7 +100,7 @@ const SystemRegistersForeignKeyCase kSystemRegistersForeignKeys[] = {
      "TOrvSrvDbaAutorizacoes",
      {{"AUTORIZACAO", "1"}, {"CODIGO_USUARIO_AUTORIZACAO", "3"}},
      false,
-     kForeign},
+     test::ForeignOf("CODIGO_USUARIO_AUTORIZACAO")},
     {"AutorizacoesCnabAuthorisationCutAt31",
      {"AUTORIZACOES", "AUTORIZACOES_CNAB"},
      "ALTER TABLE AUTORIZACOES_CNAB ADD CONSTRAINT FK_AUTORIZACOES_CNAB_AUTORIZACA"
@@ -108,7 +108,7 @@ const SystemRegistersForeignKeyCase kSystemRegistersForeignKeys[] = {
      "TOrvSrvDbaAutorizacoesCnab",
      {{"AUTORIZACAO", "4"}, {"NOME_ARQUIVO", "CB0401.REM"}},
      false,
-     kForeign},
+     test::ForeignOf("AUTORIZACAO")},
     {"AutorizacoesCnabAccountCutAt31",
      {"AUTORIZACOES_CNAB"},
      "CREATE TABLE CONTAS (CODIGO INTEGER NOT NULL PRIMARY KEY);"
@@ -117,7 +117,7 @@ const SystemRegistersForeignKeyCase kSystemRegistersForeignKeys[] = {
      "TOrvSrvDbaAutorizacoesCnab",
      {{"AUTORIZACAO", "4"}, {"CONTA_BAIXA", "12"}},
      false,
-     kForeign},
+     test::ForeignOf("CONTA_BAIXA")},
     {"GeocoordCidadesCoordinateCutAt31",
      {"GEOCOORDENADAS", "GEOCOORD_CIDADES"},
      "ALTER TABLE GEOCOORD_CIDADES ADD CONSTRAINT FK_GEOCOORD_CIDADES_GEOCOORDENA"
@@ -125,7 +125,7 @@ const SystemRegistersForeignKeyCase kSystemRegistersForeignKeys[] = {
      "TOrvSrvDbaGeocoordCidades",
      {{"CODIGO_CIDADE", "4314902"}, {"GEOCOORDENADA", "8"}},
      false,
-     kForeign},
+     test::ForeignOf("GEOCOORDENADA")},
     {"GeocoordCidadesCity",
      {"CEP", "GEOCOORD_CIDADES"},
      "ALTER TABLE GEOCOORD_CIDADES ADD CONSTRAINT FK_GEOCOORD_CIDADES_CIDADE"
@@ -133,7 +133,7 @@ const SystemRegistersForeignKeyCase kSystemRegistersForeignKeys[] = {
      "TOrvSrvDbaGeocoordCidades",
      {{"CODIGO_CIDADE", "4314902"}, {"GEOCOORDENADA", "8"}},
      false,
-     kForeign},
+     test::ForeignOf("CODIGO_CIDADE")},
     {"UmovmeGeocoordenadasHistory",
      {"UMOVME_ACTIVITYHISTORY", "UMOVME_GEOCOORDENADAS"},
      "ALTER TABLE UMOVME_GEOCOORDENADAS ADD CONSTRAINT FK_UMOVME_GEOCOORDENADAS_ACTHIS"
@@ -141,7 +141,7 @@ const SystemRegistersForeignKeyCase kSystemRegistersForeignKeys[] = {
      "TOrvSrvDbaUmovmeGeocoordenadas",
      {{"IDENTIFICACAO", "31"}, {"ACTIVITYHISTORY", "5512"}},
      false,
-     kForeign},
+     test::ForeignOf("ACTIVITYHISTORY")},
 };
 
 INSTANTIATE_TEST_SUITE_P(Tables, ForeignKeyTest, ::testing::ValuesIn(kSystemRegistersForeignKeys),
@@ -194,10 +194,10 @@ TEST_F(PaisesTest, UniqueKeysGiveTheirMessage) {
     const char* nome;
     std::int32_t bacen;
     bool update;
-    const char* message;
+    std::string message;
   } cases[] = {
-      {2, "ARGENTINA", 1058, false, kUnique},
-      {2, "BRASIL", 639, false, kUnique},
+      {2, "ARGENTINA", 1058, false, test::UniqueOf("CODIGO_PAIS_BACEN")},
+      {2, "BRASIL", 639, false, test::UniqueOf("NOME_PAIS")},
       {1, "ARGENTINA", 639, false, kPrimary},
   };
   for (const auto& c : cases) {
@@ -218,7 +218,7 @@ TEST_F(PaisesTest, AnUpdateOntoAnotherCountrysBacenCodeFails) {
   ASSERT_TRUE(p.Select(true)) << p.GetMensagem();
   p.SetCodigoPaisBacen(1058);
   EXPECT_FALSE(p.Update());
-  EXPECT_EQ(p.GetMensagem(), kUnique);
+  EXPECT_EQ(p.GetMensagem(), test::UniqueOf("CODIGO_PAIS_BACEN"));
   EXPECT_EQ(test::QueryInt(db, "select CODIGO_PAIS_BACEN from PAISES where CODIGO_PAIS = 2"), 639);
 }
 
@@ -265,7 +265,7 @@ TEST_F(UmovmeGeocoordenadasTest, IdsOfTheSameNumberAreOneKey) {
   const struct {
     const char* first;
     const char* second;
-  } cases[] = {{"7", "007"}, {"abc", "x1"}};  // text that is no number is key 0
+  } cases[] = {{"7", "007"}, {"-0", "+000"}};
   for (const auto& c : cases) {
     TOrvSrvDbaUmovmeGeocoordenadas g;
     g.SetIdentificacaoStr(c.first);

@@ -65,7 +65,7 @@ TEST(SystemTableClassesTest, ConfiggeralConstraintMessages) {
     const char* message;
   } cases[] = {
       {"validation error for column \"CONFIGGERAL\".\"VLTIPO\", value \"*** null ***\" (INTEG_408)",
-       "\"\" inválido(a)!"},
+       "\"VLTIPO\" inválido(a)!"},
       {"violation of PRIMARY or UNIQUE KEY constraint \"PK_CONFIGGERAL\" on table \"CONFIGGERAL\"",
        "Registro já cadastrado(a)!"},
       {"violation of FOREIGN KEY constraint \"FK_FORMULARIO_CONFIGGERAL\" on table \"CONFIGGERAL\"",
@@ -102,7 +102,7 @@ TEST(SystemTableClassesTest, TypedAccessorsReachTheirColumns) {
   c.SetDsconfiggeral("  Impressão de etiquetas  ");
   EXPECT_EQ(c.GetDsconfiggeral(), "Impressão de etiquetas");
   c.SetVltipo("ABCD");
-  EXPECT_EQ(c.GetVltipo(), "ABC");
+  EXPECT_EQ(c.GetVltipo(), "ABCD");  // kept whole: a statement refuses it
   c.SetCdempresaStr("7");
   EXPECT_EQ(c.GetCdempresa(), 7);
   EXPECT_EQ(c.GetCdconfiggeral(), 0);

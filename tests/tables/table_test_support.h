@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "table_classes.h"
+#include "remote_value.h"
+#include "text_utils.h"
 #include "tables/register_tables.h"
 #include "tables/test_schema.h"
 #include "table_probe.h"
@@ -31,6 +33,34 @@ inline void SetColumnText(TOrvSrvDbaTable& t, std::string_view column, std::stri
   ASSERT_NE(it, columns.end()) << column;
   t.setStrAt(static_cast<std::size_t>(it - columns.begin()), text);
 }
+
+// What a setter keeps of a text the old tables listed cut to its column:
+// the text trimmed and whole, when `cut` is its start (a text longer than its
+// column is refused by the statement, naming the column), else `cut`.
+inline std::string KeptWhole(std::string_view given, std::string_view cut) {
+  const std::string whole(Trim(given));
+  return whole.rfind(cut, 0) == 0 ? whole : std::string(cut);
+}
+
+// What a round trip through a setter and its getter keeps, or kRefused when
+// the setter refuses the text (Set<Prop>Str of a text that is no value of
+// its column).
+inline constexpr char kRefused[] = "(recusado)";
+template <class RoundTrip, class Given>
+std::string Kept(const RoundTrip& roundTrip, const Given& given) {
+  try {
+    return std::string(roundTrip(given));
+  } catch (const remote::BadValue&) {
+    return kRefused;
+  }
+}
+
+// The messages of a foreign or unique key test without a label, naming the
+// column(s) of the key value the database's text shows.
+inline std::string ForeignOf(std::string_view columns) {
+  return "\"" + std::string(columns) + "\" não cadastrado(a) e/ou informado(a)!";
+}
+inline std::string UniqueOf(std::string_view columns) { return "\"" + std::string(columns) + "\" já cadastrado(a)!"; }
 
 // The messages a constraint test gives with an empty label, and the one of a
 // Select that finds nothing.

@@ -126,7 +126,7 @@ TEST(TaxRulesTableClassesTest, DefaultsOtherThanZeroOrEmpty) {
   ws.SetUfStr("41");
   EXPECT_EQ(ws.GetUf(), 41);
   EXPECT_EQ(ws.GetUfStr(), "41");
-  ws.SetAmbienteStr("PR");
+  EXPECT_THROW(ws.SetAmbienteStr("PR"), remote::BadValue);
   EXPECT_EQ(ws.GetAmbiente(), 0);
   TOrvSrvDbaProdutoImpostos p;
   p.SetPerPisStr("1,65");
@@ -134,7 +134,7 @@ TEST(TaxRulesTableClassesTest, DefaultsOtherThanZeroOrEmpty) {
   EXPECT_EQ(p.GetPerPisStr(), "1,650000");
 }
 
-TEST(TaxRulesTableClassesTest, TextColumnsAreTrimmedAndCutToTheirWidths) {
+TEST(TaxRulesTableClassesTest, TextColumnsAreTrimmedAndKeptWhole) {
   const std::string inner = "linha 1\r\n" + std::string(6000, 'x') + "\r\nlinha 3";
   const std::string longText = "  " + inner + " \r\n";
   const struct {
@@ -184,7 +184,7 @@ TEST(TaxRulesTableClassesTest, TextColumnsAreTrimmedAndCutToTheirWidths) {
        [](auto& v) { TOrvSrvDbaNfseSigiss t; t.SetCodigoVerificacao(v); return t.GetCodigoVerificacao(); },
        std::string(60, 'v'), std::string(50, 'v')},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.roundTrip(c.given), c.kept) << c.column;
+  for (const auto& c : cases) EXPECT_EQ(test::Kept(c.roundTrip, c.given), test::KeptWhole(c.given, c.kept)) << c.column;
 }
 
 class TaxRulesTablesTest : public ::testing::Test {
@@ -218,7 +218,7 @@ TEST_F(TaxRulesTablesTest, SigissRowsAreFoundByTextIntegerAndDecimalKey) {
     ASSERT_TRUE(s.Insert()) << s.GetMensagem();
   }
   TOrvSrvDbaNfseSigiss s;
-  s.SetMovimento("NFSE");  // kept as its first three characters
+  s.SetMovimento("NFS");
   s.SetLancamento(10);
   for (const auto nota : notas) {
     s.SetNotaFiscal(nota);

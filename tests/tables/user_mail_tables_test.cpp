@@ -97,7 +97,7 @@ TEST_F(UserMailTablesTest, ABranchThatDoesNotExistIsNamedByTheForeignKeyMessage)
   f.SetCodigoUsuario(1);
   f.SetCodigoFilial(9);
   EXPECT_FALSE(f.Insert());
-  EXPECT_EQ(f.GetMensagem(), kForeign);
+  EXPECT_EQ(f.GetMensagem(), test::ForeignOf("CODIGO_FILIAL"));
 
   db.run("INSERT INTO FILIAL (CODIGO) VALUES (9);");
   EXPECT_TRUE(f.Insert()) << f.GetMensagem();
@@ -110,7 +110,7 @@ TEST_F(UserMailTablesTest, AMailLoggedForAnUnknownAccountIsRefused) {
   e.SetEnviadoDe(4);
   e.SetTextoStr("Prezado cliente");
   EXPECT_FALSE(e.Insert());
-  EXPECT_EQ(e.GetMensagem(), kForeign);
+  EXPECT_EQ(e.GetMensagem(), test::ForeignOf("ENVIADO_DE"));
   EXPECT_EQ(test::QueryInt(db, "select count(*) from EMAILS"), 0);
 }
 

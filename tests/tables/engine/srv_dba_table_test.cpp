@@ -59,6 +59,14 @@ constexpr ColumnDef kFixedColumns[] = {
 constexpr std::uint16_t kFixedKeys[] = {0};
 constexpr TableDef kFixed{"ENGINE_F", "TOrvSrvDbaEngineF", "GEN_ENGINE_F", 325, kFixedColumns, kFixedKeys, {}, {}};
 
+// A text key.
+constexpr ColumnDef kTextKeyColumns[] = {
+    {.name = "CHAVE", .prop = "Chave", .kind = ColumnKind::String, .size = 3},
+    {.name = "NOME", .prop = "Nome", .kind = ColumnKind::String, .size = 10},
+};
+constexpr std::uint16_t kTextKeyKeys[] = {0};
+constexpr TableDef kTextKey{"ENGINE_S", "TOrvSrvDbaEngineS", "GEN_ENGINE_S", 327, kTextKeyColumns, kTextKeyKeys, {}, {}};
+
 // A column that tells whether the transaction reading it is read-only.
 constexpr ColumnDef kAccessColumns[] = {
     {.name = "ID", .prop = "Id", .kind = ColumnKind::Integer},
@@ -81,6 +89,7 @@ std::string script() {
          "CREATE TABLE ENGINE_R (ID INTEGER NOT NULL PRIMARY KEY, SO_LEITURA COMPUTED BY ((select "
          "mon$read_only from mon$transactions where mon$transaction_id = current_transaction)));\n"
          "INSERT INTO ENGINE_R (ID) VALUES (1);\n"
+         "CREATE TABLE ENGINE_S (CHAVE VARCHAR(3) NOT NULL PRIMARY KEY, NOME VARCHAR(10));\n"
          "CREATE GENERATOR GEN_ENGINE_T;\n";
 }
 
@@ -106,24 +115,46 @@ TEST_F(TableValuesTest, DefaultGivesEveryColumnItsDefault) {
   EXPECT_EQ(t.extendedAt(VALOR), 0);
 }
 
-TEST_F(TableValuesTest, TextsAreTrimmedAndStringsCutAsSingleByteCharacters) {
+// Texts are trimmed and otherwise kept whole; one that does not fit its
+// column is refused by every statement, naming the column, and never cut,
+// changed or matched as another.
+TEST_F(TableValuesTest, ATextThatDoesNotFitIsRefused) {
   const struct {
     std::size_t column;
     const char* in;
-    const char* stored;
+    const char* stored;  // nullptr: refused
   } cases[] = {
-      {NOME, "  ABCDE ", "ABC"},
-      {NOME, "  A ", "A"},
-      {NOME, "\t\r\nçãoX", "ção"},
-      {NOME, "€uro", "€ur"},
-      {NOME, "日本語", "???"},  // not in the code page
+      {NOME, "  ABC ", "ABC"},
+      {NOME, "\t\r\nção", "ção"},
+      {NOME, "€ur", "€ur"},
       {NOME, "   ", ""},
+      {NOME, "  ABCD ", nullptr},
+      {NOME, "çãoX", nullptr},
+      {NOME, "日本", nullptr},  // not in the code page
+      {NOME, "Ł1", nullptr},
       {OBS, "  Observação final \r\n", "Observação final"},
-      {OBS, "日本", "日本"},
+      {OBS, "Łódź 中文 😀", nullptr},
+      {OBS, "\xff\xfe", nullptr},  // no UTF-8
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    t.Default();
     t.setTextAt(c.column, c.in);
-    EXPECT_EQ(t.textAt(c.column), c.stored) << c.in;
+    if (c.stored) {
+      EXPECT_EQ(t.textAt(c.column), c.stored);
+      EXPECT_NO_THROW(t.CheckText(c.column, c.in));
+      continue;
+    }
+    const std::string name = c.column == NOME ? "NOME" : "OBS";
+    try {
+      t.CheckText(c.column, c.in);
+      ADD_FAILURE() << "accepted";
+    } catch (const remote::BadValue& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(name + ": ", 0), 0u) << e.what();
+    }
+    // refused by a statement before it is sent: no connection is needed
+    EXPECT_FALSE(t.Insert());
+    EXPECT_EQ(t.GetMensagem().rfind(name + ": ", 0), 0u) << t.GetMensagem();
   }
 }
 
@@ -141,50 +172,104 @@ TEST_F(TableValuesTest, TextFormsOfTheKinds) {
   EXPECT_EQ(t.strAt(FOTO), "");
 }
 
-TEST_F(TableValuesTest, TextSettersParseAndGiveZeroForWhatDoesNotParse) {
-  t.setStrAt(ID, "12a");
-  EXPECT_EQ(t.integerAt(ID), 0);
-  t.setStrAt(ID, "-42");
-  EXPECT_EQ(t.integerAt(ID), -42);
-  t.setStrAt(NUM, "40000");
-  EXPECT_EQ(t.smallIntAt(NUM), 0);
-  t.setStrAt(VALOR, "1.234,5");
-  EXPECT_EQ(t.extendedAt(VALOR), 1234.5L);
-  t.setStrAt(VALOR, "1234.5");
-  EXPECT_EQ(t.extendedAt(VALOR), 12345);
-  t.setStrAt(PESO, "1.234,5");
-  EXPECT_EQ(t.singleAt(PESO), 1234.5f);
-  t.setStrAt(DATA, "31/12/2020 14:05:09");
-  EXPECT_EQ(t.strAt(DATA), "31/12/2020 14:05:09");
-  t.setStrAt(DATA, "not a date");
-  EXPECT_EQ(t.dateTimeAt(DATA), 0);
-}
-
-// A number a float column cannot hold is refused, the value kept; a text that
-// is no number still gives 0.
-TEST_F(TableValuesTest, FloatTextSettersRefuseWhatTheirColumnCannotHold) {
+// Set<Prop>Str reads a text that is one value of its column, or refuses it
+// naming the column and the form, the value kept as it was.
+TEST_F(TableValuesTest, ATextOfEachKindIsReadAsOneValueOrRefused) {
+  constexpr long double kRefused = -999;
   const struct {
     std::size_t column;
     const char* text;
-    long double stored;  // -1: refused
+    long double stored;
   } cases[] = {
-      {PESO, "1e39", -1},         {PESO, "-1e39", -1},       {PESO, "1e400", -1},   {PESO, "1e5000", -1},
-      {PESO, "NaN", -1},          {PESO, "inf", -1},         {PESO, "-Infinity", -1},
-      {PESO, "3,4e38", 3.4e38f},  {PESO, "1e-400", 0},       {PESO, "abc", 0},      {PESO, "1.5", 15},
-      {VALOR, "1e400", -1},       {VALOR, " nan ", -1},      {VALOR, "+INF", -1},
-      {VALOR, "1e39", 1e39L},     {VALOR, "infinito", 0},
+      {ID, "-42", -42},
+      {ID, " 17 ", 17},
+      {ID, "+5", 5},
+      {ID, "2147483647", 2147483647},
+      {ID, "-2147483648", -2147483648.0L},
+      {ID, "2147483648", kRefused},
+      {ID, "12,7", kRefused},
+      {ID, "12.0", kRefused},
+      {ID, "12a", kRefused},
+      {ID, "", kRefused},
+      {ID, "1e3", kRefused},
+      {NUM, "-32768", -32768},
+      {NUM, "32767", 32767},
+      {NUM, "40000", kRefused},
+      {NUM, "abc", kRefused},
+      {VALOR, "1.5", 1.5L},
+      {VALOR, "12.50", 12.5L},
+      {VALOR, "-0.25", -0.25L},
+      {VALOR, "1e39", 1e39L},
+      {VALOR, "1234,500000", 1234.5L},  // as Get<Prop>Str gives it
+      {VALOR, "1.234,5", 1234.5L},
+      {VALOR, "1.234.567,25", 1234567.25L},
+      {VALOR, "1.2.3", kRefused},
+      {VALOR, "1.23,4", kRefused},
+      {VALOR, "1,234.5", kRefused},
+      {VALOR, "abc", kRefused},
+      {VALOR, "", kRefused},
+      {VALOR, "1e400", kRefused},
+      {VALOR, " nan ", kRefused},
+      {VALOR, "+INF", kRefused},
+      {VALOR, "infinito", kRefused},
+      {PESO, "2.5", 2.5L},
+      {PESO, "3,4e38", 3.4e38f},
+      {PESO, "1.5", 1.5L},
+      {PESO, "1e39", kRefused},
+      {PESO, "-1e39", kRefused},
+      {PESO, "NaN", kRefused},
+      {PESO, "-Infinity", kRefused},
+      {DATA, "31/12/2020", EncodeDate(2020, 12, 31)},
+      {DATA, "31/12/2020 14:05", EncodeDateTime(2020, 12, 31, 14, 5, 0)},
+      {DATA, "31/12/2020 14:05:09", EncodeDateTime(2020, 12, 31, 14, 5, 9)},
+      {DATA, "01/01/0001 00:00:00", EncodeDate(1, 1, 1)},
+      {DATA, "2020-12-31T14:05:09.123", EncodeDateTime(2020, 12, 31, 14, 5, 9, 123)},
+      {DATA, "garbage", kRefused},
+      {DATA, "", kRefused},
+      {DATA, "31/02/2020", kRefused},
+      {DATA, "31/12/20", kRefused},
+      {DATA, "14:05", kRefused},
+      {DATA, "31/12/2020 25:00", kRefused},
   };
+  const char* names[] = {"ID", "NUM", "VALOR", "PESO", "DATA"};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
+    t.Default();
     t.setExtendedAt(c.column, 7);
-    if (c.stored < 0) {
-      EXPECT_THROW(t.setStrAt(c.column, c.text), remote::BadValue);
+    if (c.stored == kRefused) {
+      try {
+        t.setStrAt(c.column, c.text);
+        ADD_FAILURE() << "accepted as " << static_cast<double>(t.extendedAt(c.column));
+      } catch (const remote::BadValue& e) {
+        EXPECT_EQ(std::string(e.what()).rfind(std::string(names[c.column]) + ": \"", 0), 0u) << e.what();
+      }
       EXPECT_EQ(t.extendedAt(c.column), 7);
-    } else {
-      t.setStrAt(c.column, c.text);
-      EXPECT_EQ(t.extendedAt(c.column), c.column == PESO ? static_cast<float>(c.stored) : c.stored);
+      continue;
     }
+    t.setStrAt(c.column, c.text);
+    if (c.column == PESO) EXPECT_EQ(t.singleAt(PESO), static_cast<float>(c.stored));
+    else if (c.column == DATA) EXPECT_NEAR(static_cast<double>(t.dateTimeAt(DATA)), static_cast<double>(c.stored), 1e-9);
+    else EXPECT_EQ(t.extendedAt(c.column), c.stored);
   }
+  // what Get<Prop>Str gives reads back
+  for (const std::size_t column : {std::size_t{ID}, std::size_t{NUM}, std::size_t{VALOR}, std::size_t{PESO}, std::size_t{DATA}}) {
+    t.setExtendedAt(column, column == DATA ? EncodeDateTime(2024, 3, 5, 14, 7, 9) : -1234.5L);
+    if (column == ID || column == NUM) t.setExtendedAt(column, -1234);
+    const std::string text = t.strAt(column);
+    const long double was = t.extendedAt(column);
+    t.setExtendedAt(column, 0);
+    t.setStrAt(column, text);
+    EXPECT_NEAR(static_cast<double>(t.extendedAt(column)), static_cast<double>(was), 1e-9) << text;
+  }
+}
+
+// A text of a Blob column is kept as it stands in the code page; one with a
+// character the code page lacks is refused to a remote caller.
+TEST_F(TableValuesTest, ABlobTextOutsideTheCodePageIsRefused) {
+  t.setStrAt(HIST, "Histórico");
+  EXPECT_EQ(t.streamAt(HIST), TStream("Hist\xf3rico"));
+  EXPECT_NO_THROW(t.CheckText(HIST, "Histórico"));
+  EXPECT_THROW(t.CheckText(HIST, "中文"), remote::BadValue);
 }
 
 TEST_F(TableValuesTest, StreamsAreValuesAndNoStreamIsNotAnEmptyStream) {
@@ -212,10 +297,22 @@ TEST_F(TableValuesTest, ConstraintTestsRunInOrderAndTheLastMatchWins) {
       // FK_ENGINE_T lies inside the longer name and is tested after it
       {"violation of FOREIGN KEY constraint \"FK_ENGINE_T_FILIAL\" on table \"ENGINE_T\"",
        "\"Agenda\" não cadastrado(a) e/ou informado(a)!"},
+      // a test without a label names the column the database names
       {"PK_ENGINE_T and CK_ENGINE_T", "\"\" inválido(a)!"},
+      {"validation error for column \"ENGINE_T\".\"NUM\", value \"*** null ***\" CK_ENGINE_T",
+       "\"NUM\" inválido(a)!"},
       // case-sensitive: the upper-cased text is not what the tests look at
       {"  constraint ck_engine_t failed ", "CONSTRAINT CK_ENGINE_T FAILED"},
-      {"violation of FOREIGN KEY constraint \"FK_OTHER\" on table \"CHILD\"", "ENGINE_T. Registro Vinculado(a)."},
+      {"violation of FOREIGN KEY constraint \"FK_OTHER\" on table \"CHILD\"\n"
+       "-Foreign key references are present for the record\n-Problematic key value is (\"ID\" = 1)",
+       "ENGINE_T. Registro Vinculado(a)."},
+      // a parent that is not there, of a key no test lists, is no linked record
+      {"violation of FOREIGN KEY constraint \"FK_OTHER\" on table \"ENGINE_T\"\n"
+       "-Foreign key reference target does not exist\n-Problematic key value is (\"FILIAL\" = 9)",
+       "\"FILIAL\" não cadastrado(a) e/ou informado(a)!"},
+      {"violation of FOREIGN KEY constraint \"FK_OTHER\" on table \"ENGINE_T\"\n"
+       "-Foreign key reference target does not exist\n-Problematic key value is (\"ID\" = 9, \"FILIAL\" = 9)",
+       "\"ID, FILIAL\" não cadastrado(a) e/ou informado(a)!"},
   };
   for (const auto& c : cases) {
     t.HandleError(c.text);
@@ -331,30 +428,172 @@ TEST_F(TableEngineTest, AMissingRowLeavesTheValuesAndAMessageThatOutlivesSuccess
   EXPECT_EQ(p.GetMensagem(), "");
 }
 
-TEST_F(TableEngineTest, UpdateAndDeleteOfAMissingKeySucceed) {
+TEST_F(TableEngineTest, AWriteOfAMissingRowIsNotDone) {
   TableProbe p(kEngine);
   fill(p, 9);
-  EXPECT_TRUE(p.Update());
-  EXPECT_TRUE(p.Delete());
-  EXPECT_EQ(p.GetMensagem(), "");
+  EXPECT_FALSE(p.Update());
+  EXPECT_EQ(p.GetMensagem(), kMsgRegistroNaoEncontrado);
+  p.Default();
+  p.setIntegerAt(ID, 9);
+  EXPECT_FALSE(p.Delete());
+  EXPECT_EQ(p.GetMensagem(), kMsgRegistroNaoEncontrado);
+  p.Default();
+  p.setIntegerAt(ID, 9);
+  EXPECT_FALSE(p.Update());  // nothing set: only whether the row is there
+  EXPECT_EQ(p.GetMensagem(), kMsgRegistroNaoEncontrado);
+
+  // read, then deleted by another user before the edit
+  db.run("INSERT INTO ENGINE_T (ID, FILIAL, NOME) VALUES (3, 1, 'A');");
+  TableProbe q(kEngine);
+  q.setIntegerAt(ID, 3);
+  ASSERT_TRUE(q.Select(true)) << q.GetMensagem();
+  db.run("DELETE FROM ENGINE_T WHERE ID = 3;");
+  q.setTextAt(NOME, "B");
+  EXPECT_FALSE(q.Update());
+  EXPECT_EQ(q.GetMensagem(), kMsgRegistroNaoEncontrado);
+  EXPECT_FALSE(q.Delete());
+  EXPECT_EQ(test::QueryInt(db, "select count(*) from ENGINE_T"), 0);
 }
 
-TEST_F(TableEngineTest, UpdateWritesEveryColumnAndDeleteRemovesTheRow) {
+// A row the ERP wrote with most columns NULL, edited through the engine: only
+// the column set changes, read or not read first.
+TEST_F(TableEngineTest, AnEditLeavesTheColumnsItDidNotSetAsTheyWere) {
+  const auto row = [this](int id) {
+    test::RawQuery raw(db, "select NUM, VALOR, PESO, DATA, NOME, OBS, FOTO, HIST from ENGINE_T where ID = " +
+                               std::to_string(id));
+    std::string out;
+    if (!raw.next()) return out;
+    for (std::size_t i = 0; i < 8; ++i) out += raw.row().isNull(i) ? "null|" : raw.row().getString(i) + "|";
+    return out;
+  };
+  db.run("INSERT INTO ENGINE_T (ID, FILIAL, OBS) VALUES (1, 1, 'x');"
+         "INSERT INTO ENGINE_T (ID, FILIAL, OBS) VALUES (2, 1, 'x');");
   TableProbe p(kEngine);
-  fill(p, 1);
-  ASSERT_TRUE(p.Insert());
-  p.Default();
   p.setIntegerAt(ID, 1);
-  p.setIntegerAt(FILIAL, 2);
+  ASSERT_TRUE(p.Select(true)) << p.GetMensagem();
   p.setTextAt(NOME, "Z");
   ASSERT_TRUE(p.Update()) << p.GetMensagem();
-  test::RawQuery raw(db, "select NOME, NUM, FOTO from ENGINE_T where ID = 1 and FILIAL = 2");
-  ASSERT_TRUE(raw.next());
-  EXPECT_EQ(raw.row().getString(0), "Z");
-  EXPECT_EQ(raw.row().getInt32(1), 0);
-  EXPECT_EQ(raw.row().getBytes(2), "");
-  ASSERT_TRUE(p.Delete());
-  EXPECT_EQ(test::QueryInt(db, "select count(*) from ENGINE_T"), 0);
+  EXPECT_EQ(row(1), "null|null|null|null|Z|x|null|null|");
+  // every other kind, one at a time, the rest kept NULL
+  p.setSmallIntAt(NUM, 4);
+  ASSERT_TRUE(p.Update()) << p.GetMensagem();
+  p.setStreamAt(FOTO, std::nullopt);
+  ASSERT_TRUE(p.Update()) << p.GetMensagem();
+  EXPECT_EQ(row(1), "4|null|null|null|Z|x|null|null|");
+
+  // blind: no Select, only what was set
+  TableProbe b(kEngine);
+  b.setIntegerAt(ID, 2);
+  b.setDateTimeAt(DATA, EncodeDate(2024, 3, 5));
+  ASSERT_TRUE(b.Update()) << b.GetMensagem();
+  EXPECT_EQ(row(2), "null|null|null|2024-03-05 00:00:00|null|x|null|null|");
+}
+
+// Two editors of one row each write the columns they set over what they read:
+// changes to different columns both stay; a change to a column someone else
+// changed since it was read is refused, nothing written.
+TEST_F(TableEngineTest, TwoUsersEditingOneRowLoseNothing) {
+  TableProbe seed(kEngine);
+  fill(seed, 1);
+  ASSERT_TRUE(seed.Insert()) << seed.GetMensagem();
+  const auto read = [](TableProbe& t) {
+    t.setIntegerAt(ID, 1);
+    t.setIntegerAt(FILIAL, 2);
+    return t.Select(true);
+  };
+  TableProbe a(kEngine), b(kEngine);
+  ASSERT_TRUE(read(a));
+  ASSERT_TRUE(read(b));
+  a.setTextAt(NOME, "A");
+  b.setTextAt(OBS, "B");
+  EXPECT_TRUE(a.Update()) << a.GetMensagem();
+  EXPECT_TRUE(b.Update()) << b.GetMensagem();
+  test::RawQuery both(db, "select NOME, OBS from ENGINE_T where ID = 1");
+  ASSERT_TRUE(both.next());
+  EXPECT_EQ(both.row().getString(0), "A");
+  EXPECT_EQ(both.row().getString(1), "B");
+  // the same column: the later one is told
+  b.setTextAt(NOME, "B");
+  EXPECT_FALSE(b.Update());
+  EXPECT_EQ(b.GetMensagem(), kMsgAlteradoPorOutro);
+  // the writer's own second edit goes over what it wrote
+  a.setTextAt(NOME, "A2");
+  EXPECT_TRUE(a.Update()) << a.GetMensagem();
+
+  // the ERP commits between a Select and an Update, column by column of each kind
+  const struct {
+    std::size_t column;
+    const char* erp;
+  } kinds[] = {
+      {NUM, "NUM = 5"},          {NUM, "NUM = null"},       {VALOR, "VALOR = 0.1"},
+      {PESO, "PESO = 0.5"},      {DATA, "DATA = '2000-01-01'"}, {NOME, "NOME = 'ERP'"},
+      {OBS, "OBS = 'ERP'"},      {FOTO, "FOTO = 'ERP'"},    {HIST, "HIST = null"},
+  };
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.erp);
+    TableProbe c(kEngine);
+    ASSERT_TRUE(read(c));
+    db.run(std::string("UPDATE ENGINE_T SET ") + k.erp + " WHERE ID = 1;");
+    fill(c, 1);  // every column set again, the one the ERP changed among them
+    EXPECT_FALSE(c.Update());
+    EXPECT_EQ(c.GetMensagem(), kMsgAlteradoPorOutro);
+    EXPECT_EQ(test::QueryInt(db, std::string("select count(*) from ENGINE_T where ") +
+                                     (std::string(k.erp).find("null") != std::string::npos
+                                          ? std::string(k.erp).substr(0, std::string(k.erp).find(' ')) + " is null"
+                                          : std::string(k.erp))),
+              1);
+  }
+}
+
+// What Select read goes back as the guard exactly as the database holds it:
+// values no setter would give (a double of 17 digits, a time under the
+// millisecond, blanks around a text) do not read as a change.
+TEST_F(TableEngineTest, AnEditOverWhatWasReadIsNotRefused) {
+  const std::string values =
+      "3, 0.1e0 + 0.2e0, 0.1, '2024-03-05 14:07:09.1234', ' a ', ' obs ', 'ab', ' hist ');";
+  db.run("INSERT INTO ENGINE_T (ID, FILIAL, NUM, VALOR, PESO, DATA, NOME, OBS, FOTO, HIST) VALUES (1, 1, " + values +
+         "INSERT INTO ENGINE_T (ID, FILIAL, NUM, VALOR, PESO, DATA, NOME, OBS, FOTO, HIST) VALUES (2, 1, " + values);
+  // each column set again to what it read, one at a time
+  for (const std::size_t column : {std::size_t{NUM}, std::size_t{VALOR}, std::size_t{PESO}, std::size_t{DATA},
+                                   std::size_t{NOME}, std::size_t{OBS}, std::size_t{FOTO}, std::size_t{HIST}}) {
+    SCOPED_TRACE(column);
+    TableProbe p(kEngine);
+    p.setIntegerAt(ID, 1);
+    ASSERT_TRUE(p.Select(true)) << p.GetMensagem();
+    if (column == NOME || column == OBS) p.setTextAt(column, p.textAt(column));
+    else if (column == FOTO || column == HIST) p.setStreamAt(column, p.streamAt(column));
+    else p.setExtendedAt(column, p.extendedAt(column));
+    EXPECT_TRUE(p.Update()) << p.GetMensagem();
+  }
+  // and every column at once
+  TableProbe all(kEngine);
+  all.setIntegerAt(ID, 2);
+  ASSERT_TRUE(all.Select(true)) << all.GetMensagem();
+  fill(all, 2);
+  all.setIntegerAt(FILIAL, 1);
+  EXPECT_TRUE(all.Update()) << all.GetMensagem();
+  EXPECT_EQ(test::QueryInt(db, "select NUM from ENGINE_T where ID = 2"), -12);
+}
+
+// A text key that does not fit its column names no row: never the row whose
+// key it would be cut or changed to.
+TEST_F(TableEngineTest, AKeyThatDoesNotFitActsOnNoRow) {
+  db.run("INSERT INTO ENGINE_S VALUES ('ABC', 'cut');"
+         "INSERT INTO ENGINE_S VALUES ('?1', 'changed');");
+  for (const char* key : {"ABCD", "Ł1"}) {
+    SCOPED_TRACE(key);
+    TableProbe p(kTextKey);
+    p.setTextAt(0, key);
+    EXPECT_FALSE(p.Select(true));
+    EXPECT_EQ(p.GetMensagem().rfind("CHAVE: ", 0), 0u) << p.GetMensagem();
+    EXPECT_FALSE(p.Delete());
+    p.setTextAt(1, "x");
+    EXPECT_FALSE(p.Update());
+    EXPECT_FALSE(p.Insert());
+    EXPECT_EQ(p.GetMensagem().rfind("CHAVE: ", 0), 0u) << p.GetMensagem();
+  }
+  EXPECT_EQ(test::QueryInt(db, "select count(*) from ENGINE_S where NOME in ('cut', 'changed')"), 2);
+  EXPECT_EQ(test::QueryInt(db, "select count(*) from ENGINE_S"), 2);
 }
 
 TEST_F(TableEngineTest, UpdateInWritesOnlyTheGivenColumnsInTheCallersTransaction) {
