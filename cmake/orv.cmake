@@ -1,13 +1,14 @@
 # The standard headers most of the libraries' files read, about half of what
 # each of them parses, parsed once for all the libraries (ORV_PRECOMPILED=OFF
 # leaves them to each file). One target makes them with the flags every library
-# compiles with; a library that adds flags of its own parses them itself.
+# compiles with.
 option(ORV_PRECOMPILED "Parse the libraries' common standard headers once" ON)
 set(ORV_LIB_PRECOMPILED <algorithm> <array> <atomic> <charconv> <chrono> <cmath> <cstddef> <cstdint> <cstdio>
     <cstring> <exception> <functional> <limits> <map> <memory> <mutex> <optional> <set> <stdexcept> <string>
     <string_view> <utility> <vector>)
 function(orv_precompiled target)
-  if(NOT ORV_PRECOMPILED)
+  # the tests' folder compiles with flags of its own (tests/CMakeLists.txt)
+  if(NOT ORV_PRECOMPILED OR CMAKE_CURRENT_SOURCE_DIR MATCHES "^${PROJECT_SOURCE_DIR}/tests(/|$)")
     return()
   endif()
   if(NOT TARGET orv_lib_precompiled)
