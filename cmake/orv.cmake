@@ -1,3 +1,23 @@
+# The standard headers most of the libraries' files read, about half of what
+# each of them parses, parsed once for all the libraries (ORV_PRECOMPILED=OFF
+# leaves them to each file). One target makes them with the flags every library
+# compiles with.
+option(ORV_PRECOMPILED "Parse the libraries' common standard headers once" ON)
+set(ORV_LIB_PRECOMPILED <algorithm> <array> <atomic> <charconv> <chrono> <cmath> <cstddef> <cstdint> <cstdio>
+    <cstring> <exception> <functional> <limits> <map> <memory> <mutex> <optional> <set> <stdexcept> <string>
+    <string_view> <utility> <vector>)
+function(orv_precompiled target)
+  # the tests' folder compiles with flags of its own (tests/CMakeLists.txt)
+  if(NOT ORV_PRECOMPILED OR CMAKE_CURRENT_SOURCE_DIR MATCHES "^${PROJECT_SOURCE_DIR}/tests(/|$)")
+    return()
+  endif()
+  if(NOT TARGET orv_lib_precompiled)
+    add_library(orv_lib_precompiled STATIC ${PROJECT_SOURCE_DIR}/cmake/precompiled.cpp)
+    target_precompile_headers(orv_lib_precompiled PRIVATE ${ORV_LIB_PRECOMPILED})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM orv_lib_precompiled)
+endfunction()
+
 # orv_library(<name> [DIR <folder>] [RECURSE] [DEPS <targets>...])
 # One static library from the .cpp files of one component folder (the calling
 # folder, or DIR below it). The folder is the library's only include root, so a
@@ -21,6 +41,7 @@ function(orv_library name)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${dir})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    orv_precompiled(${name})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${dir})
