@@ -23,17 +23,7 @@ remote::TableStream TOrvSrvDbaOrvRepBase::Rows(std::string sql) {
 
 void TOrvSrvDbaOrvRepBase::Read(const std::string& sql, const std::function<void(fb::ResultSet&)>& use) {
   PrepareRead(sql);
-  try {
-    auto reader = ExecComm->open();
-    use(*reader);
-    reader.reset();
-    FreeCommand();
-    CommitTransaction();
-  } catch (...) {
-    FreeCommand();
-    RollbackTransaction();
-    throw;
-  }
+  ReadCommand(use);
 }
 
 std::int64_t TOrvSrvDbaOrvRepBase::Execute(const std::string& sql, const std::vector<std::int64_t>& params) {

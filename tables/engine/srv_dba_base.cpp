@@ -102,6 +102,20 @@ void TOrvSrvDbaBase::PrepareCommand(std::string_view sql) { prepare(sql, false);
 
 void TOrvSrvDbaBase::PrepareRead(std::string_view sql) { prepare(sql, true); }
 
+void TOrvSrvDbaBase::ReadCommand(const std::function<void(fb::ResultSet&)>& use) {
+  try {
+    auto reader = ExecComm->open();
+    use(*reader);
+    reader.reset();
+    FreeCommand();
+    CommitTransaction();
+  } catch (...) {
+    FreeCommand();
+    RollbackTransaction();
+    throw;
+  }
+}
+
 void TOrvSrvDbaBase::prepare(std::string_view sql, bool readOnly) {
   beginTransaction(readOnly);
   try {

@@ -16,6 +16,7 @@
 // the next commit, rollback or the instance's end.
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -88,6 +89,9 @@ class TOrvSrvDbaBase {
   void PrepareCommand(std::string_view sql);
   // PrepareCommand for a statement that only reads, in a read-only transaction.
   void PrepareRead(std::string_view sql);
+  // Opens the prepared ExecComm for use, then frees it and commits; a failure
+  // rolls back and goes on to the caller.
+  void ReadCommand(const std::function<void(fb::ResultSet&)>& use);
   // Runs ExecComm and commits: True. A database error: rolled back, HandleError, False.
   bool ExecuteCommand(int kind);
   // Runs one statement on a command of its own, without committing: the work is

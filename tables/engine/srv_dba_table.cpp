@@ -503,18 +503,10 @@ bool TOrvSrvDbaTable::readThisKey() const {
 bool TOrvSrvDbaTable::readKeyRow(const std::function<void(const fb::Row&)>& onRow) {
   prepareAndBind(kSelect, {def_.keys.begin(), def_.keys.end()});
   bool found = false;
-  try {
-    auto reader = ExecComm->open();
-    found = reader->next();
-    if (found) onRow(*reader);
-    reader.reset();
-    FreeCommand();
-    CommitTransaction();
-  } catch (...) {
-    FreeCommand();
-    RollbackTransaction();
-    throw;
-  }
+  ReadCommand([&](fb::ResultSet& reader) {
+    found = reader.next();
+    if (found) onRow(reader);
+  });
   return found;
 }
 
