@@ -513,7 +513,37 @@ const TKeptBoard* CarrierBoard(server_rec* s) {
 // flags, shared by the children of this generation; and the board on which
 // every child of every generation counts its carrier calls and its calls
 // waiting on a held row.
+// Apache's parent looks for children gone, then sleeps a second before it
+// looks again: after a graceful restart the new children start only as the
+// old ones are found gone, so a child that leaves just after a look leaves
+// the port without a child for up to a second. A SIGCHLD handler that does
+// nothing ends that sleep (a select, which a caught signal interrupts) as a
+// child exits; with SA_RESTART every other wait of the parent goes on as
+// before. Only where SIGCHLD has its default action; children go back to it
+// at once, and so does the parent when its configuration pool is cleared,
+// before a restart unloads the module the handler is in.
+void WakeOnChildExit(int) {}
+
+apr_status_t LeaveParentsWake(void*) {
+  struct sigaction now {};
+  if (sigaction(SIGCHLD, nullptr, &now) == 0 && !(now.sa_flags & SA_SIGINFO) && now.sa_handler == WakeOnChildExit)
+    signal(SIGCHLD, SIG_DFL);
+  return APR_SUCCESS;
+}
+
+void WakeParentOnChildExit(apr_pool_t* pconf) {
+  struct sigaction now {};
+  if (sigaction(SIGCHLD, nullptr, &now) != 0 || (now.sa_flags & SA_SIGINFO) || now.sa_handler != SIG_DFL) return;
+  struct sigaction wake {};
+  wake.sa_handler = WakeOnChildExit;
+  sigemptyset(&wake.sa_mask);
+  wake.sa_flags = SA_RESTART | SA_NOCLDSTOP;
+  apr_pool_cleanup_register(pconf, nullptr, LeaveParentsWake, apr_pool_cleanup_null);
+  sigaction(SIGCHLD, &wake, nullptr);
+}
+
 int PostConfig(apr_pool_t* pconf, apr_pool_t*, apr_pool_t*, server_rec* s) {
+  WakeParentOnChildExit(pconf);
   g_serverWorkers = ServerWorkers();
   apr_shm_t* shm = nullptr;
   g_shared = apr_shm_create(&shm, sizeof(TSharedFlags), nullptr, pconf) == APR_SUCCESS
@@ -586,6 +616,7 @@ void AttachFirstConnection(server_rec* s) {
 }
 
 void ChildInit(apr_pool_t* pchild, server_rec* s) {
+  LeaveParentsWake(nullptr);
   // First, so that a stop from here on ends a prefork child by its main loop.
   int threaded = 0;
   g_preforkChild = ap_mpm_query(AP_MPMQ_IS_THREADED, &threaded) == APR_SUCCESS && threaded == AP_MPMQ_NOT_SUPPORTED;

@@ -93,7 +93,7 @@ class ShippingApacheTest : public ::testing::Test {
 
   // No child ended on a fault.
   static void ExpectNoFault(const std::string& log) {
-    for (const char* fault : {"Segmentation", "AddressSanitizer", "exit signal"})
+    for (const char* fault : {"Segmentation", "AddressSanitizer", "exit signal", "nasty error"})
       EXPECT_EQ(log.find(fault), std::string::npos) << fault << "\n" << log;
   }
 
@@ -434,6 +434,36 @@ TEST_P(StopTest, CallsToOutsideServicesInFlightAreCutShort) {
   // The carrier did not fail: no line says it was given up.
   EXPECT_EQ(apache_->ErrorLog().find("abandonada"), std::string::npos);
   correios_.release();
+}
+
+// Apache's parent looks for children gone once a second: after a graceful
+// restart it starts the new children only as it finds the old ones gone, so
+// the parent is woken by each child's exit (a handler of SIGCHLD), and keeps
+// that across restarts, which unload and load the module again. The
+// children do not keep the handler.
+TEST_P(StopTest, TheParentIsWokenAsAChildLeaves) {
+  constexpr std::uint64_t kChildExit = std::uint64_t{1} << (SIGCHLD - 1);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    if (round > 0) {
+      const auto old = apache_->Children();
+      apache_->Graceful();
+      EXPECT_EQ(Get("/orv/api/smAdmUser/User").status, 200);
+      EXPECT_TRUE(apache_->WaitGone(old, std::chrono::seconds(20)));
+    }
+    EXPECT_NE(ApacheServer::CaughtSignals(apache_->Parent()) & kChildExit, 0u);
+    // (a child just forked has it until its initialisation)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::vector<int> keeping;
+    do {
+      keeping.clear();
+      for (const int child : apache_->Children())
+        if (ApacheServer::CaughtSignals(child) & kChildExit) keeping.push_back(child);
+      if (!keeping.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));  // polling interval
+    } while (!keeping.empty() && std::chrono::steady_clock::now() < deadline);
+    EXPECT_TRUE(keeping.empty()) << keeping.size() << " children keep the handler";
+  }
+  ExpectNoFault(apache_->ErrorLog());
 }
 
 INSTANTIATE_TEST_SUITE_P(Mpm, StopTest, ::testing::Values("event", "worker", "prefork"),

@@ -91,6 +91,18 @@ ApacheOptions DeployedModuleOptions(const std::string& moduleFile, const std::st
   return o;
 }
 
+namespace {
+
+std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+constexpr const char* kResumed = "resuming normal operations";
+
+}  // namespace
+
 ApacheServer::ApacheServer(ApacheOptions options) : folder_(MakeFolder()) {
   try {
     fs::create_directories(ModuleFolder());
@@ -132,8 +144,10 @@ ApacheServer::ApacheServer(ApacheOptions options) : folder_(MakeFolder()) {
     pid_ = SpawnProcess({kApache, "-f", (folder_ / "httpd.conf").string(), "-DFOREGROUND"},
                         Environment(options.sanitizerRuntime),
                         folder_ / "stdout.log", true);
+    // The port listens before the parent has taken its signals: up once it
+    // says so, so that a graceful restart asked at once is not its end.
     const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (!AcceptsOnLoopback(port_)) {
+    while (!AcceptsOnLoopback(port_) || ErrorLog().find(kResumed) == std::string::npos) {
       if (WaitForExit(pid_, 0ms) >= 0) {
         pid_ = -1;
         throw std::runtime_error("apache2 ended at start: " + ReadTextFile(folder_ / "stdout.log") +
@@ -187,25 +201,25 @@ std::vector<int> ApacheServer::Threads(int pid) {
   return threads;
 }
 
-std::uint64_t ApacheServer::BlockedSignals(int pid, int tid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/status");
+namespace {
+
+std::uint64_t SignalMask(const std::string& statusFile, const std::string& field) {
+  std::ifstream status(statusFile);
   for (std::string line; std::getline(status, line);) {
-    if (line.starts_with("SigBlk:")) return std::stoull(line.substr(7), nullptr, 16);
+    if (line.starts_with(field)) return std::stoull(line.substr(field.size()), nullptr, 16);
   }
   return 0;
 }
 
-namespace {
+}  // namespace
 
-std::size_t Count(const std::string& text, const std::string& what) {
-  std::size_t n = 0;
-  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
+std::uint64_t ApacheServer::BlockedSignals(int pid, int tid) {
+  return SignalMask("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/status", "SigBlk:");
 }
 
-constexpr const char* kResumed = "resuming normal operations";
-
-}  // namespace
+std::uint64_t ApacheServer::CaughtSignals(int pid) {
+  return SignalMask("/proc/" + std::to_string(pid) + "/status", "SigCgt:");
+}
 
 void ApacheServer::Graceful() {
   const auto before = Count(ErrorLog(), kResumed);

@@ -59,6 +59,10 @@ class ApacheServer {
   // The signals a thread of a process has blocked, a bit each (signal n at
   // bit n - 1); 0 once it is gone.
   static std::uint64_t BlockedSignals(int pid, int tid);
+  // The signals a process has a handler of its own for, bits as above.
+  static std::uint64_t CaughtSignals(int pid);
+  // The process id of the server's parent.
+  int Parent() const { return pid_; }
   // A graceful restart, as `apachectl -k graceful` asks it: returns once the
   // new generation answers (its "resuming normal operations" logged).
   // Throws std::runtime_error when it does not within 30 seconds.
