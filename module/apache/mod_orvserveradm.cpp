@@ -9,7 +9,7 @@
 // client, which is kept from shutting itself down (on the SIGTERM of a stop,
 // at exit()) while a request of the child still runs. Once its attachments
 // are closed the child exits without the client's own shutdown (some 50 ms),
-// so that Apache finds it gone at its next look.
+// and Apache's parent, woken by its exit, starts the new children at once.
 //
 // How a child ends:
 // - a graceful restart or stop ("apachectl -k graceful", the nightly log
