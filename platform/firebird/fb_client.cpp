@@ -3,6 +3,7 @@
 #include <ibase.h>
 
 #include <atomic>
+#include <string_view>
 #include <vector>
 
 #include "codepage.h"
@@ -20,6 +21,24 @@ std::vector<std::intptr_t> gdsCodes(const std::intptr_t* v) {
     v += (arg == isc_arg_cstring) ? 3 : 2;
   }
   return codes;
+}
+
+// Firebird 3's failure of a statement that waited for the transaction that
+// deleted its row, which then committed: the engine's words as the only item,
+// under the code of a free text (isc_random). The other writer got through,
+// as in an update conflict.
+bool deletedByWriterWaitedFor(const std::intptr_t* v) {
+  if (!v || v[0] != isc_arg_gds || v[1] != isc_random) return false;
+  std::string_view text;
+  const std::intptr_t* next = v + 2;
+  if (*next == isc_arg_string) {
+    text = reinterpret_cast<const char*>(next[1]);
+    next += 2;
+  } else if (*next == isc_arg_cstring) {
+    text = {reinterpret_cast<const char*>(next[2]), static_cast<std::size_t>(next[1])};
+    next += 3;
+  }
+  return text == "cannot update erased record" && *next != isc_arg_gds;
 }
 
 std::string toUtf8Message(const char* text) {
@@ -85,6 +104,7 @@ FbError toError(IStatus* status) {
   const int sqlCode = static_cast<int>(isc_sqlcode(reinterpret_cast<const ISC_STATUS*>(errors)));
   ErrorKind kind = classifyCodes(codes);
   if (kind == ErrorKind::Other && sqlCode == -204) kind = ErrorKind::NotFound;
+  if (kind == ErrorKind::Other && deletedByWriterWaitedFor(errors)) kind = ErrorKind::LockConflict;
   return FbError(toUtf8Message(buf), std::move(codes), sqlCode, kind);
 }
 
