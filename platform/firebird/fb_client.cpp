@@ -24,21 +24,15 @@ std::vector<std::intptr_t> gdsCodes(const std::intptr_t* v) {
 }
 
 // Firebird 3's failure of a statement that waited for the transaction that
-// deleted its row, which then committed: the engine's words as the only item,
-// under the code of a free text (isc_random). The other writer got through,
-// as in an update conflict.
+// deleted its row, which then committed: the engine's words under the code of
+// a free text (isc_random), first (a procedure's or trigger's place may
+// follow). The other writer got through, as in an update conflict.
 bool deletedByWriterWaitedFor(const std::intptr_t* v) {
   if (!v || v[0] != isc_arg_gds || v[1] != isc_random) return false;
   std::string_view text;
-  const std::intptr_t* next = v + 2;
-  if (*next == isc_arg_string) {
-    text = reinterpret_cast<const char*>(next[1]);
-    next += 2;
-  } else if (*next == isc_arg_cstring) {
-    text = {reinterpret_cast<const char*>(next[2]), static_cast<std::size_t>(next[1])};
-    next += 3;
-  }
-  return text == "cannot update erased record" && *next != isc_arg_gds;
+  if (v[2] == isc_arg_string) text = reinterpret_cast<const char*>(v[3]);
+  else if (v[2] == isc_arg_cstring) text = {reinterpret_cast<const char*>(v[4]), static_cast<std::size_t>(v[3])};
+  return text == "cannot update erased record";
 }
 
 std::string toUtf8Message(const char* text) {

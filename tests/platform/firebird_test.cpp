@@ -356,11 +356,16 @@ TEST(FirebirdErrors, LockConflictIsReportedNotHung) {
 // other writer got through, as in an update conflict, and the same work in a
 // new transaction finds the row gone.
 TEST(FirebirdErrors, ARowDeletedByTheWriterWaitedForIsALockConflict) {
-  TestDatabase db("create table L (ID integer not null primary key, V integer);");
+  TestDatabase db(
+      "create table L (ID integer not null primary key, V integer);\n"
+      "set term ^ ;\n"
+      "create procedure P_L as begin update L set V = 4 where ID = 1; end^\n"
+      "set term ; ^\n");
   const char* statements[] = {
       "update L set V = 2 where ID = 1",
       "delete from L where ID = 1",
       "update or insert into L (ID, V) values (1, 3) matching (ID)",
+      "execute procedure P_L",  // the procedure's place follows the engine's words
   };
   Connection watcher(db.params());
   // the waiter's statement under way, as the database lists it
