@@ -236,7 +236,7 @@ bool TOrvDAOAdmCustomers::Insert(TOrvModelCustomer& Value, bool AIsUpdate, TDate
   auto dml = std::make_unique<TOrvDMLClientes>(&Connection());
   if (joined) dml->JoinTransaction(Connection());
   const bool result = dml->Insert(*values, AIsUpdate);
-  SetMessageResult(dml->MessageResult());
+  SetMessageResult(result ? dml->MessageResult() : dml->RefusalReason());
   if (!result) return false;
 
   Value.Id = code;

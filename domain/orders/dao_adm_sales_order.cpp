@@ -143,7 +143,7 @@ bool TOrvDAOAdmSalesOrder::SaveCustomer(TOrvDMLOrcamentoValues& AValues, TOrvMod
       found = qry->GetCODIGO();
       foundName = qry->GetNOME();
     } else if (!qry->MessageResult().empty()) {
-      SetMessageResult(qry->MessageResult());
+      SetMessageResult(qry->RefusalReason());
       return false;
     }
   }
@@ -343,7 +343,7 @@ bool TOrvDAOAdmSalesOrder::RunGridProcedure(std::int32_t ABudgetID) {
     qry->SetCODIGO_ORCAMENTO(ABudgetID);
     if (!qry->Open()) {
       if (qry->MessageResult().empty()) return true;
-      SetMessageResult(qry->MessageResult());
+      SetMessageResult(qry->RefusalReason());
       return false;
     }
     qry->Next([&] { lines.push_back(qry->GetCODIGO()); });
@@ -454,7 +454,7 @@ std::int64_t TOrvDAOAdmSalesOrder::FindAppOrderQuote(const TOrvModelSalesOrder& 
   qry->SetDATA_EMISSAO(DateOf(Value.DateIssue));
   qry->SetDATA_REGISTRO(0);
   if (qry->Open()) return qry->GetCODIGO();
-  if (!qry->MessageResult().empty()) throw EOrvSelectError(qry->MessageResult());
+  if (!qry->MessageResult().empty()) throw EOrvSelectError(qry->RefusalReason());
   return 0;
 }
 

@@ -54,13 +54,29 @@ void WriteAuditRow(const std::string& controlID, TLogAction action, const std::s
   dml.Insert(values, false);
 }
 
-// The translated reason of a failure that reached us as an exception, as
-// every database object gives it (and its "LogDB_" line).
+// The reason of a failure that reached us as an exception, as every database
+// object gives it (and its "LogDB_" line): its translation or its kind's text,
+// and where that is only the general "Erro não informado", the database's own
+// words or the exception's text. A select's refusal already is its reason.
 class FailureReason : public TOrvDatabase {
  public:
-  std::string Of(std::exception_ptr e) {
-    HandleException(std::move(e));
-    return MessageResult();
+  std::string Of(const std::exception_ptr& e) {
+    try {
+      std::rethrow_exception(e);
+    } catch (const EOrvSelectError& select) {
+      return select.what();
+    } catch (...) {
+    }
+    HandleException(e);
+    const std::string reason = RefusalReason();
+    if (reason != ErrorKindMessage(TOrvErrorKind::ekOther)) return reason;
+    try {
+      std::rethrow_exception(e);
+    } catch (const std::exception& other) {
+      if (std::string text = TrimText(other.what()); !text.empty()) return text;
+    } catch (...) {
+    }
+    return reason;
   }
 };
 
@@ -68,7 +84,7 @@ class FailureReason : public TOrvDatabase {
 
 TOrvDAOBase::TOrvDAOBase() : FConnection(TOrvDatabaseManager::NewConnectionMain()) {}
 
-std::string TOrvDAOBase::FailureTextOf(std::exception_ptr AFailure) { return FailureReason().Of(std::move(AFailure)); }
+std::string TOrvDAOBase::FailureTextOf(std::exception_ptr AFailure) { return FailureReason().Of(AFailure); }
 
 TOrvDAOBase::~TOrvDAOBase() = default;
 

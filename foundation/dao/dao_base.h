@@ -48,8 +48,10 @@ class TOrvDAOBase {
   TOrvConnection& Connection() { return *FConnection; }
   TOrvConnection& ConnectionUsers();
   void SetMessageResult(std::string value) { FMessageResult = std::move(value); }
-  // The translated reason of a failure that reached us as an exception, as
-  // every database object gives it (and its "LogDB_" line).
+  // The reason of a failure that reached us as an exception, as every
+  // database object gives it (and its "LogDB_" line): its translation or its
+  // kind's text, and where that is only the general "Erro não informado", the
+  // database's own words (or the exception's text).
   static std::string FailureTextOf(std::exception_ptr AFailure);
 
   // Runs the trimmed statement once, committed at once; MessageResult is the

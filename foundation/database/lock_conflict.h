@@ -24,7 +24,7 @@ inline constexpr int kConflictAttempts = 32;
 inline constexpr std::chrono::milliseconds kConflictPauseLimit{320};
 
 // Whether the failure is the database's lock conflict, deadlock, update
-// conflict or lock time-out.
+// conflict (a row deleted by the writer waited for too) or lock time-out.
 bool IsLockConflict(std::exception_ptr failure);
 
 // The attempts of one write that may meet other writers' rows, bounded by one

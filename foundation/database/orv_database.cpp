@@ -19,6 +19,7 @@
 #include "orv_command.h"
 #include "plain_text.h"
 #include "sql_text.h"
+#include "warning_log.h"
 
 namespace orv {
 namespace {
@@ -251,6 +252,11 @@ void TOrvDatabase::HandleException(std::exception_ptr e) {
   } catch (...) {
     FMessageResult = ErrorKindMessage(TOrvErrorKind::ekOther);
     text = FMessageResult;
+  }
+  // the general text names no cause: the operator's log has it
+  if (FMessageResult == ErrorKindMessage(TOrvErrorKind::ekOther)) {
+    const std::string cause = FDatabaseText.empty() ? TrimText(text) : FDatabaseText;
+    LogWarning(cause.empty() || cause == FMessageResult ? FMessageResult : FMessageResult + ": " + cause);
   }
   SaveErrorLog(text);
 }

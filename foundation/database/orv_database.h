@@ -113,7 +113,9 @@ class TOrvDatabase {
  protected:
   // The one way a failure becomes a message: the translation of the database's
   // text, or the fixed text of its kind ("Erro não informado" for a failure that
-  // is not the database's), and the text in a "LogDB_" file. Never throws.
+  // is not the database's), and the text in a "LogDB_" file. A failure left
+  // with only the general text is also logged as a warning with its cause (the
+  // database's words, or the exception's text). Never throws.
   void HandleException(std::exception_ptr e);
 
   // Steps of HandleException. TranslateErrors makes one users connection for

@@ -3,6 +3,7 @@
 #include <ibase.h>
 
 #include <atomic>
+#include <string_view>
 #include <vector>
 
 #include "codepage.h"
@@ -20,6 +21,18 @@ std::vector<std::intptr_t> gdsCodes(const std::intptr_t* v) {
     v += (arg == isc_arg_cstring) ? 3 : 2;
   }
   return codes;
+}
+
+// Firebird 3's failure of a statement that waited for the transaction that
+// deleted its row, which then committed: the engine's words under the code of
+// a free text (isc_random), first (a procedure's or trigger's place may
+// follow). The other writer got through, as in an update conflict.
+bool deletedByWriterWaitedFor(const std::intptr_t* v) {
+  if (!v || v[0] != isc_arg_gds || v[1] != isc_random) return false;
+  std::string_view text;
+  if (v[2] == isc_arg_string) text = reinterpret_cast<const char*>(v[3]);
+  else if (v[2] == isc_arg_cstring) text = {reinterpret_cast<const char*>(v[4]), static_cast<std::size_t>(v[3])};
+  return text == "cannot update erased record";
 }
 
 std::string toUtf8Message(const char* text) {
@@ -85,6 +98,7 @@ FbError toError(IStatus* status) {
   const int sqlCode = static_cast<int>(isc_sqlcode(reinterpret_cast<const ISC_STATUS*>(errors)));
   ErrorKind kind = classifyCodes(codes);
   if (kind == ErrorKind::Other && sqlCode == -204) kind = ErrorKind::NotFound;
+  if (kind == ErrorKind::Other && deletedByWriterWaitedFor(errors)) kind = ErrorKind::LockConflict;
   return FbError(toUtf8Message(buf), std::move(codes), sqlCode, kind);
 }
 

@@ -12,7 +12,7 @@ enum class ErrorKind {
   ForeignKey,
   Check,
   NotNull,
-  LockConflict,  // lock conflict, deadlock, update conflict
+  LockConflict,  // lock conflict, deadlock, update conflict, a row deleted by the writer waited for
   NotFound,      // table, column, procedure or other object unknown
   Connection,    // cannot reach or open the database, login refused, connection lost
   Other,

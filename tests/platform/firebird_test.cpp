@@ -4,6 +4,10 @@
 
 #include <chrono>
 #include <cmath>
+#include <future>
+#include <optional>
+#include <string>
+#include <thread>
 
 #include "fb_connection.h"
 #include "fb_params_notes.h"
@@ -344,6 +348,61 @@ TEST(FirebirdErrors, LockConflictIsReportedNotHung) {
     ADD_FAILURE() << "no conflict";
   } catch (const FbError& e) {
     EXPECT_EQ(e.kind(), ErrorKind::LockConflict) << e.what();
+  }
+}
+
+// A statement that waited for the transaction that deleted its row, which
+// then committed, fails with Firebird 3's "cannot update erased record": the
+// other writer got through, as in an update conflict, and the same work in a
+// new transaction finds the row gone.
+TEST(FirebirdErrors, ARowDeletedByTheWriterWaitedForIsALockConflict) {
+  TestDatabase db(
+      "create table L (ID integer not null primary key, V integer);\n"
+      "set term ^ ;\n"
+      "create procedure P_L as begin update L set V = 4 where ID = 1; end^\n"
+      "set term ; ^\n");
+  const char* statements[] = {
+      "update L set V = 2 where ID = 1",
+      "delete from L where ID = 1",
+      "update or insert into L (ID, V) values (1, 3) matching (ID)",
+      "execute procedure P_L",  // the procedure's place follows the engine's words
+  };
+  Connection watcher(db.params());
+  // the waiter's statement under way, as the database lists it
+  const auto waiting = [&](const std::string& sql) {
+    auto tx = watcher.begin();
+    Statement running(*tx, "select count(*) from MON$STATEMENTS where MON$STATE = 1 and MON$SQL_TEXT = ?");
+    running.setString(0, sql);
+    auto rs = running.open();
+    return rs->next() && rs->getInt32(0) > 0;
+  };
+  for (const std::string sql : statements) {
+    SCOPED_TRACE(sql);
+    {
+      Connection setup(db.params());
+      auto tx = setup.begin();
+      tx->execute("update or insert into L (ID, V) values (1, 0) matching (ID)");
+      tx->commit();
+    }
+    Connection deleter(db.params()), waiter(db.params());
+    auto deleting = deleter.begin();
+    deleting->execute("delete from L where ID = 1");
+    auto waited = std::async(std::launch::async, [&]() -> std::optional<FbError> {
+      auto tx = waiter.begin();
+      try {
+        tx->execute(sql);
+      } catch (const FbError& e) {
+        return e;
+      }
+      return std::nullopt;
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!waiting(sql) && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    deleting->commit();
+    const auto failure = waited.get();
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->kind(), ErrorKind::LockConflict) << failure->what();
+    EXPECT_NE(std::string(failure->what()).find("erased record"), std::string::npos) << failure->what();
   }
 }
 

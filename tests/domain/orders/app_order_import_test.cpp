@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <mutex>
 #include <set>
 #include <string>
@@ -15,6 +17,7 @@
 #include "quote_fixtures.h"
 #include "quote_test_data.h"
 #include "warning_log.h"
+#include "write_keys.h"
 
 namespace orv {
 namespace {
@@ -226,6 +229,83 @@ TEST(AppOrderImport, OrdersOfOneNewDocumentAtTheSameMomentMakeOneCustomer) {
   EXPECT_EQ(Count(env, "ORVREP_PEDIDO between 500 and 508 and CLIENTE = (select CODIGO from CLIENTES"
                        " where CPF = '529.982.247-25')"),
             kOrders);
+  DomainTestEnv::drainBackground();
+}
+
+// An order of a new document whose key another maker of that document holds
+// (another process of ours) waits for it and takes the customer it made. The
+// other maker took over a key row left in the table: the order's wait ends on
+// the row that maker deleted, as writers of one key at once often meet.
+TEST(AppOrderImport, AnOrderWaitsForAnotherMakerOfItsNewDocumentAndTakesItsCustomer) {
+  DomainTestEnv env(test::QuoteFixtureScript());
+  env.main().run(kRows + "insert into ORV_GRAVACOES_EM_CURSO (CHAVE) values ('CLIENTE 529.982.247-25');\n");
+  auto other = env.main().connect();
+  auto making = other->begin();
+  ASSERT_TRUE(HoldWriteKey(*making, CustomerDocumentKey("529.982.247-25")));
+  making->execute("insert into CLIENTES (CODIGO, NOME, CPF, CADASTRO) values "
+                  "(6, 'MARIA DA SILVA', '529.982.247-25', '10.03.2025 15:00:00')");
+  std::vector<std::string> warnings;
+  SetWarningSink([&](std::string_view line) { warnings.emplace_back(line); });
+  auto order = std::async(std::launch::async, [] {
+    TOrvModelSalesOrder order;
+    FillOrder(order, 700, 7);
+    order.People->FedCode = 52998224725;
+    TOrvDAOAdmSalesOrder dao;
+    dao.SetIsSendEmail(false);
+    Imported r;
+    r.ok = dao.ImportAppOrder(order, true, false, r.existing);
+    r.message = dao.MessageResult();
+    return r;
+  });
+  const auto waiting = [&] {
+    return DomainTestEnv::queryInt(env.main(), "select count(*) from MON$STATEMENTS where MON$STATE = 1 and MON$ATTACHMENT_ID <> "
+                                               "CURRENT_CONNECTION and MON$SQL_TEXT containing 'ORV_GRAVACOES_EM_CURSO'") > 0;
+  };
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!waiting() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  making->commit();
+  const Imported taken = order.get();
+  SetWarningSink({});
+  EXPECT_TRUE(taken.ok) << taken.message;
+  EXPECT_EQ(DomainTestEnv::queryInt(env.main(), "select count(*) from CLIENTES where CPF = '529.982.247-25'"), 1);
+  EXPECT_EQ(Count(env, "ORVREP_PEDIDO = 700 and CLIENTE = 6"), 1);
+  EXPECT_TRUE(warnings.empty()) << ::testing::PrintToString(warnings);
+  DomainTestEnv::drainBackground();
+}
+
+// A new customer the ERP's trigger refuses with its own exception, which
+// names no kind of failure: the order's answer and the operator's log carry
+// the database's words, not only "Erro não informado".
+TEST(AppOrderImport, ARefusalOfTheDatabaseWithoutAKindIsToldWithItsWords) {
+  DomainTestEnv env(test::QuoteFixtureScript());
+  env.main().run(kRows + R"(
+create exception E_CLIENTE_BLOQUEADO 'Documento bloqueado pela analise de credito';
+set term ^ ;
+create trigger T_CLIENTES_CREDITO for CLIENTES before insert as
+begin
+  if (new.CPF = '529.982.247-25') then exception E_CLIENTE_BLOQUEADO;
+end^
+set term ; ^
+)");
+  std::vector<std::string> warnings;
+  SetWarningSink([&](std::string_view line) { warnings.emplace_back(line); });
+  TOrvModelSalesOrder order;
+  FillOrder(order, 701, 7);
+  order.People->FedCode = 52998224725;
+  TOrvDAOAdmSalesOrder dao;
+  dao.SetIsSendEmail(false);
+  std::int64_t existing = 0;
+  const bool ok = dao.ImportAppOrder(order, true, false, existing);
+  SetWarningSink({});
+  EXPECT_FALSE(ok);
+  EXPECT_NE(dao.MessageResult().find("Documento bloqueado pela analise de credito"), std::string::npos)
+      << dao.MessageResult();
+  const auto told = std::count_if(warnings.begin(), warnings.end(), [](const std::string& line) {
+    return line.find("Documento bloqueado pela analise de credito") != std::string::npos &&
+           line.find("E_CLIENTE_BLOQUEADO") != std::string::npos;
+  });
+  EXPECT_GE(told, 1) << ::testing::PrintToString(warnings);
+  EXPECT_EQ(Count(env, "ORVREP_PEDIDO = 701"), 0);
   DomainTestEnv::drainBackground();
 }
 
