@@ -1,5 +1,6 @@
 #include "rest_path.h"
 
+#include <boost/url/decode_view.hpp>
 #include <boost/url/parse.hpp>
 #include <boost/url/url_view.hpp>
 
@@ -29,22 +30,27 @@ RestParse ParseRestTarget(std::string_view target, std::string_view context, Res
   const auto ctx = boost::urls::parse_origin_form(context);
   if (!ctx) return RestParse::OutsideContext;
 
-  std::vector<std::string> segments;
-  for (const auto& s : url->segments()) segments.push_back(s);
-  std::vector<std::string> prefix;
-  for (const auto& s : ctx->segments()) prefix.push_back(s);
-  if (!prefix.empty() && prefix.back().empty()) prefix.pop_back();
+  // Segments are compared and copied decoded, straight from the parsed target.
+  const auto prefix = ctx->encoded_segments();
+  std::size_t prefixSize = prefix.size();
+  if (prefixSize > 0 && prefix.back().empty()) --prefixSize;
+  const auto segments = url->encoded_segments();
+  std::size_t size = segments.size();
+  if (size < prefixSize + 2) return RestParse::OutsideContext;
+  if (size > prefixSize + 2 && segments.back().empty()) --size;
 
-  if (segments.size() < prefix.size() + 2) return RestParse::OutsideContext;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (segments[i] != prefix[i]) return RestParse::OutsideContext;
+  auto it = segments.begin();
+  auto p = prefix.begin();
+  for (std::size_t i = 0; i < prefixSize; ++i, ++it, ++p) {
+    if (**it != **p) return RestParse::OutsideContext;
   }
-  if (segments.size() > prefix.size() + 2 && segments.back().empty()) segments.pop_back();
-  out.className = std::move(segments[prefix.size()]);
-  out.methodName = std::move(segments[prefix.size() + 1]);
+  out.className = (*it++).decode();
+  out.methodName = (*it++).decode();
   if (out.className.empty() || out.methodName.empty()) return RestParse::OutsideContext;
-  out.arguments.assign(std::make_move_iterator(segments.begin() + static_cast<std::ptrdiff_t>(prefix.size() + 2)),
-                       std::make_move_iterator(segments.end()));
+  const std::size_t count = size - prefixSize - 2;
+  out.arguments.clear();
+  out.arguments.reserve(count);
+  for (std::size_t i = 0; i < count; ++i, ++it) out.arguments.push_back((*it).decode());
   return RestParse::Ok;
 }
 
