@@ -32,6 +32,7 @@
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
+#include <boost/intrusive/list.hpp>
 
 #include <algorithm>
 #include <atomic>
@@ -123,6 +124,11 @@ class Listener {
     // The peer's address, for log lines.
     const std::string& Peer() const { return peer_; }
 
+    Connection() = default;
+    ~Connection();  // leaves the waiting list (a connection whose coroutine never ran)
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
    private:
     friend class Listener;
     Listener* owner_ = nullptr;
@@ -131,7 +137,7 @@ class Listener {
     std::string peer_;
     bool waiting_ = false;  // these three with the owner's mutex_
     bool closed_ = false;
-    std::list<std::shared_ptr<Connection>>::iterator place_;
+    boost::intrusive::list_member_hook<> place_;  // in the owner's waiting list
   };
   using Serve = std::function<boost::asio::awaitable<void>(boost::beast::tcp_stream&, Connection&)>;
   // The error sink of the server, for the refusals the listener makes itself.
@@ -309,7 +315,10 @@ class Listener {
   std::mutex mutex_;
   std::condition_variable idle_;
   std::atomic<std::size_t> requests_{0};               // under way
-  std::list<std::shared_ptr<Connection>> waiting_;     // oldest first, with mutex_
+  // oldest first, with mutex_; a connection leaves it before it ends
+  boost::intrusive::list<Connection, boost::intrusive::member_hook<Connection, boost::intrusive::list_member_hook<>,
+                                                                   &Connection::place_>>
+      waiting_;
 };
 
 }  // namespace orv::remote
