@@ -198,7 +198,9 @@ void Listener::Start(ListenerSettings settings, Serve serve, Report report) {
   }
   asio::co_spawn(acceptor_->get_executor(), Accept(), asio::detached);
   for (unsigned i = 0; i < threads; ++i) {
-    threads_.emplace_back([io = io_.get()] {
+    threads_.emplace_back([io = io_.get(), callScope = settings_.callScope] {
+      // every call runs on one of these threads: its scope is the thread's
+      const auto scope = callScope ? callScope() : nullptr;
       // Connection code catches its own errors; this is the last guard of the thread.
       for (;;) {
         try {

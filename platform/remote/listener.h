@@ -92,7 +92,7 @@ struct ListenerSettings {
   std::size_t maxWaiting = 256;
   std::string fullReply;          // the bytes a connection over the bound gets
   std::string fullError;          // the error reported for it
-  std::function<std::shared_ptr<void>()> callScope;
+  std::function<std::shared_ptr<void>()> callScope;  // opened on each thread for its life
 };
 
 // A transport's listener settings from its own (address, port, threads,
@@ -224,7 +224,6 @@ class Listener {
       deadline.Suspend();
       ClientScope client(connection.Peer());
       AnswerDelayScope delays(pause);
-      const auto scope = OpenCallScope();
       result.emplace(work());
     }
     if (pause.count() > 0) co_await Pause(pause);
@@ -284,10 +283,8 @@ class Listener {
     SlotRelease release{*this};
     ClientScope client(connection.Peer());
     AnswerDelayScope delays(pause);
-    const auto scope = OpenCallScope();
     co_return work();
   }
-  std::shared_ptr<void> OpenCallScope() const { return settings_.callScope ? settings_.callScope() : nullptr; }
   // The line of a request not started, and why.
   void NotStarted(const Connection& connection, std::string_view why);
   // Waits out a held-back answer's pause, cut short once the stop begins.
