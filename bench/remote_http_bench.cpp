@@ -13,7 +13,7 @@
 //    in-process, to ours and to the bare one-thread server in turn;
 // 3. the same with several callers at once, a session or an instance each.
 //
-//   remote_http_bench [seconds per run, default 10] [connections for 1, default 32]
+//   remote_http_bench [seconds per run, default 10] [connections for 1, default 32] [1: only 1]
 //   ORV_BENCH_THREADS=n   threads of each server (default 8, as the service)
 #include <unistd.h>
 
@@ -35,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -224,6 +225,7 @@ std::string OpenSession(remote::RemoteServer& server, const std::vector<std::pai
 int main(int argc, char** argv) {
   const int seconds = argc > 1 ? std::atoi(argv[1]) : 10;
   const int connections = argc > 2 ? std::atoi(argv[2]) : 32;
+  const bool firstOnly = argc > 3 && std::string_view(argv[3]) == "1";
 
   test::TestDatabase db(bench::RepCustomerScript());
   test::DefaultParamsScope params(db.params());
@@ -255,6 +257,12 @@ int main(int argc, char** argv) {
   tcp::acceptor bareOne(bareOneIo, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
   asio::co_spawn(bareOneIo, BareAccept(bareOne), asio::detached);
   bareThreads.emplace_back([&] { bareOneIo.run(); });
+  const auto stopServers = [&] {
+    server.Stop();
+    bareIo.stop();
+    bareOneIo.stop();
+    for (auto& t : bareThreads) t.join();
+  };
 
   const auto ping = OpenSession(server, {});
   const auto table = OpenSession(server, {{"TOrvSrvDbaClientes", "SetCodigo/1"}});
@@ -276,6 +284,10 @@ int main(int argc, char** argv) {
   std::printf("   remote-method server %10.0f requests/s  (%.2fx; rounds:", oursRps, Median(pingRatio));
   for (double x : pingRatio) std::printf(" %.2fx", x);
   std::printf(")\n\n");
+  if (firstOnly) {
+    stopServers();
+    return 0;
+  }
 
   // One caller: the ways run in turn, a short slice each, for several
   // rounds, so that a change of load on the machine touches them alike; each
@@ -394,9 +406,6 @@ int main(int argc, char** argv) {
     std::printf("\n(wrk did not run: is it installed?)\n");
   }
 
-  server.Stop();
-  bareIo.stop();
-  bareOneIo.stop();
-  for (auto& t : bareThreads) t.join();
+  stopServers();
   return 0;
 }

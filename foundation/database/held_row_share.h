@@ -10,7 +10,7 @@
 // row once the share is taken is refused at once, with the text of a held row.
 //
 // The share is of the callers the current thread serves: a transport opens a
-// THeldRowShareScope around each call it runs; the web server's module sets
+// THeldRowShareScope on each thread that runs its calls; the web server's module sets
 // the share of the whole server for the process (its places on a board in
 // memory shared by the children, as the carriers' places are). A thread
 // without a share (a timer's pass) waits as before, bounded by no share.

@@ -3,7 +3,6 @@
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http.hpp>
@@ -47,6 +46,16 @@ bool ValidTransferEncoding(const http::request_parser<Body>& parser) {
   return count == 1 && EqualsNoCase(text::TrimBlanks(req[http::field::transfer_encoding]), "chunked");
 }
 
+// The parts of a request the REST handler reads (views into the request).
+RestRequest RestRequestOf(const http::request<Body>& req) {
+  RestRequest rest;
+  rest.method = req.method_string();
+  rest.target = req.target();
+  rest.authorization = req[http::field::authorization];
+  rest.pragma = req[http::field::pragma];
+  return rest;
+}
+
 std::string FullReply() {
   const auto body = ErrorBody(kFull);
   return "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " +
@@ -59,8 +68,8 @@ struct HttpTransport::Impl {
   Impl(RemoteServer& s, HttpSettings t) : server(s), settings(std::move(t)) {}
 
   asio::awaitable<void> Serve(beast::tcp_stream& stream, Listener::Connection& connection);
-  // The answer to one request whose headers were read; none when the
-  // connection is to close without one.
+  // The answer to one request whose headers were read, its body read once
+  // admitted; none when the connection is to close without one.
   asio::awaitable<std::optional<Response>> Answer(beast::tcp_stream& stream, Listener::Connection& connection,
                                                  beast::flat_buffer& buffer, http::request_parser<Body>& parser,
                                                  ConnectionDeadline& deadline);
@@ -112,17 +121,7 @@ asio::awaitable<std::optional<Response>> HttpTransport::Impl::Answer(beast::tcp_
   if (!ValidTransferEncoding(parser)) co_return co_await Refusal(connection, http::status::bad_request, kMalformed);
   deadline.ExpiresAfter(settings.readTimeout);
   const auto& req = parser.get();
-  RestRequest rest;
-  rest.method = req.method_string();
-  rest.target = req.target();
-  rest.authorization = req[http::field::authorization];
-  rest.pragma = req[http::field::pragma];
-  if (parser.is_done()) {  // no body: admission and call in one trip to a call thread
-    co_return co_await listener.Started(
-        connection, deadline,
-        [&] { return Reply(HandleRest(server, settings.context, rest), req.version(), req.keep_alive()); },
-        [&] { return Late(req.version(), req.keep_alive()); });
-  }
+  auto rest = RestRequestOf(req);
   // Who asks and for what is settled before a byte of the body is read.
   // (late, its body unread: the connection closes after the answer)
   auto started = co_await listener.Started(
@@ -145,8 +144,8 @@ asio::awaitable<std::optional<Response>> HttpTransport::Impl::Answer(beast::tcp_
     if (ec && IsParseError(ec)) co_return co_await Refusal(connection, http::status::bad_request, kMalformed);
     if (ec) co_return std::nullopt;
   }
-  const std::string body = beast::buffers_to_string(parser.get().body().data());
-  rest.body = body;
+  const auto body = parser.get().body().data();  // one piece: read in place
+  rest.body = std::string_view(static_cast<const char*>(body.data()), body.size());
   co_return co_await listener.Started(
       connection, deadline,
       [&] {
@@ -179,6 +178,15 @@ asio::awaitable<void> HttpTransport::Impl::Serve(beast::tcp_stream& stream, List
         res = co_await Refusal(connection, http::status::payload_too_large, kTooLarge);
       } else if (ec && IsParseError(ec)) {
         res = co_await Refusal(connection, http::status::bad_request, kMalformed);
+      } else if (!ec && parser.is_done() && ValidTransferEncoding(parser)) {
+        // No body: admission and call in one trip to a call thread, in this coroutine.
+        deadline.ExpiresAfter(settings.readTimeout);
+        const auto& req = parser.get();
+        const auto rest = RestRequestOf(req);
+        res = co_await listener.Started(
+            connection, deadline,
+            [&] { return Reply(HandleRest(server, settings.context, rest), req.version(), req.keep_alive()); },
+            [&] { return Late(req.version(), req.keep_alive()); });
       } else if (!ec) {
         res = co_await Answer(stream, connection, buffer, parser, deadline);
       }

@@ -30,8 +30,9 @@ struct HttpSettings {
   std::chrono::milliseconds waitingTimeout{5'000};     // from the connection to its first request's headers
   std::chrono::milliseconds readTimeout{30'000};       // a body once admitted; writing a reply
   std::chrono::milliseconds keepAliveTimeout{60'000};  // idle between requests, until the next one's headers
-  // Opened on the call thread around each call and closed after it (the
-  // share of the call slots that calls waiting on a held row may take); none: nothing.
+  // Opened on each of the transport's threads for the thread's life, as every
+  // call runs on one (the share of the call slots that calls waiting on a
+  // held row may take); none: nothing.
   std::function<std::shared_ptr<void>()> callScope;
 };
 

@@ -125,25 +125,31 @@ void Listener::Slots::Reset(unsigned count) {
   free_ = count;
 }
 
+Listener::Connection::~Connection() {
+  if (owner_) Waiting(false);
+}
+
 void Listener::Connection::Waiting(bool waiting) {
   std::lock_guard lock(owner_->mutex_);
   if (waiting == waiting_) return;
   if (waiting && closed_) return;  // closed to make room: it takes no place again
   waiting_ = waiting;
   if (!waiting) {
-    owner_->waiting_.erase(place_);
+    owner_->waiting_.erase(owner_->waiting_.iterator_to(*this));
     return;
   }
   if (owner_->waiting_.size() >= owner_->settings_.maxWaiting) owner_->MakeRoom();
-  place_ = owner_->waiting_.insert(owner_->waiting_.end(), shared_from_this());
+  owner_->waiting_.push_back(*this);
 }
 
 void Listener::MakeRoom() {
   if (waiting_.empty()) return;
-  auto oldest = std::move(waiting_.front());
+  auto& front = waiting_.front();
   waiting_.pop_front();
-  oldest->waiting_ = false;
-  oldest->closed_ = true;
+  front.waiting_ = false;
+  front.closed_ = true;
+  auto oldest = front.weak_from_this().lock();
+  if (!oldest) return;  // ending already
   asio::post(oldest->executor_, [this, oldest] {
     boost::system::error_code ignored;
     std::lock_guard lock(mutex_);
@@ -192,7 +198,9 @@ void Listener::Start(ListenerSettings settings, Serve serve, Report report) {
   }
   asio::co_spawn(acceptor_->get_executor(), Accept(), asio::detached);
   for (unsigned i = 0; i < threads; ++i) {
-    threads_.emplace_back([io = io_.get()] {
+    threads_.emplace_back([io = io_.get(), callScope = settings_.callScope] {
+      // every call runs on one of these threads: its scope is the thread's
+      const auto scope = callScope ? callScope() : nullptr;
       // Connection code catches its own errors; this is the last guard of the thread.
       for (;;) {
         try {

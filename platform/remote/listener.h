@@ -32,6 +32,7 @@
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
+#include <boost/intrusive/list.hpp>
 
 #include <algorithm>
 #include <atomic>
@@ -91,7 +92,7 @@ struct ListenerSettings {
   std::size_t maxWaiting = 256;
   std::string fullReply;          // the bytes a connection over the bound gets
   std::string fullError;          // the error reported for it
-  std::function<std::shared_ptr<void>()> callScope;
+  std::function<std::shared_ptr<void>()> callScope;  // opened on each thread for its life
 };
 
 // A transport's listener settings from its own (address, port, threads,
@@ -123,6 +124,11 @@ class Listener {
     // The peer's address, for log lines.
     const std::string& Peer() const { return peer_; }
 
+    Connection() = default;
+    ~Connection();  // leaves the waiting list (a connection whose coroutine never ran)
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
    private:
     friend class Listener;
     Listener* owner_ = nullptr;
@@ -131,7 +137,7 @@ class Listener {
     std::string peer_;
     bool waiting_ = false;  // these three with the owner's mutex_
     bool closed_ = false;
-    std::list<std::shared_ptr<Connection>>::iterator place_;
+    boost::intrusive::list_member_hook<> place_;  // in the owner's waiting list
   };
   using Serve = std::function<boost::asio::awaitable<void>(boost::beast::tcp_stream&, Connection&)>;
   // The error sink of the server, for the refusals the listener makes itself.
@@ -218,7 +224,6 @@ class Listener {
       deadline.Suspend();
       ClientScope client(connection.Peer());
       AnswerDelayScope delays(pause);
-      const auto scope = OpenCallScope();
       result.emplace(work());
     }
     if (pause.count() > 0) co_await Pause(pause);
@@ -278,10 +283,8 @@ class Listener {
     SlotRelease release{*this};
     ClientScope client(connection.Peer());
     AnswerDelayScope delays(pause);
-    const auto scope = OpenCallScope();
     co_return work();
   }
-  std::shared_ptr<void> OpenCallScope() const { return settings_.callScope ? settings_.callScope() : nullptr; }
   // The line of a request not started, and why.
   void NotStarted(const Connection& connection, std::string_view why);
   // Waits out a held-back answer's pause, cut short once the stop begins.
@@ -309,7 +312,10 @@ class Listener {
   std::mutex mutex_;
   std::condition_variable idle_;
   std::atomic<std::size_t> requests_{0};               // under way
-  std::list<std::shared_ptr<Connection>> waiting_;     // oldest first, with mutex_
+  // oldest first, with mutex_; a connection leaves it before it ends
+  boost::intrusive::list<Connection, boost::intrusive::member_hook<Connection, boost::intrusive::list_member_hook<>,
+                                                                   &Connection::place_>>
+      waiting_;
 };
 
 }  // namespace orv::remote

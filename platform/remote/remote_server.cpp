@@ -3,6 +3,7 @@
 #include <openssl/rand.h>
 
 #include <boost/json/serialize.hpp>
+#include <boost/json/serializer.hpp>
 
 #include <algorithm>
 #include <cstdio>
@@ -81,15 +82,42 @@ class AnswerWriter : public RowSink {
 
 }  // namespace
 
+namespace {
+
+// {"result":[<value>]}, written as it is without building the object
+std::string ResultText(const CallResult& result) {
+  std::string text = "{\"result\":[";
+  if (result.result) {
+    boost::json::serializer writer;
+    writer.reset(&*result.result);
+    char buffer[512];
+    while (!writer.done()) text += writer.read(buffer);
+  }
+  text += "]}";
+  return text;
+}
+
+}  // namespace
+
 std::vector<std::string> AnswerParts(CallResult& result) {
   if (!result.answer.empty()) return std::move(result.answer);
-  // {"result":[<value>]}, written as it is without building the object
-  std::string text = "{\"result\":[";
-  if (result.result) text += boost::json::serialize(*result.result);
-  text += "]}";
   std::vector<std::string> parts;
-  parts.push_back(std::move(text));
+  parts.push_back(ResultText(result));
   return parts;
+}
+
+std::string AnswerText(CallResult& result) {
+  if (result.answer.empty()) return ResultText(result);
+  if (result.answer.size() == 1) return std::move(result.answer.front());
+  std::size_t size = 0;
+  for (const auto& part : result.answer) size += part.size();
+  std::string text;
+  text.reserve(size);
+  for (auto& part : result.answer) {
+    text += part;
+    std::string().swap(part);  // each piece goes as soon as it is copied
+  }
+  return text;
 }
 
 struct RemoteServer::Binding {
@@ -332,10 +360,11 @@ RemoteServer::Opened RemoteServer::OpenSession(const Credentials& credentials, H
 
 std::shared_ptr<Session> RemoteServer::FindSession(std::string_view id) {
   std::shared_ptr<Session> ended;  // freed after the lock
+  const auto now = Now();
   std::lock_guard lock(sessionMutex_);
   const auto it = sessions_.find(id);
   if (it == sessions_.end()) return nullptr;
-  if (Expired(*it->second, Now())) {
+  if (Expired(*it->second, now)) {
     ended = Remove(it);
     return nullptr;
   }
@@ -442,11 +471,12 @@ CallResult RemoteServer::Call(const std::shared_ptr<Session>& session, std::stri
   }
   std::shared_ptr<Session> expired;  // freed after the lock
   {
-    std::lock_guard lock(sessionMutex_);
     const auto now = Now();
-    if (const auto it = sessions_.find(session->Id());
-        it != sessions_.end() && it->second == session && Expired(*session, now)) {
-      expired = Remove(it);
+    std::lock_guard lock(sessionMutex_);
+    if (Expired(*session, now)) {
+      if (const auto it = sessions_.find(session->Id()); it != sessions_.end() && it->second == session) {
+        expired = Remove(it);
+      }
     }
     if (session->ended_) return fail(CallStatus::Unauthorized, std::string(kSessionGone));
     ++session->activeCalls_;
@@ -454,9 +484,10 @@ CallResult RemoteServer::Call(const std::shared_ptr<Session>& session, std::stri
   }
   auto out = Run(*binding, *method, session, values);
   {
+    const auto now = Now();
     std::lock_guard lock(sessionMutex_);
     --session->activeCalls_;
-    session->lastUse_ = Now();
+    session->lastUse_ = now;
   }
   if (out.sessionClosed) CloseSession(*session);
   if (out.status != CallStatus::Ok) ReportError(out.error);

@@ -130,6 +130,8 @@ struct CallResult {
 // The answer of a call that succeeded, {"result":[<result>]} ({"result":[]}
 // without one), in pieces to be sent one after the other; takes the result.
 std::vector<std::string> AnswerParts(CallResult& result);
+// The same in one text; takes the result.
+std::string AnswerText(CallResult& result);
 
 // One argument as it arrived: a path segment's text, or a JSON value.
 using Argument = std::variant<std::string, boost::json::value>;

@@ -137,18 +137,7 @@ RestReply Handle(RemoteServer& server, ParsedRest& parsed, const std::shared_ptr
   } else if (result.responseContent) {
     reply.body = std::move(*result.responseContent);
   } else {
-    auto parts = AnswerParts(result);
-    if (parts.size() == 1) {
-      reply.body = std::move(parts.front());
-    } else {
-      std::size_t size = 0;
-      for (const auto& part : parts) size += part.size();
-      reply.body.reserve(size);
-      for (auto& part : parts) {
-        reply.body += part;
-        std::string().swap(part);  // each piece goes as soon as it is copied
-      }
-    }
+    reply.body = AnswerText(result);
   }
   return reply;
 }

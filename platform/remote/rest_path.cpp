@@ -1,5 +1,6 @@
 #include "rest_path.h"
 
+#include <boost/url/decode_view.hpp>
 #include <boost/url/parse.hpp>
 #include <boost/url/url_view.hpp>
 
@@ -23,28 +24,56 @@ std::string RestMethodName(RestVerb verb, std::string_view name) {
   return std::string(name);
 }
 
+namespace {
+
+// A context's segments, decoded, without the empty one a final "/" leaves;
+// none when it is not a valid path.
+struct ContextSegments {
+  bool read = false;
+  std::string context;
+  std::optional<std::vector<std::string>> segments;
+};
+
+// The context is the same on every request: read once per thread.
+const std::optional<std::vector<std::string>>& SegmentsOf(std::string_view context) {
+  thread_local ContextSegments last;
+  if (last.read && last.context == context) return last.segments;
+  last.read = true;
+  last.context = context;
+  last.segments.reset();
+  if (const auto ctx = boost::urls::parse_origin_form(context)) {
+    auto& segments = last.segments.emplace();
+    for (const auto& s : ctx->segments()) segments.push_back(s);
+    if (!segments.empty() && segments.back().empty()) segments.pop_back();
+  }
+  return last.segments;
+}
+
+}  // namespace
+
 RestParse ParseRestTarget(std::string_view target, std::string_view context, RestTarget& out) {
   const auto url = boost::urls::parse_origin_form(target);
   if (!url) return RestParse::Malformed;
-  const auto ctx = boost::urls::parse_origin_form(context);
-  if (!ctx) return RestParse::OutsideContext;
+  const auto& prefix = SegmentsOf(context);
+  if (!prefix) return RestParse::OutsideContext;
 
-  std::vector<std::string> segments;
-  for (const auto& s : url->segments()) segments.push_back(s);
-  std::vector<std::string> prefix;
-  for (const auto& s : ctx->segments()) prefix.push_back(s);
-  if (!prefix.empty() && prefix.back().empty()) prefix.pop_back();
+  // The target's segments are compared and copied decoded, straight from the parsed target.
+  const auto segments = url->encoded_segments();
+  std::size_t size = segments.size();
+  if (size < prefix->size() + 2) return RestParse::OutsideContext;
+  if (size > prefix->size() + 2 && segments.back().empty()) --size;
 
-  if (segments.size() < prefix.size() + 2) return RestParse::OutsideContext;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (segments[i] != prefix[i]) return RestParse::OutsideContext;
+  auto it = segments.begin();
+  for (const auto& segment : *prefix) {
+    if (**it++ != segment) return RestParse::OutsideContext;
   }
-  if (segments.size() > prefix.size() + 2 && segments.back().empty()) segments.pop_back();
-  out.className = std::move(segments[prefix.size()]);
-  out.methodName = std::move(segments[prefix.size() + 1]);
+  out.className = (*it++).decode();
+  out.methodName = (*it++).decode();
   if (out.className.empty() || out.methodName.empty()) return RestParse::OutsideContext;
-  out.arguments.assign(std::make_move_iterator(segments.begin() + static_cast<std::ptrdiff_t>(prefix.size() + 2)),
-                       std::make_move_iterator(segments.end()));
+  const std::size_t count = size - prefix->size() - 2;
+  out.arguments.clear();
+  out.arguments.reserve(count);
+  for (std::size_t i = 0; i < count; ++i, ++it) out.arguments.push_back((*it).decode());
   return RestParse::Ok;
 }
 

@@ -47,8 +47,9 @@ struct TcpSettings {
   std::chrono::milliseconds readTimeout{30'000};
   // Between calls; the connection (and its session) ends after this long idle.
   std::chrono::milliseconds idleTimeout{2'400'000};
-  // Opened on the call thread around each call and closed after it (the
-  // share of the call slots that calls waiting on a held row may take); none: nothing.
+  // Opened on each of the transport's threads for the thread's life, as every
+  // call runs on one (the share of the call slots that calls waiting on a
+  // held row may take); none: nothing.
   std::function<std::shared_ptr<void>()> callScope;
 };
 
