@@ -404,28 +404,34 @@ TEST(FirebirdErrors, ARowDeletedByTheWriterWaitedForIsALockConflict) {
   };
   for (const std::string sql : statements) {
     SCOPED_TRACE(sql);
-    {
-      Connection setup(db.params());
-      auto tx = setup.begin();
-      tx->execute("update or insert into L (ID, V) values (1, 0) matching (ID)");
-      tx->commit();
-    }
-    Connection deleter(db.params()), waiter(db.params());
-    auto deleting = deleter.begin();
-    deleting->execute("delete from L where ID = 1");
-    auto waited = std::async(std::launch::async, [&]() -> std::optional<FbError> {
-      auto tx = waiter.begin();
-      try {
-        tx->execute(sql);
-      } catch (const FbError& e) {
-        return e;
+    // A statement is listed as under way a moment before it reaches the row
+    // (a procedure's update, or any on a loaded machine): a round where it
+    // came after the commit and found no row is played again.
+    std::optional<FbError> failure;
+    for (int round = 0; round < 5 && !failure; ++round) {
+      {
+        Connection setup(db.params());
+        auto tx = setup.begin();
+        tx->execute("update or insert into L (ID, V) values (1, 0) matching (ID)");
+        tx->commit();
       }
-      return std::nullopt;
-    });
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!waiting(sql) && std::chrono::steady_clock::now() < until) std::this_thread::yield();
-    deleting->commit();
-    const auto failure = waited.get();
+      Connection deleter(db.params()), waiter(db.params());
+      auto deleting = deleter.begin();
+      deleting->execute("delete from L where ID = 1");
+      auto waited = std::async(std::launch::async, [&]() -> std::optional<FbError> {
+        auto tx = waiter.begin();
+        try {
+          tx->execute(sql);
+        } catch (const FbError& e) {
+          return e;
+        }
+        return std::nullopt;
+      });
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (!waiting(sql) && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+      deleting->commit();
+      failure = waited.get();
+    }
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->kind(), ErrorKind::LockConflict) << failure->what();
     EXPECT_NE(std::string(failure->what()).find("erased record"), std::string::npos) << failure->what();
