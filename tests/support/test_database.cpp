@@ -93,16 +93,22 @@ std::vector<std::string> splitScript(std::string_view script) {
 
 namespace {
 
-void runScript(const fb::ConnectionParams& params, std::string_view script) {
-  const auto statements = splitScript(script);
-  if (statements.empty()) return;
-  fb::Connection conn(params);
+void runStatements(fb::Connection& conn, const std::vector<std::string>& statements) {
   for (const auto& s : statements) {
     // DDL runs in a transaction of its own so later statements see it
     auto tx = conn.begin();
     tx->execute(s);
     tx->commit();
   }
+}
+
+// On an attachment of its own, detached at the end: the template's file is
+// copied next.
+void runScript(const fb::ConnectionParams& params, std::string_view script) {
+  const auto statements = splitScript(script);
+  if (statements.empty()) return;
+  fb::Connection conn(params);
+  runStatements(conn, statements);
 }
 
 }  // namespace
@@ -175,7 +181,14 @@ TestDatabase::~TestDatabase() {
   }
 }
 
-void TestDatabase::run(std::string_view script) const { runScript(params_, script); }
+// On an attachment of the process's pool, as the code under test takes them:
+// a new attachment reads the tables' and triggers' definitions again, which
+// costs more than most scripts.
+void TestDatabase::run(std::string_view script) const {
+  const auto statements = splitScript(script);
+  if (statements.empty()) return;
+  runStatements(*connect(), statements);
+}
 
 std::unique_ptr<fb::Connection> TestDatabase::connect() const { return fb::ConnectionFactory::open(params_); }
 

@@ -449,9 +449,13 @@ class CatalogueContractWorld {
   bool Queued(const std::string& product) const { return Waiting(product) > 0; }
   long long QueueLength() const { return Waiting(""); }
   // What the ERP does when a product changes: stamps the change and queues
-  // the product again.
-  void Queue(const std::string& product) const {
-    for (const std::string& sql : QueueStatements(product)) Run(sql);
+  // the product again (each statement committed on its own, on one connection).
+  void Queue(const std::string& product) const { Queue(std::vector<std::string>{product}); }
+  void Queue(const std::vector<std::string>& products) const {
+    std::string statements;
+    for (const std::string& product : products)
+      for (const std::string& sql : QueueStatements(product)) statements += sql + ";\n";
+    Run(statements);
   }
   static std::vector<std::string> QueueStatements(const std::string& product) {
     return {"update PRODUTO set EXPORTA = " + SqlText(FormatDateTime("dd.mm.yyyy hh:nn:ss.zzz", Now())) +
@@ -1311,7 +1315,7 @@ TEST_P(CatalogueContract, OwedForGood) {
   long long lastReached = 0;
   int lateUploads = 0;
   for (int pass = 0; pass < 25; ++pass) {
-    for (int k = 0; k < 8; ++k) world->Queue(lot[pass * 8 + k]);
+    world->Queue(std::vector<std::string>(lot.begin() + pass * 8, lot.begin() + pass * 8 + 8));
     const int owedBefore = adapter->Uploads()["MEIA01"];
     world->Pass();
     if (pass >= 10) lateUploads += adapter->Uploads()["MEIA01"] - owedBefore;

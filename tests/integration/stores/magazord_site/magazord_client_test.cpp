@@ -138,11 +138,13 @@ class RecordingQuotes : public TQuoteSavingDb {
   bool WritesRecord() const override { return false; }
   bool WriteQuote(TOrvModelSalesOrder& order, const TQuoteWriteOptions& options, std::string&) override {
     if (order.Id <= 0) order.Id = 400 + static_cast<std::int64_t>(written.size());
-    env_.main().run("update or insert into ORCAMENTO (CODIGO, FILIAL) values (" + std::to_string(order.Id) + ", 1)");
+    std::string rows =
+        "update or insert into ORCAMENTO (CODIGO, FILIAL) values (" + std::to_string(order.Id) + ", 1);\n";
     if (options.Link)
-      env_.main().run("update or insert into INTEGRACAO_PEDIDOS values (" + std::to_string(order.Id) + ", 'ORC', " +
-                      std::to_string(options.Link->ID) + ", 0, " + std::to_string(options.Link->Environment) +
-                      ") matching (LANCAMENTO, MOVIMENTO)");
+      rows += "update or insert into INTEGRACAO_PEDIDOS values (" + std::to_string(order.Id) + ", 'ORC', " +
+              std::to_string(options.Link->ID) + ", 0, " + std::to_string(options.Link->Environment) +
+              ") matching (LANCAMENTO, MOVIMENTO);\n";
+    env_.main().run(rows);
     written.push_back(Parse(TOrvLibJSON::ObjectToJsonString(&order)).AsObject());
     return true;
   }
