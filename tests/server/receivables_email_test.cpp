@@ -939,6 +939,10 @@ TEST_F(ReceivablesEmailTest, ARefusalOfTheAccountKeepsEveryReminderOwed) {
                              std::to_string(refusing.port()) + ")"),
               std::string::npos)
         << errors[0];
+    if (*c.data)
+      EXPECT_NE(errors[0].find("o servidor SMTP recusou todos os 4 lembrete(s) enviado(s) pela conta de e-mail 10 ("),
+                std::string::npos)
+          << errors[0];
     const std::string log = Log();
     EXPECT_EQ(log.find("não será enviado"), std::string::npos) << log;
     EXPECT_EQ(Count(log, "Lembretes de contas a receber: o servidor SMTP recus"), 1u) << log;
