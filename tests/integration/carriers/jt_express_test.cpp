@@ -286,11 +286,12 @@ TEST_F(JTExpress, ABillCodeThatCannotBeKeptWritesNeitherTableAndIsNoSuccess) {
                    "recusado pelo banco de dados (detalhes no log de integração); grave-o à mão; não envie o pedido "
                    "de novo"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.code);
+  for (const auto& c : cases)
     server.on("POST", "/jt/order/addOrder",
               FakeReply(200, R"({"code":"1","data":{"orderList":[{"txlogisticId":"100","billCode":")" + c.code +
                                  R"("}]}})"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
     std::optional<json::Object> ret;
     std::string message;
     EXPECT_FALSE(jt()->SendInvoice(100, kJtExpressJT, ret, message));
