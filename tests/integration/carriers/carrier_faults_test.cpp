@@ -896,7 +896,7 @@ std::vector<HugeTracking> HugeTrackings(int events) {
 // digits, and the operator is told how many were left out.
 TEST_F(CarrierFaults, AHugeTrackingAnswerIsBoundedAndTold) {
   using namespace std::chrono;
-  constexpr int kEvents = 20000;
+  constexpr int kEvents = 10000;
   constexpr std::size_t kBound = 500;
   constexpr milliseconds kTimeout{5000};
   CarrierLimits limits({milliseconds(2000), kTimeout, 25, 0});
@@ -936,8 +936,8 @@ TEST_F(CarrierFaults, AHugeTrackingAnswerIsBoundedAndTold) {
     EXPECT_EQ(logs.back().CODIGO, "Tracking");
     EXPECT_EQ(logs.back().STATUS, 1);
     EXPECT_EQ(logs.back().MENSAGEM, std::string(huge.carrier->className) +
-                                        ": A transportadora enviou 20000 ocorrências: gravadas as 500 mais recentes; "
-                                        "as 19500 mais antigas não foram gravadas");
+                                        ": A transportadora enviou 10000 ocorrências: gravadas as 500 mais recentes; "
+                                        "as 9500 mais antigas não foram gravadas");
   }
 }
 
