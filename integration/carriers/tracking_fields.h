@@ -49,10 +49,11 @@ class TOrvTrackingFieldWriter {
   const std::vector<TOrvDMLConhecimentoFreteTrackingValues>& Rows() const { return FRows; }
 
   // Writes the rows inside the transaction open on AJoined, kRowsPerStatement
-  // a statement (one document's rows); a row refused throws the database's
+  // a statement (its parameters stay well inside the 64 KB of a message, even
+  // with a four-byte character set); a row refused throws the database's
   // fb::FbError.
   void Write(TOrvConnection& AJoined) const;
-  static constexpr std::size_t kRowsPerStatement = 50;
+  static constexpr std::size_t kRowsPerStatement = 25;
 
  private:
   bool FUpperCase;
