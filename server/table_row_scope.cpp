@@ -40,16 +40,10 @@ class TTableRowScope : public TOrvOrderScope, public TRowGuard {
     if (SessionUser() <= 0 || kind_ == TRowKind::None) return std::string(kMsgAcessoNegado);
     const auto column = [&](std::string_view name) -> std::int64_t { return row.integerAt(def_.columnIndex(name)); };
     const TReachCaller reach = RepReach();
-    // each salesman column holds his own salesman or what it held, and a
-    // salesman it newly names exists
+    // each salesman column holds his own salesman or what it held
     for (const std::string_view name : SalesManColumns()) {
       const std::size_t i = def_.columnIndex(name);
-      const std::int64_t named = row.integerAt(i);
-      if (auto refused = SalesManWriteRefusal(reach, named, row.heldIntegerAt(i))) return refused;
-      if (named != 0 && named != row.heldIntegerAt(i).value_or(0) &&
-          Count("select count(*) from VENDEDOR where CODIGO = " + std::to_string(named)) == 0) {
-        return "Vendedor " + std::to_string(named) + " não cadastrado";
-      }
+      if (auto refused = SalesManWriteRefusal(reach, row.integerAt(i), row.heldIntegerAt(i))) return refused;
     }
     switch (kind_) {
       case TRowKind::Customer: {

@@ -362,25 +362,25 @@ TEST_F(SalesApacheTest, AQuoteNamesOnlyACustomerItsWriterReaches) {
            R"(,"dateIssue":"2025-03-10T00:00:00.000Z","salesMan":[{"id":7}],)"
            R"("people":{"fedCode":74185296355,"fullName":"Outra Loja"},)" + std::string(kAnasLists) + "}]";
   };
-  EXPECT_EQ(Post("/orv/api/smAdmSalesOrders/ImportOrders", order(8301)).body,
+  EXPECT_EQ(Post("/orv/api/smAdmSalesOrders/ImportOrders", order(8401)).body,
             R"({"result":[[{"success":false,"messages":["Campo \"people.fedCode\": Cliente 741.852.963-55 )"
-            R"(não cadastrado"],"id":"8301","integrationID":"8301"}]]})");
-  EXPECT_EQ(QueryInt(*db_, "select count(*) from ORCAMENTO where ORVREP_PEDIDO = 8301"), 0);
+            R"(não cadastrado"],"id":"8401","integrationID":"8401"}]]})");
+  EXPECT_EQ(QueryInt(*db_, "select count(*) from ORCAMENTO where ORVREP_PEDIDO = 8401"), 0);
   EXPECT_EQ(TextOf(*db_, "select NOME || '|' || VEND_COD_01 from CLIENTES where CODIGO = 990001"), "DO BETO|8");
   EXPECT_EQ(QueryInt(*db_, "select count(*) from CLIENTES where CPF = '741.852.963-55'"), 1);
 
   // his own, as second salesman
   db_->run("update CLIENTES set VEND_COD_02 = 7 where CODIGO = 990001;");
-  ASSERT_EQ(QuoteIds(Post("/orv/api/smAdmSalesOrders/ImportOrders", order(8302))).size(), 1u);
-  EXPECT_EQ(QueryInt(*db_, "select CLIENTE from ORCAMENTO where ORVREP_PEDIDO = 8302"), 990001);
+  ASSERT_EQ(QuoteIds(Post("/orv/api/smAdmSalesOrders/ImportOrders", order(8402))).size(), 1u);
+  EXPECT_EQ(QueryInt(*db_, "select CLIENTE from ORCAMENTO where ORVREP_PEDIDO = 8402"), 990001);
 
   // another's, for a user who sees the others'
   db_->run("update CLIENTES set VEND_COD_02 = null where CODIGO = 990001;"
            "update USUARIOS set VISUALIZAR_OUTROS = 'S' where CODIGO = 15;");
-  const auto seen = QuoteIds(Post("/orv/api/smAdmSalesOrders/ImportOrders", order(8303)));
+  const auto seen = QuoteIds(Post("/orv/api/smAdmSalesOrders/ImportOrders", order(8403)));
   db_->run("update USUARIOS set VISUALIZAR_OUTROS = null where CODIGO = 15;");
   ASSERT_EQ(seen.size(), 1u);
-  EXPECT_EQ(QueryInt(*db_, "select CLIENTE from ORCAMENTO where ORVREP_PEDIDO = 8303"), 990001);
+  EXPECT_EQ(QueryInt(*db_, "select CLIENTE from ORCAMENTO where ORVREP_PEDIDO = 8403"), 990001);
 }
 
 // Numbers a program wrote rows under ahead of the generators refuse no order:

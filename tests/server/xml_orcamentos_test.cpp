@@ -59,7 +59,8 @@ std::string Answer(std::string_view fragments) {
 // charge type BOL; salesmen 7 and 8; a city in CEP.
 std::string XmlOrcamentosSchema() {
   std::string script = test::CatalogueFixtureScript() + test::CatalogueSampleRows();
-  for (const char* table : {"CLIENTES", "ORCAMENTO", "ORC_CORP", "ENDERECO_ENTREGA", "AUDITORIA"})
+  for (const char* table :
+       {"CLIENTES", "ORCAMENTO", "ORC_CORP", "ENDERECO_ENTREGA", "AUDITORIA", "CLIENTES_VENDEDOR_FILIAL"})
     script += test::FindTableSchema(table)->ddl;
   script += test::CustomerStandInsScript() + test::CustomersCountryScript();
   script += test::ddl::Script({test::ddl::kOrvRepUsuarios, test::ddl::kOrvRepOrcamentos,
@@ -718,7 +719,7 @@ insert into CLIENTES (CODIGO, NOME, CPF, VEND_COD_01) values (8, 'DO BETO', '123
   const long long before = Rows();
   Order o;
   EXPECT_EQ(SetXml(Document({o})),
-            Answer("<erro>Pedido Nº 501 é Inválido. Cliente 123.456.789-09 não cadastrado</erro>"));
+            Answer("<pedido>501</pedido><erro>Pedido Nº 501 é Inválido. Cliente 123.456.789-09 não cadastrado</erro>"));
   EXPECT_EQ(Rows(), before);
   EXPECT_EQ(Text("select NOME || '|' || VEND_COD_01 from CLIENTES"), "DO BETO|8");
 
