@@ -659,6 +659,21 @@ insert into FX_ORVREP_CLIENTES (CLIENTE, CNPJ) values (5, '11.222.333/0001-81');
   EXPECT_EQ(Count("select count(*) from ORCAMENTO where CODIGO = 121 and ENTREGA = EMISSAO"), 1);
 }
 
+// An app's order comes from no visit: its quote is linked to none, and the
+// next order is not refused a link keyed by an empty visit.
+TEST_F(JsonECommerceTest, AnOrderWithoutAVisitIsLinkedToNone) {
+  db_.run("insert into FX_ORVREP_CLIENTES (CLIENTE, CNPJ) values (5, '11.222.333/0001-81');");
+  db_.run(kJsonUserLists);
+  db_.run("set generator GEN_ORCAMENTO to 119;");
+  LogIn();
+  const std::string path = std::string("Pedidos/") + std::string(kCnpjPath);
+  EXPECT_EQ(Post(path, OrderBody(R"("tabelaPreco":1,)", kItem)),
+            R"({"codigoPedido":"120","status":"Pedido adicionado com sucesso!"})");
+  EXPECT_EQ(Post(path, OrderBody(R"("tabelaPreco":1,)", kItem)),
+            R"({"codigoPedido":"121","status":"Pedido adicionado com sucesso!"})");
+  EXPECT_EQ(Count("select count(*) from UMOVME_ACTIVITYHISTORY"), 0);
+}
+
 // An order is the JSON user's: written for its salesman, on a branch, price
 // table, payment term and charge type of its lists; another salesman only
 // for a user who may see other salesmen's data, and only one that exists. A
