@@ -335,13 +335,15 @@ TChangedSince ChangedSinceStart(fb::Connection& AConnection, TDateTime ASince, s
   if (ASince <= 0 && !served) return {ASince, std::nullopt};
   auto tx = AConnection.begin();
   std::optional<TChangeHorizon> horizon;
+  std::int64_t own = 0;  // this read's transaction: later than any a read before it recorded
   {
     fb::Statement read(*tx, kChangeHorizonSelect);
     auto r = read.open();
     if (r->next()) {
       horizon = ChangeHorizonOf(r->getDateTime(0), r->isNull(1) ? std::nullopt : std::optional(r->getDateTime(1)),
                                 r->getString(2), r->isNull(3) ? std::string() : r->getString(3), r->getString(4));
-      horizon->OldestWriter = OldestWriterOf(*horizon, r->getInt64(5),
+      own = r->getInt64(5);
+      horizon->OldestWriter = OldestWriterOf(*horizon, own,
                                              r->isNull(6) ? std::nullopt : std::optional(r->getInt64(6)),
                                              r->isNull(7) ? std::nullopt : std::optional(r->getInt64(7)));
     }
@@ -353,9 +355,10 @@ TChangedSince ChangedSinceStart(fb::Connection& AConnection, TDateTime ASince, s
         ServeList(*tx, *AList, ASince, ServedHorizonOf(*horizon), horizon->OldestWriter, horizon->DatabaseNow);
     if (before) {
       if (ASince > 0 && before->Stamp) result.Start = std::min(result.Start, *before->Stamp);
-      // a writer past ours: the database was restored since, and every list reads it all again
-      result.Restored = before->Writer && *before->Writer > horizon->OldestWriter;
-      if (result.Restored && ASince > 0) result.Start = 0;
+      // a writer past this very transaction: the database was restored since (its transactions
+      // numbered anew), and every list reads it all again
+      result.Restored = before->Writer && *before->Writer > own;
+      if (result.Restored && ASince > 0) result.Start = 1;  // the first day a literal holds: every stamp
       // nothing served on record (a first read, none for a month) or restored: every row counts as written
       result.Writer = before->Writer && !result.Restored ? *before->Writer : 0;
     }

@@ -31,8 +31,8 @@
 //   transaction that could still commit a write then: a row written by it or
 //   a later one (RDB$RECORD_VERSION) counts as changed, stamp or not; with
 //   nothing served on record yet, every row does. A horizon past the
-//   database's oldest writer (a database restored from a backup since)
-//   makes the read a full one, of every list.
+//   reader's own transaction (a database restored from a backup since, its
+//   transactions numbered anew) makes the read a full one, of every list.
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -124,7 +124,7 @@ struct TChangedSince {
   // the table missing): the stamps alone.
   std::optional<std::int64_t> Writer;
   // The database was restored from a backup since the device's last read:
-  // Start is 0, every row stamped comes.
+  // Start is day 1 (31/12/1899), every row stamped comes.
   bool Restored = false;
 };
 

@@ -1195,13 +1195,15 @@ insert into PROD_TAB (CODIGO, PRODUTO, TABELA, VALORFMT) values ('P3-2', 'P3', 2
 
 // The database is restored from a backup taken before the rep's last sync
 // (its transactions numbered anew, below what the record holds): the rep's
-// next incremental read of every list brings every row again, so the device
-// drops what the database no longer holds; the read after is incremental.
+// next incremental read of every list brings what a full read brings, so the
+// device takes what the database holds now; the read after is incremental.
 TEST_F(SalesRepsSyncTest, ARestoreIsSeenOnEveryList) {
   db_.run(OneRowEachRead(7));
   auto c = Rep("ANA", "segredo");
   std::string since = AppDate(DatabaseDays(db_, "'NOW'"));
-  for (const SyncRead& read : SyncReads()) c->Call(read.cls, read.method, read.args(AppDate(0)));
+  std::vector<Texts> whole;  // each list's full read
+  for (const SyncRead& read : SyncReads())
+    whole.push_back(Keys(c->Call(read.cls, read.method, read.args(AppDate(0))), read.key));
   for (const SyncRead& read : SyncReads()) c->Call(read.cls, read.method, read.args(since));
   since = AppDate(DatabaseDays(db_, "'NOW'"));
   // what the restored database numbers its transactions from lies below what was served
@@ -1210,7 +1212,9 @@ TEST_F(SalesRepsSyncTest, ARestoreIsSeenOnEveryList) {
   const Texts brought[] = {{R"("P1")"}, {R"("P2")"}, {R"("P3")"}, {"1"}};
   for (std::size_t i = 0; i < SyncReads().size(); ++i) {
     const SyncRead& read = SyncReads()[i];
-    EXPECT_EQ(Keys(c->Call(read.cls, read.method, read.args(since)), read.key), brought[i]) << read.what;
+    const Texts restored = Keys(c->Call(read.cls, read.method, read.args(since)), read.key);
+    EXPECT_EQ(restored, whole[i]) << read.what;
+    EXPECT_TRUE(std::includes(restored.begin(), restored.end(), brought[i].begin(), brought[i].end())) << read.what;
   }
   const std::string next = AppDate(DatabaseDays(db_, "'NOW'"));
   for (const SyncRead& read : SyncReads())
