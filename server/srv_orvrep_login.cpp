@@ -273,7 +273,7 @@ std::vector<std::string> RepsWithoutBranchStartLines() {
       reps.push_back(q.Fields(1).AsString() + " (" + std::to_string(q.Fields(0).AsInteger()) + ")");
   } catch (const std::exception& e) {
     return {"Os representantes sem filial em VWS_ORVREP_USUARIOS_FILIAL não puderam ser conferidos: " +
-            std::string(e.what())};
+            OneLine(e.what())};
   }
   if (reps.empty()) return {};
   std::string names;
