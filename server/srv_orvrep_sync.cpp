@@ -455,7 +455,8 @@ remote::TableStream TOrvSrvDbaOrvAdmProdutosTabelas::GetProdutosTabelas(const st
                              "left join PRODUTO_ECOMMERCE PEC on (PR.CODIGO = PEC.PRODUTO)",
                              "where (CO.ORVREP = 1 or PEC.SINCRONIZAR = 'S')"});
   const auto changed =
-      ChangedSince(DataUpdate.days, ListServed(FCodigoProduto.empty() && FCodigoTabela <= 0, "GetProdutosTabelas"), list);
+      ChangedSince(DataUpdate.days, ListServed(FCodigoProduto.empty() && FCodigoTabela <= 0, "GetProdutosTabelas"),
+                   list);
   if (DataUpdate.days > 0) lines.push_back("and " + PriceChangedSince("PR", PriceRowChangedSince("P", changed), changed));
   if (!FCodigoProduto.empty()) lines.push_back("and P.PRODUTO = " + SqlQuoted(FCodigoProduto));
   if (FCodigoTabela > 0) lines.push_back("and P.TABELA = " + std::to_string(FCodigoTabela));

@@ -1217,7 +1217,8 @@ insert into PROD_TAB (CODIGO, PRODUTO, TABELA, VALORFMT, LOG_EMISSAO) values ('R
   // the key the module gives a device that asks (the one it brought, where it keeps none)
   const auto keyOf = [&](const std::string& asked) {
     const auto reply =
-        HttpRequest(apache_->Port(), "/orv/api/smAdmCatalog/ItemTypes", "GET", {}, {As("ANA", "SEGREDO"), "X-Orv-Device: " + asked});
+        HttpRequest(apache_->Port(), "/orv/api/smAdmCatalog/ItemTypes", "GET", {},
+                    {As("ANA", "SEGREDO"), "X-Orv-Device: " + asked});
     EXPECT_EQ(reply.status, 200) << reply.body;
     const std::string key = reply.Header("x-orv-device");
     return key.empty() ? asked : key;

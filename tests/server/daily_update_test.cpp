@@ -108,7 +108,8 @@ TEST(DailyUpdate, ADayRecordedAfterTodayIsAClockFaultAndTodaysRunIsMade) {
                                           "select count(*) from ORV_TAREFAS_DIARIAS where DIA = cast('TODAY' as date)"),
             1);
   const std::string log = test::ReadTextFile(env.appFolder() + "LogOrvAdm.txt");
-  EXPECT_NE(log.find("Atualização diária dos preços promocionais (filial 3): o dia registrado em ORV_TAREFAS_DIARIAS ("),
+  EXPECT_NE(log.find("Atualização diária dos preços promocionais (filial 3): o dia registrado em "
+                     "ORV_TAREFAS_DIARIAS ("),
             std::string::npos)
       << log;
   EXPECT_NE(log.find("o relógio do banco estava adiantado quando foi gravado; executada a atualização de hoje"),
