@@ -246,7 +246,9 @@ class TOrvFactoryIntegrationBase {
   // success ends it, whichever grant was asked). A 401 to a grant that
   // spends the stored tokens (ASpendsTokens: a refresh) clears them: they
   // are taken no more; one to a grant of another kind (a code spent or
-  // wrong) leaves them as they are.
+  // wrong) leaves them as they are. It takes the row's road as any request:
+  // none goes while the platform asked to be left alone, and a 429 or 503
+  // with Retry-After holds the road.
   bool RequestOAuth2Token(const std::string& ABaseURL, const std::string& AResource, TRESTRequestMethod AMethod,
                           const std::function<void(TOrvRestRequest&)>& AProcRequest,
                           const std::function<bool(TOrvJSONObject&)>& AFuncResponse, bool ASpendsTokens);
@@ -906,10 +908,11 @@ class TOrvFactoryIntegrationBase {
   // failure rows written about it (counted in the day file instead); a
   // success ends the episode with one row.
   std::string FailureKey(const std::string& AResource) const;
-  // The row's road (SetRoadHolds), and its hold for the Retry-After of the
-  // answer just read, with a day-file line.
+  // The row's road (SetRoadHolds), and its hold for the Retry-After of an
+  // answer (a 429 or 503; every request's, the token's too), with a
+  // day-file line.
   std::string RoadKey() const;
-  void HoldRoadAsAsked(const std::string& AResource);
+  void HoldRoadAsAsked(const std::string& AResource, const http::HttpResponse& AAnswer);
   void FailureOf(const std::string& AResource);
   void SuccessOf(const std::string& AResource);
   // The same for a request whose episode has a key of its own (every grant
