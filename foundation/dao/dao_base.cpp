@@ -187,10 +187,10 @@ TOrvDAOBase::TTransactionOutcome TOrvDAOBase::InOneTransaction(const std::functi
   }
 }
 
-TChangedSince TOrvDAOBase::ChangedSince(TDateTime ADateUpdate, std::string_view AList) {
+TChangedSince TOrvDAOBase::ChangedSince(TDateTime ADateUpdate, std::string_view AList, std::string_view AArguments) {
   if (ADateUpdate < 1) ADateUpdate = std::min<TDateTime>(ADateUpdate, 0);
   return ChangedSinceStart(Connection().Attachment(), ADateUpdate, "Usuário " + std::to_string(UserCurrentID()),
-                           TServedList{UserCurrentID(), AList});
+                           TServedList{UserCurrentID(), AList, AArguments, FDeviceCurrent});
 }
 
 bool TOrvDAOBase::ExecSQL(const std::string& sql) {

@@ -40,6 +40,9 @@ class TOrvDAOBase {
   // The logged-in user's id; -1 for none.
   std::int64_t UserCurrentID() const { return FUserCurrentID; }
   void SetUserCurrentID(std::int64_t value) { FUserCurrentID = value; }
+  // The digest of the key the caller's device brought; empty for none.
+  const std::string& DeviceCurrent() const { return FDeviceCurrent; }
+  void SetDeviceCurrent(std::string value) { FDeviceCurrent = std::move(value); }
 
   // Queues the audit row of an insert, update or delete; nothing waits for it
   // and its failures are silent. The object may be freed before it runs.
@@ -66,10 +69,11 @@ class TOrvDAOBase {
   // command's. False when it changed no row or the database refused it.
   bool ExecSQL(const std::string& sql);
 
-  // Where the list AList of what changed since the app's date ADateUpdate
-  // starts (changed_since.h, what the logged-in user was served of it); a
-  // date below 1 (none) as given, and recorded as served.
-  TChangedSince ChangedSince(TDateTime ADateUpdate, std::string_view AList);
+  // Where the list AList asked for AArguments (the price tables, the branch)
+  // of what changed since the app's date ADateUpdate starts (changed_since.h,
+  // what the logged-in user's device was served of it); a date below 1
+  // (none) as given, and recorded as served.
+  TChangedSince ChangedSince(TDateTime ADateUpdate, std::string_view AList, std::string_view AArguments = {});
 
   // Column 0 of the first row; the empty value for a blank statement and for
   // no row. A statement that fails throws EOrvSelectError.
@@ -165,6 +169,7 @@ class TOrvDAOBase {
   std::unique_ptr<TOrvConnection> FConnectionUsers;
   std::string FMessageResult;
   std::int64_t FUserCurrentID = -1;
+  std::string FDeviceCurrent;
 };
 
 class TOrvDBQueryBase;

@@ -144,7 +144,7 @@ class SalesRepsFixture : public ::testing::Test {
   }
 
   TSrvContainer& Server() { return service_.Server(); }
-  std::unique_ptr<RemoteTcpClient> Connect() { return service_.Connect(); }
+  std::unique_ptr<RemoteTcpClient> Connect(std::string_view device = {}) { return service_.Connect(device); }
 
   // Logs the session in and returns IsLogin's answer.
   static std::string LogIn(RemoteTcpClient& c, std::string_view login, std::string_view digest) {
@@ -1084,6 +1084,142 @@ insert into PROD_TAB (CODIGO, PRODUTO, TABELA, VALORFMT, LOG_EMISSAO) values ('P
     EXPECT_EQ(prices(since), change.brought) << "retried";
     since = start;
   }
+}
+
+// One rep (ANA) syncs from a tablet and a phone, each device with its key
+// and its own dates. A batch update of a price between their syncs reaches
+// both, whichever syncs first. An ERP screen's change of a product and a
+// customer, open across both devices' sync 1 and committed after, reaches
+// both at sync 2, with the devices' clocks a few seconds ahead and other
+// reps reading in between.
+TEST_F(SalesRepsSyncTest, EachDeviceOfOneUserGetsEveryChange) {
+  SetSyncOverlap(std::chrono::minutes(600));
+  db_.run(OneRowEachRead(7) + R"(
+insert into PRODUTO (CODIGO, DESCRICAO, COLECAO, EXPORTA) values ('P4', 'MEIA', 1, cast('NOW' as timestamp) - 3);
+insert into PROD_TAB (CODIGO, PRODUTO, TABELA, VALORFMT) values ('P4-1', 'P4', 1, 10);
+)");
+  const auto login = [&](std::string_view device) {
+    auto c = Connect(device);
+    EXPECT_EQ(LogIn(*c, "ANA", Sha256HexUpper("segredo")), R"({"result":[true]})");
+    return c;
+  };
+  auto tablet = login("chave-do-tablet");
+  auto phone = login("chave-do-telefone");
+  const auto prices = [](RemoteTcpClient& c, const std::string& since) {
+    return Keys(c.Call("TOrvSrvDbaOrvAdmProdutosTabelas", "GetProdutosTabelas", {"1", since}));
+  };
+  {
+    SCOPED_TRACE("a batch price");
+    const std::string tabletSince = AppDate(DatabaseDays(db_, "'NOW'"));
+    EXPECT_EQ(prices(*tablet, AppDate(DatabaseDays(db_, "'NOW'") - 60 * kMinute)), (Texts{R"("P3")", R"("P4")"}));
+    const std::string phoneSince = AppDate(DatabaseDays(db_, "'NOW'"));
+    EXPECT_EQ(prices(*phone, AppDate(DatabaseDays(db_, "'NOW'") - 61 * kMinute)), (Texts{R"("P3")", R"("P4")"}));
+    db_.run("update PROD_TAB set VALORFMT = VALORFMT * 1.1 where PRODUTO = 'P4';");
+    EXPECT_EQ(prices(*tablet, tabletSince), Texts{R"("P4")"});
+    EXPECT_EQ(prices(*phone, phoneSince), Texts{R"("P4")"});
+  }
+  const SyncRead& products = SyncReads()[0];
+  const SyncRead& customers = SyncReads()[3];
+  const char* const changes[] = {"update FX_ORVREP_PRODUTOS set DATA_UPDATE = %s where PRODUTO = 'P1'",
+                                 "update FX_ORVREP_CLIENTES set DATA_UPDATE = %s where CLIENTE = 1"};
+  const auto stamped = [&](std::size_t i, const std::string& value) {
+    std::string sql = changes[i];
+    return sql.replace(sql.find("%s"), 2, value) + ";";
+  };
+  for (const test::ddl::SyncSkew& c : test::ddl::SyncSkews()) {
+    if (c.ahead <= 0) continue;
+    SCOPED_TRACE(c.what);
+    for (std::size_t i = 0; i < std::size(changes); ++i) db_.run(stamped(i, "cast('NOW' as timestamp) - 3"));
+    auto erp = db_.connect();
+    auto screen = erp->begin();
+    for (std::size_t i = 0; i < std::size(changes); ++i) screen->execute(stamped(i, "current_timestamp"));
+    // sync 1 of each device, each from its own date, while the screen is open
+    double tabletSync1 = 0, phoneSync1 = 0;
+    for (const SyncRead* read : {&products, &customers}) {
+      tabletSync1 = DatabaseDays(db_, "'NOW'");
+      EXPECT_EQ(Keys(tablet->Call(read->cls, read->method, read->args(AppDate(tabletSync1 - 60 * kMinute))), read->key),
+                Texts{});
+    }
+    for (const SyncRead* read : {&products, &customers}) {
+      phoneSync1 = DatabaseDays(db_, "'NOW'");
+      EXPECT_EQ(Keys(phone->Call(read->cls, read->method, read->args(AppDate(phoneSync1 - 61 * kMinute))), read->key),
+                Texts{});
+    }
+    screen->commit();
+    db_.run(test::ddl::SyncNotesMovedBack(c.interval));
+    db_.run("update FX_ORVREP_PRODUTOS set DATA_UPDATE = dateadd(" + std::to_string(-c.interval) +
+            " second to DATA_UPDATE) where PRODUTO = 'P1';"
+            "update FX_ORVREP_CLIENTES set DATA_UPDATE = dateadd(" + std::to_string(-c.interval) +
+            " second to DATA_UPDATE) where CLIENTE = 1;");
+    const double last = DatabaseDays(db_, "(select max(MOMENTO) from ORV_SINCRONIA_HORIZONTE)");
+    for (const int other : c.others) Noted(last + other * kSecond, last + other * kSecond);
+    for (const auto& [device, sync1, what] :
+         {std::tuple{tablet.get(), tabletSync1, "tablet"}, std::tuple{phone.get(), phoneSync1, "phone"}}) {
+      const std::string since = AppDate(sync1 - c.interval * kSecond + c.ahead * kSecond);
+      EXPECT_EQ(Keys(device->Call(products.cls, products.method, products.args(since)), products.key),
+                Texts{R"("P1")"})
+          << what;
+      EXPECT_EQ(Keys(device->Call(customers.cls, customers.method, customers.args(since)), customers.key), Texts{"1"})
+          << what;
+    }
+  }
+}
+
+// One device reads its price tables one at a time, each from its own last
+// read: a batch update of a table-2 price made before the read of table 1
+// reaches the read of table 2.
+TEST_F(SalesRepsSyncTest, EachPriceTableReadAloneGetsItsChanges) {
+  db_.run(R"(
+insert into PRODUTO (CODIGO, DESCRICAO, COLECAO, EXPORTA) values ('P3', 'BONE', 1, cast('NOW' as timestamp) - 3);
+insert into PROD_TAB (CODIGO, PRODUTO, TABELA, VALORFMT) values ('P3-1', 'P3', 1, 10);
+insert into PROD_TAB (CODIGO, PRODUTO, TABELA, VALORFMT) values ('P3-2', 'P3', 2, 20);
+)");
+  auto c = Connect("chave-do-tablet");
+  ASSERT_EQ(LogIn(*c, "ANA", Sha256HexUpper("segredo")), R"({"result":[true]})");
+  const auto prices = [&](const char* table, const std::string& since) {
+    return Keys(c->Call("TOrvSrvDbaOrvAdmProdutosTabelas", "GetProdutosTabelas", {table, since}), 1);
+  };
+  std::string since[2];
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    if (round > 0) db_.run("update PROD_TAB set VALORFMT = VALORFMT + 1 where CODIGO = 'P3-2';");
+    const Texts brought[2] = {round == 0 ? Texts{"1"} : Texts{}, round == 0 ? Texts{"2"} : Texts{"2"}};
+    for (int t = 0; t < 2; ++t) {
+      const std::string start = AppDate(DatabaseDays(db_, "'NOW'"));
+      EXPECT_EQ(prices(t == 0 ? "1" : "2", round == 0 ? AppDate(DatabaseDays(db_, "'NOW'") - kMinute) : since[t]),
+                brought[t])
+          << "table " << t + 1;
+      since[t] = start;
+    }
+  }
+}
+
+// The database is restored from a backup taken before the rep's last sync
+// (its transactions numbered anew, below what the record holds): the rep's
+// next incremental read of every list brings what a full read brings, so the
+// device takes what the database holds now; the read after is incremental.
+TEST_F(SalesRepsSyncTest, ARestoreIsSeenOnEveryList) {
+  db_.run(OneRowEachRead(7));
+  auto c = Rep("ANA", "segredo");
+  std::string since = AppDate(DatabaseDays(db_, "'NOW'"));
+  std::vector<Texts> whole;  // each list's full read
+  for (const SyncRead& read : SyncReads())
+    whole.push_back(Keys(c->Call(read.cls, read.method, read.args(AppDate(0))), read.key));
+  for (const SyncRead& read : SyncReads()) c->Call(read.cls, read.method, read.args(since));
+  since = AppDate(DatabaseDays(db_, "'NOW'"));
+  // what the restored database numbers its transactions from lies below what was served
+  db_.run("update ORV_SINCRONIA_SERVIDA set TRANSACAO = TRANSACAO + 1000000000, "
+          "TRANSACAO_ANTES = TRANSACAO_ANTES + 1000000000;");
+  const Texts brought[] = {{R"("P1")"}, {R"("P2")"}, {R"("P3")"}, {"1"}};
+  for (std::size_t i = 0; i < SyncReads().size(); ++i) {
+    const SyncRead& read = SyncReads()[i];
+    const Texts restored = Keys(c->Call(read.cls, read.method, read.args(since)), read.key);
+    EXPECT_EQ(restored, whole[i]) << read.what;
+    EXPECT_TRUE(std::includes(restored.begin(), restored.end(), brought[i].begin(), brought[i].end())) << read.what;
+  }
+  const std::string next = AppDate(DatabaseDays(db_, "'NOW'"));
+  for (const SyncRead& read : SyncReads())
+    EXPECT_EQ(Keys(c->Call(read.cls, read.method, read.args(next)), read.key), Texts{}) << read.what << ", after";
 }
 
 // Without the record of what was served (a release's upgrade not yet run)
