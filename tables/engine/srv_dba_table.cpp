@@ -431,9 +431,9 @@ void TOrvSrvDbaTable::bind(std::size_t param, std::size_t column, bool insert) {
       break;
     }
     case ColumnKind::Single: {
-      // a scaled NUMERIC at its own scale; a FLOAT column as the float
-      // a double the double nearest; only a FLOAT column takes a float (and a
-      // value beyond what a scaled number holds, for the database to judge)
+      // a scaled NUMERIC at its own scale, a DOUBLE PRECISION as the double
+      // nearest; only a FLOAT column takes a float (and a value beyond what a
+      // scaled number holds, for the database to judge)
       const fb::FieldInfo& p = s.param(param);
       if (const auto text = p.scale < 0 ? textAtScale(number(column), -p.scale) : std::nullopt)
         s.setDecimal(param, *text);
