@@ -3,7 +3,8 @@
 // its whole life and lends it to the queries and commands it makes; a users
 // connection is made on first use. Failures come back through MessageResult;
 // a single-value select whose statement fails throws EOrvSelectError.
-// Log queues one AUDITORIA row on the background runner and returns at once.
+// Log queues one AUDITORIA row on the background runner and returns at once;
+// LogInTransaction writes it in the write's own transaction.
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -44,6 +45,12 @@ class TOrvDAOBase {
   // and its failures are silent. The object may be freed before it runs.
   void Log(const std::string& AControlID, TLogAction AAction, const std::string& ADetail,
            const std::string& AFormCaption, std::int64_t AUserID);
+  // Writes the audit row inside the transaction open on the object's
+  // connection, so that it commits with the write it describes and is rolled
+  // back with it. A row the database refuses leaves that write as it is.
+  // Throws std::logic_error when no transaction is open.
+  void LogInTransaction(const std::string& AControlID, TLogAction AAction, const std::string& ADetail,
+                        const std::string& AFormCaption, std::int64_t AUserID);
 
  protected:
   TOrvConnection& Connection() { return *FConnection; }
