@@ -64,10 +64,14 @@ bool LerDocumento(TOrvAdmMovimento movimento, std::int32_t lancamento, Documento
   TOrvSrvDbaOrcamento orcamento;
   orcamento.SetCodigo(lancamento);
   if (!SelectRow(orcamento)) return false;
-  doc = {orcamento.GetFilial(),       kOrigemEmailOrcamento,          orcamento.GetCliente(),
-         orcamento.GetTipoCliente(),  orcamento.GetVendedor(),        Dia(orcamento.GetEmissao()),
-         Dia(orcamento.GetEntrega()), FormatAmount(orcamento.GetTotalProduto()), FormatAmount(orcamento.GetFrete()),
-         FormatAmount(orcamento.GetTotalNota()), orcamento.GetTipoDoc(), orcamento.GetCondPgto()};
+  // the amounts as the columns hold them, not as the class's Single gives them
+  const auto amount = [&](std::string_view column) {
+    return FormatAmount(orcamento.amountAt(orcamento.ColumnIndex(column)));
+  };
+  doc = {orcamento.GetFilial(),       kOrigemEmailOrcamento,   orcamento.GetCliente(),
+         orcamento.GetTipoCliente(),  orcamento.GetVendedor(), Dia(orcamento.GetEmissao()),
+         Dia(orcamento.GetEntrega()), amount("TOTAL_PRODUTO"), amount("FRETE"),
+         amount("TOTAL_NOTA"),        orcamento.GetTipoDoc(),  orcamento.GetCondPgto()};
   return true;
 }
 

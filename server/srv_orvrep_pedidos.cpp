@@ -40,6 +40,10 @@ using remote::Method;
 
 std::string Upper(const std::string& text) { return AsciiUpperCase(text); }
 
+// The order's amounts as the decimals the app wrote, taken by the quote's
+// columns at their own scale.
+Extended Amount(double value) { return TOrvLibCmmFuncoes::ToAmount(value); }
+
 // The quote number of a caller: a whole number, or nothing for a blank text.
 std::optional<std::int32_t> QuoteNumber(const std::string& text) {
   const std::string trimmed(Trim(text));
@@ -149,8 +153,8 @@ bool WriteLines(fb::Transaction& ATransaction, std::int32_t quote, const TOrvAdm
     row.SetUnidade(item.UnidadeProduto);
     row.SetCodigoUniMed(item.UnidadeProduto);
     row.SetSaida(item.Quantidade);
-    row.SetValor(static_cast<float>(valor));
-    row.SetTotalProduto(static_cast<float>(item.ValorTotalLiquido));
+    row.setAmountAt(row.ColumnIndex("VALOR"), Amount(valor));
+    row.setAmountAt(row.ColumnIndex("TOTAL_PRODUTO"), Amount(item.ValorTotalLiquido));
     row.SetFilial(pv.CodigoFilial);
     row.SetCodGrade(0);
     const std::size_t gd01 = row.definition().columnIndex("GD01");
@@ -364,11 +368,11 @@ std::int32_t TOrvSrvDbaOrvAdmPedidos::GravarOrcamento(const TOrvanePV& OrvanePV,
   header.SetDataCotacao(kDataCotacao);
   header.SetTaxaCambialUtilizada(1);
   header.SetOrvrepPedido(0);
-  header.SetFrete(static_cast<float>(pv.TotalFrete));
-  header.SetTotalProduto(static_cast<float>(pv.TotalProdutos));
-  header.SetTotalNota(static_cast<float>(pv.TotalPedido));
-  header.SetDesconto(static_cast<float>(pv.ValorDesconto));
-  header.SetDespesa(static_cast<float>(pv.ValorDespesas));
+  header.setAmountAt(header.ColumnIndex("FRETE"), Amount(pv.TotalFrete));
+  header.setAmountAt(header.ColumnIndex("TOTAL_PRODUTO"), Amount(pv.TotalProdutos));
+  header.setAmountAt(header.ColumnIndex("TOTAL_NOTA"), Amount(pv.TotalPedido));
+  header.setAmountAt(header.ColumnIndex("DESCONTO"), Amount(pv.ValorDesconto));
+  header.setAmountAt(header.ColumnIndex("DESPESA"), Amount(pv.ValorDespesas));
   header.SetTipo(1);
   header.SetSituacao("OC");
   header.SetDtCancelar(0);
@@ -553,9 +557,10 @@ bool TOrvSrvDbaOrvAdmPedidos::RegravarOrcamento(const TOrvanePV& OrvanePV) {
         // the items' amounts, and the total moved by them (the freight stays)
         TOrvSrvDbaOrcamento header;
         header.SetCodigo(quote);
-        header.SetTotalProduto(static_cast<float>(pv.TotalProdutos));
-        header.SetDesconto(static_cast<float>(pv.ValorDesconto));
-        header.SetTotalNota(static_cast<float>(pv.TotalPedido - pv.TotalFrete + storedFreight));
+        header.setAmountAt(header.ColumnIndex("TOTAL_PRODUTO"), Amount(pv.TotalProdutos));
+        header.setAmountAt(header.ColumnIndex("DESCONTO"), Amount(pv.ValorDesconto));
+        header.setAmountAt(header.ColumnIndex("TOTAL_NOTA"),
+                           Amount(pv.TotalPedido) - Amount(pv.TotalFrete) + Amount(storedFreight));
         if (!header.UpdateIn(*c.ActiveTransaction(), {header.ColumnIndex("TOTAL_PRODUTO"),
                                                       header.ColumnIndex("DESCONTO"), header.ColumnIndex("TOTAL_NOTA")})) {
           FMensagem = header.GetMensagem();

@@ -106,6 +106,8 @@ std::string Trimmed(xml_node parent, const char* name) { return std::string(Trim
 std::int32_t WholeNumber(xml_node parent, const char* name) { return Cmm::ToInteger(Text(parent, name)); }
 // Points are thousands separators, the comma the decimal one.
 double Decimal(xml_node parent, const char* name) { return Cmm::ToDouble(Text(parent, name)); }
+// An amount as the decimal it is written, for the quote's money columns.
+Extended Amount(xml_node parent, const char* name) { return Cmm::ToExtended(Text(parent, name)); }
 TDateTime DateOf(xml_node parent, const char* name) {
   return Cmm::ToDate(ReplaceAll(Text(parent, name), "-", "/"));
 }
@@ -700,9 +702,9 @@ bool OrderImport::Quote(TOrvSrvDbaOrcamento& h, std::int32_t quote, std::int32_t
   h.SetOrvrepPedido(Cmm::ToInteger(FHeader.lancamento));
   h.SetDocumento(FHeader.lancamento);
   h.SetOrvrepHashcode(FHeader.hash);
-  h.SetTotalProduto(static_cast<float>(Decimal(totais, "totalprodutos")));
-  h.SetTotalNota(static_cast<float>(Decimal(totais, "totalpedido")));
-  h.SetDesconto(static_cast<float>(Decimal(totais, "totaldescontos")));
+  h.setAmountAt(h.ColumnIndex("TOTAL_PRODUTO"), Amount(totais, "totalprodutos"));
+  h.setAmountAt(h.ColumnIndex("TOTAL_NOTA"), Amount(totais, "totalpedido"));
+  h.setAmountAt(h.ColumnIndex("DESCONTO"), Amount(totais, "totaldescontos"));
   h.SetTipo(1);
   h.SetSituacao("OC");
   h.SetClassificacao("ORCORVREP");
@@ -753,9 +755,10 @@ bool OrderImport::Items(const TOrvSrvDbaOrcamento& header, std::vector<std::stri
     }
     const double quantity = Decimal(item, "quantidade");
     row.SetSaida(sizes > 0 && sizes != quantity ? sizes : quantity);
-    row.SetValor(static_cast<float>(Decimal(item, "valorunitario")));
-    row.SetTotalProduto(static_cast<float>(Decimal(item, "valortotal")));
-    row.SetTotalProdutoBruto(Cmm::ToDouble(row.GetTotalProduto(), "0.00"));
+    row.setAmountAt(row.ColumnIndex("VALOR"), Amount(item, "valorunitario"));
+    const Extended total = Amount(item, "valortotal");
+    row.setAmountAt(row.ColumnIndex("TOTAL_PRODUTO"), total);
+    row.SetTotalProdutoBruto(Cmm::ToExtended(FormatFloat("0.00", total)));
     row.SetSeq(WholeNumber(item, "sequencia"));
     row.SetFilial(FHeader.filial);
     row.SetTabela(FHeader.tabela);

@@ -120,7 +120,7 @@ Value Get(const TOrvSrvDbaTable& t, std::size_t i, ColumnKind kind) {
     case ColumnKind::Integer: return t.integerAt(i);
     case ColumnKind::SmallInt: return t.smallIntAt(i);
     case ColumnKind::Extended: return static_cast<double>(t.extendedAt(i));
-    case ColumnKind::Single: return static_cast<double>(t.singleAt(i));
+    case ColumnKind::Single: return static_cast<double>(t.amountAt(i));
     case ColumnKind::DateTime: return remote::DateTime{t.dateTimeAt(i)};
     case ColumnKind::String:
     case ColumnKind::Text: return t.textAt(i);
@@ -134,7 +134,14 @@ void Set(TOrvSrvDbaTable& t, std::size_t i, ColumnKind kind, Value& v) {
     case ColumnKind::Integer: t.setIntegerAt(i, std::get<std::int32_t>(v)); break;
     case ColumnKind::SmallInt: t.setSmallIntAt(i, std::get<std::int16_t>(v)); break;
     case ColumnKind::Extended: t.setExtendedAt(i, std::get<double>(v)); break;
-    case ColumnKind::Single: t.setSingleAt(i, remote::ToSingle(std::get<double>(v))); break;
+    case ColumnKind::Single: {
+      // within a float's range, and an amount as the decimal sent: a column
+      // over a scaled NUMERIC takes every cent of it
+      const double value = std::get<double>(v);
+      remote::ToSingle(value);
+      t.setAmountAt(i, TOrvLibCmmFuncoes::ToAmount(value));
+      break;
+    }
     case ColumnKind::DateTime: t.setDateTimeAt(i, std::get<remote::DateTime>(v).days); break;
     case ColumnKind::String:
     case ColumnKind::Text: {

@@ -32,6 +32,8 @@ A definition file (one per table, named after the table in lower case):
                                           accessors come after every other column's)
       TGR01..30      Extended interleaved  (a family of numbered columns: TGR01 to TGR30, in
                                           slot order, or interleaved: 01, 16, 02, 17 ... 15, 30)
+      TOTAL_NOTA     Single    money     (an amount: the ERP's NUMERIC(15,2), a double with two
+                                          decimals in dialect 1; the test schema declares it so)
 
     constraints                          (tests in the order they run)
       PK_CONFIGGERAL  primary
@@ -96,6 +98,7 @@ class Column:
         self.name, self.prop, self.kind, self.size = name, prop, kind, size
         self.blob_read, self.default, self.member = blob_read, default, member
         self.notext, self.insert, self.last = False, None, False
+        self.money = False
 
     @property
     def has_text_accessors(self):
@@ -250,6 +253,10 @@ def parse_column(tab, toks):
             col.insert, rest = rest[1], rest[2:]
         elif rest[0] == "last":
             col.last, rest = True, rest[1:]
+        elif rest[0] == "money":
+            if kind not in ("Single", "Extended") or member:
+                raise DefinitionError("only a Single or Extended column can be money (%s)" % (name or prop))
+            col.money, rest = True, rest[1:]
         elif rest[0] == "interleaved" and slots:
             interleaved, rest = True, rest[1:]
         else:
@@ -664,7 +671,9 @@ def ddl(tab):
     generator, when the database can hold its name."""
     lines = []
     for c in tab.statement_columns():
-        if c.kind == "String":
+        if c.money:
+            t = "NUMERIC(15,2)"
+        elif c.kind == "String":
             t = "VARCHAR(%d)" % c.size
         elif c.kind == "Blob":
             t = "BLOB SUB_TYPE %d" % (0 if c.blob_read == "bytes" else 1)

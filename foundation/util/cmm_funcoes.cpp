@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -142,6 +143,14 @@ Extended Cmm::ToExtended(std::string_view text) {
     if (c != BrazilianFormat().ThousandSeparator) s += c;
   long double v = 0;
   return TryStrToFloat(s, v) ? v : 0;
+}
+
+Extended Cmm::ToAmount(double value) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  Extended amount = 0;
+  std::from_chars(text, end, amount);
+  return amount;
 }
 
 double Cmm::ToDouble(double value, std::string_view mask) { return ToDouble(FormatFloat(mask, value)); }

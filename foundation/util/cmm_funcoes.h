@@ -57,6 +57,10 @@ class TOrvLibCmmFuncoes {
   // Every "." removed, then read with the decimal ",": "1.234,5" is 1234.5.
   static double ToDouble(std::string_view text);
   static Extended ToExtended(std::string_view text);
+  // An amount held in a double as the decimal it shows (its shortest text),
+  // 1234567.89 and not the binary value next to it: what a money column takes
+  // at its own scale.
+  static Extended ToAmount(double value);
   // Rounded as the mask rounds ("0.00": 2.675 -> 2.68).
   static double ToDouble(double value, std::string_view mask);
   static TDateTime ToDate(std::string_view text);      // dd/mm/yyyy

@@ -57,6 +57,51 @@ float singleValue(float value) {
   return value;
 }
 
+// ...and to a DOUBLE PRECISION column as the double nearest.
+double doubleValue(long double value) {
+  const double d = static_cast<double>(value);
+  if (!std::isfinite(d)) throw std::domain_error("invalid float value");
+  return d;
+}
+
+// A value rounded to `places` decimals, half away from zero as the server
+// rounds a scaled number, as the whole number of its last place; none beyond
+// 64 bits (or not finite).
+std::optional<std::int64_t> unitsAtScale(long double value, int places) {
+  long double unit = 1;
+  for (int n = 0; n < places; ++n) unit *= 10;
+  const long double units = std::roundl(value * unit);
+  if (!(std::fabs(units) < 9.2e18L)) return std::nullopt;
+  return static_cast<std::int64_t>(units);
+}
+
+// An amount for a scaled NUMERIC column, as the decimal text of its scale
+// ("250000.07"): every digit the column keeps, none a float lost. None for
+// a value no scaled number holds.
+std::optional<std::string> textAtScale(long double value, int places) {
+  const auto scaled = unitsAtScale(value, places);
+  if (!scaled) return std::nullopt;
+  const std::int64_t units = *scaled;
+  std::string digits = std::to_string(units < 0 ? -units : units);
+  if (places > 0) {
+    if (digits.size() <= static_cast<std::size_t>(places)) digits.insert(0, places + 1 - digits.size(), '0');
+    digits.insert(digits.size() - places, ".");
+  }
+  return units < 0 ? "-" + digits : digits;
+}
+
+// What a scaled NUMERIC column holds, to its scale (a dialect 1 NUMERIC of
+// more than nine digits is a double that may hold more), as the Extended
+// nearest the decimal.
+Extended atScale(const std::string& text, int places) {
+  long double unit = 1;
+  for (int n = 0; n < places; ++n) unit *= 10;
+  long double d = 0;
+  std::from_chars(text.data(), text.data() + text.size(), d);
+  const auto units = unitsAtScale(d, places);
+  return units ? static_cast<long double>(*units) / unit : d;
+}
+
 // The text form of a number: the shortest digits that read back as exactly
 // the value, "," as decimal point; fixed with at least `decimals` decimals,
 // or with an exponent below 1e-7 and from 1e21 on ("1,5E-300").
@@ -229,6 +274,7 @@ std::string refusalAllKey(std::string_view table) {
 TOrvSrvDbaTable::TOrvSrvDbaTable(const TableDef& def) : def_(def) {
   values_.resize(def_.columns.size());
   set_.resize(def_.columns.size());
+  exact_.resize(def_.columns.size());
   read_.resize(def_.columns.size());
   // the base part of Default ran in the base's constructor and kept a
   // connection failure's message; the columns follow here
@@ -255,6 +301,7 @@ void TOrvSrvDbaTable::resetColumns() {
     }
   }
   set_.assign(set_.size(), false);
+  exact_.assign(exact_.size(), false);
   readValid_ = false;
 }
 
@@ -288,7 +335,7 @@ std::string TOrvSrvDbaTable::strAt(std::size_t i) const {
     case ColumnKind::Integer: return std::to_string(integerAt(i));
     case ColumnKind::SmallInt: return std::to_string(smallIntAt(i));
     case ColumnKind::Extended: return numberText(extendedAt(i), 6);
-    case ColumnKind::Single: return numberText(singleAt(i), 2);
+    case ColumnKind::Single: return exact_[i] ? numberText(number(i), 2) : numberText(singleAt(i), 2);
     case ColumnKind::DateTime: return dateTimeText(dateTimeAt(i));
     case ColumnKind::Blob: return TOrvLibCmmFuncoes::ToStreamString(streamAt(i));
     case ColumnKind::String:
@@ -319,10 +366,17 @@ void TOrvSrvDbaTable::setStrAt(std::size_t i, std::string_view text) {
         setExtendedAt(i, *value);
         break;
       }
-      // read as a float at once, so the text a Get gave reads back exactly;
-      // below the smallest float, as the cast gives it
-      if (const auto single = parseFloat<float>(*number)) setSingleAt(i, *single);
-      else if (std::fabs(*value) < 1) setSingleAt(i, static_cast<float>(*value));
+      // The text Get gives of a float reads as that float; any other number
+      // within a float's range is kept as the decimal it is, so that a column
+      // over a scaled NUMERIC takes every digit of it (250000.07, which no
+      // float holds) and a FLOAT column the float nearest. Below the
+      // smallest float, as the cast gives it.
+      const auto single = parseFloat<float>(*number);
+      const bool withinFloat = std::fabs(*value) <= static_cast<long double>(std::numeric_limits<float>::max());
+      if (single && parseFloat<long double>(shortestText(*single)) == *value) setSingleAt(i, *single);
+      else if (withinFloat && !single && std::fabs(*value) < 1) setSingleAt(i, static_cast<float>(*value));
+      else if (withinFloat) setAmountAt(i, *value);
+      else if (single) setSingleAt(i, *single);
       else refuseStr(c, text, "um valor Single (até 3,4e38)");
       break;
     }
@@ -376,7 +430,19 @@ void TOrvSrvDbaTable::bind(std::size_t param, std::size_t column, bool insert) {
       }
       break;
     }
-    case ColumnKind::Single: s.setDouble(param, singleValue(singleAt(column))); break;
+    case ColumnKind::Single: {
+      // a scaled NUMERIC at its own scale, a DOUBLE PRECISION as the double
+      // nearest; only a FLOAT column takes a float (and a value beyond what a
+      // scaled number holds, for the database to judge)
+      const fb::FieldInfo& p = s.param(param);
+      if (const auto text = p.scale < 0 ? textAtScale(number(column), -p.scale) : std::nullopt)
+        s.setDecimal(param, *text);
+      else if (p.type == fb::SqlType::Double && p.scale == 0)
+        s.setDouble(param, doubleValue(number(column)));
+      else
+        s.setDouble(param, singleValue(singleAt(column)));
+      break;
+    }
     case ColumnKind::DateTime: s.setDateTime(param, dateTimeAt(column)); break;
     case ColumnKind::String:
     case ColumnKind::Text: s.setString(param, textAt(column)); break;
@@ -444,7 +510,20 @@ void TOrvSrvDbaTable::read(const fb::Row& row, std::size_t position, std::size_t
       setExtendedAt(column, fromDecimalText(text));
       break;
     }
-    case ColumnKind::Single: setSingleAt(column, static_cast<float>(row.getDouble(position))); break;
+    case ColumnKind::Single: {
+      // a scaled NUMERIC at its own scale and a double as the decimal they
+      // hold (a dialect 1 client may be given a NUMERIC as a plain double);
+      // only a FLOAT column holds a float
+      const fb::FieldInfo& field = row.field(position);
+      if (row.isNull(position) || field.type == fb::SqlType::Float) {
+        setSingleAt(column, static_cast<float>(row.getDouble(position)));
+      } else if (field.scale < 0) {
+        setAmountAt(column, atScale(row.getDecimalText(position), -field.scale));
+      } else {
+        setAmountAt(column, fromDecimalText(shortestText(row.getDouble(position))));
+      }
+      break;
+    }
     case ColumnKind::DateTime: setDateTimeAt(column, row.getDateTime(position)); break;
     case ColumnKind::String:
     case ColumnKind::Text: setTextAt(column, row.getString(position)); break;
@@ -686,13 +765,15 @@ std::optional<std::string> TOrvSrvDbaTable::guardRefusalOfUpdate() {
     TOrvSrvDbaTable& t;
     std::vector<Value> values;
     std::vector<bool> set;
+    std::vector<bool> exact;
     std::vector<std::optional<Value>> read;
     ~Kept() {
       t.values_ = std::move(values);
       t.set_ = std::move(set);
+      t.exact_ = std::move(exact);
       t.read_ = std::move(read);
     }
-  } kept{*this, values_, set_, read_};
+  } kept{*this, values_, set_, exact_, read_};
   const auto columns = def_.statementColumns();
   FSql = SelectText(def_) + guardCondition();
   std::vector<Value> held;
@@ -700,7 +781,10 @@ std::optional<std::string> TOrvSrvDbaTable::guardRefusalOfUpdate() {
     for (std::size_t p = 0; p < columns.size(); ++p) read(row, p, columns[p]);
     held = values_;
     for (std::size_t p = 0; p < columns.size(); ++p)
-      if (kept.set[columns[p]]) values_[columns[p]] = kept.values[columns[p]];
+      if (kept.set[columns[p]]) {
+        values_[columns[p]] = kept.values[columns[p]];
+        exact_[columns[p]] = kept.exact[columns[p]];
+      }
   });
   // out of reach answers as a key no row has
   if (!found) return std::string(kMsgRegistroNaoEncontrado);

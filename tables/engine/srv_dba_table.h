@@ -120,7 +120,13 @@ class TOrvSrvDbaTable : public TOrvSrvDbaBasePersist {
   Extended extendedAt(std::size_t i) const { return number(i); }
   void setExtendedAt(std::size_t i, Extended value) { number(i) = value; set_[i] = true; }
   float singleAt(std::size_t i) const { return static_cast<float>(number(i)); }
-  void setSingleAt(std::size_t i, float value) { number(i) = value; set_[i] = true; }
+  void setSingleAt(std::size_t i, float value) { number(i) = value; exact_[i] = false; set_[i] = true; }
+  // An amount of a Single or Extended column as the decimal it is, never
+  // through a 32-bit float: a Single column over a scaled NUMERIC is written
+  // and read at the column's own scale (a FLOAT column takes the float
+  // nearest), and its Get<Prop>Str gives the decimal.
+  Extended amountAt(std::size_t i) const { return number(i); }
+  void setAmountAt(std::size_t i, Extended value) { number(i) = value; exact_[i] = true; set_[i] = true; }
   TDateTime dateTimeAt(std::size_t i) const { return static_cast<TDateTime>(number(i)); }
   void setDateTimeAt(std::size_t i, TDateTime value) { number(i) = value; set_[i] = true; }
   // String(N) and Text.
@@ -138,7 +144,10 @@ class TOrvSrvDbaTable : public TOrvSrvDbaBasePersist {
   // Set reads back as the same value. Get gives an Extended or a Single with
   // "," as decimal point, at least six (Single: two) decimals and as many as
   // the value needs ("1234,500000", "0,3333333333333333"), or with an
-  // exponent below 1e-7 and from 1e21 on ("1E-300"); a DateTime as
+  // exponent below 1e-7 and from 1e21 on ("1E-300"); a Single that holds a
+  // decimal (read from a scaled NUMERIC at its scale, set from a text or as
+  // an amount) gives that decimal ("250000,07"), one that holds a float the
+  // shortest text of the float; a DateTime as
   // "dd/mm/yyyy hh:nn:ss" with the part of a second, to the tenth of a
   // millisecond, when there is one ("31/12/2024 23:59:59.9999"), never
   // rounded into the next day. Set<Prop>Str reads only a text that is one
@@ -221,6 +230,9 @@ class TOrvSrvDbaTable : public TOrvSrvDbaBasePersist {
   std::vector<Value> values_;
   // columns the caller set since Default or Select
   std::vector<bool> set_;
+  // Single columns that hold an exact decimal (an amount, a text, a scaled
+  // NUMERIC's value) rather than a float
+  std::vector<bool> exact_;
   // what Select read of each column as the database holds it (none: NULL;
   // an Extended as its decimal text), valid while readValid_
   std::vector<std::optional<Value>> read_;

@@ -659,6 +659,36 @@ insert into FX_ORVREP_CLIENTES (CLIENTE, CNPJ) values (5, '11.222.333/0001-81');
   EXPECT_EQ(Count("select count(*) from ORCAMENTO where CODIGO = 121 and ENTREGA = EMISSAO"), 1);
 }
 
+// An order's amounts are the quote's to the cent, up to its columns' range:
+// the totals, the freight and the line's price and total.
+TEST_F(JsonECommerceTest, AnAmountIsKeptToTheCent) {
+  db_.run(R"(
+set generator GEN_ORCAMENTO to 119;
+insert into FX_ORVREP_CLIENTES (CLIENTE, CNPJ) values (5, '11.222.333/0001-81');
+)");
+  db_.run(kJsonUserLists);
+  LogIn();
+  const std::string path = std::string("Pedidos/") + std::string(kCnpjPath);
+  int quote = 119;
+  for (const std::string amount : {"0.01", "250000.07", "1234567.89", "16777217.01", "999999999999.99"}) {
+    SCOPED_TRACE(amount);
+    const std::string body = R"({"matrizFilial":1,"dataEmissao":"2024-05-20","condPgto":3,"tipoCobranca":"bol",)"
+                             R"("codigoVendedor":7,"tabelaPreco":1,"totalProdutos":)" + amount +
+                             R"(,"totalPedido":)" + amount + R"(,"totalFrete":)" + amount +
+                             R"(,"itens":[{"codigoProduto":"abc","quantidade":1,"valorUnitario":)" + amount +
+                             R"(,"tamanhos":{}}]})";
+    EXPECT_EQ(Post(path, body),
+              R"({"codigoPedido":")" + std::to_string(++quote) + R"(","status":"Pedido adicionado com sucesso!"})");
+    const std::string at = " = " + amount;
+    EXPECT_EQ(Count("select count(*) from ORCAMENTO where CODIGO = " + std::to_string(quote) + " and TOTAL_NOTA" +
+                    at + " and TOTAL_PRODUTO" + at + " and FRETE" + at),
+              1);
+    EXPECT_EQ(Count("select count(*) from ORC_CORP where NOTA = " + std::to_string(quote) + " and VALOR" + at +
+                    " and TOTAL_PRODUTO" + at),
+              1);
+  }
+}
+
 // An app's order comes from no visit: its quote is linked to none, and the
 // next order is not refused a link keyed by an empty visit.
 TEST_F(JsonECommerceTest, AnOrderWithoutAVisitIsLinkedToNone) {

@@ -216,6 +216,75 @@ TEST_F(XmlOrcamentosTest, ImportsAnOrderWithANewCustomerItsAddressesAndItsItems)
   EXPECT_EQ(Count("select count(*) from FX_ORVREP_PROCEDURES"), 0);  // "421FAT" and "001SRP" off
 }
 
+// An order's amounts are the quote's to the cent, up to its columns' range:
+// the totals, the discount and the line's price and total.
+TEST_F(XmlOrcamentosTest, AnAmountIsKeptToTheCent) {
+  const struct {
+    const char* written;  // as the document writes it
+    const char* amount;
+  } cases[] = {
+      {"0,01", "0.01"},
+      {"250.000,07", "250000.07"},
+      {"1.234.567,89", "1234567.89"},
+      {"16.777.217,01", "16777217.01"},
+      {"999.999.999.999,99", "999999999999.99"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.amount);
+    Order o;
+    o.lancamento = std::to_string(600 + n);
+    o.hash = "H-" + o.lancamento;
+    std::string xml = Document({o});
+    const std::string written(c.written);
+    for (const auto& [from, to] : std::initializer_list<std::pair<std::string, std::string>>{
+             {"<valorunitario>12,50<", "<valorunitario>" + written + "<"},
+             {"<valortotal>1.250,555<", "<valortotal>" + written + "<"},
+             {"<totalprodutos>1.250,50<", "<totalprodutos>" + written + "<"},
+             {"<totalpedido>1.200,50<", "<totalpedido>" + written + "<"},
+             {"<totaldescontos>50<", "<totaldescontos>" + written + "<"}}) {
+      const auto at = xml.find(from);
+      ASSERT_NE(at, std::string::npos) << from;
+      xml.replace(at, from.size(), to);
+    }
+    const std::string quote = std::to_string(120 + n++);
+    EXPECT_EQ(SetXml(xml), Answer("<pedido>" + o.lancamento + "</pedido><orcamento>" + quote + "</orcamento>"));
+    const std::string at = std::string(" = ") + c.amount;
+    EXPECT_EQ(Count("select count(*) from ORCAMENTO where CODIGO = " + quote + " and TOTAL_NOTA" + at +
+                    " and TOTAL_PRODUTO" + at + " and DESCONTO" + at),
+              1);
+    EXPECT_EQ(Count("select count(*) from ORC_CORP where NOTA = " + quote + " and VALOR" + at +
+                    " and TOTAL_PRODUTO" + at + " and TOTAL_PRODUTO_BRUTO" + at),
+              1);
+  }
+  // and through the quote's class: a text, and a number for its Single
+  auto& session = Session();
+  const auto call = [&](const char* method, boost::json::array args = {}) {
+    return boost::json::serialize(session.Call("TOrvSrvDbaOrcamento", method, args));
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.amount);
+    call("Default");
+    call("SetVendedor", {7});
+    call("SetFilial", {1});
+    call("SetTotalNotaStr", {c.written});
+    call("SetTotalProduto", {std::stod(c.amount)});
+    ASSERT_EQ(call("Insert"), R"({"result":[true]})");
+    const std::string quote = std::to_string(120 + n++);
+    ASSERT_EQ(call("GetCodigo"), "{\"result\":[" + quote + "]}");
+    const std::string at = std::string(" = ") + c.amount;
+    EXPECT_EQ(Count("select count(*) from ORCAMENTO where CODIGO = " + quote + " and TOTAL_NOTA" + at +
+                    " and TOTAL_PRODUTO" + at),
+              1);
+    call("Default");
+    call("SetCodigo", {std::stoi(quote)});
+    ASSERT_EQ(call("Select", {true}), R"({"result":[true]})");
+    std::string text = c.amount;
+    text[text.find('.')] = ',';
+    EXPECT_EQ(call("GetTotalNotaStr"), "{\"result\":[\"" + text + "\"]}");
+  }
+}
+
 // A number a generator gives is never the caller's to choose: a rep's
 // inserts through the table classes take theirs from the generators (or one
 // Sequence handed his session), and the intake passes over numbers a program

@@ -216,8 +216,13 @@ TEST_P(ConformanceTest, StatementsPrepareWithTheirParametersInOrder) {
     }
     fb::Statement prepared(*tx, s.text);
     ASSERT_EQ(prepared.paramCount(), s.params.size());
-    for (std::size_t p = 0; p < s.params.size(); ++p)
-      EXPECT_EQ(prepared.param(p).type, sqlTypeOf(def().columns[s.params[p]])) << "parameter " << p;
+    for (std::size_t p = 0; p < s.params.size(); ++p) {
+      const fb::FieldInfo& param = prepared.param(p);
+      const ColumnDef& c = def().columns[s.params[p]];
+      // a Single amount is the ERP's NUMERIC(15,2): in dialect 1 a double with two decimals
+      if (c.kind == ColumnKind::Single && param.type == fb::SqlType::Double) EXPECT_EQ(param.scale, -2) << "parameter " << p;
+      else EXPECT_EQ(param.type, sqlTypeOf(c)) << "parameter " << p;
+    }
   }
   if (!def().keys.empty()) {
     fb::Statement select(*tx, SelectText(def()));

@@ -128,9 +128,9 @@ TEST(FinanceTableClassesTest, SingleColumnsShowTwoDecimalsAndExtendedColumnsSix)
   } cases[] = {
       {"PLANO.MES_01", [](auto v) { TOrvSrvDbaPlano t; t.SetMes01Str(v); return t.GetMes01Str(); }, "2,5", "2,50"},
       {"PLANO.MES_12", [](auto v) { TOrvSrvDbaPlano t; t.SetMes12Str(v); return t.GetMes12Str(); }, "1.234,5", "1234,50"},
-      // the nearest 32-bit float: more digits than a Single holds do not come back
+      // the number as read: a Single is narrowed to a float only when a FLOAT column takes it
       {"PLANO.MES_07", [](auto v) { TOrvSrvDbaPlano t; t.SetMes07Str(v); return t.GetMes07Str(); }, "16777217",
-       "16777216,00"},
+       "16777217,00"},
       {"PLANO_ORCAMENTO.VALOR",
        [](auto v) { TOrvSrvDbaPlanoOrcamento t; t.SetValorStr(v); return t.GetValorStr(); }, "2,5", "2,500000"},
       {"PLANO_ORCAMENTO.ANO",

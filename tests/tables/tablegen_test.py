@@ -122,9 +122,18 @@ class TableGenTest(unittest.TestCase):
         self.assertNotIn("PrioridadeStr", header)
         self.assertLess(header.index("GetDataCotacaoStr"), header.index("SetPrioridade"))
 
+    def test_an_amount_is_a_numeric_of_two_decimals_in_the_test_schema(self):
+        text = GOOD.replace("GRUPO_NOME     String(60)", "TOTAL Single = 1 money\n  PESO Single")
+        with tempfile.TemporaryDirectory() as out:
+            self.assertEqual(self.run_check({"sales/grupos_clientes.table": text}, out=out), (0, ""))
+            with open(os.path.join(out, "schema.sql"), encoding="utf-8") as f:
+                ddl = f.read()
+        self.assertIn("  TOTAL NUMERIC(15,2),\n  PESO FLOAT", ddl)
+
     def test_column_option_errors(self):
         col = "GRUPO_NOME     String(60)"
         cases = [
+            (GOOD.replace(col, "N Integer money"), "only a Single or Extended column can be money"),
             (GOOD.replace(col, "GRUPO_NOME String(60) notext"), "notext is for a column that has text accessors"),
             (GOOD.replace(col, "GRUPO_NOME String(60) insert 0"), "only an Integer or SmallInt column"),
             (GOOD.replace(col, "N SmallInt insert x"), "insert takes a whole number"),

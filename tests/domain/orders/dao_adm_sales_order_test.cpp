@@ -131,6 +131,29 @@ TEST_F(SalesOrderTest, TheHeaderIsMappedColumnByColumn) {
   EXPECT_EQ(count("select VEND01 from ORC_CORP"), 7);
 }
 
+// An order's amounts are the quote's to the cent, up to its columns' range:
+// the header's totals, freight and discount, an item's price and total.
+TEST_F(SalesOrderTest, AnAmountIsKeptToTheCent) {
+  std::int64_t source = 6000;
+  for (const std::string amount : {"0.01", "250000.07", "1234567.89", "16777217.01", "999999999999.99"}) {
+    SCOPED_TRACE(amount);
+    const double value = std::stod(amount);
+    order.Items.clear();
+    order.Id = ++source;
+    order.IntegrationID = "LOJA-" + std::to_string(source);
+    order.ShippingTotal = order.TotalItemValue = order.TotalOrderValue = order.DiscountValue = value;
+    AddItem(order, "CAM-01", 1, 1, value);
+    ASSERT_TRUE(Insert()) << dao.MessageResult();
+    const std::string quote = std::to_string(order.Id), at = " = " + amount;
+    EXPECT_EQ(count("select count(*) from ORCAMENTO where CODIGO = " + quote + " and FRETE" + at +
+                    " and TOTAL_PRODUTO" + at + " and TOTAL_NOTA" + at + " and DESCONTO" + at),
+              1);
+    EXPECT_EQ(count("select count(*) from ORC_CORP where NOTA = " + quote + " and VALOR" + at +
+                    " and TOTAL_PRODUTO" + at),
+              1);
+  }
+}
+
 TEST_F(SalesOrderTest, SmallChoicesOfTheHeader) {
   // no salesman, no payment, freight 0, delivery type 1, a sale code, a classification
   order.SaleCode = " V-77 ";

@@ -109,6 +109,18 @@ constexpr ColumnDef kLimitColumns[] = {
 constexpr std::uint16_t kLimitKeys[] = {0};
 constexpr TableDef kLimits{"ENGINE_V", "TOrvSrvDbaEngineV", "GEN_ENGINE_V", 329, kLimitColumns, kLimitKeys, {}, {}};
 
+// Single amounts as the ERP declares them (dialect 1: NUMERIC(15,2) is a
+// double with two decimals, NUMERIC(9,2) an integer of cents), and a FLOAT.
+constexpr ColumnDef kMoneyColumns[] = {
+    {.name = "ID", .prop = "Id", .kind = ColumnKind::Integer},
+    {.name = "GRANDE", .prop = "Grande", .kind = ColumnKind::Single},
+    {.name = "CURTO", .prop = "Curto", .kind = ColumnKind::Single},
+    {.name = "PESO", .prop = "Peso", .kind = ColumnKind::Single},
+};
+enum : std::size_t { M_GRANDE = 1, M_CURTO, M_PESO };
+constexpr std::uint16_t kMoneyKeys[] = {0};
+constexpr TableDef kMoney{"ENGINE_M", "TOrvSrvDbaEngineM", "GEN_ENGINE_M", 330, kMoneyColumns, kMoneyKeys, {}, {}};
+
 constexpr const char* kColumnsDdl =
     "ID INTEGER NOT NULL, NUM SMALLINT, VALOR DOUBLE PRECISION, PESO FLOAT, DATA TIMESTAMP, NOME VARCHAR(3), "
     "OBS BLOB SUB_TYPE 1, FOTO BLOB SUB_TYPE 0, HIST BLOB SUB_TYPE 1, FILIAL INTEGER NOT NULL";
@@ -143,6 +155,8 @@ std::string script() {
          "SET TERM ; ^\n"
          "CREATE TABLE ENGINE_V (" + kLimitsDdl + ");\n"
          "CREATE TABLE ENGINE_W (" + kLimitsDdl + ");\n"
+         "CREATE TABLE ENGINE_M (ID INTEGER NOT NULL PRIMARY KEY, GRANDE NUMERIC(15,2), CURTO NUMERIC(9,2), "
+         "PESO FLOAT);\n"
          "CREATE GENERATOR GEN_ENGINE_T;\n";
 }
 
@@ -925,6 +939,90 @@ TEST_F(TableEngineTest, WhatAGetGivesSetsTheSameValueThroughTheDatabase) {
                                        std::string(row[0]) + " and v." + column + " = w." + column),
                 1)
           << column << " " << p.strAt(c);
+    }
+  }
+}
+
+// The amounts of a Single column over a NUMERIC, up to the column's range.
+struct MoneyCase {
+  std::size_t column;
+  const char* amount;  // as the ERP writes it
+  const char* text;    // as Get<Prop>Str gives it
+};
+constexpr MoneyCase kMoneyCases[] = {
+    {M_GRANDE, "0.01", "0,01"},
+    {M_GRANDE, "250000.07", "250000,07"},
+    {M_GRANDE, "1234567.89", "1234567,89"},
+    {M_GRANDE, "16777217.01", "16777217,01"},
+    {M_GRANDE, "999999999999.99", "999999999999,99"},
+    {M_GRANDE, "-250000.07", "-250000,07"},
+    {M_CURTO, "0.01", "0,01"},
+    {M_CURTO, "250000.07", "250000,07"},
+    {M_CURTO, "1234567.89", "1234567,89"},
+    {M_CURTO, "21474836.47", "21474836,47"},
+};
+
+std::string moneyColumn(std::size_t column) { return std::string(kMoneyColumns[column].name); }
+
+// An amount the ERP wrote, read, its text set again and the row saved: the
+// column holds what it held, to the cent and below it.
+TEST_F(TableEngineTest, ASingleAmountReadAndSavedBackIsUnchanged) {
+  int id = 0;
+  for (const auto& c : kMoneyCases) {
+    const std::string column = moneyColumn(c.column), key = std::to_string(++id);
+    SCOPED_TRACE(column + " " + c.amount);
+    db.run("INSERT INTO ENGINE_M (ID, " + column + ") VALUES (" + key + ", " + c.amount + ");");
+    TableProbe p(kMoney);
+    p.setIntegerAt(0, id);
+    ASSERT_TRUE(p.Select(true)) << p.GetMensagem();
+    EXPECT_EQ(p.strAt(c.column), c.text);
+    p.setStrAt(c.column, p.strAt(c.column));
+    ASSERT_TRUE(p.Update()) << p.GetMensagem();
+    EXPECT_EQ(test::QueryInt(db, "select count(*) from ENGINE_M where ID = " + key + " and " + column + " = " +
+                                     c.amount),
+              1);
+  }
+  // a FLOAT column keeps its float
+  db.run("INSERT INTO ENGINE_M (ID, PESO) VALUES (100, 250000.07);");
+  TableProbe p(kMoney);
+  p.setIntegerAt(0, 100);
+  ASSERT_TRUE(p.Select(true)) << p.GetMensagem();
+  EXPECT_EQ(p.strAt(M_PESO), "250000,06");
+  p.setStrAt(M_PESO, p.strAt(M_PESO));
+  ASSERT_TRUE(p.Update()) << p.GetMensagem();
+  EXPECT_EQ(test::QueryInt(db, "select count(*) from ENGINE_M where ID = 100 and PESO = 250000.0625"), 1);
+}
+
+// An amount written by the class, as a text or as an amount, is the column's
+// to the cent, and reads back as written.
+TEST_F(TableEngineTest, AnAmountIsKeptToTheCent) {
+  const struct {
+    const char* road;
+    std::function<void(TableProbe&, const MoneyCase&)> set;
+  } roads[] = {
+      {"text", [](TableProbe& p, const MoneyCase& c) { p.setStrAt(c.column, c.amount); }},
+      {"Get text", [](TableProbe& p, const MoneyCase& c) { p.setStrAt(c.column, c.text); }},
+      {"amount", [](TableProbe& p, const MoneyCase& c) {
+         p.setAmountAt(c.column, TOrvLibCmmFuncoes::ToAmount(std::stod(c.amount)));
+       }},
+  };
+  int id = 1000;
+  for (const auto& road : roads) {
+    for (const auto& c : kMoneyCases) {
+      const std::string column = moneyColumn(c.column), key = std::to_string(++id);
+      SCOPED_TRACE(std::string(road.road) + " " + column + " " + c.amount);
+      TableProbe p(kMoney);
+      p.setIntegerAt(0, id);
+      road.set(p, c);
+      EXPECT_EQ(p.strAt(c.column), c.text);
+      ASSERT_TRUE(p.Insert()) << p.GetMensagem();
+      EXPECT_EQ(test::QueryInt(db, "select count(*) from ENGINE_M where ID = " + key + " and " + column + " = " +
+                                       c.amount),
+                1);
+      TableProbe q(kMoney);
+      q.setIntegerAt(0, id);
+      ASSERT_TRUE(q.Select(true)) << q.GetMensagem();
+      EXPECT_EQ(q.strAt(c.column), c.text);
     }
   }
 }
