@@ -20,6 +20,7 @@
 
 #include "apache_server.h"
 #include "module_apache.h"
+#include "tcp_test_listener.h"
 #include "web_module_main.h"
 
 namespace orv::test {
@@ -409,6 +410,20 @@ TEST_P(ApacheProbeTest, AWorkingFolderThatCannotBeMadeIsLoggedOnceWithTheReason)
 
 INSTANTIATE_TEST_SUITE_P(Mpm, ApacheProbeTest, ::testing::Values("event", "prefork"),
                          [](const auto& info) { return std::string(info.param); });
+
+// Another process may bind the port picked for the server before the server
+// does (a busy machine's tests, an outgoing connection): it starts again on another.
+TEST(ApacheStartTest, APortTakenBeforeTheServerBindsItIsLeftForAnother) {
+  const TcpTestListener taken(TcpTestListener::Mode::CloseAtOnce);
+  ApacheOptions o;
+  o.moduleFile = ORV_PROBE_MODULE_FILE;
+  o.config = ApiHost();
+  o.port = taken.port();
+  const ApacheServer apache(o);
+  EXPECT_NE(apache.Port(), taken.port());
+  EXPECT_EQ(HttpRequest(apache.Port(), "/orv/api/smProbe/Echo", "POST", "{}").status, 200)
+      << apache.ErrorLog();
+}
 
 TEST(ApacheStalledBodyTest, ABodyThatStopsComingIsATimeOut) {
   ApacheOptions o;

@@ -10,6 +10,8 @@
 
 #include <csignal>
 #include <fstream>
+#include <mutex>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -20,18 +22,58 @@ namespace orv::test {
 
 using namespace std::chrono_literals;
 
-std::uint16_t FreeLoopbackPort() {
+namespace {
+
+// The first port the kernel hands out for a socket bound to port 0 or an
+// outgoing connection; the ports below it are only taken by an explicit bind.
+std::uint16_t EphemeralPortsFrom() {
+  std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range");
+  unsigned low = 0;
+  if (range >> low && low > 2048 && low <= 65535) return static_cast<std::uint16_t>(low);
+  return 32768;
+}
+
+// True when a listener may bind the port on every interface now.
+bool Bindable(std::uint16_t port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   if (fd < 0) throw std::runtime_error("no socket");
+  const int on = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   sockaddr_in a{};
   a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-                  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0;
+  a.sin_addr.s_addr = htonl(INADDR_ANY);
+  a.sin_port = htons(port);
+  const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
   ::close(fd);
-  if (!ok) throw std::runtime_error("no free port");
-  return ntohs(a.sin_port);
+  return ok;
+}
+
+}  // namespace
+
+// Below the kernel's ephemeral range: a port handed out there for another
+// process's outgoing connection or port-0 listener could take the one picked
+// here before the program under test binds it. Two pickers may still choose
+// the same port, so a start on it is retried (PortTaken).
+std::uint16_t FreeLoopbackPort() {
+  static std::mutex lock;
+  static std::mt19937 random(std::random_device{}() ^ static_cast<unsigned>(::getpid()));
+  const std::uint16_t high = EphemeralPortsFrom();
+  const std::uint16_t low = high > 12000 ? 10000 : 1024;
+  std::uniform_int_distribution<int> pick(low, high - 1);
+  for (int tries = 0; tries < 1000; ++tries) {
+    std::uint16_t port = 0;
+    {
+      const std::lock_guard guard(lock);
+      port = static_cast<std::uint16_t>(pick(random));
+    }
+    if (Bindable(port) && !AcceptsOnLoopback(port)) return port;
+  }
+  throw std::runtime_error("no free port");
+}
+
+bool PortTaken(const std::string& log) {
+  return log.find("Address already in use") != std::string::npos ||
+         log.find("address already in use") != std::string::npos;
 }
 
 bool AcceptsOnLoopback(std::uint16_t port) {

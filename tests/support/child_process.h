@@ -10,8 +10,14 @@
 
 namespace orv::test {
 
-// A loopback port no one listens on now.
+// A port no one has bound now, below the kernel's range for port-0 binds and
+// outgoing connections. Another picker may still take it first: a program
+// started on it that fails with PortTaken is started again on another one.
 std::uint16_t FreeLoopbackPort();
+// True when a server's log says the port it was to listen on is taken.
+bool PortTaken(const std::string& log);
+// How often a start is tried again on another port.
+inline constexpr int kPortTries = 5;
 // True when something accepts a connection on the loopback port.
 bool AcceptsOnLoopback(std::uint16_t port);
 

@@ -10,6 +10,7 @@
 #include <boost/json/serialize.hpp>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -80,17 +81,14 @@ class ServiceProcess {
   int status_ = -1;  // the exit status once ended
 };
 
-// The program on the test database over TCP, listening on a loopback port of
-// its own (the HTTP transport on another); made once both listen.
+// The program on the test database over TCP, its TCP and HTTP transports on
+// ports the system gives it (Porta=0), read back from the line it prints once
+// both listen: a port picked here and bound later could be taken in between.
 class TcpServiceProcess : public ServiceProcess {
  public:
-  explicit TcpServiceProcess(const fb::ConnectionParams& db, std::uint16_t tcp = FreeLoopbackPort(),
-                             std::uint16_t http = FreeLoopbackPort())
-      : ServiceProcess(db, db.database,
-                       "Porta=" + std::to_string(tcp) + "\n[HttpJson]\nPorta=" + std::to_string(http) + "\n"),
-        tcp_(tcp),
-        http_(http) {
-    if (!WaitFor([this] { return AcceptsOnLoopback(tcp_) && AcceptsOnLoopback(http_); }, std::chrono::seconds(60)))
+  explicit TcpServiceProcess(const fb::ConnectionParams& db)
+      : ServiceProcess(db, db.database, "Porta=0\n[HttpJson]\nPorta=0\n") {
+    if (!WaitFor([this] { return ReadPorts(); }, std::chrono::seconds(60)))
       throw std::runtime_error("the service did not listen: " + Output());
   }
 
@@ -112,8 +110,20 @@ class TcpServiceProcess : public ServiceProcess {
   }
 
  private:
-  std::uint16_t tcp_;
-  std::uint16_t http_;
+  // True once the program said where it listens ("... listening on TCP n and HTTP m").
+  bool ReadPorts() {
+    const std::string out = Output();
+    const auto at = out.find(" listening on TCP ");
+    if (at == std::string::npos || out.find('\n', at) == std::string::npos) return false;
+    unsigned tcp = 0, http = 0;
+    if (std::sscanf(out.c_str() + at, " listening on TCP %u and HTTP %u", &tcp, &http) != 2) return false;
+    tcp_ = static_cast<std::uint16_t>(tcp);
+    http_ = static_cast<std::uint16_t>(http);
+    return tcp_ != 0 && http_ != 0;
+  }
+
+  std::uint16_t tcp_ = 0;
+  std::uint16_t http_ = 0;
 };
 
 }  // namespace orv::test

@@ -107,8 +107,7 @@ ApacheServer::ApacheServer(ApacheOptions options) : folder_(MakeFolder()) {
   try {
     fs::create_directories(ModuleFolder());
     fs::create_directories(folder_ / "docs");
-    port_ = FreeLoopbackPort();
-    std::string conf = BaseConfig(folder_, port_, options.mpm);
+    std::string conf;
     if (!options.moduleFile.empty()) {
       const auto target = ModuleFolder() / fs::path(options.moduleFile).filename();
       fs::copy_file(options.moduleFile, target);
@@ -140,26 +139,38 @@ ApacheServer::ApacheServer(ApacheOptions options) : folder_(MakeFolder()) {
         }
       }
     }
-    std::ofstream(folder_ / "httpd.conf") << conf;
-    pid_ = SpawnProcess({kApache, "-f", (folder_ / "httpd.conf").string(), "-DFOREGROUND"},
-                        Environment(options.sanitizerRuntime),
-                        folder_ / "stdout.log", true);
-    // The port listens before the parent has taken its signals: up once it
-    // says so, so that a graceful restart asked at once is not its end.
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (!AcceptsOnLoopback(port_) || ErrorLog().find(kResumed) == std::string::npos) {
-      if (WaitForExit(pid_, 0ms) >= 0) {
-        pid_ = -1;
-        throw std::runtime_error("apache2 ended at start: " + ReadTextFile(folder_ / "stdout.log") +
-                                 ErrorLog());
-      }
-      if (std::chrono::steady_clock::now() >= deadline) throw std::runtime_error("apache2 did not listen: " + ErrorLog());
-      std::this_thread::sleep_for(10ms);  // polling interval, bounded by the deadline
+    // a port another process took between its pick and the bind: another one
+    for (int tries = 1;; ++tries) {
+      port_ = tries == 1 && options.port != 0 ? options.port : FreeLoopbackPort();
+      std::ofstream(folder_ / "httpd.conf") << BaseConfig(folder_, port_, options.mpm) << conf;
+      if (Start(options.sanitizerRuntime)) break;
+      if (tries == kPortTries) throw std::runtime_error("apache2 found every port it tried taken: " + ErrorLog());
     }
   } catch (...) {
     Stop();
     throw;
   }
+}
+
+bool ApacheServer::Start(bool sanitizerRuntime) {
+  std::error_code ignored;
+  fs::remove(folder_ / "error.log", ignored);
+  pid_ = SpawnProcess({kApache, "-f", (folder_ / "httpd.conf").string(), "-DFOREGROUND"}, Environment(sanitizerRuntime),
+                      folder_ / "stdout.log", true);
+  // The port listens before the parent has taken its signals: up once it
+  // says so, so that a graceful restart asked at once is not its end.
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (!AcceptsOnLoopback(port_) || ErrorLog().find(kResumed) == std::string::npos) {
+    if (WaitForExit(pid_, 0ms) >= 0) {
+      pid_ = -1;
+      const std::string said = ReadTextFile(folder_ / "stdout.log") + ErrorLog();
+      if (PortTaken(said)) return false;
+      throw std::runtime_error("apache2 ended at start: " + said);
+    }
+    if (std::chrono::steady_clock::now() >= deadline) throw std::runtime_error("apache2 did not listen: " + ErrorLog());
+    std::this_thread::sleep_for(10ms);  // polling interval, bounded by the deadline
+  }
+  return true;
 }
 
 ApacheServer::~ApacheServer() { Stop(); }

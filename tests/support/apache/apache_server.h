@@ -31,6 +31,8 @@ struct ApacheOptions {
   // False for a module built without sanitizers: the web server then runs
   // without the sanitizer run-time a sanitized test build gives it.
   bool sanitizerRuntime = true;
+  // The port tried first (0: a free one); another when it is taken.
+  std::uint16_t port = 0;
 };
 
 // The options of a module as it is deployed: the module file loaded, its
@@ -79,6 +81,8 @@ class ApacheServer {
   static std::pair<int, std::string> CheckConfig(const std::string& text);
 
  private:
+  // Starts the server on port_; false when it ended because the port was taken.
+  bool Start(bool sanitizerRuntime);
   void Stop();
 
   std::filesystem::path folder_;

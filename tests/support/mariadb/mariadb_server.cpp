@@ -69,38 +69,49 @@ MariaDbServer::MariaDbServer() : folder_(MakeFolder()) {
       throw std::runtime_error("mariadb-install-db failed: " + ReadTextFile(folder_ / "install.log"));
     }
 
-    port_ = FreeLoopbackPort();
-    std::vector<std::string> args = {kServer};
-    for (auto& o : CommonOptions(folder_)) args.push_back(o);
-    args.insert(args.end(),
-                {"--port=" + std::to_string(port_), "--bind-address=127.0.0.1",
-                 "--socket=" + (folder_ / "mysqld.sock").string(), "--pid-file=" + (folder_ / "mysqld.pid").string(),
-                 "--log-error=" + (folder_ / "error.log").string(),
-                 // its data is thrown away: no flush at the stop
-                 "--innodb-fast-shutdown=2"});
-    pid_ = SpawnProcess(args, CurrentEnvironment(), folder_ / "stdout.log", true);
-
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    std::string error;
-    for (;;) {
-      if (fs::exists(folder_ / "mysqld.sock")) {
-        if (MYSQL* h = ConnectRoot(folder_ / "mysqld.sock", &error)) {
-          mysql_close(h);
-          break;
-        }
-      }
-      if (WaitForExit(pid_, 0ms) >= 0) {
-        pid_ = -1;
-        throw std::runtime_error("mariadbd ended at start: " + ErrorLog());
-      }
-      if (std::chrono::steady_clock::now() >= deadline)
-        throw std::runtime_error("mariadbd did not answer: " + error + "\n" + ErrorLog());
-      std::this_thread::sleep_for(10ms);  // polling interval, bounded by the deadline
+    // a port another process took between its pick and the bind: another one
+    for (int tries = 1; !Start(); ++tries) {
+      if (tries == kPortTries) throw std::runtime_error("mariadbd found every port it tried taken: " + ErrorLog());
     }
   } catch (...) {
     Stop();
     throw;
   }
+}
+
+bool MariaDbServer::Start() {
+  port_ = FreeLoopbackPort();
+  std::error_code ignored;
+  fs::remove(folder_ / "error.log", ignored);
+  std::vector<std::string> args = {kServer};
+  for (auto& o : CommonOptions(folder_)) args.push_back(o);
+  args.insert(args.end(),
+              {"--port=" + std::to_string(port_), "--bind-address=127.0.0.1",
+               "--socket=" + (folder_ / "mysqld.sock").string(), "--pid-file=" + (folder_ / "mysqld.pid").string(),
+               "--log-error=" + (folder_ / "error.log").string(),
+               // its data is thrown away: no flush at the stop
+               "--innodb-fast-shutdown=2"});
+  pid_ = SpawnProcess(args, CurrentEnvironment(), folder_ / "stdout.log", true);
+
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  std::string error;
+  for (;;) {
+    if (fs::exists(folder_ / "mysqld.sock")) {
+      if (MYSQL* h = ConnectRoot(folder_ / "mysqld.sock", &error)) {
+        mysql_close(h);
+        break;
+      }
+    }
+    if (WaitForExit(pid_, 0ms) >= 0) {
+      pid_ = -1;
+      if (PortTaken(ErrorLog())) return false;
+      throw std::runtime_error("mariadbd ended at start: " + ErrorLog());
+    }
+    if (std::chrono::steady_clock::now() >= deadline)
+      throw std::runtime_error("mariadbd did not answer: " + error + "\n" + ErrorLog());
+    std::this_thread::sleep_for(10ms);  // polling interval, bounded by the deadline
+  }
+  return true;
 }
 
 MariaDbServer::~MariaDbServer() { Stop(); }

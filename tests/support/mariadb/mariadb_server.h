@@ -54,6 +54,8 @@ class MariaDbServer {
   Session Open() const;
 
  private:
+  // Starts the server on a free port; false when it ended because the port was taken.
+  bool Start();
   void Stop();
 
   std::filesystem::path folder_;
