@@ -264,7 +264,7 @@ std::vector<std::string> JsonUserStartLines(std::int32_t jsonUser) {
     q.Open("select count(*) " + std::string(kLoginUsers) + " and VSU.CODIGO_USUARIO = " + std::to_string(jsonUser));
     if (q.Fields(0).AsInteger() > 0) return {};
   } catch (const std::exception& e) {
-    return {"O usuário " + std::to_string(jsonUser) + " de [HttpJson] IdUsuario não pôde ser conferido: " + e.what()};
+    return {"O usuário " + std::to_string(jsonUser) + " de [HttpJson] IdUsuario não pôde ser conferido: " + OneLine(e.what())};
   }
   return {"O usuário " + std::to_string(jsonUser) + " de [HttpJson] IdUsuario não entra no serviço (VWS_ORVREP_USUARIOS "
           "não o tem com vendedor e o direito 100201 habilitado): " + refused +

@@ -5,6 +5,7 @@
 #include "database_manager.h"
 #include "orv_query.h"
 #include "sql_text.h"
+#include "text_utils.h"
 
 namespace orv {
 namespace {
@@ -48,7 +49,7 @@ std::vector<std::string> ShipmentUsersStartLines() {
     return ShipmentUsersRefused(*connection);
   } catch (const std::exception& e) {
     return {"Os usuários com o direito " + std::string(kShipmentRight) +
-            " (expedição) não puderam ser conferidos: " + e.what()};
+            " (expedição) não puderam ser conferidos: " + OneLine(e.what())};
   }
 }
 

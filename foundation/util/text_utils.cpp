@@ -185,4 +185,18 @@ std::string FieldRefusal(std::string_view field, std::string_view reason) {
   return "Campo \"" + std::string(field) + "\": " + std::string(reason);
 }
 
+std::string OneLine(std::string_view text) {
+  std::string line;
+  line.reserve(text.size());
+  std::size_t from = 0;
+  while (from < text.size()) {
+    const auto end = text.find_first_of("\r\n", from);
+    const auto part = Trim(text.substr(from, end == std::string_view::npos ? std::string_view::npos : end - from));
+    if (!part.empty()) line.append(line.empty() ? "" : "; ").append(part);
+    if (end == std::string_view::npos) break;
+    from = end + 1;
+  }
+  return line;
+}
+
 }  // namespace orv

@@ -48,5 +48,8 @@ std::string Win1252Kept(std::string_view text);
 std::optional<std::string> Int32Refusal(std::int64_t value);
 // A refusal naming the field of a request: Campo "<field>": <reason>.
 std::string FieldRefusal(std::string_view field, std::string_view reason);
+// The text on one line: each line break, with the blanks around it, becomes
+// "; " (a database's error comes in several lines; a log line is one).
+std::string OneLine(std::string_view text);
 
 }  // namespace orv

@@ -56,7 +56,8 @@ std::optional<json::Value> TOrvFactoryIntegrationBase::ReadExportAnswer() {
   json::Value v;
   std::string why;
   if (json::TryParse(FJsonResponse, v, &why)) return v;
-  ExportFailed(TFailureScope::Road);  // cut short, or a page that is not the platform's answer
+  // cut short, or a page that is not the platform's answer
+  ExportFailed(HttpFailureScope(static_cast<int>(FResponse.Status), false));
   AnswerFailed("Resposta não lida: " + why);
   const std::string product = ExportRowProduct();
   Log("PROD", product, FRequest.Resource, 0,
@@ -126,7 +127,7 @@ TProductLookup TOrvFactoryIntegrationBase::LookupOutcome(
   json::Value answer;
   std::string why;
   if (!json::TryParse(FJsonResponse, answer, &why)) {
-    ExportFailed(TFailureScope::Road);
+    ExportFailed(HttpFailureScope(static_cast<int>(FResponse.Status), false));
     AnswerFailed("Resposta não lida: " + why);
     return unsaid("Resposta não lida: " + why);
   }
@@ -138,7 +139,8 @@ TProductLookup TOrvFactoryIntegrationBase::LookupOutcome(
   }
   auto ids = AIds(answer);
   if (!ids) {
-    ExportFailed(TFailureScope::Road);  // an answer of another shape: not the look-up's
+    // an answer of another shape: not the look-up's
+    ExportFailed(HttpFailureScope(static_cast<int>(FResponse.Status), false));
     AnswerFailed("Resposta não é a da consulta");
     return unsaid("Resposta não é a da consulta");
   }

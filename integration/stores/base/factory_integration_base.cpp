@@ -601,7 +601,7 @@ bool TOrvFactoryIntegrationBase::ExecuteRequest(const std::string& AResource, TR
       FCutByStop = true;
       LogCutByStop(AResource);
     } else {
-      ExportFailed(TFailureScope::Road);
+      ExportFailed(HttpFailureScope(0));  // no answer came
       FailureOf(AResource);
       LogNoAnswer(AResource, e.what());
     }

@@ -7,6 +7,7 @@
 #include "database_manager.h"
 #include "orv_query.h"
 #include "sql_text.h"
+#include "text_utils.h"
 
 namespace orv {
 
@@ -107,7 +108,7 @@ std::vector<std::string> ServiceTablesStartLines(const std::string& AFile) {
     gaps = MissingServiceTables();
   } catch (const std::exception& e) {
     return {"As tabelas próprias do serviço (" + AFile + ") não puderam ser conferidas no banco de dados: " +
-            e.what()};
+            OneLine(e.what())};
   }
   std::vector<std::string> lines;
   try {
@@ -120,7 +121,7 @@ std::vector<std::string> ServiceTablesStartLines(const std::string& AFile) {
     }
   } catch (const std::exception& e) {
     lines.push_back("Os direitos do usuário do banco de dados nas tabelas próprias do serviço não puderam ser "
-                    "conferidos: " + std::string(e.what()));
+                    "conferidos: " + OneLine(e.what()));
   }
   for (const TServiceTableGap& gap : gaps) {
     lines.push_back(std::string(gap.MissingColumns.size() > 1 ? "Faltam" : "Falta") + " no banco de dados " +
@@ -141,7 +142,7 @@ std::vector<std::string> ServiceTablesStartLines(const std::string& AFile) {
     }
   } catch (const std::exception& e) {
     lines.push_back("Os índices que o serviço usa nas tabelas do ERP não puderam ser conferidos: " +
-                    std::string(e.what()));
+                    OneLine(e.what()));
   }
   try {
     for (const TServiceTableIndexGap& gap : MissingServiceTableIndexes())
@@ -149,7 +150,7 @@ std::vector<std::string> ServiceTablesStartLines(const std::string& AFile) {
                       ", própria do serviço: sem ele cada leitura por ele percorre a tabela inteira. Execute como "
                       "SYSDBA ou o dono do banco: " + gap.Index->Statement);
   } catch (const std::exception& e) {
-    lines.push_back("Os índices das tabelas próprias do serviço não puderam ser conferidos: " + std::string(e.what()));
+    lines.push_back("Os índices das tabelas próprias do serviço não puderam ser conferidos: " + OneLine(e.what()));
   }
   return lines;
 }

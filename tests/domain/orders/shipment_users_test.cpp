@@ -116,6 +116,9 @@ TEST(ShipmentUsers, AReadThatFailsIsALine) {
   EXPECT_EQ(lines[0].rfind("Os usuários com o direito 300904 (expedição) não puderam ser conferidos: ", 0), 0u)
       << lines[0];
   EXPECT_NE(lines[0].find("USU_CORP"), std::string::npos) << lines[0];
+  // the database's words, given in several lines, kept on the one line
+  EXPECT_EQ(lines[0].find_first_of("\r\n"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("; "), std::string::npos) << lines[0];
 }
 
 }  // namespace
