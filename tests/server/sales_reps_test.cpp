@@ -1302,10 +1302,12 @@ std::string CatalogueSchema() {
   }
   script += test::ddl::Script({test::ddl::kIntegracaoEnviroment});
   script += test::FindTableSchema("INTEGRACAO_PRODUTO_CATEGORY")->ddl;
-  script += test::ddl::Script({test::ddl::kOrvRepUsuarios, test::ddl::kOrvRepCatalogo, test::ddl::kOrvRepEstoquePendente});
+  script += test::ddl::Script({test::ddl::kOrvRepUsuarios, test::ddl::kOrvRepUsuariosFilial, test::ddl::kOrvRepCatalogo,
+                               test::ddl::kOrvRepEstoquePendente});
   // ANA is user 5 of the sample catalogue (branch 1, so collection 1 only).
   script += R"(
 insert into FX_ORVREP_USUARIOS values (5, 7, 'ANA', 'segredo', '1,2', 1, null, 'Ana', 0, 1, '100201');
+insert into FX_ORVREP_USUARIOS_FILIAL (USUARIO, CODIGO_FILIAL) values (5, 1);
 insert into INTEGRACAO_ENVIROMENT (ENVIROM_ID, ENVIROM_CLASS) values (0, 'LOJA');
 insert into INTEGRACAO_ENVIROMENT (ENVIROM_ID, ENVIROM_CLASS) values (1, 'OUTRA');
 insert into PRODUTO_INTEGRACAO_GRADE (PRODUTO, CODIGO_GERADO, POSICAO_GRADE, INTEGRACAO) values ('A100', 'A100-P', 1, 'X');
@@ -1424,7 +1426,7 @@ TEST_F(SalesRepsCatalogueTest, TheFieldServiceStockReadActsForTheAgentsUser) {
   db_.run("insert into LIVRE (CODIGO, FILIAL, DESCRICAO) values ('003SRP', 1, 'S');"
           "insert into LIVRE (CODIGO, FILIAL, DESCRICAO) values ('004SRP', 1, 'S');");
   TUMovMeErp erp;
-  EXPECT_EQ(erp.ProductStock("A100", 5).size(), 2u);   // ANA: branch 1 holds collection 1
+  EXPECT_EQ(erp.ProductStock("A100", 5).size(), 1u);   // ANA: her branch 1 (holding collection 1) alone
   EXPECT_EQ(erp.ProductStock("A100", 99).size(), 0u);  // a user of no branch
 }
 
