@@ -342,6 +342,12 @@ void TDmdEnvioReceberEmail::Passo(TDateTime inicio) {
   TLogPasso log(inicio);
   FRecusas.clear();
   FContasEnviaram.clear();
+  FContasAdiaram.clear();
+  // each account's session ends with the pass, also one cut by an error
+  struct Encerrar {
+    TDmdEnvioReceberEmail& job;
+    ~Encerrar() { job.EncerrarSessoes(); }
+  } encerrar{*this};
   EnviarDevidos(log);
   for (std::size_t p = 0; p < pessoas.size(); ++p) {
     if (FOptions.stopPending && FOptions.stopPending()) break;
@@ -448,7 +454,53 @@ void TDmdEnvioReceberEmail::Passo(TDateTime inicio) {
       de = ate;
     }
   }
+  EncerrarSessoes();
   JulgarRecusas(log);
+  JulgarAdiamentos(log);
+}
+
+TOrvEnviarEmailDireto& TDmdEnvioReceberEmail::Sessao(const TOrvSrvDbaCfgemails& conta, TLogPasso& log) {
+  auto& sessao = FSessoes[conta.GetIdemail()];
+  if (!sessao) {
+    sessao = std::make_unique<TOrvEnviarEmailDireto>();
+    ConfigurarRemetente(conta, *sessao, [&log](const std::string& aviso) { log.Add(Momento(Now()) + ": " + aviso); });
+    sessao->SetCancelar(FOptions.stopPending);
+    sessao->SetManterSessao(true);
+  }
+  sessao->LimparMensagemErro();
+  sessao->LimparEmailItens();
+  return *sessao;
+}
+
+void TDmdEnvioReceberEmail::EncerrarSessoes() {
+  for (auto& [conta, sessao] : FSessoes) sessao->EncerrarSessao();
+  FSessoes.clear();
+}
+
+void TDmdEnvioReceberEmail::JulgarAdiamentos(TLogPasso& log) {
+  for (const auto& [conta, adiamento] : FContasAdiaram) {
+    // none of the pass went through it: the account waits too
+    if (!FContasEnviaram.contains(conta)) Esperar(ChaveConta(conta), Now());
+    if (++FPassagensAdiando[conta] < 2 || FContasAvisadasAdiamento.contains(conta)) continue;
+    FContasAvisadasAdiamento.insert(conta);
+    Avisar(log, "o servidor SMTP adia lembretes enviados pela " + adiamento.nomeConta +
+                    " passagem após passagem: " + adiamento.resposta +
+                    ". Não é recusa: cada lembrete adiado é enviado de novo depois de uma hora, até o dia do "
+                    "vencimento de seus títulos, e os outros seguem; a conta só espera quando nenhum passa");
+  }
+  for (const std::int32_t conta : FContasEnviaram) {
+    if (FContasAdiaram.contains(conta)) continue;
+    FPassagensAdiando.erase(conta);
+    FContasAvisadasAdiamento.erase(conta);
+  }
+  FContasAdiaram.clear();
+}
+
+void TDmdEnvioReceberEmail::Avisar(TLogPasso& log, const std::string& texto) {
+  const std::string linha = "Lembretes de contas a receber: " + texto;
+  if (FOptions.logError) FOptions.logError(linha);
+  log.Add(Momento(Now()) + ": " + linha);
+  log.Gravar(GetPathLog(Now()));
 }
 
 void TDmdEnvioReceberEmail::AvisarConta(TLogPasso& log, std::int32_t conta, const std::string& chave,
@@ -456,10 +508,7 @@ void TDmdEnvioReceberEmail::AvisarConta(TLogPasso& log, std::int32_t conta, cons
   auto& dito = FContasAvisadas[conta];
   if (dito == chave) return;
   dito = chave;
-  const std::string linha = "Lembretes de contas a receber: " + texto;
-  if (FOptions.logError) FOptions.logError(linha);
-  log.Add(Momento(Now()) + ": " + linha);
-  log.Gravar(GetPathLog(Now()));
+  Avisar(log, texto);
 }
 
 void TDmdEnvioReceberEmail::JulgarRecusas(TLogPasso& log) {
@@ -490,7 +539,7 @@ void TDmdEnvioReceberEmail::JulgarRecusas(TLogPasso& log) {
     const TRecusa& primeira = *recusas.front();
     AvisarConta(log, conta, "mensagens " + primeira.resposta.substr(0, 3),
                 "o servidor SMTP recusou " + std::string(recusas.size() > 1 ? "todos os " : "o ") +
-                    std::to_string(recusas.size()) + " lembrete(s) enviado(s) por " + primeira.nomeConta +
+                    std::to_string(recusas.size()) + " lembrete(s) enviado(s) pela " + primeira.nomeConta +
                     " nesta passagem, e nenhum passou: " + primeira.resposta +
                     ". Não é recusa de um lembrete: continuam devidos e são enviados de novo a cada hora, até que "
                     "o servidor os aceite pela conta");
@@ -629,9 +678,7 @@ void TDmdEnvioReceberEmail::Enviar(TLogPasso& log, const TOrvSrvDbaCfgemails& co
     return;
   }
 
-  TOrvEnviarEmailDireto sender;
-  ConfigurarRemetente(conta, sender, [&log](const std::string& aviso) { log.Add(Momento(Now()) + ": " + aviso); });
-  sender.SetCancelar(FOptions.stopPending);
+  TOrvEnviarEmailDireto& sender = Sessao(conta, log);
   auto item = std::make_unique<TOrvEmailItem>();
   item->DestinoPara = Juntar(lembrete.destinos);
   item->Mensagem = lembrete.mensagem;
@@ -674,7 +721,7 @@ void TDmdEnvioReceberEmail::Enviar(TLogPasso& log, const TOrvSrvDbaCfgemails& co
     // its own only if another goes through the account in this pass: judged when it ends
     if (const auto falha = posse.Adiar(lembrete.numero, {}); !falha.empty())
       log.Add(Momento(Now()) + ": E-mail " + numero + " não atualizado: " + falha);
-    FRecusas.push_back({lembrete.numero, lembrete.conta, NomeContaEmail(conta), lembrete.destinos, erros, entrega.Resposta});
+    FRecusas.push_back({lembrete.numero, lembrete.conta, ContaEmail(conta), lembrete.destinos, erros, entrega.Resposta});
   } else {
     std::vector<std::string> restantes;
     for (const auto& destino : lembrete.destinos)
@@ -685,14 +732,17 @@ void TDmdEnvioReceberEmail::Enviar(TLogPasso& log, const TOrvSrvDbaCfgemails& co
       log.Add(LinhaLembrete(Juntar(restantes), " não enviado; será enviado de novo (e-mail " + numero + "): " + erros));
       if (const auto falha = posse.Adiar(lembrete.numero, recusados); !falha.empty())
         log.Add(Momento(Now()) + ": E-mail " + numero + " não atualizado: " + falha);
-      // No session (connection, TLS, login, settings), a server gone silent
-      // or closing (a 421) holds the whole account back; a message the server
-      // would not take (its addresses refused for now, a drop, another 4xx)
-      // holds only itself.
-      const bool falhaConta = !sender.GetErros().empty() || entrega.Interrompido || entrega.ServidorIndisponivel ||
-                              entrega.ContaRecusada || !sender.ServerSmtp().IsValidar() ||
-                              !sender.ServerSmtp().Usuario().IsValidar();
+      // No session (connection, TLS, login, settings, a 421 greeting) or a
+      // server gone silent holds the whole account back; a message the
+      // server would not take for now (a 4xx to it, a 421 included, its
+      // addresses refused for now, a drop) holds only itself, and the pass
+      // goes on with the next: the account waits when none of the pass went.
+      const bool falhaConta = !sender.GetErros().empty() || entrega.Interrompido || entrega.ContaRecusada ||
+                              !sender.ServerSmtp().IsValidar() || !sender.ServerSmtp().Usuario().IsValidar();
       Esperar(falhaConta ? ChaveConta(lembrete.conta) : ChaveEmail(lembrete.numero), Now());
+      if (!falhaConta)
+        FContasAdiaram.try_emplace(lembrete.conta, TAdiamento{ContaEmail(conta), entrega.Resposta.empty() ? erros
+                                                                                                        : entrega.Resposta});
       // the account's login or its address refused: no reminder goes through it
       if (entrega.ContaRecusada)
         AvisarConta(log, lembrete.conta, "conta " + entrega.Resposta.substr(0, 3),

@@ -26,8 +26,14 @@
 // Between passes the job holds back for an hour a person without a valid
 // address or whose record could not be written, a branch without an account,
 // an account whose server gave no session or went silent (its reminders stay
-// owed), and a reminder the server would not take; a pass that failed as a
-// whole is not tried again for a minute.
+// owed), and a reminder the server would not take for now (a 4xx to it, a
+// 421 among them, or a drop): the pass goes on with the next reminder, on a
+// new connection when the server closed it, and the account waits too only
+// when every reminder of the pass was put off so. An account whose server
+// puts reminders off pass after pass is told once. A pass sends its
+// reminders through each account on one connection (one login) while the
+// server keeps it. A pass that failed as a whole is not tried again for a
+// minute.
 //
 // What the server refuses of the account is never one reminder's: its login
 // or its address as the sender (MAIL FROM) refused, or every reminder of a
@@ -55,6 +61,7 @@ namespace orv {
 class EventLoop;
 class TTimer;
 class TOrvSrvDbaCfgemails;
+class TOrvEnviarEmailDireto;
 
 struct TEnvioReceberEmailOptions {
   // Holds "html/recpend.html"; the program's folder when empty.
@@ -142,7 +149,7 @@ class TDmdEnvioReceberEmail {
   struct TRecusa {
     std::int32_t numero = 0;
     std::int32_t conta = 0;
-    std::string nomeConta;  // the account as the operator knows it
+    std::string nomeConta;  // the account as the operator knows it, without its article
     std::vector<std::string> destinos;
     std::string erros;     // the sender's lines
     std::string resposta;  // the server's words
@@ -150,11 +157,26 @@ class TDmdEnvioReceberEmail {
   // The account's refusal, told once (keyed by account and the kind of refusal)
   // until it sends again: the service's log and the day's.
   void AvisarConta(TLogPasso& log, std::int32_t conta, const std::string& chave, const std::string& texto);
+  void Avisar(TLogPasso& log, const std::string& texto);
   void JulgarRecusas(TLogPasso& log);
+  // The accounts whose server put reminders off in this pass: held back when
+  // none of their reminders went; told once when it goes on pass after pass.
+  void JulgarAdiamentos(TLogPasso& log);
+  // The pass's session through the account: one connection for its reminders.
+  TOrvEnviarEmailDireto& Sessao(const TOrvSrvDbaCfgemails& conta, TLogPasso& log);
+  void EncerrarSessoes();
 
   std::map<std::string, TDateTime> FEsperas;  // held-back persons, branches, accounts: until when
   std::vector<TRecusa> FRecusas;              // this pass's
   std::set<std::int32_t> FContasEnviaram;    // accounts the server took a reminder through, this pass
+  struct TAdiamento {
+    std::string nomeConta;  // without its article
+    std::string resposta;   // the server's words, first of the pass
+  };
+  std::map<std::int32_t, TAdiamento> FContasAdiaram;       // accounts that put a reminder off, this pass
+  std::map<std::int32_t, int> FPassagensAdiando;           // account -> passes in a row it put one off
+  std::set<std::int32_t> FContasAvisadasAdiamento;         // told, until a pass of it puts none off
+  std::map<std::int32_t, std::unique_ptr<TOrvEnviarEmailDireto>> FSessoes;  // this pass's
   std::map<std::int32_t, std::string> FContasAvisadas;  // account -> the refusal told
   std::map<std::string, TDateTime> FSemEndereco;        // persons named without an address: the day
   // Reminders the server took whose record could not be written at all (the

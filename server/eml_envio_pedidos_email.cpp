@@ -163,8 +163,10 @@ bool SelectContaEmail(TOrvSrvDbaCfgemailsfilial& filial, TOrvSrvDbaCfgemails& co
   return SelectRow(conta);
 }
 
-std::string NomeContaEmail(const TOrvSrvDbaCfgemails& conta) {
-  return "a conta de e-mail " + std::to_string(conta.GetIdemail()) + " (" +
+std::string NomeContaEmail(const TOrvSrvDbaCfgemails& conta) { return "a " + ContaEmail(conta); }
+
+std::string ContaEmail(const TOrvSrvDbaCfgemails& conta) {
+  return "conta de e-mail " + std::to_string(conta.GetIdemail()) + " (" +
          email::StripLineBreaks(Trim(conta.GetEmail())) + ", servidor " +
          email::StripLineBreaks(Trim(conta.GetServersmtp())) + ":" + std::to_string(conta.GetPortaEnvio()) + ")";
 }

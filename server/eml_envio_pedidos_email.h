@@ -72,6 +72,8 @@ bool SelectContaEmail(TOrvSrvDbaCfgemailsfilial& filial, TOrvSrvDbaCfgemails& co
 // The account as the operator finds it: "a conta de e-mail N (address,
 // servidor host:port)".
 std::string NomeContaEmail(const TOrvSrvDbaCfgemails& conta);
+// The same without its article ("pela " + ContaEmail(conta)).
+std::string ContaEmail(const TOrvSrvDbaCfgemails& conta);
 
 // Sets the sender's server and account from the CFGEMAILS row. Its EMAIL is
 // read as a customer's address list is: one mailbox, "address" or

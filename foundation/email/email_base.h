@@ -186,6 +186,7 @@ class TOrvEnviarEmailBase : public TOrvEmailBase {
   void SetDefault() override;
 
   void AddEmailItem(std::unique_ptr<TOrvEmailItem> value) { FEmailItemList.push_back(std::move(value)); }
+  void LimparEmailItens() { FEmailItemList.clear(); }
   const TOrvEmailItemList& GetEmailItemList() const { return FEmailItemList; }
   TOrvEmailSmtpBase& ServerSmtp() { return FServerSmtp; }
   const TOrvEmailSmtpBase& ServerSmtp() const { return FServerSmtp; }

@@ -128,6 +128,14 @@ class MontadorMensagem {
 
 }  // namespace
 
+TOrvEnviarEmailDireto::TOrvEnviarEmailDireto() = default;
+TOrvEnviarEmailDireto::~TOrvEnviarEmailDireto() = default;
+
+void TOrvEnviarEmailDireto::EncerrarSessao() {
+  if (FSessao) FSessao->Close();
+  FSessao.reset();
+}
+
 std::string TOrvEnviarEmailDireto::GetContentType(int kind) {
   static constexpr const char* kTypes[] = {
       "text/plain",
@@ -198,9 +206,13 @@ bool TOrvEnviarEmailDireto::EnviarEmail() {
   BeforeSend();
 
   bool result = false;
-  auto configuracao = ConfiguracaoCliente(smtp);
-  configuracao.cancel = GetCancelar();
-  email::SmtpClient cliente(std::move(configuracao));
+  std::unique_ptr<email::SmtpClient> propria;
+  if (!FSessao || !FManterSessao) {
+    auto configuracao = ConfiguracaoCliente(smtp);
+    configuracao.cancel = GetCancelar();
+    (FManterSessao ? FSessao : propria) = std::make_unique<email::SmtpClient>(std::move(configuracao));
+  }
+  email::SmtpClient& cliente = FManterSessao ? *FSessao : *propria;
   const MontadorMensagem montador(conta);
   const bool remetenteValido = email::IsValidAddress(conta.GetEmail());
   std::vector<MensagemMontada> mensagens;
@@ -223,7 +235,7 @@ bool TOrvEnviarEmailDireto::EnviarEmail() {
     auto& item = *GetEmailItemList()[i];
     if (proximo != aEnviar.end() && *proximo == i) {
       ++proximo;
-      const auto r = cliente.Send(m.mensagem, proximo != aEnviar.end());
+      const auto r = cliente.Send(m.mensagem, FManterSessao || proximo != aEnviar.end());
       if (r.status == email::SmtpResult::Status::ConnectionFailed) {
         item.Entrega.Interrompido = r.stopped;
         item.Entrega.ServidorIndisponivel = r.serviceClosing;

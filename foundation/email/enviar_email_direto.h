@@ -6,6 +6,7 @@
 // item's Entrega tells who got it and who did not. An e-mail is sent only
 // when the server answered its final dot with 250. A server that stops
 // answering (the idle limit) or a cancel ends the send: nothing more is sent.
+#include <memory>
 #include <string>
 
 #include "date_time.h"
@@ -15,6 +16,9 @@ namespace orv {
 
 class TOrvEnviarEmailDireto : public TOrvEnviarEmailBase {
  public:
+  TOrvEnviarEmailDireto();
+  ~TOrvEnviarEmailDireto() override;
+
   // True when the server took at least one e-mail (250 to its final dot). Nothing is
   // sent while the sender, the account or the server settings hold errors.
   bool EnviarEmail() override;
@@ -28,6 +32,13 @@ class TOrvEnviarEmailDireto : public TOrvEnviarEmailBase {
   // The messages of a failed connection.
   const std::string& GetErros() const { return FErros; }
 
+  // Keeps the session open after EnviarEmail for the next call of this
+  // sender (one connection and one login for the e-mails of many calls,
+  // where the server keeps it) until EncerrarSessao or the sender goes.
+  void SetManterSessao(bool value) { FManterSessao = value; }
+  // Ends the session kept open, with QUIT.
+  void EncerrarSessao();
+
   // MIME type of a content kind (0 "text/plain", 1 "text/html", ...,
   // 28 "multipart/mixed", ... 35); empty for an unknown kind.
   static std::string GetContentType(int kind);
@@ -38,6 +49,8 @@ class TOrvEnviarEmailDireto : public TOrvEnviarEmailBase {
 
  private:
   std::string FErros;
+  bool FManterSessao = false;
+  std::unique_ptr<email::SmtpClient> FSessao;
 };
 
 }  // namespace orv

@@ -4,6 +4,7 @@
 #include "text_utils.h"
 
 #include <curl/curl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <openssl/err.h>
@@ -107,6 +108,10 @@ struct SmtpClient::Impl {
   // Whether the session must end now: cancelled, or idle past the limit.
   bool MustStop();
   void ShutSocket();
+
+  // Runs the transfer set on the handle to its end, within the limits.
+  CURLcode Perform();
+  void ResetTranscript();
 
   static int OnDebug(CURL*, curl_infotype type, char* data, std::size_t size, void* self);
   static CURLcode OnSslContext(CURL*, void* sslContext, void* self);
@@ -279,9 +284,84 @@ std::string SmtpClient::Impl::Redact(std::string text) const {
   return text;
 }
 
+CURLcode SmtpClient::Impl::Perform() {
+  CURL* h = curl.get();
+  CURLM* m = multi.get();
+  CURLcode code = CURLE_OK;
+  if (const CURLMcode added = curl_multi_add_handle(m, h); added != CURLM_OK) {
+    std::snprintf(errorBuffer, CURL_ERROR_SIZE, "%s", curl_multi_strerror(added));
+    return CURLE_FAILED_INIT;
+  }
+  for (bool running = true; running;) {
+    int active = 0;
+    const CURLMcode mc = curl_multi_perform(m, &active);
+    int queued = 0;
+    while (CURLMsg* msg = curl_multi_info_read(m, &queued)) {
+      if (msg->msg == CURLMSG_DONE) {
+        code = msg->data.result;
+        running = false;
+      }
+    }
+    if (!running) break;
+    if (mc != CURLM_OK) {
+      code = CURLE_RECV_ERROR;
+      std::snprintf(errorBuffer, CURL_ERROR_SIZE, "%s", curl_multi_strerror(mc));
+      break;
+    }
+    if (MustStop()) {
+      code = CURLE_ABORTED_BY_CALLBACK;
+      break;
+    }
+    curl_multi_poll(m, nullptr, 0, kCheckIntervalMs, nullptr);
+  }
+  return code;
+}
+
+void SmtpClient::Impl::ResetTranscript() {
+  transactionStarted = false;
+  pendingRecipient.clear();
+  lastRefusal.clear();
+  messageRefusal.clear();
+  senderRefusal.clear();
+  loginRefusal.clear();
+  authSent = false;
+  refused.clear();
+  dataAccepted = dataPending = mailPending = false;
+  finalReply.clear();
+  serviceClosing = false;
+  stop = Stop::None;
+  lastByte = Now();
+  errorBuffer[0] = '\0';
+}
+
 SmtpClient::SmtpClient(SmtpClientSettings settings) : impl_(std::make_unique<Impl>(std::move(settings))) {}
 
-SmtpClient::~SmtpClient() = default;
+SmtpClient::~SmtpClient() { Close(); }
+
+bool SmtpClient::Open() const { return impl_->socket != CURL_SOCKET_BAD; }
+
+void SmtpClient::Close() {
+  if (!Open()) return;
+  // a server that closed the connection meanwhile (or says anything unasked)
+  // gets no new one just to be told goodbye
+  pollfd idle{impl_->socket, POLLIN, 0};
+  if (::poll(&idle, 1, 0) != 0) {
+    impl_->ShutSocket();
+    return;
+  }
+  // A NOOP on a connection not to be kept: libcurl sends QUIT after it, here,
+  // where the limits and the cancel check still hold.
+  CURL* h = impl_->curl.get();
+  curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "NOOP");
+  curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+  curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
+  impl_->ResetTranscript();
+  impl_->Perform();
+  impl_->ShutSocket();  // whatever came of it, nothing more goes on this connection
+  curl_multi_remove_handle(impl_->multi.get(), h);
+  curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, nullptr);
+  curl_easy_setopt(h, CURLOPT_NOBODY, 0L);
+}
 
 SmtpResult SmtpClient::Send(const SmtpMessage& message, bool keepOpen) {
   SmtpResult result;
@@ -329,54 +409,14 @@ SmtpResult SmtpClient::Send(const SmtpMessage& message, bool keepOpen) {
   // the last message ends the session here, where the limits still hold
   curl_easy_setopt(h, CURLOPT_FORBID_REUSE, keepOpen ? 0L : 1L);
 
-  impl_->transactionStarted = false;
-  impl_->pendingRecipient.clear();
-  impl_->lastRefusal.clear();
-  impl_->messageRefusal.clear();
-  impl_->senderRefusal.clear();
-  impl_->loginRefusal.clear();
-  impl_->authSent = false;
-  impl_->refused.clear();
-  impl_->dataAccepted = impl_->dataPending = impl_->mailPending = false;
-  impl_->finalReply.clear();
-  impl_->serviceClosing = false;
-  impl_->stop = Impl::Stop::None;
-  impl_->lastByte = impl_->Now();
-  impl_->errorBuffer[0] = '\0';
+  impl_->ResetTranscript();
 
-  CURLM* multi = impl_->multi.get();
-  CURLcode code = CURLE_OK;
-  if (const CURLMcode added = curl_multi_add_handle(multi, h); added != CURLM_OK) {
-    code = CURLE_FAILED_INIT;
-    std::snprintf(impl_->errorBuffer, CURL_ERROR_SIZE, "%s", curl_multi_strerror(added));
-  }
-  for (bool running = code == CURLE_OK; running;) {
-    int active = 0;
-    const CURLMcode mc = curl_multi_perform(multi, &active);
-    int queued = 0;
-    while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
-      if (msg->msg == CURLMSG_DONE) {
-        code = msg->data.result;
-        running = false;
-      }
-    }
-    if (!running) break;
-    if (mc != CURLM_OK) {
-      code = CURLE_RECV_ERROR;
-      std::snprintf(impl_->errorBuffer, CURL_ERROR_SIZE, "%s", curl_multi_strerror(mc));
-      break;
-    }
-    if (impl_->MustStop()) {
-      code = CURLE_ABORTED_BY_CALLBACK;
-      break;
-    }
-    curl_multi_poll(multi, nullptr, 0, kCheckIntervalMs, nullptr);
-  }
+  const CURLcode code = impl_->Perform();
   // The session is in no state to go on, and a QUIT to a silent server would
   // wait again: its connection is shut, so nothing more is sent on it.
   if (impl_->stop != Impl::Stop::None) impl_->ShutSocket();
   // a transfer taken out before its end closes its connection without QUIT
-  curl_multi_remove_handle(multi, h);
+  curl_multi_remove_handle(impl_->multi.get(), h);
 
   curl_easy_setopt(h, CURLOPT_MIMEPOST, nullptr);
   curl_easy_setopt(h, CURLOPT_UPLOAD, 0L);

@@ -118,6 +118,11 @@ class SmtpClient {
   // login) is ConnectionFailed; a session given up (idle limit, cancel) is
   // closed. Error texts never hold the password.
   SmtpResult Send(const SmtpMessage& message, bool keepOpen = false);
+  // Whether a connection is open (kept by a send with `keepOpen`).
+  bool Open() const;
+  // Ends an open connection with QUIT, within the time limits; nothing when
+  // none is open. The client closes it so when it goes.
+  void Close();
 
  private:
   struct Impl;

@@ -9,6 +9,7 @@
 #include "carrier_calls.h"
 #include "class_registry.h"
 #include "fb_error.h"
+#include "fb_lock_wait.h"
 #include "database_manager.h"
 #include "base/dmd_integration_orvadm.h"
 #include "base/nfe_xml_file.h"
@@ -81,7 +82,7 @@ bool TOrvFactoryIntegrationBaseShippingCompany::SendInvoice(std::int64_t, std::i
 bool TOrvFactoryIntegrationBaseShippingCompany::Call(http::HttpRequest request, std::string& AResponse) {
   AResponse.clear();
   FLastCallStatus = 0;
-  const std::string limitText = "tempo limite de " + std::to_string(FTimeLimit.count()) + " ms esgotado";
+  const std::string limitText = TimeLimitText();
   // A carrier given up is not asked again within the operation, nor one the
   // stop ended.
   if (FCutByStop || StopRequested()) {
@@ -364,10 +365,42 @@ void TOrvFactoryIntegrationBaseShippingCompany::SetSroConclusion(TOrvConnection&
   command.Execute();
 }
 
+std::string TOrvFactoryIntegrationBaseShippingCompany::TimeLimitText() const {
+  return "tempo limite de " + std::to_string(FTimeLimit.count()) + " ms esgotado";
+}
+
+void TOrvFactoryIntegrationBaseShippingCompany::OutOfTime(std::string& MsgError) {
+  FGaveUp = true;  // the call's other carriers and invoices are not asked either
+  FLastCallError = TimeLimitText();
+  MsgError = "Rastreio não gravado: " + TimeLimitText();
+}
+
+bool TOrvFactoryIntegrationBaseShippingCompany::ReadFailed(const TTypedAnswer& ARead, std::string& MsgError) {
+  if (ARead.TimedOut()) {
+    OutOfTime(MsgError);
+    return true;
+  }
+  if (!ARead.Unexpected()) return false;
+  MsgError = ARead.Failure(kUnexpectedAnswer);
+  return true;
+}
+
+void TOrvFactoryIntegrationBaseShippingCompany::TellEventsKept(std::size_t AReceived, std::size_t AKept) {
+  if (AReceived <= AKept) return;
+  FEventsReceived += AReceived;
+  FEventsKept += AKept;
+  FNotice = "A transportadora enviou " + std::to_string(FEventsReceived) + " ocorrências: gravadas as " +
+            std::to_string(FEventsKept) + " mais recentes; as " + std::to_string(FEventsReceived - FEventsKept) +
+            " mais antigas não foram gravadas";
+}
+
 bool TOrvFactoryIntegrationBaseShippingCompany::SaveTracking(const TOrvTrackingFieldWriter& AWriter,
                                                              const std::function<void(TOrvConnection&)>& AMore,
                                                              std::string& MsgError) {
   FFailureDetail.clear();
+  // The write is the call's too: its statements and the row locks they wait
+  // for end at the call's deadline.
+  const fb::CallDeadlineScope deadline(FDeadline);
   for (int attempt = 1;; ++attempt) {
     bool conflict = false;
     try {
@@ -386,7 +419,12 @@ bool TOrvFactoryIntegrationBaseShippingCompany::SaveTracking(const TOrvTrackingF
     }
     // The other tracking has committed or given up by now: a new
     // transaction sees its rows and updates them.
-    if (conflict && attempt < kTrackingAttempts && std::chrono::steady_clock::now() < FDeadline) continue;
+    const bool inTime = std::chrono::steady_clock::now() < FDeadline;
+    if (conflict && attempt < kTrackingAttempts && inTime) continue;
+    if (!conflict && !inTime) {
+      OutOfTime(MsgError);
+      return false;
+    }
     MsgError = conflict ? "Rastreio não gravado: outro rastreio do mesmo documento não terminou a tempo; tente "
                           "novamente em instantes"
                         : "Rastreio não gravado: o banco de dados recusou a gravação (detalhes no log de integração)";

@@ -28,6 +28,7 @@
 // through the literal helpers; a read that fails gives 0 or "", a write that
 // fails gives False.
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -43,6 +44,7 @@ namespace orv {
 
 class TOrvQryIntegraAPI;
 class TOrvTrackingFieldWriter;
+class TTypedAnswer;
 
 class TOrvFactoryIntegrationBaseShippingCompany : public TOrvFactoryIntegrationBase {
  public:
@@ -109,6 +111,9 @@ class TOrvFactoryIntegrationBaseShippingCompany : public TOrvFactoryIntegrationB
   // For the operator's row: what the clerk's message leaves out (the
   // database's own text of a tracking not written); empty when nothing.
   const std::string& FailureDetail() const { return FFailureDetail; }
+  // For the operator's row of an operation that did its work: what it left
+  // out (the oldest events of a tracking past the bound); empty when nothing.
+  const std::string& Notice() const { return FNotice; }
   // The one message of a failed call: the error of a call that got no answer,
   // else the answer's "message" member, else the status.
   std::string CallFailureMessage(const std::string& AResponse) const;
@@ -146,6 +151,7 @@ class TOrvFactoryIntegrationBaseShippingCompany : public TOrvFactoryIntegrationB
   static constexpr const char* kStopped = "interrompida pela parada do servidor";
 
   void SetLastError(std::string value) { FLastError = std::move(value); }
+  void SetFailureDetail(std::string value) { FFailureDetail = std::move(value); }
   // Why the last token request failed ("" when none failed).
   void SetTokenFailure(std::string AReason) { FTokenFailure = std::move(AReason); }
   // A token to send: False, with what the clerk is told, when the token
@@ -161,18 +167,31 @@ class TOrvFactoryIntegrationBaseShippingCompany : public TOrvFactoryIntegrationB
   // The JSON object of a call's answer; False with the one failure message
   // when the call failed or the answer is no object.
   bool AnswerObject(bool ACallOk, const std::string& AAnswer, json::Value& AParsed, std::string& MsgError) const;
+  // The reading of an answer (ARead) stopped: past the call's deadline (the
+  // carrier is given up, as after a request) or on a member of another type;
+  // True with the message then.
+  bool ReadFailed(const TTypedAnswer& ARead, std::string& MsgError);
+  // AReceived events of a list, AKept of them written: told in Notice when
+  // some were left out.
+  void TellEventsKept(std::size_t AReceived, std::size_t AKept);
   // Writes one tracking (the writer's rows, then AMore: the dates) in one
-  // transaction of a new connection. A conflict with another tracking of the
-  // same document (its lock, its update, its insert of the same key) runs it
-  // again in a new transaction, which sees the other's rows, until the
-  // call's deadline; False when it could not be written, and then nothing of
-  // it is: the clerk is told in words, the database's text goes to
-  // FailureDetail.
+  // transaction of a new connection, its statements and the row locks they
+  // wait for within the call's deadline. A conflict with another tracking of
+  // the same document (its lock, its update, its insert of the same key)
+  // runs it again in a new transaction, which sees the other's rows, until
+  // the call's deadline; False when it could not be written, and then
+  // nothing of it is: the clerk is told in words, the database's text goes
+  // to FailureDetail.
   bool SaveTracking(const TOrvTrackingFieldWriter& AWriter, const std::function<void(TOrvConnection&)>& AMore,
                     std::string& MsgError);
 
  private:
   bool Call(http::HttpRequest request, std::string& AResponse);
+  // "tempo limite de N ms esgotado", N the call's Timeout.
+  std::string TimeLimitText() const;
+  // The call's deadline passed after the answer came: the tracking is not
+  // written and the carrier is given up.
+  void OutOfTime(std::string& MsgError);
 
   http::HttpSettings FWebSettings;
   std::chrono::steady_clock::time_point FDeadline;
@@ -182,6 +201,9 @@ class TOrvFactoryIntegrationBaseShippingCompany : public TOrvFactoryIntegrationB
   std::string FLastError;
   std::string FTokenFailure;
   std::string FFailureDetail;
+  std::string FNotice;
+  std::size_t FEventsReceived = 0;
+  std::size_t FEventsKept = 0;
   int FWebCalls = 0;
   bool FGaveUp = false;
   bool FCutByStop = false;

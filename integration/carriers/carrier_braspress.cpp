@@ -104,12 +104,9 @@ bool TOrvBrasPressRESTV1::GetTracking(std::int64_t AConhecFreteID, std::int64_t 
   const bool called = GetWithBasicAuth(url, Auth().ConsumerKey, Auth().ConsumerSecret.Reveal(), answer);
   json::Value parsed;
   if (!AnswerObject(called, answer, parsed, MsgError)) return false;
-  TTypedAnswer read;
+  TTypedAnswer read(Deadline());
   const json::Array* bills = read.Array(parsed.IfObject(), "conhecimentos");
-  if (read.Unexpected()) {
-    MsgError = read.Failure(kUnexpectedAnswer);
-    return false;
-  }
+  if (ReadFailed(read, MsgError)) return false;
   if (!bills || bills->empty()) return true;
   // One bill per invoice is expected; with more, the first one stands.
   const json::Object* bill = read.Element((*bills)[0], "conhecimentos");
@@ -122,20 +119,21 @@ bool TOrvBrasPressRESTV1::GetTracking(std::int64_t AConhecFreteID, std::int64_t 
                                                      : read.Number(bill, f.name);
     writer.AddTrackingField(nullptr, f.json, f.name, f.kind == Kind::Money ? FormatMoney(value) : value, f.label);
   }
-  writer.SetKind(1);
-  if (const json::Array* events = read.Array(bill, "timeLine")) {
-    int i = 0;
-    for (const json::Value& e : *events) {
-      const json::Object* event = read.Element(e, "timeLine");
-      writer.AddTrackingField(nullptr, "cteDadosOcorrencia", EventFieldName(i++),
-                              read.Text(event, "data") + " - " + read.Text(event, "descricao"), "Ocorrência Atual");
-    }
-  }
+  std::vector<std::string> events;
+  std::vector<TDateTime> dates;
+  read.Elements(read.Array(bill, "timeLine"), "timeLine", [&](const json::Object* event) {
+    const std::string when = read.Text(event, "data");
+    events.push_back(when + " - " + read.Text(event, "descricao"));
+    dates.push_back(EventDate(when));
+  });
   // a member of another type: the answer is none, and the tracking kept stands
-  if (read.Unexpected()) {
-    MsgError = read.Failure(kUnexpectedAnswer);
-    return false;
-  }
+  if (ReadFailed(read, MsgError)) return false;
+  const std::vector<std::size_t> kept = NewestEvents(dates);
+  TellEventsKept(events.size(), kept.size());
+  writer.SetKind(1);
+  int i = 0;
+  for (const std::size_t at : kept)
+    writer.AddTrackingField(nullptr, "cteDadosOcorrencia", EventFieldName(i++), events[at], "Ocorrência Atual");
   const bool finished = UpperCase(TrimText(MemberText(bill, "status"))) == "FINALIZADO";
   const TDateTime arrival = DateOfText(MemberText(bill, "dataEntrega"));
   const TDateTime forecast = DateOfText(MemberText(bill, "previsaoEntrega"));

@@ -24,6 +24,15 @@ namespace {
 constexpr const char* kFormContent = "application/x-www-form-urlencoded";
 constexpr const char* kItemType = "bm000005";
 constexpr const char* kSigned = "ASSINATURA DE ENCOMENDA";
+// INTEGRACAO_MOVIMENTO_FRETES.NUM_CONHEC and PEDIDO.NUM_CONHEC
+constexpr std::size_t kBillCodeWidth = 100;
+
+// Characters of a UTF-8 text.
+std::size_t CharacterCount(const std::string& text) {
+  std::size_t n = 0;
+  for (const unsigned char c : text) n += (c & 0xC0) != 0x80;
+  return n;
+}
 
 struct CodeText {
   std::int64_t code;
@@ -215,7 +224,7 @@ bool TOrvJTExpressRESTV1::GetTracking(std::int64_t AConhecFreteID, std::int64_t 
   json::Value parsed;
   if (!AnswerObject(called, answer, parsed, MsgError)) return false;
   const json::Object* reply = parsed.IfObject();
-  TTypedAnswer read;
+  TTypedAnswer read(Deadline());
   const std::string code = TrimText(read.Code(reply, "code"));
   if (code.empty()) {
     MsgError = read.Failure(kUnexpectedAnswer);
@@ -226,49 +235,57 @@ bool TOrvJTExpressRESTV1::GetTracking(std::int64_t AConhecFreteID, std::int64_t 
   if (!result && TrimText(MsgError).empty()) MsgError = GetErrorMessage(code);
 
   const std::int64_t freightBill = AConhecFreteID >= 1 ? AConhecFreteID : 0;
-  std::vector<TDateTime> signings;
+  struct Scan {
+    std::string type, billCode, text;
+  };
+  // the last signing of the answer is the date that stands
+  std::optional<TDateTime> signing;
   TOrvTrackingFieldWriter writer(true, 1);
   writer.SetDocument(freightBill, ALctoNFe);
-  if (const json::Array* data = read.Array(reply, "data")) {
-    for (const json::Value& element : *data) {
-      const json::Array* details = read.Array(read.Element(element, "data"), "details");
-      if (!details) continue;
-      int j = 0;
-      for (const json::Value& s : *details) {
-        const json::Object* scan = read.Element(s, "details");
-        const std::string scanType = read.Text(scan, "scanType");
-        const std::string scanTime = read.Text(scan, "scanTime");
-        writer.SetNumber(1);
-        if (j == 0) {
-          writer.SetKind(0);
-          writer.AddTrackingField(nullptr, "cteStatusEntrega", "scanType", scanType, "Status da Entrega");
-          writer.AddTrackingField(nullptr, "numeroConhecFrete", "billCode", read.Code(scan, "billCode"),
-                                  "Número Ct-e");
-        }
-        writer.SetKind(1);
-        writer.AddTrackingField(nullptr, "cteDadosOcorrencia", EventFieldName(j),
-                                scanTime + " - " + read.Text(scan, "desc"), scanType);
-        TDateTime signedAt = 0;
-        if (UpperCase(TrimText(scanType)) == kSigned && TryStrToDateTime(FormatScanTime(scanTime), signedAt))
-          signings.push_back(signedAt);
-        ++j;
-      }
+  read.Elements(read.Array(reply, "data"), "data", [&](const json::Object* element) {
+    std::vector<Scan> scans;
+    std::vector<TDateTime> dates;
+    read.Elements(read.Array(element, "details"), "details", [&](const json::Object* scan) {
+      Scan s{read.Text(scan, "scanType"), read.Code(scan, "billCode"), {}};
+      const std::string scanTime = read.Text(scan, "scanTime");
+      s.text = scanTime + " - " + read.Text(scan, "desc");
+      TDateTime at = 0;
+      if (!TryStrToDateTime(FormatScanTime(scanTime), at)) at = 0;
+      if (at > 0 && UpperCase(TrimText(s.type)) == kSigned) signing = at;
+      dates.push_back(at);
+      scans.push_back(std::move(s));
+    });
+    if (scans.empty() || read.TimedOut() || read.Unexpected()) return;
+    const std::vector<std::size_t> kept = NewestEvents(dates);
+    TellEventsKept(scans.size(), kept.size());
+    // the first scan of the answer gives the status, kept or not
+    const auto status = [&] {
+      writer.SetKind(0);
+      writer.AddTrackingField(nullptr, "cteStatusEntrega", "scanType", scans[0].type, "Status da Entrega");
+      writer.AddTrackingField(nullptr, "numeroConhecFrete", "billCode", scans[0].billCode, "Número Ct-e");
+    };
+    if (kept.front() != 0) {
+      writer.SetNumber(1);
+      status();
     }
-  }
+    int j = 0;
+    for (const std::size_t at : kept) {
+      writer.SetNumber(1);
+      if (at == 0) status();
+      writer.SetKind(1);
+      writer.AddTrackingField(nullptr, "cteDadosOcorrencia", EventFieldName(j++), scans[at].text, scans[at].type);
+    }
+  });
   // a member of another type: the answer is none, and the tracking kept stands
-  if (read.Unexpected()) {
-    MsgError = read.Failure(kUnexpectedAnswer);
-    return false;
-  }
-  const std::int64_t order = signings.empty() ? 0 : GetInvoiceOrderID(ALctoNFe);
+  if (ReadFailed(read, MsgError)) return false;
+  const std::int64_t order = signing ? GetInvoiceOrderID(ALctoNFe) : 0;
   std::string failure;
   const bool saved = SaveTracking(
       writer,
       [&](TOrvConnection& c) {
-        for (const TDateTime at : signings) {
-          SetOrderArrivalDate(c, order, at);
-          SetSroConclusion(c, billCode, at);
-        }
+        if (!signing) return;
+        SetOrderArrivalDate(c, order, *signing);
+        SetSroConclusion(c, billCode, *signing);
       },
       failure);
   if (!saved) MsgError = failure;
@@ -385,6 +402,13 @@ std::optional<json::Object> TOrvJTExpressRESTV1::BuildOrder(std::int64_t Invoice
 
 bool TOrvJTExpressRESTV1::RecordBillCode(std::int64_t InvoiceID, const std::string& ABillCode, std::int32_t ACompany,
                                          std::int32_t EnvironmentID, std::string& AFailure) {
+  // Kept whole or not at all: the values class would cut it to its column.
+  const std::size_t length = CharacterCount(ABillCode);
+  if (length > kBillCodeWidth) {
+    AFailure = "o código tem " + std::to_string(length) + " caracteres, e a coluna guarda " +
+               std::to_string(kBillCodeWidth);
+    return false;
+  }
   TOrvDMLIntegracaoMovimentoFretesValues v;
   v.SetMOVIMENTO("FAT");
   v.SetLANCAMENTO(static_cast<std::int32_t>(InvoiceID));
@@ -401,7 +425,9 @@ bool TOrvJTExpressRESTV1::RecordBillCode(std::int64_t InvoiceID, const std::stri
     });
     return true;
   } catch (const std::exception& e) {
-    AFailure = e.what();
+    AFailure = "o código " + ABillCode + " foi recusado pelo banco de dados (detalhes no log de integração); grave-o "
+               "à mão";
+    SetFailureDetail(e.what());
     return false;
   }
 }
@@ -429,31 +455,41 @@ bool TOrvJTExpressRESTV1::SendInvoice(std::int64_t InvoiceID, std::int32_t Envir
         PostFormLine(Auth().GetUrl() + "/order/addOrder", headers, kFormContent, answer, "bizContent=" + content);
     json::Value parsed;
     std::string code;
+    TTypedAnswer read(Deadline());
+    const json::Object* reply = nullptr;
     if (AnswerObject(called, answer, parsed, MsgError)) {
-      code = TrimText(MemberText(parsed.IfObject(), "code"));
-      MsgError = code.empty() ? std::string(kUnexpectedAnswer) : GetErrorMessage(code);
+      reply = parsed.IfObject();
+      code = TrimText(read.Code(reply, "code"));
+      MsgError = code.empty() ? read.Failure(kUnexpectedAnswer) : GetErrorMessage(code);
     }
-    AddText(ret, "message", MsgError);
     result = code == "1";
     if (result) {
-      const json::Object* reply = parsed.IfObject();
-      const json::Object* data = MemberObject(reply, "data");
+      const json::Object* data = read.Object(reply, "data");
       const json::Object* last = nullptr;
-      if (const json::Array* list = MemberArray(data, "orderList"))
-        if (!list->empty()) last = list->back().IfObject();
-      const std::string billCode = MemberText(last, "billCode");
-      AddText(ret, "sortingCode", MemberText(data, "sortingCode"));
-      AddText(ret, "createOrderTime", MemberText(data, "createOrderTime"));
-      AddText(ret, "txlogisticId", MemberText(last, "txlogisticId"));
-      AddText(ret, "billCode", billCode);
-      std::string failure;
-      if (TrimText(billCode).empty()) {
-        // Nothing to record, and a bill code kept earlier is not blanked.
-        MsgError += " (sem código de rastreio)";
-      } else if (!RecordBillCode(InvoiceID, billCode, company, EnvironmentID, failure)) {
-        // The carrier has the order: say the bill code was not kept.
-        MsgError += " (código " + billCode + " não gravado: " + failure + ")";
-        Log("JSON", "SendInvoice", std::to_string(InvoiceID), 0, MsgError);
+      read.Elements(read.Array(data, "orderList"), "orderList", [&](const json::Object* o) { last = o; });
+      const std::string billCode = read.Text(last, "billCode");
+      const std::string sortingCode = read.Text(data, "sortingCode");
+      const std::string createOrderTime = read.Text(data, "createOrderTime");
+      const std::string txlogisticId = read.Code(last, "txlogisticId");
+      if (read.Unexpected()) {
+        // an acceptance read by another type than J&T gives it keeps nothing
+        MsgError = read.Failure(kUnexpectedAnswer);
+        result = false;
+      } else {
+        AddText(ret, "sortingCode", sortingCode);
+        AddText(ret, "createOrderTime", createOrderTime);
+        AddText(ret, "txlogisticId", txlogisticId);
+        AddText(ret, "billCode", billCode);
+        std::string failure;
+        if (TrimText(billCode).empty()) {
+          // Nothing to record, and a bill code kept earlier is not blanked.
+          MsgError += " (sem código de rastreio)";
+        } else if (!RecordBillCode(InvoiceID, billCode, company, EnvironmentID, failure)) {
+          // The carrier has the order, the ERP not its code: never "OK".
+          MsgError = "Pedido aceito pela J&T Express, mas o código de rastreio não foi gravado: " + failure +
+                     "; não envie o pedido de novo";
+          result = false;
+        }
       }
     } else {
       // The dump never shows the customer digest.
@@ -462,7 +498,11 @@ bool TOrvJTExpressRESTV1::SendInvoice(std::int64_t InvoiceID, std::int32_t Envir
                     TrimText(json::Write(order)));
     }
   }
-  DataRet = std::move(ret);
+  // the message first, as it was told in the end
+  json::Object told;
+  if (InvoiceID > 0) told.Add("message", json::Value(MsgError));
+  for (json::Member& m : ret) told.Add(m.name, std::move(m.value));
+  DataRet = std::move(told);
   return result;
 }
 

@@ -86,10 +86,11 @@ bool TOrvPatrusTransRESTV1::GetTracking(std::int64_t AConhecFreteID, std::int64_
   }
   if (items->empty()) return true;
   // One element per invoice number is expected; with more, the first stands.
-  TTypedAnswer read;
+  TTypedAnswer read(Deadline());
   const json::Object* data = read.Object(read.Element((*items)[0], "trackings"), "Data");
-  if (!data || read.Unexpected()) {
-    MsgError = read.Failure(kUnexpectedAnswer);
+  if (ReadFailed(read, MsgError)) return false;
+  if (!data) {
+    MsgError = kUnexpectedAnswer;
     return false;
   }
   const json::Object* transport = read.Object(data, "DocumentoTransporte");
@@ -116,25 +117,25 @@ bool TOrvPatrusTransRESTV1::GetTracking(std::int64_t AConhecFreteID, std::int64_
   writer.AddTrackingField(nullptr, "cteUltimaOcorrencia", "ultimaOcorrencia", branchText, "Ocorrência Atual");
   writer.AddTrackingField(nullptr, "cteNomeRecebedor", "RecebidoPor", read.Text(delivery, "RecebidoPor"),
                           "Recebido Por");
-  if (const json::Array* events = read.Array(data, "Eventos")) {
-    writer.SetKind(1);
-    int j = 0;
-    for (const json::Value& e : *events) {
-      const json::Object* event = read.Element(e, "Eventos");
-      read.Text(event, "Data");
-      const TDateTime when = MemberDate(event, "Data");
-      writer.AddTrackingField(nullptr, "cteDadosOcorrencia", EventFieldName(j++),
-                              (when > 0 ? FormatDateTime("dd/mm/yyyy hh:nn", when) + " - " : std::string()) +
-                                  read.Code(event, "Codigo") + ": " + read.Text(event, "Descricao") + " -> " +
-                                  read.Text(event, "Detalhe"),
-                              "Ocorrência Atual");
-    }
-  }
+  std::vector<std::string> events;
+  std::vector<TDateTime> dates;
+  const json::Array* list = read.Array(data, "Eventos");
+  read.Elements(list, "Eventos", [&](const json::Object* event) {
+    read.Text(event, "Data");
+    const TDateTime when = MemberDate(event, "Data");
+    events.push_back((when > 0 ? FormatDateTime("dd/mm/yyyy hh:nn", when) + " - " : std::string()) +
+                     read.Code(event, "Codigo") + ": " + read.Text(event, "Descricao") + " -> " +
+                     read.Text(event, "Detalhe"));
+    dates.push_back(when);
+  });
   // a member of another type: the answer is none, and the tracking kept stands
-  if (read.Unexpected()) {
-    MsgError = read.Failure(kUnexpectedAnswer);
-    return false;
-  }
+  if (ReadFailed(read, MsgError)) return false;
+  const std::vector<std::size_t> kept = NewestEvents(dates);
+  TellEventsKept(events.size(), kept.size());
+  if (list) writer.SetKind(1);
+  int j = 0;
+  for (const std::size_t at : kept)
+    writer.AddTrackingField(nullptr, "cteDadosOcorrencia", EventFieldName(j++), events[at], "Ocorrência Atual");
   std::int32_t handle = 0;
   const bool arrived = status && TryStrToInt(handleText, handle) && handle == kDelivered;
   return SaveTracking(

@@ -20,12 +20,13 @@ bool TOrvRedeSulRESTV1::GetTracking(std::int64_t AConhecFreteID, std::int64_t AL
   json::Value parsed;
   if (!AnswerObject(called, answer, parsed, MsgError)) return false;
   const json::Object* reply = parsed.IfObject();
-  const json::Value* success = reply->Find("success");
-  if (!success || !success->IsBool() || !success->AsBool()) {
+  TTypedAnswer read(Deadline());
+  const bool found = read.Bool(reply, "success");
+  if (ReadFailed(read, MsgError)) return false;
+  if (!found) {
     MsgError = "A transportadora não encontrou a Nota Fiscal";
     return false;
   }
-  TTypedAnswer read;
   const json::Object* document = read.Object(reply, "documento");
   const json::Object* header = read.Object(document, "header");
   TOrvTrackingFieldWriter writer(true, 1);
@@ -36,34 +37,52 @@ bool TOrvRedeSulRESTV1::GetTracking(std::int64_t AConhecFreteID, std::int64_t AL
                           "Destinatário");
   writer.AddTrackingField(nullptr, "numeroNotaFiscal", "nro_nf", read.Code(header, "nro_nf"), "Nota Fiscal");
   writer.AddTrackingField(nullptr, "codigoPedido", "pedido", read.Code(header, "pedido"), "Pedido");
-  TDateTime delivered = 0;
-  if (const json::Array* events = read.Array(document, "tracking")) {
-    int i = 0;
-    for (const json::Value& e : *events) {
-      const json::Object* event = read.Element(e, "tracking");
-      read.Text(event, "data_hora_efetiva");  // an ISO 8601 text
-      const TDateTime when = MemberDate(event, "data_hora_efetiva");
-      writer.SetKind(1);
-      writer.AddTrackingField(nullptr, "cteDadosOcorrencia", EventFieldName(++i),
-                              (when > 0 ? FormatDateTime("dd/mm/yyyy hh:nn", when) + " - " : std::string()) +
-                                  read.Text(event, "descricao"),
-                              "Ocorrência Atual");
-      if (read.Text(event, "tipo") != "Entrega") continue;
-      delivered = when;
-      writer.SetKind(0);
-      writer.AddTrackingField(nullptr, "cteNomeRecebedor", "nome_recebedor", read.Text(event, "nome_recebedor"),
-                              "Nome Recebedor");
-      writer.AddTrackingField(nullptr, "cteNumDocumRecebedor", "nro_doc_recebedor",
-                              read.Code(event, "nro_doc_recebedor"), "Nº Documento Recebedor");
-      writer.AddTrackingField(event, "cteDataChegadaEntrega", "data_hora_efetiva", when > 0 ? DateTimeText(when) : "",
-                              "Data da Entrega");
+  struct Event {
+    const json::Object* object;
+    TDateTime when;
+    std::string text, kind, receiver, document;
+  };
+  std::vector<Event> events;
+  std::vector<TDateTime> dates;
+  std::size_t lastDelivery = 0;  // the last "Entrega" of the list, + 1
+  read.Elements(read.Array(document, "tracking"), "tracking", [&](const json::Object* event) {
+    read.Text(event, "data_hora_efetiva");  // an ISO 8601 text
+    Event e{event, MemberDate(event, "data_hora_efetiva"), {}, read.Text(event, "tipo"), {}, {}};
+    e.text = (e.when > 0 ? FormatDateTime("dd/mm/yyyy hh:nn", e.when) + " - " : std::string()) +
+             read.Text(event, "descricao");
+    if (e.kind == "Entrega") {
+      e.receiver = read.Text(event, "nome_recebedor");
+      e.document = read.Code(event, "nro_doc_recebedor");
+      lastDelivery = events.size() + 1;
     }
-  }
+    dates.push_back(e.when);
+    events.push_back(std::move(e));
+  });
   // a member of another type: the answer is none, and the tracking kept stands
-  if (read.Unexpected()) {
-    MsgError = read.Failure(kUnexpectedAnswer);
-    return false;
+  if (ReadFailed(read, MsgError)) return false;
+  TDateTime delivered = 0;
+  const auto delivery = [&](const Event& e) {
+    delivered = e.when;
+    writer.SetKind(0);
+    writer.AddTrackingField(nullptr, "cteNomeRecebedor", "nome_recebedor", e.receiver, "Nome Recebedor");
+    writer.AddTrackingField(nullptr, "cteNumDocumRecebedor", "nro_doc_recebedor", e.document,
+                            "Nº Documento Recebedor");
+    writer.AddTrackingField(e.object, "cteDataChegadaEntrega", "data_hora_efetiva",
+                            e.when > 0 ? DateTimeText(e.when) : "", "Data da Entrega");
+  };
+  const std::vector<std::size_t> kept = NewestEvents(dates);
+  TellEventsKept(events.size(), kept.size());
+  int i = 0;
+  bool lastDeliveryKept = false;
+  for (const std::size_t at : kept) {
+    writer.SetKind(1);
+    writer.AddTrackingField(nullptr, "cteDadosOcorrencia", EventFieldName(++i), events[at].text, "Ocorrência Atual");
+    if (events[at].kind != "Entrega") continue;
+    delivery(events[at]);
+    lastDeliveryKept = at + 1 == lastDelivery;
   }
+  // the delivery stands even when its event was among those left out
+  if (lastDelivery > 0 && !lastDeliveryKept) delivery(events[lastDelivery - 1]);
   return SaveTracking(
       writer,
       [&](TOrvConnection& c) {

@@ -210,6 +210,9 @@ bool TOrvDAOShipping::RunCarrier(const std::string& AClassName, std::int64_t ACo
     if (!carrier->FailureDetail().empty()) row += " (" + carrier->FailureDetail() + ")";
     carrier->Log("JSON", AOperation, ADocument, 0, row);
   }
+  // done, with a part left out (the oldest events of a huge tracking)
+  if (ok && !carrier->Notice().empty())
+    carrier->Log("JSON", AOperation, ADocument, 1, AClassName + ": " + carrier->Notice());
   if (carrier->GaveUp())
     FGivenUp.push_back("Transportadora " + AClassName + " abandonada" + where + ": " +
                        carrier->Redacted(carrier->LastCallError()));

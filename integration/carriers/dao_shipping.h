@@ -12,7 +12,8 @@
 // one it is refused at once. The call gets one deadline when it starts
 // (Timeout), shared by every carrier, invoice and request it walks. A carrier
 // that was asked and failed writes an integration log row ("JSON", the
-// operation, the document, "<carrier class>: <reason>"). A carrier given up
+// operation, the document, "<carrier class>: <reason>"), status 0; one that
+// did its work leaving a part out (Notice) the same row with status 1. A carrier given up
 // on a time limit or refused for want of a place is told in GivenUp, for the
 // server's log. The stop check (SetStopCheck) ends the call where it is: the
 // request under way is cut, no further carrier is asked, and nothing is

@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <set>
 
 #include "fb_client.h"
@@ -98,6 +100,9 @@ std::vector<FieldInfo> describeMeta(IMessageMetadata* meta) {
 // Attachment and transaction state, shared by a connection, its transactions,
 // their statements and result sets.
 
+// The deadline of the caller's whole operation on this thread (CallDeadlineScope).
+thread_local std::optional<std::chrono::steady_clock::time_point> t_callDeadline;
+
 struct AttachmentState {
   Handle<IAttachment> att;
   int dialect = 1;
@@ -127,15 +132,27 @@ struct AttachmentState {
 
   // Runs a call on the attachment, cancelled when it runs past the statement
   // time-out; the client's errors come out as FbError.
+  // `ending`: a commit or a rollback, which the caller's deadline never cuts.
   template <class F>
-  auto call(F&& f) -> decltype(f()) {
-    StatementWatchdog::Guard guard(att.get(), statementTimeout);
+  auto call(F&& f, bool ending = false) -> decltype(f()) {
+    std::chrono::milliseconds limit = statementTimeout;
+    bool byDeadline = false;
+    if (t_callDeadline && !ending) {
+      using namespace std::chrono;
+      // a deadline already passed still cancels the call, at once
+      const auto left = std::max(milliseconds(1), ceil<milliseconds>(*t_callDeadline - steady_clock::now()));
+      if (left < limit) limit = left, byDeadline = true;
+    }
+    StatementWatchdog::Guard guard(att.get(), limit);
     try {
       return f();
     } catch (const FbException& e) {
       FbError error = client::toError(e.getStatus());
       if (error.kind() == ErrorKind::Connection || error.hasCode(isc_no_priv)) broken = true;
-      if (guard.fired() && error.hasCode(isc_cancelled)) throw timedOut(error);
+      if (guard.fired() && error.hasCode(isc_cancelled))
+        throw byDeadline ? FbError(std::string(error.what()) + "\n-the call ran past the deadline of its operation",
+                                   error.codes(), error.sqlCode(), error.kind())
+                         : timedOut(error);
       throw error;
     }
   }
@@ -167,7 +184,7 @@ struct TransactionState {
   }
   void commit() {
     active();
-    attachment->call([&] { finish(handle, [](ITransaction* h, ThrowStatusWrapper* st) { h->commit(st); }); });
+    attachment->call([&] { finish(handle, [](ITransaction* h, ThrowStatusWrapper* st) { h->commit(st); }); }, true);
     attachment->open.erase(this);
   }
   void rollback() {
@@ -175,7 +192,7 @@ struct TransactionState {
     attachment->open.erase(this);
     // ended either way: after a failed rollback only the release is left
     Handle<ITransaction> h = std::move(handle);
-    attachment->call([&] { finish(h, [](ITransaction* t, ThrowStatusWrapper* st) { t->rollback(st); }); });
+    attachment->call([&] { finish(h, [](ITransaction* t, ThrowStatusWrapper* st) { t->rollback(st); }); }, true);
   }
 
   std::shared_ptr<AttachmentState> attachment;
@@ -277,6 +294,11 @@ bool Connection::closeIfIdle() {
 
 LockWaitScope::LockWaitScope(bool wait) : previous_(t_noLockWait) { t_noLockWait = !wait; }
 LockWaitScope::~LockWaitScope() { t_noLockWait = previous_; }
+
+CallDeadlineScope::CallDeadlineScope(std::chrono::steady_clock::time_point deadline) : previous_(t_callDeadline) {
+  if (!t_callDeadline || deadline < *t_callDeadline) t_callDeadline = deadline;
+}
+CallDeadlineScope::~CallDeadlineScope() { t_callDeadline = previous_; }
 
 std::unique_ptr<Transaction> Connection::begin(Access access) {
   open();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 
@@ -119,6 +120,175 @@ bool HoldsValue(std::string_view text, const std::string& value) {
   return false;
 }
 
+// The longest wait read from a Retry-After: more than any caller keeps.
+constexpr std::chrono::seconds kLongestRetryAfter{999999999};
+
+// Days from 1970-01-01 to a civil date (proleptic Gregorian), for any year
+// the date grammar allows.
+std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const auto yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+struct CivilTime {
+  std::int64_t year = 0;
+  unsigned month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  std::int64_t Seconds() const {
+    return DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+  }
+};
+
+CivilTime CivilFromSeconds(std::int64_t s) {
+  std::int64_t z = (s >= 0 ? s : s - 86399) / 86400;
+  const std::int64_t secs = s - z * 86400;
+  z += 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const auto doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  CivilTime t;
+  t.day = doy - (153 * mp + 2) / 5 + 1;
+  t.month = mp < 10 ? mp + 3 : mp - 9;
+  t.year = static_cast<std::int64_t>(yoe) + era * 400 + (t.month <= 2);
+  t.hour = static_cast<unsigned>(secs / 3600);
+  t.minute = static_cast<unsigned>(secs / 60 % 60);
+  t.second = static_cast<unsigned>(secs % 60);
+  return t;
+}
+
+// The HTTP-date grammar read piece by piece, as written (case included).
+class DateText {
+ public:
+  explicit DateText(std::string_view text) : rest_(text) {}
+  bool Done() const { return rest_.empty(); }
+  bool Literal(std::string_view word) {
+    if (!rest_.starts_with(word)) return false;
+    rest_.remove_prefix(word.size());
+    return true;
+  }
+  // exactly n digits
+  std::optional<unsigned> Digits(std::size_t n) {
+    if (rest_.size() < n) return std::nullopt;
+    unsigned value = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const char c = rest_[i];
+      if (c < '0' || c > '9') return std::nullopt;
+      value = value * 10 + static_cast<unsigned>(c - '0');
+    }
+    rest_.remove_prefix(n);
+    return value;
+  }
+  // one of the names; its index
+  template <std::size_t N>
+  std::optional<unsigned> OneOf(const std::string_view (&names)[N]) {
+    for (std::size_t i = 0; i < N; ++i)
+      if (Literal(names[i])) return static_cast<unsigned>(i);
+    return std::nullopt;
+  }
+
+ private:
+  std::string_view rest_;
+};
+
+constexpr std::string_view kDayNames[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+constexpr std::string_view kLongDayNames[] = {"Monday", "Tuesday", "Wednesday", "Thursday",
+                                              "Friday", "Saturday", "Sunday"};
+constexpr std::string_view kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+bool TimeOfDay(DateText& text, CivilTime& t) {
+  const auto h = text.Digits(2);
+  if (!h || !text.Literal(":")) return false;
+  const auto m = text.Digits(2);
+  if (!m || !text.Literal(":")) return false;
+  const auto s = text.Digits(2);
+  if (!s || *h > 23 || *m > 59 || *s > 60) return false;  // 60: a leap second
+  t.hour = *h;
+  t.minute = *m;
+  t.second = *s == 60 ? 59 : *s;
+  return true;
+}
+
+bool Month(DateText& text, CivilTime& t) {
+  const auto m = text.OneOf(kMonthNames);
+  if (!m) return false;
+  t.month = *m + 1;
+  return true;
+}
+
+bool DayExists(const CivilTime& t) {
+  static constexpr unsigned kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (t.day < 1 || t.day > kDays[t.month - 1]) return false;
+  const bool leap = t.year % 4 == 0 && (t.year % 100 != 0 || t.year % 400 == 0);
+  return t.month != 2 || t.day < 29 || leap;
+}
+
+// IMF-fixdate: Sun, 06 Nov 1994 08:49:37 GMT
+std::optional<CivilTime> ImfFixdate(std::string_view field) {
+  DateText text(field);
+  CivilTime t;
+  if (!text.OneOf(kDayNames) || !text.Literal(", ")) return std::nullopt;
+  const auto day = text.Digits(2);
+  if (!day || !text.Literal(" ") || !Month(text, t) || !text.Literal(" ")) return std::nullopt;
+  const auto year = text.Digits(4);
+  if (!year || !text.Literal(" ") || !TimeOfDay(text, t) || !text.Literal(" GMT") || !text.Done())
+    return std::nullopt;
+  t.day = *day;
+  t.year = *year;
+  return t;
+}
+
+// asctime: Sun Nov  6 08:49:37 1994
+std::optional<CivilTime> Asctime(std::string_view field) {
+  DateText text(field);
+  CivilTime t;
+  if (!text.OneOf(kDayNames) || !text.Literal(" ") || !Month(text, t) || !text.Literal(" ")) return std::nullopt;
+  std::optional<unsigned> day;
+  if (text.Literal(" ")) day = text.Digits(1);
+  else day = text.Digits(2);
+  if (!day || !text.Literal(" ") || !TimeOfDay(text, t) || !text.Literal(" ")) return std::nullopt;
+  const auto year = text.Digits(4);
+  if (!year || !text.Done()) return std::nullopt;
+  t.day = *day;
+  t.year = *year;
+  return t;
+}
+
+// RFC 850: Sunday, 06-Nov-94 08:49:37 GMT. A year more than 50 years ahead
+// of now is the latest past year of those two digits.
+std::optional<CivilTime> Rfc850(std::string_view field, std::int64_t now) {
+  DateText text(field);
+  CivilTime t;
+  if (!text.OneOf(kLongDayNames) || !text.Literal(", ")) return std::nullopt;
+  const auto day = text.Digits(2);
+  if (!day || !text.Literal("-") || !Month(text, t) || !text.Literal("-")) return std::nullopt;
+  const auto yy = text.Digits(2);
+  if (!yy || !text.Literal(" ") || !TimeOfDay(text, t) || !text.Literal(" GMT") || !text.Done())
+    return std::nullopt;
+  t.day = *day;
+  CivilTime limit = CivilFromSeconds(now);
+  limit.year += 50;
+  const std::int64_t century = limit.year - limit.year % 100;
+  t.year = century + *yy;
+  if (t.year > limit.year) t.year -= 100;
+  if (t.year == limit.year && t.Seconds() > limit.Seconds()) t.year -= 100;
+  return t;
+}
+
+// An HTTP-date (RFC 9110 5.6.7) as seconds since 1970, none when it is not one.
+std::optional<std::int64_t> ReadHttpDate(std::string_view field, std::int64_t now) {
+  std::optional<CivilTime> t = ImfFixdate(field);
+  if (!t) t = Rfc850(field, now);
+  if (!t) t = Asctime(field);
+  if (!t || !DayExists(*t)) return std::nullopt;
+  return t->Seconds();
+}
+
 }  // namespace
 
 // The easy handle keeps the connection, the TLS session and the name cache
@@ -202,19 +372,23 @@ std::string HttpResponse::Field(std::string_view name) const {
 }
 
 std::optional<std::chrono::seconds> RetryAfter(std::string_view field, std::chrono::system_clock::time_point now) {
-  while (!field.empty() && std::isspace(static_cast<unsigned char>(field.front()))) field.remove_prefix(1);
-  while (!field.empty() && std::isspace(static_cast<unsigned char>(field.back()))) field.remove_suffix(1);
+  while (!field.empty() && (field.front() == ' ' || field.front() == '\t')) field.remove_prefix(1);
+  while (!field.empty() && (field.back() == ' ' || field.back() == '\t')) field.remove_suffix(1);
   if (field.empty()) return std::nullopt;
-  if (std::all_of(field.begin(), field.end(), [](unsigned char c) { return std::isdigit(c); })) {
-    // more digits than any wait a caller would keep: as long as it goes
-    if (field.size() > 9) return std::chrono::seconds(999999999);
-    return std::chrono::seconds(std::stol(std::string(field)));
+  if (std::all_of(field.begin(), field.end(), [](unsigned char c) { return c >= '0' && c <= '9'; })) {
+    // any number of digits; leading zeros are no part of the value's size
+    const auto first = field.find_first_not_of('0');
+    if (first == std::string_view::npos) return std::chrono::seconds(0);
+    const std::string_view digits = field.substr(first);
+    if (digits.size() > 9) return kLongestRetryAfter;
+    return std::min(std::chrono::seconds(std::stoll(std::string(digits))), kLongestRetryAfter);
   }
-  const std::string text(field);
-  const time_t at = curl_getdate(text.c_str(), nullptr);
-  if (at == -1) return std::nullopt;
-  const auto wait = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::from_time_t(at) - now);
-  return std::max(wait, std::chrono::seconds(0));
+  const auto nowSeconds = std::chrono::floor<std::chrono::seconds>(now).time_since_epoch().count();
+  const auto at = ReadHttpDate(field, nowSeconds);
+  if (!at) return std::nullopt;
+  // both sides are plain seconds within the years 0 to 9999: no overflow
+  if (*at <= nowSeconds) return std::chrono::seconds(0);
+  return std::min(std::chrono::seconds(*at - nowSeconds), kLongestRetryAfter);
 }
 
 bool IsLoopbackHost(std::string_view host) {

@@ -79,8 +79,9 @@ struct HttpResponse {
 };
 
 // How long a Retry-After field asks to wait, read at `now`: its
-// delay-seconds, or its HTTP-date less now (0 for a date past); none for a
-// field that is neither.
+// delay-seconds (any number of digits), or its HTTP-date (IMF-fixdate,
+// RFC 850 or asctime, as RFC 9110 writes them) less now, 0 for a date past;
+// at most 999,999,999 s; none for a field that is neither.
 std::optional<std::chrono::seconds> RetryAfter(std::string_view field, std::chrono::system_clock::time_point now);
 
 class HttpError : public std::runtime_error {

@@ -352,6 +352,37 @@ TEST_F(SalesApacheTest, AnOrderIsTheCallersOnHisOwnLists) {
   EXPECT_EQ(TextOf(*db_, "select VENDEDOR from ORCAMENTO where ORVREP_PEDIDO = 8011"), "8");
 }
 
+// The customer an order's document names, when stored, is one the caller
+// reaches: another salesman's reads as one not there and is refused writing
+// nothing; his own is taken, and a user who sees the others' takes any.
+TEST_F(SalesApacheTest, AQuoteNamesOnlyACustomerItsWriterReaches) {
+  db_->run("insert into CLIENTES (CODIGO, NOME, CPF, VEND_COD_01) values (990001, 'DO BETO', '741.852.963-55', 8);");
+  const auto order = [](int id) {
+    return "[{\"id\":" + std::to_string(id) +
+           R"(,"dateIssue":"2025-03-10T00:00:00.000Z","salesMan":[{"id":7}],)"
+           R"("people":{"fedCode":74185296355,"fullName":"Outra Loja"},)" + std::string(kAnasLists) + "}]";
+  };
+  EXPECT_EQ(Post("/orv/api/smAdmSalesOrders/ImportOrders", order(8401)).body,
+            R"({"result":[[{"success":false,"messages":["Campo \"people.fedCode\": Cliente 741.852.963-55 )"
+            R"(não cadastrado"],"id":"8401","integrationID":"8401"}]]})");
+  EXPECT_EQ(QueryInt(*db_, "select count(*) from ORCAMENTO where ORVREP_PEDIDO = 8401"), 0);
+  EXPECT_EQ(TextOf(*db_, "select NOME || '|' || VEND_COD_01 from CLIENTES where CODIGO = 990001"), "DO BETO|8");
+  EXPECT_EQ(QueryInt(*db_, "select count(*) from CLIENTES where CPF = '741.852.963-55'"), 1);
+
+  // his own, as second salesman
+  db_->run("update CLIENTES set VEND_COD_02 = 7 where CODIGO = 990001;");
+  ASSERT_EQ(QuoteIds(Post("/orv/api/smAdmSalesOrders/ImportOrders", order(8402))).size(), 1u);
+  EXPECT_EQ(QueryInt(*db_, "select CLIENTE from ORCAMENTO where ORVREP_PEDIDO = 8402"), 990001);
+
+  // another's, for a user who sees the others'
+  db_->run("update CLIENTES set VEND_COD_02 = null where CODIGO = 990001;"
+           "update USUARIOS set VISUALIZAR_OUTROS = 'S' where CODIGO = 15;");
+  const auto seen = QuoteIds(Post("/orv/api/smAdmSalesOrders/ImportOrders", order(8403)));
+  db_->run("update USUARIOS set VISUALIZAR_OUTROS = null where CODIGO = 15;");
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(QueryInt(*db_, "select CLIENTE from ORCAMENTO where ORVREP_PEDIDO = 8403"), 990001);
+}
+
 // Numbers a program wrote rows under ahead of the generators refuse no order:
 // the quote and the new customer pass over them, and Apache's log says so.
 TEST_F(SalesApacheTest, AKeyTakenAheadRefusesNoOrder) {

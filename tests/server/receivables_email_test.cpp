@@ -77,6 +77,13 @@ std::size_t Count(const std::string& text, std::string_view what) {
   return n;
 }
 
+// The commands of this verb the server got, over every connection.
+std::size_t Commands(const test::SmtpTestServer& server, std::string_view verb) {
+  std::size_t n = 0;
+  for (const auto& c : server.commands()) n += StartsWithText(c.line, verb) ? 1 : 0;
+  return n;
+}
+
 class ReceivablesEmailTest : public ::testing::Test {
  protected:
   ReceivablesEmailTest() {
@@ -679,7 +686,7 @@ TEST_F(ReceivablesEmailTest, ADayOfTheServerFailingLosesNoReminder) {
     const char* greeting;
     const char* finalDot;
     bool unreachable;
-    int triesAnHour;  // connections to the failing server
+    int triesAnHour;  // MAIL FROM (a pass's reminders share a connection), or connections where none came
     const char* why;  // in the line of a reminder not sent
     const char* mailFrom = "";
     const char* data = "";
@@ -690,8 +697,8 @@ TEST_F(ReceivablesEmailTest, ADayOfTheServerFailingLosesNoReminder) {
       // each reminder waits
       {"451 at the final dot", "", "451 4.3.0 Local error in processing", false, 2,
        "Erro ao enviar e-mail para \"cli@example.com\""},
-      // closing: the account waits
-      {"421 at the final dot", "", "421 4.7.0 Try again later", false, 1, "Erro ao enviar e-mail para"},
+      // a 421 to a message is about that message: the next goes on a new connection
+      {"421 at the final dot", "", "421 4.7.0 Try again later", false, 2, "Erro ao enviar e-mail para"},
       {"unreachable", "", "", true, 0, "Erro de Conexão SMTP"},
       // a 4xx to MAIL FROM, a 4xx to DATA: none is about the reminder
       {"451 to MAIL FROM", "", "", false, 2, "Erro ao enviar e-mail para \"cli@example.com\"", "451 4.7.1 Greylisted"},
@@ -723,8 +730,9 @@ TEST_F(ReceivablesEmailTest, ADayOfTheServerFailingLosesNoReminder) {
     }
     EXPECT_TRUE(failing.messages().empty());
     // about once an hour over the 14 hours, not at each of the 84 passes
-    EXPECT_GE(failing.connections(), 13 * c.triesAnHour);
-    EXPECT_LE(failing.connections(), 15 * c.triesAnHour);
+    const auto tries = std::max<std::size_t>(failing.connections(), Commands(failing, "MAIL FROM:"));
+    EXPECT_GE(tries, 13u * c.triesAnHour);
+    EXPECT_LE(tries, 15u * c.triesAnHour);
     EXPECT_EQ(fresh->Query("select count(*) from EMAILS where DATA_ENVIO is null"), 2);
     EXPECT_EQ(fresh->Query("select count(*) from EMAILS_MOVIMENTO where MOVIMENTO = 'RPE'"), 3);
     const std::string log = Log();
@@ -752,6 +760,82 @@ TEST_F(ReceivablesEmailTest, ADayOfTheServerFailingLosesNoReminder) {
     EXPECT_EQ(fresh->Query("select count(*) from EMAILS_MOVIMENTO where MOVIMENTO = 'RPE'"), 0);
     EXPECT_EQ(fresh->Query("select count(*) from EMAILS_MOVIMENTO where MOVIMENTO = 'REC'"), 3);
   }
+}
+
+// A 4xx to one message is "try this one later" (RFC 5321 4.5.4.1), not the
+// account's: with the server answering 421 to every other MAIL FROM (and
+// closing), each reminder put off waits an hour while the pass goes on with
+// the next on a new connection, and 100 reminders due in two days are each
+// sent once, none given up; the operator is told once that the account keeps
+// putting reminders off.
+TEST_F(ReceivablesEmailTest, AnAccountAnswering421LosesNoReminder) {
+  test::SmtpServerOptions options;
+  options.mailFromReply = "421 4.7.0 Try again later, closing connection";
+  options.mailFromReplyEvery = 2;
+  test::SmtpTestServer halfClosing(options);
+  SendThrough(halfClosing);
+  std::string titles;
+  for (int person = 1; person <= 100; ++person)
+    titles += TitleRow({person, "16.03.2026", person, "BOL", ("p" + std::to_string(person) + "@example.com").c_str()});
+  db.run(titles);
+  auto job = Module(Setting("S", "2", ""));
+  while (Now() < EncodeDateTime(2026, 3, 16, 23, 40, 0)) {
+    job->TmrEnvioEmailTimer();
+    Advance(std::chrono::minutes(20));
+  }
+  std::multiset<std::string> to;
+  for (const auto& m : halfClosing.messages()) to.insert(m.recipients.at(0));
+  std::multiset<std::string> everyone;
+  for (int person = 1; person <= 100; ++person) everyone.insert("p" + std::to_string(person) + "@example.com");
+  EXPECT_EQ(to, everyone);
+  EXPECT_EQ(Query("select count(*) from EMAILS where DATA_ENVIO is null"), 0);
+  EXPECT_EQ(Query("select count(*) from EMAILS_MOVIMENTO where MOVIMENTO = 'RPE'"), 0);
+  EXPECT_EQ(Query("select count(*) from EMAILS_MOVIMENTO where MOVIMENTO = 'REC'"), 100);
+  std::string days;
+  for (const char* day : {"20260314", "20260315", "20260316"})
+    days += ReadFile(logs.path() + "/LogEmailReceber-" + day + ".txt");
+  EXPECT_EQ(days.find("não será enviado"), std::string::npos);
+  EXPECT_NE(days.find("não enviado; será enviado de novo (e-mail "), std::string::npos);
+  // a new connection after each 421, never one a reminder
+  EXPECT_LT(halfClosing.connections(), 110);
+  ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+  EXPECT_NE(errors[0].find("Lembretes de contas a receber: o servidor SMTP adia lembretes enviados pela conta de "
+                           "e-mail 10 (vendas@orvane.com.br, servidor 127.0.0.1:" +
+                           std::to_string(halfClosing.port()) +
+                           ") passagem após passagem: 421 4.7.0 Try again later, closing connection."),
+            std::string::npos)
+      << errors[0];
+}
+
+// A pass sends its reminders through an account on one connection, with one
+// login, ended by QUIT; the next pass makes its own.
+TEST_F(ReceivablesEmailTest, APassSendsItsRemindersOnOneConnection) {
+  test::SmtpServerOptions options;
+  options.authMechanisms = {"PLAIN"};
+  options.requireAuth = true;
+  options.user = "vendas";
+  options.password = test::kMailPassword;
+  test::SmtpTestServer server(options);
+  SendThrough(server);
+  db.run("update CFGEMAILS set AUTENTICADO = 1;");
+  std::string titles;
+  for (int person = 1; person <= 5; ++person)
+    titles += TitleRow({person, "14.03.2026", person, "BOL", ("p" + std::to_string(person) + "@example.com").c_str()});
+  db.run(titles);
+  auto job = Module(Setting("S", "0", ""));
+  job->TmrEnvioEmailTimer();
+  EXPECT_EQ(server.messages().size(), 5u);
+  EXPECT_EQ(server.connections(), 1);
+  EXPECT_EQ(Commands(server, "AUTH "), 1u);
+  EXPECT_EQ(Commands(server, "QUIT"), 1u);
+  for (const auto& m : server.messages()) EXPECT_EQ(m.authUser, "vendas");
+
+  db.run(TitleRow({6, "14.03.2026", 6, "BOL", "p6@example.com"}) + TitleRow({7, "14.03.2026", 7, "BOL", "p7@example.com"}));
+  Advance(std::chrono::minutes(1));
+  job->TmrEnvioEmailTimer();
+  EXPECT_EQ(server.messages().size(), 7u);
+  EXPECT_EQ(server.connections(), 2);
+  EXPECT_EQ(Commands(server, "QUIT"), 2u);
 }
 
 // A reminder is given up only when the server refused what is its own for
@@ -788,7 +872,7 @@ TEST_F(ReceivablesEmailTest, AReminderRefusedForGoodIsGivenUpWithOneLine) {
       Advance(std::chrono::minutes(61));
       job.TmrEnvioEmailTimer();
     }
-    EXPECT_EQ(refusing.connections(), 2);
+    EXPECT_EQ(Commands(refusing, "MAIL FROM:"), 2u);  // each tried once
     ASSERT_EQ(refusing.messages().size(), 1u);
     EXPECT_EQ(refusing.messages()[0].recipients, (std::vector<std::string>{"seis@example.com"}));
     EXPECT_EQ(fresh->Query("select count(*) from EMAILS where DATA_ENVIO is null"), 1);
@@ -855,6 +939,10 @@ TEST_F(ReceivablesEmailTest, ARefusalOfTheAccountKeepsEveryReminderOwed) {
                              std::to_string(refusing.port()) + ")"),
               std::string::npos)
         << errors[0];
+    if (*c.data)
+      EXPECT_NE(errors[0].find("o servidor SMTP recusou todos os 4 lembrete(s) enviado(s) pela conta de e-mail 10 ("),
+                std::string::npos)
+          << errors[0];
     const std::string log = Log();
     EXPECT_EQ(log.find("não será enviado"), std::string::npos) << log;
     EXPECT_EQ(Count(log, "Lembretes de contas a receber: o servidor SMTP recus"), 1u) << log;

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -2001,6 +2002,108 @@ TEST_F(TableClassScopeTest, ARepWritesOnlyHisOwnSalesman) {
   }
 }
 
+// A quote names a customer its writer reaches, as the customer class reaches
+// it, or none; another's, one linked on a branch not his or one that exists
+// nowhere reads as missing and is refused, writing nothing. A quote line
+// names a product that exists. What a row held stays, and a user who sees
+// the others' names any customer that exists.
+TEST_F(TableClassScopeTest, AQuoteNamesOnlyACustomerItsWriterReaches) {
+  db_.run("insert into PRODUTO (CODIGO, DESCRICAO) values ('P1', 'CAMISA');");
+  const char* ok = R"({"result":[true]}|{"result":[""]})";
+  const auto missing = [](const std::string& what) {
+    return R"({"result":[false]}|{"result":["\")" + what + R"(\" não cadastrado(a) e/ou informado(a)!"]})";
+  };
+  const auto newQuote = [](std::int64_t customer) {
+    return Calls{{"SetFatura", "NOVO"}, {"SetVendedor", 7}, {"SetFilial", 1}, {"SetCliente", customer}, {"Insert", nullptr}};
+  };
+  const char* written = "select count(*) from ORCAMENTO where FATURA = 'NOVO'";
+  const char* quote500 = "select coalesce(CLIENTE, 0) || '|' || FATURA from ORCAMENTO where CODIGO = 500";
+  const struct {
+    const char* login;
+    const char* password;
+    const ScopedTable* t;
+    Calls calls;  // after Default
+    std::string answer;
+    std::string query;  // of what was written
+    std::string expected;
+  } cases[] = {
+      {"ANA", "segredo", &kQuotes, newQuote(900001), ok, written, "1"},             // her salesman's
+      {"ANA", "segredo", &kQuotes, newQuote(900003), ok, written, "1"},             // given to her
+      {"ANA", "segredo", &kQuotes, newQuote(0), ok, written, "1"},                  // none named
+      {"ANA", "segredo", &kQuotes, newQuote(900002), missing("Cliente 900002"), written, "0"},  // another rep's
+      {"ANA", "segredo", &kQuotes, newQuote(900005), missing("Cliente 900005"), written, "0"},  // linked elsewhere
+      {"ANA", "segredo", &kQuotes, newQuote(900006), missing("Cliente 900006"), written, "0"},  // of no salesman
+      {"ANA", "segredo", &kQuotes, newQuote(777777), missing("Cliente 777777"), written, "0"},  // nowhere
+      {"CARLA", "carla", &kQuotes, newQuote(900002), ok, written, "1"},
+      {"CARLA", "carla", &kQuotes, newQuote(777777), missing("Cliente 777777"), written, "0"},
+      // her quote moved to another's customer, read or unread
+      {"ANA", "segredo", &kQuotes, {{"SetCodigo", 500}, {"Select", true}, {"SetCliente", 900002}, {"Update", nullptr}},
+       missing("Cliente 900002"), quote500, "0|DA ANA"},
+      {"ANA", "segredo", &kQuotes, {{"SetCodigo", 500}, {"SetCliente", 777777}, {"Update", nullptr}},
+       missing("Cliente 777777"), quote500, "0|DA ANA"},
+      {"ANA", "segredo", &kQuotes, {{"SetCodigo", 500}, {"SetCliente", 900003}, {"Update", nullptr}}, ok, quote500,
+       "900003|DA ANA"},
+      // a line's product
+      {"ANA", "segredo", &kLines, {{"SetCodigo", "500-2"}, {"SetNota", 500}, {"SetProduto", "P1"}, {"Insert", nullptr}},
+       ok, "select count(*) from ORC_CORP where CODIGO = '500-2'", "1"},
+      {"ANA", "segredo", &kLines,
+       {{"SetCodigo", "500-2"}, {"SetNota", 500}, {"SetProduto", "NADA"}, {"Insert", nullptr}}, missing("Produto NADA"),
+       "select count(*) from ORC_CORP where CODIGO = '500-2'", "0"},
+      {"ANA", "segredo", &kLines,
+       {{"SetCodigo", "500-1"}, {"Select", true}, {"SetProduto", "NADA"}, {"Update", nullptr}}, missing("Produto NADA"),
+       "select coalesce(PRODUTO, '-') from ORC_CORP where CODIGO = '500-1'", "-"},
+  };
+  for (const bool http : {false, true}) {
+    for (const auto& k : cases) {
+      SCOPED_TRACE(std::string(http ? "HTTP " : "TCP ") + k.login + " " + Text(k.calls[k.calls.size() - 2].second) +
+                   " " + k.query);
+      Reset();
+      EXPECT_EQ(LastAnswer(*As(http, k.login, k.password), k.t->cls, k.calls), k.answer);
+      EXPECT_EQ(QueryText(db_, k.query), k.expected);
+    }
+  }
+  // a quote keeps the customer it held when he edits it, though it left him
+  Reset();
+  db_.run("update ORCAMENTO set CLIENTE = 900002 where CODIGO = 500;");
+  EXPECT_EQ(LastAnswer(*As(false, "ANA", "segredo"), "TOrvSrvDbaOrcamento",
+                       {{"SetCodigo", 500}, {"Select", true}, {"SetFatura", "LIDA"}, {"Update", nullptr}}),
+            ok);
+  EXPECT_EQ(QueryText(db_, quote500), "900002|LIDA");
+}
+
+// An app that sets a key of its own gets the one the server draws, and the
+// Insert says so, naming both; the quote it then writes under the key it set
+// names a customer it does not reach, and is refused.
+TEST_F(TableClassScopeTest, AnInsertThatDrewAnotherKeySaysSo) {
+  db_.run("set generator GEN_CLIENTES to 1000;");
+  for (const bool http : {false, true}) {
+    SCOPED_TRACE(http ? "HTTP" : "TCP");
+    Reset();
+    auto ana = As(http, "ANA", "segredo");
+    const std::string answer = LastAnswer(*ana, "TOrvSrvDbaClientes",
+                                          {{"SetCodigo", 900002}, {"SetNome", "NOVO"}, {"SetVendCod01", 7},
+                                           {"Insert", nullptr}});
+    const std::string drawn = QueryText(db_, "select CODIGO from CLIENTES where NOME = 'NOVO'");
+    ASSERT_NE(drawn, "");
+    EXPECT_EQ(ana->Call("TOrvSrvDbaClientes", "GetCodigo"), R"({"result":[)" + drawn + "]}");
+    EXPECT_EQ(answer, R"({"result":[true]}|{"result":["Registro gravado com CODIGO )" + drawn +
+                          R"(: o servidor dá o CODIGO e o 900002 informado não foi usado"]})");
+    EXPECT_EQ(QueryText(db_, "select NOME from CLIENTES where CODIGO = 900002"), "DO DAVI");
+    // an Insert that keeps its key, or sets none, says nothing
+    EXPECT_EQ(LastAnswer(*ana, "TOrvSrvDbaClientes", {{"SetNome", "OUTRO"}, {"SetVendCod01", 7}, {"Insert", nullptr}}),
+              R"({"result":[true]}|{"result":[""]})");
+    // the quote under the key it set
+    const Calls quote{{"SetFatura", "NOVO"}, {"SetVendedor", 7}, {"SetFilial", 1}, {"SetCliente", 900002},
+                      {"Insert", nullptr}};
+    EXPECT_EQ(LastAnswer(*ana, "TOrvSrvDbaOrcamento", quote),
+              R"({"result":[false]}|{"result":["\"Cliente 900002\" não cadastrado(a) e/ou informado(a)!"]})");
+    Calls own = quote;
+    own[3].second = std::stoll(drawn);
+    EXPECT_EQ(LastAnswer(*ana, "TOrvSrvDbaOrcamento", own), R"({"result":[true]}|{"result":[""]})");
+    EXPECT_EQ(QueryText(db_, "select list(CLIENTE) from ORCAMENTO where FATURA = 'NOVO'"), drawn);
+  }
+}
+
 // The server draws a quote's key: an Insert under another rep's quote number
 // answers as one under a number no row has, and that quote stays as it was.
 TEST_F(TableClassScopeTest, AnInsertTellsNothingOfAnothersKeys) {
@@ -2014,7 +2117,10 @@ TEST_F(TableClassScopeTest, AnInsertTellsNothingOfAnothersKeys) {
       davi->Call("TOrvSrvDbaOrcamento", "SetFatura", "NOVO");
       davi->Call("TOrvSrvDbaOrcamento", "SetVendedor", 8);
       davi->Call("TOrvSrvDbaOrcamento", "SetFilial", 1);
-      return davi->Call("TOrvSrvDbaOrcamento", "Insert") + davi->Call("TOrvSrvDbaOrcamento", "GetMensagem");
+      // (the message names the key set and the one drawn)
+      return std::regex_replace(
+          davi->Call("TOrvSrvDbaOrcamento", "Insert") + davi->Call("TOrvSrvDbaOrcamento", "GetMensagem"),
+          std::regex("CODIGO [0-9]+|o [0-9]+ informado"), "<n>");
     };
     EXPECT_EQ(insert(500), insert(999999));
     EXPECT_EQ(QueryText(db_, "select FATURA || VENDEDOR from ORCAMENTO where CODIGO = 500"), "DA ANA7");

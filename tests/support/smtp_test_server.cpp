@@ -122,6 +122,7 @@ struct SmtpTestServer::Impl {
   std::vector<SmtpReceivedMessage> messages;
   std::vector<std::string> dropped;
   int connections = 0;
+  int mailFroms = 0;  // MAIL FROM commands over every connection
   std::atomic<bool> stalled{false};
   std::atomic<bool> peerClosed{false};
   std::string afterStall;
@@ -259,8 +260,9 @@ class Session {
     } else if (verb == "MAIL") {
       if (options_.requireAuth && authUser_.empty()) {
         co_await Write("530 5.7.0 Authentication required\r\n");
-      } else if (!options_.mailFromReply.empty()) {
+      } else if (!options_.mailFromReply.empty() && RepliesToThisMailFrom()) {
         co_await Write(options_.mailFromReply + "\r\n");
+        if (options_.mailFromReply.starts_with("421")) co_return false;
       } else {
         Reset();
         mailFrom_ = PathOf(line);
@@ -283,6 +285,7 @@ class Session {
         co_await Write("554 5.5.1 No valid recipients\r\n");
       } else if (!options_.dataReply.empty() && RepliesTo(recipients_)) {
         co_await Write(options_.dataReply + "\r\n");
+        if (options_.dataReply.starts_with("421")) co_return false;
       } else {
         co_await Write("354 End data with <CR><LF>.<CR><LF>\r\n");
         // a server that hangs here: the client's data piles up unread
@@ -306,6 +309,7 @@ class Session {
           co_return false;
         }
         co_await Write(finalDot + "\r\n");
+        if (finalDot.starts_with("421")) co_return false;
         Reset();
       }
     } else if (verb == "RSET") {
@@ -381,6 +385,13 @@ class Session {
   void Keep(std::string data) {
     std::lock_guard lock(server_.mutex);
     server_.messages.push_back({mailFrom_, recipients_, std::move(data), tls_, authUser_, authMechanism_});
+  }
+
+  // Whether mailFromReply answers this MAIL FROM (counted here).
+  bool RepliesToThisMailFrom() {
+    std::lock_guard lock(server_.mutex);
+    const int n = ++server_.mailFroms;
+    return options_.mailFromReplyEvery <= 0 || n % options_.mailFromReplyEvery == 0;
   }
 
   // Whether dataReply and finalDotReply answer a message to these recipients.

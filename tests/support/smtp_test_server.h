@@ -4,7 +4,8 @@
 // LOGIN for one account, can refuse chosen recipients, the session (a 421
 // greeting) or the message (its reply to the final dot), can stop answering
 // or drop the connection at any point of the conversation, and records every
-// command line and every message it keeps. It runs on a thread of its own
+// command line and every message it keeps. A 421 reply closes the connection
+// after it, as RFC 5321 says a server that sends one does. It runs on a thread of its own
 // from construction to destruction.
 #include <cstdint>
 #include <memory>
@@ -36,6 +37,10 @@ struct SmtpServerOptions {
   // when not empty ("553 5.7.1 ..." refuses the message, "451 4.3.0 ..." for now).
   std::string mailFromReply;
   std::string dataReply;
+  // When above 0, mailFromReply answers only every Nth MAIL FROM the server
+  // gets, counted over every connection (2: the 2nd, the 4th, ...); the
+  // others are taken.
+  int mailFromReplyEvery = 0;
   // When not empty, dataReply and finalDotReply answer only a message to one
   // of these recipients; the others get 354 and "250 2.0.0 OK queued".
   std::vector<std::string> messageRepliesTo;

@@ -26,6 +26,12 @@ std::optional<std::string> DatabaseUserNote(const std::optional<TChangeHorizon>&
          "por mais tempo que isso só é enviada quando o produto mudar de novo";
 }
 
+std::string ChangedProductsTableKept(const std::string& ATable) {
+  if (ATable == "ORV_PRODUTOS_PASSAGEM") return "em que ponto está a passagem dos produtos alterados";
+  if (ATable == "ORV_PRODUTOS_DEVIDOS") return "os produtos cuja alteração a plataforma não aceitou";
+  return "o que enviou de cada produto";
+}
+
 TChangedProductsPass::TChangedProductsPass(TOrvFactoryIntegrationBase& AClient, bool AOnlyBaseReferences,
                                            std::chrono::minutes AOverlap,
                                            std::optional<std::optional<TChangeHorizon>> AHorizon)
@@ -50,7 +56,7 @@ std::optional<std::pair<std::string, std::string>> TChangedProductsPass::RightMi
   if (user.empty()) user = "<usuário do serviço>";
   FClient.KeepDataUpdate();
   return std::make_pair(refusal->Table,
-                        ServiceTableRefusalText(*refusal, user, "o que enviou de cada produto",
+                        ServiceTableRefusalText(*refusal, user, ChangedProductsTableKept(refusal->Table),
                                                 "nenhum produto alterado é enviado a esta plataforma (DATA_UPDATE "
                                                 "fica onde está)",
                                                 AFailure));
@@ -64,7 +70,7 @@ bool TChangedProductsPass::TablesMissingRow() {
     for (const char* table : {"ORV_PRODUTOS_PASSAGEM", "ORV_PRODUTOS_ENVIADOS", "ORV_PRODUTOS_DEVIDOS"}) {
       const auto gap = records->ServiceTableGap(table);
       if (!gap) continue;
-      what += (what.empty() ? "" : " e ") + gap->What();
+      what += (what.empty() ? "" : " e ") + gap->What() + ", onde o serviço guarda " + ChangedProductsTableKept(table);
       for (const std::string& s : gap->Statements()) statements += " " + s;
     }
   } catch (const std::exception&) {
@@ -74,7 +80,7 @@ bool TChangedProductsPass::TablesMissingRow() {
   FClient.KeepDataUpdate();
   FClient.LogOncePerRun("PROD", "-1", "ORV_PRODUTOS_ENVIADOS",
                         "Falta no banco de dados " + what +
-                            ", onde o serviço guarda o que enviou de cada produto: até que exista, nenhum produto "
+                            ": até que exista, nenhum produto "
                             "alterado é enviado a esta plataforma (DATA_UPDATE fica onde está). Execute "
                             "service_tables.sql (ao lado do programa) no banco, ou:" + statements);
   return true;

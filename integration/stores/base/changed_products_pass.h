@@ -56,6 +56,10 @@ namespace orv {
 std::optional<std::string> DatabaseUserNote(const std::optional<TChangeHorizon>& AHorizon,
                                             std::chrono::minutes AOverlap);
 
+// What the service keeps in one of the pass's tables, as its rows name it
+// ("o que enviou de cada produto").
+std::string ChangedProductsTableKept(const std::string& ATable);
+
 class TChangedProductsPass {
  public:
   using TUpload = std::function<TExportOutcome(TOrvQryItems&, const std::string&)>;

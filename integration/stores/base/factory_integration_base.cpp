@@ -571,7 +571,7 @@ bool TOrvFactoryIntegrationBase::ExecuteRequest(const std::string& AResource, TR
   try {
     FResponse = FHttp->Perform(BuildHttpRequest(FRequest, FBaseURL));
     FJsonResponse = FResponse.Body;
-    if (FResponse.Status == 429 || FResponse.Status == 503) HoldRoadAsAsked(AResource);
+    HoldRoadAsAsked(AResource, FResponse);
     const bool ok = IsStatusSuccess(FResponse.Status);
     if (ok) {
       // a product's answer is read before its episode ends (AnswerTaken, AnswerFailed)
@@ -621,8 +621,9 @@ bool TOrvFactoryIntegrationBase::RoadHeld() {
   return FRoadHeld;
 }
 
-void TOrvFactoryIntegrationBase::HoldRoadAsAsked(const std::string& AResource) {
-  const auto wait = http::RetryAfter(FResponse.Field("Retry-After"), SystemClock().now());
+void TOrvFactoryIntegrationBase::HoldRoadAsAsked(const std::string& AResource, const http::HttpResponse& AAnswer) {
+  if (AAnswer.Status != 429 && AAnswer.Status != 503) return;
+  const auto wait = http::RetryAfter(AAnswer.Field("Retry-After"), SystemClock().now());
   if (!wait || wait->count() <= 0) return;
   FRoadHolds->Hold(RoadKey(), Now(), *wait);
   FRoadHeld = true;
@@ -630,7 +631,7 @@ void TOrvFactoryIntegrationBase::HoldRoadAsAsked(const std::string& AResource) {
   const TDateTime until = FRoadHolds->HeldUntil(RoadKey(), Now());
   try {
     AppendLogLine(FormatDateTime("", Now()) + " Retry-After -> [" + AResource + ": HTTP " +
-                  std::to_string(FResponse.Status) + ", a plataforma pediu " + std::to_string(wait->count()) +
+                  std::to_string(AAnswer.Status) + ", a plataforma pediu " + std::to_string(wait->count()) +
                   " s; nada é enviado a ela até " + FormatDateTime("dd/mm/yyyy hh:nn:ss", until) + "]");
     SaveLogFile();
   } catch (const std::exception&) {
@@ -775,7 +776,13 @@ bool TOrvFactoryIntegrationBase::RequestOAuth2Token(const std::string& ABaseURL,
     if (AProcRequest) AProcRequest(request);
     http::HttpRequest out = BuildHttpRequest(request, ABaseURL);
     out.Basic.reset();  // the token request carries its own credentials
+    // the token's request takes the row's road as every other does
+    if (RoadHeld()) {
+      FLastFailure = "a plataforma pediu para aguardar (Retry-After)";
+      return false;
+    }
     const http::HttpResponse answer = client.Perform(out);
+    HoldRoadAsAsked(AResource, answer);
     TOrvJSONObject parsed = TOrvJSONObject::ParseJson(answer.Body);
     const bool ok = IsStatusSuccess(answer.Status) && AFuncResponse && AFuncResponse(parsed);
     if (ok) {

@@ -246,7 +246,9 @@ class TOrvFactoryIntegrationBase {
   // success ends it, whichever grant was asked). A 401 to a grant that
   // spends the stored tokens (ASpendsTokens: a refresh) clears them: they
   // are taken no more; one to a grant of another kind (a code spent or
-  // wrong) leaves them as they are.
+  // wrong) leaves them as they are. It takes the row's road as any request:
+  // none goes while the platform asked to be left alone, and a 429 or 503
+  // with Retry-After holds the road.
   bool RequestOAuth2Token(const std::string& ABaseURL, const std::string& AResource, TRESTRequestMethod AMethod,
                           const std::function<void(TOrvRestRequest&)>& AProcRequest,
                           const std::function<bool(TOrvJSONObject&)>& AFuncResponse, bool ASpendsTokens);
@@ -463,6 +465,9 @@ class TOrvFactoryIntegrationBase {
   // A status the ERP refused is tried again this long after, at the
   // earliest, told once per refusal.
   static constexpr std::chrono::minutes kStatusRetry{10};
+  // QuoteStatusCode of a platform status no INTEGRACAO_ORCAMENTO_STATUS row
+  // maps: owed until one does.
+  static constexpr std::int32_t kStatusUnmapped = -1;
   // A status the ERP refused kept owed in ARecord (tried again after
   // kStatusRetry); the row telling it (the quote, the platform's order
   // ALabel, that it is tried again, the ERP's words AWhy) where this refusal
@@ -483,6 +488,17 @@ class TOrvFactoryIntegrationBase {
   // A record that names no status (an older release's) looked at again no
   // sooner than kStatusRetry from now.
   void PostponeStatus(std::int64_t AQuoteID);
+  // The records of this platform's quotes done with (IQuoteSaving::PruneRecords)
+  // written more than kRecordsKeptDays ago go, at most kRecordsPruned a call; a
+  // failure is tried again on the next call.
+  static constexpr int kRecordsKeptDays = 90;
+  static constexpr int kRecordsPruned = 500;
+  void PruneRecords();
+  // The delivery addresses owed to this branch's quotes (IQuoteSaving::OwedAddresses).
+  std::vector<TOwedAddress> OwedAddresses(int AMax);
+  // An owed address written, with its record, where its city is in CEP now
+  // and the quote got no other address since (then it is given up).
+  void WriteAddressOwed(const TOwedAddress& AOwed);
   // Never a quote without one of its lines: when a line's product is unknown
   // (no MainCode), the order waits for its products with a "PEDI" row naming
   // their SKUs (SKUCode, else the line's MainCode), once per run. True when
@@ -499,7 +515,8 @@ class TOrvFactoryIntegrationBase {
   void SaveDeliveryAddress(TOrvModelSalesOrder& AOrder);
   bool IsQuoteConverted(std::int64_t AQuoteID);
   // The quote status the order's platform status maps to (0: none to write,
-  // or its quote cancelled); a failed read throws.
+  // or its quote cancelled; kStatusUnmapped: a status no row maps); a failed
+  // read throws.
   std::int32_t QuoteStatusCode(const TOrvModelSalesOrder& AOrder);
 
   // Order-side lookups and actions, each on a connection of its own.
@@ -879,7 +896,13 @@ class TOrvFactoryIntegrationBase {
   struct TStatusBeside {
     std::int32_t Quote = 0;               // the quote it went with
     std::optional<std::string> Refused;   // the ERP's words where it refused it
+    std::int32_t Before = 0;              // the quote's status before (0 for none)
+    bool AddressTried = false;            // the delivery address was written or owed
+    std::optional<std::string> AddressOwed;  // owed: its city not in CEP (TDeliveryAddress::Text)
   };
+  // A quote's status in the ERP (ORCAMENTO_STATUS), 0 for none, read in
+  // AConnection's transaction.
+  static std::int32_t QuoteStatusOn(TOrvConnection& AConnection, std::int64_t AQuoteID);
   void BesideQuote(TQuoteWriteOptions& AOptions, TOrvModelSalesOrder& AOrder, std::int32_t AStatus,
                    bool ASaveDeliveryAddress, const TQuoteRecordOf& ARecord, TStatusBeside& AStatusWritten);
   void LogStatusRefused(const std::string& AStatusID, const std::string& AStatusDescription, std::int64_t AQuoteID,
@@ -888,7 +911,18 @@ class TOrvFactoryIntegrationBase {
   // (none: their own); the delivery address is the buyer's of type 3
   // (DeliveryAddressOf).
   void WritePaymentInfo(const TOrvModelSalesOrder& AOrder, std::int64_t AQuoteID, TOrvConnection* AIn);
-  void WriteDeliveryAddress(const TOrvModelSalesOrder& AOrder, std::int64_t AQuoteID, TOrvConnection* AIn);
+  // The address owed (its text) where its city is not in CEP; none where it
+  // was written, or is not written (no address, no customer, a failure).
+  std::optional<std::string> WriteDeliveryAddress(const TOrvModelSalesOrder& AOrder, std::int64_t AQuoteID,
+                                                  TOrvConnection* AIn);
+  // The address with its city's code, and its link to the quote; a refusal
+  // throws.
+  void WriteDeliveryAddressRow(const TDeliveryAddress& AAddress, std::int32_t ACity, std::int64_t AQuoteID,
+                               TOrvConnection* AIn);
+  // The row telling a delivery address owed: the order, the quote, the city
+  // and postal code.
+  std::optional<TIntegrationLogRow> AddressOwedRow(std::int64_t AQuoteID, const std::string& ALabel,
+                                                   const std::string& AAddress) const;
   // A rewrite of a quote that became a sales order: never made.
   bool LeftAsSalesOrder(const TOrvModelSalesOrder& AOrder);
   http::HttpRequest BuildHttpRequest(const TOrvRestRequest& request, const std::string& baseUrl) const;
@@ -906,10 +940,11 @@ class TOrvFactoryIntegrationBase {
   // failure rows written about it (counted in the day file instead); a
   // success ends the episode with one row.
   std::string FailureKey(const std::string& AResource) const;
-  // The row's road (SetRoadHolds), and its hold for the Retry-After of the
-  // answer just read, with a day-file line.
+  // The row's road (SetRoadHolds), and its hold for the Retry-After of an
+  // answer (a 429 or 503; every request's, the token's too), with a
+  // day-file line.
   std::string RoadKey() const;
-  void HoldRoadAsAsked(const std::string& AResource);
+  void HoldRoadAsAsked(const std::string& AResource, const http::HttpResponse& AAnswer);
   void FailureOf(const std::string& AResource);
   void SuccessOf(const std::string& AResource);
   // The same for a request whose episode has a key of its own (every grant

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "database_manager.h"
+#include "format_settings.h"
+#include "json_text.h"
+#include "json_value.h"
 #include "db/quote_saving_db.h"
 #include "dml_endereco_entrega.h"
 #include "dml_nfe_endereco_entrega.h"
@@ -129,6 +132,44 @@ void TOrvFactoryIntegrationBase::KeepRecordAfter(std::int64_t AQuoteID, const TQ
 }
 
 std::shared_ptr<IQuoteSaving> QuoteSavingShared() { return Slot().Get(); }
+
+namespace {
+
+constexpr const char* kAddressFields[] = {"logradouro", "numero", "complemento", "bairro", "cidade", "uf", "cep"};
+
+std::string* AddressField(TDeliveryAddress& A, std::size_t AIndex) {
+  std::string* const fields[] = {&A.Street, &A.Number, &A.Complement, &A.Neighbourhood, &A.City, &A.State, &A.Zip};
+  return fields[AIndex];
+}
+
+}  // namespace
+
+std::string TDeliveryAddress::Text() const {
+  json::Object o;
+  o.Add("cliente", static_cast<std::int64_t>(Customer));
+  TDeliveryAddress copy = *this;
+  for (std::size_t i = 0; i < std::size(kAddressFields); ++i) o.Add(kAddressFields[i], *AddressField(copy, i));
+  return json::Write(o);
+}
+
+std::optional<TDeliveryAddress> TDeliveryAddress::Parse(const std::string& AText) {
+  json::Value v;
+  if (!json::TryParse(AText, v) || !v.IsObject()) return std::nullopt;
+  const json::Object& o = v.AsObject();
+  TDeliveryAddress a;
+  const json::Value* customer = o.Find("cliente");
+  std::int64_t code = 0;
+  if (!customer || !TryStrToInt64(std::string(customer->Text()), code) || code <= 0 ||
+      code > std::numeric_limits<std::int32_t>::max())
+    return std::nullopt;
+  a.Customer = static_cast<std::int32_t>(code);
+  for (std::size_t i = 0; i < std::size(kAddressFields); ++i) {
+    const json::Value* f = o.Find(kAddressFields[i]);
+    if (!f || !f->IsString()) return std::nullopt;
+    *AddressField(a, i) = f->AsString();
+  }
+  return a;
+}
 
 // A platform order is quoted at the amounts it was sold for: its lines keep
 // the platform's prices (a price table never replaces them), and its product
@@ -275,9 +316,9 @@ bool TOrvFactoryIntegrationBase::UpdateSalesOrderQuote(TOrvModelSalesOrder& AOrd
 
 std::int32_t TOrvFactoryIntegrationBase::QuoteStatusCode(const TOrvModelSalesOrder& AOrder) {
   if (TrimText(AOrder.StatusID).empty() || IsQuoteCancelled(AOrder.Id)) return 0;
-  return std::max<std::int32_t>(
-      0, RequireSaving()->QuoteStatusOf(static_cast<std::int32_t>(FAuth->CompanyID), FAuth->EnviromentID,
-                                        AOrder.StatusID));
+  const std::int32_t status = RequireSaving()->QuoteStatusOf(static_cast<std::int32_t>(FAuth->CompanyID),
+                                                             FAuth->EnviromentID, AOrder.StatusID);
+  return status > 0 ? status : kStatusUnmapped;
 }
 
 void TOrvFactoryIntegrationBase::BesideQuote(TQuoteWriteOptions& AOptions, TOrvModelSalesOrder& AOrder,
@@ -286,23 +327,39 @@ void TOrvFactoryIntegrationBase::BesideQuote(TQuoteWriteOptions& AOptions, TOrvM
   AOptions.OrderRows = [this, &AOrder, AStatus, ASaveDeliveryAddress, &AStatusWritten](
                            TOrvConnection& connection, std::int32_t quote, const TQuoteWriteOutcome& outcome,
                            std::string&) {
-    AStatusWritten = TStatusBeside{quote, std::nullopt};
+    AStatusWritten = TStatusBeside{quote, std::nullopt, 0, false, std::nullopt};
     const bool header = !outcome.Written || outcome.Written->Header;
     if (header) WritePaymentInfo(AOrder, quote, &connection);
+    // what an owed status is owed against
+    if (AStatus != 0) AStatusWritten.Before = QuoteStatusOn(connection, quote);
     if (AStatus > 0)
       AStatusWritten.Refused = InSavepoint(connection, [&] {
         RunStatusStatements(connection, quote, AStatus, AOrder.StatusDescription, FAuth->EnvironmentName);
       });
-    if (header && ASaveDeliveryAddress) WriteDeliveryAddress(AOrder, quote, &connection);
+    if (header && ASaveDeliveryAddress) {
+      AStatusWritten.AddressTried = true;
+      AStatusWritten.AddressOwed = WriteDeliveryAddress(AOrder, quote, &connection);
+    }
     return true;
   };
   if (!ARecord) return;
   AOptions.Record = [this, &ARecord, &AStatusWritten, &AOrder, AStatus](const TQuoteWriteOutcome& outcome) {
     TQuoteRecordRows rows = ARecord(outcome);
-    if (AStatus <= 0) return rows;  // no status tried: the record keeps what it held of it
     const std::int32_t quote = AStatusWritten.Quote;
     const std::string label = TrimText(AOrder.IntegrationID).empty() ? std::to_string(quote) : AOrder.IntegrationID;
-    if (AStatusWritten.Refused)
+    if (AStatusWritten.AddressTried) {
+      // an address owed is told once (again only where it changed)
+      const std::string owed = AStatusWritten.AddressOwed.value_or("");
+      if (!owed.empty() && owed != rows.Written.AddressOwed) rows.AddressTold = AddressOwedRow(quote, label, owed);
+      rows.Written.AddressOwed = owed;
+    }
+    if (AStatus == 0) return rows;  // no status tried: the record keeps what it held of it
+    rows.Written.StatusBefore = AStatusWritten.Before;
+    rows.Written.StatusUnmapped = AStatus == kStatusUnmapped;
+    if (AStatus == kStatusUnmapped)
+      // owed until it is mapped (its row is TellUnmapped's)
+      rows.Written.StatusRetry = 0;
+    else if (AStatusWritten.Refused)
       rows.StatusTold = StatusOwed(rows.Written, quote, AStatus, label, *AStatusWritten.Refused);
     else
       rows.Written.StatusRetry = 0, rows.Written.StatusRefusal.clear();
@@ -335,10 +392,24 @@ std::vector<TOwedStatus> TOrvFactoryIntegrationBase::OwedStatuses(bool AFound, b
                                        AFound, AUnknown, AMax);
 }
 
+void TOrvFactoryIntegrationBase::PruneRecords() {
+  try {
+    RequireSaving()->PruneRecords(FAuth->EnviromentID, Now() - kRecordsKeptDays, kRecordsPruned);
+  } catch (const std::exception&) {
+    // (the table's own row, where it lacks something, is the owed pass's)
+  }
+}
+
 void TOrvFactoryIntegrationBase::PostponeStatus(std::int64_t AQuoteID) {
   if (AQuoteID <= 0 || AQuoteID > std::numeric_limits<std::int32_t>::max()) return;
   RequireSaving()->PostponeStatus(FAuth->EnviromentID, static_cast<std::int32_t>(AQuoteID),
                                   Now() + kStatusRetry.count() / (24.0 * 60));
+}
+
+std::int32_t TOrvFactoryIntegrationBase::QuoteStatusOn(TOrvConnection& AConnection, std::int64_t AQuoteID) {
+  TOrvQuery q(AConnection);
+  q.Open("select first 1 STATUS_ORCAMENTO from ORCAMENTO_STATUS where CODIGO_ORCAMENTO = " + std::to_string(AQuoteID));
+  return q.Eof() || q.Fields(0).IsNull() ? 0 : q.Fields(0).AsInteger();
 }
 
 void TOrvFactoryIntegrationBase::WriteStatusOwed(std::int64_t AQuoteID, const std::string& AStatusID,
@@ -348,20 +419,28 @@ void TOrvFactoryIntegrationBase::WriteStatusOwed(std::int64_t AQuoteID, const st
   const auto saving = RequireSaving();
   TQuoteRecordRows rows;
   std::int32_t status = 0;
+  bool unmapped = false;
   try {
     const std::optional<TWrittenOrder> kept = WrittenOrder(AQuoteID, true);
     if (!kept) return;
     rows.Written = *kept;
-    if (!TrimText(AStatusID).empty() && !IsQuoteConverted(AQuoteID) && !IsQuoteCancelled(AQuoteID))
+    if (!TrimText(AStatusID).empty() && !IsQuoteConverted(AQuoteID) && !IsQuoteCancelled(AQuoteID)) {
       status = std::max<std::int32_t>(
           0, saving->QuoteStatusOf(static_cast<std::int32_t>(FAuth->CompanyID), FAuth->EnviromentID, AStatusID));
+      unmapped = status == 0;
+    }
   } catch (const std::exception&) {
     return;  // the ERP not read: the next look at what is owed tries again
   }
   TWrittenOrder& record = rows.Written;
+  // What it was owed against (the quote's status when it was refused or
+  // found unmapped): written only while the quote still has it.
+  const std::optional<std::int32_t> against =
+      !AWhereNone && (record.StatusRetry > 0 || record.StatusUnmapped) ? record.StatusBefore : std::nullopt;
   record.Status = TrimText(AStatusID);
   record.StatusDescription = ADescription;
   record.StatusRetry = 0;
+  record.StatusUnmapped = false;
   std::optional<std::string> refused;
   auto owed = [&] {
     if (refused)
@@ -370,18 +449,34 @@ void TOrvFactoryIntegrationBase::WriteStatusOwed(std::int64_t AQuoteID, const st
       record.StatusRefusal.clear();
   };
   const std::string origin = FAuth->EnvironmentName;
-  auto hasStatus = [&](TOrvConnection& AConnection) {
-    TOrvQuery q(AConnection);
-    q.Open("select count(*) from ORCAMENTO_STATUS where CODIGO_ORCAMENTO = " + quote);
-    return q.Fields(0).AsInteger() > 0;
+  // Whether the status is written over what the quote holds now (ANow).
+  auto stands = [&](std::int32_t ANow) {
+    if (AWhereNone) return ANow == 0;
+    if (!against || ANow == *against) return true;
+    // the ERP's status changed since (a clerk's): it stands, and the owed one goes
+    rows.StatusTold = OrderRowOf(quote, ALabel, 0,
+                                 "Status do Orçamento: " + quote + " não gravado (" + std::to_string(status) + " - " +
+                                     ADescription + ", do status " + record.Status.value_or("") + " do pedido Nº " +
+                                     ALabel + " da plataforma): o orçamento mudou de status no ERP (de " +
+                                     std::to_string(*against) + " para " + std::to_string(ANow) +
+                                     ") depois que esse status ficou pendente; fica o status do ERP");
+    record.StatusRefusal.clear();
+    return false;
   };
   try {
     if (saving->WritesRecord()) {
       // the status, its log line and the record together
       TOrvDatabaseManager::InNewTransaction([&](TOrvConnection& connection) {
-        if (status > 0 && !(AWhereNone && hasStatus(connection)))
+        if (unmapped) {
+          // still owed, against what it was owed against
+          record.StatusUnmapped = true;
+          record.StatusBefore = against ? *against : QuoteStatusOn(connection, AQuoteID);
+        } else if (const std::int32_t now = status > 0 ? QuoteStatusOn(connection, AQuoteID) : 0;
+                   status > 0 && stands(now)) {
+          record.StatusBefore = now;
           refused = InSavepoint(connection,
                                 [&] { RunStatusStatements(connection, AQuoteID, status, ADescription, origin); });
+        }
         owed();
         std::string why;
         if (!TQuoteSavingDb::WriteRecordRows(connection, FAuth->EnviromentID, static_cast<std::int32_t>(AQuoteID),
@@ -541,7 +636,7 @@ std::optional<TWrittenOrder> TOrvFactoryIntegrationBase::WrittenOrder(std::int64
 
 void TOrvFactoryIntegrationBase::KeepWrittenOrder(std::int64_t AQuoteID, const TWrittenOrder& AWritten,
                                                   const std::string& ALabel) {
-  KeepRecordRows(AQuoteID, TQuoteRecordRows{AWritten, std::nullopt, std::nullopt}, ALabel);
+  KeepRecordRows(AQuoteID, TQuoteRecordRows{AWritten, std::nullopt, std::nullopt, std::nullopt}, ALabel);
 }
 
 void TOrvFactoryIntegrationBase::KeepRecordRows(std::int64_t AQuoteID, const TQuoteRecordRows& ARows,
@@ -549,10 +644,10 @@ void TOrvFactoryIntegrationBase::KeepRecordRows(std::int64_t AQuoteID, const TQu
   if (AQuoteID <= 0 || AQuoteID > std::numeric_limits<std::int32_t>::max()) return;
   if (FOrderReads) FOrderReads->written.erase(static_cast<std::int32_t>(AQuoteID));
   const auto saving = RequireSaving();
-  if (!saving->WritesRecord() && (ARows.Told || ARows.StatusTold)) {
+  if (!saving->WritesRecord() && (ARows.Told || ARows.StatusTold || ARows.AddressTold)) {
     // (a writer that keeps no rows: the rows go as any other)
     KeepWrittenOrder(AQuoteID, ARows.Written, ALabel);
-    for (const auto& row : {ARows.Told, ARows.StatusTold})
+    for (const auto& row : {ARows.Told, ARows.StatusTold, ARows.AddressTold})
       if (row) Log(row->TIPO, row->CODIGO, row->INTEGRACAO, row->STATUS, row->MENSAGEM);
     return;
   }
@@ -610,59 +705,119 @@ bool TOrvFactoryIntegrationBase::UpdateQuoteStatus(const std::string& AStatusID,
 }
 
 void TOrvFactoryIntegrationBase::SaveDeliveryAddress(TOrvModelSalesOrder& AOrder) {
-  WriteDeliveryAddress(AOrder, AOrder.Id, nullptr);
+  // (no record kept here: an address owed is told once a run)
+  const std::string label = TrimText(AOrder.IntegrationID).empty() ? std::to_string(AOrder.Id) : AOrder.IntegrationID;
+  if (const auto owed = WriteDeliveryAddress(AOrder, AOrder.Id, nullptr))
+    if (const auto row = AddressOwedRow(AOrder.Id, label, *owed)) LogOncePerRun("PEDI", row->CODIGO, label, row->MENSAGEM);
 }
 
-void TOrvFactoryIntegrationBase::WriteDeliveryAddress(const TOrvModelSalesOrder& AOrder, std::int64_t AQuoteID,
-                                                      TOrvConnection* AIn) {
+std::vector<TOwedAddress> TOrvFactoryIntegrationBase::OwedAddresses(int AMax) {
+  return RequireSaving()->OwedAddresses(FAuth->EnviromentID, static_cast<std::int32_t>(FAuth->CompanyID), AMax);
+}
+
+std::optional<std::string> TOrvFactoryIntegrationBase::WriteDeliveryAddress(const TOrvModelSalesOrder& AOrder,
+                                                                            std::int64_t AQuoteID,
+                                                                            TOrvConnection* AIn) {
   try {
     const TOrvModelPeopleAddress* delivery = DeliveryAddressOf(*AOrder.People);
-    if (AQuoteID <= 0 || !delivery) return;
+    if (AQuoteID <= 0 || !delivery) return std::nullopt;
     const auto& address = *delivery;
     auto qry = TOrvDBQueryBase::Create<TOrvQryClienteCpfCnpj>(AIn ? *AIn : GetConnection());
     qry->SetCNPJ_CPF(TOrvLibSystem::ToCpfCnpj(AOrder.People->FedCode));
-    if (!qry->Open()) return;
+    if (!qry->Open()) return std::nullopt;
     const std::int32_t customer = qry->IsEmpty() ? 0 : qry->GetCODIGO();
-    if (customer <= 0) return;
-    const std::string city = TOrvLibSystem::LettersNotAccents(UpperCase(address.City->Description));
-    const std::string state = TOrvLibSystem::LettersNotAccents(UpperCase(address.City->State->Initials));
-    std::int32_t sequence = GetDocumentDeliveryAddress("ORC", "CLI", AQuoteID, customer);
-    if (sequence <= 0) sequence = NextDeliveryAddressSequence("CLI", customer);
-    TOrvDMLEnderecoEntregaValues row;
-    row.SetSEQUENCIA(sequence);
-    row.SetIDENTIFICACAO("END.ENTR. ORC: " + std::to_string(AQuoteID));
-    row.SetORIGEM("CLI");
-    row.SetCODIGO(customer);
-    row.SetLOGRADOURO(UpperCase(address.StreetName));
-    row.SetLOGRADOURO_NUMERO(address.GetStreetNumber());
-    row.SetLOGRADOURO_COMPLEM(address.Complement);
-    row.SetBAIRRO(UpperCase(address.Neighborhood));
+    if (customer <= 0) return std::nullopt;
+    TDeliveryAddress a;
+    a.Customer = customer;
+    a.Street = UpperCase(address.StreetName);
+    a.Number = address.GetStreetNumber();
+    a.Complement = address.Complement;
+    a.Neighbourhood = UpperCase(address.Neighborhood);
+    a.City = TOrvLibSystem::LettersNotAccents(UpperCase(address.City->Description));
+    a.State = TOrvLibSystem::LettersNotAccents(UpperCase(address.City->State->Initials));
+    a.Zip = TOrvLibSystem::ToZipCode(address.ZipCode);
     std::int32_t cityCode = address.City->Code;
-    if (cityCode <= 0) cityCode = CityCodeByName(city, state);
-    row.SetCODIGO_CIDADE(cityCode);
-    row.SetCEP(TOrvLibSystem::ToZipCode(address.ZipCode));
-    if (cityCode <= 0) return;
-    TOrvDMLNfeEnderecoEntregaValues link;
-    link.SetMOVIMENTO("ORC");
-    link.SetLANCAMENTO(static_cast<std::int32_t>(AQuoteID));
-    link.SetSEQUENCIA(sequence);
-    link.SetTIPO_PESSOA("CLI");
-    link.SetCODIGO_PESSOA(customer);
-    TOrvDMLEnderecoEntrega addresses;
-    TOrvDMLNfeEnderecoEntrega links;
-    if (!AIn) {
-      if (addresses.Insert(row, true)) links.Insert(link, true);
-      return;
-    }
-    // with the quote: the address and its link together, or neither
-    addresses.JoinTransaction(*AIn);
-    links.JoinTransaction(*AIn);
-    InSavepoint(*AIn, [&] {
-      if (!addresses.Insert(row, true) || !links.Insert(link, true))
-        throw std::runtime_error("delivery address refused");
-    });
+    if (cityCode <= 0) cityCode = CityCodeByName(a.City, a.State);
+    // owed until its city is found
+    if (cityCode <= 0) return a.Text();
+    WriteDeliveryAddressRow(a, cityCode, AQuoteID, AIn);
   } catch (const std::exception&) {
     // the address is a courtesy of the import: its failure is not reported
+  }
+  return std::nullopt;
+}
+
+void TOrvFactoryIntegrationBase::WriteDeliveryAddressRow(const TDeliveryAddress& AAddress, std::int32_t ACity,
+                                                         std::int64_t AQuoteID, TOrvConnection* AIn) {
+  std::int32_t sequence = GetDocumentDeliveryAddress("ORC", "CLI", AQuoteID, AAddress.Customer);
+  if (sequence <= 0) sequence = NextDeliveryAddressSequence("CLI", AAddress.Customer);
+  TOrvDMLEnderecoEntregaValues row;
+  row.SetSEQUENCIA(sequence);
+  row.SetIDENTIFICACAO("END.ENTR. ORC: " + std::to_string(AQuoteID));
+  row.SetORIGEM("CLI");
+  row.SetCODIGO(AAddress.Customer);
+  row.SetLOGRADOURO(AAddress.Street);
+  row.SetLOGRADOURO_NUMERO(AAddress.Number);
+  row.SetLOGRADOURO_COMPLEM(AAddress.Complement);
+  row.SetBAIRRO(AAddress.Neighbourhood);
+  row.SetCODIGO_CIDADE(ACity);
+  row.SetCEP(AAddress.Zip);
+  TOrvDMLNfeEnderecoEntregaValues link;
+  link.SetMOVIMENTO("ORC");
+  link.SetLANCAMENTO(static_cast<std::int32_t>(AQuoteID));
+  link.SetSEQUENCIA(sequence);
+  link.SetTIPO_PESSOA("CLI");
+  link.SetCODIGO_PESSOA(AAddress.Customer);
+  TOrvDMLEnderecoEntrega addresses;
+  TOrvDMLNfeEnderecoEntrega links;
+  if (!AIn) {
+    if (addresses.Insert(row, true)) links.Insert(link, true);
+    return;
+  }
+  // with the quote: the address and its link together, or neither
+  addresses.JoinTransaction(*AIn);
+  links.JoinTransaction(*AIn);
+  const auto refused = InSavepoint(*AIn, [&] {
+    if (!addresses.Insert(row, true) || !links.Insert(link, true))
+      throw std::runtime_error("delivery address refused");
+  });
+  if (refused) throw std::runtime_error(*refused);
+}
+
+std::optional<TIntegrationLogRow> TOrvFactoryIntegrationBase::AddressOwedRow(std::int64_t AQuoteID,
+                                                                             const std::string& ALabel,
+                                                                             const std::string& AAddress) const {
+  const std::optional<TDeliveryAddress> a = TDeliveryAddress::Parse(AAddress);
+  if (!a) return std::nullopt;
+  const std::string quote = std::to_string(AQuoteID);
+  return OrderRowOf(quote, ALabel, 0,
+                    "MessageRet:  Pedido Nº " + ALabel + ": o endereço de entrega não foi gravado no orçamento " +
+                        quote + ": a cidade " + a->City + "/" + a->State + " (CEP " + a->Zip +
+                        ") não está na tabela CEP do ERP (procurada pelo nome, sem acentos, e pela UF). O "
+                        "endereço é gravado no orçamento assim que a cidade estiver em CEP (cadastre-a, ou "
+                        "corrija o nome da cidade no pedido da plataforma)");
+}
+
+void TOrvFactoryIntegrationBase::WriteAddressOwed(const TOwedAddress& AOwed) {
+  const std::optional<TDeliveryAddress> a = TDeliveryAddress::Parse(AOwed.Address);
+  const std::string quote = std::to_string(AOwed.Quote), environment = std::to_string(FAuth->EnviromentID);
+  try {
+    const std::int32_t city = a ? CityCodeByName(a->City, a->State) : 0;
+    if (a && city <= 0) return;  // still owed
+    TOrvDatabaseManager::InNewTransaction([&](TOrvConnection& connection) {
+      TOrvCommand clear(connection);
+      clear.CommandText() = {"update ORV_PEDIDOS_GRAVADOS set ENDERECO_DEVIDO = null where ORCAMENTO = " + quote +
+                             " and ENVIRONMENT = " + environment + " and ENDERECO_DEVIDO = " +
+                             SqlQuoted(AOwed.Address)};
+      if (clear.Execute() == 0 || !a) return;  // (written meanwhile, or not an address)
+      // an address the quote got since (the clerk's) stands
+      TOrvQuery q(connection);
+      q.Open("select count(*) from NFE_ENDERECO_ENTREGA where MOVIMENTO = 'ORC' and LANCAMENTO = " + quote);
+      if (q.Fields(0).AsInteger() > 0) return;
+      WriteDeliveryAddressRow(*a, city, AOwed.Quote, &connection);
+    });
+  } catch (const std::exception&) {
+    // (tried again at the next look at what is owed)
   }
 }
 

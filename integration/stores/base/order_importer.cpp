@@ -480,7 +480,7 @@ bool TOrderImporter::QuoteGone(const TMappedOrder& AOrder, std::int32_t AQuote, 
       ") e sua ligação em INTEGRACAO_PEDIDOS";
   ANow.QuoteGone = true;
   if (kept) ANow.Quote = kept->Quote, ANow.Adopted = kept->Adopted;
-  FClient.KeepRecordRows(AQuote, TQuoteRecordRows{ANow, FClient.OrderRowOf(quote, AOrder.label, 0, told), std::nullopt}, AOrder.label);
+  FClient.KeepRecordRows(AQuote, TQuoteRecordRows{ANow, FClient.OrderRowOf(quote, AOrder.label, 0, told), std::nullopt, std::nullopt}, AOrder.label);
   return true;
 }
 
@@ -554,8 +554,10 @@ bool TOrderImporter::Rewrite(TMappedOrder& AOrder, const TWrittenOrder& AWritten
     // record held of it stands (an owed one is tried again from there)
     if (!ask.Header)
       record.Status = kept->Status, record.StatusDescription = kept->StatusDescription,
-      record.StatusRetry = kept->StatusRetry;
+      record.StatusRetry = kept->StatusRetry, record.StatusUnmapped = kept->StatusUnmapped,
+      record.StatusBefore = kept->StatusBefore;
     record.StatusRefusal = kept->StatusRefusal;
+    record.AddressOwed = kept->AddressOwed;  // (the header's write tells what came of it)
     record.Quote = InPresentForm(*kept->Quote, c.found);
     if (c.written.Header) record.Quote->Header = after->Header;
     // (a header written moves the lines' columns it implies, on lines the
@@ -565,7 +567,7 @@ bool TOrderImporter::Rewrite(TMappedOrder& AOrder, const TWrittenOrder& AWritten
       record.Quote->Lines = after->Lines;
     if (c.written.Freight) record.Quote->Freight = after->Freight, record.Quote->FreightPart = after->FreightPart;
     // told once: the record then holds the change
-    return TQuoteRecordRows{record, TellChanges(AOrder, c), std::nullopt};
+    return TQuoteRecordRows{record, TellChanges(AOrder, c), std::nullopt, std::nullopt};
   };
   if (ask.Any()) {
     // A rewrite the ERP refuses has its row, which says why.
@@ -625,6 +627,24 @@ void TOrderImporter::PayOwedStatuses(const std::set<std::string>& AListed) {
   // (a full answer may leave more: looked for again on the next pass)
   if (found && cursors && owed.size() < static_cast<std::size_t>(kOwedPerPass))
     cursors->Keep(key, MomentText(Now() + TOrvFactoryIntegrationBase::kStatusRetry.count() / (24.0 * 60)));
+  // the delivery addresses owed, at the pace of the statuses lost
+  if (found) {
+    try {
+      for (const TOwedAddress& a : FClient.OwedAddresses(kOwedPerPass)) {
+        if (FClient.PassCut()) return;
+        FClient.WriteAddressOwed(a);
+      }
+    } catch (const std::exception&) {
+      // (read again at the next look)
+    }
+  }
+  // the records done with go once a day (and on a run's first pass)
+  const std::string prune = CursorKey(std::string(1, '\x1e') + "prune");
+  if (const std::optional<std::string> at = cursors ? cursors->Find(prune) : std::nullopt;
+      !at || MomentOf(*at) <= Now()) {
+    if (cursors) cursors->Keep(prune, MomentText(Now() + 1));
+    FClient.PruneRecords();
+  }
   for (const TOwedStatus& o : owed) {
     if (FClient.PassCut()) return;
     const std::string id = std::to_string(o.PlatformOrder);
@@ -654,8 +674,25 @@ void TOrderImporter::StatusFromPlatform(const TOwedStatus& AOwed) {
       TMappedOrder mapped = FMapper.MapOrder(listed, detail.order);
       if (mapped.label.empty()) mapped.label = listed.label;
       std::size_t left = 0;
-      if (mapped.kind == TMappedOrder::Kind::Quote && mapped.order->Id == AOwed.Quote && !AmountsFault(*mapped.order))
+      const bool ours = mapped.kind == TMappedOrder::Kind::Quote && mapped.order->Id == AOwed.Quote &&
+                        FAdapter.AcknowledgedStatus() &&
+                        TrimText(mapped.order->StatusID) == *FAdapter.AcknowledgedStatus();
+      if (ours) {
+        // The status the service set when it took the order, not the
+        // shop's: what the order was when it came in is not known. Said
+        // once; the record then names no status to look for.
+        const std::string quote = std::to_string(AOwed.Quote);
+        FClient.LogRefusedOrder(quote, mapped.label,
+                                "MessageRet:  Pedido Nº " + mapped.label + " (orçamento " + quote +
+                                    "): o status do orçamento não é gravado: o pedido está na plataforma com o "
+                                    "status \"" + *FAdapter.AcknowledgedStatus() +
+                                    "\", que o serviço gravou ao importá-lo, e o status que tinha ao chegar não é "
+                                    "conhecido; informe o status do orçamento no ERP");
+        FClient.WriteStatusOwed(AOwed.Quote, "", "", mapped.label, true);
+      } else if (mapped.kind == TMappedOrder::Kind::Quote && mapped.order->Id == AOwed.Quote &&
+                 !AmountsFault(*mapped.order)) {
         Write(mapped, Digest(mapped), left);
+      }
     } catch (const std::exception& e) {
       FClient.LogRefusedOrder(std::to_string(AOwed.Quote), listed.label,
                               "MessageRet:  Pedido Nº " + listed.label + " (orçamento " + std::to_string(AOwed.Quote) +
@@ -798,7 +835,7 @@ void TOrderImporter::Write(TMappedOrder& AOrder, const TWrittenOrder& AWritten, 
   auto rowsOf = [&](const TQuoteWriteOutcome& AOutcome) {
     record.Quote = AOutcome.After;
     if (!record.Quote) record.Quote = FClient.QuoteDigests(order.Id);  // (a writer that does not tell)
-    return TQuoteRecordRows{record, std::nullopt, std::nullopt};
+    return TQuoteRecordRows{record, std::nullopt, std::nullopt, std::nullopt};
   };
   const bool written = FClient.SaveSalesOrderQuote(
       order,

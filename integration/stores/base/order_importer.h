@@ -194,6 +194,10 @@ class IOrderAdapter {
   // list carried: the order of a record whose status an older release did
   // not keep, read to find it).
   virtual bool ReadsOrdersById() const { return false; }
+  // The platform status the push sets on an order it acknowledges (one the
+  // service set, never the shop's: a status read back is not taken for the
+  // order's own); none where the push sets no status of the listed ones'.
+  virtual std::optional<std::string> AcknowledgedStatus() const { return std::nullopt; }
   // The status push of an order written (a new quote, AQuote its number) or
   // of a linked order listed again (ANew false, pushed again when its status
   // says it never took). True when the platform took it and it leaves the

@@ -60,8 +60,9 @@ void TOrvFactoryIntegrationBase::TellUnmapped(const TMappedOrder& AOrder) {
                           " da plataforma não tem status do orçamento em INTEGRACAO_ORCAMENTO_STATUS (FILIAL " +
                           std::to_string(company) + ", ENVIRONMENT " + environment + ", STATUS_ID " +
                           SqlQuoted(status) +
-                          "); o orçamento fica sem esse status. Para mapeá-lo, informe o status do orçamento em "
-                          "INTEGRACAO_ORCAMENTO_STATUS.STATUS_ORCAMENTO");
+                          "); o orçamento fica sem esse status até que seja mapeado. Para mapeá-lo, informe o "
+                          "status do orçamento em INTEGRACAO_ORCAMENTO_STATUS.STATUS_ORCAMENTO: em até 10 minutos "
+                          "ele é gravado no orçamento, se o status do orçamento no ERP não tiver mudado até lá");
   }
   for (const TMappedOrder::TPaymentForm& p : AOrder.paymentForms) {
     const std::string charge = TrimText(p.charge);

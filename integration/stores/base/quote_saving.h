@@ -54,6 +54,37 @@ struct TWrittenOrder {
   TDateTime StatusRetry = 0;
   // The refusal last told of it (a digest), so that it is told once.
   std::string StatusRefusal;
+  // What the owed status was owed against: the quote's status in the ERP
+  // when it was refused or found unmapped (0 for none). The owed status is
+  // written only while the quote still has it; none where it is not known
+  // (a record kept before it was).
+  std::optional<std::int32_t> StatusBefore;
+  // The status is owed because no INTEGRACAO_ORCAMENTO_STATUS row maps it
+  // (STATUS_DEVIDO 2): written once one does, looked for at the pace of the
+  // statuses an older release lost.
+  bool StatusUnmapped = false;
+  // The delivery address owed to the quote (its city not found in CEP), as
+  // the platform gave it (TDeliveryAddress::Text); empty when none is owed.
+  // Told once, written when its city is found.
+  std::string AddressOwed;
+};
+
+// A delivery address as ENDERECO_ENTREGA takes it, but its city's code: the
+// customer it is of and the address's fields, the city and state as CEP
+// names them (upper case, no accents).
+struct TDeliveryAddress {
+  std::int32_t Customer = 0;
+  std::string Street, Number, Complement, Neighbourhood, City, State, Zip;
+  // One text (JSON), as the record keeps it; none from a text that is not one.
+  std::string Text() const;
+  static std::optional<TDeliveryAddress> Parse(const std::string& AText);
+};
+
+// A delivery address owed to a quote (TWrittenOrder::AddressOwed).
+struct TOwedAddress {
+  std::int32_t Quote = 0;
+  std::int64_t PlatformOrder = 0;
+  std::string Address;
 };
 
 // A status a quote's record says is owed, or one to be found for it (a
@@ -96,6 +127,8 @@ struct TQuoteRecordRows {
   std::optional<TIntegrationLogRow> Told;
   // The row telling a refusal of the quote's status (once per refusal).
   std::optional<TIntegrationLogRow> StatusTold;
+  // The row telling the delivery address owed (once per order and address).
+  std::optional<TIntegrationLogRow> AddressTold;
 };
 // The record of a write, made from what the write did (the parts written,
 // what the quote held before and after it).
@@ -177,18 +210,35 @@ class IQuoteSaving {
   virtual void KeepRecordRows(std::int32_t AEnvironment, std::int32_t AQuoteID, const TQuoteRecordRows& ARows) {
     KeepWrittenOrder(AEnvironment, AQuoteID, ARows.Written);
     if (const auto records = IntegrationRecordsShared())
-      for (const auto& row : {ARows.Told, ARows.StatusTold})
+      for (const auto& row : {ARows.Told, ARows.StatusTold, ARows.AddressTold})
         if (row) records->InsertLog(*row);
   }
   // The statuses owed to the quotes of a branch (ACompany) and platform,
   // at most AMax: those whose record says a refused one is due again (by
-  // ANow) and, with AFound, those an older release lost: a record naming a
-  // status the branch maps whose quote has none, and (with AUnknown too) a
+  // ANow) and, with AFound, those owed until mapped that the branch maps now
+  // and those an older release lost: a record made from a quote as it stood
+  // naming a status the branch maps whose quote has none, and (with AUnknown too) a
   // record of an older release, which kept no status, whose quote has none
   // or whose header it kept owed. None by default. A failed read throws.
   virtual std::vector<TOwedStatus> OwedStatuses(std::int32_t AEnvironment, std::int32_t ACompany, TDateTime ANow,
                                                 bool AFound, bool AUnknown, int AMax) {
     (void)AEnvironment, (void)ACompany, (void)ANow, (void)AFound, (void)AUnknown, (void)AMax;
+    return {};
+  }
+  // The records of a platform's quotes that are done with, kept since before
+  // ABefore: a quote that became a sales order or was cancelled in the ERP
+  // (never written again from its order). The record of a quote deleted in
+  // the ERP stays (its order is not made again); at most AMax a call. The
+  // number gone; nothing by default. A failure throws.
+  virtual int PruneRecords(std::int32_t AEnvironment, TDateTime ABefore, int AMax) {
+    (void)AEnvironment, (void)ABefore, (void)AMax;
+    return 0;
+  }
+  // The delivery addresses owed to the quotes of a branch and platform, at
+  // most AMax, those kept longest first; none by default. A failed read
+  // throws.
+  virtual std::vector<TOwedAddress> OwedAddresses(std::int32_t AEnvironment, std::int32_t ACompany, int AMax) {
+    (void)AEnvironment, (void)ACompany, (void)AMax;
     return {};
   }
   // A record that names no status (an older release's) left out of those

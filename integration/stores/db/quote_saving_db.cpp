@@ -168,6 +168,9 @@ TWrittenOrder WrittenOf(const TOrvQryIntegrWrittenColumns& AQuery) {
   w.StatusDescription = AQuery.GetSTATUS_DESCRICAO();
   if (AQuery.GetSTATUS_DEVIDO()) w.StatusRetry = AQuery.GetSTATUS_PROXIMA();
   w.StatusRefusal = AQuery.GetSTATUS_RECUSA();
+  w.AddressOwed = AQuery.GetENDERECO_DEVIDO();
+  w.StatusUnmapped = AQuery.GetSTATUS_NAO_MAPEADO();
+  if (w.StatusRetry > 0 || w.StatusUnmapped) w.StatusBefore = AQuery.GetSTATUS_ANTES();
   return w;
 }
 
@@ -220,7 +223,7 @@ bool TQuoteSavingDb::WriteRecordRows(TOrvConnection& AConnection, std::int32_t A
     AWhy = "ORV_PEDIDOS_GRAVADOS do orçamento " + std::to_string(AQuoteID) + " recusado: " + cmd.FailureText();
     return false;
   }
-  for (const auto& row : {ARows.Told, ARows.StatusTold})
+  for (const auto& row : {ARows.Told, ARows.StatusTold, ARows.AddressTold})
     if (row && !WriteQuoteRow(AConnection, AQuoteID, *row, AWhy)) return false;
   return true;
 }
@@ -254,14 +257,17 @@ TOrvDMLOrvPedidosGravadosValues TQuoteSavingDb::RecordValues(std::int32_t AEnvir
   v.SetORC_LINHAS(quote.Lines);
   v.SetSTATUS_ID(AWritten.Status.value_or(""));
   v.SetSTATUS_DESCRICAO(AWritten.StatusDescription);
-  v.SetSTATUS_DEVIDO(AWritten.StatusRetry > 0 ? 1 : 0);
-  v.SetSTATUS_PROXIMA(AWritten.StatusRetry);
+  v.SetSTATUS_DEVIDO(AWritten.StatusUnmapped ? 2 : AWritten.StatusRetry > 0 ? 1 : 0);
+  v.SetSTATUS_PROXIMA(AWritten.StatusUnmapped ? 0 : AWritten.StatusRetry);
   v.SetSTATUS_RECUSA(AWritten.StatusRefusal);
+  // (-1: not known)
+  v.SetENDERECO_DEVIDO(AWritten.AddressOwed);
+  v.SetSTATUS_ANTES(AWritten.StatusRetry > 0 || AWritten.StatusUnmapped ? AWritten.StatusBefore.value_or(-1) : -1);
   return v;
 }
 
 void TQuoteSavingDb::KeepWrittenOrder(std::int32_t AEnvironment, std::int32_t AQuoteID, const TWrittenOrder& AWritten) {
-  KeepRecordRows(AEnvironment, AQuoteID, TQuoteRecordRows{AWritten, std::nullopt, std::nullopt});
+  KeepRecordRows(AEnvironment, AQuoteID, TQuoteRecordRows{AWritten, std::nullopt, std::nullopt, std::nullopt});
 }
 
 std::vector<TOwedStatus> TQuoteSavingDb::OwedStatuses(std::int32_t AEnvironment, std::int32_t ACompany, TDateTime ANow,
@@ -278,6 +284,44 @@ std::vector<TOwedStatus> TQuoteSavingDb::OwedStatuses(std::int32_t AEnvironment,
   if (!FoundRow(*q)) return owed;
   q->Next([&] { owed.push_back({q->GetORCAMENTO(), q->GetPEDIDO_ID(), q->GetSTATUS_ID(), q->GetSTATUS_DESCRICAO()}); });
   return owed;
+}
+
+std::vector<TOwedAddress> TQuoteSavingDb::OwedAddresses(std::int32_t AEnvironment, std::int32_t ACompany, int AMax) {
+  std::int32_t after = 0;
+  {
+    std::lock_guard lock(FAddressesMutex);
+    after = FAddressesAfter[{AEnvironment, ACompany}];
+  }
+  std::vector<TOwedAddress> owed;
+  auto connection = TOrvDatabaseManager::NewConnectionMain();
+  auto q = TOrvDBQueryBase::Create<TOrvQryIntegrOwedAddresses>(*connection);
+  q->SetENVIRONMENT(AEnvironment);
+  q->SetFILIAL(ACompany);
+  q->SetAFTER(after);
+  q->SetROWS(AMax);
+  if (FoundRow(*q)) q->Next([&] { owed.push_back({q->GetORCAMENTO(), q->GetPEDIDO_ID(), q->GetENDERECO_DEVIDO()}); });
+  std::lock_guard lock(FAddressesMutex);
+  FAddressesAfter[{AEnvironment, ACompany}] =
+      owed.size() < static_cast<std::size_t>(AMax) || owed.empty() ? 0 : owed.back().Quote;
+  return owed;
+}
+
+int TQuoteSavingDb::PruneRecords(std::int32_t AEnvironment, TDateTime ABefore, int AMax) {
+  int gone = 0;
+  TOrvDatabaseManager::InNewTransaction([&](TOrvConnection& connection) {
+    TOrvCommand cmd(connection);
+    cmd.CommandText() = {
+        "delete from ORV_PEDIDOS_GRAVADOS R",
+        "where R.ENVIRONMENT = " + std::to_string(AEnvironment),
+        "and R.GRAVADO < " + TOrvDatabase::SqlDateTime(ABefore),
+        "and coalesce(R.ADOTADO, 0) <> 2",
+        "and (exists (select 1 from PEDIDO PE where PE.NUM_OC = R.ORCAMENTO and PE.DT_CANCELAR is null)",
+        "  or exists (select 1 from ORCAMENTO OC where OC.CODIGO = R.ORCAMENTO and OC.DT_CANCELAR is not null))",
+        "rows " + std::to_string(AMax),
+    };
+    gone = static_cast<int>(cmd.Execute());
+  });
+  return gone;
 }
 
 void TQuoteSavingDb::PostponeStatus(std::int32_t AEnvironment, std::int32_t AQuoteID, TDateTime AUntil) {

@@ -2,6 +2,10 @@
 // Quote saving on the main database: the quote writer of the orders domain,
 // the order link and payment line command classes, the platform-status
 // mapping and the quote-to-order lookup.
+#include <map>
+#include <mutex>
+#include <utility>
+
 #include "base/quote_saving.h"
 #include "dml_orv_pedidos_gravados.h"
 #include "orv_connection.h"
@@ -52,6 +56,10 @@ class TQuoteSavingDb : public IQuoteSaving {
   void KeepWrittenOrder(std::int32_t AEnvironment, std::int32_t AQuoteID, const TWrittenOrder& AWritten) override;
   bool WritesRecord() const override { return true; }
   void KeepRecordRows(std::int32_t AEnvironment, std::int32_t AQuoteID, const TQuoteRecordRows& ARows) override;
+  int PruneRecords(std::int32_t AEnvironment, TDateTime ABefore, int AMax) override;
+  // (a quote whose city is still missing does not keep the others back: each
+  // call goes on after the last quote the one before read)
+  std::vector<TOwedAddress> OwedAddresses(std::int32_t AEnvironment, std::int32_t ACompany, int AMax) override;
   std::vector<TOwedStatus> OwedStatuses(std::int32_t AEnvironment, std::int32_t ACompany, TDateTime ANow, bool AFound,
                                         bool AUnknown, int AMax) override;
   void PostponeStatus(std::int32_t AEnvironment, std::int32_t AQuoteID, TDateTime AUntil) override;
@@ -61,6 +69,8 @@ class TQuoteSavingDb : public IQuoteSaving {
  private:
   static TOrvDMLOrvPedidosGravadosValues RecordValues(std::int32_t AEnvironment, std::int32_t AQuoteID,
                                                       const TWrittenOrder& AWritten);
+  std::mutex FAddressesMutex;
+  std::map<std::pair<std::int32_t, std::int32_t>, std::int32_t> FAddressesAfter;  // (environment, branch): last quote
 };
 
 }  // namespace orv

@@ -55,7 +55,7 @@ void TOrvQryIntegrBudgetStatusByID::BuildSQL() {
 const char* const TOrvQryIntegrWrittenColumns::kColumns =
     "R.DIGEST, R.CABECALHO, R.ITENS, R.FRETE, R.PEDIDO_ID, R.ORC_CABECALHO, R.ORC_ITENS, R.ORC_FRETE, R.ADOTADO, "
     "R.ORC_FRETE_PARTE, R.ORC_LINHAS, R.STATUS_ID, R.STATUS_DESCRICAO, R.STATUS_DEVIDO, R.STATUS_PROXIMA, "
-    "R.STATUS_RECUSA";
+    "R.STATUS_RECUSA, R.STATUS_ANTES, R.ENDERECO_DEVIDO";
 
 void TOrvQryIntegrWrittenOrder::BuildSQL() {
   SQL() = {
@@ -80,13 +80,19 @@ void TOrvQryIntegrWrittenPlatformOrders::BuildSQL() {
 void TOrvQryIntegrOwedStatuses::BuildSQL() {
   const std::string filial = SqlInteger(FFILIAL);
   const std::string none = "not exists (select 1 from ORCAMENTO_STATUS S where S.CODIGO_ORCAMENTO = R.ORCAMENTO)";
-  std::vector<std::string> which = {"R.STATUS_DEVIDO = 1"};
+  const std::string due =
+      "(R.STATUS_PROXIMA is null or R.STATUS_PROXIMA <= " + TOrvDatabase::SqlDateTime(FNOW) + ")";
+  const std::string mapped = "exists (select 1 from INTEGRACAO_ORCAMENTO_STATUS M where M.FILIAL = " + filial +
+                             " and M.ENVIRONMENT = R.ENVIRONMENT and M.STATUS_ID = R.STATUS_ID and "
+                             "M.STATUS_ORCAMENTO > 0)";
+  // (each pass reads the refused ones by the index on STATUS_DEVIDO; the
+  // others at the slower pace of FOUND)
+  std::vector<std::string> which = {"R.STATUS_DEVIDO = 1 and " + due};
   if (FFOUND) {
-    which.push_back("R.STATUS_DEVIDO = 0 and " + none +
-                    " and exists (select 1 from INTEGRACAO_ORCAMENTO_STATUS M where M.FILIAL = " + filial +
-                    " and M.ENVIRONMENT = R.ENVIRONMENT and M.STATUS_ID = R.STATUS_ID and M.STATUS_ORCAMENTO > 0)");
+    which.push_back("R.STATUS_DEVIDO = 2 and " + mapped);
+    which.push_back("R.STATUS_DEVIDO = 0 and R.ADOTADO = 1 and " + none + " and " + mapped);
     if (FUNKNOWN)
-      which.push_back("R.STATUS_DEVIDO is null and (R.CABECALHO = '-' or " + none +
+      which.push_back("R.STATUS_DEVIDO is null and " + due + " and (R.CABECALHO = '-' or " + none +
                       ") and exists (select 1 from INTEGRACAO_ORCAMENTO_STATUS M where M.FILIAL = " + filial +
                       " and M.ENVIRONMENT = R.ENVIRONMENT and M.STATUS_ORCAMENTO > 0)");
   }
@@ -101,10 +107,22 @@ void TOrvQryIntegrOwedStatuses::BuildSQL() {
       "  and IP.ID = R.PEDIDO_ID and IP.ENVIRONMENT = R.ENVIRONMENT)",
       "where R.ENVIRONMENT = " + SqlInteger(FENVIRONMENT),
       "and coalesce(R.ADOTADO, 0) <> 2",
-      "and (R.STATUS_PROXIMA is null or R.STATUS_PROXIMA <= " + TOrvDatabase::SqlDateTime(FNOW) + ")",
       "and not exists (select 1 from PEDIDO PE where PE.NUM_OC = R.ORCAMENTO and PE.DT_CANCELAR is null)",
       "and (" + any + ")",
       "order by R.STATUS_PROXIMA nulls first, R.ORCAMENTO",
+  };
+}
+
+void TOrvQryIntegrOwedAddresses::BuildSQL() {
+  SQL() = {
+      "select first " + std::to_string(FROWS) + " R.ORCAMENTO, R.PEDIDO_ID, R.ENDERECO_DEVIDO",
+      "from ORV_PEDIDOS_GRAVADOS R",
+      "join ORCAMENTO OC on (OC.CODIGO = R.ORCAMENTO and OC.FILIAL = " + SqlInteger(FFILIAL) +
+          " and OC.DT_CANCELAR is null)",
+      "where R.ENVIRONMENT = " + SqlInteger(FENVIRONMENT),
+      "and R.ENDERECO_DEVIDO is not null and R.ENDERECO_DEVIDO <> ''",
+      "and R.ORCAMENTO > " + SqlInteger(FAFTER),
+      "order by R.ORCAMENTO",
   };
 }
 

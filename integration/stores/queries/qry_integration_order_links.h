@@ -125,8 +125,17 @@ class TOrvQryIntegrWrittenColumns : public TOrvDBQueryBase {
   }
   std::string GetSTATUS_DESCRICAO() const { return Fields(12).AsString(); }
   bool GetSTATUS_DEVIDO() const { return !Fields(13).IsNull() && Fields(13).AsInteger() == 1; }
+  // owed until a row maps it (STATUS_DEVIDO 2)
+  std::string GetENDERECO_DEVIDO() const { return Fields(17).IsNull() ? std::string() : Fields(17).AsString(); }
+  bool GetSTATUS_NAO_MAPEADO() const { return !Fields(13).IsNull() && Fields(13).AsInteger() == 2; }
   TDateTime GetSTATUS_PROXIMA() const { return Fields(14).IsNull() ? 0 : Fields(14).AsDateTime(); }
   std::string GetSTATUS_RECUSA() const { return Fields(15).AsString(); }
+  // The quote's status an owed one was owed against; none where not kept
+  // (null, or -1).
+  std::optional<std::int32_t> GetSTATUS_ANTES() const {
+    if (Fields(16).IsNull() || Fields(16).AsInteger() < 0) return std::nullopt;
+    return Fields(16).AsInteger();
+  }
 };
 
 // What a linked quote of a platform was last written with (ORV_PEDIDOS_GRAVADOS).
@@ -182,9 +191,11 @@ class TOrvQryIntegrWrittenPlatformOrders : public TOrvDBQueryBase {
 
 // The statuses owed to the quotes of a branch and platform (see
 // IQuoteSaving::OwedStatuses), at most ROWS: a record whose refused status
-// is due again by NOW; with FOUND, one naming a status the branch maps
-// whose quote has none and, with UNKNOWN too, one of an older release (no
-// STATUS_DEVIDO) whose quote has none or whose header it kept owed. Only
+// is due again by NOW; with FOUND, one owed until a row maps its status
+// that the branch now maps, one made from a quote as it stood (ADOTADO 1)
+// naming a status the branch maps whose quote has none and, with UNKNOWN
+// too, one of an older release (no STATUS_DEVIDO) whose quote has none or
+// whose header it kept owed, due by NOW. Only
 // quotes of the branch still linked to their order, neither cancelled nor a
 // sales order. A row: ORCAMENTO, PEDIDO_ID, STATUS_ID, STATUS_DESCRICAO,
 // whether the status is known.
@@ -216,6 +227,32 @@ class TOrvQryIntegrOwedStatuses : public TOrvDBQueryBase {
   TDateTime FNOW = 0;
   bool FFOUND = false;
   bool FUNKNOWN = false;
+  int FROWS = 0;
+};
+
+// The delivery addresses owed to the quotes of a branch and platform (see
+// IQuoteSaving::OwedAddresses), at most ROWS, of quotes after AFTER in
+// number. A row: ORCAMENTO, PEDIDO_ID, ENDERECO_DEVIDO.
+class TOrvQryIntegrOwedAddresses : public TOrvDBQueryBase {
+ public:
+  using TOrvDBQueryBase::TOrvDBQueryBase;
+
+  void SetENVIRONMENT(std::int32_t value) { FENVIRONMENT = value; }
+  void SetFILIAL(std::int32_t value) { FFILIAL = value; }
+  void SetAFTER(std::int32_t value) { FAFTER = value; }
+  void SetROWS(int value) { FROWS = value; }
+
+  std::int32_t GetORCAMENTO() const { return FieldAsIntegerOrZero(Fields(0)); }
+  std::int64_t GetPEDIDO_ID() const { return Fields(1).IsNull() ? 0 : Fields(1).AsLargeInt(); }
+  std::string GetENDERECO_DEVIDO() const { return Fields(2).AsString(); }
+
+ protected:
+  void BuildSQL() override;
+
+ private:
+  std::int32_t FENVIRONMENT = 0;
+  std::int32_t FFILIAL = 0;
+  std::int32_t FAFTER = 0;
   int FROWS = 0;
 };
 

@@ -26,7 +26,12 @@
 -- an order without one), STATUS_DEVIDO 1 while the ERP refuses it (0 when
 -- nothing is owed, none in a row of an older release, which kept no
 -- status), STATUS_PROXIMA when it is tried again and STATUS_RECUSA the
--- digest of the refusal last told.
+-- digest of the refusal last told; STATUS_ANTES, the quote's status in the
+-- ERP when the platform's was owed (refused, or not yet mapped; 0 for none,
+-- -1 or none where not known): the owed status is written only while the
+-- quote still has it; ENDERECO_DEVIDO, the delivery address owed to the
+-- quote (its city not found in CEP), as the platform gave it, written once
+-- its city is there.
 create table ORV_PEDIDOS_GRAVADOS (
   ORCAMENTO integer not null,
   ENVIRONMENT integer not null,
@@ -47,9 +52,13 @@ create table ORV_PEDIDOS_GRAVADOS (
   STATUS_DEVIDO smallint,
   STATUS_PROXIMA timestamp,
   STATUS_RECUSA varchar(64),
+  STATUS_ANTES integer,
+  ENDERECO_DEVIDO varchar(1000),
   primary key (ORCAMENTO, ENVIRONMENT)
 );
 create index ORV_PEDIDOS_GRAVADOS_PEDIDO on ORV_PEDIDOS_GRAVADOS (ENVIRONMENT, PEDIDO_ID);
+-- each pass reads the statuses owed by it
+create index ORV_PEDIDOS_GRAVADOS_DEVIDO on ORV_PEDIDOS_GRAVADOS (ENVIRONMENT, STATUS_DEVIDO, STATUS_PROXIMA);
 
 -- ORV_PRODUTOS_ENVIADOS: what each platform that is sent the products changed
 -- (ROI Commerce, Marknet) took of each product: the change stamp it was sent

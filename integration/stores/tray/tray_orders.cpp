@@ -349,8 +349,9 @@ TMappedOrder TOrvTrayCommerceRESTV1::MapOrder(const TListedOrder&, const json::V
   }
   std::string recipient;
   FillCustomer(*order.People, *customer, a.CodigoSegmento, TrimText(Str(Obj(*o, "CustomerAddress"), "id")), recipient);
-  // The store's status: its id (as ORDER_SYNC names one), its name
-  // described.
+  // The store's status: its id (OrderStatus.id, as ORDER_SYNC names one),
+  // its name described; an answer without OrderStatus gives only the name
+  // ("status"), which a mapping row then names.
   const json::Object* status = Obj(*o, "OrderStatus");
   order.StatusID = TrimText(Str(status, "id"));
   order.StatusDescription = TrimText(Str(*o, "status"));

@@ -77,6 +77,7 @@ class TOrvWooCommerceRESTV2 : public TOrvFactoryIntegrationBase, public IOrderAd
   // The list's copy, or the order read alone ("orders/<id>").
   TOrderDetail ReadOrder(const TListedOrder& AOrder) override;
   bool ReadsOrdersById() const override { return true; }
+  std::optional<std::string> AcknowledgedStatus() const override;
   TMappedOrder MapOrder(const TListedOrder& AListed, const json::Value& AOrder) override;
 
  private:

@@ -244,6 +244,12 @@ bool TOrvWooCommerceRESTV2::PushOrder(const TMappedOrder& AOrder, std::int64_t A
   return PushImportStatus(quote, AOrder.platformID) && TrimText(Auth().OrderStatus) != "on-hold";
 }
 
+std::optional<std::string> TOrvWooCommerceRESTV2::AcknowledgedStatus() const {
+  // (an order listed on hold is the shop's own)
+  if (TrimText(Auth().OrderStatus) == "on-hold") return std::nullopt;
+  return std::string("on-hold");
+}
+
 bool TOrvWooCommerceRESTV2::PushImportStatus(std::int32_t AQuote, std::int64_t AStoreOrderID) {
   if (!SetOrderStatus("on-hold", AStoreOrderID)) return false;
   try {

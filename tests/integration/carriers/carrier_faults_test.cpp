@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <future>
 #include <set>
@@ -22,7 +24,10 @@
 #include "carrier_test.h"
 #include "dao_shipping.h"
 #include "json_text.h"
+#include "orv_command.h"
 #include "tcp_test_listener.h"
+#include "text_utils.h"
+#include "tracking_fields.h"
 
 namespace orv {
 namespace {
@@ -750,6 +755,221 @@ TEST_F(CarrierFaults, ACarrierAnswerOfTheWrongTypesIsUnexpected) {
       EXPECT_EQ(dates(), written);
     }
   }
+}
+
+// Rede Sul's "success" of another type than true or false is an answer
+// read wrong, not an invoice the carrier did not find.
+TEST_F(CarrierFaults, RedeSulsSuccessOfAnotherTypeIsUnexpected) {
+  CarrierLimits limits({std::chrono::milliseconds(2000), kNeverReached, 25, 0});
+  const std::string good =
+      R"({"success":true,"documento":{"header":{"remetente":"Fábrica"},"tracking":[{"tipo":"Entrega",)"
+      R"("data_hora_efetiva":"2026-12-17T14:30:00","descricao":"entregue","nome_recebedor":"maria"}]}})";
+  for (const std::string success : {R"("true")", "1", R"({"ok":true})"}) {
+    SCOPED_TRACE(success);
+    run("delete from CONHECIMENTO_FRETE_TRACKING; delete from CONHECIMENTO_FRETE_CHEGADA;");
+    HttpTestServer fake;
+    fake.on("POST", "/x//trackingdanfe", FakeReply(200, good));
+    fake.on("POST", "/x//trackingdanfe", FakeReply(200, WithMember(good, "success", success)));
+    carrierOf(kRedeSul, fake.baseUrl(), "");
+    TOrvDAOShipping first;
+    ASSERT_TRUE(RunOperation(kCarriers[1], first)) << first.MessageResult();
+    const auto values = trackingValues();
+    TOrvDAOShipping wrong;
+    EXPECT_FALSE(RunOperation(kCarriers[1], wrong));
+    EXPECT_EQ(wrong.MessageResult(), "RedeSulRESTV1: Resposta inesperada da transportadora (success " +
+                                         json::Write(json::Parse(success)) + ")");
+    EXPECT_EQ(trackingValues(), values);
+  }
+}
+
+// J&T's acceptance of an order read by the types its API gives: a bill code
+// or a code of another type is "Resposta inesperada" and keeps nothing (the
+// bill code recorded before stands); a bill code the columns cannot hold is
+// kept nowhere and never answered as done. The answer's "data" tells the
+// same message as the call.
+TEST_F(CarrierFaults, ASendOrderAnswerOfTheWrongTypesIsUnexpected) {
+  CarrierLimits limits({std::chrono::milliseconds(2000), kNeverReached, 25, 0});
+  const auto accepted = [](const std::string& billCode) {
+    return R"({"code":"1","msg":"success","data":{"sortingCode":"SC-9","createOrderTime":"2026-12-14 10:00:01",)"
+           R"("orderList":[{"txlogisticId":"100","billCode":)" + billCode + "}]}}";
+  };
+  const std::string longCode(302, 'J');
+  const struct {
+    const char* what;
+    std::string answer;
+    std::string message;
+  } cases[] = {
+      {"billCode 12345.5", accepted("12345.5"), "Resposta inesperada da transportadora (billCode 12345.5)"},
+      {"billCode true", accepted("true"), "Resposta inesperada da transportadora (billCode true)"},
+      {"billCode in a list", accepted(R"(["JT0009"])"), "Resposta inesperada da transportadora (billCode [\"JT0009\"])"},
+      {"code true", R"({"code":true,"data":{"orderList":[{"txlogisticId":"100","billCode":"JT0009"}]}})",
+       "Resposta inesperada da transportadora (code true)"},
+      {"data a text", R"({"code":"1","data":"JT0009"})", "Resposta inesperada da transportadora (data \"JT0009\")"},
+      {"an order a number", R"({"code":"1","data":{"orderList":[7]}})",
+       "Resposta inesperada da transportadora (orderList[] 7)"},
+      {"a code of 302 characters", accepted("\"" + longCode + "\""),
+       "Pedido aceito pela J&T Express, mas o código de rastreio não foi gravado: o código tem 302 caracteres, e a "
+       "coluna guarda 100; não envie o pedido de novo"},
+  };
+  const auto recorded = [] {
+    return text("select coalesce((select NUM_CONHEC || '/' || INTEGRACAO_ID from INTEGRACAO_MOVIMENTO_FRETES), '') "
+                "|| '|' || coalesce((select NUM_CONHEC from PEDIDO where CODIGO = 21), '') from RDB$DATABASE");
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HttpTestServer fake;
+    fake.on("POST", "/x//order/addOrder", FakeReply(200, accepted(R"("JT0001")")));
+    fake.on("POST", "/x//order/addOrder", FakeReply(200, c.answer));
+    carrierOf(kJT, fake.baseUrl(), "CUST01/senha");
+    TOrvDAOShipping good;
+    ASSERT_TRUE(RunOperation(kCarriers[4], good)) << good.MessageResult();
+    ASSERT_EQ(recorded(), "JT0001/JT0001|JT0001");
+    const auto logged = records->Logs().size();
+    TOrvDAOShipping wrong;
+    std::optional<json::Object> data;
+    EXPECT_FALSE(wrong.SendOrder(Filter(R"({"codigoEmpresa":1,"nfeCodigoFatura":100,"environmentID":23})"), data));
+    EXPECT_EQ(wrong.MessageResult(), c.message);
+    ASSERT_TRUE(data.has_value());
+    EXPECT_EQ(MemberText(&*data, "message"), c.message);
+    EXPECT_EQ(recorded(), "JT0001/JT0001|JT0001");
+    // the operator's row says it too
+    const auto logs = records->Logs();
+    ASSERT_EQ(logs.size(), logged + 1);
+    EXPECT_EQ(logs.back().CODIGO, "SendOrder");
+    EXPECT_TRUE(logs.back().MENSAGEM.starts_with("JTExpressRESTV1: " + c.message)) << logs.back().MENSAGEM;
+  }
+}
+
+// The events of the answers of a huge tracking, from the oldest (event 0) to
+// the newest, each "ev<n>#", a minute apart from 01/11/2026 00:00.
+struct HugeTracking {
+  const CarrierCase* carrier;
+  std::string answer;
+};
+
+std::vector<HugeTracking> HugeTrackings(int events) {
+  const auto when = [](int n, const char* format) {
+    char text[40];
+    std::snprintf(text, sizeof text, format, 1 + n / 1440, n % 1440 / 60, n % 60);
+    return std::string(text);
+  };
+  const auto list = [&](bool newestFirst, const std::function<std::string(int)>& event) {
+    std::string out;
+    out.reserve(static_cast<std::size_t>(events) * 120);
+    for (int i = 0; i < events; ++i) out += (i ? "," : "") + event(newestFirst ? events - 1 - i : i);
+    return out;
+  };
+  return {
+      {&kCarriers[0], R"({"conhecimentos":[{"status":"EM ROTA","numero":"98765","timeLine":[)" +
+                          list(false, [&](int n) {
+                            return R"({"data":")" + when(n, "%02d/11/2026 %02d:%02d:00") +
+                                   R"(","descricao":"ev)" + std::to_string(n) + "#\"}";
+                          }) +
+                          "]}]}"},
+      {&kCarriers[1], R"({"success":true,"documento":{"header":{"remetente":"Fábrica"},"tracking":[)" +
+                          list(false, [&](int n) {
+                            return R"({"tipo":"Transferencia","data_hora_efetiva":")" +
+                                   when(n, "2026-11-%02dT%02d:%02d:00") + R"(","descricao":"ev)" +
+                                   std::to_string(n) + "#\"}";
+                          }) +
+                          "]}}"},
+      {&kCarriers[2], R"([{"Data":{"DocumentoTransporte":{"PrevisaoEntrega":"2026-12-18T00:00:00",)"
+                      R"("Status":{"Handle":7,"Descricao":"Em rota"}},"Eventos":[)" +
+                          list(false, [&](int n) {
+                            return R"({"Codigo":10,"Descricao":"ev)" + std::to_string(n) +
+                                   R"(#","Detalhe":"x","Data":")" + when(n, "2026-11-%02dT%02d:%02d:00") + "\"}";
+                          }) +
+                          "]}}]"},
+      // J&T lists its scans newest first
+      {&kCarriers[3], R"({"code":"1","msg":"success","data":[{"billCode":"JT0002","details":[)" +
+                          list(true, [&](int n) {
+                            return R"({"scanType":"Transferencia","billCode":"JT0002","scanTime":")" +
+                                   when(n, "2026-11-%02d %02d:%02d:00") + R"(","desc":"ev)" + std::to_string(n) +
+                                   "#\"}";
+                          }) +
+                          "]}]}"},
+  };
+}
+
+// A tracking answer of a huge event list is read, kept and written within
+// the call's Timeout: the newest events up to the bound, named in three
+// digits, and the operator is told how many were left out.
+TEST_F(CarrierFaults, AHugeTrackingAnswerIsBoundedAndTold) {
+  using namespace std::chrono;
+  constexpr int kEvents = 10000;
+  constexpr std::size_t kBound = 500;
+  constexpr milliseconds kTimeout{5000};
+  CarrierLimits limits({milliseconds(2000), kTimeout, 25, 0});
+  for (const auto& huge : HugeTrackings(kEvents)) {
+    SCOPED_TRACE(huge.carrier->className);
+    run("delete from CONHECIMENTO_FRETE_TRACKING");
+    HttpTestServer fake;
+    fake.setDefault(FakeReply(200, huge.answer));
+    carrierOf(huge.carrier->environment, fake.baseUrl(), huge.carrier->codeApp);
+    const auto logged = records->Logs().size();
+    TOrvDAOShipping dao;
+    const auto started = steady_clock::now();
+    EXPECT_TRUE(RunOperation(*huge.carrier, dao)) << dao.MessageResult();
+    const auto took = duration_cast<milliseconds>(steady_clock::now() - started);
+    EXPECT_LT(took, kTimeout);
+    // the newest events, up to the bound, each named in three digits
+    std::size_t events = 0;
+    int oldest = kEvents;
+    bool newest = false;
+    for (const auto& row : trackingRows()) {
+      if (row.kind != 1) continue;
+      ++events;
+      EXPECT_EQ(row.name.size(), std::string("cteDadosOcorrencia000").size()) << row.name;
+      const std::string value = UpperCase(row.value);
+      const auto at = value.find("EV");
+      ASSERT_NE(at, std::string::npos) << row.value;
+      const int n = std::stoi(value.substr(at + 2));
+      oldest = std::min(oldest, n);
+      newest = newest || n == kEvents - 1;
+    }
+    EXPECT_EQ(events, kBound);
+    EXPECT_EQ(oldest, kEvents - static_cast<int>(kBound));
+    EXPECT_TRUE(newest);
+    // told once, in the operator's row of the call
+    const auto logs = records->Logs();
+    ASSERT_EQ(logs.size(), logged + 1);
+    EXPECT_EQ(logs.back().CODIGO, "Tracking");
+    EXPECT_EQ(logs.back().STATUS, 1);
+    EXPECT_EQ(logs.back().MENSAGEM, std::string(huge.carrier->className) +
+                                        ": A transportadora enviou 10000 ocorrências: gravadas as 500 mais recentes; "
+                                        "as 9500 mais antigas não foram gravadas");
+  }
+}
+
+// The writing of a tracking is the call's too: a row another transaction
+// holds is waited for until the call's deadline, not the lock's time-out,
+// and nothing of the tracking is written.
+TEST_F(CarrierFaults, ATrackingWriteEndsAtTheCallsDeadline) {
+  using namespace std::chrono;
+  constexpr milliseconds kTimeout{1500};
+  CarrierLimits limits({milliseconds(2000), kTimeout, 25, 0});
+  run("insert into CONHECIMENTO_FRETE_TRACKING (CONHECIMENTO_FRETE, MOVIMENTO, LANCAMENTO, TIPO_OCORRENCIA, "
+      "NOME_CAMPO, VALOR_CAMPO) values (7, 'FAT', 100, 0, 'status', 'ANTES')");
+  server.setDefault(FakeReply(200, R"({"conhecimentos":[{"status":"EM ROTA","statusEntrega":"A"}]})"));
+  carrierOf(kBrasPress, server.baseUrl(), "");
+  auto holder = TOrvDatabaseManager::NewConnectionMain();
+  holder->StartTransaction();
+  {
+    TOrvCommand held(*holder);
+    held.CommandText() = {"update CONHECIMENTO_FRETE_TRACKING set VALOR_CAMPO = 'SEGURA' where NOME_CAMPO = 'status'"};
+    held.Execute();
+  }
+  TOrvDAOShipping dao;
+  const auto started = steady_clock::now();
+  EXPECT_FALSE(RunOperation(kCarriers[0], dao));
+  const auto took = duration_cast<milliseconds>(steady_clock::now() - started);
+  holder->Rollback();
+  EXPECT_EQ(dao.MessageResult(), "BrasPressRESTV1: Rastreio não gravado: tempo limite de 1500 ms esgotado");
+  // the deadline and the cancel of the wait, never the lock's time-out
+  EXPECT_LT(took, kTimeout + milliseconds(1000));
+  ASSERT_EQ(dao.GivenUp().size(), 1u);
+  EXPECT_NE(dao.GivenUp()[0].find("BrasPressRESTV1 abandonada"), std::string::npos) << dao.GivenUp()[0];
+  EXPECT_EQ(trackingValues(), (std::map<std::string, std::string>{{"status", "ANTES"}}));
 }
 
 // A tracking the database refuses for a reason of its own tells the clerk

@@ -271,20 +271,38 @@ TEST_F(JTExpress, AnAcceptedOrderIsSignedAndItsLastBillCodeRecorded) {
   EXPECT_EQ(count("select count(*) from PEDIDO where NUM_CONHEC = 'JT0003'"), 2);
 }
 
-TEST_F(JTExpress, ABillCodeThatCannotBeKeptWritesNeitherTable) {
-  // Too long for PEDIDO (INTEGRACAO_MOVIMENTO_FRETES cuts it to its width):
-  // the two writes go back together and the answer says so.
+TEST_F(JTExpress, ABillCodeThatCannotBeKeptWritesNeitherTableAndIsNoSuccess) {
+  // Too long for the columns (INTEGRACAO_MOVIMENTO_FRETES would cut it to its
+  // width), or refused by the database when the orders are marked: the two
+  // writes go back together, and the order accepted is not told as done.
+  run("alter table PEDIDO add constraint CK_PEDIDO_TESTE check (NUM_CONHEC <> 'RECUSADO')");
   const std::string code(120, 'J');
-  server.on("POST", "/jt/order/addOrder",
-            FakeReply(200, R"({"code":"1","data":{"orderList":[{"txlogisticId":"100","billCode":")" + code +
-                               R"("}]}})"));
-  std::optional<json::Object> ret;
-  std::string message;
-  EXPECT_TRUE(jt()->SendInvoice(100, kJtExpressJT, ret, message));
-  EXPECT_EQ(message.rfind("1 - Sucesso (código " + code + " não gravado: ", 0), 0u) << message;
-  EXPECT_EQ(MemberText(&*ret, "billCode"), code);
-  EXPECT_EQ(count("select count(*) from INTEGRACAO_MOVIMENTO_FRETES"), 0);
-  EXPECT_EQ(count("select count(*) from PEDIDO where NUM_CONHEC is not null"), 0);
+  const struct {
+    std::string code, message;
+  } cases[] = {
+      {code, "Pedido aceito pela J&T Express, mas o código de rastreio não foi gravado: o código tem 120 caracteres, "
+             "e a coluna guarda 100; não envie o pedido de novo"},
+      {"RECUSADO", "Pedido aceito pela J&T Express, mas o código de rastreio não foi gravado: o código RECUSADO foi "
+                   "recusado pelo banco de dados (detalhes no log de integração); grave-o à mão; não envie o pedido "
+                   "de novo"},
+  };
+  for (const auto& c : cases)
+    server.on("POST", "/jt/order/addOrder",
+              FakeReply(200, R"({"code":"1","data":{"orderList":[{"txlogisticId":"100","billCode":")" + c.code +
+                                 R"("}]}})"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    std::optional<json::Object> ret;
+    std::string message;
+    EXPECT_FALSE(jt()->SendInvoice(100, kJtExpressJT, ret, message));
+    EXPECT_EQ(message, c.message);
+    ASSERT_TRUE(ret.has_value());
+    EXPECT_EQ(MemberText(&*ret, "message"), c.message);
+    EXPECT_EQ(MemberText(&*ret, "billCode"), c.code);
+    EXPECT_EQ(count("select count(*) from INTEGRACAO_MOVIMENTO_FRETES"), 0);
+    EXPECT_EQ(count("select count(*) from PEDIDO where NUM_CONHEC is not null"), 0);
+  }
+  run("alter table PEDIDO drop constraint CK_PEDIDO_TESTE");
 }
 
 TEST_F(JTExpress, ARefusedOrderGivesTheCodesMessageAndWritesNothing) {

@@ -1709,6 +1709,7 @@ TEST_P(CatalogueContract, OrdinaryUserAfterUpgrade) {
   // the grants older than the tables: none on them
   world->Run("revoke all on ORV_PRODUTOS_PASSAGEM from " + user);
   world->Run("revoke all on ORV_PRODUTOS_ENVIADOS from " + user);
+  world->Run("revoke all on ORV_PRODUTOS_DEVIDOS from " + user);
   // the start names it, right and grant
   const auto start = ServiceTablesStartLines("service_tables.sql");
   EXPECT_TRUE(std::any_of(start.begin(), start.end(), [&](const std::string& l) {
@@ -1719,7 +1720,9 @@ TEST_P(CatalogueContract, OrdinaryUserAfterUpgrade) {
   })) << ::testing::PrintToString(start);
   auto named = [&](const std::vector<LogRow>& rows) {
     return std::count_if(rows.begin(), rows.end(), [&](const LogRow& r) {
-      return r.status == 0 && r.Names(user) && r.Names("SELECT") && r.Names("ORV_PRODUTOS_PASSAGEM") &&
+      return r.status == 0 && r.Names(user) && r.Names("SELECT") &&
+             r.Names("ORV_PRODUTOS_PASSAGEM, onde o serviço guarda em que ponto está a passagem dos produtos "
+                     "alterados") &&
              r.Names("grant select, insert, update, delete on ORV_PRODUTOS_PASSAGEM to " + user);
     });
   };
@@ -1740,6 +1743,19 @@ TEST_P(CatalogueContract, OrdinaryUserAfterUpgrade) {
   // the grants given: the running service sends the change at its next pass, with no restart
   world->Run(ServiceTableGrant("ORV_PRODUTOS_PASSAGEM", user));
   world->Run(ServiceTableGrant("ORV_PRODUTOS_ENVIADOS", user));
+  // each table named for what it holds: the one still without its grant next
+  world->Pass();
+  const auto owedRows = world->Rows();
+  EXPECT_EQ(std::count_if(owedRows.begin(), owedRows.end(),
+                          [&](const LogRow& r) {
+                            return r.status == 0 &&
+                                   r.Names("na tabela ORV_PRODUTOS_DEVIDOS, onde o serviço guarda os produtos cuja "
+                                           "alteração a plataforma não aceitou:") &&
+                                   r.Names("grant select, insert, update, delete on ORV_PRODUTOS_DEVIDOS to " + user);
+                          }),
+            1)
+      << Listed(owedRows);
+  world->Run(ServiceTableGrant("ORV_PRODUTOS_DEVIDOS", user));
   world->Pass();
   EXPECT_GT(SuccessRowsNaming(world->Rows(), "MEIA01"), 0) << Listed(world->Rows());
 }

@@ -2029,6 +2029,154 @@ TEST_P(PlatformContract, ARefusedStatusIsToldOnceAndTriedAtABoundedPace) {
   EXPECT_EQ(world->Quotes(), 2);
 }
 
+// A status refused and owed; a clerk then sets the quote's status by hand;
+// the refusal lifted, the owed status is not written over the clerk's: the
+// ERP's stands, one row says so, once.
+TEST_P(PlatformContract, AnOwedStatusNeverOverwritesTheClerks) {
+  if (Lacks(Scenario::CrashBetweenQuoteAndStatus)) return;
+  if (!StatusesMapped(*adapter, *world, GetParam().name, "AnOwedStatusNeverOverwritesTheClerks")) return;
+  RefuseStatusThree(*world, "SITUACAO BLOQUEADA PELA REGRA 12 DO ERP");
+  const auto orders = PlainOrders(1, 6651);
+  const long long quote = ImportedStayingListed(*adapter, *world, orders)[0];
+  ASSERT_GT(quote, 0) << Listed(world->Rows());
+  ASSERT_EQ(StatusRefusals(*world, quote).size(), 1u) << Listed(world->Rows());
+  const std::string q = std::to_string(quote);
+  world->Run("insert into ORCAMENTO_STATUS values (" + q + ", 6)");
+  world->Run("delete from CONTRACT_RECUSA");
+  for (int pass = 1; pass <= 3; ++pass) {
+    world->Later(TOrvFactoryIntegrationBase::kStatusRetry);
+    world->StampBack();
+    world->Pass();
+  }
+  EXPECT_EQ(StatusOf(*world, quote), "status '6', log lines 0") << "the owed status written over the clerk's\n"
+                                                                  << Listed(world->Rows());
+  const auto told = StatusRefusals(*world, quote);
+  ASSERT_EQ(told.size(), 2u) << Listed(world->Rows());
+  EXPECT_TRUE(told[1].Names("mudou de status no ERP (de 0 para 6)")) << told[1].Text();
+  EXPECT_EQ(world->Quotes(), 1);
+}
+
+// A platform status no row maps: the quote is written without it (or keeps
+// the one it had), and once the operator inserts the row the message names,
+// the status reaches the quote within 10 minutes, a restart between, whether
+// the quote had a status or none, and whether or not its order is listed
+// again.
+TEST_P(PlatformContract, AMappingAddedLaterReachesTheQuotesItNames) {
+  if (Lacks(Scenario::CrashBetweenQuoteAndStatus)) return;
+  const std::vector<std::string> statuses = MapOrderStatuses(*adapter, *world);
+  if (statuses.empty()) {
+    std::cout << "[ note ] " << GetParam().name
+              << " - AMappingAddedLaterReachesTheQuotesItNames: the client writes no quote status\n";
+    return;
+  }
+  auto map = [&](std::size_t AStatus) {
+    world->Run("insert into INTEGRACAO_ORCAMENTO_STATUS values (1, " + std::to_string(kPlatformContractEnvironment) +
+               ", " + SqlText(statuses[AStatus]) + ", " + std::to_string(3 + AStatus) + ")");
+  };
+  auto passes = [&](int ACount) {
+    for (int pass = 1; pass <= ACount; ++pass) {
+      world->Later(std::chrono::minutes(1));
+      world->StampBack();
+      world->Pass();
+    }
+  };
+  world->Run("delete from INTEGRACAO_ORCAMENTO_STATUS");
+  auto orders = PlainOrders(2, 6681);
+  const long long none = ImportedStayingListed(*adapter, *world, {orders[0]})[0];
+  ASSERT_GT(none, 0) << Listed(world->Rows());
+  EXPECT_EQ(StatusOf(*world, none), "status '', log lines 0");
+  EXPECT_TRUE(AnyNames(world->Rows(), "até que seja mapeado")) << Listed(world->Rows());
+  passes(3);
+  world->Restart();
+  passes(3);
+  EXPECT_EQ(StatusOf(*world, none), "status '', log lines 0");
+  map(0);
+  for (int pass = 1; pass <= 11; ++pass) {
+    world->Later(std::chrono::minutes(1));
+    world->Pass();
+  }
+  EXPECT_EQ(StatusOf(*world, none), "status '3', log lines 1") << "a quote without a status\n"
+                                                               << Listed(world->Rows());
+
+  // a quote with a status, its order moved to one no row maps
+  world->StampBack();
+  const long long had = ImportedStayingListed(*adapter, *world, {orders[1]})[0];
+  ASSERT_GT(had, 0) << Listed(world->Rows());
+  ASSERT_EQ(StatusOf(*world, had), "status '3', log lines 1") << Listed(world->Rows());
+  if (!adapter->ChangeStatus(orders[1].id)) {
+    std::cout << "[ note ] " << GetParam().name
+              << " - AMappingAddedLaterReachesTheQuotesItNames: the client reads no change of an order's status\n";
+    return;
+  }
+  ASSERT_GE(statuses.size(), 2u) << "the adapter changes a status it does not name";
+  passes(3);
+  world->Restart();
+  passes(3);
+  EXPECT_EQ(StatusOf(*world, had), "status '3', log lines 1") << Listed(world->Rows());
+  map(1);
+  for (int pass = 1; pass <= 11; ++pass) {
+    world->Later(std::chrono::minutes(1));
+    world->Pass();
+  }
+  EXPECT_EQ(StatusOf(*world, had), "status '4', log lines 2") << "a quote with a status\n" << Listed(world->Rows());
+  passes(12);
+  EXPECT_EQ(StatusOf(*world, had), "status '4', log lines 2") << Listed(world->Rows());
+  EXPECT_EQ(StatusOf(*world, none), "status '3', log lines 1");
+  EXPECT_EQ(world->Quotes(), 2);
+}
+
+// The records of quotes done with (a sales order made of one, another
+// cancelled) go once they are old; the record of an open quote stays; the
+// orders listed again make no quote again.
+TEST_P(PlatformContract, RecordsOfQuotesDoneWithArePruned) {
+  if (Lacks(Scenario::UnchangedNotRewritten)) return;
+  auto orders = PlainOrders(3, 6901);
+  const std::vector<long long> quotes = ImportedStayingListed(*adapter, *world, orders);
+  ASSERT_EQ(std::count(quotes.begin(), quotes.end(), 0), 0) << Listed(world->Rows());
+  auto q = [&](std::size_t n) { return std::to_string(quotes[n]); };
+  world->Run("insert into PEDIDO (CODIGO, FILIAL, NUM_OC) values (900, 1, " + q(0) + ")");
+  world->Run("update ORCAMENTO set DT_CANCELAR = current_timestamp where CODIGO = " + q(1));
+  auto kept = [&](std::size_t n) {
+    return world->Count("select count(*) from ORV_PEDIDOS_GRAVADOS where ORCAMENTO = " + q(n)) == 1;
+  };
+  world->Later(std::chrono::minutes(60 * 24));
+  world->Restart();
+  world->StampBack();
+  world->Pass();
+  for (std::size_t n = 0; n < 3; ++n) EXPECT_TRUE(kept(n)) << "a record gone before its time: quote " << q(n);
+  world->Later(std::chrono::minutes(60 * 24 * TOrvFactoryIntegrationBase::kRecordsKeptDays));
+  world->StampBack();
+  world->Pass();
+  EXPECT_FALSE(kept(0)) << "the record of a quote made a sales order";
+  EXPECT_FALSE(kept(1)) << "the record of a cancelled quote";
+  EXPECT_TRUE(kept(2)) << "the record of an open quote";
+  world->StampBack();
+  world->Pass();
+  EXPECT_EQ(world->Quotes(), 3);
+}
+
+// While the record's table lacks a column, the row naming it comes once a
+// run, however many passes and orders meet it.
+TEST_P(PlatformContract, AMissingRecordColumnIsToldOnceARun) {
+  if (Lacks(Scenario::UpgradeWithoutRecord)) return;
+  auto orders = PlainOrders(2, 6861);
+  ASSERT_GT(ImportedStayingListed(*adapter, *world, {orders[0]})[0], 0) << Listed(world->Rows());
+  world->Run("alter table ORV_PEDIDOS_GRAVADOS drop STATUS_ANTES");
+  world->ClearRows();
+  adapter->SetOrders(orders);
+  for (int pass = 1; pass <= 4; ++pass) {
+    world->Later(TOrvFactoryIntegrationBase::kStatusRetry);
+    world->StampBack();
+    world->Pass();
+  }
+  const auto rows = world->Rows();
+  EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
+                          [](const LogRow& r) { return r.Names("Falta no banco de dados a coluna STATUS_ANTES"); }),
+            1)
+      << Listed(rows);
+  EXPECT_EQ(world->QuoteOf(orders[1].id), 0) << "imported while its record could not be kept";
+}
+
 // While the record's table lacks a column (the upgrade window), a linked
 // order the platform changed and listed again is not acknowledged (pushed,
 // queue entry deleted): nothing of it was checked nor written. Once the
@@ -2099,6 +2247,8 @@ TEST_P(PlatformContract, AStatusLostByThePreviousReleaseIsWrittenAfterTheUpgrade
   std::string drop;
   for (const char* c : added)
     drop += std::string(drop.empty() ? "" : ", ") + "drop " + std::string(c).substr(0, std::string(c).find(' '));
+  // (as the previous release made it: without the index on the status owed)
+  world->Run("drop index ORV_PEDIDOS_GRAVADOS_DEVIDO");
   world->Run("alter table ORV_PEDIDOS_GRAVADOS " + drop);
   // the orders no longer listed: the window moved past them
   auto pastTheWindow = [&] {
@@ -2128,6 +2278,68 @@ TEST_P(PlatformContract, AStatusLostByThePreviousReleaseIsWrittenAfterTheUpgrade
   pastTheWindow();
   world->Pass();
   for (const std::string& q : quotes) EXPECT_EQ(StatusOf(*world, std::stoll(q)), "status '3', log lines 1");
+  EXPECT_EQ(world->Quotes(), 2);
+}
+
+// After the upgrade from a release that kept no status in its records,
+// orders it imported and acknowledged (the platform's status now the one its
+// push set) whose quotes lost their status: the status read back from the
+// platform is the service's own, not the shop's, and is never written; each
+// order is named once, and nothing is written.
+TEST_P(PlatformContract, AStatusMendedAfterTheUpgradeIsTheOrdersOwn) {
+  const std::optional<std::string> acknowledged = adapter->AcknowledgedStatus();
+  if (!acknowledged || adapter->NotApplicable(Scenario::StatusLostByAnOlderRelease)) {
+    std::cout << "[ note ] " << GetParam().name
+              << " - AStatusMendedAfterTheUpgradeIsTheOrdersOwn: its push sets no status read by id\n";
+    return;
+  }
+  if (!StatusesMapped(*adapter, *world, GetParam().name, "AStatusMendedAfterTheUpgradeIsTheOrdersOwn")) return;
+  world->Run("insert into INTEGRACAO_ORCAMENTO_STATUS values (1, " + std::to_string(kPlatformContractEnvironment) +
+             ", " + SqlText(*acknowledged) + ", 5)");
+  const auto orders = PlainOrders(2, 6751);
+  adapter->SetOrders(orders);
+  adapter->FailPushes(PushFailure::None);
+  world->Pass();
+  std::vector<long long> quotes;
+  for (const Order& o : orders) {
+    quotes.push_back(world->QuoteOf(o.id));
+    ASSERT_GT(quotes.back(), 0) << Listed(world->Rows());
+    ASSERT_EQ(adapter->PushesTaken(o.id), 1);
+  }
+  // as the previous release left them: no status, its record of its form
+  world->Run("delete from ORCAMENTO_STATUS_LOG");
+  world->Run("delete from ORCAMENTO_STATUS");
+  world->Run("update ORV_PEDIDOS_GRAVADOS set ORC_FRETE_PARTE = null");
+  const char* const added[] = {"ORC_LINHAS varchar(64)",   "STATUS_ID varchar(60)",    "STATUS_DESCRICAO varchar(200)",
+                               "STATUS_DEVIDO smallint",   "STATUS_PROXIMA timestamp", "STATUS_RECUSA varchar(64)",
+                               "STATUS_ANTES integer"};
+  std::string drop;
+  for (const char* c : added)
+    drop += std::string(drop.empty() ? "" : ", ") + "drop " + std::string(c).substr(0, std::string(c).find(' '));
+  world->Run("drop index ORV_PEDIDOS_GRAVADOS_DEVIDO");
+  world->Run("alter table ORV_PEDIDOS_GRAVADOS " + drop);
+  for (const char* c : added) world->Run(std::string("alter table ORV_PEDIDOS_GRAVADOS add ") + c);
+  world->ClearRows();
+  for (int run = 1; run <= 2; ++run) {
+    world->Restart();
+    world->Run("update INTEGRACAO_REST set DATA_UPDATE = " +
+               SqlText(FormatDateTime("dd.mm.yyyy hh:nn:ss", kPlatformContractNow + 30)));
+    world->Pass();
+    world->Later(TOrvFactoryIntegrationBase::kStatusRetry);
+    world->Pass();
+  }
+  for (std::size_t n = 0; n < quotes.size(); ++n) {
+    EXPECT_EQ(StatusOf(*world, quotes[n]), "status '', log lines 0")
+        << "the status the service pushed taken for the order's\n" << Listed(world->Rows());
+    const auto rows = world->Rows();
+    EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
+                            [&](const LogRow& r) {
+                              return r.Names("(orçamento " + std::to_string(quotes[n]) + ")") &&
+                                     r.Names("que o serviço gravou ao importá-lo");
+                            }),
+              1)
+        << Listed(rows);
+  }
   EXPECT_EQ(world->Quotes(), 2);
 }
 
@@ -2774,6 +2986,59 @@ bool Holds(const std::string& AText, const std::string& AWhat) {
 }
 
 }  // namespace
+
+// A shipping address whose city the ERP's CEP lacks (a city spelt otherwise
+// there, or not registered): the quote is written without it and one row
+// names the order, the city and the postal code, once, whatever passes and
+// restarts follow; once the city is in CEP the address is written to the
+// quote, whether or not the order is listed again.
+TEST_P(PlatformContract, AnAddressWhoseCityIsUnknownIsToldAndWrittenLater) {
+  if (const auto why = adapter->Lacks(Field::ShippingAddress)) {
+    std::cout << "[ note ] " << GetParam().name << " - AnAddressWhoseCityIsUnknownIsToldAndWrittenLater: " << *why
+              << "\n";
+    return;
+  }
+  world->Run("delete from CEP where CODIGO = 4113700");
+  const Order o = EveryFieldApart(6961);
+  adapter->SetOrders({o});
+  world->Pass();
+  const long long quote = world->QuoteOf(o.id);
+  ASSERT_GT(quote, 0) << Listed(world->Rows());
+  const std::string q = std::to_string(quote);
+  const std::string addresses = "select count(*) from NFE_ENDERECO_ENTREGA where MOVIMENTO = 'ORC' and LANCAMENTO = " + q;
+  auto told = [&] {
+    const auto rows = world->Rows();
+    return std::count_if(rows.begin(), rows.end(), [&](const LogRow& r) {
+      return r.Names("endereço de entrega não foi gravado no orçamento " + q) && r.Names("LONDRINA/PR") &&
+             r.Names("86.010-000");
+    });
+  };
+  EXPECT_EQ(world->Count(addresses), 0);
+  EXPECT_EQ(told(), 1) << Listed(world->Rows());
+  for (int run = 1; run <= 2; ++run) {
+    world->Restart();
+    for (int pass = 1; pass <= 3; ++pass) {
+      world->Later(TOrvFactoryIntegrationBase::kStatusRetry);
+      world->StampBack();
+      world->Pass();
+    }
+  }
+  EXPECT_EQ(world->Count(addresses), 0);
+  EXPECT_EQ(told(), 1) << "told again\n" << Listed(world->Rows());
+
+  world->Run("insert into CEP (CODIGO, CIDADE, UF) values (4113700, 'LONDRINA', 'PR')");
+  for (int pass = 1; pass <= 11; ++pass) {
+    world->Later(std::chrono::minutes(1));
+    world->Pass();
+  }
+  EXPECT_EQ(world->Count(addresses), 1) << Listed(world->Rows());
+  EXPECT_EQ(world->Text("select EE.CODIGO_CIDADE || ' ' || EE.LOGRADOURO from NFE_ENDERECO_ENTREGA NEE join "
+                        "ENDERECO_ENTREGA EE on (EE.SEQUENCIA = NEE.SEQUENCIA and EE.ORIGEM = NEE.TIPO_PESSOA and "
+                        "EE.CODIGO = NEE.CODIGO_PESSOA) where NEE.MOVIMENTO = 'ORC' and NEE.LANCAMENTO = " + q),
+            "4113700 " + Upper(o.shipping.street));
+  EXPECT_EQ(told(), 1);
+  EXPECT_EQ(world->Quotes(), 1);
+}
 
 // An order whose billing and shipping addresses, names, numbers, payment,
 // carrier and status all differ lands each in its own column: the buyer and

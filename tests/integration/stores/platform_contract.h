@@ -323,6 +323,9 @@ class PlatformAdapter {
     (void)AOrder;
     return false;
   }
+  // The status the client's push sets on an order it took (WooCommerce's
+  // "on-hold"); none where its push sets none of the platform's statuses.
+  virtual std::optional<std::string> AcknowledgedStatus() const { return std::nullopt; }
 
   // ---- set by the scenarios (the fake reads them while it answers); a
   // store that is not an HTTP fake puts the failure in place itself

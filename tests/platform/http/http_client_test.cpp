@@ -336,28 +336,69 @@ TEST(HttpClient, LoopbackHosts) {
     EXPECT_FALSE(IsLoopbackHost(h)) << h;
 }
 
-// Retry-After as seconds or as an HTTP-date (its three forms), read against
-// the caller's clock; anything else is no wait asked.
-TEST(HttpClient, RetryAfterReadsSecondsAndDates) {
+// Retry-After as RFC 9110 writes it: delay-seconds of any number of digits,
+// or an HTTP-date in one of its three forms, read against the caller's clock
+// (a date past is no wait; a far one the longest wait, never a wrap);
+// anything else is no wait asked.
+TEST(HttpClient, RetryAfterIsReadAsRfc9110Writes) {
   using std::chrono::seconds;
-  // Sun, 06 Nov 1994 08:49:37 GMT
-  const auto now = std::chrono::system_clock::from_time_t(784111777);
+  const auto at = [](std::int64_t unix) { return std::chrono::system_clock::time_point(seconds(unix)); };
+  const auto y1994 = at(784111777);   // Sun, 06 Nov 1994 08:49:37 GMT
+  const auto y2026 = at(1797552000);  // Fri, 18 Dec 2026 00:00:00 GMT
+  const auto y2072 = at(3250368000);  // Sat, 31 Dec 2072 00:00:00 GMT
+  const seconds longest(999999999);
   const struct {
     const char* field;
+    std::chrono::system_clock::time_point now;
     std::optional<seconds> wait;
   } cases[] = {
-      {"120", seconds(120)},
-      {" 0 ", seconds(0)},
-      {"99999999999999", seconds(999999999)},
-      {"Sun, 06 Nov 1994 08:51:37 GMT", seconds(120)},
-      {"Sunday, 06-Nov-94 08:51:37 GMT", seconds(120)},
-      {"Sun Nov  6 08:51:37 1994", seconds(120)},
-      {"Sun, 06 Nov 1994 08:00:00 GMT", seconds(0)},  // past
-      {"", std::nullopt},
-      {"-5", std::nullopt},
-      {"soon", std::nullopt},
+      {"120", y1994, seconds(120)},
+      {" 0 ", y1994, seconds(0)},
+      {"0000000030", y1994, seconds(30)},
+      {"000000000000000000000000000000000030", y1994, seconds(30)},
+      {"999999999", y1994, longest},
+      {"1000000000", y1994, longest},
+      {"99999999999999999999999999999", y1994, longest},
+      {"Sun, 06 Nov 1994 08:51:37 GMT", y1994, seconds(120)},
+      {"Sunday, 06-Nov-94 08:51:37 GMT", y1994, seconds(120)},
+      {"Sun Nov  6 08:51:37 1994", y1994, seconds(120)},
+      {"Sun Nov 16 08:51:37 1994", y1994, seconds(120 + 10 * 86400)},
+      {"Sun, 06 Nov 1994 08:00:00 GMT", y1994, seconds(0)},  // past
+      {"Sun, 06 Nov 1994 08:49:37 GMT", y1994, seconds(0)},  // now
+      // far dates: no overflow, the future the longest wait and the past none
+      {"Fri, 31 Dec 9999 23:59:59 GMT", y2026, longest},
+      {"Wed, 31 Dec 2262 00:00:00 GMT", y2026, longest},
+      {"Mon, 01 Jan 1600 00:00:00 GMT", y2026, seconds(0)},
+      {"Sat, 01 Jan 0000 00:00:00 GMT", y2026, seconds(0)},
+      {"Sat Jan  1 00:00:00 1600", y2026, seconds(0)},
+      {"Fri Dec 31 23:59:59 9999", y2026, longest},
+      // RFC 850's two-digit year: at most 50 years ahead, else the latest past
+      {"Sunday, 01-Jan-73 00:00:00 GMT", y2072, seconds(86400)},
+      {"Tuesday, 31-Dec-75 00:00:00 GMT", y2026, longest},           // 2075
+      {"Friday, 18-Dec-76 00:00:00 GMT", y2026, longest},         // 2076: 50 years to the day
+      {"Saturday, 18-Dec-76 00:00:01 GMT", y2026, seconds(0)},        // past 50 years: 1976
+      {"Saturday, 01-Jan-77 00:00:00 GMT", y2026, seconds(0)},        // 1977
+      {"Thursday, 17-Dec-26 23:59:00 GMT", y2026, seconds(0)},      // 2026, a minute past
+      {"Friday, 18-Dec-26 00:02:00 GMT", y2026, seconds(120)},
+      // leap days and seconds
+      {"Tue, 29 Feb 2028 00:00:00 GMT", y2026, seconds(37843200)},
+      {"Fri, 18 Dec 2026 00:00:60 GMT", y2026, seconds(59)},
+      // not an HTTP-date
+      {"Sun, 29 Feb 2027 00:00:00 GMT", y2026, std::nullopt},
+      {"Sun, 31 Nov 2027 00:00:00 GMT", y2026, std::nullopt},
+      {"Sun, 06 Nov 1994 24:00:00 GMT", y1994, std::nullopt},
+      {"Sun, 06 Nov 1994 08:51:37 UTC", y1994, std::nullopt},
+      {"Sun, 06 Nov 1994 08:51:37 +0000", y1994, std::nullopt},
+      {"Sun, 6 Nov 1994 08:51:37 GMT", y1994, std::nullopt},
+      {"Sun, 06 Nov 94 08:51:37 GMT", y1994, std::nullopt},
+      {"Sun, 06 Nov 1994 08:51:37 GMT x", y1994, std::nullopt},
+      {"", y1994, std::nullopt},
+      {"-5", y1994, std::nullopt},
+      {"+5", y1994, std::nullopt},
+      {"5 s", y1994, std::nullopt},
+      {"soon", y1994, std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(RetryAfter(c.field, now), c.wait) << "\"" << c.field << "\"";
+  for (const auto& c : cases) EXPECT_EQ(RetryAfter(c.field, c.now), c.wait) << "\"" << c.field << "\"";
 }
 
 }  // namespace

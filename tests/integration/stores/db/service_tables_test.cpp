@@ -26,15 +26,18 @@ TEST(ServiceTables, TheShippedFileIsOneBlockATableWithItsIndexes) {
                                                "PEDIDO_ID", "CABECALHO", "ORC_CABECALHO", "ORC_ITENS", "ORC_FRETE",
                                                "ADOTADO", "ORC_FRETE_PARTE", "ORC_LINHAS", "STATUS_ID",
                                                "STATUS_DESCRICAO", "STATUS_DEVIDO", "STATUS_PROXIMA",
-                                               "STATUS_RECUSA"}));
+                                               "STATUS_RECUSA", "STATUS_ANTES", "ENDERECO_DEVIDO"}));
   EXPECT_EQ(record->Columns[2].Type, "varchar(64) not null");
-  ASSERT_EQ(record->Statements.size(), 2u);
+  ASSERT_EQ(record->Statements.size(), 3u);
   EXPECT_EQ(record->Statements[0].rfind("create table ORV_PEDIDOS_GRAVADOS (", 0), 0u) << record->Statements[0];
   EXPECT_EQ(record->Statements[1],
             "create index ORV_PEDIDOS_GRAVADOS_PEDIDO on ORV_PEDIDOS_GRAVADOS (ENVIRONMENT, PEDIDO_ID);");
-  ASSERT_EQ(record->Indexes.size(), 1u);
+  ASSERT_EQ(record->Indexes.size(), 2u);
   EXPECT_EQ(record->Indexes[0].Name, "ORV_PEDIDOS_GRAVADOS_PEDIDO");
   EXPECT_EQ(record->Indexes[0].Statement, record->Statements[1]);
+  EXPECT_EQ(record->Indexes[1].Statement,
+            "create index ORV_PEDIDOS_GRAVADOS_DEVIDO on ORV_PEDIDOS_GRAVADOS (ENVIRONMENT, STATUS_DEVIDO, "
+            "STATUS_PROXIMA);");
   // every table of the file is read (none between them lost)
   EXPECT_EQ(ServiceTables().size(), ParseServiceTables(kServiceTablesSql).size());
 }
@@ -79,9 +82,10 @@ TEST(ServiceTables, AGapIsNamedWithTheStatementsThatMendIt) {
   ASSERT_EQ(older.size(), 1u);
   EXPECT_EQ(older[0].What(),
             "as colunas CABECALHO, ORC_CABECALHO, ORC_ITENS, ORC_FRETE, ADOTADO, ORC_FRETE_PARTE, ORC_LINHAS, "
-            "STATUS_ID, STATUS_DESCRICAO, STATUS_DEVIDO, STATUS_PROXIMA, STATUS_RECUSA da tabela ORV_PEDIDOS_GRAVADOS");
+            "STATUS_ID, STATUS_DESCRICAO, STATUS_DEVIDO, STATUS_PROXIMA, STATUS_RECUSA, STATUS_ANTES, ENDERECO_DEVIDO "
+            "da tabela ORV_PEDIDOS_GRAVADOS");
   EXPECT_EQ(older[0].Statements().front(), "alter table ORV_PEDIDOS_GRAVADOS add CABECALHO varchar(64);");
-  EXPECT_EQ(older[0].Statements().back(), "alter table ORV_PEDIDOS_GRAVADOS add STATUS_RECUSA varchar(64);");
+  EXPECT_EQ(older[0].Statements().back(), "alter table ORV_PEDIDOS_GRAVADOS add ENDERECO_DEVIDO varchar(1000);");
 }
 
 // The table as its first release made it (without the columns added since),

@@ -330,6 +330,41 @@ TEST_F(TrayClient, ATokenLostInThePassSendsNoCallWithoutOne) {
   ExpectNoSecretLogged();
 }
 
+// The store asks to be left alone at its token request (an expired token,
+// /web_api/auth answering 429 with Retry-After 120): the token is a request
+// of the row's road as any other, so no pass asks for it again, nor calls
+// anything else, until the two minutes are over.
+TEST_F(TrayClient, ATokenRequestAskedToWaitHoldsTheRoad) {
+  test::FakeReply wait(429, R"({"code":429,"message":"Too Many Requests"})");
+  wait.headers = {{"Retry-After", "120"}};
+  server.on("POST", "/web_api/auth", wait);
+  const auto holds = std::make_shared<TRoadHolds>();
+  auto pass = [&] {
+    // a client a pass, the road's holds lent by the run
+    TOrvTrayCommerceRESTV1 passClient;
+    FillSettings(passClient.Auth());
+    passClient.Auth().ExpirationAccessToken = EncodeDateTime(2026, 3, 10, 9, 0, 0);
+    passClient.Auth().ExpirationRefreshToken = EncodeDateTime(2026, 3, 10, 9, 0, 0);
+    passClient.Auth().OrderStatus = "pedido";
+    passClient.SetLogFolder(logs.path());
+    passClient.SetRoadHolds(holds);
+    passClient.PrepareAuth();
+    passClient.PrepareToken();
+    passClient.SyncSalesOrder();
+  };
+  auto asked = [&] { return Requests("POST", "/web_api/auth").size() + Requests("GET", "/web_api/auth").size(); };
+  for (int second = 0; second < 120; second += 20) {
+    clock.set(EncodeDateTime(2026, 3, 10, 10, 0, 0) + second / 86400.0);
+    pass();
+    EXPECT_EQ(asked(), 1u) << "at " << second << " s";
+  }
+  EXPECT_TRUE(Requests("GET", "/web_api/orders").empty());
+  clock.set(EncodeDateTime(2026, 3, 10, 10, 2, 1));
+  pass();
+  EXPECT_EQ(asked(), 2u);
+  ExpectNoSecretLogged();
+}
+
 // ORDER_STATUS names the store's statuses by name (in any case) or id,
 // separated by ";", blanks around each dropped; the list is asked by the store's own
 // name. A value that is none of them is named in a row and keeps the stamp.

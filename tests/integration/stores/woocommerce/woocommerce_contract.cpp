@@ -75,6 +75,7 @@ class WooCommerceContract : public PlatformAdapter {
   }
   std::string ListResource() const override { return "orders"; }
   std::vector<std::string> OrderStatuses() const override { return {"pending", "processing"}; }
+  std::optional<std::string> AcknowledgedStatus() const override { return "on-hold"; }
   bool ChangeStatus(std::int64_t AOrder) override {
     std::lock_guard lock(mutex_);
     status_[AOrder] = "processing";
