@@ -13,6 +13,7 @@
 #include "orv_query.h"
 #include "fb_unavailable.h"
 #include "remote_session.h"
+#include "session_checks.h"
 #include "sql_text.h"
 #include "tables/system/auditoria.h"
 #include "text_utils.h"
@@ -69,7 +70,8 @@ const remote::ClassInfo& TOrvSrvDbaLoginUsuario::RemoteClass() {
                         Method("GetCodigoVendedor", &C::GetCodigoVendedor),
                         Method("GetNomeVendedor", &C::GetNomeVendedor), Method("GetTabelas", &C::GetTabelas),
                         Method("GetFilial", &C::GetFilial), Method("GetLogoRomaneio", &C::GetLogoRomaneio),
-                        Method("GetDescontoMaximo", &C::GetDescontoMaximo)}));
+                        Method("GetDescontoMaximo", &C::GetDescontoMaximo),
+                        Method("GetChaveDispositivo", &C::GetChaveDispositivo)}));
   return info;
 }
 
@@ -89,6 +91,7 @@ void TOrvSrvDbaLoginUsuario::Default() {
   FLogin.clear();
   FSenha.clear();
   FLoginDone.clear();
+  FChaveDispositivo.clear();
   FNomeVendedor.clear();
   FCodigoVendedor = 0;
   FCodigoUsuario = -1;
@@ -124,8 +127,12 @@ bool TOrvSrvDbaLoginUsuario::IsLogin() {
     const std::lock_guard lock(delayMutex);
     failed = FailedLoginsInUse();
   }
-  TLoginAttempt attempt(*failed.table, failed.record, FLogin, remote::CurrentClient(), {}, failed.clock(),
-                        TLoginAttempt::Pause);
+  FChaveDispositivo.clear();
+  // the key the caller's device brought when it opened the session
+  const auto session = remote::CurrentSession();
+  const auto device = session ? session->GetData(remote::kSessionDevice) : std::nullopt;
+  TLoginAttempt attempt(*failed.table, failed.record, FLogin, remote::CurrentClient(), device.value_or(""),
+                        failed.clock(), TLoginAttempt::Pause);
   if (!attempt.Admitted()) {
     FSenha.clear();
     return Refused(Formatted(kMsgNaoAutorizado, "Usuário"));
@@ -157,7 +164,9 @@ bool TOrvSrvDbaLoginUsuario::IsLogin() {
   } catch (const fb::FbError& e) {
     FSenha.clear();
     ClearUser();
-    if (fb::UnavailableText(e)) throw;  // answered as the database out of reach
+    // not judged: no failed login, answered as the database out of reach
+    attempt.Tell(TLoginOutcome::Unavailable);
+    if (fb::UnavailableText(e)) throw;
     // the database's text (a view missing) for the operator, a plain answer for the app
     LogWarning("TOrvSrvDbaLoginUsuario.IsLogin: " + std::string(e.what()));
     throw std::runtime_error(std::string(kMsgLoginNaoConcluido));
@@ -168,15 +177,17 @@ bool TOrvSrvDbaLoginUsuario::IsLogin() {
   }
   FSenha.clear();  // the digest is not kept past the attempt
   if (user <= 0) {
-    attempt.Failed();
+    attempt.Tell(TLoginOutcome::Refused);
     return Refused(Formatted(rows > 0 ? kMsgNaoAutorizado : kMsgNaoCadastrado, "Usuário"));
   }
-  attempt.Succeeded();
+  FChaveDispositivo = attempt.Tell(TLoginOutcome::Taken);
+  // the session's device is the one given from now on
+  if (!FChaveDispositivo.empty() && session) session->PutData(remote::kSessionDevice, FChaveDispositivo);
   FMensagem = kMsgLoginSucesso;
   FCodigoUsuario = user;
   FLoginDone = FLogin;
   TORVSession::SetUserID(user);
-  if (const auto session = remote::CurrentSession()) {
+  if (session) {
     session->PutData(kSessionVendedorID, std::to_string(FCodigoVendedor));
     session->PutData(kSessionTabelas, FTabelas);
   }

@@ -9,9 +9,14 @@
 // true again and keeps the session, so an app may use it as a check. Every attempt leaves one AUDITORIA
 // row; a failed one is answered only after a short delay. Logins are slowed
 // by the module's rule (TLoginAttempt, failed_logins.h) on the caller's
-// address, with the login record the module shares: one held back is refused
-// as a wrong password is, without the password looked at. The digest is
-// never logged or kept past the attempt.
+// address and the key its device brought when it opened the session (the
+// login frame's "device", the X-Orv-Device header), with the login record
+// the module shares: one held back is refused as a wrong password is, without
+// the password looked at. A device that brought a key the name does not know
+// is given one by the login that succeeds (GetChaveDispositivo), and the
+// session's device is that key from then on. The database out of reach while
+// reading the user is answered as such and counts as no failed login. The
+// digest is never logged or kept past the attempt.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -55,6 +60,8 @@ class TOrvSrvDbaLoginUsuario : public TOrvSrvDbaOrvRepBase {
   std::int32_t GetFilial() const { return FFilial; }
   remote::Stream GetLogoRomaneio() const { return FLogoRomaneio; }
   double GetDescontoMaximo() const { return FDescontoMaximo; }
+  // The key the last IsLogin gave the caller's device; empty when none.
+  std::string GetChaveDispositivo() const { return FChaveDispositivo; }
 
  private:
   void ClearUser();
@@ -65,6 +72,7 @@ class TOrvSrvDbaLoginUsuario : public TOrvSrvDbaOrvRepBase {
   std::string FLogin;
   std::string FSenha;
   std::string FLoginDone;  // the login that succeeded last
+  std::string FChaveDispositivo;
   std::int32_t FCodigoVendedor = 0;
   std::string FNomeVendedor;
   std::string FTabelas;

@@ -557,6 +557,10 @@ std::string TOrvSrvDbaOrvAdmProdutosEstoques::StockStatement(TDateTime DataUpdat
   } else if (FCodigoFilial > 0) {
     lines.push_back("and ES.FILIAL_COD = " + std::to_string(FCodigoFilial));
   }
+  // the user's branches alone: another branch's stock reads as none, and 0 is all of his
+  if (const auto user = SessionUser(); user > 0)
+    lines.push_back("and ES.FILIAL_COD in (select RF.CODIGO_FILIAL from VWS_ORVREP_USUARIOS_FILIAL RF where RF.USUARIO = " +
+                    std::to_string(user) + ")");
   if (DataUpdate > 0) lines.push_back("and PEU.DATA_UPDATE >= " + StampLiteral(changed));
   lines.push_back(" order by ES.PRODUTO");
   FSql = SqlLines(lines);

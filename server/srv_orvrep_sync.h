@@ -168,6 +168,8 @@ class TOrvSrvDbaOrvAdmProdutosEstoques : public TOrvSrvDbaOrvRepSync {
   void SetCodigoProduto(const std::string& ACodigoProduto);
   // Kept only: the statements restrict by the session's user.
   void SetCodigoUsuario(std::int32_t ACodigoUsuario) { FCodigoUsuario = ACodigoUsuario; }
+  // A branch (0: every one); of the session user's branches alone
+  // (VWS_ORVREP_USUARIOS_FILIAL), another reads as having no stock.
   void SetCodigoFilial(std::int32_t ACodigoFilial) { FCodigoFilial = ACodigoFilial; }
   remote::TableStream GetProdutoEstoques(remote::DateTime DataUpdate);
   remote::TableStream GetProdutoEstoquesCds(remote::DateTime DataUpdate);

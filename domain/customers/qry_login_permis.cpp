@@ -36,6 +36,12 @@ std::optional<std::string_view> TOrvQryPermisByID::KindColumn(std::int16_t kind)
   return kColumns[kind];
 }
 
+bool TOrvQryPermisByID::OpenOrThrow() {
+  BuildSQL();
+  DataSet().Open();
+  return DataSet().RowsAffected() > 0;
+}
+
 void TOrvQryPermisByID::BuildSQL() {
   const auto column = KindColumn(FPERMISS_KIND);
   if (!column) throw std::invalid_argument("Tipo de permissão inválido: " + std::to_string(FPERMISS_KIND));

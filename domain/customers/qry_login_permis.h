@@ -50,6 +50,9 @@ class TOrvQryPermisByID : public TOrvDBQueryBase {
 
   void SetPERMISS_ID(std::string value) { FPERMISS_ID = std::move(value); }
   void SetFPERMISS_KIND(std::int16_t value) { FPERMISS_KIND = value; }
+  // Builds the statement and runs it: True when it gave a row; a failure is
+  // thrown, never read as "no row".
+  bool OpenOrThrow();
 
   // The column a kind selects; none outside 0 to 9.
   static std::optional<std::string_view> KindColumn(std::int16_t kind);

@@ -7,6 +7,7 @@
 
 #include "database_manager.h"
 #include "fb_error.h"
+#include "background_runner.h"
 #include "lib_hash.h"
 
 namespace orv {
@@ -36,8 +37,10 @@ std::unique_ptr<TOrvConnection> Connection() {
 
 }  // namespace
 
-TLoginRecordDb::TLoginRecordDb(std::function<void(std::string_view)> tell, Clock clock)
-    : FTell(std::move(tell)), FClock(std::move(clock)) {}
+TLoginRecordDb::TLoginRecordDb(std::function<void(std::string_view)> tell, Clock clock, Post post)
+    : FTell(std::move(tell)), FClock(std::move(clock)), FPost(std::move(post)) {
+  if (!FPost) FPost = [](std::function<void()> task) { return BackgroundRunner::Instance().Post(std::move(task)); };
+}
 
 TLoginRecord::Millis TLoginRecordDb::Now() {
   if (FClock) return FClock();
@@ -106,24 +109,31 @@ bool TLoginRecordDb::Write(const std::function<void(fb::Transaction&)>& write) {
         if (!again || tries == kWriteTries) throw;
       }
     }
-    // rows past their moment go, an hour apart at most
-    const Millis now = Now();
-    Millis purged = FPurgedAt.load();
-    if (now - purged >= kPurgeEvery && FPurgedAt.compare_exchange_strong(purged, now)) {
-      try {
-        auto tx = connection->Attachment().begin();
-        fb::Statement purge(*tx, "delete from " + std::string(kLoginRecordTable) + " where ATE < ?");
-        purge.setDateTime(0, Days(now));
-        purge.execute();
-        tx->commit();
-      } catch (const std::exception&) {
-        // another process's purge under way: the next one takes what is left
-      }
-    }
+    PurgeWhenDue();
     return true;
   } catch (const std::exception& e) {
     return Failed(e);
   }
+}
+
+void TLoginRecordDb::PurgeWhenDue() {
+  const Millis now = Now();
+  Millis purged = FPurgedAt.load();
+  if (now - purged < kPurgeEvery || !FPurgedAt.compare_exchange_strong(purged, now)) return;
+  // the task holds nothing of this object: it may outlive it
+  const bool taken = FPost([cutoff = Days(now)] {
+    try {
+      auto connection = Connection();
+      auto tx = connection->Attachment().begin();
+      fb::Statement purge(*tx, "delete from " + std::string(kLoginRecordTable) + " where ATE < ?");
+      purge.setDateTime(0, cutoff);
+      purge.execute();
+      tx->commit();
+    } catch (const std::exception&) {
+      // another process's purge under way, or the database away: the next one takes what is left
+    }
+  });
+  if (!taken) FPurgedAt = purged;  // the runner full: the next write hands it again
 }
 
 bool TLoginRecordDb::Hold(const TKey& key, Millis until) {
@@ -135,6 +145,29 @@ bool TLoginRecordDb::Hold(const TKey& key, Millis until) {
     hold.setString(2, Readable(key.place, 60));
     hold.setDateTime(3, Days(until));
     hold.execute();
+  });
+}
+
+bool TLoginRecordDb::HoldDevice(const TKey& key, Millis until, int most) {
+  return Write([&](fb::Transaction& tx) {
+    const std::string name = Readable(key.name, 60);
+    fb::Statement hold(tx, "update or insert into " + std::string(kLoginRecordTable) +
+                               " (CHAVE, NOME, LUGAR, ATE) values (?, ?, ?, ?) matching (CHAVE)");
+    hold.setString(0, TOrvLibHash::Sha256Hex(key.key));
+    hold.setString(1, name);
+    hold.setString(2, Readable(key.place, 60));
+    hold.setDateTime(3, Days(until));
+    hold.execute();
+    // the name's other devices beyond the newest `most` go
+    const std::string table(kLoginRecordTable), device = "'" + std::string(kDevicePlace) + "'";
+    fb::Statement drop(tx, "delete from " + table + " L where L.NOME = ? and L.LUGAR starting with " + device +
+                               " and L.CHAVE not in (select first (?) D.CHAVE from " + table +
+                               " D where D.NOME = ? and D.LUGAR starting with " + device +
+                               " order by D.ATE desc, D.CHAVE)");
+    drop.setString(0, name);
+    drop.setInt(1, most);
+    drop.setString(2, name);
+    drop.execute();
   });
 }
 

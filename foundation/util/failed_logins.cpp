@@ -42,7 +42,7 @@ std::uint64_t WordTag(std::uint64_t word) { return word >> kMomentBits; }
 TFailedLogins::Millis WordMoment(std::uint64_t word) { return static_cast<TFailedLogins::Millis>(word & kMomentMask); }
 
 // A device as the record names it: the start of its key's digest.
-std::string DevicePlace(const std::string& digest) { return "dispositivo " + digest.substr(0, 12); }
+std::string DevicePlace(const std::string& digest) { return std::string(kDevicePlace) + digest.substr(0, 12); }
 
 // 128 random bits, in hexadecimal.
 std::string NewDeviceKey() {
@@ -169,13 +169,15 @@ TLoginAttempt::TLoginAttempt(TFailedLogins& table, TLoginRecord* record, std::st
   FPair = "p:" + FLogin + "@" + FAddressText;
   FKnown = "k:" + FLogin + "@" + FAddressText;
   FAddress = "a:" + FAddressText;
+  // one mark for the address whatever key comes with it, so a new key each
+  // try is looked up no more often than none
   FUnknown = "n:" + FLogin + "@" + FAddressText;
   FDeviceGiven = !device.empty();
   if (FDeviceGiven) {
     const std::string digest = TOrvLibHash::Sha256Hex(device);
     FDeviceKnown = "k:" + FLogin + "#" + digest;
-    FDevicePair = "p:" + FLogin + "#" + digest;
-    FUnknown += "#" + digest;
+    FDevicePair = "p:" + FLogin + "#" + digest + "@" + FAddressText;
+    FDeviceFailures = "d:" + FLogin + "#" + digest;
   }
   FSlowedAddress = SlowedAddress(address);
   if (FSlowedAddress && table.Waiting(FAddress, now, kAddressAllowance)) return;
@@ -187,6 +189,9 @@ TLoginAttempt::TLoginAttempt(TFailedLogins& table, TLoginRecord* record, std::st
   if (FRecord && !FKnownDevice && (FDeviceGiven || !FKnownAddress) &&
       !(table.MarkedUntil(FUnknown, now) && (FKnownAddress || NameHeld())))
     Look();
+  FDeviceKeyKnown = FKnownDevice;
+  // a key failing from many addresses at once is in a stranger's hands too: no key then
+  if (FKnownDevice && table.Waiting(FDeviceFailures, now, kDeviceAllowance)) FKnownDevice = false;
   if (table.Waiting(FKnownDevice ? FDevicePair : FPair, now)) return;
   for (int pauses = 0;; ++pauses) {
     if (!FKnownDevice) FKnownAddress = FKnownAddress || table.MarkedUntil(FKnown, now);
@@ -245,12 +250,22 @@ std::string TLoginAttempt::Succeeded() {
     KeepKnown(FDeviceKnown, DevicePlace(FDeviceKnown.substr(FDeviceKnown.find('#') + 1)));
     return {};
   }
-  // a new key only where the record was read just now, so it keeps it
-  std::string key = FRecordRead ? NewDeviceKey() : std::string();
+  if (!FRecord) return {};
+  if (!FRecordRead && !FDeviceKeyKnown) {
+    // not looked up before (a key lately unknown at this address): once now, as a success is rare
+    const auto until = FRecord->Read({FDeviceKnown});
+    if (!until || until->size() != 1) return {};
+    if ((*until)[0] > FRecordNow) {
+      FTable.Mark(FDeviceKnown, FNow, std::min((*until)[0] - FRecordNow, kKnownFor));
+      return {};
+    }
+  }
+  // a new key only where the record keeps it
+  std::string key = NewDeviceKey();
   if (key.empty()) return {};
   const std::string digest = TOrvLibHash::Sha256Hex(key);
   const std::string known = "k:" + FLogin + "#" + digest;
-  if (!FRecord->Hold(RecordKey(known, DevicePlace(digest)), FRecordNow + kKnownFor)) return {};
+  if (!FRecord->HoldDevice(RecordKey(known, DevicePlace(digest)), FRecordNow + kKnownFor, kDevicesKept)) return {};
   FTable.Mark(known, FNow, kKnownFor);
   return key;
 }
@@ -259,6 +274,7 @@ void TLoginAttempt::Failed() {
   if (!FAdmitted || FTold) return;
   FTold = true;
   FTable.Failed(FKnownDevice ? FDevicePair : FPair, FNow);
+  if (FDeviceKeyKnown) FTable.Failed(FDeviceFailures, FNow);
   if (!FKnownAddress && !FKnownDevice) {
     FTable.Failed(FFailures, FNow);
     // in the record too, within the writes the table allows all who share it
@@ -266,6 +282,19 @@ void TLoginAttempt::Failed() {
       FRecord->Extend(RecordKey(FName, {}), FRecordNow, kFailedLoginWait.count(), TFailedLogins::kMostWait);
   }
   if (FSlowedAddress) FTable.Failed(FAddress, FNow, kAddressWait);
+}
+
+std::string TLoginAttempt::Tell(TLoginOutcome outcome) {
+  switch (outcome) {
+    case TLoginOutcome::Taken:
+      return Succeeded();
+    case TLoginOutcome::Refused:
+      Failed();
+      return {};
+    case TLoginOutcome::Unavailable:
+      break;  // not judged: what it took is given back as it ends
+  }
+  return {};
 }
 
 }  // namespace orv

@@ -90,6 +90,9 @@ class TFailedLogins {
 // when a name is known where it logged in, and the wait of a name that
 // failed from elsewhere. A key holds until a moment of the record's own
 // clock (Now: the wall clock, the same for every process and machine).
+// How the record names a device's place: this, then the start of its key's digest.
+inline constexpr std::string_view kDevicePlace = "dispositivo ";
+
 class TLoginRecord {
  public:
   using Millis = std::int64_t;
@@ -105,10 +108,20 @@ class TLoginRecord {
   virtual std::optional<std::vector<Millis>> Read(const std::vector<std::string>& keys) = 0;
   // `key` holds until `until`; False when the record could not keep it.
   virtual bool Hold(const TKey& key, Millis until) = 0;
+  // A device's key (its place a device's) holds until `until`, and of the
+  // name's devices only the `most` that hold longest are kept; False when
+  // the record could not keep it.
+  virtual bool HoldDevice(const TKey& key, Millis until, int most) = 0;
   // `key` holds `wait` longer (from `now` when it held no longer), to `most`
   // after `now` at most.
   virtual void Extend(const TKey& key, Millis now, Millis wait, Millis most) = 0;
 };
+
+// What checking a login came to, on every road that takes one: the
+// credential taken, the credential refused, or no answer at all because the
+// database could not be reached. Only a refusal is a failed login; an
+// unreachable database is told as such, never as a wrong password.
+enum class TLoginOutcome { Taken, Refused, Unavailable };
 
 // One login by name and password from an address, slowed by the one rule of
 // every road that takes one, kept in a TFailedLogins and, where there is
@@ -126,8 +139,16 @@ class TLoginRecord {
 //   where the name logged in (in the last kKnownFor) is not held by it, so a
 //   stranger elsewhere never keeps the user out;
 // - a device that brings the key a login of the name was given is a place
-//   as an address is (known wherever it is, failures there its own); a
-//   device that asks for one gets it at its next login that succeeds;
+//   as an address is, known wherever it is; its failures hold the key only
+//   at the address they came from, so a stranger holding a leaked key never
+//   keeps the device out elsewhere; a key that fails from many addresses at
+//   once (its own wait past kDeviceAllowance) counts as no key until its
+//   failures end; a device that asks for a key gets it at its next login
+//   that succeeds, and a name keeps kDevicesKept devices at most (the
+//   newest);
+// - a key the name was never given costs what no key costs: the record is
+//   read for it as for the address alone (once per kUnknownFor for a name
+//   and address while the name waits), whatever key comes next;
 // - an address other than the host itself may fail a few times at once,
 //   then four times a second, whatever the names.
 // Where the name logged in is kept in the record (read once for a place the
@@ -150,6 +171,9 @@ class TLoginAttempt {
   static constexpr Millis kRecordWriteAllowance = 1000;
 
   static constexpr int kPauses = 400;
+  // a key failing beyond this from all its addresses together is taken for leaked
+  static constexpr Millis kDeviceAllowance = 10000;
+  static constexpr int kDevicesKept = 10;
 
   // Decides at `now` whether the attempt may be looked at (Admitted); a try
   // that may wait calls `pause` between its looks (none: it does not wait).
@@ -177,6 +201,9 @@ class TLoginAttempt {
   std::string Succeeded();
   // The password was wrong.
   void Failed();
+  // What the check came to: Taken as Succeeded (its key returned), Refused
+  // as Failed; Unavailable counts as no try at all.
+  std::string Tell(TLoginOutcome outcome);
 
  private:
   // Reads what the table does not hold of this place and the name's wait.
@@ -188,12 +215,13 @@ class TLoginAttempt {
 
   TFailedLogins& FTable;
   TLoginRecord* FRecord;
-  std::string FLogin, FName, FFailures, FShared, FPair, FKnown, FAddress, FDeviceKnown, FDevicePair, FUnknown;
+  std::string FLogin, FName, FFailures, FShared, FPair, FKnown, FAddress, FDeviceKnown, FDevicePair, FDeviceFailures,
+      FUnknown;
   std::string FAddressText;
   Millis FNow;
   Millis FRecordNow = 0;
-  bool FDeviceGiven = false, FKnownAddress = false, FKnownDevice = false, FSlowedAddress = false, FAdmitted = false,
-       FTold = false, FRecordRead = false;
+  bool FDeviceGiven = false, FKnownAddress = false, FKnownDevice = false, FDeviceKeyKnown = false,
+       FSlowedAddress = false, FAdmitted = false, FTold = false, FRecordRead = false;
 };
 
 }  // namespace orv

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "dao_adm_user_login.h"
+#include "fb_unavailable.h"
 #include "module_auth_settings.h"
 #include "sql_text.h"
 #include "srv_mtd_table.h"
@@ -65,24 +66,28 @@ std::optional<std::string> TOrvAuthManager::UserAuthenticate(const remote::Crede
     TOrvSsnUserSession::SaveRegisterUser(session, true);
     return std::nullopt;
   }
+  std::int64_t userID = -1;
+  TLoginOutcome outcome = TLoginOutcome::Refused;
   try {
     TOrvDAOAdmUserLogin login;
-    std::int64_t userID = -1;
-    if (!login.Login(credentials.user, credentials.password, userID)) {
-      attempt.Failed();
-      return std::string(kAuthenticationFailed);
-    }
-    if (const std::string device = attempt.Succeeded(); !device.empty()) {
-      session.PutData(kDeviceKeyData, device);
-      session.PutData(remote::kSessionDevice, device);  // the device is known by its new key from now on
-    }
-    TOrvSsnUserSession::SaveUserID(session, userID);
-    TOrvSsnUserSession::SaveRegisterUser(session, false);
-    return std::nullopt;
+    outcome = login.Login(credentials.user, credentials.password, userID) ? TLoginOutcome::Taken
+                                                                           : TLoginOutcome::Refused;
   } catch (const std::exception& e) {
+    // not judged, so no failed login; the database out of reach is told as
+    // such (the server logs its cause), never as a wrong password
+    if (fb::UnavailableText(e)) throw;
     Report(std::string("Autenticação não concluída: ") + e.what());
+    return std::string(kAuthenticationFailed);
   }
-  return std::string(kAuthenticationFailed);
+  const std::string device = attempt.Tell(outcome);
+  if (outcome != TLoginOutcome::Taken) return std::string(kAuthenticationFailed);
+  if (!device.empty()) {
+    session.PutData(kDeviceKeyData, device);
+    session.PutData(remote::kSessionDevice, device);  // the device is known by its new key from now on
+  }
+  TOrvSsnUserSession::SaveUserID(session, userID);
+  TOrvSsnUserSession::SaveRegisterUser(session, false);
+  return std::nullopt;
 }
 
 std::optional<std::string> TOrvAuthManager::UserAuthorize(remote::Session& session, std::string_view className,
@@ -107,6 +112,7 @@ std::optional<std::string> TOrvAuthManager::UserAuthorize(remote::Session& sessi
     }
     return std::nullopt;
   } catch (const std::exception& e) {
+    if (fb::UnavailableText(e)) throw;  // answered as the database out of reach, never as a right refused
     Report(std::string("Autorização não concluída: ") + e.what());
   }
   return RestrictedMessage(ruleID);

@@ -40,7 +40,9 @@ class TOrvAuthManager {
   static constexpr const char* kDeviceKeyData = "deviceKey";
 
   // Failures of the database or the settings behind a decision go to `report`
-  // (never a credential); the decision is then a refusal.
+  // (never a credential); the decision is then a refusal, but for the
+  // database out of reach, which is thrown on (fb::FbError) for the server
+  // to answer as such, and counts as no failed login.
   // The failed logins are kept in `failed` on `clock` (a test's own; the
   // process's table on the monotonic clock by default) and in `record` (none:
   // the table alone).

@@ -2,6 +2,7 @@
 
 #include "dao_adm_config_geral.h"
 #include "date_time.h"
+#include "fb_unavailable.h"
 #include "db_query_base.h"
 #include "dml_usuarios_dispositivos.h"
 #include "lib_hash.h"
@@ -23,6 +24,19 @@
 
 namespace orv {
 namespace {
+
+// A query of a login or a right: the database out of reach is thrown, so it
+// is never read as "no such user" or "no such right"; any other failure is
+// read as before (the query's message, False).
+template <class Query>
+bool OpenOrThrowUnavailable(Query& query) {
+  try {
+    return query.OpenOrThrow();
+  } catch (const std::exception& e) {
+    if (fb::UnavailableText(e)) throw;
+  }
+  return query.Open();
+}
 
 constexpr const char* kNotInformed = "Usuário e/ou Senha Não Informados!";
 constexpr const char* kNotAuthorized = "Usuário Não Autorizado!";
@@ -232,7 +246,7 @@ bool TOrvDAOAdmUserLogin::Login(std::string_view ALogin, std::string_view APws, 
   if (!TOrvModuleAuthSettings::Current()->TokenKey.empty()) {
     auto token = TOrvDBQueryBase::Create<TOrvQryUserToken>(Connection());
     token->SetACCESS_TOKEN(TOrvTokenHash::UserToken(UpperCase(ALogin) + ":" + std::string(APws)));
-    if (token->Open() && token->GetUSUARIO() > 0) {
+    if (OpenOrThrowUnavailable(*token) && token->GetUSUARIO() > 0) {
       AUserID = token->GetUSUARIO();
       result = true;
     }
@@ -242,7 +256,7 @@ bool TOrvDAOAdmUserLogin::Login(std::string_view ALogin, std::string_view APws, 
     login->SetUSER_NAME(ALogin);
     // Without a stored password there is no password login: the digest of
     // an empty text is no secret.
-    if (login->Open() && login->HasPassword() && TOrvLibHash::SecretEquals(login->GetPWS(), APws)) {
+    if (OpenOrThrowUnavailable(*login) && login->HasPassword() && TOrvLibHash::SecretEquals(login->GetPWS(), APws)) {
       AUserID = login->GetUSUARIO();
       result = AUserID > 0;
     }
@@ -343,7 +357,7 @@ bool TOrvDAOAdmUserLogin::PermissByID(const std::string& APermissID, std::int16_
   auto qry = TOrvDBQueryBase::Create<TOrvQryPermisByID>(Connection());
   qry->SetPERMISS_ID(APermissID);
   qry->SetFPERMISS_KIND(APermissType);
-  return qry->Open() && qry->GetPERMISSAO();
+  return OpenOrThrowUnavailable(*qry) && qry->GetPERMISSAO();
 }
 
 }  // namespace orv

@@ -22,7 +22,8 @@ class TOrvDAOAdmUserLogin : public TOrvDAOBase {
   // (a sales-app user), else by the password digest the client sends (the
   // lower-case hex SHA-256 of the upper-cased password) against the stored
   // password of the unblocked user. False with AUserID -1 and the reason in
-  // MessageResult. The token route needs the module's token key.
+  // MessageResult. The token route needs the module's token key. The
+  // database out of reach is thrown (fb::FbError), never answered False.
   bool Login(std::string_view ALogin, std::string_view APws, std::int64_t& AUserID);
 
   // Registers the device of the request {"userToken", "os", "id", "host",
@@ -35,7 +36,8 @@ class TOrvDAOAdmUserLogin : public TOrvDAOBase {
 
   // Whether the right of the kind (0 to 9) is "Sim" in the rule row of that
   // key ("<user>-<rule>"). A kind outside 0 to 9 is False without a statement;
-  // a failed query is False.
+  // a failed query is False, but for the database out of reach, which is
+  // thrown (fb::FbError).
   bool PermissByID(const std::string& APermissID, std::int16_t APermissType);
 
   // The current-user document of the user, owned by the caller. A query that

@@ -8,6 +8,12 @@ namespace orv {
 
 void TOrvQryUserToken::SetACCESS_TOKEN(std::string_view value) { FACCESS_TOKEN = TrimText(value); }
 
+bool TOrvQryUserToken::OpenOrThrow() {
+  BuildSQL();
+  DataSet().Open();
+  return DataSet().RowsAffected() > 0;
+}
+
 void TOrvQryUserToken::BuildSQL() {
   SQL() = {
       "select TK.USUARIO",
@@ -27,6 +33,12 @@ bool TOrvQryUserLogin::HasPassword() const { return !TrimText(Fields(1).AsString
 
 std::string TOrvQryUserLogin::GetPWS() const {
   return TOrvLibHash::Sha256Hex(UpperCase(TrimText(Fields(1).AsString())));
+}
+
+bool TOrvQryUserLogin::OpenOrThrow() {
+  BuildSQL();
+  DataSet().Open();
+  return DataSet().RowsAffected() > 0;
 }
 
 void TOrvQryUserLogin::BuildSQL() {

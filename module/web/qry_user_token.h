@@ -16,6 +16,9 @@ class TOrvQryUserToken : public TOrvDBQueryBase {
   using TOrvDBQueryBase::TOrvDBQueryBase;
 
   void SetACCESS_TOKEN(std::string_view value);  // trimmed
+  // Builds the statement and runs it: True when it gave a row; a failure is
+  // thrown, never read as "no row".
+  bool OpenOrThrow();
 
   std::int32_t GetUSUARIO() const { return FieldAsIntegerOrZero(Fields(0)); }
 
@@ -37,6 +40,9 @@ class TOrvQryUserLogin : public TOrvDBQueryBase {
   using TOrvDBQueryBase::TOrvDBQueryBase;
 
   void SetUSER_NAME(std::string_view value);  // upper-cased, then trimmed
+  // Builds the statement and runs it: True when it gave a row; a failure is
+  // thrown, never read as "no row".
+  bool OpenOrThrow();
 
   std::int32_t GetUSUARIO() const { return FieldAsIntegerOrZero(Fields(0)); }
   // Lower-case hex SHA-256 of SENHA trimmed and upper-cased (that of an empty

@@ -12,6 +12,7 @@
 #include "ascii.h"
 #include "plain_text.h"
 #include "safe_text.h"
+#include "session_checks.h"
 
 namespace orv::remote {
 namespace {
@@ -197,6 +198,10 @@ std::optional<std::string> RemoteServer::Authorize(Session& session, std::string
   try {
     refusal = authorizer_(session, className, methodName);
   } catch (const std::exception& e) {
+    if (auto told = failureText_ ? failureText_(e) : std::nullopt) {
+      ReportError(std::string("Autorização não concluída: ") + e.what());
+      throw AuthorizeUnavailable(*told);
+    }
     refusal = e.what();
   } catch (...) {
     refusal = "Erro na autorização";
@@ -322,6 +327,11 @@ RemoteServer::Opened RemoteServer::OpenSession(const Credentials& credentials, H
     try {
       refusal = sessionAuthenticator_(credentials, *session);
     } catch (const std::exception& e) {
+      // a failure the program knows (the database out of reach) is no refusal of the caller
+      if (auto told = failureText_ ? failureText_(e) : std::nullopt) {
+        ReportError(std::string("Autenticação não concluída: ") + e.what());
+        return {nullptr, CallStatus::Unavailable, std::move(*told)};
+      }
       refusal = e.what();
     } catch (...) {
       refusal = "Erro na autenticação";

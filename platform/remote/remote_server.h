@@ -193,9 +193,13 @@ class RemoteServer {
   std::optional<std::string> Authenticate(const Credentials& credentials);
 
   // Authenticates and opens a session. Refused: status Unauthorized (or
-  // Unavailable) and the text, which is also reported. A session held by a
-  // connection (a TCP client's) is never ended to make room for another; the
-  // connection closes it when it ends.
+  // Unavailable) and the text, which is also reported; an authenticator that
+  // throws a failure the failure text knows (the database out of reach) gets
+  // status Unavailable and that text, its own text going to the sink. The
+  // device key of the credentials is kept in the session (kSessionDevice,
+  // remote_session.h). A session held by a connection (a TCP client's) is
+  // never ended to make room for another; the connection closes it when it
+  // ends.
   struct Opened {
     std::shared_ptr<Session> session;
     CallStatus status = CallStatus::Ok;
@@ -204,7 +208,10 @@ class RemoteServer {
   enum class Holder { None, Connection };
   Opened OpenSession(const Credentials& credentials, Holder holder = Holder::None);
   // The authoriser's verdict on a call (an authoriser that throws refuses);
-  // a refusal is reported. None without an authoriser.
+  // a refusal is reported. None without an authoriser. An authoriser that
+  // throws a failure the failure text knows (the database out of reach) is
+  // no refusal: AuthorizeUnavailable (session_checks.h) is thrown, with that
+  // text, the failure's own going to the sink.
   std::optional<std::string> Authorize(Session& session, std::string_view className, std::string_view methodName);
   // The live session with that id; none when unknown or expired.
   std::shared_ptr<Session> FindSession(std::string_view id);

@@ -9,6 +9,7 @@
 #include "remote_json.h"
 #include "rest_path.h"
 #include "safe_text.h"
+#include "session_checks.h"
 
 namespace orv::remote {
 namespace {
@@ -92,7 +93,13 @@ RestAdmission Admit(RemoteServer& server, const RestRequest& request, const Pars
   const auto& target = parsed.target;
   const auto verb = parsed.verb;
   const auto authorized = [&](std::shared_ptr<Session> session, bool opened) {
-    auto refusal = server.Authorize(*session, target.className, RestMethodName(*verb, target.methodName));
+    std::optional<std::string> refusal;
+    try {
+      refusal = server.Authorize(*session, target.className, RestMethodName(*verb, target.methodName));
+    } catch (const AuthorizeUnavailable& e) {
+      if (opened) server.CloseSession(*session);
+      return refuse({static_cast<unsigned>(HttpStatus(CallStatus::Unavailable)), ErrorBody(e.what()), {}, false, {}});
+    }
     if (!refusal) return RestAdmission{std::move(session), {}};
     if (opened) server.CloseSession(*session);
     return refuse({401, *refusal, {}, false, *refusal});

@@ -20,6 +20,7 @@
 #include "listener.h"
 #include "remote_json.h"
 #include "rest_handler.h"
+#include "session_checks.h"
 #include "safe_text.h"
 
 namespace orv::remote {
@@ -154,7 +155,11 @@ std::vector<std::string> TcpTransport::Impl::Answer(const std::shared_ptr<Sessio
   }
   // A call the session may not make is refused; the connection stays, so the
   // client may still log in.
-  if (auto refusal = server.Authorize(*session, *cls, *method)) return {ErrorFrame(401, *refusal)};
+  try {
+    if (auto refusal = server.Authorize(*session, *cls, *method)) return {ErrorFrame(401, *refusal)};
+  } catch (const AuthorizeUnavailable& e) {
+    return {ErrorFrame(static_cast<unsigned>(HttpStatus(CallStatus::Unavailable)), e.what())};
+  }
   auto result = server.Call(session, *cls, *method, std::move(arguments));
   ended = result.status == CallStatus::Unauthorized || result.status == CallStatus::Unavailable;
   if (result.status != CallStatus::Ok) {
@@ -172,7 +177,8 @@ RemoteServer::Opened TcpTransport::Impl::Login(const FrameBuffer& frame) {
     server.ReportError(kMalformed);
     return {nullptr, CallStatus::BadArguments, std::string(kMalformed)};
   }
-  const auto* device = StringMember(*login, "device");  // the key the caller's device brought, if any
+  // the key the caller's device brought, when it brings one
+  const auto* device = StringMember(*login, "device");
   return server.OpenSession({std::string(*user), std::string(*password), "tcp", {}, device ? std::string(*device) : ""},
                             RemoteServer::Holder::Connection);
 }

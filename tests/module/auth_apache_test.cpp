@@ -395,6 +395,23 @@ TEST_P(AuthApacheTest, AChildAttachesBeforeItTakesACallAndServesWithoutTheDataba
       << apache_->ErrorLog();
 }
 
+// The database out of reach: a login, right password or wrong, is told so
+// and never that its password is wrong; Apache's error log names the cause.
+TEST_P(AuthApacheTest, ADatabaseOutageIsNeverAWrongPassword) {
+  auto params = db_->params();
+  params.database = "localhost/1:" + params.database.substr(params.database.find(':') + 1);  // none listens
+  apache_ = std::make_unique<ApacheServer>(
+      DeployedModuleOptions(ORV_MODULE_FILE, ORV_MODULE_CONF, params.toLines(), GetParam()));
+  for (const auto& password : {Sha("SEGREDO"), Sha("CHUTE"), Sha("SEGREDO")}) {
+    const auto r = Call("/orv/api/smAdmUser/Test", {Basic("ANA", password)});
+    EXPECT_EQ(r.status, 503);
+    EXPECT_EQ(r.body, R"({"error":"Banco de dados indisponível; tente novamente em instantes"})");
+  }
+  // (Apache's log writes the bytes of "í" escaped)
+  EXPECT_NE(apache_->ErrorLog().find("Banco de dados indispon\\xc3\\xadvel: "), std::string::npos)
+      << apache_->ErrorLog();
+}
+
 INSTANTIATE_TEST_SUITE_P(Mpm, AuthApacheTest, ::testing::Values("event", "prefork"));
 
 // The module in Apache and the service's rep login in this process, both on

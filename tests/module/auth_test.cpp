@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -15,6 +17,7 @@
 #include "dao_adm_user_login.h"
 #include "default_params.h"
 #include "domain_test_env.h"
+#include "fb_unavailable.h"
 #include "json_text.h"
 #include "lib_hash.h"
 #include "fixture_tables.h"
@@ -22,7 +25,9 @@
 #include "login_record_db.h"
 #include "module_auth_settings.h"
 #include "rep_login.h"
+#include "srv_dba_database_default.h"
 #include "srv_orvrep_login.h"
+#include "ssn_user_session.h"
 #include "tables/test_schema.h"
 #include "test_database.h"
 #include "token_hash.h"
@@ -336,6 +341,72 @@ TEST_F(TwoRoadsLoginTest, TheModuleAndTheServiceTogetherGuessANameAsOneRoad) {
     else
       EXPECT_GE(looked, 2 * oneRoad - 2);
   }
+}
+
+// The database goes out of reach (its parameter file names a port where
+// nothing listens): neither road tells a caller his password is wrong, nor a
+// right he holds refused; the failure goes on as the database's, which the
+// servers answer as such. No try counts as a failed login: back again, the
+// right password is taken at once from the address the tries came from.
+TEST_F(TwoRoadsLoginTest, ADatabaseOutageIsNeverAWrongPassword) {
+  const auto clock = [this] { return now_; };
+  TFailedLogins moduleTable, serviceTable;
+  TLoginRecordDb moduleRecord(nullptr, clock), serviceRecord(nullptr, clock);
+  TOrvAuthManager module(nullptr, &moduleTable, clock, &moduleRecord);
+  TOrvSrvDbaLoginUsuario::SetFailedLogins(&serviceTable, clock, &serviceRecord);
+  const std::string moduleRight = TOrvLibHash::Sha256Hex("SEGREDO"), serviceRight = Sha256HexUpper("segredo");
+  // what a call came to: "taken", "refused: <text>", or the text the servers answer for its failure
+  const auto outcome = [](const std::function<std::optional<std::string>()>& call) -> std::string {
+    try {
+      const auto refusal = call();
+      return refusal ? "refused: " + *refusal : "taken";
+    } catch (const std::exception& e) {
+      return fb::UnavailableText(e).value_or(std::string("failed: ") + e.what());
+    }
+  };
+  const auto moduleLogin = [&](const std::string& password, const std::string& address) {
+    return outcome([&] {
+      remote::Session session;
+      return module.UserAuthenticate({"ANA", password, "http", address}, session);
+    });
+  };
+  const auto serviceLogin = [&](const std::string& password, const std::string& address) {
+    return outcome([&]() -> std::optional<std::string> {
+      if (test::RepLogin("ANA", password, address)) return std::nullopt;
+      return "não autorizado";
+    });
+  };
+  const auto rights = [&] {
+    return outcome([&] {
+      remote::Session session;
+      TOrvSsnUserSession::SaveUserID(session, 15);
+      return module.UserAuthorize(session, "smAdmSalesOrders", "SaleOrder");  // right 700010, which ANA holds
+    });
+  };
+  ASSERT_EQ(moduleLogin(moduleRight, "10.0.0.1"), "taken");
+  ASSERT_EQ(serviceLogin(serviceRight, "10.0.0.1"), "taken");
+  ASSERT_EQ(rights(), "taken");
+
+  const std::string config = env_->configFile("OrvMainDB.cfg");
+  fb::ConnectionParams down = env_->main().params();
+  down.database = "127.0.0.1/1:" + env_->main().file();  // nothing listens there
+  DomainTestEnv::writeParamFile(config, down);
+  TOrvSrvDbaDatabaseDefault::SetParams(down.toLines());  // the service's classes
+  const std::string unavailable(fb::kDatabaseUnavailable);
+  for (int i = 0; i < 20; ++i, now_ += 50) {
+    SCOPED_TRACE(i);
+    const std::string address = "10.7.0." + std::to_string(i % 2);
+    EXPECT_EQ(moduleLogin(moduleRight, address), unavailable);
+    EXPECT_EQ(moduleLogin(TOrvLibHash::Sha256Hex("CHUTE"), address), unavailable);
+    EXPECT_EQ(serviceLogin(serviceRight, address), unavailable);
+    EXPECT_EQ(rights(), unavailable);
+  }
+  DomainTestEnv::writeParamFile(config, env_->main().params());
+  TOrvSrvDbaDatabaseDefault::SetParams(env_->main().params().toLines());
+  now_ += TLoginRecordDb::kRestAfterFailure;
+  EXPECT_EQ(moduleLogin(moduleRight, "10.7.0.0"), "taken");
+  EXPECT_EQ(serviceLogin(serviceRight, "10.7.0.1"), "taken");
+  EXPECT_EQ(rights(), "taken");
 }
 
 TEST_F(UserLoginTest, WithoutATokenKeyOnlyThePasswordRouteIsTried) {

@@ -703,7 +703,9 @@ insert into CLIENTES (CODIGO, NOME, VEND_COD_01) values (2, 'Bia', 8);
             R"({"error":"Lista de tabelas inválida: informe números inteiros separados por vírgula","status":400})");
 }
 
-TEST_F(SalesRepsTest, StockIsSentOnlyWhereTheSettingAllowsAndNetOfPendingItems) {
+// Stock is read on the user's branches alone: another branch, named or in
+// "every branch" (0), reads as none.
+TEST_F(SalesRepsTest, StockIsSentOnlyWhereTheSettingAllowsOnTheUsersBranchesNetOfPendingItems) {
   db_.run(R"(
 insert into COLECOES (CODIGO, DESCRICAO, ORVREP) values (1, 'VERAO', 1);
 insert into PRODUTO (CODIGO, DESCRICAO, COLECAO) values ('ABC', 'CAMISA', 1);
@@ -728,12 +730,29 @@ insert into FX_PEDIDO_ITENS_PENDENTES (CODIGO_PRODUTO, CODIGO_FILIAL, PED_QTDE, 
   // "004SRP" off: no balances at all, whatever the filters.
   EXPECT_EQ(stock("GetProdutoEstoques"), std::vector<std::string>{});
   db_.run("insert into LIVRE (CODIGO, FILIAL, DESCRICAO) values ('004SRP', 1, 'S');");
-  // On, every branch; a pending quantity above the stock comes out negative.
+  // On, ANA's branch (1); a pending quantity above the stock comes out negative.
+  EXPECT_EQ(stock("GetProdutoEstoques"), (std::vector<std::string>{"1:-2E0:-2E0"}));
+  const auto branch = [&](int filial) { c->Call("TOrvSrvDbaOrvAdmProdutosEstoques", "SetCodigoFilial", {filial}); };
+  const struct {
+    int filial;
+    const char* method;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {2, "GetProdutoEstoques", {}},  // not hers
+      {2, "GetProdutoEstoquesMGT", {}},
+      {1, "GetProdutoEstoquesMGT", {"1:5E0:5E0"}},  // gross
+  };
+  for (const auto& r : cases) {
+    SCOPED_TRACE(std::to_string(r.filial) + " " + r.method);
+    branch(r.filial);
+    EXPECT_EQ(stock(r.method), r.rows);
+  }
+  // given branch 2 too, she reads both
+  db_.run("insert into FX_ORVREP_USUARIOS_FILIAL (USUARIO, CODIGO_FILIAL) values (15, 2);");
+  branch(0);
   EXPECT_EQ(stock("GetProdutoEstoques"), (std::vector<std::string>{"1:-2E0:-2E0", "2:1E0:0E0"}));
-  c->Call("TOrvSrvDbaOrvAdmProdutosEstoques", "SetCodigoFilial", {2});
+  branch(2);
   EXPECT_EQ(stock("GetProdutoEstoques"), (std::vector<std::string>{"2:1E0:0E0"}));
-  c->Call("TOrvSrvDbaOrvAdmProdutosEstoques", "SetCodigoFilial", {1});
-  EXPECT_EQ(stock("GetProdutoEstoquesMGT"), (std::vector<std::string>{"1:5E0:5E0"}));  // gross
 }
 
 // ---------------------------------------------------------------- incremental syncs
@@ -1420,10 +1439,12 @@ std::string CatalogueSchema() {
   }
   script += test::ddl::Script({test::ddl::kIntegracaoEnviroment});
   script += test::FindTableSchema("INTEGRACAO_PRODUTO_CATEGORY")->ddl;
-  script += test::ddl::Script({test::ddl::kOrvRepUsuarios, test::ddl::kOrvRepCatalogo, test::ddl::kOrvRepEstoquePendente});
+  script += test::ddl::Script({test::ddl::kOrvRepUsuarios, test::ddl::kOrvRepUsuariosFilial, test::ddl::kOrvRepCatalogo,
+                               test::ddl::kOrvRepEstoquePendente});
   // ANA is user 5 of the sample catalogue (branch 1, so collection 1 only).
   script += R"(
 insert into FX_ORVREP_USUARIOS values (5, 7, 'ANA', 'segredo', '1,2', 1, null, 'Ana', 0, 1, '100201');
+insert into FX_ORVREP_USUARIOS_FILIAL (USUARIO, CODIGO_FILIAL) values (5, 1);
 insert into INTEGRACAO_ENVIROMENT (ENVIROM_ID, ENVIROM_CLASS) values (0, 'LOJA');
 insert into INTEGRACAO_ENVIROMENT (ENVIROM_ID, ENVIROM_CLASS) values (1, 'OUTRA');
 insert into PRODUTO_INTEGRACAO_GRADE (PRODUTO, CODIGO_GERADO, POSICAO_GRADE, INTEGRACAO) values ('A100', 'A100-P', 1, 'X');
@@ -1542,7 +1563,7 @@ TEST_F(SalesRepsCatalogueTest, TheFieldServiceStockReadActsForTheAgentsUser) {
   db_.run("insert into LIVRE (CODIGO, FILIAL, DESCRICAO) values ('003SRP', 1, 'S');"
           "insert into LIVRE (CODIGO, FILIAL, DESCRICAO) values ('004SRP', 1, 'S');");
   TUMovMeErp erp;
-  EXPECT_EQ(erp.ProductStock("A100", 5).size(), 2u);   // ANA: branch 1 holds collection 1
+  EXPECT_EQ(erp.ProductStock("A100", 5).size(), 1u);   // ANA: her branch 1 (holding collection 1) alone
   EXPECT_EQ(erp.ProductStock("A100", 99).size(), 0u);  // a user of no branch
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <boost/json/object.hpp>
 #include <boost/json/serialize.hpp>
 #include <boost/json/value_to.hpp>
 
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <fstream>
 #include <future>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -20,6 +22,10 @@
 #include "table_classes.h"
 #include "remote_class.h"
 #include "connection_auth.h"
+#include "failed_logins.h"
+#include "fb_unavailable.h"
+#include "lib_hash.h"
+#include "srv_orvrep_login.h"
 #include "scl_persistent_container.h"
 #include "srv_container.h"
 #include "tables/register_tables.h"
@@ -38,6 +44,32 @@ using test::BasicAuthorization;
 using test::RemoteHttpClient;
 using test::RemoteTcpClient;
 using test::SessionOf;
+
+// The login record every road shares, in memory: a name's devices as
+// HoldDevice keeps them, the newest last.
+class TestLoginRecord : public TLoginRecord {
+ public:
+  explicit TestLoginRecord(const Millis& now) : now_(now) {}
+  Millis Now() override { return now_; }
+  std::optional<std::vector<Millis>> Read(const std::vector<std::string>& keys) override {
+    std::vector<Millis> out;
+    for (const auto& key : keys) out.push_back(until.contains(key) ? until[key] : 0);
+    return out;
+  }
+  bool Hold(const TKey& key, Millis moment) override {
+    until[key.key] = moment;
+    return true;
+  }
+  bool HoldDevice(const TKey& key, Millis moment, int) override { return Hold(key, moment); }
+  void Extend(const TKey& key, Millis now, Millis wait, Millis most) override {
+    auto& moment = until[key.key];
+    moment = std::min(std::max(moment, now) + wait, now + most);
+  }
+  std::map<std::string, Millis> until;
+
+ private:
+  const Millis& now_;
+};
 
 constexpr std::string_view kSrvContainerKey = "00112233445566778899AABBCCDDEEFF00112233445566778899AABBCCDDEEFF";
 
@@ -599,6 +631,103 @@ TEST_F(SrvContainerTest, ADatabaseOutOfReachIsToldAsSuchOnEveryRoad) {
   std::string log;
   for (const auto& line : Log()) log += line + "\n";
   EXPECT_NE(log.find("network request"), std::string::npos) << log;
+}
+
+// The database goes out of reach: the rep's login on either road, right
+// password or wrong, is told so in the system's words, never as a refused
+// login, and writes no audit row.
+TEST_F(SrvContainerTest, ADatabaseOutageIsNeverAWrongPassword) {
+  WithKey();
+  TOrvSrvDbaLoginUsuario::SetFailureDelay({});
+  TFailedLogins table;  // the test's own, left behind with it
+  TOrvSrvDbaLoginUsuario::SetFailedLogins(&table, TFailedLogins::Now);
+  const auto c = Started();
+  RemoteTcpClient tcp(c->TcpPort());
+  tcp.Login(user_, password_);
+  RemoteHttpClient http(c->HttpPort());
+  const auto first = http.Send("GET", "/orvane/adm/TOrvSrvDbaLoginUsuario/GetCodigoUsuario",
+                               {{"Authorization", BasicAuthorization(user_, password_)}});
+  const std::vector<std::pair<std::string, std::string>> session{{"Pragma", "dssession=" + SessionOf(first.pragma)}};
+  const auto login = [&](const std::string& password) {
+    tcp.Call("TOrvSrvDbaLoginUsuario", "SetLogin", {"ANA"});
+    tcp.Call("TOrvSrvDbaLoginUsuario", "SetSenha", {Sha256HexUpper(password)});
+    std::string answers = SrvContainerText(tcp.Call("TOrvSrvDbaLoginUsuario", "IsLogin")) + "\n";
+    http.Send("GET", "/orvane/adm/TOrvSrvDbaLoginUsuario/SetLogin/ANA", session);
+    http.Send("GET", "/orvane/adm/TOrvSrvDbaLoginUsuario/SetSenha/" + Sha256HexUpper(password), session);
+    return answers + http.Send("GET", "/orvane/adm/TOrvSrvDbaLoginUsuario/IsLogin", session).body + "\n";
+  };
+  const long long audited = test::QueryInt(db_, "select count(*) from AUDITORIA");
+  {
+    fb::ConnectionParams down = db_.params();
+    down.database = "127.0.0.1/1:" + db_.file();  // nothing listens there
+    test::DefaultParamsScope outage(down);
+    for (const char* password : {"segredo", "chute", "segredo"}) {
+      SCOPED_TRACE(password);
+      const std::string unavailable = R"({"error":")" + std::string(fb::kDatabaseUnavailable) + R"(")";
+      EXPECT_EQ(login(password), unavailable + R"(,"status":500})" + "\n" + unavailable + "}\n");
+    }
+  }
+  test::DefaultParamsScope back(db_.params());
+  EXPECT_EQ(test::QueryInt(db_, "select count(*) from AUDITORIA"), audited);
+  TOrvSrvDbaLoginUsuario::SetFailedLogins(nullptr, {});
+}
+
+// The rep's login takes the key his device brings (the login frame's
+// "device", the X-Orv-Device header) as the module's does: a device that
+// asks for one is given a key, and with it the device is a place of its own,
+// let in where the same address without it waits for a wrong password.
+TEST_F(SrvContainerTest, TheServicesLoginTakesADeviceKey) {
+  WithKey();
+  TOrvSrvDbaLoginUsuario::SetFailureDelay({});
+  TFailedLogins table;
+  TFailedLogins::Millis now = 5'000'000;
+  TestLoginRecord record(now);
+  TOrvSrvDbaLoginUsuario::SetFailedLogins(&table, [&] { return now; }, &record);
+  const auto c = Started();
+  const auto tcpWith = [&](const std::string& device) {
+    auto tcp = std::make_unique<RemoteTcpClient>(c->TcpPort());
+    boost::json::object frame{{"user", user_}, {"password", password_}};
+    if (!device.empty()) frame["device"] = device;
+    tcp->SendFrame(boost::json::serialize(frame));
+    EXPECT_TRUE(tcp->ReadFrame().has_value());
+    return tcp;
+  };
+  const auto login = [](RemoteTcpClient& tcp, const std::string& password) {
+    tcp.Call("TOrvSrvDbaLoginUsuario", "SetLogin", {"ANA"});
+    tcp.Call("TOrvSrvDbaLoginUsuario", "SetSenha", {Sha256HexUpper(password)});
+    return SrvContainerText(tcp.Call("TOrvSrvDbaLoginUsuario", "IsLogin"));
+  };
+  const auto given = [](RemoteTcpClient& tcp) {
+    const auto answer = tcp.Call("TOrvSrvDbaLoginUsuario", "GetChaveDispositivo");
+    return std::string(answer.at("result").at(0).as_string());
+  };
+  const std::string yes = R"({"result":[true]})", no = R"({"result":[false]})";
+
+  auto phone = tcpWith("novo");
+  ASSERT_EQ(login(*phone, "segredo"), yes);
+  const std::string key = given(*phone);
+  ASSERT_EQ(key.size(), 32u);
+  EXPECT_TRUE(record.until.contains("k:ana#" + TOrvLibHash::Sha256Hex(key)));
+  // with the key it had, a device is not given another
+  auto again = tcpWith(key);
+  ASSERT_EQ(login(*again, "segredo"), yes);
+  EXPECT_EQ(given(*again), "");
+
+  // a wrong password from the address holds the address, not the device
+  auto stranger = tcpWith("");
+  EXPECT_EQ(login(*stranger, "chute"), no);
+  EXPECT_EQ(login(*stranger, "segredo"), no);
+  EXPECT_EQ(login(*again, "segredo"), yes);
+
+  // over HTTP the header
+  RemoteHttpClient http(c->HttpPort());
+  const auto first = http.Send("GET", "/orvane/adm/TOrvSrvDbaLoginUsuario/GetCodigoUsuario",
+                               {{"Authorization", BasicAuthorization(user_, password_)}, {"X-Orv-Device", key}});
+  const std::vector<std::pair<std::string, std::string>> session{{"Pragma", "dssession=" + SessionOf(first.pragma)}};
+  http.Send("GET", "/orvane/adm/TOrvSrvDbaLoginUsuario/SetLogin/ANA", session);
+  http.Send("GET", "/orvane/adm/TOrvSrvDbaLoginUsuario/SetSenha/" + Sha256HexUpper("segredo"), session);
+  EXPECT_EQ(http.Send("GET", "/orvane/adm/TOrvSrvDbaLoginUsuario/IsLogin", session).body, yes);
+  TOrvSrvDbaLoginUsuario::SetFailedLogins(nullptr, {});
 }
 
 // Sessions kept open after a table call each hold no database attachment:

@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "domain_test_env.h"
+#include "failed_logins.h"
 #include "fixture_tables.h"
+#include "lib_hash.h"
 #include "raw_query.h"
 
 namespace orv {
@@ -25,14 +28,24 @@ class LoginRecordDbTest : public ::testing::Test {
  protected:
   LoginRecordDbTest() : env_(std::string(test::ddl::kServiceTables)) {}
 
+  // Its purges are queued here, to be run by the test.
   TLoginRecordDb Record() {
-    return TLoginRecordDb([this](std::string_view line) { told_.emplace_back(line); }, [this] { return now_; });
+    return TLoginRecordDb([this](std::string_view line) { told_.emplace_back(line); }, [this] { return now_; },
+                          [this](std::function<void()> task) {
+                            posted_.push_back(std::move(task));
+                            return true;
+                          });
+  }
+  long long DeviceRows(std::string_view name) const {
+    return test::QueryInt(env_.main(), "select count(*) from ORV_LOGINS where NOME = '" + std::string(name) +
+                                           "' and LUGAR starting with 'dispositivo '");
   }
   long long Rows() const { return test::QueryInt(env_.main(), "select count(*) from ORV_LOGINS"); }
 
   test::DomainTestEnv env_;
   Millis now_ = 1'700'000'000'000;  // 2023-11-14 22:13:20 UTC
   std::vector<std::string> told_;
+  std::vector<std::function<void()>> posted_;
 };
 
 TEST_F(LoginRecordDbTest, WhatOneProcessHoldsAnotherReads) {
@@ -69,9 +82,42 @@ TEST_F(LoginRecordDbTest, RowsPastTheirMomentGoAnHourApartAtMost) {
   now_ += 60'000;
   ASSERT_TRUE(record.Hold({"k:caio@10.0.0.3", "caio", "10.0.0.3"}, now_ + 30 * kDay));
   EXPECT_EQ(Rows(), 4);
+  EXPECT_EQ(posted_.size(), 1u);  // the first write's
   now_ += TLoginRecordDb::kPurgeEvery;
   ASSERT_TRUE(record.Hold({"k:caio@10.0.0.3", "caio", "10.0.0.3"}, now_ + 30 * kDay));
+  // the write that trips it does not wait for it
+  EXPECT_EQ(Rows(), 4);
+  ASSERT_EQ(posted_.size(), 2u);
+  posted_.back()();
   EXPECT_EQ(Rows(), 2);
+}
+
+// A name keeps its newest devices, however many new keys its logins ask
+// for; another name's devices and the name's addresses stay.
+TEST_F(LoginRecordDbTest, ANamesDevicesAreBounded) {
+  TLoginRecordDb record = Record();
+  TFailedLogins table;
+  TFailedLogins::Millis tableNow = 5'000'000;
+  const auto login = [&](const std::string& name, const std::string& device) {
+    TLoginAttempt attempt(table, &record, name, "10.0.0.1", device, tableNow);
+    EXPECT_TRUE(attempt.Admitted());
+    return attempt.Succeeded();
+  };
+  ASSERT_EQ(login("bia", "novo").size(), 32u);
+  std::vector<std::string> keys;
+  for (int i = 0; i < 3 * TLoginAttempt::kDevicesKept; ++i, now_ += 1000, tableNow += 1000) {
+    keys.push_back(login("ana", "novo" + std::to_string(i)));
+    ASSERT_EQ(keys.back().size(), 32u) << i;
+  }
+  EXPECT_EQ(DeviceRows("ana"), TLoginAttempt::kDevicesKept);
+  EXPECT_EQ(DeviceRows("bia"), 1);
+  const auto known = [&](const std::string& key) {
+    return record.Read({"k:ana#" + TOrvLibHash::Sha256Hex(key)}).value().at(0) > now_;
+  };
+  EXPECT_TRUE(known(keys.back()));
+  EXPECT_TRUE(known(keys[keys.size() - TLoginAttempt::kDevicesKept]));
+  EXPECT_FALSE(known(keys.front()));
+  EXPECT_GT(record.Read({"k:ana@10.0.0.1"}).value().at(0), now_);
 }
 
 TEST_F(LoginRecordDbTest, WithoutTheTableItIsToldOnceAndLookedForAgainAMinuteLater) {

@@ -218,6 +218,17 @@ class MemoryRecord : public TLoginRecord {
     until[key.key] = moment;
     return true;
   }
+  bool HoldDevice(const TKey& key, Millis moment, int most) override {
+    if (!Hold(key, moment)) return false;
+    auto& held = devices[key.name];
+    std::erase(held, key.key);
+    held.push_back(key.key);  // the newest last
+    while (static_cast<int>(held.size()) > most) {
+      until.erase(held.front());
+      held.erase(held.begin());
+    }
+    return true;
+  }
   void Extend(const TKey& key, Millis now, Millis wait, Millis most) override {
     if (!available) return;
     ++writes;
@@ -229,6 +240,7 @@ class MemoryRecord : public TLoginRecord {
   bool available = true;
   int reads = 0, writes = 0;
   std::map<std::string, Millis> until;
+  std::map<std::string, std::vector<std::string>> devices;  // a name's device keys, the newest last
 
  private:
   const TFailedLogins::Millis& now_;
@@ -297,10 +309,86 @@ TEST(LoginRecord, WhereANameLoggedInOutlivesTheTableAndReachesEveryRoad) {
     EXPECT_FALSE(module.Login("ANA", Address(100 + second), true));
     EXPECT_FALSE(module.Login("ANA", Address(200 + second), true, "0123456789abcdef0123456789abcdef"));
   }
-  // her device's failures are its own: they hold the device, not her address
+  // her device's failures are its own: they hold the device where they came from, not her address
   EXPECT_TRUE(module.Login("ANA", Address(300), false, key));
-  EXPECT_FALSE(module.Login("ANA", Address(301), true, key));
+  EXPECT_FALSE(module.Login("ANA", Address(300), true, key));
   EXPECT_TRUE(module.Login("ANA", "10.0.0.1", true));
+}
+
+// A stranger who holds her device's key (taken from the phone or the
+// network) holds it only at his address: her phone with the key and her
+// password gets in from anywhere else. From many addresses at once the key
+// is taken for leaked and counts as no key: slowed with the name, her known
+// address still open.
+TEST(LoginRecord, ALeakedKeysFailuresHoldItOnlyWhereTheyCameFrom) {
+  TFailedLogins::Millis now = kStart;
+  MemoryRecord record(now);
+  Road module{.record = &record, .now = now};
+  std::string key;
+  ASSERT_TRUE(module.Login("ANA", "10.0.0.1", true, "novo", &key));
+  ASSERT_FALSE(key.empty());
+
+  int looked = 0, hers = 0;
+  for (int ms = 0; ms < 60'000; ms += 10, now += 10) {
+    looked += module.Login("ANA", "10.6.0.1", false, key) ? 1 : 0;
+    if (ms % 1000 == 0) hers += module.Login("ANA", Address(ms / 1000), true, key) ? 1 : 0;
+  }
+  EXPECT_LE(looked, 60 + static_cast<int>(TLoginAttempt::kAddressAllowance / TLoginAttempt::kAddressWait) + 1);
+  EXPECT_EQ(hers, 60);
+
+  looked = 0;
+  for (int i = 0; i < 6000; ++i, now += 10) looked += module.Login("ANA", StrangersAddress(i), false, key) ? 1 : 0;
+  EXPECT_LE(looked, 60 + static_cast<int>((TLoginAttempt::kNameAllowance + TLoginAttempt::kDeviceAllowance) / 1000) + 2);
+  EXPECT_TRUE(module.Login("ANA", "10.0.0.1", true));
+}
+
+// A new random key each try costs the server what no key costs: the record
+// is read no more often, however many keys come; her own key still opens.
+TEST(LoginRecord, AnUnknownDeviceKeyCostsNoMoreThanNone) {
+  int reads[2] = {0, 0};
+  for (const bool keys : {false, true}) {
+    SCOPED_TRACE(keys ? "a new key each try" : "no key");
+    TFailedLogins::Millis now = kStart;
+    MemoryRecord record(now);
+    Road module{.record = &record, .now = now};
+    std::string key;
+    ASSERT_TRUE(module.Login("ANA", "10.0.0.1", true, "novo", &key));
+    module.table = std::make_unique<TFailedLogins>();  // her key in the record alone
+    record.reads = 0;
+    int guesses = 0;
+    for (; now < kStart + 10'000; now += 10) {
+      for (int i = 0; i < 6; ++i, ++guesses) {
+        const std::string random = keys ? "0123456789abcdef" + std::to_string(guesses) : std::string();
+        module.Login("ANA", StrangersAddress(guesses % 12), false, random);
+      }
+    }
+    reads[keys] = record.reads;
+    EXPECT_TRUE(module.Login("ANA", Address(1), true, key));
+  }
+  EXPECT_LE(reads[1], reads[0]);
+}
+
+// A name keeps its newest devices: a login with a new header each time
+// leaves kDevicesKept keys at most, the newest of them still known.
+TEST(LoginRecord, ANamesDevicesAreBounded) {
+  TFailedLogins::Millis now = kStart;
+  MemoryRecord record(now);
+  Road module{.record = &record, .now = now};
+  std::vector<std::string> keys;
+  for (int i = 0; i < 300; ++i, now += 1000) {
+    std::string key;
+    ASSERT_TRUE(module.Login("ANA", "10.0.0.1", true, "novo" + std::to_string(i), &key));
+    keys.push_back(key);
+  }
+  const auto devices = std::count_if(record.until.begin(), record.until.end(),
+                                     [](const auto& row) { return row.first.starts_with("k:ana#"); });
+  EXPECT_EQ(devices, TLoginAttempt::kDevicesKept);
+  module.table = std::make_unique<TFailedLogins>();
+  std::string again;
+  EXPECT_TRUE(module.Login("ANA", Address(1), true, keys.back(), &again));
+  EXPECT_EQ(again, "");  // known
+  EXPECT_TRUE(module.Login("ANA", Address(2), true, keys.front(), &again));
+  EXPECT_EQ(again.size(), 32u);  // dropped: a new one is given
 }
 
 // Without the record (its table missing, its grant refused) each road keeps

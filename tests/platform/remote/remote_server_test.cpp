@@ -11,6 +11,7 @@
 #include "remote_server.h"
 #include "remote_client.h"
 #include "rest_handler.h"
+#include "session_checks.h"
 
 namespace orv::remote {
 namespace {
@@ -400,6 +401,49 @@ TEST_F(RemoteServerTest, TheSessionAuthenticatorWritesTheSessionAndTheAuthorizer
 
   RestRequest anonymous{"GET", "/api/TChamada/Add/2", "", "", ""};
   EXPECT_EQ(AdmitRest(*server_, "/api/", anonymous).refusal.body, R"({"error":"Conexão não Autorizada"})");
+}
+
+// A login or a rights check that could not be made (the failure text knows
+// its failure: the database out of reach) is no refusal of the caller: it
+// is answered with that text and the unavailable status, its own text goes
+// to the log alone. The key the caller's device brought stays in the session.
+TEST_F(RemoteServerTest, ALoginThatCouldNotBeMadeIsNoRefusal) {
+  struct Outage : std::runtime_error {
+    Outage() : std::runtime_error("host db1: connection refused") {}
+  };
+  bool down = false;
+  server_->SetFailureText([](const std::exception& e) -> std::optional<std::string> {
+    if (dynamic_cast<const Outage*>(&e)) return "Banco de dados indisponível; tente novamente em instantes";
+    return std::nullopt;
+  });
+  server_->SetSessionAuthenticator([&](const Credentials&, Session&) -> std::optional<std::string> {
+    if (down) throw Outage();
+    return std::nullopt;
+  });
+  server_->SetAuthorizer([&](Session&, std::string_view cls, std::string_view) -> std::optional<std::string> {
+    if (cls == "TSessao" && down) throw Outage();
+    return std::nullopt;
+  });
+  const std::string auth = "Basic " + Base64Encode("ana:x"), unavailable =
+      R"({"error":"Banco de dados indisponível; tente novamente em instantes"})";
+  RestRequest login{"GET", "/api/TChamada/Add/2", auth, "", "", "10.0.0.1", "chave"};
+  const auto admitted = AdmitRest(*server_, "/api/", login);
+  ASSERT_NE(admitted.session, nullptr);
+  EXPECT_EQ(admitted.session->GetData(kSessionDevice), "chave");
+  down = true;
+  const auto refused = AdmitRest(*server_, "/api/", login);
+  EXPECT_EQ(refused.session, nullptr);
+  EXPECT_EQ(refused.refusal.status, 503u);
+  EXPECT_EQ(refused.refusal.body, unavailable);
+
+  const std::string pragma = "dssession=" + admitted.session->Id();
+  RestRequest call{"GET", "/api/TSessao/Add/1", "", pragma, ""};
+  const auto held = AdmitRest(*server_, "/api/", call);
+  EXPECT_EQ(held.refusal.status, 503u);
+  EXPECT_EQ(held.refusal.body, unavailable);
+  EXPECT_THROW(server_->Authorize(*admitted.session, "TSessao", "Add"), AuthorizeUnavailable);
+  ASSERT_FALSE(errors_.empty());
+  EXPECT_NE(errors_.back().find("connection refused"), std::string::npos) << errors_.back();
 }
 
 TEST(RemoteClassTest, MethodTablesAreChecked) {
