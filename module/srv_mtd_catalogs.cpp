@@ -13,9 +13,12 @@ std::unique_ptr<TOrvFilterCatalogs> CatalogFilter(const boost::json::object& AFi
   return filter;
 }
 
-// The items object with the session's user set.
+// The items object with the session's user and device set.
 struct TUserItems : TOrvDAOAdmItems {
-  explicit TUserItems(std::int64_t user) { SetUserCurrentID(user); }
+  explicit TUserItems(std::int64_t user, std::string device) {
+    SetUserCurrentID(user);
+    SetDeviceCurrent(std::move(device));
+  }
 };
 
 }  // namespace
@@ -31,7 +34,7 @@ boost::json::array smAdmCatalog::ItemImages(std::string AMainCode) {
 }
 
 boost::json::array smAdmCatalog::Items(std::int32_t APage, remote::DateTime ADataAtualiza) {
-  return ToBoostJson(TUserItems(UserID()).Items(APage, ADataAtualiza.days));
+  return ToBoostJson(TUserItems(UserID(), DeviceDigest()).Items(APage, ADataAtualiza.days));
 }
 
 boost::json::array smAdmCatalog::SerialProduto(std::int32_t APagina, std::int32_t ALoteInicial,
@@ -50,26 +53,27 @@ boost::json::object smAdmCatalog::updateCategories(boost::json::object AFilter) 
   const auto filter = CatalogFilter(AFilter);
   TOrvDAOAdmCategories categories;
   categories.SetUserCurrentID(UserID());
+  categories.SetDeviceCurrent(DeviceDigest());
   return ToBoostJson(categories.List(*filter));
 }
 
 boost::json::object smAdmCatalog::updateItems(boost::json::object AFilter) {
   const auto filter = CatalogFilter(AFilter);
-  return ToBoostJson(TUserItems(UserID()).List(*filter));
+  return ToBoostJson(TUserItems(UserID(), DeviceDigest()).List(*filter));
 }
 
 boost::json::object smAdmCatalog::updateInactive(boost::json::object AFilter) {
   const auto filter = CatalogFilter(AFilter);
-  return ToBoostJson(TUserItems(UserID()).Inactive(*filter));
+  return ToBoostJson(TUserItems(UserID(), DeviceDigest()).Inactive(*filter));
 }
 
 boost::json::object smAdmCatalog::updateStock(boost::json::object AFilter) {
   const auto filter = CatalogFilter(AFilter);
-  return ToBoostJson(TUserItems(UserID()).Stock(*filter, 1));
+  return ToBoostJson(TUserItems(UserID(), DeviceDigest()).Stock(*filter, 1));
 }
 
 boost::json::array smAdmCatalog::updateListStock(boost::json::object AFilter) {
-  return ToBoostJson(TUserItems(UserID()).ListStock(FromBoostJson(AFilter)));
+  return ToBoostJson(TUserItems(UserID(), DeviceDigest()).ListStock(FromBoostJson(AFilter)));
 }
 
 const remote::ClassInfo& smAdmCatalog::RemoteClass() {

@@ -30,12 +30,14 @@ boost::json::object smAdmCustomers::updateList(boost::json::object AFilter) {
   ReadModel(filter, AFilter);
   TOrvDAOAdmCustomers customers;
   customers.SetUserCurrentID(UserID());
+  customers.SetDeviceCurrent(DeviceDigest());
   return ToBoostJson(customers.List(filter));
 }
 
 boost::json::object smAdmCustomers::updateRegions(boost::json::object AFilter) {
   TOrvDAOAdmCustomers customers;
   customers.SetUserCurrentID(UserID());
+  customers.SetDeviceCurrent(DeviceDigest());
   return ToBoostJson(customers.Regions(FromBoostJson(AFilter)));
 }
 

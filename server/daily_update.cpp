@@ -3,6 +3,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 
 #include "app_paths.h"
@@ -10,6 +11,7 @@
 #include "event_loop.h"
 #include "fb_connection.h"
 #include "fb_error.h"
+#include "format_settings.h"
 #include "log_file.h"
 #include "srv_container.h"
 #include "warning_log.h"
@@ -44,10 +46,18 @@ void TellUnrecorded(const std::string& ACause) {
 }
 
 // Claims the day ADay's run of ATask in the transaction: false when it ran
-// that day already or another service holds it now. A missing table throws.
-bool ClaimDay(fb::Transaction& tx, const std::string& ATask, TDateTime ADay) {
+// that day already or another service holds it now. A day recorded after
+// ADay (the database's clock ahead when it was written) is left in ALater and
+// claimed over. A missing table throws.
+bool ClaimDay(fb::Transaction& tx, const std::string& ATask, TDateTime ADay, std::optional<TDateTime>& ALater) {
   try {
-    fb::Statement update(tx, "update ORV_TAREFAS_DIARIAS set DIA = ? where TAREFA = ? and DIA < ?");
+    fb::Statement read(tx, "select DIA from ORV_TAREFAS_DIARIAS where TAREFA = ?");
+    read.setString(0, ATask);
+    auto r = read.open();
+    if (r->next() && !r->isNull(0) && r->getDateTime(0) > ADay) ALater = r->getDateTime(0);
+    r.reset();
+    fb::Statement update(tx,
+                         "update ORV_TAREFAS_DIARIAS set DIA = ? where TAREFA = ? and DIA is distinct from ?");
     update.setDateTime(0, ADay);
     update.setString(1, ATask);
     update.setDateTime(2, ADay);
@@ -102,13 +112,15 @@ void TOrvDAOAdmDailyUpdates::DailyUpdates(std::int32_t ACompanyID) {
   };
   {
     std::lock_guard lock(g_ranMutex);
-    if (const auto ran = g_ranOn.find(database); ran != g_ranOn.end() && ran->second >= today) return ranToday();
+    if (const auto ran = g_ranOn.find(database); ran != g_ranOn.end() && ran->second == today) return ranToday();
   }
   bool claimed = true;
+  std::optional<TDateTime> later;
   const bool ran = InTransaction([&] {
     // the day's run recorded with it: a restart, or another service, does not run it again
     try {
-      claimed = ClaimDay(*Connection().ActiveTransaction(), procedure, today);
+      later.reset();
+      claimed = ClaimDay(*Connection().ActiveTransaction(), procedure, today, later);
     } catch (const std::exception& e) {
       TellUnrecorded(e.what());
     }
@@ -121,6 +133,11 @@ void TOrvDAOAdmDailyUpdates::DailyUpdates(std::int32_t ACompanyID) {
     g_ranOn[database] = today;
     return ranToday();
   }
+  if (later)
+    LogFailure(ACompanyID,
+               "o dia registrado em ORV_TAREFAS_DIARIAS (" + FormatDateTime("dd/mm/yyyy", *later) +
+                   ") é posterior a hoje (" + FormatDateTime("dd/mm/yyyy", today) + ")",
+               "o relógio do banco estava adiantado quando foi gravado; executada a atualização de hoje");
   if (!ran) {
     LogFailure(ACompanyID, procedure + " falhou", MessageResult());
     return;

@@ -21,6 +21,15 @@ bool HasRow(const remote::TableStream& rows) {
 
 }  // namespace
 
+std::optional<std::string> TOrvOrderScope::CustomerRefusal(std::int64_t customer) {
+  std::int64_t count = 0;
+  Read(ReachedCustomerCount(RepReach(), customer), [&count](fb::ResultSet& reader) {
+    if (reader.next()) count = reader.getInt64(0);
+  });
+  if (count > 0) return std::nullopt;
+  return CustomerNotRegistered(std::to_string(customer));
+}
+
 bool TOrvOrderScope::SalesManExists(std::int32_t salesMan) {
   bool found = false;
   Read("select first 1 CODIGO from VENDEDOR where CODIGO = " + std::to_string(salesMan),

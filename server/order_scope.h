@@ -9,6 +9,7 @@
 #include <string>
 
 #include "order_scope_rule.h"
+#include "reach_rule.h"
 #include "srv_orvrep_base.h"
 
 namespace orv {
@@ -23,6 +24,9 @@ class TOrvOrderScope : public TOrvSrvDbaOrvRepBase, private TOrderCaller {
   std::optional<TOrderScopeRefusal> CheckSalesManAndBranch(std::int64_t vendedor, std::int64_t filial) {
     return orv::CheckSalesManAndBranch(*this, vendedor, filial);
   }
+  // The customer a row names (a quote's): none when it exists and the
+  // session's user reaches it (reach_rule.h), else "Cliente N não cadastrado".
+  std::optional<std::string> CustomerRefusal(std::int64_t customer);
   // The branch of a row written as it stands.
   std::optional<TOrderScopeRefusal> CheckBranch(std::int64_t filial) { return CheckOrderBranch(*this, filial); }
 

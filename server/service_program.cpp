@@ -200,6 +200,7 @@ int RunServiceProgram(const std::vector<std::string>& args) {
       // and the users the access rules will refuse, as far as the database shows them
       for (const auto& line : JsonUserStartLines(GetCfg().HttpJson.Usuario)) log(line);
       for (const auto& line : ShipmentUsersStartLines()) log(line);
+      for (const auto& line : RepsWithoutBranchStartLines()) log(line);
     }
     TSrvContainer container(GetCfg(), folder, ReadContainerOptions(folder + kArquivoConfiguracao));
     ContainerServer server(container);

@@ -909,11 +909,19 @@ std::string TJsonECommerce::UpdatePedidos(const std::string& Key, const boost::j
 
 std::string TJsonECommerce::DoUpdatePedidos(const std::string& Key, const boost::json::object& Data) {
   if (!Cmm::IsCpfCnpjValid(Key)) return GerarErro(kErroCpfCnpj);
-  const std::int32_t cliente = TOrvSrvDbaOrvAdmClientes().FindClienteCpfCnpj(Key);
+  std::int32_t cliente = TOrvSrvDbaOrvAdmClientes().FindClienteCpfCnpj(Key);
   if (cliente < 1) return GerarErro(kErroClienteNaoExiste);
   // The order is the JSON user's: its salesman's, on its lists.
   const std::int32_t vendedor = GetVendedorUsuario();
   if (vendedor <= 0) return GerarErro(kErroSemVendedor);
+  const std::string tabelas = GetTabelasUsuario().value_or("");
+  {
+    // the customer as the user's reads reach it (reach_rule.h): one out of
+    // his reach reads as one that is not there
+    const TOrvActingAs as(GetUsuarioJson(), vendedor, tabelas);
+    cliente = TOrvSrvDbaOrvAdmClientes().GetClienteCpfCnpj(Key);
+    if (cliente < 1) return GerarErro(kErroClienteNaoExiste);
+  }
 
   TOrvanePV pv;
   TOrvSrvDbaOrvAdmPedidos::SetDefaltOrvanePV(pv);
@@ -969,7 +977,6 @@ std::string TJsonECommerce::DoUpdatePedidos(const std::string& Key, const boost:
   }
 
   TOrvSrvDbaOrvAdmPedidos intake;  // its e-mail stays off
-  const std::string tabelas = GetTabelasUsuario().value_or("");
   intake.SetOrderCheck([&](const TOrvAdmPedidoVenda& order) -> std::string {
     const TOrvActingAs as(GetUsuarioJson(), vendedor, tabelas);
     TOrderScopeFields fields{order.CodigoVendedor, order.CodigoFilial, order.TabelaPreco, order.CodigoCondPgto,

@@ -260,4 +260,28 @@ std::vector<std::string> JsonUserStartLines(std::int32_t jsonUser) {
           ". Defina IdUsuario com o usuário com que a loja virtual entra, ou dê a ele o que falta."};
 }
 
+std::vector<std::string> RepsWithoutBranchStartLines() {
+  constexpr int kNamed = 10;
+  std::vector<std::string> reps;
+  try {
+    const auto connection = TOrvDatabaseManager::NewConnectionMain();
+    TOrvQuery q(*connection);
+    q.Open("select distinct VSU.CODIGO_USUARIO, trim(VSU.LOGIN_USUARIO) " + std::string(kLoginUsers) +
+           " and not exists(select 1 from VWS_ORVREP_USUARIOS_FILIAL F where F.USUARIO = VSU.CODIGO_USUARIO) "
+           "order by VSU.CODIGO_USUARIO");
+    for (; !q.Eof(); q.Next())
+      reps.push_back(q.Fields(1).AsString() + " (" + std::to_string(q.Fields(0).AsInteger()) + ")");
+  } catch (const std::exception& e) {
+    return {"Os representantes sem filial em VWS_ORVREP_USUARIOS_FILIAL não puderam ser conferidos: " +
+            OneLine(e.what())};
+  }
+  if (reps.empty()) return {};
+  std::string names;
+  for (std::size_t i = 0; i < reps.size() && i < kNamed; ++i) names += (i ? ", " : "") + reps[i];
+  if (reps.size() > kNamed) names += " e outros " + std::to_string(reps.size() - kNamed);
+  return {"Representantes sem filial em VWS_ORVREP_USUARIOS_FILIAL: as leituras de clientes do app não lhes trazem "
+          "os clientes ligados ao vendedor em CLIENTES_VENDEDOR_FILIAL, nem a leitura completa: " + names +
+          ". Dê a cada um as suas filiais em USUARIO_FILIAL."};
+}
+
 }  // namespace orv

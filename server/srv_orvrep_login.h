@@ -90,4 +90,10 @@ bool SessionHasUser(const remote::Session& session);
 // fails is a line naming why.
 std::vector<std::string> JsonUserStartLines(std::int32_t jsonUser);
 
+// Told at start: the reps who may log in with no branch in
+// VWS_ORVREP_USUARIOS_FILIAL (the reach rule gives them no linked customer),
+// ten named at most; none when each has one. A read that fails is one line
+// naming why.
+std::vector<std::string> RepsWithoutBranchStartLines();
+
 }  // namespace orv

@@ -424,13 +424,17 @@ std::int32_t TOrvSrvDbaOrvAdmPedidos::GravarOrcamento(const TOrvanePV& OrvanePV,
         return 0;
       }
     }
-    TOrvSrvDbaUmovmeActivityhistory history;
-    history.SetId(pv.Id);
-    history.SetMovimento("ORC");
-    history.SetLancamento(quote);
-    // its outcome does not decide the quote
-    if (!history.InsertIn(*tx) && FVisitaUmovMe)
-      history.UpdateIn(*tx, {history.ColumnIndex("MOVIMENTO"), history.ColumnIndex("LANCAMENTO")});
+    // only an order of an outside record (a visit, a platform's order) is
+    // linked to it: an app's order has none, and no row keyed '' is made
+    if (!Trim(pv.Id).empty()) {
+      TOrvSrvDbaUmovmeActivityhistory history;
+      history.SetId(pv.Id);
+      history.SetMovimento("ORC");
+      history.SetLancamento(quote);
+      // its outcome does not decide the quote
+      if (!history.InsertIn(*tx) && FVisitaUmovMe)
+        history.UpdateIn(*tx, {history.ColumnIndex("MOVIMENTO"), history.ColumnIndex("LANCAMENTO")});
+    }
     for (const auto& gps : pv.GPS) {
       TOrvSrvDbaUmovmeGeocoordenadas position;
       position.SetIdentificacao(TOrvLibCmmFuncoes::ToExtended(gps.Id));

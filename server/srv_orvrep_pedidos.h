@@ -4,7 +4,8 @@
 // setting "185FAT" is on: the lines of a product at one unit price, to the
 // cent, add up in its row, each size in its column; at two prices the order
 // is refused), the row linking the quote to the outside record
-// (UMOVME_ACTIVITYHISTORY) and one UMOVME_GEOCOORDENADAS row per position,
+// (UMOVME_ACTIVITYHISTORY; none for an order with no outside record, as an
+// app's) and one UMOVME_GEOCOORDENADAS row per position,
 // all in one transaction: when the header or any item is refused nothing is
 // written, the result is 0 and GetMensagem says why. The history and position
 // rows do not decide the quote's fate (a repeated history id leaves the quote

@@ -8,6 +8,8 @@
 #include "changed_since.h"
 #include "cmm_funcoes.h"
 #include "fb_error.h"
+#include "lib_hash.h"
+#include "remote_session.h"
 #include "sql_text.h"
 #include "text_utils.h"
 #include "warning_log.h"
@@ -39,10 +41,15 @@ constexpr std::string_view kBeforeDbTomorrow = " < cast('TOMORROW' as date)";
 
 // ---------------------------------------------------------------- incremental reads
 
-TChangedSince TOrvSrvDbaOrvRepSync::ChangedSince(TDateTime ADataUpdate, std::optional<std::string_view> AList) {
+TChangedSince TOrvSrvDbaOrvRepSync::ChangedSince(TDateTime ADataUpdate, std::optional<std::string_view> AList,
+                                                 std::string_view AArguments) {
   const std::int32_t user = SessionUser();
+  std::string device;
+  if (const auto session = remote::CurrentSession())
+    if (const auto key = session->GetData(remote::kSessionDevice); key && !key->empty())
+      device = TOrvLibHash::Sha256Hex(*key);
   std::optional<TServedList> served;
-  if (AList) served = TServedList{user, *AList};
+  if (AList) served = TServedList{user, *AList, AArguments, device};
   return ChangedSinceStart(GetDBXConnection(), ADataUpdate, "Usuário " + std::to_string(user), served);
 }
 
@@ -448,7 +455,8 @@ remote::TableStream TOrvSrvDbaOrvAdmProdutosTabelas::GetProdutosTabelas(const st
                              "left join PRODUTO_ECOMMERCE PEC on (PR.CODIGO = PEC.PRODUTO)",
                              "where (CO.ORVREP = 1 or PEC.SINCRONIZAR = 'S')"});
   const auto changed =
-      ChangedSince(DataUpdate.days, ListServed(FCodigoProduto.empty() && FCodigoTabela <= 0, "GetProdutosTabelas"));
+      ChangedSince(DataUpdate.days, ListServed(FCodigoProduto.empty() && FCodigoTabela <= 0, "GetProdutosTabelas"),
+                   list);
   if (DataUpdate.days > 0) lines.push_back("and " + PriceChangedSince("PR", PriceRowChangedSince("P", changed), changed));
   if (!FCodigoProduto.empty()) lines.push_back("and P.PRODUTO = " + SqlQuoted(FCodigoProduto));
   if (FCodigoTabela > 0) lines.push_back("and P.TABELA = " + std::to_string(FCodigoTabela));
@@ -507,7 +515,8 @@ void TOrvSrvDbaOrvAdmProdutosEstoques::SetCodigoProduto(const std::string& ACodi
 
 std::string TOrvSrvDbaOrvAdmProdutosEstoques::StockStatement(TDateTime DataUpdate, bool net) {
   const auto changed =
-      ChangedSince(DataUpdate, ListServed(FCodigoProduto.empty(), net ? "GetProdutoEstoques" : "GetProdutoEstoquesMGT"));
+      ChangedSince(DataUpdate, ListServed(FCodigoProduto.empty(), net ? "GetProdutoEstoques" : "GetProdutoEstoquesMGT"),
+                   FCodigoFilial > 0 ? std::to_string(FCodigoFilial) : std::string());
   std::vector<std::string> lines{"select", "  ES.FILIAL_COD as CODIGO_FILIAL,", "  ES.PRODUTO as CODIGO_PRODUTO,"};
   lines.push_back(net ? "  (coalesce(ES.EST_ATUAL, 0) - coalesce(VOIP.ORC_QTDE, 0) - coalesce(VPIP.PED_QTDE, 0)) as "
                         "SALDO_ESTOQUE,"

@@ -7,7 +7,7 @@
 //
 // Incremental reads (a date given) select the rows changed since it by the
 // rule of changed_since.h (late commits, the database's clock, what the
-// session's user was served of the list). "Today" is the database's. A read
+// session's user and device were served of the list with its arguments). "Today" is the database's. A read
 // narrowed to one product or document is a look-up: it leaves the record of
 // what was served as it is.
 #include <chrono>
@@ -24,10 +24,13 @@ namespace orv {
 // A class with incremental reads.
 class TOrvSrvDbaOrvRepSync : public TOrvSrvDbaOrvRepBase {
  protected:
-  // Where a read of the list AList (none: a look-up) selects the changes
-  // from, for the date the app gave (see above); its full read (a date of 0
-  // or less) is recorded as served too.
-  TChangedSince ChangedSince(TDateTime ADataUpdate, std::optional<std::string_view> AList);
+  // Where a read of the list AList (none: a look-up) asked for AArguments
+  // (the tables, the branch) selects the changes from, for the date the app
+  // gave (see above), as served to the session's device (the digest of the
+  // key it brought); its full read (a date of 0 or less) is recorded as
+  // served too.
+  TChangedSince ChangedSince(TDateTime ADataUpdate, std::optional<std::string_view> AList,
+                             std::string_view AArguments = {});
   // The literal of its stamp.
   static std::string StampLiteral(const TChangedSince& ASince);
 };

@@ -549,6 +549,12 @@ std::int32_t OrderImport::Customer(std::string& name) {
       return 0;
     }
     if (found.code > 0) {
+      // another's customer reads as one that is not there, and is not his to make
+      if (TOrvOrderScope().CustomerRefusal(found.code)) {
+        Refuse("Pedido Nº " + FHeader.lancamento + " é Inválido. " +
+               CustomerNotRegistered(CustomerDocument()));
+        return 0;
+      }
       name = found.name;
       return found.code;  // used as stored
     }

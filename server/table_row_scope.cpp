@@ -4,6 +4,7 @@
 #include "reach_rule.h"
 #include "srv_orvrep_base.h"
 #include "srv_orvrep_login.h"
+#include "tables/stock/produto.h"
 
 namespace orv {
 namespace {
@@ -56,9 +57,15 @@ class TTableRowScope : public TOrvOrderScope, public TRowGuard {
         }
         return "Vendedor " + std::to_string(first) + " não liberado para o usuário";
       }
-      case TRowKind::Quote:
+      case TRowKind::Quote: {
         if (auto refused = CheckSalesManAndBranch(column("VENDEDOR"), column("FILIAL"))) return refused->reason;
+        // the customer it names (0: none) exists and is his, or is the one it held
+        const std::size_t customer = def_.columnIndex("CLIENTE");
+        const std::int64_t named = row.integerAt(customer);
+        if (named == 0 || named == row.heldIntegerAt(customer)) return std::nullopt;
+        if (CustomerRefusal(named)) return NotRegistered("Cliente " + std::to_string(named));
         return std::nullopt;
+      }
       case TRowKind::QuoteLine: {
         // a line names one of his branches, or keeps the one it held
         const std::size_t branch = def_.columnIndex("FILIAL");
@@ -67,12 +74,17 @@ class TTableRowScope : public TOrvOrderScope, public TRowGuard {
         }
         const std::int64_t quote = column("NOTA");
         if (Count("select count(*) from ORCAMENTO O where O.CODIGO = " + std::to_string(quote) + " and " +
-                  DocumentReach(reach, "O.FILIAL", "O.VENDEDOR")) > 0) {
-          return std::nullopt;
+                  DocumentReach(reach, "O.FILIAL", "O.VENDEDOR")) == 0) {
+          return NotRegistered("Orçamento " + std::to_string(quote));
         }
-        std::string message(kMsgNaoCadastrado);
-        message.replace(message.find("%s"), 2, "Orçamento " + std::to_string(quote));
-        return message;
+        // the product it names (empty: none) exists, or is the one it held
+        const std::size_t productColumn = def_.columnIndex("PRODUTO");
+        const std::string& product = row.textAt(productColumn);
+        if (product.empty() || product == row.heldTextAt(productColumn)) return std::nullopt;
+        TOrvSrvDbaProduto catalogue;
+        catalogue.SetCodigo(product);
+        if (!catalogue.Select(false)) return NotRegistered("Produto " + product);
+        return std::nullopt;
       }
       case TRowKind::None:
         break;
@@ -92,6 +104,13 @@ class TTableRowScope : public TOrvOrderScope, public TRowGuard {
       case TRowKind::None: break;
     }
     return {};
+  }
+
+  // The table layer's message of a reference no row has: "\"Cliente 7\" não cadastrado(a) e/ou informado(a)!".
+  static std::string NotRegistered(const std::string& named) {
+    std::string message(kMsgNaoCadastrado);
+    message.replace(message.find("%s"), 2, named);
+    return message;
   }
 
   std::int64_t Count(const std::string& sql) {

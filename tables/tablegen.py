@@ -15,6 +15,8 @@ A definition file (one per table, named after the table in lower case):
                                           or one the server container has no switch for)
     register last 2                      (registered after every other class, second of
                                           those; the others go by table name)
+    index PROD_TAB_PRODUTO PRODUTO       (an index the test database makes on the column,
+                                          as the ERP's database has one)
 
     columns                              (statement order)
       CDCONFIGGERAL  Integer
@@ -112,6 +114,7 @@ class Table:
         self.remote = True
         self.register_last = None
         self.key_generated = False
+        self.indexes = []
 
     @property
     def class_name(self):
@@ -343,6 +346,10 @@ def read_definition(path, subsystem):
                     if len(toks) != 3 or toks[1] != "last" or not toks[2].isdigit() or int(toks[2]) < 1:
                         raise DefinitionError("write 'register last N' (N from 1) for a class registered after the others")
                     tab.register_last = int(toks[2])
+                elif head == "index" and section is None:
+                    if len(toks) != 3 or not IDENT.match(toks[1]) or not IDENT.match(toks[2]):
+                        raise DefinitionError("write 'index NAME COLUMN'")
+                    tab.indexes.append((toks[1], toks[2]))
                 elif head == "expect":
                     tab.expects[toks[1]] = int(toks[2])
                 elif section == "columns":
@@ -670,6 +677,8 @@ def ddl(tab):
     text = "CREATE TABLE %s (\n%s\n);\n" % (tab.name, ",\n".join(lines))
     if len(tab.generator) <= MAX_IDENTIFIER:
         text += "CREATE GENERATOR %s;\n" % tab.generator
+    for name, column in tab.indexes:
+        text += "CREATE INDEX %s ON %s (%s);\n" % (name, tab.name, column)
     return text
 
 

@@ -173,7 +173,9 @@ json::Object TOrvDAOAdmItems::List(const TOrvFilterCatalogs& Value) {
   const std::string priceTables = UserCurrentID() > 0 ? UserPriceTables() : std::string();
   const bool validStoreUser = TORVCfgAdm::ValidaProdutoFilialUsuario(StoreID());
 
-  const TChangedSince since = ChangedSince(Value.DateUpdate, "smAdmCatalog/Items");
+  const TChangedSince since =
+      ChangedSince(Value.DateUpdate, "smAdmCatalog/Items",
+                   Value.CollectionStoreID != 0 ? std::to_string(Value.CollectionStoreID) : std::string());
   auto count = TOrvDBQueryBase::Create<TOrvQryItemsCount>(Connection());
   count->SetPricesChangedSince(since);
   count->SetPRODUTO_ATIVO(TOrvAdmProdutoAtivo::prTodos);

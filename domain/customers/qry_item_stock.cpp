@@ -19,6 +19,8 @@ void TOrvQryCatalogVariantSimple::BuildSQL() {
                          "where ( (PR.DATA_CADASTRO >= " + since + ") or (PR.DATA_ATUALIZACAO > " + since + ") )"});
   if (const std::string tables = SqlIntegerList(FTabelas); !tables.empty())
     sql.push_back("and PR.TABELA_PRECO in(" + tables + ")");
+  // by the row's key, so the pages of one date are the same each time
+  sql.push_back("order by PR.CODIGO_SKU, PR.FILIAL_ESTOQUE, PR.TABELA_PRECO");
   SQL() = std::move(sql);
 }
 

@@ -29,6 +29,17 @@ std::string CustomerLinks(std::int64_t salesMan, std::string_view branches) {
   return links;
 }
 
+std::string ReachedCustomerCount(const TReachCaller& caller, std::int64_t code) {
+  std::string sql = "select count(*) from CLIENTES C where C.CODIGO = " + std::to_string(code);
+  const std::string reach = CustomerReach(caller, "C.CODIGO", "C.VEND_COD_01", "C.VEND_COD_02");
+  if (!reach.empty()) sql += " and " + reach;
+  return sql;
+}
+
+std::string CustomerNotRegistered(std::string_view named) {
+  return "Cliente " + std::string(named) + " não cadastrado";
+}
+
 std::string DocumentReach(const TReachCaller& caller, std::string_view branch, std::string_view salesMan) {
   std::string condition = std::string(branch) + " in(" + caller.branches + ")";
   if (!caller.salesMan) return condition;

@@ -39,6 +39,16 @@ std::string CustomerReach(const TReachCaller& caller, std::string_view code, std
 // `salesMan` on the branches `branches` selects (empty: on any branch).
 std::string CustomerLinks(std::int64_t salesMan, std::string_view branches);
 
+// The select of one count, 1 when customer `code` exists and the caller
+// reaches it, else 0: a row that names a customer (a quote's CLIENTE) names
+// only one its writer reaches, and one out of reach reads as missing.
+std::string ReachedCustomerCount(const TReachCaller& caller, std::int64_t code);
+
+// The refusal of a row naming a customer missing or out of reach, as the
+// road names it (its code, or the document it was sought by):
+// "Cliente 7 não cadastrado".
+std::string CustomerNotRegistered(std::string_view named);
+
 // The condition a document row must meet, over its branch and salesman.
 std::string DocumentReach(const TReachCaller& caller, std::string_view branch, std::string_view salesMan);
 

@@ -3,7 +3,9 @@
 #include <utility>
 
 #include "db_query_base.h"
+#include "lib_system.h"
 #include "orv_database.h"
+#include "qry_customer_lookups.h"
 #include "qry_user.h"
 #include "reach_rule.h"
 #include "sql_text.h"
@@ -83,6 +85,20 @@ bool TOrvUserOrderScope::HasChargeType(const std::string& code) {
                 "where UTC.USUARIO = " + TOrvDatabase::SqlInteger(FUserID), "and UTC.TIPO_COBRANCA = " + TOrvDatabase::SqlString(code)}) > 0;
 }
 
+std::optional<std::string> TOrvUserOrderScope::CustomerRefusal(const TOrvModelSalesOrder& Value) {
+  if (!Value.People) return std::nullopt;
+  const std::string document = TOrvLibSystem::ToCpfCnpj(Value.People->FedCode);
+  auto qry = TOrvDBQueryBase::Create<TOrvQryClienteCpfCnpj>(Connection());
+  qry->SetCNPJ_CPF(document);
+  if (!qry->Open()) {
+    if (!qry->MessageResult().empty()) throw EOrvSelectError(qry->RefusalReason());
+    return std::nullopt;  // a new customer
+  }
+  if (SelectInteger(ReachedCustomerCount(ErpUserReach(Connection(), FUserID), qry->GetCODIGO())) > 0)
+    return std::nullopt;
+  return "Campo \"people.fedCode\": " + CustomerNotRegistered(document);
+}
+
 std::int32_t TOrvUserOrderScope::Count(const std::vector<std::string>& lines) {
   return SelectInteger(JoinSqlLines(lines));
 }
@@ -119,6 +135,10 @@ std::optional<std::string> TOrvUserOrderScope::Check(TOrvModelSalesOrder& Value)
       return OrderScopeMessage({TOrderField::Vendedor, *refused}, "salesMan[" + std::to_string(i) + "].id");
     }
   }
+
+  // the customer of its document, when one is stored, is one he reaches:
+  // another's reads as none, and is not his to make
+  if (const auto refused = CustomerRefusal(Value)) return refused;
 
   chargeType = TrimText(chargeType);  // the code as it was found on the list
   if (salesMan && salesMan->Id == fields.vendedor) return std::nullopt;

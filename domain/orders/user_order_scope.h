@@ -41,6 +41,9 @@ class TOrvUserOrderScope : public TOrvDAOBase, private TOrderCaller {
   bool HasPaymentTerm(std::int32_t term) override;
   bool HasChargeType(const std::string& code) override;
 
+  // The refusal of an order whose document names a stored customer the user
+  // does not reach (reach_rule.h); none for his own or a new one.
+  std::optional<std::string> CustomerRefusal(const TOrvModelSalesOrder& Value);
   // The user's row, read once.
   void ReadUser();
   // Column 0 of the statement's first row; a refused read throws.

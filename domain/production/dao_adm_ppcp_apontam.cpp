@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 #include "date_time.h"
@@ -64,15 +65,91 @@ std::optional<std::int32_t> RecordID(std::int64_t value) {
   return static_cast<std::int32_t>(value);
 }
 
+// A text field of a report and the width of the column it is written to (0:
+// of any length).
+struct TTextField {
+  std::string_view field;
+  std::size_t width = 0;
+};
+
+// The width of a text column of a table-write class.
+std::size_t ColumnWidth(const TOrvDMLTableDef& table, std::string_view column) {
+  for (const TOrvDMLColumn& c : table.columns)
+    if (c.name == column) return c.width;
+  throw std::logic_error("no column " + std::string(column) + " in " + std::string(table.table));
+}
+
 // The first of the report's fields the record could not keep as sent: a
 // whole number beyond its 32-bit column, a text with a character WIN1252
-// lacks (the product code is still cut to its column); refused naming it.
+// lacks or longer (trimmed, as it is stored) than its column; refused naming it.
 std::optional<std::string> UnkeptField(const TOrvJSONObject& report, std::initializer_list<std::string_view> numbers,
-                                       std::initializer_list<std::string_view> texts) {
+                                       std::initializer_list<TTextField> texts) {
   for (const auto field : numbers)
     if (auto why = Int32Refusal(report.GetValueI64(field))) return FieldRefusal(field, *why);
-  for (const auto field : texts)
-    if (auto why = Win1252Refusal(report.GetValueStr(field))) return FieldRefusal(field, *why);
+  for (const auto& text : texts)
+    if (auto why = Win1252Refusal(TrimText(report.GetValueStr(text.field)), text.width))
+      return FieldRefusal(text.field, *why);
+  return std::nullopt;
+}
+
+// A row of the floor's tables that a report names: the statement finds it by
+// the values bound to :A (and :B), and `missing` says what is not there.
+struct TNamedRow {
+  std::string field;
+  std::string missing;
+  std::string_view sql;
+  std::int32_t a = 0;
+  std::optional<std::int32_t> b;
+};
+
+constexpr std::string_view kProgrammeRow = "select 1 from PPCP_PROGRAMACAO where PPCP_PGR_ID = :A";
+constexpr std::string_view kPeriodRow =
+    "select 1 from PPCP_PROGR_TURNO_PERIODOS where PPCP_PGR_ID = :A and PPCP_PGR_SEQ = :B";
+constexpr std::string_view kOperatorRow = "select 1 from OPERADOR where CODIGO = :A";
+constexpr std::string_view kOperationRow = "select 1 from CRAN_OPERACOES where CRAN_OPERACAO = :A";
+constexpr std::string_view kKindRow = "select 1 from PPCP_PROGR_OCORRENCIAS where PPCP_PGR_OCORR_ID = :A";
+
+TNamedRow ProgrammeRow(std::int32_t program) {
+  return {"programID", "Programação " + std::to_string(program) + " não cadastrada", kProgrammeRow, program,
+          std::nullopt};
+}
+
+TNamedRow PeriodRow(std::string field, std::int32_t program, std::int32_t seq) {
+  return {std::move(field),
+          "Período " + std::to_string(seq) + " não cadastrado na programação " + std::to_string(program), kPeriodRow,
+          program, seq};
+}
+
+TNamedRow OperatorRow(std::int32_t operador) {
+  return {"operadorID", "Operador " + std::to_string(operador) + " não cadastrado", kOperatorRow, operador,
+          std::nullopt};
+}
+
+TNamedRow OperationRow(std::int32_t operacao) {
+  return {"operacaoID", "Operação " + std::to_string(operacao) + " não cadastrada", kOperationRow, operacao,
+          std::nullopt};
+}
+
+TNamedRow KindRow(std::int32_t ocorrencia) {
+  return {"ocorrenciaID", "Ocorrência " + std::to_string(ocorrencia) + " não cadastrada", kKindRow, ocorrencia,
+          std::nullopt};
+}
+
+// Whether the row exists, read in the transaction open on the connection (if
+// any); a statement the database refuses throws EOrvSelectError.
+bool RowExists(TOrvConnection& connection, const TNamedRow& row) {
+  auto query = TOrvDBQueryBase::Create(connection);
+  query->SQL() = {std::string(row.sql)};
+  query->DataSet().Params().Add("A").SetAsLargeInt(row.a);
+  if (row.b) query->DataSet().Params().Add("B").SetAsLargeInt(*row.b);
+  return OpenFound(*query);
+}
+
+// The refusal, naming its field, of the first row named that does not exist;
+// none when they all do.
+std::optional<std::string> FirstMissing(TOrvConnection& connection, const std::vector<TNamedRow>& rows) {
+  for (const TNamedRow& row : rows)
+    if (!RowExists(connection, row)) return FieldRefusal(row.field, row.missing);
   return std::nullopt;
 }
 
@@ -82,11 +159,13 @@ std::string GeneratorFailure(const std::string& generator) {
 
 }  // namespace
 
-void TOrvDAOAdmPpcpApontam::LockProgramme(std::int32_t AProgramID) {
+bool TOrvDAOAdmPpcpApontam::LockProgramme(std::int32_t AProgramID) {
   auto lock = TOrvDBQueryBase::Create(Connection());
-  lock->SQL() = {"select PGR.PPCP_PGR_ID", "from PPCP_PROGRAMACAO PGR",
-                 "where PGR.PPCP_PGR_ID = " + TOrvDBQueryBase::SqlInteger(AProgramID), "with lock"};
-  OpenOrThrow(*lock);
+  lock->SQL() = {"select PGR.PPCP_PGR_ID", "from PPCP_PROGRAMACAO PGR", "where PGR.PPCP_PGR_ID = :A", "with lock"};
+  lock->DataSet().Params().Add("A").SetAsLargeInt(AProgramID);
+  if (OpenFound(*lock)) return true;
+  SetMessageResult(FieldRefusal("programID", ProgrammeRow(AProgramID).missing));  // deleted meanwhile
+  return false;
 }
 
 template <class Dml, class Values>
@@ -128,7 +207,8 @@ bool TOrvDAOAdmPpcpApontam::InsertApontamProduto(const json::Object& Value) {
     return result;
   };
   if (auto refused = UnkeptField(report, {"programID", "pgrItemID", "periodoSeq", "operadorID", "operacaoID", "loteID"},
-                                 {"notaObs", "produtoID"}))
+                                 {{"notaObs"},
+                                  {"produtoID", ColumnWidth(kTOrvDMLPpcpApontaProdutosTable, "PPCP_APTO_PRODUTO")}}))
     return finish(std::move(*refused));
 
   double plannedSum = 0;
@@ -150,6 +230,10 @@ bool TOrvDAOAdmPpcpApontam::InsertApontamProduto(const json::Object& Value) {
   if (plannedSum > 0 && quantidade > plannedSum)
     return finish("A Quantidade Informada " + (kDQ + FloatToStr(quantidade) + kDQ) + " é maior que a Prevista " +
                   (kDQ + FloatToStr(plannedSum) + kDQ));
+  if (auto missing = FirstMissing(Connection(), {ProgrammeRow(Low32(programID)),
+                                                 PeriodRow("periodoSeq", Low32(programID), Low32(periodoSeq)),
+                                                 OperatorRow(operadorID), OperationRow(operacaoID)}))
+    return finish(std::move(*missing));
 
   std::int32_t ocorrDefault = 0;
   {
@@ -246,7 +330,7 @@ bool TOrvDAOAdmPpcpApontam::InsertApontamProduto(const json::Object& Value) {
   if (!recordID) return finish(GeneratorFailure(generator));
 
   result = InTransaction([&] {
-    LockProgramme(program);
+    if (!LockProgramme(program)) return false;
     if (producedIn(seq, operadorID)) {  // recorded by a report that came at the same time
       SetMessageResult(duplicate);
       return false;
@@ -274,10 +358,11 @@ bool TOrvDAOAdmPpcpApontam::InsertApontamProduto(const json::Object& Value) {
     product.SetPPCP_APTO_LOTE(loteID);
     product.SetPPCP_APTO_ORDEM_CORTE(ordemCorte);
     product.SetPPCP_APTO_PCP_MA(pcpMA);
-    return InsertJoined<TOrvDMLPpcpApontaProdutos>(product);
+    if (!InsertJoined<TOrvDMLPpcpApontaProdutos>(product)) return false;
+    LogInTransaction(std::to_string(*recordID), TLogAction::laInsert, LogDetailsText(),
+                     "PPCP Programação | Apontamento Produto", UserCurrentID());
+    return true;
   });
-  Log(std::to_string(*recordID), TLogAction::laInsert, LogDetailsText(), "PPCP Programação | Apontamento Produto",
-      UserCurrentID());
   return finish("");
 }
 
@@ -304,7 +389,7 @@ bool TOrvDAOAdmPpcpApontam::InsertApontamOcorrencias(const json::Object& Value) 
     return result;
   };
 
-  if (auto refused = UnkeptField(report, {"programID", "operadorID", "ocorrenciaID"}, {"notaObs"}))
+  if (auto refused = UnkeptField(report, {"programID", "operadorID", "ocorrenciaID"}, {{"notaObs"}}))
     return finish(std::move(*refused));
   if (programID <= 0) return finish("ID da Programação Não Informada");
   if (operadorID <= 0) return finish("ID do Operador Não Informado");
@@ -327,6 +412,11 @@ bool TOrvDAOAdmPpcpApontam::InsertApontamOcorrencias(const json::Object& Value) 
   }
 
   const std::int32_t program = Low32(programID);
+  std::vector<TNamedRow> named{ProgrammeRow(program), OperatorRow(operadorID), KindRow(ocorrenciaID)};
+  for (std::size_t i = 0; i < periods.size(); ++i)
+    named.push_back(PeriodRow("periodos[" + std::to_string(i) + "].sequencia", program, periods[i].seq));
+  if (auto missing = FirstMissing(Connection(), named)) return finish(std::move(*missing));
+
   // the label of the first listed period the operator already has a stoppage
   // of this kind in; empty when there is none
   const auto overlapping = [&]() -> std::optional<std::string> {
@@ -348,7 +438,7 @@ bool TOrvDAOAdmPpcpApontam::InsertApontamOcorrencias(const json::Object& Value) 
   if (!recordID) return finish(GeneratorFailure(generator));
 
   result = InTransaction([&] {
-    LockProgramme(program);
+    if (!LockProgramme(program)) return false;
     if (auto message = overlapping()) {  // recorded by a report that came at the same time
       SetMessageResult(*message);
       return false;
@@ -377,11 +467,10 @@ bool TOrvDAOAdmPpcpApontam::InsertApontamOcorrencias(const json::Object& Value) 
       row.SetPPCP_PGR_TEMPO_ABATER(p.abatimento);
       if (!InsertJoined<TOrvDMLPpcpAptaocrPeriodos>(row)) return false;
     }
+    LogInTransaction(std::to_string(*recordID), TLogAction::laInsert, LogDetailsText(),
+                     "PPCP Programação | Registro de Ocorrências", UserCurrentID());
     return true;
   });
-  if (result)
-    Log(std::to_string(*recordID), TLogAction::laInsert, LogDetailsText(), "PPCP Programação | Registro de Ocorrências",
-        UserCurrentID());
   return finish("");
 }
 

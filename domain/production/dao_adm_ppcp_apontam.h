@@ -1,12 +1,13 @@
 #pragma once
 // Production and stoppage recording from the shop floor. Each report is
-// checked against the programme and written as one record in one
-// transaction: a production record (header, note, product) or a stoppage
-// record (header, note, periods) is committed whole or not at all, and a
-// write the database refuses answers False with its reason. Inside that
-// transaction the programme's row is locked and the duplicate (or overlap)
-// check runs again, so simultaneous reports cannot both be written. The
-// audit row is queued afterwards.
+// checked against the programme (the programme, its periods, the operator,
+// the operation and the stoppage kind it names must exist; a field the record
+// could not keep as sent is refused naming it) and written as one record in
+// one transaction: a production record (header, note, product) or a stoppage
+// record (header, note, periods) is committed whole or not at all, with its
+// audit row, and a write the database refuses answers False with its reason.
+// Inside that transaction the programme's row is locked and the duplicate (or
+// overlap) check runs again, so simultaneous reports cannot both be written.
 #include <cstdint>
 #include <string>
 
@@ -33,7 +34,8 @@ class TOrvDAOAdmPpcpApontam : public TOrvDAOBase {
   // Locks the programme's row for the transaction open on the object's
   // connection, so that two reports of one programme are checked and written
   // one after the other (the second one sees the first, or fails on the lock).
-  void LockProgramme(std::int32_t AProgramID);
+  // False, with the refusal in MessageResult, when the programme is gone.
+  bool LockProgramme(std::int32_t AProgramID);
   // Inserts the row inside the transaction open on the object's connection;
   // False with the database's reason in MessageResult.
   template <class Dml, class Values>

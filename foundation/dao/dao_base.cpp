@@ -31,27 +31,33 @@ std::string ActionText(TLogAction action) {
   return {};
 }
 
-// The login (USUARIO) of an ERP user; empty when there is none.
-std::string UserLogin(std::int64_t userID) {
+// The login (USUARIO) of an ERP user, read on `conn`; empty when there is none.
+std::string UserLogin(TOrvConnection& conn, std::int64_t userID) {
   // a filter of 32 bits: an id beyond it cannot be a user, and must not wrap onto one
   if (!std::in_range<std::int32_t>(userID)) return {};
-  auto conn = TOrvDatabaseManager::NewConnectionMain();
-  auto qry = TOrvDBQueryBase::Create<TOrvQryUser>(*conn);
+  auto qry = TOrvDBQueryBase::Create<TOrvQryUser>(conn);
   qry->SetUSR_ID(static_cast<std::int32_t>(userID));
   return qry->Open() ? qry->GetUSR_LOGIN() : std::string();
 }
 
-void WriteAuditRow(const std::string& controlID, TLogAction action, const std::string& detail,
-                   const std::string& formCaption, std::int64_t userID) {
+TOrvDMLAuditoriaValues AuditRow(const std::string& controlID, TLogAction action, const std::string& detail,
+                                const std::string& formCaption, std::int64_t userID, const std::string& login) {
   TOrvDMLAuditoriaValues values;
   values.SetCODIGO(-1);
   values.SetEMISSAO(Now());
   values.SetHORA(Now());
-  values.SetUSUARIO(std::to_string(userID) + " - " + UserLogin(userID));
+  values.SetUSUARIO(std::to_string(userID) + " - " + login);
   values.SetACAO(ActionText(action));
   values.SetFORMULARIO(TrimText(formCaption));
   values.SetCONTROLE(TrimText(controlID));
   values.SetDETALHES(detail);
+  return values;
+}
+
+void WriteAuditRow(const std::string& controlID, TLogAction action, const std::string& detail,
+                   const std::string& formCaption, std::int64_t userID) {
+  auto conn = TOrvDatabaseManager::NewConnectionMain();
+  const auto values = AuditRow(controlID, action, detail, formCaption, userID, UserLogin(*conn, userID));
   TOrvDMLAuditoria dml;
   dml.Insert(values, false);
 }
@@ -104,6 +110,17 @@ void TOrvDAOBase::Log(const std::string& AControlID, TLogAction AAction, const s
       // the audit never disturbs the work it records
     }
   });
+}
+
+void TOrvDAOBase::LogInTransaction(const std::string& AControlID, TLogAction AAction, const std::string& ADetail,
+                                   const std::string& AFormCaption, std::int64_t AUserID) {
+  TOrvConnection& conn = Connection();
+  if (!conn.InTransaction()) throw std::logic_error("LogInTransaction without an open transaction");
+  const auto values = AuditRow(AControlID, AAction, ADetail, AFormCaption, AUserID, UserLogin(conn, AUserID));
+  TOrvDMLAuditoria dml;
+  dml.JoinTransaction(conn);
+  // a refused row undoes only its own statement: the write it describes stands
+  dml.Insert(values, false);
 }
 
 void TOrvDAOBase::AddLogDetail(const std::string& AText) {
@@ -170,10 +187,10 @@ TOrvDAOBase::TTransactionOutcome TOrvDAOBase::InOneTransaction(const std::functi
   }
 }
 
-TChangedSince TOrvDAOBase::ChangedSince(TDateTime ADateUpdate, std::string_view AList) {
+TChangedSince TOrvDAOBase::ChangedSince(TDateTime ADateUpdate, std::string_view AList, std::string_view AArguments) {
   if (ADateUpdate < 1) ADateUpdate = std::min<TDateTime>(ADateUpdate, 0);
   return ChangedSinceStart(Connection().Attachment(), ADateUpdate, "Usuário " + std::to_string(UserCurrentID()),
-                           TServedList{UserCurrentID(), AList});
+                           TServedList{UserCurrentID(), AList, AArguments, FDeviceCurrent});
 }
 
 bool TOrvDAOBase::ExecSQL(const std::string& sql) {

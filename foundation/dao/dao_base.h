@@ -3,7 +3,8 @@
 // its whole life and lends it to the queries and commands it makes; a users
 // connection is made on first use. Failures come back through MessageResult;
 // a single-value select whose statement fails throws EOrvSelectError.
-// Log queues one AUDITORIA row on the background runner and returns at once.
+// Log queues one AUDITORIA row on the background runner and returns at once;
+// LogInTransaction writes it in the write's own transaction.
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -39,11 +40,20 @@ class TOrvDAOBase {
   // The logged-in user's id; -1 for none.
   std::int64_t UserCurrentID() const { return FUserCurrentID; }
   void SetUserCurrentID(std::int64_t value) { FUserCurrentID = value; }
+  // The digest of the key the caller's device brought; empty for none.
+  const std::string& DeviceCurrent() const { return FDeviceCurrent; }
+  void SetDeviceCurrent(std::string value) { FDeviceCurrent = std::move(value); }
 
   // Queues the audit row of an insert, update or delete; nothing waits for it
   // and its failures are silent. The object may be freed before it runs.
   void Log(const std::string& AControlID, TLogAction AAction, const std::string& ADetail,
            const std::string& AFormCaption, std::int64_t AUserID);
+  // Writes the audit row inside the transaction open on the object's
+  // connection, so that it commits with the write it describes and is rolled
+  // back with it. A row the database refuses leaves that write as it is.
+  // Throws std::logic_error when no transaction is open.
+  void LogInTransaction(const std::string& AControlID, TLogAction AAction, const std::string& ADetail,
+                        const std::string& AFormCaption, std::int64_t AUserID);
 
  protected:
   TOrvConnection& Connection() { return *FConnection; }
@@ -59,10 +69,11 @@ class TOrvDAOBase {
   // command's. False when it changed no row or the database refused it.
   bool ExecSQL(const std::string& sql);
 
-  // Where the list AList of what changed since the app's date ADateUpdate
-  // starts (changed_since.h, what the logged-in user was served of it); a
-  // date below 1 (none) as given, and recorded as served.
-  TChangedSince ChangedSince(TDateTime ADateUpdate, std::string_view AList);
+  // Where the list AList asked for AArguments (the price tables, the branch)
+  // of what changed since the app's date ADateUpdate starts (changed_since.h,
+  // what the logged-in user's device was served of it); a date below 1
+  // (none) as given, and recorded as served.
+  TChangedSince ChangedSince(TDateTime ADateUpdate, std::string_view AList, std::string_view AArguments = {});
 
   // Column 0 of the first row; the empty value for a blank statement and for
   // no row. A statement that fails throws EOrvSelectError.
@@ -158,6 +169,7 @@ class TOrvDAOBase {
   std::unique_ptr<TOrvConnection> FConnectionUsers;
   std::string FMessageResult;
   std::int64_t FUserCurrentID = -1;
+  std::string FDeviceCurrent;
 };
 
 class TOrvDBQueryBase;

@@ -10,6 +10,7 @@
 #include "fb_connection.h"
 #include "fb_error.h"
 #include "ini_file.h"
+#include "lib_hash.h"
 #include "orv_database.h"
 #include "sql_text.h"
 #include "text_utils.h"
@@ -151,6 +152,16 @@ constexpr double kSameDate = 0.001 / 86400;
 constexpr double kServedKeptDays = 31;
 
 std::atomic<bool> g_servedTold{false};
+std::atomic<bool> g_noDeviceTold{false};
+
+// Once a process: an app that brings no device key.
+void TellNoDevice(std::string_view ACaller) {
+  if (g_noDeviceTold.exchange(true)) return;
+  LogWarning(std::string(ACaller) +
+             ": leitura incremental sem chave de aparelho (X-Orv-Device): os aparelhos de um mesmo usuário que "
+             "não a enviam partilham o registro do que foi servido (ORV_SINCRONIA_SERVIDA) e cada um conta só pela "
+             "sua data; um app que guarda a chave que o login lhe dá e a envia tem o seu");
+}
 
 void TellServedUnwritten(const std::string& ACause) {
   if (g_servedTold.exchange(true)) return;
@@ -217,13 +228,13 @@ TDateTime FromAppsDate(fb::Transaction& tx, TDateTime ASince, std::string_view A
 
 // Records the first read of the date ADate the app had not given (it gave
 // AGiven last): its horizon, and the one served before.
-void RecordServed(fb::Transaction& tx, std::int64_t AUser, const std::string& AName, std::optional<TDateTime> AGiven,
-                  TDateTime ADate, TDateTime AStamp, std::int64_t AWriter, const TServedHorizon& ABefore,
-                  TDateTime ADatabaseNow) {
+void RecordServed(fb::Transaction& tx, std::int64_t AUser, const std::string& ADevice, const std::string& AName,
+                  std::optional<TDateTime> AGiven, TDateTime ADate, TDateTime AStamp, std::int64_t AWriter,
+                  const TServedHorizon& ABefore, TDateTime ADatabaseNow) {
   fb::Statement update(tx,
                        "update ORV_SINCRONIA_SERVIDA set DATA_APP = ?, DESDE = ?, TRANSACAO = ?, DESDE_ANTES = ?, "
-                       "TRANSACAO_ANTES = ?, LIDA = ? where USUARIO = ? and LISTA = ? and DATA_APP is not distinct "
-                       "from ?");
+                       "TRANSACAO_ANTES = ?, LIDA = ? where USUARIO = ? and DISPOSITIVO = ? and LISTA = ? and "
+                       "DATA_APP is not distinct from ?");
   update.setDateTime(0, ADate);
   update.setDateTime(1, AStamp);
   update.setInt(2, AWriter);
@@ -237,8 +248,9 @@ void RecordServed(fb::Transaction& tx, std::int64_t AUser, const std::string& AN
   setOrNull(4, ABefore.Writer, &fb::Statement::setInt);
   update.setDateTime(5, ADatabaseNow);
   update.setInt(6, AUser);
-  update.setString(7, AName);
-  setOrNull(8, AGiven, &fb::Statement::setDateTime);
+  update.setString(7, ADevice);
+  update.setString(8, AName);
+  setOrNull(9, AGiven, &fb::Statement::setDateTime);
   update.execute();
 }
 
@@ -250,26 +262,29 @@ void RecordServed(fb::Transaction& tx, std::int64_t AUser, const std::string& AN
 std::optional<TServedHorizon> ServeList(fb::Transaction& tx, const TServedList& AList, TDateTime ASince, TDateTime AStamp,
                          std::int64_t AWriter, TDateTime ADatabaseNow) {
   const TDateTime date = std::max<TDateTime>(ASince, 0);
-  const std::string name(AList.Name.substr(0, 64));
+  const std::string name = ServedListKey(AList.Name, AList.Arguments);
+  const std::string device(AList.Device.substr(0, 64));
   try {
     fb::Statement read(tx,
                        "select DATA_APP, DESDE, TRANSACAO, DESDE_ANTES, TRANSACAO_ANTES from ORV_SINCRONIA_SERVIDA "
-                       "where USUARIO = ? and LISTA = ?");
+                       "where USUARIO = ? and DISPOSITIVO = ? and LISTA = ?");
     read.setInt(0, AList.User);
-    read.setString(1, name);
+    read.setString(1, device);
+    read.setString(2, name);
     auto r = read.open();
     const auto stamp = [&r](int i) { return r->isNull(i) ? std::nullopt : std::optional(r->getDateTime(i)); };
     const auto writer = [&r](int i) { return r->isNull(i) ? std::nullopt : std::optional(r->getInt64(i)); };
     if (!r->next()) {
       fb::Statement insert(tx,
-                           "insert into ORV_SINCRONIA_SERVIDA (USUARIO, LISTA, DATA_APP, DESDE, TRANSACAO, LIDA) "
-                           "values (?, ?, ?, ?, ?, ?)");
+                           "insert into ORV_SINCRONIA_SERVIDA (USUARIO, DISPOSITIVO, LISTA, DATA_APP, DESDE, "
+                           "TRANSACAO, LIDA) values (?, ?, ?, ?, ?, ?, ?)");
       insert.setInt(0, AList.User);
-      insert.setString(1, name);
-      insert.setDateTime(2, date);
-      insert.setDateTime(3, AStamp);
-      insert.setInt(4, AWriter);
-      insert.setDateTime(5, ADatabaseNow);
+      insert.setString(1, device);
+      insert.setString(2, name);
+      insert.setDateTime(3, date);
+      insert.setDateTime(4, AStamp);
+      insert.setInt(5, AWriter);
+      insert.setDateTime(6, ADatabaseNow);
       insert.execute();
       return TServedHorizon{};
     }
@@ -277,7 +292,7 @@ std::optional<TServedHorizon> ServeList(fb::Transaction& tx, const TServedList& 
     if (given && std::abs(*given - date) < kSameDate) return TServedHorizon{stamp(3), writer(4)};
     const TServedHorizon before{stamp(1), writer(2)};
     try {
-      RecordServed(tx, AList.User, name, given, date, AStamp, AWriter, before, ADatabaseNow);
+      RecordServed(tx, AList.User, device, name, given, date, AStamp, AWriter, before, ADatabaseNow);
     } catch (const fb::FbError& e) {
       // another read of the list wrote it meanwhile: its record stands
       if (e.kind() != fb::ErrorKind::LockConflict && e.kind() != fb::ErrorKind::UniqueKey)
@@ -320,31 +335,45 @@ TChangedSince ChangedSinceStart(fb::Connection& AConnection, TDateTime ASince, s
   if (ASince <= 0 && !served) return {ASince, std::nullopt};
   auto tx = AConnection.begin();
   std::optional<TChangeHorizon> horizon;
+  std::int64_t own = 0;  // this read's transaction: later than any a read before it recorded
   {
     fb::Statement read(*tx, kChangeHorizonSelect);
     auto r = read.open();
     if (r->next()) {
       horizon = ChangeHorizonOf(r->getDateTime(0), r->isNull(1) ? std::nullopt : std::optional(r->getDateTime(1)),
                                 r->getString(2), r->isNull(3) ? std::string() : r->getString(3), r->getString(4));
-      horizon->OldestWriter = OldestWriterOf(*horizon, r->getInt64(5),
+      own = r->getInt64(5);
+      horizon->OldestWriter = OldestWriterOf(*horizon, own,
                                              r->isNull(6) ? std::nullopt : std::optional(r->getInt64(6)),
                                              r->isNull(7) ? std::nullopt : std::optional(r->getInt64(7)));
     }
   }
   TChangedSince result{ASince <= 0 ? ASince : FromAppsDate(*tx, ASince, ACaller, horizon), std::nullopt};
+  if (served && AList->Device.empty()) TellNoDevice(ACaller);
   if (served && horizon) {
     const std::optional<TServedHorizon> before =
         ServeList(*tx, *AList, ASince, ServedHorizonOf(*horizon), horizon->OldestWriter, horizon->DatabaseNow);
     if (before) {
       if (ASince > 0 && before->Stamp) result.Start = std::min(result.Start, *before->Stamp);
-      // nothing served on record (a first read, none for a month) or a writer
-      // past ours (a database restored since): every row counts as written
-      result.Writer = before->Writer && *before->Writer <= horizon->OldestWriter ? *before->Writer : 0;
+      // a writer past this very transaction: the database was restored since (its transactions
+      // numbered anew), and every list reads it all again
+      result.Restored = before->Writer && *before->Writer > own;
+      if (result.Restored && ASince > 0) result.Start = 1;  // the first day a literal holds: every stamp
+      // nothing served on record (a first read, none for a month) or restored: every row counts as written
+      result.Writer = before->Writer && !result.Restored ? *before->Writer : 0;
     }
   }
   if (horizon) PruneOnceAnHour(*tx, horizon->DatabaseNow);
   tx->commit();
   return result;
+}
+
+std::string ServedListKey(std::string_view AName, std::string_view AArguments) {
+  std::string key(AName);
+  if (!AArguments.empty()) key += "(" + std::string(AArguments) + ")";
+  if (key.size() <= 64) return key;
+  // the start and a digest of the whole: one key for one list and arguments
+  return key.substr(0, 47) + "#" + TOrvLibHash::Sha256Hex(key).substr(0, 16);
 }
 
 std::string ProductStampSince(std::string_view AProduct, TDateTime AStart) {

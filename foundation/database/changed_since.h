@@ -22,15 +22,17 @@
 //   selection starts SyncOverlap before the date. A date later than the
 //   database's now (a device's clock ahead) starts SyncOverlap before the
 //   database's now, said once a caller and day.
-// - Served. A user's read of one list (TServedList) also starts no later
-//   than the horizon of the first answer of that list to the user for the
-//   date the app gave last (ORV_SINCRONIA_SERVIDA), whatever its clock says:
-//   the app's date only reaches further back. A read that gives that same
+// - Served. A device's read of one list with its arguments (TServedList)
+//   also starts no later than the horizon of the first answer of that list
+//   to the device for the date it gave last (ORV_SINCRONIA_SERVIDA),
+//   whatever its clock says: the app's date only reaches further back. A read that gives that same
 //   date again (the next page, a retry of an answer lost) starts no later
 //   than the horizon served before it. The horizon also holds the oldest
 //   transaction that could still commit a write then: a row written by it or
 //   a later one (RDB$RECORD_VERSION) counts as changed, stamp or not; with
-//   nothing served on record yet, every row does.
+//   nothing served on record yet, every row does. A horizon past the
+//   reader's own transaction (a database restored from a backup since, its
+//   transactions numbered anew) makes the read a full one, of every list.
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -96,11 +98,20 @@ std::chrono::minutes ReadLongestTransaction(const std::string& AIniPath, std::st
 void SetSyncOverlap(std::chrono::minutes AOverlap);
 std::chrono::minutes SyncOverlap();
 
-// One user's list of what changed, as ORV_SINCRONIA_SERVIDA keys it.
+// One device's list of what changed, as ORV_SINCRONIA_SERVIDA keys it.
 struct TServedList {
   std::int64_t User = 0;  // none (0 or less): nothing is served on record
-  std::string_view Name;  // at most 64 characters
+  std::string_view Name;  // the list
+  // What the list was asked for (the price tables, the branch); empty: all.
+  std::string_view Arguments;
+  // The digest of the key the caller's device brought; empty: none (the
+  // user's reads share one record, said once).
+  std::string_view Device;
 };
+
+// The LISTA of a list and its arguments: as written where it fits 64
+// characters, else its start and a digest of the whole.
+std::string ServedListKey(std::string_view AName, std::string_view AArguments);
 
 // Where a selection of what changed since an app's date starts.
 struct TChangedSince {
@@ -112,6 +123,9 @@ struct TChangedSince {
   // database restored since). None where the record is not kept (a look-up,
   // the table missing): the stamps alone.
   std::optional<std::int64_t> Writer;
+  // The database was restored from a backup since the device's last read:
+  // Start is day 1 (31/12/1899), every row stamped comes.
+  bool Restored = false;
 };
 
 // The start of the selection of the rows changed since ASince, the date an

@@ -72,7 +72,10 @@ std::optional<std::string> TOrvAuthManager::UserAuthenticate(const remote::Crede
       attempt.Failed();
       return std::string(kAuthenticationFailed);
     }
-    if (const std::string device = attempt.Succeeded(); !device.empty()) session.PutData(kDeviceKeyData, device);
+    if (const std::string device = attempt.Succeeded(); !device.empty()) {
+      session.PutData(kDeviceKeyData, device);
+      session.PutData(remote::kSessionDevice, device);  // the device is known by its new key from now on
+    }
     TOrvSsnUserSession::SaveUserID(session, userID);
     TOrvSsnUserSession::SaveRegisterUser(session, false);
     return std::nullopt;

@@ -4,7 +4,9 @@
 
 #include <stdexcept>
 
+#include "lib_hash.h"
 #include "model_message_response.h"
+#include "remote_session.h"
 #include "ssn_user_session.h"
 
 namespace orv {
@@ -28,6 +30,12 @@ std::string_view RuleKindColumn(TORVRuleKind kind) {
 TORVRuleUser::TORVRuleUser(std::string_view AID, TORVRuleKind AKind) : FID(Trim(AID)), FKind(AKind) {}
 
 std::int64_t TOrvSrvMtdBase::UserID() { return TOrvSsnUserSession::GetUserID(); }
+
+std::string TOrvSrvMtdBase::DeviceDigest() {
+  const auto session = remote::CurrentSession();
+  const auto key = session ? session->GetData(remote::kSessionDevice) : std::nullopt;
+  return key && !key->empty() ? TOrvLibHash::Sha256Hex(*key) : std::string();
+}
 
 boost::json::object TOrvSrvMtdBase::ResultData(std::string_view Value) { return {{"data", Value}}; }
 

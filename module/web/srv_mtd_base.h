@@ -67,6 +67,9 @@ class TOrvSrvMtdBase {
  protected:
   // The calling session's user id; -1 when it has none.
   static std::int64_t UserID();
+  // The digest of the key the calling session's device brought (or was
+  // given at its login); empty when none.
+  static std::string DeviceDigest();
   // {"data": Value}
   static boost::json::object ResultData(std::string_view Value);
   // A message response with one message (trimmed) and the id and

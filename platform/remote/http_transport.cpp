@@ -53,6 +53,7 @@ RestRequest RestRequestOf(const http::request<Body>& req) {
   rest.target = req.target();
   rest.authorization = req[http::field::authorization];
   rest.pragma = req[http::field::pragma];
+  rest.device = req["X-Orv-Device"];
   return rest;
 }
 

@@ -316,6 +316,7 @@ RemoteServer::Opened RemoteServer::OpenSession(const Credentials& credentials, H
   if (!Started()) return refuse(CallStatus::Unavailable, std::string(kStopped));
   auto session = std::make_shared<Session>(NewSessionId());
   session->heldByConnection_ = holder == Holder::Connection;
+  if (!credentials.device.empty()) session->PutData(kSessionDevice, credentials.device);
   if (sessionAuthenticator_) {
     std::optional<std::string> refusal;
     try {

@@ -20,6 +20,10 @@
 
 namespace orv::remote {
 
+// The session's item holding the key the caller's device brought when the
+// session was opened (Credentials::device); absent when it brought none.
+inline constexpr std::string_view kSessionDevice = "device";
+
 class Session {
  public:
   // A session with no id, outside any server (tests, code run in-process).

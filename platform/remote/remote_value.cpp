@@ -168,6 +168,7 @@ std::string FormatDateTime(DateTime value) {
 }
 
 DateTime ParseDateTime(std::string_view text) {
+  if (text == "0") return {0};  // day 0, 30/12/1899: the reps' reads take it for "everything"
   const auto bad = [&]() -> DateTime { Bad(Kind::DateTime, "\"" + std::string(text) + "\""); };
   int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, ms = 0;
   if (!Digits(text, 0, 4, y) || text.size() < 10 || text[4] != '-' || !Digits(text, 5, 2, mo) || text[7] != '-' ||

@@ -172,7 +172,9 @@ RemoteServer::Opened TcpTransport::Impl::Login(const FrameBuffer& frame) {
     server.ReportError(kMalformed);
     return {nullptr, CallStatus::BadArguments, std::string(kMalformed)};
   }
-  return server.OpenSession({std::string(*user), std::string(*password), "tcp"}, RemoteServer::Holder::Connection);
+  const auto* device = StringMember(*login, "device");  // the key the caller's device brought, if any
+  return server.OpenSession({std::string(*user), std::string(*password), "tcp", {}, device ? std::string(*device) : ""},
+                            RemoteServer::Holder::Connection);
 }
 
 asio::awaitable<void> TcpTransport::Impl::ServeCalls(beast::tcp_stream& stream, Listener::Connection& connection,

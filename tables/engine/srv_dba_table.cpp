@@ -527,12 +527,24 @@ bool TOrvSrvDbaTable::Insert() {
   const auto columns = def_.statementColumns();
   if (const auto fault = textFault(columns)) return refuse(*fault);
   if (auto refusal = guardRefusal()) return refuse(std::move(*refusal));
+  // the key the object held, to tell its caller when another one was drawn
+  const std::int64_t asked = def_.keyGenerated ? integerAt(def_.keys[0]) : 0;
   if (!drawKey()) return false;
   FSql = InsertText(def_);
   const auto rows = runWrite(
       kInsert, [&] { for (std::size_t p = 0; p < columns.size(); ++p) bind(p, columns[p], true); },
       [](std::int64_t) {});
-  return rows ? succeeded(true) : freeCommandAfter(false);
+  if (!rows) return freeCommandAfter(false);
+  succeeded(true);
+  if (asked != 0 && asked != integerAt(def_.keys[0])) FMensagem = KeyReplacedMessage(asked);
+  return true;
+}
+
+std::string TOrvSrvDbaTable::KeyReplacedMessage(std::int64_t asked) const {
+  const std::size_t key = def_.keys[0];
+  const std::string name(def_.columns[key].name);
+  return "Registro gravado com " + name + " " + std::to_string(integerAt(key)) + ": o servidor dá o " + name +
+         " e o " + std::to_string(asked) + " informado não foi usado";
 }
 
 bool TOrvSrvDbaTable::drawKey() {
@@ -704,6 +716,11 @@ std::optional<std::int64_t> TOrvSrvDbaTable::heldIntegerAt(std::size_t i) const 
   return static_cast<std::int64_t>(std::get<long double>((*held_)[i]));
 }
 
+std::optional<std::string> TOrvSrvDbaTable::heldTextAt(std::size_t i) const {
+  if (!held_) return std::nullopt;
+  return std::get<std::string>((*held_)[i]);
+}
+
 bool TOrvSrvDbaTable::Update() {
   if (def_.keys.empty()) return refuse(refusalNoKey(def_.table));
   if (def_.nonKeyColumns().empty()) return refuse(refusalAllKey(def_.table));
@@ -733,17 +750,53 @@ bool TOrvSrvDbaTable::Update() {
     for (const auto c : columns)
       if (read_[c]) bindValue(p++, c, *read_[c]);
   };
+  // What the key's row holds of its columns but blobs (Text included: one
+  // another writer replaces may be gone before it is read), in the write's
+  // transaction, as what was read of them; the object is left as it was.
+  const auto rowAsFound = [this] {
+    std::vector<std::size_t> found;
+    for (const auto i : def_.statementColumns())
+      if (def_.columns[i].kind != ColumnKind::Blob && def_.columns[i].kind != ColumnKind::Text) found.push_back(i);
+    // beside the write's statement: bind() binds ExecComm's parameters
+    auto select = std::make_unique<fb::Statement>(*FTransaction, SelectText(def_, found));
+    std::swap(select, ExecComm);
+    struct Back {
+      std::unique_ptr<fb::Statement>& a;
+      std::unique_ptr<fb::Statement>& b;
+      ~Back() { std::swap(a, b); }
+    } back{select, ExecComm};
+    std::size_t p = 0;
+    for (const auto k : def_.keys) bind(p++, k, false);
+    const std::vector<std::optional<Value>> kept = read_;
+    Row row;
+    try {
+      auto reader = ExecComm->open();
+      while (reader->next())
+        for (std::size_t i = 0; i < found.size(); ++i) remember(*reader, i, found[i]);
+    } catch (...) {
+      read_ = kept;
+      throw;
+    }
+    row.read = std::exchange(read_, kept);
+    return row;
+  };
+  std::optional<Row> before, written;
   for (int run = 1;; ++run) {
+    before.reset();
+    written.reset();
     FSql = UpdateText(def_, columns) + stillRead + guardCondition();
     const auto rows = runWrite(kUpdate, [&] {
       std::size_t p = 0;
       for (const auto c : columns) bind(p++, c, false);
       for (const auto k : def_.keys) bind(p++, k, false);
       bindRead(p);
+      // the row as the write finds it, to tell a trigger's change from another user's
+      if (guarded) before = rowAsFound();
     }, [&](std::int64_t changed) {
-      // what the row holds after the write (a trigger may have changed it),
-      // for the next edit of this object, read before anyone else may change it
-      if (guarded && changed > 0) readBack(columns);
+      // the whole row as the write left it (a trigger may have changed any
+      // column), for Get and the next edit of this object, read before
+      // anyone else may change it
+      if (changed > 0) written = readBack();
     });
     if (!rows) return freeCommandAfter(false);
     if (*rows > 0) break;
@@ -757,19 +810,50 @@ bool TOrvSrvDbaTable::Update() {
     const bool there = guarded && keyHasRow();
     return freeCommandAfter(refuse(std::string(there ? kMsgAlteradoPorOutro : kMsgRegistroNaoEncontrado)));
   }
-  for (const auto c : columns) set_[c] = false;
+  if (written) {
+    // the object holds the row as written: nothing set by its caller. A
+    // column it did not write is taken as read only when no one changed it
+    // since this object read it, so that a later edit of it is still told.
+    for (std::size_t i = 0; i < read_.size(); ++i) {
+      const bool wrote = std::find(columns.begin(), columns.end(), i) != columns.end();
+      const bool blob = def_.columns[i].kind == ColumnKind::Blob || def_.columns[i].kind == ColumnKind::Text;
+      if (!guarded || wrote || (before && !blob && before->read[i] == read_[i]))
+        read_[i] = std::move(written->read[i]);
+    }
+    values_ = std::move(written->values);
+  }
+  set_.assign(set_.size(), false);
   return succeeded(true);
 }
 
-void TOrvSrvDbaTable::readBack(const std::vector<std::size_t>& columns) {
-  ExecComm = std::make_unique<fb::Statement>(*FTransaction, SelectText(def_, columns));
+TOrvSrvDbaTable::Row TOrvSrvDbaTable::readBack() {
+  const auto columns = def_.statementColumns();
+  ExecComm = std::make_unique<fb::Statement>(*FTransaction, SelectText(def_));
   std::size_t p = 0;
   for (const auto k : def_.keys) bind(p++, k, false);
   auto reader = ExecComm->open();
-  // several rows with the key: the last one, as Select reads them
-  while (reader->next()) {
-    for (std::size_t i = 0; i < columns.size(); ++i) remember(*reader, i, columns[i]);
+  // read as Select reads it, then handed out: the object keeps its values
+  // until the write commits (a write run again binds them)
+  Row kept{values_, read_};
+  const std::vector<bool> keptSet = set_;
+  const auto restore = [&] {
+    values_ = std::move(kept.values);
+    read_ = std::move(kept.read);
+    set_ = keptSet;
+  };
+  Row row;
+  try {
+    // several rows with the key: the last one, as Select reads them
+    while (reader->next()) {
+      for (std::size_t i = 0; i < columns.size(); ++i) read(*reader, i, columns[i]);
+    }
+    row = Row{std::move(values_), std::move(read_)};
+  } catch (...) {
+    restore();
+    throw;
   }
+  restore();
+  return row;
 }
 
 bool TOrvSrvDbaTable::Delete() {

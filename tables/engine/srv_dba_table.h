@@ -14,14 +14,15 @@
 // distinct.
 //
 // An object keeps which columns its caller set and what Select read of the
-// row (and, after its Update, what the row holds of the columns written, a
-// trigger's change included): Update writes the set columns only, and only
+// row (and, after its Update, the whole row as the write left it, a
+// trigger's change to any column included, which Get then gives): Update writes the set columns only, and only
 // while the row still holds what was read of them, so a column nobody set
 // keeps what the database holds (NULL included) and a change another user
 // made since is never overwritten.
 //
 // The message (GetMensagem) is that of the last operation that failed; one
-// that succeeds leaves none.
+// that succeeds leaves none, but for an Insert that drew another key than
+// the one its caller set, which names both.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -97,6 +98,8 @@ class TOrvSrvDbaTable : public TOrvSrvDbaBasePersist {
   // While a guard checks an Update: what the database holds of the number
   // column `i` (NULL as 0); none while it checks an Insert.
   std::optional<std::int64_t> heldIntegerAt(std::size_t i) const;
+  // ...and of the text column `i`.
+  std::optional<std::string> heldTextAt(std::size_t i) const;
   // The position of a column of the definition; std::invalid_argument when there is none.
   std::size_t ColumnIndex(std::string_view name) const;
   // From now on Select, Update, Delete and Insert act within the guard's rows.
@@ -176,9 +179,14 @@ class TOrvSrvDbaTable : public TOrvSrvDbaBasePersist {
   // `beforeCommit` runs in the write's transaction with the rows it changed.
   template <class Bind, class Done>
   std::optional<std::int64_t> runWrite(int kind, Bind&& bindAll, Done&& beforeCommit);
-  // Reads what the key's row holds of the columns, in the open transaction,
-  // as what was read of them.
-  void readBack(const std::vector<std::size_t>& columns);
+  // The key's row whole, in the open transaction, as Select reads it into
+  // the object (also as what was read, for the next Update); the object
+  // itself is left as it was.
+  struct Row {
+    std::vector<Value> values;
+    std::vector<std::optional<Value>> read;
+  };
+  Row readBack();
   void bindValue(std::size_t param, std::size_t column, const Value& value);
   bool refuse(std::string message);
   // An operation that succeeded leaves no message of an earlier failure.
@@ -200,6 +208,9 @@ class TOrvSrvDbaTable : public TOrvSrvDbaBasePersist {
   // The key an Insert writes, when the generator gives it: False with the
   // message when the generator gave no free number.
   bool drawKey();
+  // What a successful Insert tells a caller who set the key `asked` when
+  // another one was drawn: both keys.
+  std::string KeyReplacedMessage(std::int64_t asked) const;
   // " and <condition>" of the guard, or nothing; a write the guard refuses.
   std::string guardCondition();
   std::optional<std::string> guardRefusal();

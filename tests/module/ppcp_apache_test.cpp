@@ -116,6 +116,14 @@ TEST_F(PpcpApacheTest, RecordingAnswersCompletedAndMessage) {
                         R"("quantidade":1})")),
             R"x({"completed":false,"message":"Campo \"programID\": o número 4294967396 está fora do intervalo da )x"
             R"x(coluna (-2147483648 a 2147483647)"})x");
+  // what the report names must exist
+  EXPECT_EQ(Result(Call("/orv/api/smAdmPpcpAptaProds/Apontamento", kDiego,
+                        R"({"programID":299,"produtoID":"CAMISA","periodoSeq":1,"operadorID":10,"operacaoID":1,)"
+                        R"("quantidade":1})")),
+            R"({"completed":false,"message":"Campo \"programID\": Programação 299 não cadastrada"})");
+  EXPECT_EQ(Result(Call("/orv/api/smAdmPpcpAptaOcorr/Ocorrencia", kAna,
+                        R"({"programID":100,"operadorID":10,"ocorrenciaID":99,"periodos":[{"sequencia":2}]})")),
+            R"({"completed":false,"message":"Campo \"ocorrenciaID\": Ocorrência 99 não cadastrada"})");
   const auto notOfTheProgramme = Result(Call(
       "/orv/api/smAdmPpcpAptaProds/Apontamento", kDiego,
       R"({"programID":100,"pgrItemID":1000,"produtoID":"CALCA","periodoSeq":2,"operadorID":10,"operacaoID":1,)"

@@ -352,6 +352,37 @@ TEST_F(SalesApacheTest, AnOrderIsTheCallersOnHisOwnLists) {
   EXPECT_EQ(TextOf(*db_, "select VENDEDOR from ORCAMENTO where ORVREP_PEDIDO = 8011"), "8");
 }
 
+// The customer an order's document names, when stored, is one the caller
+// reaches: another salesman's reads as one not there and is refused writing
+// nothing; his own is taken, and a user who sees the others' takes any.
+TEST_F(SalesApacheTest, AQuoteNamesOnlyACustomerItsWriterReaches) {
+  db_->run("insert into CLIENTES (CODIGO, NOME, CPF, VEND_COD_01) values (990001, 'DO BETO', '741.852.963-55', 8);");
+  const auto order = [](int id) {
+    return "[{\"id\":" + std::to_string(id) +
+           R"(,"dateIssue":"2025-03-10T00:00:00.000Z","salesMan":[{"id":7}],)"
+           R"("people":{"fedCode":74185296355,"fullName":"Outra Loja"},)" + std::string(kAnasLists) + "}]";
+  };
+  EXPECT_EQ(Post("/orv/api/smAdmSalesOrders/ImportOrders", order(8401)).body,
+            R"({"result":[[{"success":false,"messages":["Campo \"people.fedCode\": Cliente 741.852.963-55 )"
+            R"(não cadastrado"],"id":"8401","integrationID":"8401"}]]})");
+  EXPECT_EQ(QueryInt(*db_, "select count(*) from ORCAMENTO where ORVREP_PEDIDO = 8401"), 0);
+  EXPECT_EQ(TextOf(*db_, "select NOME || '|' || VEND_COD_01 from CLIENTES where CODIGO = 990001"), "DO BETO|8");
+  EXPECT_EQ(QueryInt(*db_, "select count(*) from CLIENTES where CPF = '741.852.963-55'"), 1);
+
+  // his own, as second salesman
+  db_->run("update CLIENTES set VEND_COD_02 = 7 where CODIGO = 990001;");
+  ASSERT_EQ(QuoteIds(Post("/orv/api/smAdmSalesOrders/ImportOrders", order(8402))).size(), 1u);
+  EXPECT_EQ(QueryInt(*db_, "select CLIENTE from ORCAMENTO where ORVREP_PEDIDO = 8402"), 990001);
+
+  // another's, for a user who sees the others'
+  db_->run("update CLIENTES set VEND_COD_02 = null where CODIGO = 990001;"
+           "update USUARIOS set VISUALIZAR_OUTROS = 'S' where CODIGO = 15;");
+  const auto seen = QuoteIds(Post("/orv/api/smAdmSalesOrders/ImportOrders", order(8403)));
+  db_->run("update USUARIOS set VISUALIZAR_OUTROS = null where CODIGO = 15;");
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(QueryInt(*db_, "select CLIENTE from ORCAMENTO where ORVREP_PEDIDO = 8403"), 990001);
+}
+
 // Numbers a program wrote rows under ahead of the generators refuse no order:
 // the quote and the new customer pass over them, and Apache's log says so.
 TEST_F(SalesApacheTest, AKeyTakenAheadRefusesNoOrder) {
@@ -1194,6 +1225,52 @@ insert into GRADE_TABELA (GRADE, TABELA, POSICAO, VALOR_UNITARIO) values (4, 1, 
     since = start;
   }
   EXPECT_EQ(items(since), std::vector<std::string>{});
+}
+
+// One rep (ANA) lists the items from a tablet and a phone, each with the
+// device key the module gave it and its own dates: a batch update of a price
+// between their lists reaches both, whichever lists first.
+TEST_F(ChangedListsApacheTest, EachDeviceOfOneUserGetsEveryChange) {
+  db_->run(R"(
+delete from ORV_SINCRONIA_SERVIDA;
+update PRODUTO set EXPORTA = cast('NOW' as timestamp) - 3 where CODIGO in ('P4', 'P5');
+insert into PRODUTO (CODIGO, DESCRICAO, TIPO, ATIVO, COLECAO, EXPORTA, CADASTRO)
+  values ('R1', 'MEIA', 'PA', 'S', 9, cast('NOW' as timestamp) - 3, '01.01.2020');
+insert into PRODUTO (CODIGO, DESCRICAO, TIPO, ATIVO, COLECAO, EXPORTA, CADASTRO)
+  values ('R2', 'MEIA', 'PA', 'S', 9, cast('NOW' as timestamp) - 3, '01.01.2020');
+insert into PROD_TAB (CODIGO, PRODUTO, TABELA, VALORFMT, LOG_EMISSAO) values ('R1-1', 'R1', 1, 10, cast('NOW' as timestamp) - 3);
+insert into PROD_TAB (CODIGO, PRODUTO, TABELA, VALORFMT, LOG_EMISSAO) values ('R2-1', 'R2', 1, 10, cast('NOW' as timestamp) - 3);
+)");
+  const auto post = [&](const std::string& path, const std::string& body, const std::string& device) {
+    return HttpRequest(apache_->Port(), path, "POST", body,
+                       {As("ANA", "SEGREDO"), "Content-Type: application/json", "X-Orv-Device: " + device});
+  };
+  // the key the module gives a device that asks (the one it brought, where it keeps none)
+  const auto keyOf = [&](const std::string& asked) {
+    const auto reply =
+        HttpRequest(apache_->Port(), "/orv/api/smAdmCatalog/ItemTypes", "GET", {},
+                    {As("ANA", "SEGREDO"), "X-Orv-Device: " + asked});
+    EXPECT_EQ(reply.status, 200) << reply.body;
+    const std::string key = reply.Header("x-orv-device");
+    return key.empty() ? asked : key;
+  };
+  const std::string tablet = keyOf("novo-tablet"), phone = keyOf("novo-telefone");
+  ASSERT_NE(tablet, phone);
+  const auto items = [&](const std::string& device, const std::string& since) {
+    std::vector<std::string> codes;
+    const auto list = Result(post("/orv/api/smAdmCatalog/Items", R"({"dateUpdate":")" + since + R"("})", device));
+    for (const auto& item : list.at("data").as_array())
+      if (const std::string code(item.at("mainCode").as_string()); code[0] == 'R') codes.push_back(code);
+    std::sort(codes.begin(), codes.end());
+    return codes;
+  };
+  const std::string tabletSince = DatabaseNow();
+  EXPECT_EQ(items(tablet, DatabaseNow(-1.0 / 24)), (std::vector<std::string>{"R1", "R2"}));
+  const std::string phoneSince = DatabaseNow();
+  EXPECT_EQ(items(phone, DatabaseNow(-1.0 / 24 - 1.0 / 1440)), (std::vector<std::string>{"R1", "R2"}));
+  db_->run("update PROD_TAB set VALORFMT = VALORFMT * 1.1 where PRODUTO = 'R1';");
+  EXPECT_EQ(items(tablet, tabletSince), std::vector<std::string>{"R1"});
+  EXPECT_EQ(items(phone, phoneSince), std::vector<std::string>{"R1"});
 }
 
 // A promotion begins or ends by its dates alone, moving no stamp: the items'

@@ -91,6 +91,34 @@ TEST(DailyUpdate, TheDailyUpdateRunsOnceADayAcrossRestarts) {
   EXPECT_EQ(runs(), 2);
 }
 
+// The database's clock ran a day ahead once, and the day recorded is
+// tomorrow: with the clock set right, today's run is made, the log names the
+// clock fault, and the day recorded is today (one run that day).
+TEST(DailyUpdate, ADayRecordedAfterTodayIsAClockFaultAndTodaysRunIsMade) {
+  test::DomainTestEnv env(fixture() + std::string(test::ddl::kServiceTables), false);
+  env.main().run(
+      "insert into ATUALIZA (CODIGO, DATA) values (100, 'YESTERDAY');"
+      "insert into ORV_TAREFAS_DIARIAS (TAREFA, DIA) values ('P_ATUALIZA_PRODUTO_PROMOCAO(3)', 'TOMORROW');");
+  const auto runs = [&] {
+    return test::DomainTestEnv::queryInt(env.main(), "select count(*) from FX_ATUALIZA_PRODUTO_PROMOCAO");
+  };
+  TOrvDAOAdmDailyUpdates().DailyUpdates(3);
+  EXPECT_EQ(runs(), 1);
+  EXPECT_EQ(test::DomainTestEnv::queryInt(env.main(),
+                                          "select count(*) from ORV_TAREFAS_DIARIAS where DIA = cast('TODAY' as date)"),
+            1);
+  const std::string log = test::ReadTextFile(env.appFolder() + "LogOrvAdm.txt");
+  EXPECT_NE(log.find("Atualização diária dos preços promocionais (filial 3): o dia registrado em "
+                     "ORV_TAREFAS_DIARIAS ("),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("o relógio do banco estava adiantado quando foi gravado; executada a atualização de hoje"),
+            std::string::npos)
+      << log;
+  TOrvDAOAdmDailyUpdates().DailyUpdates(3);
+  EXPECT_EQ(runs(), 1);
+}
+
 // The procedure's failure and a failed read each leave a line naming the job and the cause.
 TEST(DailyUpdate, AFailureIsNamedWithTheJobAndItsCauseInTheServiceLog) {
   {

@@ -659,12 +659,27 @@ insert into FX_ORVREP_CLIENTES (CLIENTE, CNPJ) values (5, '11.222.333/0001-81');
   EXPECT_EQ(Count("select count(*) from ORCAMENTO where CODIGO = 121 and ENTREGA = EMISSAO"), 1);
 }
 
+// An app's order comes from no visit: its quote is linked to none, and the
+// next order is not refused a link keyed by an empty visit.
+TEST_F(JsonECommerceTest, AnOrderWithoutAVisitIsLinkedToNone) {
+  db_.run("insert into FX_ORVREP_CLIENTES (CLIENTE, CNPJ) values (5, '11.222.333/0001-81');");
+  db_.run(kJsonUserLists);
+  db_.run("set generator GEN_ORCAMENTO to 119;");
+  LogIn();
+  const std::string path = std::string("Pedidos/") + std::string(kCnpjPath);
+  EXPECT_EQ(Post(path, OrderBody(R"("tabelaPreco":1,)", kItem)),
+            R"({"codigoPedido":"120","status":"Pedido adicionado com sucesso!"})");
+  EXPECT_EQ(Post(path, OrderBody(R"("tabelaPreco":1,)", kItem)),
+            R"({"codigoPedido":"121","status":"Pedido adicionado com sucesso!"})");
+  EXPECT_EQ(Count("select count(*) from UMOVME_ACTIVITYHISTORY"), 0);
+}
+
 // An order is the JSON user's: written for its salesman, on a branch, price
 // table, payment term and charge type of its lists; another salesman only
 // for a user who may see other salesmen's data, and only one that exists. A
 // refusal names the key and writes nothing.
 TEST_F(JsonECommerceTest, AnOrderIsTheJsonUsersOnItsLists) {
-  db_.run("insert into FX_ORVREP_CLIENTES (CLIENTE, CNPJ) values (5, '11.222.333/0001-81');");
+  db_.run("insert into FX_ORVREP_CLIENTES (CLIENTE, CNPJ, VENDEDOR_UM) values (5, '11.222.333/0001-81', 7);");
   db_.run(kJsonUserLists);
   db_.run("set generator GEN_ORCAMENTO to 119;");
   LogIn();  // logged in as salesman 9: the JSON user counts
@@ -723,6 +738,29 @@ TEST_F(JsonECommerceTest, AnOrderIsTheJsonUsersOnItsLists) {
   EXPECT_EQ(Post(path, body("", "1", "1", "3", "bol")),
             Envelope("E0007", R"(Usu\u00E1rio sem vendedor vinculado)"));
   EXPECT_EQ(Count("select count(*) from ORCAMENTO"), 2);
+}
+
+// An order's customer is one the JSON user reaches, as his reads reach it:
+// another salesman's answers as a document no customer has, writing
+// nothing; his salesman's is taken, and a user who sees the others' takes any.
+TEST_F(JsonECommerceTest, AQuoteNamesOnlyACustomerItsWriterReaches) {
+  db_.run("insert into FX_ORVREP_CLIENTES (CLIENTE, CNPJ, VENDEDOR_UM) values (5, '11.222.333/0001-81', 8);");
+  db_.run(kJsonUserLists);
+  db_.run("set generator GEN_ORCAMENTO to 119;"
+          "update USUARIOS set VISUALIZAR_OUTROS = 'N' where CODIGO = 20;");
+  LogIn();
+  const std::string path = std::string("Pedidos/") + std::string(kCnpjPath);
+  const std::string body = OrderBody(R"("tabelaPreco":1,)", kItem);
+  EXPECT_EQ(Post(path, body), Envelope("E0005", R"(Cliente n\u00E3o cadastrado)"));
+  EXPECT_EQ(Count("select count(*) from ORCAMENTO"), 0);
+  // his salesman's second
+  db_.run("update FX_ORVREP_CLIENTES set VENDEDOR_DOIS = 7 where CLIENTE = 5;");
+  EXPECT_EQ(Post(path, body), R"({"codigoPedido":"120","status":"Pedido adicionado com sucesso!"})");
+  // another's, for a user who sees the others'
+  db_.run("update FX_ORVREP_CLIENTES set VENDEDOR_DOIS = null where CLIENTE = 5;"
+          "update USUARIOS set VISUALIZAR_OUTROS = 'S' where CODIGO = 20;");
+  EXPECT_EQ(Post(path, body), R"({"codigoPedido":"121","status":"Pedido adicionado com sucesso!"})");
+  EXPECT_EQ(Text("select list(CLIENTE) from ORCAMENTO"), "5,5");
 }
 
 // A database whose dictionary lacks the codes: every refusal still names its

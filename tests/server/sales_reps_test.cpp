@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -143,7 +144,7 @@ class SalesRepsFixture : public ::testing::Test {
   }
 
   TSrvContainer& Server() { return service_.Server(); }
-  std::unique_ptr<RemoteTcpClient> Connect() { return service_.Connect(); }
+  std::unique_ptr<RemoteTcpClient> Connect(std::string_view device = {}) { return service_.Connect(device); }
 
   // Logs the session in and returns IsLogin's answer.
   static std::string LogIn(RemoteTcpClient& c, std::string_view login, std::string_view digest) {
@@ -1085,6 +1086,142 @@ insert into PROD_TAB (CODIGO, PRODUTO, TABELA, VALORFMT, LOG_EMISSAO) values ('P
   }
 }
 
+// One rep (ANA) syncs from a tablet and a phone, each device with its key
+// and its own dates. A batch update of a price between their syncs reaches
+// both, whichever syncs first. An ERP screen's change of a product and a
+// customer, open across both devices' sync 1 and committed after, reaches
+// both at sync 2, with the devices' clocks a few seconds ahead and other
+// reps reading in between.
+TEST_F(SalesRepsSyncTest, EachDeviceOfOneUserGetsEveryChange) {
+  SetSyncOverlap(std::chrono::minutes(600));
+  db_.run(OneRowEachRead(7) + R"(
+insert into PRODUTO (CODIGO, DESCRICAO, COLECAO, EXPORTA) values ('P4', 'MEIA', 1, cast('NOW' as timestamp) - 3);
+insert into PROD_TAB (CODIGO, PRODUTO, TABELA, VALORFMT) values ('P4-1', 'P4', 1, 10);
+)");
+  const auto login = [&](std::string_view device) {
+    auto c = Connect(device);
+    EXPECT_EQ(LogIn(*c, "ANA", Sha256HexUpper("segredo")), R"({"result":[true]})");
+    return c;
+  };
+  auto tablet = login("chave-do-tablet");
+  auto phone = login("chave-do-telefone");
+  const auto prices = [](RemoteTcpClient& c, const std::string& since) {
+    return Keys(c.Call("TOrvSrvDbaOrvAdmProdutosTabelas", "GetProdutosTabelas", {"1", since}));
+  };
+  {
+    SCOPED_TRACE("a batch price");
+    const std::string tabletSince = AppDate(DatabaseDays(db_, "'NOW'"));
+    EXPECT_EQ(prices(*tablet, AppDate(DatabaseDays(db_, "'NOW'") - 60 * kMinute)), (Texts{R"("P3")", R"("P4")"}));
+    const std::string phoneSince = AppDate(DatabaseDays(db_, "'NOW'"));
+    EXPECT_EQ(prices(*phone, AppDate(DatabaseDays(db_, "'NOW'") - 61 * kMinute)), (Texts{R"("P3")", R"("P4")"}));
+    db_.run("update PROD_TAB set VALORFMT = VALORFMT * 1.1 where PRODUTO = 'P4';");
+    EXPECT_EQ(prices(*tablet, tabletSince), Texts{R"("P4")"});
+    EXPECT_EQ(prices(*phone, phoneSince), Texts{R"("P4")"});
+  }
+  const SyncRead& products = SyncReads()[0];
+  const SyncRead& customers = SyncReads()[3];
+  const char* const changes[] = {"update FX_ORVREP_PRODUTOS set DATA_UPDATE = %s where PRODUTO = 'P1'",
+                                 "update FX_ORVREP_CLIENTES set DATA_UPDATE = %s where CLIENTE = 1"};
+  const auto stamped = [&](std::size_t i, const std::string& value) {
+    std::string sql = changes[i];
+    return sql.replace(sql.find("%s"), 2, value) + ";";
+  };
+  for (const test::ddl::SyncSkew& c : test::ddl::SyncSkews()) {
+    if (c.ahead <= 0) continue;
+    SCOPED_TRACE(c.what);
+    for (std::size_t i = 0; i < std::size(changes); ++i) db_.run(stamped(i, "cast('NOW' as timestamp) - 3"));
+    auto erp = db_.connect();
+    auto screen = erp->begin();
+    for (std::size_t i = 0; i < std::size(changes); ++i) screen->execute(stamped(i, "current_timestamp"));
+    // sync 1 of each device, each from its own date, while the screen is open
+    double tabletSync1 = 0, phoneSync1 = 0;
+    for (const SyncRead* read : {&products, &customers}) {
+      tabletSync1 = DatabaseDays(db_, "'NOW'");
+      EXPECT_EQ(Keys(tablet->Call(read->cls, read->method, read->args(AppDate(tabletSync1 - 60 * kMinute))), read->key),
+                Texts{});
+    }
+    for (const SyncRead* read : {&products, &customers}) {
+      phoneSync1 = DatabaseDays(db_, "'NOW'");
+      EXPECT_EQ(Keys(phone->Call(read->cls, read->method, read->args(AppDate(phoneSync1 - 61 * kMinute))), read->key),
+                Texts{});
+    }
+    screen->commit();
+    db_.run(test::ddl::SyncNotesMovedBack(c.interval));
+    db_.run("update FX_ORVREP_PRODUTOS set DATA_UPDATE = dateadd(" + std::to_string(-c.interval) +
+            " second to DATA_UPDATE) where PRODUTO = 'P1';"
+            "update FX_ORVREP_CLIENTES set DATA_UPDATE = dateadd(" + std::to_string(-c.interval) +
+            " second to DATA_UPDATE) where CLIENTE = 1;");
+    const double last = DatabaseDays(db_, "(select max(MOMENTO) from ORV_SINCRONIA_HORIZONTE)");
+    for (const int other : c.others) Noted(last + other * kSecond, last + other * kSecond);
+    for (const auto& [device, sync1, what] :
+         {std::tuple{tablet.get(), tabletSync1, "tablet"}, std::tuple{phone.get(), phoneSync1, "phone"}}) {
+      const std::string since = AppDate(sync1 - c.interval * kSecond + c.ahead * kSecond);
+      EXPECT_EQ(Keys(device->Call(products.cls, products.method, products.args(since)), products.key),
+                Texts{R"("P1")"})
+          << what;
+      EXPECT_EQ(Keys(device->Call(customers.cls, customers.method, customers.args(since)), customers.key), Texts{"1"})
+          << what;
+    }
+  }
+}
+
+// One device reads its price tables one at a time, each from its own last
+// read: a batch update of a table-2 price made before the read of table 1
+// reaches the read of table 2.
+TEST_F(SalesRepsSyncTest, EachPriceTableReadAloneGetsItsChanges) {
+  db_.run(R"(
+insert into PRODUTO (CODIGO, DESCRICAO, COLECAO, EXPORTA) values ('P3', 'BONE', 1, cast('NOW' as timestamp) - 3);
+insert into PROD_TAB (CODIGO, PRODUTO, TABELA, VALORFMT) values ('P3-1', 'P3', 1, 10);
+insert into PROD_TAB (CODIGO, PRODUTO, TABELA, VALORFMT) values ('P3-2', 'P3', 2, 20);
+)");
+  auto c = Connect("chave-do-tablet");
+  ASSERT_EQ(LogIn(*c, "ANA", Sha256HexUpper("segredo")), R"({"result":[true]})");
+  const auto prices = [&](const char* table, const std::string& since) {
+    return Keys(c->Call("TOrvSrvDbaOrvAdmProdutosTabelas", "GetProdutosTabelas", {table, since}), 1);
+  };
+  std::string since[2];
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    if (round > 0) db_.run("update PROD_TAB set VALORFMT = VALORFMT + 1 where CODIGO = 'P3-2';");
+    const Texts brought[2] = {round == 0 ? Texts{"1"} : Texts{}, round == 0 ? Texts{"2"} : Texts{"2"}};
+    for (int t = 0; t < 2; ++t) {
+      const std::string start = AppDate(DatabaseDays(db_, "'NOW'"));
+      EXPECT_EQ(prices(t == 0 ? "1" : "2", round == 0 ? AppDate(DatabaseDays(db_, "'NOW'") - kMinute) : since[t]),
+                brought[t])
+          << "table " << t + 1;
+      since[t] = start;
+    }
+  }
+}
+
+// The database is restored from a backup taken before the rep's last sync
+// (its transactions numbered anew, below what the record holds): the rep's
+// next incremental read of every list brings what a full read brings, so the
+// device takes what the database holds now; the read after is incremental.
+TEST_F(SalesRepsSyncTest, ARestoreIsSeenOnEveryList) {
+  db_.run(OneRowEachRead(7));
+  auto c = Rep("ANA", "segredo");
+  std::string since = AppDate(DatabaseDays(db_, "'NOW'"));
+  std::vector<Texts> whole;  // each list's full read
+  for (const SyncRead& read : SyncReads())
+    whole.push_back(Keys(c->Call(read.cls, read.method, read.args(AppDate(0))), read.key));
+  for (const SyncRead& read : SyncReads()) c->Call(read.cls, read.method, read.args(since));
+  since = AppDate(DatabaseDays(db_, "'NOW'"));
+  // what the restored database numbers its transactions from lies below what was served
+  db_.run("update ORV_SINCRONIA_SERVIDA set TRANSACAO = TRANSACAO + 1000000000, "
+          "TRANSACAO_ANTES = TRANSACAO_ANTES + 1000000000;");
+  const Texts brought[] = {{R"("P1")"}, {R"("P2")"}, {R"("P3")"}, {"1"}};
+  for (std::size_t i = 0; i < SyncReads().size(); ++i) {
+    const SyncRead& read = SyncReads()[i];
+    const Texts restored = Keys(c->Call(read.cls, read.method, read.args(since)), read.key);
+    EXPECT_EQ(restored, whole[i]) << read.what;
+    EXPECT_TRUE(std::includes(restored.begin(), restored.end(), brought[i].begin(), brought[i].end())) << read.what;
+  }
+  const std::string next = AppDate(DatabaseDays(db_, "'NOW'"));
+  for (const SyncRead& read : SyncReads())
+    EXPECT_EQ(Keys(c->Call(read.cls, read.method, read.args(next)), read.key), Texts{}) << read.what << ", after";
+}
+
 // Without the record of what was served (a release's upgrade not yet run)
 // each read goes on from the app's date and a stamped price still comes; the
 // log says once what to run.
@@ -1980,6 +2117,108 @@ TEST_F(TableClassScopeTest, ARepWritesOnlyHisOwnSalesman) {
   }
 }
 
+// A quote names a customer its writer reaches, as the customer class reaches
+// it, or none; another's, one linked on a branch not his or one that exists
+// nowhere reads as missing and is refused, writing nothing. A quote line
+// names a product that exists. What a row held stays, and a user who sees
+// the others' names any customer that exists.
+TEST_F(TableClassScopeTest, AQuoteNamesOnlyACustomerItsWriterReaches) {
+  db_.run("insert into PRODUTO (CODIGO, DESCRICAO) values ('P1', 'CAMISA');");
+  const char* ok = R"({"result":[true]}|{"result":[""]})";
+  const auto missing = [](const std::string& what) {
+    return R"({"result":[false]}|{"result":["\")" + what + R"(\" não cadastrado(a) e/ou informado(a)!"]})";
+  };
+  const auto newQuote = [](std::int64_t customer) {
+    return Calls{{"SetFatura", "NOVO"}, {"SetVendedor", 7}, {"SetFilial", 1}, {"SetCliente", customer}, {"Insert", nullptr}};
+  };
+  const char* written = "select count(*) from ORCAMENTO where FATURA = 'NOVO'";
+  const char* quote500 = "select coalesce(CLIENTE, 0) || '|' || FATURA from ORCAMENTO where CODIGO = 500";
+  const struct {
+    const char* login;
+    const char* password;
+    const ScopedTable* t;
+    Calls calls;  // after Default
+    std::string answer;
+    std::string query;  // of what was written
+    std::string expected;
+  } cases[] = {
+      {"ANA", "segredo", &kQuotes, newQuote(900001), ok, written, "1"},             // her salesman's
+      {"ANA", "segredo", &kQuotes, newQuote(900003), ok, written, "1"},             // given to her
+      {"ANA", "segredo", &kQuotes, newQuote(0), ok, written, "1"},                  // none named
+      {"ANA", "segredo", &kQuotes, newQuote(900002), missing("Cliente 900002"), written, "0"},  // another rep's
+      {"ANA", "segredo", &kQuotes, newQuote(900005), missing("Cliente 900005"), written, "0"},  // linked elsewhere
+      {"ANA", "segredo", &kQuotes, newQuote(900006), missing("Cliente 900006"), written, "0"},  // of no salesman
+      {"ANA", "segredo", &kQuotes, newQuote(777777), missing("Cliente 777777"), written, "0"},  // nowhere
+      {"CARLA", "carla", &kQuotes, newQuote(900002), ok, written, "1"},
+      {"CARLA", "carla", &kQuotes, newQuote(777777), missing("Cliente 777777"), written, "0"},
+      // her quote moved to another's customer, read or unread
+      {"ANA", "segredo", &kQuotes, {{"SetCodigo", 500}, {"Select", true}, {"SetCliente", 900002}, {"Update", nullptr}},
+       missing("Cliente 900002"), quote500, "0|DA ANA"},
+      {"ANA", "segredo", &kQuotes, {{"SetCodigo", 500}, {"SetCliente", 777777}, {"Update", nullptr}},
+       missing("Cliente 777777"), quote500, "0|DA ANA"},
+      {"ANA", "segredo", &kQuotes, {{"SetCodigo", 500}, {"SetCliente", 900003}, {"Update", nullptr}}, ok, quote500,
+       "900003|DA ANA"},
+      // a line's product
+      {"ANA", "segredo", &kLines, {{"SetCodigo", "500-2"}, {"SetNota", 500}, {"SetProduto", "P1"}, {"Insert", nullptr}},
+       ok, "select count(*) from ORC_CORP where CODIGO = '500-2'", "1"},
+      {"ANA", "segredo", &kLines,
+       {{"SetCodigo", "500-2"}, {"SetNota", 500}, {"SetProduto", "NADA"}, {"Insert", nullptr}}, missing("Produto NADA"),
+       "select count(*) from ORC_CORP where CODIGO = '500-2'", "0"},
+      {"ANA", "segredo", &kLines,
+       {{"SetCodigo", "500-1"}, {"Select", true}, {"SetProduto", "NADA"}, {"Update", nullptr}}, missing("Produto NADA"),
+       "select coalesce(PRODUTO, '-') from ORC_CORP where CODIGO = '500-1'", "-"},
+  };
+  for (const bool http : {false, true}) {
+    for (const auto& k : cases) {
+      SCOPED_TRACE(std::string(http ? "HTTP " : "TCP ") + k.login + " " + Text(k.calls[k.calls.size() - 2].second) +
+                   " " + k.query);
+      Reset();
+      EXPECT_EQ(LastAnswer(*As(http, k.login, k.password), k.t->cls, k.calls), k.answer);
+      EXPECT_EQ(QueryText(db_, k.query), k.expected);
+    }
+  }
+  // a quote keeps the customer it held when he edits it, though it left him
+  Reset();
+  db_.run("update ORCAMENTO set CLIENTE = 900002 where CODIGO = 500;");
+  EXPECT_EQ(LastAnswer(*As(false, "ANA", "segredo"), "TOrvSrvDbaOrcamento",
+                       {{"SetCodigo", 500}, {"Select", true}, {"SetFatura", "LIDA"}, {"Update", nullptr}}),
+            ok);
+  EXPECT_EQ(QueryText(db_, quote500), "900002|LIDA");
+}
+
+// An app that sets a key of its own gets the one the server draws, and the
+// Insert says so, naming both; the quote it then writes under the key it set
+// names a customer it does not reach, and is refused.
+TEST_F(TableClassScopeTest, AnInsertThatDrewAnotherKeySaysSo) {
+  db_.run("set generator GEN_CLIENTES to 1000;");
+  for (const bool http : {false, true}) {
+    SCOPED_TRACE(http ? "HTTP" : "TCP");
+    Reset();
+    auto ana = As(http, "ANA", "segredo");
+    const std::string answer = LastAnswer(*ana, "TOrvSrvDbaClientes",
+                                          {{"SetCodigo", 900002}, {"SetNome", "NOVO"}, {"SetVendCod01", 7},
+                                           {"Insert", nullptr}});
+    const std::string drawn = QueryText(db_, "select CODIGO from CLIENTES where NOME = 'NOVO'");
+    ASSERT_NE(drawn, "");
+    EXPECT_EQ(ana->Call("TOrvSrvDbaClientes", "GetCodigo"), R"({"result":[)" + drawn + "]}");
+    EXPECT_EQ(answer, R"({"result":[true]}|{"result":["Registro gravado com CODIGO )" + drawn +
+                          R"(: o servidor dá o CODIGO e o 900002 informado não foi usado"]})");
+    EXPECT_EQ(QueryText(db_, "select NOME from CLIENTES where CODIGO = 900002"), "DO DAVI");
+    // an Insert that keeps its key, or sets none, says nothing
+    EXPECT_EQ(LastAnswer(*ana, "TOrvSrvDbaClientes", {{"SetNome", "OUTRO"}, {"SetVendCod01", 7}, {"Insert", nullptr}}),
+              R"({"result":[true]}|{"result":[""]})");
+    // the quote under the key it set
+    const Calls quote{{"SetFatura", "NOVO"}, {"SetVendedor", 7}, {"SetFilial", 1}, {"SetCliente", 900002},
+                      {"Insert", nullptr}};
+    EXPECT_EQ(LastAnswer(*ana, "TOrvSrvDbaOrcamento", quote),
+              R"({"result":[false]}|{"result":["\"Cliente 900002\" não cadastrado(a) e/ou informado(a)!"]})");
+    Calls own = quote;
+    own[3].second = std::stoll(drawn);
+    EXPECT_EQ(LastAnswer(*ana, "TOrvSrvDbaOrcamento", own), R"({"result":[true]}|{"result":[""]})");
+    EXPECT_EQ(QueryText(db_, "select list(CLIENTE) from ORCAMENTO where FATURA = 'NOVO'"), drawn);
+  }
+}
+
 // The server draws a quote's key: an Insert under another rep's quote number
 // answers as one under a number no row has, and that quote stays as it was.
 TEST_F(TableClassScopeTest, AnInsertTellsNothingOfAnothersKeys) {
@@ -1993,7 +2232,10 @@ TEST_F(TableClassScopeTest, AnInsertTellsNothingOfAnothersKeys) {
       davi->Call("TOrvSrvDbaOrcamento", "SetFatura", "NOVO");
       davi->Call("TOrvSrvDbaOrcamento", "SetVendedor", 8);
       davi->Call("TOrvSrvDbaOrcamento", "SetFilial", 1);
-      return davi->Call("TOrvSrvDbaOrcamento", "Insert") + davi->Call("TOrvSrvDbaOrcamento", "GetMensagem");
+      // (the message names the key set and the one drawn)
+      return std::regex_replace(
+          davi->Call("TOrvSrvDbaOrcamento", "Insert") + davi->Call("TOrvSrvDbaOrcamento", "GetMensagem"),
+          std::regex("CODIGO [0-9]+|o [0-9]+ informado"), "<n>");
     };
     EXPECT_EQ(insert(500), insert(999999));
     EXPECT_EQ(QueryText(db_, "select FATURA || VENDEDOR from ORCAMENTO where CODIGO = 500"), "DA ANA7");

@@ -239,12 +239,13 @@ std::size_t Occurrences(const std::string& text, const std::string& what) {
   return n;
 }
 
-// The shop's user ([HttpJson] IdUsuario) that cannot log in, and a picker
-// (the shipment right) without a branch, are named once on standard error
-// before the service listens, and in its log; once both are set right the
-// start names neither.
+// The shop's user ([HttpJson] IdUsuario) that cannot log in, a picker (the
+// shipment right) without a branch, and a rep without a branch in the app's
+// view, are named once on standard error before the service listens, and in
+// its log; once they are set right the start names none.
 TEST(ServiceProgram, ThePickersAndTheShopsUserAreToldAtStart) {
-  test::TestDatabase db(test::LoginFixtureScript() + test::ddl::Script({test::ddl::kOrvRepUsuarios}) +
+  test::TestDatabase db(test::LoginFixtureScript() +
+                        test::ddl::Script({test::ddl::kOrvRepUsuarios, test::ddl::kOrvRepUsuariosFilial}) +
                         std::string(kServiceTablesSql) + test::LoginFixtureRows() + R"(
 insert into FX_ORVREP_USUARIOS values (15, 7, 'ANA', 'segredo', '1', 1, null, 'Ana', 0, 1, '100201');
 insert into USUARIOS (CODIGO, NOME, USUARIO) values (30, 'DORA', 'DORA');
@@ -263,19 +264,22 @@ insert into USU_CORP (CODIGO, USUARIO, HABILITA) values ('30-300904', 30, 'Sim')
   };
   const std::string shopsUser = "O usuário 5 de [HttpJson] IdUsuario não entra no serviço";
   const std::string picker = "(expedição) sem filial em USUARIO_FILIAL";
+  const std::string rep = "Representantes sem filial em VWS_ORVREP_USUARIOS_FILIAL";
   {
     const auto [said, log] = start(5);
     const std::size_t listens = said.find(" listening on TCP ");
-    for (const std::string& line : {shopsUser, picker}) {
+    for (const std::string& line : {shopsUser, picker, rep}) {
       EXPECT_EQ(Occurrences(said, line), 1u) << said;
       EXPECT_LT(said.find(line), listens) << said;
       EXPECT_EQ(Occurrences(log, line), 1u) << log;
     }
     EXPECT_NE(said.find("Cadastrado!\"): DORA (30). "), std::string::npos) << said;
+    EXPECT_NE(said.find("nem a leitura completa: ANA (15). "), std::string::npos) << said;
   }
-  db.run("insert into USUARIO_FILIAL (CODIGO_USUARIO, CODIGO_FILIAL) values (30, 1);");
+  db.run("insert into USUARIO_FILIAL (CODIGO_USUARIO, CODIGO_FILIAL) values (30, 1);"
+         "insert into FX_ORVREP_USUARIOS_FILIAL (USUARIO, CODIGO_FILIAL) values (15, 1);");
   const auto [said, log] = start(15);
-  for (const char* told : {"IdUsuario", "300904"}) {
+  for (const char* told : {"IdUsuario", "300904", "VWS_ORVREP_USUARIOS_FILIAL"}) {
     EXPECT_EQ(said.find(told), std::string::npos) << said;
     EXPECT_EQ(log.find(told), std::string::npos) << log;
   }

@@ -50,10 +50,12 @@ class ServiceSetup {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
-  std::unique_ptr<RemoteTcpClient> Connect() {
+  // A session past the connection login; from the device with the key
+  // given, if any.
+  std::unique_ptr<RemoteTcpClient> Connect(std::string_view device = {}) {
     auto client = std::make_unique<RemoteTcpClient>(Server().TcpPort());
     const std::string user = Sha256HexUpper(kServiceKey);
-    EXPECT_EQ(boost::json::serialize(client->Login(user, Sha256HexUpper(user))), R"({"result":[true]})");
+    EXPECT_EQ(boost::json::serialize(client->Login(user, Sha256HexUpper(user), device)), R"({"result":[true]})");
     return client;
   }
 

@@ -59,7 +59,8 @@ std::string Answer(std::string_view fragments) {
 // charge type BOL; salesmen 7 and 8; a city in CEP.
 std::string XmlOrcamentosSchema() {
   std::string script = test::CatalogueFixtureScript() + test::CatalogueSampleRows();
-  for (const char* table : {"CLIENTES", "ORCAMENTO", "ORC_CORP", "ENDERECO_ENTREGA", "AUDITORIA"})
+  for (const char* table :
+       {"CLIENTES", "ORCAMENTO", "ORC_CORP", "ENDERECO_ENTREGA", "AUDITORIA", "CLIENTES_VENDEDOR_FILIAL"})
     script += test::FindTableSchema(table)->ddl;
   script += test::CustomerStandInsScript() + test::CustomersCountryScript();
   script += test::ddl::Script({test::ddl::kOrvRepUsuarios, test::ddl::kOrvRepOrcamentos,
@@ -705,6 +706,36 @@ insert into CLIENTES (CODIGO, NOME, CPF, CLASS) values (8, 'MARIA S.', '123.456.
   EXPECT_EQ(Count("select count(*) from CLIENTES"), 1);
   EXPECT_EQ(Count("select count(*) from ENDERECO_ENTREGA"), 0);
   EXPECT_EQ(Count("select count(*) from CLIENTES_VENDEDOR_OBS"), 0);
+}
+
+// The customer an order's document names, when stored, is one the rep
+// reaches: another salesman's reads as one not there, and is refused writing
+// nothing; his own is used, and a user who sees the others' uses any.
+TEST_F(XmlOrcamentosTest, AQuoteNamesOnlyACustomerItsWriterReaches) {
+  Run(R"(
+update USUARIOS set VISUALIZAR_OUTROS = 'N' where CODIGO = 15;
+insert into CLIENTES (CODIGO, NOME, CPF, VEND_COD_01) values (8, 'DO BETO', '123.456.789-09', 8);
+)");
+  const long long before = Rows();
+  Order o;
+  EXPECT_EQ(SetXml(Document({o})),
+            Answer("<pedido>501</pedido><erro>Pedido Nº 501 é Inválido. Cliente 123.456.789-09 não cadastrado</erro>"));
+  EXPECT_EQ(Rows(), before);
+  EXPECT_EQ(Text("select NOME || '|' || VEND_COD_01 from CLIENTES"), "DO BETO|8");
+
+  // his own, as second salesman
+  Run("update CLIENTES set VEND_COD_02 = 7 where CODIGO = 8;");
+  EXPECT_EQ(SetXml(Document({o})), Answer("<pedido>501</pedido><orcamento>120</orcamento>"));
+  EXPECT_EQ(Text("select CLIENTE from ORCAMENTO"), "8");
+
+  // another's again, for a user who sees the others'
+  Run("update CLIENTES set VEND_COD_02 = null where CODIGO = 8;"
+      "update USUARIOS set VISUALIZAR_OUTROS = 'S' where CODIGO = 15;");
+  Order other;
+  other.lancamento = "502";
+  other.hash = "H-502";
+  EXPECT_EQ(SetXml(Document({other})), Answer("<pedido>502</pedido><orcamento>121</orcamento>"));
+  EXPECT_EQ(Text("select list(CLIENTE) from ORCAMENTO"), "8,8");
 }
 
 TEST_F(XmlOrcamentosTest, TheDeliveryAddressTakesItsCityFromTheDocumentTheCepTableOrTheCustomer) {

@@ -91,8 +91,14 @@ TServiceTable ParseCreateTable(const std::string& AStatement, const std::string&
     const auto words = Words(item, 1);
     if (words.empty()) continue;
     static const char* const kConstraints[] = {"CONSTRAINT", "PRIMARY", "UNIQUE", "FOREIGN", "CHECK"};
-    if (std::any_of(std::begin(kConstraints), std::end(kConstraints), [&](const char* w) { return words[0] == w; }))
+    if (std::any_of(std::begin(kConstraints), std::end(kConstraints), [&](const char* w) { return words[0] == w; })) {
+      const auto open = item.find('('), close = item.rfind(')');
+      const bool primary = Upper(item).find("PRIMARY KEY") != std::string::npos;
+      if (primary && open != std::string::npos && close != std::string::npos && close > open)
+        for (const std::string& column : ListItems(std::string_view(item).substr(open + 1, close - open - 1)))
+          table.Key.push_back(Upper(column));
       continue;
+    }
     const auto name = item.find_first_of(" \t\r\n");
     table.Columns.push_back({words[0], name == std::string::npos ? std::string() : Trimmed(item.substr(name))});
   }
@@ -142,7 +148,10 @@ const std::vector<TServiceTable>& ServiceTables() {
 
 const std::vector<TServiceIndex>& ServiceIndexesOnErpTables() {
   static const std::vector<TServiceIndex> indexes = {
-      {"EMAILS_PARA", "EMAIL", "create index ORV_EMAILS_PARA_EMAIL on EMAILS_PARA (EMAIL);"}};
+      {"EMAILS_PARA", "EMAIL", "create index ORV_EMAILS_PARA_EMAIL on EMAILS_PARA (EMAIL);"},
+      {"PROD_TAB", "PRODUTO", "create index ORV_PROD_TAB_PRODUTO on PROD_TAB (PRODUTO);"},
+      {"CLIENTES_VENDEDOR_FILIAL", "VENDEDOR",
+       "create index ORV_CLI_VENDEDOR_FILIAL_VEND on CLIENTES_VENDEDOR_FILIAL (VENDEDOR);"}};
   return indexes;
 }
 
@@ -181,9 +190,20 @@ std::string TServiceTableGap::What() const {
   return (MissingColumns.size() == 1 ? "a coluna " : "as colunas ") + columns + " da tabela " + Table->Name;
 }
 
+bool TServiceTableGap::KeyGrows() const {
+  return std::any_of(MissingColumns.begin(), MissingColumns.end(), [this](const std::string& c) {
+    return std::find(Table->Key.begin(), Table->Key.end(), c) != Table->Key.end();
+  });
+}
+
 std::vector<std::string> TServiceTableGap::Statements() const {
   if (MissingColumns.empty()) return Table->Statements;
   std::vector<std::string> out;
+  if (KeyGrows()) {
+    out.push_back("drop table " + Table->Name + ";");
+    out.insert(out.end(), Table->Statements.begin(), Table->Statements.end());
+    return out;
+  }
   for (const std::string& name : MissingColumns) {
     const auto column = std::find_if(Table->Columns.begin(), Table->Columns.end(),
                                      [&](const TServiceTable::TColumn& c) { return c.Name == name; });

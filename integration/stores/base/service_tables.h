@@ -17,6 +17,7 @@ struct TServiceTable {
   };
   std::string Name;  // upper case
   std::vector<TColumn> Columns;
+  std::vector<std::string> Key;  // the primary key's columns, upper case
   // The block's statements as written, each ending in ";" on a line of its own.
   std::vector<std::string> Statements;
   // Its indexes, as the block makes them.
@@ -44,7 +45,10 @@ struct TServiceIndex {
   std::string Statement;  // ending in ";"
 };
 // EMAILS_PARA by EMAIL (the addresses of a receivables reminder, read at
-// each send and deleted when the server refused them).
+// each send and deleted when the server refused them); PROD_TAB by PRODUTO
+// (each product's prices in the reps' price reads and the module's items);
+// CLIENTES_VENDEDOR_FILIAL by VENDEDOR (a salesman's linked customers in the
+// reps' reads and their reach).
 const std::vector<TServiceIndex>& ServiceIndexesOnErpTables();
 
 // The table named (upper case), or null.
@@ -58,8 +62,11 @@ struct TServiceTableGap {
   // "a tabela X" or "as colunas A, B da tabela X"
   std::string What() const;
   // The statements that mend it: the table's block, or one "alter table"
-  // for each column (nullable: rows already there hold none).
+  // for each column (nullable: rows already there hold none); where a column
+  // missing is of the table's key, the table dropped and its block (the
+  // tables whose key grows hold only what the service makes again).
   std::vector<std::string> Statements() const;
+  bool KeyGrows() const;
 };
 
 // The statement SYSDBA runs to give AUser every right the service needs on

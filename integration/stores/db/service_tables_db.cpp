@@ -124,9 +124,14 @@ std::vector<std::string> ServiceTablesStartLines(const std::string& AFile) {
                     "conferidos: " + OneLine(e.what()));
   }
   for (const TServiceTableGap& gap : gaps) {
-    lines.push_back(std::string(gap.MissingColumns.size() > 1 ? "Faltam" : "Falta") + " no banco de dados " +
-                    gap.What() + ", própria do serviço: o que a usa fica parado até que exista. Execute " + AFile +
-                    " no banco (isql-fb ... -i " + AFile + ") ou estas instruções:");
+    const std::string missing =
+        std::string(gap.MissingColumns.size() > 1 ? "Faltam" : "Falta") + " no banco de dados " + gap.What();
+    if (gap.KeyGrows())
+      lines.push_back(missing + ", própria do serviço, que entra na sua chave: a tabela, que guarda só o que o "
+                      "serviço refaz, é feita de novo. Execute como SYSDBA ou o dono do banco estas instruções:");
+    else
+      lines.push_back(missing + ", própria do serviço: o que a usa fica parado até que exista. Execute " + AFile +
+                      " no banco (isql-fb ... -i " + AFile + ") ou estas instruções:");
     for (const std::string& statement : gap.Statements())
       for (std::size_t from = 0; from < statement.size();) {
         const auto end = statement.find('\n', from);

@@ -165,16 +165,18 @@ create table ORV_SINCRONIA_HORIZONTE (
 -- each read takes the latest moment before a date
 create descending index ORV_SINCRONIA_HORIZONTE_DESC on ORV_SINCRONIA_HORIZONTE (MOMENTO);
 
--- ORV_SINCRONIA_SERVIDA: what each user's app was served of each list of
--- what changed (LISTA): the date the app gave last (DATA_APP, 30.12.1899 for
--- a full read) and the horizon of the first answer to it: no change not yet
--- committed then carries a stamp before DESDE, nor was written by a
--- transaction before TRANSACAO. Its next read, of another date, starts no
--- later than that; one of the same date again (a page, a retry) no later
--- than the horizon served before it (DESDE_ANTES, TRANSACAO_ANTES). A row
--- not read (LIDA) for 31 days goes.
+-- ORV_SINCRONIA_SERVIDA: what each user's device (DISPOSITIVO, the digest
+-- of the key it brings; empty for an app that brings none) was served of
+-- each list of what changed with its arguments (LISTA): the date the app
+-- gave last (DATA_APP, 30.12.1899 for a full read) and the horizon of the
+-- first answer to it: no change not yet committed then carries a stamp
+-- before DESDE, nor was written by a transaction before TRANSACAO. Its next
+-- read, of another date, starts no later than that; one of the same date
+-- again (a page, a retry) no later than the horizon served before it
+-- (DESDE_ANTES, TRANSACAO_ANTES). A row not read (LIDA) for 31 days goes.
 create table ORV_SINCRONIA_SERVIDA (
   USUARIO integer not null,
+  DISPOSITIVO varchar(64) default '' not null,
   LISTA varchar(64) not null,
   DATA_APP timestamp,
   DESDE timestamp,
@@ -182,7 +184,7 @@ create table ORV_SINCRONIA_SERVIDA (
   DESDE_ANTES timestamp,
   TRANSACAO_ANTES numeric(18, 0),
   LIDA timestamp,
-  primary key (USUARIO, LISTA)
+  primary key (USUARIO, DISPOSITIVO, LISTA)
 );
 
 -- ORV_VENDEDOR_CLIENTES: the customers linked to a salesman in

@@ -23,9 +23,19 @@ using test::DomainTestEnv;
 
 json::Object Report(std::string_view text) { return json::Parse(text).AsObject(); }
 
+// Programme 205 is no longer pending (status 3), with one period.
+constexpr const char* kClosedProgramme = R"(
+insert into PPCP_PROGRAMACAO values (205, 1, 5, '2026-03-09');
+insert into VWS_PPCP_PROGRAMACAO (PPCP_PGR_ID, PPCP_PGR_CLASS_ID, PPCP_PGR_STAT_ID, PPCP_PGR_PROGRAMACAO,
+  DESCRICAO_PROCESSO) values (205, 1, 3, '2026-03-09', 'CORTE');
+insert into PPCP_PROGR_TURNO_PERIODOS values (205, 1, 'PRIMEIRO', '07:00', '08:00', 60);
+)";
+
 class PpcpRecording : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { env_ = new DomainTestEnv(test::PpcpFixtureScript() + test::PpcpFixtureRows(), false); }
+  static void SetUpTestSuite() {
+    env_ = new DomainTestEnv(test::PpcpFixtureScript() + test::PpcpFixtureRows() + kClosedProgramme, false);
+  }
   static void TearDownTestSuite() {
     delete env_;
     env_ = nullptr;
@@ -135,6 +145,100 @@ TEST_F(PpcpRecording, DuplicatesPerOperatorAndThePreviousPeriodRule) {
   EXPECT_EQ(Produce(period3 + "11}"), "");
   EXPECT_EQ(Produce(period3 + "10}"),
             R"(O Apontamento do Produto "CAMISA não consta no Periodo anterior SEGUNDO [ 08:00 a 09:00 ])");
+}
+
+// A report names only a programme, period, operator, operation and stoppage
+// kind that exist, and a product code its column keeps whole; the refusal
+// names the field and nothing is written. A programme no longer pending, a
+// registration moment ahead or unreadable and a negative time to deduct are
+// kept as before.
+TEST_F(PpcpRecording, AProductionReportNamesOnlyWhatExists) {
+  // a report without an item, with one key replaced
+  const auto produced = [](std::string_view key, std::string_view value) {
+    std::string report = R"({"programID":100,"produtoID":"CAMISA","periodoSeq":1,"operadorID":10,"operacaoID":1,)"
+                         R"("quantidade":1})";
+    const std::string field = "\"" + std::string(key) + "\":";
+    if (const auto at = report.find(field); at != std::string::npos) {
+      const auto end = report.find_first_of(",}", at + field.size());
+      report.replace(at + field.size(), end - at - field.size(), value);
+    } else {
+      report.insert(report.size() - 1, "," + field + std::string(value));
+    }
+    return report;
+  };
+  const auto stopped = [](std::string_view head, std::string_view periods) {
+    return "{" + std::string(head) + R"(,"periodos":)" + std::string(periods) + "}";
+  };
+  const std::string code50(50, 'X');
+  const std::string code60 = "P" + std::string(59, 'X');
+  const struct {
+    std::string report;
+    bool stoppage;
+    std::string message;  // "" when written
+  } cases[] = {
+      {produced("programID", "299"), false, R"(Campo "programID": Programação 299 não cadastrada)"},
+      {produced("periodoSeq", "99"), false, R"(Campo "periodoSeq": Período 99 não cadastrado na programação 100)"},
+      {produced("operadorID", "99"), false, R"(Campo "operadorID": Operador 99 não cadastrado)"},
+      {produced("operacaoID", "77"), false, R"(Campo "operacaoID": Operação 77 não cadastrada)"},
+      {produced("produtoID", "\"" + code60 + "\""), false,
+       R"(Campo "produtoID": o texto tem 60 caracteres, a coluna guarda no máximo 50)"},
+      {stopped(R"("programID":299,"operadorID":10,"ocorrenciaID":2)", R"([{"sequencia":1}])"), true,
+       R"(Campo "programID": Programação 299 não cadastrada)"},
+      {stopped(R"("programID":100,"operadorID":99,"ocorrenciaID":2)", R"([{"sequencia":1}])"), true,
+       R"(Campo "operadorID": Operador 99 não cadastrado)"},
+      {stopped(R"("programID":100,"operadorID":10,"ocorrenciaID":99)", R"([{"sequencia":1}])"), true,
+       R"(Campo "ocorrenciaID": Ocorrência 99 não cadastrada)"},
+      {stopped(R"("programID":100,"operadorID":10,"ocorrenciaID":2)", R"([{"sequencia":1},{"sequencia":99}])"), true,
+       R"(Campo "periodos[1].sequencia": Período 99 não cadastrado na programação 100)"},
+      {stopped(R"("programID":100,"operadorID":10,"ocorrenciaID":2)", R"([{"sequencia":0}])"), true,
+       R"(Campo "periodos[0].sequencia": Período 0 não cadastrado na programação 100)"},
+      // kept
+      {produced("programID", "205"), false, ""},
+      {produced("dataRegistro", R"("2031-01-01T08:00:00.000Z")"), false, ""},
+      {produced("produtoID", "\"" + code50 + "  \""), false, ""},
+      {stopped(R"("programID":205,"operadorID":10,"ocorrenciaID":2,"dataRegistro":"ontem")",
+               R"([{"sequencia":1,"abatimento":-30}])"),
+       true, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.stoppage ? Stop(c.report) : Produce(c.report), c.message) << c.report;
+  // "ontem" cannot be read: a production report records today, a stoppage none
+  EXPECT_EQ(Produce(produced("operadorID", R"(11,"dataRegistro":"ontem")")), "");
+
+  EXPECT_EQ(Text("select list(PPCP_PGR_ID || ':' || PPCP_PGR_OPERADOR || ':' || "
+                 "iif(PPCP_APTO_DATA_REGISTRO = 'TODAY', 'hoje', iif(PPCP_APTO_DATA_REGISTRO = '2031-01-01 08:00', '2031', "
+                 "'?')), ' ') from "
+                 "(select * from PPCP_APONTAMENTOS order by PPCP_APTO_ID)"),
+            "205:10:hoje 100:10:2031 100:10:hoje 100:11:hoje");
+  EXPECT_EQ(Text("select list(PPCP_APTO_PRODUTO, ' ') from (select * from PPCP_APONTA_PRODUTOS order by "
+                 "PPCP_APTO_ID)"),
+            "CAMISA CAMISA " + code50 + " CAMISA");
+  EXPECT_EQ(Text("select O.PPCP_PGR_ID || ':' || coalesce(cast(O.PPCP_APTOOCR_DATA_REGISTRO as varchar(30)), 'null') || ':' || "
+                 "cast(P.PPCP_PGR_TEMPO_ABATER as integer) from PPCP_APONTA_OCORRENCIAS O join PPCP_APTAOCR_PERIODOS "
+                 "P on P.PPCP_APTOOCR_ID = O.PPCP_APTOOCR_ID"),
+            "205:null:-30");
+}
+
+// The audit row commits with the record it describes: one the database
+// refuses leaves none, one written has its row at once.
+TEST_F(PpcpRecording, OnlyAWrittenRecordIsAudited) {
+  env_->main().run("delete from AUDITORIA;");
+  // item 1000 is not a CALCA: the product row is refused
+  EXPECT_NE(Produce(R"({"programID":100,"pgrItemID":1000,"produtoID":"CALCA","periodoSeq":1,"operadorID":10,)"
+                    R"("operacaoID":1,"quantidade":1})"),
+            "");
+  // the same period twice: the second period row is refused
+  EXPECT_NE(Stop(R"({"programID":100,"operadorID":10,"ocorrenciaID":2,"periodos":[{"sequencia":1},{"sequencia":1}]})"),
+            "");
+  DomainTestEnv::drainBackground();
+  EXPECT_EQ(Int("select count(*) from AUDITORIA"), 0);
+
+  ASSERT_EQ(Produce(std::string(kItem1000) + "}"), "");
+  ASSERT_EQ(Stop(R"({"programID":100,"operadorID":10,"ocorrenciaID":2,"periodos":[{"sequencia":1}]})"), "");
+  EXPECT_EQ(Text("select list(FORMULARIO || '=' || CONTROLE, ' ') from (select * from AUDITORIA order by "
+                 "FORMULARIO)"),
+            "PPCP Programação | Apontamento Produto=" + Text("select PPCP_APTO_ID from PPCP_APONTAMENTOS") +
+                " PPCP Programação | Registro de Ocorrências=" +
+                Text("select PPCP_APTOOCR_ID from PPCP_APONTA_OCORRENCIAS"));
 }
 
 TEST_F(PpcpRecording, QuantityLotAndCutOrderOfWhatIsRecorded) {

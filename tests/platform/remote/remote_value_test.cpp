@@ -236,6 +236,9 @@ TEST(RemoteValueTest, DateTimesFollowTheTableLayersNumbers) {
   }
   EXPECT_THROW(FormatDateTime({2958466}), BadValue);
   EXPECT_THROW(FormatDateTime({std::numeric_limits<double>::quiet_NaN()}), BadValue);
+  // "0", the date the reps' reads take for "everything", is day 0; nothing else short is a date
+  EXPECT_EQ(ParseDateTime("0").days, 0);
+  for (const char* bad : {"00", "1", "0.0", " 0", ""}) EXPECT_THROW(ParseDateTime(bad), BadValue) << bad;
 }
 
 TEST(RemoteValueTest, Base64RoundTripsEveryPadding) {

@@ -105,8 +105,11 @@ std::optional<std::string> RemoteTcpClient::ReadFrame() {
   return body;
 }
 
-boost::json::value RemoteTcpClient::Login(std::string_view user, std::string_view password) {
-  SendFrame(boost::json::serialize(boost::json::object{{"user", user}, {"password", password}}));
+boost::json::value RemoteTcpClient::Login(std::string_view user, std::string_view password,
+                                          std::string_view device) {
+  boost::json::object frame{{"user", user}, {"password", password}};
+  if (!device.empty()) frame["device"] = device;
+  SendFrame(boost::json::serialize(frame));
   const auto answer = ReadFrame();
   if (!answer) throw std::runtime_error("connection closed before the login answer");
   return boost::json::parse(*answer);

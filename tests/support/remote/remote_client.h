@@ -26,8 +26,9 @@ class RemoteTcpClient {
   // The next frame; none when the server closed the connection.
   std::optional<std::string> ReadFrame();
 
-  // Sends the authentication frame and returns the answer.
-  boost::json::value Login(std::string_view user, std::string_view password);
+  // Sends the authentication frame (with the device's key when one is
+  // given) and returns the answer.
+  boost::json::value Login(std::string_view user, std::string_view password, std::string_view device = {});
   // Sends one call and returns the answer ({"result":[...]} or {"error":...}).
   boost::json::value Call(std::string_view cls, std::string_view method, boost::json::array args = {});
 

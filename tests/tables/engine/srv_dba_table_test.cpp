@@ -83,6 +83,17 @@ constexpr TableDef kAccess{"ENGINE_R", "TOrvSrvDbaEngineR", "GEN_ENGINE_R", 326,
 // and an amount to the cent.
 constexpr TableDef kTriggered{"ENGINE_G", "TOrvSrvDbaEngineG", "GEN_ENGINE_G", 328, kColumns, kKeys, {}, {}};
 
+// A customer whose trigger writes the name in upper case and fills the
+// trade name from it when that is empty.
+constexpr ColumnDef kFilledColumns[] = {
+    {.name = "ID", .prop = "Id", .kind = ColumnKind::Integer},
+    {.name = "NOME", .prop = "Nome", .kind = ColumnKind::String, .size = 10},
+    {.name = "FANTASIA", .prop = "Fantasia", .kind = ColumnKind::String, .size = 10},
+};
+enum : std::size_t { H_ID, H_NOME, H_FANTASIA };
+constexpr std::uint16_t kFilledKeys[] = {H_ID};
+constexpr TableDef kFilled{"ENGINE_H", "TOrvSrvDbaEngineH", "GEN_ENGINE_H", 330, kFilledColumns, kFilledKeys, {}, {}};
+
 // A column of each kind as the ERP declares them (dialect 1: a NUMERIC of
 // more than 9 digits is a double).
 constexpr ColumnDef kLimitColumns[] = {
@@ -121,6 +132,13 @@ std::string script() {
          "SET TERM ^ ;\n"
          "CREATE TRIGGER ENGINE_G_ERP FOR ENGINE_G BEFORE INSERT OR UPDATE AS BEGIN\n"
          "  NEW.NOME = UPPER(NEW.NOME); NEW.VALOR = ROUND(NEW.VALOR, 2);\n"
+         "END^\n"
+         "SET TERM ; ^\n"
+         "CREATE TABLE ENGINE_H (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(10), FANTASIA VARCHAR(10));\n"
+         "SET TERM ^ ;\n"
+         "CREATE TRIGGER ENGINE_H_ERP FOR ENGINE_H BEFORE INSERT OR UPDATE AS BEGIN\n"
+         "  NEW.NOME = UPPER(NEW.NOME);\n"
+         "  IF (COALESCE(NEW.FANTASIA, '') = '' AND COALESCE(NEW.NOME, '') <> '') THEN NEW.FANTASIA = NEW.NOME;\n"
          "END^\n"
          "SET TERM ; ^\n"
          "CREATE TABLE ENGINE_V (" + kLimitsDdl + ");\n"
@@ -839,6 +857,42 @@ TEST_F(TableEngineTest, AnEditAfterATriggerRewroteTheColumnIsTaken) {
   EXPECT_FALSE(p.Update());
   EXPECT_EQ(p.GetMensagem(), kMsgAlteradoPorOutro);
   EXPECT_EQ(row(), "ERP|3.46");
+}
+
+// A trigger that fills another column than those written (the trade name
+// from the name): the object gives the row as the write left it, and its
+// next edit of that column is taken, read first or not; another user's
+// change since is still told.
+TEST_F(TableEngineTest, AnEditAfterATriggerFilledAnotherColumnIsTaken) {
+  const auto row = [this] {
+    test::RawQuery raw(db, "select NOME || '|' || FANTASIA from ENGINE_H where ID = 1");
+    return raw.next() ? raw.row().getString(0) : std::string();
+  };
+  for (const bool selected : {true, false}) {
+    SCOPED_TRACE(selected ? "read first" : "unread");
+    db.run("DELETE FROM ENGINE_H; INSERT INTO ENGINE_H (ID) VALUES (1);");
+    TableProbe p(kFilled);
+    p.setIntegerAt(H_ID, 1);
+    if (selected) ASSERT_TRUE(p.Select(true)) << p.GetMensagem();
+    p.setTextAt(H_NOME, "jo\xC3\xA3o");
+    ASSERT_TRUE(p.Update()) << p.GetMensagem();
+    EXPECT_EQ(row(), "JO\xC3\x83O|JO\xC3\x83O");
+    // the object gives what the row holds
+    EXPECT_EQ(p.textAt(H_NOME), "JO\xC3\x83O");
+    EXPECT_EQ(p.textAt(H_FANTASIA), "JO\xC3\x83O");
+    p.setTextAt(H_FANTASIA, "loja");
+    EXPECT_TRUE(p.Update()) << p.GetMensagem();
+    EXPECT_EQ(row(), "JO\xC3\x83O|loja");
+    EXPECT_EQ(p.GetMensagem(), "");
+    // another user's change since is still told
+    db.run("UPDATE ENGINE_H SET FANTASIA = 'ERP' WHERE ID = 1;");
+    p.setTextAt(H_FANTASIA, "outra");
+    if (selected) {
+      EXPECT_FALSE(p.Update());
+      EXPECT_EQ(p.GetMensagem(), kMsgAlteradoPorOutro);
+      EXPECT_EQ(row(), "JO\xC3\x83O|ERP");
+    }
+  }
 }
 
 // A row of each kind's limits read, each column's text set again and the row

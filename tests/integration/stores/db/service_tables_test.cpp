@@ -4,6 +4,7 @@
 // and on one without the table at all.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -188,6 +189,74 @@ TEST_F(ServiceTablesDb, AnErpTableWithoutTheIndexTheServiceReadsByIsToldTheState
   run("alter table EMAILS_PARA add constraint FK_EMAILS_PARA_EMAIL foreign key (EMAIL) references EMAILS (EMAIL)");
   EXPECT_TRUE(MissingServiceIndexes().empty());
   run("drop table EMAILS_PARA");
+}
+
+// The served record of the reps' reads as a release before the device was
+// in its key made it: named at start as a key column missing, with the
+// statements that make the table again (it holds only what the service makes
+// again), which mend it on a table with rows.
+TEST_F(ServiceTablesDb, AServedRecordWithoutTheDeviceInItsKeyIsMadeAgain) {
+  run("drop table ORV_SINCRONIA_SERVIDA");
+  run("create table ORV_SINCRONIA_SERVIDA (USUARIO integer not null, LISTA varchar(64) not null, DATA_APP timestamp, "
+      "DESDE timestamp, TRANSACAO numeric(18, 0), DESDE_ANTES timestamp, TRANSACAO_ANTES numeric(18, 0), "
+      "LIDA timestamp, primary key (USUARIO, LISTA))");
+  run("insert into ORV_SINCRONIA_SERVIDA (USUARIO, LISTA) values (15, 'GetProdutos')");
+  const auto gaps = MissingServiceTables();
+  ASSERT_EQ(gaps.size(), 1u);
+  EXPECT_EQ(gaps[0].MissingColumns, std::vector<std::string>{"DISPOSITIVO"});
+  const auto lines = ServiceTablesStartLines("/srv/orv/service_tables.sql");
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[0],
+            "Falta no banco de dados a coluna DISPOSITIVO da tabela ORV_SINCRONIA_SERVIDA, própria do serviço, que "
+            "entra na sua chave: a tabela, que guarda só o que o serviço refaz, é feita de novo. Execute como SYSDBA "
+            "ou o dono do banco estas instruções:");
+  EXPECT_EQ(lines[1], "  drop table ORV_SINCRONIA_SERVIDA;");
+  EXPECT_EQ(lines[2], "  create table ORV_SINCRONIA_SERVIDA (");
+  for (const std::string& statement : gaps[0].Statements()) run(statement.substr(0, statement.size() - 1));
+  EXPECT_TRUE(MissingServiceTables().empty());
+  EXPECT_TRUE(ServiceTablesStartLines("/srv/orv/service_tables.sql").empty());
+}
+
+// The indexes the reps' reads need on the ERP's tables (a product's prices,
+// a salesman's linked customers): each named at start with its statement
+// where the table has none starting with the column, and nothing once made.
+TEST_F(ServiceTablesDb, TheIndexesTheReadsNeedAreNamedAtStart) {
+  const struct {
+    const char* table;
+    const char* column;
+    const char* schemaIndex;  // the one the test database makes
+    const char* create;       // the table, where the database has none
+  } cases[] = {
+      {"PROD_TAB", "PRODUTO", "PROD_TAB_PRODUTO",
+       "create table PROD_TAB (CODIGO varchar(100) not null primary key, PRODUTO varchar(50), TABELA integer)"},
+      {"CLIENTES_VENDEDOR_FILIAL", "VENDEDOR", "CLIENTES_VENDEDOR_FILIAL_VEND",
+       "create table CLIENTES_VENDEDOR_FILIAL (CLIENTE integer not null, FILIAL integer not null, TIPO integer not "
+       "null, VENDEDOR integer, primary key (CLIENTE, FILIAL, TIPO))"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table);
+    const auto indexLines = [&] {
+      std::vector<std::string> out;
+      for (const std::string& line : ServiceTablesStartLines("/srv/orv/service_tables.sql"))
+        if (line.find(std::string("da tabela ") + c.table + " por") != std::string::npos) out.push_back(line);
+      return out;
+    };
+    if (count(std::string("select count(*) from RDB$RELATIONS where RDB$RELATION_NAME = '") + c.table + "'") == 0)
+      run(c.create);
+    if (count(std::string("select count(*) from RDB$INDICES where RDB$INDEX_NAME = '") + c.schemaIndex + "'") > 0)
+      run(std::string("drop index ") + c.schemaIndex);
+    const auto index = std::find_if(ServiceIndexesOnErpTables().begin(), ServiceIndexesOnErpTables().end(),
+                                    [&](const TServiceIndex& i) { return i.Table == c.table; });
+    ASSERT_NE(index, ServiceIndexesOnErpTables().end());
+    EXPECT_EQ(index->Column, c.column);
+    EXPECT_EQ(indexLines(), std::vector<std::string>{std::string("Falta no banco de dados um índice da tabela ") +
+                                                     c.table + " por " + c.column +
+                                                     ", que o serviço lê por ele: sem o índice cada leitura "
+                                                     "percorre a tabela inteira. Execute como SYSDBA: " +
+                                                     index->Statement});
+    run(index->Statement.substr(0, index->Statement.size() - 1));
+    EXPECT_TRUE(indexLines().empty());
+  }
 }
 
 }  // namespace
