@@ -964,9 +964,12 @@ void TOrvFactoryIntegrationBase::LogChange(const std::string& AType, const std::
 }
 
 bool TOrvFactoryIntegrationBase::LogOncePerRun(const std::string& AType, const std::string& ACode,
-                                               const std::string& AID, const std::string& AMessage) {
-  const std::string key = std::to_string(FAuth->EnviromentID) + "\n" + std::to_string(FAuth->CompanyID) + "\n" +
-                          AType + "\n" + ACode + "\n" + AID + "\n" + AMessage;
+                                               const std::string& AID, const std::string& AMessage,
+                                               bool AEveryPlatform) {
+  const std::string key = (AEveryPlatform ? std::string("*\n*")
+                                          : std::to_string(FAuth->EnviromentID) + "\n" +
+                                                std::to_string(FAuth->CompanyID)) +
+                          "\n" + AType + "\n" + ACode + "\n" + AID + "\n" + AMessage;
   if (FailureRowHeldBack(AType, 0)) return false;
   if (FRefusalsLogged && !FRefusalsLogged->First(key)) return false;
   Log(AType, ACode, AID, 0, AMessage);

@@ -369,16 +369,18 @@ class TOrvFactoryIntegrationBase {
   // charge type, or with one DOCUMENTOS lacks. The quote is written as
   // before either way.
   void TellUnmapped(const TMappedOrder& AOrder);
-  // A row that would come back every pass (the same order, the same failure)
-  // with status 0: once per run for the same platform, company, kind, code,
   // A failure row (status 0) its caller writes once for good (a change of
   // state it keeps), whatever the episode of the last request; not after a
   // stop or a lost token.
   void LogChange(const std::string& AType, const std::string& ACode, const std::string& AID,
                  const std::string& AMessage);
-  // integration text and message. True when it was written now.
+  // A row that would come back every pass (the same order, the same failure)
+  // with status 0: once per run for the same platform, company, kind, code,
+  // integration text and message; with AEveryPlatform, once per run whatever
+  // the platform and company (a fault of the database all of them share).
+  // True when it was written now.
   bool LogOncePerRun(const std::string& AType, const std::string& ACode, const std::string& AID,
-                     const std::string& AMessage);
+                     const std::string& AMessage, bool AEveryPlatform = false);
   // The "PEDI" row with status 1 of an order imported as a new quote. The
   // quote writer writes it in the quote's transaction (see
   // TQuoteWriteOptions::ImportRow), and then the after-save routine's call of

@@ -684,7 +684,8 @@ bool TOrvFactoryIntegrationBase::RecordTableRow() {
                 "MessageRet:  Falta no banco de dados " + gap->What() +
                     ", onde o serviço guarda o que gravou em cada orçamento: até que exista, nenhum pedido novo é "
                     "importado e nenhum orçamento é gravado de novo (DATA_UPDATE fica onde está). Execute "
-                    "service_tables.sql (ao lado do programa) no banco, ou:" + statements);
+                    "service_tables.sql (ao lado do programa) no banco, ou:" + statements,
+                /*AEveryPlatform=*/true);  // the table every platform's pass shares
   return true;
 }
 

@@ -1306,6 +1306,17 @@ TEST_P(PlatformContract, FullAnswerOfOneInstant) {
 
 namespace {
 
+// The platform changes the order's status (PlatformAdapter::ChangeStatus),
+// the settings row naming the new status where the client lists by status;
+// false where the client reads no change of an order's status.
+bool StatusChanged(PlatformAdapter& AAdapter, const PlatformContractWorld& AWorld, std::int64_t AOrder) {
+  if (!AAdapter.ChangeStatus(AOrder)) return false;
+  if (const auto setting = AAdapter.StatusSettingOfAChange())
+    AWorld.Run("update INTEGRACAO_REST set ORDER_STATUS = " + SqlText(*setting) +
+               " where ENVIRONMENT = " + std::to_string(kPlatformContractEnvironment));
+  return true;
+}
+
 // The orders imported by one pass while the platform refuses their pushes,
 // so that they stay listed: their quotes (0 for one not imported).
 std::vector<long long> ImportedStayingListed(PlatformAdapter& AAdapter, PlatformContractWorld& AWorld,
@@ -1350,7 +1361,7 @@ TEST_P(PlatformContract, UnchangedNotRewritten) {
   EXPECT_FALSE(written(quotes[1]));
   EXPECT_EQ(world->Quotes(), 2);
 
-  if (!adapter->ChangeStatus(orders[1].id)) {
+  if (!StatusChanged(*adapter, *world, orders[1].id)) {
     std::cout << "[ note ] " << GetParam().name << " - UnchangedNotRewritten: the client reads no status of an order\n";
     return;
   }
@@ -1869,7 +1880,7 @@ TEST_P(PlatformContract, CrashBetweenQuoteAndStatus) {
   };
   heldAcrossTheRestart(expected, "killed after the import's commit");
 
-  if (!adapter->ChangeStatus(orders[1].id)) {
+  if (!StatusChanged(*adapter, *world, orders[1].id)) {
     std::cout << "[ note ] " << GetParam().name
               << " - CrashBetweenQuoteAndStatus: the client reads no change of an order's status\n";
     return;
@@ -1888,9 +1899,9 @@ TEST_P(PlatformContract, CrashBetweenQuoteAndStatus) {
 
 namespace {
 
-// The ERP refuses the quote status 3 while CONTRACT_RECUSA holds a row: a
-// trigger raising an exception with its text, as an ERP's rule does.
-void RefuseStatusThree(const PlatformContractWorld& AWorld, const std::string& AWhy) {
+// The ERP refuses the quote status AStatus while CONTRACT_RECUSA holds a
+// row: a trigger raising an exception with its text, as an ERP's rule does.
+void RefuseStatus(const PlatformContractWorld& AWorld, const std::string& AWhy, int AStatus = 3) {
   AWorld.Run(R"(
 create table CONTRACT_RECUSA (MOTIVO varchar(100));
 create exception E_CONTRACT_STATUS 'status recusado';
@@ -1900,7 +1911,7 @@ create trigger TRG_CONTRACT_STATUS for ORCAMENTO_STATUS before insert or update 
 declare variable MOTIVO varchar(100);
 begin
   select first 1 MOTIVO from CONTRACT_RECUSA into :MOTIVO;
-  if (new.STATUS_ORCAMENTO = 3 and MOTIVO is not null) then exception E_CONTRACT_STATUS MOTIVO;
+  if (new.STATUS_ORCAMENTO = )" + std::to_string(AStatus) + R"( and MOTIVO is not null) then exception E_CONTRACT_STATUS MOTIVO;
 end^
 create trigger TRG_CONTRACT_HEADER for ORCAMENTO after update as
 begin
@@ -1952,7 +1963,7 @@ std::vector<LogRow> StatusRefusals(const PlatformContractWorld& AWorld, long lon
 TEST_P(PlatformContract, AStatusRefusedAtImportIsWrittenWhenItPasses) {
   if (Lacks(Scenario::CrashBetweenQuoteAndStatus)) return;
   if (!StatusesMapped(*adapter, *world, GetParam().name, "AStatusRefusedAtImportIsWrittenWhenItPasses")) return;
-  RefuseStatusThree(*world, "SITUACAO BLOQUEADA PELA REGRA 12 DO ERP");
+  RefuseStatus(*world, "SITUACAO BLOQUEADA PELA REGRA 12 DO ERP");
   const auto orders = PlainOrders(2, 6501);
   adapter->SetOrders(orders);
   world->Pass();
@@ -1974,6 +1985,51 @@ TEST_P(PlatformContract, AStatusRefusedAtImportIsWrittenWhenItPasses) {
   EXPECT_EQ(world->Quotes(), 2);
 }
 
+// An imported order the platform moves to a status the ERP refuses (a
+// trigger's rule): the quote keeps the status it had and the new one is owed,
+// told once; once the ERP stops refusing, the new status is written from the
+// record, once, whether or not the platform lists the order again (a push
+// taken may take it out), and the header is not written for it.
+TEST_P(PlatformContract, ARefusedStatusChangeIsWrittenWhenItPasses) {
+  if (Lacks(Scenario::CrashBetweenQuoteAndStatus)) return;
+  if (!StatusesMapped(*adapter, *world, GetParam().name, "ARefusedStatusChangeIsWrittenWhenItPasses")) return;
+  RefuseStatus(*world, "SITUACAO BLOQUEADA PELA REGRA 12 DO ERP", 4);
+  const auto orders = PlainOrders(2, 6751);
+  const std::vector<long long> quotes = ImportedStayingListed(*adapter, *world, orders);
+  ASSERT_EQ(std::count(quotes.begin(), quotes.end(), 0), 0) << Listed(world->Rows());
+  for (const long long q : quotes) ASSERT_EQ(StatusOf(*world, q), "status '3', log lines 1") << Listed(world->Rows());
+  if (!StatusChanged(*adapter, *world, orders[0].id)) {
+    std::cout << "[ note ] " << GetParam().name
+              << " - ARefusedStatusChangeIsWrittenWhenItPasses: the client reads no change of an order's status\n";
+    return;
+  }
+  ASSERT_TRUE(StatusChanged(*adapter, *world, orders[1].id));
+  ASSERT_GE(adapter->OrderStatuses().size(), 2u) << "the adapter changes a status it does not name";
+  world->Later(std::chrono::minutes(1));
+  world->StampBack();
+  world->Pass();
+  for (const long long q : quotes) {
+    EXPECT_EQ(StatusOf(*world, q), "status '3', log lines 1") << "quote " << q << "\n" << Listed(world->Rows());
+    EXPECT_EQ(StatusRefusals(*world, q).size(), 1u) << "quote " << q << "\n" << Listed(world->Rows());
+  }
+  // the platform takes the orders' pushes from now on: out of its list where
+  // a push takes an order out
+  adapter->FailPushes(PushFailure::None);
+  world->Later(std::chrono::minutes(1));
+  world->StampBack();
+  world->Pass();
+  const long long written = HeaderWrites(*world);
+  world->Run("delete from CONTRACT_RECUSA");
+  for (int pass = 1; pass <= 12; ++pass) {
+    world->Later(std::chrono::minutes(1));
+    world->Pass();
+  }
+  for (const long long q : quotes)
+    EXPECT_EQ(StatusOf(*world, q), "status '4', log lines 2") << "quote " << q << "\n" << Listed(world->Rows());
+  EXPECT_EQ(HeaderWrites(*world), written) << "a header written again for its status alone";
+  EXPECT_EQ(world->Quotes(), 2);
+}
+
 // While the ERP refuses an order's status, passes that read the order again
 // neither write its quote's header nor add a row: the refusal is told once
 // per order (its quote, the platform's order, that it is tried again, the
@@ -1982,7 +2038,7 @@ TEST_P(PlatformContract, AStatusRefusedAtImportIsWrittenWhenItPasses) {
 TEST_P(PlatformContract, ARefusedStatusIsToldOnceAndTriedAtABoundedPace) {
   if (Lacks(Scenario::CrashBetweenQuoteAndStatus)) return;
   if (!StatusesMapped(*adapter, *world, GetParam().name, "ARefusedStatusIsToldOnceAndTriedAtABoundedPace")) return;
-  RefuseStatusThree(*world, "SITUACAO BLOQUEADA PELA REGRA 12 DO ERP");
+  RefuseStatus(*world, "SITUACAO BLOQUEADA PELA REGRA 12 DO ERP");
   const auto orders = PlainOrders(2, 6601);
   const std::vector<long long> quotes = ImportedStayingListed(*adapter, *world, orders);
   ASSERT_EQ(std::count(quotes.begin(), quotes.end(), 0), 0) << Listed(world->Rows());
@@ -2035,7 +2091,7 @@ TEST_P(PlatformContract, ARefusedStatusIsToldOnceAndTriedAtABoundedPace) {
 TEST_P(PlatformContract, AnOwedStatusNeverOverwritesTheClerks) {
   if (Lacks(Scenario::CrashBetweenQuoteAndStatus)) return;
   if (!StatusesMapped(*adapter, *world, GetParam().name, "AnOwedStatusNeverOverwritesTheClerks")) return;
-  RefuseStatusThree(*world, "SITUACAO BLOQUEADA PELA REGRA 12 DO ERP");
+  RefuseStatus(*world, "SITUACAO BLOQUEADA PELA REGRA 12 DO ERP");
   const auto orders = PlainOrders(1, 6651);
   const long long quote = ImportedStayingListed(*adapter, *world, orders)[0];
   ASSERT_GT(quote, 0) << Listed(world->Rows());
@@ -2103,7 +2159,7 @@ TEST_P(PlatformContract, AMappingAddedLaterReachesTheQuotesItNames) {
   const long long had = ImportedStayingListed(*adapter, *world, {orders[1]})[0];
   ASSERT_GT(had, 0) << Listed(world->Rows());
   ASSERT_EQ(StatusOf(*world, had), "status '3', log lines 1") << Listed(world->Rows());
-  if (!adapter->ChangeStatus(orders[1].id)) {
+  if (!StatusChanged(*adapter, *world, orders[1].id)) {
     std::cout << "[ note ] " << GetParam().name
               << " - AMappingAddedLaterReachesTheQuotesItNames: the client reads no change of an order's status\n";
     return;
@@ -2225,7 +2281,7 @@ TEST_P(PlatformContract, AStatusLostByThePreviousReleaseIsWrittenAfterTheUpgrade
   const bool byId = !adapter->NotApplicable(Scenario::StatusLostByAnOlderRelease);
   if (!byId && Lacks(Scenario::ChangeTakenOrTold)) return;
   if (!StatusesMapped(*adapter, *world, GetParam().name, "AStatusLostByThePreviousReleaseIsWrittenAfterTheUpgrade")) return;
-  RefuseStatusThree(*world, "-");
+  RefuseStatus(*world, "-");
   world->Run("delete from CONTRACT_RECUSA");
   // (still in the status imported: a push taken would have set another)
   const auto orders = PlainOrders(2, 6701);

@@ -317,12 +317,18 @@ class PlatformAdapter {
   virtual std::vector<std::string> OrderStatuses() const { return {}; }
 
   // The platform sets an order to another of the statuses the client reads
-  // and imports, nothing else of it changed; false when its client reads no
-  // status of an order (the scenario then says so).
+  // and imports, nothing else of it changed, and lists it again as its API
+  // shows such a change (with its new status, and a newer update date where
+  // the order carries one); false when its client reads no change of an
+  // order's status (the scenario then says so).
   virtual bool ChangeStatus(std::int64_t AOrder) {
     (void)AOrder;
     return false;
   }
+  // The ORDER_STATUS that has the client list the order in the status
+  // ChangeStatus sets too (the scenario puts it in the settings row); none
+  // where the setting of every scenario already does.
+  virtual std::optional<std::string> StatusSettingOfAChange() const { return std::nullopt; }
   // The status the client's push sets on an order it took (WooCommerce's
   // "on-hold"); none where its push sets none of the platform's statuses.
   virtual std::optional<std::string> AcknowledgedStatus() const { return std::nullopt; }

@@ -63,7 +63,14 @@ class AnyMarketContract : public PlatformAdapter {
     for (Order& o : AOrders) orders_[o.id] = std::move(o);
   }
   std::string ListResource() const override { return "orders"; }
-  std::vector<std::string> OrderStatuses() const override { return {"PAID_WAITING_SHIP"}; }
+  std::vector<std::string> OrderStatuses() const override { return {"PAID_WAITING_SHIP", "INVOICED"}; }
+  // The order is invoiced in the marketplace: listed under that status.
+  bool ChangeStatus(std::int64_t AOrder) override {
+    std::lock_guard lock(mutex_);
+    invoiced_.insert(AOrder);
+    return true;
+  }
+  std::optional<std::string> StatusSettingOfAChange() const override { return "PAID_WAITING_SHIP,INVOICED"; }
   double FirstPassDays() const override { return 7; }
   bool KeepsLineDiscounts() const override { return true; }
   std::optional<std::string> Lacks(Field AField) const override {
@@ -84,7 +91,7 @@ class AnyMarketContract : public PlatformAdapter {
       std::lock_guard lock(mutex_);
       const auto it = orders_.find(id);
       if (it == orders_.end()) return FakeReply(404, R"({"code":"404","message":"Pedido não encontrado"})");
-      return FakeReply(200, OrderJson(it->second));
+      return FakeReply(200, OrderJson(it->second, StatusOf(id)));
     }
     if (r.method == "PUT" && std::sscanf(path.c_str(), "/orders/%ld/%7s", &id, rest) == 2 && std::string(rest) == "nfe") {
       InvoiceTaken(id, r.body);
@@ -107,21 +114,25 @@ class AnyMarketContract : public PlatformAdapter {
       return FakeReply(400, R"({"code":"400","message":"Valor inválido para o parâmetro status: )" +
                                 QueryValue(r, "status") + R"("})");
     std::vector<const Order*> listed;
-    if (QueryValue(r, "status") == "PAID_WAITING_SHIP")
-      for (const auto& [id, order] : orders_)
-        if (order.created >= after) listed.push_back(&order);
+    for (const auto& [id, order] : orders_)
+      if (StatusOf(id) == QueryValue(r, "status") && order.created >= after) listed.push_back(&order);
     const std::size_t offset = QueryValue(r, "offset").empty() ? 0 : std::stoul(QueryValue(r, "offset"));
     const std::size_t size = PageSize();
     std::string content;
     for (std::size_t n = offset; n < std::min(listed.size(), offset + size); ++n)
-      content += std::string(content.empty() ? "" : ",") + OrderJson(*listed[n]);
+      content += std::string(content.empty() ? "" : ",") + OrderJson(*listed[n], StatusOf(listed[n]->id));
     const std::size_t pages = (listed.size() + size - 1) / size;
     return FakeReply(200, R"({"content":[)" + content + R"(],"page":{"size":)" + std::to_string(size) +
                               R"(,"totalElements":)" + std::to_string(listed.size()) + R"(,"totalPages":)" +
                               std::to_string(pages) + R"(,"number":)" + std::to_string(offset / size) + "}}");
   }
 
-  static std::string OrderJson(const Order& o) {
+  // An order's status (the lock held).
+  std::string StatusOf(std::int64_t AOrder) const {
+    return invoiced_.count(AOrder) ? "INVOICED" : "PAID_WAITING_SHIP";
+  }
+
+  static std::string OrderJson(const Order& o, const std::string& AStatus) {
     std::string items;
     for (const Line& l : o.lines)
       items += std::string(items.empty() ? "" : ",") + R"({"product":{"id":)" + std::to_string(l.productID) +
@@ -146,7 +157,7 @@ class AnyMarketContract : public PlatformAdapter {
                                 Money(o.StatedTotal()) + R"(,"installments":1})";
     return R"({"id":)" + std::to_string(o.id) + R"(,"accountName":"Loja Contrato","marketPlaceId":"MLB-)" +
            std::to_string(o.id) + R"(","marketPlaceNumber":"2)" + std::to_string(o.id) +
-           R"(","marketPlace":"MERCADO","status":"PAID_WAITING_SHIP","marketPlaceStatus":"paid",)" +
+           R"(","marketPlace":"MERCADO","status":)" + Quoted(AStatus) + R"(,"marketPlaceStatus":"paid",)" +
            R"("marketPlaceStatusComplement":"","createdAt":")" + FormatDateTime("yyyy-mm-dd", o.created) + "T" +
            FormatDateTime("hh:nn:ss", o.created) + R"(Z","gross":)" + Money(o.Products()) + R"(,"discount":)" +
            Money(o.AllDiscounts()) + R"(,"total":)" + Money(o.StatedTotal()) + R"(,"freight":)" + Money(o.freight) +
@@ -156,6 +167,7 @@ class AnyMarketContract : public PlatformAdapter {
            address(o.shipping, true) + R"(,"payments":[)" + payments + R"(],"items":[)" + items + "]}";
   }
 
+  std::set<std::int64_t> invoiced_;
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "integration_test_support.h"
 #include "base/nfe_xml_file.h"
 #include "base/quote_saving.h"
+#include "base/service_tables.h"
 #include "test_database.h"
 
 namespace orv {
@@ -84,6 +85,7 @@ class RefusedOrdersClient : public RecordingClient {
 
 struct RowSpec {
   std::int64_t company = 1;
+  std::int32_t environment = 4;
   std::string className = "RecordingRESTV1";
   std::string start = "08:00:00", end = "18:00:00";
   bool orders = false, products = false, inventory = false, prices = false, invoices = false, shipping = false;
@@ -105,7 +107,7 @@ TIntegrationSettingsRow MakeRow(const RowSpec& s) {
   row.PathNfeBase = "/nfe";
   auto& a = *row.Settings;
   a.CompanyID = s.company;
-  a.EnviromentID = 4;
+  a.EnviromentID = s.environment;
   a.SyncTimeStart = TOrvLibCmmFuncoes::ToTime(s.start);
   a.SyncTimeEnd = TOrvLibCmmFuncoes::ToTime(s.end);
   a.SyncSalesOrder = s.orders;
@@ -282,6 +284,46 @@ TEST_F(IntegrationPass, AnOrderRefusedForTheSameReasonIsLoggedOncePerRunOfTheSer
         "1 Pedido Nº 7003 Não Registrado: cliente sem CPF"})
     expected.push_back(more);
   EXPECT_EQ(refused(), expected);
+  SetQuoteSaving(nullptr);
+  SetIntegrationRecords(nullptr);
+}
+
+// The database lacks a column of the records' table.
+class RecordColumnMissing : public RefusingQuotes {
+ public:
+  std::optional<TServiceTableGap> RecordTableGap() override {
+    return TServiceTableGap{FindServiceTable("ORV_PEDIDOS_GRAVADOS"), {"STATUS_ANTES"}};
+  }
+};
+
+// Each pass looks at the records' table before writing (as the importer does).
+class RecordLookingClient : public RecordingClient {
+ public:
+  void SyncSalesOrder() override { RecordTableRow(); }
+};
+
+// The records' table is the database's, shared by every platform: its gap is
+// told once a run, not once for each platform row that meets it.
+TEST_F(IntegrationPass, AMissingRecordColumnIsToldOnceARunWhateverThePlatforms) {
+  RegisterPlatformClient<RecordLookingClient>("RecordLookingRESTV1");
+  SetIntegrationRecords(records);
+  SetQuoteSaving(std::make_shared<RecordColumnMissing>());
+  auto row = [](std::int64_t company, std::int32_t environment) {
+    return With([=](RowSpec& r) {
+      r.company = company;
+      r.environment = environment;
+      r.className = "RecordLookingRESTV1";
+      r.orders = true;
+    });
+  };
+  Rows({row(1, 4), row(1, 7), row(2, 4)});
+  Tick(10, 0, 0);
+  Tick(10, 0, 10);
+  std::vector<std::string> told;
+  for (const auto& r : records->Logs())
+    if (r.TIPO == "PEDI" && r.MENSAGEM.find("Falta no banco de dados a coluna STATUS_ANTES") != std::string::npos)
+      told.push_back(std::to_string(r.FILIAL) + "/" + std::to_string(r.PLATAFORMA));
+  EXPECT_EQ(told, std::vector<std::string>{"1/4"});
   SetQuoteSaving(nullptr);
   SetIntegrationRecords(nullptr);
 }

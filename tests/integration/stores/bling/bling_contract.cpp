@@ -21,6 +21,7 @@ using namespace contract;
 constexpr const char* kBlingContractResource = "/Api/v2";
 constexpr const char* kWaiting = "6";
 constexpr const char* kTaken = "15";
+constexpr const char* kVerified = "24";
 
 // The value of one pair of a form or query text, decoded.
 std::string BlingContractFormValue(const std::string& AText, const std::string& AName) {
@@ -79,7 +80,16 @@ class BlingContract : public PlatformAdapter {
   std::string ListResource() const override { return "/pedidos/json"; }
   bool KeepsLineDiscounts() const override { return true; }
   // Bling's order names its situation by name.
-  std::vector<std::string> OrderStatuses() const override { return {"Em aberto"}; }
+  std::vector<std::string> OrderStatuses() const override { return {"Em aberto", "Verificado"}; }
+  // The order moves to "Verificado" (24), listed when the filter names it.
+  bool ChangeStatus(std::int64_t AOrder) override {
+    std::lock_guard lock(mutex_);
+    situation_[AOrder] = kVerified;
+    return true;
+  }
+  std::optional<std::string> StatusSettingOfAChange() const override {
+    return std::string(kWaiting) + "," + kVerified;
+  }
 
  private:
   std::optional<FakeReply> Answer(const RecordedRequest& r) {
@@ -124,7 +134,7 @@ class BlingContract : public PlatformAdapter {
     const std::size_t page = QueryValue(r, "page").empty() ? 1 : std::stoul(QueryValue(r, "page"));
     std::string list;
     for (std::size_t n = (page - 1) * size; n < std::min(listed.size(), page * size); ++n)
-      list += std::string(list.empty() ? "" : ",") + OrderJson(*listed[n]);
+      list += std::string(list.empty() ? "" : ",") + OrderJson(*listed[n], situation_[listed[n]->id]);
     if (list.empty())
       return FakeReply(404, R"({"retorno":{"erros":[{"erro":{"cod":14,"msg":"A informacao desejada nao foi encontrada"}}]}})");
     return FakeReply(200, R"({"retorno":{"pedidos":[)" + list + "]}}");
@@ -134,7 +144,7 @@ class BlingContract : public PlatformAdapter {
   // code of Bling's own and the bar code as its gtin.
   // A variation is an item of its own code; "descontoItem" is the line's
   // own discount, "desconto" the order's.
-  static std::string OrderJson(const Order& o) {
+  static std::string OrderJson(const Order& o, const std::string& ASituation) {
     std::string items;
     for (std::size_t i = 0; i < o.lines.size(); ++i) {
       const Line& l = o.lines[i];
@@ -159,7 +169,7 @@ class BlingContract : public PlatformAdapter {
                                 R"(","dataVencimento":"2026-03-09","obs":"","destino":1,"forma_pagamento":{"id":)" +
                                 Quoted(o.payment) + R"(,"descricao":"Pix","codigoFiscal":17}}})";
     return R"({"pedido":{"numero":")" + std::to_string(o.id) + R"(","numeroPedidoLoja":"","loja":"","tipoIntegracao":"",)" +
-           R"("situacao":"Em aberto","data":")" + FormatDateTime("yyyy-mm-dd", o.created) +
+           R"("situacao":)" + Quoted(ASituation == kVerified ? "Verificado" : "Em aberto") + R"(,"data":")" + FormatDateTime("yyyy-mm-dd", o.created) +
            R"(","dataPrevista":"","observacoes":"","totalprodutos":")" + Money(o.Products()) + R"(","totalvenda":")" +
            Money(o.StatedTotal()) + R"(","valorfrete":")" + Money(o.freight) + R"(","desconto":")" + Money(o.discount) +
            R"(","cliente":{"nome":)" + Quoted(o.buyer) + R"(,"cnpj":")" + cpf +

@@ -73,7 +73,14 @@ class MagazordMarketplaceContract : public PlatformAdapter {
     for (Order& o : AOrders) orders_[o.id] = std::move(o);
   }
   std::string ListResource() const override { return "orders?status="; }
-  std::vector<std::string> OrderStatuses() const override { return {"approved"}; }
+  std::vector<std::string> OrderStatuses() const override { return {"approved", "invoiced"}; }
+  // The order is invoiced in the marketplace: listed under that status.
+  bool ChangeStatus(std::int64_t AOrder) override {
+    std::lock_guard lock(mutex_);
+    invoiced_.insert(AOrder);
+    return true;
+  }
+  std::optional<std::string> StatusSettingOfAChange() const override { return "approved,invoiced"; }
   std::optional<std::string> Lacks(Field AField) const override {
     if (AField == Field::BillingAddress)
       return "the marketplace gives the shipping address alone (shippingAddress): the customer takes it too";
@@ -107,9 +114,8 @@ class MagazordMarketplaceContract : public PlatformAdapter {
     if (!kStatuses.count(QueryValue(r, "status")))
       return FakeReply(400, R"({"message":"Status inválido: )" + QueryValue(r, "status") + R"("})");
     std::vector<const Order*> listed;
-    if (QueryValue(r, "status") == "approved")
-      for (const auto& [id, order] : orders_)
-        if (order.created >= after) listed.push_back(&order);
+    for (const auto& [id, order] : orders_)
+      if (StatusOf(id) == QueryValue(r, "status") && order.created >= after) listed.push_back(&order);
     const std::size_t offset = QueryValue(r, "offset").empty() ? 0 : std::stoul(QueryValue(r, "offset"));
     const std::size_t asked = QueryValue(r, "limit").empty() ? PageSize() : std::stoul(QueryValue(r, "limit"));
     const std::size_t size = std::min<std::size_t>(asked, PageSize());
@@ -118,6 +124,9 @@ class MagazordMarketplaceContract : public PlatformAdapter {
       list += std::string(list.empty() ? "" : ",") + OrderJson(*listed[n]);
     return FakeReply(200, R"({"list":[)" + list + "]}");
   }
+
+  // An order's status (the lock held).
+  std::string StatusOf(std::int64_t AOrder) const { return invoiced_.count(AOrder) ? "invoiced" : "approved"; }
 
   std::string OrderJson(const Order& o) const {
     std::string items;
@@ -135,7 +144,7 @@ class MagazordMarketplaceContract : public PlatformAdapter {
                                                   : R"({"method":)" + Quoted(o.payment) + R"(,"installments":"1",)" +
                                                         R"("value":")" + Money(o.StatedTotal()) + R"("})";
     return R"({"id":)" + std::to_string(o.id) + R"(,"siteId":"S)" + std::to_string(o.id) +
-           R"(","status":["approved"],"dateCreated":")" + created + R"(","estimatedDeliveryDate":")" +
+           R"(","status":[)" + Quoted(StatusOf(o.id)) + R"(],"dateCreated":")" + created + R"(","estimatedDeliveryDate":")" +
            FormatDateTime("yyyy-mm-dd", o.created + 10) + R"(T00:00:00","totalAmount":")" + Money(o.StatedTotal()) +
            R"(","shippingCost":")" + Money(o.freight) + R"(","shippingService":)" +
            Quoted(o.carrier.empty() ? "Normal" : o.carrier) + R"(,"receiverName":)" +
@@ -147,6 +156,7 @@ class MagazordMarketplaceContract : public PlatformAdapter {
            R"(},"payment":[)" + payment + R"(],"items":[)" + items + "]}";
   }
 
+  std::set<std::int64_t> invoiced_;
 };
 
 }  // namespace

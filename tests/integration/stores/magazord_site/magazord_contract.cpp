@@ -24,6 +24,7 @@ using namespace contract;
 constexpr const char* kMagazordContractResource = "/api";
 constexpr int kApproved = 4;
 constexpr int kMagazordContractTaken = 5;
+constexpr int kInAnalysis = 3;  // another status the store's operator sets
 
 // The store's code of an order and the order it names (0 for none).
 std::string CodeOf(std::int64_t AId) { return "MZ" + std::to_string(AId); }
@@ -80,7 +81,17 @@ class MagazordSiteContract : public PlatformAdapter {
     }
   }
   std::string ListResource() const override { return "/v2/site/pedido?"; }
-  std::vector<std::string> OrderStatuses() const override { return {std::to_string(kApproved)}; }
+  std::vector<std::string> OrderStatuses() const override {
+    return {std::to_string(kApproved), std::to_string(kInAnalysis)};
+  }
+  bool ChangeStatus(std::int64_t AOrder) override {
+    std::lock_guard lock(mutex_);
+    status_[AOrder] = kInAnalysis;
+    return true;
+  }
+  std::optional<std::string> StatusSettingOfAChange() const override {
+    return std::to_string(kApproved) + "," + std::to_string(kInAnalysis);
+  }
   std::optional<std::string> Lacks(Field AField) const override {
     if (AField == Field::BillingAddress)
       return "the order gives one address (logradouro, numero, ...), where it goes; the person's addresses "
@@ -174,7 +185,8 @@ class MagazordSiteContract : public PlatformAdapter {
                  R"(","dataHora":")" + DateTimeText(o.created) + R"(","valorProduto":")" + Money(o.Products()) +
                  R"(","valorFrete":")" + Money(o.freight) + R"(","valorDesconto":")" + Money(o.AllDiscounts()) +
                  R"(","valorTotal":")" + Money(o.StatedTotal()) + R"(","pedidoSituacao":)" +
-                 std::to_string(status_[o.id]) + R"(,"pedidoSituacaoDescricao":"Aprovado","pessoaId":)" +
+                 std::to_string(status_[o.id]) + R"(,"pedidoSituacaoDescricao":)" +
+                 Quoted(status_[o.id] == kInAnalysis ? "Em Análise" : "Aprovado") + R"(,"pessoaId":)" +
                  std::to_string(o.id) + R"(,"pessoaNome":)" + Quoted(o.buyer) +
                  R"(,"email":"cliente@contrato.com.br","logradouro":)" + Quoted(o.shipping.street) +
                  R"(,"numero":)" + Quoted(o.shipping.number) + R"(,"complemento":)" + Quoted(o.shipping.complement) +

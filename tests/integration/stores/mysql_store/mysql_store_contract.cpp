@@ -382,7 +382,15 @@ class MySqlStoreContract : public PlatformAdapter {
     StoreServer().Execute(sql);
   }
   std::string ListResource() const override { return std::string(kDatabase) + ".order"; }
-  std::vector<std::string> OrderStatuses() const override { return {"approved"}; }
+  std::vector<std::string> OrderStatuses() const override { return {"approved", "invoiced"}; }
+  // The store's order is invoiced: its status and its last change move on,
+  // which brings it into the window again.
+  bool ChangeStatus(std::int64_t AOrder) override {
+    StoreServer().Execute(std::string("update ") + kDatabase +
+                          ".`order` set status = 'invoiced', statusDescription = 'faturado', lastChange = "
+                          "date_add(lastChange, interval 1 minute) where id = " + std::to_string(AOrder) + ";\n");
+    return true;
+  }
   std::optional<std::string> Lacks(Field AField) const override {
     if (AField == Field::BillingAddress)
       return "the store keeps one address of an order, its shipping's (order_shipping_address): the customer "
