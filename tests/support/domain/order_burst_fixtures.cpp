@@ -57,8 +57,8 @@ insert into PRODUTO (CODIGO, DESCRICAO, TIPO, ATIVO, COLECAO, UNIDADE, CADASTRO)
 insert into PROD_TAB (CODIGO, PRODUTO, TABELA, VALORFMT) values ('MEIA01-3', 'MEIA01', 3, 10);
 )";
   for (int i = 1; i <= kKnown; ++i)
-    script += "insert into CLIENTES (CODIGO, NOME, CPF) values (" + std::to_string(5000 + i) + ", 'CLIENTE " +
-              std::to_string(i) + "', '" + FormattedCpf(Cpf(kKnownDocuments + i)) + "');\n";
+    script += "insert into CLIENTES (CODIGO, NOME, CPF, VEND_COD_01) values (" + std::to_string(5000 + i) +
+              ", 'CLIENTE " + std::to_string(i) + "', '" + FormattedCpf(Cpf(kKnownDocuments + i)) + "', 7);\n";
   return script;
 }
 

@@ -20,7 +20,7 @@ std::string AppServiceScript();
 // The quote, login and catalogue fixtures with AppServiceScript, the product
 // MEIA01 (active, without sizes, in a collection the app shows, on price
 // table 3) and the customers the bursts name that the ERP has (codes 5001 to
-// 5060).
+// 5060, ANA's salesman's: a rep orders only for a customer he reaches).
 std::string OrderBurstScript();
 
 class TOrderBurst {
